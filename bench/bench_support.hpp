@@ -1,0 +1,31 @@
+#pragma once
+// What every benchmark reports besides time: the allocations made while it ran and the
+// process's peak resident memory.
+
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+
+namespace nuv::bench {
+
+struct AllocationCount {
+    std::uint64_t count = 0;
+    std::uint64_t bytes = 0;
+};
+
+// Allocations through operator new since the program started.
+AllocationCount allocations();
+
+// Counts the allocations of one benchmark's timed loop and reports them per iteration,
+// with the peak resident memory in KiB, as the benchmark's counters.
+class AllocationReport {
+public:
+    explicit AllocationReport(benchmark::State& state);
+    ~AllocationReport();
+
+private:
+    benchmark::State& state_;
+    AllocationCount start_;
+};
+
+}  // namespace nuv::bench

@@ -1,0 +1,32 @@
+# Compiler flags shared by every target of the project, through the interface target
+# nuv_flags that each library, test and tool links.
+add_library(nuv_flags INTERFACE)
+target_compile_options(nuv_flags INTERFACE -Wall -Wextra -Wpedantic)
+if(NUV_WERROR)
+  target_compile_options(nuv_flags INTERFACE -Werror)
+endif()
+
+# The test build: AddressSanitizer and UndefinedBehaviorSanitizer, and undefined behaviour
+# stops the program so that a test cannot pass over it.
+set(NUV_SANITIZE_FLAGS -fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
+set(CMAKE_CXX_FLAGS_DEBUG "-O1 -g")
+set(CMAKE_CXX_FLAGS_RELWITHDEBINFO "-O2 -g -DNDEBUG")
+if(NUV_BUILD_FUZZ)
+  # Fuzz builds (clang): every library is instrumented for coverage; only the fuzz targets
+  # link libFuzzer's main.
+  add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=address,undefined)
+elseif(CMAKE_BUILD_TYPE STREQUAL "Debug")
+  add_compile_options(${NUV_SANITIZE_FLAGS})
+  add_link_options(${NUV_SANITIZE_FLAGS})
+endif()
+
+# One library per component: nuv_component(domain SOURCES ... DEPENDS ...) creates the
+# target nuv-domain (alias nuv::domain) with include paths rooted at src/.
+function(nuv_component name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPENDS;PRIVATE" ${ARGN})
+  add_library(nuv-${name} STATIC ${ARG_SOURCES})
+  add_library(nuv::${name} ALIAS nuv-${name})
+  target_include_directories(nuv-${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
+  target_link_libraries(nuv-${name} PUBLIC nuv_flags ${ARG_DEPENDS} PRIVATE ${ARG_PRIVATE})
+endfunction()

@@ -1,0 +1,37 @@
+# Shared by the project's scripts: the Debian packages each needs, and their installation.
+
+# The build and every test of scripts/test.
+NUV_TEST_PACKAGES=(
+  g++ cmake ninja-build ccache pkg-config
+  libicu-dev libfmt-dev libmariadb-dev
+  libgtest-dev libgmock-dev libbenchmark-dev
+  mariadb-server mariadb-client
+)
+# scripts/fuzz: clang with libFuzzer and its sanitizer runtimes.
+NUV_FUZZ_PACKAGES=(clang libclang-rt-14-dev)
+
+# Installs the packages that are not installed yet, with one `apt-get update` and only when
+# something is missing. Services that packages would start at installation are held back:
+# the tests start their own servers.
+nuv_install_packages() {
+  local missing=() pkg
+  for pkg in "$@"; do
+    dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q "install ok installed" || missing+=("$pkg")
+  done
+  [ ${#missing[@]} -eq 0 ] && return 0
+  echo "installing: ${missing[*]}" >&2
+  local sudo=""
+  [ "$(id -u)" -eq 0 ] || sudo="sudo"
+  local policy=/usr/sbin/policy-rc.d made_policy=""
+  if [ ! -e "$policy" ]; then
+    printf '#!/bin/sh\nexit 101\n' | $sudo tee "$policy" >/dev/null
+    $sudo chmod +x "$policy"
+    made_policy=1
+  fi
+  local status=0
+  $sudo env DEBIAN_FRONTEND=noninteractive apt-get update -qq &&
+    $sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null ||
+    status=$?
+  [ -n "$made_policy" ] && $sudo rm -f "$policy"
+  return $status
+}

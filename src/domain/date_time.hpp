@@ -1,0 +1,23 @@
+#pragma once
+// A calendar date (proleptic Gregorian) with a time of day down to nanoseconds, without
+// time zone: the form in which the catalog's DATETIME, DATE and TIME cells are held.
+
+#include <compare>
+#include <cstdint>
+
+namespace nuv::domain {
+
+struct DateTime {
+    std::int32_t year = 1970;
+    std::uint8_t month = 1;   // 1-12
+    std::uint8_t day = 1;     // 1-31
+    std::uint8_t hour = 0;    // 0-23
+    std::uint8_t minute = 0;  // 0-59
+    std::uint8_t second = 0;  // 0-59
+    std::uint32_t nanosecond = 0;
+
+    // Field order is chronological order: date, then time of day, then the fraction.
+    friend auto operator<=>(const DateTime&, const DateTime&) = default;
+};
+
+}  // namespace nuv::domain

@@ -1,0 +1,127 @@
+#pragma once
+// Result<T, E>: what a fallible operation gives back, either its value or the error that
+// kept it from producing one. Failures are values in this code base: no exception crosses
+// a component border, so every operation that can fail says so in its return type.
+
+#include <cassert>
+#include <optional>
+#include <type_traits>
+#include <utility>
+#include <variant>
+
+namespace nuv {
+
+// The failure side, wrapped so that a Result can be built from it even when T and E are
+// the same type, and so that `return fail(error)` reads as what it does.
+template <class E>
+struct Failure {
+    E error;
+};
+template <class E>
+Failure(E) -> Failure<E>;
+
+template <class E>
+Failure<std::decay_t<E>> fail(E&& error) {
+    return {std::forward<E>(error)};
+}
+
+namespace detail {
+template <class U>
+inline constexpr bool is_failure = false;
+template <class E>
+inline constexpr bool is_failure<Failure<E>> = true;
+}  // namespace detail
+
+template <class T, class E>
+class [[nodiscard]] Result {
+public:
+    using value_type = T;
+    using error_type = E;
+
+    template <class U = T>
+        requires(std::is_constructible_v<T, U &&> && !detail::is_failure<std::remove_cvref_t<U>> &&
+                 !std::is_same_v<std::remove_cvref_t<U>, Result>)
+    Result(U&& value) : state_(std::in_place_index<0>, std::forward<U>(value)) {}
+
+    template <class F>
+        requires std::is_constructible_v<E, F&&>
+    Result(Failure<F> failure) : state_(std::in_place_index<1>, std::move(failure.error)) {}
+
+    bool has_value() const noexcept { return state_.index() == 0; }
+    explicit operator bool() const noexcept { return has_value(); }
+
+    T& value() & { return checked_value(); }
+    const T& value() const& { return const_cast<Result*>(this)->checked_value(); }
+    T&& value() && { return std::move(checked_value()); }
+    // Moves the value out; used by NUV_TRY so that no reference into a temporary escapes.
+    T release_value() { return std::move(checked_value()); }
+
+    E& error() & { return checked_error(); }
+    const E& error() const& { return const_cast<Result*>(this)->checked_error(); }
+    E&& error() && { return std::move(checked_error()); }
+
+    T* operator->() { return &checked_value(); }
+    const T* operator->() const { return &value(); }
+    T& operator*() & { return checked_value(); }
+    const T& operator*() const& { return value(); }
+
+    template <class U>
+    T value_or(U&& fallback) const& {
+        return has_value() ? value() : static_cast<T>(std::forward<U>(fallback));
+    }
+
+private:
+    T& checked_value() {
+        assert(has_value());
+        return *std::get_if<0>(&state_);
+    }
+    E& checked_error() {
+        assert(!has_value());
+        return *std::get_if<1>(&state_);
+    }
+
+    std::variant<T, E> state_;
+};
+
+// Result<void, E>: success carries nothing; `return {};` reports it.
+template <class E>
+class [[nodiscard]] Result<void, E> {
+public:
+    using value_type = void;
+    using error_type = E;
+
+    Result() = default;
+    template <class F>
+        requires std::is_constructible_v<E, F&&>
+    Result(Failure<F> failure) : error_(std::in_place, std::move(failure.error)) {}
+
+    bool has_value() const noexcept { return !error_.has_value(); }
+    explicit operator bool() const noexcept { return has_value(); }
+    void value() const { assert(has_value()); }
+    void release_value() const { assert(has_value()); }
+
+    E& error() & { return *error_; }
+    const E& error() const& { return *error_; }
+    E&& error() && { return std::move(*error_); }
+
+private:
+    std::optional<E> error_;
+};
+
+}  // namespace nuv
+
+// NUV_TRY(expr) evaluates a Result; on failure it returns the error from the enclosing
+// function (which must return a Result whose error type can be built from it), otherwise
+// it yields the value, so fallible code reads as one straight happy path:
+//
+//     auto doc = NUV_TRY(read_settings_file(path));
+//
+// It relies on statement expressions (a GCC and clang extension, hence __extension__) and
+// must not be used where a `return` would skip cleanup that is not RAII-managed.
+#define NUV_TRY(...)                                                           \
+    __extension__({                                                            \
+        auto&& nuv_try_result_ = (__VA_ARGS__);                                \
+        if (!nuv_try_result_.has_value())                                      \
+            return ::nuv::Failure{std::move(nuv_try_result_).error()};         \
+        std::move(nuv_try_result_).release_value();                            \
+    })

@@ -1,0 +1,37 @@
+#pragma once
+// Text helpers shared by every component. Texts are UTF-8 std::strings; where a rule says
+// "ASCII case" only the letters A-Z and a-z are folded, where it says "lower case" the full
+// Unicode mapping applies (through ICU).
+
+#include <compare>
+#include <string>
+#include <string_view>
+
+namespace nuv::domain {
+
+// True for the characters with the Unicode White_Space property.
+bool is_white_space(char32_t c);
+
+// The text without White_Space characters at either end; inner ones stay.
+std::string_view trim_white_space(std::string_view text);
+
+// Full Unicode lower-case mapping of the whole text: one character may become several, and
+// the Greek capital sigma becomes final sigma at the end of a word. Invalid UTF-8 sequences
+// come out as U+FFFD.
+std::string to_lower_unicode(std::string_view text);
+
+// ASCII letters folded, every other byte unchanged.
+char ascii_lower(char c);
+std::string ascii_lower(std::string_view text);
+std::string ascii_upper(std::string_view text);
+
+// Same length and equal once ASCII letters are folded; other bytes must match exactly.
+bool equals_ascii_ci(std::string_view left, std::string_view right);
+
+// Byte order of the two texts with ASCII letters folded (the shorter first on a tie).
+std::strong_ordering compare_ascii_ci(std::string_view left, std::string_view right);
+
+// Whether the text holds only bytes below 0x80.
+bool is_ascii(std::string_view text);
+
+}  // namespace nuv::domain

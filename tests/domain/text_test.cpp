@@ -1,0 +1,62 @@
+#include "domain/text.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace nuv::domain;
+
+TEST(Text, TrimsUnicodeWhiteSpaceAtBothEndsOnly) {
+    struct Case {
+        std::string text;
+        std::string expected;
+    };
+    const std::vector<Case> cases = {
+        {"  a b  ", "a b"},
+        {"\t\n\v\f\r x \r\n", "x"},
+        {"\xc2\x85" "a" "\xc2\xa0", "a"},                       // NEL and NO-BREAK SPACE
+        {"\xe3\x80\x80" "a" "\xe2\x80\xa9", "a"},               // IDEOGRAPHIC SPACE, PARAGRAPH SEPARATOR
+        {"\xe1\x9a\x80\xe2\x80\x8a\xe2\x80\xaf\xe2\x81\x9f" "a", "a"},  // U+1680 U+200A U+202F U+205F
+        {"\xe2\x80\x8b" "a", "\xe2\x80\x8b" "a"},               // ZERO WIDTH SPACE is not White_Space
+        {"\xff a \xff", "\xff a \xff"},                        // invalid bytes stop the trim
+        {"   ", ""},
+        {"", ""},
+    };
+    for (const auto& c : cases) EXPECT_EQ(trim_white_space(c.text), c.expected) << c.text;
+}
+
+TEST(Text, LowerCaseIsTheFullUnicodeMapping) {
+    struct Case {
+        std::string text;
+        std::string expected;
+    };
+    const std::vector<Case> cases = {
+        {"ABC xyz", "abc xyz"},
+        {"\xc3\x84PFEL", "\xc3\xa4pfel"},
+        // Capital I with dot above becomes i and a combining dot: one character, two.
+        {"\xc4\xb0", "i\xcc\x87"},
+        // ΟΔΟΣ: the sigma at the end of the word becomes final sigma.
+        {"\xce\x9f\xce\x94\xce\x9f\xce\xa3", "\xce\xbf\xce\xb4\xce\xbf\xcf\x82"},
+        {"\xce\xa3\xce\x91", "\xcf\x83\xce\xb1"},
+        {"a\xff", "a\xef\xbf\xbd"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(to_lower_unicode(c.text), c.expected) << c.text;
+}
+
+TEST(Text, AsciiCaseFoldingLeavesOtherLettersAlone) {
+    EXPECT_TRUE(equals_ascii_ci("Songs", "SONGS"));
+    EXPECT_FALSE(equals_ascii_ci("\xc3\x84", "\xc3\xa4"));
+    EXPECT_FALSE(equals_ascii_ci("ab", "abc"));
+    EXPECT_EQ(ascii_lower("\xc3\x84 ABC"), "\xc3\x84 abc");
+    EXPECT_EQ(ascii_upper("\xc3\xa4 abc"), "\xc3\xa4 ABC");
+    EXPECT_EQ(compare_ascii_ci("abc", "ABD"), std::strong_ordering::less);
+    EXPECT_EQ(compare_ascii_ci("ABC", "abc"), std::strong_ordering::equal);
+    EXPECT_EQ(compare_ascii_ci("ab", "abc"), std::strong_ordering::less);
+    // Bytes compare unsigned: a non-ASCII byte sorts after every ASCII one.
+    EXPECT_EQ(compare_ascii_ci("\xc3", "z"), std::strong_ordering::greater);
+}
+
+}  // namespace
