@@ -42,6 +42,16 @@ bool is_ascii(std::string_view text) {
                        [](char c) { return static_cast<unsigned char>(c) < 0x80; });
 }
 
+std::size_t utf8_sequence_length(std::string_view text) {
+    if (text.empty()) return 0;
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
+    const auto length = static_cast<int32_t>(std::min<std::size_t>(text.size(), 4));
+    int32_t next = 0;
+    UChar32 c = 0;
+    U8_NEXT(bytes, next, length, c);
+    return c < 0 ? 0 : static_cast<std::size_t>(next);
+}
+
 std::string to_lower_unicode(std::string_view text) {
     // ASCII text has no context-dependent or multi-character lower-case mappings.
     if (is_ascii(text)) return ascii_lower(text);

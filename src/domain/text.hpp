@@ -34,4 +34,9 @@ std::strong_ordering compare_ascii_ci(std::string_view left, std::string_view ri
 // Whether the text holds only bytes below 0x80.
 bool is_ascii(std::string_view text);
 
+// The length in bytes of the well-formed UTF-8 character that starts the text (no overlong
+// forms, no surrogates, nothing above U+10FFFF); 0 when the text is empty or starts with
+// anything else.
+std::size_t utf8_sequence_length(std::string_view text);
+
 }  // namespace nuv::domain
