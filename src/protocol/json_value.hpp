@@ -23,14 +23,14 @@ public:
     using Object = std::vector<JsonMember>;
 
     JsonValue() = default;
-    static JsonValue null() { return JsonValue(); }
-    static JsonValue boolean(bool b) { return JsonValue(std::in_place_index<1>, b); }
+    static JsonValue null();
+    static JsonValue boolean(bool b);
     // An integer written without fraction or exponent: from 0 up to 2^64-1, or negative down
     // to -2^63. Every other number is floating point, even when its value is whole.
-    static JsonValue integer(std::uint64_t u) { return JsonValue(std::in_place_index<2>, u); }
+    static JsonValue integer(std::uint64_t u);
     static JsonValue integer(std::int64_t i);
-    static JsonValue real(double d) { return JsonValue(std::in_place_index<4>, d); }
-    static JsonValue string(std::string s) { return JsonValue(std::in_place_index<5>, std::move(s)); }
+    static JsonValue real(double d);
+    static JsonValue string(std::string s);
     static JsonValue array(Array items);
     static JsonValue object(Object members);
 
@@ -54,7 +54,7 @@ private:
     // Built in place: moving a whole variant of vectors trips g++'s uninitialised-use
     // warning.
     template <std::size_t I, class... Args>
-    explicit JsonValue(std::in_place_index_t<I> index, Args&&... args) : data_(index, std::forward<Args>(args)...) {}
+    explicit JsonValue(std::in_place_index_t<I> index, Args&&... args);
     Storage data_;
 };
 
@@ -64,6 +64,16 @@ struct JsonMember {
 
     friend bool operator==(const JsonMember&, const JsonMember&) = default;
 };
+
+// Defined once JsonMember is complete, since they build and destroy values that may hold
+// members.
+template <std::size_t I, class... Args>
+JsonValue::JsonValue(std::in_place_index_t<I> index, Args&&... args) : data_(index, std::forward<Args>(args)...) {}
+inline JsonValue JsonValue::null() { return JsonValue(); }
+inline JsonValue JsonValue::boolean(bool b) { return JsonValue(std::in_place_index<1>, b); }
+inline JsonValue JsonValue::integer(std::uint64_t u) { return JsonValue(std::in_place_index<2>, u); }
+inline JsonValue JsonValue::real(double d) { return JsonValue(std::in_place_index<4>, d); }
+inline JsonValue JsonValue::string(std::string s) { return JsonValue(std::in_place_index<5>, std::move(s)); }
 
 // What was found, in the words of the reading errors: "unit value", "boolean `true`",
 // "integer `5`", "floating point `5.0`", "string \"a\"", "sequence", "map".
