@@ -34,4 +34,12 @@ std::strong_ordering compare_ascii_ci(std::string_view left, std::string_view ri
 // Whether the text holds only bytes below 0x80.
 bool is_ascii(std::string_view text);
 
+// Whether the bytes are well-formed UTF-8 (no overlong forms, surrogates or code points
+// above U+10FFFF).
+bool is_valid_utf8(std::string_view bytes);
+
+// The bytes as UTF-8 text: well-formed sequences stay, each maximal ill-formed subpart
+// becomes U+FFFD. Anything written to a client or a file passes through this.
+std::string to_valid_utf8(std::string_view bytes);
+
 }  // namespace nuv::domain
