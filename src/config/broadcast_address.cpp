@@ -9,21 +9,6 @@ namespace nuv::config {
 
 namespace {
 
-// Every piece between dots, empty ones included.
-std::vector<std::string_view> split_at_dots(std::string_view text) {
-    std::vector<std::string_view> parts;
-    std::size_t start = 0;
-    for (;;) {
-        const std::size_t dot = text.find('.', start);
-        if (dot == std::string_view::npos) {
-            parts.push_back(text.substr(start));
-            return parts;
-        }
-        parts.push_back(text.substr(start, dot - start));
-        start = dot + 1;
-    }
-}
-
 bool is_placeholder(std::string_view part) { return part == "x" || part == "X"; }
 
 // A decimal floating-point number once trimmed (sign, digits with an optional point and
@@ -37,12 +22,12 @@ bool is_number(std::string_view part) {
 
 std::string resolve_broadcast_address(std::string_view pattern, std::string_view local_address) {
     std::vector<std::string_view> parts;
-    if (!pattern.empty()) parts = split_at_dots(pattern);
+    if (!pattern.empty()) parts = domain::split_all(pattern, '.');
     for (std::string_view part : parts)
         if (!is_placeholder(part) && !is_number(part)) return std::string(pattern);
     while (parts.size() < 4) parts.emplace_back("255");
 
-    const std::vector<std::string_view> local = split_at_dots(local_address);
+    const std::vector<std::string_view> local = domain::split_all(local_address, '.');
     std::string address;
     for (std::size_t i = 0; i < parts.size(); ++i) {
         std::string_view part = parts[i];

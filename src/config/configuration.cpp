@@ -13,14 +13,8 @@ std::string trimmed(std::string_view text) { return std::string(domain::trim_whi
 
 std::vector<std::string> lower_case_list(std::string_view text) {
     std::vector<std::string> items;
-    text = domain::trim_white_space(text);
-    std::size_t start = 0;
-    while (start <= text.size()) {
-        const std::size_t comma = std::min(text.find(',', start), text.size());
-        const std::string_view piece = text.substr(start, comma - start);
+    for (std::string_view piece : domain::split_all(domain::trim_white_space(text), ','))
         if (!piece.empty()) items.push_back(domain::to_lower_unicode(piece));
-        start = comma + 1;
-    }
     return items;
 }
 

@@ -7,11 +7,7 @@ namespace nuv::config {
 IniDoc IniDoc::parse(std::string_view text) {
     IniDoc doc;
     SettingsSection* current = nullptr;
-    std::size_t start = 0;
-    while (start <= text.size()) {
-        const std::size_t newline = std::min(text.find('\n', start), text.size());
-        std::string_view line = text.substr(start, newline - start);
-        start = newline + 1;
+    for (std::string_view line : domain::split_all(text, '\n')) {
         if (line.ends_with('\r')) line.remove_suffix(1);
 
         const std::string_view trimmed = domain::trim_white_space(line);

@@ -1,5 +1,7 @@
 #include "config/ini_doc.hpp"
 
+#include "config/describe.hpp"
+
 #include <gtest/gtest.h>
 
 #include <optional>
@@ -10,18 +12,7 @@ namespace {
 
 using nuv::config::IniDoc;
 
-// "name{key=value;key=value}|name{}" for the tables.
-std::string describe(const IniDoc& doc) {
-    std::string text;
-    for (const auto& section : doc.sections) {
-        if (!text.empty()) text += "|";
-        text += section.name + "{";
-        for (std::size_t i = 0; i < section.pairs.size(); ++i)
-            text += (i > 0 ? ";" : "") + section.pairs[i].first + "=" + section.pairs[i].second;
-        text += "}";
-    }
-    return text;
-}
+std::string describe(const IniDoc& doc) { return nuv::testing::describe_sections(doc.sections); }
 
 TEST(IniDoc, ParsesSectionsAndPairs) {
     struct Case {

@@ -1,5 +1,6 @@
 #include "config/settings_doc.hpp"
 
+#include "config/describe.hpp"
 #include "temp_folder.hpp"
 
 #include <gtest/gtest.h>
@@ -17,14 +18,7 @@ using nuv::testing::TempFolder;
 
 // "root|section{key=value;key=value}|section{}": a document in one line for the tables.
 std::string describe(const SettingsDoc& doc) {
-    std::string text = doc.root;
-    for (const auto& section : doc.sections) {
-        text += "|" + section.name + "{";
-        for (std::size_t i = 0; i < section.pairs.size(); ++i)
-            text += (i > 0 ? ";" : "") + section.pairs[i].first + "=" + section.pairs[i].second;
-        text += "}";
-    }
-    return text;
+    return doc.sections.empty() ? doc.root : doc.root + "|" + nuv::testing::describe_sections(doc.sections);
 }
 
 const std::string kHeader = "\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n";

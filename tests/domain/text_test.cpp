@@ -59,6 +59,14 @@ TEST(Text, AsciiCaseFoldingLeavesOtherLettersAlone) {
     EXPECT_EQ(compare_ascii_ci("\xc3", "z"), std::strong_ordering::greater);
 }
 
+TEST(Text, SplitKeepsEveryPiece) {
+    using Pieces = std::vector<std::string_view>;
+    EXPECT_EQ(split_all("", '.'), Pieces{""});
+    EXPECT_EQ(split_all("a", '.'), Pieces{"a"});
+    EXPECT_EQ(split_all("x..x.", '.'), (Pieces{"x", "", "x", ""}));
+    EXPECT_EQ(split_all(".", '.'), (Pieces{"", ""}));
+}
+
 TEST(Text, Utf8ValidityAndReplacementOfIllFormedBytes) {
     struct Case {
         std::string bytes;
