@@ -87,20 +87,13 @@ void JsonWriter::string(std::string_view value) {
 }
 
 void JsonWriter::write_escaped(std::string_view value) {
+    if (!domain::is_valid_utf8(value)) {
+        write_escaped(domain::to_valid_utf8(value));
+        return;
+    }
     out_ += '"';
-    for (std::size_t i = 0; i < value.size();) {
-        const auto c = static_cast<unsigned char>(value[i]);
-        if (c >= 0x80) {
-            const std::size_t length = domain::utf8_sequence_length(value.substr(i));
-            if (length == 0) {
-                out_ += "\xef\xbf\xbd";  // U+FFFD
-                ++i;
-            } else {
-                out_.append(value.substr(i, length));
-                i += length;
-            }
-            continue;
-        }
+    for (const char byte : value) {
+        const auto c = static_cast<unsigned char>(byte);
         switch (c) {
         case '"': out_ += "\\\""; break;
         case '\\': out_ += "\\\\"; break;
@@ -111,9 +104,8 @@ void JsonWriter::write_escaped(std::string_view value) {
         case '\t': out_ += "\\t"; break;
         default:
             if (c < 0x20) fmt::format_to(std::back_inserter(out_), "\\u{:04x}", c);
-            else out_ += static_cast<char>(c);
+            else out_ += byte;
         }
-        ++i;
     }
     out_ += '"';
 }
