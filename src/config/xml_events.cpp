@@ -14,24 +14,6 @@ namespace {
 
 bool is_xml_space(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
-void append_utf8(char32_t c, std::string& out) {
-    if (c < 0x80) {
-        out += static_cast<char>(c);
-    } else if (c < 0x800) {
-        out += static_cast<char>(0xC0 | (c >> 6));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        out += static_cast<char>(0xE0 | (c >> 12));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (c >> 18));
-        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-}
-
 int digit_value(char c, int base) {
     int value = 99;
     if (c >= '0' && c <= '9') value = c - '0';
@@ -211,7 +193,7 @@ Result<void, ConfigError> XmlEventReader::append_unescaped(std::string_view raw,
                 return fail(error_at(offset_of(ampersand),
                                      fmt::format("riferimento a carattere non valido &{};",
                                                  domain::to_valid_utf8(reference.substr(0, 16)))));
-            append_utf8(*code, out);
+            domain::append_utf8(out, *code);
         } else {
             return fail(error_at(offset_of(ampersand), fmt::format("entità sconosciuta &{};",
                                                                    domain::to_valid_utf8(reference.substr(0, 32)))));

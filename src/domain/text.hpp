@@ -47,6 +47,9 @@ bool is_valid_utf8(std::string_view bytes);
 // becomes U+FFFD. Anything written to a client or a file passes through this.
 std::string to_valid_utf8(std::string_view bytes);
 
+// Appends the code point (at most U+10FFFF, not a surrogate) in UTF-8.
+void append_utf8(std::string& out, char32_t code_point);
+
 // The length in bytes of the well-formed UTF-8 character that starts the text (no overlong
 // forms, no surrogates, nothing above U+10FFFF); 0 when the text is empty or starts with
 // anything else.

@@ -21,24 +21,6 @@ int hex_digit(char c) {
     return -1;
 }
 
-void append_utf8(std::string& out, char32_t cp) {
-    if (cp < 0x80) {
-        out += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-        out += static_cast<char>(0xc0 | (cp >> 6));
-        out += static_cast<char>(0x80 | (cp & 0x3f));
-    } else if (cp < 0x10000) {
-        out += static_cast<char>(0xe0 | (cp >> 12));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3f));
-        out += static_cast<char>(0x80 | (cp & 0x3f));
-    } else {
-        out += static_cast<char>(0xf0 | (cp >> 18));
-        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3f));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3f));
-        out += static_cast<char>(0x80 | (cp & 0x3f));
-    }
-}
-
 // A literal that does not fit a double: too large (an error) or too small (zero). Decided
 // by the decimal exponent of its first significant digit.
 bool overflows(std::string_view literal) {
@@ -333,7 +315,7 @@ Result<void, ReadError> JsonReader::parse_escape(std::string& out) {
     const std::uint16_t first = NUV_TRY(parse_hex4());
     if (first >= 0xdc00 && first <= 0xdfff) return fail(error_here("lone leading surrogate in hex escape"));
     if (first < 0xd800 || first > 0xdbff) {
-        append_utf8(out, first);
+        domain::append_utf8(out, first);
         return {};
     }
     // A leading surrogate must be followed by the escape of a trailing one.
@@ -343,7 +325,7 @@ Result<void, ReadError> JsonReader::parse_escape(std::string& out) {
     }
     const std::uint16_t second = NUV_TRY(parse_hex4());
     if (second < 0xdc00 || second > 0xdfff) return fail(error_here("lone leading surrogate in hex escape"));
-    append_utf8(out, 0x10000 + ((static_cast<char32_t>(first) - 0xd800) << 10) + (second - 0xdc00));
+    domain::append_utf8(out, 0x10000 + ((static_cast<char32_t>(first) - 0xd800) << 10) + (second - 0xdc00));
     return {};
 }
 
