@@ -20,6 +20,10 @@ std::string_view trim_white_space(std::string_view text);
 // come out as U+FFFD.
 std::string to_lower_unicode(std::string_view text);
 
+// Full Unicode upper-case mapping of the whole text (ß becomes SS); invalid UTF-8 sequences
+// come out as U+FFFD.
+std::string to_upper_unicode(std::string_view text);
+
 // ASCII letters folded, every other byte unchanged.
 char ascii_lower(char c);
 std::string ascii_lower(std::string_view text);
@@ -33,5 +37,8 @@ std::strong_ordering compare_ascii_ci(std::string_view left, std::string_view ri
 
 // Whether the text holds only bytes below 0x80.
 bool is_ascii(std::string_view text);
+
+// Whether the bytes are well-formed UTF-8 (no surrogates, no overlong forms).
+bool is_valid_utf8(std::string_view text);
 
 }  // namespace nuv::domain
