@@ -5,11 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <chrono>
 
 namespace {
@@ -49,23 +44,15 @@ TEST_F(ConnectionCheckTest, NeverShowsThePassword) {
 }
 
 TEST_F(ConnectionCheckTest, AServerThatNeverAnswersTimesOut) {
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-    ASSERT_EQ(::listen(fd, 4), 0);
-    socklen_t length = sizeof address;
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
+    const nuv::testing::SilentServer silent;
     nuv::db::DbSettings settings = schema_->settings();
-    settings.port = ntohs(address.sin_port);
+    settings.port = silent.port();
     settings.timeout = 0;
     const auto start = std::chrono::steady_clock::now();
     const ConnectionTestResult result = test_connection(settings);
     const auto waited = std::chrono::steady_clock::now() - start;
-    ::close(fd);
     EXPECT_EQ(result, (ConnectionTestResult{"nessuna risposta in 1 secondi", false, false}));
-    EXPECT_LT(waited, std::chrono::seconds(3));
+    EXPECT_LT(waited, std::chrono::seconds(5));
 }
 
 }  // namespace

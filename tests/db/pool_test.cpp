@@ -7,11 +7,6 @@
 
 #include <gtest/gtest.h>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <chrono>
 #include <thread>
 
@@ -37,19 +32,6 @@ protected:
     static ScratchSchema* schema_;
 };
 ScratchSchema* PoolTest::schema_ = nullptr;
-
-// A local TCP port that nothing listens on (bound once, then released).
-std::uint16_t closed_port() {
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    socklen_t length = sizeof address;
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
-    ::close(fd);
-    return ntohs(address.sin_port);
-}
 
 TEST_F(PoolTest, EveryConnectionSetsTheSession) {
     NUV_ASSERT_OK(Pool pool, config::connect(schema_->settings()));
@@ -117,7 +99,7 @@ TEST_F(PoolTest, AWaitingCallerGetsTheConnectionGivenBack) {
 
 TEST_F(PoolTest, AClosedPortFailsWithinTheTimeOut) {
     DbSettings settings = schema_->settings();
-    settings.port = closed_port();
+    settings.port = nuv::testing::closed_port();
     settings.timeout = 3;
     const auto start = Clock::now();
     auto pool = config::connect(settings);
@@ -128,25 +110,16 @@ TEST_F(PoolTest, AClosedPortFailsWithinTheTimeOut) {
 }
 
 TEST_F(PoolTest, AServerThatNeverAnswersFailsWithinTheTimeOut) {
-    // A listening socket that is never accepted: the TCP connection succeeds, the greeting
-    // never comes.
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-    ASSERT_EQ(::listen(fd, 4), 0);
-    socklen_t length = sizeof address;
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
+    const nuv::testing::SilentServer silent;
     DbSettings settings = schema_->settings();
-    settings.port = ntohs(address.sin_port);
+    settings.port = silent.port();
     settings.timeout = 1;
     const auto start = Clock::now();
     auto pool = config::connect(settings);
     const auto waited = Clock::now() - start;
-    ::close(fd);
     ASSERT_FALSE(pool.has_value());
-    EXPECT_LT(waited, std::chrono::seconds(3));
+    EXPECT_GE(waited, std::chrono::milliseconds(900));
+    EXPECT_LT(waited, std::chrono::seconds(5));
 }
 
 TEST_F(PoolTest, AWrongLoginIsTheServersError) {

@@ -6,6 +6,9 @@
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 namespace nuv::testing {
@@ -108,6 +111,34 @@ db::DbSettings ScratchSchema::settings() const {
     settings.timeout = 5;
     settings.max_connections = 2;
     return settings;
+}
+
+namespace {
+// A socket bound to a free loopback port; its port through the second argument.
+int bound_socket(std::uint16_t& port) {
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0)
+        ADD_FAILURE() << "cannot bind a loopback socket";
+    socklen_t length = sizeof address;
+    ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
+    port = ntohs(address.sin_port);
+    return fd;
+}
+}  // namespace
+
+SilentServer::SilentServer() : fd_(bound_socket(port_)) {
+    if (::listen(fd_, 8) != 0) ADD_FAILURE() << "cannot listen on a loopback socket";
+}
+
+SilentServer::~SilentServer() { ::close(fd_); }
+
+std::uint16_t closed_port() {
+    std::uint16_t port = 0;
+    ::close(bound_socket(port));
+    return port;
 }
 
 }  // namespace nuv::testing

@@ -4,6 +4,7 @@
 
 #include "db/db_settings.hpp"
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -54,5 +55,24 @@ private:
     std::string name_;
     MysqlHandle admin_;
 };
+
+// A local TCP port that accepts connections and never answers: the TCP handshake succeeds
+// (the kernel completes it for the listen queue), the server's greeting never comes. Stands
+// for a server that has stalled.
+class SilentServer {
+public:
+    SilentServer();
+    ~SilentServer();
+    SilentServer(const SilentServer&) = delete;
+    SilentServer& operator=(const SilentServer&) = delete;
+    std::uint16_t port() const { return port_; }
+
+private:
+    std::uint16_t port_ = 0;  // set by the socket's binding, so declared first
+    int fd_ = -1;
+};
+
+// A local TCP port that nothing listens on.
+std::uint16_t closed_port();
 
 }  // namespace nuv::testing
