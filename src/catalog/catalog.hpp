@@ -176,6 +176,7 @@
 #include "catalog/catalog_error.hpp"
 #include "catalog/filters/filter_records.hpp"
 #include "catalog/rights.hpp"
+#include "config/channel_kind.hpp"
 #include "domain/date_time.hpp"
 #include "domain/length.hpp"
 
@@ -196,7 +197,7 @@ struct TableInfo {
     friend bool operator==(const TableInfo&, const TableInfo&) = default;
 };
 
-enum class ChannelKind : std::uint8_t { Radio = 0, Tv = 1, TvMusic = 2 };
+using config::ChannelKind;
 
 // A channel argument resolved: the channel's acronym as stored, "ALL" or "CMN", with the
 // length format and kind of its channel (of the first channel for "ALL" and "CMN").

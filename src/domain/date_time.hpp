@@ -4,6 +4,8 @@
 
 #include <compare>
 #include <cstdint>
+#include <string>
+#include <string_view>
 
 namespace nuv::domain {
 
@@ -19,5 +21,9 @@ struct DateTime {
     // Field order is chronological order: date, then time of day, then the fraction.
     friend auto operator<=>(const DateTime&, const DateTime&) = default;
 };
+
+// The date-time written with a strftime pattern ("%d/%m/%Y %H:%M"), in the "C" locale's
+// names; the fraction of a second is not shown.
+std::string format_date_time_pattern(const DateTime& value, std::string_view pattern);
 
 }  // namespace nuv::domain

@@ -25,20 +25,6 @@ bool all_digits(std::string_view text) {
     return true;
 }
 
-std::vector<std::string_view> split_fields(std::string_view text) {
-    std::vector<std::string_view> fields;
-    std::size_t start = 0;
-    for (;;) {
-        const std::size_t colon = text.find(':', start);
-        if (colon == std::string_view::npos) {
-            fields.push_back(text.substr(start));
-            return fields;
-        }
-        fields.push_back(text.substr(start, colon - start));
-        start = colon + 1;
-    }
-}
-
 // Appends `value` zero-padded to at least `width` digits.
 void append_padded(std::string& out, std::uint64_t value, int width) {
     char digits[24];
@@ -88,7 +74,7 @@ std::optional<Length> parse_length(std::string_view raw, LengthFormat format) {
     const bool negative = text.front() == '-';
     if (negative) text.remove_prefix(1);
 
-    const std::vector<std::string_view> fields = split_fields(text);
+    const std::vector<std::string_view> fields = split_all(text, ':');
     const std::optional<int> rate = frame_rate(format);
     std::size_t seconds_index = fields.size() - 1;
     Wide milliseconds = 0;

@@ -37,45 +37,84 @@ std::string_view trim_white_space(std::string_view text) {
     return text.substr(static_cast<std::size_t>(begin), static_cast<std::size_t>(end - begin));
 }
 
+std::vector<std::string_view> split_all(std::string_view text, char separator) {
+    std::vector<std::string_view> pieces;
+    std::size_t start = 0;
+    for (;;) {
+        const std::size_t found = text.find(separator, start);
+        if (found == std::string_view::npos) {
+            pieces.push_back(text.substr(start));
+            return pieces;
+        }
+        pieces.push_back(text.substr(start, found - start));
+        start = found + 1;
+    }
+}
+
 bool is_ascii(std::string_view text) {
     return std::all_of(text.begin(), text.end(),
                        [](char c) { return static_cast<unsigned char>(c) < 0x80; });
 }
 
-std::string to_lower_unicode(std::string_view text) {
-    // ASCII text has no context-dependent or multi-character lower-case mappings.
-    if (is_ascii(text)) return ascii_lower(text);
-    icu::UnicodeString unicode = icu::UnicodeString::fromUTF8(
-        icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
-    unicode.toLower(icu::Locale::getRoot());
-    std::string lowered;
-    unicode.toUTF8String(lowered);
-    return lowered;
-}
-
-std::string to_upper_unicode(std::string_view text) {
-    if (is_ascii(text)) return ascii_upper(text);
-    icu::UnicodeString unicode = icu::UnicodeString::fromUTF8(
-        icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
-    unicode.toUpper(icu::Locale::getRoot());
-    std::string upper;
-    unicode.toUTF8String(upper);
-    return upper;
-}
-
-bool is_valid_utf8(std::string_view text) {
-    const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
-    const auto length = static_cast<int32_t>(text.size());
-    for (int32_t i = 0; i < length;) {
-        if (bytes[i] < 0x80) {
+bool is_valid_utf8(std::string_view bytes) {
+    const auto* data = reinterpret_cast<const std::uint8_t*>(bytes.data());
+    const auto length = static_cast<int32_t>(bytes.size());
+    int32_t i = 0;
+    while (i < length) {
+        if (data[i] < 0x80) {
             ++i;
             continue;
         }
         UChar32 c = 0;
-        U8_NEXT(bytes, i, length, c);
+        U8_NEXT(data, i, length, c);
         if (c < 0) return false;
     }
     return true;
+}
+
+std::string to_valid_utf8(std::string_view bytes) {
+    if (is_valid_utf8(bytes)) return std::string(bytes);
+    const auto* data = reinterpret_cast<const std::uint8_t*>(bytes.data());
+    const auto length = static_cast<int32_t>(bytes.size());
+    std::string out;
+    out.reserve(bytes.size() + 8);
+    int32_t i = 0;
+    while (i < length) {
+        const int32_t start = i;
+        UChar32 c = 0;
+        U8_NEXT(data, i, length, c);
+        if (c < 0)
+            out += "\xEF\xBF\xBD";
+        else
+            out.append(bytes.substr(static_cast<std::size_t>(start), static_cast<std::size_t>(i - start)));
+    }
+    return out;
+}
+
+namespace {
+
+// The full case mapping of the whole text through ICU.
+std::string mapped_case(std::string_view text, bool upper) {
+    icu::UnicodeString unicode = icu::UnicodeString::fromUTF8(
+        icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
+    if (upper) unicode.toUpper(icu::Locale::getRoot());
+    else unicode.toLower(icu::Locale::getRoot());
+    std::string mapped;
+    unicode.toUTF8String(mapped);
+    return mapped;
+}
+
+}  // namespace
+
+std::string to_lower_unicode(std::string_view text) {
+    // ASCII text has no context-dependent or multi-character case mappings.
+    if (is_ascii(text)) return ascii_lower(text);
+    return mapped_case(text, false);
+}
+
+std::string to_upper_unicode(std::string_view text) {
+    if (is_ascii(text)) return ascii_upper(text);
+    return mapped_case(text, true);
 }
 
 char ascii_lower(char c) {

@@ -6,6 +6,7 @@
 #include <compare>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace nuv::domain {
 
@@ -35,10 +36,19 @@ bool equals_ascii_ci(std::string_view left, std::string_view right);
 // Byte order of the two texts with ASCII letters folded (the shorter first on a tie).
 std::strong_ordering compare_ascii_ci(std::string_view left, std::string_view right);
 
+// Every piece of the text between separators, empty ones included: n separators give n+1
+// pieces, the empty text one empty piece.
+std::vector<std::string_view> split_all(std::string_view text, char separator);
+
 // Whether the text holds only bytes below 0x80.
 bool is_ascii(std::string_view text);
 
-// Whether the bytes are well-formed UTF-8 (no surrogates, no overlong forms).
-bool is_valid_utf8(std::string_view text);
+// Whether the bytes are well-formed UTF-8 (no overlong forms, surrogates or code points
+// above U+10FFFF).
+bool is_valid_utf8(std::string_view bytes);
+
+// The bytes as UTF-8 text: well-formed sequences stay, each maximal ill-formed subpart
+// becomes U+FFFD. Anything written to a client or a file passes through this.
+std::string to_valid_utf8(std::string_view bytes);
 
 }  // namespace nuv::domain

@@ -60,24 +60,6 @@ TEST(Text, UpperCaseIsTheFullUnicodeMapping) {
     for (const auto& c : cases) EXPECT_EQ(to_upper_unicode(c.text), c.expected) << c.text;
 }
 
-TEST(Text, RecognisesWellFormedUtf8) {
-    struct Case {
-        std::string text;
-        bool valid;
-    };
-    const std::vector<Case> cases = {
-        {"", true},
-        {"plain", true},
-        {"\xc3\xa8 \xe2\x82\xac \xf0\x9f\x8e\xb5", true},
-        {"\xff", false},
-        {"\xc3", false},              // cut short
-        {"\xc0\xaf", false},          // overlong slash
-        {"\xed\xa0\x80", false},      // a surrogate
-        {std::string("a\0b", 3), true},
-    };
-    for (const auto& c : cases) EXPECT_EQ(is_valid_utf8(c.text), c.valid) << c.text;
-}
-
 TEST(Text, AsciiCaseFoldingLeavesOtherLettersAlone) {
     EXPECT_TRUE(equals_ascii_ci("Songs", "SONGS"));
     EXPECT_FALSE(equals_ascii_ci("\xc3\x84", "\xc3\xa4"));
@@ -89,6 +71,38 @@ TEST(Text, AsciiCaseFoldingLeavesOtherLettersAlone) {
     EXPECT_EQ(compare_ascii_ci("ab", "abc"), std::strong_ordering::less);
     // Bytes compare unsigned: a non-ASCII byte sorts after every ASCII one.
     EXPECT_EQ(compare_ascii_ci("\xc3", "z"), std::strong_ordering::greater);
+}
+
+TEST(Text, SplitKeepsEveryPiece) {
+    using Pieces = std::vector<std::string_view>;
+    EXPECT_EQ(split_all("", '.'), Pieces{""});
+    EXPECT_EQ(split_all("a", '.'), Pieces{"a"});
+    EXPECT_EQ(split_all("x..x.", '.'), (Pieces{"x", "", "x", ""}));
+    EXPECT_EQ(split_all(".", '.'), (Pieces{"", ""}));
+}
+
+TEST(Text, Utf8ValidityAndReplacementOfIllFormedBytes) {
+    struct Case {
+        std::string bytes;
+        bool valid;
+        std::string repaired;
+    };
+    const std::string fffd = "\xef\xbf\xbd";
+    const std::vector<Case> cases = {
+        {"", true, ""},
+        {"plain", true, "plain"},
+        {"\xc3\xa8\xe2\x82\xac\xf0\x9f\x8e\xb5", true, "\xc3\xa8\xe2\x82\xac\xf0\x9f\x8e\xb5"},
+        {"a\xe8" "b", false, "a" + fffd + "b"},                 // a lone Latin-1 byte
+        {"\xc0\xaf", false, fffd + fffd},                      // overlong '/'
+        {"\xed\xa0\x80", false, fffd + fffd + fffd},           // a surrogate
+        {"\xf4\x90\x80\x80", false, fffd + fffd + fffd + fffd},  // above U+10FFFF
+        {"\xe2\x82", false, fffd},                             // cut short: one maximal subpart
+        {std::string("a\0b", 3), true, std::string("a\0b", 3)},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(is_valid_utf8(c.bytes), c.valid) << c.bytes;
+        EXPECT_EQ(to_valid_utf8(c.bytes), c.repaired) << c.bytes;
+    }
 }
 
 }  // namespace

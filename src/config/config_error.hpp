@@ -1,0 +1,30 @@
+#pragma once
+// ConfigError: why reading or writing one of the installation's files failed. Only the
+// operating system and malformed XML make these operations fail; content never does
+// (a missing key or a text that is no number reads as its documented default).
+
+#include <cstdint>
+#include <string>
+
+namespace nuv::config {
+
+struct ConfigError {
+    enum class Kind : std::uint8_t {
+        Io,   // an operating-system error: file not readable, folder not creatable, rename refused
+        Xml,  // a document that is not well-formed, or one that could not be written well-formed
+    };
+
+    Kind kind;
+    // The operating system's own text for Io, the description of the XML problem for Xml.
+    std::string detail;
+
+    static ConfigError io(int error_number);
+    static ConfigError xml(std::string description);
+
+    // The text shown to users: Io as the system's text, Xml as "XML: {}".
+    std::string message() const;
+
+    friend bool operator==(const ConfigError&, const ConfigError&) = default;
+};
+
+}  // namespace nuv::config

@@ -1,0 +1,47 @@
+#pragma once
+// The file-system helpers that every component uses for the files the system reads and
+// rewrites. Two rules hold throughout the code base, and these are their only homes:
+//
+// - A file that the system rewrites is written with `write_file_atomically`: the bytes go
+//   to a temporary file in the target's own folder, which then replaces the target in one
+//   rename. Another program (the desktop program, the playout system, the device manager)
+//   therefore sees the old file or the new one, never a part of either; on any failure the
+//   target is untouched and the temporary file is removed.
+//
+// - A path built from text that comes from a client, a file or the database is built with
+//   `join_under`: each such component must be one plain file or folder name, so the result
+//   cannot leave the folder it is joined to. Components that fail the check are refused,
+//   never repaired: a repaired name would silently point at another file.
+
+#include "config/config_error.hpp"
+#include "domain/result.hpp"
+
+#include <filesystem>
+#include <initializer_list>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace nuv::config {
+
+// The whole content of a file; none when the file does not exist. Any other failure (no
+// permission, the path is a folder) is ConfigError::Io.
+Result<std::optional<std::string>, ConfigError> read_whole_file(const std::filesystem::path& path);
+
+// Writes `bytes` as the new content of `target`. Missing folders on the way are created
+// (permission bits 0777 less the umask); the temporary file is the target's name followed
+// by ".tmp", created with 0666 less the umask, flushed to disk before the rename. Every
+// failure is ConfigError::Io.
+Result<void, ConfigError> write_file_atomically(const std::filesystem::path& target, std::string_view bytes);
+
+// Whether the text can name one entry of a folder and nothing else: not empty, not "." or
+// "..", and holding no '/', '\', ':' or NUL (so neither a separator of this system or of
+// the desktop program's, nor a drive prefix).
+bool is_safe_path_component(std::string_view component);
+
+// `root` followed by each component; none when any component is not a safe path
+// component. Because every component names one entry, the result always lies under root.
+std::optional<std::filesystem::path> join_under(const std::filesystem::path& root,
+                                                std::initializer_list<std::string_view> components);
+
+}  // namespace nuv::config

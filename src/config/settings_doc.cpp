@@ -1,0 +1,237 @@
+#include "config/settings_doc.hpp"
+
+#include "config/files.hpp"
+#include "config/xml_events.hpp"
+#include "domain/text.hpp"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+
+namespace nuv::config {
+
+namespace {
+
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+
+// Every byte as the character of the same number: the reading of files that are not UTF-8,
+// which older installations wrote in their Windows code page.
+std::string latin1_to_utf8(std::string_view bytes) {
+    std::string text;
+    text.reserve(bytes.size() + bytes.size() / 4);
+    for (char c : bytes) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x80) {
+            text += c;
+        } else {
+            text += static_cast<char>(0xC0 | (byte >> 6));
+            text += static_cast<char>(0x80 | (byte & 0x3F));
+        }
+    }
+    return text;
+}
+
+// The part of a tag name after its first ':', so that prefixed files read like plain ones.
+std::string_view local_name(std::string_view name) {
+    const std::size_t colon = name.find(':');
+    return colon == std::string_view::npos ? name : name.substr(colon + 1);
+}
+
+// Appends a name or value in the written form: invalid UTF-8 as U+FFFD, every line break
+// as CR LF (a CR LF stays one break, a lone CR stays as it is), and in values '&', '<' and
+// '>' as entity references.
+void append_written(std::string& out, std::string_view raw, bool escape) {
+    std::string repaired;
+    std::string_view text = raw;
+    if (!domain::is_valid_utf8(raw)) {
+        repaired = domain::to_valid_utf8(raw);
+        text = repaired;
+    }
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') {
+            out += "\r\n";
+            ++i;
+        } else if (c == '\n') {
+            out += "\r\n";
+        } else if (escape && c == '&') {
+            out += "&amp;";
+        } else if (escape && c == '<') {
+            out += "&lt;";
+        } else if (escape && c == '>') {
+            out += "&gt;";
+        } else {
+            out += c;
+        }
+    }
+}
+
+// A name that reads back as the same element name: something, and none of the characters
+// that end a name or turn the tag into other markup.
+Result<void, ConfigError> check_name(std::string_view name) {
+    const bool plain = !name.empty() && std::none_of(name.begin(), name.end(), [](char c) {
+        return static_cast<unsigned char>(c) <= ' ' || std::string_view("<>&/=\"'!?").find(c) != std::string_view::npos;
+    });
+    if (plain) return {};
+    return fail(ConfigError::xml(fmt::format("nome di elemento non valido: \"{}\"", domain::to_valid_utf8(name))));
+}
+
+// XML admits no control character in text but TAB, LF and CR, not even as a reference.
+Result<void, ConfigError> check_value(std::string_view section, std::string_view key, std::string_view value) {
+    const auto bad = std::find_if(value.begin(), value.end(), [](char c) {
+        const auto byte = static_cast<unsigned char>(c);
+        return byte < 0x20 && byte != '\t' && byte != '\n' && byte != '\r';
+    });
+    if (bad == value.end()) return {};
+    return fail(ConfigError::xml(fmt::format("il valore di {}/{} contiene il carattere di controllo U+{:04X}, che XML non ammette",
+                                             domain::to_valid_utf8(section), domain::to_valid_utf8(key),
+                                             static_cast<unsigned>(static_cast<unsigned char>(*bad)))));
+}
+
+}  // namespace
+
+const std::string* SettingsSection::find(std::string_view key) const {
+    for (const auto& [stored_key, value] : pairs)
+        if (domain::equals_ascii_ci(stored_key, key)) return &value;
+    return nullptr;
+}
+
+std::string_view SettingsSection::get(std::string_view key, std::string_view fallback) const {
+    const std::string* value = find(key);
+    return value != nullptr ? std::string_view(*value) : fallback;
+}
+
+std::string SettingsSection::value(std::string_view key) const { return std::string(get(key, {})); }
+
+void SettingsSection::set(std::string_view key, std::string value) {
+    if (const std::string* stored = find(key))
+        *const_cast<std::string*>(stored) = std::move(value);
+    else
+        pairs.emplace_back(std::string(key), std::move(value));
+}
+
+const SettingsSection* first_section(const std::vector<SettingsSection>& sections, std::string_view name) {
+    for (const auto& section : sections)
+        if (domain::equals_ascii_ci(section.name, name)) return &section;
+    return nullptr;
+}
+
+std::string_view SettingsDoc::get(std::string_view section, std::string_view key, std::string_view fallback) const {
+    const SettingsSection* found = first_section(sections, section);
+    return found != nullptr ? found->get(key, fallback) : fallback;
+}
+
+SettingsSection& SettingsDoc::section_or_add(std::string_view name) {
+    if (const SettingsSection* found = first_section(sections, name)) return *const_cast<SettingsSection*>(found);
+    return sections.emplace_back(SettingsSection{std::string(name), {}});
+}
+
+Result<SettingsDoc, ConfigError> SettingsDoc::from_xml(std::string_view bytes) {
+    if (bytes.starts_with(kByteOrderMark)) bytes.remove_prefix(kByteOrderMark.size());
+    std::string decoded;
+    std::string_view text = bytes;
+    if (!domain::is_valid_utf8(bytes)) {
+        decoded = latin1_to_utf8(bytes);
+        text = decoded;
+    }
+
+    // Depth 0 holds the document element, 1 the sections, 2 the keys; text counts only at
+    // depth 3, directly inside a key, and anything nested deeper is skipped.
+    SettingsDoc doc;
+    doc.root.clear();
+    XmlEventReader reader(text);
+    std::string_view key;
+    std::string buffer;
+    for (;;) {
+        const XmlEvent event = NUV_TRY(reader.next());
+        switch (event.kind) {
+        case XmlEvent::Kind::Start:
+            if (event.depth == 0) {
+                doc.root = local_name(event.data);
+            } else if (event.depth == 1) {
+                doc.sections.push_back({std::string(local_name(event.data)), {}});
+            } else if (event.depth == 2) {
+                key = local_name(event.data);
+                buffer.clear();
+            }
+            break;
+        case XmlEvent::Kind::Empty:
+            // An empty key adds no key, an empty document element leaves the root unset.
+            if (event.depth == 1) doc.sections.push_back({std::string(local_name(event.data)), {}});
+            break;
+        case XmlEvent::Kind::End:
+            if (event.depth == 2) {
+                if (!domain::trim_white_space(buffer).empty()) doc.sections.back().set(key, std::move(buffer));
+                buffer.clear();
+                key = {};
+            }
+            break;
+        case XmlEvent::Kind::Text:
+            if (event.depth == 3) NUV_TRY(reader.append_unescaped(event.data, buffer));
+            break;
+        case XmlEvent::Kind::CData:
+            if (event.depth == 3) buffer.append(event.data);
+            break;
+        case XmlEvent::Kind::EndOfInput:
+            if (doc.root.empty()) doc.root = "Settings";
+            return doc;
+        }
+    }
+}
+
+std::string SettingsDoc::to_xml() const {
+    std::string out;
+    out.reserve(128 + sections.size() * 32);
+    out += kByteOrderMark;
+    out += "<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n<";
+    append_written(out, root, false);
+    out += '>';
+    for (const auto& section : sections) {
+        out += "\r\n   <";
+        append_written(out, section.name, false);
+        out += '>';
+        for (const auto& [key, value] : section.pairs) {
+            if (value.empty()) continue;
+            out += "\r\n      <";
+            append_written(out, key, false);
+            out += '>';
+            append_written(out, value, true);
+            out += "</";
+            append_written(out, key, false);
+            out += '>';
+        }
+        out += "\r\n   </";
+        append_written(out, section.name, false);
+        out += '>';
+    }
+    out += "\r\n</";
+    append_written(out, root, false);
+    out += '>';
+    return out;
+}
+
+Result<void, ConfigError> SettingsDoc::check_writable() const {
+    NUV_TRY(check_name(root));
+    for (const auto& section : sections) {
+        NUV_TRY(check_name(section.name));
+        for (const auto& [key, value] : section.pairs) {
+            if (value.empty()) continue;
+            NUV_TRY(check_name(key));
+            NUV_TRY(check_value(section.name, key, value));
+        }
+    }
+    return {};
+}
+
+Result<SettingsDoc, ConfigError> SettingsDoc::load(const std::filesystem::path& path) {
+    const auto content = NUV_TRY(read_whole_file(path));
+    if (!content) return SettingsDoc{};
+    return from_xml(*content);
+}
+
+Result<void, ConfigError> SettingsDoc::save(const std::filesystem::path& path) const {
+    NUV_TRY(check_writable());
+    return write_file_atomically(path, to_xml());
+}
+
+}  // namespace nuv::config

@@ -1,0 +1,161 @@
+#include "config/view_store.hpp"
+
+#include "config/files.hpp"
+#include "config/settings_doc.hpp"
+#include "domain/text.hpp"
+
+#include <algorithm>
+#include <numeric>
+
+namespace nuv::config {
+
+namespace {
+
+// The two tables whose views and last-used records have names of their own.
+struct FixedTable {
+    std::string_view table;
+    std::string_view last_view_file;
+    std::string_view last_view_key;
+};
+constexpr FixedTable kFixedTables[] = {
+    {"COMPOSITIONS", "COMPOSITIONS_compositions", "COMPOSITIONS-COMPOSITIONS-LASTVIEW"},
+    {"MANUALPLAYLIST", "MANUALPLAYLIST_manualplaylist", "MANUALPLAYLIST-PLAYLIST-LASTVIEW"},
+};
+
+const FixedTable* fixed_table(std::string_view table) {
+    for (const auto& fixed : kFixedTables)
+        if (fixed.table == table) return &fixed;
+    return nullptr;
+}
+
+// Channel codes whose views are the common ones, kept in the views folder itself.
+bool is_common_channel(std::string_view channel) {
+    return channel.empty() || domain::equals_ascii_ci(channel, "all") || domain::equals_ascii_ci(channel, "cmn") ||
+           domain::equals_ascii_ci(channel, "common");
+}
+
+std::string_view kind_folder(ChannelKind kind) {
+    switch (kind) {
+    case ChannelKind::Radio: return "Radio";
+    case ChannelKind::Tv: return "Tv";
+    case ChannelKind::TvMusic: return "TvMusic";
+    }
+    return "Radio";
+}
+
+// The joined path of a view file (none when a name was refused) with ".xml" appended.
+std::optional<std::filesystem::path> xml_file(std::optional<std::filesystem::path> file) {
+    if (file) *file += ".xml";
+    return file;
+}
+
+// The name of a folder entry without ".xml" (any letter case), when it has that extension
+// after a '.' that is not the name's first character.
+std::optional<std::string_view> view_name(std::string_view entry) {
+    const std::size_t dot = entry.rfind('.');
+    if (dot == std::string_view::npos || dot == 0 || entry.size() - dot != 4) return std::nullopt;
+    if (!domain::equals_ascii_ci(entry.substr(dot + 1), "xml")) return std::nullopt;
+    return entry.substr(0, dot);
+}
+
+// The qualified table followed by the suffix: the name of a table's folder, of its
+// last-used view file and the start of its last-used key, for tables other than the fixed.
+std::string table_with_suffix(const ViewStore& store, std::string_view table, std::string_view suffix) {
+    return store.qualified_table(table) + std::string(suffix);
+}
+
+}  // namespace
+
+ViewStore::ViewStore(const Folders& folders, std::string_view channel, ChannelKind kind,
+                     std::string_view table_prefix)
+    : root(folders.root),
+      computer(folders.computer),
+      table_prefix(table_prefix),
+      index(computer_config_path(folders)),
+      kind(kind) {
+    const auto common = std::filesystem::path(folders.shared) / "Data" / "View" / "Zentaro";
+    views = is_common_channel(channel) ? std::optional(common) : join_under(common, {channel});
+}
+
+std::string ViewStore::qualified_table(std::string_view table) const {
+    if (table_prefix.empty() || fixed_table(table) != nullptr) return std::string(table);
+    return table_prefix + "_" + std::string(table);
+}
+
+std::optional<std::filesystem::path> ViewStore::table_folder(std::string_view table, std::string_view suffix) const {
+    if (!views) return std::nullopt;
+    const std::string folder = fixed_table(table) != nullptr ? std::string(table) : table_with_suffix(*this, table, suffix);
+    return join_under(*views, {folder});
+}
+
+std::optional<std::filesystem::path> ViewStore::view_path(std::string_view table, std::string_view suffix,
+                                                          std::string_view view) const {
+    const auto folder = table_folder(table, suffix);
+    if (!folder) return std::nullopt;
+    return xml_file(join_under(*folder, {view}));
+}
+
+std::vector<std::string> ViewStore::list_views(std::string_view table, std::string_view suffix) const {
+    const auto folder = table_folder(table, suffix);
+    if (!folder) return {};
+    std::error_code error;
+    std::filesystem::directory_iterator entries(*folder, error);
+    if (error) return {};
+
+    std::vector<std::string> names;
+    for (; entries != std::filesystem::directory_iterator(); entries.increment(error)) {
+        if (error) break;
+        const std::string entry = entries->path().filename().string();
+        if (const auto name = view_name(entry)) names.push_back(domain::to_valid_utf8(*name));
+    }
+    std::vector<std::string> keys;
+    keys.reserve(names.size());
+    for (const auto& name : names) keys.push_back(domain::to_lower_unicode(name));
+    std::vector<std::size_t> order(names.size());
+    std::iota(order.begin(), order.end(), std::size_t{0});
+    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return keys[a] < keys[b]; });
+    std::vector<std::string> sorted;
+    sorted.reserve(names.size());
+    for (std::size_t i : order) sorted.push_back(std::move(names[i]));
+    return sorted;
+}
+
+std::optional<std::filesystem::path> ViewStore::vb_view_path(std::string_view table, std::string_view suffix) const {
+    const std::string file = fixed_table(table) != nullptr ? std::string(table) : std::string(table) + std::string(suffix);
+    return xml_file(join_under(root / "View" / kind_folder(kind) / "Zentaro", {file}));
+}
+
+std::string ViewStore::last_view_key(std::string_view table, std::string_view suffix) const {
+    if (const FixedTable* fixed = fixed_table(table)) return std::string(fixed->last_view_key);
+    return table_with_suffix(*this, table, suffix) + "-LASTVIEW";
+}
+
+std::optional<std::filesystem::path> ViewStore::last_view_path(std::string_view table, std::string_view suffix) const {
+    if (!views) return std::nullopt;
+    const FixedTable* fixed = fixed_table(table);
+    const std::string file =
+        fixed != nullptr ? std::string(fixed->last_view_file) : table_with_suffix(*this, table, suffix);
+    return xml_file(join_under(*views, {"Last", computer, file}));
+}
+
+std::optional<std::string> ViewStore::read_last_view(std::string_view table, std::string_view suffix) const {
+    if (!index) return std::nullopt;
+    const auto doc = SettingsDoc::load(*index);
+    if (!doc) return std::nullopt;
+    const std::string_view name = domain::trim_white_space(doc->get("root", last_view_key(table, suffix), {}));
+    if (name.empty()) return std::nullopt;
+    return std::string(name);
+}
+
+Result<void, ConfigError> ViewStore::set_last_view(std::string_view table, std::string_view suffix,
+                                                   std::optional<std::string_view> view) const {
+    if (!index) return {};
+    SettingsDoc doc = NUV_TRY(SettingsDoc::load(*index));
+    const std::string key = last_view_key(table, suffix);
+    const std::string_view recorded = view.value_or(std::string_view());
+    if (doc.get("root", key, {}) == recorded) return {};
+    doc.section_or_add("root").set(key, std::string(recorded));
+    return doc.save(*index);
+}
+
+}  // namespace nuv::config

@@ -1,0 +1,70 @@
+#pragma once
+// ViewStore: where one channel's saved grid views lie, shared with the desktop program.
+// Views are settings documents named {view}.xml in one folder per grid table under the
+// shared folder's Data/View/Zentaro (one subfolder per channel); each computer's
+// last-used view of a table is recorded as a key of that computer's own configuration
+// file; the desktop program's default views lie in the root folder by channel kind.
+//
+// Table names, suffixes, view names and computer names reach these paths from clients
+// and the database, so every path is built with join_under: a name that is not one plain
+// file name (empty, "." or "..", or holding '/', '\', ':' or NUL) gives no path, and the
+// caller treats it as "no view". Names are refused, never rewritten.
+
+#include "config/channel_kind.hpp"
+#include "config/config_error.hpp"
+#include "config/folders.hpp"
+#include "domain/result.hpp"
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace nuv::config {
+
+struct ViewStore {
+    std::filesystem::path root;  // the root folder, holding the default views
+    // {shared}/Data/View/Zentaro/{channel}, or that folder itself for the channel codes
+    // all, cmn, common (any letter case) and the empty code; none for a channel code
+    // that cannot name a folder.
+    std::optional<std::filesystem::path> views;
+    std::string computer;      // the folder of this computer's last-used view files
+    std::string table_prefix;  // the catalog's table prefix, possibly empty
+    // The document recording last-used view names (the computer's own configuration
+    // file); without one, last-used views are neither read nor recorded.
+    std::optional<std::filesystem::path> index;
+    ChannelKind kind = ChannelKind::Radio;
+
+    ViewStore(const Folders& folders, std::string_view channel, ChannelKind kind, std::string_view table_prefix);
+
+    // "{prefix}_{table}", or the table itself without a prefix and for the two tables
+    // whose views are shared by every channel table: "COMPOSITIONS" and "MANUALPLAYLIST"
+    // (compared byte for byte).
+    std::string qualified_table(std::string_view table) const;
+    // {views}/{qualified table}{suffix}; the two fixed tables take no suffix.
+    std::optional<std::filesystem::path> table_folder(std::string_view table, std::string_view suffix) const;
+    // {table folder}/{view}.xml.
+    std::optional<std::filesystem::path> view_path(std::string_view table, std::string_view suffix,
+                                                   std::string_view view) const;
+    // The saved views of a table: the names of the table folder's entries ending in ".xml"
+    // (any letter case) without it, sorted by their lower-cased forms. A folder that cannot
+    // be listed gives none.
+    std::vector<std::string> list_views(std::string_view table, std::string_view suffix) const;
+    // The desktop program's default view: {root}/View/{Radio|Tv|TvMusic}/Zentaro/{table}{suffix}.xml
+    // (the table without the prefix; the fixed tables without the suffix).
+    std::optional<std::filesystem::path> vb_view_path(std::string_view table, std::string_view suffix) const;
+    // "{qualified table}{suffix}-LASTVIEW", or the fixed key of a fixed table.
+    std::string last_view_key(std::string_view table, std::string_view suffix) const;
+    // {views}/Last/{computer}/{qualified table}{suffix}.xml, or the fixed file of a fixed table.
+    std::optional<std::filesystem::path> last_view_path(std::string_view table, std::string_view suffix) const;
+    // The recorded last-used view, trimmed; none when nothing (or only white space) is
+    // recorded or the index cannot be read.
+    std::optional<std::string> read_last_view(std::string_view table, std::string_view suffix) const;
+    // Records the last-used view (none removes the record). Writes the index only when the
+    // recorded text changes; load and save errors are returned.
+    Result<void, ConfigError> set_last_view(std::string_view table, std::string_view suffix,
+                                            std::optional<std::string_view> view) const;
+};
+
+}  // namespace nuv::config

@@ -1,0 +1,69 @@
+#pragma once
+// A small pull reader of XML events, written for the settings documents that this system
+// shares with the desktop program. It reads what that program writes and what older or
+// damaged copies of those files hold, which general XML libraries treat differently:
+//
+// - an empty-element tag is one event of its own, not a start and an end;
+// - text is reported raw and untrimmed; entity references are resolved only when the
+//   caller asks (`append_unescaped`), so an unknown entity matters only where it is read;
+// - an end tag must repeat the full name of the open element (prefix included), white
+//   space may follow the name;
+// - elements still open at the end of the input are not an error (a file cut short keeps
+//   what was complete), but input ending inside a tag, comment, CDATA section, processing
+//   instruction or document type declaration is;
+// - comments, processing instructions, the XML declaration and a document type declaration
+//   are skipped; attributes are skipped without being validated.
+//
+// The reader works on UTF-8 text; deciding the encoding of a file is the caller's job.
+// Errors are ConfigError::Xml with an Italian description and the line of the problem.
+
+#include "config/config_error.hpp"
+#include "domain/result.hpp"
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace nuv::config {
+
+struct XmlEvent {
+    enum class Kind : std::uint8_t { Start, Empty, End, Text, CData, EndOfInput };
+
+    Kind kind;
+    // The element name (Start, Empty, End), the raw text (Text) or the content (CData).
+    std::string_view data;
+    // The number of open elements around the event: for Start before it opens, for End
+    // after it closes.
+    std::size_t depth;
+};
+
+class XmlEventReader {
+public:
+    explicit XmlEventReader(std::string_view text) : text_(text) {}
+
+    Result<XmlEvent, ConfigError> next();
+
+    // Appends the text of a Text event with the predefined entities (lt, gt, amp, apos,
+    // quot) and decimal or hexadecimal character references replaced. Any other entity,
+    // an '&' without a following ';' and a reference to no character are errors.
+    Result<void, ConfigError> append_unescaped(std::string_view raw, std::string& out) const;
+
+private:
+    // An Xml error describing the problem found at `offset`, with its line number.
+    ConfigError error_at(std::size_t offset, std::string_view description) const;
+    // Position of `terminator` at or after `from`, or an error naming the construct
+    // when the input ends first.
+    Result<std::size_t, ConfigError> find_end(std::size_t from, std::string_view terminator,
+                                              std::size_t start, std::string_view construct) const;
+    Result<XmlEvent, ConfigError> read_end_tag(std::size_t start);
+    Result<XmlEvent, ConfigError> read_start_tag(std::size_t start);
+    Result<void, ConfigError> skip_doctype(std::size_t start);
+
+    std::string_view text_;
+    std::size_t position_ = 0;
+    std::vector<std::string_view> open_;  // names of the open elements, innermost last
+};
+
+}  // namespace nuv::config
