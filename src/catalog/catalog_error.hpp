@@ -40,7 +40,9 @@ public:
     // The one rendering of the error, for replies and logs.
     std::string to_text() const;
 
-    friend bool operator==(const CatalogError& a, const CatalogError& b) { return a.to_text() == b.to_text() && a.kind_.index() == b.kind_.index(); }
+    friend bool operator==(const CatalogError& a, const CatalogError& b) {
+        return a.kind_.index() == b.kind_.index() && a.to_text() == b.to_text();
+    }
     friend std::ostream& operator<<(std::ostream& out, const CatalogError& error) { return out << error.to_text(); }
 
 private:

@@ -7,7 +7,6 @@
 
 #include <fmt/format.h>
 
-#include <array>
 
 namespace nuv::db::schema {
 

@@ -62,8 +62,6 @@ public:
     db::LiteralEscapes literal_escapes() const { return pool_.literal_escapes(); }
     const std::vector<db::Channel>& channels() const { return channels_; }
     const std::vector<std::string>& present_tables() const { return present_tables_; }
-    const std::vector<TableInfo>& table_list() const { return tables_; }
-    const ChannelScope& scope() const { return scope_; }
     bool length_zeroes() const { return length_zeroes_; }
 
 private:

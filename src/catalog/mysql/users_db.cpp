@@ -5,7 +5,6 @@
 #include "db/row_values.hpp"
 #include "db/sql_text.hpp"
 #include "db/vbcompat.hpp"
-#include "domain/text.hpp"
 
 #include <fmt/format.h>
 
