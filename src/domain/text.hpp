@@ -21,6 +21,10 @@ std::string_view trim_white_space(std::string_view text);
 // come out as U+FFFD.
 std::string to_lower_unicode(std::string_view text);
 
+// Full Unicode upper-case mapping of the whole text (ß becomes SS); invalid UTF-8 sequences
+// come out as U+FFFD.
+std::string to_upper_unicode(std::string_view text);
+
 // ASCII letters folded, every other byte unchanged.
 char ascii_lower(char c);
 std::string ascii_lower(std::string_view text);

@@ -11,8 +11,9 @@
 //             defaulted("descending", &SortKey::descending));
 //     };
 //
-// A defaulted member keeps, when absent, the value of a default-constructed record: the
-// record's member initialisers are its wire defaults.
+// A defaulted member keeps, when absent, the value of a default-constructed record (the
+// record's member initialisers are its wire defaults), unless its declaration gives a
+// default of its own: defaulted("important", &Rule::important, false).
 
 #include <array>
 #include <cstdint>
@@ -29,7 +30,11 @@ enum class Presence : std::uint8_t {
     Defaulted,
 };
 
-template <class Record, class Field>
+// The default of a defaulted member without a value of its own: the record's member
+// initialiser.
+struct InitialiserDefault {};
+
+template <class Record, class Field, class Default = InitialiserDefault>
 struct Member {
     using record_type = Record;
     using field_type = Field;
@@ -37,6 +42,9 @@ struct Member {
     std::string_view name;
     Field Record::*field;
     Presence presence;
+    // A wire default that differs from the record's initialiser (the record also serves
+    // readers of other sources, with defaults of their own).
+    Default default_value{};
 };
 
 template <class Record, class Field>
@@ -47,6 +55,11 @@ constexpr Member<Record, Field> required(std::string_view name, Field Record::*f
 template <class Record, class Field>
 constexpr Member<Record, Field> defaulted(std::string_view name, Field Record::*field) {
     return {name, field, Presence::Defaulted};
+}
+
+template <class Record, class Field, class Value>
+constexpr Member<Record, Field, Field> defaulted(std::string_view name, Field Record::*field, Value value) {
+    return {name, field, Presence::Defaulted, Field(value)};
 }
 
 template <class... Members>

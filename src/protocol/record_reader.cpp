@@ -137,8 +137,9 @@ Result<void, ReadError> read_record_members(const RecordShape& shape, std::span<
     }
     for (std::size_t i = 0; i < shape.members.size(); ++i) {
         const MemberSlot& slot = shape.members[i];
-        if (!seen.test(i) && slot.presence == Presence::Required && !slot.nullable)
-            return fail(missing_field(slot.name));
+        if (seen.test(i)) continue;
+        if (slot.presence == Presence::Required && !slot.nullable) return fail(missing_field(slot.name));
+        if (slot.set_default) slot.set_default(record);
     }
     return {};
 }
@@ -149,6 +150,7 @@ Result<void, ReadError> read_record_elements(const RecordShape& shape, std::span
         const MemberSlot& slot = shape.members[i];
         if (i < elements.size()) NUV_TRY(slot.read(elements[i], record));
         else if (slot.presence != Presence::Defaulted) return fail(invalid_length(i, length_expecting(shape)));
+        else if (slot.set_default) slot.set_default(record);
     }
     if (elements.size() > shape.members.size())
         return fail(invalid_length(elements.size(), elements_in_sequence(shape.members.size())));

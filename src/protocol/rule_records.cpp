@@ -4,16 +4,18 @@
 
 namespace nuv::protocol {
 
-Result<Rule, ReadError> read_rule(const JsonValue& value) { return wire::read_as<Rule>(value); }
+Result<catalog::Rule, ReadError> read_rule(const JsonValue& value) { return wire::read_as<catalog::Rule>(value); }
 
-Result<Filter, ReadError> read_filter(const JsonValue& value) { return wire::read_as<Filter>(value); }
+Result<catalog::Filter, ReadError> read_filter(const JsonValue& value) {
+    return wire::read_as<catalog::Filter>(value);
+}
 
 Result<ArtistPacket, ReadError> read_artist_packet(const JsonValue& value) {
     return wire::read_as<ArtistPacket>(value);
 }
 
-Result<std::vector<FilterDetail>, ReadError> read_filter_details(const JsonValue& value) {
-    return wire::read_as<std::vector<FilterDetail>>(value);
+Result<std::vector<catalog::FilterDetail>, ReadError> read_filter_details(const JsonValue& value) {
+    return wire::read_as<std::vector<catalog::FilterDetail>>(value);
 }
 
 Result<std::vector<TreePick>, ReadError> read_tree_picks(const JsonValue& value) {

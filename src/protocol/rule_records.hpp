@@ -1,8 +1,10 @@
 #pragma once
 // What the rule editor, the filter editor, the artist-packet editor and the filter panel
-// of a list send: rules with their constraints, filters with their conditions, artist
-// packets and the nodes picked in a filter tree.
+// of a list send: rules with their constraints and filters with their conditions (the
+// catalog's records; the numbers are kept as sent, the saves bring them into range),
+// artist packets and the nodes picked in a filter tree.
 
+#include "catalog/filters/filter_records.hpp"
 #include "domain/result.hpp"
 #include "protocol/json_value.hpp"
 #include "protocol/read_error.hpp"
@@ -15,105 +17,56 @@
 
 namespace nuv::protocol {
 
-// One constraint of a rule. The numbers are kept as sent; the rule's save brings them into
-// the ranges of its rule type.
-struct RuleDetail {
-    std::int64_t rule_type = 0;  // 0 to 5
-    std::string fieldname;
-    std::string value;
-    bool undefined = false;
-    std::int64_t value_min = 0;
-    std::int64_t value_max = 0;
-    std::int64_t distance = 0;
-    std::int64_t max_number = 0;
-    std::int64_t distance_type = 0;   // 0 time, 1 days, 2 number
-    std::int64_t selection_mode = 0;  // 0 single, 1 all
-    std::int64_t max_days = 0;
-    std::int64_t apply_to = 0;  // 0 all, 1 filter
-
-    friend bool operator==(const RuleDetail&, const RuleDetail&) = default;
-};
-
 template <>
-struct RecordInfo<RuleDetail> {
+struct RecordInfo<catalog::RuleDetail> {
+    using D = catalog::RuleDetail;
     static constexpr auto descriptor = describe_record("RuleDetail",
-        required("rule_type", &RuleDetail::rule_type),
-        required("fieldname", &RuleDetail::fieldname),
-        defaulted("value", &RuleDetail::value),
-        defaulted("undefined", &RuleDetail::undefined),
-        defaulted("value_min", &RuleDetail::value_min),
-        defaulted("value_max", &RuleDetail::value_max),
-        defaulted("distance", &RuleDetail::distance),
-        defaulted("max_number", &RuleDetail::max_number),
-        defaulted("distance_type", &RuleDetail::distance_type),
-        defaulted("selection_mode", &RuleDetail::selection_mode),
-        defaulted("max_days", &RuleDetail::max_days),
-        defaulted("apply_to", &RuleDetail::apply_to));
-};
-
-// A named set of constraints that the playlist generation applies to the elements it picks.
-struct Rule {
-    std::string channel;
-    std::string description;
-    std::string from;  // "", "songs" or "clips"
-    bool important = false;
-    std::vector<RuleDetail> details;
-
-    friend bool operator==(const Rule&, const Rule&) = default;
+        required("rule_type", &D::rule_type),
+        required("fieldname", &D::fieldname),
+        defaulted("value", &D::value),
+        defaulted("undefined", &D::undefined),
+        defaulted("value_min", &D::value_min),
+        defaulted("value_max", &D::value_max),
+        defaulted("distance", &D::distance),
+        defaulted("max_number", &D::max_number),
+        defaulted("distance_type", &D::distance_type),
+        defaulted("selection_mode", &D::selection_mode),
+        defaulted("max_days", &D::max_days),
+        defaulted("apply_to", &D::apply_to));
 };
 
 template <>
-struct RecordInfo<Rule> {
+struct RecordInfo<catalog::Rule> {
+    using R = catalog::Rule;
     static constexpr auto descriptor = describe_record("Rule",
-        defaulted("channel", &Rule::channel),
-        required("description", &Rule::description),
-        defaulted("from", &Rule::from),
-        defaulted("important", &Rule::important),
-        defaulted("details", &Rule::details));
-};
-
-// One condition of a filter.
-struct FilterDetail {
-    std::string element;  // the code of a filter element, "FILTER" for another filter
-    std::string value_from;
-    std::string value_to;
-    bool exclude = false;
-
-    friend bool operator==(const FilterDetail&, const FilterDetail&) = default;
+        defaulted("channel", &R::channel),
+        required("description", &R::description),
+        defaulted("from", &R::from),
+        defaulted("important", &R::important, false),  // stored rules read true when unset
+        defaulted("details", &R::details));
 };
 
 template <>
-struct RecordInfo<FilterDetail> {
+struct RecordInfo<catalog::FilterDetail> {
+    using D = catalog::FilterDetail;
     static constexpr auto descriptor = describe_record("FilterDetail",
-        required("element", &FilterDetail::element),
-        defaulted("value_from", &FilterDetail::value_from),
-        defaulted("value_to", &FilterDetail::value_to),
-        defaulted("exclude", &FilterDetail::exclude));
-};
-
-// A named selection of the elements of one table.
-struct Filter {
-    std::string channel;
-    std::string description;
-    std::int64_t position = 0;      // kept as sent; the save brings it to 0-10000
-    std::int64_t shuffle_perc = 0;  // kept as sent; the save brings it to 0-100
-    std::string table_element;
-    std::vector<std::int64_t> rules;
-    std::vector<FilterDetail> details;
-
-    friend bool operator==(const Filter&, const Filter&) = default;
+        required("element", &D::element),
+        defaulted("value_from", &D::value_from),
+        defaulted("value_to", &D::value_to),
+        defaulted("exclude", &D::exclude));
 };
 
 template <>
-struct RecordInfo<Filter> {
+struct RecordInfo<catalog::Filter> {
+    using F = catalog::Filter;
     static constexpr auto descriptor = describe_record("Filter",
-        defaulted("channel", &Filter::channel),
-        required("description", &Filter::description),
-        defaulted("position", &Filter::position),
-        defaulted("shuffle_perc", &Filter::shuffle_perc),
-        required("table_element", &Filter::table_element),
-        defaulted("rules", &Filter::rules),
-        defaulted("details", &Filter::details));
+        defaulted("channel", &F::channel),
+        required("description", &F::description),
+        defaulted("position", &F::position),
+        defaulted("shuffle_perc", &F::shuffle_perc),
+        required("table_element", &F::table_element),
+        defaulted("rules", &F::rules),
+        defaulted("details", &F::details));
 };
 
 // The artists that go with a head artist.
@@ -159,11 +112,11 @@ struct RecordInfo<TreePick> {
         required("key", &TreePick::key));
 };
 
-Result<Rule, ReadError> read_rule(const JsonValue& value);
-Result<Filter, ReadError> read_filter(const JsonValue& value);
+Result<catalog::Rule, ReadError> read_rule(const JsonValue& value);
+Result<catalog::Filter, ReadError> read_filter(const JsonValue& value);
 Result<ArtistPacket, ReadError> read_artist_packet(const JsonValue& value);
 // The lists carried by commands: a JSON array whose elements are records in either form.
-Result<std::vector<FilterDetail>, ReadError> read_filter_details(const JsonValue& value);
+Result<std::vector<catalog::FilterDetail>, ReadError> read_filter_details(const JsonValue& value);
 Result<std::vector<TreePick>, ReadError> read_tree_picks(const JsonValue& value);
 
 }  // namespace nuv::protocol

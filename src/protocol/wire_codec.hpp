@@ -60,6 +60,9 @@ struct MemberSlot {
     Presence presence;
     bool nullable;  // a std::optional field: absent from an object means none
     Result<void, ReadError> (*read)(const JsonValue& value, void* record);
+    // Sets a defaulted member that was not given, when its default is not the record's
+    // initialiser; null otherwise.
+    void (*set_default)(void* record);
 };
 
 // Members are told apart by a bit set of this size.
@@ -270,6 +273,19 @@ Result<void, ReadError> read_member(const JsonValue& value, void* record) {
     return Codec<Field>::read(value, static_cast<T*>(record)->*member.field);
 }
 
+template <class T, std::size_t I>
+void set_member_default(void* record) {
+    constexpr auto member = std::get<I>(RecordInfo<T>::descriptor.members);
+    static_cast<T*>(record)->*member.field = member.default_value;
+}
+
+template <class T, std::size_t I>
+constexpr void (*default_setter())(void*) {
+    using Member = std::tuple_element_t<I, std::remove_cvref_t<decltype(RecordInfo<T>::descriptor.members)>>;
+    if constexpr (std::is_same_v<decltype(Member::default_value), InitialiserDefault>) return nullptr;
+    else return &set_member_default<T, I>;
+}
+
 template <class T, std::size_t... I>
 constexpr auto make_member_slots(std::index_sequence<I...>) {
     constexpr auto& members = RecordInfo<T>::descriptor.members;
@@ -277,7 +293,7 @@ constexpr auto make_member_slots(std::index_sequence<I...>) {
     return std::array<MemberSlot, sizeof...(I)>{MemberSlot{
         std::get<I>(members).name, std::get<I>(members).presence,
         is_optional<typename std::tuple_element_t<I, std::remove_cvref_t<decltype(members)>>::field_type>,
-        &read_member<T, I>}...};
+        &read_member<T, I>, default_setter<T, I>()}...};
 }
 
 template <class T>

@@ -92,6 +92,19 @@ TEST(RuleRecords, ArtistPacketAndTreePick) {
     });
 }
 
+// A rule read from the database without its flag is important; one sent without it is not.
+TEST(RuleRecords, AnAbsentImportantFlagIsFalse) {
+    using nuv::protocol::parse_json;
+    ASSERT_TRUE(nuv::catalog::Rule{}.important);
+    for (const char* text : {R"({"description": "R"})", R"(["", "R"])"}) {
+        const auto rule = nuv::protocol::read_rule(*parse_json(text));
+        ASSERT_TRUE(rule) << text;
+        EXPECT_FALSE(rule->important) << text;
+        EXPECT_EQ(rule->description, "R");
+    }
+    EXPECT_TRUE(nuv::protocol::read_rule(*parse_json(R"({"description": "R", "important": true})"))->important);
+}
+
 TEST(RuleRecords, ListsOfRecords) {
     using nuv::protocol::parse_json;
     const auto picks = nuv::protocol::read_tree_picks(*parse_json(R"([["filter", "3"], {"kind": "hide", "key": "0"}])"));
