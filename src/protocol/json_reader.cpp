@@ -25,22 +25,20 @@ int hex_digit(char c) {
 // by the decimal exponent of its first significant digit.
 bool overflows(std::string_view literal) {
     std::size_t i = literal.starts_with('-') ? 1 : 0;
-    std::int64_t magnitude = 0;  // position of the first significant digit, relative to the point
-    bool found = false;
-    std::int64_t integer_digits = 0;
+    std::int64_t magnitude = 0;  // where the first significant digit stands, from the point
+    bool significant = false;
     for (; i < literal.size() && is_digit(literal[i]); ++i) {
-        if (!found && literal[i] != '0') found = true;
-        if (found) ++integer_digits;
+        significant = significant || literal[i] != '0';
+        if (significant) ++magnitude;
     }
-    magnitude = integer_digits;
     if (i < literal.size() && literal[i] == '.') {
         for (++i; i < literal.size() && is_digit(literal[i]); ++i) {
-            if (found) continue;
-            if (literal[i] != '0') found = true;
+            if (significant) continue;
+            if (literal[i] != '0') significant = true;
             else --magnitude;
         }
     }
-    if (!found) return false;  // zero, whatever its exponent
+    if (!significant) return false;  // zero, whatever its exponent
     std::int64_t exponent = 0;
     if (i < literal.size() && (literal[i] == 'e' || literal[i] == 'E')) {
         ++i;

@@ -25,11 +25,10 @@ Result<std::string, ReadError> read_and_write(const JsonValue& value) {
     return writer.text();
 }
 
-// The flattened records are read from an object's members, as their commands hand them.
-const JsonValue::Object* members_of(const JsonValue& value) { return value.if_object(); }
-
+// The records whose members stand among their command's own are read from an object's
+// members, as the commands hand them over.
 Result<std::string, ReadError> read_import(const JsonValue& value) {
-    const JsonValue::Object* members = members_of(value);
+    const JsonValue::Object* members = value.if_object();
     if (!members) return fail(invalid_type(value, "a map"));
     const ImportRequest request = NUV_TRY(read_import_request(*members));
     JsonWriter writer;
@@ -41,7 +40,7 @@ Result<std::string, ReadError> read_import(const JsonValue& value) {
 }
 
 Result<std::string, ReadError> read_generate(const JsonValue& value) {
-    const JsonValue::Object* members = members_of(value);
+    const JsonValue::Object* members = value.if_object();
     if (!members) return fail(invalid_type(value, "a map"));
     const GenerateRequest request = NUV_TRY(read_generate_request(*members));
     JsonWriter writer;

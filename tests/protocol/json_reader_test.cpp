@@ -78,6 +78,7 @@ TEST(JsonReader, MalformedInputsFailWithTheirTextAndPosition) {
         {"1ex", "invalid number at line 1 column 3"},
         {"1e999", "number out of range at line 1 column 5"},
         {"-1e999", "number out of range at line 1 column 6"},
+        {"0.001e400", "number out of range at line 1 column 9"},
         {"[1,\n  {\"a\": tru}]", "expected ident at line 2 column 12"},
     };
     for (const auto& c : cases) EXPECT_EQ(error_of(c.text), c.expected) << c.text;
@@ -118,6 +119,9 @@ TEST(JsonReader, DescribesWhatItFound) {
         {"-0.0", "floating point `-0.0`"},
         {"1e-7", "floating point `0.0000001`"},
         {"1e-400", "floating point `0.0`"},
+        {"-1e-400", "floating point `-0.0`"},
+        {"0e99999", "floating point `0.0`"},
+        {"1000e-400", "floating point `0.0`"},
         {"18446744073709551616", "floating point `18446744073709552000.0`"},
         {"-9223372036854775809", "floating point `-9223372036854776000.0`"},
         {"\"abc\"", "string \"abc\""},
