@@ -1,9 +1,10 @@
 # Shared by the project's scripts: the Debian packages each needs, and their installation.
 
-# The build and every test of scripts/test.
+# The build and every test of scripts/test. libmariadb3 carries the client's authentication
+# plugins (caching_sha2_password, sha256_password) that a MySQL server may ask for.
 NUV_TEST_PACKAGES=(
   g++ cmake ninja-build ccache pkg-config
-  libicu-dev libfmt-dev libmariadb-dev
+  libicu-dev libfmt-dev libmariadb-dev libmariadb3
   libgtest-dev libgmock-dev libbenchmark-dev
   mariadb-server mariadb-client
 )

@@ -132,15 +132,30 @@ std::string utf16le_to_utf8(std::string_view bytes) {
     return out;
 }
 
-std::string to_lower_unicode(std::string_view text) {
-    // ASCII text has no context-dependent or multi-character lower-case mappings.
-    if (is_ascii(text)) return ascii_lower(text);
+namespace {
+
+// The full case mapping of the whole text through ICU.
+std::string mapped_case(std::string_view text, bool upper) {
     icu::UnicodeString unicode = icu::UnicodeString::fromUTF8(
         icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
-    unicode.toLower(icu::Locale::getRoot());
-    std::string lowered;
-    unicode.toUTF8String(lowered);
-    return lowered;
+    if (upper) unicode.toUpper(icu::Locale::getRoot());
+    else unicode.toLower(icu::Locale::getRoot());
+    std::string mapped;
+    unicode.toUTF8String(mapped);
+    return mapped;
+}
+
+}  // namespace
+
+std::string to_lower_unicode(std::string_view text) {
+    // ASCII text has no context-dependent or multi-character case mappings.
+    if (is_ascii(text)) return ascii_lower(text);
+    return mapped_case(text, false);
+}
+
+std::string to_upper_unicode(std::string_view text) {
+    if (is_ascii(text)) return ascii_upper(text);
+    return mapped_case(text, true);
 }
 
 void sort_by_lower_case(std::vector<std::string>& texts) {

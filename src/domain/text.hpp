@@ -21,6 +21,10 @@ std::string_view trim_white_space(std::string_view text);
 // come out as U+FFFD.
 std::string to_lower_unicode(std::string_view text);
 
+// Full Unicode upper-case mapping of the whole text (ß becomes SS); invalid UTF-8 sequences
+// come out as U+FFFD.
+std::string to_upper_unicode(std::string_view text);
+
 // Sorts texts by their to_lower_unicode forms compared byte by byte (a text before the
 // texts it begins); texts with equal forms keep their order.
 void sort_by_lower_case(std::vector<std::string>& texts);

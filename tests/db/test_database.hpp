@@ -2,9 +2,13 @@
 // Where the "db" suites find the throw-away MariaDB server: scripts/test starts it through
 // tests/db/mariadb.sh and exports NUV_TEST_DB_HOST, _PORT, _USER, _PASSWORD and _NAME.
 
+#include "db/db_settings.hpp"
+
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 
 struct st_mysql;
 
@@ -30,5 +34,45 @@ using MysqlHandle = std::unique_ptr<st_mysql, MysqlCloser>;
 // A client connection over TCP to the test server's schema; null with a test failure
 // holding the client's error text when it cannot connect.
 MysqlHandle connect_test_database();
+
+// A schema of one suite's own, so that suites running in parallel never see each other's
+// rows: created empty or with the tables of tests/db/schema.sql, dropped at the end.
+class ScratchSchema {
+public:
+    enum class Tables { None, Shared };
+    explicit ScratchSchema(std::string_view suite, Tables tables = Tables::Shared);
+    ~ScratchSchema();
+    ScratchSchema(const ScratchSchema&) = delete;
+    ScratchSchema& operator=(const ScratchSchema&) = delete;
+
+    const std::string& name() const { return name_; }
+    // Runs SQL statements (several, separated by ';') in the schema; a failure fails the test.
+    void run(std::string_view sql);
+    // The settings of a catalog on this schema: prefix "zn", two connections, 5 s to wait.
+    db::DbSettings settings() const;
+
+private:
+    std::string name_;
+    MysqlHandle admin_;
+};
+
+// A local TCP port that accepts connections and never answers: the TCP handshake succeeds
+// (the kernel completes it for the listen queue), the server's greeting never comes. Stands
+// for a server that has stalled.
+class SilentServer {
+public:
+    SilentServer();
+    ~SilentServer();
+    SilentServer(const SilentServer&) = delete;
+    SilentServer& operator=(const SilentServer&) = delete;
+    std::uint16_t port() const { return port_; }
+
+private:
+    std::uint16_t port_ = 0;  // set by the socket's binding, so declared first
+    int fd_ = -1;
+};
+
+// A local TCP port that nothing listens on.
+std::uint16_t closed_port();
 
 }  // namespace nuv::testing

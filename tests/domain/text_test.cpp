@@ -46,6 +46,20 @@ TEST(Text, LowerCaseIsTheFullUnicodeMapping) {
     for (const auto& c : cases) EXPECT_EQ(to_lower_unicode(c.text), c.expected) << c.text;
 }
 
+TEST(Text, UpperCaseIsTheFullUnicodeMapping) {
+    struct Case {
+        std::string text;
+        std::string expected;
+    };
+    const std::vector<Case> cases = {
+        {"studio 1", "STUDIO 1"},
+        {"\xc3\xa4pfel", "\xc3\x84PFEL"},
+        {"stra\xc3\x9f" "e", "STRASSE"},  // sharp s becomes two letters
+        {"a\xff", "A\xef\xbf\xbd"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(to_upper_unicode(c.text), c.expected) << c.text;
+}
+
 TEST(Text, AsciiCaseFoldingLeavesOtherLettersAlone) {
     EXPECT_TRUE(equals_ascii_ci("Songs", "SONGS"));
     EXPECT_FALSE(equals_ascii_ci("\xc3\x84", "\xc3\xa4"));

@@ -1,0 +1,63 @@
+#pragma once
+// The error of every fallible catalog operation, with the exact texts the engine shows:
+// "tabella {} sconosciuta", "database: {}", or a message of the operation's own.
+
+#include "db/db_error.hpp"
+#include "domain/result.hpp"
+
+#include <fmt/format.h>
+
+#include <ostream>
+#include <string>
+#include <variant>
+
+namespace nuv::catalog {
+
+class CatalogError {
+public:
+    // A table that is not in the catalog's table list, named as the caller wrote it.
+    struct UnknownTable {
+        std::string name;
+    };
+    // A failed statement, connection or pool acquisition (the client's text), or a channel
+    // that the channel list does not hold.
+    struct Database {
+        std::string message;
+    };
+    // A text the operation composes itself, shown unchanged.
+    struct Message {
+        std::string text;
+    };
+    using Kind = std::variant<UnknownTable, Database, Message>;
+
+    static CatalogError unknown_table(std::string name) { return CatalogError(UnknownTable{std::move(name)}); }
+    static CatalogError database(std::string message) { return CatalogError(Database{std::move(message)}); }
+    static CatalogError message(std::string text) { return CatalogError(Message{std::move(text)}); }
+    // The client's error of a statement: Database with its text.
+    explicit CatalogError(const db::DbError& error) : kind_(Database{error.message}) {}
+
+    const Kind& kind() const { return kind_; }
+    // The one rendering of the error, for replies and logs.
+    std::string to_text() const;
+
+    friend bool operator==(const CatalogError& a, const CatalogError& b) {
+        return a.kind_.index() == b.kind_.index() && a.to_text() == b.to_text();
+    }
+    friend std::ostream& operator<<(std::ostream& out, const CatalogError& error) { return out << error.to_text(); }
+
+private:
+    explicit CatalogError(Kind kind) : kind_(std::move(kind)) {}
+    Kind kind_;
+};
+
+template <class T>
+using CatalogResult = Result<T, CatalogError>;
+
+}  // namespace nuv::catalog
+
+template <>
+struct fmt::formatter<nuv::catalog::CatalogError> : fmt::formatter<std::string> {
+    auto format(const nuv::catalog::CatalogError& error, fmt::format_context& context) const {
+        return fmt::formatter<std::string>::format(error.to_text(), context);
+    }
+};

@@ -1,0 +1,60 @@
+#pragma once
+// Filters and rules, the criteria of playlist generation, as their four tables store them:
+// a filter names an element table and holds conditions on its elements; a rule holds
+// constraints the generator checks on candidate elements.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace nuv::catalog {
+
+struct FilterDetail {
+    std::string element;
+    std::string value_from;
+    std::string value_to;
+    bool exclude = false;
+
+    friend bool operator==(const FilterDetail&, const FilterDetail&) = default;
+};
+
+struct Filter {
+    std::string channel;  // the owning channel's acronym; empty for the common channel
+    std::string description;
+    std::int64_t position = 0;
+    std::int64_t shuffle_perc = 0;
+    std::string table_element;        // the plain element table, lower case ("songs")
+    std::vector<std::int64_t> rules;  // ids of rules
+    std::vector<FilterDetail> details;
+
+    friend bool operator==(const Filter&, const Filter&) = default;
+};
+
+struct RuleDetail {
+    std::int64_t rule_type = 0;
+    std::string fieldname;
+    std::string value;
+    bool undefined = false;
+    std::int64_t value_min = 0;
+    std::int64_t value_max = 0;
+    std::int64_t distance = 0;
+    std::int64_t max_number = 0;
+    std::int64_t distance_type = 0;
+    std::int64_t selection_mode = 0;
+    std::int64_t max_days = 0;
+    std::int64_t apply_to = 0;
+
+    friend bool operator==(const RuleDetail&, const RuleDetail&) = default;
+};
+
+struct Rule {
+    std::string channel;
+    std::string description;
+    std::string from;  // the table the rule applies to; empty for every archive
+    bool important = true;
+    std::vector<RuleDetail> details;
+
+    friend bool operator==(const Rule&, const Rule&) = default;
+};
+
+}  // namespace nuv::catalog

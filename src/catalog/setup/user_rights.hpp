@@ -1,0 +1,33 @@
+#pragma once
+// What a user may do with a menu key on a channel, from the rights snapshot: 0 full use,
+// 1 refused, 2 read only. A key's own row decides; without one the key inherits read-only
+// from its top key or from the channel; a hidden top key or channel hides everything below.
+
+#include "catalog/rights.hpp"
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace nuv::catalog::setup {
+
+// Equal after full Unicode lower-casing: how user names, passwords, channels and keys compare.
+bool same_text(std::string_view a, std::string_view b);
+
+// The level of the first row of the key for the user on the channel, else (for a channel) of
+// the first common row (empty channel), else 0.
+std::uint8_t right_value(std::span<const UserRight> rights, std::string_view user, std::string_view channel,
+                         std::string_view key);
+
+// The trimmed type of the first user of that name, "M" when blank; none for an unknown user.
+std::optional<std::string> user_type(const RightsSnapshot& rights, std::string_view user);
+
+// Keys closed to users of type "I": the schedule and the setup of the station.
+bool denied_to_type_i(std::string_view key);
+
+std::uint8_t has_right(const RightsSnapshot& rights, std::string_view user, std::string_view channel,
+                       std::string_view key);
+
+}  // namespace nuv::catalog::setup

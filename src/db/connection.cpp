@@ -1,0 +1,460 @@
+#include "db/connection.hpp"
+
+#include "db/row_values.hpp"
+#include "domain/text.hpp"
+
+#include <fmt/format.h>
+#include <mysql.h>
+
+#include <algorithm>
+#include <cassert>
+#include <cstring>
+#include <limits>
+#include <list>
+#include <mutex>
+#include <unordered_map>
+#include <vector>
+
+namespace nuv::db {
+
+namespace {
+
+// Prepared statements kept per connection.
+constexpr std::size_t kStatementCacheSize = 100;
+// MySQL client error numbers start here; below are the server's own.
+constexpr unsigned kFirstClientError = 2000;
+
+void initialise_client_library() {
+    static std::once_flag once;
+    std::call_once(once, [] { mysql_library_init(0, nullptr, nullptr); });
+}
+
+DbError make_error(unsigned code, const char* message, const char* sqlstate) {
+    DbError error;
+    error.code = code;
+    error.message = message ? message : "";
+    if (code != 0 && code < kFirstClientError && sqlstate) error.sqlstate = sqlstate;
+    return error;
+}
+
+DbError connection_error(MYSQL* mysql) {
+    return make_error(mysql_errno(mysql), mysql_error(mysql), mysql_sqlstate(mysql));
+}
+
+DbError statement_error(MYSQL_STMT* stmt) {
+    return make_error(mysql_stmt_errno(stmt), mysql_stmt_error(stmt), mysql_stmt_sqlstate(stmt));
+}
+
+CellKind cell_kind(const MYSQL_FIELD& field) {
+    const bool is_unsigned = (field.flags & UNSIGNED_FLAG) != 0;
+    switch (field.type) {
+    case MYSQL_TYPE_TINY:
+    case MYSQL_TYPE_SHORT:
+    case MYSQL_TYPE_INT24:
+    case MYSQL_TYPE_LONG:
+    case MYSQL_TYPE_LONGLONG: return is_unsigned ? CellKind::Unsigned : CellKind::Signed;
+    case MYSQL_TYPE_YEAR: return CellKind::Signed;
+    case MYSQL_TYPE_FLOAT: return CellKind::Float;
+    case MYSQL_TYPE_DOUBLE: return CellKind::Double;
+    case MYSQL_TYPE_DATE:
+    case MYSQL_TYPE_NEWDATE: return CellKind::Date;
+    case MYSQL_TYPE_DATETIME: return CellKind::DateTime;
+    case MYSQL_TYPE_TIMESTAMP: return CellKind::Timestamp;
+    case MYSQL_TYPE_BIT: return CellKind::Bit;
+    default: return CellKind::Bytes;
+    }
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------
+// The connection and its statement cache.
+
+struct Connection::State {
+    MYSQL* mysql = nullptr;
+    bool broken = false;
+    std::uint64_t last_insert_id = 0;
+    int open_results = 0;  // Rows still reading from this connection
+
+    struct Cached {
+        std::string sql;
+        MYSQL_STMT* stmt;
+    };
+    std::list<Cached> idle;  // most recently used first
+    std::unordered_map<std::string, std::list<Cached>::iterator> idle_by_sql;
+
+    ~State() {
+        for (auto& cached : idle) mysql_stmt_close(cached.stmt);
+        if (mysql) mysql_close(mysql);
+    }
+
+    void note(const DbError& error) {
+        if (error.code >= kFirstClientError) broken = true;
+    }
+
+    // A prepared statement for the text: the cached one, or a new one.
+    DbResult<MYSQL_STMT*> take(std::string_view sql) {
+        if (auto found = idle_by_sql.find(std::string(sql)); found != idle_by_sql.end()) {
+            MYSQL_STMT* stmt = found->second->stmt;
+            idle.erase(found->second);
+            idle_by_sql.erase(found);
+            return stmt;
+        }
+        MYSQL_STMT* stmt = mysql_stmt_init(mysql);
+        if (!stmt) return fail(connection_error(mysql));
+        my_bool update_max_length = 1;
+        mysql_stmt_attr_set(stmt, STMT_ATTR_UPDATE_MAX_LENGTH, &update_max_length);
+        if (mysql_stmt_prepare(stmt, sql.data(), static_cast<unsigned long>(sql.size())) != 0) {
+            DbError error = statement_error(stmt);
+            mysql_stmt_close(stmt);
+            note(error);
+            return fail(std::move(error));
+        }
+        return stmt;
+    }
+
+    void give_back(std::string_view sql, MYSQL_STMT* stmt) {
+        if (broken || idle_by_sql.contains(std::string(sql))) {
+            mysql_stmt_close(stmt);
+            return;
+        }
+        idle.push_front({std::string(sql), stmt});
+        idle_by_sql.emplace(idle.front().sql, idle.begin());
+        if (idle.size() > kStatementCacheSize) {
+            idle_by_sql.erase(idle.back().sql);
+            mysql_stmt_close(idle.back().stmt);
+            idle.pop_back();
+        }
+    }
+
+    // Prepares (or takes from the cache), binds and executes; on failure the statement is
+    // closed rather than cached.
+    DbResult<MYSQL_STMT*> run(std::string_view sql, std::span<const Param> params) {
+        MYSQL_STMT* stmt = NUV_TRY(take(sql));
+        const auto fail_with = [&](DbError error) -> DbResult<MYSQL_STMT*> {
+            mysql_stmt_close(stmt);
+            note(error);
+            return fail(std::move(error));
+        };
+        if (mysql_stmt_param_count(stmt) != params.size())
+            return fail_with({fmt::format("the statement takes {} parameters, {} were given",
+                                          mysql_stmt_param_count(stmt), params.size()),
+                              {}, 0});
+        std::vector<MYSQL_BIND> binds(params.size());
+        std::vector<MYSQL_TIME> times(params.size());
+        static char empty_text[] = "";
+        for (std::size_t i = 0; i < params.size(); ++i) {
+            MYSQL_BIND& bind = binds[i];
+            std::memset(&bind, 0, sizeof bind);
+            std::visit(
+                [&](const auto& value) {
+                    using T = std::decay_t<decltype(value)>;
+                    if constexpr (std::is_same_v<T, std::monostate>) {
+                        bind.buffer_type = MYSQL_TYPE_NULL;
+                    } else if constexpr (std::is_same_v<T, std::int64_t> || std::is_same_v<T, std::uint64_t>) {
+                        bind.buffer_type = MYSQL_TYPE_LONGLONG;
+                        bind.buffer = const_cast<T*>(&value);
+                        bind.is_unsigned = std::is_same_v<T, std::uint64_t>;
+                    } else if constexpr (std::is_same_v<T, double>) {
+                        bind.buffer_type = MYSQL_TYPE_DOUBLE;
+                        bind.buffer = const_cast<double*>(&value);
+                    } else if constexpr (std::is_same_v<T, std::string_view>) {
+                        bind.buffer_type = MYSQL_TYPE_STRING;
+                        bind.buffer = value.empty() ? empty_text : const_cast<char*>(value.data());
+                        bind.buffer_length = static_cast<unsigned long>(value.size());
+                    } else {
+                        MYSQL_TIME& time = times[i];
+                        std::memset(&time, 0, sizeof time);
+                        time.year = static_cast<unsigned>(value.year);
+                        time.month = value.month;
+                        time.day = value.day;
+                        time.hour = value.hour;
+                        time.minute = value.minute;
+                        time.second = value.second;
+                        time.second_part = value.nanosecond / 1000;
+                        time.time_type = MYSQL_TIMESTAMP_DATETIME;
+                        bind.buffer_type = MYSQL_TYPE_DATETIME;
+                        bind.buffer = &time;
+                    }
+                },
+                params[i].storage());
+        }
+        if (!binds.empty() && mysql_stmt_bind_param(stmt, binds.data()) != 0)
+            return fail_with(statement_error(stmt));
+        if (mysql_stmt_execute(stmt) != 0) return fail_with(statement_error(stmt));
+        return stmt;
+    }
+};
+
+// ---------------------------------------------------------------------------------------
+// Result rows.
+
+namespace detail {
+
+struct ColumnBuffer {
+    std::vector<char> bytes;
+    unsigned long length = 0;
+    my_bool is_null = 0;
+    my_bool error = 0;
+    std::uint64_t integer = 0;
+    double real = 0;
+    float single = 0;
+    MYSQL_TIME time{};
+};
+
+struct RowsState {
+    Connection::State* owner = nullptr;
+    std::string sql;
+    MYSQL_STMT* stmt = nullptr;
+    std::vector<ResultColumn> columns;
+    std::vector<MYSQL_BIND> binds;
+    std::vector<ColumnBuffer> buffers;
+    std::uint64_t count = 0;
+
+    ~RowsState() {
+        if (!stmt) return;
+        mysql_stmt_free_result(stmt);
+        --owner->open_results;
+        owner->give_back(sql, stmt);
+    }
+
+    void bind_column(std::size_t i, const MYSQL_FIELD& field) {
+        MYSQL_BIND& bind = binds[i];
+        ColumnBuffer& buffer = buffers[i];
+        std::memset(&bind, 0, sizeof bind);
+        bind.is_null = &buffer.is_null;
+        bind.error = &buffer.error;
+        bind.length = &buffer.length;
+        switch (columns[i].kind) {
+        case CellKind::Signed:
+        case CellKind::Unsigned:
+            bind.buffer_type = MYSQL_TYPE_LONGLONG;
+            bind.buffer = &buffer.integer;
+            bind.is_unsigned = columns[i].kind == CellKind::Unsigned;
+            break;
+        case CellKind::Float:
+            bind.buffer_type = MYSQL_TYPE_FLOAT;
+            bind.buffer = &buffer.single;
+            break;
+        case CellKind::Double:
+            bind.buffer_type = MYSQL_TYPE_DOUBLE;
+            bind.buffer = &buffer.real;
+            break;
+        case CellKind::Date:
+        case CellKind::DateTime:
+        case CellKind::Timestamp:
+            bind.buffer_type = field.type == MYSQL_TYPE_NEWDATE ? MYSQL_TYPE_DATE : field.type;
+            bind.buffer = &buffer.time;
+            break;
+        case CellKind::Bit:
+        case CellKind::Bytes:
+            // The longest value of the result is known after storing it; TIME and YEAR
+            // converted to text may need a little more than their binary length.
+            buffer.bytes.resize(std::max<std::size_t>(field.max_length, 32) + 1);
+            bind.buffer_type = MYSQL_TYPE_STRING;
+            bind.buffer = buffer.bytes.data();
+            bind.buffer_length = static_cast<unsigned long>(buffer.bytes.size());
+            break;
+        }
+    }
+
+    bool fetch() {
+        const int status = mysql_stmt_fetch(stmt);
+        if (status == MYSQL_NO_DATA || status == 1) return false;
+        if (status == MYSQL_DATA_TRUNCATED) {
+            bool rebind = false;
+            for (std::size_t i = 0; i < buffers.size(); ++i) {
+                ColumnBuffer& buffer = buffers[i];
+                if (!buffer.error || binds[i].buffer_type != MYSQL_TYPE_STRING) continue;
+                buffer.bytes.resize(buffer.length + 1);
+                binds[i].buffer = buffer.bytes.data();
+                binds[i].buffer_length = static_cast<unsigned long>(buffer.bytes.size());
+                mysql_stmt_fetch_column(stmt, &binds[i], static_cast<unsigned>(i), 0);
+                rebind = true;
+            }
+            if (rebind) mysql_stmt_bind_result(stmt, binds.data());
+        }
+        return true;
+    }
+};
+
+}  // namespace detail
+
+namespace {
+
+ColumnRef find_column(std::span<const ResultColumn> columns, std::string_view name) {
+    for (std::size_t i = 0; i < columns.size(); ++i)
+        if (domain::equals_ascii_ci(columns[i].name, name)) return ColumnRef(i);
+    return ColumnRef::none();
+}
+
+}  // namespace
+
+std::span<const ResultColumn> Row::columns() const { return rows_->columns; }
+
+ColumnRef Row::find(std::string_view name) const { return find_column(rows_->columns, name); }
+
+Cell Row::cell(std::size_t index) const {
+    const detail::ColumnBuffer& buffer = rows_->buffers[index];
+    Cell cell;
+    cell.kind = rows_->columns[index].kind;
+    cell.null = buffer.is_null != 0;
+    if (cell.null) return cell;
+    switch (cell.kind) {
+    case CellKind::Signed: cell.signed_value = static_cast<std::int64_t>(buffer.integer); break;
+    case CellKind::Unsigned: cell.unsigned_value = buffer.integer; break;
+    case CellKind::Float: cell.real = static_cast<double>(buffer.single); break;
+    case CellKind::Double: cell.real = buffer.real; break;
+    case CellKind::Date:
+    case CellKind::DateTime:
+    case CellKind::Timestamp: {
+        const MYSQL_TIME& t = buffer.time;
+        cell.zero_date = t.year == 0 && t.month == 0 && t.day == 0 && t.hour == 0 && t.minute == 0 &&
+                         t.second == 0 && t.second_part == 0;
+        cell.date_time = domain::DateTime{static_cast<std::int32_t>(t.year),
+                                          static_cast<std::uint8_t>(t.month),
+                                          static_cast<std::uint8_t>(t.day),
+                                          static_cast<std::uint8_t>(t.hour),
+                                          static_cast<std::uint8_t>(t.minute),
+                                          static_cast<std::uint8_t>(t.second),
+                                          static_cast<std::uint32_t>(t.second_part * 1000)};
+        break;
+    }
+    case CellKind::Bit:
+    case CellKind::Bytes: cell.bytes = std::string_view(buffer.bytes.data(), buffer.length); break;
+    }
+    return cell;
+}
+
+Rows::Rows(std::unique_ptr<detail::RowsState> state) : state_(std::move(state)) {}
+Rows::Rows(Rows&&) noexcept = default;
+Rows& Rows::operator=(Rows&&) noexcept = default;
+Rows::~Rows() = default;
+
+std::span<const ResultColumn> Rows::columns() const { return state_->columns; }
+ColumnRef Rows::column(std::string_view name) const { return find_column(state_->columns, name); }
+std::uint64_t Rows::size() const { return state_->count; }
+bool Rows::next() { return !state_->columns.empty() && state_->fetch(); }
+
+// ---------------------------------------------------------------------------------------
+
+Connection::Connection(std::unique_ptr<State> state) : state_(std::move(state)) {}
+Connection::Connection(Connection&&) noexcept = default;
+Connection& Connection::operator=(Connection&&) noexcept = default;
+Connection::~Connection() {
+    // A Rows reads from this connection's statements: it must be gone first.
+    assert(!state_ || state_->open_results == 0);
+}
+
+DbResult<Connection> Connection::open(const ConnectOptions& options) {
+    initialise_client_library();
+    auto state = std::make_unique<State>();
+    state->mysql = mysql_init(nullptr);
+    if (!state->mysql) return fail(DbError{"the MySQL client cannot allocate a connection", {}, 0});
+    MYSQL* mysql = state->mysql;
+    // TCP even for "localhost", which the client would otherwise reach through a socket.
+    unsigned protocol = MYSQL_PROTOCOL_TCP;
+    mysql_optionsv(mysql, MYSQL_OPT_PROTOCOL, &protocol);
+    const auto seconds = [](std::chrono::seconds limit) {
+        return static_cast<unsigned>(std::clamp<std::int64_t>(limit.count(), 1, std::numeric_limits<int>::max()));
+    };
+    unsigned connect_timeout = seconds(options.connect_timeout);
+    unsigned io_timeout = seconds(options.io_timeout);
+    mysql_optionsv(mysql, MYSQL_OPT_CONNECT_TIMEOUT, &connect_timeout);
+    mysql_optionsv(mysql, MYSQL_OPT_READ_TIMEOUT, &io_timeout);
+    mysql_optionsv(mysql, MYSQL_OPT_WRITE_TIMEOUT, &io_timeout);
+    mysql_optionsv(mysql, MYSQL_SET_CHARSET_NAME, "utf8");
+    my_bool off = 0;
+    mysql_optionsv(mysql, MYSQL_OPT_RECONNECT, &off);
+    my_bool report_truncation = 1;
+    mysql_optionsv(mysql, MYSQL_REPORT_DATA_TRUNCATION, &report_truncation);
+    unsigned no_local_files = 0;
+    mysql_optionsv(mysql, MYSQL_OPT_LOCAL_INFILE, &no_local_files);
+    if (!mysql_real_connect(mysql, options.host.c_str(), options.user.c_str(), options.password.c_str(),
+                            options.schema ? options.schema->c_str() : nullptr, options.port, nullptr, 0))
+        return fail(connection_error(mysql));
+    return Connection(std::move(state));
+}
+
+DbResult<std::uint64_t> Connection::execute(std::string_view sql, std::span<const Param> params) {
+    MYSQL_STMT* stmt = NUV_TRY(state_->run(sql, params));
+    if (mysql_stmt_field_count(stmt) > 0) {
+        // A statement that returns rows run for its effect: read them off the wire.
+        mysql_stmt_store_result(stmt);
+        mysql_stmt_free_result(stmt);
+    }
+    const auto affected = mysql_stmt_affected_rows(stmt);
+    state_->last_insert_id = mysql_stmt_insert_id(stmt);
+    state_->give_back(sql, stmt);
+    return static_cast<std::uint64_t>(affected == static_cast<my_ulonglong>(-1) ? 0 : affected);
+}
+
+DbResult<Rows> Connection::query(std::string_view sql, std::span<const Param> params) {
+    MYSQL_STMT* stmt = NUV_TRY(state_->run(sql, params));
+    auto rows = std::make_unique<detail::RowsState>();
+    rows->owner = state_.get();
+    rows->sql = std::string(sql);
+    if (mysql_stmt_store_result(stmt) != 0) {
+        DbError error = statement_error(stmt);
+        mysql_stmt_close(stmt);
+        state_->note(error);
+        return fail(std::move(error));
+    }
+    rows->stmt = stmt;
+    ++state_->open_results;
+    rows->count = mysql_stmt_num_rows(stmt);
+    if (MYSQL_RES* metadata = mysql_stmt_result_metadata(stmt)) {
+        const unsigned count = mysql_num_fields(metadata);
+        const MYSQL_FIELD* fields = mysql_fetch_fields(metadata);
+        rows->columns.resize(count);
+        rows->binds.resize(count);
+        rows->buffers.resize(count);
+        for (unsigned i = 0; i < count; ++i) {
+            rows->columns[i].name.assign(fields[i].name, fields[i].name_length);
+            rows->columns[i].kind = cell_kind(fields[i]);
+            rows->bind_column(i, fields[i]);
+        }
+        mysql_free_result(metadata);
+        if (count > 0 && mysql_stmt_bind_result(stmt, rows->binds.data()) != 0) {
+            DbError error = statement_error(stmt);
+            state_->note(error);
+            return fail(std::move(error));
+        }
+    }
+    return Rows(std::move(rows));
+}
+
+DbResult<std::optional<std::int64_t>> Connection::query_i64(std::string_view sql,
+                                                            std::span<const Param> params) {
+    Rows rows = NUV_TRY(query(sql, params));
+    if (rows.columns().empty() || !rows.next()) return std::optional<std::int64_t>();
+    const Row row = rows.row();
+    if (row.cell(0).is_empty()) return std::optional<std::int64_t>();
+    return std::optional<std::int64_t>(column_i64(row, ColumnRef(0)));
+}
+
+DbResult<void> Connection::execute_text(std::string_view sql) {
+    MYSQL* mysql = state_->mysql;
+    if (mysql_real_query(mysql, sql.data(), static_cast<unsigned long>(sql.size())) != 0) {
+        DbError error = connection_error(mysql);
+        state_->note(error);
+        return fail(std::move(error));
+    }
+    if (mysql_field_count(mysql) > 0) {
+        if (MYSQL_RES* result = mysql_store_result(mysql)) mysql_free_result(result);
+    }
+    return {};
+}
+
+std::uint64_t Connection::last_insert_id() const { return state_->last_insert_id; }
+
+bool Connection::ping() {
+    if (mysql_ping(state_->mysql) != 0) state_->broken = true;
+    return !state_->broken;
+}
+
+bool Connection::broken() const { return state_->broken; }
+
+void Connection::mark_broken() { state_->broken = true; }
+
+}  // namespace nuv::db

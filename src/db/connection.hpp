@@ -1,0 +1,90 @@
+#pragma once
+// Connection: one MariaDB client connection over TCP. Statements with parameters run as
+// prepared statements (kept in a small per-connection cache, so a statement that runs again
+// is not prepared again); their values are bound, never spliced into the text.
+//
+//     auto rows = NUV_TRY(conn.query("SELECT * FROM `zn_songs` WHERE ID=?", {id}));
+//     const ColumnRef title = rows.column("Title");
+//     for (Row row : rows) titles.push_back(column_text(row, title).value_or(""));
+//
+// A Rows refers to its connection: read it before the connection goes back to its pool.
+// Every wait on the server is bounded by the connection's time-outs.
+
+#include "db/db_error.hpp"
+#include "db/param.hpp"
+#include "db/result_rows.hpp"
+
+#include <chrono>
+#include <cstdint>
+#include <initializer_list>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace nuv::db {
+
+struct ConnectOptions {
+    std::string host;
+    std::uint16_t port = 3306;
+    std::string user;
+    std::string password;
+    std::optional<std::string> schema;  // none: no default schema is selected
+    // Limit of the TCP connect and login, and of every later read or write on the socket.
+    std::chrono::seconds connect_timeout{30};
+    std::chrono::seconds io_timeout{300};
+};
+
+class Connection {
+public:
+    // Connects over TCP (also for "localhost") with the character set utf8.
+    static DbResult<Connection> open(const ConnectOptions& options);
+
+    Connection(Connection&&) noexcept;
+    Connection& operator=(Connection&&) noexcept;
+    ~Connection();
+
+    // Runs a statement; gives the number of rows it changed.
+    DbResult<std::uint64_t> execute(std::string_view sql, std::initializer_list<Param> params = {}) {
+        return execute(sql, std::span<const Param>(params.begin(), params.size()));
+    }
+    DbResult<std::uint64_t> execute(std::string_view sql, std::span<const Param> params);
+
+    // Runs a query and keeps its rows in the client for reading.
+    DbResult<Rows> query(std::string_view sql, std::initializer_list<Param> params = {}) {
+        return query(sql, std::span<const Param>(params.begin(), params.size()));
+    }
+    DbResult<Rows> query(std::string_view sql, std::span<const Param> params);
+
+    // The first column of the first row read as an integer (COUNT(*) and the like); none
+    // without a row or for NULL.
+    DbResult<std::optional<std::int64_t>> query_i64(std::string_view sql,
+                                                    std::initializer_list<Param> params = {}) {
+        return query_i64(sql, std::span<const Param>(params.begin(), params.size()));
+    }
+    DbResult<std::optional<std::int64_t>> query_i64(std::string_view sql, std::span<const Param> params);
+
+    // A statement in the text protocol, without parameters and without a result (session
+    // settings, transaction control).
+    DbResult<void> execute_text(std::string_view sql);
+
+    // The id that the last INSERT of execute generated.
+    std::uint64_t last_insert_id() const;
+
+    // Whether the server still answers; a failed ping marks the connection broken.
+    bool ping();
+    // Set when the client lost the server: the pool closes such a connection.
+    bool broken() const;
+    // Makes the pool close the connection instead of handing it out again (its session is
+    // in a state nobody else may inherit, such as a transaction that would not roll back).
+    void mark_broken();
+
+    struct State;
+
+private:
+    explicit Connection(std::unique_ptr<State> state);
+    std::unique_ptr<State> state_;
+};
+
+}  // namespace nuv::db

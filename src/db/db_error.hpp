@@ -1,0 +1,28 @@
+#pragma once
+// The error of every database call: the MySQL client's text, and for errors that the server
+// reported, its five-character SQLSTATE, which callers test for the few conditions they
+// handle themselves (a missing table, a duplicate key).
+
+#include "domain/result.hpp"
+
+#include <string>
+#include <string_view>
+
+namespace nuv::db {
+
+struct DbError {
+    std::string message;   // the client's or the server's text, unchanged
+    std::string sqlstate;  // empty for errors of the client itself (no server answer)
+    unsigned code = 0;     // the MySQL error number, 0 for errors raised by this library
+
+    bool has_sqlstate(std::string_view state) const { return !sqlstate.empty() && sqlstate == state; }
+};
+
+template <class T>
+using DbResult = Result<T, DbError>;
+
+// SQLSTATEs the catalog acts on.
+inline constexpr std::string_view kNoSuchTable = "42S02";
+inline constexpr std::string_view kDuplicateKey = "23000";
+
+}  // namespace nuv::db

@@ -1,0 +1,73 @@
+#include "db/locks.hpp"
+
+#include "db/connection.hpp"
+#include "db/pool.hpp"
+#include "db/row_values.hpp"
+#include "domain/text.hpp"
+
+#include <fmt/format.h>
+
+namespace nuv::db::locks {
+
+namespace {
+
+bool no_lock_table(const DbError& error) { return error.has_sqlstate(kNoSuchTable); }
+
+}  // namespace
+
+DbResult<LockOutcome> lock(Connection& conn, std::string_view table, std::int64_t id, std::string_view lock_name) {
+    const std::string table_key = domain::to_lower_unicode(table);
+    auto inserted = conn.execute(fmt::format("INSERT INTO {} (TABLE_NAME,ID_ELEMENT,LOCK_NAME) VALUES (?,?,?)", kTable),
+                                 {table_key, id, domain::to_upper_unicode(lock_name)});
+    if (inserted || no_lock_table(inserted.error())) return LockOutcome(LockAcquired{});
+    if (!inserted.error().has_sqlstate(kDuplicateKey)) return fail(std::move(inserted).error());
+    Rows rows = NUV_TRY(conn.query(fmt::format("SELECT LOCK_NAME FROM {} WHERE TABLE_NAME=? AND ID_ELEMENT=?", kTable),
+                                   {table_key, id}));
+    LockHeldBy held;
+    if (rows.next()) held.lock_name = column_text(rows.row(), ColumnRef(0)).value_or(std::string());
+    return LockOutcome(std::move(held));
+}
+
+DbResult<LockOutcome> lock(Pool& pool, std::string_view table, std::int64_t id, std::string_view lock_name) {
+    return with_connection(pool, [&](Connection& conn) { return lock(conn, table, id, lock_name); });
+}
+
+DbResult<void> unlock(Connection& conn, std::string_view table, std::int64_t id) {
+    auto deleted = conn.execute(fmt::format("DELETE FROM {} WHERE TABLE_NAME=? AND ID_ELEMENT=?", kTable),
+                                {domain::to_lower_unicode(table), id});
+    if (!deleted && !no_lock_table(deleted.error())) return fail(std::move(deleted).error());
+    return {};
+}
+
+DbResult<void> unlock(Pool& pool, std::string_view table, std::int64_t id) {
+    return with_connection(pool, [&](Connection& conn) { return unlock(conn, table, id); });
+}
+
+DbResult<void> unlock_all(Connection& conn, std::string_view lock_name) {
+    auto deleted = conn.execute(fmt::format("DELETE FROM {} WHERE LOCK_NAME=?", kTable),
+                                {domain::to_upper_unicode(lock_name)});
+    if (!deleted && !no_lock_table(deleted.error())) return fail(std::move(deleted).error());
+    return {};
+}
+
+DbResult<void> unlock_all(Pool& pool, std::string_view lock_name) {
+    return with_connection(pool, [&](Connection& conn) { return unlock_all(conn, lock_name); });
+}
+
+DbResult<bool> locked_by_other(Connection& conn, std::string_view table, std::int64_t id,
+                               std::string_view lock_name) {
+    auto count = conn.query_i64(
+        fmt::format("SELECT COUNT(*) FROM {} WHERE TABLE_NAME=? AND ID_ELEMENT=? AND LOCK_NAME<>?", kTable),
+        {domain::to_lower_unicode(table), id, domain::to_upper_unicode(lock_name)});
+    if (!count) {
+        if (no_lock_table(count.error())) return false;
+        return fail(std::move(count).error());
+    }
+    return count.value().value_or(0) > 0;
+}
+
+DbResult<bool> locked_by_other(Pool& pool, std::string_view table, std::int64_t id, std::string_view lock_name) {
+    return with_connection(pool, [&](Connection& conn) { return locked_by_other(conn, table, id, lock_name); });
+}
+
+}  // namespace nuv::db::locks

@@ -1,0 +1,53 @@
+#pragma once
+// Record locks: while a user edits an element, a row of table_record_lock names the holder,
+// so that the other programs sharing the database (and other users of this server) open the
+// element read-only. Mutual exclusion rests on the table's unique key over
+// (TABLE_NAME, ID_ELEMENT). Table names are written lower-cased and holder names upper-cased.
+// An installation without the lock table locks nothing: every lock is granted.
+
+#include "db/db_error.hpp"
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <variant>
+
+namespace nuv::db {
+
+class Connection;
+class Pool;
+
+struct LockAcquired {
+    friend bool operator==(const LockAcquired&, const LockAcquired&) = default;
+};
+struct LockHeldBy {
+    std::string lock_name;  // as stored; empty when the other lock vanished meanwhile
+    friend bool operator==(const LockHeldBy&, const LockHeldBy&) = default;
+};
+// Taken, or held by someone (also by the same name: telling a lock of one's own from
+// another holder's is the caller's business).
+using LockOutcome = std::variant<LockAcquired, LockHeldBy>;
+
+namespace locks {
+
+inline constexpr std::string_view kTable = "table_record_lock";
+
+// Each on the caller's connection, so that a check or a lock can belong to its transaction,
+// or on a connection of the pool.
+DbResult<LockOutcome> lock(Connection& conn, std::string_view table, std::int64_t id, std::string_view lock_name);
+DbResult<LockOutcome> lock(Pool& pool, std::string_view table, std::int64_t id, std::string_view lock_name);
+
+DbResult<void> unlock(Connection& conn, std::string_view table, std::int64_t id);
+DbResult<void> unlock(Pool& pool, std::string_view table, std::int64_t id);
+
+// Removes every lock of the holder.
+DbResult<void> unlock_all(Connection& conn, std::string_view lock_name);
+DbResult<void> unlock_all(Pool& pool, std::string_view lock_name);
+
+// Whether a holder other than the named one has the element.
+DbResult<bool> locked_by_other(Connection& conn, std::string_view table, std::int64_t id,
+                               std::string_view lock_name);
+DbResult<bool> locked_by_other(Pool& pool, std::string_view table, std::int64_t id, std::string_view lock_name);
+
+}  // namespace locks
+}  // namespace nuv::db

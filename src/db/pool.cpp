@@ -1,0 +1,190 @@
+#include "db/pool.hpp"
+
+#include "db/result_rows.hpp"
+#include "db/row_values.hpp"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <vector>
+
+namespace nuv::db {
+
+using Clock = std::chrono::steady_clock;
+
+struct Pool::State {
+    ConnectOptions connect;
+    PoolOptions options;
+    LiteralEscapes escapes = LiteralEscapes::Backslash;
+
+    std::mutex mutex;
+    std::condition_variable changed;
+    struct Idle {
+        Connection conn;
+        Clock::time_point created;
+        Clock::time_point returned;
+    };
+    std::vector<Idle> idle;  // the most recently returned last
+    std::size_t open = 0;
+    std::deque<std::uint64_t> waiting;  // tickets in order of arrival
+    std::uint64_t next_ticket = 0;
+
+    bool expired(const Idle& entry, Clock::time_point now) const {
+        return now - entry.created >= options.lifetime || now - entry.returned >= options.idle_timeout;
+    }
+};
+
+PoolOptions pool_options(const DbSettings& settings) {
+    PoolOptions options;
+    options.max_connections = std::max<std::uint32_t>(settings.max_connections, 1);
+    options.acquire_timeout =
+        std::chrono::seconds(settings.timeout == 0 ? 30 : std::min(settings.timeout, kLongestTimeout));
+    return options;
+}
+
+ConnectOptions connect_options(const DbSettings& settings) {
+    ConnectOptions options;
+    options.host = settings.host;
+    options.port = settings.port;
+    options.user = settings.user;
+    options.password = settings.password;
+    options.schema = settings.schema;
+    return options;
+}
+
+namespace {
+
+DbResult<Connection> open_session(const ConnectOptions& base, const PoolOptions& options,
+                                  Clock::time_point deadline) {
+    ConnectOptions connect = base;
+    // The client counts whole seconds; round the time left up so that it never gives up early.
+    const auto left = std::chrono::ceil<std::chrono::seconds>(deadline - Clock::now());
+    connect.connect_timeout = std::max(left, std::chrono::seconds(1));
+    connect.io_timeout = options.io_timeout;
+    Connection conn = NUV_TRY(Connection::open(connect));
+    NUV_TRY(conn.execute_text(kSessionStatement));
+    return conn;
+}
+
+}  // namespace
+
+DbResult<LiteralEscapes> read_literal_escapes(Connection& conn) {
+    Rows rows = NUV_TRY(conn.query("SELECT @@SESSION.sql_mode"));
+    if (!rows.next()) return LiteralEscapes::Backslash;
+    return literal_escapes_for_sql_mode(column_text(rows.row(), ColumnRef(0)).value_or(std::string()));
+}
+
+DbResult<PooledConnection> Pool::acquire() {
+    State& s = *state_;
+    const Clock::time_point deadline = Clock::now() + s.options.acquire_timeout;
+    std::unique_lock lock(s.mutex);
+    const std::uint64_t ticket = s.next_ticket++;
+    s.waiting.push_back(ticket);
+    // Leaves the queue, so that the next caller gets its turn.
+    const auto leave = [&] {
+        s.waiting.erase(std::find(s.waiting.begin(), s.waiting.end(), ticket));
+        s.changed.notify_all();
+    };
+    while (true) {
+        const bool my_turn = s.changed.wait_until(lock, deadline, [&] {
+            return s.waiting.front() == ticket && (!s.idle.empty() || s.open < s.options.max_connections);
+        });
+        if (!my_turn) {
+            leave();
+            return fail(DbError{fmt::format("nessuna connessione al database libera entro {} secondi",
+                                            s.options.acquire_timeout.count()),
+                                {}, 0});
+        }
+        const Clock::time_point now = Clock::now();
+        std::vector<Connection> to_close;
+        for (auto it = s.idle.begin(); it != s.idle.end();) {
+            if (s.expired(*it, now)) {
+                to_close.push_back(std::move(it->conn));
+                it = s.idle.erase(it);
+                --s.open;
+            } else {
+                ++it;
+            }
+        }
+        if (!s.idle.empty()) {
+            State::Idle entry = std::move(s.idle.back());
+            s.idle.pop_back();
+            lock.unlock();
+            to_close.clear();
+            // A connection the server dropped while it sat idle is replaced, not handed out.
+            if (entry.conn.ping()) {
+                lock.lock();
+                leave();
+                return PooledConnection(state_, std::move(entry.conn), entry.created);
+            }
+            { Connection dead = std::move(entry.conn); }
+            lock.lock();
+            --s.open;
+            continue;
+        }
+        ++s.open;  // the slot is ours while we connect
+        lock.unlock();
+        to_close.clear();
+        auto opened = open_session(s.connect, s.options, deadline);
+        lock.lock();
+        leave();
+        if (!opened) {
+            --s.open;
+            return fail(std::move(opened).error());
+        }
+        return PooledConnection(state_, std::move(opened).value(), Clock::now());
+    }
+}
+
+DbResult<Pool> Pool::open(ConnectOptions connect, PoolOptions options) {
+    auto state = std::make_shared<State>();
+    state->connect = std::move(connect);
+    state->options = options;
+    state->options.max_connections = std::max<std::uint32_t>(options.max_connections, 1);
+    Pool pool(state);
+    {
+        PooledConnection first = NUV_TRY(pool.acquire());
+        state->escapes = NUV_TRY(read_literal_escapes(*first));
+    }
+    return pool;
+}
+
+LiteralEscapes Pool::literal_escapes() const { return state_->escapes; }
+
+std::size_t Pool::open_connections() const {
+    std::lock_guard lock(state_->mutex);
+    return state_->open;
+}
+
+PooledConnection::PooledConnection(std::shared_ptr<Pool::State> pool, Connection conn,
+                                   Clock::time_point created)
+    : pool_(std::move(pool)), conn_(std::move(conn)), created_(created) {}
+
+PooledConnection::~PooledConnection() {
+    if (!pool_ || !conn_) return;
+    Pool::State& s = *pool_;
+    if (conn_->broken()) {
+        conn_.reset();
+        std::lock_guard lock(s.mutex);
+        --s.open;
+        s.changed.notify_all();
+        return;
+    }
+    std::lock_guard lock(s.mutex);
+    s.idle.push_back({std::move(*conn_), created_, Clock::now()});
+    conn_.reset();
+    s.changed.notify_all();
+}
+
+namespace config {
+
+DbResult<Pool> connect(const DbSettings& settings) {
+    return Pool::open(connect_options(settings), pool_options(settings));
+}
+
+}  // namespace config
+
+}  // namespace nuv::db

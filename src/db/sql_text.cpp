@@ -1,0 +1,90 @@
+#include "db/sql_text.hpp"
+
+#include "domain/text.hpp"
+
+#include <fmt/format.h>
+
+namespace nuv::db {
+
+LiteralEscapes literal_escapes_for_sql_mode(std::string_view sql_mode) {
+    while (!sql_mode.empty()) {
+        const auto comma = sql_mode.find(',');
+        const std::string_view mode = sql_mode.substr(0, comma);
+        if (domain::equals_ascii_ci(mode, "NO_BACKSLASH_ESCAPES")) return LiteralEscapes::QuotesOnly;
+        if (comma == std::string_view::npos) break;
+        sql_mode.remove_prefix(comma + 1);
+    }
+    return LiteralEscapes::Backslash;
+}
+
+std::string quote_ident(std::string_view name) {
+    std::string out;
+    out.reserve(name.size() + 2);
+    out += '`';
+    for (char c : name) {
+        if (c == '`') out += '`';
+        out += c;
+    }
+    out += '`';
+    return out;
+}
+
+std::string quote_literal(std::string_view text, LiteralEscapes escapes) {
+    std::string out;
+    out.reserve(text.size() + 2);
+    out += '\'';
+    for (char c : text) {
+        if (c == '\'' || (c == '\\' && escapes == LiteralEscapes::Backslash)) out += c;
+        out += c;
+    }
+    out += '\'';
+    return out;
+}
+
+std::string like_escape(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (char c : text) {
+        if (c == '%' || c == '_' || c == '\\') out += '\\';
+        out += c;
+    }
+    return out;
+}
+
+std::string join_ids(std::span<const std::int64_t> ids) {
+    std::string out;
+    for (std::size_t i = 0; i < ids.size(); ++i) {
+        if (i > 0) out += ',';
+        fmt::format_to(std::back_inserter(out), "{}", ids[i]);
+    }
+    return out;
+}
+
+std::string ids_in_condition(std::string_view column, std::span<const std::int64_t> ids) {
+    if (ids.empty()) return "1=0";
+    return fmt::format("{} IN ({})", column, join_ids(ids));
+}
+
+std::string sql_in_condition(std::string_view column,
+                             const std::optional<std::vector<std::string>>& values,
+                             LiteralEscapes escapes) {
+    if (!values) return "1=1";
+    if (values->empty()) return "1=0";
+    std::string list;
+    for (const auto& value : *values) {
+        if (!list.empty()) list += ',';
+        list += quote_literal(value, escapes);
+    }
+    return fmt::format("{} IN ({})", column, list);
+}
+
+std::string format_date(const domain::DateTime& date) {
+    return fmt::format("{:04}-{:02}-{:02}", date.year, date.month, date.day);
+}
+
+std::string format_datetime(const domain::DateTime& value) {
+    return fmt::format("{:04}-{:02}-{:02} {:02}:{:02}:{:02}", value.year, value.month, value.day,
+                       value.hour, value.minute, value.second);
+}
+
+}  // namespace nuv::db

@@ -1,0 +1,84 @@
+// Channel arguments, channel conditions and RefChannel settings on a channel list in memory.
+
+#include "catalog/mysql/channel_rules.hpp"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace {
+
+using namespace nuv::catalog;
+using nuv::db::Channel;
+using nuv::db::LiteralEscapes;
+
+Channel channel(std::string acronym, bool common = false, std::vector<std::pair<std::string, std::string>> refs = {}) {
+    Channel c;
+    c.acronym = std::move(acronym);
+    c.use_common_channel = common;
+    c.ref_settings = std::move(refs);
+    return c;
+}
+
+TEST(ChannelRules, ResolvesArguments) {
+    const std::vector<Channel> channels = {channel("RAD"), channel("ABC")};
+    auto abc = mysql::resolve_channel(channels, " abc ");
+    ASSERT_TRUE(abc.has_value());
+    EXPECT_EQ(abc->channel, &channels[1]);
+    auto all = mysql::resolve_channel(channels, "ALL");
+    ASSERT_TRUE(all.has_value());
+    EXPECT_EQ(all->channel, nullptr);
+    EXPECT_FALSE(all->common_only);
+    auto common = mysql::resolve_channel({}, "cmn");
+    ASSERT_TRUE(common.has_value());
+    EXPECT_TRUE(common->common_only);
+    auto missing = mysql::resolve_channel(channels, "Xyz");
+    ASSERT_FALSE(missing.has_value());
+    EXPECT_EQ(missing.error().to_text(), "database: canale Xyz non trovato");
+}
+
+TEST(ChannelRules, ConditionsSelectAChannelsRows) {
+    const Channel plain = channel("ABC", true);
+    const Channel referring = channel("ABC", true, {{"refchannel_songs", "XYZ"}});
+    const Channel quoted = channel("O'B\\", false);
+    struct Case {
+        mysql::ChannelSelection selection;
+        std::string table;
+        LiteralEscapes escapes;
+        std::optional<std::string> expected;
+    };
+    const std::vector<Case> cases = {
+        {{&plain, false}, "songs", LiteralEscapes::Backslash, "(channel='ABC' OR channel='')"},
+        {{&referring, false}, "songs", LiteralEscapes::Backslash, "(channel='XYZ' OR channel='')"},
+        {{&referring, false}, "Announces", LiteralEscapes::Backslash, "(channel='XYZ' OR channel='')"},
+        {{&referring, false}, "playlist", LiteralEscapes::Backslash, "(channel='ABC' OR channel='')"},
+        {{&quoted, false}, "songs", LiteralEscapes::Backslash, "channel='O''B\\\\'"},
+        {{&quoted, false}, "songs", LiteralEscapes::QuotesOnly, "channel='O''B\\'"},
+        {{nullptr, true}, "songs", LiteralEscapes::Backslash, "channel=''"},
+        {{nullptr, false}, "songs", LiteralEscapes::Backslash, std::nullopt},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(mysql::channel_condition(c.selection, c.table, c.escapes), c.expected) << c.table;
+}
+
+TEST(ChannelRules, SettingsGoverningTables) {
+    EXPECT_EQ(ref_channel_field("Songs"), "RefChannel_Songs");
+    EXPECT_EQ(ref_channel_field("artist_packet"), "RefChannel_Songs");
+    EXPECT_EQ(ref_channel_field("shows_episodes_segment"), "RefChannel_Shows");
+    EXPECT_EQ(ref_channel_field("voiceover"), "RefChannel_VO");
+    EXPECT_EQ(ref_channel_field("manual_playlist"), "RefChannel_Playlist");
+    EXPECT_EQ(ref_channel_field("playlist"), std::nullopt);
+}
+
+TEST(ChannelRules, GeneratorCodes) {
+    ChannelRefSummary summary{"ABC", {{"clips", " "}, {"Songs", "XYZ"}}, true};
+    EXPECT_EQ(ref_channel_code(summary, "songs"), "XYZ");
+    EXPECT_EQ(ref_channel_code(summary, "clips"), "ABC");  // a blank code does not count
+    EXPECT_EQ(ref_channel_codes(summary, "songs"), (std::vector<std::string>{"", "XYZ"}));
+    EXPECT_EQ(channel_codes_with_ref(summary, "songs"), (std::vector<std::string>{"ABC", "", "XYZ"}));
+    EXPECT_EQ(channel_codes_with_ref(summary, "clips"), (std::vector<std::string>{"ABC", ""}));
+    summary.use_common_channel = false;
+    EXPECT_EQ(ref_channel_codes(summary, "clips"), (std::vector<std::string>{"ABC"}));
+}
+
+}  // namespace

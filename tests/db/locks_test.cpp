@@ -1,0 +1,109 @@
+// Record locks on the server: the sequence of holders, and an installation without the lock
+// table.
+
+#include "db/db_test_support.hpp"
+#include "db/locks.hpp"
+#include "db/pool.hpp"
+#include "db/test_database.hpp"
+#include "db/transaction.hpp"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace nuv::db;
+using nuv::testing::ScratchSchema;
+using nuv::testing::single_text;
+
+LockOutcome held_by(std::string name) { return LockHeldBy{std::move(name)}; }
+
+class LocksTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        schema_ = new ScratchSchema("db_locks");
+        bare_ = new ScratchSchema("db_nolocks", ScratchSchema::Tables::None);
+    }
+    static void TearDownTestSuite() {
+        delete schema_;
+        delete bare_;
+    }
+    static Pool pool_on(const ScratchSchema& schema) { return std::move(config::connect(schema.settings())).value(); }
+
+    static ScratchSchema* schema_;
+    static ScratchSchema* bare_;
+};
+ScratchSchema* LocksTest::schema_ = nullptr;
+ScratchSchema* LocksTest::bare_ = nullptr;
+
+TEST_F(LocksTest, TakenHeldAndReleased) {
+    Pool pool = pool_on(*schema_);
+    NUV_ASSERT_OK(LockOutcome first, locks::lock(pool, "Songs", 12, "studio"));
+    EXPECT_EQ(first, LockOutcome(LockAcquired{}));
+    NUV_ASSERT_OK(PooledConnection conn, pool.acquire());
+    EXPECT_EQ(single_text(*conn, "SELECT CONCAT(TABLE_NAME,'/',ID_ELEMENT,'/',LOCK_NAME) FROM table_record_lock"),
+              "songs/12/STUDIO");
+    NUV_ASSERT_OK(LockOutcome second, locks::lock(pool, "songs", 12, "office"));
+    EXPECT_EQ(second, held_by("STUDIO"));
+    NUV_ASSERT_OK(LockOutcome own, locks::lock(pool, "songs", 12, "Studio"));
+    EXPECT_EQ(own, held_by("STUDIO"));
+
+    NUV_ASSERT_OK(bool by_studio, locks::locked_by_other(pool, "songs", 12, "studio"));
+    EXPECT_FALSE(by_studio);
+    NUV_ASSERT_OK(bool by_office, locks::locked_by_other(pool, "songs", 12, "office"));
+    EXPECT_TRUE(by_office);
+
+    EXPECT_TRUE(locks::unlock(pool, "SONGS", 12).has_value());
+    NUV_ASSERT_OK(LockOutcome after, locks::lock(pool, "songs", 12, "office"));
+    EXPECT_EQ(after, LockOutcome(LockAcquired{}));
+    // Removing a lock that does not exist is a success.
+    EXPECT_TRUE(locks::unlock(pool, "songs", 999).has_value());
+}
+
+TEST_F(LocksTest, ReleasingAHolderRemovesOnlyItsLocks) {
+    Pool pool = pool_on(*schema_);
+    for (int id : {21, 22}) NUV_EXPECT_OK(locks::lock(pool, "clips", id, "desk"));
+    NUV_EXPECT_OK(locks::lock(pool, "clips", 23, "other"));
+    EXPECT_TRUE(locks::unlock_all(pool, "Desk").has_value());
+    NUV_ASSERT_OK(PooledConnection conn, pool.acquire());
+    EXPECT_EQ(single_text(*conn, "SELECT GROUP_CONCAT(ID_ELEMENT) FROM table_record_lock WHERE TABLE_NAME='clips'"),
+              "23");
+}
+
+TEST_F(LocksTest, LocksOnTheCallersConnectionFollowItsTransaction) {
+    Pool pool = pool_on(*schema_);
+    NUV_ASSERT_OK(PooledConnection conn, pool.acquire());
+    {
+        NUV_ASSERT_OK(Transaction tx, Transaction::begin(*conn));
+        NUV_ASSERT_OK(LockOutcome taken, locks::lock(tx.connection(), "programs", 5, "desk"));
+        EXPECT_EQ(taken, LockOutcome(LockAcquired{}));
+        NUV_ASSERT_OK(bool other, locks::locked_by_other(tx.connection(), "programs", 5, "office"));
+        EXPECT_TRUE(other);
+    }
+    EXPECT_EQ(single_text(*conn, "SELECT COUNT(*) FROM table_record_lock WHERE TABLE_NAME='programs'"), "0");
+}
+
+TEST_F(LocksTest, WithoutTheLockTableEveryLockIsGranted) {
+    Pool pool = pool_on(*bare_);
+    NUV_ASSERT_OK(LockOutcome taken, locks::lock(pool, "songs", 1, "desk"));
+    EXPECT_EQ(taken, LockOutcome(LockAcquired{}));
+    NUV_ASSERT_OK(bool other, locks::locked_by_other(pool, "songs", 1, "office"));
+    EXPECT_FALSE(other);
+    EXPECT_TRUE(locks::unlock(pool, "songs", 1).has_value());
+    EXPECT_TRUE(locks::unlock_all(pool, "desk").has_value());
+}
+
+TEST_F(LocksTest, ALostConnectionIsAnErrorNotALock) {
+    Pool pool = pool_on(*schema_);
+    NUV_ASSERT_OK(PooledConnection conn, pool.acquire());
+    const std::string id = single_text(*conn, "SELECT CONNECTION_ID()");
+    {
+        NUV_ASSERT_OK(PooledConnection killer, pool.acquire());
+        NUV_EXPECT_OK(killer->execute("KILL CONNECTION " + id));
+    }
+    auto lost = locks::lock(*conn, "songs", 77, "desk");
+    ASSERT_FALSE(lost.has_value());
+    EXPECT_TRUE(lost.error().sqlstate.empty()) << lost.error().message;
+    EXPECT_TRUE(conn->broken());
+}
+
+}  // namespace

@@ -1,0 +1,222 @@
+// The pool and the connection wrapper against the harness's MariaDB.
+
+#include "db/db_test_support.hpp"
+#include "db/pool.hpp"
+#include "db/test_database.hpp"
+#include "db/transaction.hpp"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+namespace {
+
+using namespace nuv::db;
+using nuv::testing::ScratchSchema;
+using nuv::testing::single_text;
+using Clock = std::chrono::steady_clock;
+
+class PoolTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { schema_ = new ScratchSchema("db_pool", ScratchSchema::Tables::None); }
+    static void TearDownTestSuite() { delete schema_; }
+
+    static PoolOptions quick(std::uint32_t max_connections) {
+        PoolOptions options;
+        options.max_connections = max_connections;
+        options.acquire_timeout = std::chrono::seconds(1);
+        return options;
+    }
+
+    static ScratchSchema* schema_;
+};
+ScratchSchema* PoolTest::schema_ = nullptr;
+
+TEST_F(PoolTest, EveryConnectionSetsTheSession) {
+    NUV_ASSERT_OK(Pool pool, config::connect(schema_->settings()));
+    NUV_ASSERT_OK(PooledConnection conn, pool.acquire());
+    EXPECT_EQ(single_text(*conn, "SELECT @@time_zone"), "+00:00");
+    EXPECT_EQ(single_text(*conn, "SELECT 'a' || 'b'"), "ab");
+    const std::string mode = single_text(*conn, "SELECT @@sql_mode");
+    EXPECT_NE(mode.find("PIPES_AS_CONCAT"), std::string::npos) << mode;
+    EXPECT_NE(mode.find("NO_ENGINE_SUBSTITUTION"), std::string::npos) << mode;
+    EXPECT_NE(single_text(*conn, "SELECT @@collation_connection").find("unicode_ci"), std::string::npos);
+    EXPECT_EQ(single_text(*conn, "SELECT DATABASE()"), schema_->name());
+    EXPECT_EQ(pool.literal_escapes(), LiteralEscapes::Backslash);
+    // TCP to host and port, never the local socket.
+    EXPECT_TRUE(single_text(*conn, "SELECT HOST FROM information_schema.PROCESSLIST WHERE ID=CONNECTION_ID()")
+                    .starts_with("127.0.0.1:"));
+}
+
+TEST_F(PoolTest, SettingsBecomePoolOptions) {
+    DbSettings settings;
+    EXPECT_EQ(pool_options(settings).max_connections, 1u);
+    EXPECT_EQ(pool_options(settings).acquire_timeout, std::chrono::seconds(30));
+    settings.max_connections = 2;
+    settings.timeout = 5;
+    EXPECT_EQ(pool_options(settings).max_connections, 2u);
+    EXPECT_EQ(pool_options(settings).acquire_timeout, std::chrono::seconds(5));
+    EXPECT_EQ(pool_options(settings).lifetime, std::chrono::seconds(1800));
+    EXPECT_EQ(pool_options(settings).idle_timeout, std::chrono::seconds(600));
+    // Empty password and schema are sent as empty texts, not left out.
+    EXPECT_EQ(connect_options(settings).schema, std::optional<std::string>(""));
+}
+
+TEST_F(PoolTest, HandsOutAtMostItsMaximum) {
+    for (std::uint32_t max : {0u, 2u}) {
+        const std::uint32_t expected = std::max(max, 1u);
+        NUV_ASSERT_OK(Pool pool, Pool::open(connect_options(schema_->settings()), quick(max)));
+        std::vector<PooledConnection> held;
+        for (std::uint32_t i = 0; i < expected; ++i) {
+            NUV_ASSERT_OK(PooledConnection conn, pool.acquire());
+            held.push_back(std::move(conn));
+        }
+        const auto start = Clock::now();
+        auto refused = pool.acquire();
+        const auto waited = Clock::now() - start;
+        ASSERT_FALSE(refused.has_value());
+        EXPECT_EQ(refused.error().message, "nessuna connessione al database libera entro 1 secondi");
+        EXPECT_GE(waited, std::chrono::milliseconds(900));
+        EXPECT_EQ(pool.open_connections(), expected);
+        held.pop_back();
+        NUV_ASSERT_OK(PooledConnection again, pool.acquire());
+        EXPECT_EQ(pool.open_connections(), expected);
+    }
+}
+
+TEST_F(PoolTest, AWaitingCallerGetsTheConnectionGivenBack) {
+    NUV_ASSERT_OK(Pool pool, Pool::open(connect_options(schema_->settings()), quick(1)));
+    auto first = std::make_unique<PooledConnection>(std::move(pool.acquire()).value());
+    std::thread giver([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        first.reset();
+    });
+    NUV_ASSERT_OK(PooledConnection second, pool.acquire());
+    giver.join();
+    EXPECT_EQ(single_text(*second, "SELECT 1"), "1");
+}
+
+TEST_F(PoolTest, AClosedPortFailsWithinTheTimeOut) {
+    DbSettings settings = schema_->settings();
+    settings.port = nuv::testing::closed_port();
+    settings.timeout = 3;
+    const auto start = Clock::now();
+    auto pool = config::connect(settings);
+    ASSERT_FALSE(pool.has_value());
+    EXPECT_LT(Clock::now() - start, std::chrono::seconds(4));
+    EXPECT_NE(pool.error().message.find("Can't connect"), std::string::npos) << pool.error().message;
+    EXPECT_TRUE(pool.error().sqlstate.empty());
+}
+
+TEST_F(PoolTest, AServerThatNeverAnswersFailsWithinTheTimeOut) {
+    const nuv::testing::SilentServer silent;
+    DbSettings settings = schema_->settings();
+    settings.port = silent.port();
+    settings.timeout = 1;
+    const auto start = Clock::now();
+    auto pool = config::connect(settings);
+    const auto waited = Clock::now() - start;
+    ASSERT_FALSE(pool.has_value());
+    EXPECT_GE(waited, std::chrono::milliseconds(900));
+    EXPECT_LT(waited, std::chrono::seconds(5));
+}
+
+TEST_F(PoolTest, AWrongLoginIsTheServersError) {
+    DbSettings settings = schema_->settings();
+    settings.password = "wrong";
+    auto pool = config::connect(settings);
+    ASSERT_FALSE(pool.has_value());
+    EXPECT_NE(pool.error().message.find("Access denied"), std::string::npos) << pool.error().message;
+    EXPECT_EQ(pool.error().sqlstate, "28000");
+}
+
+TEST_F(PoolTest, AConnectionTheServerDroppedIsReplaced) {
+    NUV_ASSERT_OK(Pool pool, Pool::open(connect_options(schema_->settings()), quick(1)));
+    std::string id;
+    {
+        NUV_ASSERT_OK(PooledConnection conn, pool.acquire());
+        id = single_text(*conn, "SELECT CONNECTION_ID()");
+    }
+    {
+        NUV_ASSERT_OK(Connection killer, Connection::open(connect_options(schema_->settings())));
+        NUV_EXPECT_OK(killer.execute("KILL CONNECTION " + id));
+    }
+    NUV_ASSERT_OK(PooledConnection conn, pool.acquire());
+    EXPECT_NE(single_text(*conn, "SELECT CONNECTION_ID()"), id);
+    EXPECT_EQ(pool.open_connections(), 1u);
+}
+
+TEST_F(PoolTest, ReadsTheBackslashRuleOfTheSession) {
+    NUV_ASSERT_OK(Connection conn, Connection::open(connect_options(schema_->settings())));
+    NUV_ASSERT_OK(LiteralEscapes normal, read_literal_escapes(conn));
+    EXPECT_EQ(normal, LiteralEscapes::Backslash);
+    EXPECT_EQ(single_text(conn, "SELECT " + quote_literal("a\\'b", normal)), "a\\'b");
+    ASSERT_TRUE(conn.execute_text("SET SESSION sql_mode=CONCAT(@@sql_mode, ',NO_BACKSLASH_ESCAPES')"));
+    NUV_ASSERT_OK(LiteralEscapes plain, read_literal_escapes(conn));
+    EXPECT_EQ(plain, LiteralEscapes::QuotesOnly);
+    // The same text survives the trip under the rule the server applies.
+    EXPECT_EQ(single_text(conn, "SELECT " + quote_literal("a\\'b", plain)), "a\\'b");
+}
+
+TEST_F(PoolTest, StatementsBindTheirParameters) {
+    schema_->run("CREATE TABLE params (ID int AUTO_INCREMENT PRIMARY KEY, T varchar(50), N bigint, "
+                 "U bigint unsigned, D double, W datetime)");
+    NUV_ASSERT_OK(Connection conn, Connection::open(connect_options(schema_->settings())));
+    const nuv::domain::DateTime when{2024, 3, 5, 14, 30, 0, 0};
+    const std::optional<std::string> none;
+    for (int i = 0; i < 2; ++i) {  // the second round runs the cached statement
+        NUV_ASSERT_OK(std::uint64_t inserted,
+                      conn.execute("INSERT INTO params (T,N,U,D,W) VALUES (?,?,?,?,?)",
+                                   {"it's \\ \xc3\xa8", std::int64_t{-5}, std::uint64_t{18446744073709551615u}, 2.5, when}));
+        EXPECT_EQ(inserted, 1u);
+        EXPECT_EQ(conn.last_insert_id(), static_cast<std::uint64_t>(i + 1));
+    }
+    NUV_ASSERT_OK(std::uint64_t nulls, conn.execute("INSERT INTO params (T,N) VALUES (?,?)", {none, nullptr}));
+    EXPECT_EQ(nulls, 1u);
+    NUV_ASSERT_OK(auto count, conn.query_i64("SELECT COUNT(*) FROM params WHERE T=? AND N=? AND U=? AND W=?",
+                                              {"it's \\ \xc3\xa8", -5, std::uint64_t{18446744073709551615u}, when}));
+    EXPECT_EQ(count, 2);
+    NUV_ASSERT_OK(auto nothing, conn.query_i64("SELECT N FROM params WHERE T IS NULL"));
+    EXPECT_EQ(nothing, std::nullopt);
+    NUV_ASSERT_OK(auto no_row, conn.query_i64("SELECT N FROM params WHERE ID=?", {999}));
+    EXPECT_EQ(no_row, std::nullopt);
+
+    auto wrong = conn.execute("SELECT ?", {1, 2});
+    ASSERT_FALSE(wrong.has_value());
+    EXPECT_EQ(wrong.error().message, "the statement takes 1 parameters, 2 were given");
+    auto missing = conn.query("SELECT * FROM no_such_table");
+    ASSERT_FALSE(missing.has_value());
+    EXPECT_TRUE(missing.error().has_sqlstate(kNoSuchTable));
+    EXPECT_FALSE(conn.broken());
+}
+
+TEST_F(PoolTest, TwoResultsOfOneStatementCanBeReadAtOnce) {
+    NUV_ASSERT_OK(Connection conn, Connection::open(connect_options(schema_->settings())));
+    NUV_ASSERT_OK(Rows outer, conn.query("SELECT ? UNION ALL SELECT ?", {1, 2}));
+    std::vector<std::string> seen;
+    for (Row row : outer) {
+        NUV_ASSERT_OK(Rows inner, conn.query("SELECT ? UNION ALL SELECT ?", {10, 20}));
+        for (Row inner_row : inner)
+            seen.push_back(column_text(row, ColumnRef(0)).value_or("") + "/" +
+                           column_text(inner_row, ColumnRef(0)).value_or(""));
+    }
+    EXPECT_EQ(seen, (std::vector<std::string>{"1/10", "1/20", "2/10", "2/20"}));
+}
+
+TEST_F(PoolTest, TransactionsRollBackUnlessCommitted) {
+    schema_->run("CREATE TABLE tx (ID int PRIMARY KEY) ENGINE=InnoDB");
+    NUV_ASSERT_OK(Connection conn, Connection::open(connect_options(schema_->settings())));
+    {
+        NUV_ASSERT_OK(Transaction tx, Transaction::begin(conn));
+        NUV_EXPECT_OK(tx.connection().execute("INSERT INTO tx VALUES (?)", {1}));
+    }
+    {
+        NUV_ASSERT_OK(Transaction tx, Transaction::begin(conn));
+        NUV_EXPECT_OK(tx.connection().execute("INSERT INTO tx VALUES (?)", {2}));
+        EXPECT_TRUE(tx.commit().has_value());
+    }
+    EXPECT_EQ(single_text(conn, "SELECT GROUP_CONCAT(ID) FROM tx"), "2");
+}
+
+}  // namespace
