@@ -313,7 +313,7 @@ Result<void, ReadError> JsonReader::parse_escape(std::string& out) {
     const std::uint16_t first = NUV_TRY(parse_hex4());
     if (first >= 0xdc00 && first <= 0xdfff) return fail(error_here("lone leading surrogate in hex escape"));
     if (first < 0xd800 || first > 0xdbff) {
-        domain::append_utf8(out, first);
+        domain::append_utf8(first, out);
         return {};
     }
     // A leading surrogate must be followed by the escape of a trailing one.
@@ -323,7 +323,7 @@ Result<void, ReadError> JsonReader::parse_escape(std::string& out) {
     }
     const std::uint16_t second = NUV_TRY(parse_hex4());
     if (second < 0xdc00 || second > 0xdfff) return fail(error_here("lone leading surrogate in hex escape"));
-    domain::append_utf8(out, 0x10000 + ((static_cast<char32_t>(first) - 0xd800) << 10) + (second - 0xdc00));
+    domain::append_utf8(0x10000 + ((static_cast<char32_t>(first) - 0xd800) << 10) + (second - 0xdc00), out);
     return {};
 }
 
