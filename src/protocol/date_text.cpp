@@ -104,13 +104,25 @@ std::optional<domain::DateTime> parse_iso_date_time(std::string_view text) {
     return *value;
 }
 
+namespace {
+
+// Four digits from year 0 to 9999; outside, the sign and at least four digits ("-0044",
+// "+10000").
+std::string year_text(std::int32_t year) {
+    if (year >= 0 && year <= 9999) return fmt::format("{:04}", year);
+    const auto magnitude = year < 0 ? -static_cast<std::int64_t>(year) : static_cast<std::int64_t>(year);
+    return fmt::format("{}{:04}", year < 0 ? '-' : '+', magnitude);
+}
+
+}  // namespace
+
 std::string format_iso_date(const domain::Date& date) {
-    return fmt::format("{:04}-{:02}-{:02}", date.year, date.month, date.day);
+    return fmt::format("{}-{:02}-{:02}", year_text(date.year), date.month, date.day);
 }
 
 std::string format_iso_date_time(const domain::DateTime& value) {
-    std::string text = fmt::format("{:04}-{:02}-{:02}T{:02}:{:02}:{:02}", value.year, value.month, value.day,
-                                   value.hour, value.minute, value.second);
+    std::string text = fmt::format("{}-{:02}-{:02}T{:02}:{:02}:{:02}", year_text(value.year), value.month,
+                                   value.day, value.hour, value.minute, value.second);
     const std::uint32_t ns = value.nanosecond;
     if (ns == 0) return text;
     if (ns % 1'000'000 == 0) return text + fmt::format(".{:03}", ns / 1'000'000);

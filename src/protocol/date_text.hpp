@@ -23,8 +23,9 @@ Result<domain::Date, std::string> parse_iso_date(std::string_view text);
 // time exist.
 std::optional<domain::DateTime> parse_iso_date_time(std::string_view text);
 
+// A year outside 0 to 9999 is written with its sign and at least four digits.
 std::string format_iso_date(const domain::Date& date);
-// The fraction is written only when there is one, in milliseconds, microseconds or
+// The date as above; the fraction is written only when there is one, in milliseconds, microseconds or
 // nanoseconds, whichever shows it whole.
 std::string format_iso_date_time(const domain::DateTime& value);
 
