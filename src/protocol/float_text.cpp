@@ -20,7 +20,8 @@ struct ShortestDigits {
     int point = 0;
 };
 
-ShortestDigits shortest_digits(double value) {
+template <class Float>
+ShortestDigits shortest_digits(Float value) {
     assert(std::isfinite(value));
     std::array<char, 64> buffer{};
     const auto result =
@@ -39,9 +40,8 @@ ShortestDigits shortest_digits(double value) {
     return out;
 }
 
-}  // namespace
-
-std::string decimal_text(double value) {
+template <class Float>
+std::string plain_decimals(Float value) {
     const ShortestDigits s = shortest_digits(value);
     const int length = static_cast<int>(s.digits.size());
     std::string out = s.negative ? "-" : "";
@@ -61,10 +61,11 @@ std::string decimal_text(double value) {
     return out;
 }
 
-std::string json_number_text(double value) {
+template <class Float>
+std::string json_number(Float value) {
     const ShortestDigits s = shortest_digits(value);
     const int length = static_cast<int>(s.digits.size());
-    if (s.point > -5 && s.point <= 16) return decimal_text(value);
+    if (s.point > -5 && s.point <= 16) return plain_decimals(value);
     std::string out = s.negative ? "-" : "";
     out += s.digits[0];
     if (length > 1) {
@@ -74,5 +75,13 @@ std::string json_number_text(double value) {
     out += fmt::format("e{}", s.point - 1);
     return out;
 }
+
+}  // namespace
+
+std::string decimal_text(double value) { return plain_decimals(value); }
+
+std::string json_number_text(double value) { return json_number(value); }
+
+std::string json_number_text(float value) { return json_number(value); }
 
 }  // namespace nuv::protocol

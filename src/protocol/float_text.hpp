@@ -14,5 +14,7 @@ std::string decimal_text(double value);
 // JSON text: plain decimals while the point stays within sixteen digits, an exponent
 // beyond: 1.5, 100.0, 0.001, 1e-7, 1.5e300. Finite numbers only.
 std::string json_number_text(double value);
+// The same with the shortest digits that read back as the same 32-bit float: 0.1, 12.5.
+std::string json_number_text(float value);
 
 }  // namespace nuv::protocol

@@ -5,6 +5,7 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <cassert>
 #include <cmath>
 
@@ -81,10 +82,31 @@ void JsonWriter::real(double value) {
     out_ += json_number_text(value);
 }
 
+void JsonWriter::real(float value) {
+    if (sorted()) {
+        real(static_cast<double>(value));
+        return;
+    }
+    if (!std::isfinite(value)) {
+        null();
+        return;
+    }
+    before_value();
+    out_ += json_number_text(value);
+}
+
 void JsonWriter::string(std::string_view value) {
     before_value();
     write_escaped(value);
 }
+
+namespace {
+
+// The bytes written as they are: everything from the space on but the quotation mark and
+// the backslash (U+007F and the solidus included).
+bool passes_unescaped(unsigned char c) { return c >= 0x20 && c != '"' && c != '\\'; }
+
+}  // namespace
 
 void JsonWriter::write_escaped(std::string_view value) {
     if (!domain::is_valid_utf8(value)) {
@@ -92,8 +114,12 @@ void JsonWriter::write_escaped(std::string_view value) {
         return;
     }
     out_ += '"';
-    for (const char byte : value) {
-        const auto c = static_cast<unsigned char>(byte);
+    std::size_t run = 0;  // start of the bytes not yet copied
+    for (std::size_t i = 0; i < value.size(); ++i) {
+        const auto c = static_cast<unsigned char>(value[i]);
+        if (passes_unescaped(c)) continue;
+        out_.append(value, run, i - run);
+        run = i + 1;
         switch (c) {
         case '"': out_ += "\\\""; break;
         case '\\': out_ += "\\\\"; break;
@@ -102,11 +128,10 @@ void JsonWriter::write_escaped(std::string_view value) {
         case '\n': out_ += "\\n"; break;
         case '\r': out_ += "\\r"; break;
         case '\t': out_ += "\\t"; break;
-        default:
-            if (c < 0x20) fmt::format_to(std::back_inserter(out_), "\\u{:04x}", c);
-            else out_ += byte;
+        default: fmt::format_to(std::back_inserter(out_), "\\u{:04x}", c);
         }
     }
+    out_.append(value, run, value.size() - run);
     out_ += '"';
 }
 
@@ -123,14 +148,30 @@ void write_json_value(JsonWriter& writer, const JsonValue& value) {
         for (const JsonValue& item : *value.if_array()) write_json_value(writer, item);
         writer.end_array();
         return;
-    case JsonValue::Kind::Object:
+    case JsonValue::Kind::Object: {
+        const JsonValue::Object& members = *value.if_object();
         writer.begin_object();
-        for (const JsonMember& member : *value.if_object()) {
-            writer.key(member.name);
-            write_json_value(writer, member.value);
+        if (!writer.sorted()) {
+            for (const JsonMember& member : members) {
+                writer.key(member.name);
+                write_json_value(writer, member.value);
+            }
+        } else {
+            // As a map holds them: by name, a repeated name keeping its last value.
+            std::vector<const JsonMember*> by_name;
+            by_name.reserve(members.size());
+            for (const JsonMember& member : members) by_name.push_back(&member);
+            std::stable_sort(by_name.begin(), by_name.end(),
+                             [](const JsonMember* a, const JsonMember* b) { return a->name < b->name; });
+            for (std::size_t i = 0; i < by_name.size(); ++i) {
+                if (i + 1 < by_name.size() && by_name[i + 1]->name == by_name[i]->name) continue;
+                writer.key(by_name[i]->name);
+                write_json_value(writer, by_name[i]->value);
+            }
         }
         writer.end_object();
         return;
+    }
     }
 }
 
