@@ -14,6 +14,12 @@
 // A defaulted member keeps, when absent, the value of a default-constructed record (the
 // record's member initialisers are its wire defaults), unless its declaration gives a
 // default of its own: defaulted("important", &Rule::important, false).
+//
+// Replies write each member by its emission rule: always (an absent optional as null),
+// omitted when absent, omitted when empty, only when true, or flattened into the object
+// that holds it. Output records declare their members with member(...) and the rules'
+// names; a record that is also read wraps its reading declaration:
+// omitted_when_absent(defaulted("row_height", &View::row_height)).
 
 #include <array>
 #include <cstdint>
@@ -28,6 +34,17 @@ enum class Presence : std::uint8_t {
     Required,
     // Absent from an object, or left off the end of the array form, keeps the default.
     Defaulted,
+};
+
+// How a reply writes a member. The canonical echo of a record read (the probe's) writes
+// every member whatever its rule.
+enum class Emit : std::uint8_t {
+    Always,             // an absent optional is written as null
+    OmittedWhenAbsent,  // a std::optional field: left out, name included, when none
+    OmittedWhenEmpty,   // left out when its text, list or map has no entries, its number is
+                        // 0, or (a record) every member of it is empty
+    OnlyWhenTrue,       // a flag: written as true, never as false
+    Flattened,          // a record or tagged union whose members stand in this object
 };
 
 // The default of a defaulted member without a value of its own: the record's member
@@ -45,6 +62,7 @@ struct Member {
     // A wire default that differs from the record's initialiser (the record also serves
     // readers of other sources, with defaults of their own).
     Default default_value{};
+    Emit emit = Emit::Always;
 };
 
 template <class Record, class Field>
@@ -60,6 +78,42 @@ constexpr Member<Record, Field> defaulted(std::string_view name, Field Record::*
 template <class Record, class Field, class Value>
 constexpr Member<Record, Field, Field> defaulted(std::string_view name, Field Record::*field, Value value) {
     return {name, field, Presence::Defaulted, Field(value)};
+}
+
+// A member of an output record, always written.
+template <class Record, class Field>
+constexpr Member<Record, Field> member(std::string_view name, Field Record::*field) {
+    return {name, field, Presence::Required};
+}
+
+template <class M>
+constexpr M with_emit(M declared, Emit emit) {
+    declared.emit = emit;
+    return declared;
+}
+
+template <class Record, class Field, class Default>
+constexpr auto omitted_when_absent(Member<Record, Field, Default> declared) {
+    return with_emit(declared, Emit::OmittedWhenAbsent);
+}
+template <class Record, class Field>
+constexpr auto omitted_when_absent(std::string_view name, Field Record::*field) {
+    return with_emit(member(name, field), Emit::OmittedWhenAbsent);
+}
+
+template <class Record, class Field>
+constexpr auto omitted_when_empty(std::string_view name, Field Record::*field) {
+    return with_emit(member(name, field), Emit::OmittedWhenEmpty);
+}
+
+template <class Record>
+constexpr auto only_when_true(std::string_view name, bool Record::*field) {
+    return with_emit(member(name, field), Emit::OnlyWhenTrue);
+}
+
+template <class Record, class Field>
+constexpr auto flattened(Field Record::*field) {
+    return with_emit(member(std::string_view{}, field), Emit::Flattened);
 }
 
 template <class... Members>

@@ -6,8 +6,13 @@
 // Codec<T> reads a T from a buffered JsonValue (into a default-constructed T) and writes
 // it as compact JSON text. The kinds: texts, flags, integers of several widths, dates,
 // cell values, optionals (null is none), lists, pairs and fixed arrays, records (object or
-// array form), choices and tagged unions. The walk of records and unions is done once, in
-// record_reader.cpp, over tables of type-erased member slots that the templates build.
+// array form), choices and tagged unions, JSON values and name maps. The walk of records and
+// unions is done once, in record_reader.cpp, over tables of type-erased member slots that
+// the templates build.
+//
+// Writing follows the writer's OutputForm: the members of an object are gathered first
+// (those that each member's emission rule lets through, flattened records and tags
+// included) and then written by record_writer.cpp in declaration order or sorted by name.
 
 #include "domain/date.hpp"
 #include "domain/result.hpp"
@@ -19,10 +24,13 @@
 #include "protocol/read_error.hpp"
 #include "protocol/record_descriptor.hpp"
 
+#include <algorithm>
 #include <array>
+#include <cassert>
 #include <cstddef>
 #include <cstdint>
 #include <limits>
+#include <map>
 #include <memory>
 #include <optional>
 #include <span>
@@ -101,6 +109,33 @@ struct TaggedValue {
 
 Result<TaggedValue, ReadError> split_tagged(const UnionShape& shape, const JsonValue& value);
 
+// One member of an object being written: its name and how to write its value.
+struct MemberOut {
+    std::string_view name;
+    const void* value;
+    void (*write)(JsonWriter& writer, const void* value);
+};
+
+// The members of one object, gathered before any is written, so that members that come
+// from several parts (a tag, a record flattened beside it) can be written in the order of
+// the writer's form. Gathering only takes the addresses of the values.
+class ObjectMembers {
+public:
+    void add(std::string_view name, const void* value, void (*write)(JsonWriter&, const void*)) {
+        assert(count_ < members_.size());
+        members_[count_++] = MemberOut{name, value, write};
+    }
+    // The members, comma-separated, into the object the writer has open: in the order they
+    // were gathered, or sorted by name in the tree form.
+    void write_members(JsonWriter& writer);
+    // {members}
+    void write_object(JsonWriter& writer);
+
+private:
+    std::array<MemberOut, kMaxRecordMembers> members_;
+    std::size_t count_ = 0;
+};
+
 // ---- Codecs ----
 
 template <class T>
@@ -122,6 +157,12 @@ template <>
 struct Codec<std::string> {
     static Result<void, ReadError> read(const JsonValue& value, std::string& out) { return read_text(value, out); }
     static void write(JsonWriter& writer, const std::string& value) { writer.string(value); }
+};
+
+// Names written by the writers themselves (tags).
+template <>
+struct Codec<std::string_view> {
+    static void write(JsonWriter& writer, std::string_view value) { writer.string(value); }
 };
 
 template <>
@@ -171,6 +212,22 @@ struct Codec<domain::Value> {
         return {};
     }
     static void write(JsonWriter& writer, const domain::Value& value) { write_cell_value(writer, value); }
+};
+
+// Written only, by the number form of the writer (see JsonWriter::real(float)).
+template <>
+struct Codec<float> {
+    static void write(JsonWriter& writer, float value) { writer.real(value); }
+};
+
+// Any JSON value, kept whole.
+template <>
+struct Codec<JsonValue> {
+    static Result<void, ReadError> read(const JsonValue& value, JsonValue& out) {
+        out = value;
+        return {};
+    }
+    static void write(JsonWriter& writer, const JsonValue& value) { write_json_value(writer, value); }
 };
 
 template <class T>
@@ -264,6 +321,31 @@ struct Codec<std::array<T, 4>> {
     }
 };
 
+// A name map: an object from names to values, held and written in ascending byte order of
+// the names in every form; a name given twice keeps its later value.
+template <class T>
+struct Codec<std::map<std::string, T>> {
+    static Result<void, ReadError> read(const JsonValue& value, std::map<std::string, T>& out) {
+        const JsonValue::Object* members = value.if_object();
+        if (!members) return fail(invalid_type(value, "a map"));
+        out.clear();
+        for (const JsonMember& member : *members) {
+            T element{};
+            NUV_TRY(Codec<T>::read(member.value, element));
+            out.insert_or_assign(member.name, std::move(element));
+        }
+        return {};
+    }
+    static void write(JsonWriter& writer, const std::map<std::string, T>& value) {
+        writer.begin_object();
+        for (const auto& [name, element] : value) {
+            writer.key(name);
+            Codec<T>::write(writer, element);
+        }
+        writer.end_object();
+    }
+};
+
 // ---- Records ----
 
 template <class T, std::size_t I>
@@ -301,14 +383,71 @@ inline constexpr auto member_slots = make_member_slots<T>(
     std::make_index_sequence<std::tuple_size_v<std::remove_cvref_t<decltype(RecordInfo<T>::descriptor.members)>>>{});
 
 template <class T>
+void write_value(JsonWriter& writer, const void* value) {
+    Codec<T>::write(writer, *static_cast<const T*>(value));
+}
+
+template <class T>
+bool is_empty_value(const T& value);
+
+template <class T, std::size_t... I>
+bool every_member_empty(const T& record, std::index_sequence<I...>) {
+    return (is_empty_value(record.*std::get<I>(RecordInfo<T>::descriptor.members).field) && ...);
+}
+
+// What "omitted when empty" tests: no entries, the number 0, false, none, or a record
+// whose members are all empty.
+template <class T>
+bool is_empty_value(const T& value) {
+    if constexpr (std::is_arithmetic_v<T>) return value == T{};
+    else if constexpr (is_optional<T>) return !value.has_value();
+    else if constexpr (DescribedRecord<T>) {
+        constexpr std::size_t count = std::tuple_size_v<std::remove_cvref_t<decltype(RecordInfo<T>::descriptor.members)>>;
+        return every_member_empty(value, std::make_index_sequence<count>{});
+    } else return value.empty();
+}
+
+template <class T, std::size_t I>
+void gather_member(const JsonWriter& writer, const T& record, ObjectMembers& out) {
+    constexpr auto member = std::get<I>(RecordInfo<T>::descriptor.members);
+    using Field = typename decltype(member)::field_type;
+    const Field& field = record.*member.field;
+    if constexpr (member.emit == Emit::Flattened) {
+        Codec<Field>::gather(writer, field, out);
+        return;
+    } else {
+        if constexpr (member.emit == Emit::OmittedWhenAbsent) {
+            static_assert(is_optional<Field>, "only an optional member can be absent");
+            if (!writer.canonical() && !field.has_value()) return;
+        } else if constexpr (member.emit == Emit::OmittedWhenEmpty) {
+            if (!writer.canonical() && is_empty_value(field)) return;
+        } else if constexpr (member.emit == Emit::OnlyWhenTrue) {
+            static_assert(std::is_same_v<Field, bool>, "only a flag is written only when true");
+            if (!writer.canonical() && !field) return;
+        }
+        out.add(member.name, &field, &write_value<Field>);
+    }
+}
+
+template <class T, std::size_t... I>
+void gather_members(const JsonWriter& writer, const T& record, ObjectMembers& out, std::index_sequence<I...>) {
+    (gather_member<T, I>(writer, record, out), ...);
+}
+
+// Adds the members of a described record that the writer's form lets through.
+template <class T>
+void gather_members(const JsonWriter& writer, const T& record, ObjectMembers& out) {
+    constexpr std::size_t count = std::tuple_size_v<std::remove_cvref_t<decltype(RecordInfo<T>::descriptor.members)>>;
+    gather_members(writer, record, out, std::make_index_sequence<count>{});
+}
+
+// The members of a record into the object the writer has open (for records whose members
+// stand among others in one object).
+template <class T>
 void write_members(JsonWriter& writer, const T& record) {
-    std::apply(
-        [&](const auto&... member) {
-            ((writer.key(member.name),
-              Codec<typename std::remove_cvref_t<decltype(member)>::field_type>::write(writer, record.*member.field)),
-             ...);
-        },
-        RecordInfo<T>::descriptor.members);
+    ObjectMembers members;
+    gather_members(writer, record, members);
+    members.write_members(writer);
 }
 
 template <class T>
@@ -328,9 +467,12 @@ struct Codec<T> {
         return read_record(record_shape<T>(), value, &out);
     }
     static void write(JsonWriter& writer, const T& record) {
-        writer.begin_object();
-        write_members(writer, record);
-        writer.end_object();
+        ObjectMembers members;
+        gather_members(writer, record, members);
+        members.write_object(writer);
+    }
+    static void gather(const JsonWriter& writer, const T& record, ObjectMembers& out) {
+        gather_members(writer, record, out);
     }
 };
 
@@ -343,6 +485,28 @@ struct Codec<E> {
         return {};
     }
     static void write(JsonWriter& writer, E value) { writer.string(ChoiceInfo<E>::names[static_cast<std::size_t>(value)]); }
+};
+
+// A map keyed by a choice, written as an object from the wire names, in ascending byte
+// order of the names in every form.
+template <DescribedChoice E, class T>
+struct Codec<std::map<E, T>> {
+    static void write(JsonWriter& writer, const std::map<E, T>& value) {
+        std::array<const std::pair<const E, T>*, ChoiceInfo<E>::names.size()> entries{};
+        std::size_t count = 0;
+        for (const auto& entry : value) entries[count++] = &entry;
+        const auto name_of = [](const std::pair<const E, T>* entry) {
+            return ChoiceInfo<E>::names[static_cast<std::size_t>(entry->first)];
+        };
+        std::sort(entries.begin(), entries.begin() + static_cast<std::ptrdiff_t>(count),
+                  [&](const auto* a, const auto* b) { return name_of(a) < name_of(b); });
+        writer.begin_object();
+        for (std::size_t i = 0; i < count; ++i) {
+            writer.key(name_of(entries[i]));
+            Codec<T>::write(writer, entries[i]->second);
+        }
+        writer.end_object();
+    }
 };
 
 // ---- Tagged unions ----
@@ -361,12 +525,16 @@ struct Codec<T> {
     }
 
     static void write(JsonWriter& writer, const T& value) {
+        ObjectMembers members;
+        gather(writer, value, members);
+        members.write_object(writer);
+    }
+
+    // The tag, then the members of the variant, in one object.
+    static void gather(const JsonWriter& writer, const T& value, ObjectMembers& out) {
         const Variant& form = Info::form(value);
-        writer.begin_object();
-        writer.key(Info::tag);
-        writer.string(Info::wire_names[form.index()]);
-        std::visit([&](const auto& alternative) { write_members(writer, alternative); }, form);
-        writer.end_object();
+        out.add(Info::tag, &Info::wire_names[form.index()], &write_value<std::string_view>);
+        std::visit([&](const auto& alternative) { gather_members(writer, alternative, out); }, form);
     }
 
 private:
