@@ -131,6 +131,14 @@ constexpr RecordDescriptor<Members...> describe_record(std::string_view name, Me
 template <class T>
 struct RecordInfo;
 
+// The descriptor of a record without members (a variant that is its tag alone). It must be
+// used in namespace nuv::protocol.
+#define NUV_DESCRIBE_UNIT_RECORD(Type, name)                                 \
+    template <>                                                              \
+    struct RecordInfo<Type> {                                                \
+        static constexpr auto descriptor = describe_record(name);            \
+    };
+
 // Choices: enumerations without data, read from their wire name and written as it. One
 // X-macro list per choice gives both the enumerators and the wire names:
 //
