@@ -31,8 +31,8 @@ template <>
 struct RecordInfo<grid::View> {
     static constexpr auto descriptor = describe_record("View",
         defaulted("sort", &grid::View::sort),
-        defaulted("row_height", &grid::View::row_height),
-        defaulted("header_height", &grid::View::header_height),
+        omitted_when_absent(defaulted("row_height", &grid::View::row_height)),
+        omitted_when_absent(defaulted("header_height", &grid::View::header_height)),
         defaulted("columns", &grid::View::columns));
 };
 

@@ -3,10 +3,16 @@
 //   nuv-proto read RECORD < document.json   prints "ok RECORD <canonical JSON>" (exit 0)
 //                                           or "error <full error text>" (exit 1)
 //   nuv-proto records                       lists the record kinds, one a line
+//   nuv-proto sample-outcome KIND --form ws|http
+//                                           prints {"Ok":...} of a sample outcome of the kind,
+//                                           as the WebSocket (ws) or the HTTP endpoint sends it
+//   nuv-proto list-outcomes                 lists the outcome kinds ("type"), one a line
 //
 // The canonical JSON writes every member in declaration order (none as null).
 
+#include "outcome_samples.hpp"
 #include "protocol/record_kinds.hpp"
+#include "protocol/reply_writer.hpp"
 
 #include <cstdio>
 #include <iostream>
@@ -18,8 +24,24 @@ namespace {
 
 int usage() {
     std::cerr << "usage: nuv-proto read RECORD < document.json\n"
-                 "       nuv-proto records\n";
+                 "       nuv-proto records\n"
+                 "       nuv-proto sample-outcome KIND --form ws|http\n"
+                 "       nuv-proto list-outcomes\n";
     return 2;
+}
+
+int sample_outcome(std::string_view type, std::string_view form) {
+    using namespace nuv::protocol;
+    const auto kind = outcome_kind(type);
+    if (!kind) {
+        std::cerr << "nuv-proto: unknown outcome kind " << type << " (nuv-proto list-outcomes lists them)\n";
+        return 2;
+    }
+    if (form != "ws" && form != "http") return usage();
+    JsonWriter writer(form == "ws" ? OutputForm::Tree : OutputForm::Text);
+    write_reply_result(writer, samples::sample_outcome(*kind));
+    std::cout << writer.text() << '\n';
+    return 0;
 }
 
 }  // namespace
@@ -31,6 +53,12 @@ int main(int argc, char** argv) {
         for (const RecordKind& kind : record_kinds()) std::cout << kind.name << '\n';
         return 0;
     }
+    if (command == "list-outcomes" && argc == 2) {
+        for (const std::string_view type : kOutcomeTypes) std::cout << type << '\n';
+        return 0;
+    }
+    if (command == "sample-outcome" && argc == 5 && std::string_view(argv[3]) == "--form")
+        return sample_outcome(argv[2], argv[4]);
     if (command != "read" || argc != 3) return usage();
     const RecordKind* kind = find_record_kind(argv[2]);
     if (!kind) {
