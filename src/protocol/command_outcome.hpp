@@ -17,6 +17,7 @@
 #include "protocol/rule_outputs.hpp"
 #include "protocol/schedule_outputs.hpp"
 #include "protocol/session_outputs.hpp"
+#include "protocol/setup_outputs.hpp"
 #include "protocol/sheet_outputs.hpp"
 #include "protocol/shared_outputs.hpp"
 

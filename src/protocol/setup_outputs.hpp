@@ -1,6 +1,7 @@
 #pragma once
-// The input fields of a setup sheet. What the texts mean ("kind", "required", "page", the
-// conditions) is the setup sheet builder's; here only their form on the wire.
+// A setup form (a record of a setup table, or the general settings) with its input fields.
+// What the fields' texts mean ("kind", "required", "page", the conditions) is the setup
+// sheet builder's; here only their form on the wire.
 
 #include "protocol/json_value.hpp"
 #include "protocol/record_descriptor.hpp"
@@ -59,6 +60,32 @@ struct RecordInfo<SetupField> {
         only_when_true("read_only", &SetupField::read_only),
         omitted_when_absent("options_by", &SetupField::options_by),
         omitted_when_empty("options_of", &SetupField::options_of));
+};
+
+struct SetupSheet {
+    std::uint64_t sheet = 0;  // named by save_setup and close_element
+    std::optional<std::int64_t> id;  // none for a new record and for the general settings
+    std::string table;  // "general_settings" for the general settings
+    std::string title;
+    std::vector<SetupField> fields;  // in the order shown
+    std::map<std::string, JsonValue> values;  // by field name
+    std::string length_example;  // the hint of "length" fields; empty for the general settings
+    bool read_only = false;
+    std::optional<std::string> locked_by;
+};
+
+template <>
+struct RecordInfo<SetupSheet> {
+    static constexpr auto descriptor = describe_record("SetupSheet",
+        member("sheet", &SetupSheet::sheet),
+        member("id", &SetupSheet::id),
+        member("table", &SetupSheet::table),
+        member("title", &SetupSheet::title),
+        member("fields", &SetupSheet::fields),
+        member("values", &SetupSheet::values),
+        omitted_when_empty("length_example", &SetupSheet::length_example),
+        member("read_only", &SetupSheet::read_only),
+        omitted_when_absent("locked_by", &SetupSheet::locked_by));
 };
 
 }  // namespace nuv::protocol

@@ -399,6 +399,45 @@ struct Sample<outcome::RightsSent> {
     static outcome::RightsSent make() { return {3, 1, {}}; }
 };
 
+SetupField setup_field(std::string name, std::string caption, std::string kind) {
+    SetupField field;
+    field.name = std::move(name);
+    field.caption = std::move(caption);
+    field.kind = std::move(kind);
+    return field;
+}
+
+template <>
+struct Sample<SetupSheet> {
+    static SetupSheet make() {
+        SetupSheet out;
+        out.sheet = 12;
+        out.id = 4;
+        out.table = "source";
+        out.title = "Modify Source";
+        SetupField name = setup_field("Name", "Nome", "text");
+        name.max = 50;
+        name.required = "Il nome è obbligatorio";
+        SetupField type = setup_field("Type", "Tipo", "choice");
+        type.options = {{JsonValue::integer(std::int64_t{0}), "File", std::nullopt},
+                        {JsonValue::integer(std::int64_t{1}), "Diretta", std::nullopt}};
+        SetupField folder = setup_field("Path", "Cartella", "text");
+        folder.files_only = true;
+        folder.shown_when = FieldCondition{"Type", {"0"}};
+        folder.page = "File";
+        SetupField mixer = setup_field("MixerInput", "Ingresso mixer", "pick");
+        mixer.options_by = "Type";
+        mixer.options_of = {{"1", {number(3), number(4)}}};
+        mixer.suggest = {{"", {"Studio 1"}}};
+        mixer.read_only = true;
+        out.fields = {name, type, folder, mixer};
+        out.values = {{"Name", text("Studio")}, {"Type", number(1)}, {"Path", text("")}, {"MixerInput", number(3)}};
+        out.length_example = "00:03:35,400";
+        out.locked_by = "REGIA-1";
+        return out;
+    }
+};
+
 template <>
 struct Sample<outcome::ScheduleClocks> {
     static outcome::ScheduleClocks make() {
