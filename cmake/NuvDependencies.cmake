@@ -9,3 +9,8 @@ endif()
 if(NUV_BUILD_BENCH)
   find_package(benchmark REQUIRED)
 endif()
+# nlohmann-json: an independent JSON reader and writer for the tests and benchmarks of the
+# protocol's writers.
+if(NUV_BUILD_TESTS OR NUV_BUILD_BENCH)
+  find_package(nlohmann_json 3 REQUIRED)
+endif()

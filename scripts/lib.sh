@@ -5,7 +5,7 @@
 NUV_TEST_PACKAGES=(
   g++ cmake ninja-build ccache pkg-config
   libicu-dev libfmt-dev libmariadb-dev libmariadb3
-  libgtest-dev libgmock-dev libbenchmark-dev
+  libgtest-dev libgmock-dev libbenchmark-dev nlohmann-json3-dev
   mariadb-server mariadb-client
 )
 # scripts/fuzz: clang with libFuzzer and its sanitizer runtimes.

@@ -1,7 +1,10 @@
 #!/usr/bin/env bash
 # nuv-proto reads every record kind from its fixture (tests/fixtures/protocol/KIND.json)
 # and prints the expected line (KIND.out); the canonical JSON it prints reads back to the
-# same line; errors and unknown kinds end with their exit codes.
+# same line; errors and unknown kinds end with their exit codes. It lists the 74 outcome
+# kinds and prints a sample of them in both forms as the golden files hold them
+# (tests/fixtures/protocol/outcomes/TYPE.http.json and TYPE.ws.json; the protocol's tests
+# compare every kind with its files).
 #   nuv_proto_test.sh NUV_PROTO FIXTURES_DIR
 set -euo pipefail
 probe=$1
@@ -33,5 +36,21 @@ got=$(printf '{"column": 5}\n' | "$probe" read SortKey) || code=$?
 code=0
 "$probe" read NoSuchRecord </dev/null 2>/dev/null || code=$?
 [ "$code" = 2 ] || fail "an unknown record kind exits with $code"
+
+count=$("$probe" list-outcomes | wc -l)
+for type in done sheet; do
+  for form in http ws; do
+    got=$("$probe" sample-outcome "$type" --form "$form") || fail "$type $form: exit code $?"
+    [ "$got" = "$(cat "$fixtures/outcomes/$type.$form.json")" ] || fail "$type $form: got $got"
+  done
+done
+[ "$count" = 74 ] || fail "list-outcomes lists $count kinds"
+
+code=0
+"$probe" sample-outcome no_such_kind --form ws 2>/dev/null || code=$?
+[ "$code" = 2 ] || fail "an unknown outcome kind exits with $code"
+code=0
+"$probe" sample-outcome done --form xml 2>/dev/null || code=$?
+[ "$code" = 2 ] || fail "an unknown form exits with $code"
 
 exit $status
