@@ -37,7 +37,11 @@ void write_cell_value(JsonWriter& writer, const domain::Value& value) {
     case Kind::Bool: writer.boolean(*value.if_bool()); return;
     case Kind::Int: writer.integer(*value.if_int()); return;
     case Kind::Float: writer.real(*value.if_float()); return;
-    case Kind::DateTime: writer.string(format_iso_date_time(*value.if_date_time())); return;
+    case Kind::DateTime: {
+        IsoTextBuffer buffer;
+        writer.string(iso_date_time_text(*value.if_date_time(), buffer));
+        return;
+    }
     case Kind::Text: writer.string(*value.if_text()); return;
     }
 }

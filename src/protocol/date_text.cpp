@@ -1,6 +1,8 @@
 #include "protocol/date_text.hpp"
 
-#include <fmt/format.h>
+#include <algorithm>
+#include <array>
+#include <charconv>
 
 namespace nuv::protocol {
 
@@ -106,28 +108,66 @@ std::optional<domain::DateTime> parse_iso_date_time(std::string_view text) {
 
 namespace {
 
+// Numbers of a date-time, each with at least `width` digits.
+char* write_number(char* out, std::uint64_t value, int width) {
+    std::array<char, 24> digits{};
+    char* end = std::to_chars(digits.data(), digits.data() + digits.size(), value).ptr;
+    for (auto length = end - digits.data(); length < width; ++length) *out++ = '0';
+    return std::copy(digits.data(), end, out);
+}
+
 // Four digits from year 0 to 9999; outside, the sign and at least four digits ("-0044",
 // "+10000").
-std::string year_text(std::int32_t year) {
-    if (year >= 0 && year <= 9999) return fmt::format("{:04}", year);
+char* write_year(char* out, std::int32_t year) {
+    if (year < 0 || year > 9999) *out++ = year < 0 ? '-' : '+';
     const auto magnitude = year < 0 ? -static_cast<std::int64_t>(year) : static_cast<std::int64_t>(year);
-    return fmt::format("{}{:04}", year < 0 ? '-' : '+', magnitude);
+    return write_number(out, static_cast<std::uint64_t>(magnitude), 4);
+}
+
+char* write_date(char* out, std::int32_t year, unsigned month, unsigned day) {
+    out = write_year(out, year);
+    *out++ = '-';
+    out = write_number(out, month, 2);
+    *out++ = '-';
+    return write_number(out, day, 2);
+}
+
+std::string_view text_in(const IsoTextBuffer& buffer, const char* end) {
+    return {buffer.data(), static_cast<std::size_t>(end - buffer.data())};
 }
 
 }  // namespace
 
+std::string_view iso_date_text(const domain::Date& date, IsoTextBuffer& buffer) {
+    return text_in(buffer, write_date(buffer.data(), date.year, date.month, date.day));
+}
+
+std::string_view iso_date_time_text(const domain::DateTime& value, IsoTextBuffer& buffer) {
+    char* out = write_date(buffer.data(), value.year, value.month, value.day);
+    *out++ = 'T';
+    out = write_number(out, value.hour, 2);
+    *out++ = ':';
+    out = write_number(out, value.minute, 2);
+    *out++ = ':';
+    out = write_number(out, value.second, 2);
+    const std::uint32_t ns = value.nanosecond;
+    if (ns != 0) {
+        *out++ = '.';
+        if (ns % 1'000'000 == 0) out = write_number(out, ns / 1'000'000, 3);
+        else if (ns % 1'000 == 0) out = write_number(out, ns / 1'000, 6);
+        else out = write_number(out, ns, 9);
+    }
+    return text_in(buffer, out);
+}
+
 std::string format_iso_date(const domain::Date& date) {
-    return fmt::format("{}-{:02}-{:02}", year_text(date.year), date.month, date.day);
+    IsoTextBuffer buffer;
+    return std::string(iso_date_text(date, buffer));
 }
 
 std::string format_iso_date_time(const domain::DateTime& value) {
-    std::string text = fmt::format("{}-{:02}-{:02}T{:02}:{:02}:{:02}", year_text(value.year), value.month,
-                                   value.day, value.hour, value.minute, value.second);
-    const std::uint32_t ns = value.nanosecond;
-    if (ns == 0) return text;
-    if (ns % 1'000'000 == 0) return text + fmt::format(".{:03}", ns / 1'000'000);
-    if (ns % 1'000 == 0) return text + fmt::format(".{:06}", ns / 1'000);
-    return text + fmt::format(".{:09}", ns);
+    IsoTextBuffer buffer;
+    return std::string(iso_date_time_text(value, buffer));
 }
 
 }  // namespace nuv::protocol

@@ -6,6 +6,7 @@
 #include "domain/date_time.hpp"
 #include "domain/result.hpp"
 
+#include <array>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -25,8 +26,14 @@ std::optional<domain::DateTime> parse_iso_date_time(std::string_view text);
 
 // A year outside 0 to 9999 is written with its sign and at least four digits.
 std::string format_iso_date(const domain::Date& date);
-// The date as above; the fraction is written only when there is one, in milliseconds, microseconds or
-// nanoseconds, whichever shows it whole.
+// The date as above; the fraction is written only when there is one, in milliseconds,
+// microseconds or nanoseconds, whichever shows it whole.
 std::string format_iso_date_time(const domain::DateTime& value);
+
+// The same texts written into a buffer of the caller, for writers that must not allocate
+// for every cell: room for any date-time, whatever its fields hold.
+using IsoTextBuffer = std::array<char, 48>;
+std::string_view iso_date_text(const domain::Date& date, IsoTextBuffer& buffer);
+std::string_view iso_date_time_text(const domain::DateTime& value, IsoTextBuffer& buffer);
 
 }  // namespace nuv::protocol

@@ -1,7 +1,5 @@
 #include "protocol/float_text.hpp"
 
-#include <fmt/format.h>
-
 #include <array>
 #include <cassert>
 #include <charconv>
@@ -13,11 +11,16 @@ namespace nuv::protocol {
 namespace {
 
 // value = (negative ? -1 : 1) * 0.digits * 10^point: the shortest digits, without
-// trailing zeros, and where the decimal point falls among them.
+// trailing zeros, and where the decimal point falls among them. Held without allocating.
 struct ShortestDigits {
     bool negative = false;
-    std::string digits;
+    std::array<char, 24> digits{};  // at most 17 for a double
+    int length = 0;
     int point = 0;
+
+    std::string_view view(int from = 0) const {
+        return {digits.data() + from, static_cast<std::size_t>(length - from)};
+    }
 };
 
 template <class Float>
@@ -35,53 +38,57 @@ ShortestDigits shortest_digits(Float value) {
     }
     const std::size_t e_at = scientific.find('e');
     for (; i < e_at; ++i)
-        if (scientific[i] != '.') out.digits += scientific[i];
+        if (scientific[i] != '.') out.digits[static_cast<std::size_t>(out.length++)] = scientific[i];
     out.point = std::atoi(scientific.data() + e_at + 1) + 1;
     return out;
 }
 
-template <class Float>
-std::string plain_decimals(Float value) {
-    const ShortestDigits s = shortest_digits(value);
-    const int length = static_cast<int>(s.digits.size());
-    std::string out = s.negative ? "-" : "";
+void append_plain_decimals(std::string& out, const ShortestDigits& s) {
+    if (s.negative) out += '-';
     if (s.point <= 0) {
         out += "0.";
         out.append(static_cast<std::size_t>(-s.point), '0');
-        out += s.digits;
-    } else if (s.point >= length) {
-        out += s.digits;
-        out.append(static_cast<std::size_t>(s.point - length), '0');
+        out += s.view();
+    } else if (s.point >= s.length) {
+        out += s.view();
+        out.append(static_cast<std::size_t>(s.point - s.length), '0');
         out += ".0";
     } else {
-        out += s.digits.substr(0, static_cast<std::size_t>(s.point));
+        out += s.view().substr(0, static_cast<std::size_t>(s.point));
         out += '.';
-        out += s.digits.substr(static_cast<std::size_t>(s.point));
+        out += s.view(s.point);
     }
-    return out;
 }
 
 template <class Float>
-std::string json_number(Float value) {
+void append_json(std::string& out, Float value) {
     const ShortestDigits s = shortest_digits(value);
-    const int length = static_cast<int>(s.digits.size());
-    if (s.point > -5 && s.point <= 16) return plain_decimals(value);
-    std::string out = s.negative ? "-" : "";
-    out += s.digits[0];
-    if (length > 1) {
-        out += '.';
-        out += s.digits.substr(1);
+    if (s.point > -5 && s.point <= 16) {
+        append_plain_decimals(out, s);
+        return;
     }
-    out += fmt::format("e{}", s.point - 1);
-    return out;
+    if (s.negative) out += '-';
+    out += s.digits[0];
+    if (s.length > 1) {
+        out += '.';
+        out += s.view(1);
+    }
+    out += 'e';
+    std::array<char, 8> exponent{};
+    const auto end = std::to_chars(exponent.data(), exponent.data() + exponent.size(), s.point - 1).ptr;
+    out.append(exponent.data(), end);
 }
 
 }  // namespace
 
-std::string decimal_text(double value) { return plain_decimals(value); }
+std::string decimal_text(double value) {
+    std::string out;
+    append_plain_decimals(out, shortest_digits(value));
+    return out;
+}
 
-std::string json_number_text(double value) { return json_number(value); }
+void append_json_number(std::string& out, double value) { append_json(out, value); }
 
-std::string json_number_text(float value) { return json_number(value); }
+void append_json_number(std::string& out, float value) { append_json(out, value); }
 
 }  // namespace nuv::protocol

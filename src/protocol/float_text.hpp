@@ -11,10 +11,10 @@ namespace nuv::protocol {
 // Finite numbers only.
 std::string decimal_text(double value);
 
-// JSON text: plain decimals while the point stays within sixteen digits, an exponent
-// beyond: 1.5, 100.0, 0.001, 1e-7, 1.5e300. Finite numbers only.
-std::string json_number_text(double value);
-// The same with the shortest digits that read back as the same 32-bit float: 0.1, 12.5.
-std::string json_number_text(float value);
+// JSON text appended to `out`: plain decimals while the point stays within sixteen digits,
+// an exponent beyond: 1.5, 100.0, 0.001, 1e-7, 1.5e300. Finite numbers only. A float
+// gets the shortest digits that read back as the same 32-bit float: 0.1, 12.5.
+void append_json_number(std::string& out, double value);
+void append_json_number(std::string& out, float value);
 
 }  // namespace nuv::protocol

@@ -6,7 +6,9 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <array>
 #include <cassert>
+#include <charconv>
 #include <cmath>
 
 namespace nuv::protocol {
@@ -63,14 +65,25 @@ void JsonWriter::boolean(bool value) {
     out_ += value ? "true" : "false";
 }
 
+namespace {
+
+template <class Integer>
+void append_integer(std::string& out, Integer value) {
+    std::array<char, 24> digits{};
+    const auto end = std::to_chars(digits.data(), digits.data() + digits.size(), value).ptr;
+    out.append(digits.data(), end);
+}
+
+}  // namespace
+
 void JsonWriter::integer(std::int64_t value) {
     before_value();
-    fmt::format_to(std::back_inserter(out_), "{}", value);
+    append_integer(out_, value);
 }
 
 void JsonWriter::unsigned_integer(std::uint64_t value) {
     before_value();
-    fmt::format_to(std::back_inserter(out_), "{}", value);
+    append_integer(out_, value);
 }
 
 void JsonWriter::real(double value) {
@@ -79,7 +92,7 @@ void JsonWriter::real(double value) {
         return;
     }
     before_value();
-    out_ += json_number_text(value);
+    append_json_number(out_, value);
 }
 
 void JsonWriter::real(float value) {
@@ -92,7 +105,7 @@ void JsonWriter::real(float value) {
         return;
     }
     before_value();
-    out_ += json_number_text(value);
+    append_json_number(out_, value);
 }
 
 void JsonWriter::string(std::string_view value) {
@@ -109,14 +122,20 @@ bool passes_unescaped(unsigned char c) { return c >= 0x20 && c != '"' && c != '\
 }  // namespace
 
 void JsonWriter::write_escaped(std::string_view value) {
-    if (!domain::is_valid_utf8(value)) {
-        write_escaped(domain::to_valid_utf8(value));
-        return;
-    }
+    const std::size_t start = out_.size();
     out_ += '"';
     std::size_t run = 0;  // start of the bytes not yet copied
+    bool checked = false;  // the bytes from the first non-ASCII one on are valid UTF-8
     for (std::size_t i = 0; i < value.size(); ++i) {
         const auto c = static_cast<unsigned char>(value[i]);
+        if (c >= 0x80 && !checked) {
+            if (!domain::is_valid_utf8(value.substr(i))) {
+                out_.resize(start);
+                write_escaped(domain::to_valid_utf8(value));
+                return;
+            }
+            checked = true;
+        }
         if (passes_unescaped(c)) continue;
         out_.append(value, run, i - run);
         run = i + 1;
