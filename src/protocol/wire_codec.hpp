@@ -202,7 +202,10 @@ struct Codec<domain::Date> {
         out = NUV_TRY(read_date(value));
         return {};
     }
-    static void write(JsonWriter& writer, const domain::Date& value) { writer.string(format_iso_date(value)); }
+    static void write(JsonWriter& writer, const domain::Date& value) {
+        IsoTextBuffer buffer;
+        writer.string(iso_date_text(value, buffer));
+    }
 };
 
 template <>
