@@ -154,6 +154,22 @@ void JsonWriter::write_escaped(std::string_view value) {
     out_ += '"';
 }
 
+std::vector<std::size_t> map_order(const std::vector<std::string_view>& names) {
+    const bool valid = std::all_of(names.begin(), names.end(), domain::is_valid_utf8);
+    std::vector<std::string> replaced;  // the names as written, when some differ
+    if (!valid)
+        for (const std::string_view name : names) replaced.push_back(domain::to_valid_utf8(name));
+    const auto name_of = [&](std::size_t i) -> std::string_view { return valid ? names[i] : replaced[i]; };
+    std::vector<std::size_t> order(names.size());
+    for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return name_of(a) < name_of(b); });
+    std::vector<std::size_t> unique;
+    unique.reserve(order.size());
+    for (std::size_t i = 0; i < order.size(); ++i)
+        if (i + 1 == order.size() || name_of(order[i + 1]) != name_of(order[i])) unique.push_back(order[i]);
+    return unique;
+}
+
 void write_json_value(JsonWriter& writer, const JsonValue& value) {
     switch (value.kind()) {
     case JsonValue::Kind::Null: writer.null(); return;
@@ -176,16 +192,12 @@ void write_json_value(JsonWriter& writer, const JsonValue& value) {
                 write_json_value(writer, member.value);
             }
         } else {
-            // As a map holds them: by name, a repeated name keeping its last value.
-            std::vector<const JsonMember*> by_name;
-            by_name.reserve(members.size());
-            for (const JsonMember& member : members) by_name.push_back(&member);
-            std::stable_sort(by_name.begin(), by_name.end(),
-                             [](const JsonMember* a, const JsonMember* b) { return a->name < b->name; });
-            for (std::size_t i = 0; i < by_name.size(); ++i) {
-                if (i + 1 < by_name.size() && by_name[i + 1]->name == by_name[i]->name) continue;
-                writer.key(by_name[i]->name);
-                write_json_value(writer, by_name[i]->value);
+            std::vector<std::string_view> names;
+            names.reserve(members.size());
+            for (const JsonMember& member : members) names.push_back(member.name);
+            for (const std::size_t i : map_order(names)) {
+                writer.key(members[i].name);
+                write_json_value(writer, members[i].value);
             }
         }
         writer.end_object();

@@ -69,4 +69,9 @@ private:
 // The value as it is, or, in the tree form, with every object's members sorted by name.
 void write_json_value(JsonWriter& writer, const JsonValue& value);
 
+// The order in which a map writes the members named `names` (given in the object's own
+// order): by the bytes of the names as they are written (invalid UTF-8 replaced), each name
+// once, the last of equal ones winning. The indices of the members to write.
+std::vector<std::size_t> map_order(const std::vector<std::string_view>& names);
+
 }  // namespace nuv::protocol

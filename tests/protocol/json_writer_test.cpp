@@ -169,6 +169,29 @@ TEST(JsonWriter, InvalidUtf8BecomesReplacementCharacters) {
     }
 }
 
+// Names are ordered as they are written: a name whose invalid bytes become U+FFFD moves
+// after one that holds a valid character there, and names that become equal are written
+// once.
+TEST(JsonWriter, NamesOrderedAsWritten) {
+    const std::string fffd = "\xEF\xBF\xBD";
+    outcome::MediaEdit edit{false,
+                            {{"abc\xED\x9A", JsonValue::integer(std::int64_t{1})},
+                             {"abc\xED\x9A\x99", JsonValue::integer(std::int64_t{2})},
+                             {"x\x80", JsonValue::integer(std::int64_t{3})},
+                             {"x\x81", JsonValue::integer(std::int64_t{4})}},
+                            std::nullopt,
+                            {}};
+    const std::string values = "\"values\":{\"abc\xED\x9A\x99\":2,\"abc" + fffd + "\":1,\"x" + fffd + "\":4}";
+    for (const OutputForm form : {OutputForm::Text, OutputForm::Tree}) {
+        JsonWriter writer(form);
+        write_reply_result(writer, edit);
+        EXPECT_NE(writer.text().find(values), std::string::npos) << writer.text();
+    }
+    const JsonValue object = JsonValue::object({{"b\xFF", JsonValue::null()}, {"b\xC3\xA0", JsonValue::null()}});
+    EXPECT_EQ(in_form(OutputForm::Tree, [&](JsonWriter& w) { write_json_value(w, object); }),
+              "{\"b\xC3\xA0\":null,\"b" + fffd + "\":null}");
+}
+
 TEST(JsonWriter, JsonValuesAsTheyAreOrSortedInTheTree) {
     const JsonValue value = JsonValue::object({
         {"b", JsonValue::integer(std::int64_t{-1})},
