@@ -324,8 +324,9 @@ struct Codec<std::array<T, 4>> {
     }
 };
 
-// A name map: an object from names to values, held and written in ascending byte order of
-// the names in every form; a name given twice keeps its later value.
+// A name map: an object from names to values, written in ascending byte order of the names
+// in every form (of the names as written, should invalid UTF-8 be replaced); a name given
+// twice when read keeps its later value.
 template <class T>
 struct Codec<std::map<std::string, T>> {
     static Result<void, ReadError> read(const JsonValue& value, std::map<std::string, T>& out) {
@@ -340,10 +341,18 @@ struct Codec<std::map<std::string, T>> {
         return {};
     }
     static void write(JsonWriter& writer, const std::map<std::string, T>& value) {
-        writer.begin_object();
+        std::vector<std::string_view> names;
+        std::vector<const T*> elements;
+        names.reserve(value.size());
+        elements.reserve(value.size());
         for (const auto& [name, element] : value) {
-            writer.key(name);
-            Codec<T>::write(writer, element);
+            names.push_back(name);
+            elements.push_back(&element);
+        }
+        writer.begin_object();
+        for (const std::size_t i : map_order(names)) {
+            writer.key(names[i]);
+            Codec<T>::write(writer, *elements[i]);
         }
         writer.end_object();
     }
