@@ -35,6 +35,14 @@ void expect_goldens(const std::vector<Golden>& goldens) {
     }
 }
 
+// The reply in each form holds the given text (members of a larger record).
+void expect_holds(const CommandResult& result, const std::string& http, const std::string& ws) {
+    const std::string text = written(result, OutputForm::Text);
+    const std::string tree = written(result, OutputForm::Tree);
+    EXPECT_NE(text.find(http), std::string::npos) << text;
+    EXPECT_NE(tree.find(ws), std::string::npos) << tree;
+}
+
 TEST(ReplyWriter, DoneAndErrors) {
     expect_goldens({
         {"done", outcome::Done{}, R"({"Ok":{"type":"done"}})", R"({"Ok":{"type":"done"}})"},
@@ -161,22 +169,14 @@ TEST(ReplyWriter, Fields) {
         {"c", "C", {FieldKind::Select{OptionSource::Archive}}, SheetTabKind::CommercialScheduling, false, false,
          FieldShow::Files, std::nullopt},
     };
-    JsonWriter text(OutputForm::Text);
-    write_reply_result(text, sheet);
-    EXPECT_NE(text.text().find(
-                  R"("fields":[{"name":"a","caption":"A","kind":{"type":"int","min":0,"max":100},"tab":"data","show":"always"},)"
-                  R"({"name":"b","caption":"B","kind":{"type":"volume","stereo":false},"tab":"mark","read_only":true,"required":true,"show":"live","group":"G"},)"
-                  R"({"name":"c","caption":"C","kind":{"type":"select","options":"archive"},"tab":"commercial_scheduling","show":"files"}])"),
-              std::string::npos)
-        << text.text();
-    JsonWriter tree(OutputForm::Tree);
-    write_reply_result(tree, sheet);
-    EXPECT_NE(tree.text().find(
-                  R"("fields":[{"caption":"A","kind":{"max":100,"min":0,"type":"int"},"name":"a","show":"always","tab":"data"},)"
-                  R"({"caption":"B","group":"G","kind":{"stereo":false,"type":"volume"},"name":"b","read_only":true,"required":true,"show":"live","tab":"mark"},)"
-                  R"({"caption":"C","kind":{"options":"archive","type":"select"},"name":"c","show":"files","tab":"commercial_scheduling"}])"),
-              std::string::npos)
-        << tree.text();
+    expect_holds(
+        sheet,
+        R"("fields":[{"name":"a","caption":"A","kind":{"type":"int","min":0,"max":100},"tab":"data","show":"always"},)"
+        R"({"name":"b","caption":"B","kind":{"type":"volume","stereo":false},"tab":"mark","read_only":true,"required":true,"show":"live","group":"G"},)"
+        R"({"name":"c","caption":"C","kind":{"type":"select","options":"archive"},"tab":"commercial_scheduling","show":"files"}])",
+        R"("fields":[{"caption":"A","kind":{"max":100,"min":0,"type":"int"},"name":"a","show":"always","tab":"data"},)"
+        R"({"caption":"B","group":"G","kind":{"stereo":false,"type":"volume"},"name":"b","read_only":true,"required":true,"show":"live","tab":"mark"},)"
+        R"({"caption":"C","kind":{"options":"archive","type":"select"},"name":"c","show":"files","tab":"commercial_scheduling"}])");
 }
 
 TEST(ReplyWriter, History) {
@@ -218,18 +218,10 @@ TEST(ReplyWriter, ElementDefs) {
     FilterSheet sheet;
     sheet.elements = {{"Y", "Anno", {ElementKind::Range{0, 0}}}, {"L", "Lista", {ElementKind::List{}}},
                       {"P", "Proprietà", {ElementKind::Properties{}}}};
-    JsonWriter text(OutputForm::Text);
-    write_reply_result(text, sheet);
-    EXPECT_NE(text.text().find(
-                  R"("elements":[{"code":"Y","caption":"Anno","kind":"range","min":0,"max":0},{"code":"L","caption":"Lista","kind":"list"},{"code":"P","caption":"Proprietà","kind":"properties"}])"),
-              std::string::npos)
-        << text.text();
-    JsonWriter tree(OutputForm::Tree);
-    write_reply_result(tree, sheet);
-    EXPECT_NE(tree.text().find(
-                  R"("elements":[{"caption":"Anno","code":"Y","kind":"range","max":0,"min":0},{"caption":"Lista","code":"L","kind":"list"},{"caption":"Proprietà","code":"P","kind":"properties"}])"),
-              std::string::npos)
-        << tree.text();
+    expect_holds(
+        sheet,
+        R"("elements":[{"code":"Y","caption":"Anno","kind":"range","min":0,"max":0},{"code":"L","caption":"Lista","kind":"list"},{"code":"P","caption":"Proprietà","kind":"properties"}])",
+        R"("elements":[{"caption":"Anno","code":"Y","kind":"range","max":0,"min":0},{"caption":"Lista","code":"L","kind":"list"},{"caption":"Proprietà","code":"P","kind":"properties"}])");
 }
 
 TEST(ReplyWriter, SetupSheets) {
