@@ -218,20 +218,14 @@ void finish() {
         (void)admin->execute_text(fmt::format("DROP DATABASE IF EXISTS {}", kSchema));
 }
 
-// The process's peak resident memory in KiB since the last reset_peak_memory.
-long peak_memory_kib() {
+// A memory figure of the process in KiB: "VmRSS" (held now) or "VmHWM" (the peak since
+// the last reset_peak_memory).
+long memory_kib(std::string_view field) {
     std::ifstream status("/proc/self/status");
     std::string line;
     while (std::getline(status, line))
-        if (line.starts_with("VmHWM:")) return std::atol(line.c_str() + 6);
-    return 0;
-}
-
-long current_memory_kib() {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.starts_with("VmRSS:")) return std::atol(line.c_str() + 6);
+        if (line.starts_with(field) && line.size() > field.size() && line[field.size()] == ':')
+            return std::atol(line.c_str() + field.size() + 1);
     return 0;
 }
 
@@ -240,7 +234,7 @@ long current_memory_kib() {
 long reset_peak_memory() {
     malloc_trim(0);
     std::ofstream("/proc/self/clear_refs") << "5";
-    return current_memory_kib();
+    return memory_kib("VmRSS");
 }
 
 void BM_ReadTableSongs(benchmark::State& state) {
@@ -257,7 +251,7 @@ void BM_ReadTableSongs(benchmark::State& state) {
         benchmark::DoNotOptimize(grid->rows.data());
     }
     state.counters["rows"] = static_cast<double>(rows);
-    state.counters["reader_peak_mib"] = static_cast<double>(peak_memory_kib() - before) / 1024;
+    state.counters["reader_peak_mib"] = static_cast<double>(memory_kib("VmHWM") - before) / 1024;
 }
 
 void BM_MariadbClientSameSelect(benchmark::State& state) {
