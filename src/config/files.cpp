@@ -108,6 +108,12 @@ bool is_safe_path_component(std::string_view component) {
     return component.find_first_of(std::string_view("/\\:\0", 4)) == std::string_view::npos;
 }
 
+std::optional<std::pair<std::string_view, std::string_view>> split_extension(std::string_view file_name) {
+    const std::size_t dot = file_name.rfind('.');
+    if (dot == std::string_view::npos || dot == 0) return std::nullopt;
+    return std::pair(file_name.substr(0, dot), file_name.substr(dot + 1));
+}
+
 std::optional<std::filesystem::path> join_under(const std::filesystem::path& root,
                                                 std::initializer_list<std::string_view> components) {
     std::filesystem::path joined = root;

@@ -21,6 +21,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace nuv::config {
 
@@ -38,6 +39,11 @@ Result<void, ConfigError> write_file_atomically(const std::filesystem::path& tar
 // "..", and holding no '/', '\', ':' or NUL (so neither a separator of this system or of
 // the desktop program's, nor a drive prefix).
 bool is_safe_path_component(std::string_view component);
+
+// A file name split at its last '.' into the stem before it and the extension after it;
+// none when the name has no '.' or the last '.' is its first character (".profile" has
+// no extension, "a." has the empty one).
+std::optional<std::pair<std::string_view, std::string_view>> split_extension(std::string_view file_name);
 
 // `root` followed by each component; none when any component is not a safe path
 // component. Because every component names one entry, the result always lies under root.

@@ -4,9 +4,6 @@
 #include "config/settings_doc.hpp"
 #include "domain/text.hpp"
 
-#include <algorithm>
-#include <numeric>
-
 namespace nuv::config {
 
 namespace {
@@ -52,10 +49,9 @@ std::optional<std::filesystem::path> xml_file(std::optional<std::filesystem::pat
 // The name of a folder entry without ".xml" (any letter case), when it has that extension
 // after a '.' that is not the name's first character.
 std::optional<std::string_view> view_name(std::string_view entry) {
-    const std::size_t dot = entry.rfind('.');
-    if (dot == std::string_view::npos || dot == 0 || entry.size() - dot != 4) return std::nullopt;
-    if (!domain::equals_ascii_ci(entry.substr(dot + 1), "xml")) return std::nullopt;
-    return entry.substr(0, dot);
+    const auto parts = split_extension(entry);
+    if (!parts || !domain::equals_ascii_ci(parts->second, "xml")) return std::nullopt;
+    return parts->first;
 }
 
 // The qualified table followed by the suffix: the name of a table's folder, of its
@@ -108,16 +104,8 @@ std::vector<std::string> ViewStore::list_views(std::string_view table, std::stri
         const std::string entry = entries->path().filename().string();
         if (const auto name = view_name(entry)) names.push_back(domain::to_valid_utf8(*name));
     }
-    std::vector<std::string> keys;
-    keys.reserve(names.size());
-    for (const auto& name : names) keys.push_back(domain::to_lower_unicode(name));
-    std::vector<std::size_t> order(names.size());
-    std::iota(order.begin(), order.end(), std::size_t{0});
-    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return keys[a] < keys[b]; });
-    std::vector<std::string> sorted;
-    sorted.reserve(names.size());
-    for (std::size_t i : order) sorted.push_back(std::move(names[i]));
-    return sorted;
+    domain::sort_by_lower_case(names);
+    return names;
 }
 
 std::optional<std::filesystem::path> ViewStore::vb_view_path(std::string_view table, std::string_view suffix) const {

@@ -14,24 +14,6 @@ namespace {
 
 bool is_xml_space(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
-void append_utf8(char32_t c, std::string& out) {
-    if (c < 0x80) {
-        out += static_cast<char>(c);
-    } else if (c < 0x800) {
-        out += static_cast<char>(0xC0 | (c >> 6));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        out += static_cast<char>(0xE0 | (c >> 12));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (c >> 18));
-        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-}
-
 int digit_value(char c, int base) {
     int value = 99;
     if (c >= '0' && c <= '9') value = c - '0';
@@ -98,11 +80,11 @@ Result<std::size_t, ConfigError> XmlEventReader::find_end(std::size_t from, std:
 Result<XmlEvent, ConfigError> XmlEventReader::next() {
     for (;;) {
         const std::size_t start = position_;
-        if (start >= text_.size()) return XmlEvent{XmlEvent::Kind::EndOfInput, {}, open_.size()};
+        if (start >= text_.size()) return XmlEvent{XmlEvent::Kind::EndOfInput, {}, open_.size(), {}};
         const std::string_view rest = text_.substr(start);
         if (rest.front() != '<') {
             position_ = std::min(text_.find('<', start), text_.size());
-            return XmlEvent{XmlEvent::Kind::Text, text_.substr(start, position_ - start), open_.size()};
+            return XmlEvent{XmlEvent::Kind::Text, text_.substr(start, position_ - start), open_.size(), {}};
         }
         if (rest.starts_with(kCommentOpen)) {
             position_ = NUV_TRY(find_end(start + kCommentOpen.size(), "-->", start, "un commento")) + 3;
@@ -112,7 +94,7 @@ Result<XmlEvent, ConfigError> XmlEventReader::next() {
             const std::size_t content = start + kCDataOpen.size();
             const std::size_t end = NUV_TRY(find_end(content, "]]>", start, "una sezione CDATA"));
             position_ = end + 3;
-            return XmlEvent{XmlEvent::Kind::CData, text_.substr(content, end - content), open_.size()};
+            return XmlEvent{XmlEvent::Kind::CData, text_.substr(content, end - content), open_.size(), {}};
         }
         if (starts_with_ci(rest, kDoctypeOpen)) {
             NUV_TRY(skip_doctype(start));
@@ -159,7 +141,7 @@ Result<XmlEvent, ConfigError> XmlEventReader::read_end_tag(std::size_t start) {
                                                 domain::to_valid_utf8(name), domain::to_valid_utf8(open_.back()))));
     open_.pop_back();
     position_ = end + 1;
-    return XmlEvent{XmlEvent::Kind::End, name, open_.size()};
+    return XmlEvent{XmlEvent::Kind::End, name, open_.size(), {}};
 }
 
 Result<XmlEvent, ConfigError> XmlEventReader::read_start_tag(std::size_t start) {
@@ -183,10 +165,11 @@ Result<XmlEvent, ConfigError> XmlEventReader::read_start_tag(std::size_t start) 
     const auto name_end = std::find_if(content.begin(), content.end(), is_xml_space);
     const std::string_view name = content.substr(0, static_cast<std::size_t>(name_end - content.begin()));
     if (name.empty()) return fail(error_at(start, "tag senza nome"));
+    const std::string_view attributes = content.substr(name.size());
     position_ = end + 1;
-    if (empty_element) return XmlEvent{XmlEvent::Kind::Empty, name, open_.size()};
+    if (empty_element) return XmlEvent{XmlEvent::Kind::Empty, name, open_.size(), attributes};
     open_.push_back(name);
-    return XmlEvent{XmlEvent::Kind::Start, name, open_.size() - 1};
+    return XmlEvent{XmlEvent::Kind::Start, name, open_.size() - 1, attributes};
 }
 
 Result<void, ConfigError> XmlEventReader::append_unescaped(std::string_view raw, std::string& out) const {
@@ -211,7 +194,7 @@ Result<void, ConfigError> XmlEventReader::append_unescaped(std::string_view raw,
                 return fail(error_at(offset_of(ampersand),
                                      fmt::format("riferimento a carattere non valido &{};",
                                                  domain::to_valid_utf8(reference.substr(0, 16)))));
-            append_utf8(*code, out);
+            domain::append_utf8(*code, out);
         } else {
             return fail(error_at(offset_of(ampersand), fmt::format("entità sconosciuta &{};",
                                                                    domain::to_valid_utf8(reference.substr(0, 32)))));

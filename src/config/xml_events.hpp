@@ -12,7 +12,7 @@
 //   what was complete), but input ending inside a tag, comment, CDATA section, processing
 //   instruction or document type declaration is;
 // - comments, processing instructions, the XML declaration and a document type declaration
-//   are skipped; attributes are skipped without being validated.
+//   are skipped; attributes are handed over raw, without being validated.
 //
 // The reader works on UTF-8 text; deciding the encoding of a file is the caller's job.
 // Errors are ConfigError::Xml with an Italian description and the line of the problem.
@@ -37,6 +37,9 @@ struct XmlEvent {
     // The number of open elements around the event: for Start before it opens, for End
     // after it closes.
     std::size_t depth;
+    // Start and Empty: the rest of the tag after the name, raw and unchecked (the
+    // attributes, for readers that want them); empty for the other kinds.
+    std::string_view attributes;
 };
 
 class XmlEventReader {

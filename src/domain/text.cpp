@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <utility>
 
 namespace nuv::domain {
 
@@ -91,6 +92,56 @@ std::string to_valid_utf8(std::string_view bytes) {
     return out;
 }
 
+void append_utf8(char32_t c, std::string& out) {
+    if (c < 0x80) {
+        out += static_cast<char>(c);
+    } else if (c < 0x800) {
+        out += static_cast<char>(0xC0 | (c >> 6));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+        out += static_cast<char>(0xE0 | (c >> 12));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (c >> 18));
+        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+}
+
+std::string utf16le_to_utf8(std::string_view bytes) {
+    const std::size_t units = bytes.size() / 2;
+    const auto unit = [&](std::size_t i) -> char32_t {
+        return static_cast<char32_t>(static_cast<unsigned char>(bytes[2 * i])) |
+               static_cast<char32_t>(static_cast<unsigned char>(bytes[2 * i + 1])) << 8;
+    };
+    std::string out;
+    out.reserve(units + units / 2);
+    for (std::size_t i = 0; i < units; ++i) {
+        const char32_t first = unit(i);
+        if (first < 0xD800 || first > 0xDFFF) {
+            append_utf8(first, out);
+        } else if (first <= 0xDBFF && i + 1 < units && unit(i + 1) >= 0xDC00 && unit(i + 1) <= 0xDFFF) {
+            append_utf8(0x10000 + ((first - 0xD800) << 10) + (unit(i + 1) - 0xDC00), out);
+            ++i;
+        } else {
+            append_utf8(0xFFFD, out);
+        }
+    }
+    return out;
+}
+
+std::size_t utf8_sequence_length(std::string_view text) {
+    if (text.empty()) return 0;
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
+    const auto length = static_cast<int32_t>(std::min<std::size_t>(text.size(), 4));
+    int32_t next = 0;
+    UChar32 c = 0;
+    U8_NEXT(bytes, next, length, c);
+    return c < 0 ? 0 : static_cast<std::size_t>(next);
+}
+
 namespace {
 
 // The full case mapping of the whole text through ICU.
@@ -115,6 +166,17 @@ std::string to_lower_unicode(std::string_view text) {
 std::string to_upper_unicode(std::string_view text) {
     if (is_ascii(text)) return ascii_upper(text);
     return mapped_case(text, true);
+}
+
+void sort_by_lower_case(std::vector<std::string>& texts) {
+    std::vector<std::pair<std::string, std::string>> keyed;
+    keyed.reserve(texts.size());
+    for (auto& text : texts) {
+        std::string key = to_lower_unicode(text);
+        keyed.emplace_back(std::move(key), std::move(text));
+    }
+    std::stable_sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (std::size_t i = 0; i < texts.size(); ++i) texts[i] = std::move(keyed[i].second);
 }
 
 char ascii_lower(char c) {

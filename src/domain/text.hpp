@@ -25,6 +25,10 @@ std::string to_lower_unicode(std::string_view text);
 // come out as U+FFFD.
 std::string to_upper_unicode(std::string_view text);
 
+// Sorts texts by their to_lower_unicode forms compared byte by byte (a text before the
+// texts it begins); texts with equal forms keep their order.
+void sort_by_lower_case(std::vector<std::string>& texts);
+
 // ASCII letters folded, every other byte unchanged.
 char ascii_lower(char c);
 std::string ascii_lower(std::string_view text);
@@ -50,5 +54,18 @@ bool is_valid_utf8(std::string_view bytes);
 // The bytes as UTF-8 text: well-formed sequences stay, each maximal ill-formed subpart
 // becomes U+FFFD. Anything written to a client or a file passes through this.
 std::string to_valid_utf8(std::string_view bytes);
+
+// Appends the UTF-8 form of one code point (the caller passes a Unicode scalar value).
+void append_utf8(char32_t c, std::string& out);
+
+// Bytes read as UTF-16 little-endian text, given as UTF-8: an unpaired surrogate becomes
+// U+FFFD and an odd last byte is ignored. A byte-order mark is kept as U+FEFF; removing it
+// is the caller's decision.
+std::string utf16le_to_utf8(std::string_view bytes);
+
+// The length in bytes of the well-formed UTF-8 character that starts the text (no overlong
+// forms, no surrogates, nothing above U+10FFFF); 0 when the text is empty or starts with
+// anything else.
+std::size_t utf8_sequence_length(std::string_view text);
 
 }  // namespace nuv::domain

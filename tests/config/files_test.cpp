@@ -15,6 +15,7 @@ using nuv::config::ConfigError;
 using nuv::config::is_safe_path_component;
 using nuv::config::join_under;
 using nuv::config::read_whole_file;
+using nuv::config::split_extension;
 using nuv::config::write_file_atomically;
 using nuv::testing::TempFolder;
 
@@ -115,6 +116,16 @@ TEST(PathComponents, JoinUnderStaysUnderTheRoot) {
     EXPECT_EQ(join_under("/shared/Data", {}), std::filesystem::path("/shared/Data"));
     EXPECT_EQ(join_under("/shared/Data", {"Last", ".."}), std::nullopt);
     EXPECT_EQ(join_under("/shared/Data", {"/etc"}), std::nullopt);
+}
+
+TEST(PathComponents, ExtensionAfterTheLastDot) {
+    using Parts = std::optional<std::pair<std::string_view, std::string_view>>;
+    EXPECT_EQ(split_extension("scene_1.xml"), Parts({"scene_1", "xml"}));
+    EXPECT_EQ(split_extension("a.b.ml-cgc"), Parts({"a.b", "ml-cgc"}));
+    EXPECT_EQ(split_extension("a."), Parts({"a", ""}));
+    EXPECT_EQ(split_extension(".profile"), std::nullopt);
+    EXPECT_EQ(split_extension("Device"), std::nullopt);
+    EXPECT_EQ(split_extension(""), std::nullopt);
 }
 
 }  // namespace

@@ -105,4 +105,31 @@ TEST(Text, Utf8ValidityAndReplacementOfIllFormedBytes) {
     }
 }
 
+TEST(Text, SortByLowerCaseIsStable) {
+    std::vector<std::string> texts = {"b", "\xc3\x89t\xc3\xa9", "B", "a-x", "A", "a.x", "\xc3\xa9" "a", "a"};
+    sort_by_lower_case(texts);
+    // "A" and "a" (and "b" and "B") have one lower-case form and keep their order; "é"
+    // sorts after ASCII, "éa" before "Été" ("a" < "t"); a prefix comes first.
+    EXPECT_EQ(texts, (std::vector<std::string>{"A", "a", "a-x", "a.x", "b", "B", "\xc3\xa9" "a", "\xc3\x89t\xc3\xa9"}));
+}
+
+TEST(Text, Utf16LittleEndianAsUtf8) {
+    struct Case {
+        std::string bytes;
+        std::string text;
+    };
+    const std::string fffd = "\xef\xbf\xbd";
+    const std::vector<Case> cases = {
+        {"", ""},
+        {std::string("<\0c\0g\0", 6), "<cg"},
+        {std::string("\xff\xfe" "A\0", 4), "\xef\xbb\xbf" "A"},          // the mark is kept
+        {std::string("\xe8\0\xac\x20", 4), "\xc3\xa8\xe2\x82\xac"},     // è€
+        {"\x3c\xd8\xb5\xdf", "\xf0\x9f\x8e\xb5"},                         // a surrogate pair
+        {std::string("\x3c\xd8" "A\0", 4), fffd + "A"},                  // high surrogate alone
+        {"\xb5\xdf\x3c\xd8", fffd + fffd},                               // low first, high last
+        {std::string("A\0B", 3), "A"},                                     // odd last byte
+    };
+    for (const auto& c : cases) EXPECT_EQ(utf16le_to_utf8(c.bytes), c.text) << c.text;
+}
+
 }  // namespace

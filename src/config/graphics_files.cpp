@@ -1,0 +1,222 @@
+#include "config/graphics_files.hpp"
+
+#include "config/files.hpp"
+#include "config/settings_doc.hpp"
+#include "config/xml_events.hpp"
+#include "domain/text.hpp"
+#include "domain/value.hpp"
+
+#include <algorithm>
+#include <optional>
+#include <unordered_set>
+
+namespace nuv::config::graphics {
+
+namespace {
+
+constexpr std::string_view kScenePrefix = "scene_";
+constexpr std::string_view kCompositionExtension = "ml-cgc";
+// How many folders deep below the graphics folder composition files are searched.
+constexpr int kMaxFolderDepth = 32;
+
+std::optional<std::filesystem::path> graphics_folder(const std::filesystem::path& shared, std::string_view name) {
+    return join_under(shared / "Graphics", {name});
+}
+
+// The number of a scene file's name, when the name has the form of one.
+std::optional<std::int64_t> scene_number(std::string_view file_name) {
+    if (!domain::is_valid_utf8(file_name) || file_name.size() < kScenePrefix.size() ||
+        !domain::equals_ascii_ci(file_name.substr(0, kScenePrefix.size()), kScenePrefix))
+        return std::nullopt;
+    const auto parts = split_extension(file_name);
+    if (!parts || !domain::equals_ascii_ci(parts->second, "xml")) return std::nullopt;
+    return domain::parse_i64_exact(parts->first.substr(kScenePrefix.size()));
+}
+
+std::string scene_description(const SettingsDoc& doc, std::int64_t number) {
+    if (const SettingsSection* general = first_section(doc.sections, "general"))
+        if (const std::string* description = general->find("description")) return *description;
+    return std::to_string(number);
+}
+
+bool is_composition_file(std::string_view file_name) {
+    const auto parts = split_extension(file_name);
+    return parts && domain::equals_ascii_ci(parts->second, kCompositionExtension);
+}
+
+// Appends the composition files of `folder`, then those of its subfolders. Only real
+// folders are entered: a link to a folder is not followed, since it may lead back up.
+void collect_composition_files(const std::filesystem::path& folder, int depth, std::vector<std::filesystem::path>& files) {
+    std::error_code error;
+    std::filesystem::directory_iterator listing(folder, error);
+    if (error) return;
+    std::vector<std::filesystem::directory_entry> entries;
+    for (; listing != std::filesystem::directory_iterator(); listing.increment(error)) {
+        if (error) break;
+        entries.push_back(*listing);
+    }
+    std::sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) { return a.path() < b.path(); });
+
+    std::vector<std::filesystem::path> subfolders;
+    for (const auto& entry : entries) {
+        const std::filesystem::file_status status = entry.symlink_status(error);
+        if (error) continue;
+        const std::string name = entry.path().filename().string();
+        if (std::filesystem::is_directory(status)) {
+            if (depth > 0 || !domain::equals_ascii_ci(name, "scene")) subfolders.push_back(entry.path());
+        } else if (is_composition_file(name)) {
+            files.push_back(entry.path());
+        }
+    }
+    if (depth >= kMaxFolderDepth) return;
+    for (const auto& subfolder : subfolders) collect_composition_files(subfolder, depth + 1, files);
+}
+
+// The text of a composition file: UTF-8 (byte-order mark optional), else UTF-16
+// little-endian (mark optional); none when neither reading begins with "<cg".
+std::optional<std::string> composition_text(std::string_view bytes) {
+    std::string_view utf8 = bytes;
+    if (utf8.starts_with("\xEF\xBB\xBF")) utf8.remove_prefix(3);
+    std::string text = domain::to_valid_utf8(utf8);
+    if (text.starts_with("<cg")) return text;
+    std::string_view utf16 = bytes;
+    if (utf16.starts_with("\xFF\xFE")) utf16.remove_prefix(2);
+    text = domain::utf16le_to_utf8(utf16);
+    if (text.starts_with("<cg")) return text;
+    return std::nullopt;
+}
+
+// The name after the last ':' of an element or attribute name.
+std::string_view local_name(std::string_view name) {
+    const std::size_t colon = name.rfind(':');
+    return colon == std::string_view::npos ? name : name.substr(colon + 1);
+}
+
+bool is_xml_space(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
+std::string_view skip_space(std::string_view text) {
+    while (!text.empty() && is_xml_space(text.front())) text.remove_prefix(1);
+    return text;
+}
+
+// The value of the first attribute whose local name is `wanted` (ASCII case folded),
+// unescaped; attributes that are not name="value" or name='value' are passed over.
+std::optional<std::string> attribute_value(const XmlEventReader& reader, std::string_view attributes,
+                                           std::string_view wanted) {
+    std::string_view rest = skip_space(attributes);
+    while (!rest.empty()) {
+        std::size_t name_end = 0;
+        while (name_end < rest.size() && rest[name_end] != '=' && !is_xml_space(rest[name_end])) ++name_end;
+        const std::string_view name = rest.substr(0, name_end);
+        rest = skip_space(rest.substr(name_end));
+        if (!rest.starts_with('=')) continue;  // a name without a value
+        rest = skip_space(rest.substr(1));
+        if (rest.empty()) break;
+        const char quote = rest.front();
+        if (quote != '"' && quote != '\'') {
+            // An unquoted value: pass over it.
+            while (!rest.empty() && !is_xml_space(rest.front())) rest.remove_prefix(1);
+            rest = skip_space(rest);
+            continue;
+        }
+        const std::size_t close = rest.find(quote, 1);
+        if (close == std::string_view::npos) break;
+        const std::string_view raw = rest.substr(1, close - 1);
+        rest = skip_space(rest.substr(close + 1));
+        if (!domain::equals_ascii_ci(local_name(name), wanted)) continue;
+        std::string value;
+        if (!reader.append_unescaped(raw, value)) return domain::to_valid_utf8(raw);
+        return value;
+    }
+    return std::nullopt;
+}
+
+// A list of lower-cased texts without repetitions, in order of first appearance.
+class DistinctTexts {
+public:
+    explicit DistinctTexts(std::vector<std::string>& texts) : texts_(texts) {}
+    void add(const std::string& text) {
+        std::string lowered = domain::to_lower_unicode(text);
+        if (seen_.insert(lowered).second) texts_.push_back(std::move(lowered));
+    }
+
+private:
+    std::vector<std::string>& texts_;
+    std::unordered_set<std::string> seen_;
+};
+
+// Adds the compositions and items of one file's text. The text is read as XML with every
+// '&' taken literally; a reading error ends the file, keeping what was found before it.
+void read_composition_text(std::string_view text, DistinctTexts& compositions, DistinctTexts& items) {
+    std::string wrapped = "<cg-doc-temp>";
+    wrapped.reserve(text.size() + 32);
+    for (char c : text) {
+        if (c == '&')
+            wrapped += "&amp;";
+        else
+            wrapped += c;
+    }
+    wrapped += "</cg-doc-temp>";
+
+    XmlEventReader reader(wrapped);
+    std::size_t depth = 0;  // open compositions around the current position
+    for (;;) {
+        const auto event = reader.next();
+        if (!event || event->kind == XmlEvent::Kind::EndOfInput) return;
+        const std::string_view name = local_name(event->data);
+        switch (event->kind) {
+        case XmlEvent::Kind::Start:
+        case XmlEvent::Kind::Empty:
+            if (name == "cg-composition") {
+                if (const auto value = attribute_value(reader, event->attributes, "name")) compositions.add(*value);
+                if (event->kind == XmlEvent::Kind::Start) ++depth;
+            } else if (name == "cg-item" && depth > 0) {
+                if (const auto value = attribute_value(reader, event->attributes, "id")) items.add(*value);
+            }
+            break;
+        case XmlEvent::Kind::End:
+            if (name == "cg-composition" && depth > 0) --depth;
+            break;
+        default: break;
+        }
+    }
+}
+
+}  // namespace
+
+std::vector<SceneEntry> list_scenes(const std::filesystem::path& shared, std::string_view name) {
+    const auto folder = graphics_folder(shared, name);
+    if (!folder) return {};
+    std::error_code error;
+    std::filesystem::directory_iterator listing(*folder / "Scene", error);
+    if (error) return {};
+    std::vector<SceneEntry> scenes;
+    for (; listing != std::filesystem::directory_iterator(); listing.increment(error)) {
+        if (error) break;
+        const auto number = scene_number(listing->path().filename().string());
+        if (!number) continue;
+        const auto doc = SettingsDoc::load(listing->path());
+        scenes.push_back({*number, doc ? scene_description(*doc, *number) : std::to_string(*number)});
+    }
+    std::stable_sort(scenes.begin(), scenes.end(), [](const auto& a, const auto& b) { return a.number < b.number; });
+    return scenes;
+}
+
+SceneItems read_scene_items(const std::filesystem::path& shared, std::string_view name) {
+    SceneItems result;
+    const auto folder = graphics_folder(shared, name);
+    if (!folder) return result;
+    std::vector<std::filesystem::path> files;
+    collect_composition_files(*folder, 0, files);
+
+    DistinctTexts compositions(result.compositions);
+    DistinctTexts items(result.items);
+    for (const auto& file : files) {
+        const auto bytes = read_whole_file(file);
+        if (!bytes || !*bytes) continue;
+        if (const auto text = composition_text(**bytes)) read_composition_text(*text, compositions, items);
+    }
+    return result;
+}
+
+}  // namespace nuv::config::graphics

@@ -1,0 +1,70 @@
+#pragma once
+// The reader of client messages: JSON text to JsonValue, with the exact error texts and
+// positions that clients see. Arrays and objects may be nested 127 deep; the 128th level
+// fails with "recursion limit exceeded", counted over everything one JsonReader reads, so
+// every reader of the buffered values that recurses is bounded by the same limit.
+
+#include "domain/result.hpp"
+#include "protocol/json_value.hpp"
+#include "protocol/read_error.hpp"
+
+#include <cstddef>
+#include <functional>
+#include <string>
+#include <string_view>
+
+namespace nuv::protocol {
+
+// The tag of a tagged value that must be looked up as soon as it has been read, so that a
+// name that is no variant is reported before any syntax error further on: the member named
+// `tag` of an object (a second one fails with "duplicate field"), or the first element of
+// an array.
+struct TagWatch {
+    std::string_view tag;
+    std::function<Result<void, ReadError>(const JsonValue& tag_value)> check;
+};
+
+class JsonReader {
+public:
+    explicit JsonReader(std::string_view text) : text_(text) {}
+
+    // Reads the next JSON value whole. Every error carries its position.
+    Result<JsonValue, ReadError> parse_value(const TagWatch* watch = nullptr);
+    // After the last value only spaces, tabs, line feeds and carriage returns may follow;
+    // anything else fails with "trailing characters".
+    Result<void, ReadError> finish();
+
+    // Where the reader stands: after the last byte it has read.
+    Position position() const { return position_of(index_); }
+
+private:
+    static constexpr int kDepthLimit = 128;
+
+    Result<JsonValue, ReadError> parse_array(const TagWatch* watch);
+    Result<JsonValue, ReadError> parse_object(const TagWatch* watch);
+    Result<JsonValue, ReadError> parse_number(bool negative);
+    Result<std::string, ReadError> parse_string();
+    Result<void, ReadError> parse_escape(std::string& out);
+    Result<std::uint16_t, ReadError> parse_hex4();
+    Result<void, ReadError> parse_ident(std::string_view rest);
+    Result<void, ReadError> enter_nesting();
+    void leave_nesting() { ++remaining_depth_; }
+
+    bool at_end() const { return index_ >= text_.size(); }
+    char peek() const { return text_[index_]; }
+    void skip_white_space();
+    Position position_of(std::size_t offset) const;
+    // An error found after reading up to here, and one found on the byte not yet read
+    // (which then counts as read).
+    ReadError error_here(std::string message) const;
+    ReadError error_at_peek(std::string message) const;
+
+    std::string_view text_;
+    std::size_t index_ = 0;
+    int remaining_depth_ = kDepthLimit;
+};
+
+// Reads a whole document: one value and nothing after it but white space.
+Result<JsonValue, ReadError> parse_json(std::string_view text);
+
+}  // namespace nuv::protocol

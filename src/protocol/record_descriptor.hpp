@@ -1,0 +1,107 @@
+#pragma once
+// Member descriptors: one declaration beside each record lists its wire members in
+// declaration order (name, field, presence), and the generic readers and writers of the
+// protocol walk it. The declarations are plain constants; the templates that walk them live
+// in wire_codec.hpp, which only the protocol's own sources include.
+//
+//     struct SortKey { std::string column; bool descending = false; };
+//     template <> struct RecordInfo<SortKey> {
+//         static constexpr auto descriptor = describe_record("SortKey",
+//             required("column", &SortKey::column),
+//             defaulted("descending", &SortKey::descending));
+//     };
+//
+// A defaulted member keeps, when absent, the value of a default-constructed record (the
+// record's member initialisers are its wire defaults), unless its declaration gives a
+// default of its own: defaulted("important", &Rule::important, false).
+
+#include <array>
+#include <cstdint>
+#include <string_view>
+#include <tuple>
+
+namespace nuv::protocol {
+
+enum class Presence : std::uint8_t {
+    // Absent from an object fails with "missing field", except for a std::optional field,
+    // which is then none; in the array form the element must be there (null for none).
+    Required,
+    // Absent from an object, or left off the end of the array form, keeps the default.
+    Defaulted,
+};
+
+// The default of a defaulted member without a value of its own: the record's member
+// initialiser.
+struct InitialiserDefault {};
+
+template <class Record, class Field, class Default = InitialiserDefault>
+struct Member {
+    using record_type = Record;
+    using field_type = Field;
+
+    std::string_view name;
+    Field Record::*field;
+    Presence presence;
+    // A wire default that differs from the record's initialiser (the record also serves
+    // readers of other sources, with defaults of their own).
+    Default default_value{};
+};
+
+template <class Record, class Field>
+constexpr Member<Record, Field> required(std::string_view name, Field Record::*field) {
+    return {name, field, Presence::Required};
+}
+
+template <class Record, class Field>
+constexpr Member<Record, Field> defaulted(std::string_view name, Field Record::*field) {
+    return {name, field, Presence::Defaulted};
+}
+
+template <class Record, class Field, class Value>
+constexpr Member<Record, Field, Field> defaulted(std::string_view name, Field Record::*field, Value value) {
+    return {name, field, Presence::Defaulted, Field(value)};
+}
+
+template <class... Members>
+struct RecordDescriptor {
+    std::string_view name;  // as error texts name it: "struct SortKey"
+    std::tuple<Members...> members;
+};
+
+template <class... Members>
+constexpr RecordDescriptor<Members...> describe_record(std::string_view name, Members... members) {
+    return {name, std::tuple<Members...>(members...)};
+}
+
+// Specialised beside each record with `static constexpr auto descriptor`.
+template <class T>
+struct RecordInfo;
+
+// Choices: enumerations without data, read from their wire name and written as it. One
+// X-macro list per choice gives both the enumerators and the wire names:
+//
+//     #define NUV_RETRY_MODES(X) X(Ask, "ask") X(Automatic, "automatic") X(Disabled, "disabled")
+//     NUV_DEFINE_CHOICE(RetryMode, NUV_RETRY_MODES)
+//
+// It must be used in namespace nuv::protocol.
+template <class E>
+struct ChoiceInfo;
+
+#define NUV_CHOICE_ENUMERATOR(variant, wire_name) variant,
+#define NUV_CHOICE_WIRE_NAME(variant, wire_name) std::string_view{wire_name},
+#define NUV_DEFINE_CHOICE(Enum, LIST)                                  \
+    enum class Enum : std::uint8_t { LIST(NUV_CHOICE_ENUMERATOR) };   \
+    template <>                                                        \
+    struct ChoiceInfo<Enum> {                                          \
+        static constexpr std::array names{LIST(NUV_CHOICE_WIRE_NAME)}; \
+    };
+
+// Tagged unions: a record whose tag member names one of its forms. Specialised with
+// `name` (as error texts name it), `tag` (the tag member), `index_tags` (whether a variant
+// may also be named by its declaration index), `wire_names` (one per alternative of the
+// std::variant, in its order) and `form(T&)` giving that variant. Each alternative is a
+// record with its own RecordInfo, whose name is the variant's name ("Equals").
+template <class T>
+struct UnionInfo;
+
+}  // namespace nuv::protocol

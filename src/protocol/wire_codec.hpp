@@ -1,0 +1,406 @@
+#pragma once
+// The generic readers and writers of the protocol's wire values, driven by the member
+// descriptors of record_descriptor.hpp. Included only by the protocol's own sources:
+// everything outside calls the named readers of the record headers.
+//
+// Codec<T> reads a T from a buffered JsonValue (into a default-constructed T) and writes
+// it as compact JSON text. The kinds: texts, flags, integers of several widths, dates,
+// cell values, optionals (null is none), lists, pairs and fixed arrays, records (object or
+// array form), choices and tagged unions. The walk of records and unions is done once, in
+// record_reader.cpp, over tables of type-erased member slots that the templates build.
+
+#include "domain/date.hpp"
+#include "domain/result.hpp"
+#include "domain/value.hpp"
+#include "protocol/cell_value.hpp"
+#include "protocol/date_text.hpp"
+#include "protocol/json_value.hpp"
+#include "protocol/json_writer.hpp"
+#include "protocol/read_error.hpp"
+#include "protocol/record_descriptor.hpp"
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <limits>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <tuple>
+#include <type_traits>
+#include <utility>
+#include <variant>
+#include <vector>
+
+namespace nuv::protocol::wire {
+
+// ---- The non-template cores (record_reader.cpp) ----
+
+Result<void, ReadError> read_text(const JsonValue& value, std::string& out);
+Result<void, ReadError> read_flag(const JsonValue& value, bool& out);
+// A JSON integer of the signed 64-bit range, or from 0 to `max`; `expecting` names the
+// width ("i64", "u32").
+Result<std::int64_t, ReadError> read_signed(const JsonValue& value, std::string_view expecting);
+Result<std::uint64_t, ReadError> read_unsigned(const JsonValue& value, std::uint64_t max, std::string_view expecting);
+Result<domain::Date, ReadError> read_date(const JsonValue& value);
+// The index of the choice named by a string, or by the single key of an object whose value
+// is null or {}.
+Result<std::size_t, ReadError> read_choice(const JsonValue& value, std::span<const std::string_view> names);
+// The elements of a pair or fixed array (anything else fails expecting `expecting`); once
+// they have been read, check_fixed_length refuses surplus ones.
+Result<const JsonValue::Array*, ReadError> fixed_elements(const JsonValue& value, std::string_view expecting);
+Result<void, ReadError> check_fixed_length(const JsonValue::Array& items, std::size_t count);
+
+// One member of a record, its reader erased to a function of the member's JSON value and
+// the record it belongs to.
+struct MemberSlot {
+    std::string_view name;
+    Presence presence;
+    bool nullable;  // a std::optional field: absent from an object means none
+    Result<void, ReadError> (*read)(const JsonValue& value, void* record);
+    // Sets a defaulted member that was not given, when its default is not the record's
+    // initialiser; null otherwise.
+    void (*set_default)(void* record);
+};
+
+// Members are told apart by a bit set of this size.
+inline constexpr std::size_t kMaxRecordMembers = 64;
+
+struct RecordShape {
+    std::string_view owner;  // the union whose variant this is; empty for a record
+    std::string_view name;
+    std::span<const MemberSlot> members;
+};
+
+// A record from an object (members by name) or an array (members by position).
+Result<void, ReadError> read_record(const RecordShape& shape, const JsonValue& value, void* record);
+// The object form from a list of members; names the record does not have are skipped, so
+// that records whose members stand among a command's own can be read from the command's
+// members.
+Result<void, ReadError> read_record_members(const RecordShape& shape, std::span<const JsonMember> members,
+                                            void* record);
+Result<void, ReadError> read_record_elements(const RecordShape& shape, std::span<const JsonValue> elements,
+                                             void* record);
+
+struct UnionShape {
+    std::string_view name;
+    std::string_view tag;
+    bool index_tags;
+    std::span<const std::string_view> wire_names;
+};
+
+// A tagged value with its tag resolved: the variant's members are those of the object (the
+// tag among them, skipped as a name no variant has) or the elements after the tag.
+struct TaggedValue {
+    std::size_t index = 0;
+    const JsonValue::Object* members = nullptr;
+    std::span<const JsonValue> elements;
+};
+
+Result<TaggedValue, ReadError> split_tagged(const UnionShape& shape, const JsonValue& value);
+
+// ---- Codecs ----
+
+template <class T>
+struct Codec;
+
+template <class T>
+concept DescribedRecord = requires { RecordInfo<T>::descriptor; };
+template <class T>
+concept DescribedChoice = requires { ChoiceInfo<T>::names; };
+template <class T>
+concept DescribedUnion = requires { UnionInfo<T>::wire_names; };
+
+template <class T>
+inline constexpr bool is_optional = false;
+template <class T>
+inline constexpr bool is_optional<std::optional<T>> = true;
+
+template <>
+struct Codec<std::string> {
+    static Result<void, ReadError> read(const JsonValue& value, std::string& out) { return read_text(value, out); }
+    static void write(JsonWriter& writer, const std::string& value) { writer.string(value); }
+};
+
+template <>
+struct Codec<bool> {
+    static Result<void, ReadError> read(const JsonValue& value, bool& out) { return read_flag(value, out); }
+    static void write(JsonWriter& writer, bool value) { writer.boolean(value); }
+};
+
+template <>
+struct Codec<std::int64_t> {
+    static Result<void, ReadError> read(const JsonValue& value, std::int64_t& out) {
+        out = NUV_TRY(read_signed(value, "i64"));
+        return {};
+    }
+    static void write(JsonWriter& writer, std::int64_t value) { writer.integer(value); }
+};
+
+template <class Unsigned, const char* Expecting>
+struct UnsignedCodec {
+    static Result<void, ReadError> read(const JsonValue& value, Unsigned& out) {
+        out = static_cast<Unsigned>(NUV_TRY(read_unsigned(value, std::numeric_limits<Unsigned>::max(), Expecting)));
+        return {};
+    }
+    static void write(JsonWriter& writer, Unsigned value) { writer.unsigned_integer(value); }
+};
+
+inline constexpr char kU64[] = "u64";
+inline constexpr char kU32[] = "u32";
+template <>
+struct Codec<std::uint64_t> : UnsignedCodec<std::uint64_t, kU64> {};
+template <>
+struct Codec<std::uint32_t> : UnsignedCodec<std::uint32_t, kU32> {};
+
+template <>
+struct Codec<domain::Date> {
+    static Result<void, ReadError> read(const JsonValue& value, domain::Date& out) {
+        out = NUV_TRY(read_date(value));
+        return {};
+    }
+    static void write(JsonWriter& writer, const domain::Date& value) { writer.string(format_iso_date(value)); }
+};
+
+template <>
+struct Codec<domain::Value> {
+    static Result<void, ReadError> read(const JsonValue& value, domain::Value& out) {
+        out = NUV_TRY(read_cell_value(value));
+        return {};
+    }
+    static void write(JsonWriter& writer, const domain::Value& value) { write_cell_value(writer, value); }
+};
+
+template <class T>
+struct Codec<std::optional<T>> {
+    static Result<void, ReadError> read(const JsonValue& value, std::optional<T>& out) {
+        if (value.is_null()) {
+            out.reset();
+            return {};
+        }
+        T inner{};
+        NUV_TRY(Codec<T>::read(value, inner));
+        out = std::move(inner);
+        return {};
+    }
+    static void write(JsonWriter& writer, const std::optional<T>& value) {
+        if (value) Codec<T>::write(writer, *value);
+        else writer.null();
+    }
+};
+
+// A nested value held through a pointer (a condition inside a condition).
+template <class T>
+struct Codec<std::unique_ptr<T>> {
+    static Result<void, ReadError> read(const JsonValue& value, std::unique_ptr<T>& out) {
+        auto inner = std::make_unique<T>();
+        NUV_TRY(Codec<T>::read(value, *inner));
+        out = std::move(inner);
+        return {};
+    }
+    static void write(JsonWriter& writer, const std::unique_ptr<T>& value) {
+        if (value) Codec<T>::write(writer, *value);
+        else writer.null();
+    }
+};
+
+template <class T>
+struct Codec<std::vector<T>> {
+    static Result<void, ReadError> read(const JsonValue& value, std::vector<T>& out) {
+        const JsonValue::Array* items = value.if_array();
+        if (!items) return fail(invalid_type(value, "a sequence"));
+        out.clear();
+        out.reserve(items->size());
+        for (const JsonValue& item : *items) {
+            T element{};
+            NUV_TRY(Codec<T>::read(item, element));
+            out.push_back(std::move(element));
+        }
+        return {};
+    }
+    static void write(JsonWriter& writer, const std::vector<T>& value) {
+        writer.begin_array();
+        for (const T& element : value) Codec<T>::write(writer, element);
+        writer.end_array();
+    }
+};
+
+template <class First, class Second>
+struct Codec<std::pair<First, Second>> {
+    static Result<void, ReadError> read(const JsonValue& value, std::pair<First, Second>& out) {
+        const JsonValue::Array* items = NUV_TRY(fixed_elements(value, "a tuple of size 2"));
+        if (items->empty()) return fail(invalid_length(0, "a tuple of size 2"));
+        NUV_TRY(Codec<First>::read((*items)[0], out.first));
+        if (items->size() < 2) return fail(invalid_length(1, "a tuple of size 2"));
+        NUV_TRY(Codec<Second>::read((*items)[1], out.second));
+        return check_fixed_length(*items, 2);
+    }
+    static void write(JsonWriter& writer, const std::pair<First, Second>& value) {
+        writer.begin_array();
+        Codec<First>::write(writer, value.first);
+        Codec<Second>::write(writer, value.second);
+        writer.end_array();
+    }
+};
+
+// Only arrays of four are read so far: "an array of length 4".
+template <class T>
+struct Codec<std::array<T, 4>> {
+    static Result<void, ReadError> read(const JsonValue& value, std::array<T, 4>& out) {
+        constexpr std::string_view expecting = "an array of length 4";
+        const JsonValue::Array* items = NUV_TRY(fixed_elements(value, expecting));
+        for (std::size_t i = 0; i < out.size(); ++i) {
+            if (i == items->size()) return fail(invalid_length(i, expecting));
+            NUV_TRY(Codec<T>::read((*items)[i], out[i]));
+        }
+        return check_fixed_length(*items, out.size());
+    }
+    static void write(JsonWriter& writer, const std::array<T, 4>& value) {
+        writer.begin_array();
+        for (const T& element : value) Codec<T>::write(writer, element);
+        writer.end_array();
+    }
+};
+
+// ---- Records ----
+
+template <class T, std::size_t I>
+Result<void, ReadError> read_member(const JsonValue& value, void* record) {
+    constexpr auto member = std::get<I>(RecordInfo<T>::descriptor.members);
+    using Field = typename decltype(member)::field_type;
+    return Codec<Field>::read(value, static_cast<T*>(record)->*member.field);
+}
+
+template <class T, std::size_t I>
+void set_member_default(void* record) {
+    constexpr auto member = std::get<I>(RecordInfo<T>::descriptor.members);
+    static_cast<T*>(record)->*member.field = member.default_value;
+}
+
+template <class T, std::size_t I>
+constexpr void (*default_setter())(void*) {
+    using Member = std::tuple_element_t<I, std::remove_cvref_t<decltype(RecordInfo<T>::descriptor.members)>>;
+    if constexpr (std::is_same_v<decltype(Member::default_value), InitialiserDefault>) return nullptr;
+    else return &set_member_default<T, I>;
+}
+
+template <class T, std::size_t... I>
+constexpr auto make_member_slots(std::index_sequence<I...>) {
+    constexpr auto& members = RecordInfo<T>::descriptor.members;
+    static_assert(sizeof...(I) <= kMaxRecordMembers);
+    return std::array<MemberSlot, sizeof...(I)>{MemberSlot{
+        std::get<I>(members).name, std::get<I>(members).presence,
+        is_optional<typename std::tuple_element_t<I, std::remove_cvref_t<decltype(members)>>::field_type>,
+        &read_member<T, I>, default_setter<T, I>()}...};
+}
+
+template <class T>
+inline constexpr auto member_slots = make_member_slots<T>(
+    std::make_index_sequence<std::tuple_size_v<std::remove_cvref_t<decltype(RecordInfo<T>::descriptor.members)>>>{});
+
+template <class T>
+void write_members(JsonWriter& writer, const T& record) {
+    std::apply(
+        [&](const auto&... member) {
+            ((writer.key(member.name),
+              Codec<typename std::remove_cvref_t<decltype(member)>::field_type>::write(writer, record.*member.field)),
+             ...);
+        },
+        RecordInfo<T>::descriptor.members);
+}
+
+template <class T>
+constexpr RecordShape record_shape() {
+    return RecordShape{{}, RecordInfo<T>::descriptor.name, member_slots<T>};
+}
+
+// The object form of a record from members that stand among others (a command's own).
+template <class T>
+Result<void, ReadError> read_members_into(std::span<const JsonMember> members, T& out) {
+    return read_record_members(record_shape<T>(), members, &out);
+}
+
+template <DescribedRecord T>
+struct Codec<T> {
+    static Result<void, ReadError> read(const JsonValue& value, T& out) {
+        return read_record(record_shape<T>(), value, &out);
+    }
+    static void write(JsonWriter& writer, const T& record) {
+        writer.begin_object();
+        write_members(writer, record);
+        writer.end_object();
+    }
+};
+
+// ---- Choices ----
+
+template <DescribedChoice E>
+struct Codec<E> {
+    static Result<void, ReadError> read(const JsonValue& value, E& out) {
+        out = static_cast<E>(NUV_TRY(read_choice(value, ChoiceInfo<E>::names)));
+        return {};
+    }
+    static void write(JsonWriter& writer, E value) { writer.string(ChoiceInfo<E>::names[static_cast<std::size_t>(value)]); }
+};
+
+// ---- Tagged unions ----
+
+template <DescribedUnion T>
+struct Codec<T> {
+    using Info = UnionInfo<T>;
+    using Variant = std::remove_cvref_t<decltype(Info::form(std::declval<T&>()))>;
+    static constexpr std::size_t kForms = std::variant_size_v<Variant>;
+    static_assert(Info::wire_names.size() == kForms, "one wire name per variant");
+
+    static Result<void, ReadError> read(const JsonValue& value, T& out) {
+        const UnionShape shape{Info::name, Info::tag, Info::index_tags, Info::wire_names};
+        const TaggedValue tagged = NUV_TRY(split_tagged(shape, value));
+        return read_form(tagged, out, std::make_index_sequence<kForms>{});
+    }
+
+    static void write(JsonWriter& writer, const T& value) {
+        const Variant& form = Info::form(value);
+        writer.begin_object();
+        writer.key(Info::tag);
+        writer.string(Info::wire_names[form.index()]);
+        std::visit([&](const auto& alternative) { write_members(writer, alternative); }, form);
+        writer.end_object();
+    }
+
+private:
+    template <std::size_t... I>
+    static Result<void, ReadError> read_form(const TaggedValue& tagged, T& out, std::index_sequence<I...>) {
+        Result<void, ReadError> result;
+        (void)((tagged.index == I ? (result = read_alternative<I>(tagged, out), true) : false) || ...);
+        return result;
+    }
+
+    template <std::size_t I>
+    static Result<void, ReadError> read_alternative(const TaggedValue& tagged, T& out) {
+        using Alternative = std::variant_alternative_t<I, Variant>;
+        Alternative alternative{};
+        const RecordShape shape{Info::name, RecordInfo<Alternative>::descriptor.name, member_slots<Alternative>};
+        if (tagged.members) NUV_TRY(read_record_members(shape, *tagged.members, &alternative));
+        else NUV_TRY(read_record_elements(shape, tagged.elements, &alternative));
+        Info::form(out).template emplace<I>(std::move(alternative));
+        return {};
+    }
+};
+
+// ---- Entry points ----
+
+template <class T>
+Result<T, ReadError> read_as(const JsonValue& value) {
+    T out{};
+    NUV_TRY(Codec<T>::read(value, out));
+    return out;
+}
+
+template <class T>
+void write_as(JsonWriter& writer, const T& value) {
+    Codec<T>::write(writer, value);
+}
+
+}  // namespace nuv::protocol::wire
