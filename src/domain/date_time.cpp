@@ -56,6 +56,24 @@ std::int64_t seconds_between(const DateTime& from, const DateTime& to) {
     return seconds;
 }
 
+DateTime add_seconds(const DateTime& value, std::int64_t seconds) {
+    const std::int64_t total = epoch_seconds(value) + seconds;
+    std::int64_t days = total / 86400;
+    std::int64_t rest = total % 86400;
+    if (rest < 0) {
+        rest += 86400;
+        --days;
+    }
+    const chrono::year_month_day date{chrono::sys_days{chrono::days{days}}};
+    return DateTime{static_cast<std::int32_t>(date.year()),
+                    static_cast<std::uint8_t>(static_cast<unsigned>(date.month())),
+                    static_cast<std::uint8_t>(static_cast<unsigned>(date.day())),
+                    static_cast<std::uint8_t>(rest / 3600),
+                    static_cast<std::uint8_t>(rest / 60 % 60),
+                    static_cast<std::uint8_t>(rest % 60),
+                    value.nanosecond};
+}
+
 std::string format_date_time_pattern(const DateTime& value, std::string_view pattern) {
     const chrono::year_month_day date{chrono::year{value.year}, chrono::month{value.month},
                                       chrono::day{value.day}};

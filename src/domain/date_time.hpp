@@ -37,4 +37,8 @@ DateTime utc_to_local(const DateTime& utc);
 // second does not count; negative when `to` comes first.
 std::int64_t seconds_between(const DateTime& from, const DateTime& to);
 
+// The date-time a number of seconds later (earlier when negative), carried into minutes,
+// hours, days, months and years; the fraction is kept.
+DateTime add_seconds(const DateTime& value, std::int64_t seconds);
+
 }  // namespace nuv::domain

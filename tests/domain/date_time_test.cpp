@@ -53,6 +53,22 @@ TEST(DateTimeClock, WholeSecondsBetween) {
     for (const auto& c : cases) EXPECT_EQ(nuv::domain::seconds_between(c.from, c.to), c.seconds) << c.seconds;
 }
 
+TEST(DateTimeClock, AddingSecondsCarries) {
+    struct Case {
+        DateTime from;
+        std::int64_t seconds;
+        DateTime expected;
+    };
+    const std::vector<Case> cases = {
+        {{2026, 1, 1, 0, 0, 0, 0}, 330969 * 60, {2026, 8, 18, 20, 9, 0, 0}},
+        {{2024, 2, 28, 23, 59, 30, 5}, 45, {2024, 2, 29, 0, 0, 15, 5}},
+        {{2025, 3, 1, 0, 0, 0, 0}, -86400, {2025, 2, 28, 0, 0, 0, 0}},
+        {{2026, 1, 1, 0, 0, 0, 0}, -1, {2025, 12, 31, 23, 59, 59, 0}},
+        {{2026, 1, 1, 0, 0, 0, 0}, 0, {2026, 1, 1, 0, 0, 0, 0}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(nuv::domain::add_seconds(c.from, c.seconds), c.expected) << c.seconds;
+}
+
 TEST(DateTimeClock, UtcToLocalTime) {
     const char* saved = std::getenv("TZ");
     const std::string previous = saved ? saved : "";
