@@ -6,7 +6,9 @@
 // Failures come back as CatalogError; no operation stops the process.
 //
 // The interface has 160 operations in a fixed order. An operation is declared here when it
-// is built; the table says where each one is built or will be.
+// is built; the table says where each one is built or will be (in the MySQL backend). The
+// read-only in-memory backend (memory/memory_catalog) answers every declared operation from
+// its tables or with a fixed answer.
 //
 //   No. operation                        built in / to come with
 //    1  tables                           mysql/mysql_catalog
@@ -18,7 +20,7 @@
 //    7  last_update                      mysql/mysql_catalog (db/last_update)
 //    8  users_and_rights                 mysql/users_db
 //    9  source_path                      mysql/mysql_catalog
-//   10  delete_elements                  to come: deletion of elements
+//   10  delete_elements                  mysql/delete_elements (mysql/delete_rules, mysql/where_used)
 //   11  read_element                     to come: elements and sheets
 //   12  new_element                      to come: elements and sheets
 //   13  sheet_choices                    to come: elements and sheets (mysql/lookup_lists)
@@ -174,6 +176,7 @@
 // the backend. Channel arguments are channel codes: an acronym, "ALL" or "CMN".
 
 #include "catalog/catalog_error.hpp"
+#include "catalog/deletion.hpp"
 #include "catalog/filters/filter_records.hpp"
 #include "catalog/rights.hpp"
 #include "config/channel_kind.hpp"
@@ -245,6 +248,9 @@ public:
     virtual CatalogResult<RightsSnapshot> users_and_rights() = 0;
     // 9: the folder of a media source; none when there is none or it cannot be read.
     virtual std::optional<std::string> source_path(std::int64_t source_id) = 0;
+    // 10: deletes the records with their link rows in one transaction, leaving out the ones
+    // locked by another computer or still in use; Database for a table without deletion rules.
+    virtual CatalogResult<DeleteOutcome> delete_elements(const DeleteRequest& request) = 0;
     // 19: the text in the user's language; the text itself without a translator.
     virtual std::string translate(std::string_view text) const = 0;
     // 23: the table's SQL name, unquoted.

@@ -27,4 +27,9 @@ bool numbered_code_less(std::string_view a, std::string_view b) {
     return numbered_code_key(a) < numbered_code_key(b);
 }
 
+bool lacks_song_prefix(std::string_view code) {
+    const std::string upper = domain::ascii_upper(code);
+    return !upper.starts_with("CANFONTI-") && !upper.starts_with("SONG-");
+}
+
 }  // namespace nuv::catalog

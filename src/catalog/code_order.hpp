@@ -1,6 +1,6 @@
 #pragma once
-// Small text rules of the catalog: membership with ASCII case folded, and the order of
-// channel acronyms by the number after their first two characters.
+// Small text rules of the catalog: membership with ASCII case folded, the order of channel
+// acronyms by the number after their first two characters, and the prefixes of song codes.
 
 #include <cstdint>
 #include <span>
@@ -20,5 +20,9 @@ std::pair<std::int64_t, std::string_view> numbered_code_key(std::string_view tex
 
 // Whether a comes before b by their keys: the numbers, then the bytes.
 bool numbered_code_less(std::string_view a, std::string_view b);
+
+// Whether a code lacks the prefix of the station's song codes: false when it begins with
+// "SONG-" or "CANFONTI-" (ASCII case folded), true otherwise and for the empty code.
+bool lacks_song_prefix(std::string_view code);
 
 }  // namespace nuv::catalog

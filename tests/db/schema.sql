@@ -140,6 +140,8 @@ CREATE TABLE zn_songs (
   RadioFileAudio varchar(255) DEFAULT NULL,
   ExecutionMode int(11) DEFAULT 0,
   Props varchar(100) DEFAULT NULL,
+  Content varchar(255) DEFAULT NULL,
+  ID_Universal varchar(100) DEFAULT NULL,
   ValidityFrom date DEFAULT NULL,
   ValidityTo date DEFAULT NULL,
   Validmonths varchar(100) DEFAULT NULL,
@@ -194,6 +196,8 @@ CREATE TABLE zn_clips (
   RadioFileAudio varchar(255) DEFAULT NULL,
   ExecutionMode int(11) DEFAULT 0,
   Props varchar(100) DEFAULT NULL,
+  Content varchar(255) DEFAULT NULL,
+  ID_Universal varchar(100) DEFAULT NULL,
   ValidityFrom date DEFAULT NULL,
   ValidityTo date DEFAULT NULL,
   Validmonths varchar(100) DEFAULT NULL,
@@ -244,6 +248,7 @@ CREATE TABLE zn_dcp (
   FileAudio varchar(255) DEFAULT NULL,
   RadioFileAudio varchar(255) DEFAULT NULL,
   Props varchar(100) DEFAULT NULL,
+  Content varchar(255) DEFAULT NULL,
   ValidityFrom date DEFAULT NULL,
   ValidityTo date DEFAULT NULL,
   LastPlay datetime DEFAULT NULL,
@@ -473,6 +478,7 @@ CREATE TABLE zn_commercials (
   RadioFileAudio varchar(255) DEFAULT NULL,
   ExecutionMode int(11) DEFAULT 0,
   Props varchar(100) DEFAULT NULL,
+  Content varchar(255) DEFAULT NULL,
   ValidityFrom date DEFAULT NULL,
   ValidityTo date DEFAULT NULL,
   Validmonths varchar(100) DEFAULT NULL,
@@ -539,6 +545,7 @@ CREATE TABLE zn_programs (
   CopyR9 varchar(100) DEFAULT NULL,
   CopyR10 varchar(100) DEFAULT NULL,
   National varchar(100) DEFAULT NULL,
+  ID_EpgCategory int(11) DEFAULT NULL,
   PRIMARY KEY (ID)
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8;
 
@@ -565,6 +572,7 @@ CREATE TABLE zn_programs_segment (
   CopyR8 varchar(100) DEFAULT NULL,
   CopyR9 varchar(100) DEFAULT NULL,
   CopyR10 varchar(100) DEFAULT NULL,
+  Content varchar(255) DEFAULT NULL,
   ID_Element int(11) DEFAULT 0,
   PRIMARY KEY (ID)
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8;
@@ -625,6 +633,7 @@ CREATE TABLE zn_shows_episodes (
   MarkIn int(11) DEFAULT 0,
   MarkOut int(11) DEFAULT 0,
   Channel varchar(10) DEFAULT NULL,
+  ID_EpgCategory int(11) DEFAULT NULL,
   PRIMARY KEY (ID)
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8;
 
@@ -648,6 +657,7 @@ CREATE TABLE zn_shows_episodes_segment (
   CopyR8 varchar(100) DEFAULT NULL,
   CopyR9 varchar(100) DEFAULT NULL,
   CopyR10 varchar(100) DEFAULT NULL,
+  Content varchar(255) DEFAULT NULL,
   ID_Element int(11) DEFAULT 0,
   PRIMARY KEY (ID)
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8;
@@ -837,5 +847,185 @@ CREATE TABLE zn_settings (
   ID_Value int(11) DEFAULT 0,
   MixOut int(11) DEFAULT 0,
   ModeMixOut int(11) DEFAULT 0,
+  PRIMARY KEY (ID)
+) ENGINE=InnoDB DEFAULT CHARSET=utf8;
+
+-- The rows that refer to elements, and the link rows deleted with them.
+
+-- The daily playlists: one row per scheduled element or note of a channel's day. The
+-- where-used check looks elements up by (Table_Element, ID_Element, DT_Element).
+CREATE TABLE zn_playlist (
+  ID int(11) NOT NULL AUTO_INCREMENT,
+  Channel varchar(10) DEFAULT NULL,
+  DT_Element date DEFAULT NULL,
+  Position int(11) DEFAULT 0,
+  Table_Element varchar(50) DEFAULT NULL,
+  ID_Element int(11) DEFAULT 0,
+  Title varchar(255) DEFAULT NULL,
+  Filename varchar(255) DEFAULT NULL,
+  Fileaudio varchar(255) DEFAULT NULL,
+  RadioFileaudio varchar(255) DEFAULT NULL,
+  Duration int(11) DEFAULT 0,
+  Category varchar(100) DEFAULT NULL,
+  Note text,
+  ChannelDB varchar(10) DEFAULT NULL,
+  RunTime int(11) DEFAULT 0,
+  RunTimeEnd int(11) DEFAULT 0,
+  OnAirDuration int(11) DEFAULT 0,
+  OnAirMarkIn int(11) DEFAULT 0,
+  OnAirMarkOut int(11) DEFAULT 0,
+  Adjustable tinyint(1) DEFAULT 0,
+  Suspended tinyint(1) DEFAULT 0,
+  Chain tinyint(1) DEFAULT 0,
+  Id_Id varchar(100) DEFAULT NULL,
+  Segment int(11) DEFAULT 0,
+  ID_Shows int(11) DEFAULT 0,
+  ID_Episode int(11) DEFAULT 0,
+  ClockBeginHour int(11) DEFAULT 0,
+  SpotType int(11) DEFAULT 0,
+  DT_StartAt datetime DEFAULT NULL,
+  ID_Filter int(11) DEFAULT 0,
+  ID_ClockElement int(11) DEFAULT 0,
+  MarkIn int(11) DEFAULT 0,
+  MarkOut int(11) DEFAULT 0,
+  PRIMARY KEY (ID),
+  KEY Day (DT_Element, Channel),
+  KEY Element (Table_Element, ID_Element, DT_Element)
+) ENGINE=InnoDB DEFAULT CHARSET=utf8;
+
+-- The elements of each clock (hour plan).
+CREATE TABLE zn_clock_element (
+  ID int(11) NOT NULL AUTO_INCREMENT,
+  ID_Clock int(11) NOT NULL,
+  Position int(11) DEFAULT 0,
+  Table_Element varchar(50) DEFAULT NULL,
+  ID_Element int(11) DEFAULT 0,
+  Title varchar(255) DEFAULT NULL,
+  PRIMARY KEY (ID),
+  KEY ID_Clock (ID_Clock),
+  KEY Element (Table_Element, ID_Element)
+) ENGINE=InnoDB DEFAULT CHARSET=utf8;
+
+-- Which clock each template runs at which hour of which day of the week.
+CREATE TABLE zn_template_week (
+  ID int(11) NOT NULL AUTO_INCREMENT,
+  Channel varchar(10) DEFAULT NULL,
+  ID_Template int(11) NOT NULL,
+  ID_Clock int(11) DEFAULT 0,
+  DayOfWeek int(11) DEFAULT 0,
+  BeginHour int(11) DEFAULT 0,
+  PRIMARY KEY (ID),
+  KEY ID_Template (ID_Template)
+) ENGINE=InnoDB DEFAULT CHARSET=utf8;
+
+-- Calendar events; those of type 0 put a template on the calendar.
+CREATE TABLE zn_calendar_events (
+  ID int(11) NOT NULL AUTO_INCREMENT,
+  Channel varchar(10) DEFAULT NULL,
+  EventType int(11) DEFAULT 0,
+  ID_Element int(11) DEFAULT 0,
+  StartAt datetime DEFAULT NULL,
+  EndAt datetime DEFAULT NULL,
+  Description varchar(255) DEFAULT NULL,
+  PRIMARY KEY (ID)
+) ENGINE=InnoDB DEFAULT CHARSET=utf8;
+
+-- The automation events on the timeline of an element.
+CREATE TABLE zn_events (
+  ID int(11) NOT NULL AUTO_INCREMENT,
+  Table_Element varchar(50) DEFAULT NULL,
+  ID_Element int(11) DEFAULT 0,
+  Position int(11) DEFAULT 0,
+  TimeStart int(11) DEFAULT 0,
+  EventType int(11) DEFAULT 0,
+  Param text,
+  PRIMARY KEY (ID),
+  KEY Element (ID_Element, Table_Element)
+) ENGINE=InnoDB DEFAULT CHARSET=utf8;
+
+CREATE TABLE zn_rules_detail (
+  ID int(11) NOT NULL AUTO_INCREMENT,
+  IDRules int(11) NOT NULL,
+  RuleType int(11) DEFAULT 0,
+  FieldName varchar(100) DEFAULT NULL,
+  Value varchar(255) DEFAULT NULL,
+  PRIMARY KEY (ID),
+  KEY IDRules (IDRules)
+) ENGINE=InnoDB DEFAULT CHARSET=utf8;
+
+CREATE TABLE zn_compositions_detail (
+  ID int(11) NOT NULL AUTO_INCREMENT,
+  IDComposition int(11) NOT NULL,
+  Position int(11) DEFAULT 0,
+  Table_Element varchar(50) DEFAULT NULL,
+  ID_Element int(11) DEFAULT 0,
+  PRIMARY KEY (ID),
+  KEY IDComposition (IDComposition)
+) ENGINE=InnoDB DEFAULT CHARSET=utf8;
+
+CREATE TABLE zn_manual_playlist_detail (
+  ID int(11) NOT NULL AUTO_INCREMENT,
+  ID_Parent int(11) NOT NULL,
+  Position int(11) DEFAULT 0,
+  Table_Element varchar(50) DEFAULT NULL,
+  ID_Element int(11) DEFAULT 0,
+  PRIMARY KEY (ID),
+  KEY ID_Parent (ID_Parent)
+) ENGINE=InnoDB DEFAULT CHARSET=utf8;
+
+-- Which users may edit which clocks.
+CREATE TABLE zn_user_clock_rights (
+  ID int(11) NOT NULL AUTO_INCREMENT,
+  UserID int(11) NOT NULL,
+  ClockID int(11) NOT NULL,
+  EditScheduler tinyint(1) DEFAULT 0,
+  PRIMARY KEY (ID)
+) ENGINE=InnoDB DEFAULT CHARSET=utf8;
+
+-- The scheduling periods of each commercial.
+CREATE TABLE zn_commercials_scheduling (
+  ID int(11) NOT NULL AUTO_INCREMENT,
+  IDCommercial int(11) NOT NULL,
+  Channel varchar(10) DEFAULT NULL,
+  SchedStart date DEFAULT NULL,
+  SchedEnd date DEFAULT NULL,
+  SchedDays varchar(7) DEFAULT NULL,
+  SchedTimes varchar(255) DEFAULT NULL,
+  SchedPriority int(11) DEFAULT 0,
+  PRIMARY KEY (ID),
+  KEY IDCommercial (IDCommercial)
+) ENGINE=InnoDB DEFAULT CHARSET=utf8;
+
+-- Shows: their clock elements, segments and episode schedule lists.
+CREATE TABLE zn_shows_clock_element (
+  ID int(11) NOT NULL AUTO_INCREMENT,
+  ID_Clock int(11) NOT NULL,
+  Position int(11) DEFAULT 0,
+  Table_Element varchar(50) DEFAULT NULL,
+  ID_Element int(11) DEFAULT 0,
+  PRIMARY KEY (ID)
+) ENGINE=InnoDB DEFAULT CHARSET=utf8;
+
+CREATE TABLE zn_shows_segment (
+  ID int(11) NOT NULL AUTO_INCREMENT,
+  ID_Shows int(11) NOT NULL,
+  Segment int(11) DEFAULT 0,
+  Title varchar(255) DEFAULT NULL,
+  PRIMARY KEY (ID)
+) ENGINE=InnoDB DEFAULT CHARSET=utf8;
+
+CREATE TABLE zn_shows_episodes_schedule_list (
+  ID int(11) NOT NULL AUTO_INCREMENT,
+  ID_Shows int(11) NOT NULL,
+  Channel varchar(10) DEFAULT NULL,
+  Description varchar(255) DEFAULT NULL,
+  PRIMARY KEY (ID)
+) ENGINE=InnoDB DEFAULT CHARSET=utf8;
+
+CREATE TABLE zn_shows_episodes_schedule_element (
+  ID int(11) NOT NULL AUTO_INCREMENT,
+  ID_Element int(11) NOT NULL,
+  ID_Episode int(11) DEFAULT 0,
+  Position int(11) DEFAULT 0,
   PRIMARY KEY (ID)
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8;

@@ -1,6 +1,7 @@
 #include "catalog/mysql/mysql_catalog.hpp"
 
 #include "catalog/detail_tables.hpp"
+#include "catalog/mysql/delete_elements.hpp"
 #include "catalog/mysql/channel_rules.hpp"
 #include "catalog/mysql/filter_db.hpp"
 #include "catalog/mysql/table_names.hpp"
@@ -89,6 +90,10 @@ std::optional<std::string> MysqlCatalog::source_path(std::int64_t source_id) {
         return std::optional<std::string>(db::column_text(rows.row(), "Path").value_or(""));
     });
     return path ? std::move(path).value() : std::nullopt;
+}
+
+CatalogResult<DeleteOutcome> MysqlCatalog::delete_elements(const DeleteRequest& request) {
+    return mysql::delete_elements(*this, request);
 }
 
 std::string MysqlCatalog::translate(std::string_view text) const {
