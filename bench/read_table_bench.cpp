@@ -7,6 +7,7 @@
 // passes it in the NUV_TEST_DB_* variables. The benchmark fills a schema of its own and
 // drops it at the end.
 
+#include "bench_database.hpp"
 #include "bench_support.hpp"
 
 #include "catalog/channel_scope.hpp"
@@ -17,105 +18,23 @@
 
 #include <fmt/format.h>
 
-#include <fcntl.h>
 #include <malloc.h>
-#include <spawn.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <chrono>
-#include <csignal>
 #include <cstdio>
-#include <cstdlib>
 #include <fstream>
 #include <map>
 #include <memory>
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
-
-extern char** environ;
 
 namespace {
 
+using nuv::bench::BenchServer;
 using nuv::catalog::mysql::MysqlCatalog;
 
 constexpr const char* kSchema = "nuv_bench_read_table";
 constexpr int kSongs = 100'000;
-// The longest a run of the mariadb client may take before it is killed.
-constexpr std::chrono::seconds kClientTimeLimit{300};
-
-std::string env(const char* name) {
-    const char* value = std::getenv(name);
-    return value ? value : "";
-}
-
-struct Server {
-    std::string host = env("NUV_TEST_DB_HOST");
-    std::string port = env("NUV_TEST_DB_PORT");
-    std::string user = env("NUV_TEST_DB_USER");
-    std::string password = env("NUV_TEST_DB_PASSWORD");
-};
-
-// How a child process ended: its exit status (none when it was killed at the time limit or
-// could not start) and its peak resident memory.
-struct ChildRun {
-    std::optional<int> status;
-    long peak_rss_kib = 0;
-};
-
-// Runs a program found on PATH with an argument vector (no shell), standard input from a
-// file or /dev/null and standard output to /dev/null, the password in the environment;
-// killed at the time limit, always reaped.
-ChildRun run_client(const std::vector<std::string>& arguments, const std::string& password, const char* input,
-                    std::chrono::seconds limit) {
-    std::vector<char*> argv;
-    for (const auto& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
-    argv.push_back(nullptr);
-    std::vector<std::string> variables = {"MYSQL_PWD=" + password};
-    for (char** variable = environ; *variable; ++variable)
-        if (!std::string_view(*variable).starts_with("MYSQL_PWD=")) variables.emplace_back(*variable);
-    std::vector<char*> envp;
-    for (auto& variable : variables) envp.push_back(variable.data());
-    envp.push_back(nullptr);
-
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, input ? input : "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-    pid_t pid = 0;
-    const int spawned = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
-    posix_spawn_file_actions_destroy(&actions);
-    ChildRun run;
-    if (spawned != 0) {
-        std::fprintf(stderr, "cannot start %s\n", argv[0]);
-        return run;
-    }
-    const auto deadline = std::chrono::steady_clock::now() + limit;
-    int status = 0;
-    rusage usage{};
-    while (true) {
-        const pid_t done = wait4(pid, &status, WNOHANG, &usage);
-        if (done == pid) break;
-        if (std::chrono::steady_clock::now() > deadline) {
-            kill(pid, SIGKILL);
-            wait4(pid, &status, 0, &usage);
-            std::fprintf(stderr, "%s killed after %lld s\n", argv[0], static_cast<long long>(limit.count()));
-            return run;
-        }
-        std::this_thread::sleep_for(std::chrono::microseconds(200));
-    }
-    run.peak_rss_kib = usage.ru_maxrss;
-    if (WIFEXITED(status)) run.status = WEXITSTATUS(status);
-    return run;
-}
-
-std::vector<std::string> client_arguments(const Server& server) {
-    return {"mariadb", "--no-defaults", "--protocol=TCP", "--host=" + server.host, "--port=" + server.port,
-            "--user=" + server.user, "--batch", "--skip-column-names", kSchema};
-}
 
 // A value for every row of a column, from the sequence number `seq`, by the column's type.
 std::string fill_expression(const nuv::db::schema::ColumnDef& column) {
@@ -135,38 +54,14 @@ std::string fill_expression(const nuv::db::schema::ColumnDef& column) {
 
 std::unique_ptr<MysqlCatalog> g_catalog;
 std::string g_select;
-Server g_server;
+std::optional<BenchServer> g_server;
 
 bool prepare() {
-    if (g_server.host.empty() || g_server.port.empty()) {
-        std::fprintf(stderr, "NUV_TEST_DB_HOST and NUV_TEST_DB_PORT are not set: run this benchmark through "
-                             "scripts/bench read_table, which starts its MariaDB\n");
-        return false;
-    }
-    nuv::db::ConnectOptions options;
-    options.host = g_server.host;
-    options.port = static_cast<std::uint16_t>(std::stoi(g_server.port));
-    options.user = g_server.user;
-    options.password = g_server.password;
-    auto admin = nuv::db::Connection::open(options);
-    if (!admin) {
-        std::fprintf(stderr, "cannot connect: %s\n", admin.error().message.c_str());
-        return false;
-    }
-    const auto run = [&](const std::string& sql) {
-        auto done = admin->execute_text(sql);
-        if (!done) std::fprintf(stderr, "%s\nin: %.200s\n", done.error().message.c_str(), sql.c_str());
-        return done.has_value();
-    };
-    if (!run(fmt::format("DROP DATABASE IF EXISTS {0}", kSchema)) ||
-        !run(fmt::format("CREATE DATABASE {0} CHARACTER SET utf8 COLLATE utf8_unicode_ci", kSchema)))
-        return false;
-    const auto loaded = run_client(client_arguments(g_server), g_server.password, NUV_SCHEMA_FILE, kClientTimeLimit);
-    if (loaded.status != 0) {
-        std::fprintf(stderr, "cannot load %s\n", NUV_SCHEMA_FILE);
-        return false;
-    }
-    if (!run(fmt::format("USE {}", kSchema))) return false;
+    g_server = BenchServer::from_environment("read_table");
+    if (!g_server) return false;
+    auto admin = nuv::bench::create_bench_schema(*g_server, kSchema);
+    if (!admin) return false;
+    const auto run = [&](const std::string& sql) { return nuv::bench::run_statement(*admin, sql); };
     auto columns = nuv::db::schema::show_columns(*admin, "zn_songs");
     if (!columns) return false;
     std::string names, values;
@@ -186,16 +81,7 @@ bool prepare() {
         !run("INSERT INTO zn_programdetails (ID, Typology, Details) SELECT seq, 'Musica', seq FROM seq_1_to_9"))
         return false;
 
-    nuv::db::DbSettings settings;
-    settings.host = g_server.host;
-    settings.port = options.port;
-    settings.user = g_server.user;
-    settings.password = g_server.password;
-    settings.schema = kSchema;
-    settings.prefix = "zn";
-    settings.timeout = 30;
-    settings.max_connections = 2;
-    auto catalog = nuv::catalog::mysql::connect(settings, nuv::catalog::ChannelScope::all(), {});
+    auto catalog = nuv::catalog::mysql::connect(g_server->settings(kSchema), nuv::catalog::ChannelScope::all(), {});
     if (!catalog) {
         std::fprintf(stderr, "cannot open the catalog: %s\n", catalog.error().to_text().c_str());
         return false;
@@ -209,13 +95,7 @@ bool prepare() {
 
 void finish() {
     g_catalog.reset();
-    nuv::db::ConnectOptions options;
-    options.host = g_server.host;
-    options.port = static_cast<std::uint16_t>(std::stoi(g_server.port));
-    options.user = g_server.user;
-    options.password = g_server.password;
-    if (auto admin = nuv::db::Connection::open(options))
-        (void)admin->execute_text(fmt::format("DROP DATABASE IF EXISTS {}", kSchema));
+    if (g_server) nuv::bench::drop_bench_schema(*g_server, kSchema);
 }
 
 // A memory figure of the process in KiB: "VmRSS" (held now) or "VmHWM" (the peak since
@@ -255,11 +135,12 @@ void BM_ReadTableSongs(benchmark::State& state) {
 }
 
 void BM_MariadbClientSameSelect(benchmark::State& state) {
-    std::vector<std::string> arguments = client_arguments(g_server);
+    std::vector<std::string> arguments = g_server->client_arguments(kSchema);
     arguments.push_back("--execute=" + g_select);
     long peak = 0;
     for (auto _ : state) {
-        const ChildRun run = run_client(arguments, g_server.password, nullptr, kClientTimeLimit);
+        const nuv::bench::ChildRun run =
+            nuv::bench::run_client(arguments, g_server->password, nullptr, nuv::bench::kClientTimeLimit);
         if (run.status != 0) {
             state.SkipWithError("the mariadb client failed");
             return;
