@@ -5,6 +5,7 @@
 #include "catalog/mysql/mysql_catalog.hpp"
 #include "catalog/mysql/table_names.hpp"
 #include "catalog/mysql/where_used.hpp"
+#include "catalog/number_list.hpp"
 #include "catalog/record_name.hpp"
 #include "db/last_update.hpp"
 #include "db/locks.hpp"
@@ -57,10 +58,8 @@ public:
           request_(request),
           table_(std::move(table)),
           sql_table_(fmt::format("{}_{}", catalog.prefix(), table_)),
-          plan_(plan) {
-        for (std::int64_t id : request.ids)
-            if (std::find(ids_.begin(), ids_.end(), id) == ids_.end()) ids_.push_back(id);
-    }
+          plan_(plan),
+          ids_(distinct_numbers(request.ids)) {}
 
     CatalogResult<DeleteOutcome> run();
 

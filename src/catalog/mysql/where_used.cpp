@@ -2,6 +2,7 @@
 
 #include "catalog/mysql/mysql_catalog.hpp"
 #include "catalog/mysql/table_names.hpp"
+#include "catalog/number_list.hpp"
 #include "db/row_values.hpp"
 #include "db/sql_text.hpp"
 #include "domain/text.hpp"
@@ -22,11 +23,8 @@ namespace {
 class UsageSearch {
 public:
     UsageSearch(db::Connection& conn, const MysqlCatalog& catalog, const UsageQuery& query)
-        : conn_(conn), catalog_(catalog), query_(query) {
-        for (std::int64_t id : query.ids)
-            if (std::find(ids_.begin(), ids_.end(), id) == ids_.end()) ids_.push_back(id);
-        id_list_ = db::join_ids(ids_);
-    }
+        : conn_(conn), catalog_(catalog), query_(query), ids_(distinct_numbers(query.ids)),
+          id_list_(db::join_ids(ids_)) {}
 
     db::DbResult<Usages> run();
 
