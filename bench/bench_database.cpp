@@ -146,4 +146,18 @@ std::int64_t statements_executed(db::Connection& conn) {
     return db::column_i64(rows->row(), db::ColumnRef(1));
 }
 
+int run_with_database(int argc, char** argv, const std::function<bool()>& prepare, const std::function<void()>& finish,
+                      benchmark::BenchmarkReporter* reporter, const std::function<void()>& after) {
+    benchmark::Initialize(&argc, argv);
+    if (!prepare()) {
+        finish();
+        return 1;
+    }
+    benchmark::RunSpecifiedBenchmarks(reporter);
+    if (after) after();
+    finish();
+    benchmark::Shutdown();
+    return 0;
+}
+
 }  // namespace nuv::bench

@@ -7,8 +7,11 @@
 #include "db/connection.hpp"
 #include "db/db_settings.hpp"
 
+#include <benchmark/benchmark.h>
+
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -62,5 +65,11 @@ bool run_statement(db::Connection& conn, const std::string& sql);
 // The statements the server has executed since it started ("Questions": every statement a
 // client sent, prepared executions included, pings and prepares not).
 std::int64_t statements_executed(db::Connection& conn);
+
+// The main of a benchmark that needs the database: the registered benchmarks run between
+// prepare and finish (finish runs also when prepare fails, and the exit status is then 1);
+// `after` reads the reporter's figures before finish drops the schema.
+int run_with_database(int argc, char** argv, const std::function<bool()>& prepare, const std::function<void()>& finish,
+                      benchmark::BenchmarkReporter* reporter = nullptr, const std::function<void()>& after = {});
 
 }  // namespace nuv::bench

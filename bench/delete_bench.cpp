@@ -148,16 +148,6 @@ BENCHMARK(BM_DeleteSongs)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterati
 
 }  // namespace
 
-// The benchmark's own main (the benchmark_main library's is not linked in): it fills the
-// database before the runs and drops the schema after them.
-int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    if (!prepare()) {
-        finish();
-        return 1;
-    }
-    benchmark::RunSpecifiedBenchmarks();
-    finish();
-    benchmark::Shutdown();
-    return 0;
-}
+// The benchmark's own main: it fills the database before the runs and drops the schema after
+// them.
+int main(int argc, char** argv) { return nuv::bench::run_with_database(argc, argv, prepare, finish); }

@@ -170,22 +170,16 @@ public:
 
 }  // namespace
 
-// The benchmark's own main (the benchmark_main library's is not linked in): it fills the
-// database before the runs, prints the ratio after them and drops the schema.
+// The benchmark's own main: it fills the database before the runs, prints the ratio after
+// them and drops the schema.
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    if (!prepare()) {
-        finish();
-        return 1;
-    }
     MedianReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    const auto reader = reporter.medians.find("BM_ReadTableSongs");
-    const auto client = reporter.medians.find("BM_MariadbClientSameSelect");
-    if (reader != reporter.medians.end() && client != reporter.medians.end())
-        std::printf("median read_table(\"songs\") %.1f ms, mariadb client %.1f ms: ratio %.2f; reader peak %.0f MiB\n",
-                    reader->second, client->second, reader->second / client->second, reporter.reader_peak_mib);
-    finish();
-    benchmark::Shutdown();
-    return 0;
+    return nuv::bench::run_with_database(argc, argv, prepare, finish, &reporter, [&reporter] {
+        const auto reader = reporter.medians.find("BM_ReadTableSongs");
+        const auto client = reporter.medians.find("BM_MariadbClientSameSelect");
+        if (reader != reporter.medians.end() && client != reporter.medians.end())
+            std::printf("median read_table(\"songs\") %.1f ms, mariadb client %.1f ms: ratio %.2f; reader peak %.0f "
+                        "MiB\n",
+                        reader->second, client->second, reader->second / client->second, reporter.reader_peak_mib);
+    });
 }
