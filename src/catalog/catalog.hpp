@@ -6,22 +6,24 @@
 // Failures come back as CatalogError; no operation stops the process.
 //
 // The interface has 160 operations in a fixed order. An operation is declared here when it
-// is built; the table says where each one is built or will be.
+// is built; the table says where each one is built or will be (in the MySQL backend). The
+// read-only in-memory backend (memory/memory_catalog) answers every declared operation from
+// its tables or with a fixed answer.
 //
 //   No. operation                        built in / to come with
 //    1  tables                           mysql/mysql_catalog
 //    2  channel_choices                  mysql/mysql_catalog
 //    3  current_channel                  mysql/mysql_catalog
 //    4  resolve_channel                  mysql/mysql_catalog
-//    5  read_table                       to come: generic table reader
-//    6  read_detail_table                to come: detail tables
+//    5  read_table                       mysql/table_reader
+//    6  read_detail_table                mysql/mysql_catalog (detail_tables, mysql/table_reader)
 //    7  last_update                      mysql/mysql_catalog (db/last_update)
 //    8  users_and_rights                 mysql/users_db
 //    9  source_path                      mysql/mysql_catalog
-//   10  delete_elements                  to come: deletion of elements
+//   10  delete_elements                  mysql/delete_elements (mysql/delete_rules, mysql/where_used)
 //   11  read_element                     to come: elements and sheets
 //   12  new_element                      to come: elements and sheets
-//   13  sheet_choices                    to come: elements and sheets
+//   13  sheet_choices                    to come: elements and sheets (mysql/lookup_lists)
 //   14  lock_record                      to come: elements and sheets (db/locks)
 //   15  unlock_record                    to come: elements and sheets (db/locks)
 //   16  lock_key                         to come: elements and sheets (db/locks)
@@ -57,7 +59,7 @@
 //   46  distinct_values                  to come: rules and filters
 //   47  apply_filter                     to come: rules and filters
 //   48  simple_filters                   to come: rules and filters
-//   49  commercial_schedule              to come: elements and sheets
+//   49  commercial_schedule              to come: elements and sheets (commercial_schedule)
 //   50  read_composition                 to come: clocks, templates, compositions
 //   51  save_composition                 to come: clocks, templates, compositions
 //   52  read_manual_playlist             to come: clocks, templates, compositions
@@ -174,11 +176,13 @@
 // the backend. Channel arguments are channel codes: an acronym, "ALL" or "CMN".
 
 #include "catalog/catalog_error.hpp"
+#include "catalog/deletion.hpp"
 #include "catalog/filters/filter_records.hpp"
 #include "catalog/rights.hpp"
 #include "config/channel_kind.hpp"
 #include "domain/date_time.hpp"
 #include "domain/length.hpp"
+#include "grid/grid_model.hpp"
 
 #include <cstdint>
 #include <optional>
@@ -230,6 +234,13 @@ public:
     virtual std::string current_channel() const = 0;
     // 4: none for an acronym that no channel has.
     virtual std::optional<ResolvedChannel> resolve_channel(std::string_view channel) const = 0;
+    // 5: the table's rows of the channel with their grid schema (layout, computed and display
+    // columns); UnknownTable for a name not in the table list.
+    virtual CatalogResult<grid::GridData> read_table(std::string_view table, std::string_view channel) = 0;
+    // 6: the child rows of one parent record (table_group_columns); UnknownTable for a table
+    // without children, or naming the child table when it is absent.
+    virtual CatalogResult<grid::GridData> read_detail_table(std::string_view table, std::int64_t parent,
+                                                            std::string_view channel) = 0;
     // 7: when the table last changed for the channel (for "ALL" and "CMN": for any channel);
     // none when nothing says, also for an unknown channel. Never fails.
     virtual std::optional<domain::DateTime> last_update(std::string_view table, std::string_view channel) = 0;
@@ -237,6 +248,9 @@ public:
     virtual CatalogResult<RightsSnapshot> users_and_rights() = 0;
     // 9: the folder of a media source; none when there is none or it cannot be read.
     virtual std::optional<std::string> source_path(std::int64_t source_id) = 0;
+    // 10: deletes the records with their link rows in one transaction, leaving out the ones
+    // locked by another computer or still in use; Database for a table without deletion rules.
+    virtual CatalogResult<DeleteOutcome> delete_elements(const DeleteRequest& request) = 0;
     // 19: the text in the user's language; the text itself without a translator.
     virtual std::string translate(std::string_view text) const = 0;
     // 23: the table's SQL name, unquoted.

@@ -4,6 +4,7 @@
 #include "domain/value.hpp"
 
 #include <algorithm>
+#include <unordered_set>
 
 namespace nuv::catalog {
 
@@ -18,6 +19,14 @@ std::vector<std::int64_t> parse_signed_numbers(std::string_view text, std::span<
         text.remove_prefix(comma + 1);
     }
     return numbers;
+}
+
+std::vector<std::int64_t> distinct_numbers(std::span<const std::int64_t> numbers) {
+    std::vector<std::int64_t> distinct;
+    std::unordered_set<std::int64_t> seen;
+    for (std::int64_t number : numbers)
+        if (seen.insert(number).second) distinct.push_back(number);
+    return distinct;
 }
 
 }  // namespace nuv::catalog

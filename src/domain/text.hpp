@@ -44,6 +44,10 @@ std::strong_ordering compare_ascii_ci(std::string_view left, std::string_view ri
 // pieces, the empty text one empty piece.
 std::vector<std::string_view> split_all(std::string_view text, char separator);
 
+// Every occurrence of `from` (not empty) replaced by `to`, left to right; the replacements
+// are not searched again.
+void replace_all(std::string& text, std::string_view from, std::string_view to);
+
 // Whether the text holds only bytes below 0x80.
 bool is_ascii(std::string_view text);
 

@@ -125,4 +125,10 @@ TEST(NumberList, ReadsSignedNumbers) {
     EXPECT_EQ(parse_signed_numbers(" , -, 9223372036854775808, 12a, 3 ,", {}), (std::vector<std::int64_t>{3}));
 }
 
+TEST(NumberList, DistinctNumbersKeepTheirFirstPlace) {
+    const std::vector<std::int64_t> numbers = {5, 3, 5, -1, 3, 0};
+    EXPECT_EQ(distinct_numbers(numbers), (std::vector<std::int64_t>{5, 3, -1, 0}));
+    EXPECT_TRUE(distinct_numbers({}).empty());
+}
+
 }  // namespace

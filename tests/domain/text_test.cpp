@@ -81,6 +81,18 @@ TEST(Text, SplitKeepsEveryPiece) {
     EXPECT_EQ(split_all(".", '.'), (Pieces{"", ""}));
 }
 
+TEST(Text, ReplaceAllDoesNotSearchItsReplacements) {
+    const auto replaced = [](std::string text, std::string_view from, std::string_view to) {
+        replace_all(text, from, to);
+        return text;
+    };
+    EXPECT_EQ(replaced("ID=%ID% OR X=%ID%", "%ID%", "7"), "ID=7 OR X=7");
+    EXPECT_EQ(replaced("ID_ELEMENT IN (1)", "ID_ELEMENT", "s.ID_ELEMENT"), "s.ID_ELEMENT IN (1)");
+    EXPECT_EQ(replaced("aaa", "a", "aa"), "aaaaaa");
+    EXPECT_EQ(replaced("", "a", "b"), "");
+    EXPECT_EQ(replaced("abc", "x", "y"), "abc");
+}
+
 TEST(Text, Utf8ValidityAndReplacementOfIllFormedBytes) {
     struct Case {
         std::string bytes;

@@ -57,4 +57,11 @@ struct Rule {
     friend bool operator==(const Rule&, const Rule&) = default;
 };
 
+// The rule a new rule sheet opens with: for songs, important, without details.
+inline Rule new_rule_record() {
+    Rule rule;
+    rule.from = "songs";
+    return rule;
+}
+
 }  // namespace nuv::catalog

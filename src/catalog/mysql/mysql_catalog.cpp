@@ -1,8 +1,11 @@
 #include "catalog/mysql/mysql_catalog.hpp"
 
+#include "catalog/detail_tables.hpp"
+#include "catalog/mysql/delete_elements.hpp"
 #include "catalog/mysql/channel_rules.hpp"
 #include "catalog/mysql/filter_db.hpp"
 #include "catalog/mysql/table_names.hpp"
+#include "catalog/mysql/table_reader.hpp"
 #include "catalog/mysql/users_db.hpp"
 #include "db/locks.hpp"
 #include "db/row_values.hpp"
@@ -49,6 +52,20 @@ std::optional<ResolvedChannel> MysqlCatalog::resolve_channel(std::string_view ch
     return resolved;
 }
 
+CatalogResult<grid::GridData> MysqlCatalog::read_table(std::string_view table, std::string_view channel) {
+    NUV_TRY(check_table(tables_, table));
+    return mysql::read_table(*this, table, channel, std::nullopt);
+}
+
+CatalogResult<grid::GridData> MysqlCatalog::read_detail_table(std::string_view table, std::int64_t parent,
+                                                              std::string_view channel) {
+    const auto group = table_group_columns(table);
+    if (!group) return fail(CatalogError::unknown_table(std::string(table)));
+    if (!table_exists(settings_.prefix, present_tables_, group->child_table))
+        return fail(CatalogError::unknown_table(group->child_table));
+    return mysql::read_table(*this, group->child_table, channel, DetailKey{group->key_column, parent});
+}
+
 std::optional<domain::DateTime> MysqlCatalog::last_update(std::string_view table, std::string_view channel) {
     const auto& stamps = stamps_.stamps(std::chrono::steady_clock::now(),
                                         [this] { return db::last_update::read_all(pool_); });
@@ -73,6 +90,10 @@ std::optional<std::string> MysqlCatalog::source_path(std::int64_t source_id) {
         return std::optional<std::string>(db::column_text(rows.row(), "Path").value_or(""));
     });
     return path ? std::move(path).value() : std::nullopt;
+}
+
+CatalogResult<DeleteOutcome> MysqlCatalog::delete_elements(const DeleteRequest& request) {
+    return mysql::delete_elements(*this, request);
 }
 
 std::string MysqlCatalog::translate(std::string_view text) const {

@@ -1,0 +1,46 @@
+#include "catalog/memory/memory_catalog.hpp"
+
+#include "catalog/detail_tables.hpp"
+#include "domain/text.hpp"
+
+namespace nuv::catalog::memory {
+
+std::vector<TableInfo> MemoryCatalog::tables() const {
+    std::vector<TableInfo> infos;
+    infos.reserve(tables_.size());
+    for (const MemoryTable& table : tables_) infos.push_back(table.info);
+    return infos;
+}
+
+const MemoryTable* MemoryCatalog::find(std::string_view name) const {
+    for (const MemoryTable& table : tables_)
+        if (domain::equals_ascii_ci(table.info.name, name)) return &table;
+    return nullptr;
+}
+
+CatalogResult<grid::GridData> MemoryCatalog::read_table(std::string_view table, std::string_view) {
+    const MemoryTable* found = find(table);
+    if (!found) return fail(CatalogError::unknown_table(std::string(table)));
+    return found->data;
+}
+
+CatalogResult<grid::GridData> MemoryCatalog::read_detail_table(std::string_view table, std::int64_t parent,
+                                                               std::string_view) {
+    const auto group = table_group_columns(table);
+    if (!group) return fail(CatalogError::unknown_table(std::string(table)));
+    const MemoryTable* child = find(group->child_table);
+    if (!child) return fail(CatalogError::unknown_table(group->child_table));
+    const auto link = child->data.column_index(group->key_column);
+    if (!link) return fail(CatalogError::unknown_table(group->child_table));
+    grid::GridData detail{child->data.schema, {}};
+    for (const grid::Row& row : child->data.rows)
+        if (*link < row.cells.size() && row.cells[*link].as_i64() == parent) detail.rows.push_back(row);
+    return detail;
+}
+
+std::optional<domain::DateTime> MemoryCatalog::last_update(std::string_view table, std::string_view) {
+    const MemoryTable* found = find(table);
+    return found ? found->updated : std::nullopt;
+}
+
+}  // namespace nuv::catalog::memory

@@ -1,0 +1,67 @@
+#pragma once
+// MemoryCatalog: a read-only catalog held whole in memory, with no database behind it. Program
+// start builds one from a catalog file or as demonstration data when it has no database to
+// connect to; the engine then uses it like the MySQL catalog. Its tables, users and rights
+// give the real answers; every other operation gives a fixed one: nothing, the text passed,
+// or an error saying that this catalog changes nothing. Its content never changes.
+
+#include "catalog/catalog.hpp"
+
+#include <optional>
+#include <vector>
+
+namespace nuv::catalog::memory {
+
+// One table: the table list's entry, its whole content, and when it last changed.
+struct MemoryTable {
+    TableInfo info;
+    grid::GridData data;
+    std::optional<domain::DateTime> updated;
+};
+
+// The error of every operation that would change data (or needs the database).
+inline constexpr std::string_view kReadOnly = "questo catalogo non modifica (solo il database)";
+
+class MemoryCatalog final : public Catalog {
+public:
+    MemoryCatalog() = default;
+    explicit MemoryCatalog(std::vector<MemoryTable> tables, std::vector<UserAccount> users = {},
+                           std::vector<UserRight> rights = {})
+        : tables_(std::move(tables)), users_(std::move(users)), rights_(std::move(rights)) {}
+
+    const std::vector<MemoryTable>& stored_tables() const { return tables_; }
+
+    std::vector<TableInfo> tables() const override;
+    std::vector<ChannelChoice> channel_choices() const override { return {}; }
+    std::string current_channel() const override { return {}; }
+    std::optional<ResolvedChannel> resolve_channel(std::string_view) const override { return std::nullopt; }
+    // Every row in stored order, whatever the channel.
+    CatalogResult<grid::GridData> read_table(std::string_view table, std::string_view channel) override;
+    // The rows of the detail table whose link cell reads as the parent id, in stored order.
+    CatalogResult<grid::GridData> read_detail_table(std::string_view table, std::int64_t parent,
+                                                    std::string_view channel) override;
+    std::optional<domain::DateTime> last_update(std::string_view table, std::string_view channel) override;
+    CatalogResult<RightsSnapshot> users_and_rights() override { return RightsSnapshot{users_, rights_}; }
+    std::optional<std::string> source_path(std::int64_t) override { return std::nullopt; }
+    CatalogResult<DeleteOutcome> delete_elements(const DeleteRequest&) override {
+        return fail(CatalogError::database(std::string(kReadOnly)));
+    }
+    std::string translate(std::string_view text) const override { return std::string(text); }
+    std::string table_name(std::string_view table) const override { return std::string(table); }
+    bool count_file_users(std::string_view, std::string_view) override { return false; }
+    CatalogResult<std::optional<Filter>> read_filter(std::int64_t) override { return std::optional<Filter>(); }
+    std::string database_name() const override { return {}; }
+    void reload_channels() override {}
+    void set_length_zeroes(bool) override {}
+    std::optional<std::string> ref_channel(std::string_view, std::string_view) const override { return std::nullopt; }
+
+private:
+    // The first table whose name equals the asked one with ASCII case folded.
+    const MemoryTable* find(std::string_view name) const;
+
+    std::vector<MemoryTable> tables_;
+    std::vector<UserAccount> users_;
+    std::vector<UserRight> rights_;
+};
+
+}  // namespace nuv::catalog::memory

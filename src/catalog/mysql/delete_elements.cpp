@@ -1,0 +1,292 @@
+#include "catalog/mysql/delete_elements.hpp"
+
+#include "catalog/lib/root_path.hpp"
+#include "catalog/mysql/delete_rules.hpp"
+#include "catalog/mysql/mysql_catalog.hpp"
+#include "catalog/mysql/table_names.hpp"
+#include "catalog/mysql/where_used.hpp"
+#include "catalog/number_list.hpp"
+#include "catalog/record_name.hpp"
+#include "db/last_update.hpp"
+#include "db/locks.hpp"
+#include "db/row_values.hpp"
+#include "db/transaction.hpp"
+#include "domain/text.hpp"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <map>
+#include <optional>
+#include <set>
+#include <unordered_map>
+#include <vector>
+
+namespace nuv::catalog::mysql {
+
+namespace {
+
+constexpr std::uint8_t kDeleteLogKind = 7;
+constexpr std::string_view kMetadataFolder = "METADATA\\";
+
+// What the deletion reads of a record (texts; a missing column or NULL is the empty text).
+struct Record {
+    std::string name;
+    std::string channel;
+    ElementMedia media;
+    std::string image;
+    std::string description;
+};
+
+bool in_metadata_folder(std::string_view path) {
+    return domain::ascii_upper(path).find(kMetadataFolder) != std::string::npos;
+}
+
+// The media sources' root folders by their ID text.
+using SourceRoots = std::unordered_map<std::string, std::string>;
+
+std::optional<std::string> root_of(const SourceRoots& roots, std::string_view source) {
+    const auto found = roots.find(std::string(domain::trim_white_space(source)));
+    if (found == roots.end()) return std::nullopt;
+    return found->second;
+}
+
+class Deletion {
+public:
+    Deletion(MysqlCatalog& catalog, const DeleteRequest& request, std::string table, const DeletePlan& plan)
+        : catalog_(catalog),
+          request_(request),
+          table_(std::move(table)),
+          sql_table_(fmt::format("{}_{}", catalog.prefix(), table_)),
+          plan_(plan),
+          ids_(distinct_numbers(request.ids)) {}
+
+    CatalogResult<DeleteOutcome> run();
+
+private:
+    std::vector<UsageScanTable> kept_scan_tables();
+    UsageLabels usage_labels(std::span<const UsageScanTable> scans) const;
+    CatalogResult<SourceRoots> read_sources(db::Connection& conn);
+    CatalogResult<std::map<std::int64_t, Record>> read_records(db::Connection& conn);
+    CatalogResult<void> delete_record(db::Connection& conn, std::int64_t id, const Record& record,
+                                      const SourceRoots& roots);
+    CatalogResult<void> delete_links(db::Connection& conn, std::int64_t id, const Record& record,
+                                     const SourceRoots& roots);
+
+    bool present(std::string_view table) const {
+        return table_exists(catalog_.prefix(), catalog_.present_tables(), table);
+    }
+    void log(std::string channel, std::string text) {
+        outcome_.log.push_back({std::move(channel), std::move(text), kDeleteLogKind});
+    }
+    bool listed(const file_ref::Path& path) const {
+        return std::any_of(outcome_.files.begin(), outcome_.files.end(), [&](const EventsFileRef& file) {
+            const auto* listed_path = std::get_if<file_ref::Path>(&file);
+            return listed_path && listed_path->full() == path.full();
+        });
+    }
+
+    MysqlCatalog& catalog_;
+    const DeleteRequest& request_;
+    const std::string table_;      // lower case
+    const std::string sql_table_;  // "{prefix}_{table}", without backticks
+    const DeletePlan& plan_;
+    std::vector<std::int64_t> ids_;  // without repeats, in request order
+    DeleteOutcome outcome_;
+    std::set<std::string> stamp_keys_;       // link tables' keys, touched in byte order
+    std::set<std::string> stamped_channels_;  // channels of the deleted records
+};
+
+std::vector<UsageScanTable> Deletion::kept_scan_tables() {
+    const UsageClass& usage = plan_.usage_class;
+    const std::string_view column = usage.kind == UsageKind::Property      ? "Props"
+                                    : usage.kind == UsageKind::ContentType ? "Content"
+                                    : usage.kind == UsageKind::Lookup      ? usage.column
+                                                                           : "Source";
+    std::vector<UsageScanTable> kept;
+    for (const UsageScanTable& scan : usage_scan_tables(usage)) {
+        if (!present(scan.table)) continue;
+        if (table_has_column(catalog_, fmt::format("{}_{}", catalog_.prefix(), scan.table), column))
+            kept.push_back(scan);
+    }
+    return kept;
+}
+
+UsageLabels Deletion::usage_labels(std::span<const UsageScanTable> scans) const {
+    UsageLabels labels;
+    for (std::string_view key : {"Clock", "Playlist", "Filter", "Template", "Calendar events"})
+        labels.emplace(key, catalog_.translate(key));
+    for (const UsageScanTable& scan : scans) labels.emplace(scan.caption, catalog_.translate(scan.caption));
+    return labels;
+}
+
+CatalogResult<SourceRoots> Deletion::read_sources(db::Connection& conn) {
+    SourceRoots roots;
+    if (!present("source")) return roots;
+    db::Rows rows =
+        NUV_TRY(conn.query(fmt::format("SELECT ID, Path FROM {}", table_sql_name(catalog_.prefix(), "source"))));
+    const db::ColumnRef id = rows.column("ID");
+    const db::ColumnRef path = rows.column("Path");
+    for (db::Row row : rows)
+        roots.emplace(db::column_text(row, id).value_or(""), db::column_text(row, path).value_or(""));
+    return roots;
+}
+
+CatalogResult<std::map<std::int64_t, Record>> Deletion::read_records(db::Connection& conn) {
+    db::Rows rows = NUV_TRY(conn.query(fmt::format("SELECT * FROM {} WHERE ID IN ({})",
+                                                   table_sql_name(catalog_.prefix(), table_), db::join_ids(ids_))));
+    const auto column = [&rows](std::string_view name) { return rows.column(name); };
+    const db::ColumnRef id = column("ID"), first = column(plan_.first_name_column),
+                        second = plan_.second_name_column.empty() ? db::ColumnRef::none()
+                                                                  : column(plan_.second_name_column),
+                        channel = column("CHANNEL"), title = column("TITLE"), source = column("SOURCE"),
+                        file_name = column("FILENAME"), audio = column("FILEAUDIO"), radio = column("RADIOFILEAUDIO"),
+                        universal = column("ID_UNIVERSAL"), image = column("IMAGE"),
+                        description = column("DESCRIPTION");
+    const auto read = [](const db::Row& row, db::ColumnRef ref) { return db::column_text(row, ref).value_or(""); };
+    std::map<std::int64_t, Record> records;
+    for (db::Row row : rows) {
+        records[db::column_i64(row, id)] = Record{
+            join_name_parts(read(row, first), read(row, second)), read(row, channel),
+            ElementMedia{read(row, title), read(row, source), read(row, file_name), read(row, audio), read(row, radio),
+                         read(row, universal)},
+            read(row, image), read(row, description)};
+    }
+    return records;
+}
+
+CatalogResult<void> Deletion::delete_record(db::Connection& conn, std::int64_t id, const Record& record,
+                                            const SourceRoots& roots) {
+    log(record.channel, fmt::format("Remove element from {}: {}", sql_table_, record.name));
+    if (plan_.has_media && table_ != "shows" && table_ != "programs")
+        outcome_.media.push_back(record.media);
+    if (has_channel_stamps(table_)) stamped_channels_.insert(record.channel.empty() ? "CMN" : record.channel);
+    if (plan_.has_images && in_metadata_folder(record.image)) {
+        // Still counted while the other rows of this call are in the table: an image that
+        // another row names stays, also when that row goes too.
+        const auto users = NUV_TRY(conn.query_i64(
+            fmt::format("SELECT COUNT(*) FROM {} WHERE IMAGE=?", table_sql_name(catalog_.prefix(), table_)),
+            {record.image}));
+        const file_ref::Path image =
+            metadata_image(lib::resolve_root_path(record.image, root_of(roots, record.media.source)));
+        if (users.value_or(0) <= 1 && !listed(image)) outcome_.files.push_back(image);
+    }
+    log(record.channel, "Remove executed");
+    outcome_.deleted.push_back(id);
+    return delete_links(conn, id, record, roots);
+}
+
+CatalogResult<void> Deletion::delete_links(db::Connection& conn, std::int64_t id, const Record& record,
+                                           const SourceRoots& roots) {
+    std::string channel = record.channel;
+    for (const LinkRule& link : plan_.links) {
+        if (!present(link.table)) continue;
+        const std::string link_sql = fmt::format("{}_{}", catalog_.prefix(), link.table);
+        const std::string condition = expand_link_condition(link, catalog_.prefix(), table_, id);
+        std::vector<file_ref::Path> images;
+        if (link.parent) {
+            // Every column of the segments, so that a table without one of the media columns
+            // still reads (the column is then empty).
+            std::string segment_condition = condition;
+            domain::replace_all(segment_condition, "ID_ELEMENT", "s.ID_ELEMENT");
+            db::Rows rows = NUV_TRY(conn.query(fmt::format(
+                "SELECT p.SOURCE AS parent_source, s.* FROM {} s LEFT JOIN {} p ON s.ID_ELEMENT=p.ID WHERE {}",
+                db::quote_ident(link_sql), table_sql_name(catalog_.prefix(), *link.parent), segment_condition)));
+            const db::ColumnRef source = rows.column("parent_source"), file_name = rows.column("FILENAME"),
+                                image = rows.column("IMAGE"), audio = rows.column("FILEAUDIO"),
+                                radio = rows.column("RADIOFILEAUDIO");
+            for (db::Row row : rows) {
+                const auto read = [&row](db::ColumnRef column) { return db::column_text(row, column).value_or(""); };
+                if (plan_.has_media)
+                    outcome_.media.push_back(
+                        {record.name, read(source), read(file_name), read(audio), read(radio), ""});
+                if (const std::string path = read(image); in_metadata_folder(path))
+                    images.push_back(metadata_image(lib::resolve_root_path(path, root_of(roots, read(source)))));
+            }
+        }
+        const std::uint64_t removed =
+            NUV_TRY(conn.execute(fmt::format("DELETE FROM {} WHERE {}", db::quote_ident(link_sql), condition)));
+        if (removed == 0) continue;
+        log(channel, fmt::format("Remove element to link table {} {} Rows removed {}", link_sql, condition, removed));
+        if (has_channel_stamps(link.table)) {
+            if (channel.empty()) channel = "CMN";
+            stamp_keys_.insert(fmt::format("{}:{}", link_sql, channel));
+        }
+        stamp_keys_.insert(link_sql);
+        if (link.table == "events") outcome_.files.push_back(file_ref::ElementEvents{sql_table_, channel, id});
+        for (file_ref::Path& image : images) outcome_.files.push_back(std::move(image));
+    }
+    if (plan_.list_kind) {
+        const auto& channels = catalog_.channels();
+        if (std::any_of(channels.begin(), channels.end(),
+                        [&](const db::Channel& known) { return known.acronym == record.channel; }))
+            outcome_.files.push_back(
+                file_ref::NamedList{record.channel, std::string(*plan_.list_kind), record.description});
+    }
+    return {};
+}
+
+CatalogResult<DeleteOutcome> Deletion::run() {
+    if (ids_.empty()) return DeleteOutcome{};
+    const std::vector<UsageScanTable> scans = kept_scan_tables();
+    const UsageLabels labels = usage_labels(scans);
+
+    db::PooledConnection pooled = NUV_TRY(catalog_.pool().acquire());
+    db::Connection& conn = *pooled;
+    const SourceRoots roots = NUV_TRY(read_sources(conn));
+    const std::map<std::int64_t, Record> records = NUV_TRY(read_records(conn));
+
+    std::vector<std::int64_t> candidates;
+    for (std::int64_t id : ids_) {
+        const auto record = records.find(id);
+        if (record == records.end()) continue;
+        if (NUV_TRY(db::locks::locked_by_other(conn, sql_table_, id, request_.lock_name)))
+            outcome_.refused.push_back({record->second.name, "in modifica su un altro computer", id});
+        else
+            candidates.push_back(id);
+    }
+    const UsageQuery usage_query{candidates, sql_table_, plan_.usage_class, scans, &labels, request_.reference_time};
+    const Usages usages = NUV_TRY(find_usages(conn, catalog_, usage_query));
+
+    db::Transaction transaction = NUV_TRY(db::Transaction::begin(conn));
+    for (std::int64_t id : candidates) {
+        const Record& record = records.at(id);
+        if (const auto usage = usages.find(id); usage != usages.end()) {
+            log(record.channel, fmt::format("Remove not executed because element used : {}", usage->second));
+            outcome_.refused.push_back({record.name, fmt::format("usato da {}", usage->second), id});
+            continue;
+        }
+        NUV_TRY(delete_record(transaction.connection(), id, record, roots));
+    }
+    if (!outcome_.deleted.empty()) {
+        NUV_TRY(transaction.connection().execute(fmt::format("DELETE FROM {} WHERE ID IN ({})",
+                                                             table_sql_name(catalog_.prefix(), table_),
+                                                             db::join_ids(outcome_.deleted))));
+        for (const std::string& channel : stamped_channels_)
+            stamp_keys_.insert(fmt::format("{}:{}", sql_table_, channel));
+        stamp_keys_.insert(sql_table_);
+        for (const std::string& key : stamp_keys_)
+            NUV_TRY(db::last_update::touch(transaction.connection(), key, request_.lock_name));
+    }
+    NUV_TRY(transaction.commit());
+    return std::move(outcome_);
+}
+
+}  // namespace
+
+file_ref::Path metadata_image(std::string_view path) {
+    const std::size_t at = domain::ascii_upper(path).rfind(kMetadataFolder);
+    if (at == std::string::npos) return {"", std::string(path)};
+    const std::size_t name_at = at + kMetadataFolder.size();
+    return {std::string(path.substr(0, name_at)), std::string(path.substr(name_at))};
+}
+
+CatalogResult<DeleteOutcome> delete_elements(MysqlCatalog& catalog, const DeleteRequest& request) {
+    NUV_TRY(check_table(catalog.tables(), request.table));
+    std::string table = domain::ascii_lower(request.table);
+    const std::optional<DeletePlan> plan = delete_plan(table);
+    if (!plan) return fail(CatalogError::database(fmt::format("la cancellazione da {} non è nel port", table)));
+    return Deletion(catalog, request, std::move(table), *plan).run();
+}
+
+}  // namespace nuv::catalog::mysql

@@ -1,0 +1,23 @@
+#pragma once
+// Deleting records of a catalog table (Catalog::delete_elements on the MySQL backend): the
+// records that another computer holds locked or that are still used elsewhere stay, each
+// with its reason; the others go with their link rows in one transaction, which also writes
+// the change stamps, so a failure anywhere leaves every table as it was.
+
+#include "catalog/catalog_error.hpp"
+#include "catalog/deletion.hpp"
+
+#include <string>
+#include <string_view>
+
+namespace nuv::catalog::mysql {
+
+class MysqlCatalog;
+
+CatalogResult<DeleteOutcome> delete_elements(MysqlCatalog& catalog, const DeleteRequest& request);
+
+// An image path found in a metadata folder, split after the last "METADATA\" (any letter
+// case) into its folder and the name in it; without such a folder the whole path is the name.
+file_ref::Path metadata_image(std::string_view path);
+
+}  // namespace nuv::catalog::mysql

@@ -1,0 +1,101 @@
+// Stored media paths under a source's root, and the small recognisers beside them: media
+// file names of records, song-code prefixes, the new rule, the playlist import type.
+
+#include "catalog/code_order.hpp"
+#include "catalog/filters/filter_records.hpp"
+#include "catalog/lib/root_path.hpp"
+#include "catalog/media_files.hpp"
+#include "catalog/playlist_import.hpp"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace nuv::catalog;
+using nuv::domain::Value;
+
+TEST(StoredPaths, ResolvingAgainstTheRoot) {
+    struct Case {
+        std::string stored;
+        std::optional<std::string> root;
+        std::string expected;
+    };
+    const std::string media = "D:\\Media";
+    const std::vector<Case> cases = {
+        {"sub\\a.mp3", media, "D:\\Media\\sub\\a.mp3"},
+        {"\\sub\\a.mp3", media, "D:\\Media\\sub\\a.mp3"},
+        {"\\\\\\sub\\a.mp3", media, "\\\\\\sub\\a.mp3"},  // a network path stays
+        {"d:\\media\\sub\\a.mp3", media, "D:\\Media\\sub\\a.mp3"},  // the root as given
+        {"C:\\Other\\a.mp3", media, "C:\\Other\\a.mp3"},
+        {"\\\\server\\share\\a.mp3", media, "\\\\server\\share\\a.mp3"},
+        {"/srv/a.mp3", media, "/srv/a.mp3"},
+        {"D:\\Media", media, "D:\\Media\\"},
+        {"a.mp3", media, "D:\\Media\\a.mp3"},  // shorter than the root
+        {"D:\\Med", media, "D:\\Med"},
+        {"sub\\a.mp3", "D:\\Media\\", "D:\\Media\\sub\\a.mp3"},
+        {"D:\\Media\\sub\\a.mp3", "D:\\Media\\", "D:\\Media\\sub\\a.mp3"},
+        {"sub\\a.mp3", std::nullopt, "sub\\a.mp3"},
+        {"sub\\a.mp3", "", "sub\\a.mp3"},
+        // The root is a folder, not a text prefix: D:\MediaOld is another folder.
+        {"D:\\MediaOld\\a.mp3", media, "D:\\MediaOld\\a.mp3"},
+        {"d:\\mediaold\\a.mp3", media, "d:\\mediaold\\a.mp3"},
+        {"MediaOld\\a.mp3", "Media", "Media\\MediaOld\\a.mp3"},
+        {"D:\\Media/sub/a.mp3", media, "D:\\Media/sub/a.mp3"},  // the rest begins with "/"
+        // A first character of several bytes is no drive letter.
+        {"é:\\a.mp3", media, "D:\\Media\\é:\\a.mp3"},
+        {"x:\\a.mp3", media, "x:\\a.mp3"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(lib::resolve_root_path(c.stored, c.root), c.expected)
+            << c.stored << " under " << c.root.value_or("-");
+}
+
+TEST(StoredPaths, MediaFileNamesOfRecords) {
+    const std::vector<FieldMap> records = {
+        {{"filename", Value::text("  a.mp3 ")}, {"radiofileaudio", Value::text("r.wav")}, {"title", Value::text("x")}},
+        {{"fileaudio", Value::text("")}, {"filename", Value::integer(12)}},
+        {{"FileName", Value::text("not lower case")}},
+    };
+    EXPECT_EQ(media_file_names(records), (std::vector<std::string>{"a.mp3", "r.wav", "12", ""}));
+    EXPECT_TRUE(media_file_names({}).empty());
+}
+
+TEST(StoredPaths, SongCodePrefixes) {
+    const std::vector<std::pair<std::string, bool>> cases = {
+        {"", true},           {"song-123", false}, {"SONG-1", false},   {"Song-", false},
+        {"canfonti-9", false}, {"SONG123", true},  {"CANFONTI", true},  {" SONG-1", true},
+        {"SONGS-1", true},
+    };
+    for (const auto& [code, lacks] : cases) EXPECT_EQ(lacks_song_prefix(code), lacks) << code;
+}
+
+TEST(StoredPaths, NewRule) {
+    const Rule rule = new_rule_record();
+    EXPECT_EQ(rule.channel, "");
+    EXPECT_EQ(rule.description, "");
+    EXPECT_EQ(rule.from, "songs");
+    EXPECT_TRUE(rule.important);
+    EXPECT_TRUE(rule.details.empty());
+}
+
+TEST(StoredPaths, PlaylistImportKinds) {
+    const std::vector<std::pair<std::string, std::optional<std::uint8_t>>> cases = {
+        {"", 0},         {"1", 1},         {"TEMP", 2},       {"TEMPN", 3},         {"ONLYSONG", 4},
+        {"COMPLETE", 5}, {"temp", std::nullopt}, {"2", std::nullopt}, {"TEMP ", std::nullopt},
+    };
+    for (const auto& [type, kind] : cases) {
+        PlaylistImportSettings settings{"\\\\pc\\import", type, true, false, -3, 12};
+        const auto mode = playlist_import_kind(settings);
+        if (!kind) {
+            EXPECT_EQ(mode, std::nullopt) << type;
+            continue;
+        }
+        EXPECT_EQ(mode, (PlaylistImportMode{-3, 12, *kind, true, false})) << type;
+    }
+}
+
+}  // namespace
