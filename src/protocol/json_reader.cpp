@@ -204,6 +204,18 @@ Result<void, ReadError> JsonReader::close_array() {
     return fail(error_at_peek("trailing characters"));
 }
 
+Result<void, ReadError> JsonReader::close_object() {
+    skip_white_space();
+    if (at_end()) return fail(error_at_peek("EOF while parsing an object"));
+    if (peek() == '}') {
+        ++index_;
+        leave_nesting();
+        return {};
+    }
+    if (peek() == ',') return fail(error_at_peek("trailing comma"));
+    return fail(error_at_peek("trailing characters"));
+}
+
 Result<JsonValue, ReadError> JsonReader::parse_array(const TagWatch* watch) {
     NUV_TRY(begin_array());
     JsonValue::Array items;

@@ -53,9 +53,11 @@ public:
     // begin_member_value reads the colon before the member's value.
     Result<std::optional<std::string>, ReadError> next_key(bool first);
     Result<void, ReadError> begin_member_value();
-    // The array must end here: its closing bracket, or "trailing comma" or "trailing
-    // characters" for anything more.
+    // The array or object must end here: its closing bracket, or "trailing comma" or
+    // "trailing characters" for anything more (the comma after an array's last element is
+    // read, that of an object is not).
     Result<void, ReadError> close_array();
+    Result<void, ReadError> close_object();
 
 private:
     static constexpr int kDepthLimit = 128;
