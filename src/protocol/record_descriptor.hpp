@@ -139,7 +139,12 @@ using VariantOf = typename VariantOfList<Listed...>::type;
 //                   NUV_UNION_FORMS(NUV_SPOT_TYPES) form; };
 //     NUV_DEFINE_UNION(Spot, "type", NUV_SPOT_TYPES)   // in namespace nuv::protocol
 //
-// Every such union also takes a form's declaration index in place of its name.
+// Every such union also takes a form's declaration index in place of its name. The forms
+// are nested aggregates without member initialisers (a nested class's initialisers cannot
+// be used before its enclosing class is complete, and the variant needs its first form
+// default-constructible): a form read from the wire starts value-initialised, so the wire
+// default of a defaulted member is zero, false, empty or none unless its declaration
+// gives another.
 #define NUV_UNION_ALTERNATIVE(variant, wire_name) variant,
 #define NUV_UNION_FORMS(LIST) ::nuv::protocol::VariantOf<LIST(NUV_UNION_ALTERNATIVE) void>
 #define NUV_DEFINE_UNION(Union, tag_name, LIST)                                    \
