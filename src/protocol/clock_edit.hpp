@@ -1,13 +1,12 @@
 #pragma once
 // One edit of a clock (or a show's clock) open in an editor tab ("edit" of the command
 // "clock_edit"), tagged by "op". Keys are the ids the open clock gives its rows, not
-// catalog ids; positions ("at") index its rows. Numbers are kept as sent: the clock editor
-// decides what a block type, a mode or a segment number outside its range does.
+// catalog ids. Numbers are kept as sent: the clock editor decides what a block type, a
+// mode or a segment number outside its range does.
 
 #include "domain/result.hpp"
-#include "domain/value.hpp"
+#include "protocol/edit_forms.hpp"
 #include "protocol/json_value.hpp"
-#include "protocol/note_form.hpp"
 #include "protocol/read_error.hpp"
 #include "protocol/record_descriptor.hpp"
 #include "protocol/wire_types.hpp"
@@ -15,7 +14,6 @@
 #include <cstdint>
 #include <optional>
 #include <string>
-#include <vector>
 
 namespace nuv::protocol {
 
@@ -40,35 +38,12 @@ namespace nuv::protocol {
     X(Segment, "segment")
 
 struct ClockEdit {
-    // Rows for the catalog rows `ids` of `table`, at `at`.
-    struct Insert {
-        std::string table;
-        std::vector<domain::Value> ids;
-        Count at;
-        // Rows from "rules" go in as notes that switch the rule off.
-        bool rule_off;
-
-        friend bool operator==(const Insert&, const Insert&) = default;
+    struct Insert : edit::InsertedRows {
+        bool rule_off;  // rows from "rules" go in as notes that switch the rule off
     };
-    struct Replace {
-        std::int64_t key;
-        std::string table;
-        domain::Value id;
-
-        friend bool operator==(const Replace&, const Replace&) = default;
-    };
-    struct Note {
-        NoteForm form;
-        Count at;
-
-        friend bool operator==(const Note&, const Note&) = default;
-    };
-    struct ReplaceNote {
-        std::int64_t key;
-        NoteForm form;
-
-        friend bool operator==(const ReplaceNote&, const ReplaceNote&) = default;
-    };
+    struct Replace : edit::ReplacedRow {};
+    struct Note : edit::NewNote {};
+    struct ReplaceNote : edit::ReplacedNote {};
     // A row of the block `name` at `at`, or in place of the row `key` when given.
     struct Block {
         std::string name;
@@ -76,82 +51,28 @@ struct ClockEdit {
         std::int64_t days;
         Count at;
         std::optional<std::int64_t> key;
-
-        friend bool operator==(const Block&, const Block&) = default;
     };
-    struct Move {
-        std::vector<std::int64_t> keys;
-        Count at;
-
-        friend bool operator==(const Move&, const Move&) = default;
-    };
-    struct Delete {
-        std::vector<std::int64_t> keys;
-
-        friend bool operator==(const Delete&, const Delete&) = default;
-    };
-    struct Copy {
-        std::vector<std::int64_t> keys;
-
-        friend bool operator==(const Copy&, const Copy&) = default;
-    };
-    struct Cut {
-        std::vector<std::int64_t> keys;
-
-        friend bool operator==(const Cut&, const Cut&) = default;
-    };
-    struct Paste {
-        Count at;
-
-        friend bool operator==(const Paste&, const Paste&) = default;
-    };
-    struct Substitute {
-        std::vector<std::int64_t> keys;
-
-        friend bool operator==(const Substitute&, const Substitute&) = default;
-    };
+    struct Move : edit::MovedRows {};
+    struct Delete : edit::RowKeys {};
+    struct Copy : edit::RowKeys {};
+    struct Cut : edit::RowKeys {};
+    struct Paste : edit::RowPosition {};
+    struct Substitute : edit::RowKeys {};
     // The flag switches of one row.
-    struct Chain {
-        std::int64_t key;
-
-        friend bool operator==(const Chain&, const Chain&) = default;
-    };
-    struct Adjustable {
-        std::int64_t key;
-
-        friend bool operator==(const Adjustable&, const Adjustable&) = default;
-    };
-    struct Suspended {
-        std::int64_t key;
-
-        friend bool operator==(const Suspended&, const Suspended&) = default;
-    };
-    struct ModifiedByUser {
-        std::int64_t key;
-
-        friend bool operator==(const ModifiedByUser&, const ModifiedByUser&) = default;
-    };
-    struct ExecutionMode {
-        std::int64_t key;
-        std::int64_t mode;
-
-        friend bool operator==(const ExecutionMode&, const ExecutionMode&) = default;
-    };
-    struct Refresh {
-        friend bool operator==(const Refresh&, const Refresh&) = default;
-    };
+    struct Chain : edit::RowKey {};
+    struct Adjustable : edit::RowKey {};
+    struct Suspended : edit::RowKey {};
+    struct ModifiedByUser : edit::RowKey {};
+    struct ExecutionMode : edit::RowMode {};
+    struct Refresh {};
     // The note "SEGMENT #number" in a show's clock at `at`, or in place of the row `key`.
     struct Segment {
         std::int64_t number;
         Count at;
         std::optional<std::int64_t> key;
-
-        friend bool operator==(const Segment&, const Segment&) = default;
     };
 
     NUV_UNION_FORMS(NUV_CLOCK_EDIT_OPS) form;
-
-    friend bool operator==(const ClockEdit&, const ClockEdit&) = default;
 };
 
 NUV_DEFINE_UNION(ClockEdit, "op", NUV_CLOCK_EDIT_OPS)

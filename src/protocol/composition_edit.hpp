@@ -1,11 +1,10 @@
 #pragma once
 // One edit of a composition open in an editor tab ("edit" of the command
-// "composition_edit"), tagged by "op". Keys are the composition grid's row ids; positions
-// ("at") index its rows as they stand before the edit. Codes, modes and cell texts are
-// kept as sent for the composition editor to check.
+// "composition_edit"), tagged by "op". Codes, modes and cell texts are kept as sent for
+// the composition editor to check.
 
 #include "domain/result.hpp"
-#include "domain/value.hpp"
+#include "protocol/edit_forms.hpp"
 #include "protocol/json_value.hpp"
 #include "protocol/read_error.hpp"
 #include "protocol/record_descriptor.hpp"
@@ -13,7 +12,6 @@
 
 #include <cstdint>
 #include <string>
-#include <vector>
 
 namespace nuv::protocol {
 
@@ -29,64 +27,31 @@ namespace nuv::protocol {
     X(Refresh, "refresh")
 
 struct CompositionEdit {
-    // The rows `ids` of the library table `table` at `at`.
-    struct Insert {
-        std::string table;
-        std::vector<domain::Value> ids;
-        Count at;
-
-        friend bool operator==(const Insert&, const Insert&) = default;
-    };
+    // Positions count the rows as they stand before the edit.
+    struct Insert : edit::InsertedRows {};
     // A row of the playout command `command` at `at`.
     struct Command {
         std::string command;
         Count at;
-
-        friend bool operator==(const Command&, const Command&) = default;
     };
-    struct Move {
-        std::vector<std::int64_t> keys;
-        Count at;
-
-        friend bool operator==(const Move&, const Move&) = default;
-    };
-    struct Delete {
-        std::vector<std::int64_t> keys;
-
-        friend bool operator==(const Delete&, const Delete&) = default;
-    };
+    struct Move : edit::MovedRows {};
+    struct Delete : edit::RowKeys {};
     // The chain and automatic-gain switches of one row.
-    struct Chain {
-        std::int64_t key;
-
-        friend bool operator==(const Chain&, const Chain&) = default;
-    };
-    struct Agc {
-        std::int64_t key;
-
-        friend bool operator==(const Agc&, const Agc&) = default;
-    };
+    struct Chain : edit::RowKey {};
+    struct Agc : edit::RowKey {};
     struct Mode {
         std::int64_t key;
         std::string mode;
-
-        friend bool operator==(const Mode&, const Mode&) = default;
     };
     // The text typed into the cell of `column` in the row `key`.
     struct Cell {
         std::int64_t key;
         std::string column;
         std::string text;
-
-        friend bool operator==(const Cell&, const Cell&) = default;
     };
-    struct Refresh {
-        friend bool operator==(const Refresh&, const Refresh&) = default;
-    };
+    struct Refresh {};
 
     NUV_UNION_FORMS(NUV_COMPOSITION_EDIT_OPS) form;
-
-    friend bool operator==(const CompositionEdit&, const CompositionEdit&) = default;
 };
 
 NUV_DEFINE_UNION(CompositionEdit, "op", NUV_COMPOSITION_EDIT_OPS)

@@ -25,22 +25,14 @@ struct Spot {
     struct Time {
         std::int64_t time;
         bool relative;  // false: an absolute time
-
-        friend bool operator==(const Time&, const Time&) = default;
     };
     // No fixed position.
-    struct Generic {
-        friend bool operator==(const Generic&, const Generic&) = default;
-    };
+    struct Generic {};
     struct Label {
         std::string text;
-
-        friend bool operator==(const Label&, const Label&) = default;
     };
 
     NUV_UNION_FORMS(NUV_SPOT_TYPES) form;
-
-    friend bool operator==(const Spot&, const Spot&) = default;
 };
 
 NUV_DEFINE_UNION(Spot, "type", NUV_SPOT_TYPES)
@@ -66,57 +58,37 @@ struct NoteForm {
     struct Description {
         std::string text;
         std::int64_t length;
-
-        friend bool operator==(const Description&, const Description&) = default;
     };
     struct StopSet {
         std::int64_t start;
         std::int64_t end;
         bool relative;
         std::optional<std::int64_t> correction;  // none: the channel's own time correction
-
-        friend bool operator==(const StopSet&, const StopSet&) = default;
     };
     struct TimeSet {
         std::int64_t time;
         bool relative;
-
-        friend bool operator==(const TimeSet&, const TimeSet&) = default;
     };
     struct TimeSignal {
         std::string category;
-
-        friend bool operator==(const TimeSignal&, const TimeSignal&) = default;
     };
     struct AdvSpace {
         Spot spot;
         std::int64_t length;
-
-        friend bool operator==(const AdvSpace&, const AdvSpace&) = default;
     };
     struct Break {
         Spot spot;
         std::int64_t length;
-
-        friend bool operator==(const Break&, const Break&) = default;
     };
-    struct WaitUser {
-        friend bool operator==(const WaitUser&, const WaitUser&) = default;
-    };
+    struct WaitUser {};
     struct VoiceOver {
         std::string text;
-
-        friend bool operator==(const VoiceOver&, const VoiceOver&) = default;
     };
     struct BlockBegin {
         std::string text;  // the block's name
-
-        friend bool operator==(const BlockBegin&, const BlockBegin&) = default;
     };
     struct BlockEnd {
         std::string text;
-
-        friend bool operator==(const BlockEnd&, const BlockEnd&) = default;
     };
     struct Announce {
         std::int64_t step;
@@ -125,20 +97,14 @@ struct NoteForm {
         std::string description;
         std::string group;
         std::string category;
-
-        friend bool operator==(const Announce&, const Announce&) = default;
     };
     struct ClockEvents {
         std::int64_t time;
         bool relative;
         std::int64_t length;
-
-        friend bool operator==(const ClockEvents&, const ClockEvents&) = default;
     };
 
     NUV_UNION_FORMS(NUV_NOTE_FORM_KINDS) form;
-
-    friend bool operator==(const NoteForm&, const NoteForm&) = default;
 };
 
 NUV_DEFINE_UNION(NoteForm, "kind", NUV_NOTE_FORM_KINDS)

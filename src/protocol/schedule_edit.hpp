@@ -1,19 +1,14 @@
 #pragma once
 // One edit of a channel's day open in a schedule tab ("edit" of the command
-// "schedule_edit"), tagged by "op". Keys are the row ids of the open day; positions
-// ("at") index its row list and are kept as sent: the schedule model bounds them.
+// "schedule_edit"), tagged by "op".
 
 #include "domain/result.hpp"
-#include "domain/value.hpp"
+#include "protocol/edit_forms.hpp"
 #include "protocol/json_value.hpp"
-#include "protocol/note_form.hpp"
 #include "protocol/read_error.hpp"
 #include "protocol/record_descriptor.hpp"
-#include "protocol/wire_types.hpp"
 
 #include <cstdint>
-#include <string>
-#include <vector>
 
 namespace nuv::protocol {
 
@@ -48,123 +43,40 @@ NUV_DEFINE_CHOICE(InvalidRowsChoice, NUV_INVALID_ROWS_CHOICES)
     X(Undo, "undo")
 
 struct ScheduleEdit {
-    // New rows for the elements `ids` of `table`, at `at`.
-    struct Insert {
-        std::string table;
-        std::vector<domain::Value> ids;
-        Count at;
+    struct Insert : edit::InsertedRows {
         InvalidRowsChoice invalid;
-
-        friend bool operator==(const Insert&, const Insert&) = default;
     };
-    // The row `key` made again for the element `id` of `table`, keeping its row id.
-    struct Replace {
-        std::int64_t key;
-        std::string table;
-        domain::Value id;
+    // Keeps the row's id.
+    struct Replace : edit::ReplacedRow {
         InvalidRowsChoice invalid;
-
-        friend bool operator==(const Replace&, const Replace&) = default;
     };
-    struct Note {
-        NoteForm form;
-        Count at;
-
-        friend bool operator==(const Note&, const Note&) = default;
-    };
-    struct ReplaceNote {
-        std::int64_t key;
-        NoteForm form;
-
-        friend bool operator==(const ReplaceNote&, const ReplaceNote&) = default;
-    };
-    struct Move {
-        std::vector<std::int64_t> keys;
-        Count at;
-
-        friend bool operator==(const Move&, const Move&) = default;
-    };
-    struct Delete {
-        std::vector<std::int64_t> keys;
-
-        friend bool operator==(const Delete&, const Delete&) = default;
-    };
-    struct Copy {
-        std::vector<std::int64_t> keys;
-
-        friend bool operator==(const Copy&, const Copy&) = default;
-    };
-    struct Cut {
-        std::vector<std::int64_t> keys;
-
-        friend bool operator==(const Cut&, const Cut&) = default;
-    };
-    struct Paste {
-        Count at;
-
-        friend bool operator==(const Paste&, const Paste&) = default;
-    };
+    struct Note : edit::NewNote {};
+    struct ReplaceNote : edit::ReplacedNote {};
+    struct Move : edit::MovedRows {};
+    struct Delete : edit::RowKeys {};
+    struct Copy : edit::RowKeys {};
+    struct Cut : edit::RowKeys {};
+    struct Paste : edit::RowPosition {};
     // The rows `keys` replaced by the clipboard's rows.
-    struct Substitute {
-        std::vector<std::int64_t> keys;
-
-        friend bool operator==(const Substitute&, const Substitute&) = default;
-    };
+    struct Substitute : edit::RowKeys {};
     // The flag switches of one row.
-    struct Adjustable {
-        std::int64_t key;
-
-        friend bool operator==(const Adjustable&, const Adjustable&) = default;
-    };
-    struct Suspended {
-        std::int64_t key;
-
-        friend bool operator==(const Suspended&, const Suspended&) = default;
-    };
-    struct Chain {
-        std::int64_t key;
-
-        friend bool operator==(const Chain&, const Chain&) = default;
-    };
-    struct ModifiedByUser {
-        std::int64_t key;
-
-        friend bool operator==(const ModifiedByUser&, const ModifiedByUser&) = default;
-    };
-    struct IgnoreHourMonth {
-        std::int64_t key;
-
-        friend bool operator==(const IgnoreHourMonth&, const IgnoreHourMonth&) = default;
-    };
-    struct ExecutionMode {
-        std::int64_t key;
-        std::int64_t mode;  // the handler keeps 1 to 9 and takes anything else as 0
-
-        friend bool operator==(const ExecutionMode&, const ExecutionMode&) = default;
-    };
+    struct Adjustable : edit::RowKey {};
+    struct Suspended : edit::RowKey {};
+    struct Chain : edit::RowKey {};
+    struct ModifiedByUser : edit::RowKey {};
+    struct IgnoreHourMonth : edit::RowKey {};
+    struct ExecutionMode : edit::RowMode {};
     // A stop-set note before the row `key`.
-    struct InsertStopset {
-        std::int64_t key;
-
-        friend bool operator==(const InsertStopset&, const InsertStopset&) = default;
-    };
+    struct InsertStopset : edit::RowKey {};
     // The day's start aligned with the end of the day before.
-    struct AlignDay {
-        friend bool operator==(const AlignDay&, const AlignDay&) = default;
-    };
-    struct Refresh {
-        friend bool operator==(const Refresh&, const Refresh&) = default;
-    };
+    struct AlignDay {};
+    struct Refresh {};
     // `steps` edits undone; a negative count redoes.
     struct Undo {
         std::int64_t steps;
-
-        friend bool operator==(const Undo&, const Undo&) = default;
     };
 
     NUV_UNION_FORMS(NUV_SCHEDULE_EDIT_OPS) form;
-
-    friend bool operator==(const ScheduleEdit&, const ScheduleEdit&) = default;
 };
 
 NUV_DEFINE_UNION(ScheduleEdit, "op", NUV_SCHEDULE_EDIT_OPS)

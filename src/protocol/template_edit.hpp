@@ -4,6 +4,7 @@
 // begin-hour texts are kept as sent for the template editor to check.
 
 #include "domain/result.hpp"
+#include "protocol/edit_forms.hpp"
 #include "protocol/json_value.hpp"
 #include "protocol/read_error.hpp"
 #include "protocol/record_descriptor.hpp"
@@ -30,59 +31,30 @@ struct TemplateEdit {
     // The day of the week shown, 1 for Monday to 7 for Sunday.
     struct Day {
         std::int64_t day;
-
-        friend bool operator==(const Day&, const Day&) = default;
     };
     // Clocks added after the day's last one.
     struct Add {
         std::vector<std::int64_t> ids;
-
-        friend bool operator==(const Add&, const Add&) = default;
     };
     // Another clock (`id`) in the row `key`, which keeps its begin hour.
     struct Replace {
         std::int64_t key;
         std::int64_t id;
-
-        friend bool operator==(const Replace&, const Replace&) = default;
     };
     // The row's begin hour as typed.
     struct Begin {
         std::int64_t key;
         std::string text;
-
-        friend bool operator==(const Begin&, const Begin&) = default;
     };
-    struct Delete {
-        std::vector<std::int64_t> keys;
-
-        friend bool operator==(const Delete&, const Delete&) = default;
-    };
-    struct Copy {
-        std::vector<std::int64_t> keys;
-
-        friend bool operator==(const Copy&, const Copy&) = default;
-    };
-    struct Cut {
-        std::vector<std::int64_t> keys;
-
-        friend bool operator==(const Cut&, const Cut&) = default;
-    };
-    struct Paste {
-        friend bool operator==(const Paste&, const Paste&) = default;
-    };
-    struct Substitute {
-        std::vector<std::int64_t> keys;
-
-        friend bool operator==(const Substitute&, const Substitute&) = default;
-    };
-    struct Refresh {
-        friend bool operator==(const Refresh&, const Refresh&) = default;
-    };
+    struct Delete : edit::RowKeys {};
+    struct Copy : edit::RowKeys {};
+    struct Cut : edit::RowKeys {};
+    // The clipboard's rows put in at their own begin hours.
+    struct Paste {};
+    struct Substitute : edit::RowKeys {};
+    struct Refresh {};
 
     NUV_UNION_FORMS(NUV_TEMPLATE_EDIT_OPS) form;
-
-    friend bool operator==(const TemplateEdit&, const TemplateEdit&) = default;
 };
 
 NUV_DEFINE_UNION(TemplateEdit, "op", NUV_TEMPLATE_EDIT_OPS)
