@@ -30,3 +30,21 @@ function(nuv_component name)
   target_include_directories(nuv-${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
   target_link_libraries(nuv-${name} PUBLIC nuv_flags ${ARG_DEPENDS} PRIVATE ${ARG_PRIVATE})
 endfunction()
+
+# nuv_embed_file(target FILE file NAMESPACE nuv::x SYMBOL kName): compiles the bytes of
+# the file into the target as `extern const std::string_view kName` in that namespace,
+# generated again whenever the file changes.
+function(nuv_embed_file target)
+  cmake_parse_arguments(ARG "" "FILE;NAMESPACE;SYMBOL" "" ${ARGN})
+  get_filename_component(input "${ARG_FILE}" ABSOLUTE)
+  get_filename_component(name "${ARG_FILE}" NAME)
+  set(output "${CMAKE_CURRENT_BINARY_DIR}/embedded/${name}.cpp")
+  add_custom_command(
+    OUTPUT "${output}"
+    COMMAND ${CMAKE_COMMAND} -DINPUT=${input} -DOUTPUT=${output} -DNAMESPACE=${ARG_NAMESPACE}
+            -DSYMBOL=${ARG_SYMBOL} -P ${PROJECT_SOURCE_DIR}/cmake/EmbedFile.cmake
+    DEPENDS "${input}" ${PROJECT_SOURCE_DIR}/cmake/EmbedFile.cmake
+    COMMENT "Embedding ${name}"
+    VERBATIM)
+  target_sources(${target} PRIVATE "${output}")
+endfunction()

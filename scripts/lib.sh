@@ -1,12 +1,13 @@
 # Shared by the project's scripts: the Debian packages each needs, and their installation.
 
 # The build and every test of scripts/test. libmariadb3 carries the client's authentication
-# plugins (caching_sha2_password, sha256_password) that a MySQL server may ask for.
+# plugins (caching_sha2_password, sha256_password) that a MySQL server may ask for; tzdata
+# the time zones the local-time tests name.
 NUV_TEST_PACKAGES=(
   g++ cmake ninja-build ccache pkg-config
-  libicu-dev libfmt-dev libmariadb-dev libmariadb3
+  libicu-dev libfmt-dev libmariadb-dev libmariadb3 nlohmann-json3-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  mariadb-server mariadb-client
+  mariadb-server mariadb-client tzdata
 )
 # scripts/fuzz: clang with libFuzzer and its sanitizer runtimes.
 NUV_FUZZ_PACKAGES=(clang libclang-rt-14-dev)

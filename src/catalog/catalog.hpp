@@ -13,15 +13,15 @@
 //    2  channel_choices                  mysql/mysql_catalog
 //    3  current_channel                  mysql/mysql_catalog
 //    4  resolve_channel                  mysql/mysql_catalog
-//    5  read_table                       to come: generic table reader
-//    6  read_detail_table                to come: detail tables
+//    5  read_table                       mysql/table_reader
+//    6  read_detail_table                mysql/mysql_catalog (detail_tables, mysql/table_reader)
 //    7  last_update                      mysql/mysql_catalog (db/last_update)
 //    8  users_and_rights                 mysql/users_db
 //    9  source_path                      mysql/mysql_catalog
 //   10  delete_elements                  to come: deletion of elements
 //   11  read_element                     to come: elements and sheets
 //   12  new_element                      to come: elements and sheets
-//   13  sheet_choices                    to come: elements and sheets
+//   13  sheet_choices                    to come: elements and sheets (mysql/lookup_lists)
 //   14  lock_record                      to come: elements and sheets (db/locks)
 //   15  unlock_record                    to come: elements and sheets (db/locks)
 //   16  lock_key                         to come: elements and sheets (db/locks)
@@ -57,7 +57,7 @@
 //   46  distinct_values                  to come: rules and filters
 //   47  apply_filter                     to come: rules and filters
 //   48  simple_filters                   to come: rules and filters
-//   49  commercial_schedule              to come: elements and sheets
+//   49  commercial_schedule              to come: elements and sheets (commercial_schedule)
 //   50  read_composition                 to come: clocks, templates, compositions
 //   51  save_composition                 to come: clocks, templates, compositions
 //   52  read_manual_playlist             to come: clocks, templates, compositions
@@ -179,6 +179,7 @@
 #include "config/channel_kind.hpp"
 #include "domain/date_time.hpp"
 #include "domain/length.hpp"
+#include "grid/grid_model.hpp"
 
 #include <cstdint>
 #include <optional>
@@ -230,6 +231,13 @@ public:
     virtual std::string current_channel() const = 0;
     // 4: none for an acronym that no channel has.
     virtual std::optional<ResolvedChannel> resolve_channel(std::string_view channel) const = 0;
+    // 5: the table's rows of the channel with their grid schema (layout, computed and display
+    // columns); UnknownTable for a name not in the table list.
+    virtual CatalogResult<grid::GridData> read_table(std::string_view table, std::string_view channel) = 0;
+    // 6: the child rows of one parent record (table_group_columns); UnknownTable for a table
+    // without children, or naming the child table when it is absent.
+    virtual CatalogResult<grid::GridData> read_detail_table(std::string_view table, std::int64_t parent,
+                                                            std::string_view channel) = 0;
     // 7: when the table last changed for the channel (for "ALL" and "CMN": for any channel);
     // none when nothing says, also for an unknown channel. Never fails.
     virtual std::optional<domain::DateTime> last_update(std::string_view table, std::string_view channel) = 0;

@@ -7,8 +7,56 @@
 
 namespace nuv::domain {
 
+namespace {
+
+namespace chrono = std::chrono;
+
+// Seconds since 1970-01-01 00:00:00 of the date-time read as UTC; the fraction apart.
+std::int64_t epoch_seconds(const DateTime& value) {
+    const chrono::sys_days days{chrono::year_month_day{chrono::year{value.year}, chrono::month{value.month},
+                                                       chrono::day{value.day}}};
+    return static_cast<std::int64_t>(days.time_since_epoch().count()) * 86400 + value.hour * 3600 +
+           value.minute * 60 + value.second;
+}
+
+DateTime from_tm(const std::tm& tm, std::uint32_t nanosecond) {
+    return DateTime{tm.tm_year + 1900,
+                    static_cast<std::uint8_t>(tm.tm_mon + 1),
+                    static_cast<std::uint8_t>(tm.tm_mday),
+                    static_cast<std::uint8_t>(tm.tm_hour),
+                    static_cast<std::uint8_t>(tm.tm_min),
+                    static_cast<std::uint8_t>(tm.tm_sec),
+                    nanosecond};
+}
+
+DateTime local_time_of(std::time_t seconds, std::uint32_t nanosecond) {
+    std::tm tm{};
+    localtime_r(&seconds, &tm);
+    return from_tm(tm, nanosecond);
+}
+
+}  // namespace
+
+DateTime local_now() {
+    timespec now{};
+    clock_gettime(CLOCK_REALTIME, &now);
+    return local_time_of(now.tv_sec, static_cast<std::uint32_t>(now.tv_nsec));
+}
+
+DateTime utc_to_local(const DateTime& utc) {
+    return local_time_of(static_cast<std::time_t>(epoch_seconds(utc)), utc.nanosecond);
+}
+
+std::int64_t seconds_between(const DateTime& from, const DateTime& to) {
+    std::int64_t seconds = epoch_seconds(to) - epoch_seconds(from);
+    const auto fraction = static_cast<std::int64_t>(to.nanosecond) - static_cast<std::int64_t>(from.nanosecond);
+    // Truncated toward zero: a whole second only counts once it has fully passed.
+    if (seconds > 0 && fraction < 0) --seconds;
+    if (seconds < 0 && fraction > 0) ++seconds;
+    return seconds;
+}
+
 std::string format_date_time_pattern(const DateTime& value, std::string_view pattern) {
-    namespace chrono = std::chrono;
     const chrono::year_month_day date{chrono::year{value.year}, chrono::month{value.month},
                                       chrono::day{value.day}};
     const chrono::sys_days days{date};

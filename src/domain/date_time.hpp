@@ -26,4 +26,15 @@ struct DateTime {
 // names; the fraction of a second is not shown.
 std::string format_date_time_pattern(const DateTime& value, std::string_view pattern);
 
+// The date and time now in the server's local time zone.
+DateTime local_now();
+
+// The local date and time of an instant given in UTC (UTC plus the offset that holds at
+// that instant).
+DateTime utc_to_local(const DateTime& utc);
+
+// Whole seconds elapsed from one date-time to another, both in the same zone: a started
+// second does not count; negative when `to` comes first.
+std::int64_t seconds_between(const DateTime& from, const DateTime& to);
+
 }  // namespace nuv::domain

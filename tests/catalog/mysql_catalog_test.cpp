@@ -229,12 +229,13 @@ TEST_F(MysqlCatalogTest, SourcesFilesAndNames) {
     EXPECT_FALSE(catalog->count_file_users("songs", "a%b.mp3"));
     EXPECT_TRUE(catalog->count_file_users("SONGS", "plain.mp3"));
     EXPECT_TRUE(catalog->count_file_users("songs", "100%.mp3"));
-    EXPECT_FALSE(catalog->count_file_users("clips", "plain.mp3"));  // not in the table list
+    EXPECT_FALSE(catalog->count_file_users("clips", "plain.mp3"));
+    EXPECT_FALSE(catalog->count_file_users("blocks", "plain.mp3"));  // not in the table list
     EXPECT_EQ(catalog->table_name("Songs"), "zn_songs");
-    EXPECT_EQ(mysql::existing_tables(*catalog, std::vector<std::string_view>{"clips", "songs", "source"}),
+    EXPECT_EQ(mysql::existing_tables(*catalog, std::vector<std::string_view>{"blocks", "songs", "source"}),
               (std::vector<std::string>{"zn_songs", "zn_source"}));
     EXPECT_TRUE(mysql::table_has_column(*catalog, "zn_songs", "FILENAME"));
-    EXPECT_FALSE(mysql::table_has_column(*catalog, "zn_songs", "Artist"));
+    EXPECT_FALSE(mysql::table_has_column(*catalog, "zn_songs", "Artists"));
     EXPECT_FALSE(mysql::table_has_column(*catalog, "zn_nothing", "ID"));
 
     schema.run("DROP TABLE zn_source");

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -31,6 +33,40 @@ TEST(DateTimePattern, LongExpansionsAreWrittenWhole) {
     for (int i = 0; i < 200; ++i) pattern += "%A ";
     const std::string text = format_date_time_pattern({2024, 3, 4, 0, 0, 0, 0}, pattern);
     EXPECT_EQ(text.size(), 200u * 7);  // "Monday "
+}
+
+TEST(DateTimeClock, WholeSecondsBetween) {
+    struct Case {
+        DateTime from;
+        DateTime to;
+        std::int64_t seconds;
+    };
+    const std::vector<Case> cases = {
+        {{2024, 3, 7, 7, 54, 54, 0}, {2024, 3, 10, 12, 0, 0, 0}, 273906},  // 3 d 4 h 5 min 6 s
+        {{2024, 2, 28, 0, 0, 0, 0}, {2024, 3, 1, 0, 0, 0, 0}, 2 * 86400},   // leap day
+        {{2024, 1, 1, 0, 0, 0, 500'000'000}, {2024, 1, 1, 0, 0, 2, 0}, 1},  // a started second does not count
+        {{2024, 1, 1, 0, 0, 1, 0}, {2024, 1, 1, 0, 0, 1, 999'999'999}, 0},
+        {{2024, 1, 1, 0, 0, 1, 0}, {2024, 1, 1, 0, 0, 0, 0}, -1},
+        {{2024, 1, 1, 0, 0, 2, 0}, {2024, 1, 1, 0, 0, 0, 500'000'000}, -1},
+        {{1000, 1, 1, 0, 0, 0, 0}, {9999, 12, 31, 23, 59, 59, 0}, 284012524799},
+    };
+    for (const auto& c : cases) EXPECT_EQ(nuv::domain::seconds_between(c.from, c.to), c.seconds) << c.seconds;
+}
+
+TEST(DateTimeClock, UtcToLocalTime) {
+    const char* saved = std::getenv("TZ");
+    const std::string previous = saved ? saved : "";
+    setenv("TZ", "Europe/Rome", 1);
+    tzset();
+    const DateTime winter = nuv::domain::utc_to_local({2024, 1, 15, 23, 30, 0, 7});
+    const DateTime summer = nuv::domain::utc_to_local({2024, 7, 1, 10, 0, 0, 0});
+    const DateTime change = nuv::domain::utc_to_local({2024, 3, 31, 1, 0, 0, 0});  // 03:00 CEST
+    if (saved) setenv("TZ", previous.c_str(), 1);
+    else unsetenv("TZ");
+    tzset();
+    EXPECT_EQ(winter, (DateTime{2024, 1, 16, 0, 30, 0, 7}));
+    EXPECT_EQ(summer, (DateTime{2024, 7, 1, 12, 0, 0, 0}));
+    EXPECT_EQ(change, (DateTime{2024, 3, 31, 3, 0, 0, 0}));
 }
 
 }  // namespace

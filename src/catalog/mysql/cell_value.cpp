@@ -49,23 +49,30 @@ std::optional<double> stored_number(const db::Cell& cell) {
 
 }  // namespace
 
-Value cell_value(const db::Row& row, std::size_t position, std::string_view declared_type) {
-    if (position >= row.size()) return Value::null();
-    const db::Cell cell = row.cell(position);
+CellConversion cell_conversion(std::string_view declared_type) {
+    if (db::schema::is_boolean_type(declared_type)) return CellConversion::Bool;
+    if (db::schema::is_integer_type(declared_type)) return CellConversion::Integer;
+    if (db::schema::is_float_type(declared_type)) return CellConversion::Float;
+    if (db::schema::is_date_type(declared_type)) return CellConversion::DateTime;
+    return CellConversion::Text;
+}
+
+Value convert_cell(const db::Cell& cell, CellConversion conversion) {
     if (cell.is_empty()) return Value::null();
-    if (db::schema::is_boolean_type(declared_type)) {
+    switch (conversion) {
+    case CellConversion::Bool: {
         const auto integer = stored_integer(cell);
         return integer ? Value::boolean(*integer != 0) : Value::null();
     }
-    if (db::schema::is_integer_type(declared_type)) {
+    case CellConversion::Integer: {
         const auto integer = stored_integer(cell);
         return integer ? Value::integer(*integer) : Value::null();
     }
-    if (db::schema::is_float_type(declared_type)) {
+    case CellConversion::Float: {
         const auto number = stored_number(cell);
         return number ? Value::real(*number) : Value::null();
     }
-    if (db::schema::is_date_type(declared_type)) {
+    case CellConversion::DateTime:
         switch (cell.kind) {
         case CellKind::Date: {
             domain::DateTime day = cell.date_time;
@@ -77,9 +84,15 @@ Value cell_value(const db::Row& row, std::size_t position, std::string_view decl
         case CellKind::Timestamp: return Value::date_time(cell.date_time);
         default: return Value::null();
         }
+    case CellConversion::Text: break;
     }
     auto text = db::cell_text(cell);
     return text ? Value::text(std::move(*text)) : Value::null();
+}
+
+Value cell_value(const db::Row& row, std::size_t position, std::string_view declared_type) {
+    if (position >= row.size()) return Value::null();
+    return convert_cell(row.cell(position), cell_conversion(declared_type));
 }
 
 }  // namespace nuv::catalog::mysql

@@ -1,8 +1,10 @@
 #include "catalog/mysql/mysql_catalog.hpp"
 
+#include "catalog/detail_tables.hpp"
 #include "catalog/mysql/channel_rules.hpp"
 #include "catalog/mysql/filter_db.hpp"
 #include "catalog/mysql/table_names.hpp"
+#include "catalog/mysql/table_reader.hpp"
 #include "catalog/mysql/users_db.hpp"
 #include "db/locks.hpp"
 #include "db/row_values.hpp"
@@ -47,6 +49,20 @@ std::optional<ResolvedChannel> MysqlCatalog::resolve_channel(std::string_view ch
     if (flags->type != 0 && flags->length_format == 1) resolved.length_format = domain::LengthFormat::FramePal;
     if (flags->type != 0 && flags->length_format == 2) resolved.length_format = domain::LengthFormat::FrameNtsc;
     return resolved;
+}
+
+CatalogResult<grid::GridData> MysqlCatalog::read_table(std::string_view table, std::string_view channel) {
+    NUV_TRY(check_table(tables_, table));
+    return mysql::read_table(*this, table, channel, std::nullopt);
+}
+
+CatalogResult<grid::GridData> MysqlCatalog::read_detail_table(std::string_view table, std::int64_t parent,
+                                                              std::string_view channel) {
+    const auto group = table_group_columns(table);
+    if (!group) return fail(CatalogError::unknown_table(std::string(table)));
+    if (!table_exists(settings_.prefix, present_tables_, group->child_table))
+        return fail(CatalogError::unknown_table(group->child_table));
+    return mysql::read_table(*this, group->child_table, channel, DetailKey{group->key_column, parent});
 }
 
 std::optional<domain::DateTime> MysqlCatalog::last_update(std::string_view table, std::string_view channel) {

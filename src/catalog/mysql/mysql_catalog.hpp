@@ -43,6 +43,9 @@ public:
     std::vector<ChannelChoice> channel_choices() const override;
     std::string current_channel() const override;
     std::optional<ResolvedChannel> resolve_channel(std::string_view channel) const override;
+    CatalogResult<grid::GridData> read_table(std::string_view table, std::string_view channel) override;
+    CatalogResult<grid::GridData> read_detail_table(std::string_view table, std::int64_t parent,
+                                                    std::string_view channel) override;
     std::optional<domain::DateTime> last_update(std::string_view table, std::string_view channel) override;
     CatalogResult<RightsSnapshot> users_and_rights() override;
     std::optional<std::string> source_path(std::int64_t source_id) override;

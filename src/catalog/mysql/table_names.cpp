@@ -1,5 +1,6 @@
 #include "catalog/mysql/table_names.hpp"
 
+#include "catalog/code_order.hpp"
 #include "catalog/mysql/mysql_catalog.hpp"
 #include "catalog/setup/setup_tables.hpp"
 #include "db/schema.hpp"
@@ -66,11 +67,6 @@ std::string_view base_name(std::string_view name) {
     return name;
 }
 
-bool contains_ascii_ci(std::span<const std::string> names, std::string_view name) {
-    return std::any_of(names.begin(), names.end(),
-                       [&](const std::string& candidate) { return domain::equals_ascii_ci(candidate, name); });
-}
-
 }  // namespace
 
 std::span<const TableInfo> known_tables() { return table_list(); }
@@ -99,14 +95,14 @@ CatalogResult<void> check_table(std::span<const TableInfo> tables, std::string_v
 }
 
 bool table_exists(std::string_view prefix, std::span<const std::string> present_tables, std::string_view name) {
-    return contains_ascii_ci(present_tables, fmt::format("{}_{}", prefix, name));
+    return contains_ignore_case(present_tables, fmt::format("{}_{}", prefix, name));
 }
 
 std::vector<std::string> existing_tables(const MysqlCatalog& catalog, std::span<const std::string_view> candidates) {
     std::vector<std::string> present;
     for (std::string_view candidate : candidates) {
         std::string sql_name = fmt::format("{}_{}", catalog.prefix(), candidate);
-        if (contains_ascii_ci(catalog.present_tables(), sql_name)) present.push_back(std::move(sql_name));
+        if (contains_ignore_case(catalog.present_tables(), sql_name)) present.push_back(std::move(sql_name));
     }
     return present;
 }
