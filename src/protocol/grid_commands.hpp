@@ -21,8 +21,8 @@ namespace command {
 
 struct OpenGrid {
     std::string table;
-    // Appended to the table's name to name the grid's saved views ({table}{suffix}): a
-    // file name, to be checked with join_under before use.
+    // Appended to the table's name to name the grid's saved views ({table}{suffix}), so
+    // part of a file name: a path is built from it only through join_under.
     std::string suffix;
     std::optional<std::int64_t> parent;  // the record whose nested rows the grid shows
 };
@@ -50,7 +50,8 @@ struct Ids {
     std::optional<Count> to;  // none: to the last row
 };
 
-// The view names of these commands name files: checked with join_under before use.
+// The view names of these commands name files: a path is built from them only through
+// join_under.
 struct SaveView {
     std::uint64_t grid = 0;
     std::optional<std::string> name;

@@ -24,7 +24,7 @@ struct LogDays {
     std::optional<std::string> machine;  // none: the engine chooses
 };
 
-// `machine` names a folder of the logs: checked with join_under before use.
+// `machine` names a folder of the logs: a path is built from it only through join_under.
 struct LogRead {
     LogSource source = LogSource::Velmo;
     domain::Date date;
@@ -77,7 +77,8 @@ struct SendRights {
     std::vector<std::string> channels;
 };
 
-// `dump_tool` is the path of a program the engine would run: it must be checked before.
+// `dump_tool` is the path of a program the engine would run, kept as sent: it is checked
+// before it is kept or run.
 struct DatabaseBackup {
     std::optional<std::string> dump_tool;
 };
