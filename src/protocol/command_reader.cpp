@@ -112,11 +112,6 @@ Result<Command, ReadError> read_command_text(std::string_view text) {
     return command;
 }
 
-Result<Command, ReadError> read_command_value(const JsonValue& value) {
-    const wire::TaggedValue tagged = NUV_TRY(wire::split_tagged(kCommandShape, value));
-    return read_tagged(tagged);
-}
-
 void write_command(JsonWriter& writer, const Command& command) {
     writer.begin_object();
     writer.key(kCommandShape.tag);

@@ -7,7 +7,6 @@
 #include "domain/result.hpp"
 #include "protocol/command.hpp"
 #include "protocol/json_reader.hpp"
-#include "protocol/json_value.hpp"
 #include "protocol/json_writer.hpp"
 #include "protocol/read_error.hpp"
 
@@ -21,8 +20,6 @@ namespace nuv::protocol {
 Result<Command, ReadError> read_command(JsonReader& reader);
 // A command that is the whole text (white space around it), every error positioned.
 Result<Command, ReadError> read_command_text(std::string_view text);
-// A command from a value already read, no error positioned.
-Result<Command, ReadError> read_command_value(const JsonValue& value);
 
 // {"cmd": name, then every member in declaration order}.
 void write_command(JsonWriter& writer, const Command& command);
