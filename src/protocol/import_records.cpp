@@ -11,6 +11,11 @@ Result<ImportRequest, ReadError> read_import_request(std::span<const JsonMember>
     return request;
 }
 
+void write_import_members(JsonWriter& writer, const ImportRequest& request) {
+    wire::write_members(writer, request);
+    wire::write_members(writer, request.settings);
+}
+
 Result<DuplicateFileMode, ReadError> read_duplicate_file_mode(const JsonValue& value) {
     return wire::read_as<DuplicateFileMode>(value);
 }

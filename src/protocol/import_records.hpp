@@ -5,6 +5,7 @@
 
 #include "domain/result.hpp"
 #include "protocol/json_value.hpp"
+#include "protocol/json_writer.hpp"
 #include "protocol/read_error.hpp"
 #include "protocol/record_descriptor.hpp"
 
@@ -113,6 +114,8 @@ struct RecordInfo<ImportRequest> {
 // skipped like any name neither record knows): first the command's own members, so that a
 // missing "files" is reported before anything of the settings, then the settings.
 Result<ImportRequest, ReadError> read_import_request(std::span<const JsonMember> members);
+// The request's own members, then the settings', as members of the object being written.
+void write_import_members(JsonWriter& writer, const ImportRequest& request);
 Result<DuplicateFileMode, ReadError> read_duplicate_file_mode(const JsonValue& value);
 Result<LogSource, ReadError> read_log_source(const JsonValue& value);
 

@@ -18,6 +18,7 @@
 #include "protocol/json_writer.hpp"
 #include "protocol/read_error.hpp"
 #include "protocol/record_descriptor.hpp"
+#include "protocol/wire_types.hpp"
 
 #include <array>
 #include <cstddef>
@@ -100,6 +101,8 @@ struct TaggedValue {
 };
 
 Result<TaggedValue, ReadError> split_tagged(const UnionShape& shape, const JsonValue& value);
+// The form a tag value names: a wire name, or a declaration index where the union allows.
+Result<std::size_t, ReadError> resolve_tag(const UnionShape& shape, const JsonValue& tag);
 
 // ---- Codecs ----
 
@@ -150,10 +153,51 @@ struct UnsignedCodec {
 
 inline constexpr char kU64[] = "u64";
 inline constexpr char kU32[] = "u32";
+inline constexpr char kU16[] = "u16";
 template <>
 struct Codec<std::uint64_t> : UnsignedCodec<std::uint64_t, kU64> {};
 template <>
 struct Codec<std::uint32_t> : UnsignedCodec<std::uint32_t, kU32> {};
+template <>
+struct Codec<std::uint16_t> : UnsignedCodec<std::uint16_t, kU16> {};
+
+template <>
+struct Codec<Count> {
+    static Result<void, ReadError> read(const JsonValue& value, Count& out) {
+        out.value = NUV_TRY(read_unsigned(value, std::numeric_limits<std::uint64_t>::max(), "usize"));
+        return {};
+    }
+    static void write(JsonWriter& writer, Count value) { writer.unsigned_integer(value.value); }
+};
+
+// Any JSON value, kept whole as it was sent.
+template <>
+struct Codec<JsonValue> {
+    static Result<void, ReadError> read(const JsonValue& value, JsonValue& out) {
+        out = value;
+        return {};
+    }
+    static void write(JsonWriter& writer, const JsonValue& value) { write_json_value(writer, value); }
+};
+
+template <>
+struct Codec<FieldValueMap> {
+    static Result<void, ReadError> read(const JsonValue& value, FieldValueMap& out) {
+        const JsonValue::Object* members = value.if_object();
+        if (!members) return fail(invalid_type(value, "a map"));
+        out.clear();
+        for (const JsonMember& member : *members) out.insert_or_assign(member.name, member.value);
+        return {};
+    }
+    static void write(JsonWriter& writer, const FieldValueMap& fields) {
+        writer.begin_object();
+        for (const auto& [name, value] : fields) {
+            writer.key(name);
+            write_json_value(writer, value);
+        }
+        writer.end_object();
+    }
+};
 
 template <>
 struct Codec<domain::Date> {
@@ -300,20 +344,48 @@ template <class T>
 inline constexpr auto member_slots = make_member_slots<T>(
     std::make_index_sequence<std::tuple_size_v<std::remove_cvref_t<decltype(RecordInfo<T>::descriptor.members)>>>{});
 
+// The members of a record, or of a form of a union, after what the caller wrote before
+// them (nothing for a unit form).
 template <class T>
 void write_members(JsonWriter& writer, const T& record) {
-    std::apply(
-        [&](const auto&... member) {
-            ((writer.key(member.name),
-              Codec<typename std::remove_cvref_t<decltype(member)>::field_type>::write(writer, record.*member.field)),
-             ...);
-        },
-        RecordInfo<T>::descriptor.members);
+    if constexpr (DescribedRecord<T>) {
+        std::apply(
+            [&](const auto&... member) {
+                ((writer.key(member.name),
+                  Codec<typename std::remove_cvref_t<decltype(member)>::field_type>::write(writer, record.*member.field)),
+                 ...);
+            },
+            RecordInfo<T>::descriptor.members);
+    } else {
+        static_assert(std::is_empty_v<T>, "a record with members needs a RecordInfo");
+        (void)writer;
+        (void)record;
+    }
 }
 
 template <class T>
 constexpr RecordShape record_shape() {
     return RecordShape{{}, RecordInfo<T>::descriptor.name, member_slots<T>};
+}
+
+// The shape of one form of a tagged union whose name is `owner`; a unit form has no
+// members and needs no descriptor.
+template <class T>
+constexpr RecordShape form_shape(std::string_view owner) {
+    if constexpr (DescribedRecord<T>) {
+        return RecordShape{owner, RecordInfo<T>::descriptor.name, member_slots<T>};
+    } else {
+        static_assert(std::is_empty_v<T>, "a form with members needs a RecordInfo");
+        return RecordShape{owner, {}, {}};
+    }
+}
+
+// One form of a tagged union from the members or elements that stand beside its tag.
+template <class T>
+Result<void, ReadError> read_form(std::string_view owner, const TaggedValue& tagged, T& out) {
+    const RecordShape shape = form_shape<T>(owner);
+    if (tagged.members) return read_record_members(shape, *tagged.members, &out);
+    return read_record_elements(shape, tagged.elements, &out);
 }
 
 // The object form of a record from members that stand among others (a command's own).
@@ -357,7 +429,7 @@ struct Codec<T> {
     static Result<void, ReadError> read(const JsonValue& value, T& out) {
         const UnionShape shape{Info::name, Info::tag, Info::index_tags, Info::wire_names};
         const TaggedValue tagged = NUV_TRY(split_tagged(shape, value));
-        return read_form(tagged, out, std::make_index_sequence<kForms>{});
+        return read_named_form(tagged, out, std::make_index_sequence<kForms>{});
     }
 
     static void write(JsonWriter& writer, const T& value) {
@@ -371,7 +443,7 @@ struct Codec<T> {
 
 private:
     template <std::size_t... I>
-    static Result<void, ReadError> read_form(const TaggedValue& tagged, T& out, std::index_sequence<I...>) {
+    static Result<void, ReadError> read_named_form(const TaggedValue& tagged, T& out, std::index_sequence<I...>) {
         Result<void, ReadError> result;
         (void)((tagged.index == I ? (result = read_alternative<I>(tagged, out), true) : false) || ...);
         return result;
@@ -381,9 +453,7 @@ private:
     static Result<void, ReadError> read_alternative(const TaggedValue& tagged, T& out) {
         using Alternative = std::variant_alternative_t<I, Variant>;
         Alternative alternative{};
-        const RecordShape shape{Info::name, RecordInfo<Alternative>::descriptor.name, member_slots<Alternative>};
-        if (tagged.members) NUV_TRY(read_record_members(shape, *tagged.members, &alternative));
-        else NUV_TRY(read_record_elements(shape, tagged.elements, &alternative));
+        NUV_TRY(wire::read_form(Info::name, tagged, alternative));
         Info::form(out).template emplace<I>(std::move(alternative));
         return {};
     }

@@ -3,9 +3,14 @@
 //   nuv-proto read RECORD < document.json   prints "ok RECORD <canonical JSON>" (exit 0)
 //                                           or "error <full error text>" (exit 1)
 //   nuv-proto records                       lists the record kinds, one a line
+//   nuv-proto read-message < message.json   reads a client message: "ok ClientMessage
+//                                           <canonical JSON>" or "error <full error text>"
+//   nuv-proto list-commands                 lists the commands' wire names, in order
 //
 // The canonical JSON writes every member in declaration order (none as null).
 
+#include "protocol/client_message.hpp"
+#include "protocol/command.hpp"
 #include "protocol/record_kinds.hpp"
 
 #include <cstdio>
@@ -18,8 +23,27 @@ namespace {
 
 int usage() {
     std::cerr << "usage: nuv-proto read RECORD < document.json\n"
-                 "       nuv-proto records\n";
+                 "       nuv-proto records\n"
+                 "       nuv-proto read-message < message.json\n"
+                 "       nuv-proto list-commands\n";
     return 2;
+}
+
+std::string read_standard_input() {
+    return {std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>()};
+}
+
+int read_message() {
+    using namespace nuv::protocol;
+    const auto message = read_client_message(read_standard_input());
+    if (!message) {
+        std::cout << "error " << message.error().full_text() << '\n';
+        return 1;
+    }
+    JsonWriter writer;
+    write_client_message(writer, *message);
+    std::cout << "ok ClientMessage " << writer.text() << '\n';
+    return 0;
 }
 
 }  // namespace
@@ -31,14 +55,18 @@ int main(int argc, char** argv) {
         for (const RecordKind& kind : record_kinds()) std::cout << kind.name << '\n';
         return 0;
     }
+    if (command == "list-commands" && argc == 2) {
+        for (const std::string_view name : command_names) std::cout << name << '\n';
+        return 0;
+    }
+    if (command == "read-message" && argc == 2) return read_message();
     if (command != "read" || argc != 3) return usage();
     const RecordKind* kind = find_record_kind(argv[2]);
     if (!kind) {
         std::cerr << "nuv-proto: unknown record " << argv[2] << " (nuv-proto records lists them)\n";
         return 2;
     }
-    const std::string text{std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>()};
-    const auto result = read_record_text(*kind, text);
+    const auto result = read_record_text(*kind, read_standard_input());
     if (!result) {
         std::cout << "error " << result.error().full_text() << '\n';
         return 1;
