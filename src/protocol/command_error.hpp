@@ -13,6 +13,9 @@
 
 namespace nuv::protocol {
 
+#define NUV_COMMAND_ERRORS(X) \
+    X(LoginRequired, "login_required") X(UnknownGrid, "unknown_grid") X(Invalid, "invalid") X(Internal, "internal")
+
 struct CommandError {
     // The session is unknown or has expired, or the command needs a user.
     struct LoginRequired {};
@@ -34,35 +37,12 @@ struct CommandError {
     static CommandError invalid(std::string reason) { return {Invalid{std::move(reason)}}; }
     static CommandError internal(std::string message) { return {Internal{std::move(message)}}; }
 
-    std::variant<LoginRequired, UnknownGrid, Invalid, Internal> form;
+    NUV_UNION_FORMS(NUV_COMMAND_ERRORS) form;
 };
 
-template <>
-struct UnionInfo<CommandError> {
-    static constexpr std::string_view name = "CommandError";
-    static constexpr std::string_view tag = "type";
-    static constexpr bool index_tags = false;
-    static constexpr std::array<std::string_view, 4> wire_names = {"login_required", "unknown_grid", "invalid",
-                                                                   "internal"};
-    static auto& form(CommandError& error) { return error.form; }
-    static const auto& form(const CommandError& error) { return error.form; }
-};
-
-NUV_DESCRIBE_UNIT_RECORD(CommandError::LoginRequired, "LoginRequired")
-
-template <>
-struct RecordInfo<CommandError::UnknownGrid> {
-    static constexpr auto descriptor = describe_record("UnknownGrid", member("grid", &CommandError::UnknownGrid::grid));
-};
-
-template <>
-struct RecordInfo<CommandError::Invalid> {
-    static constexpr auto descriptor = describe_record("Invalid", member("reason", &CommandError::Invalid::reason));
-};
-
-template <>
-struct RecordInfo<CommandError::Internal> {
-    static constexpr auto descriptor = describe_record("Internal", member("message", &CommandError::Internal::message));
-};
+NUV_DEFINE_UNION(CommandError, "type", NUV_COMMAND_ERRORS)
+NUV_DESCRIBE_FORM(CommandError, UnknownGrid, member("grid", &Form::grid))
+NUV_DESCRIBE_FORM(CommandError, Invalid, member("reason", &Form::reason))
+NUV_DESCRIBE_FORM(CommandError, Internal, member("message", &Form::message))
 
 }  // namespace nuv::protocol

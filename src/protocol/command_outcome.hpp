@@ -20,6 +20,7 @@
 #include "protocol/setup_outputs.hpp"
 #include "protocol/sheet_outputs.hpp"
 #include "protocol/shared_outputs.hpp"
+#include "protocol/wire_types.hpp"
 
 #include <array>
 #include <cstddef>
@@ -66,11 +67,6 @@ inline constexpr std::array<OutcomeShape, kOutcomeKinds> kOutcomeShapes = {
 template <OutcomeKind Kind>
 struct PendingOutcome {};
 
-template <OutcomeKind Kind>
-struct RecordInfo<PendingOutcome<Kind>> {
-    static constexpr auto descriptor = describe_record("PendingOutcome");
-};
-
 // The records of the kinds that declare their members themselves.
 namespace outcome {
 
@@ -109,7 +105,7 @@ struct Elements {
 
 struct MediaEdit {
     bool running = false;  // the external editor still has the file
-    std::map<std::string, JsonValue> values;
+    FieldValueMap values;
     std::optional<std::vector<JsonValue>> segments;
     std::vector<std::string> notes;
 };
@@ -196,7 +192,6 @@ struct FilterSelections {
 
 }  // namespace outcome
 
-NUV_DESCRIBE_UNIT_RECORD(outcome::Done, "Done")
 
 template <>
 struct RecordInfo<outcome::Ids> {

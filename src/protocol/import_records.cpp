@@ -11,6 +11,11 @@ Result<ImportRequest, ReadError> read_import_request(std::span<const JsonMember>
     return request;
 }
 
+void gather_import_members(const JsonWriter& writer, const ImportRequest& request, wire::ObjectMembers& out) {
+    wire::gather_members(writer, request, out);
+    wire::gather_members(writer, request.settings, out);
+}
+
 Result<DuplicateFileMode, ReadError> read_duplicate_file_mode(const JsonValue& value) {
     return wire::read_as<DuplicateFileMode>(value);
 }

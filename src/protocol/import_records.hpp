@@ -5,6 +5,7 @@
 
 #include "domain/result.hpp"
 #include "protocol/json_value.hpp"
+#include "protocol/json_writer.hpp"
 #include "protocol/read_error.hpp"
 #include "protocol/record_descriptor.hpp"
 
@@ -15,6 +16,10 @@
 #include <vector>
 
 namespace nuv::protocol {
+
+namespace wire {
+class ObjectMembers;
+}
 
 #define NUV_IMPORT_OPERATIONS(X) \
     X(Copy, "COPY")              \
@@ -113,6 +118,8 @@ struct RecordInfo<ImportRequest> {
 // skipped like any name neither record knows): first the command's own members, so that a
 // missing "files" is reported before anything of the settings, then the settings.
 Result<ImportRequest, ReadError> read_import_request(std::span<const JsonMember> members);
+// The request's own members, then the settings', among the members of one object.
+void gather_import_members(const JsonWriter& writer, const ImportRequest& request, wire::ObjectMembers& out);
 Result<DuplicateFileMode, ReadError> read_duplicate_file_mode(const JsonValue& value);
 Result<LogSource, ReadError> read_log_source(const JsonValue& value);
 

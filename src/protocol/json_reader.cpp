@@ -3,6 +3,7 @@
 #include "domain/text.hpp"
 
 #include <algorithm>
+#include <cassert>
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -107,18 +108,8 @@ Result<JsonValue, ReadError> JsonReader::parse_value(const TagWatch* watch) {
         ++index_;
         return JsonValue::string(NUV_TRY(parse_string()));
     }
-    case '[': {
-        NUV_TRY(enter_nesting());
-        auto array = NUV_TRY(parse_array(watch));
-        leave_nesting();
-        return array;
-    }
-    case '{': {
-        NUV_TRY(enter_nesting());
-        auto object = NUV_TRY(parse_object(watch));
-        leave_nesting();
-        return object;
-    }
+    case '[': return parse_array(watch);
+    case '{': return parse_object(watch);
     default:
         if (is_digit(peek())) return parse_number(false);
         return fail(error_at_peek("expected value"));
@@ -133,63 +124,128 @@ Result<void, ReadError> JsonReader::parse_ident(std::string_view rest) {
     return {};
 }
 
-Result<JsonValue, ReadError> JsonReader::parse_array(const TagWatch* watch) {
-    JsonValue::Array items;
-    while (true) {
+Result<char, ReadError> JsonReader::peek_value() {
+    skip_white_space();
+    if (at_end()) return fail(error_at_peek("EOF while parsing a value"));
+    return peek();
+}
+
+Result<void, ReadError> JsonReader::begin_array() {
+    skip_white_space();
+    assert(!at_end() && peek() == '[');
+    return enter_nesting();
+}
+
+Result<void, ReadError> JsonReader::begin_object() {
+    skip_white_space();
+    assert(!at_end() && peek() == '{');
+    return enter_nesting();
+}
+
+Result<bool, ReadError> JsonReader::next_element(bool first) {
+    skip_white_space();
+    if (at_end()) return fail(error_at_peek("EOF while parsing a list"));
+    if (peek() == ']') {
+        ++index_;
+        leave_nesting();
+        return false;
+    }
+    if (!first) {
+        if (peek() != ',') return fail(error_at_peek("expected `,` or `]`"));
+        ++index_;
         skip_white_space();
-        if (at_end()) return fail(error_at_peek("EOF while parsing a list"));
-        if (peek() == ']') {
-            ++index_;
-            return JsonValue::array(std::move(items));
-        }
-        if (!items.empty()) {
-            if (peek() != ',') return fail(error_at_peek("expected `,` or `]`"));
-            ++index_;
-            skip_white_space();
-            if (at_end()) return fail(error_at_peek("EOF while parsing a value"));
-            if (peek() == ']') return fail(error_at_peek("trailing comma"));
-        }
+        if (at_end()) return fail(error_at_peek("EOF while parsing a value"));
+        if (peek() == ']') return fail(error_at_peek("trailing comma"));
+    }
+    return true;
+}
+
+Result<std::optional<std::string>, ReadError> JsonReader::next_key(bool first) {
+    skip_white_space();
+    if (at_end()) return fail(error_at_peek("EOF while parsing an object"));
+    if (peek() == '}') {
+        ++index_;
+        leave_nesting();
+        return std::optional<std::string>();
+    }
+    if (!first) {
+        if (peek() != ',') return fail(error_at_peek("expected `,` or `}`"));
+        ++index_;
+        skip_white_space();
+        if (at_end()) return fail(error_at_peek("EOF while parsing a value"));
+        if (peek() == '}') return fail(error_at_peek("trailing comma"));
+    }
+    if (peek() != '"') return fail(error_at_peek("key must be a string"));
+    ++index_;
+    return std::optional<std::string>(NUV_TRY(parse_string()));
+}
+
+Result<void, ReadError> JsonReader::begin_member_value() {
+    skip_white_space();
+    if (at_end()) return fail(error_at_peek("EOF while parsing an object"));
+    if (peek() != ':') return fail(error_at_peek("expected `:`"));
+    ++index_;
+    return {};
+}
+
+Result<void, ReadError> JsonReader::close_array() {
+    skip_white_space();
+    if (at_end()) return fail(error_at_peek("EOF while parsing a list"));
+    if (peek() == ']') {
+        ++index_;
+        leave_nesting();
+        return {};
+    }
+    if (peek() == ',') {
+        ++index_;
+        skip_white_space();
+        if (!at_end() && peek() == ']') return fail(error_at_peek("trailing comma"));
+    }
+    return fail(error_at_peek("trailing characters"));
+}
+
+Result<void, ReadError> JsonReader::close_object() {
+    skip_white_space();
+    if (at_end()) return fail(error_at_peek("EOF while parsing an object"));
+    if (peek() == '}') {
+        ++index_;
+        leave_nesting();
+        return {};
+    }
+    if (peek() == ',') return fail(error_at_peek("trailing comma"));
+    return fail(error_at_peek("trailing characters"));
+}
+
+Result<JsonValue, ReadError> JsonReader::parse_array(const TagWatch* watch) {
+    NUV_TRY(begin_array());
+    JsonValue::Array items;
+    while (NUV_TRY(next_element(items.empty()))) {
         items.push_back(NUV_TRY(parse_value()));
         if (watch && items.size() == 1) {
             auto checked = watch->check(items.front());
             if (!checked) return fail(std::move(checked.error()).at(position()));
         }
     }
+    return JsonValue::array(std::move(items));
 }
 
 Result<JsonValue, ReadError> JsonReader::parse_object(const TagWatch* watch) {
+    NUV_TRY(begin_object());
     JsonValue::Object members;
     bool tag_seen = false;
     while (true) {
-        skip_white_space();
-        if (at_end()) return fail(error_at_peek("EOF while parsing an object"));
-        if (peek() == '}') {
-            ++index_;
-            return JsonValue::object(std::move(members));
-        }
-        if (!members.empty()) {
-            if (peek() != ',') return fail(error_at_peek("expected `,` or `}`"));
-            ++index_;
-            skip_white_space();
-            if (at_end()) return fail(error_at_peek("EOF while parsing a value"));
-            if (peek() == '}') return fail(error_at_peek("trailing comma"));
-        }
-        if (peek() != '"') return fail(error_at_peek("key must be a string"));
-        ++index_;
-        std::string name = NUV_TRY(parse_string());
-        const bool is_tag = watch && name == watch->tag;
+        std::optional<std::string> name = NUV_TRY(next_key(members.empty()));
+        if (!name) return JsonValue::object(std::move(members));
+        const bool is_tag = watch && *name == watch->tag;
         if (is_tag && tag_seen) return fail(std::move(duplicate_field(watch->tag)).at(position()));
-        skip_white_space();
-        if (at_end()) return fail(error_at_peek("EOF while parsing an object"));
-        if (peek() != ':') return fail(error_at_peek("expected `:`"));
-        ++index_;
+        NUV_TRY(begin_member_value());
         JsonValue value = NUV_TRY(parse_value());
         if (is_tag) {
             tag_seen = true;
             auto checked = watch->check(value);
             if (!checked) return fail(std::move(checked.error()).at(position()));
         }
-        members.push_back({std::move(name), std::move(value)});
+        members.push_back({std::move(*name), std::move(value)});
     }
 }
 

@@ -10,6 +10,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -36,6 +37,27 @@ public:
 
     // Where the reader stands: after the last byte it has read.
     Position position() const { return position_of(index_); }
+
+    // Steps for readers that act on an array's elements or an object's members where they
+    // stand, in document order (the client message, whose command is read in place).
+    // The first byte of the next value, white space skipped ("EOF while parsing a value"
+    // at the end of the text); nothing is read.
+    Result<char, ReadError> peek_value();
+    // Enters the array or object whose opening bracket comes next (counted in the nesting).
+    Result<void, ReadError> begin_array();
+    Result<void, ReadError> begin_object();
+    // Whether another element follows (its separating comma read), or false once the
+    // closing bracket has been read.
+    Result<bool, ReadError> next_element(bool first);
+    // The next member's name, or none once the closing brace has been read; then
+    // begin_member_value reads the colon before the member's value.
+    Result<std::optional<std::string>, ReadError> next_key(bool first);
+    Result<void, ReadError> begin_member_value();
+    // The array or object must end here: its closing bracket, or "trailing comma" or
+    // "trailing characters" for anything more (the comma after an array's last element is
+    // read, that of an object is not).
+    Result<void, ReadError> close_array();
+    Result<void, ReadError> close_object();
 
 private:
     static constexpr int kDepthLimit = 128;

@@ -22,9 +22,12 @@
 // omitted_when_absent(defaulted("row_height", &View::row_height)).
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
 #include <tuple>
+#include <utility>
+#include <variant>
 
 namespace nuv::protocol {
 
@@ -131,12 +134,17 @@ constexpr RecordDescriptor<Members...> describe_record(std::string_view name, Me
 template <class T>
 struct RecordInfo;
 
-// The descriptor of a record without members (a variant that is its tag alone). It must be
-// used in namespace nuv::protocol.
-#define NUV_DESCRIBE_UNIT_RECORD(Type, name)                                 \
-    template <>                                                              \
-    struct RecordInfo<Type> {                                                \
-        static constexpr auto descriptor = describe_record(name);            \
+// The descriptor of a form of a tagged union (or of a command) in one declaration, named
+// after its type; the members name their fields through `Form`:
+//
+//     NUV_DESCRIBE_FORM(PlaylistEdit, Move, required("keys", &Form::keys), required("at", &Form::at))
+//
+// A form without members (a unit form such as "refresh") needs no descriptor.
+#define NUV_DESCRIBE_FORM(Owner, Variant, ...)                                                      \
+    template <>                                                                                     \
+    struct RecordInfo<Owner::Variant> {                                                             \
+        using Form = Owner::Variant;                                                                \
+        static constexpr auto descriptor = describe_record(#Variant __VA_OPT__(, ) __VA_ARGS__);    \
     };
 
 // Choices: enumerations without data, read from their wire name and written as it. One
@@ -165,5 +173,43 @@ struct ChoiceInfo;
 // record with its own RecordInfo, whose name is the variant's name ("Equals").
 template <class T>
 struct UnionInfo;
+
+// The std::variant of the types listed before a closing void, for X-macro lists whose rows
+// each end in a comma: VariantOf<A, B, void> is std::variant<A, B>.
+template <class... Listed>
+struct VariantOfList {
+    template <std::size_t... I>
+    static auto make(std::index_sequence<I...>) -> std::variant<std::tuple_element_t<I, std::tuple<Listed...>>...>;
+    using type = decltype(make(std::make_index_sequence<sizeof...(Listed) - 1>{}));
+};
+template <class... Listed>
+using VariantOf = typename VariantOfList<Listed...>::type;
+
+// A tagged union from one X-macro list of its forms, X(Variant, "wire_name"), declared in
+// the union's struct before its member `form`:
+//
+//     #define NUV_SPOT_TYPES(X) X(Time, "time") X(Generic, "generic") X(Label, "label")
+//     struct Spot { struct Time {...}; struct Generic {}; struct Label {...};
+//                   NUV_UNION_FORMS(NUV_SPOT_TYPES) form; };
+//     NUV_DEFINE_UNION(Spot, "type", NUV_SPOT_TYPES)   // in namespace nuv::protocol
+//
+// Every such union also takes a form's declaration index in place of its name. The forms
+// are nested aggregates without member initialisers (a nested class's initialisers cannot
+// be used before its enclosing class is complete, and the variant needs its first form
+// default-constructible): a form read from the wire starts value-initialised, so the wire
+// default of a defaulted member is zero, false, empty or none unless its declaration
+// gives another.
+#define NUV_UNION_ALTERNATIVE(variant, wire_name) variant,
+#define NUV_UNION_FORMS(LIST) ::nuv::protocol::VariantOf<LIST(NUV_UNION_ALTERNATIVE) void>
+#define NUV_DEFINE_UNION(Union, tag_name, LIST)                                    \
+    template <>                                                                    \
+    struct UnionInfo<Union> {                                                      \
+        static constexpr std::string_view name = #Union;                           \
+        static constexpr std::string_view tag = tag_name;                          \
+        static constexpr bool index_tags = true;                                   \
+        static constexpr std::array wire_names{LIST(NUV_CHOICE_WIRE_NAME)};        \
+        static auto& form(Union& value) { return value.form; }                     \
+        static const auto& form(const Union& value) { return value.form; }         \
+    };
 
 }  // namespace nuv::protocol

@@ -1,5 +1,7 @@
 #include "protocol/record_kinds.hpp"
 
+#include "protocol/clock_edit.hpp"
+#include "protocol/composition_edit.hpp"
 #include "protocol/devmgr_records.hpp"
 #include "protocol/event_records.hpp"
 #include "protocol/generate_records.hpp"
@@ -7,7 +9,11 @@
 #include "protocol/head_records.hpp"
 #include "protocol/import_records.hpp"
 #include "protocol/json_reader.hpp"
+#include "protocol/note_form.hpp"
+#include "protocol/playlist_edit.hpp"
 #include "protocol/rule_records.hpp"
+#include "protocol/schedule_edit.hpp"
+#include "protocol/template_edit.hpp"
 #include "protocol/wire_codec.hpp"
 
 #include <algorithm>
@@ -32,10 +38,9 @@ Result<std::string, ReadError> read_import(const JsonValue& value) {
     if (!members) return fail(invalid_type(value, "a map"));
     const ImportRequest request = NUV_TRY(read_import_request(*members));
     JsonWriter writer;
-    writer.begin_object();
-    wire::write_members(writer, request);
-    wire::write_members(writer, request.settings);
-    writer.end_object();
+    wire::ObjectMembers written;
+    gather_import_members(writer, request, written);
+    written.write_object(writer);
     return writer.text();
 }
 
@@ -83,6 +88,14 @@ constexpr auto kKinds = std::to_array<RecordKind>({
     {"GenerateOptions", &read_and_write<GenerateOptions>},
     {"FilterView", &read_and_write<FilterView>},
     {"PlaylistDayOut", &read_and_write<PlaylistDayOut>},
+    {"PlaylistEdit", &read_and_write<PlaylistEdit>},
+    {"ScheduleEdit", &read_and_write<ScheduleEdit>},
+    {"InvalidRowsChoice", &read_and_write<InvalidRowsChoice>},
+    {"ClockEdit", &read_and_write<ClockEdit>},
+    {"TemplateEdit", &read_and_write<TemplateEdit>},
+    {"CompositionEdit", &read_and_write<CompositionEdit>},
+    {"NoteForm", &read_and_write<NoteForm>},
+    {"Spot", &read_and_write<Spot>},
 });
 
 }  // namespace

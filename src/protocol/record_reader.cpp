@@ -35,18 +35,6 @@ std::optional<std::size_t> find_member(const RecordShape& shape, std::string_vie
     return std::nullopt;
 }
 
-Result<std::size_t, ReadError> resolve_tag(const UnionShape& shape, const JsonValue& tag) {
-    if (const std::string* name = tag.if_string()) {
-        if (auto index = find_name(shape.wire_names, *name)) return *index;
-        return fail(unknown_variant(*name, one_of(shape.wire_names)));
-    }
-    if (const std::uint64_t* index = tag.if_unsigned(); index && shape.index_tags) {
-        if (*index < shape.wire_names.size()) return static_cast<std::size_t>(*index);
-        return fail(invalid_value(tag, fmt::format("variant index 0 <= i < {}", shape.wire_names.size())));
-    }
-    return fail(invalid_type(tag, "variant identifier"));
-}
-
 }  // namespace
 
 Result<void, ReadError> read_text(const JsonValue& value, std::string& out) {
@@ -155,6 +143,18 @@ Result<void, ReadError> read_record_elements(const RecordShape& shape, std::span
     if (elements.size() > shape.members.size())
         return fail(invalid_length(elements.size(), elements_in_sequence(shape.members.size())));
     return {};
+}
+
+Result<std::size_t, ReadError> resolve_tag(const UnionShape& shape, const JsonValue& tag) {
+    if (const std::string* name = tag.if_string()) {
+        if (auto index = find_name(shape.wire_names, *name)) return *index;
+        return fail(unknown_variant(*name, one_of(shape.wire_names)));
+    }
+    if (const std::uint64_t* index = tag.if_unsigned(); index && shape.index_tags) {
+        if (*index < shape.wire_names.size()) return static_cast<std::size_t>(*index);
+        return fail(invalid_value(tag, fmt::format("variant index 0 <= i < {}", shape.wire_names.size())));
+    }
+    return fail(invalid_type(tag, "variant identifier"));
 }
 
 Result<TaggedValue, ReadError> split_tagged(const UnionShape& shape, const JsonValue& value) {

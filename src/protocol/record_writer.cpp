@@ -5,7 +5,7 @@
 
 namespace nuv::protocol::wire {
 
-void ObjectMembers::write_members(JsonWriter& writer) {
+void ObjectMembers::write_object(JsonWriter& writer) {
     if (writer.sorted()) {
         // A handful of members each: insertion sort, by the bytes of the names.
         for (std::size_t i = 1; i < count_; ++i) {
@@ -15,15 +15,11 @@ void ObjectMembers::write_members(JsonWriter& writer) {
             members_[j] = member;
         }
     }
+    writer.begin_object();
     for (std::size_t i = 0; i < count_; ++i) {
         writer.key(members_[i].name);
         members_[i].write(writer, members_[i].value);
     }
-}
-
-void ObjectMembers::write_object(JsonWriter& writer) {
-    writer.begin_object();
-    write_members(writer);
     writer.end_object();
 }
 

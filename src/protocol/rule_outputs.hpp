@@ -65,6 +65,9 @@ struct RecordInfo<RuleSheet> {
 };
 
 // How a filter condition on an element gives its values.
+#define NUV_ELEMENT_KINDS(X) \
+    X(List, "list") X(Range, "range") X(YesNo, "yes_no") X(Properties, "properties") X(Filter, "filter")
+
 struct ElementKind {
     struct List {};
     struct Range {
@@ -75,30 +78,11 @@ struct ElementKind {
     struct Properties {};
     struct Filter {};
 
-    std::variant<List, Range, YesNo, Properties, Filter> form;
+    NUV_UNION_FORMS(NUV_ELEMENT_KINDS) form;
 };
 
-template <>
-struct UnionInfo<ElementKind> {
-    static constexpr std::string_view name = "ElementKind";
-    static constexpr std::string_view tag = "kind";
-    static constexpr bool index_tags = false;
-    static constexpr std::array<std::string_view, 5> wire_names = {"list", "range", "yes_no", "properties", "filter"};
-    static auto& form(ElementKind& kind) { return kind.form; }
-    static const auto& form(const ElementKind& kind) { return kind.form; }
-};
-
-NUV_DESCRIBE_UNIT_RECORD(ElementKind::List, "List")
-NUV_DESCRIBE_UNIT_RECORD(ElementKind::YesNo, "YesNo")
-NUV_DESCRIBE_UNIT_RECORD(ElementKind::Properties, "Properties")
-NUV_DESCRIBE_UNIT_RECORD(ElementKind::Filter, "Filter")
-
-template <>
-struct RecordInfo<ElementKind::Range> {
-    static constexpr auto descriptor = describe_record("Range",
-        member("min", &ElementKind::Range::min),
-        member("max", &ElementKind::Range::max));
-};
+NUV_DEFINE_UNION(ElementKind, "kind", NUV_ELEMENT_KINDS)
+NUV_DESCRIBE_FORM(ElementKind, Range, member("min", &Form::min), member("max", &Form::max))
 
 // An element a filter condition may test; its kind's members stand in the same object.
 struct ElementDef {

@@ -6,6 +6,7 @@
 #include "protocol/json_value.hpp"
 #include "protocol/record_descriptor.hpp"
 #include "protocol/shared_outputs.hpp"
+#include "protocol/wire_types.hpp"
 
 #include <cstdint>
 #include <map>
@@ -68,7 +69,7 @@ struct SetupSheet {
     std::string table;  // "general_settings" for the general settings
     std::string title;
     std::vector<SetupField> fields;  // in the order shown
-    std::map<std::string, JsonValue> values;  // by field name
+    FieldValueMap values;  // by field name
     std::string length_example;  // the hint of "length" fields; empty for the general settings
     bool read_only = false;
     std::optional<std::string> locked_by;

@@ -8,6 +8,7 @@
 #include "protocol/json_value.hpp"
 #include "protocol/record_descriptor.hpp"
 #include "protocol/shared_outputs.hpp"
+#include "protocol/wire_types.hpp"
 
 #include <cstdint>
 #include <map>
@@ -68,77 +69,57 @@ struct RecordInfo<SheetTab> {
         member("caption", &SheetTab::caption));
 };
 
-// How a field is shown and edited, and so what its value in the sheet's "values" is.
+// How a field is shown and edited, and so what its value in the sheet's "values" is:
+//   text         text
+//   note         text of several lines
+//   combo        text; the sheet's "choices" under the field's name are offered
+//   select       the code of one option of the named list
+//   int          an integer within the bounds
+//   length       a length text
+//   date         "YYYY-MM-DD" or null
+//   stamp, info  read-only text
+//   months       12 flags, January first
+//   hours        7 lists of 24 flags, Monday first
+//   volume       decibels; a pair (left, right) when stereo
+//   ignore_mark  two flags: mark out, mark in
+//   props        the ids of the ticked properties
+#define NUV_FIELD_KINDS(X)                                                                        \
+    X(Text, "text") X(Note, "note") X(Combo, "combo") X(Select, "select") X(Int, "int")             \
+    X(Length, "length") X(Bool, "bool") X(Date, "date") X(Stamp, "stamp") X(Info, "info")         \
+    X(Months, "months") X(Hours, "hours") X(Volume, "volume") X(IgnoreMark, "ignore_mark")        \
+    X(Props, "props")
+
 struct FieldKind {
-    struct Text {};        // text
-    struct Note {};        // text of several lines
-    struct Combo {};       // text; the sheet's "choices" under the field's name are offered
-    struct Select {        // the code of one option of the named list
+    struct Text {};
+    struct Note {};
+    struct Combo {};
+    struct Select {
         OptionSource options = OptionSource::Source;
     };
-    struct Int {           // an integer within the bounds
+    struct Int {
         std::int64_t min = 0;
         std::int64_t max = 0;
     };
-    struct Length {};      // a length text
+    struct Length {};
     struct Bool {};
-    struct Date {};        // "YYYY-MM-DD" or null
-    struct Stamp {};       // read-only text
-    struct Info {};        // read-only text
-    struct Months {};      // 12 flags, January first
-    struct Hours {};       // 7 lists of 24 flags, Monday first
-    struct Volume {        // decibels; a pair (left, right) when stereo
+    struct Date {};
+    struct Stamp {};
+    struct Info {};
+    struct Months {};
+    struct Hours {};
+    struct Volume {
         bool stereo = false;
     };
-    struct IgnoreMark {};  // two flags: mark out, mark in
-    struct Props {};       // the ids of the ticked properties
+    struct IgnoreMark {};
+    struct Props {};
 
-    std::variant<Text, Note, Combo, Select, Int, Length, Bool, Date, Stamp, Info, Months, Hours, Volume,
-                 IgnoreMark, Props>
-        form;
+    NUV_UNION_FORMS(NUV_FIELD_KINDS) form;
 };
 
-template <>
-struct UnionInfo<FieldKind> {
-    static constexpr std::string_view name = "FieldKind";
-    static constexpr std::string_view tag = "type";
-    static constexpr bool index_tags = false;
-    static constexpr std::array<std::string_view, 15> wire_names = {
-        "text", "note", "combo", "select", "int", "length", "bool", "date",
-        "stamp", "info", "months", "hours", "volume", "ignore_mark", "props"};
-    static auto& form(FieldKind& kind) { return kind.form; }
-    static const auto& form(const FieldKind& kind) { return kind.form; }
-};
-
-NUV_DESCRIBE_UNIT_RECORD(FieldKind::Text, "Text")
-NUV_DESCRIBE_UNIT_RECORD(FieldKind::Note, "Note")
-NUV_DESCRIBE_UNIT_RECORD(FieldKind::Combo, "Combo")
-NUV_DESCRIBE_UNIT_RECORD(FieldKind::Length, "Length")
-NUV_DESCRIBE_UNIT_RECORD(FieldKind::Bool, "Bool")
-NUV_DESCRIBE_UNIT_RECORD(FieldKind::Date, "Date")
-NUV_DESCRIBE_UNIT_RECORD(FieldKind::Stamp, "Stamp")
-NUV_DESCRIBE_UNIT_RECORD(FieldKind::Info, "Info")
-NUV_DESCRIBE_UNIT_RECORD(FieldKind::Months, "Months")
-NUV_DESCRIBE_UNIT_RECORD(FieldKind::Hours, "Hours")
-NUV_DESCRIBE_UNIT_RECORD(FieldKind::IgnoreMark, "IgnoreMark")
-NUV_DESCRIBE_UNIT_RECORD(FieldKind::Props, "Props")
-
-template <>
-struct RecordInfo<FieldKind::Select> {
-    static constexpr auto descriptor = describe_record("Select", member("options", &FieldKind::Select::options));
-};
-
-template <>
-struct RecordInfo<FieldKind::Int> {
-    static constexpr auto descriptor = describe_record("Int",
-        member("min", &FieldKind::Int::min),
-        member("max", &FieldKind::Int::max));
-};
-
-template <>
-struct RecordInfo<FieldKind::Volume> {
-    static constexpr auto descriptor = describe_record("Volume", member("stereo", &FieldKind::Volume::stereo));
-};
+NUV_DEFINE_UNION(FieldKind, "type", NUV_FIELD_KINDS)
+NUV_DESCRIBE_FORM(FieldKind, Select, member("options", &Form::options))
+NUV_DESCRIBE_FORM(FieldKind, Int, member("min", &Form::min), member("max", &Form::max))
+NUV_DESCRIBE_FORM(FieldKind, Volume, member("stereo", &Form::stereo))
 
 // One field of a sheet or of a segment row.
 struct Field {
@@ -199,7 +180,7 @@ struct Sheet {
     std::optional<domain::Value> id;  // none for a new element
     std::vector<SheetTab> tabs;
     std::vector<Field> fields;
-    std::map<std::string, JsonValue> values;  // by field name
+    FieldValueMap values;  // by field name
     std::map<OptionSource, std::vector<OptionItem>> options;  // the lists the "select" fields use
     std::map<std::string, std::vector<std::string>> choices;  // suggestions of each "combo" field
     std::optional<SheetArtists> artists;

@@ -5,8 +5,8 @@
 //
 // Codec<T> reads a T from a buffered JsonValue (into a default-constructed T) and writes
 // it as compact JSON text. The kinds: texts, flags, integers of several widths, dates,
-// cell values, optionals (null is none), lists, pairs and fixed arrays, records (object or
-// array form), choices and tagged unions, JSON values and name maps. The walk of records and
+// cell values, counts, optionals (null is none), lists, pairs and fixed arrays, records
+// (object or array form), choices and tagged unions, JSON values and name maps. The walk of records and
 // unions is done once, in record_reader.cpp, over tables of type-erased member slots that
 // the templates build.
 //
@@ -23,6 +23,7 @@
 #include "protocol/json_writer.hpp"
 #include "protocol/read_error.hpp"
 #include "protocol/record_descriptor.hpp"
+#include "protocol/wire_types.hpp"
 
 #include <algorithm>
 #include <array>
@@ -108,6 +109,8 @@ struct TaggedValue {
 };
 
 Result<TaggedValue, ReadError> split_tagged(const UnionShape& shape, const JsonValue& value);
+// The form a tag value names: a wire name, or a declaration index where the union allows.
+Result<std::size_t, ReadError> resolve_tag(const UnionShape& shape, const JsonValue& tag);
 
 // One member of an object being written: its name and how to write its value.
 struct MemberOut {
@@ -125,10 +128,7 @@ public:
         assert(count_ < members_.size());
         members_[count_++] = MemberOut{name, value, write};
     }
-    // The members, comma-separated, into the object the writer has open: in the order they
-    // were gathered, or sorted by name in the tree form.
-    void write_members(JsonWriter& writer);
-    // {members}
+    // {members}: in the order they were gathered, or sorted by name in the tree form.
     void write_object(JsonWriter& writer);
 
 private:
@@ -191,10 +191,22 @@ struct UnsignedCodec {
 
 inline constexpr char kU64[] = "u64";
 inline constexpr char kU32[] = "u32";
+inline constexpr char kU16[] = "u16";
 template <>
 struct Codec<std::uint64_t> : UnsignedCodec<std::uint64_t, kU64> {};
 template <>
 struct Codec<std::uint32_t> : UnsignedCodec<std::uint32_t, kU32> {};
+template <>
+struct Codec<std::uint16_t> : UnsignedCodec<std::uint16_t, kU16> {};
+
+template <>
+struct Codec<Count> {
+    static Result<void, ReadError> read(const JsonValue& value, Count& out) {
+        out.value = NUV_TRY(read_unsigned(value, std::numeric_limits<std::uint64_t>::max(), "usize"));
+        return {};
+    }
+    static void write(JsonWriter& writer, Count value) { writer.unsigned_integer(value.value); }
+};
 
 template <>
 struct Codec<domain::Date> {
@@ -446,25 +458,45 @@ void gather_members(const JsonWriter& writer, const T& record, ObjectMembers& ou
     (gather_member<T, I>(writer, record, out), ...);
 }
 
-// Adds the members of a described record that the writer's form lets through.
+// Adds the members of a record, or of a form of a union, that the writer's form lets
+// through; a unit form has none and needs no descriptor.
 template <class T>
 void gather_members(const JsonWriter& writer, const T& record, ObjectMembers& out) {
-    constexpr std::size_t count = std::tuple_size_v<std::remove_cvref_t<decltype(RecordInfo<T>::descriptor.members)>>;
-    gather_members(writer, record, out, std::make_index_sequence<count>{});
-}
-
-// The members of a record into the object the writer has open (for records whose members
-// stand among others in one object).
-template <class T>
-void write_members(JsonWriter& writer, const T& record) {
-    ObjectMembers members;
-    gather_members(writer, record, members);
-    members.write_members(writer);
+    if constexpr (DescribedRecord<T>) {
+        constexpr std::size_t count =
+            std::tuple_size_v<std::remove_cvref_t<decltype(RecordInfo<T>::descriptor.members)>>;
+        gather_members(writer, record, out, std::make_index_sequence<count>{});
+    } else {
+        static_assert(std::is_empty_v<T>, "a record with members needs a RecordInfo");
+        (void)writer;
+        (void)record;
+        (void)out;
+    }
 }
 
 template <class T>
 constexpr RecordShape record_shape() {
     return RecordShape{{}, RecordInfo<T>::descriptor.name, member_slots<T>};
+}
+
+// The shape of one form of a tagged union whose name is `owner`; a unit form has no
+// members and needs no descriptor.
+template <class T>
+constexpr RecordShape form_shape(std::string_view owner) {
+    if constexpr (DescribedRecord<T>) {
+        return RecordShape{owner, RecordInfo<T>::descriptor.name, member_slots<T>};
+    } else {
+        static_assert(std::is_empty_v<T>, "a form with members needs a RecordInfo");
+        return RecordShape{owner, {}, {}};
+    }
+}
+
+// One form of a tagged union from the members or elements that stand beside its tag.
+template <class T>
+Result<void, ReadError> read_form(std::string_view owner, const TaggedValue& tagged, T& out) {
+    const RecordShape shape = form_shape<T>(owner);
+    if (tagged.members) return read_record_members(shape, *tagged.members, &out);
+    return read_record_elements(shape, tagged.elements, &out);
 }
 
 // The object form of a record from members that stand among others (a command's own).
@@ -533,7 +565,7 @@ struct Codec<T> {
     static Result<void, ReadError> read(const JsonValue& value, T& out) {
         const UnionShape shape{Info::name, Info::tag, Info::index_tags, Info::wire_names};
         const TaggedValue tagged = NUV_TRY(split_tagged(shape, value));
-        return read_form(tagged, out, std::make_index_sequence<kForms>{});
+        return read_named_form(tagged, out, std::make_index_sequence<kForms>{});
     }
 
     static void write(JsonWriter& writer, const T& value) {
@@ -551,7 +583,7 @@ struct Codec<T> {
 
 private:
     template <std::size_t... I>
-    static Result<void, ReadError> read_form(const TaggedValue& tagged, T& out, std::index_sequence<I...>) {
+    static Result<void, ReadError> read_named_form(const TaggedValue& tagged, T& out, std::index_sequence<I...>) {
         Result<void, ReadError> result;
         (void)((tagged.index == I ? (result = read_alternative<I>(tagged, out), true) : false) || ...);
         return result;
@@ -561,9 +593,7 @@ private:
     static Result<void, ReadError> read_alternative(const TaggedValue& tagged, T& out) {
         using Alternative = std::variant_alternative_t<I, Variant>;
         Alternative alternative{};
-        const RecordShape shape{Info::name, RecordInfo<Alternative>::descriptor.name, member_slots<Alternative>};
-        if (tagged.members) NUV_TRY(read_record_members(shape, *tagged.members, &alternative));
-        else NUV_TRY(read_record_elements(shape, tagged.elements, &alternative));
+        NUV_TRY(wire::read_form(Info::name, tagged, alternative));
         Info::form(out).template emplace<I>(std::move(alternative));
         return {};
     }

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # nuv-proto reads every record kind from its fixture (tests/fixtures/protocol/KIND.json)
 # and prints the expected line (KIND.out); the canonical JSON it prints reads back to the
-# same line; errors and unknown kinds end with their exit codes. It lists the 74 outcome
-# kinds and prints a sample of them in both forms as the golden files hold them
+# same line; errors and unknown kinds end with their exit codes. The same for a client
+# message (message.json), and the list of commands. It lists the 74 outcome kinds and
+# prints a sample of them in both forms as the golden files hold them
 # (tests/fixtures/protocol/outcomes/TYPE.http.json and TYPE.ws.json; the protocol's tests
 # compare every kind with its files).
 #   nuv_proto_test.sh NUV_PROTO FIXTURES_DIR
@@ -37,6 +38,24 @@ code=0
 "$probe" read NoSuchRecord </dev/null 2>/dev/null || code=$?
 [ "$code" = 2 ] || fail "an unknown record kind exits with $code"
 
+# Client messages: one that reads, printed canonical and read back, and one refused.
+got=$("$probe" read-message <"$fixtures/message.json") || fail "read-message: exit code $?"
+[ "$got" = "$(cat "$fixtures/message.out")" ] || fail "read-message: got $got"
+again=$(printf '%s' "${got#"ok ClientMessage "}" | "$probe" read-message) || fail "read-message: canonical form refused"
+[ "$again" = "$got" ] || fail "read-message: canonical form reads as $again"
+code=0
+got=$(printf '[7]' | "$probe" read-message) || code=$?
+[ "$code" = 1 ] || fail "a refused message exits with $code"
+[ "$got" = "error invalid length 2, expected struct ClientMessage with 3 elements at line 1 column 3" ] ||
+  fail "refused message: $got"
+
+# The commands, in their declared order.
+commands=$("$probe" list-commands)
+[ "$(printf '%s\n' "$commands" | wc -l)" = 117 ] || fail "list-commands does not list 117 commands"
+[ "$(printf '%s\n' "$commands" | head -n 1)" = login ] || fail "list-commands does not begin with login"
+[ "$(printf '%s\n' "$commands" | tail -n 1)" = event_build ] || fail "list-commands does not end with event_build"
+
+# The outcome kinds, and samples of two of them in both forms.
 count=$("$probe" list-outcomes | wc -l)
 for type in done sheet; do
   for form in http ws; do

@@ -3,6 +3,9 @@
 //   nuv-proto read RECORD < document.json   prints "ok RECORD <canonical JSON>" (exit 0)
 //                                           or "error <full error text>" (exit 1)
 //   nuv-proto records                       lists the record kinds, one a line
+//   nuv-proto read-message < message.json   reads a client message: "ok ClientMessage
+//                                           <canonical JSON>" or "error <full error text>"
+//   nuv-proto list-commands                 lists the commands' wire names, in order
 //   nuv-proto sample-outcome KIND --form ws|http
 //                                           prints {"Ok":...} of a sample outcome of the kind,
 //                                           as the WebSocket (ws) or the HTTP endpoint sends it
@@ -11,6 +14,8 @@
 // The canonical JSON writes every member in declaration order (none as null).
 
 #include "outcome_samples.hpp"
+#include "protocol/client_message.hpp"
+#include "protocol/command.hpp"
 #include "protocol/record_kinds.hpp"
 #include "protocol/reply_writer.hpp"
 
@@ -25,9 +30,28 @@ namespace {
 int usage() {
     std::cerr << "usage: nuv-proto read RECORD < document.json\n"
                  "       nuv-proto records\n"
+                 "       nuv-proto read-message < message.json\n"
+                 "       nuv-proto list-commands\n"
                  "       nuv-proto sample-outcome KIND --form ws|http\n"
                  "       nuv-proto list-outcomes\n";
     return 2;
+}
+
+std::string read_standard_input() {
+    return {std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>()};
+}
+
+int read_message() {
+    using namespace nuv::protocol;
+    const auto message = read_client_message(read_standard_input());
+    if (!message) {
+        std::cout << "error " << message.error().full_text() << '\n';
+        return 1;
+    }
+    JsonWriter writer;
+    write_client_message(writer, *message);
+    std::cout << "ok ClientMessage " << writer.text() << '\n';
+    return 0;
 }
 
 int sample_outcome(std::string_view type, std::string_view form) {
@@ -53,6 +77,11 @@ int main(int argc, char** argv) {
         for (const RecordKind& kind : record_kinds()) std::cout << kind.name << '\n';
         return 0;
     }
+    if (command == "list-commands" && argc == 2) {
+        for (const std::string_view name : command_names) std::cout << name << '\n';
+        return 0;
+    }
+    if (command == "read-message" && argc == 2) return read_message();
     if (command == "list-outcomes" && argc == 2) {
         for (const std::string_view type : kOutcomeTypes) std::cout << type << '\n';
         return 0;
@@ -65,8 +94,7 @@ int main(int argc, char** argv) {
         std::cerr << "nuv-proto: unknown record " << argv[2] << " (nuv-proto records lists them)\n";
         return 2;
     }
-    const std::string text{std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>()};
-    const auto result = read_record_text(*kind, text);
+    const auto result = read_record_text(*kind, read_standard_input());
     if (!result) {
         std::cout << "error " << result.error().full_text() << '\n';
         return 1;
