@@ -1,7 +1,9 @@
 // Arbitrary bytes as the texts, names and numbers of a reply. The writers must never fail:
 // both forms must read back as JSON (valid UTF-8 included) holding the same values, the
-// tree form with its members in name order.
+// tree form with its members in name order. The bytes are also the rows of a day, whose
+// figures must stay within the day whatever the times and lengths.
 
+#include "protocol/day_figures.hpp"
 #include "protocol/json_reader.hpp"
 #include "protocol/reply_writer.hpp"
 
@@ -11,6 +13,7 @@
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace {
 
@@ -56,7 +59,25 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     edit.notes = {bytes};
     RowOut row{nuv::domain::Value::text(bytes), {nuv::domain::Value::real(number)}, {bytes}, true, bytes, std::nullopt};
 
-    for (const CommandResult& result : {CommandResult(edit), CommandResult(Rows{size, {row}}),
+    const std::string label = bytes.substr(0, 16);
+    std::vector<DayRow> rows;
+    for (std::size_t at = 0; at + 17 <= size; at += 17) {
+        DayRow day_row;
+        std::memcpy(&day_row.start, data + at, sizeof day_row.start);
+        std::memcpy(&day_row.length, data + at + 8, sizeof day_row.length);
+        day_row.unfilled = data[at + 16] & 1;
+        day_row.key = static_cast<std::int64_t>(at);
+        day_row.description = label;
+        rows.push_back(day_row);
+    }
+    ScheduleState day;
+    set_day_figures(day, rows, label);
+    if (day.missing_time < 0 || day.missing_time > kDayLength || day.count != rows.size()) std::abort();
+    if (!rows.empty() && day.runtime_start > day.runtime_end) std::abort();
+    for (std::size_t i = 1; i < day.problems.size(); ++i)
+        if (day.problems[i].run_time < day.problems[i - 1].run_time) std::abort();
+
+    for (const CommandResult& result : {CommandResult(edit), CommandResult(Rows{size, {row}}), CommandResult(day),
                                         CommandResult(nuv::fail(CommandError::invalid(bytes)))}) {
         const auto text = parse_json(written(result, OutputForm::Text));
         const auto tree = parse_json(written(result, OutputForm::Tree));

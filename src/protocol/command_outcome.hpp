@@ -7,12 +7,20 @@
 #include "config/devmgr_records.hpp"
 #include "domain/value.hpp"
 #include "grid/view.hpp"
+#include "protocol/devmgr_outputs.hpp"
 #include "protocol/devmgr_records.hpp"
+#include "protocol/editor_outputs.hpp"
+#include "protocol/event_outputs.hpp"
+#include "protocol/event_records.hpp"
 #include "protocol/folder_outputs.hpp"
+#include "protocol/generate_outputs.hpp"
 #include "protocol/grid_outputs.hpp"
 #include "protocol/history_outputs.hpp"
+#include "protocol/import_outputs.hpp"
 #include "protocol/json_value.hpp"
+#include "protocol/note_form.hpp"
 #include "protocol/packet_outputs.hpp"
+#include "protocol/print_outputs.hpp"
 #include "protocol/record_descriptor.hpp"
 #include "protocol/rule_outputs.hpp"
 #include "protocol/schedule_outputs.hpp"
@@ -20,6 +28,8 @@
 #include "protocol/setup_outputs.hpp"
 #include "protocol/sheet_outputs.hpp"
 #include "protocol/shared_outputs.hpp"
+#include "protocol/tool_outputs.hpp"
+#include "protocol/transfer_outputs.hpp"
 #include "protocol/wire_types.hpp"
 
 #include <array>
@@ -62,10 +72,6 @@ inline constexpr std::array<OutcomeShape, kOutcomeKinds> kOutcomeShapes = {
 #include "protocol/outcomes.def"
 #undef NUV_OUTCOME
 };
-
-// A kind whose record has no writer yet: its tag alone.
-template <OutcomeKind Kind>
-struct PendingOutcome {};
 
 // The records of the kinds that declare their members themselves.
 namespace outcome {
@@ -116,6 +122,10 @@ struct ImportedSegments {
     std::string source;
 };
 
+struct SentCopies {
+    std::vector<SentCopy> copies;  // empty: the client sends at once
+};
+
 struct DevTags {
     std::vector<config::devmgr::Tag> tags;
 };
@@ -164,6 +174,10 @@ struct RightsSent {
 
 struct ScheduleClocks {
     std::vector<ScheduleClock> clocks;
+};
+
+struct ScheduleDays {
+    std::vector<ScheduleDayOut> days;  // the days of the range that have a stored playlist
 };
 
 struct Exported {
@@ -252,6 +266,11 @@ struct RecordInfo<outcome::ImportedSegments> {
 };
 
 template <>
+struct RecordInfo<outcome::SentCopies> {
+    static constexpr auto descriptor = describe_record("SentCopies", member("copies", &outcome::SentCopies::copies));
+};
+
+template <>
 struct RecordInfo<outcome::DevTags> {
     static constexpr auto descriptor = describe_record("DevTags", member("tags", &outcome::DevTags::tags));
 };
@@ -317,6 +336,11 @@ template <>
 struct RecordInfo<outcome::ScheduleClocks> {
     static constexpr auto descriptor = describe_record("ScheduleClocks",
         member("clocks", &outcome::ScheduleClocks::clocks));
+};
+
+template <>
+struct RecordInfo<outcome::ScheduleDays> {
+    static constexpr auto descriptor = describe_record("ScheduleDays", member("days", &outcome::ScheduleDays::days));
 };
 
 template <>

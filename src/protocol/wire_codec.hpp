@@ -6,7 +6,8 @@
 // Codec<T> reads a T from a buffered JsonValue (into a default-constructed T) and writes
 // it as compact JSON text. The kinds: texts, flags, integers of several widths, dates,
 // cell values, counts, optionals (null is none), lists, pairs and fixed arrays, records
-// (object or array form), choices and tagged unions, JSON values and name maps. The walk of records and
+// (object or array form), choices and tagged unions, JSON values and name maps; date-times
+// and 32-bit floats are written only. The walk of records and
 // unions is done once, in record_reader.cpp, over tables of type-erased member slots that
 // the templates build.
 //
@@ -15,6 +16,7 @@
 // included) and then written by record_writer.cpp in declaration order or sorted by name.
 
 #include "domain/date.hpp"
+#include "domain/date_time.hpp"
 #include "domain/result.hpp"
 #include "domain/value.hpp"
 #include "protocol/cell_value.hpp"
@@ -227,6 +229,15 @@ struct Codec<domain::Value> {
         return {};
     }
     static void write(JsonWriter& writer, const domain::Value& value) { write_cell_value(writer, value); }
+};
+
+// Written only: "YYYY-MM-DDTHH:MM:SS" with a fraction only when there is one.
+template <>
+struct Codec<domain::DateTime> {
+    static void write(JsonWriter& writer, const domain::DateTime& value) {
+        IsoTextBuffer buffer;
+        writer.string(iso_date_time_text(value, buffer));
+    }
 };
 
 // Written only, by the number form of the writer (see JsonWriter::real(float)).
@@ -459,13 +470,16 @@ void gather_members(const JsonWriter& writer, const T& record, ObjectMembers& ou
 }
 
 // Adds the members of a record, or of a form of a union, that the writer's form lets
-// through; a unit form has none and needs no descriptor.
+// through; a unit form has none and needs no descriptor. A tagged union among them (the
+// record of an outcome kind may be one) adds its own tag and its form's members.
 template <class T>
 void gather_members(const JsonWriter& writer, const T& record, ObjectMembers& out) {
     if constexpr (DescribedRecord<T>) {
         constexpr std::size_t count =
             std::tuple_size_v<std::remove_cvref_t<decltype(RecordInfo<T>::descriptor.members)>>;
         gather_members(writer, record, out, std::make_index_sequence<count>{});
+    } else if constexpr (DescribedUnion<T>) {
+        Codec<T>::gather(writer, record, out);
     } else {
         static_assert(std::is_empty_v<T>, "a record with members needs a RecordInfo");
         (void)writer;

@@ -3,7 +3,7 @@
 # and prints the expected line (KIND.out); the canonical JSON it prints reads back to the
 # same line; errors and unknown kinds end with their exit codes. The same for a client
 # message (message.json), and the list of commands. It lists the 74 outcome kinds and
-# prints a sample of them in both forms as the golden files hold them
+# prints the sample of each in both forms as the golden files hold them
 # (tests/fixtures/protocol/outcomes/TYPE.http.json and TYPE.ws.json; the protocol's tests
 # compare every kind with its files).
 #   nuv_proto_test.sh NUV_PROTO FIXTURES_DIR
@@ -55,14 +55,15 @@ commands=$("$probe" list-commands)
 [ "$(printf '%s\n' "$commands" | head -n 1)" = login ] || fail "list-commands does not begin with login"
 [ "$(printf '%s\n' "$commands" | tail -n 1)" = event_build ] || fail "list-commands does not end with event_build"
 
-# The outcome kinds, and samples of two of them in both forms.
-count=$("$probe" list-outcomes | wc -l)
-for type in done sheet; do
+# The outcome kinds, and the sample of each in both forms.
+count=0
+while read -r type; do
+  count=$((count + 1))
   for form in http ws; do
     got=$("$probe" sample-outcome "$type" --form "$form") || fail "$type $form: exit code $?"
     [ "$got" = "$(cat "$fixtures/outcomes/$type.$form.json")" ] || fail "$type $form: got $got"
   done
-done
+done < <("$probe" list-outcomes)
 [ "$count" = 74 ] || fail "list-outcomes lists $count kinds"
 
 code=0

@@ -5,6 +5,7 @@
 #include "outcome_samples.hpp"
 #include "protocol/json_reader.hpp"
 #include "protocol/reply_writer.hpp"
+#include "reply_goldens.hpp"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -18,12 +19,7 @@
 namespace {
 
 using namespace nuv::protocol;
-
-std::string written(const CommandResult& result, OutputForm form) {
-    JsonWriter writer(form);
-    write_reply_result(writer, result);
-    return writer.text();
-}
+using nuv::protocol::testing::written;
 
 // Objects with their members sorted by name, as a map would hold them.
 JsonValue sorted(const JsonValue& value) {
@@ -77,6 +73,10 @@ TEST(ReplyParity, EveryKindInBothForms) {
         EXPECT_EQ(nlohmann::json::parse(tree).dump(), tree) << type;
 
         EXPECT_EQ(text.rfind(R"({"Ok":{"type":")" + type + '"', 0), 0u) << text;
+        // A real sample: every kind but the unit one writes members beside its "type".
+        const JsonValue::Object* outcome = (*tree_value->if_object())[0].value.if_object();
+        ASSERT_NE(outcome, nullptr) << type;
+        EXPECT_EQ(outcome->size() > 1, kOutcomeShapes[k] != OutcomeShape::Unit) << type << ": " << tree;
         EXPECT_EQ(result->kind(), kind);
         EXPECT_EQ(outcome_kind(type), kind);
     }

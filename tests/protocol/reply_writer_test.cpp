@@ -2,7 +2,7 @@
 // first) and the WebSocket's tree (members sorted by name at every depth), for the unit
 // outcome, the errors and the members each record writes or leaves out.
 
-#include "protocol/reply_writer.hpp"
+#include "reply_goldens.hpp"
 
 #include <gtest/gtest.h>
 
@@ -13,35 +13,8 @@
 namespace {
 
 using namespace nuv::protocol;
+using namespace nuv::protocol::testing;
 using nuv::domain::Value;
-
-std::string written(const CommandResult& result, OutputForm form) {
-    JsonWriter writer(form);
-    write_reply_result(writer, result);
-    return writer.text();
-}
-
-struct Golden {
-    std::string what;
-    CommandResult result;
-    std::string http;  // the text form
-    std::string ws;    // the tree form
-};
-
-void expect_goldens(const std::vector<Golden>& goldens) {
-    for (const Golden& g : goldens) {
-        EXPECT_EQ(written(g.result, OutputForm::Text), g.http) << g.what;
-        EXPECT_EQ(written(g.result, OutputForm::Tree), g.ws) << g.what;
-    }
-}
-
-// The reply in each form holds the given text (members of a larger record).
-void expect_holds(const CommandResult& result, const std::string& http, const std::string& ws) {
-    const std::string text = written(result, OutputForm::Text);
-    const std::string tree = written(result, OutputForm::Tree);
-    EXPECT_NE(text.find(http), std::string::npos) << text;
-    EXPECT_NE(tree.find(ws), std::string::npos) << tree;
-}
 
 TEST(ReplyWriter, DoneAndErrors) {
     expect_goldens({

@@ -1,8 +1,10 @@
 #include "outcome_samples.hpp"
 
 #include "domain/date_time.hpp"
+#include "protocol/day_figures.hpp"
 
 #include <array>
+#include <span>
 #include <limits>
 #include <utility>
 
@@ -19,11 +21,6 @@ JsonValue object(JsonValue::Object members) { return JsonValue::object(std::move
 // Every kind's record is specialised below; a kind without a sample does not build.
 template <class T>
 struct Sample;
-
-template <OutcomeKind Kind>
-struct Sample<PendingOutcome<Kind>> {
-    static PendingOutcome<Kind> make() { return {}; }
-};
 
 template <>
 struct Sample<outcome::Done> {
@@ -486,6 +483,487 @@ struct Sample<GenerateFiltersOut> {
 template <>
 struct Sample<outcome::FilterSelections> {
     static outcome::FilterSelections make() { return {{{"Mattina", {"Pop italiano"}}}}; }
+};
+
+std::vector<catalog::TableInfo> music_libraries() {
+    return {{"songs", "Brani", "Libreria"}, {"clips", "Clip", "Libreria"}};
+}
+
+std::vector<OptionItem> execution_modes() {
+    return {{number(0), "Normale", std::nullopt}, {number(1), "Aggancio", std::nullopt},
+            {number(7), "Fisso", std::nullopt}};
+}
+
+NoteFormLists note_form_lists() {
+    NoteFormLists lists;
+    lists.note_kinds = {{text(""), "Descrizione", std::nullopt},
+                        {text("STOPSET"), "Stop Set", std::nullopt},
+                        {text("BREAK"), "Break", std::nullopt}};
+    lists.corrections = {{number(0), "Nessuna", std::nullopt}, {number(1), "Anticipa", std::nullopt}};
+    lists.announce_fields = {{text("TITLE"), "Titolo", std::nullopt}};
+    lists.time_signals = {"Segnale orario"};
+    lists.announce_categories = {"Lancio"};
+    lists.announce_groups = {};
+    return lists;
+}
+
+template <>
+struct Sample<ImportOptions> {
+    static ImportOptions make() {
+        ImportOptions out;
+        out.table = "songs";
+        out.sources = {{0, "Musica", "/srv/condivisa/Musica"}, {3, "Jingle", "/srv/condivisa/Jingle"}};
+        out.subfolders = {"2024", "Archivio"};
+        out.profiles = {"MP3 192k"};
+        out.name_formats = true;
+        out.filters = {{"Audio", {"wav", "mp3", "mpg", "mp2", "m4a", "bwf"}},
+                       {"Metadata", {"velmomd"}},
+                       {"Tutti i file", {}}};
+        out.settings = {0, "2024", ImportOperation::Move, "", NameFormat::ArtistTitle, true, ExistingFileMode::Original,
+                        DuplicateMode::Skip};
+        out.folder = "/srv/condivisa/Import";
+        out.reader = "ffprobe";
+        out.notes = {"ffmpeg non trovato: niente conversioni né copertine"};
+        return out;
+    }
+};
+
+template <>
+struct Sample<ImportStatus> {
+    static ImportStatus make() {
+        ImportStatus out;
+        out.table = "songs";
+        out.running = true;
+        out.total = 3;
+        out.done = 2;
+        out.current = "/srv/condivisa/Import/via con me.mp3";
+        out.percent = 62.5F;
+        out.imported = 1;
+        out.skipped = 0;
+        out.failed = 1;
+        out.lines = {{"/srv/condivisa/Import/azzurro.wav", ImportOutcome::Inserted, "importato", 104},
+                     {"/srv/condivisa/Import/rotto.mp3", ImportOutcome::Failed, "file illeggibile", std::nullopt}};
+        out.first_id = 104;
+        out.segments = {{"parte 1.mp3", 0, std::nullopt, {{"Title", text("Parte 1")}, {"Length", number(600'000)}}},
+                        {"parte 2.mp3", std::nullopt, std::nullopt, {}}};
+        out.source = "-2";
+        return out;
+    }
+};
+
+template <>
+struct Sample<ExternalOptions> {
+    static ExternalOptions make() {
+        ExternalOptions out;
+        out.available = true;
+        out.config_file = "/srv/condivisa/Config/ImportDAT.txt";
+        out.song_folder = "/srv/condivisa/Dati/Brani";
+        out.song_files = 12;
+        out.musicmaster_file = "/srv/condivisa/Dati/MMSONG.TXT";
+        out.notes = {"Senza ImportDAT.txt: i campi predefiniti del programma VB"};
+        out.export_info = {true, "/srv/condivisa/Config/ExportDAT.txt", true, "/srv/condivisa/Export/Brani", "",
+                           "09/03/2024 14:05:00"};
+        return out;
+    }
+};
+
+template <>
+struct Sample<ChannelCopyOptions> {
+    static ChannelCopyOptions make() {
+        return {true, "", "RDX", {{"RDY", "Radio Undici"}}, {{"songs", "Brani"}, {"clocks", "Clock"}}};
+    }
+};
+
+template <>
+struct Sample<SendOptions> {
+    static SendOptions make() {
+        return {true,
+                "",
+                {{"songs", "Brani"}, {"clips", "Clip"}},
+                {{"CMN", "Comune", {"songs", "clips"}}, {"RDY", "Radio Undici", {"songs"}}},
+                true};
+    }
+};
+
+template <>
+struct Sample<outcome::SentCopies> {
+    static outcome::SentCopies make() {
+        return {{{Value::integer(101), "RDY", "Azzurro", Value::integer(2'040), "Azzurro (RDX)"},
+                 {Value::text("CMN-7"), "CMN", "Meteo", Value::text("CMN-7"), "Meteo"}}};
+    }
+};
+
+template <>
+struct Sample<Recycled> {
+    static Recycled make() {
+        return {{"/srv/condivisa/Musica/azzurro.mp3"},
+                {{"/srv/condivisa/Musica/gluck.mp3", "usato da 2 elementi"}, {"", "sorgente non trovata"}},
+                {Value::integer(31)}};
+    }
+};
+
+template <>
+struct Sample<DevMgrOut> {
+    static DevMgrOut make() {
+        DevMgrOut out;
+        out.list = config::devmgr::DevListKind::Routing;
+        out.managers = {{"REGIA-1", "", "192.168.1.20", 29002}, {"REGIA-1", "B", "", 29003}};
+        out.manager = manager_key("REGIA-1", "");
+        out.locked_by = "REGIA-2";
+        out.read_only = true;
+        config::devmgr::Device router;
+        router.key = "ROUTER";
+        router.description = "Matrice video";
+        router.enabled = true;
+        router.kind = config::devmgr::DeviceKind::VideoRouter;
+        router.computer = "REGIA-1";
+        router.inputs = {{"Studio", "1"}, {"Regia", ""}};
+        router.outputs = {{"PGM", ""}};
+        router.max_preset = 4;
+        router.only_afv = true;
+        config::devmgr::Device lights;
+        lights.key = "LUCI";
+        lights.description = "Luci";
+        lights.computer = "REGIA-1";
+        lights.suffix = "B";
+        out.devices = {router, lights};
+        out.local = {"ROUTER"};
+        out.machines = {{"PLAYOUT", "ONAIR-1", "1"}, {"EDIT", "REDAZIONE", ""}};
+        out.commands = {{"T1", "Studio in onda"}, {"T2", "Luci"}};
+        return out;
+    }
+};
+
+PlaylistState playlist_state() {
+    PlaylistState state;
+    state.id = 12;
+    state.count = 3;
+    state.total = 725'000;
+    state.duration = 540'000;
+    state.start = 36'000'000;
+    state.modified = true;
+    state.clipboard = 2;
+    state.keys = {3};
+    state.ask_start = IntermissionAsk{3, 300'000, 480'000};
+    state.notes = {"Intervallo inserito"};
+    return state;
+}
+
+template <>
+struct Sample<PlaylistOut> {
+    static PlaylistOut make() {
+        PlaylistOut out;
+        out.sheet = 14;
+        out.id = 12;
+        out.description = "Serata cinema";
+        out.creation = added_at(0);
+        out.cinema = true;
+        out.libraries = music_libraries();
+        out.modes = execution_modes();
+        out.table_modes = {{"songs", {0, 1}}, {"clips", {}}};
+        out.state = playlist_state();
+        out.state.modified = false;
+        out.state.keys = {};
+        out.state.ask_start.reset();
+        out.state.notes = {};
+        return out;
+    }
+};
+
+template <>
+struct Sample<PlaylistState> {
+    static PlaylistState make() { return playlist_state(); }
+};
+
+ClockState clock_state() {
+    ClockState state;
+    state.id = 31;
+    state.name = "Notte";
+    state.count = 4;
+    state.total = 3'600'000;
+    state.blocks = {"Apertura", "Chiusura"};
+    state.clipboard = 1;
+    state.keys = {5, 6};
+    state.row_modes = {{5, {0, 1}}, {6, {}}};
+    state.notes = {"2 righe incollate"};
+    return state;
+}
+
+template <>
+struct Sample<ClockOut> {
+    static ClockOut make() {
+        ClockOut out;
+        out.sheet = 15;
+        out.channel = "RDX";
+        out.head = {"Notte", "", 3'600'000, 2, "Clock della notte", {4, 5}, {{1, true}, {2, false}}};
+        out.creation = added_at(250'000'000);
+        out.read_only = true;
+        out.locked_by = "REGIA-2";
+        out.libraries = music_libraries();
+        out.modes = execution_modes();
+        out.automations = {{number(2), "Apertura notte", std::nullopt}};
+        out.rules = {{number(4), "Separazione artista", std::nullopt}, {number(5), "Rotazione", std::nullopt}};
+        out.rights = {{1, "mario", true}, {2, "lucia", false}};
+        out.rights_editable = true;
+        out.note_lists = note_form_lists();
+        out.state = clock_state();
+        out.state.keys = {};
+        out.state.row_modes = {};
+        out.state.notes = {};
+        return out;
+    }
+};
+
+template <>
+struct Sample<ClockState> {
+    static ClockState make() { return clock_state(); }
+};
+
+template <>
+struct Sample<NoteForm> {
+    static NoteForm make() { return {NoteForm::Break{{Spot::Time{-30'000, true}}, 120'000}}; }
+};
+
+TemplateState template_state() {
+    TemplateState state;
+    state.id = 8;
+    state.name = "Settimana estiva";
+    state.day = 6;
+    state.counts = {24, 24, 24, 24, 24, 12, 0};
+    state.next_begin = 43'200'000;
+    state.keys = {71};
+    return state;
+}
+
+template <>
+struct Sample<TemplateOut> {
+    static TemplateOut make() {
+        TemplateOut out;
+        out.sheet = 16;
+        out.channel = "RDX";
+        out.head = {"Settimana estiva", "", {4}, true};
+        out.can_export = true;
+        out.rules = {{number(4), "Separazione artista", std::nullopt}};
+        out.state = template_state();
+        out.state.keys = {};
+        return out;
+    }
+};
+
+template <>
+struct Sample<TemplateState> {
+    static TemplateState make() { return template_state(); }
+};
+
+ScheduleState schedule_state() {
+    ScheduleState state;
+    state.date = {2024, 3, 10};
+    state.locked_by = "REGIA-2";
+    state.read_only = true;
+    state.modified = true;
+    state.created = true;
+    const std::array rows{DayRow{501, 21'600'000, 3'600'000, false, "Mattina"},
+                          DayRow{502, 25'200'000, 1'800'000, true, "_UNSCHEDULED Pop italiano"},
+                          DayRow{503, 27'900'000, 56'700'000, false, "Giorno e notte"}};
+    set_day_figures(state, rows, "Vuoto");
+    state.undo = {"Incolla", "Cancella"};
+    state.clipboard = 3;
+    state.align = 300'000;
+    state.keys = {502};
+    state.row_modes = {{502, {0, 7}}};
+    state.ask = ScheduleAsk{{"Jingle di Natale"}};
+    state.notes = {"Clock 31 inserito"};
+    state.export_result = ScheduleExportOut{false, "Il file del giorno esiste già: sovrascriverlo?", true};
+    state.adv_pending = true;
+    state.import_ready = true;
+    state.import_ask = ScheduleImportAsk{ImportAskKind::Locked, {21'600'000, 25'200'000}};
+    return state;
+}
+
+template <>
+struct Sample<ScheduleOut> {
+    static ScheduleOut make() {
+        ScheduleOut out;
+        out.sheet = 17;
+        out.channel = "RDX";
+        out.libraries = music_libraries();
+        out.modes = execution_modes();
+        out.note_lists = note_form_lists();
+        out.can_export = true;
+        out.import_playlist = true;
+        out.clock = ScheduleClock{21'600'000, 31, "Notte"};
+        ScheduleState state;
+        state.date = {2024, 3, 10};
+        state.created = true;
+        set_day_figures(state, std::span<const DayRow>{}, "Vuoto");
+        out.state = state;
+        return out;
+    }
+};
+
+template <>
+struct Sample<ScheduleState> {
+    static ScheduleState make() { return schedule_state(); }
+};
+
+template <>
+struct Sample<outcome::ScheduleDays> {
+    static outcome::ScheduleDays make() {
+        return {{{{2024, 3, 9}, 0, 0, 86'400'000, added_at(250'000'000)},
+                 {{2024, 3, 10}, 1'200'000, 21'600'000, 86'400'000, std::nullopt}}};
+    }
+};
+
+std::vector<PrintColumnOut> print_columns() { return {{"Ora", 60, true}, {"Titolo", 240, false}}; }
+
+template <>
+struct Sample<SchedulePrintOut> {
+    static SchedulePrintOut make() {
+        return {"Radio Dieci",
+                print_columns(),
+                {{{2024, 3, 9}, {{{"06:00:00", "Azzurro"}, "#FFE0E0", "#800000", "bs"}, {{"06:03:05", "Meteo"}, "", "", ""}}},
+                 {{2024, 3, 10}, {}}}};
+    }
+};
+
+template <>
+struct Sample<ToolsOptions> {
+    static ToolsOptions make() {
+        return {{{LogSource::Velmo, "Velmo Zentaro"}, {LogSource::RastoTransmitted, "Ras-T Playout (Transmitted)"}},
+                true,
+                false};
+    }
+};
+
+template <>
+struct Sample<LogDaysOut> {
+    static LogDaysOut make() { return {{"ONAIR-1", "ONAIR-2"}, "ONAIR-1", {{2024, 3, 8}, {2024, 3, 9}}}; }
+};
+
+template <>
+struct Sample<LogReadOut> {
+    static LogReadOut make() {
+        return {"Ras-T Playout (Transmitted) 09/03/2024",
+                "/srv/condivisa/Log/ONAIR-1",
+                true,
+                {{"Ora", 80, false}, {"Description", 400, false}},
+                {{{"06:00:00", "Azzurro - Adriano Celentano"}, "", "#008000", ""}},
+                1};
+    }
+};
+
+template <>
+struct Sample<CheckFilesOut> {
+    static CheckFilesOut make() {
+        return {"File non usati",
+                "2 file in 1 cartelle, 1 non usati da nessun elemento",
+                {{"File", 900, false}},
+                {{{"/srv/condivisa/Musica/vecchio.mp3"}, "", "", ""}},
+                "/srv/condivisa/Musica/vecchio.mp3\r\n"};
+    }
+};
+
+template <>
+struct Sample<DatabaseInfo> {
+    static DatabaseInfo make() {
+        DatabaseInfo out;
+        out.database = "radio10";
+        out.export_reason = "scegliere un canale";
+        out.backup = true;
+        out.last_backup = added_at(0);
+        out.last_backup_size = 48'234'112;
+        out.dump_tool = "/usr/bin/mysqldump";
+        out.job = DatabaseJob{DatabaseJobKind::Backup, added_at(123'456'000), false, true, "Copia completata"};
+        return out;
+    }
+};
+
+template <>
+struct Sample<PlayItem> {
+    static PlayItem make() {
+        return {"3f9c2a", "Azzurro", "Adriano Celentano", "/srv/condivisa/Musica/azzurro.mp3", true, 185'000, 1'200,
+                0, 2'000, 180'000, 500, 3'000, 12'000, 4'000, -3, 0};
+    }
+};
+
+template <>
+struct Sample<CompositionOut> {
+    static CompositionOut make() {
+        CompositionOut out;
+        out.sheet = 18;
+        out.description = "Sigla TG";
+        out.groupname = "Notiziari";
+        out.groups = {"Notiziari", "Sport"};
+        out.categories = {};
+        out.libraries = music_libraries();
+        out.commands = {{text("PLAY"), "Riproduci", std::nullopt}, {text("STOP"), "Ferma", std::nullopt}};
+        out.modes = execution_modes();
+        out.state = {std::nullopt, 0, 0, false, {}, {}};
+        return out;
+    }
+};
+
+template <>
+struct Sample<CompositionState> {
+    static CompositionState make() { return {19, 2, 30'000, true, {1, 2}, {"Riga aggiunta"}}; }
+};
+
+template <>
+struct Sample<EventSourcesOut> {
+    static EventSourcesOut make() {
+        EventSourcesOut out;
+        out.compositions = {"Sigla TG"};
+        out.items = {"Logo", "Sottopancia"};
+        out.scenes = {{number(1), "Studio", std::nullopt}};
+        out.automations = {{number(2), "Apertura notte", std::nullopt}};
+        out.tags = {{text("T1"), "Studio in onda", std::nullopt}};
+        out.elements = {{"GFX", {{text("Logo"), "Logo", std::nullopt}}}, {"VID", {}}};
+        out.scales = {{text("100"), "100%", std::nullopt}};
+        out.banner_types = {{text("bh"), "Banner alto", std::nullopt}, {text("bl"), "Banner basso", std::nullopt}};
+        out.folders = {"/srv/condivisa/Grafica", "/srv/condivisa/Musica", "/srv/condivisa/Playlist"};
+        out.own_automation = 2;
+        return out;
+    }
+};
+
+template <>
+struct Sample<EventForm> {
+    static EventForm make() {
+        EventForm out;
+        out.banner_type = "bl";
+        out.item = "Sottopancia";
+        out.params.element = "Titolo";
+        out.params.tags = {"onda"};
+        out.params.rect_target = {0, 900, 1920, 1080};
+        out.params.vars = {{"TESTO", "Azzurro"}};
+        out.free = "x=1";
+        return out;
+    }
+};
+
+template <>
+struct Sample<GenerateFormOut> {
+    static GenerateFormOut make() {
+        return {{{8, "Settimana estiva", {{71, 31, "Notte", 0}, {72, 32, "Mattina", 21'600'000}}}, {9, "Natale", {}}},
+                "RDY",
+                true,
+                GenerateOptions{true, false, true, 1, false, "00:00", "48:00"}};
+    }
+};
+
+template <>
+struct Sample<GenerateOut> {
+    static GenerateOut make() {
+        GenerateOut out;
+        out.date = {2024, 3, 10};
+        out.made = false;
+        out.rows = 0;
+        out.ask = GenerateAsk{GenerateAsk::Clocks{{0, 21'600'000}}};
+        out.notes = {"06:00 Notte: già nel giorno"};
+        out.export_result = ScheduleExportOut{true, "", false};
+        out.state = schedule_state();
+        return out;
+    }
 };
 
 template <std::size_t Kind>
