@@ -19,6 +19,7 @@
 
 #include <array>
 #include <cctype>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <string_view>
@@ -219,9 +220,24 @@ std::string array_of(std::string_view name, const std::vector<std::string>& elem
     return out + "]";
 }
 
+// What the checks below need of a command with members; only this part depends on the
+// command's type, so the checks themselves are compiled once, not once per command.
+struct FieldsCommand {
+    Members members;                        // the required members with their smallest values
+    std::vector<std::string> elements;      // the array form up to the last required member
+    std::vector<std::string> all_elements;  // every element of the array form
+    std::size_t count = 0;                  // the members of the form
+    std::string_view descriptor_name;
+};
+
 template <class Form>
-void check_fields_command(std::string_view name) {
-    const Members members = minimal_members<Form>();
+FieldsCommand describe_fields_command() {
+    return {minimal_members<Form>(), minimal_elements<Form>(), minimal_elements<Form>(true),
+            wire::member_slots<Form>.size(), RecordInfo<Form>::descriptor.name};
+}
+
+void check_fields_command(std::string_view name, const FieldsCommand& form) {
+    const Members& members = form.members;
     const auto with_name = [&](Members listed) {
         listed.emplace(listed.begin(), "cmd", fmt::format("\"{}\"", name));
         return object_of(std::move(listed));
@@ -232,19 +248,19 @@ void check_fields_command(std::string_view name) {
     // The canonical form reads back to itself.
     EXPECT_EQ(outcome(read.substr(3)), read);
 
-    const std::vector<std::string> elements = minimal_elements<Form>();
+    const std::vector<std::string>& elements = form.elements;
     EXPECT_EQ(outcome(array_of(name, elements)), read);
 
-    const std::size_t count = wire::member_slots<Form>.size();
-    const std::string expecting = fmt::format("struct variant Command::{} with {} element{}",
-                                              RecordInfo<Form>::descriptor.name, count, count == 1 ? "" : "s");
+    const std::size_t count = form.count;
+    const std::string expecting = fmt::format("struct variant Command::{} with {} element{}", form.descriptor_name,
+                                              count, count == 1 ? "" : "s");
     if (!elements.empty()) {
         std::vector<std::string> short_elements = elements;
         short_elements.pop_back();
         EXPECT_EQ(outcome(array_of(name, short_elements)),
                   fmt::format("error invalid length {}, expected {}", elements.size() - 1, expecting));
     }
-    std::vector<std::string> long_elements = minimal_elements<Form>(true);
+    std::vector<std::string> long_elements = form.all_elements;
     long_elements.push_back("null");
     EXPECT_EQ(outcome(array_of(name, long_elements)),
               fmt::format("error invalid length {}, expected {}", count + 1,
@@ -258,8 +274,8 @@ void check_fields_command(std::string_view name) {
     }
 }
 
-template <class Form>
-void check_command(const Row& row) {
+// `fields` is none for a command without a descriptor.
+void check_command(const Row& row, const std::optional<FieldsCommand>& fields) {
     SCOPED_TRACE(std::string(row.wire_name));
     const std::string name(row.wire_name);
     if (row.shape == "unit") {
@@ -270,11 +286,17 @@ void check_command(const Row& row) {
     } else if (row.shape == "object_only") {
         EXPECT_EQ(outcome(fmt::format(R"(["{}", {{}}])", name)),
                   fmt::format("error invalid type: sequence, expected struct variant Command::{}", row.variant));
-    } else if constexpr (wire::DescribedRecord<Form>) {
-        check_fields_command<Form>(name);
+    } else if (fields) {
+        check_fields_command(name, *fields);
     } else {
         ADD_FAILURE() << "a command with members has no descriptor";
     }
+}
+
+template <class Form>
+void check_command(const Row& row) {
+    if constexpr (wire::DescribedRecord<Form>) check_command(row, describe_fields_command<Form>());
+    else check_command(row, std::nullopt);
 }
 
 template <std::size_t... I>
