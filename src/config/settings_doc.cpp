@@ -19,15 +19,7 @@ constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 std::string latin1_to_utf8(std::string_view bytes) {
     std::string text;
     text.reserve(bytes.size() + bytes.size() / 4);
-    for (char c : bytes) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte < 0x80) {
-            text += c;
-        } else {
-            text += static_cast<char>(0xC0 | (byte >> 6));
-            text += static_cast<char>(0x80 | (byte & 0x3F));
-        }
-    }
+    for (char c : bytes) domain::append_utf8(static_cast<unsigned char>(c), text);
     return text;
 }
 
