@@ -1,5 +1,6 @@
 #include "config/devmgr_devices.hpp"
 
+#include "config/configuration.hpp"
 #include "config/files.hpp"
 #include "config/settings_doc.hpp"
 #include "domain/text.hpp"
@@ -46,7 +47,7 @@ std::optional<std::string> device_file_suffix(std::string_view name) {
 
 DevManagerEndpoint read_endpoint(const std::filesystem::path& file, std::string computer, std::string suffix) {
     const SettingsDoc doc = SettingsDoc::load(file).value_or(SettingsDoc{});
-    const std::int64_t port = leading_int(doc.get("general", "port", ""));
+    const std::int64_t port = leading_number(doc.get("general", "port", ""));
     return {std::move(computer), std::move(suffix), std::string(doc.get("general", "address", "")),
             port >= 1 && port <= 65535 ? static_cast<std::uint16_t>(port) : kDefaultPort};
 }
@@ -72,7 +73,7 @@ private:
 
 // min(count, 4096) labels: entry i from the keys {prefix}{i}_1 and {prefix}{i}_2.
 std::vector<Label> read_labels(const SettingsSection& section, std::string_view count_key, std::string_view prefix) {
-    const std::int64_t count = std::min(leading_int(section.get(count_key, "")), kMaxLabels);
+    const std::int64_t count = std::min(leading_number(section.get(count_key, "")), kMaxLabels);
     if (count <= 0) return {};
     const KeyIndex index(section);
     const std::string folded_prefix = domain::ascii_lower(prefix);
@@ -86,7 +87,7 @@ std::vector<Label> read_labels(const SettingsSection& section, std::string_view 
 
 Device read_one_device(const SettingsSection& section, const DevManagerRef& manager) {
     Device device;
-    const std::int64_t type = leading_int(section.get("Type", ""));
+    const std::int64_t type = leading_number(section.get("Type", ""));
     if (type >= 0 && type <= static_cast<std::int64_t>(DeviceKind::Projector))
         device.kind = static_cast<DeviceKind>(type);
     device.key = section.value("Key");
@@ -99,7 +100,7 @@ Device read_one_device(const SettingsSection& section, const DevManagerRef& mana
     case DeviceKind::VideoRouter:
         device.inputs = read_labels(section, "VideoRouter_MaxInput", "VideoRouter_LabelInput");
         device.outputs = read_labels(section, "VideoRouter_MaxOutput", "VideoRouter_LabelOutput");
-        device.max_preset = leading_int(section.get("VideoRouter_MaxPreset", ""));
+        device.max_preset = leading_number(section.get("VideoRouter_MaxPreset", ""));
         device.has_preview = section.get("VideoRouter_HasPreview", "") == "1";
         device.only_afv = section.get("VideoRouter_ExistOnlyAudioFollowVideo", "") == "1";
         break;
@@ -107,8 +108,8 @@ Device read_one_device(const SettingsSection& section, const DevManagerRef& mana
         device.inputs = read_labels(section, "Gpi_MaxInput", "Gpi_LabelInput");
         device.outputs = read_labels(section, "Gpi_MaxOutput", "Gpi_LabelOutput");
         break;
-    case DeviceKind::AudioProcessor: device.processor_type = leading_int(section.get("AudioProcessor_Type", "")); break;
-    case DeviceKind::Projector: device.projector_type = leading_int(section.get("Projector_Type", "")); break;
+    case DeviceKind::AudioProcessor: device.processor_type = leading_number(section.get("AudioProcessor_Type", "")); break;
+    case DeviceKind::Projector: device.projector_type = leading_number(section.get("Projector_Type", "")); break;
     case DeviceKind::Serial:
     case DeviceKind::TcpIp:
     case DeviceKind::Udp:

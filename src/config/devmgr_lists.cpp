@@ -32,7 +32,7 @@ void read_field(const SettingsSection& section, const Field<Record>& field, Reco
             if constexpr (std::is_same_v<Value, std::string>)
                 value = std::string(text);
             else if constexpr (std::is_same_v<Value, std::int64_t>)
-                value = leading_int(text);
+                value = leading_number(text);
             else
                 value = text == "1";
         },
@@ -133,8 +133,6 @@ std::size_t count_characters(std::string_view text) {
 }
 
 }  // namespace
-
-std::int64_t leading_int(std::string_view text) { return leading_number(text); }
 
 std::string instance_file_name(std::string_view base, std::string_view suffix) {
     return suffix.empty() ? fmt::format("{}.xml", base) : fmt::format("{}-{}.xml", base, suffix);

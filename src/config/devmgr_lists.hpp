@@ -56,9 +56,6 @@ enum class DeviceKind : std::uint8_t {
     Projector = 7,
 };
 
-// The number reading of every device-manager file: the configuration's leading_number.
-std::int64_t leading_int(std::string_view text);
-
 // "{base}.xml", or "{base}-{suffix}.xml" when the suffix is not empty: the file names of
 // an instance's lists and of its device file.
 std::string instance_file_name(std::string_view base, std::string_view suffix);

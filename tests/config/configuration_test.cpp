@@ -133,6 +133,8 @@ TEST(Configuration, LeadingNumber) {
         {"x5", 0},          {"12.9", 12},    {"", 0},        {"   ", 0},    {"+8 ", 8},
         {"9223372036854775807", INT64_MAX},  {"-9223372036854775808", INT64_MIN},
         {"9223372036854775808", 0},          {"\xc2\xa0" "7", 7},
+        {"-7", -7},         {"- 5", 0},      {"abc", 0},
+        {"\xe3\x80\x80" "8", 8},  // U+3000 is white space
     };
     for (const auto& c : cases) EXPECT_EQ(nuv::config::leading_number(c.text), c.expected) << c.text;
 }

@@ -7,7 +7,6 @@
 
 #include <gtest/gtest.h>
 
-#include <limits>
 #include <map>
 #include <string>
 #include <vector>
@@ -349,26 +348,6 @@ TEST(DevmgrFiles, PathsOfTheLists) {
     };
     for (const auto& c : cases)
         EXPECT_EQ(devmgr_file_path("/srv/shared", c.kind, c.manager), c.path) << c.manager.computer << c.manager.suffix;
-}
-
-TEST(DevmgrFiles, LeadingInt) {
-    struct Case {
-        std::string text;
-        std::int64_t value;
-    };
-    const std::vector<Case> cases = {
-        {"  42abc", 42},
-        {"-7", -7},
-        {"+", 0},
-        {"- 5", 0},
-        {"abc", 0},
-        {"", 0},
-        {"\xe3\x80\x80" "8", 8},  // U+3000 is white space
-        {"9223372036854775807", std::numeric_limits<std::int64_t>::max()},
-        {"9223372036854775808", 0},
-        {"-9223372036854775808", std::numeric_limits<std::int64_t>::min()},
-    };
-    for (const auto& c : cases) EXPECT_EQ(leading_int(c.text), c.value) << c.text;
 }
 
 }  // namespace
