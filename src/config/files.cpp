@@ -61,15 +61,18 @@ int write_temporary(const std::filesystem::path& temporary, std::string_view byt
 }  // namespace
 
 Result<std::optional<std::string>, ConfigError> read_whole_file(const std::filesystem::path& path) {
-    FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    // Opened without waiting: opening a FIFO would otherwise block until a writer came.
+    FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
     if (file.get() < 0) {
         if (errno == ENOENT) return std::optional<std::string>();
         return fail(last_os_error());
     }
-    std::string content;
     struct stat info {};
-    if (::fstat(file.get(), &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0)
-        content.reserve(static_cast<std::size_t>(info.st_size));
+    if (::fstat(file.get(), &info) != 0) return fail(last_os_error());
+    if (!S_ISREG(info.st_mode)) return fail(ConfigError::io(S_ISDIR(info.st_mode) ? EISDIR : EINVAL));
+    if (::fcntl(file.get(), F_SETFL, 0) != 0) return fail(last_os_error());
+    std::string content;
+    if (info.st_size > 0) content.reserve(static_cast<std::size_t>(info.st_size));
     char buffer[65536];
     for (;;) {
         const ssize_t got = ::read(file.get(), buffer, sizeof buffer);

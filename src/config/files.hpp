@@ -26,7 +26,9 @@
 namespace nuv::config {
 
 // The whole content of a file; none when the file does not exist. Any other failure (no
-// permission, the path is a folder) is ConfigError::Io.
+// permission, the path is a folder) is ConfigError::Io. Only a regular file is read (links
+// followed): a FIFO or a device where a file is expected is refused at once, since reading
+// it could wait for a writer or never end.
 Result<std::optional<std::string>, ConfigError> read_whole_file(const std::filesystem::path& path);
 
 // Writes `bytes` as the new content of `target`. Missing folders on the way are created

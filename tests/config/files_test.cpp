@@ -4,8 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <future>
 #include <string>
 #include <vector>
 
@@ -84,6 +88,25 @@ TEST(ReadWholeFile, GivesContentNothingOrAnError) {
     const auto is_folder = read_whole_file(folder.path());
     ASSERT_FALSE(is_folder);
     EXPECT_EQ(is_folder.error().kind, ConfigError::Kind::Io);
+
+    const auto device = read_whole_file("/dev/null");
+    ASSERT_FALSE(device);
+    EXPECT_EQ(device.error().kind, ConfigError::Kind::Io);
+}
+
+TEST(ReadWholeFile, AFifoIsRefusedWithoutWaitingForAWriter) {
+    TempFolder folder;
+    const auto fifo = folder / "list.xml";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    auto reading = std::async(std::launch::async, [&] { return read_whole_file(fifo); });
+    if (reading.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+        ADD_FAILURE() << "the reading waits for a writer";
+        // A writer that comes and goes releases the reader.
+        ::close(::open(fifo.c_str(), O_WRONLY | O_NONBLOCK));
+    }
+    const auto read = reading.get();
+    ASSERT_FALSE(read);
+    EXPECT_EQ(read.error().kind, ConfigError::Kind::Io);
 }
 
 TEST(PathComponents, OnlyPlainNamesAreSafe) {
