@@ -8,10 +8,12 @@ Condition::Not::Not() : condition(std::make_unique<Condition>(Condition{And{}}))
 
 Condition::Not::Not(Condition inner) : condition(std::make_unique<Condition>(std::move(inner))) {}
 
-Condition::Not::Not(const Not& other) : condition(std::make_unique<Condition>(*other.condition)) {}
+// A moved-from Not holds no condition; its copy holds none either.
+Condition::Not::Not(const Not& other)
+    : condition(other.condition ? std::make_unique<Condition>(*other.condition) : nullptr) {}
 
 Condition::Not& Condition::Not::operator=(const Not& other) {
-    if (this != &other) condition = std::make_unique<Condition>(*other.condition);
+    if (this != &other) condition = other.condition ? std::make_unique<Condition>(*other.condition) : nullptr;
     return *this;
 }
 

@@ -1,4 +1,5 @@
 #include "grid/grid_model.hpp"
+#include "grid/query.hpp"
 
 #include <gtest/gtest.h>
 
@@ -114,6 +115,27 @@ TEST(GridModel, DisplayTexts) {
         {kind_column(ColumnKind::Filler), Value::text("x"), ""},
     };
     for (const auto& c : cases) EXPECT_EQ(cell_display_text(c.column, c.cell), c.expected) << c.expected;
+}
+
+}  // namespace
+
+namespace {
+
+using nuv::grid::Condition;
+
+TEST(GridQueryRecords, NotCopiesDeeplyAndSurvivesAMove) {
+    Condition::Not original(Condition{Condition::Equals{"id", nuv::domain::Value::integer(5)}});
+    Condition::Not copy = original;
+    ASSERT_NE(copy.condition.get(), original.condition.get());
+    EXPECT_EQ(copy, original);
+
+    Condition::Not moved = std::move(original);
+    const Condition::Not copy_of_moved_from = original;  // NOLINT: copying a moved-from value on purpose
+    EXPECT_EQ(copy_of_moved_from.condition, nullptr);
+    Condition::Not assigned(Condition{Condition::And{}});
+    assigned = copy_of_moved_from;
+    EXPECT_EQ(assigned.condition, nullptr);
+    EXPECT_EQ(moved, copy);
 }
 
 }  // namespace
