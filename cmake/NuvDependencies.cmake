@@ -3,8 +3,8 @@ find_package(PkgConfig REQUIRED)
 find_package(fmt REQUIRED)
 pkg_check_modules(ICU REQUIRED IMPORTED_TARGET icu-uc)
 pkg_check_modules(MARIADB REQUIRED IMPORTED_TARGET libmariadb)
-# Documents the program carries (the layout library), and the tests and benchmarks of the
-# reply writers; never on the reply path.
+# The catalog's JSON: the layout library the program carries and the text of submitted
+# setup values; and the tests and benchmarks of the reply writers. Never on the reply path.
 find_package(nlohmann_json 3 REQUIRED)
 if(NUV_BUILD_TESTS)
   find_package(GTest REQUIRED)

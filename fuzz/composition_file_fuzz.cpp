@@ -15,7 +15,8 @@
 
 namespace {
 
-// A shared folder of its own for the run, removed when the fuzzer exits.
+// A shared folder of its own for the run, removed when the fuzzer exits normally (after a
+// finding or an interrupt, scripts/fuzz removes the temporary folder it is in).
 struct SharedFolder {
     std::filesystem::path path;
     SharedFolder() {

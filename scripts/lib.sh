@@ -37,3 +37,25 @@ nuv_install_packages() {
   [ -n "$made_policy" ] && $sudo rm -f "$policy"
   return $status
 }
+
+# Starts a throw-away MariaDB server (tests/db/mariadb.sh) in a new temporary folder and
+# exports its NUV_TEST_DB_* variables (argument: a word for the folder's name). The server
+# is stopped and the folder removed when the calling script exits, whatever the outcome:
+# the script's EXIT trap is set here.
+nuv_start_test_database() {
+  nuv_db_script=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)/tests/db/mariadb.sh
+  nuv_db_dir=$(mktemp -d "${TMPDIR:-/tmp}/nuv-$1-db.XXXXXX")
+  trap nuv_stop_test_database EXIT
+  trap 'exit 130' INT
+  trap 'exit 143' TERM
+  "$nuv_db_script" start "$nuv_db_dir/server" >"$nuv_db_dir/env"
+  set -a
+  # shellcheck disable=SC1091
+  source "$nuv_db_dir/env"
+  set +a
+}
+
+nuv_stop_test_database() {
+  "$nuv_db_script" stop "$nuv_db_dir/server" || true
+  rm -rf "$nuv_db_dir"
+}

@@ -56,9 +56,11 @@ start() {
       --max-connections=300 --character-set-server=utf8mb4 --collation-server=utf8mb4_general_ci \
       >/dev/null 2>&1 &
     local pid=$!
+    # Recorded at once (the server writes the same pid there later), so that `stop` finds
+    # the server even when this script is cut short while it starts.
+    echo "$pid" >"$dir/mariadb.pid"
     for _ in $(seq 1 300); do
       if mariadb-admin --no-defaults --socket="$socket" -uroot ping >/dev/null 2>&1; then
-        [ -f "$dir/mariadb.pid" ] || echo "$pid" >"$dir/mariadb.pid"
         break 2
       fi
       kill -0 "$pid" 2>/dev/null || break
