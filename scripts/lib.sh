@@ -31,10 +31,14 @@ nuv_install_packages() {
     made_policy=1
   fi
   local status=0
-  $sudo env DEBIAN_FRONTEND=noninteractive apt-get update -qq &&
-    $sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null ||
-    status=$?
-  [ -n "$made_policy" ] && $sudo rm -f "$policy"
+  # The installation runs in a subshell whose EXIT trap takes the temporary policy away
+  # again, also when the installation is interrupted: left behind, it would keep services
+  # from starting on every later installation of the machine.
+  (
+    [ -n "$made_policy" ] && trap '$sudo rm -f "$policy"' EXIT
+    $sudo env DEBIAN_FRONTEND=noninteractive apt-get update -qq &&
+      $sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+  ) || status=$?
   return $status
 }
 
