@@ -3,6 +3,7 @@
 #include "db/row_values.hpp"
 #include "domain/text.hpp"
 
+#include <errmsg.h>
 #include <fmt/format.h>
 #include <mysql.h>
 
@@ -21,8 +22,12 @@ namespace {
 
 // Prepared statements kept per connection.
 constexpr std::size_t kStatementCacheSize = 100;
-// MySQL client error numbers start here; below are the server's own.
-constexpr unsigned kFirstClientError = 2000;
+// The client library's own error numbers (no server answer; the connection may be unusable).
+// The server's numbers lie outside both ranges: the classic ones below 2000, newer ones from
+// 3000 and 4000 on (a failed CHECK constraint is 4025).
+bool is_client_error(unsigned code) {
+    return (code >= CR_MIN_ERROR && code <= CR_MAX_ERROR) || (code >= CER_MIN_ERROR && code <= CER_MAX_ERROR);
+}
 
 void initialise_client_library() {
     static std::once_flag once;
@@ -33,7 +38,7 @@ DbError make_error(unsigned code, const char* message, const char* sqlstate) {
     DbError error;
     error.code = code;
     error.message = message ? message : "";
-    if (code != 0 && code < kFirstClientError && sqlstate) error.sqlstate = sqlstate;
+    if (code != 0 && !is_client_error(code) && sqlstate) error.sqlstate = sqlstate;
     return error;
 }
 
@@ -89,7 +94,7 @@ struct Connection::State {
     }
 
     void note(const DbError& error) {
-        if (error.code >= kFirstClientError) broken = true;
+        if (is_client_error(error.code)) broken = true;
     }
 
     // A prepared statement for the text: the cached one, or a new one.

@@ -125,14 +125,17 @@ DbResult<PooledConnection> Pool::acquire() {
             --s.open;
             continue;
         }
-        ++s.open;  // the slot is ours while we connect
+        // The slot is ours while we connect; the next caller need not wait for the connect
+        // to take a connection given back meanwhile.
+        ++s.open;
+        leave();
         lock.unlock();
         to_close.clear();
         auto opened = open_session(s.connect, s.options, deadline);
-        lock.lock();
-        leave();
         if (!opened) {
+            lock.lock();
             --s.open;
+            s.changed.notify_all();
             return fail(std::move(opened).error());
         }
         return PooledConnection(state_, std::move(opened).value(), Clock::now());

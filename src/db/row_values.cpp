@@ -2,6 +2,7 @@
 
 #include "db/sql_text.hpp"
 #include "db/vbcompat.hpp"
+#include "domain/date.hpp"
 #include "domain/text.hpp"
 #include "domain/value.hpp"
 
@@ -11,17 +12,6 @@
 #include <limits>
 
 namespace nuv::db {
-
-namespace {
-
-bool is_leap_year(std::int32_t year) { return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0; }
-
-int days_in_month(std::int32_t year, int month) {
-    static constexpr int days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    return month == 2 && is_leap_year(year) ? 29 : days[month - 1];
-}
-
-}  // namespace
 
 std::uint64_t bit_value(std::string_view bytes) {
     std::uint64_t value = 0;
@@ -68,8 +58,7 @@ std::optional<domain::DateTime> parse_sql_datetime(std::string_view text) {
           separator(' ') && number(2, hour) && separator(':') && number(2, minute) && separator(':') &&
           number(2, second) && at == text.size()))
         return std::nullopt;
-    if (month < 1 || month > 12 || day < 1 || day > days_in_month(year, month) || hour > 23 ||
-        minute > 59 || second > 59)
+    if (!domain::is_valid_date(year, month, day) || hour > 23 || minute > 59 || second > 59)
         return std::nullopt;
     return domain::DateTime{year,
                             static_cast<std::uint8_t>(month),

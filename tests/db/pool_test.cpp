@@ -191,6 +191,19 @@ TEST_F(PoolTest, StatementsBindTheirParameters) {
     EXPECT_FALSE(conn.broken());
 }
 
+TEST_F(PoolTest, ServerErrorsAboveTheClientsNumbersKeepTheConnection) {
+    // MariaDB numbers its newer errors from 4000 on: still the server's answer, with its
+    // SQLSTATE, on a connection that goes on working.
+    schema_->run("CREATE TABLE checked (X int CHECK (X > 0))");
+    NUV_ASSERT_OK(Connection conn, Connection::open(connect_options(schema_->settings())));
+    auto refused = conn.execute("INSERT INTO checked VALUES (?)", {0});
+    ASSERT_FALSE(refused.has_value());
+    EXPECT_EQ(refused.error().code, 4025u) << refused.error().message;
+    EXPECT_EQ(refused.error().sqlstate, "23000");
+    EXPECT_FALSE(conn.broken());
+    EXPECT_EQ(single_text(conn, "SELECT 1"), "1");
+}
+
 TEST_F(PoolTest, TwoResultsOfOneStatementCanBeReadAtOnce) {
     NUV_ASSERT_OK(Connection conn, Connection::open(connect_options(schema_->settings())));
     NUV_ASSERT_OK(Rows outer, conn.query("SELECT ? UNION ALL SELECT ?", {1, 2}));

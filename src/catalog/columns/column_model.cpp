@@ -94,8 +94,9 @@ Column layout_column(const library::SpecColumn& spec, const ResultColumn& result
 
 }  // namespace
 
-grid::DataType data_type_of(const ResultColumn& result) {
-    const std::string_view type = result.sql_type;
+grid::DataType data_type_of(const ResultColumn& result) { return data_type_of_sql_type(result.sql_type); }
+
+grid::DataType data_type_of_sql_type(std::string_view type) {
     if (db::schema::is_boolean_type(type)) return grid::DataType::Bool;
     if (db::schema::is_integer_type(type)) return grid::DataType::Integer;
     if (db::schema::is_float_type(type)) return grid::DataType::Decimal;

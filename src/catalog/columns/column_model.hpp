@@ -47,6 +47,8 @@ grid::Column auto_column(std::string_view table, const ResultColumn& result, con
 
 // bool for the boolean spellings, then integer, decimal and date-time types; text otherwise.
 grid::DataType data_type_of(const ResultColumn& result);
+// The same for a declared type alone.
+grid::DataType data_type_of_sql_type(std::string_view sql_type);
 
 // Clock durations and template begin hours: lengths shown without milliseconds.
 bool is_clock_length(std::string_view table, std::string_view column);

@@ -1,7 +1,7 @@
 #include "catalog/mysql/cell_value.hpp"
 
+#include "catalog/columns/column_model.hpp"
 #include "db/row_values.hpp"
-#include "db/schema.hpp"
 #include "domain/text.hpp"
 
 #include <limits>
@@ -49,30 +49,22 @@ std::optional<double> stored_number(const db::Cell& cell) {
 
 }  // namespace
 
-CellConversion cell_conversion(std::string_view declared_type) {
-    if (db::schema::is_boolean_type(declared_type)) return CellConversion::Bool;
-    if (db::schema::is_integer_type(declared_type)) return CellConversion::Integer;
-    if (db::schema::is_float_type(declared_type)) return CellConversion::Float;
-    if (db::schema::is_date_type(declared_type)) return CellConversion::DateTime;
-    return CellConversion::Text;
-}
-
-Value convert_cell(const db::Cell& cell, CellConversion conversion) {
+Value convert_cell(const db::Cell& cell, grid::DataType type) {
     if (cell.is_empty()) return Value::null();
-    switch (conversion) {
-    case CellConversion::Bool: {
+    switch (type) {
+    case grid::DataType::Bool: {
         const auto integer = stored_integer(cell);
         return integer ? Value::boolean(*integer != 0) : Value::null();
     }
-    case CellConversion::Integer: {
+    case grid::DataType::Integer: {
         const auto integer = stored_integer(cell);
         return integer ? Value::integer(*integer) : Value::null();
     }
-    case CellConversion::Float: {
+    case grid::DataType::Decimal: {
         const auto number = stored_number(cell);
         return number ? Value::real(*number) : Value::null();
     }
-    case CellConversion::DateTime:
+    case grid::DataType::DateTime:
         switch (cell.kind) {
         case CellKind::Date: {
             domain::DateTime day = cell.date_time;
@@ -84,7 +76,7 @@ Value convert_cell(const db::Cell& cell, CellConversion conversion) {
         case CellKind::Timestamp: return Value::date_time(cell.date_time);
         default: return Value::null();
         }
-    case CellConversion::Text: break;
+    case grid::DataType::Text: break;
     }
     auto text = db::cell_text(cell);
     return text ? Value::text(std::move(*text)) : Value::null();
@@ -92,7 +84,7 @@ Value convert_cell(const db::Cell& cell, CellConversion conversion) {
 
 Value cell_value(const db::Row& row, std::size_t position, std::string_view declared_type) {
     if (position >= row.size()) return Value::null();
-    return convert_cell(row.cell(position), cell_conversion(declared_type));
+    return convert_cell(row.cell(position), columns::data_type_of_sql_type(declared_type));
 }
 
 }  // namespace nuv::catalog::mysql

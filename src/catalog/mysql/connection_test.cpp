@@ -23,11 +23,8 @@ std::string masked(std::string message, const std::string& password) {
 
 ConnectionTestResult test_connection(const db::DbSettings& settings) {
     const std::chrono::seconds limit(std::clamp<std::uint64_t>(settings.timeout, 1, db::kLongestTimeout));
-    db::ConnectOptions options;
-    options.host = settings.host;
-    options.port = settings.port;
-    options.user = settings.user;
-    options.password = settings.password;
+    db::ConnectOptions options = db::connect_options(settings);
+    options.schema.reset();  // looked for below, so that a missing one is told apart
     options.connect_timeout = limit;
     // The schema query shares the limit: a server that accepts and then stalls must not
     // hold the engine longer than the user was told.

@@ -222,7 +222,7 @@ struct CellSource {
     };
     From from = From::Query;
     std::size_t position = 0;
-    CellConversion conversion = CellConversion::Text;
+    grid::DataType type = grid::DataType::Text;
 };
 
 std::string days_since_text(std::int64_t seconds) {
@@ -335,7 +335,7 @@ CatalogResult<grid::GridData> read_table(MysqlCatalog& catalog, std::string_view
             if (position == local_time) source.from = CellSource::From::LocalTime;
             if (position == rules_list) source.from = CellSource::From::RuleNames;
         }
-        source.conversion = cell_conversion(result[source.position].sql_type);
+        source.type = columns::data_type_of(result[source.position]);
         sources.push_back(source);
     }
 
@@ -344,7 +344,7 @@ CatalogResult<grid::GridData> read_table(MysqlCatalog& catalog, std::string_view
         std::vector<Value> cells;
         cells.reserve(sources.size());
         for (const CellSource& source : sources) {
-            Value cell = convert_cell(row.cell(source.position), source.conversion);
+            Value cell = convert_cell(row.cell(source.position), source.type);
             switch (source.from) {
             case CellSource::From::Query: break;
             case CellSource::From::LocalTime:
