@@ -14,8 +14,8 @@
 
 #include "domain/date_time.hpp"
 #include "domain/value.hpp"
-#include "protocol/date_text.hpp"
-#include "protocol/reply_writer.hpp"
+#include "protocol/json/date_text.hpp"
+#include "protocol/replies/reply_writer.hpp"
 
 #include <nlohmann/json.hpp>
 

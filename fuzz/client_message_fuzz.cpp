@@ -2,7 +2,7 @@
 // every refusal says where the reading stopped, and that a message that reads writes back
 // as canonical JSON that reads as the same message.
 
-#include "protocol/client_message.hpp"
+#include "protocol/commands/client_message.hpp"
 
 #include <cstdint>
 #include <cstdlib>

@@ -2,8 +2,8 @@
 // that whatever reads writes back as text that reads as the same value, and that every
 // error carries a position inside the text.
 
-#include "protocol/json_reader.hpp"
-#include "protocol/json_writer.hpp"
+#include "protocol/json/json_reader.hpp"
+#include "protocol/json/json_writer.hpp"
 
 #include <cstdint>
 #include <cstdlib>

@@ -3,9 +3,9 @@
 // tree form with its members in name order. The bytes are also the rows of a day, whose
 // figures must stay within the day whatever the times and lengths.
 
-#include "protocol/day_figures.hpp"
-#include "protocol/json_reader.hpp"
-#include "protocol/reply_writer.hpp"
+#include "protocol/replies/day_figures.hpp"
+#include "protocol/json/json_reader.hpp"
+#include "protocol/replies/reply_writer.hpp"
 
 #include <algorithm>
 #include <cstdint>

@@ -2,7 +2,7 @@
 // rest is the document. Besides the sanitizers, it checks that a record that reads writes
 // back as canonical JSON that reads as the same record.
 
-#include "protocol/record_kinds.hpp"
+#include "record_kinds.hpp"
 
 #include <cstdint>
 #include <cstdlib>

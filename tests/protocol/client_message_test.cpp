@@ -1,7 +1,7 @@
 // Client messages read from their text: both forms, their members' faults in document
 // order, and where each error places the reading.
 
-#include "protocol/client_message.hpp"
+#include "protocol/commands/client_message.hpp"
 
 #include <gtest/gtest.h>
 

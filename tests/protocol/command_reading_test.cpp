@@ -2,7 +2,7 @@
 // members' defaults and nulls, missing, repeated and mistyped members, and the records and
 // edit operations nested in them, with the exact texts.
 
-#include "protocol/command_reader.hpp"
+#include "protocol/commands/command_reader.hpp"
 
 #include <gtest/gtest.h>
 

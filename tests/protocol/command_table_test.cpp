@@ -2,16 +2,16 @@
 // command read from the smallest message its descriptor allows, so that no command is left
 // without a reader.
 
-#include "protocol/command.hpp"
-#include "protocol/command_reader.hpp"
-#include "protocol/devmgr_records.hpp"
-#include "protocol/event_records.hpp"
-#include "protocol/generate_records.hpp"
-#include "protocol/grid_records.hpp"
-#include "protocol/head_records.hpp"
-#include "protocol/import_records.hpp"
-#include "protocol/rule_records.hpp"
-#include "protocol/wire_codec.hpp"
+#include "protocol/commands/command.hpp"
+#include "protocol/commands/command_reader.hpp"
+#include "protocol/requests/devmgr_records.hpp"
+#include "protocol/requests/event_records.hpp"
+#include "protocol/requests/generate_records.hpp"
+#include "protocol/requests/grid_records.hpp"
+#include "protocol/requests/head_records.hpp"
+#include "protocol/requests/import_records.hpp"
+#include "protocol/requests/rule_records.hpp"
+#include "protocol/wire/wire_codec.hpp"
 
 #include <gtest/gtest.h>
 
@@ -37,7 +37,7 @@ struct Row {
 
 constexpr Row kRows[] = {
 #define NUV_COMMAND(wire_name, Variant, shape) {wire_name, #Variant, #shape},
-#include "protocol/commands.def"
+#include "protocol/commands/commands.def"
 #undef NUV_COMMAND
 };
 

@@ -1,4 +1,4 @@
-#include "protocol/date_text.hpp"
+#include "protocol/json/date_text.hpp"
 
 #include <gtest/gtest.h>
 

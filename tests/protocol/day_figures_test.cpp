@@ -2,7 +2,7 @@
 // that overlap count once, so they cannot hide a gap), and the problems in the order of the
 // day.
 
-#include "protocol/day_figures.hpp"
+#include "protocol/replies/day_figures.hpp"
 
 #include <gtest/gtest.h>
 

@@ -2,9 +2,9 @@
 // note forms and their spots: tags by name and by index, both forms, unit forms, members
 // with defaults, nested records, and the exact texts.
 
-#include "protocol/clock_edit.hpp"
-#include "protocol/json_reader.hpp"
-#include "protocol/schedule_edit.hpp"
+#include "protocol/edits/clock_edit.hpp"
+#include "protocol/json/json_reader.hpp"
+#include "protocol/edits/schedule_edit.hpp"
 
 #include "read_record.hpp"
 

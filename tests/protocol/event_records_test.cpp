@@ -1,6 +1,6 @@
-#include "protocol/event_records.hpp"
+#include "protocol/requests/event_records.hpp"
 
-#include "protocol/json_reader.hpp"
+#include "protocol/json/json_reader.hpp"
 #include "read_record.hpp"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
-#include "protocol/grid_records.hpp"
+#include "protocol/requests/grid_records.hpp"
 
-#include "protocol/cell_value.hpp"
-#include "protocol/json_reader.hpp"
+#include "protocol/wire/cell_value.hpp"
+#include "protocol/json/json_reader.hpp"
 #include "read_record.hpp"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
-#include "protocol/json_reader.hpp"
-#include "protocol/json_writer.hpp"
+#include "protocol/json/json_reader.hpp"
+#include "protocol/json/json_writer.hpp"
 
 #include <gtest/gtest.h>
 

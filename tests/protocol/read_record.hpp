@@ -2,7 +2,7 @@
 // The tests' view of a record reader: "ok <canonical JSON>" or "error <message>", the
 // message without its position (positions are checked apart).
 
-#include "protocol/record_kinds.hpp"
+#include "record_kinds.hpp"
 
 #include <gtest/gtest.h>
 

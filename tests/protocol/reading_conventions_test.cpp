@@ -1,7 +1,7 @@
 // The rules every record reader shares, shown on records of several kinds: positions of
 // record errors, choices in their two forms, and the order in which faults are reported.
 
-#include "protocol/record_kinds.hpp"
+#include "record_kinds.hpp"
 
 #include "read_record.hpp"
 

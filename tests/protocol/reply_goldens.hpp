@@ -2,7 +2,7 @@
 // Replies compared byte for byte in both forms: the HTTP endpoint's text (declaration
 // order, "type" first) and the WebSocket's tree (members sorted by name at every depth).
 
-#include "protocol/reply_writer.hpp"
+#include "protocol/replies/reply_writer.hpp"
 
 #include <gtest/gtest.h>
 

@@ -3,8 +3,8 @@
 // members in ascending byte order of their names, the text form has "type" first.
 
 #include "outcome_samples.hpp"
-#include "protocol/json_reader.hpp"
-#include "protocol/reply_writer.hpp"
+#include "protocol/json/json_reader.hpp"
+#include "protocol/replies/reply_writer.hpp"
 #include "reply_goldens.hpp"
 
 #include <gtest/gtest.h>

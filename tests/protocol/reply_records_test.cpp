@@ -2,7 +2,7 @@
 // transfers, tools, logs and the device manager, byte for byte in both forms: the exact
 // members of the smallest records, the members left out and those written empty.
 
-#include "protocol/day_figures.hpp"
+#include "protocol/replies/day_figures.hpp"
 #include "reply_goldens.hpp"
 
 #include <gtest/gtest.h>

@@ -14,10 +14,10 @@
 // The canonical JSON writes every member in declaration order (none as null).
 
 #include "outcome_samples.hpp"
-#include "protocol/client_message.hpp"
-#include "protocol/command.hpp"
-#include "protocol/record_kinds.hpp"
-#include "protocol/reply_writer.hpp"
+#include "protocol/commands/client_message.hpp"
+#include "protocol/commands/command.hpp"
+#include "record_kinds.hpp"
+#include "protocol/replies/reply_writer.hpp"
 
 #include <cstdio>
 #include <iostream>

@@ -1,7 +1,7 @@
 #include "outcome_samples.hpp"
 
 #include "domain/date_time.hpp"
-#include "protocol/day_figures.hpp"
+#include "protocol/replies/day_figures.hpp"
 
 #include <array>
 #include <span>

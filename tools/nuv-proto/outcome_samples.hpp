@@ -3,7 +3,7 @@
 // `nuv-proto sample-outcome` prints and what the tests of the reply writers check in both
 // forms.
 
-#include "protocol/command_outcome.hpp"
+#include "protocol/replies/command_outcome.hpp"
 
 namespace nuv::protocol::samples {
 

@@ -1,0 +1,71 @@
+#pragma once
+// Command: what a client asks of the engine, one of the 117 commands of commands.def,
+// read with every member typed and checked before the engine sees it. The engine
+// dispatches on `form` with std::visit, one handler per command, so a command without a
+// handler does not compile.
+
+#include "protocol/commands/clock_commands.hpp"
+#include "protocol/commands/devmgr_commands.hpp"
+#include "protocol/commands/event_commands.hpp"
+#include "protocol/commands/filter_commands.hpp"
+#include "protocol/commands/generate_commands.hpp"
+#include "protocol/commands/grid_commands.hpp"
+#include "protocol/commands/import_commands.hpp"
+#include "protocol/commands/packet_commands.hpp"
+#include "protocol/commands/playlist_commands.hpp"
+#include "protocol/wire/record_descriptor.hpp"
+#include "protocol/commands/schedule_commands.hpp"
+#include "protocol/commands/session_commands.hpp"
+#include "protocol/commands/sheet_commands.hpp"
+#include "protocol/commands/tool_commands.hpp"
+#include "protocol/commands/transfer_commands.hpp"
+
+#include <array>
+#include <cstddef>
+#include <optional>
+#include <string_view>
+
+namespace nuv::protocol {
+
+// The unit commands carry nothing.
+namespace command {
+#define NUV_COMMAND_UNIT_fields(Variant)
+#define NUV_COMMAND_UNIT_object_only(Variant)
+#define NUV_COMMAND_UNIT_unit(Variant) \
+    struct Variant {};
+#define NUV_COMMAND(wire_name, Variant, shape) NUV_COMMAND_UNIT_##shape(Variant)
+#include "protocol/commands/commands.def"
+#undef NUV_COMMAND
+#undef NUV_COMMAND_UNIT_unit
+#undef NUV_COMMAND_UNIT_object_only
+#undef NUV_COMMAND_UNIT_fields
+}  // namespace command
+
+struct Command {
+    // Command::Login and the others: the variants by the names of commands.def.
+#define NUV_COMMAND(wire_name, Variant, shape) using Variant = command::Variant;
+#include "protocol/commands/commands.def"
+#undef NUV_COMMAND
+
+    using Form = VariantOf<
+#define NUV_COMMAND(wire_name, Variant, shape) command::Variant,
+#include "protocol/commands/commands.def"
+#undef NUV_COMMAND
+        void>;
+
+    Form form;
+};
+
+// The wire names of the commands, by index.
+inline constexpr std::array command_names{
+#define NUV_COMMAND(wire_name, Variant, shape) std::string_view{wire_name},
+#include "protocol/commands/commands.def"
+#undef NUV_COMMAND
+};
+
+static_assert(command_names.size() == std::variant_size_v<Command::Form>);
+
+// The index of the command of that wire name (exact, case-sensitive), if any.
+std::optional<std::size_t> command_name_index(std::string_view name);
+
+}  // namespace nuv::protocol

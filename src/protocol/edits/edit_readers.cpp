@@ -1,0 +1,40 @@
+// The readers of the edit operations, note forms and spots: the generic tagged-union
+// reading of wire_codec.hpp over their descriptors.
+
+#include "protocol/edits/clock_edit.hpp"
+#include "protocol/edits/composition_edit.hpp"
+#include "protocol/edits/note_form.hpp"
+#include "protocol/edits/playlist_edit.hpp"
+#include "protocol/edits/schedule_edit.hpp"
+#include "protocol/edits/template_edit.hpp"
+#include "protocol/wire/wire_codec.hpp"
+
+namespace nuv::protocol {
+
+Result<Spot, ReadError> read_spot(const JsonValue& value) { return wire::read_as<Spot>(value); }
+
+Result<NoteForm, ReadError> read_note_form(const JsonValue& value) { return wire::read_as<NoteForm>(value); }
+
+Result<ScheduleEdit, ReadError> read_schedule_edit(const JsonValue& value) {
+    return wire::read_as<ScheduleEdit>(value);
+}
+
+Result<InvalidRowsChoice, ReadError> read_invalid_rows_choice(const JsonValue& value) {
+    return wire::read_as<InvalidRowsChoice>(value);
+}
+
+Result<PlaylistEdit, ReadError> read_playlist_edit(const JsonValue& value) {
+    return wire::read_as<PlaylistEdit>(value);
+}
+
+Result<ClockEdit, ReadError> read_clock_edit(const JsonValue& value) { return wire::read_as<ClockEdit>(value); }
+
+Result<TemplateEdit, ReadError> read_template_edit(const JsonValue& value) {
+    return wire::read_as<TemplateEdit>(value);
+}
+
+Result<CompositionEdit, ReadError> read_composition_edit(const JsonValue& value) {
+    return wire::read_as<CompositionEdit>(value);
+}
+
+}  // namespace nuv::protocol

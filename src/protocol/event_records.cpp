@@ -1,9 +1,0 @@
-#include "protocol/event_records.hpp"
-
-#include "protocol/wire_codec.hpp"
-
-namespace nuv::protocol {
-
-Result<EventForm, ReadError> read_event_form(const JsonValue& value) { return wire::read_as<EventForm>(value); }
-
-}  // namespace nuv::protocol

@@ -1,0 +1,13 @@
+#include "protocol/replies/command_outcome.hpp"
+
+#include <algorithm>
+
+namespace nuv::protocol {
+
+std::optional<OutcomeKind> outcome_kind(std::string_view type) {
+    const auto found = std::find(kOutcomeTypes.begin(), kOutcomeTypes.end(), type);
+    if (found == kOutcomeTypes.end()) return std::nullopt;
+    return static_cast<OutcomeKind>(found - kOutcomeTypes.begin());
+}
+
+}  // namespace nuv::protocol

@@ -1,0 +1,28 @@
+#pragma once
+// The JSON of a command's result, in either form of JsonWriter: the WebSocket's (the reply's
+// value tree, every object's members sorted by name) or the HTTP command endpoint's (members
+// in declaration order, "type" first). Writing never fails: texts with invalid UTF-8 come
+// out with U+FFFD, numbers that are not finite as null.
+
+#include "domain/result.hpp"
+#include "protocol/replies/command_error.hpp"
+#include "protocol/replies/command_outcome.hpp"
+#include "protocol/json/json_writer.hpp"
+#include "protocol/replies/shared_outputs.hpp"
+
+#include <span>
+#include <string_view>
+
+namespace nuv::protocol {
+
+using CommandResult = Result<CommandOutcome, CommandError>;
+
+// {"Ok":{"type":...}} or {"Err":{"type":...}}.
+void write_reply_result(JsonWriter& writer, const CommandResult& result);
+
+// The member `key` holding the channels, or the tables, of a menu: the snapshot event
+// writes its "channels" and "tables" with these.
+void write_channel_infos(JsonWriter& writer, std::string_view key, std::span<const ChannelInfo> channels);
+void write_table_infos(JsonWriter& writer, std::string_view key, std::span<const catalog::TableInfo> tables);
+
+}  // namespace nuv::protocol

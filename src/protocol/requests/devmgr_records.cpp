@@ -1,0 +1,19 @@
+#include "protocol/requests/devmgr_records.hpp"
+
+#include "protocol/wire/wire_codec.hpp"
+
+namespace nuv::protocol {
+
+Result<config::devmgr::Tag, ReadError> read_tag(const JsonValue& value) {
+    return wire::read_as<config::devmgr::Tag>(value);
+}
+
+Result<std::vector<PasteTag>, ReadError> read_paste_tags(const JsonValue& value) {
+    return wire::read_as<std::vector<PasteTag>>(value);
+}
+
+Result<config::devmgr::ScheduleRow, ReadError> read_schedule_row(const JsonValue& value) {
+    return wire::read_as<config::devmgr::ScheduleRow>(value);
+}
+
+}  // namespace nuv::protocol

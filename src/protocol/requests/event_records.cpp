@@ -1,0 +1,9 @@
+#include "protocol/requests/event_records.hpp"
+
+#include "protocol/wire/wire_codec.hpp"
+
+namespace nuv::protocol {
+
+Result<EventForm, ReadError> read_event_form(const JsonValue& value) { return wire::read_as<EventForm>(value); }
+
+}  // namespace nuv::protocol

@@ -1,0 +1,17 @@
+#include "protocol/requests/grid_records.hpp"
+
+#include "protocol/wire/wire_codec.hpp"
+
+namespace nuv::protocol {
+
+Result<grid::GridQuery, ReadError> read_grid_query(const JsonValue& value) {
+    return wire::read_as<grid::GridQuery>(value);
+}
+
+Result<grid::View, ReadError> read_view(const JsonValue& value) { return wire::read_as<grid::View>(value); }
+
+Result<grid::Condition, ReadError> read_condition(const JsonValue& value) {
+    return wire::read_as<grid::Condition>(value);
+}
+
+}  // namespace nuv::protocol

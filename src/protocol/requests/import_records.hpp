@@ -1,0 +1,126 @@
+#pragma once
+// What the command "import" carries (what to import and where, and, side by side in the
+// same object, how: ImportSettings), and the choices of the import, transfer and log
+// commands.
+
+#include "domain/result.hpp"
+#include "protocol/json/json_value.hpp"
+#include "protocol/json/json_writer.hpp"
+#include "protocol/json/read_error.hpp"
+#include "protocol/wire/record_descriptor.hpp"
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace nuv::protocol {
+
+namespace wire {
+class ObjectMembers;
+}
+
+#define NUV_IMPORT_OPERATIONS(X) \
+    X(Copy, "COPY")              \
+    X(Move, "MOVE")              \
+    X(Link, "LINK")
+NUV_DEFINE_CHOICE(ImportOperation, NUV_IMPORT_OPERATIONS)
+
+// How the title and the artist are taken from a file's name.
+#define NUV_NAME_FORMATS(X)          \
+    X(Default, "DEFAULT")            \
+    X(ArtistTitle, "ARTIST-TITLE")   \
+    X(TitleArtist, "TITLE-ARTIST")
+NUV_DEFINE_CHOICE(NameFormat, NUV_NAME_FORMATS)
+
+// What happens when a file of the same name is already in the destination folder.
+#define NUV_EXISTING_FILE_MODES(X) \
+    X(Overwrite, "overwrite")      \
+    X(Copy, "copy")                \
+    X(Original, "original")        \
+    X(Skip, "skip")
+NUV_DEFINE_CHOICE(ExistingFileMode, NUV_EXISTING_FILE_MODES)
+
+// What happens when an element (or a segment of the sheet) already has the file.
+#define NUV_DUPLICATE_MODES(X) \
+    X(Overwrite, "overwrite")  \
+    X(Copy, "copy")            \
+    X(Skip, "skip")
+NUV_DEFINE_CHOICE(DuplicateMode, NUV_DUPLICATE_MODES)
+
+// What sending elements to other channels does with an element a channel already has.
+#define NUV_DUPLICATE_FILE_MODES(X) \
+    X(Insert, "insert")             \
+    X(Overwrite, "overwrite")       \
+    X(Skip, "skip")
+NUV_DEFINE_CHOICE(DuplicateFileMode, NUV_DUPLICATE_FILE_MODES)
+
+// Which log the log viewer reads: the suite's own, or one of the playout system's.
+#define NUV_LOG_SOURCES(X)                   \
+    X(Velmo, "velmo")                        \
+    X(Rasto, "rasto")                        \
+    X(RastoDetails, "rasto_details")         \
+    X(RastoMemory, "rasto_memory")           \
+    X(RastoTransmitted, "rasto_transmitted")
+NUV_DEFINE_CHOICE(LogSource, NUV_LOG_SOURCES)
+
+// How the chosen files are imported.
+struct ImportSettings {
+    std::int64_t source = 0;  // the destination media source
+    std::string subfolder;
+    ImportOperation operation = ImportOperation::Copy;
+    std::string profile;  // the conversion profile; empty for none
+    NameFormat name_format = NameFormat::Default;
+    bool metadata = false;
+    ExistingFileMode existing_file = ExistingFileMode::Copy;
+    DuplicateMode duplicate = DuplicateMode::Skip;
+
+    friend bool operator==(const ImportSettings&, const ImportSettings&) = default;
+};
+
+template <>
+struct RecordInfo<ImportSettings> {
+    static constexpr auto descriptor = describe_record("ImportSettings",
+        required("source", &ImportSettings::source),
+        defaulted("subfolder", &ImportSettings::subfolder),
+        defaulted("operation", &ImportSettings::operation),
+        defaulted("profile", &ImportSettings::profile),
+        defaulted("name_format", &ImportSettings::name_format),
+        defaulted("metadata", &ImportSettings::metadata),
+        defaulted("existing_file", &ImportSettings::existing_file),
+        defaulted("duplicate", &ImportSettings::duplicate));
+};
+
+// The members of the command "import": its own, then the settings that stand beside them.
+struct ImportRequest {
+    std::optional<std::uint64_t> grid;   // the open grid whose table receives the files
+    std::optional<std::uint64_t> sheet;  // the open sheet whose segments receive them
+    std::vector<std::string> segment_files;  // the files of the sheet's segments, in order
+    bool advertising = false;            // the files are commercial lists
+    std::vector<std::string> files;      // full paths, in import order
+    ImportSettings settings;             // not a wire member: read from the same members
+
+    friend bool operator==(const ImportRequest&, const ImportRequest&) = default;
+};
+
+template <>
+struct RecordInfo<ImportRequest> {
+    static constexpr auto descriptor = describe_record("ImportRequest",
+        required("grid", &ImportRequest::grid),
+        required("sheet", &ImportRequest::sheet),
+        defaulted("segment_files", &ImportRequest::segment_files),
+        defaulted("advertising", &ImportRequest::advertising),
+        required("files", &ImportRequest::files));
+};
+
+// Reads the command's members (all but "cmd", in the order received; "cmd" itself is
+// skipped like any name neither record knows): first the command's own members, so that a
+// missing "files" is reported before anything of the settings, then the settings.
+Result<ImportRequest, ReadError> read_import_request(std::span<const JsonMember> members);
+// The request's own members, then the settings', among the members of one object.
+void gather_import_members(const JsonWriter& writer, const ImportRequest& request, wire::ObjectMembers& out);
+Result<DuplicateFileMode, ReadError> read_duplicate_file_mode(const JsonValue& value);
+Result<LogSource, ReadError> read_log_source(const JsonValue& value);
+
+}  // namespace nuv::protocol
