@@ -108,7 +108,7 @@ nlohmann::json reply_tree(const Rows& rows) {
     return result;
 }
 
-const Rows& rows_of_reply() { return std::get<Rows>(reply()->form); }
+const Rows& rows_of_reply() { return *reply()->form.get_if<Rows>(); }
 
 // The tree is held for the whole run, by every benchmark alike, and each benchmark holds
 // the text it writes while its loop runs, so that the heap stands alike for all of them.

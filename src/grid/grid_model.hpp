@@ -18,18 +18,32 @@ namespace nuv::grid {
 
 using domain::Value;
 
+// The wire words of the grid's enumerations, each beside its enumerator in one list.
+#define NUV_GRID_ENUMERATOR(enumerator, word) enumerator,
+#define NUV_GRID_WORD(enumerator, word) std::string_view{word},
+
 // How a cell is shown and edited; the wire words travel in the protocol's column records
 // and in the in-memory catalog file.
-enum class ColumnKind : std::uint8_t { Normal, Time, Date, CheckBox, ComboBox, Image, Nested, Filler };
-inline constexpr std::array<std::string_view, 8> kColumnKindWords = {
-    "normal", "time", "date", "check_box", "combo_box", "image", "nested", "filler"};
+#define NUV_GRID_COLUMN_KINDS(X)                                                                   \
+    X(Normal, "normal") X(Time, "time") X(Date, "date") X(CheckBox, "check_box")                 \
+    X(ComboBox, "combo_box") X(Image, "image") X(Nested, "nested") X(Filler, "filler")
+enum class ColumnKind : std::uint8_t { NUV_GRID_COLUMN_KINDS(NUV_GRID_ENUMERATOR) };
+inline constexpr std::array kColumnKindWords{NUV_GRID_COLUMN_KINDS(NUV_GRID_WORD)};
 
-enum class DataType : std::uint8_t { Text, Integer, Decimal, Bool, DateTime };
-inline constexpr std::array<std::string_view, 5> kDataTypeWords = {"text", "integer", "decimal", "bool",
-                                                                   "date_time"};
+#define NUV_GRID_DATA_TYPES(X) \
+    X(Text, "text") X(Integer, "integer") X(Decimal, "decimal") X(Bool, "bool") X(DateTime, "date_time")
+enum class DataType : std::uint8_t { NUV_GRID_DATA_TYPES(NUV_GRID_ENUMERATOR) };
+inline constexpr std::array kDataTypeWords{NUV_GRID_DATA_TYPES(NUV_GRID_WORD)};
 
-enum class Align : std::uint8_t { Left, Center, Right };
-inline constexpr std::array<std::string_view, 3> kAlignWords = {"left", "center", "right"};
+#define NUV_GRID_ALIGNS(X) X(Left, "left") X(Center, "center") X(Right, "right")
+enum class Align : std::uint8_t { NUV_GRID_ALIGNS(NUV_GRID_ENUMERATOR) };
+inline constexpr std::array kAlignWords{NUV_GRID_ALIGNS(NUV_GRID_WORD)};
+
+#undef NUV_GRID_COLUMN_KINDS
+#undef NUV_GRID_DATA_TYPES
+#undef NUV_GRID_ALIGNS
+#undef NUV_GRID_ENUMERATOR
+#undef NUV_GRID_WORD
 
 // One allowed value of a combo-box column, or the picture of a value in an image column.
 struct ValueItem {

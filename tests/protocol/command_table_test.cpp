@@ -38,7 +38,6 @@ struct Row {
 constexpr Row kRows[] = {
 #define NUV_COMMAND(wire_name, Variant, shape) {wire_name, #Variant, #shape},
 #include "protocol/commands/commands.def"
-#undef NUV_COMMAND
 };
 
 std::string variant_of(std::string_view wire_name) {
@@ -90,7 +89,7 @@ std::string length_count() {
 
 template <std::size_t... I>
 std::vector<std::string> length_counts(std::index_sequence<I...>) {
-    return {length_count<std::variant_alternative_t<I, Command::Form>>()...};
+    return {length_count<Command::Form::Alternative<I>>()...};
 }
 
 // Each command's index with the count of members that its array form's length error
@@ -124,7 +123,7 @@ constexpr std::string_view kCounts =
 
 TEST(CommandTable, DescriptorsCountTheMembersOfTheProtocol) {
     const std::vector<std::string> counts =
-        length_counts(std::make_index_sequence<std::variant_size_v<Command::Form>>{});
+        length_counts(std::make_index_sequence<Command::Form::size>{});
     std::istringstream entries{std::string(kCounts)};
     std::string entry;
     std::size_t index = 0;
@@ -149,6 +148,14 @@ std::string minimal_json();
 
 using Members = std::vector<std::pair<std::string, std::string>>;
 
+// Calls `visit` with each member of the record's descriptor, in declaration order.
+template <class T, class Visit>
+void for_each_member(Visit&& visit) {
+    [&]<std::size_t... I>(std::index_sequence<I...>) {
+        (visit(member_at<I>(descriptor_of<T>.members)), ...);
+    }(std::make_index_sequence<wire::member_count<T>>{});
+}
+
 // The required members of a record (an optional one may be absent), each with its smallest
 // value.
 template <class T>
@@ -160,7 +167,7 @@ Members minimal_members() {
             if (member.presence == Presence::Required && !wire::is_optional<Field>)
                 out.emplace_back(member.name, minimal_json<Field>());
         };
-        std::apply([&](const auto&... member) { (add(member), ...); }, RecordInfo<T>::descriptor.members);
+        for_each_member<T>(add);
     }
     return out;
 }
@@ -201,7 +208,7 @@ std::vector<std::string> minimal_elements(bool all = false) {
         elements.push_back(minimal_json<typename std::remove_cvref_t<decltype(member)>::field_type>());
         if (member.presence == Presence::Required) needed = elements.size();
     };
-    std::apply([&](const auto&... member) { (add(member), ...); }, RecordInfo<Form>::descriptor.members);
+    for_each_member<Form>(add);
     if (!all) elements.resize(needed);
     return elements;
 }
@@ -233,7 +240,7 @@ struct FieldsCommand {
 template <class Form>
 FieldsCommand describe_fields_command() {
     return {minimal_members<Form>(), minimal_elements<Form>(), minimal_elements<Form>(true),
-            wire::member_slots<Form>.size(), RecordInfo<Form>::descriptor.name};
+            wire::member_slots<Form>.size(), descriptor_of<Form>.name};
 }
 
 void check_fields_command(std::string_view name, const FieldsCommand& form) {
@@ -301,11 +308,11 @@ void check_command(const Row& row) {
 
 template <std::size_t... I>
 void check_every_command(std::index_sequence<I...>) {
-    (check_command<std::variant_alternative_t<I, Command::Form>>(kRows[I]), ...);
+    (check_command<Command::Form::Alternative<I>>(kRows[I]), ...);
 }
 
 TEST(CommandTable, EveryCommandReadsFromItsSmallestMessages) {
-    check_every_command(std::make_index_sequence<std::variant_size_v<Command::Form>>{});
+    check_every_command(std::make_index_sequence<Command::Form::size>{});
 }
 
 }  // namespace

@@ -76,7 +76,7 @@ TEST(ReplyParity, EveryKindInBothForms) {
         // A real sample: every kind but the unit one writes members beside its "type".
         const JsonValue::Object* outcome = (*tree_value->if_object())[0].value.if_object();
         ASSERT_NE(outcome, nullptr) << type;
-        EXPECT_EQ(outcome->size() > 1, kOutcomeShapes[k] != OutcomeShape::Unit) << type << ": " << tree;
+        EXPECT_EQ(outcome->size() > 1, kind != OutcomeKind::Done) << type << ": " << tree;
         EXPECT_EQ(result->kind(), kind);
         EXPECT_EQ(outcome_kind(type), kind);
     }
@@ -102,21 +102,6 @@ TEST(ReplyParity, SamplesMatchTheirGoldenFiles) {
         EXPECT_EQ(written(result, OutputForm::Text), golden(type, "http")) << type;
         EXPECT_EQ(written(result, OutputForm::Tree), golden(type, "ws")) << type;
     }
-}
-
-TEST(ReplyParity, KindsAndShapes) {
-    std::size_t units = 0, records = 0, members = 0;
-    for (const OutcomeShape shape : kOutcomeShapes) {
-        units += shape == OutcomeShape::Unit;
-        records += shape == OutcomeShape::Record;
-        members += shape == OutcomeShape::Members;
-    }
-    EXPECT_EQ(units, 1u);
-    EXPECT_EQ(records, 47u);
-    EXPECT_EQ(members, 26u);
-    EXPECT_EQ(kOutcomeTypes[0], "done");
-    EXPECT_EQ(kOutcomeTypes[54], "db_connection_tested");
-    EXPECT_EQ(kOutcomeTypes[73], "filter_selections");
 }
 
 }  // namespace

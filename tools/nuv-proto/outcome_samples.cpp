@@ -968,7 +968,7 @@ struct Sample<GenerateOut> {
 
 template <std::size_t Kind>
 CommandOutcome make_sample() {
-    using Payload = std::variant_alternative_t<Kind, CommandOutcome::Variant>;
+    using Payload = CommandOutcome::Variant::Alternative<Kind>;
     return CommandOutcome(Sample<Payload>::make());
 }
 

@@ -24,6 +24,7 @@
 #include <cstddef>
 #include <optional>
 #include <string_view>
+#include <utility>
 
 namespace nuv::protocol {
 
@@ -35,7 +36,6 @@ namespace command {
     struct Variant {};
 #define NUV_COMMAND(wire_name, Variant, shape) NUV_COMMAND_UNIT_##shape(Variant)
 #include "protocol/commands/commands.def"
-#undef NUV_COMMAND
 #undef NUV_COMMAND_UNIT_unit
 #undef NUV_COMMAND_UNIT_object_only
 #undef NUV_COMMAND_UNIT_fields
@@ -45,25 +45,36 @@ struct Command {
     // Command::Login and the others: the variants by the names of commands.def.
 #define NUV_COMMAND(wire_name, Variant, shape) using Variant = command::Variant;
 #include "protocol/commands/commands.def"
-#undef NUV_COMMAND
 
-    using Form = VariantOf<
-#define NUV_COMMAND(wire_name, Variant, shape) command::Variant,
+    using Form = TaggedUnionOf<void
+#define NUV_COMMAND(wire_name, Variant, shape) , command::Variant
 #include "protocol/commands/commands.def"
-#undef NUV_COMMAND
-        void>;
+        >;
+
+    Command() = default;
+    Command(Form form) : form(std::move(form)) {}
+    // Out of line (command.cpp): copying, moving or destroying the variant of every command
+    // is a large body of code, generated once there rather than in every file that passes a
+    // command on.
+    Command(const Command&);
+    Command(Command&&) noexcept;
+    Command& operator=(const Command&);
+    Command& operator=(Command&&) noexcept;
+    ~Command();
 
     Form form;
 };
+
+// The member of a command's object form that names it.
+inline constexpr std::string_view kCommandTag = "cmd";
 
 // The wire names of the commands, by index.
 inline constexpr std::array command_names{
 #define NUV_COMMAND(wire_name, Variant, shape) std::string_view{wire_name},
 #include "protocol/commands/commands.def"
-#undef NUV_COMMAND
 };
 
-static_assert(command_names.size() == std::variant_size_v<Command::Form>);
+static_assert(command_names.size() == Command::Form::size);
 
 // The index of the command of that wire name (exact, case-sensitive), if any.
 std::optional<std::size_t> command_name_index(std::string_view name);

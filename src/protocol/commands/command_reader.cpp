@@ -19,7 +19,7 @@ namespace nuv::protocol {
 
 namespace {
 
-constexpr wire::UnionShape kCommandShape{"Command", "cmd", false, command_names};
+constexpr wire::UnionShape kCommandShape{"Command", kCommandTag, false, command_names};
 
 // Reads one command's members into the command, whose variant is named `variant`.
 using FormReader = Result<void, ReadError> (*)(std::string_view variant, const wire::TaggedValue&, Command&);
@@ -61,7 +61,6 @@ struct CommandForm {
 constexpr CommandForm kForms[] = {
 #define NUV_COMMAND(wire_name, Variant, shape) {#Variant, &read_##shape<command::Variant>},
 #include "protocol/commands/commands.def"
-#undef NUV_COMMAND
 };
 
 static_assert(std::size(kForms) == command_names.size());
@@ -71,20 +70,6 @@ Result<Command, ReadError> read_tagged(const wire::TaggedValue& tagged) {
     const CommandForm& form = kForms[tagged.index];
     NUV_TRY(form.read(form.variant, tagged, command));
     return command;
-}
-
-template <class Form>
-void gather_form_members(const JsonWriter& writer, const Form& form, wire::ObjectMembers& out) {
-    wire::gather_members(writer, form, out);
-}
-
-void gather_form_members(const JsonWriter& writer, const command::Import& form, wire::ObjectMembers& out) {
-    gather_import_members(writer, form.request, out);
-}
-
-void gather_form_members(const JsonWriter& writer, const command::GenerateDay& form, wire::ObjectMembers& out) {
-    wire::gather_members(writer, form, out);
-    wire::gather_members(writer, form.request, out);
 }
 
 }  // namespace
@@ -112,13 +97,6 @@ Result<Command, ReadError> read_command_text(std::string_view text) {
     if (!command) return fail(std::move(command.error()).at(reader.position()));
     NUV_TRY(reader.finish());
     return command;
-}
-
-void write_command(JsonWriter& writer, const Command& command) {
-    wire::ObjectMembers members;
-    members.add(kCommandShape.tag, &command_names[command.form.index()], &wire::write_value<std::string_view>);
-    std::visit([&](const auto& form) { gather_form_members(writer, form, members); }, command.form);
-    members.write_object(writer);
 }
 
 }  // namespace nuv::protocol

@@ -109,6 +109,8 @@ NUV_DESCRIBE_FORM(ClockEdit, Segment,
     defaulted("at", &Form::at),
     defaulted("key", &Form::key))
 
+NUV_OUTLINE_CODEC(ClockEdit)
+
 Result<ClockEdit, ReadError> read_clock_edit(const JsonValue& value);
 
 }  // namespace nuv::protocol

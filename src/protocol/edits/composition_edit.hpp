@@ -70,6 +70,8 @@ NUV_DESCRIBE_FORM(CompositionEdit, Cell,
     required("column", &Form::column),
     required("text", &Form::text))
 
+NUV_OUTLINE_CODEC(CompositionEdit)
+
 Result<CompositionEdit, ReadError> read_composition_edit(const JsonValue& value);
 
 }  // namespace nuv::protocol

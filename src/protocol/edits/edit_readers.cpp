@@ -1,5 +1,5 @@
-// The readers of the edit operations, note forms and spots: the generic tagged-union
-// reading of wire_codec.hpp over their descriptors.
+// The codecs of the edit operations, note forms and spots: the generic tagged-union
+// reading and writing of wire_codec.hpp over their descriptors, compiled here once.
 
 #include "protocol/edits/clock_edit.hpp"
 #include "protocol/edits/composition_edit.hpp"
@@ -10,6 +10,14 @@
 #include "protocol/wire/wire_codec.hpp"
 
 namespace nuv::protocol {
+
+NUV_DEFINE_OUTLINED_CODEC(ClockEdit)
+NUV_DEFINE_OUTLINED_CODEC(CompositionEdit)
+NUV_DEFINE_OUTLINED_CODEC(NoteForm)
+NUV_DEFINE_OUTLINED_CODEC(PlaylistEdit)
+NUV_DEFINE_OUTLINED_CODEC(ScheduleEdit)
+NUV_DEFINE_OUTLINED_CODEC(Spot)
+NUV_DEFINE_OUTLINED_CODEC(TemplateEdit)
 
 Result<Spot, ReadError> read_spot(const JsonValue& value) { return wire::read_as<Spot>(value); }
 

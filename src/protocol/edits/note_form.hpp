@@ -133,6 +133,9 @@ NUV_DESCRIBE_FORM(NoteForm, ClockEvents,
     required("relative", &Form::relative),
     required("length", &Form::length))
 
+NUV_OUTLINE_CODEC(Spot)
+NUV_OUTLINE_CODEC(NoteForm)
+
 Result<Spot, ReadError> read_spot(const JsonValue& value);
 Result<NoteForm, ReadError> read_note_form(const JsonValue& value);
 

@@ -79,6 +79,8 @@ NUV_DESCRIBE_FORM(PlaylistEdit, Intermission, required("key", &Form::key))
 NUV_DESCRIBE_FORM(PlaylistEdit, IntermissionStart, required("key", &Form::key), required("start", &Form::start))
 NUV_DESCRIBE_FORM(PlaylistEdit, Start, required("start", &Form::start))
 
+NUV_OUTLINE_CODEC(PlaylistEdit)
+
 Result<PlaylistEdit, ReadError> read_playlist_edit(const JsonValue& value);
 
 }  // namespace nuv::protocol

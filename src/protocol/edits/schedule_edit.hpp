@@ -107,6 +107,8 @@ NUV_DESCRIBE_FORM(ScheduleEdit, ExecutionMode, required("key", &Form::key), requ
 NUV_DESCRIBE_FORM(ScheduleEdit, InsertStopset, required("key", &Form::key))
 NUV_DESCRIBE_FORM(ScheduleEdit, Undo, required("steps", &Form::steps))
 
+NUV_OUTLINE_CODEC(ScheduleEdit)
+
 Result<ScheduleEdit, ReadError> read_schedule_edit(const JsonValue& value);
 Result<InvalidRowsChoice, ReadError> read_invalid_rows_choice(const JsonValue& value);
 

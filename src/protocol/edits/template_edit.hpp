@@ -67,6 +67,8 @@ NUV_DESCRIBE_FORM(TemplateEdit, Copy, required("keys", &Form::keys))
 NUV_DESCRIBE_FORM(TemplateEdit, Cut, required("keys", &Form::keys))
 NUV_DESCRIBE_FORM(TemplateEdit, Substitute, required("keys", &Form::keys))
 
+NUV_OUTLINE_CODEC(TemplateEdit)
+
 Result<TemplateEdit, ReadError> read_template_edit(const JsonValue& value);
 
 }  // namespace nuv::protocol

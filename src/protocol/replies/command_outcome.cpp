@@ -4,6 +4,12 @@
 
 namespace nuv::protocol {
 
+CommandOutcome::CommandOutcome(const CommandOutcome&) = default;
+CommandOutcome::CommandOutcome(CommandOutcome&&) noexcept = default;
+CommandOutcome& CommandOutcome::operator=(const CommandOutcome&) = default;
+CommandOutcome& CommandOutcome::operator=(CommandOutcome&&) noexcept = default;
+CommandOutcome::~CommandOutcome() = default;
+
 std::optional<OutcomeKind> outcome_kind(std::string_view type) {
     const auto found = std::find(kOutcomeTypes.begin(), kOutcomeTypes.end(), type);
     if (found == kOutcomeTypes.end()) return std::nullopt;

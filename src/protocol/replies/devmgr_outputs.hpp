@@ -7,6 +7,7 @@
 
 #include "config/devmgr_devices.hpp"
 #include "config/devmgr_lists.hpp"
+#include "protocol/requests/devmgr_records.hpp"
 #include "protocol/wire/record_descriptor.hpp"
 
 #include <array>
@@ -20,51 +21,45 @@ namespace nuv::protocol {
 
 class JsonWriter;
 
-template <>
-struct ChoiceInfo<config::devmgr::DevListKind> {
-    // The lists "tag", "tag_routing" and "tag_schedule".
-    static constexpr std::array<std::string_view, 3> names = {"commands", "routing", "schedule"};
-};
+// The lists "tag", "tag_routing" and "tag_schedule".
+NUV_CHOICE_WORDS(config::devmgr::DevListKind,
+    {config::devmgr::DevListKind::Commands, "commands"},
+    {config::devmgr::DevListKind::Routing, "routing"},
+    {config::devmgr::DevListKind::Schedule, "schedule"})
 
-template <>
-struct ChoiceInfo<config::devmgr::DeviceKind> {
-    static constexpr std::array<std::string_view, 8> names = {
-        "video_router", "gpi", "serial", "tcp_ip", "udp", "application", "audio_processor", "projector"};
-};
+NUV_CHOICE_WORDS(config::devmgr::DeviceKind,
+    {config::devmgr::DeviceKind::VideoRouter, "video_router"},
+    {config::devmgr::DeviceKind::Gpi, "gpi"},
+    {config::devmgr::DeviceKind::Serial, "serial"},
+    {config::devmgr::DeviceKind::TcpIp, "tcp_ip"},
+    {config::devmgr::DeviceKind::Udp, "udp"},
+    {config::devmgr::DeviceKind::Application, "application"},
+    {config::devmgr::DeviceKind::AudioProcessor, "audio_processor"},
+    {config::devmgr::DeviceKind::Projector, "projector"})
 
-template <>
-struct RecordInfo<config::devmgr::Label> {
-    static constexpr auto descriptor = describe_record("Label",
-        member("text1", &config::devmgr::Label::text1),
-        member("text2", &config::devmgr::Label::text2));
-};
+NUV_DESCRIBE_RECORD(config::devmgr::Label,
+    member("text1", &Record::text1),
+    member("text2", &Record::text2))
 
-template <>
-struct RecordInfo<config::devmgr::Device> {
-    using D = config::devmgr::Device;
-    static constexpr auto descriptor = describe_record("Device",
-        member("key", &D::key),
-        member("description", &D::description),
-        member("enabled", &D::enabled),
-        member("kind", &D::kind),
-        member("computer", &D::computer),
-        member("suffix", &D::suffix),
-        member("inputs", &D::inputs),
-        member("outputs", &D::outputs),
-        member("max_preset", &D::max_preset),
-        member("has_preview", &D::has_preview),
-        member("only_afv", &D::only_afv),
-        member("processor_type", &D::processor_type),
-        member("projector_type", &D::projector_type));
-};
+NUV_DESCRIBE_RECORD(config::devmgr::Device,
+    member("key", &Record::key),
+    member("description", &Record::description),
+    member("enabled", &Record::enabled),
+    member("kind", &Record::kind),
+    member("computer", &Record::computer),
+    member("suffix", &Record::suffix),
+    member("inputs", &Record::inputs),
+    member("outputs", &Record::outputs),
+    member("max_preset", &Record::max_preset),
+    member("has_preview", &Record::has_preview),
+    member("only_afv", &Record::only_afv),
+    member("processor_type", &Record::processor_type),
+    member("projector_type", &Record::projector_type))
 
-template <>
-struct RecordInfo<config::devmgr::Machine> {
-    static constexpr auto descriptor = describe_record("Machine",
-        member("kind", &config::devmgr::Machine::kind),
-        member("name", &config::devmgr::Machine::name),
-        member("channel", &config::devmgr::Machine::channel));
-};
+NUV_DESCRIBE_RECORD(config::devmgr::Machine,
+    member("kind", &Record::kind),
+    member("name", &Record::name),
+    member("channel", &Record::channel))
 
 // The key that names an instance of the device manager to the client ("set_dev_mgr" takes
 // it back): its computer, "|" and its suffix. The client finds a device's instance by the
@@ -98,18 +93,42 @@ struct DevMgrOut {
     std::vector<std::pair<std::string, std::string>> commands;
 };
 
-template <>
-struct RecordInfo<DevMgrOut> {
-    static constexpr auto descriptor = describe_record("DevMgrOut",
-        member("list", &DevMgrOut::list),
-        member("managers", &DevMgrOut::managers),
-        member("manager", &DevMgrOut::manager),
-        member("read_only", &DevMgrOut::read_only),
-        omitted_when_absent("locked_by", &DevMgrOut::locked_by),
-        member("devices", &DevMgrOut::devices),
-        member("local", &DevMgrOut::local),
-        member("machines", &DevMgrOut::machines),
-        member("commands", &DevMgrOut::commands));
+NUV_DESCRIBE_RECORD(DevMgrOut,
+    member("list", &Record::list),
+    member("managers", &Record::managers),
+    member("manager", &Record::manager),
+    member("read_only", &Record::read_only),
+    omitted_when_absent("locked_by", &Record::locked_by),
+    member("devices", &Record::devices),
+    member("local", &Record::local),
+    member("machines", &Record::machines),
+    member("commands", &Record::commands))
+
+// The records of the outcome kinds of this area that declare their members themselves
+// (the kind's name in namespace outcome).
+namespace outcome {
+
+struct DevTags {
+    std::vector<config::devmgr::Tag> tags;
 };
+
+struct DevSchedule {
+    config::devmgr::ScheduleRow row;
+};
+
+struct DevSaved {
+    std::string id;
+    std::vector<std::string> notes;
+};
+
+}  // namespace outcome
+
+NUV_DESCRIBE_RECORD(outcome::DevTags, member("tags", &Record::tags))
+
+NUV_DESCRIBE_RECORD(outcome::DevSchedule, member("row", &Record::row))
+
+NUV_DESCRIBE_RECORD(outcome::DevSaved,
+    member("id", &Record::id),
+    member("notes", &Record::notes))
 
 }  // namespace nuv::protocol

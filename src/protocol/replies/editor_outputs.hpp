@@ -34,16 +34,13 @@ struct NoteFormLists {
     std::vector<std::string> announce_groups;
 };
 
-template <>
-struct RecordInfo<NoteFormLists> {
-    static constexpr auto descriptor = describe_record("NoteFormLists",
-        member("note_kinds", &NoteFormLists::note_kinds),
-        member("corrections", &NoteFormLists::corrections),
-        member("announce_fields", &NoteFormLists::announce_fields),
-        member("time_signals", &NoteFormLists::time_signals),
-        member("announce_categories", &NoteFormLists::announce_categories),
-        member("announce_groups", &NoteFormLists::announce_groups));
-};
+NUV_DESCRIBE_RECORD(NoteFormLists,
+    member("note_kinds", &Record::note_kinds),
+    member("corrections", &Record::corrections),
+    member("announce_fields", &Record::announce_fields),
+    member("time_signals", &Record::time_signals),
+    member("announce_categories", &Record::announce_categories),
+    member("announce_groups", &Record::announce_groups))
 
 // Marking a row as an intermission asks for the intermission's start.
 struct IntermissionAsk {
@@ -52,13 +49,10 @@ struct IntermissionAsk {
     std::int64_t max = 0;    // the latest start allowed
 };
 
-template <>
-struct RecordInfo<IntermissionAsk> {
-    static constexpr auto descriptor = describe_record("IntermissionAsk",
-        member("key", &IntermissionAsk::key),
-        member("start", &IntermissionAsk::start),
-        member("max", &IntermissionAsk::max));
-};
+NUV_DESCRIBE_RECORD(IntermissionAsk,
+    member("key", &Record::key),
+    member("start", &Record::start),
+    member("max", &Record::max))
 
 struct PlaylistState {
     std::optional<std::int64_t> id;  // none while not saved
@@ -73,20 +67,17 @@ struct PlaylistState {
     std::vector<std::string> notes;
 };
 
-template <>
-struct RecordInfo<PlaylistState> {
-    static constexpr auto descriptor = describe_record("PlaylistState",
-        member("id", &PlaylistState::id),
-        member("count", &PlaylistState::count),
-        member("total", &PlaylistState::total),
-        member("duration", &PlaylistState::duration),
-        member("start", &PlaylistState::start),
-        member("modified", &PlaylistState::modified),
-        member("clipboard", &PlaylistState::clipboard),
-        omitted_when_empty("keys", &PlaylistState::keys),
-        omitted_when_absent("ask_start", &PlaylistState::ask_start),
-        omitted_when_empty("notes", &PlaylistState::notes));
-};
+NUV_DESCRIBE_RECORD(PlaylistState,
+    member("id", &Record::id),
+    member("count", &Record::count),
+    member("total", &Record::total),
+    member("duration", &Record::duration),
+    member("start", &Record::start),
+    member("modified", &Record::modified),
+    member("clipboard", &Record::clipboard),
+    omitted_when_empty("keys", &Record::keys),
+    omitted_when_absent("ask_start", &Record::ask_start),
+    omitted_when_empty("notes", &Record::notes))
 
 // A manual playlist, or the channel's Filler list, opened in a tab.
 struct PlaylistOut {
@@ -104,22 +95,19 @@ struct PlaylistOut {
     PlaylistState state;
 };
 
-template <>
-struct RecordInfo<PlaylistOut> {
-    static constexpr auto descriptor = describe_record("PlaylistOut",
-        member("sheet", &PlaylistOut::sheet),
-        member("id", &PlaylistOut::id),
-        member("description", &PlaylistOut::description),
-        member("filler", &PlaylistOut::filler),
-        omitted_when_absent("creation", &PlaylistOut::creation),
-        member("read_only", &PlaylistOut::read_only),
-        omitted_when_absent("locked_by", &PlaylistOut::locked_by),
-        member("cinema", &PlaylistOut::cinema),
-        member("libraries", &PlaylistOut::libraries),
-        member("modes", &PlaylistOut::modes),
-        member("table_modes", &PlaylistOut::table_modes),
-        member("state", &PlaylistOut::state));
-};
+NUV_DESCRIBE_RECORD(PlaylistOut,
+    member("sheet", &Record::sheet),
+    member("id", &Record::id),
+    member("description", &Record::description),
+    member("filler", &Record::filler),
+    omitted_when_absent("creation", &Record::creation),
+    member("read_only", &Record::read_only),
+    omitted_when_absent("locked_by", &Record::locked_by),
+    member("cinema", &Record::cinema),
+    member("libraries", &Record::libraries),
+    member("modes", &Record::modes),
+    member("table_modes", &Record::table_modes),
+    member("state", &Record::state))
 
 struct ClockState {
     std::optional<std::int64_t> id;  // none until the head is first saved
@@ -133,19 +121,16 @@ struct ClockState {
     std::vector<std::string> notes;
 };
 
-template <>
-struct RecordInfo<ClockState> {
-    static constexpr auto descriptor = describe_record("ClockState",
-        member("id", &ClockState::id),
-        member("name", &ClockState::name),
-        member("count", &ClockState::count),
-        member("total", &ClockState::total),
-        member("blocks", &ClockState::blocks),
-        member("clipboard", &ClockState::clipboard),
-        omitted_when_empty("keys", &ClockState::keys),
-        omitted_when_empty("row_modes", &ClockState::row_modes),
-        omitted_when_empty("notes", &ClockState::notes));
-};
+NUV_DESCRIBE_RECORD(ClockState,
+    member("id", &Record::id),
+    member("name", &Record::name),
+    member("count", &Record::count),
+    member("total", &Record::total),
+    member("blocks", &Record::blocks),
+    member("clipboard", &Record::clipboard),
+    omitted_when_empty("keys", &Record::keys),
+    omitted_when_empty("row_modes", &Record::row_modes),
+    omitted_when_empty("notes", &Record::notes))
 
 // One user's right to change a clock in the daily schedule.
 struct ClockRightOut {
@@ -154,13 +139,10 @@ struct ClockRightOut {
     bool edit_scheduler = false;
 };
 
-template <>
-struct RecordInfo<ClockRightOut> {
-    static constexpr auto descriptor = describe_record("ClockRightOut",
-        member("user_id", &ClockRightOut::user_id),
-        member("user", &ClockRightOut::user),
-        member("edit_scheduler", &ClockRightOut::edit_scheduler));
-};
+NUV_DESCRIBE_RECORD(ClockRightOut,
+    member("user_id", &Record::user_id),
+    member("user", &Record::user),
+    member("edit_scheduler", &Record::edit_scheduler))
 
 // A clock, or the clock of a show, opened in a tab. The head is written with every member.
 struct ClockOut {
@@ -181,25 +163,22 @@ struct ClockOut {
     ClockState state;
 };
 
-template <>
-struct RecordInfo<ClockOut> {
-    static constexpr auto descriptor = describe_record("ClockOut",
-        member("sheet", &ClockOut::sheet),
-        only_when_true("show", &ClockOut::show),
-        member("channel", &ClockOut::channel),
-        member("head", &ClockOut::head),
-        omitted_when_absent("creation", &ClockOut::creation),
-        member("read_only", &ClockOut::read_only),
-        omitted_when_absent("locked_by", &ClockOut::locked_by),
-        member("libraries", &ClockOut::libraries),
-        member("modes", &ClockOut::modes),
-        member("automations", &ClockOut::automations),
-        member("rules", &ClockOut::rules),
-        member("rights", &ClockOut::rights),
-        member("rights_editable", &ClockOut::rights_editable),
-        flattened(&ClockOut::note_lists),
-        member("state", &ClockOut::state));
-};
+NUV_DESCRIBE_RECORD(ClockOut,
+    member("sheet", &Record::sheet),
+    only_when_true("show", &Record::show),
+    member("channel", &Record::channel),
+    member("head", &Record::head),
+    omitted_when_absent("creation", &Record::creation),
+    member("read_only", &Record::read_only),
+    omitted_when_absent("locked_by", &Record::locked_by),
+    member("libraries", &Record::libraries),
+    member("modes", &Record::modes),
+    member("automations", &Record::automations),
+    member("rules", &Record::rules),
+    member("rights", &Record::rights),
+    member("rights_editable", &Record::rights_editable),
+    flattened(&Record::note_lists),
+    member("state", &Record::state))
 
 // A template holds rows for the seven days of the week, 1 (Monday) to 7; the tab shows one.
 struct TemplateState {
@@ -212,17 +191,14 @@ struct TemplateState {
     std::vector<std::int64_t> keys;
 };
 
-template <>
-struct RecordInfo<TemplateState> {
-    static constexpr auto descriptor = describe_record("TemplateState",
-        member("id", &TemplateState::id),
-        member("name", &TemplateState::name),
-        member("day", &TemplateState::day),
-        member("counts", &TemplateState::counts),
-        member("next_begin", &TemplateState::next_begin),
-        member("clipboard", &TemplateState::clipboard),
-        omitted_when_empty("keys", &TemplateState::keys));
-};
+NUV_DESCRIBE_RECORD(TemplateState,
+    member("id", &Record::id),
+    member("name", &Record::name),
+    member("day", &Record::day),
+    member("counts", &Record::counts),
+    member("next_begin", &Record::next_begin),
+    member("clipboard", &Record::clipboard),
+    omitted_when_empty("keys", &Record::keys))
 
 struct TemplateOut {
     std::uint64_t sheet = 0;
@@ -236,19 +212,16 @@ struct TemplateOut {
     TemplateState state;
 };
 
-template <>
-struct RecordInfo<TemplateOut> {
-    static constexpr auto descriptor = describe_record("TemplateOut",
-        member("sheet", &TemplateOut::sheet),
-        member("channel", &TemplateOut::channel),
-        member("head", &TemplateOut::head),
-        omitted_when_absent("creation", &TemplateOut::creation),
-        member("read_only", &TemplateOut::read_only),
-        omitted_when_absent("locked_by", &TemplateOut::locked_by),
-        member("can_export", &TemplateOut::can_export),
-        member("rules", &TemplateOut::rules),
-        member("state", &TemplateOut::state));
-};
+NUV_DESCRIBE_RECORD(TemplateOut,
+    member("sheet", &Record::sheet),
+    member("channel", &Record::channel),
+    member("head", &Record::head),
+    omitted_when_absent("creation", &Record::creation),
+    member("read_only", &Record::read_only),
+    omitted_when_absent("locked_by", &Record::locked_by),
+    member("can_export", &Record::can_export),
+    member("rules", &Record::rules),
+    member("state", &Record::state))
 
 struct CompositionState {
     std::optional<std::int64_t> id;
@@ -259,16 +232,13 @@ struct CompositionState {
     std::vector<std::string> notes;
 };
 
-template <>
-struct RecordInfo<CompositionState> {
-    static constexpr auto descriptor = describe_record("CompositionState",
-        member("id", &CompositionState::id),
-        member("count", &CompositionState::count),
-        member("duration", &CompositionState::duration),
-        member("modified", &CompositionState::modified),
-        omitted_when_empty("keys", &CompositionState::keys),
-        omitted_when_empty("notes", &CompositionState::notes));
-};
+NUV_DESCRIBE_RECORD(CompositionState,
+    member("id", &Record::id),
+    member("count", &Record::count),
+    member("duration", &Record::duration),
+    member("modified", &Record::modified),
+    omitted_when_empty("keys", &Record::keys),
+    omitted_when_empty("notes", &Record::notes))
 
 struct CompositionOut {
     std::uint64_t sheet = 0;
@@ -286,22 +256,36 @@ struct CompositionOut {
     CompositionState state;
 };
 
-template <>
-struct RecordInfo<CompositionOut> {
-    static constexpr auto descriptor = describe_record("CompositionOut",
-        member("sheet", &CompositionOut::sheet),
-        member("id", &CompositionOut::id),
-        member("description", &CompositionOut::description),
-        member("groupname", &CompositionOut::groupname),
-        member("category", &CompositionOut::category),
-        member("groups", &CompositionOut::groups),
-        member("categories", &CompositionOut::categories),
-        member("read_only", &CompositionOut::read_only),
-        omitted_when_absent("locked_by", &CompositionOut::locked_by),
-        member("libraries", &CompositionOut::libraries),
-        member("commands", &CompositionOut::commands),
-        member("modes", &CompositionOut::modes),
-        member("state", &CompositionOut::state));
+NUV_DESCRIBE_RECORD(CompositionOut,
+    member("sheet", &Record::sheet),
+    member("id", &Record::id),
+    member("description", &Record::description),
+    member("groupname", &Record::groupname),
+    member("category", &Record::category),
+    member("groups", &Record::groups),
+    member("categories", &Record::categories),
+    member("read_only", &Record::read_only),
+    omitted_when_absent("locked_by", &Record::locked_by),
+    member("libraries", &Record::libraries),
+    member("commands", &Record::commands),
+    member("modes", &Record::modes),
+    member("state", &Record::state))
+
+// The records of the outcome kinds of this area that declare their members themselves
+// (the kind's name in namespace outcome).
+namespace outcome {
+
+struct Exported {
+    bool ok = false;
+    std::string message;
+    std::vector<std::string> notes;
 };
+
+}  // namespace outcome
+
+NUV_DESCRIBE_RECORD(outcome::Exported,
+    member("ok", &Record::ok),
+    member("message", &Record::message),
+    omitted_when_empty("notes", &Record::notes))
 
 }  // namespace nuv::protocol

@@ -21,13 +21,10 @@ struct EventFolders {
     std::string playlist;
 };
 
-template <>
-struct RecordInfo<EventFolders> {
-    static constexpr auto descriptor = describe_record("EventFolders",
-        member("graphics", &EventFolders::graphics),
-        member("media", &EventFolders::media),
-        member("playlist", &EventFolders::playlist));
-};
+NUV_DESCRIBE_RECORD(EventFolders,
+    member("graphics", &Record::graphics),
+    member("media", &Record::media),
+    member("playlist", &Record::playlist))
 
 struct EventSourcesOut {
     std::vector<std::string> compositions;
@@ -46,21 +43,33 @@ struct EventSourcesOut {
     std::optional<std::int64_t> own_automation;
 };
 
-template <>
-struct RecordInfo<EventSourcesOut> {
-    static constexpr auto descriptor = describe_record("EventSourcesOut",
-        member("compositions", &EventSourcesOut::compositions),
-        member("items", &EventSourcesOut::items),
-        member("scenes", &EventSourcesOut::scenes),
-        member("automations", &EventSourcesOut::automations),
-        member("tags", &EventSourcesOut::tags),
-        member("elements", &EventSourcesOut::elements),
-        member("scales", &EventSourcesOut::scales),
-        member("gain_streams", &EventSourcesOut::gain_streams),
-        member("banner_types", &EventSourcesOut::banner_types),
-        member("var_values", &EventSourcesOut::var_values),
-        member("folders", &EventSourcesOut::folders),
-        omitted_when_absent("own_automation", &EventSourcesOut::own_automation));
+NUV_DESCRIBE_RECORD(EventSourcesOut,
+    member("compositions", &Record::compositions),
+    member("items", &Record::items),
+    member("scenes", &Record::scenes),
+    member("automations", &Record::automations),
+    member("tags", &Record::tags),
+    member("elements", &Record::elements),
+    member("scales", &Record::scales),
+    member("gain_streams", &Record::gain_streams),
+    member("banner_types", &Record::banner_types),
+    member("var_values", &Record::var_values),
+    member("folders", &Record::folders),
+    omitted_when_absent("own_automation", &Record::own_automation))
+
+// The records of the outcome kinds of this area that declare their members themselves
+// (the kind's name in namespace outcome).
+namespace outcome {
+
+struct EventBuilt {
+    std::string item;
+    std::string param;
 };
+
+}  // namespace outcome
+
+NUV_DESCRIBE_RECORD(outcome::EventBuilt,
+    member("item", &Record::item),
+    member("param", &Record::param))
 
 }  // namespace nuv::protocol

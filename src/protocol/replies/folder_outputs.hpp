@@ -17,14 +17,11 @@ struct FolderEntry {
     std::optional<std::uint64_t> size;  // bytes; regular files only
 };
 
-template <>
-struct RecordInfo<FolderEntry> {
-    static constexpr auto descriptor = describe_record("FolderEntry",
-        member("name", &FolderEntry::name),
-        member("path", &FolderEntry::path),
-        member("dir", &FolderEntry::dir),
-        omitted_when_absent("size", &FolderEntry::size));
-};
+NUV_DESCRIBE_RECORD(FolderEntry,
+    member("name", &Record::name),
+    member("path", &Record::path),
+    member("dir", &Record::dir),
+    omitted_when_absent("size", &Record::size))
 
 struct FolderList {
     std::string path;
@@ -33,13 +30,22 @@ struct FolderList {
     bool truncated = false;             // the folder held more entries than listed
 };
 
-template <>
-struct RecordInfo<FolderList> {
-    static constexpr auto descriptor = describe_record("FolderList",
-        member("path", &FolderList::path),
-        omitted_when_absent("parent", &FolderList::parent),
-        member("entries", &FolderList::entries),
-        member("truncated", &FolderList::truncated));
+NUV_DESCRIBE_RECORD(FolderList,
+    member("path", &Record::path),
+    omitted_when_absent("parent", &Record::parent),
+    member("entries", &Record::entries),
+    member("truncated", &Record::truncated))
+
+// The records of the outcome kinds of this area that declare their members themselves
+// (the kind's name in namespace outcome).
+namespace outcome {
+
+struct File {
+    std::string path;
 };
+
+}  // namespace outcome
+
+NUV_DESCRIBE_RECORD(outcome::File, member("path", &Record::path))
 
 }  // namespace nuv::protocol

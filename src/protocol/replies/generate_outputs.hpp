@@ -22,14 +22,11 @@ struct GenerateClock {
     std::int64_t begin_hour = 0;
 };
 
-template <>
-struct RecordInfo<GenerateClock> {
-    static constexpr auto descriptor = describe_record("GenerateClock",
-        member("row", &GenerateClock::row),
-        member("clock", &GenerateClock::clock),
-        member("name", &GenerateClock::name),
-        member("begin_hour", &GenerateClock::begin_hour));
-};
+NUV_DESCRIBE_RECORD(GenerateClock,
+    member("row", &Record::row),
+    member("clock", &Record::clock),
+    member("name", &Record::name),
+    member("begin_hour", &Record::begin_hour))
 
 struct GenerateTemplate {
     std::int64_t id = 0;  // "template" of the request
@@ -37,13 +34,10 @@ struct GenerateTemplate {
     std::vector<GenerateClock> clocks;
 };
 
-template <>
-struct RecordInfo<GenerateTemplate> {
-    static constexpr auto descriptor = describe_record("GenerateTemplate",
-        member("id", &GenerateTemplate::id),
-        member("name", &GenerateTemplate::name),
-        member("clocks", &GenerateTemplate::clocks));
-};
+NUV_DESCRIBE_RECORD(GenerateTemplate,
+    member("id", &Record::id),
+    member("name", &Record::name),
+    member("clocks", &Record::clocks))
 
 struct GenerateFormOut {
     std::vector<GenerateTemplate> templates;
@@ -52,14 +46,11 @@ struct GenerateFormOut {
     std::optional<GenerateOptions> options;  // the options last saved for the form
 };
 
-template <>
-struct RecordInfo<GenerateFormOut> {
-    static constexpr auto descriptor = describe_record("GenerateFormOut",
-        member("templates", &GenerateFormOut::templates),
-        omitted_when_empty("reference", &GenerateFormOut::reference),
-        member("can_export", &GenerateFormOut::can_export),
-        omitted_when_absent("options", &GenerateFormOut::options));
-};
+NUV_DESCRIBE_RECORD(GenerateFormOut,
+    member("templates", &Record::templates),
+    omitted_when_empty("reference", &Record::reference),
+    member("can_export", &Record::can_export),
+    omitted_when_absent("options", &Record::options))
 
 // A question of the generation; the client sends the request again with the answer:
 //   retry           no element meets a filter's rules ("retry" automatic or disabled)
@@ -94,16 +85,13 @@ struct GenerateOut {
     std::optional<ScheduleState> state;  // of the open schedule after the generation
 };
 
-template <>
-struct RecordInfo<GenerateOut> {
-    static constexpr auto descriptor = describe_record("GenerateOut",
-        member("date", &GenerateOut::date),
-        member("made", &GenerateOut::made),
-        member("rows", &GenerateOut::rows),
-        omitted_when_absent("ask", &GenerateOut::ask),
-        omitted_when_empty("notes", &GenerateOut::notes),
-        omitted_when_absent("export", &GenerateOut::export_result),
-        omitted_when_absent("state", &GenerateOut::state));
-};
+NUV_DESCRIBE_RECORD(GenerateOut,
+    member("date", &Record::date),
+    member("made", &Record::made),
+    member("rows", &Record::rows),
+    omitted_when_absent("ask", &Record::ask),
+    omitted_when_empty("notes", &Record::notes),
+    omitted_when_absent("export", &Record::export_result),
+    omitted_when_absent("state", &Record::state))
 
 }  // namespace nuv::protocol

@@ -32,49 +32,37 @@ struct ChoiceInfo<grid::Align> {
     static constexpr std::array names = grid::kAlignWords;
 };
 
-template <>
-struct ChoiceInfo<domain::LengthFormat> {
-    static constexpr std::array<std::string_view, 3> names = {"millisecond", "frame_pal", "frame_ntsc"};
-};
+NUV_CHOICE_WORDS(domain::LengthFormat,
+    {domain::LengthFormat::Millisecond, "millisecond"},
+    {domain::LengthFormat::FramePal, "frame_pal"},
+    {domain::LengthFormat::FrameNtsc, "frame_ntsc"})
 
-template <>
-struct RecordInfo<domain::LengthStyle> {
-    using S = domain::LengthStyle;
-    static constexpr auto descriptor = describe_record("LengthStyle",
-        member("format", &S::format),
-        member("delete_zero", &S::delete_zero),
-        member("keep_zero_minute", &S::keep_zero_minute),
-        member("without_ms", &S::without_ms),
-        member("two_decimals", &S::two_decimals));
-};
+NUV_DESCRIBE_RECORD(domain::LengthStyle,
+    member("format", &Record::format),
+    member("delete_zero", &Record::delete_zero),
+    member("keep_zero_minute", &Record::keep_zero_minute),
+    member("without_ms", &Record::without_ms),
+    member("two_decimals", &Record::two_decimals))
 
-template <>
-struct RecordInfo<grid::ValueItem> {
-    using I = grid::ValueItem;
-    static constexpr auto descriptor = describe_record("ValueItem",
-        member("code", &I::code),
-        member("description", &I::description),
-        omitted_when_absent("image", &I::image));
-};
+NUV_DESCRIBE_RECORD(grid::ValueItem,
+    member("code", &Record::code),
+    member("description", &Record::description),
+    omitted_when_absent("image", &Record::image))
 
-template <>
-struct RecordInfo<grid::Column> {
-    using C = grid::Column;
-    static constexpr auto descriptor = describe_record("Column",
-        member("name", &C::name),
-        member("caption", &C::caption),
-        member("kind", &C::kind),
-        member("data_type", &C::data_type),
-        member("width", &C::width),
-        member("visible", &C::visible),
-        member("in_layout", &C::in_layout),
-        member("align", &C::align),
-        omitted_when_absent("length", &C::length),
-        omitted_when_absent("date_format", &C::date_format),
-        omitted_when_empty("items", &C::items),
-        member("editable", &C::editable),
-        member("sortable", &C::sortable));
-};
+NUV_DESCRIBE_RECORD(grid::Column,
+    member("name", &Record::name),
+    member("caption", &Record::caption),
+    member("kind", &Record::kind),
+    member("data_type", &Record::data_type),
+    member("width", &Record::width),
+    member("visible", &Record::visible),
+    member("in_layout", &Record::in_layout),
+    member("align", &Record::align),
+    omitted_when_absent("length", &Record::length),
+    omitted_when_absent("date_format", &Record::date_format),
+    omitted_when_empty("items", &Record::items),
+    member("editable", &Record::editable),
+    member("sortable", &Record::sortable))
 
 // A grid the engine opened for the session.
 struct GridOpened {
@@ -88,18 +76,15 @@ struct GridOpened {
     bool advertising = false;  // commercial lists may be imported into this grid
 };
 
-template <>
-struct RecordInfo<GridOpened> {
-    static constexpr auto descriptor = describe_record("GridOpened",
-        member("grid", &GridOpened::grid),
-        member("table", &GridOpened::table),
-        member("columns", &GridOpened::columns),
-        member("id", &GridOpened::id),
-        member("view", &GridOpened::view),
-        member("views", &GridOpened::views),
-        member("total", &GridOpened::total),
-        member("advertising", &GridOpened::advertising));
-};
+NUV_DESCRIBE_RECORD(GridOpened,
+    member("grid", &Record::grid),
+    member("table", &Record::table),
+    member("columns", &Record::columns),
+    member("id", &Record::id),
+    member("view", &Record::view),
+    member("views", &Record::views),
+    member("total", &Record::total),
+    member("advertising", &Record::advertising))
 
 // Where things are after a query changed a grid's filter, sort or search.
 struct Queried {
@@ -110,15 +95,12 @@ struct Queried {
     std::vector<std::uint64_t> selected;  // positions of the rows listed as selected
 };
 
-template <>
-struct RecordInfo<Queried> {
-    static constexpr auto descriptor = describe_record("Queried",
-        member("total", &Queried::total),
-        member("count", &Queried::count),
-        member("outside", &Queried::outside),
-        omitted_when_absent("seek", &Queried::seek),
-        member("selected", &Queried::selected));
-};
+NUV_DESCRIBE_RECORD(Queried,
+    member("total", &Record::total),
+    member("count", &Record::count),
+    member("outside", &Record::outside),
+    omitted_when_absent("seek", &Record::seek),
+    member("selected", &Record::selected))
 
 // One row of a grid.
 struct RowOut {
@@ -130,16 +112,13 @@ struct RowOut {
     std::optional<std::string> fore;
 };
 
-template <>
-struct RecordInfo<RowOut> {
-    static constexpr auto descriptor = describe_record("RowOut",
-        member("id", &RowOut::id),
-        member("cells", &RowOut::cells),
-        member("text", &RowOut::text),
-        only_when_true("outside", &RowOut::outside),
-        omitted_when_absent("back", &RowOut::back),
-        omitted_when_absent("fore", &RowOut::fore));
-};
+NUV_DESCRIBE_RECORD(RowOut,
+    member("id", &Record::id),
+    member("cells", &Record::cells),
+    member("text", &Record::text),
+    only_when_true("outside", &Record::outside),
+    omitted_when_absent("back", &Record::back),
+    omitted_when_absent("fore", &Record::fore))
 
 // A window of a grid's current result.
 struct Rows {
@@ -147,12 +126,9 @@ struct Rows {
     std::vector<RowOut> rows;
 };
 
-template <>
-struct RecordInfo<Rows> {
-    static constexpr auto descriptor = describe_record("Rows",
-        member("offset", &Rows::offset),
-        member("rows", &Rows::rows));
-};
+NUV_DESCRIBE_RECORD(Rows,
+    member("offset", &Record::offset),
+    member("rows", &Record::rows))
 
 // A selected row that was kept, and why.
 struct NotDeleted {
@@ -161,13 +137,10 @@ struct NotDeleted {
     std::string reason;
 };
 
-template <>
-struct RecordInfo<NotDeleted> {
-    static constexpr auto descriptor = describe_record("NotDeleted",
-        member("id", &NotDeleted::id),
-        member("text", &NotDeleted::text),
-        member("reason", &NotDeleted::reason));
-};
+NUV_DESCRIBE_RECORD(NotDeleted,
+    member("id", &Record::id),
+    member("text", &Record::text),
+    member("reason", &Record::reason))
 
 struct Deleted {
     std::vector<domain::Value> deleted;  // the ids of the rows deleted
@@ -175,12 +148,39 @@ struct Deleted {
     std::vector<std::string> notes;
 };
 
-template <>
-struct RecordInfo<Deleted> {
-    static constexpr auto descriptor = describe_record("Deleted",
-        member("deleted", &Deleted::deleted),
-        member("not_deleted", &Deleted::not_deleted),
-        omitted_when_empty("notes", &Deleted::notes));
+NUV_DESCRIBE_RECORD(Deleted,
+    member("deleted", &Record::deleted),
+    member("not_deleted", &Record::not_deleted),
+    omitted_when_empty("notes", &Record::notes))
+
+// The records of the outcome kinds of this area that declare their members themselves
+// (the kind's name in namespace outcome).
+namespace outcome {
+
+struct Ids {
+    std::vector<domain::Value> ids;
 };
+
+struct View {
+    grid::View view;
+    std::vector<std::string> views;  // the names of the saved views
+};
+
+struct Csv {
+    std::string file_name;
+    std::string text;
+};
+
+}  // namespace outcome
+
+NUV_DESCRIBE_RECORD(outcome::Ids, member("ids", &Record::ids))
+
+NUV_DESCRIBE_RECORD(outcome::View,
+    member("view", &Record::view),
+    member("views", &Record::views))
+
+NUV_DESCRIBE_RECORD(outcome::Csv,
+    member("file_name", &Record::file_name),
+    member("text", &Record::text))
 
 }  // namespace nuv::protocol

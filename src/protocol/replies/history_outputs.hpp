@@ -18,14 +18,11 @@ struct HistoryCellOut {
     std::string tip;
 };
 
-template <>
-struct RecordInfo<HistoryCellOut> {
-    static constexpr auto descriptor = describe_record("HistoryCellOut",
-        omitted_when_empty("text", &HistoryCellOut::text),
-        omitted_when_absent("back", &HistoryCellOut::back),
-        only_when_true("manual", &HistoryCellOut::manual),
-        omitted_when_empty("tip", &HistoryCellOut::tip));
-};
+NUV_DESCRIBE_RECORD(HistoryCellOut,
+    omitted_when_empty("text", &Record::text),
+    omitted_when_absent("back", &Record::back),
+    only_when_true("manual", &Record::manual),
+    omitted_when_empty("tip", &Record::tip))
 
 struct HistoryRowOut {
     domain::Date date;
@@ -34,14 +31,11 @@ struct HistoryRowOut {
     std::vector<HistoryCellOut> cells;
 };
 
-template <>
-struct RecordInfo<HistoryRowOut> {
-    static constexpr auto descriptor = describe_record("HistoryRowOut",
-        member("date", &HistoryRowOut::date),
-        omitted_when_empty("kind", &HistoryRowOut::kind),
-        only_when_true("empty", &HistoryRowOut::empty),
-        member("cells", &HistoryRowOut::cells));
-};
+NUV_DESCRIBE_RECORD(HistoryRowOut,
+    member("date", &Record::date),
+    omitted_when_empty("kind", &Record::kind),
+    only_when_true("empty", &Record::empty),
+    member("cells", &Record::cells))
 
 struct HistoryOut {
     std::string title;          // the heading
@@ -52,15 +46,12 @@ struct HistoryOut {
     std::vector<HistoryRowOut> rows;
 };
 
-template <>
-struct RecordInfo<HistoryOut> {
-    static constexpr auto descriptor = describe_record("HistoryOut",
-        member("title", &HistoryOut::title),
-        member("element_title", &HistoryOut::element_title),
-        member("applicable", &HistoryOut::applicable),
-        member("columns", &HistoryOut::columns),
-        member("show_hours", &HistoryOut::show_hours),
-        member("rows", &HistoryOut::rows));
-};
+NUV_DESCRIBE_RECORD(HistoryOut,
+    member("title", &Record::title),
+    member("element_title", &Record::element_title),
+    member("applicable", &Record::applicable),
+    member("columns", &Record::columns),
+    member("show_hours", &Record::show_hours),
+    member("rows", &Record::rows))
 
 }  // namespace nuv::protocol

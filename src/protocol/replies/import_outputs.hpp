@@ -21,13 +21,10 @@ struct ImportSource {
     std::string path;  // the source's folder
 };
 
-template <>
-struct RecordInfo<ImportSource> {
-    static constexpr auto descriptor = describe_record("ImportSource",
-        member("id", &ImportSource::id),
-        member("name", &ImportSource::name),
-        member("path", &ImportSource::path));
-};
+NUV_DESCRIBE_RECORD(ImportSource,
+    member("id", &Record::id),
+    member("name", &Record::name),
+    member("path", &Record::path))
 
 // A file kind of the file browser.
 struct FileFilter {
@@ -35,12 +32,9 @@ struct FileFilter {
     std::vector<std::string> extensions;  // lower case, without the dot; none shows every file
 };
 
-template <>
-struct RecordInfo<FileFilter> {
-    static constexpr auto descriptor = describe_record("FileFilter",
-        member("text", &FileFilter::text),
-        member("extensions", &FileFilter::extensions));
-};
+NUV_DESCRIBE_RECORD(FileFilter,
+    member("text", &Record::text),
+    member("extensions", &Record::extensions))
 
 // What the import dialog offers for a grid, a sheet's segments or the commercial lists.
 struct ImportOptions {
@@ -59,23 +53,20 @@ struct ImportOptions {
     std::string day_folder;    // where the day lists go; empty on the common channel
 };
 
-template <>
-struct RecordInfo<ImportOptions> {
-    static constexpr auto descriptor = describe_record("ImportOptions",
-        member("table", &ImportOptions::table),
-        member("sources", &ImportOptions::sources),
-        member("subfolders", &ImportOptions::subfolders),
-        member("profiles", &ImportOptions::profiles),
-        member("name_formats", &ImportOptions::name_formats),
-        member("filters", &ImportOptions::filters),
-        member("settings", &ImportOptions::settings),
-        member("folder", &ImportOptions::folder),
-        member("reader", &ImportOptions::reader),
-        omitted_when_empty("notes", &ImportOptions::notes),
-        member("segments", &ImportOptions::segments),
-        member("advertising", &ImportOptions::advertising),
-        member("day_folder", &ImportOptions::day_folder));
-};
+NUV_DESCRIBE_RECORD(ImportOptions,
+    member("table", &Record::table),
+    member("sources", &Record::sources),
+    member("subfolders", &Record::subfolders),
+    member("profiles", &Record::profiles),
+    member("name_formats", &Record::name_formats),
+    member("filters", &Record::filters),
+    member("settings", &Record::settings),
+    member("folder", &Record::folder),
+    member("reader", &Record::reader),
+    omitted_when_empty("notes", &Record::notes),
+    member("segments", &Record::segments),
+    member("advertising", &Record::advertising),
+    member("day_folder", &Record::day_folder))
 
 // What happened to the file, element or list of one line of a job's report.
 #define NUV_IMPORT_OUTCOMES(X)     \
@@ -94,14 +85,11 @@ struct ImportLine {
     std::optional<std::int64_t> id;  // the element written for the line
 };
 
-template <>
-struct RecordInfo<ImportLine> {
-    static constexpr auto descriptor = describe_record("ImportLine",
-        member("file", &ImportLine::file),
-        member("outcome", &ImportLine::outcome),
-        member("text", &ImportLine::text),
-        omitted_when_absent("id", &ImportLine::id));
-};
+NUV_DESCRIBE_RECORD(ImportLine,
+    member("file", &Record::file),
+    member("outcome", &Record::outcome),
+    member("text", &Record::text),
+    omitted_when_absent("id", &Record::id))
 
 // A segment an import into a sheet's segments produced: it takes the place of the segment
 // at `replace`, or is added as a copy of the one at `copy_of`, or is added alone; the
@@ -113,14 +101,11 @@ struct ImportedSegment {
     FieldValueMap values;  // field name to value
 };
 
-template <>
-struct RecordInfo<ImportedSegment> {
-    static constexpr auto descriptor = describe_record("ImportedSegment",
-        member("file", &ImportedSegment::file),
-        omitted_when_absent("replace", &ImportedSegment::replace),
-        omitted_when_absent("copy_of", &ImportedSegment::copy_of),
-        member("values", &ImportedSegment::values));
-};
+NUV_DESCRIBE_RECORD(ImportedSegment,
+    member("file", &Record::file),
+    omitted_when_absent("replace", &Record::replace),
+    omitted_when_absent("copy_of", &Record::copy_of),
+    member("values", &Record::values))
 
 // The state of the engine's single job; the client asks again while it runs.
 struct ImportStatus {
@@ -140,24 +125,21 @@ struct ImportStatus {
     std::optional<std::string> source;  // the source holding a segment import's files
 };
 
-template <>
-struct RecordInfo<ImportStatus> {
-    static constexpr auto descriptor = describe_record("ImportStatus",
-        member("table", &ImportStatus::table),
-        member("running", &ImportStatus::running),
-        member("total", &ImportStatus::total),
-        member("done", &ImportStatus::done),
-        member("current", &ImportStatus::current),
-        omitted_when_absent("percent", &ImportStatus::percent),
-        member("imported", &ImportStatus::imported),
-        member("skipped", &ImportStatus::skipped),
-        member("failed", &ImportStatus::failed),
-        member("lines", &ImportStatus::lines),
-        omitted_when_absent("first_id", &ImportStatus::first_id),
-        member("cancelled", &ImportStatus::cancelled),
-        omitted_when_empty("segments", &ImportStatus::segments),
-        omitted_when_absent("source", &ImportStatus::source));
-};
+NUV_DESCRIBE_RECORD(ImportStatus,
+    member("table", &Record::table),
+    member("running", &Record::running),
+    member("total", &Record::total),
+    member("done", &Record::done),
+    member("current", &Record::current),
+    omitted_when_absent("percent", &Record::percent),
+    member("imported", &Record::imported),
+    member("skipped", &Record::skipped),
+    member("failed", &Record::failed),
+    member("lines", &Record::lines),
+    omitted_when_absent("first_id", &Record::first_id),
+    member("cancelled", &Record::cancelled),
+    omitted_when_empty("segments", &Record::segments),
+    omitted_when_absent("source", &Record::source))
 
 // The export of the songs and clips changed since the last export.
 struct ExternalExportInfo {
@@ -169,16 +151,13 @@ struct ExternalExportInfo {
     std::string since;  // the last export, "%d/%m/%Y %H:%M:%S"
 };
 
-template <>
-struct RecordInfo<ExternalExportInfo> {
-    static constexpr auto descriptor = describe_record("ExternalExportInfo",
-        member("available", &ExternalExportInfo::available),
-        member("config_file", &ExternalExportInfo::config_file),
-        member("config_found", &ExternalExportInfo::config_found),
-        member("song_folder", &ExternalExportInfo::song_folder),
-        member("clip_folder", &ExternalExportInfo::clip_folder),
-        member("since", &ExternalExportInfo::since));
-};
+NUV_DESCRIBE_RECORD(ExternalExportInfo,
+    member("available", &Record::available),
+    member("config_file", &Record::config_file),
+    member("config_found", &Record::config_found),
+    member("song_folder", &Record::song_folder),
+    member("clip_folder", &Record::clip_folder),
+    member("since", &Record::since))
 
 // The external-data exchange of the session's channel.
 struct ExternalOptions {
@@ -195,20 +174,34 @@ struct ExternalOptions {
     ExternalExportInfo export_info;  // wire name "export"
 };
 
-template <>
-struct RecordInfo<ExternalOptions> {
-    static constexpr auto descriptor = describe_record("ExternalOptions",
-        member("available", &ExternalOptions::available),
-        member("config_file", &ExternalOptions::config_file),
-        member("config_found", &ExternalOptions::config_found),
-        member("song_folder", &ExternalOptions::song_folder),
-        member("clip_folder", &ExternalOptions::clip_folder),
-        member("song_files", &ExternalOptions::song_files),
-        member("clip_files", &ExternalOptions::clip_files),
-        member("musicmaster_file", &ExternalOptions::musicmaster_file),
-        member("musicmaster_found", &ExternalOptions::musicmaster_found),
-        member("notes", &ExternalOptions::notes),
-        member("export", &ExternalOptions::export_info));
+NUV_DESCRIBE_RECORD(ExternalOptions,
+    member("available", &Record::available),
+    member("config_file", &Record::config_file),
+    member("config_found", &Record::config_found),
+    member("song_folder", &Record::song_folder),
+    member("clip_folder", &Record::clip_folder),
+    member("song_files", &Record::song_files),
+    member("clip_files", &Record::clip_files),
+    member("musicmaster_file", &Record::musicmaster_file),
+    member("musicmaster_found", &Record::musicmaster_found),
+    member("notes", &Record::notes),
+    member("export", &Record::export_info))
+
+// The records of the outcome kinds of this area that declare their members themselves
+// (the kind's name in namespace outcome).
+namespace outcome {
+
+struct ImportedSegments {
+    std::vector<JsonValue> segments;
+    std::vector<JsonValue> events;
+    std::string source;
 };
+
+}  // namespace outcome
+
+NUV_DESCRIBE_RECORD(outcome::ImportedSegments,
+    member("segments", &Record::segments),
+    member("events", &Record::events),
+    member("source", &Record::source))
 
 }  // namespace nuv::protocol

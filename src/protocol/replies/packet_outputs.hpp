@@ -19,13 +19,10 @@ struct SongPacketOut {
     bool read_only = false;           // this user may not change it
 };
 
-template <>
-struct RecordInfo<SongPacketOut> {
-    static constexpr auto descriptor = describe_record("SongPacketOut",
-        member("song", &SongPacketOut::song),
-        member("packets", &SongPacketOut::packets),
-        member("read_only", &SongPacketOut::read_only));
-};
+NUV_DESCRIBE_RECORD(SongPacketOut,
+    member("song", &Record::song),
+    member("packets", &Record::packets),
+    member("read_only", &Record::read_only))
 
 struct ArtistPacketOut {
     ArtistPacket packet;               // "id" null for a packet not stored yet
@@ -33,25 +30,19 @@ struct ArtistPacketOut {
     bool read_only = false;
 };
 
-template <>
-struct RecordInfo<ArtistPacketOut> {
-    static constexpr auto descriptor = describe_record("ArtistPacketOut",
-        member("packet", &ArtistPacketOut::packet),
-        member("choices", &ArtistPacketOut::choices),
-        member("read_only", &ArtistPacketOut::read_only));
-};
+NUV_DESCRIBE_RECORD(ArtistPacketOut,
+    member("packet", &Record::packet),
+    member("choices", &Record::choices),
+    member("read_only", &Record::read_only))
 
 struct PacketSaved {
     std::int64_t id = 0;  // the song or the artist packet saved
     std::vector<std::string> notes;
 };
 
-template <>
-struct RecordInfo<PacketSaved> {
-    static constexpr auto descriptor = describe_record("PacketSaved",
-        member("id", &PacketSaved::id),
-        member("notes", &PacketSaved::notes));
-};
+NUV_DESCRIBE_RECORD(PacketSaved,
+    member("id", &Record::id),
+    member("notes", &Record::notes))
 
 // An element a segment import may take its segments from.
 struct PickElement {
@@ -64,16 +55,25 @@ struct PickElement {
     std::optional<std::int64_t> segments;  // none when the table has no segments
 };
 
-template <>
-struct RecordInfo<PickElement> {
-    static constexpr auto descriptor = describe_record("PickElement",
-        member("id", &PickElement::id),
-        member("code", &PickElement::code),
-        member("title", &PickElement::title),
-        member("artist", &PickElement::artist),
-        member("duration", &PickElement::duration),
-        member("length", &PickElement::length),
-        omitted_when_absent("segments", &PickElement::segments));
+NUV_DESCRIBE_RECORD(PickElement,
+    member("id", &Record::id),
+    member("code", &Record::code),
+    member("title", &Record::title),
+    member("artist", &Record::artist),
+    member("duration", &Record::duration),
+    member("length", &Record::length),
+    omitted_when_absent("segments", &Record::segments))
+
+// The records of the outcome kinds of this area that declare their members themselves
+// (the kind's name in namespace outcome).
+namespace outcome {
+
+struct Songs {
+    std::vector<PacketSong> songs;
 };
+
+}  // namespace outcome
+
+NUV_DESCRIBE_RECORD(outcome::Songs, member("songs", &Record::songs))
 
 }  // namespace nuv::protocol

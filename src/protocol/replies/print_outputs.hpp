@@ -17,13 +17,10 @@ struct PrintColumnOut {
     bool right = false;       // right-aligned
 };
 
-template <>
-struct RecordInfo<PrintColumnOut> {
-    static constexpr auto descriptor = describe_record("PrintColumnOut",
-        member("caption", &PrintColumnOut::caption),
-        member("width", &PrintColumnOut::width),
-        only_when_true("right", &PrintColumnOut::right));
-};
+NUV_DESCRIBE_RECORD(PrintColumnOut,
+    member("caption", &Record::caption),
+    member("width", &Record::width),
+    only_when_true("right", &Record::right))
 
 struct PrintRowOut {
     std::vector<std::string> cells;  // as shown, one per column
@@ -32,26 +29,20 @@ struct PrintRowOut {
     std::string font;  // "b" bold, "s" struck through, "bs" both
 };
 
-template <>
-struct RecordInfo<PrintRowOut> {
-    static constexpr auto descriptor = describe_record("PrintRowOut",
-        member("cells", &PrintRowOut::cells),
-        omitted_when_empty("back", &PrintRowOut::back),
-        omitted_when_empty("fore", &PrintRowOut::fore),
-        omitted_when_empty("font", &PrintRowOut::font));
-};
+NUV_DESCRIBE_RECORD(PrintRowOut,
+    member("cells", &Record::cells),
+    omitted_when_empty("back", &Record::back),
+    omitted_when_empty("fore", &Record::fore),
+    omitted_when_empty("font", &Record::font))
 
 struct PrintDayOut {
     domain::Date date;
     std::vector<PrintRowOut> rows;
 };
 
-template <>
-struct RecordInfo<PrintDayOut> {
-    static constexpr auto descriptor = describe_record("PrintDayOut",
-        member("date", &PrintDayOut::date),
-        member("rows", &PrintDayOut::rows));
-};
+NUV_DESCRIBE_RECORD(PrintDayOut,
+    member("date", &Record::date),
+    member("rows", &Record::rows))
 
 // A channel's days as printable tables, in date order.
 struct SchedulePrintOut {
@@ -60,13 +51,10 @@ struct SchedulePrintOut {
     std::vector<PrintDayOut> days;
 };
 
-template <>
-struct RecordInfo<SchedulePrintOut> {
-    static constexpr auto descriptor = describe_record("SchedulePrintOut",
-        member("channel", &SchedulePrintOut::channel),
-        member("columns", &SchedulePrintOut::columns),
-        member("days", &SchedulePrintOut::days));
-};
+NUV_DESCRIBE_RECORD(SchedulePrintOut,
+    member("channel", &Record::channel),
+    member("columns", &Record::columns),
+    member("days", &Record::days))
 
 // The result of the media-files check.
 struct CheckFilesOut {
@@ -77,14 +65,11 @@ struct CheckFilesOut {
     std::string text;  // the report to save
 };
 
-template <>
-struct RecordInfo<CheckFilesOut> {
-    static constexpr auto descriptor = describe_record("CheckFilesOut",
-        member("title", &CheckFilesOut::title),
-        member("summary", &CheckFilesOut::summary),
-        member("columns", &CheckFilesOut::columns),
-        member("rows", &CheckFilesOut::rows),
-        member("text", &CheckFilesOut::text));
-};
+NUV_DESCRIBE_RECORD(CheckFilesOut,
+    member("title", &Record::title),
+    member("summary", &Record::summary),
+    member("columns", &Record::columns),
+    member("rows", &Record::rows),
+    member("text", &Record::text))
 
 }  // namespace nuv::protocol

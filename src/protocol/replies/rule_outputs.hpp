@@ -18,22 +18,20 @@
 
 namespace nuv::protocol {
 
-template <>
-struct ChoiceInfo<catalog::filters::RuleFieldKind> {
-    static constexpr std::array<std::string_view, 5> names = {"list", "yes_no", "range", "filter", "length"};
-};
+NUV_CHOICE_WORDS(catalog::filters::RuleFieldKind,
+    {catalog::filters::RuleFieldKind::List, "list"},
+    {catalog::filters::RuleFieldKind::YesNo, "yes_no"},
+    {catalog::filters::RuleFieldKind::Range, "range"},
+    {catalog::filters::RuleFieldKind::Filter, "filter"},
+    {catalog::filters::RuleFieldKind::Length, "length"})
 
-template <>
-struct RecordInfo<catalog::filters::RuleField> {
-    using F = catalog::filters::RuleField;
-    static constexpr auto descriptor = describe_record("RuleField",
-        member("code", &F::code),
-        member("caption", &F::caption),
-        member("kind", &F::kind),
-        omitted_when_absent("min", &F::min),
-        omitted_when_absent("max", &F::max),
-        member("types", &F::types));
-};
+NUV_DESCRIBE_RECORD(catalog::filters::RuleField,
+    member("code", &Record::code),
+    member("caption", &Record::caption),
+    member("kind", &Record::kind),
+    omitted_when_absent("min", &Record::min),
+    omitted_when_absent("max", &Record::max),
+    member("types", &Record::types))
 
 // A rule opened in the rule editor.
 struct RuleSheet {
@@ -49,20 +47,17 @@ struct RuleSheet {
     std::vector<std::string> notes;
 };
 
-template <>
-struct RecordInfo<RuleSheet> {
-    static constexpr auto descriptor = describe_record("RuleSheet",
-        member("sheet", &RuleSheet::sheet),
-        member("id", &RuleSheet::id),
-        member("rule", &RuleSheet::rule),
-        member("types", &RuleSheet::types),
-        member("fields", &RuleSheet::fields),
-        member("templates", &RuleSheet::templates),
-        member("filters", &RuleSheet::filters),
-        member("read_only", &RuleSheet::read_only),
-        omitted_when_absent("locked_by", &RuleSheet::locked_by),
-        omitted_when_empty("notes", &RuleSheet::notes));
-};
+NUV_DESCRIBE_RECORD(RuleSheet,
+    member("sheet", &Record::sheet),
+    member("id", &Record::id),
+    member("rule", &Record::rule),
+    member("types", &Record::types),
+    member("fields", &Record::fields),
+    member("templates", &Record::templates),
+    member("filters", &Record::filters),
+    member("read_only", &Record::read_only),
+    omitted_when_absent("locked_by", &Record::locked_by),
+    omitted_when_empty("notes", &Record::notes))
 
 // How a filter condition on an element gives its values.
 #define NUV_ELEMENT_KINDS(X) \
@@ -91,13 +86,10 @@ struct ElementDef {
     ElementKind kind;
 };
 
-template <>
-struct RecordInfo<ElementDef> {
-    static constexpr auto descriptor = describe_record("ElementDef",
-        member("code", &ElementDef::code),
-        member("caption", &ElementDef::caption),
-        flattened(&ElementDef::kind));
-};
+NUV_DESCRIBE_RECORD(ElementDef,
+    member("code", &Record::code),
+    member("caption", &Record::caption),
+    flattened(&Record::kind))
 
 // A filter opened in the filter editor.
 struct FilterSheet {
@@ -114,21 +106,18 @@ struct FilterSheet {
     std::vector<std::string> notes;
 };
 
-template <>
-struct RecordInfo<FilterSheet> {
-    static constexpr auto descriptor = describe_record("FilterSheet",
-        member("sheet", &FilterSheet::sheet),
-        member("id", &FilterSheet::id),
-        member("filter", &FilterSheet::filter),
-        member("archives", &FilterSheet::archives),
-        member("rules", &FilterSheet::rules),
-        member("elements", &FilterSheet::elements),
-        member("properties", &FilterSheet::properties),
-        member("filters", &FilterSheet::filters),
-        member("read_only", &FilterSheet::read_only),
-        omitted_when_absent("locked_by", &FilterSheet::locked_by),
-        omitted_when_empty("notes", &FilterSheet::notes));
-};
+NUV_DESCRIBE_RECORD(FilterSheet,
+    member("sheet", &Record::sheet),
+    member("id", &Record::id),
+    member("filter", &Record::filter),
+    member("archives", &Record::archives),
+    member("rules", &Record::rules),
+    member("elements", &Record::elements),
+    member("properties", &Record::properties),
+    member("filters", &Record::filters),
+    member("read_only", &Record::read_only),
+    omitted_when_absent("locked_by", &Record::locked_by),
+    omitted_when_empty("notes", &Record::notes))
 
 // How many elements the conditions being edited select, with a preview.
 struct FilterCountOut {
@@ -138,14 +127,11 @@ struct FilterCountOut {
     std::vector<std::string> split;  // element codes whose conditions are not next to each other
 };
 
-template <>
-struct RecordInfo<FilterCountOut> {
-    static constexpr auto descriptor = describe_record("FilterCountOut",
-        member("count", &FilterCountOut::count),
-        member("columns", &FilterCountOut::columns),
-        member("rows", &FilterCountOut::rows),
-        omitted_when_empty("split", &FilterCountOut::split));
-};
+NUV_DESCRIBE_RECORD(FilterCountOut,
+    member("count", &Record::count),
+    member("columns", &Record::columns),
+    member("rows", &Record::rows),
+    omitted_when_empty("split", &Record::split))
 
 struct TreeNode {
     std::string key;  // what a pick of this node carries
@@ -153,13 +139,10 @@ struct TreeNode {
     std::vector<TreeNode> children;
 };
 
-template <>
-struct RecordInfo<TreeNode> {
-    static constexpr auto descriptor = describe_record("TreeNode",
-        member("key", &TreeNode::key),
-        member("text", &TreeNode::text),
-        omitted_when_empty("children", &TreeNode::children));
-};
+NUV_DESCRIBE_RECORD(TreeNode,
+    member("key", &Record::key),
+    member("text", &Record::text),
+    omitted_when_empty("children", &Record::children))
 
 struct TreeBranch {
     TreePickKind kind = TreePickKind::Filter;
@@ -167,13 +150,10 @@ struct TreeBranch {
     std::vector<TreeNode> nodes;
 };
 
-template <>
-struct RecordInfo<TreeBranch> {
-    static constexpr auto descriptor = describe_record("TreeBranch",
-        member("kind", &TreeBranch::kind),
-        member("caption", &TreeBranch::caption),
-        member("nodes", &TreeBranch::nodes));
-};
+NUV_DESCRIBE_RECORD(TreeBranch,
+    member("kind", &Record::kind),
+    member("caption", &Record::caption),
+    member("nodes", &Record::nodes))
 
 // The filter tree of the table behind a grid, and the picks the grid applies.
 struct FilterTreeOut {
@@ -181,12 +161,9 @@ struct FilterTreeOut {
     std::vector<TreePick> picks;
 };
 
-template <>
-struct RecordInfo<FilterTreeOut> {
-    static constexpr auto descriptor = describe_record("FilterTreeOut",
-        member("branches", &FilterTreeOut::branches),
-        member("picks", &FilterTreeOut::picks));
-};
+NUV_DESCRIBE_RECORD(FilterTreeOut,
+    member("branches", &Record::branches),
+    member("picks", &Record::picks))
 
 // A filter of the clocks a partial generation would fill.
 struct GenerateFilter {
@@ -199,17 +176,14 @@ struct GenerateFilter {
     bool checked = false;      // chosen, as last saved
 };
 
-template <>
-struct RecordInfo<GenerateFilter> {
-    static constexpr auto descriptor = describe_record("GenerateFilter",
-        member("id", &GenerateFilter::id),
-        member("name", &GenerateFilter::name),
-        member("archive", &GenerateFilter::archive),
-        member("to_make", &GenerateFilter::to_make),
-        member("made", &GenerateFilter::made),
-        member("errors", &GenerateFilter::errors),
-        member("checked", &GenerateFilter::checked));
-};
+NUV_DESCRIBE_RECORD(GenerateFilter,
+    member("id", &Record::id),
+    member("name", &Record::name),
+    member("archive", &Record::archive),
+    member("to_make", &Record::to_make),
+    member("made", &Record::made),
+    member("errors", &Record::errors),
+    member("checked", &Record::checked))
 
 // A selection of filters saved by name.
 struct FilterSelection {
@@ -217,23 +191,30 @@ struct FilterSelection {
     std::vector<std::string> filters;  // the filters' names
 };
 
-template <>
-struct RecordInfo<FilterSelection> {
-    static constexpr auto descriptor = describe_record("FilterSelection",
-        member("name", &FilterSelection::name),
-        member("filters", &FilterSelection::filters));
-};
+NUV_DESCRIBE_RECORD(FilterSelection,
+    member("name", &Record::name),
+    member("filters", &Record::filters))
 
 struct GenerateFiltersOut {
     std::vector<GenerateFilter> filters;
     std::vector<FilterSelection> selections;
 };
 
-template <>
-struct RecordInfo<GenerateFiltersOut> {
-    static constexpr auto descriptor = describe_record("GenerateFiltersOut",
-        member("filters", &GenerateFiltersOut::filters),
-        member("selections", &GenerateFiltersOut::selections));
+NUV_DESCRIBE_RECORD(GenerateFiltersOut,
+    member("filters", &Record::filters),
+    member("selections", &Record::selections))
+
+// The records of the outcome kinds of this area that declare their members themselves
+// (the kind's name in namespace outcome).
+namespace outcome {
+
+struct FilterSelections {
+    std::vector<FilterSelection> selections;
 };
+
+}  // namespace outcome
+
+NUV_DESCRIBE_RECORD(outcome::FilterSelections,
+    member("selections", &Record::selections))
 
 }  // namespace nuv::protocol

@@ -25,13 +25,10 @@ struct ScheduleClock {
     std::string name;
 };
 
-template <>
-struct RecordInfo<ScheduleClock> {
-    static constexpr auto descriptor = describe_record("ScheduleClock",
-        member("begin_hour", &ScheduleClock::begin_hour),
-        omitted_when_absent("clock", &ScheduleClock::clock),
-        omitted_when_empty("name", &ScheduleClock::name));
-};
+NUV_DESCRIBE_RECORD(ScheduleClock,
+    member("begin_hour", &Record::begin_hour),
+    omitted_when_absent("clock", &Record::clock),
+    omitted_when_empty("name", &Record::name))
 
 // A gap between the rows of the day, or a row that generation left unfilled.
 struct ScheduleProblem {
@@ -41,14 +38,11 @@ struct ScheduleProblem {
     bool empty = false;  // a gap
 };
 
-template <>
-struct RecordInfo<ScheduleProblem> {
-    static constexpr auto descriptor = describe_record("ScheduleProblem",
-        member("key", &ScheduleProblem::key),
-        member("run_time", &ScheduleProblem::run_time),
-        member("text", &ScheduleProblem::text),
-        member("empty", &ScheduleProblem::empty));
-};
+NUV_DESCRIBE_RECORD(ScheduleProblem,
+    member("key", &Record::key),
+    member("run_time", &Record::run_time),
+    member("text", &Record::text),
+    member("empty", &Record::empty))
 
 // Elements of an insertion that are not valid in the month or hour of their place: the
 // insertion was not made, and the client sends it again with "invalid" "insert" or "skip".
@@ -56,10 +50,7 @@ struct ScheduleAsk {
     std::vector<std::string> titles;
 };
 
-template <>
-struct RecordInfo<ScheduleAsk> {
-    static constexpr auto descriptor = describe_record("ScheduleAsk", member("titles", &ScheduleAsk::titles));
-};
+NUV_DESCRIBE_RECORD(ScheduleAsk, member("titles", &Record::titles))
 
 // The outcome of exporting a day to the playout system's files (also of a generation).
 struct ScheduleExportOut {
@@ -68,13 +59,10 @@ struct ScheduleExportOut {
     bool ask_overwrite = false;  // the day's file was already written and was kept
 };
 
-template <>
-struct RecordInfo<ScheduleExportOut> {
-    static constexpr auto descriptor = describe_record("ScheduleExportOut",
-        member("ok", &ScheduleExportOut::ok),
-        omitted_when_empty("message", &ScheduleExportOut::message),
-        only_when_true("ask_overwrite", &ScheduleExportOut::ask_overwrite));
-};
+NUV_DESCRIBE_RECORD(ScheduleExportOut,
+    member("ok", &Record::ok),
+    omitted_when_empty("message", &Record::message),
+    only_when_true("ask_overwrite", &Record::ask_overwrite))
 
 // Why the import of the day's playlist file needs an answer first.
 #define NUV_IMPORT_ASK_KINDS(X) \
@@ -89,12 +77,9 @@ struct ScheduleImportAsk {
     std::vector<std::int64_t> hours;  // Locked: the begin hours of those hours
 };
 
-template <>
-struct RecordInfo<ScheduleImportAsk> {
-    static constexpr auto descriptor = describe_record("ScheduleImportAsk",
-        member("kind", &ScheduleImportAsk::kind),
-        omitted_when_empty("hours", &ScheduleImportAsk::hours));
-};
+NUV_DESCRIBE_RECORD(ScheduleImportAsk,
+    member("kind", &Record::kind),
+    omitted_when_empty("hours", &Record::hours))
 
 // The open day after an operation. count, runtime_start, runtime_end, missing_time and
 // problems follow from the day's rows: set_day_figures (day_figures.hpp) sets them.
@@ -123,32 +108,29 @@ struct ScheduleState {
     std::optional<ScheduleImportAsk> import_ask;
 };
 
-template <>
-struct RecordInfo<ScheduleState> {
-    static constexpr auto descriptor = describe_record("ScheduleState",
-        member("date", &ScheduleState::date),
-        member("read_only", &ScheduleState::read_only),
-        omitted_when_absent("locked_by", &ScheduleState::locked_by),
-        member("modified", &ScheduleState::modified),
-        member("created", &ScheduleState::created),
-        member("count", &ScheduleState::count),
-        member("runtime_start", &ScheduleState::runtime_start),
-        member("runtime_end", &ScheduleState::runtime_end),
-        member("missing_time", &ScheduleState::missing_time),
-        member("undo", &ScheduleState::undo),
-        member("redo", &ScheduleState::redo),
-        member("clipboard", &ScheduleState::clipboard),
-        omitted_when_absent("align", &ScheduleState::align),
-        omitted_when_empty("keys", &ScheduleState::keys),
-        omitted_when_empty("row_modes", &ScheduleState::row_modes),
-        omitted_when_empty("problems", &ScheduleState::problems),
-        omitted_when_absent("ask", &ScheduleState::ask),
-        omitted_when_empty("notes", &ScheduleState::notes),
-        omitted_when_absent("export", &ScheduleState::export_result),
-        only_when_true("adv_pending", &ScheduleState::adv_pending),
-        only_when_true("import_ready", &ScheduleState::import_ready),
-        omitted_when_absent("import_ask", &ScheduleState::import_ask));
-};
+NUV_DESCRIBE_RECORD(ScheduleState,
+    member("date", &Record::date),
+    member("read_only", &Record::read_only),
+    omitted_when_absent("locked_by", &Record::locked_by),
+    member("modified", &Record::modified),
+    member("created", &Record::created),
+    member("count", &Record::count),
+    member("runtime_start", &Record::runtime_start),
+    member("runtime_end", &Record::runtime_end),
+    member("missing_time", &Record::missing_time),
+    member("undo", &Record::undo),
+    member("redo", &Record::redo),
+    member("clipboard", &Record::clipboard),
+    omitted_when_absent("align", &Record::align),
+    omitted_when_empty("keys", &Record::keys),
+    omitted_when_empty("row_modes", &Record::row_modes),
+    omitted_when_empty("problems", &Record::problems),
+    omitted_when_absent("ask", &Record::ask),
+    omitted_when_empty("notes", &Record::notes),
+    omitted_when_absent("export", &Record::export_result),
+    only_when_true("adv_pending", &Record::adv_pending),
+    only_when_true("import_ready", &Record::import_ready),
+    omitted_when_absent("import_ask", &Record::import_ask))
 
 // A channel's day, or a per-clock schedule, opened in a tab.
 struct ScheduleOut {
@@ -165,21 +147,18 @@ struct ScheduleOut {
     ScheduleState state;
 };
 
-template <>
-struct RecordInfo<ScheduleOut> {
-    static constexpr auto descriptor = describe_record("ScheduleOut",
-        member("sheet", &ScheduleOut::sheet),
-        member("channel", &ScheduleOut::channel),
-        member("libraries", &ScheduleOut::libraries),
-        member("modes", &ScheduleOut::modes),
-        flattened(&ScheduleOut::note_lists),
-        member("can_export", &ScheduleOut::can_export),
-        member("aux_export", &ScheduleOut::aux_export),
-        member("import_adv", &ScheduleOut::import_adv),
-        member("import_playlist", &ScheduleOut::import_playlist),
-        omitted_when_absent("clock", &ScheduleOut::clock),
-        member("state", &ScheduleOut::state));
-};
+NUV_DESCRIBE_RECORD(ScheduleOut,
+    member("sheet", &Record::sheet),
+    member("channel", &Record::channel),
+    member("libraries", &Record::libraries),
+    member("modes", &Record::modes),
+    flattened(&Record::note_lists),
+    member("can_export", &Record::can_export),
+    member("aux_export", &Record::aux_export),
+    member("import_adv", &Record::import_adv),
+    member("import_playlist", &Record::import_playlist),
+    omitted_when_absent("clock", &Record::clock),
+    member("state", &Record::state))
 
 // The stored status of one day's playlist.
 struct ScheduleDayOut {
@@ -190,14 +169,48 @@ struct ScheduleDayOut {
     std::optional<domain::DateTime> exported;  // none when not exported since its last save
 };
 
-template <>
-struct RecordInfo<ScheduleDayOut> {
-    static constexpr auto descriptor = describe_record("ScheduleDayOut",
-        member("date", &ScheduleDayOut::date),
-        member("missing_time", &ScheduleDayOut::missing_time),
-        member("runtime_start", &ScheduleDayOut::runtime_start),
-        member("runtime_end", &ScheduleDayOut::runtime_end),
-        omitted_when_absent("exported", &ScheduleDayOut::exported));
+NUV_DESCRIBE_RECORD(ScheduleDayOut,
+    member("date", &Record::date),
+    member("missing_time", &Record::missing_time),
+    member("runtime_start", &Record::runtime_start),
+    member("runtime_end", &Record::runtime_end),
+    omitted_when_absent("exported", &Record::exported))
+
+// The records of the outcome kinds of this area that declare their members themselves
+// (the kind's name in namespace outcome).
+namespace outcome {
+
+struct TextFile {
+    std::string file_name;
+    std::string text;
 };
+
+struct ScheduleDays {
+    std::vector<ScheduleDayOut> days;  // the days of the range that have a stored playlist
+};
+
+struct ScheduleClocks {
+    std::vector<ScheduleClock> clocks;
+};
+
+struct PlaylistsExported {
+    std::uint64_t exported = 0;
+    std::vector<std::string> notes;
+};
+
+}  // namespace outcome
+
+NUV_DESCRIBE_RECORD(outcome::TextFile,
+    member("file_name", &Record::file_name),
+    member("text", &Record::text))
+
+NUV_DESCRIBE_RECORD(outcome::ScheduleDays, member("days", &Record::days))
+
+NUV_DESCRIBE_RECORD(outcome::ScheduleClocks,
+    member("clocks", &Record::clocks))
+
+NUV_DESCRIBE_RECORD(outcome::PlaylistsExported,
+    member("exported", &Record::exported),
+    omitted_when_empty("notes", &Record::notes))
 
 }  // namespace nuv::protocol

@@ -21,16 +21,13 @@ struct SessionInfo {
     std::vector<ChannelInfo> channels;
 };
 
-template <>
-struct RecordInfo<SessionInfo> {
-    static constexpr auto descriptor = describe_record("SessionInfo",
-        member("session", &SessionInfo::session),
-        member("user", &SessionInfo::user),
-        member("user_type", &SessionInfo::user_type),
-        member("channel", &SessionInfo::channel),
-        member("tables", &SessionInfo::tables),
-        member("read_only", &SessionInfo::read_only),
-        member("channels", &SessionInfo::channels));
-};
+NUV_DESCRIBE_RECORD(SessionInfo,
+    member("session", &Record::session),
+    member("user", &Record::user),
+    member("user_type", &Record::user_type),
+    member("channel", &Record::channel),
+    member("tables", &Record::tables),
+    member("read_only", &Record::read_only),
+    member("channels", &Record::channels))
 
 }  // namespace nuv::protocol

@@ -41,27 +41,24 @@ struct SetupField {
 };
 
 // "max" comes before "min" here, unlike the bounds of an element sheet's integer field.
-template <>
-struct RecordInfo<SetupField> {
-    static constexpr auto descriptor = describe_record("SetupField",
-        member("name", &SetupField::name),
-        member("caption", &SetupField::caption),
-        member("kind", &SetupField::kind),
-        omitted_when_absent("max", &SetupField::max),
-        omitted_when_absent("min", &SetupField::min),
-        omitted_when_absent("required", &SetupField::required),
-        only_when_true("files_only", &SetupField::files_only),
-        omitted_when_empty("options", &SetupField::options),
-        omitted_when_absent("hidden_by", &SetupField::hidden_by),
-        omitted_when_absent("shown_when", &SetupField::shown_when),
-        omitted_when_absent("by", &SetupField::by),
-        omitted_when_empty("suggest", &SetupField::suggest),
-        omitted_when_absent("enabled_when", &SetupField::enabled_when),
-        omitted_when_absent("page", &SetupField::page),
-        only_when_true("read_only", &SetupField::read_only),
-        omitted_when_absent("options_by", &SetupField::options_by),
-        omitted_when_empty("options_of", &SetupField::options_of));
-};
+NUV_DESCRIBE_RECORD(SetupField,
+    member("name", &Record::name),
+    member("caption", &Record::caption),
+    member("kind", &Record::kind),
+    omitted_when_absent("max", &Record::max),
+    omitted_when_absent("min", &Record::min),
+    omitted_when_absent("required", &Record::required),
+    only_when_true("files_only", &Record::files_only),
+    omitted_when_empty("options", &Record::options),
+    omitted_when_absent("hidden_by", &Record::hidden_by),
+    omitted_when_absent("shown_when", &Record::shown_when),
+    omitted_when_absent("by", &Record::by),
+    omitted_when_empty("suggest", &Record::suggest),
+    omitted_when_absent("enabled_when", &Record::enabled_when),
+    omitted_when_absent("page", &Record::page),
+    only_when_true("read_only", &Record::read_only),
+    omitted_when_absent("options_by", &Record::options_by),
+    omitted_when_empty("options_of", &Record::options_of))
 
 struct SetupSheet {
     std::uint64_t sheet = 0;  // named by save_setup and close_element
@@ -75,18 +72,15 @@ struct SetupSheet {
     std::optional<std::string> locked_by;
 };
 
-template <>
-struct RecordInfo<SetupSheet> {
-    static constexpr auto descriptor = describe_record("SetupSheet",
-        member("sheet", &SetupSheet::sheet),
-        member("id", &SetupSheet::id),
-        member("table", &SetupSheet::table),
-        member("title", &SetupSheet::title),
-        member("fields", &SetupSheet::fields),
-        member("values", &SetupSheet::values),
-        omitted_when_empty("length_example", &SetupSheet::length_example),
-        member("read_only", &SetupSheet::read_only),
-        omitted_when_absent("locked_by", &SetupSheet::locked_by));
-};
+NUV_DESCRIBE_RECORD(SetupSheet,
+    member("sheet", &Record::sheet),
+    member("id", &Record::id),
+    member("table", &Record::table),
+    member("title", &Record::title),
+    member("fields", &Record::fields),
+    member("values", &Record::values),
+    omitted_when_empty("length_example", &Record::length_example),
+    member("read_only", &Record::read_only),
+    omitted_when_absent("locked_by", &Record::locked_by))
 
 }  // namespace nuv::protocol

@@ -20,13 +20,10 @@ struct OptionItem {
     std::optional<std::int64_t> source_type;
 };
 
-template <>
-struct RecordInfo<OptionItem> {
-    static constexpr auto descriptor = describe_record("OptionItem",
-        member("code", &OptionItem::code),
-        member("text", &OptionItem::text),
-        omitted_when_absent("source_type", &OptionItem::source_type));
-};
+NUV_DESCRIBE_RECORD(OptionItem,
+    member("code", &Record::code),
+    member("text", &Record::text),
+    omitted_when_absent("source_type", &Record::source_type))
 
 // A property, rule or filter offered by its id.
 struct SheetProperty {
@@ -34,12 +31,9 @@ struct SheetProperty {
     std::string text;
 };
 
-template <>
-struct RecordInfo<SheetProperty> {
-    static constexpr auto descriptor = describe_record("SheetProperty",
-        member("id", &SheetProperty::id),
-        member("text", &SheetProperty::text));
-};
+NUV_DESCRIBE_RECORD(SheetProperty,
+    member("id", &Record::id),
+    member("text", &Record::text))
 
 // One channel of a channel list.
 struct ChannelInfo {
@@ -47,20 +41,14 @@ struct ChannelInfo {
     std::string name;
 };
 
-template <>
-struct RecordInfo<ChannelInfo> {
-    static constexpr auto descriptor = describe_record("ChannelInfo",
-        member("acronym", &ChannelInfo::acronym),
-        member("name", &ChannelInfo::name));
-};
+NUV_DESCRIBE_RECORD(ChannelInfo,
+    member("acronym", &Record::acronym),
+    member("name", &Record::name))
 
-template <>
-struct RecordInfo<catalog::TableInfo> {
-    static constexpr auto descriptor = describe_record("TableInfo",
-        member("name", &catalog::TableInfo::name),
-        member("caption", &catalog::TableInfo::caption),
-        member("group", &catalog::TableInfo::group));
-};
+NUV_DESCRIBE_RECORD(catalog::TableInfo,
+    member("name", &Record::name),
+    member("caption", &Record::caption),
+    member("group", &Record::group))
 
 // One song as the packets show it.
 struct PacketSong {
@@ -73,16 +61,13 @@ struct PacketSong {
     std::string channel;
 };
 
-template <>
-struct RecordInfo<PacketSong> {
-    static constexpr auto descriptor = describe_record("PacketSong",
-        member("id", &PacketSong::id),
-        member("title", &PacketSong::title),
-        member("artist", &PacketSong::artist),
-        member("album", &PacketSong::album),
-        member("year", &PacketSong::year),
-        member("code", &PacketSong::code),
-        member("channel", &PacketSong::channel));
-};
+NUV_DESCRIBE_RECORD(PacketSong,
+    member("id", &Record::id),
+    member("title", &Record::title),
+    member("artist", &Record::artist),
+    member("album", &Record::album),
+    member("year", &Record::year),
+    member("code", &Record::code),
+    member("channel", &Record::channel))
 
 }  // namespace nuv::protocol

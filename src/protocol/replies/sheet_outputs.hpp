@@ -62,12 +62,9 @@ struct SheetTab {
     std::string caption;
 };
 
-template <>
-struct RecordInfo<SheetTab> {
-    static constexpr auto descriptor = describe_record("SheetTab",
-        member("tab", &SheetTab::tab),
-        member("caption", &SheetTab::caption));
-};
+NUV_DESCRIBE_RECORD(SheetTab,
+    member("tab", &Record::tab),
+    member("caption", &Record::caption))
 
 // How a field is shown and edited, and so what its value in the sheet's "values" is:
 //   text         text
@@ -133,18 +130,15 @@ struct Field {
     std::optional<std::string> group;  // the group box on its tab
 };
 
-template <>
-struct RecordInfo<Field> {
-    static constexpr auto descriptor = describe_record("Field",
-        member("name", &Field::name),
-        member("caption", &Field::caption),
-        member("kind", &Field::kind),
-        member("tab", &Field::tab),
-        only_when_true("read_only", &Field::read_only),
-        only_when_true("required", &Field::required),
-        member("show", &Field::show),
-        omitted_when_absent("group", &Field::group));
-};
+NUV_DESCRIBE_RECORD(Field,
+    member("name", &Record::name),
+    member("caption", &Record::caption),
+    member("kind", &Record::kind),
+    member("tab", &Record::tab),
+    only_when_true("read_only", &Record::read_only),
+    only_when_true("required", &Record::required),
+    member("show", &Record::show),
+    omitted_when_absent("group", &Record::group))
 
 struct SheetArtists {
     std::string caption;
@@ -152,13 +146,10 @@ struct SheetArtists {
     std::vector<std::string> suggestions;  // offered while typing
 };
 
-template <>
-struct RecordInfo<SheetArtists> {
-    static constexpr auto descriptor = describe_record("SheetArtists",
-        member("caption", &SheetArtists::caption),
-        member("values", &SheetArtists::values),
-        member("suggestions", &SheetArtists::suggestions));
-};
+NUV_DESCRIBE_RECORD(SheetArtists,
+    member("caption", &Record::caption),
+    member("values", &Record::values),
+    member("suggestions", &Record::suggestions))
 
 // Which media editors a sheet offers.
 struct MediaEditOffer {
@@ -166,12 +157,9 @@ struct MediaEditOffer {
     MediaEditAudio audio = MediaEditAudio::None;
 };
 
-template <>
-struct RecordInfo<MediaEditOffer> {
-    static constexpr auto descriptor = describe_record("MediaEditOffer",
-        member("radio", &MediaEditOffer::radio),
-        member("audio", &MediaEditOffer::audio));
-};
+NUV_DESCRIBE_RECORD(MediaEditOffer,
+    member("radio", &Record::radio),
+    member("audio", &Record::audio))
 
 // One element, or several changed together, open in a sheet tab.
 struct Sheet {
@@ -199,32 +187,29 @@ struct Sheet {
     std::vector<std::string> notes;
 };
 
-template <>
-struct RecordInfo<Sheet> {
-    static constexpr auto descriptor = describe_record("Sheet",
-        member("sheet", &Sheet::sheet),
-        member("table", &Sheet::table),
-        member("id", &Sheet::id),
-        member("tabs", &Sheet::tabs),
-        member("fields", &Sheet::fields),
-        member("values", &Sheet::values),
-        member("options", &Sheet::options),
-        member("choices", &Sheet::choices),
-        omitted_when_absent("artists", &Sheet::artists),
-        member("properties", &Sheet::properties),
-        omitted_when_absent("events", &Sheet::events),
-        omitted_when_empty("event_types", &Sheet::event_types),
-        omitted_when_absent("segments", &Sheet::segments),
-        omitted_when_empty("segment_fields", &Sheet::segment_fields),
-        omitted_when_absent("scheduling", &Sheet::scheduling),
-        omitted_when_absent("packets", &Sheet::packets),
-        member("read_only", &Sheet::read_only),
-        omitted_when_absent("locked_by", &Sheet::locked_by),
-        member("length_example", &Sheet::length_example),
-        omitted_when_empty("ids", &Sheet::ids),
-        omitted_when_absent("media_edit", &Sheet::media_edit),
-        omitted_when_empty("notes", &Sheet::notes));
-};
+NUV_DESCRIBE_RECORD(Sheet,
+    member("sheet", &Record::sheet),
+    member("table", &Record::table),
+    member("id", &Record::id),
+    member("tabs", &Record::tabs),
+    member("fields", &Record::fields),
+    member("values", &Record::values),
+    member("options", &Record::options),
+    member("choices", &Record::choices),
+    omitted_when_absent("artists", &Record::artists),
+    member("properties", &Record::properties),
+    omitted_when_absent("events", &Record::events),
+    omitted_when_empty("event_types", &Record::event_types),
+    omitted_when_absent("segments", &Record::segments),
+    omitted_when_empty("segment_fields", &Record::segment_fields),
+    omitted_when_absent("scheduling", &Record::scheduling),
+    omitted_when_absent("packets", &Record::packets),
+    member("read_only", &Record::read_only),
+    omitted_when_absent("locked_by", &Record::locked_by),
+    member("length_example", &Record::length_example),
+    omitted_when_empty("ids", &Record::ids),
+    omitted_when_absent("media_edit", &Record::media_edit),
+    omitted_when_empty("notes", &Record::notes))
 
 // The future daily playlists a save changed.
 struct PlaylistsUpdated {
@@ -233,13 +218,10 @@ struct PlaylistsUpdated {
     std::vector<std::string> notes;
 };
 
-template <>
-struct RecordInfo<PlaylistsUpdated> {
-    static constexpr auto descriptor = describe_record("PlaylistsUpdated",
-        omitted_when_empty("days", &PlaylistsUpdated::days),
-        omitted_when_empty("removed_rows", &PlaylistsUpdated::removed_rows),
-        omitted_when_empty("notes", &PlaylistsUpdated::notes));
-};
+NUV_DESCRIBE_RECORD(PlaylistsUpdated,
+    omitted_when_empty("days", &Record::days),
+    omitted_when_empty("removed_rows", &Record::removed_rows),
+    omitted_when_empty("notes", &Record::notes))
 
 // The outcome of saving a sheet, a setup record, a filter or a rule, or of copying a clock.
 struct Saved {
@@ -250,14 +232,51 @@ struct Saved {
     PlaylistsUpdated playlists;
 };
 
-template <>
-struct RecordInfo<Saved> {
-    static constexpr auto descriptor = describe_record("Saved",
-        member("id", &Saved::id),
-        member("inserted", &Saved::inserted),
-        only_when_true("unchanged", &Saved::unchanged),
-        omitted_when_empty("notes", &Saved::notes),
-        omitted_when_empty("playlists", &Saved::playlists));
+NUV_DESCRIBE_RECORD(Saved,
+    member("id", &Record::id),
+    member("inserted", &Record::inserted),
+    only_when_true("unchanged", &Record::unchanged),
+    omitted_when_empty("notes", &Record::notes),
+    omitted_when_empty("playlists", &Record::playlists))
+
+// The records of the outcome kinds of this area that declare their members themselves
+// (the kind's name in namespace outcome).
+namespace outcome {
+
+struct Elements {
+    std::vector<PickElement> items;
 };
+
+struct MediaEdit {
+    bool running = false;  // the external editor still has the file
+    FieldValueMap values;
+    std::optional<std::vector<JsonValue>> segments;
+    std::vector<std::string> notes;
+};
+
+struct Values {
+    std::vector<std::string> values;
+};
+
+struct ArchiveLists {
+    std::vector<SheetProperty> properties;
+    std::vector<SheetProperty> filters;
+};
+
+}  // namespace outcome
+
+NUV_DESCRIBE_RECORD(outcome::Elements, member("items", &Record::items))
+
+NUV_DESCRIBE_RECORD(outcome::MediaEdit,
+    member("running", &Record::running),
+    omitted_when_empty("values", &Record::values),
+    omitted_when_absent("segments", &Record::segments),
+    omitted_when_empty("notes", &Record::notes))
+
+NUV_DESCRIBE_RECORD(outcome::Values, member("values", &Record::values))
+
+NUV_DESCRIBE_RECORD(outcome::ArchiveLists,
+    member("properties", &Record::properties),
+    member("filters", &Record::filters))
 
 }  // namespace nuv::protocol

@@ -22,12 +22,9 @@ struct LogSourceOut {
     std::string caption;
 };
 
-template <>
-struct RecordInfo<LogSourceOut> {
-    static constexpr auto descriptor = describe_record("LogSourceOut",
-        member("source", &LogSourceOut::source),
-        member("caption", &LogSourceOut::caption));
-};
+NUV_DESCRIBE_RECORD(LogSourceOut,
+    member("source", &Record::source),
+    member("caption", &Record::caption))
 
 struct ToolsOptions {
     std::vector<LogSourceOut> logs;  // the logs the session may read
@@ -35,13 +32,10 @@ struct ToolsOptions {
     bool database = false;     // the database tools may be used
 };
 
-template <>
-struct RecordInfo<ToolsOptions> {
-    static constexpr auto descriptor = describe_record("ToolsOptions",
-        omitted_when_empty("logs", &ToolsOptions::logs),
-        only_when_true("check_files", &ToolsOptions::check_files),
-        only_when_true("database", &ToolsOptions::database));
-};
+NUV_DESCRIBE_RECORD(ToolsOptions,
+    omitted_when_empty("logs", &Record::logs),
+    only_when_true("check_files", &Record::check_files),
+    only_when_true("database", &Record::database))
 
 #define NUV_DATABASE_JOB_KINDS(X) \
     X(Backup, "backup")           \
@@ -57,15 +51,12 @@ struct DatabaseJob {
     std::string message;  // the final message
 };
 
-template <>
-struct RecordInfo<DatabaseJob> {
-    static constexpr auto descriptor = describe_record("DatabaseJob",
-        member("kind", &DatabaseJob::kind),
-        member("started", &DatabaseJob::started),
-        member("running", &DatabaseJob::running),
-        member("ok", &DatabaseJob::ok),
-        omitted_when_empty("message", &DatabaseJob::message));
-};
+NUV_DESCRIBE_RECORD(DatabaseJob,
+    member("kind", &Record::kind),
+    member("started", &Record::started),
+    member("running", &Record::running),
+    member("ok", &Record::ok),
+    omitted_when_empty("message", &Record::message))
 
 struct DatabaseInfo {
     std::string database;  // its name; the backup file is "{}.sql"
@@ -78,18 +69,15 @@ struct DatabaseInfo {
     std::optional<DatabaseJob> job;
 };
 
-template <>
-struct RecordInfo<DatabaseInfo> {
-    static constexpr auto descriptor = describe_record("DatabaseInfo",
-        member("database", &DatabaseInfo::database),
-        member("export", &DatabaseInfo::export_allowed),
-        omitted_when_absent("export_reason", &DatabaseInfo::export_reason),
-        member("backup", &DatabaseInfo::backup),
-        omitted_when_absent("last_backup", &DatabaseInfo::last_backup),
-        member("last_backup_size", &DatabaseInfo::last_backup_size),
-        omitted_when_absent("dump_tool", &DatabaseInfo::dump_tool),
-        omitted_when_absent("job", &DatabaseInfo::job));
-};
+NUV_DESCRIBE_RECORD(DatabaseInfo,
+    member("database", &Record::database),
+    member("export", &Record::export_allowed),
+    omitted_when_absent("export_reason", &Record::export_reason),
+    member("backup", &Record::backup),
+    omitted_when_absent("last_backup", &Record::last_backup),
+    member("last_backup_size", &Record::last_backup_size),
+    omitted_when_absent("dump_tool", &Record::dump_tool),
+    omitted_when_absent("job", &Record::job))
 
 // The days of a year that have a log of one source on one computer.
 struct LogDaysOut {
@@ -98,13 +86,10 @@ struct LogDaysOut {
     std::vector<domain::Date> days;  // ascending, without repeats
 };
 
-template <>
-struct RecordInfo<LogDaysOut> {
-    static constexpr auto descriptor = describe_record("LogDaysOut",
-        member("machines", &LogDaysOut::machines),
-        omitted_when_absent("machine", &LogDaysOut::machine),
-        member("days", &LogDaysOut::days));
-};
+NUV_DESCRIBE_RECORD(LogDaysOut,
+    member("machines", &Record::machines),
+    omitted_when_absent("machine", &Record::machine),
+    member("days", &Record::days))
 
 // One day's log as a table.
 struct LogReadOut {
@@ -118,16 +103,13 @@ struct LogReadOut {
     std::optional<std::uint64_t> details;
 };
 
-template <>
-struct RecordInfo<LogReadOut> {
-    static constexpr auto descriptor = describe_record("LogReadOut",
-        member("title", &LogReadOut::title),
-        member("folder", &LogReadOut::folder),
-        member("found", &LogReadOut::found),
-        member("columns", &LogReadOut::columns),
-        member("rows", &LogReadOut::rows),
-        omitted_when_absent("details", &LogReadOut::details));
-};
+NUV_DESCRIBE_RECORD(LogReadOut,
+    member("title", &Record::title),
+    member("folder", &Record::folder),
+    member("found", &Record::found),
+    member("columns", &Record::columns),
+    member("rows", &Record::rows),
+    omitted_when_absent("details", &Record::details))
 
 // What the player needs to pre-listen to an element, a row or a sheet's unsaved values.
 // Times are milliseconds from the start of the file.
@@ -150,25 +132,59 @@ struct PlayItem {
     std::int64_t execution_mode = 0;
 };
 
-template <>
-struct RecordInfo<PlayItem> {
-    static constexpr auto descriptor = describe_record("PlayItem",
-        member("token", &PlayItem::token),
-        member("title", &PlayItem::title),
-        omitted_when_empty("artist", &PlayItem::artist),
-        member("file", &PlayItem::file),
-        member("exists", &PlayItem::exists),
-        member("duration", &PlayItem::duration),
-        member("mark_in", &PlayItem::mark_in),
-        member("mark_out", &PlayItem::mark_out),
-        member("mix_in", &PlayItem::mix_in),
-        member("mix_out", &PlayItem::mix_out),
-        member("fade_in", &PlayItem::fade_in),
-        member("fade_out", &PlayItem::fade_out),
-        member("intro", &PlayItem::intro),
-        member("outtro", &PlayItem::outtro),
-        member("volume", &PlayItem::volume),
-        member("execution_mode", &PlayItem::execution_mode));
+NUV_DESCRIBE_RECORD(PlayItem,
+    member("token", &Record::token),
+    member("title", &Record::title),
+    omitted_when_empty("artist", &Record::artist),
+    member("file", &Record::file),
+    member("exists", &Record::exists),
+    member("duration", &Record::duration),
+    member("mark_in", &Record::mark_in),
+    member("mark_out", &Record::mark_out),
+    member("mix_in", &Record::mix_in),
+    member("mix_out", &Record::mix_out),
+    member("fade_in", &Record::fade_in),
+    member("fade_out", &Record::fade_out),
+    member("intro", &Record::intro),
+    member("outtro", &Record::outtro),
+    member("volume", &Record::volume),
+    member("execution_mode", &Record::execution_mode))
+
+// The records of the outcome kinds of this area that declare their members themselves
+// (the kind's name in namespace outcome).
+namespace outcome {
+
+struct DatabaseExported {
+    std::uint64_t tables = 0;
+    std::string folder;
+    std::vector<std::string> notes;
 };
+
+struct DbConnectionTested {
+    bool connection = false;
+    bool schema = false;
+    std::string message;
+};
+
+struct PlayFile {
+    std::string path;
+    std::optional<std::string> ffmpeg;  // where ffmpeg is, when the engine has it
+};
+
+}  // namespace outcome
+
+NUV_DESCRIBE_RECORD(outcome::DatabaseExported,
+    member("tables", &Record::tables),
+    member("folder", &Record::folder),
+    omitted_when_empty("notes", &Record::notes))
+
+NUV_DESCRIBE_RECORD(outcome::DbConnectionTested,
+    member("connection", &Record::connection),
+    member("schema", &Record::schema),
+    member("message", &Record::message))
+
+NUV_DESCRIBE_RECORD(outcome::PlayFile,
+    member("path", &Record::path),
+    omitted_when_absent("ffmpeg", &Record::ffmpeg))
 
 }  // namespace nuv::protocol

@@ -18,12 +18,9 @@ struct CopyTableOption {
     std::string caption;
 };
 
-template <>
-struct RecordInfo<CopyTableOption> {
-    static constexpr auto descriptor = describe_record("CopyTableOption",
-        member("name", &CopyTableOption::name),
-        member("caption", &CopyTableOption::caption));
-};
+NUV_DESCRIBE_RECORD(CopyTableOption,
+    member("name", &Record::name),
+    member("caption", &Record::caption))
 
 // Copying tables from another channel of the same kind into the session's channel.
 struct ChannelCopyOptions {
@@ -34,15 +31,12 @@ struct ChannelCopyOptions {
     std::vector<CopyTableOption> tables;
 };
 
-template <>
-struct RecordInfo<ChannelCopyOptions> {
-    static constexpr auto descriptor = describe_record("ChannelCopyOptions",
-        member("available", &ChannelCopyOptions::available),
-        member("reason", &ChannelCopyOptions::reason),
-        member("channel", &ChannelCopyOptions::channel),
-        member("sources", &ChannelCopyOptions::sources),
-        member("tables", &ChannelCopyOptions::tables));
-};
+NUV_DESCRIBE_RECORD(ChannelCopyOptions,
+    member("available", &Record::available),
+    member("reason", &Record::reason),
+    member("channel", &Record::channel),
+    member("sources", &Record::sources),
+    member("tables", &Record::tables))
 
 // A channel that may receive elements.
 struct SendChannel {
@@ -51,13 +45,10 @@ struct SendChannel {
     std::vector<std::string> tables;  // the offered tables this channel accepts
 };
 
-template <>
-struct RecordInfo<SendChannel> {
-    static constexpr auto descriptor = describe_record("SendChannel",
-        member("acronym", &SendChannel::acronym),
-        member("name", &SendChannel::name),
-        member("tables", &SendChannel::tables));
-};
+NUV_DESCRIBE_RECORD(SendChannel,
+    member("acronym", &Record::acronym),
+    member("name", &Record::name),
+    member("tables", &Record::tables))
 
 // Sending the chosen elements of an open grid to other channels.
 struct SendOptions {
@@ -68,15 +59,12 @@ struct SendOptions {
     bool duplicate = false;  // copying the media files too is offered
 };
 
-template <>
-struct RecordInfo<SendOptions> {
-    static constexpr auto descriptor = describe_record("SendOptions",
-        member("available", &SendOptions::available),
-        member("reason", &SendOptions::reason),
-        member("tables", &SendOptions::tables),
-        member("channels", &SendOptions::channels),
-        member("duplicate", &SendOptions::duplicate));
-};
+NUV_DESCRIBE_RECORD(SendOptions,
+    member("available", &Record::available),
+    member("reason", &Record::reason),
+    member("tables", &Record::tables),
+    member("channels", &Record::channels),
+    member("duplicate", &Record::duplicate))
 
 // A copy that a chosen channel already holds of an element to send.
 struct SentCopy {
@@ -87,15 +75,12 @@ struct SentCopy {
     std::string copy_title;
 };
 
-template <>
-struct RecordInfo<SentCopy> {
-    static constexpr auto descriptor = describe_record("SentCopy",
-        member("id", &SentCopy::id),
-        member("channel", &SentCopy::channel),
-        member("title", &SentCopy::title),
-        member("copy", &SentCopy::copy),
-        member("copy_title", &SentCopy::copy_title));
-};
+NUV_DESCRIBE_RECORD(SentCopy,
+    member("id", &Record::id),
+    member("channel", &Record::channel),
+    member("title", &Record::title),
+    member("copy", &Record::copy),
+    member("copy_title", &Record::copy_title))
 
 // A media file left where it was, and why.
 struct RecycleKept {
@@ -103,12 +88,9 @@ struct RecycleKept {
     std::string reason;
 };
 
-template <>
-struct RecordInfo<RecycleKept> {
-    static constexpr auto descriptor = describe_record("RecycleKept",
-        member("file", &RecycleKept::file),
-        member("reason", &RecycleKept::reason));
-};
+NUV_DESCRIBE_RECORD(RecycleKept,
+    member("file", &Record::file),
+    member("reason", &Record::reason))
 
 // Files moved into the recycle bin or back.
 struct Recycled {
@@ -119,12 +101,41 @@ struct Recycled {
     std::vector<domain::Value> exist;
 };
 
-template <>
-struct RecordInfo<Recycled> {
-    static constexpr auto descriptor = describe_record("Recycled",
-        member("done", &Recycled::done),
-        member("kept", &Recycled::kept),
-        member("exist", &Recycled::exist));
+NUV_DESCRIBE_RECORD(Recycled,
+    member("done", &Record::done),
+    member("kept", &Record::kept),
+    member("exist", &Record::exist))
+
+// The records of the outcome kinds of this area that declare their members themselves
+// (the kind's name in namespace outcome).
+namespace outcome {
+
+struct SentCopies {
+    std::vector<SentCopy> copies;  // empty: the client sends at once
 };
+
+struct RightsSendOptions {
+    std::vector<OptionItem> users;
+    std::vector<OptionItem> channels;
+};
+
+struct RightsSent {
+    std::uint64_t added = 0;
+    std::uint64_t changed = 0;
+    std::vector<std::string> notes;
+};
+
+}  // namespace outcome
+
+NUV_DESCRIBE_RECORD(outcome::SentCopies, member("copies", &Record::copies))
+
+NUV_DESCRIBE_RECORD(outcome::RightsSendOptions,
+    member("users", &Record::users),
+    member("channels", &Record::channels))
+
+NUV_DESCRIBE_RECORD(outcome::RightsSent,
+    member("added", &Record::added),
+    member("changed", &Record::changed),
+    omitted_when_empty("notes", &Record::notes))
 
 }  // namespace nuv::protocol

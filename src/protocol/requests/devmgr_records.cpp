@@ -4,6 +4,10 @@
 
 namespace nuv::protocol {
 
+NUV_DEFINE_OUTLINED_CODEC(config::devmgr::Tag)
+NUV_DEFINE_OUTLINED_CODEC(config::devmgr::ScheduleRow)
+NUV_DEFINE_OUTLINED_CODEC(PasteTag)
+
 Result<config::devmgr::Tag, ReadError> read_tag(const JsonValue& value) {
     return wire::read_as<config::devmgr::Tag>(value);
 }

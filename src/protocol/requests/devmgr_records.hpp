@@ -14,62 +14,50 @@
 
 namespace nuv::protocol {
 
-template <>
-struct RecordInfo<config::devmgr::TagDetail> {
-    using D = config::devmgr::TagDetail;
-    static constexpr auto descriptor = describe_record("TagDetail",
-        defaulted("enabled", &D::enabled),
-        defaulted("key", &D::key),
-        defaulted("source_mode", &D::source_mode),
-        defaulted("source_machine", &D::source_machine),
-        defaulted("source_channel", &D::source_channel),
-        defaulted("vr_mode", &D::vr_mode),
-        defaulted("vr_input", &D::vr_input),
-        defaulted("vr_output", &D::vr_output),
-        defaulted("vr_playout_assignment", &D::vr_playout_assignment),
-        defaulted("vr_playout_machine", &D::vr_playout_machine),
-        defaulted("vr_playout_channel", &D::vr_playout_channel),
-        defaulted("gpi_mode", &D::gpi_mode),
-        defaulted("gpi_port", &D::gpi_port),
-        defaulted("gpi_value", &D::gpi_value),
-        defaulted("gpi_hold_for", &D::gpi_hold_for),
-        defaulted("serial_mode", &D::serial_mode),
-        defaulted("serial_command", &D::serial_command),
-        defaulted("tcpip_command", &D::tcpip_command),
-        defaulted("udp_command", &D::udp_command),
-        defaulted("application_arguments", &D::application_arguments),
-        defaulted("processor_param", &D::processor_param),
-        defaulted("processor_value", &D::processor_value),
-        defaulted("projector_param", &D::projector_param),
-        defaulted("projector_value", &D::projector_value),
-        defaulted("raw", &D::raw));
-};
+NUV_DESCRIBE_RECORD(config::devmgr::TagDetail,
+    defaulted("enabled", &Record::enabled),
+    defaulted("key", &Record::key),
+    defaulted("source_mode", &Record::source_mode),
+    defaulted("source_machine", &Record::source_machine),
+    defaulted("source_channel", &Record::source_channel),
+    defaulted("vr_mode", &Record::vr_mode),
+    defaulted("vr_input", &Record::vr_input),
+    defaulted("vr_output", &Record::vr_output),
+    defaulted("vr_playout_assignment", &Record::vr_playout_assignment),
+    defaulted("vr_playout_machine", &Record::vr_playout_machine),
+    defaulted("vr_playout_channel", &Record::vr_playout_channel),
+    defaulted("gpi_mode", &Record::gpi_mode),
+    defaulted("gpi_port", &Record::gpi_port),
+    defaulted("gpi_value", &Record::gpi_value),
+    defaulted("gpi_hold_for", &Record::gpi_hold_for),
+    defaulted("serial_mode", &Record::serial_mode),
+    defaulted("serial_command", &Record::serial_command),
+    defaulted("tcpip_command", &Record::tcpip_command),
+    defaulted("udp_command", &Record::udp_command),
+    defaulted("application_arguments", &Record::application_arguments),
+    defaulted("processor_param", &Record::processor_param),
+    defaulted("processor_value", &Record::processor_value),
+    defaulted("projector_param", &Record::projector_param),
+    defaulted("projector_value", &Record::projector_value),
+    defaulted("raw", &Record::raw))
 
-template <>
-struct RecordInfo<config::devmgr::Tag> {
-    using T = config::devmgr::Tag;
-    static constexpr auto descriptor = describe_record("Tag",
-        defaulted("id", &T::id),
-        defaulted("description", &T::description),
-        defaulted("enabled", &T::enabled),
-        defaulted("execute_tag", &T::execute_tag),
-        defaulted("details", &T::details));
-};
+NUV_DESCRIBE_RECORD(config::devmgr::Tag,
+    defaulted("id", &Record::id),
+    defaulted("description", &Record::description),
+    defaulted("enabled", &Record::enabled),
+    defaulted("execute_tag", &Record::execute_tag),
+    defaulted("details", &Record::details))
 
-template <>
-struct RecordInfo<config::devmgr::ScheduleRow> {
-    using R = config::devmgr::ScheduleRow;
-    static constexpr auto descriptor = describe_record("ScheduleRow",
-        defaulted("id", &R::id),
-        defaulted("enabled", &R::enabled),
-        defaulted("description", &R::description),
-        defaulted("days", &R::days),
-        defaulted("date_start", &R::date_start),
-        defaulted("date_end", &R::date_end),
-        defaulted("hour", &R::hour),
-        defaulted("tag", &R::tag),
-        defaulted("tag_title", &R::tag_title));
-};
+NUV_DESCRIBE_RECORD(config::devmgr::ScheduleRow,
+    defaulted("id", &Record::id),
+    defaulted("enabled", &Record::enabled),
+    defaulted("description", &Record::description),
+    defaulted("days", &Record::days),
+    defaulted("date_start", &Record::date_start),
+    defaulted("date_end", &Record::date_end),
+    defaulted("hour", &Record::hour),
+    defaulted("tag", &Record::tag),
+    defaulted("tag_title", &Record::tag_title))
 
 // A tag to paste into a list, and how.
 struct PasteTag {
@@ -81,12 +69,13 @@ struct PasteTag {
     friend bool operator==(const PasteTag&, const PasteTag&) = default;
 };
 
-template <>
-struct RecordInfo<PasteTag> {
-    static constexpr auto descriptor = describe_record("PasteTag",
-        required("tag", &PasteTag::tag),
-        defaulted("mode", &PasteTag::mode));
-};
+NUV_DESCRIBE_RECORD(PasteTag,
+    required("tag", &Record::tag),
+    defaulted("mode", &Record::mode))
+
+NUV_OUTLINE_CODEC(config::devmgr::Tag)
+NUV_OUTLINE_CODEC(config::devmgr::ScheduleRow)
+NUV_OUTLINE_CODEC(PasteTag)
 
 Result<config::devmgr::Tag, ReadError> read_tag(const JsonValue& value);
 Result<std::vector<PasteTag>, ReadError> read_paste_tags(const JsonValue& value);

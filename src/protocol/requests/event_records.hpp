@@ -23,12 +23,9 @@ struct EventVar {
     friend bool operator==(const EventVar&, const EventVar&) = default;
 };
 
-template <>
-struct RecordInfo<EventVar> {
-    static constexpr auto descriptor = describe_record("EventVar",
-        required("field", &EventVar::field),
-        required("value", &EventVar::value));
-};
+NUV_DESCRIBE_RECORD(EventVar,
+    required("field", &Record::field),
+    required("value", &Record::value))
 
 // The parameters of an event; which members matter depends on the event type. Lengths are
 // milliseconds; the numbers are kept as sent.
@@ -59,32 +56,29 @@ struct EventParams {
     friend bool operator==(const EventParams&, const EventParams&) = default;
 };
 
-template <>
-struct RecordInfo<EventParams> {
-    static constexpr auto descriptor = describe_record("EventParams",
-        defaulted("element", &EventParams::element),
-        defaulted("file", &EventParams::file),
-        defaulted("folder", &EventParams::folder),
-        defaulted("cmd", &EventParams::cmd),
-        defaulted("tags", &EventParams::tags),
-        defaulted("scene_type", &EventParams::scene_type),
-        defaulted("rect_source", &EventParams::rect_source),
-        defaulted("rect_target", &EventParams::rect_target),
-        defaulted("scene", &EventParams::scene),
-        defaulted("loop_stream", &EventParams::loop_stream),
-        defaulted("gain_stream", &EventParams::gain_stream),
-        defaulted("gain", &EventParams::gain),
-        defaulted("scale", &EventParams::scale),
-        defaulted("width", &EventParams::width),
-        defaulted("height", &EventParams::height),
-        defaulted("rows", &EventParams::rows),
-        defaulted("length", &EventParams::length),
-        defaulted("length_argument", &EventParams::length_argument),
-        defaulted("comp_item", &EventParams::comp_item),
-        defaulted("item_argument", &EventParams::item_argument),
-        defaulted("vars", &EventParams::vars),
-        defaulted("automation", &EventParams::automation));
-};
+NUV_DESCRIBE_RECORD(EventParams,
+    defaulted("element", &Record::element),
+    defaulted("file", &Record::file),
+    defaulted("folder", &Record::folder),
+    defaulted("cmd", &Record::cmd),
+    defaulted("tags", &Record::tags),
+    defaulted("scene_type", &Record::scene_type),
+    defaulted("rect_source", &Record::rect_source),
+    defaulted("rect_target", &Record::rect_target),
+    defaulted("scene", &Record::scene),
+    defaulted("loop_stream", &Record::loop_stream),
+    defaulted("gain_stream", &Record::gain_stream),
+    defaulted("gain", &Record::gain),
+    defaulted("scale", &Record::scale),
+    defaulted("width", &Record::width),
+    defaulted("height", &Record::height),
+    defaulted("rows", &Record::rows),
+    defaulted("length", &Record::length),
+    defaulted("length_argument", &Record::length_argument),
+    defaulted("comp_item", &Record::comp_item),
+    defaulted("item_argument", &Record::item_argument),
+    defaulted("vars", &Record::vars),
+    defaulted("automation", &Record::automation))
 
 // One event as the event editor's form shows it.
 struct EventForm {
@@ -96,14 +90,13 @@ struct EventForm {
     friend bool operator==(const EventForm&, const EventForm&) = default;
 };
 
-template <>
-struct RecordInfo<EventForm> {
-    static constexpr auto descriptor = describe_record("EventForm",
-        defaulted("banner_type", &EventForm::banner_type),
-        defaulted("item", &EventForm::item),
-        defaulted("params", &EventForm::params),
-        defaulted("free", &EventForm::free));
-};
+NUV_DESCRIBE_RECORD(EventForm,
+    defaulted("banner_type", &Record::banner_type),
+    defaulted("item", &Record::item),
+    defaulted("params", &Record::params),
+    defaulted("free", &Record::free))
+
+NUV_OUTLINE_CODEC(EventForm)
 
 Result<EventForm, ReadError> read_event_form(const JsonValue& value);
 

@@ -4,6 +4,10 @@
 
 namespace nuv::protocol {
 
+NUV_DEFINE_OUTLINED_CODEC(GenerateOptions)
+NUV_DEFINE_OUTLINED_CODEC(FilterView)
+NUV_DEFINE_OUTLINED_CODEC(PlaylistDayOut)
+
 Result<GenerateRequest, ReadError> read_generate_request(std::span<const JsonMember> members) {
     GenerateRequest request;
     NUV_TRY(wire::read_members_into(members, request));

@@ -45,24 +45,21 @@ struct GenerateRequest {
     friend bool operator==(const GenerateRequest&, const GenerateRequest&) = default;
 };
 
-template <>
-struct RecordInfo<GenerateRequest> {
-    static constexpr auto descriptor = describe_record("GenerateRequest",
-        required("date", &GenerateRequest::date),
-        required("template", &GenerateRequest::template_id),
-        required("template_row", &GenerateRequest::template_row),
-        defaulted("clock", &GenerateRequest::clock),
-        defaulted("hour_from", &GenerateRequest::hour_from),
-        defaulted("hour_to", &GenerateRequest::hour_to),
-        required("row", &GenerateRequest::row),
-        defaulted("filters", &GenerateRequest::filters),
-        defaulted("retry", &GenerateRequest::retry),
-        defaulted("overwrite", &GenerateRequest::overwrite),
-        defaulted("confirm", &GenerateRequest::confirm),
-        required("clocks", &GenerateRequest::clocks),
-        required("other_template", &GenerateRequest::other_template),
-        defaulted("export", &GenerateRequest::export_day));
-};
+NUV_DESCRIBE_RECORD(GenerateRequest,
+    required("date", &Record::date),
+    required("template", &Record::template_id),
+    required("template_row", &Record::template_row),
+    defaulted("clock", &Record::clock),
+    defaulted("hour_from", &Record::hour_from),
+    defaulted("hour_to", &Record::hour_to),
+    required("row", &Record::row),
+    defaulted("filters", &Record::filters),
+    defaulted("retry", &Record::retry),
+    defaulted("overwrite", &Record::overwrite),
+    defaulted("confirm", &Record::confirm),
+    required("clocks", &Record::clocks),
+    required("other_template", &Record::other_template),
+    defaulted("export", &Record::export_day))
 
 // The options of the generation window, kept for the channel.
 struct GenerateOptions {
@@ -77,17 +74,14 @@ struct GenerateOptions {
     friend bool operator==(const GenerateOptions&, const GenerateOptions&) = default;
 };
 
-template <>
-struct RecordInfo<GenerateOptions> {
-    static constexpr auto descriptor = describe_record("GenerateOptions",
-        required("overwrite", &GenerateOptions::overwrite),
-        required("no_confirm", &GenerateOptions::no_confirm),
-        required("partial", &GenerateOptions::partial),
-        required("template_index", &GenerateOptions::template_index),
-        required("auto_close", &GenerateOptions::auto_close),
-        required("hour_from", &GenerateOptions::hour_from),
-        required("hour_to", &GenerateOptions::hour_to));
-};
+NUV_DESCRIBE_RECORD(GenerateOptions,
+    required("overwrite", &Record::overwrite),
+    required("no_confirm", &Record::no_confirm),
+    required("partial", &Record::partial),
+    required("template_index", &Record::template_index),
+    required("auto_close", &Record::auto_close),
+    required("hour_from", &Record::hour_from),
+    required("hour_to", &Record::hour_to))
 
 // The filters shown and ticked in the partial-creation panel.
 struct FilterView {
@@ -97,12 +91,9 @@ struct FilterView {
     friend bool operator==(const FilterView&, const FilterView&) = default;
 };
 
-template <>
-struct RecordInfo<FilterView> {
-    static constexpr auto descriptor = describe_record("FilterView",
-        required("shown", &FilterView::shown),
-        required("checked", &FilterView::checked));
-};
+NUV_DESCRIBE_RECORD(FilterView,
+    required("shown", &Record::shown),
+    required("checked", &Record::checked))
 
 // One channel's daily playlist of one day.
 struct PlaylistDayOut {
@@ -112,12 +103,13 @@ struct PlaylistDayOut {
     friend bool operator==(const PlaylistDayOut&, const PlaylistDayOut&) = default;
 };
 
-template <>
-struct RecordInfo<PlaylistDayOut> {
-    static constexpr auto descriptor = describe_record("PlaylistDayOut",
-        required("channel", &PlaylistDayOut::channel),
-        required("date", &PlaylistDayOut::date));
-};
+NUV_DESCRIBE_RECORD(PlaylistDayOut,
+    required("channel", &Record::channel),
+    required("date", &Record::date))
+
+NUV_OUTLINE_CODEC(GenerateOptions)
+NUV_OUTLINE_CODEC(FilterView)
+NUV_OUTLINE_CODEC(PlaylistDayOut)
 
 // Reads the command's members other than "sheet" (which its reader takes first); names
 // outside the request's fourteen are skipped.

@@ -4,6 +4,10 @@
 
 namespace nuv::protocol {
 
+NUV_DEFINE_OUTLINED_CODEC(grid::View)
+NUV_DEFINE_OUTLINED_CODEC(grid::GridQuery)
+NUV_DEFINE_OUTLINED_CODEC(grid::Condition)
+
 Result<grid::GridQuery, ReadError> read_grid_query(const JsonValue& value) {
     return wire::read_as<grid::GridQuery>(value);
 }

@@ -11,41 +11,29 @@
 
 namespace nuv::protocol {
 
-template <>
-struct RecordInfo<grid::SortKey> {
-    static constexpr auto descriptor = describe_record("SortKey",
-        required("column", &grid::SortKey::column),
-        defaulted("descending", &grid::SortKey::descending));
-};
+NUV_DESCRIBE_RECORD(grid::SortKey,
+    required("column", &Record::column),
+    defaulted("descending", &Record::descending))
 
-template <>
-struct RecordInfo<grid::ViewColumn> {
-    static constexpr auto descriptor = describe_record("ViewColumn",
-        required("name", &grid::ViewColumn::name),
-        required("display_index", &grid::ViewColumn::display_index),
-        required("width", &grid::ViewColumn::width),
-        required("visible", &grid::ViewColumn::visible));
-};
+NUV_DESCRIBE_RECORD(grid::ViewColumn,
+    required("name", &Record::name),
+    required("display_index", &Record::display_index),
+    required("width", &Record::width),
+    required("visible", &Record::visible))
 
-template <>
-struct RecordInfo<grid::View> {
-    static constexpr auto descriptor = describe_record("View",
-        defaulted("sort", &grid::View::sort),
-        omitted_when_absent(defaulted("row_height", &grid::View::row_height)),
-        omitted_when_absent(defaulted("header_height", &grid::View::header_height)),
-        defaulted("columns", &grid::View::columns));
-};
+NUV_DESCRIBE_RECORD(grid::View,
+    defaulted("sort", &Record::sort),
+    omitted_when_absent(defaulted("row_height", &Record::row_height)),
+    omitted_when_absent(defaulted("header_height", &Record::header_height)),
+    defaulted("columns", &Record::columns))
 
-template <>
-struct RecordInfo<grid::GridQuery> {
-    static constexpr auto descriptor = describe_record("GridQuery",
-        defaulted("sort", &grid::GridQuery::sort),
-        defaulted("filter", &grid::GridQuery::filter),
-        defaulted("search", &grid::GridQuery::search),
-        defaulted("fixed", &grid::GridQuery::fixed),
-        defaulted("extra", &grid::GridQuery::extra),
-        defaulted("keep_ids", &grid::GridQuery::keep_ids));
-};
+NUV_DESCRIBE_RECORD(grid::GridQuery,
+    defaulted("sort", &Record::sort),
+    defaulted("filter", &Record::filter),
+    defaulted("search", &Record::search),
+    defaulted("fixed", &Record::fixed),
+    defaulted("extra", &Record::extra),
+    defaulted("keep_ids", &Record::keep_ids))
 
 // Condition, tagged by "op"; every member of its forms is required.
 template <>
@@ -58,41 +46,27 @@ struct UnionInfo<grid::Condition> {
     static const auto& form(const grid::Condition& condition) { return condition.form; }
 };
 
-template <>
-struct RecordInfo<grid::Condition::Equals> {
-    static constexpr auto descriptor = describe_record("Equals",
-        required("column", &grid::Condition::Equals::column),
-        required("value", &grid::Condition::Equals::value));
-};
+NUV_DESCRIBE_RECORD(grid::Condition::Equals,
+    required("column", &Record::column),
+    required("value", &Record::value))
 
-template <>
-struct RecordInfo<grid::Condition::Like> {
-    static constexpr auto descriptor = describe_record("Like",
-        required("column", &grid::Condition::Like::column),
-        required("pattern", &grid::Condition::Like::pattern));
-};
+NUV_DESCRIBE_RECORD(grid::Condition::Like,
+    required("column", &Record::column),
+    required("pattern", &Record::pattern))
 
-template <>
-struct RecordInfo<grid::Condition::In> {
-    static constexpr auto descriptor = describe_record("In",
-        required("column", &grid::Condition::In::column),
-        required("values", &grid::Condition::In::values));
-};
+NUV_DESCRIBE_RECORD(grid::Condition::In,
+    required("column", &Record::column),
+    required("values", &Record::values))
 
-template <>
-struct RecordInfo<grid::Condition::And> {
-    static constexpr auto descriptor = describe_record("And", required("all", &grid::Condition::And::all));
-};
+NUV_DESCRIBE_RECORD(grid::Condition::And, required("all", &Record::all))
 
-template <>
-struct RecordInfo<grid::Condition::Or> {
-    static constexpr auto descriptor = describe_record("Or", required("any", &grid::Condition::Or::any));
-};
+NUV_DESCRIBE_RECORD(grid::Condition::Or, required("any", &Record::any))
 
-template <>
-struct RecordInfo<grid::Condition::Not> {
-    static constexpr auto descriptor = describe_record("Not", required("not", &grid::Condition::Not::condition));
-};
+NUV_DESCRIBE_RECORD(grid::Condition::Not, required("not", &Record::condition))
+
+NUV_OUTLINE_CODEC(grid::View)
+NUV_OUTLINE_CODEC(grid::GridQuery)
+NUV_OUTLINE_CODEC(grid::Condition)
 
 Result<grid::GridQuery, ReadError> read_grid_query(const JsonValue& value);
 Result<grid::View, ReadError> read_view(const JsonValue& value);

@@ -4,6 +4,9 @@
 
 namespace nuv::protocol {
 
+NUV_DEFINE_OUTLINED_CODEC(ClockHeadIn)
+NUV_DEFINE_OUTLINED_CODEC(TemplateHeadIn)
+
 Result<ClockHeadIn, ReadError> read_clock_head_in(const JsonValue& value) {
     return wire::read_as<ClockHeadIn>(value);
 }

@@ -27,17 +27,14 @@ struct ClockHeadIn {
     friend bool operator==(const ClockHeadIn&, const ClockHeadIn&) = default;
 };
 
-template <>
-struct RecordInfo<ClockHeadIn> {
-    static constexpr auto descriptor = describe_record("ClockHeadIn",
-        required("name", &ClockHeadIn::name),
-        defaulted("replace_name", &ClockHeadIn::replace_name),
-        defaulted("duration", &ClockHeadIn::duration),
-        defaulted("id_automation", &ClockHeadIn::id_automation),
-        defaulted("note", &ClockHeadIn::note),
-        defaulted("rules", &ClockHeadIn::rules),
-        defaulted("rights", &ClockHeadIn::rights));
-};
+NUV_DESCRIBE_RECORD(ClockHeadIn,
+    required("name", &Record::name),
+    defaulted("replace_name", &Record::replace_name),
+    defaulted("duration", &Record::duration),
+    defaulted("id_automation", &Record::id_automation),
+    defaulted("note", &Record::note),
+    defaulted("rules", &Record::rules),
+    defaulted("rights", &Record::rights))
 
 struct TemplateHeadIn {
     std::string name;
@@ -48,14 +45,14 @@ struct TemplateHeadIn {
     friend bool operator==(const TemplateHeadIn&, const TemplateHeadIn&) = default;
 };
 
-template <>
-struct RecordInfo<TemplateHeadIn> {
-    static constexpr auto descriptor = describe_record("TemplateHeadIn",
-        required("name", &TemplateHeadIn::name),
-        defaulted("note", &TemplateHeadIn::note),
-        defaulted("rules", &TemplateHeadIn::rules),
-        defaulted("used_for_creation", &TemplateHeadIn::used_for_creation));
-};
+NUV_DESCRIBE_RECORD(TemplateHeadIn,
+    required("name", &Record::name),
+    defaulted("note", &Record::note),
+    defaulted("rules", &Record::rules),
+    defaulted("used_for_creation", &Record::used_for_creation))
+
+NUV_OUTLINE_CODEC(ClockHeadIn)
+NUV_OUTLINE_CODEC(TemplateHeadIn)
 
 Result<ClockHeadIn, ReadError> read_clock_head_in(const JsonValue& value);
 Result<TemplateHeadIn, ReadError> read_template_head_in(const JsonValue& value);

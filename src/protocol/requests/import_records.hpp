@@ -79,18 +79,15 @@ struct ImportSettings {
     friend bool operator==(const ImportSettings&, const ImportSettings&) = default;
 };
 
-template <>
-struct RecordInfo<ImportSettings> {
-    static constexpr auto descriptor = describe_record("ImportSettings",
-        required("source", &ImportSettings::source),
-        defaulted("subfolder", &ImportSettings::subfolder),
-        defaulted("operation", &ImportSettings::operation),
-        defaulted("profile", &ImportSettings::profile),
-        defaulted("name_format", &ImportSettings::name_format),
-        defaulted("metadata", &ImportSettings::metadata),
-        defaulted("existing_file", &ImportSettings::existing_file),
-        defaulted("duplicate", &ImportSettings::duplicate));
-};
+NUV_DESCRIBE_RECORD(ImportSettings,
+    required("source", &Record::source),
+    defaulted("subfolder", &Record::subfolder),
+    defaulted("operation", &Record::operation),
+    defaulted("profile", &Record::profile),
+    defaulted("name_format", &Record::name_format),
+    defaulted("metadata", &Record::metadata),
+    defaulted("existing_file", &Record::existing_file),
+    defaulted("duplicate", &Record::duplicate))
 
 // The members of the command "import": its own, then the settings that stand beside them.
 struct ImportRequest {
@@ -104,15 +101,12 @@ struct ImportRequest {
     friend bool operator==(const ImportRequest&, const ImportRequest&) = default;
 };
 
-template <>
-struct RecordInfo<ImportRequest> {
-    static constexpr auto descriptor = describe_record("ImportRequest",
-        required("grid", &ImportRequest::grid),
-        required("sheet", &ImportRequest::sheet),
-        defaulted("segment_files", &ImportRequest::segment_files),
-        defaulted("advertising", &ImportRequest::advertising),
-        required("files", &ImportRequest::files));
-};
+NUV_DESCRIBE_RECORD(ImportRequest,
+    required("grid", &Record::grid),
+    required("sheet", &Record::sheet),
+    defaulted("segment_files", &Record::segment_files),
+    defaulted("advertising", &Record::advertising),
+    required("files", &Record::files))
 
 // Reads the command's members (all but "cmd", in the order received; "cmd" itself is
 // skipped like any name neither record knows): first the command's own members, so that a

@@ -4,6 +4,12 @@
 
 namespace nuv::protocol {
 
+NUV_DEFINE_OUTLINED_CODEC(catalog::FilterDetail)
+NUV_DEFINE_OUTLINED_CODEC(catalog::Rule)
+NUV_DEFINE_OUTLINED_CODEC(catalog::Filter)
+NUV_DEFINE_OUTLINED_CODEC(ArtistPacket)
+NUV_DEFINE_OUTLINED_CODEC(TreePick)
+
 Result<catalog::Rule, ReadError> read_rule(const JsonValue& value) { return wire::read_as<catalog::Rule>(value); }
 
 Result<catalog::Filter, ReadError> read_filter(const JsonValue& value) {

@@ -17,57 +17,41 @@
 
 namespace nuv::protocol {
 
-template <>
-struct RecordInfo<catalog::RuleDetail> {
-    using D = catalog::RuleDetail;
-    static constexpr auto descriptor = describe_record("RuleDetail",
-        required("rule_type", &D::rule_type),
-        required("fieldname", &D::fieldname),
-        defaulted("value", &D::value),
-        defaulted("undefined", &D::undefined),
-        defaulted("value_min", &D::value_min),
-        defaulted("value_max", &D::value_max),
-        defaulted("distance", &D::distance),
-        defaulted("max_number", &D::max_number),
-        defaulted("distance_type", &D::distance_type),
-        defaulted("selection_mode", &D::selection_mode),
-        defaulted("max_days", &D::max_days),
-        defaulted("apply_to", &D::apply_to));
-};
+NUV_DESCRIBE_RECORD(catalog::RuleDetail,
+    required("rule_type", &Record::rule_type),
+    required("fieldname", &Record::fieldname),
+    defaulted("value", &Record::value),
+    defaulted("undefined", &Record::undefined),
+    defaulted("value_min", &Record::value_min),
+    defaulted("value_max", &Record::value_max),
+    defaulted("distance", &Record::distance),
+    defaulted("max_number", &Record::max_number),
+    defaulted("distance_type", &Record::distance_type),
+    defaulted("selection_mode", &Record::selection_mode),
+    defaulted("max_days", &Record::max_days),
+    defaulted("apply_to", &Record::apply_to))
 
-template <>
-struct RecordInfo<catalog::Rule> {
-    using R = catalog::Rule;
-    static constexpr auto descriptor = describe_record("Rule",
-        defaulted("channel", &R::channel),
-        required("description", &R::description),
-        defaulted("from", &R::from),
-        defaulted("important", &R::important, false),  // stored rules read true when unset
-        defaulted("details", &R::details));
-};
+NUV_DESCRIBE_RECORD(catalog::Rule,
+    defaulted("channel", &Record::channel),
+    required("description", &Record::description),
+    defaulted("from", &Record::from),
+    defaulted("important", &Record::important, false),  // stored rules read true when unset
+    defaulted("details", &Record::details))
 
-template <>
-struct RecordInfo<catalog::FilterDetail> {
-    using D = catalog::FilterDetail;
-    static constexpr auto descriptor = describe_record("FilterDetail",
-        required("element", &D::element),
-        defaulted("value_from", &D::value_from),
-        defaulted("value_to", &D::value_to),
-        defaulted("exclude", &D::exclude));
-};
+NUV_DESCRIBE_RECORD(catalog::FilterDetail,
+    required("element", &Record::element),
+    defaulted("value_from", &Record::value_from),
+    defaulted("value_to", &Record::value_to),
+    defaulted("exclude", &Record::exclude))
 
-template <>
-struct RecordInfo<catalog::Filter> {
-    using F = catalog::Filter;
-    static constexpr auto descriptor = describe_record("Filter",
-        defaulted("channel", &F::channel),
-        required("description", &F::description),
-        defaulted("position", &F::position),
-        defaulted("shuffle_perc", &F::shuffle_perc),
-        required("table_element", &F::table_element),
-        defaulted("rules", &F::rules),
-        defaulted("details", &F::details));
-};
+NUV_DESCRIBE_RECORD(catalog::Filter,
+    defaulted("channel", &Record::channel),
+    required("description", &Record::description),
+    defaulted("position", &Record::position),
+    defaulted("shuffle_perc", &Record::shuffle_perc),
+    required("table_element", &Record::table_element),
+    defaulted("rules", &Record::rules),
+    defaulted("details", &Record::details))
 
 // The artists that go with a head artist.
 struct ArtistPacket {
@@ -79,14 +63,11 @@ struct ArtistPacket {
     friend bool operator==(const ArtistPacket&, const ArtistPacket&) = default;
 };
 
-template <>
-struct RecordInfo<ArtistPacket> {
-    static constexpr auto descriptor = describe_record("ArtistPacket",
-        required("id", &ArtistPacket::id),
-        defaulted("channel", &ArtistPacket::channel),
-        required("artist", &ArtistPacket::artist),
-        defaulted("values", &ArtistPacket::values));
-};
+NUV_DESCRIBE_RECORD(ArtistPacket,
+    required("id", &Record::id),
+    defaulted("channel", &Record::channel),
+    required("artist", &Record::artist),
+    defaulted("values", &Record::values))
 
 // The branches of a filter tree.
 #define NUV_TREE_PICK_KINDS(X) \
@@ -105,12 +86,15 @@ struct TreePick {
     friend bool operator==(const TreePick&, const TreePick&) = default;
 };
 
-template <>
-struct RecordInfo<TreePick> {
-    static constexpr auto descriptor = describe_record("TreePick",
-        required("kind", &TreePick::kind),
-        required("key", &TreePick::key));
-};
+NUV_DESCRIBE_RECORD(TreePick,
+    required("kind", &Record::kind),
+    required("key", &Record::key))
+
+NUV_OUTLINE_CODEC(catalog::FilterDetail)
+NUV_OUTLINE_CODEC(catalog::Rule)
+NUV_OUTLINE_CODEC(catalog::Filter)
+NUV_OUTLINE_CODEC(ArtistPacket)
+NUV_OUTLINE_CODEC(TreePick)
 
 Result<catalog::Rule, ReadError> read_rule(const JsonValue& value);
 Result<catalog::Filter, ReadError> read_filter(const JsonValue& value);

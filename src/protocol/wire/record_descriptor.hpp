@@ -5,31 +5,47 @@
 // in wire_codec.hpp, which only the protocol's own sources include.
 //
 //     struct SortKey { std::string column; bool descending = false; };
-//     template <> struct RecordInfo<SortKey> {
-//         static constexpr auto descriptor = describe_record("SortKey",
-//             required("column", &SortKey::column),
-//             defaulted("descending", &SortKey::descending));
-//     };
+//     NUV_DESCRIBE_RECORD(SortKey,
+//         required("column", &Record::column),
+//         defaulted("descending", &Record::descending))
 //
 // A defaulted member keeps, when absent, the value of a default-constructed record (the
 // record's member initialisers are its wire defaults), unless its declaration gives a
-// default of its own: defaulted("important", &Rule::important, false).
+// default of its own: defaulted("important", &Record::important, false).
 //
 // Replies write each member by its emission rule: always (an absent optional as null),
 // omitted when absent, omitted when empty, only when true, or flattened into the object
 // that holds it. Output records declare their members with member(...) and the rules'
 // names; a record that is also read wraps its reading declaration:
-// omitted_when_absent(defaulted("row_height", &View::row_height)).
+// omitted_when_absent(defaulted("row_height", &Record::row_height)).
+//
+// Compile cost: every file that includes a record's header pays for its declaration, and
+// most of them never read or write the record. So a descriptor is a variable template
+// (RecordInfo<T>::descriptor<>), evaluated only where a codec asks for it, and its members
+// are held in a flat aggregate rather than a recursive std::tuple.
+
+#include "domain/result.hpp"
+#include "domain/tagged_union.hpp"
 
 #include <array>
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
-#include <tuple>
+#include <type_traits>
 #include <utility>
 #include <variant>
 
+namespace nuv::domain {
+class JsonValue;
+}
+
 namespace nuv::protocol {
+
+struct ReadError;
+class JsonWriter;
+namespace wire {
+class ObjectMembers;
+}
 
 enum class Presence : std::uint8_t {
     // Absent from an object fails with "missing field", except for a std::optional field,
@@ -119,20 +135,82 @@ constexpr auto flattened(Field Record::*field) {
     return with_emit(member(std::string_view{}, field), Emit::Flattened);
 }
 
+// The members of a descriptor: one base per member, all at one level, so that neither
+// declaring nor walking them instantiates a chain of nested templates.
+template <std::size_t I, class M>
+struct MemberLeaf {
+    M member;
+};
+
+template <class Indexes, class... Members>
+struct MemberList;
+
+template <std::size_t... I, class... Members>
+struct MemberList<std::index_sequence<I...>, Members...> : MemberLeaf<I, Members>... {
+    static constexpr std::size_t size = sizeof...(Members);
+};
+
+// The member at index I of a member list.
+template <std::size_t I, class M>
+constexpr const M& member_at(const MemberLeaf<I, M>& leaf) {
+    return leaf.member;
+}
+
 template <class... Members>
 struct RecordDescriptor {
     std::string_view name;  // as error texts name it: "struct SortKey"
-    std::tuple<Members...> members;
+    MemberList<std::index_sequence_for<Members...>, Members...> members;
 };
 
 template <class... Members>
 constexpr RecordDescriptor<Members...> describe_record(std::string_view name, Members... members) {
-    return {name, std::tuple<Members...>(members...)};
+    return {name, {{members}...}};
 }
 
-// Specialised beside each record with `static constexpr auto descriptor`.
+// The last component of a qualified name: "outcome::Ids" names its record "Ids".
+constexpr std::string_view unqualified_name(std::string_view name) {
+    const std::size_t colon = name.rfind(':');
+    return colon == std::string_view::npos ? name : name.substr(colon + 1);
+}
+
+// Specialised beside each record, by NUV_DESCRIBE_RECORD or NUV_DESCRIBE_FORM, with a
+// variable template `descriptor`.
 template <class T>
 struct RecordInfo;
+
+// A record or tagged union whose codec is compiled once, in the protocol source that
+// defines it (NUV_DEFINE_OUTLINED_CODEC), and only called from every other file that reads
+// or writes it: declared by NUV_OUTLINE_CODEC(Type) after its descriptor. The records that
+// commands, replies and the probe share are outlined, so that their readers and writers
+// are not generated again in each of those files.
+template <class T>
+struct OutlinedCodec {};
+
+#define NUV_OUTLINE_CODEC(Type)                                                                          \
+    template <>                                                                                          \
+    struct OutlinedCodec<Type> {                                                                         \
+        static constexpr bool outlined = true;                                                           \
+        static Result<void, ReadError> read(const ::nuv::domain::JsonValue& value, Type& out);           \
+        static void write(JsonWriter& writer, const Type& value);                                        \
+        static void gather(const JsonWriter& writer, const Type& value, wire::ObjectMembers& out);       \
+    };
+
+// The descriptor of a record (instantiates its declaration).
+template <class T>
+inline constexpr const auto& descriptor_of = RecordInfo<T>::template descriptor<>;
+
+// The descriptor of a record in one declaration, named after its type's last component;
+// the members name their fields through `Record`:
+//
+//     NUV_DESCRIBE_RECORD(grid::ViewColumn, required("name", &Record::name), ...)
+#define NUV_DESCRIBE_RECORD(Type, ...)                                                         \
+    template <>                                                                                \
+    struct RecordInfo<Type> {                                                                  \
+        using Record = Type;                                                                   \
+        template <class = void>                                                                \
+        static constexpr auto descriptor =                                                     \
+            describe_record(unqualified_name(#Type) __VA_OPT__(, ) __VA_ARGS__);               \
+    };
 
 // The descriptor of a form of a tagged union (or of a command) in one declaration, named
 // after its type; the members name their fields through `Form`:
@@ -144,6 +222,7 @@ struct RecordInfo;
     template <>                                                                                     \
     struct RecordInfo<Owner::Variant> {                                                             \
         using Form = Owner::Variant;                                                                \
+        template <class = void>                                                                     \
         static constexpr auto descriptor = describe_record(#Variant __VA_OPT__(, ) __VA_ARGS__);    \
     };
 
@@ -166,6 +245,33 @@ struct ChoiceInfo;
         static constexpr std::array names{LIST(NUV_CHOICE_WIRE_NAME)}; \
     };
 
+// The wire names of an enumeration declared in a lower component, each written beside its
+// enumerator; the pairs list the enumerators in the order of their values from 0, which is
+// checked when the names are built (a pair out of place does not compile):
+//
+//     NUV_CHOICE_WORDS(domain::LengthFormat, {domain::LengthFormat::Millisecond, "millisecond"}, ...)
+template <class E>
+struct ChoiceWord {
+    E value;
+    std::string_view name;
+};
+
+template <class E, std::size_t N>
+consteval std::array<std::string_view, N> choice_words(const ChoiceWord<E> (&pairs)[N]) {
+    std::array<std::string_view, N> names{};
+    for (std::size_t i = 0; i < N; ++i) {
+        if (static_cast<std::size_t>(pairs[i].value) != i) throw "choice words out of the enumerators' order";
+        names[i] = pairs[i].name;
+    }
+    return names;
+}
+
+#define NUV_CHOICE_WORDS(Enum, ...)                                             \
+    template <>                                                                 \
+    struct ChoiceInfo<Enum> {                                                   \
+        static constexpr std::array names = choice_words<Enum>({__VA_ARGS__}); \
+    };
+
 // Tagged unions: a record whose tag member names one of its forms. Specialised with
 // `name` (as error texts name it), `tag` (the tag member), `index_tags` (whether a variant
 // may also be named by its declaration index), `wire_names` (one per alternative of the
@@ -174,16 +280,24 @@ struct ChoiceInfo;
 template <class T>
 struct UnionInfo;
 
-// The std::variant of the types listed before a closing void, for X-macro lists whose rows
-// each end in a comma: VariantOf<A, B, void> is std::variant<A, B>.
-template <class... Listed>
+// The std::variant of the types listed after an opening void, for X-macro lists whose rows
+// each begin with a comma: VariantOf<void, A, B> is std::variant<A, B>.
+template <class Void, class... Listed>
 struct VariantOfList {
-    template <std::size_t... I>
-    static auto make(std::index_sequence<I...>) -> std::variant<std::tuple_element_t<I, std::tuple<Listed...>>...>;
-    using type = decltype(make(std::make_index_sequence<sizeof...(Listed) - 1>{}));
+    static_assert(std::is_void_v<Void>);
+    using type = std::variant<Listed...>;
 };
 template <class... Listed>
 using VariantOf = typename VariantOfList<Listed...>::type;
+
+// The same for the large sets, held in a TaggedUnion (domain/tagged_union.hpp says why).
+template <class Void, class... Listed>
+struct TaggedUnionOfList {
+    static_assert(std::is_void_v<Void>);
+    using type = TaggedUnion<Listed...>;
+};
+template <class... Listed>
+using TaggedUnionOf = typename TaggedUnionOfList<Listed...>::type;
 
 // A tagged union from one X-macro list of its forms, X(Variant, "wire_name"), declared in
 // the union's struct before its member `form`:
@@ -199,8 +313,8 @@ using VariantOf = typename VariantOfList<Listed...>::type;
 // default-constructible): a form read from the wire starts value-initialised, so the wire
 // default of a defaulted member is zero, false, empty or none unless its declaration
 // gives another.
-#define NUV_UNION_ALTERNATIVE(variant, wire_name) variant,
-#define NUV_UNION_FORMS(LIST) ::nuv::protocol::VariantOf<LIST(NUV_UNION_ALTERNATIVE) void>
+#define NUV_UNION_ALTERNATIVE(variant, wire_name) , variant
+#define NUV_UNION_FORMS(LIST) ::nuv::protocol::VariantOf<void LIST(NUV_UNION_ALTERNATIVE)>
 #define NUV_DEFINE_UNION(Union, tag_name, LIST)                                    \
     template <>                                                                    \
     struct UnionInfo<Union> {                                                      \

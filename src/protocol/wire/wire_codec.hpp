@@ -18,6 +18,7 @@
 #include "domain/date.hpp"
 #include "domain/date_time.hpp"
 #include "domain/result.hpp"
+#include "domain/tagged_union.hpp"
 #include "domain/value.hpp"
 #include "protocol/wire/cell_value.hpp"
 #include "protocol/json/date_text.hpp"
@@ -39,7 +40,6 @@
 #include <span>
 #include <string>
 #include <string_view>
-#include <tuple>
 #include <type_traits>
 #include <utility>
 #include <variant>
@@ -144,7 +144,9 @@ template <class T>
 struct Codec;
 
 template <class T>
-concept DescribedRecord = requires { RecordInfo<T>::descriptor; };
+concept Outlined = requires { OutlinedCodec<T>::outlined; };
+template <class T>
+concept DescribedRecord = requires { RecordInfo<T>::template descriptor<>; };
 template <class T>
 concept DescribedChoice = requires { ChoiceInfo<T>::names; };
 template <class T>
@@ -385,37 +387,39 @@ struct Codec<std::map<std::string, T>> {
 
 template <class T, std::size_t I>
 Result<void, ReadError> read_member(const JsonValue& value, void* record) {
-    constexpr auto member = std::get<I>(RecordInfo<T>::descriptor.members);
-    using Field = typename decltype(member)::field_type;
+    constexpr auto& member = member_at<I>(descriptor_of<T>.members);
+    using Field = typename std::remove_cvref_t<decltype(member)>::field_type;
     return Codec<Field>::read(value, static_cast<T*>(record)->*member.field);
 }
 
 template <class T, std::size_t I>
 void set_member_default(void* record) {
-    constexpr auto member = std::get<I>(RecordInfo<T>::descriptor.members);
+    constexpr auto& member = member_at<I>(descriptor_of<T>.members);
     static_cast<T*>(record)->*member.field = member.default_value;
 }
 
 template <class T, std::size_t I>
 constexpr void (*default_setter())(void*) {
-    using Member = std::tuple_element_t<I, std::remove_cvref_t<decltype(RecordInfo<T>::descriptor.members)>>;
+    using Member = std::remove_cvref_t<decltype(member_at<I>(descriptor_of<T>.members))>;
     if constexpr (std::is_same_v<decltype(Member::default_value), InitialiserDefault>) return nullptr;
     else return &set_member_default<T, I>;
 }
 
 template <class T, std::size_t... I>
 constexpr auto make_member_slots(std::index_sequence<I...>) {
-    constexpr auto& members = RecordInfo<T>::descriptor.members;
+    constexpr auto& members = descriptor_of<T>.members;
     static_assert(sizeof...(I) <= kMaxRecordMembers);
     return std::array<MemberSlot, sizeof...(I)>{MemberSlot{
-        std::get<I>(members).name, std::get<I>(members).presence,
-        is_optional<typename std::tuple_element_t<I, std::remove_cvref_t<decltype(members)>>::field_type>,
+        member_at<I>(members).name, member_at<I>(members).presence,
+        is_optional<typename std::remove_cvref_t<decltype(member_at<I>(members))>::field_type>,
         &read_member<T, I>, default_setter<T, I>()}...};
 }
 
 template <class T>
-inline constexpr auto member_slots = make_member_slots<T>(
-    std::make_index_sequence<std::tuple_size_v<std::remove_cvref_t<decltype(RecordInfo<T>::descriptor.members)>>>{});
+inline constexpr std::size_t member_count = std::remove_cvref_t<decltype(descriptor_of<T>.members)>::size;
+
+template <class T>
+inline constexpr auto member_slots = make_member_slots<T>(std::make_index_sequence<member_count<T>>{});
 
 template <class T>
 void write_value(JsonWriter& writer, const void* value) {
@@ -427,7 +431,7 @@ bool is_empty_value(const T& value);
 
 template <class T, std::size_t... I>
 bool every_member_empty(const T& record, std::index_sequence<I...>) {
-    return (is_empty_value(record.*std::get<I>(RecordInfo<T>::descriptor.members).field) && ...);
+    return (is_empty_value(record.*member_at<I>(descriptor_of<T>.members).field) && ...);
 }
 
 // What "omitted when empty" tests: no entries, the number 0, false, none, or a record
@@ -437,15 +441,14 @@ bool is_empty_value(const T& value) {
     if constexpr (std::is_arithmetic_v<T>) return value == T{};
     else if constexpr (is_optional<T>) return !value.has_value();
     else if constexpr (DescribedRecord<T>) {
-        constexpr std::size_t count = std::tuple_size_v<std::remove_cvref_t<decltype(RecordInfo<T>::descriptor.members)>>;
-        return every_member_empty(value, std::make_index_sequence<count>{});
+        return every_member_empty(value, std::make_index_sequence<member_count<T>>{});
     } else return value.empty();
 }
 
 template <class T, std::size_t I>
 void gather_member(const JsonWriter& writer, const T& record, ObjectMembers& out) {
-    constexpr auto member = std::get<I>(RecordInfo<T>::descriptor.members);
-    using Field = typename decltype(member)::field_type;
+    constexpr auto& member = member_at<I>(descriptor_of<T>.members);
+    using Field = typename std::remove_cvref_t<decltype(member)>::field_type;
     const Field& field = record.*member.field;
     if constexpr (member.emit == Emit::Flattened) {
         Codec<Field>::gather(writer, field, out);
@@ -475,9 +478,7 @@ void gather_members(const JsonWriter& writer, const T& record, ObjectMembers& ou
 template <class T>
 void gather_members(const JsonWriter& writer, const T& record, ObjectMembers& out) {
     if constexpr (DescribedRecord<T>) {
-        constexpr std::size_t count =
-            std::tuple_size_v<std::remove_cvref_t<decltype(RecordInfo<T>::descriptor.members)>>;
-        gather_members(writer, record, out, std::make_index_sequence<count>{});
+        gather_members(writer, record, out, std::make_index_sequence<member_count<T>>{});
     } else if constexpr (DescribedUnion<T>) {
         Codec<T>::gather(writer, record, out);
     } else {
@@ -490,7 +491,7 @@ void gather_members(const JsonWriter& writer, const T& record, ObjectMembers& ou
 
 template <class T>
 constexpr RecordShape record_shape() {
-    return RecordShape{{}, RecordInfo<T>::descriptor.name, member_slots<T>};
+    return RecordShape{{}, descriptor_of<T>.name, member_slots<T>};
 }
 
 // The shape of one form of a tagged union whose name is `owner`; a unit form has no
@@ -498,7 +499,7 @@ constexpr RecordShape record_shape() {
 template <class T>
 constexpr RecordShape form_shape(std::string_view owner) {
     if constexpr (DescribedRecord<T>) {
-        return RecordShape{owner, RecordInfo<T>::descriptor.name, member_slots<T>};
+        return RecordShape{owner, descriptor_of<T>.name, member_slots<T>};
     } else {
         static_assert(std::is_empty_v<T>, "a form with members needs a RecordInfo");
         return RecordShape{owner, {}, {}};
@@ -519,8 +520,9 @@ Result<void, ReadError> read_members_into(std::span<const JsonMember> members, T
     return read_record_members(record_shape<T>(), members, &out);
 }
 
+// The codec of a described record, walking its descriptor.
 template <DescribedRecord T>
-struct Codec<T> {
+struct RecordCodec {
     static Result<void, ReadError> read(const JsonValue& value, T& out) {
         return read_record(record_shape<T>(), value, &out);
     }
@@ -533,6 +535,14 @@ struct Codec<T> {
         gather_members(writer, record, out);
     }
 };
+
+template <DescribedRecord T>
+    requires(!Outlined<T>)
+struct Codec<T> : RecordCodec<T> {};
+
+// A record or union compiled elsewhere: its functions are only called here.
+template <Outlined T>
+struct Codec<T> : OutlinedCodec<T> {};
 
 // ---- Choices ----
 
@@ -569,11 +579,37 @@ struct Codec<std::map<E, T>> {
 
 // ---- Tagged unions ----
 
+// The forms of a tagged union are held in a std::variant, or in a TaggedUnion for the large
+// sets; these give the two the same face.
+template <class Forms>
+struct FormsOf;
+template <class... Forms>
+struct FormsOf<std::variant<Forms...>> {
+    static constexpr std::size_t count = sizeof...(Forms);
+    template <std::size_t I>
+    using At = std::variant_alternative_t<I, std::variant<Forms...>>;
+    template <class Visit>
+    static decltype(auto) visit(Visit&& visit, const std::variant<Forms...>& forms) {
+        return std::visit(std::forward<Visit>(visit), forms);
+    }
+};
+template <class... Forms>
+struct FormsOf<TaggedUnion<Forms...>> {
+    static constexpr std::size_t count = sizeof...(Forms);
+    template <std::size_t I>
+    using At = typename TaggedUnion<Forms...>::template Alternative<I>;
+    template <class Visit>
+    static decltype(auto) visit(Visit&& visit, const TaggedUnion<Forms...>& forms) {
+        return forms.visit(std::forward<Visit>(visit));
+    }
+};
+
+// The codec of a tagged union, reading and writing its forms by their descriptors.
 template <DescribedUnion T>
-struct Codec<T> {
+struct UnionCodec {
     using Info = UnionInfo<T>;
     using Variant = std::remove_cvref_t<decltype(Info::form(std::declval<T&>()))>;
-    static constexpr std::size_t kForms = std::variant_size_v<Variant>;
+    static constexpr std::size_t kForms = FormsOf<Variant>::count;
     static_assert(Info::wire_names.size() == kForms, "one wire name per variant");
 
     static Result<void, ReadError> read(const JsonValue& value, T& out) {
@@ -592,7 +628,7 @@ struct Codec<T> {
     static void gather(const JsonWriter& writer, const T& value, ObjectMembers& out) {
         const Variant& form = Info::form(value);
         out.add(Info::tag, &Info::wire_names[form.index()], &write_value<std::string_view>);
-        std::visit([&](const auto& alternative) { gather_members(writer, alternative, out); }, form);
+        FormsOf<Variant>::visit([&](const auto& alternative) { gather_members(writer, alternative, out); }, form);
     }
 
 private:
@@ -605,13 +641,43 @@ private:
 
     template <std::size_t I>
     static Result<void, ReadError> read_alternative(const TaggedValue& tagged, T& out) {
-        using Alternative = std::variant_alternative_t<I, Variant>;
+        using Alternative = typename FormsOf<Variant>::template At<I>;
         Alternative alternative{};
         NUV_TRY(wire::read_form(Info::name, tagged, alternative));
         Info::form(out).template emplace<I>(std::move(alternative));
         return {};
     }
 };
+
+template <DescribedUnion T>
+    requires(!Outlined<T>)
+struct Codec<T> : UnionCodec<T> {};
+
+// The generic codec of an outlined type, which its defining source compiles.
+template <class T>
+struct GenericCodecOf;
+template <DescribedUnion T>
+struct GenericCodecOf<T> {
+    using type = UnionCodec<T>;
+};
+template <DescribedRecord T>
+struct GenericCodecOf<T> {
+    using type = RecordCodec<T>;
+};
+template <class T>
+using GenericCodec = typename GenericCodecOf<T>::type;
+
+// Compiles the codec of a type declared with NUV_OUTLINE_CODEC; in namespace nuv::protocol.
+#define NUV_DEFINE_OUTLINED_CODEC(Type)                                                                 \
+    Result<void, ReadError> OutlinedCodec<Type>::read(const JsonValue& value, Type& out) {              \
+        return wire::GenericCodec<Type>::read(value, out);                                              \
+    }                                                                                                   \
+    void OutlinedCodec<Type>::write(JsonWriter& writer, const Type& value) {                            \
+        wire::GenericCodec<Type>::write(writer, value);                                                 \
+    }                                                                                                   \
+    void OutlinedCodec<Type>::gather(const JsonWriter& writer, const Type& value, wire::ObjectMembers& out) { \
+        wire::GenericCodec<Type>::gather(writer, value, out);                                           \
+    }
 
 // ---- Entry points ----
 
