@@ -17,7 +17,7 @@ struct Case {
 
 std::string outcome(std::string_view text) {
     auto message = nuv::protocol::read_client_message(text);
-    if (!message) return message.error().full_text();
+    if (!message) return message.error().message();
     nuv::protocol::JsonWriter writer;
     nuv::protocol::write_client_message(writer, *message);
     return "ok " + writer.text();

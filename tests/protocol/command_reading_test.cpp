@@ -18,7 +18,7 @@ struct Case {
 
 std::string outcome(std::string_view text) {
     auto command = nuv::protocol::read_command_text(text);
-    if (!command) return "error " + command.error().message;
+    if (!command) return "error " + command.error().description;
     nuv::protocol::JsonWriter writer;
     nuv::protocol::write_command(writer, *command);
     return "ok " + writer.text();
@@ -30,7 +30,7 @@ void expect_commands(const std::vector<Case>& cases) {
 
 std::string full_error(std::string_view text) {
     auto command = nuv::protocol::read_command_text(text);
-    return command ? "ok" : command.error().full_text();
+    return command ? "ok" : command.error().message();
 }
 
 TEST(CommandReading, ShapesNamesAndUnitCommands) {

@@ -215,7 +215,7 @@ std::vector<std::string> minimal_elements(bool all = false) {
 
 std::string outcome(std::string_view text) {
     auto command = read_command_text(text);
-    if (!command) return "error " + command.error().message;
+    if (!command) return "error " + command.error().description;
     JsonWriter writer;
     write_command(writer, *command);
     return "ok " + writer.text();

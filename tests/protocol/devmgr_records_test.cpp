@@ -88,7 +88,7 @@ TEST(DevMgrRecords, ReadsTypedRecords) {
     EXPECT_EQ((*items)[0].tag.id, "X");
     ASSERT_EQ((*items)[0].tag.details.size(), 1u);
     EXPECT_TRUE((*items)[0].tag.details[0].enabled);
-    EXPECT_EQ(nuv::protocol::read_paste_tags(*parse_json("{}")).error().message, "invalid type: map, expected a sequence");
+    EXPECT_EQ(nuv::protocol::read_paste_tags(*parse_json("{}")).error().description, "invalid type: map, expected a sequence");
     EXPECT_EQ(nuv::protocol::read_tag(*parse_json(R"({"description": "D"})"))->description, "D");
     EXPECT_EQ(nuv::protocol::read_schedule_row(*parse_json("[\"R\"]"))->id, "R");
 }

@@ -93,10 +93,10 @@ TEST(GenerateRecords, ReadsTypedRecords) {
     ASSERT_EQ(days->size(), 2u);
     EXPECT_EQ((*days)[1].channel, "B");
     EXPECT_EQ((*days)[1].date, (nuv::domain::Date{2024, 12, 31}));
-    EXPECT_EQ(nuv::protocol::read_playlist_days(*parse_json("null")).error().message,
+    EXPECT_EQ(nuv::protocol::read_playlist_days(*parse_json("null")).error().description,
               "invalid type: unit value, expected a sequence");
     EXPECT_EQ(nuv::protocol::read_filter_view(*parse_json("[[], []]"))->shown.size(), 0u);
-    EXPECT_EQ(nuv::protocol::read_generate_options(*parse_json("{}")).error().message, "missing field `overwrite`");
+    EXPECT_EQ(nuv::protocol::read_generate_options(*parse_json("{}")).error().description, "missing field `overwrite`");
 }
 
 }  // namespace

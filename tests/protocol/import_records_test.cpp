@@ -74,10 +74,10 @@ TEST(ImportRecords, SendCopiesAndLogSources) {
               nuv::protocol::DuplicateFileMode::Overwrite);
     EXPECT_EQ(*nuv::protocol::read_duplicate_file_mode(*parse_json(R"({"skip": {}})")),
               nuv::protocol::DuplicateFileMode::Skip);
-    EXPECT_EQ(nuv::protocol::read_duplicate_file_mode(*parse_json("\"Insert\"")).error().message,
+    EXPECT_EQ(nuv::protocol::read_duplicate_file_mode(*parse_json("\"Insert\"")).error().description,
               "unknown variant `Insert`, expected one of `insert`, `overwrite`, `skip`");
     EXPECT_EQ(*nuv::protocol::read_log_source(*parse_json("\"rasto_details\"")), nuv::protocol::LogSource::RastoDetails);
-    EXPECT_EQ(nuv::protocol::read_log_source(*parse_json("3")).error().message,
+    EXPECT_EQ(nuv::protocol::read_log_source(*parse_json("3")).error().description,
               "invalid type: integer `3`, expected string or map");
 }
 

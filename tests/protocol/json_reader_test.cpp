@@ -17,7 +17,7 @@ using nuv::protocol::parse_json;
 
 std::string error_of(std::string_view text) {
     auto result = parse_json(text);
-    return result ? "ok" : result.error().full_text();
+    return result ? "ok" : result.error().message();
 }
 
 TEST(JsonReader, MalformedInputsFailWithTheirTextAndPosition) {
@@ -132,7 +132,7 @@ TEST(JsonReader, DescribesWhatItFound) {
     };
     for (const auto& c : cases) {
         auto value = parse_json(c.text);
-        ASSERT_TRUE(value) << c.text << ": " << value.error().full_text();
+        ASSERT_TRUE(value) << c.text << ": " << value.error().message();
         EXPECT_EQ(nuv::protocol::describe(*value), c.description) << c.text;
     }
 }
@@ -159,14 +159,14 @@ TEST(JsonReader, DecodesEscapesAndKeepsMembersInOrder) {
 // The tag of a tagged value is looked up as soon as it has been read, so errors come in the
 // order of the text.
 TEST(JsonReader, LooksUpAWatchedTagAsSoonAsItIsRead) {
-    const nuv::protocol::TagWatch watch{"cmd", [](const JsonValue& tag) -> nuv::Result<void, nuv::protocol::ReadError> {
+    const nuv::protocol::TagWatch watch{"cmd", [](const JsonValue& tag) -> nuv::protocol::ReadResult<void> {
         if (tag == JsonValue::string("close_grid")) return {};
         return nuv::fail(nuv::protocol::ReadError{"unknown " + nuv::protocol::describe(tag), {}});
     }};
     const auto read = [&](std::string_view text) {
         JsonReader reader(text);
         auto value = reader.parse_value(&watch);
-        return value ? std::string("ok") : value.error().full_text();
+        return value ? std::string("ok") : value.error().message();
     };
     EXPECT_EQ(read(R"({"cmd": "close", "x": [1,]})"), "unknown string \"close\" at line 1 column 15");
     EXPECT_EQ(read(R"({"x": [1,], "cmd": "close"})"), "trailing comma at line 1 column 10");

@@ -16,7 +16,7 @@ inline std::string read_record(std::string_view kind, std::string_view text) {
     const RecordKind* found = find_record_kind(kind);
     if (!found) return "no record kind " + std::string(kind);
     auto result = read_record_text(*found, text);
-    return result ? "ok " + *result : "error " + result.error().message;
+    return result ? "ok " + *result : "error " + result.error().description;
 }
 
 struct ReadCase {

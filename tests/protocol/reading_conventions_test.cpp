@@ -13,7 +13,7 @@ using nuv::protocol::testing::expect_reads;
 
 std::string full_error(std::string_view kind, std::string_view text) {
     auto result = nuv::protocol::read_record_text(*nuv::protocol::find_record_kind(kind), text);
-    return result ? "ok" : result.error().full_text();
+    return result ? "ok" : result.error().message();
 }
 
 // A record's error names the position where the parse of its value ended; a syntax error,

@@ -112,15 +112,15 @@ TEST(RuleRecords, ListsOfRecords) {
     EXPECT_EQ(*picks, (std::vector<nuv::protocol::TreePick>{{nuv::protocol::TreePickKind::Filter, "3"},
                                                            {nuv::protocol::TreePickKind::Hide, "0"}}));
     EXPECT_TRUE(nuv::protocol::read_tree_picks(*parse_json("[]"))->empty());
-    EXPECT_EQ(nuv::protocol::read_tree_picks(*parse_json("null")).error().message,
+    EXPECT_EQ(nuv::protocol::read_tree_picks(*parse_json("null")).error().description,
               "invalid type: unit value, expected a sequence");
-    EXPECT_EQ(nuv::protocol::read_tree_picks(*parse_json(R"([["group", "a"], ["x", "b"]])")).error().message,
+    EXPECT_EQ(nuv::protocol::read_tree_picks(*parse_json(R"([["group", "a"], ["x", "b"]])")).error().description,
               "unknown variant `x`, expected one of `filter`, `group`, `category`, `property`, `hide`");
     const auto details = nuv::protocol::read_filter_details(*parse_json(R"([["GENRE"], {"element": "FILTER", "value_from": "4"}])"));
     ASSERT_TRUE(details);
     EXPECT_EQ(details->size(), 2u);
     EXPECT_EQ((*details)[1].value_from, "4");
-    EXPECT_EQ(nuv::protocol::read_filter_details(*parse_json("{}")).error().message,
+    EXPECT_EQ(nuv::protocol::read_filter_details(*parse_json("{}")).error().description,
               "invalid type: map, expected a sequence");
 }
 

@@ -45,7 +45,7 @@ int read_message() {
     using namespace nuv::protocol;
     const auto message = read_client_message(read_standard_input());
     if (!message) {
-        std::cout << "error " << message.error().full_text() << '\n';
+        std::cout << "error " << message.error().message() << '\n';
         return 1;
     }
     JsonWriter writer;
@@ -96,7 +96,7 @@ int main(int argc, char** argv) {
     }
     const auto result = read_record_text(*kind, read_standard_input());
     if (!result) {
-        std::cout << "error " << result.error().full_text() << '\n';
+        std::cout << "error " << result.error().message() << '\n';
         return 1;
     }
     std::cout << "ok " << kind->name << ' ' << *result << '\n';

@@ -24,7 +24,7 @@ namespace nuv::protocol {
 namespace {
 
 template <class T>
-Result<std::string, ReadError> read_and_write(const JsonValue& value) {
+ReadResult<std::string> read_and_write(const JsonValue& value) {
     const T record = NUV_TRY(wire::read_as<T>(value));
     JsonWriter writer;
     wire::write_as(writer, record);
@@ -33,7 +33,7 @@ Result<std::string, ReadError> read_and_write(const JsonValue& value) {
 
 // The records whose members stand among their command's own are read from an object's
 // members, as the commands hand them over.
-Result<std::string, ReadError> read_import(const JsonValue& value) {
+ReadResult<std::string> read_import(const JsonValue& value) {
     const JsonValue::Object* members = value.if_object();
     if (!members) return fail(invalid_type(value, "a map"));
     const ImportRequest request = NUV_TRY(read_import_request(*members));
@@ -44,7 +44,7 @@ Result<std::string, ReadError> read_import(const JsonValue& value) {
     return writer.text();
 }
 
-Result<std::string, ReadError> read_generate(const JsonValue& value) {
+ReadResult<std::string> read_generate(const JsonValue& value) {
     const JsonValue::Object* members = value.if_object();
     if (!members) return fail(invalid_type(value, "a map"));
     const GenerateRequest request = NUV_TRY(read_generate_request(*members));
@@ -107,7 +107,7 @@ const RecordKind* find_record_kind(std::string_view name) {
     return found == kKinds.end() ? nullptr : &*found;
 }
 
-Result<std::string, ReadError> read_record_text(const RecordKind& kind, std::string_view text) {
+ReadResult<std::string> read_record_text(const RecordKind& kind, std::string_view text) {
     JsonReader reader(text);
     const JsonValue value = NUV_TRY(reader.parse_value());
     auto record = kind.read(value);

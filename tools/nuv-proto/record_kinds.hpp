@@ -15,7 +15,7 @@ namespace nuv::protocol {
 
 struct RecordKind {
     std::string_view name;  // "GridQuery", "Condition", "Value", "RetryMode", ...
-    Result<std::string, ReadError> (*read)(const JsonValue& value);
+    ReadResult<std::string> (*read)(const JsonValue& value);
 };
 
 std::span<const RecordKind> record_kinds();
@@ -23,6 +23,6 @@ const RecordKind* find_record_kind(std::string_view name);
 
 // Parses the text (one JSON value, then nothing but white space) and reads the record. An
 // error of the record carries the position just after the value, where the parse stood.
-Result<std::string, ReadError> read_record_text(const RecordKind& kind, std::string_view text);
+ReadResult<std::string> read_record_text(const RecordKind& kind, std::string_view text);
 
 }  // namespace nuv::protocol

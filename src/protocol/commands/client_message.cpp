@@ -14,7 +14,7 @@ constexpr std::string_view kArrayLength = "struct ClientMessage with 3 elements"
 // The request id and the session are read where they stand; an array or an object in their
 // place is refused at its opening bracket, before it is read.
 template <class T>
-Result<T, ReadError> read_member(JsonReader& reader) {
+ReadResult<T> read_member(JsonReader& reader) {
     const char first = NUV_TRY(reader.peek_value());
     if (first == '[' || first == '{') {
         const JsonValue shape = first == '[' ? JsonValue::array({}) : JsonValue::object({});
@@ -39,7 +39,7 @@ ReadError after_array(JsonReader& reader, ReadError error) {
     return std::move(error).at(reader.position());
 }
 
-Result<ClientMessage, ReadError> read_object(JsonReader& reader) {
+ReadResult<ClientMessage> read_object(JsonReader& reader) {
     NUV_TRY(reader.begin_object());
     std::optional<std::uint64_t> request_id;
     std::optional<std::optional<std::string>> session;
@@ -70,7 +70,7 @@ Result<ClientMessage, ReadError> read_object(JsonReader& reader) {
 }
 
 // A session left off would mean none, but the command then is missing too.
-Result<ClientMessage, ReadError> read_array(JsonReader& reader) {
+ReadResult<ClientMessage> read_array(JsonReader& reader) {
     NUV_TRY(reader.begin_array());
     ClientMessage message;
     if (!NUV_TRY(reader.next_element(true))) return fail(invalid_length(0, kArrayLength).at(reader.position()));
@@ -87,7 +87,7 @@ Result<ClientMessage, ReadError> read_array(JsonReader& reader) {
 
 }  // namespace
 
-Result<ClientMessage, ReadError> read_client_message(std::string_view text) {
+ReadResult<ClientMessage> read_client_message(std::string_view text) {
     JsonReader reader(text);
     const char first = NUV_TRY(reader.peek_value());
     ClientMessage message;

@@ -24,7 +24,7 @@ struct ClientMessage {
 
 // {"request_id": ..., "session": ..., "command": ...} with its members in any order, or
 // [request_id, session, command]. Every error carries its position.
-Result<ClientMessage, ReadError> read_client_message(std::string_view text);
+ReadResult<ClientMessage> read_client_message(std::string_view text);
 
 // The canonical JSON of a message: its three members in declaration order.
 void write_client_message(JsonWriter& writer, const ClientMessage& message);

@@ -22,32 +22,32 @@ namespace {
 constexpr wire::UnionShape kCommandShape{"Command", kCommandTag, false, command_names};
 
 // Reads one command's members into the command, whose variant is named `variant`.
-using FormReader = Result<void, ReadError> (*)(std::string_view variant, const wire::TaggedValue&, Command&);
+using FormReader = ReadResult<void> (*)(std::string_view variant, const wire::TaggedValue&, Command&);
 
 template <class Form>
-Result<void, ReadError> read_fields(std::string_view, const wire::TaggedValue& tagged, Command& out) {
+ReadResult<void> read_fields(std::string_view, const wire::TaggedValue& tagged, Command& out) {
     return wire::read_form(kCommandShape.name, tagged, out.form.emplace<Form>());
 }
 
 template <class Form>
-Result<void, ReadError> read_unit(std::string_view variant, const wire::TaggedValue& tagged, Command& out) {
+ReadResult<void> read_unit(std::string_view variant, const wire::TaggedValue& tagged, Command& out) {
     return read_fields<Form>(variant, tagged, out);
 }
 
-Result<void, ReadError> read_object_members(std::span<const JsonMember> members, command::Import& out) {
+ReadResult<void> read_object_members(std::span<const JsonMember> members, command::Import& out) {
     out.request = NUV_TRY(read_import_request(members));
     return {};
 }
 
 // "sheet" first, so that its absence is reported before any member of the request.
-Result<void, ReadError> read_object_members(std::span<const JsonMember> members, command::GenerateDay& out) {
+ReadResult<void> read_object_members(std::span<const JsonMember> members, command::GenerateDay& out) {
     NUV_TRY(wire::read_members_into(members, out));
     out.request = NUV_TRY(read_generate_request(members));
     return {};
 }
 
 template <class Form>
-Result<void, ReadError> read_object_only(std::string_view variant, const wire::TaggedValue& tagged, Command& out) {
+ReadResult<void> read_object_only(std::string_view variant, const wire::TaggedValue& tagged, Command& out) {
     if (!tagged.members)
         return fail(invalid_type(JsonValue::array({}), fmt::format("struct variant {}::{}", kCommandShape.name, variant)));
     return read_object_members(*tagged.members, out.form.emplace<Form>());
@@ -65,7 +65,7 @@ constexpr CommandForm kForms[] = {
 
 static_assert(std::size(kForms) == command_names.size());
 
-Result<Command, ReadError> read_tagged(const wire::TaggedValue& tagged) {
+ReadResult<Command> read_tagged(const wire::TaggedValue& tagged) {
     Command command;
     const CommandForm& form = kForms[tagged.index];
     NUV_TRY(form.read(form.variant, tagged, command));
@@ -80,8 +80,8 @@ std::optional<std::size_t> command_name_index(std::string_view name) {
     return static_cast<std::size_t>(found - command_names.begin());
 }
 
-Result<Command, ReadError> read_command(JsonReader& reader) {
-    const TagWatch watch{kCommandShape.tag, [](const JsonValue& tag) -> Result<void, ReadError> {
+ReadResult<Command> read_command(JsonReader& reader) {
+    const TagWatch watch{kCommandShape.tag, [](const JsonValue& tag) -> ReadResult<void> {
                              NUV_TRY(wire::resolve_tag(kCommandShape, tag));
                              return {};
                          }};
@@ -91,7 +91,7 @@ Result<Command, ReadError> read_command(JsonReader& reader) {
     return read_tagged(*tagged);
 }
 
-Result<Command, ReadError> read_command_text(std::string_view text) {
+ReadResult<Command> read_command_text(std::string_view text) {
     JsonReader reader(text);
     auto command = read_command(reader);
     if (!command) return fail(std::move(command.error()).at(reader.position()));

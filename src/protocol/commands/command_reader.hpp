@@ -17,9 +17,9 @@ namespace nuv::protocol {
 // Reads the one value at the reader's position as a command. Errors of its syntax, of its
 // shape and of its name carry the position where they were found; errors of its members
 // carry none: the caller attaches where its own reading stands.
-Result<Command, ReadError> read_command(JsonReader& reader);
+ReadResult<Command> read_command(JsonReader& reader);
 // A command that is the whole text (white space around it), every error positioned.
-Result<Command, ReadError> read_command_text(std::string_view text);
+ReadResult<Command> read_command_text(std::string_view text);
 
 // {"cmd": name, then every member in declaration order}.
 void write_command(JsonWriter& writer, const Command& command);

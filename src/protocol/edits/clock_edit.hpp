@@ -111,6 +111,6 @@ NUV_DESCRIBE_FORM(ClockEdit, Segment,
 
 NUV_OUTLINE_CODEC(ClockEdit)
 
-Result<ClockEdit, ReadError> read_clock_edit(const JsonValue& value);
+ReadResult<ClockEdit> read_clock_edit(const JsonValue& value);
 
 }  // namespace nuv::protocol

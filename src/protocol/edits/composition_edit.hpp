@@ -72,6 +72,6 @@ NUV_DESCRIBE_FORM(CompositionEdit, Cell,
 
 NUV_OUTLINE_CODEC(CompositionEdit)
 
-Result<CompositionEdit, ReadError> read_composition_edit(const JsonValue& value);
+ReadResult<CompositionEdit> read_composition_edit(const JsonValue& value);
 
 }  // namespace nuv::protocol

@@ -19,29 +19,29 @@ NUV_DEFINE_OUTLINED_CODEC(ScheduleEdit)
 NUV_DEFINE_OUTLINED_CODEC(Spot)
 NUV_DEFINE_OUTLINED_CODEC(TemplateEdit)
 
-Result<Spot, ReadError> read_spot(const JsonValue& value) { return wire::read_as<Spot>(value); }
+ReadResult<Spot> read_spot(const JsonValue& value) { return wire::read_as<Spot>(value); }
 
-Result<NoteForm, ReadError> read_note_form(const JsonValue& value) { return wire::read_as<NoteForm>(value); }
+ReadResult<NoteForm> read_note_form(const JsonValue& value) { return wire::read_as<NoteForm>(value); }
 
-Result<ScheduleEdit, ReadError> read_schedule_edit(const JsonValue& value) {
+ReadResult<ScheduleEdit> read_schedule_edit(const JsonValue& value) {
     return wire::read_as<ScheduleEdit>(value);
 }
 
-Result<InvalidRowsChoice, ReadError> read_invalid_rows_choice(const JsonValue& value) {
+ReadResult<InvalidRowsChoice> read_invalid_rows_choice(const JsonValue& value) {
     return wire::read_as<InvalidRowsChoice>(value);
 }
 
-Result<PlaylistEdit, ReadError> read_playlist_edit(const JsonValue& value) {
+ReadResult<PlaylistEdit> read_playlist_edit(const JsonValue& value) {
     return wire::read_as<PlaylistEdit>(value);
 }
 
-Result<ClockEdit, ReadError> read_clock_edit(const JsonValue& value) { return wire::read_as<ClockEdit>(value); }
+ReadResult<ClockEdit> read_clock_edit(const JsonValue& value) { return wire::read_as<ClockEdit>(value); }
 
-Result<TemplateEdit, ReadError> read_template_edit(const JsonValue& value) {
+ReadResult<TemplateEdit> read_template_edit(const JsonValue& value) {
     return wire::read_as<TemplateEdit>(value);
 }
 
-Result<CompositionEdit, ReadError> read_composition_edit(const JsonValue& value) {
+ReadResult<CompositionEdit> read_composition_edit(const JsonValue& value) {
     return wire::read_as<CompositionEdit>(value);
 }
 

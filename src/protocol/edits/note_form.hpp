@@ -136,7 +136,7 @@ NUV_DESCRIBE_FORM(NoteForm, ClockEvents,
 NUV_OUTLINE_CODEC(Spot)
 NUV_OUTLINE_CODEC(NoteForm)
 
-Result<Spot, ReadError> read_spot(const JsonValue& value);
-Result<NoteForm, ReadError> read_note_form(const JsonValue& value);
+ReadResult<Spot> read_spot(const JsonValue& value);
+ReadResult<NoteForm> read_note_form(const JsonValue& value);
 
 }  // namespace nuv::protocol

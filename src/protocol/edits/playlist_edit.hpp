@@ -81,6 +81,6 @@ NUV_DESCRIBE_FORM(PlaylistEdit, Start, required("start", &Form::start))
 
 NUV_OUTLINE_CODEC(PlaylistEdit)
 
-Result<PlaylistEdit, ReadError> read_playlist_edit(const JsonValue& value);
+ReadResult<PlaylistEdit> read_playlist_edit(const JsonValue& value);
 
 }  // namespace nuv::protocol

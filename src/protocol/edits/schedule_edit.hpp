@@ -109,7 +109,7 @@ NUV_DESCRIBE_FORM(ScheduleEdit, Undo, required("steps", &Form::steps))
 
 NUV_OUTLINE_CODEC(ScheduleEdit)
 
-Result<ScheduleEdit, ReadError> read_schedule_edit(const JsonValue& value);
-Result<InvalidRowsChoice, ReadError> read_invalid_rows_choice(const JsonValue& value);
+ReadResult<ScheduleEdit> read_schedule_edit(const JsonValue& value);
+ReadResult<InvalidRowsChoice> read_invalid_rows_choice(const JsonValue& value);
 
 }  // namespace nuv::protocol

@@ -69,6 +69,6 @@ NUV_DESCRIBE_FORM(TemplateEdit, Substitute, required("keys", &Form::keys))
 
 NUV_OUTLINE_CODEC(TemplateEdit)
 
-Result<TemplateEdit, ReadError> read_template_edit(const JsonValue& value);
+ReadResult<TemplateEdit> read_template_edit(const JsonValue& value);
 
 }  // namespace nuv::protocol

@@ -75,19 +75,19 @@ void JsonReader::skip_white_space() {
     }
 }
 
-Result<void, ReadError> JsonReader::finish() {
+ReadResult<void> JsonReader::finish() {
     skip_white_space();
     if (!at_end()) return fail(error_at_peek("trailing characters"));
     return {};
 }
 
-Result<void, ReadError> JsonReader::enter_nesting() {
+ReadResult<void> JsonReader::enter_nesting() {
     if (--remaining_depth_ == 0) return fail(error_at_peek("recursion limit exceeded"));
     ++index_;
     return {};
 }
 
-Result<JsonValue, ReadError> JsonReader::parse_value(const TagWatch* watch) {
+ReadResult<JsonValue> JsonReader::parse_value(const TagWatch* watch) {
     skip_white_space();
     if (at_end()) return fail(error_at_peek("EOF while parsing a value"));
     switch (peek()) {
@@ -116,7 +116,7 @@ Result<JsonValue, ReadError> JsonReader::parse_value(const TagWatch* watch) {
     }
 }
 
-Result<void, ReadError> JsonReader::parse_ident(std::string_view rest) {
+ReadResult<void> JsonReader::parse_ident(std::string_view rest) {
     for (const char expected : rest) {
         if (at_end()) return fail(error_here("EOF while parsing a value"));
         if (text_[index_++] != expected) return fail(error_here("expected ident"));
@@ -124,25 +124,25 @@ Result<void, ReadError> JsonReader::parse_ident(std::string_view rest) {
     return {};
 }
 
-Result<char, ReadError> JsonReader::peek_value() {
+ReadResult<char> JsonReader::peek_value() {
     skip_white_space();
     if (at_end()) return fail(error_at_peek("EOF while parsing a value"));
     return peek();
 }
 
-Result<void, ReadError> JsonReader::begin_array() {
+ReadResult<void> JsonReader::begin_array() {
     skip_white_space();
     assert(!at_end() && peek() == '[');
     return enter_nesting();
 }
 
-Result<void, ReadError> JsonReader::begin_object() {
+ReadResult<void> JsonReader::begin_object() {
     skip_white_space();
     assert(!at_end() && peek() == '{');
     return enter_nesting();
 }
 
-Result<bool, ReadError> JsonReader::next_element(bool first) {
+ReadResult<bool> JsonReader::next_element(bool first) {
     skip_white_space();
     if (at_end()) return fail(error_at_peek("EOF while parsing a list"));
     if (peek() == ']') {
@@ -160,7 +160,7 @@ Result<bool, ReadError> JsonReader::next_element(bool first) {
     return true;
 }
 
-Result<std::optional<std::string>, ReadError> JsonReader::next_key(bool first) {
+ReadResult<std::optional<std::string>> JsonReader::next_key(bool first) {
     skip_white_space();
     if (at_end()) return fail(error_at_peek("EOF while parsing an object"));
     if (peek() == '}') {
@@ -180,7 +180,7 @@ Result<std::optional<std::string>, ReadError> JsonReader::next_key(bool first) {
     return std::optional<std::string>(NUV_TRY(parse_string()));
 }
 
-Result<void, ReadError> JsonReader::begin_member_value() {
+ReadResult<void> JsonReader::begin_member_value() {
     skip_white_space();
     if (at_end()) return fail(error_at_peek("EOF while parsing an object"));
     if (peek() != ':') return fail(error_at_peek("expected `:`"));
@@ -188,7 +188,7 @@ Result<void, ReadError> JsonReader::begin_member_value() {
     return {};
 }
 
-Result<void, ReadError> JsonReader::close_array() {
+ReadResult<void> JsonReader::close_array() {
     skip_white_space();
     if (at_end()) return fail(error_at_peek("EOF while parsing a list"));
     if (peek() == ']') {
@@ -204,7 +204,7 @@ Result<void, ReadError> JsonReader::close_array() {
     return fail(error_at_peek("trailing characters"));
 }
 
-Result<void, ReadError> JsonReader::close_object() {
+ReadResult<void> JsonReader::close_object() {
     skip_white_space();
     if (at_end()) return fail(error_at_peek("EOF while parsing an object"));
     if (peek() == '}') {
@@ -216,7 +216,7 @@ Result<void, ReadError> JsonReader::close_object() {
     return fail(error_at_peek("trailing characters"));
 }
 
-Result<JsonValue, ReadError> JsonReader::parse_array(const TagWatch* watch) {
+ReadResult<JsonValue> JsonReader::parse_array(const TagWatch* watch) {
     NUV_TRY(begin_array());
     JsonValue::Array items;
     while (NUV_TRY(next_element(items.empty()))) {
@@ -229,7 +229,7 @@ Result<JsonValue, ReadError> JsonReader::parse_array(const TagWatch* watch) {
     return JsonValue::array(std::move(items));
 }
 
-Result<JsonValue, ReadError> JsonReader::parse_object(const TagWatch* watch) {
+ReadResult<JsonValue> JsonReader::parse_object(const TagWatch* watch) {
     NUV_TRY(begin_object());
     JsonValue::Object members;
     bool tag_seen = false;
@@ -249,7 +249,7 @@ Result<JsonValue, ReadError> JsonReader::parse_object(const TagWatch* watch) {
     }
 }
 
-Result<JsonValue, ReadError> JsonReader::parse_number(bool negative) {
+ReadResult<JsonValue> JsonReader::parse_number(bool negative) {
     const std::size_t start = negative ? index_ - 1 : index_;
     if (at_end()) return fail(error_here("EOF while parsing a value"));
     if (peek() == '0') {
@@ -301,7 +301,7 @@ Result<JsonValue, ReadError> JsonReader::parse_number(bool negative) {
     return JsonValue::real(value);
 }
 
-Result<std::string, ReadError> JsonReader::parse_string() {
+ReadResult<std::string> JsonReader::parse_string() {
     std::string out;
     while (true) {
         const std::size_t run_start = index_;
@@ -335,7 +335,7 @@ Result<std::string, ReadError> JsonReader::parse_string() {
     }
 }
 
-Result<std::uint16_t, ReadError> JsonReader::parse_hex4() {
+ReadResult<std::uint16_t> JsonReader::parse_hex4() {
     if (text_.size() - index_ < 4) {
         index_ = text_.size();
         return fail(error_here("EOF while parsing a string"));
@@ -352,7 +352,7 @@ Result<std::uint16_t, ReadError> JsonReader::parse_hex4() {
     return static_cast<std::uint16_t>(value);
 }
 
-Result<void, ReadError> JsonReader::parse_escape(std::string& out) {
+ReadResult<void> JsonReader::parse_escape(std::string& out) {
     if (at_end()) return fail(error_here("EOF while parsing a string"));
     switch (text_[index_++]) {
     case '"': out += '"'; return {};
@@ -383,7 +383,7 @@ Result<void, ReadError> JsonReader::parse_escape(std::string& out) {
     return {};
 }
 
-Result<JsonValue, ReadError> parse_json(std::string_view text) {
+ReadResult<JsonValue> parse_json(std::string_view text) {
     JsonReader reader(text);
     JsonValue value = NUV_TRY(reader.parse_value());
     NUV_TRY(reader.finish());

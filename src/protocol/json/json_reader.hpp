@@ -22,7 +22,7 @@ namespace nuv::protocol {
 // an array.
 struct TagWatch {
     std::string_view tag;
-    std::function<Result<void, ReadError>(const JsonValue& tag_value)> check;
+    std::function<ReadResult<void>(const JsonValue& tag_value)> check;
 };
 
 class JsonReader {
@@ -30,10 +30,10 @@ public:
     explicit JsonReader(std::string_view text) : text_(text) {}
 
     // Reads the next JSON value whole. Every error carries its position.
-    Result<JsonValue, ReadError> parse_value(const TagWatch* watch = nullptr);
+    ReadResult<JsonValue> parse_value(const TagWatch* watch = nullptr);
     // After the last value only spaces, tabs, line feeds and carriage returns may follow;
     // anything else fails with "trailing characters".
-    Result<void, ReadError> finish();
+    ReadResult<void> finish();
 
     // Where the reader stands: after the last byte it has read.
     Position position() const { return position_of(index_); }
@@ -42,34 +42,34 @@ public:
     // stand, in document order (the client message, whose command is read in place).
     // The first byte of the next value, white space skipped ("EOF while parsing a value"
     // at the end of the text); nothing is read.
-    Result<char, ReadError> peek_value();
+    ReadResult<char> peek_value();
     // Enters the array or object whose opening bracket comes next (counted in the nesting).
-    Result<void, ReadError> begin_array();
-    Result<void, ReadError> begin_object();
+    ReadResult<void> begin_array();
+    ReadResult<void> begin_object();
     // Whether another element follows (its separating comma read), or false once the
     // closing bracket has been read.
-    Result<bool, ReadError> next_element(bool first);
+    ReadResult<bool> next_element(bool first);
     // The next member's name, or none once the closing brace has been read; then
     // begin_member_value reads the colon before the member's value.
-    Result<std::optional<std::string>, ReadError> next_key(bool first);
-    Result<void, ReadError> begin_member_value();
+    ReadResult<std::optional<std::string>> next_key(bool first);
+    ReadResult<void> begin_member_value();
     // The array or object must end here: its closing bracket, or "trailing comma" or
     // "trailing characters" for anything more (the comma after an array's last element is
     // read, that of an object is not).
-    Result<void, ReadError> close_array();
-    Result<void, ReadError> close_object();
+    ReadResult<void> close_array();
+    ReadResult<void> close_object();
 
 private:
     static constexpr int kDepthLimit = 128;
 
-    Result<JsonValue, ReadError> parse_array(const TagWatch* watch);
-    Result<JsonValue, ReadError> parse_object(const TagWatch* watch);
-    Result<JsonValue, ReadError> parse_number(bool negative);
-    Result<std::string, ReadError> parse_string();
-    Result<void, ReadError> parse_escape(std::string& out);
-    Result<std::uint16_t, ReadError> parse_hex4();
-    Result<void, ReadError> parse_ident(std::string_view rest);
-    Result<void, ReadError> enter_nesting();
+    ReadResult<JsonValue> parse_array(const TagWatch* watch);
+    ReadResult<JsonValue> parse_object(const TagWatch* watch);
+    ReadResult<JsonValue> parse_number(bool negative);
+    ReadResult<std::string> parse_string();
+    ReadResult<void> parse_escape(std::string& out);
+    ReadResult<std::uint16_t> parse_hex4();
+    ReadResult<void> parse_ident(std::string_view rest);
+    ReadResult<void> enter_nesting();
     void leave_nesting() { ++remaining_depth_; }
 
     bool at_end() const { return index_ >= text_.size(); }
@@ -87,6 +87,6 @@ private:
 };
 
 // Reads a whole document: one value and nothing after it but white space.
-Result<JsonValue, ReadError> parse_json(std::string_view text);
+ReadResult<JsonValue> parse_json(std::string_view text);
 
 }  // namespace nuv::protocol

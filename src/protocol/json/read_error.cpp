@@ -4,9 +4,9 @@
 
 namespace nuv::protocol {
 
-std::string ReadError::full_text() const {
-    if (!position) return message;
-    return fmt::format("{} at line {} column {}", message, position->line, position->column);
+std::string ReadError::message() const {
+    if (!position) return description;
+    return fmt::format("{} at line {} column {}", description, position->line, position->column);
 }
 
 ReadError ReadError::at(Position where) && {

@@ -4,6 +4,7 @@
 // "EOF while parsing a string"), followed by the position in the message text where the
 // reader stood: "missing field `grid` at line 1 column 20".
 
+#include "domain/result.hpp"
 #include "protocol/json/json_value.hpp"
 
 #include <cstddef>
@@ -21,18 +22,23 @@ struct Position {
 };
 
 struct ReadError {
-    std::string message;
+    // What went wrong, without where.
+    std::string description;
     // Syntax errors know where they arose. Errors of records read from a buffered value
     // know nothing of the text: whoever parsed the value attaches where its parse stood.
     std::optional<Position> position;
 
-    // The message, then " at line {} column {}" when the position is known.
-    std::string full_text() const;
+    // The text a client is shown: the description, then " at line {} column {}" when the
+    // position is known.
+    std::string message() const;
     // The same error at that position, unless it has one already.
     ReadError at(Position where) &&;
 
     friend bool operator==(const ReadError&, const ReadError&) = default;
 };
+
+template <class T>
+using ReadResult = Result<T, ReadError>;
 
 // The message templates of reading errors.
 ReadError invalid_type(const JsonValue& found, std::string_view expected);

@@ -8,15 +8,15 @@ NUV_DEFINE_OUTLINED_CODEC(config::devmgr::Tag)
 NUV_DEFINE_OUTLINED_CODEC(config::devmgr::ScheduleRow)
 NUV_DEFINE_OUTLINED_CODEC(PasteTag)
 
-Result<config::devmgr::Tag, ReadError> read_tag(const JsonValue& value) {
+ReadResult<config::devmgr::Tag> read_tag(const JsonValue& value) {
     return wire::read_as<config::devmgr::Tag>(value);
 }
 
-Result<std::vector<PasteTag>, ReadError> read_paste_tags(const JsonValue& value) {
+ReadResult<std::vector<PasteTag>> read_paste_tags(const JsonValue& value) {
     return wire::read_as<std::vector<PasteTag>>(value);
 }
 
-Result<config::devmgr::ScheduleRow, ReadError> read_schedule_row(const JsonValue& value) {
+ReadResult<config::devmgr::ScheduleRow> read_schedule_row(const JsonValue& value) {
     return wire::read_as<config::devmgr::ScheduleRow>(value);
 }
 

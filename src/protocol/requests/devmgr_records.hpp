@@ -77,8 +77,8 @@ NUV_OUTLINE_CODEC(config::devmgr::Tag)
 NUV_OUTLINE_CODEC(config::devmgr::ScheduleRow)
 NUV_OUTLINE_CODEC(PasteTag)
 
-Result<config::devmgr::Tag, ReadError> read_tag(const JsonValue& value);
-Result<std::vector<PasteTag>, ReadError> read_paste_tags(const JsonValue& value);
-Result<config::devmgr::ScheduleRow, ReadError> read_schedule_row(const JsonValue& value);
+ReadResult<config::devmgr::Tag> read_tag(const JsonValue& value);
+ReadResult<std::vector<PasteTag>> read_paste_tags(const JsonValue& value);
+ReadResult<config::devmgr::ScheduleRow> read_schedule_row(const JsonValue& value);
 
 }  // namespace nuv::protocol

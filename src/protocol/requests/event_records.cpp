@@ -6,6 +6,6 @@ namespace nuv::protocol {
 
 NUV_DEFINE_OUTLINED_CODEC(EventForm)
 
-Result<EventForm, ReadError> read_event_form(const JsonValue& value) { return wire::read_as<EventForm>(value); }
+ReadResult<EventForm> read_event_form(const JsonValue& value) { return wire::read_as<EventForm>(value); }
 
 }  // namespace nuv::protocol

@@ -98,6 +98,6 @@ NUV_DESCRIBE_RECORD(EventForm,
 
 NUV_OUTLINE_CODEC(EventForm)
 
-Result<EventForm, ReadError> read_event_form(const JsonValue& value);
+ReadResult<EventForm> read_event_form(const JsonValue& value);
 
 }  // namespace nuv::protocol

@@ -113,9 +113,9 @@ NUV_OUTLINE_CODEC(PlaylistDayOut)
 
 // Reads the command's members other than "sheet" (which its reader takes first); names
 // outside the request's fourteen are skipped.
-Result<GenerateRequest, ReadError> read_generate_request(std::span<const JsonMember> members);
-Result<GenerateOptions, ReadError> read_generate_options(const JsonValue& value);
-Result<FilterView, ReadError> read_filter_view(const JsonValue& value);
-Result<std::vector<PlaylistDayOut>, ReadError> read_playlist_days(const JsonValue& value);
+ReadResult<GenerateRequest> read_generate_request(std::span<const JsonMember> members);
+ReadResult<GenerateOptions> read_generate_options(const JsonValue& value);
+ReadResult<FilterView> read_filter_view(const JsonValue& value);
+ReadResult<std::vector<PlaylistDayOut>> read_playlist_days(const JsonValue& value);
 
 }  // namespace nuv::protocol

@@ -8,13 +8,13 @@ NUV_DEFINE_OUTLINED_CODEC(grid::View)
 NUV_DEFINE_OUTLINED_CODEC(grid::GridQuery)
 NUV_DEFINE_OUTLINED_CODEC(grid::Condition)
 
-Result<grid::GridQuery, ReadError> read_grid_query(const JsonValue& value) {
+ReadResult<grid::GridQuery> read_grid_query(const JsonValue& value) {
     return wire::read_as<grid::GridQuery>(value);
 }
 
-Result<grid::View, ReadError> read_view(const JsonValue& value) { return wire::read_as<grid::View>(value); }
+ReadResult<grid::View> read_view(const JsonValue& value) { return wire::read_as<grid::View>(value); }
 
-Result<grid::Condition, ReadError> read_condition(const JsonValue& value) {
+ReadResult<grid::Condition> read_condition(const JsonValue& value) {
     return wire::read_as<grid::Condition>(value);
 }
 

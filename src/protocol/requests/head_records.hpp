@@ -54,7 +54,7 @@ NUV_DESCRIBE_RECORD(TemplateHeadIn,
 NUV_OUTLINE_CODEC(ClockHeadIn)
 NUV_OUTLINE_CODEC(TemplateHeadIn)
 
-Result<ClockHeadIn, ReadError> read_clock_head_in(const JsonValue& value);
-Result<TemplateHeadIn, ReadError> read_template_head_in(const JsonValue& value);
+ReadResult<ClockHeadIn> read_clock_head_in(const JsonValue& value);
+ReadResult<TemplateHeadIn> read_template_head_in(const JsonValue& value);
 
 }  // namespace nuv::protocol

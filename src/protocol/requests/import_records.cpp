@@ -4,7 +4,7 @@
 
 namespace nuv::protocol {
 
-Result<ImportRequest, ReadError> read_import_request(std::span<const JsonMember> members) {
+ReadResult<ImportRequest> read_import_request(std::span<const JsonMember> members) {
     ImportRequest request;
     NUV_TRY(wire::read_members_into(members, request));
     NUV_TRY(wire::read_members_into(members, request.settings));
@@ -16,10 +16,10 @@ void gather_import_members(const JsonWriter& writer, const ImportRequest& reques
     wire::gather_members(writer, request.settings, out);
 }
 
-Result<DuplicateFileMode, ReadError> read_duplicate_file_mode(const JsonValue& value) {
+ReadResult<DuplicateFileMode> read_duplicate_file_mode(const JsonValue& value) {
     return wire::read_as<DuplicateFileMode>(value);
 }
 
-Result<LogSource, ReadError> read_log_source(const JsonValue& value) { return wire::read_as<LogSource>(value); }
+ReadResult<LogSource> read_log_source(const JsonValue& value) { return wire::read_as<LogSource>(value); }
 
 }  // namespace nuv::protocol

@@ -111,10 +111,10 @@ NUV_DESCRIBE_RECORD(ImportRequest,
 // Reads the command's members (all but "cmd", in the order received; "cmd" itself is
 // skipped like any name neither record knows): first the command's own members, so that a
 // missing "files" is reported before anything of the settings, then the settings.
-Result<ImportRequest, ReadError> read_import_request(std::span<const JsonMember> members);
+ReadResult<ImportRequest> read_import_request(std::span<const JsonMember> members);
 // The request's own members, then the settings', among the members of one object.
 void gather_import_members(const JsonWriter& writer, const ImportRequest& request, wire::ObjectMembers& out);
-Result<DuplicateFileMode, ReadError> read_duplicate_file_mode(const JsonValue& value);
-Result<LogSource, ReadError> read_log_source(const JsonValue& value);
+ReadResult<DuplicateFileMode> read_duplicate_file_mode(const JsonValue& value);
+ReadResult<LogSource> read_log_source(const JsonValue& value);
 
 }  // namespace nuv::protocol

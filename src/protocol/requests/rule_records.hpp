@@ -96,11 +96,11 @@ NUV_OUTLINE_CODEC(catalog::Filter)
 NUV_OUTLINE_CODEC(ArtistPacket)
 NUV_OUTLINE_CODEC(TreePick)
 
-Result<catalog::Rule, ReadError> read_rule(const JsonValue& value);
-Result<catalog::Filter, ReadError> read_filter(const JsonValue& value);
-Result<ArtistPacket, ReadError> read_artist_packet(const JsonValue& value);
+ReadResult<catalog::Rule> read_rule(const JsonValue& value);
+ReadResult<catalog::Filter> read_filter(const JsonValue& value);
+ReadResult<ArtistPacket> read_artist_packet(const JsonValue& value);
 // The lists carried by commands: a JSON array whose elements are records in either form.
-Result<std::vector<catalog::FilterDetail>, ReadError> read_filter_details(const JsonValue& value);
-Result<std::vector<TreePick>, ReadError> read_tree_picks(const JsonValue& value);
+ReadResult<std::vector<catalog::FilterDetail>> read_filter_details(const JsonValue& value);
+ReadResult<std::vector<TreePick>> read_tree_picks(const JsonValue& value);
 
 }  // namespace nuv::protocol

@@ -6,7 +6,7 @@
 
 namespace nuv::protocol {
 
-Result<domain::Value, ReadError> read_cell_value(const JsonValue& value) {
+ReadResult<domain::Value> read_cell_value(const JsonValue& value) {
     using domain::Value;
     switch (value.kind()) {
     case JsonValue::Kind::Null: return Value::null();

@@ -13,7 +13,7 @@ namespace nuv::protocol {
 // number Float (2^63 and beyond too), a string in the form 2024-05-01T08:30:00 (with an
 // optional fraction) of an existing date and time DateTime, any other string Text. Arrays
 // and objects fail with "data did not match any variant of untagged enum Value".
-Result<domain::Value, ReadError> read_cell_value(const JsonValue& value);
+ReadResult<domain::Value> read_cell_value(const JsonValue& value);
 
 // null, true or false, an integer, a number (null when not finite), a date-time text
 // "2024-05-01T08:30:00" with a fraction only when there is one, or a string.

@@ -37,21 +37,21 @@ std::optional<std::size_t> find_member(const RecordShape& shape, std::string_vie
 
 }  // namespace
 
-Result<void, ReadError> read_text(const JsonValue& value, std::string& out) {
+ReadResult<void> read_text(const JsonValue& value, std::string& out) {
     const std::string* text = value.if_string();
     if (!text) return fail(invalid_type(value, "a string"));
     out = *text;
     return {};
 }
 
-Result<void, ReadError> read_flag(const JsonValue& value, bool& out) {
+ReadResult<void> read_flag(const JsonValue& value, bool& out) {
     const bool* flag = value.if_bool();
     if (!flag) return fail(invalid_type(value, "a boolean"));
     out = *flag;
     return {};
 }
 
-Result<std::int64_t, ReadError> read_signed(const JsonValue& value, std::string_view expecting) {
+ReadResult<std::int64_t> read_signed(const JsonValue& value, std::string_view expecting) {
     if (const std::int64_t* negative = value.if_negative()) return *negative;
     if (const std::uint64_t* u = value.if_unsigned()) {
         if (*u > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()))
@@ -61,7 +61,7 @@ Result<std::int64_t, ReadError> read_signed(const JsonValue& value, std::string_
     return fail(invalid_type(value, expecting));
 }
 
-Result<std::uint64_t, ReadError> read_unsigned(const JsonValue& value, std::uint64_t max, std::string_view expecting) {
+ReadResult<std::uint64_t> read_unsigned(const JsonValue& value, std::uint64_t max, std::string_view expecting) {
     if (const std::uint64_t* u = value.if_unsigned()) {
         if (*u > max) return fail(invalid_value(value, expecting));
         return *u;
@@ -70,7 +70,7 @@ Result<std::uint64_t, ReadError> read_unsigned(const JsonValue& value, std::uint
     return fail(invalid_type(value, expecting));
 }
 
-Result<domain::Date, ReadError> read_date(const JsonValue& value) {
+ReadResult<domain::Date> read_date(const JsonValue& value) {
     const std::string* text = value.if_string();
     if (!text) return fail(invalid_type(value, "a formatted date string"));
     auto date = parse_iso_date(*text);
@@ -78,8 +78,8 @@ Result<domain::Date, ReadError> read_date(const JsonValue& value) {
     return *date;
 }
 
-Result<std::size_t, ReadError> read_choice(const JsonValue& value, std::span<const std::string_view> names) {
-    const auto lookup = [&](const std::string& name) -> Result<std::size_t, ReadError> {
+ReadResult<std::size_t> read_choice(const JsonValue& value, std::span<const std::string_view> names) {
+    const auto lookup = [&](const std::string& name) -> ReadResult<std::size_t> {
         if (auto index = find_name(names, name)) return *index;
         return fail(unknown_variant(name, one_of(names)));
     };
@@ -95,24 +95,24 @@ Result<std::size_t, ReadError> read_choice(const JsonValue& value, std::span<con
     return fail(invalid_type(value, "string or map"));
 }
 
-Result<const JsonValue::Array*, ReadError> fixed_elements(const JsonValue& value, std::string_view expecting) {
+ReadResult<const JsonValue::Array*> fixed_elements(const JsonValue& value, std::string_view expecting) {
     const JsonValue::Array* items = value.if_array();
     if (!items) return fail(invalid_type(value, expecting));
     return items;
 }
 
-Result<void, ReadError> check_fixed_length(const JsonValue::Array& items, std::size_t count) {
+ReadResult<void> check_fixed_length(const JsonValue::Array& items, std::size_t count) {
     if (items.size() > count) return fail(invalid_length(items.size(), elements_in_sequence(count)));
     return {};
 }
 
-Result<void, ReadError> read_record(const RecordShape& shape, const JsonValue& value, void* record) {
+ReadResult<void> read_record(const RecordShape& shape, const JsonValue& value, void* record) {
     if (const JsonValue::Object* members = value.if_object()) return read_record_members(shape, *members, record);
     if (const JsonValue::Array* items = value.if_array()) return read_record_elements(shape, *items, record);
     return fail(invalid_type(value, record_expecting(shape)));
 }
 
-Result<void, ReadError> read_record_members(const RecordShape& shape, std::span<const JsonMember> members,
+ReadResult<void> read_record_members(const RecordShape& shape, std::span<const JsonMember> members,
                                             void* record) {
     assert(shape.members.size() <= kMaxRecordMembers);
     std::bitset<kMaxRecordMembers> seen;
@@ -132,7 +132,7 @@ Result<void, ReadError> read_record_members(const RecordShape& shape, std::span<
     return {};
 }
 
-Result<void, ReadError> read_record_elements(const RecordShape& shape, std::span<const JsonValue> elements,
+ReadResult<void> read_record_elements(const RecordShape& shape, std::span<const JsonValue> elements,
                                              void* record) {
     for (std::size_t i = 0; i < shape.members.size(); ++i) {
         const MemberSlot& slot = shape.members[i];
@@ -145,7 +145,7 @@ Result<void, ReadError> read_record_elements(const RecordShape& shape, std::span
     return {};
 }
 
-Result<std::size_t, ReadError> resolve_tag(const UnionShape& shape, const JsonValue& tag) {
+ReadResult<std::size_t> resolve_tag(const UnionShape& shape, const JsonValue& tag) {
     if (const std::string* name = tag.if_string()) {
         if (auto index = find_name(shape.wire_names, *name)) return *index;
         return fail(unknown_variant(*name, one_of(shape.wire_names)));
@@ -157,7 +157,7 @@ Result<std::size_t, ReadError> resolve_tag(const UnionShape& shape, const JsonVa
     return fail(invalid_type(tag, "variant identifier"));
 }
 
-Result<TaggedValue, ReadError> split_tagged(const UnionShape& shape, const JsonValue& value) {
+ReadResult<TaggedValue> split_tagged(const UnionShape& shape, const JsonValue& value) {
     if (const JsonValue::Object* members = value.if_object()) {
         std::optional<std::size_t> index;
         for (const JsonMember& member : *members) {

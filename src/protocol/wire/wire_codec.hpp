@@ -49,20 +49,20 @@ namespace nuv::protocol::wire {
 
 // ---- The non-template cores (record_reader.cpp) ----
 
-Result<void, ReadError> read_text(const JsonValue& value, std::string& out);
-Result<void, ReadError> read_flag(const JsonValue& value, bool& out);
+ReadResult<void> read_text(const JsonValue& value, std::string& out);
+ReadResult<void> read_flag(const JsonValue& value, bool& out);
 // A JSON integer of the signed 64-bit range, or from 0 to `max`; `expecting` names the
 // width ("i64", "u32").
-Result<std::int64_t, ReadError> read_signed(const JsonValue& value, std::string_view expecting);
-Result<std::uint64_t, ReadError> read_unsigned(const JsonValue& value, std::uint64_t max, std::string_view expecting);
-Result<domain::Date, ReadError> read_date(const JsonValue& value);
+ReadResult<std::int64_t> read_signed(const JsonValue& value, std::string_view expecting);
+ReadResult<std::uint64_t> read_unsigned(const JsonValue& value, std::uint64_t max, std::string_view expecting);
+ReadResult<domain::Date> read_date(const JsonValue& value);
 // The index of the choice named by a string, or by the single key of an object whose value
 // is null or {}.
-Result<std::size_t, ReadError> read_choice(const JsonValue& value, std::span<const std::string_view> names);
+ReadResult<std::size_t> read_choice(const JsonValue& value, std::span<const std::string_view> names);
 // The elements of a pair or fixed array (anything else fails expecting `expecting`); once
 // they have been read, check_fixed_length refuses surplus ones.
-Result<const JsonValue::Array*, ReadError> fixed_elements(const JsonValue& value, std::string_view expecting);
-Result<void, ReadError> check_fixed_length(const JsonValue::Array& items, std::size_t count);
+ReadResult<const JsonValue::Array*> fixed_elements(const JsonValue& value, std::string_view expecting);
+ReadResult<void> check_fixed_length(const JsonValue::Array& items, std::size_t count);
 
 // One member of a record, its reader erased to a function of the member's JSON value and
 // the record it belongs to.
@@ -70,7 +70,7 @@ struct MemberSlot {
     std::string_view name;
     Presence presence;
     bool nullable;  // a std::optional field: absent from an object means none
-    Result<void, ReadError> (*read)(const JsonValue& value, void* record);
+    ReadResult<void> (*read)(const JsonValue& value, void* record);
     // Sets a defaulted member that was not given, when its default is not the record's
     // initialiser; null otherwise.
     void (*set_default)(void* record);
@@ -86,13 +86,13 @@ struct RecordShape {
 };
 
 // A record from an object (members by name) or an array (members by position).
-Result<void, ReadError> read_record(const RecordShape& shape, const JsonValue& value, void* record);
+ReadResult<void> read_record(const RecordShape& shape, const JsonValue& value, void* record);
 // The object form from a list of members; names the record does not have are skipped, so
 // that records whose members stand among a command's own can be read from the command's
 // members.
-Result<void, ReadError> read_record_members(const RecordShape& shape, std::span<const JsonMember> members,
+ReadResult<void> read_record_members(const RecordShape& shape, std::span<const JsonMember> members,
                                             void* record);
-Result<void, ReadError> read_record_elements(const RecordShape& shape, std::span<const JsonValue> elements,
+ReadResult<void> read_record_elements(const RecordShape& shape, std::span<const JsonValue> elements,
                                              void* record);
 
 struct UnionShape {
@@ -110,9 +110,9 @@ struct TaggedValue {
     std::span<const JsonValue> elements;
 };
 
-Result<TaggedValue, ReadError> split_tagged(const UnionShape& shape, const JsonValue& value);
+ReadResult<TaggedValue> split_tagged(const UnionShape& shape, const JsonValue& value);
 // The form a tag value names: a wire name, or a declaration index where the union allows.
-Result<std::size_t, ReadError> resolve_tag(const UnionShape& shape, const JsonValue& tag);
+ReadResult<std::size_t> resolve_tag(const UnionShape& shape, const JsonValue& tag);
 
 // One member of an object being written: its name and how to write its value.
 struct MemberOut {
@@ -159,7 +159,7 @@ inline constexpr bool is_optional<std::optional<T>> = true;
 
 template <>
 struct Codec<std::string> {
-    static Result<void, ReadError> read(const JsonValue& value, std::string& out) { return read_text(value, out); }
+    static ReadResult<void> read(const JsonValue& value, std::string& out) { return read_text(value, out); }
     static void write(JsonWriter& writer, const std::string& value) { writer.string(value); }
 };
 
@@ -171,13 +171,13 @@ struct Codec<std::string_view> {
 
 template <>
 struct Codec<bool> {
-    static Result<void, ReadError> read(const JsonValue& value, bool& out) { return read_flag(value, out); }
+    static ReadResult<void> read(const JsonValue& value, bool& out) { return read_flag(value, out); }
     static void write(JsonWriter& writer, bool value) { writer.boolean(value); }
 };
 
 template <>
 struct Codec<std::int64_t> {
-    static Result<void, ReadError> read(const JsonValue& value, std::int64_t& out) {
+    static ReadResult<void> read(const JsonValue& value, std::int64_t& out) {
         out = NUV_TRY(read_signed(value, "i64"));
         return {};
     }
@@ -186,7 +186,7 @@ struct Codec<std::int64_t> {
 
 template <class Unsigned, const char* Expecting>
 struct UnsignedCodec {
-    static Result<void, ReadError> read(const JsonValue& value, Unsigned& out) {
+    static ReadResult<void> read(const JsonValue& value, Unsigned& out) {
         out = static_cast<Unsigned>(NUV_TRY(read_unsigned(value, std::numeric_limits<Unsigned>::max(), Expecting)));
         return {};
     }
@@ -205,7 +205,7 @@ struct Codec<std::uint16_t> : UnsignedCodec<std::uint16_t, kU16> {};
 
 template <>
 struct Codec<Count> {
-    static Result<void, ReadError> read(const JsonValue& value, Count& out) {
+    static ReadResult<void> read(const JsonValue& value, Count& out) {
         out.value = NUV_TRY(read_unsigned(value, std::numeric_limits<std::uint64_t>::max(), "usize"));
         return {};
     }
@@ -214,7 +214,7 @@ struct Codec<Count> {
 
 template <>
 struct Codec<domain::Date> {
-    static Result<void, ReadError> read(const JsonValue& value, domain::Date& out) {
+    static ReadResult<void> read(const JsonValue& value, domain::Date& out) {
         out = NUV_TRY(read_date(value));
         return {};
     }
@@ -226,7 +226,7 @@ struct Codec<domain::Date> {
 
 template <>
 struct Codec<domain::Value> {
-    static Result<void, ReadError> read(const JsonValue& value, domain::Value& out) {
+    static ReadResult<void> read(const JsonValue& value, domain::Value& out) {
         out = NUV_TRY(read_cell_value(value));
         return {};
     }
@@ -251,7 +251,7 @@ struct Codec<float> {
 // Any JSON value, kept whole.
 template <>
 struct Codec<JsonValue> {
-    static Result<void, ReadError> read(const JsonValue& value, JsonValue& out) {
+    static ReadResult<void> read(const JsonValue& value, JsonValue& out) {
         out = value;
         return {};
     }
@@ -260,7 +260,7 @@ struct Codec<JsonValue> {
 
 template <class T>
 struct Codec<std::optional<T>> {
-    static Result<void, ReadError> read(const JsonValue& value, std::optional<T>& out) {
+    static ReadResult<void> read(const JsonValue& value, std::optional<T>& out) {
         if (value.is_null()) {
             out.reset();
             return {};
@@ -279,7 +279,7 @@ struct Codec<std::optional<T>> {
 // A nested value held through a pointer (a condition inside a condition).
 template <class T>
 struct Codec<std::unique_ptr<T>> {
-    static Result<void, ReadError> read(const JsonValue& value, std::unique_ptr<T>& out) {
+    static ReadResult<void> read(const JsonValue& value, std::unique_ptr<T>& out) {
         auto inner = std::make_unique<T>();
         NUV_TRY(Codec<T>::read(value, *inner));
         out = std::move(inner);
@@ -293,7 +293,7 @@ struct Codec<std::unique_ptr<T>> {
 
 template <class T>
 struct Codec<std::vector<T>> {
-    static Result<void, ReadError> read(const JsonValue& value, std::vector<T>& out) {
+    static ReadResult<void> read(const JsonValue& value, std::vector<T>& out) {
         const JsonValue::Array* items = value.if_array();
         if (!items) return fail(invalid_type(value, "a sequence"));
         out.clear();
@@ -314,7 +314,7 @@ struct Codec<std::vector<T>> {
 
 template <class First, class Second>
 struct Codec<std::pair<First, Second>> {
-    static Result<void, ReadError> read(const JsonValue& value, std::pair<First, Second>& out) {
+    static ReadResult<void> read(const JsonValue& value, std::pair<First, Second>& out) {
         const JsonValue::Array* items = NUV_TRY(fixed_elements(value, "a tuple of size 2"));
         if (items->empty()) return fail(invalid_length(0, "a tuple of size 2"));
         NUV_TRY(Codec<First>::read((*items)[0], out.first));
@@ -333,7 +333,7 @@ struct Codec<std::pair<First, Second>> {
 // Only arrays of four are read so far: "an array of length 4".
 template <class T>
 struct Codec<std::array<T, 4>> {
-    static Result<void, ReadError> read(const JsonValue& value, std::array<T, 4>& out) {
+    static ReadResult<void> read(const JsonValue& value, std::array<T, 4>& out) {
         constexpr std::string_view expecting = "an array of length 4";
         const JsonValue::Array* items = NUV_TRY(fixed_elements(value, expecting));
         for (std::size_t i = 0; i < out.size(); ++i) {
@@ -354,7 +354,7 @@ struct Codec<std::array<T, 4>> {
 // twice when read keeps its later value.
 template <class T>
 struct Codec<std::map<std::string, T>> {
-    static Result<void, ReadError> read(const JsonValue& value, std::map<std::string, T>& out) {
+    static ReadResult<void> read(const JsonValue& value, std::map<std::string, T>& out) {
         const JsonValue::Object* members = value.if_object();
         if (!members) return fail(invalid_type(value, "a map"));
         out.clear();
@@ -386,7 +386,7 @@ struct Codec<std::map<std::string, T>> {
 // ---- Records ----
 
 template <class T, std::size_t I>
-Result<void, ReadError> read_member(const JsonValue& value, void* record) {
+ReadResult<void> read_member(const JsonValue& value, void* record) {
     constexpr auto& member = member_at<I>(descriptor_of<T>.members);
     using Field = typename std::remove_cvref_t<decltype(member)>::field_type;
     return Codec<Field>::read(value, static_cast<T*>(record)->*member.field);
@@ -508,7 +508,7 @@ constexpr RecordShape form_shape(std::string_view owner) {
 
 // One form of a tagged union from the members or elements that stand beside its tag.
 template <class T>
-Result<void, ReadError> read_form(std::string_view owner, const TaggedValue& tagged, T& out) {
+ReadResult<void> read_form(std::string_view owner, const TaggedValue& tagged, T& out) {
     const RecordShape shape = form_shape<T>(owner);
     if (tagged.members) return read_record_members(shape, *tagged.members, &out);
     return read_record_elements(shape, tagged.elements, &out);
@@ -516,14 +516,14 @@ Result<void, ReadError> read_form(std::string_view owner, const TaggedValue& tag
 
 // The object form of a record from members that stand among others (a command's own).
 template <class T>
-Result<void, ReadError> read_members_into(std::span<const JsonMember> members, T& out) {
+ReadResult<void> read_members_into(std::span<const JsonMember> members, T& out) {
     return read_record_members(record_shape<T>(), members, &out);
 }
 
 // The codec of a described record, walking its descriptor.
 template <DescribedRecord T>
 struct RecordCodec {
-    static Result<void, ReadError> read(const JsonValue& value, T& out) {
+    static ReadResult<void> read(const JsonValue& value, T& out) {
         return read_record(record_shape<T>(), value, &out);
     }
     static void write(JsonWriter& writer, const T& record) {
@@ -548,7 +548,7 @@ struct Codec<T> : OutlinedCodec<T> {};
 
 template <DescribedChoice E>
 struct Codec<E> {
-    static Result<void, ReadError> read(const JsonValue& value, E& out) {
+    static ReadResult<void> read(const JsonValue& value, E& out) {
         out = static_cast<E>(NUV_TRY(read_choice(value, ChoiceInfo<E>::names)));
         return {};
     }
@@ -612,7 +612,7 @@ struct UnionCodec {
     static constexpr std::size_t kForms = FormsOf<Variant>::count;
     static_assert(Info::wire_names.size() == kForms, "one wire name per variant");
 
-    static Result<void, ReadError> read(const JsonValue& value, T& out) {
+    static ReadResult<void> read(const JsonValue& value, T& out) {
         const UnionShape shape{Info::name, Info::tag, Info::index_tags, Info::wire_names};
         const TaggedValue tagged = NUV_TRY(split_tagged(shape, value));
         return read_named_form(tagged, out, std::make_index_sequence<kForms>{});
@@ -633,14 +633,14 @@ struct UnionCodec {
 
 private:
     template <std::size_t... I>
-    static Result<void, ReadError> read_named_form(const TaggedValue& tagged, T& out, std::index_sequence<I...>) {
-        Result<void, ReadError> result;
+    static ReadResult<void> read_named_form(const TaggedValue& tagged, T& out, std::index_sequence<I...>) {
+        ReadResult<void> result;
         (void)((tagged.index == I ? (result = read_alternative<I>(tagged, out), true) : false) || ...);
         return result;
     }
 
     template <std::size_t I>
-    static Result<void, ReadError> read_alternative(const TaggedValue& tagged, T& out) {
+    static ReadResult<void> read_alternative(const TaggedValue& tagged, T& out) {
         using Alternative = typename FormsOf<Variant>::template At<I>;
         Alternative alternative{};
         NUV_TRY(wire::read_form(Info::name, tagged, alternative));
@@ -669,7 +669,7 @@ using GenericCodec = typename GenericCodecOf<T>::type;
 
 // Compiles the codec of a type declared with NUV_OUTLINE_CODEC; in namespace nuv::protocol.
 #define NUV_DEFINE_OUTLINED_CODEC(Type)                                                                 \
-    Result<void, ReadError> OutlinedCodec<Type>::read(const JsonValue& value, Type& out) {              \
+    ReadResult<void> OutlinedCodec<Type>::read(const JsonValue& value, Type& out) {              \
         return wire::GenericCodec<Type>::read(value, out);                                              \
     }                                                                                                   \
     void OutlinedCodec<Type>::write(JsonWriter& writer, const Type& value) {                            \
@@ -682,7 +682,7 @@ using GenericCodec = typename GenericCodecOf<T>::type;
 // ---- Entry points ----
 
 template <class T>
-Result<T, ReadError> read_as(const JsonValue& value) {
+ReadResult<T> read_as(const JsonValue& value) {
     T out{};
     NUV_TRY(Codec<T>::read(value, out));
     return out;
