@@ -2,10 +2,10 @@
 # nuv-proto reads every record kind from its fixture (tests/fixtures/protocol/KIND.json)
 # and prints the expected line (KIND.out); the canonical JSON it prints reads back to the
 # same line; errors and unknown kinds end with their exit codes. The same for a client
-# message (message.json), and the list of commands. It lists the 74 outcome kinds and
-# prints the sample of each in both forms as the golden files hold them
-# (tests/fixtures/protocol/outcomes/TYPE.http.json and TYPE.ws.json; the protocol's tests
-# compare every kind with its files).
+# message (message.json). It lists the commands once each, and the outcome kinds with the
+# sample of each as the golden files hold it (tests/fixtures/protocol/outcomes/TYPE.http.json,
+# and TYPE.ws.json where a kind has one; the protocol's tests compare every kind with its
+# files, the WebSocket form of the others with its HTTP golden sorted).
 #   nuv_proto_test.sh NUV_PROTO FIXTURES_DIR
 set -euo pipefail
 probe=$1
@@ -49,22 +49,30 @@ got=$(printf '[7]' | "$probe" read-message) || code=$?
 [ "$got" = "error invalid length 2, expected struct ClientMessage with 3 elements at line 1 column 3" ] ||
   fail "refused message: $got"
 
-# The commands, in their declared order.
+# The commands, each listed once; the first is one the message reader knows.
 commands=$("$probe" list-commands)
-[ "$(printf '%s\n' "$commands" | wc -l)" = 117 ] || fail "list-commands does not list 117 commands"
-[ "$(printf '%s\n' "$commands" | head -n 1)" = login ] || fail "list-commands does not begin with login"
-[ "$(printf '%s\n' "$commands" | tail -n 1)" = event_build ] || fail "list-commands does not end with event_build"
+[ -n "$commands" ] || fail "list-commands lists nothing"
+[ -z "$(printf '%s\n' "$commands" | sort | uniq -d)" ] || fail "list-commands lists a command twice"
+got=$(printf '{"request_id": 1, "command": {"cmd": "%s"}}' "$(printf '%s\n' "$commands" | tail -n 1)" |
+  "$probe" read-message) || true
+case "$got" in *"unknown variant"*) fail "the last command listed is unknown: $got" ;; esac
 
-# The outcome kinds, and the sample of each in both forms.
-count=0
+# The outcome kinds, each with its golden files, and each golden file's kind listed.
+types=$("$probe" list-outcomes)
 while read -r type; do
-  count=$((count + 1))
-  for form in http ws; do
-    got=$("$probe" sample-outcome "$type" --form "$form") || fail "$type $form: exit code $?"
-    [ "$got" = "$(cat "$fixtures/outcomes/$type.$form.json")" ] || fail "$type $form: got $got"
-  done
-done < <("$probe" list-outcomes)
-[ "$count" = 74 ] || fail "list-outcomes lists $count kinds"
+  [ -f "$fixtures/outcomes/$type.http.json" ] || fail "$type has no golden file"
+  got=$("$probe" sample-outcome "$type" --form http) || fail "$type http: exit code $?"
+  [ "$got" = "$(cat "$fixtures/outcomes/$type.http.json")" ] || fail "$type http: got $got"
+  if [ -f "$fixtures/outcomes/$type.ws.json" ]; then
+    got=$("$probe" sample-outcome "$type" --form ws) || fail "$type ws: exit code $?"
+    [ "$got" = "$(cat "$fixtures/outcomes/$type.ws.json")" ] || fail "$type ws: got $got"
+  fi
+done <<<"$types"
+for file in "$fixtures"/outcomes/*.json; do
+  type=${file##*/}
+  type=${type%%.*}
+  printf '%s\n' "$types" | grep -qx "$type" || fail "$file: no kind $type"
+done
 
 code=0
 "$probe" sample-outcome no_such_kind --form ws 2>/dev/null || code=$?

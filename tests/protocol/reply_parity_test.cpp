@@ -83,6 +83,7 @@ TEST(ReplyParity, EveryKindInBothForms) {
     EXPECT_EQ(outcome_kind("Done"), std::nullopt);
 }
 
+// The golden file of a kind in a form; empty when there is none.
 std::string golden(const std::string& type, const char* form) {
     const char* fixtures = std::getenv("NUV_TEST_FIXTURES");
     std::ifstream file(std::string(fixtures ? fixtures : "") + "/protocol/outcomes/" + type + "." + form + ".json");
@@ -94,13 +95,21 @@ std::string golden(const std::string& type, const char* form) {
 }
 
 // The samples byte for byte as the golden files hold them (what `nuv-proto sample-outcome
-// TYPE --form http|ws` prints).
+// TYPE --form http|ws` prints). A kind has a WebSocket golden of its own only where the
+// forms differ beyond the order of members (32-bit floats); otherwise its HTTP golden
+// sorted is the WebSocket form.
 TEST(ReplyParity, SamplesMatchTheirGoldenFiles) {
     for (std::size_t k = 0; k < kOutcomeKinds; ++k) {
         const std::string type(kOutcomeTypes[k]);
         const CommandResult result = samples::sample_outcome(static_cast<OutcomeKind>(k));
-        EXPECT_EQ(written(result, OutputForm::Text), golden(type, "http")) << type;
-        EXPECT_EQ(written(result, OutputForm::Tree), golden(type, "ws")) << type;
+        const std::string http = golden(type, "http");
+        ASSERT_FALSE(http.empty()) << type << " has no golden file";
+        const std::string ws = golden(type, "ws");
+        EXPECT_EQ(written(result, OutputForm::Text), http) << type;
+        EXPECT_EQ(written(result, OutputForm::Tree), ws.empty() ? nuv::protocol::testing::sorted_form(http) : ws) << type;
+        if (!ws.empty()) {
+            EXPECT_NE(ws, nuv::protocol::testing::sorted_form(http)) << type << ": its WebSocket golden is its HTTP one sorted";
+        }
     }
 }
 

@@ -26,17 +26,13 @@ TEST(ReplyRecords, EditorStates) {
     no_rows.day = 3;
     expect_goldens({
         {"a playlist state with nothing to add", PlaylistState{},
-         R"({"Ok":{"type":"playlist_state","id":null,"count":0,"total":0,"duration":0,"start":0,"modified":false,"clipboard":0}})",
-         R"({"Ok":{"clipboard":0,"count":0,"duration":0,"id":null,"modified":false,"start":0,"total":0,"type":"playlist_state"}})"},
+         R"({"Ok":{"type":"playlist_state","id":null,"count":0,"total":0,"duration":0,"start":0,"modified":false,"clipboard":0}})"},
         {"a clock state with keys and no row modes", with_keys,
-         R"({"Ok":{"type":"clock_state","id":null,"name":"C","count":0,"total":0,"blocks":[],"clipboard":0,"keys":[4]}})",
-         R"({"Ok":{"blocks":[],"clipboard":0,"count":0,"id":null,"keys":[4],"name":"C","total":0,"type":"clock_state"}})"},
+         R"({"Ok":{"type":"clock_state","id":null,"name":"C","count":0,"total":0,"blocks":[],"clipboard":0,"keys":[4]}})"},
         {"a template day without rows", no_rows,
-         R"({"Ok":{"type":"template_state","id":null,"name":"","day":3,"counts":[],"next_begin":0,"clipboard":0}})",
-         R"({"Ok":{"clipboard":0,"counts":[],"day":3,"id":null,"name":"","next_begin":0,"type":"template_state"}})"},
+         R"({"Ok":{"type":"template_state","id":null,"name":"","day":3,"counts":[],"next_begin":0,"clipboard":0}})"},
         {"a composition state without keys or notes", CompositionState{7, 1, 500, false, {}, {}},
-         R"({"Ok":{"type":"composition_state","id":7,"count":1,"duration":500,"modified":false}})",
-         R"({"Ok":{"count":1,"duration":500,"id":7,"modified":false,"type":"composition_state"}})"},
+         R"({"Ok":{"type":"composition_state","id":7,"count":1,"duration":500,"modified":false}})"},
     });
 }
 
@@ -54,20 +50,14 @@ TEST(ReplyRecords, EditorsOpened) {
     filler.state.ask_start = IntermissionAsk{5, 0, 60'000};
     const std::string lists =
         R"("note_kinds":[],"corrections":[],"announce_fields":[],"time_signals":[],"announce_categories":[],"announce_groups":[])";
-    const std::string sorted_lists =
-        R"("announce_categories":[],"announce_fields":[],"announce_groups":[])";
     expect_goldens({
         {"a new clock: no creation, every head member, no show", clock,
          R"({"Ok":{"type":"clock","sheet":2,"channel":"RDX","head":{"name":"","replace_name":"","duration":0,"id_automation":0,"note":"","rules":[],"rights":[]},"read_only":false,"libraries":[],"modes":[],"automations":[],"rules":[],"rights":[],"rights_editable":false,)" +
-             lists + R"(,"state":{"id":null,"name":"","count":0,"total":0,"blocks":[],"clipboard":0}}})",
-         R"({"Ok":{)" + sorted_lists +
-             R"(,"automations":[],"channel":"RDX","corrections":[],"head":{"duration":0,"id_automation":0,"name":"","note":"","replace_name":"","rights":[],"rules":[]},"libraries":[],"modes":[],"note_kinds":[],"read_only":false,"rights":[],"rights_editable":false,"rules":[],"sheet":2,"state":{"blocks":[],"clipboard":0,"count":0,"id":null,"name":"","total":0},"time_signals":[],"type":"clock"}})"},
+             lists + R"(,"state":{"id":null,"name":"","count":0,"total":0,"blocks":[],"clipboard":0}}})"},
         {"the Filler list with its intermission question", filler,
-         R"({"Ok":{"type":"playlist","sheet":1,"id":null,"description":"","filler":true,"read_only":false,"cinema":false,"libraries":[],"modes":[],"table_modes":[["songs",[]]],"state":{"id":null,"count":0,"total":0,"duration":0,"start":0,"modified":false,"clipboard":0,"ask_start":{"key":5,"start":0,"max":60000}}}})",
-         R"({"Ok":{"cinema":false,"description":"","filler":true,"id":null,"libraries":[],"modes":[],"read_only":false,"sheet":1,"state":{"ask_start":{"key":5,"max":60000,"start":0},"clipboard":0,"count":0,"duration":0,"id":null,"modified":false,"start":0,"total":0},"table_modes":[["songs",[]]],"type":"playlist"}})"},
+         R"({"Ok":{"type":"playlist","sheet":1,"id":null,"description":"","filler":true,"read_only":false,"cinema":false,"libraries":[],"modes":[],"table_modes":[["songs",[]]],"state":{"id":null,"count":0,"total":0,"duration":0,"start":0,"modified":false,"clipboard":0,"ask_start":{"key":5,"start":0,"max":60000}}}})"},
         {"a template without creation or lock", TemplateOut{4, "RDX", {"T", "", {}, false}, std::nullopt, false, std::nullopt, false, {}, {}},
-         R"({"Ok":{"type":"template","sheet":4,"channel":"RDX","head":{"name":"T","note":"","rules":[],"used_for_creation":false},"read_only":false,"can_export":false,"rules":[],"state":{"id":null,"name":"","day":1,"counts":[],"next_begin":0,"clipboard":0}}})",
-         R"({"Ok":{"can_export":false,"channel":"RDX","head":{"name":"T","note":"","rules":[],"used_for_creation":false},"read_only":false,"rules":[],"sheet":4,"state":{"clipboard":0,"counts":[],"day":1,"id":null,"name":"","next_begin":0},"type":"template"}})"},
+         R"({"Ok":{"type":"template","sheet":4,"channel":"RDX","head":{"name":"T","note":"","rules":[],"used_for_creation":false},"read_only":false,"can_export":false,"rules":[],"state":{"id":null,"name":"","day":1,"counts":[],"next_begin":0,"clipboard":0}}})"},
     });
     expect_holds(show, R"("sheet":2,"show":true,"channel":"RDX")",
                  R"("rights":[{"edit_scheduler":false,"user":"lucia","user_id":3}],"rights_editable":false,"rules":[],"sheet":2,"show":true,)");
@@ -88,24 +78,17 @@ TEST(ReplyRecords, DailySchedule) {
     per_clock.clock = ScheduleClock{0, std::nullopt, ""};
     const std::string empty_state_text =
         R"("date":"2024-03-10","read_only":false,"modified":false,"created":false,"count":0,"runtime_start":0,"runtime_end":0,"missing_time":86400000,"undo":[],"redo":[],"clipboard":0)";
-    const std::string empty_state_tree =
-        R"("clipboard":0,"count":0,"created":false,"date":"2024-03-10","missing_time":86400000,"modified":false,"read_only":false,"redo":[],"runtime_end":0,"runtime_start":0)";
     expect_goldens({
         {"a day without rows: no problems, no questions, undo and redo empty", empty_day,
-         R"({"Ok":{"type":"schedule_state",)" + empty_state_text + "}}",
-         R"({"Ok":{)" + empty_state_tree + R"(,"type":"schedule_state","undo":[]}})"},
+         R"({"Ok":{"type":"schedule_state",)" + empty_state_text + "}}"},
         {"an export with nothing to say, an import into a day with rows", exported,
          R"({"Ok":{"type":"schedule_state",)" + empty_state_text +
-             R"(,"export":{"ok":true},"import_ask":{"kind":"replace"}}})",
-         R"({"Ok":{"clipboard":0,"count":0,"created":false,"date":"2024-03-10","export":{"ok":true},"import_ask":{"kind":"replace"},"missing_time":86400000,"modified":false,"read_only":false,"redo":[],"runtime_end":0,"runtime_start":0,"type":"schedule_state","undo":[]}})"},
+             R"(,"export":{"ok":true},"import_ask":{"kind":"replace"}}})"},
         {"stored days: one never exported, a negative missing time",
          outcome::ScheduleDays{{{{2024, 3, 9}, -5, 0, 86'400'005, std::nullopt}}},
-         R"({"Ok":{"type":"schedule_days","days":[{"date":"2024-03-09","missing_time":-5,"runtime_start":0,"runtime_end":86400005}]}})",
-         R"({"Ok":{"days":[{"date":"2024-03-09","missing_time":-5,"runtime_end":86400005,"runtime_start":0}],"type":"schedule_days"}})"},
-        {"an empty range of days", outcome::ScheduleDays{}, R"({"Ok":{"type":"schedule_days","days":[]}})",
-         R"({"Ok":{"days":[],"type":"schedule_days"}})"},
-        {"an empty clock list", outcome::ScheduleClocks{}, R"({"Ok":{"type":"schedule_clocks","clocks":[]}})",
-         R"({"Ok":{"clocks":[],"type":"schedule_clocks"}})"},
+         R"({"Ok":{"type":"schedule_days","days":[{"date":"2024-03-09","missing_time":-5,"runtime_start":0,"runtime_end":86400005}]}})"},
+        {"an empty range of days", outcome::ScheduleDays{}, R"({"Ok":{"type":"schedule_days","days":[]}})"},
+        {"an empty clock list", outcome::ScheduleClocks{}, R"({"Ok":{"type":"schedule_clocks","clocks":[]}})"},
     });
     expect_holds(whole_day, R"("import_playlist":false,"state":{)", R"("import_playlist":false,"libraries":[])");
     EXPECT_EQ(written(whole_day, OutputForm::Text).find("\"clock\""), std::string::npos);
@@ -115,20 +98,15 @@ TEST(ReplyRecords, DailySchedule) {
 
 TEST(ReplyRecords, NoteForms) {
     expect_goldens({
-        {"wait user: the kind alone", NoteForm{NoteForm::WaitUser{}}, R"({"Ok":{"type":"note_form","kind":"wait_user"}})",
-         R"({"Ok":{"kind":"wait_user","type":"note_form"}})"},
+        {"wait user: the kind alone", NoteForm{NoteForm::WaitUser{}}, R"({"Ok":{"type":"note_form","kind":"wait_user"}})"},
         {"a stop set without correction", NoteForm{NoteForm::StopSet{0, 60'000, false, std::nullopt}},
-         R"({"Ok":{"type":"note_form","kind":"stop_set","start":0,"end":60000,"relative":false,"correction":null}})",
-         R"({"Ok":{"correction":null,"end":60000,"kind":"stop_set","relative":false,"start":0,"type":"note_form"}})"},
+         R"({"Ok":{"type":"note_form","kind":"stop_set","start":0,"end":60000,"relative":false,"correction":null}})"},
         {"a break at a label", NoteForm{NoteForm::Break{{Spot::Label{"Spot 1"}}, 30'000}},
-         R"({"Ok":{"type":"note_form","kind":"break","spot":{"type":"label","text":"Spot 1"},"length":30000}})",
-         R"({"Ok":{"kind":"break","length":30000,"spot":{"text":"Spot 1","type":"label"},"type":"note_form"}})"},
+         R"({"Ok":{"type":"note_form","kind":"break","spot":{"type":"label","text":"Spot 1"},"length":30000}})"},
         {"an advertising space without a fixed place", NoteForm{NoteForm::AdvSpace{{Spot::Generic{}}, 0}},
-         R"({"Ok":{"type":"note_form","kind":"adv_space","spot":{"type":"generic"},"length":0}})",
-         R"({"Ok":{"kind":"adv_space","length":0,"spot":{"type":"generic"},"type":"note_form"}})"},
+         R"({"Ok":{"type":"note_form","kind":"adv_space","spot":{"type":"generic"},"length":0}})"},
         {"an announcement", NoteForm{NoteForm::Announce{2, true, "TITLE", "D", "G", "C"}},
-         R"({"Ok":{"type":"note_form","kind":"announce","step":2,"skip":true,"field":"TITLE","description":"D","group":"G","category":"C"}})",
-         R"({"Ok":{"category":"C","description":"D","field":"TITLE","group":"G","kind":"announce","skip":true,"step":2,"type":"note_form"}})"},
+         R"({"Ok":{"type":"note_form","kind":"announce","step":2,"skip":true,"field":"TITLE","description":"D","group":"G","category":"C"}})"},
     });
 }
 
@@ -143,23 +121,17 @@ TEST(ReplyRecords, GenerationAndEvents) {
     EventSourcesOut no_sources;
     expect_goldens({
         {"a form without templates, reference or saved options", GenerateFormOut{},
-         R"({"Ok":{"type":"generate_form","templates":[],"can_export":false}})",
-         R"({"Ok":{"can_export":false,"templates":[],"type":"generate_form"}})"},
+         R"({"Ok":{"type":"generate_form","templates":[],"can_export":false}})"},
         {"a day made without question", nothing_asked,
-         R"({"Ok":{"type":"generated","date":"2024-03-10","made":true,"rows":48}})",
-         R"({"Ok":{"date":"2024-03-10","made":true,"rows":48,"type":"generated"}})"},
+         R"({"Ok":{"type":"generated","date":"2024-03-10","made":true,"rows":48}})"},
         {"the retry question", retry,
-         R"({"Ok":{"type":"generated","date":"2024-03-10","made":false,"rows":0,"ask":{"kind":"retry"}}})",
-         R"({"Ok":{"ask":{"kind":"retry"},"date":"2024-03-10","made":false,"rows":0,"type":"generated"}})"},
+         R"({"Ok":{"type":"generated","date":"2024-03-10","made":false,"rows":0,"ask":{"kind":"retry"}}})"},
         {"the clocks question", clocks,
-         R"({"Ok":{"type":"generated","date":"2024-03-10","made":false,"rows":0,"ask":{"kind":"clocks","clocks":[3,5]}}})",
-         R"({"Ok":{"ask":{"clocks":[3,5],"kind":"clocks"},"date":"2024-03-10","made":false,"rows":0,"type":"generated"}})"},
+         R"({"Ok":{"type":"generated","date":"2024-03-10","made":false,"rows":0,"ask":{"kind":"clocks","clocks":[3,5]}}})"},
         {"an event whose text sets nothing: every parameter", EventForm{},
-         R"({"Ok":{"type":"event_form","banner_type":"","item":"","params":{"element":"","file":"","folder":"","cmd":"","tags":[],"scene_type":"","rect_source":[0,0,0,0],"rect_target":[0,0,0,0],"scene":0,"loop_stream":3,"gain_stream":0,"gain":0,"scale":"","width":0,"height":0,"rows":3,"length":8500,"length_argument":0,"comp_item":"","item_argument":"","vars":[],"automation":0},"free":""}})",
-         R"({"Ok":{"banner_type":"","free":"","item":"","params":{"automation":0,"cmd":"","comp_item":"","element":"","file":"","folder":"","gain":0,"gain_stream":0,"height":0,"item_argument":"","length":8500,"length_argument":0,"loop_stream":3,"rect_source":[0,0,0,0],"rect_target":[0,0,0,0],"rows":3,"scale":"","scene":0,"scene_type":"","tags":[],"vars":[],"width":0},"type":"event_form"}})"},
+         R"({"Ok":{"type":"event_form","banner_type":"","item":"","params":{"element":"","file":"","folder":"","cmd":"","tags":[],"scene_type":"","rect_source":[0,0,0,0],"rect_target":[0,0,0,0],"scene":0,"loop_stream":3,"gain_stream":0,"gain":0,"scale":"","width":0,"height":0,"rows":3,"length":8500,"length_argument":0,"comp_item":"","item_argument":"","vars":[],"automation":0},"free":""}})"},
         {"event sources without lists or own automation", no_sources,
-         R"({"Ok":{"type":"event_sources","compositions":[],"items":[],"scenes":[],"automations":[],"tags":[],"elements":[],"scales":[],"gain_streams":[],"banner_types":[],"var_values":[],"folders":{"graphics":"","media":"","playlist":""}}})",
-         R"({"Ok":{"automations":[],"banner_types":[],"compositions":[],"elements":[],"folders":{"graphics":"","media":"","playlist":""},"gain_streams":[],"items":[],"scales":[],"scenes":[],"tags":[],"type":"event_sources","var_values":[]}})"},
+         R"({"Ok":{"type":"event_sources","compositions":[],"items":[],"scenes":[],"automations":[],"tags":[],"elements":[],"scales":[],"gain_streams":[],"banner_types":[],"var_values":[],"folders":{"graphics":"","media":"","playlist":""}}})"},
     });
 }
 
@@ -169,14 +141,11 @@ TEST(ReplyRecords, PrintedTables) {
     LogReadOut velmo{"Log", "/log", false, {{"Ora", 120, true}}, {{{"a"}, "", "", "b"}}, std::nullopt};
     expect_goldens({
         {"a printout without days, a left-aligned column", no_days,
-         R"({"Ok":{"type":"schedule_print","channel":"Radio","columns":[{"caption":"Ora","width":120}],"days":[]}})",
-         R"({"Ok":{"channel":"Radio","columns":[{"caption":"Ora","width":120}],"days":[],"type":"schedule_print"}})"},
+         R"({"Ok":{"type":"schedule_print","channel":"Radio","columns":[{"caption":"Ora","width":120}],"days":[]}})"},
         {"a files check that found nothing", nothing_found,
-         R"({"Ok":{"type":"check_files","title":"T","summary":"0 file","columns":[{"caption":"File","width":900}],"rows":[],"text":""}})",
-         R"({"Ok":{"columns":[{"caption":"File","width":900}],"rows":[],"summary":"0 file","text":"","title":"T","type":"check_files"}})"},
+         R"({"Ok":{"type":"check_files","title":"T","summary":"0 file","columns":[{"caption":"File","width":900}],"rows":[],"text":""}})"},
         {"a log without details, a right-aligned column, a bold row", velmo,
-         R"({"Ok":{"type":"log_read","title":"Log","folder":"/log","found":false,"columns":[{"caption":"Ora","width":120,"right":true}],"rows":[{"cells":["a"],"font":"b"}]}})",
-         R"({"Ok":{"columns":[{"caption":"Ora","right":true,"width":120}],"folder":"/log","found":false,"rows":[{"cells":["a"],"font":"b"}],"title":"Log","type":"log_read"}})"},
+         R"({"Ok":{"type":"log_read","title":"Log","folder":"/log","found":false,"columns":[{"caption":"Ora","width":120,"right":true}],"rows":[{"cells":["a"],"font":"b"}]}})"},
     });
 }
 
@@ -201,36 +170,27 @@ TEST(ReplyRecords, ImportsAndTransfers) {
     expect_goldens({
         {"a job with no percent, element, segments or source: exactly ten members", finished,
          R"({"Ok":{"type":"import_status",)" + finished_text +
-             R"(,"imported":0,"skipped":0,"failed":0,"lines":[],"cancelled":false}})",
-         R"({"Ok":{"cancelled":false,"current":"","done":0,"failed":0,"imported":0,"lines":[],"running":false,"skipped":0,"table":"songs","total":0,"type":"import_status"}})"},
+             R"(,"imported":0,"skipped":0,"failed":0,"lines":[],"cancelled":false}})"},
         {"a percent of 50", half,
          R"({"Ok":{"type":"import_status",)" + finished_text +
-             R"(,"percent":50.0,"imported":0,"skipped":0,"failed":0,"lines":[],"cancelled":false}})",
-         R"({"Ok":{"cancelled":false,"current":"","done":0,"failed":0,"imported":0,"lines":[],"percent":50.0,"running":false,"skipped":0,"table":"songs","total":0,"type":"import_status"}})"},
+             R"(,"percent":50.0,"imported":0,"skipped":0,"failed":0,"lines":[],"cancelled":false}})"},
         {"a percent of one third", third,
          R"({"Ok":{"type":"import_status",)" + finished_text +
              R"(,"percent":33.333332,"imported":0,"skipped":0,"failed":0,"lines":[],"cancelled":false}})",
          R"({"Ok":{"cancelled":false,"current":"","done":0,"failed":0,"imported":0,"lines":[],"percent":33.33333206176758,"running":false,"skipped":0,"table":"songs","total":0,"type":"import_status"}})"},
         {"a percent that is not a number", not_finite,
          R"({"Ok":{"type":"import_status",)" + finished_text +
-             R"(,"percent":null,"imported":0,"skipped":0,"failed":0,"lines":[],"cancelled":false}})",
-         R"({"Ok":{"cancelled":false,"current":"","done":0,"failed":0,"imported":0,"lines":[],"percent":null,"running":false,"skipped":0,"table":"songs","total":0,"type":"import_status"}})"},
+             R"(,"percent":null,"imported":0,"skipped":0,"failed":0,"lines":[],"cancelled":false}})"},
         {"the commercial lists without notes: default settings, a filter without extensions", no_notes,
-         R"({"Ok":{"type":"import_options","table":"commercials","sources":[],"subfolders":[],"profiles":[],"name_formats":false,"filters":[{"text":"Tutti i file","extensions":[]}],"settings":{"source":0,"subfolder":"","operation":"COPY","profile":"","name_format":"DEFAULT","metadata":false,"existing_file":"copy","duplicate":"skip"},"folder":"","reader":"","segments":false,"advertising":true,"day_folder":""}})",
-         R"({"Ok":{"advertising":true,"day_folder":"","filters":[{"extensions":[],"text":"Tutti i file"}],"folder":"","name_formats":false,"profiles":[],"reader":"","segments":false,"settings":{"duplicate":"skip","existing_file":"copy","metadata":false,"name_format":"DEFAULT","operation":"COPY","profile":"","source":0,"subfolder":""},"sources":[],"subfolders":[],"table":"commercials","type":"import_options"}})"},
+         R"({"Ok":{"type":"import_options","table":"commercials","sources":[],"subfolders":[],"profiles":[],"name_formats":false,"filters":[{"text":"Tutti i file","extensions":[]}],"settings":{"source":0,"subfolder":"","operation":"COPY","profile":"","name_format":"DEFAULT","metadata":false,"existing_file":"copy","duplicate":"skip"},"folder":"","reader":"","segments":false,"advertising":true,"day_folder":""}})"},
         {"external data without notes still writes them", no_external_notes,
-         R"({"Ok":{"type":"external_options","available":false,"config_file":"","config_found":false,"song_folder":"","clip_folder":"","song_files":0,"clip_files":0,"musicmaster_file":"","musicmaster_found":false,"notes":[],"export":{"available":false,"config_file":"","config_found":false,"song_folder":"","clip_folder":"","since":""}}})",
-         R"({"Ok":{"available":false,"clip_files":0,"clip_folder":"","config_file":"","config_found":false,"export":{"available":false,"clip_folder":"","config_file":"","config_found":false,"since":"","song_folder":""},"musicmaster_file":"","musicmaster_found":false,"notes":[],"song_files":0,"song_folder":"","type":"external_options"}})"},
+         R"({"Ok":{"type":"external_options","available":false,"config_file":"","config_found":false,"song_folder":"","clip_folder":"","song_files":0,"clip_files":0,"musicmaster_file":"","musicmaster_found":false,"notes":[],"export":{"available":false,"config_file":"","config_found":false,"song_folder":"","clip_folder":"","since":""}}})"},
         {"a channel copy that is not available", ChannelCopyOptions{false, "scegli un canale singolo", "ALL", {}, {}},
-         R"({"Ok":{"type":"channel_copy_options","available":false,"reason":"scegli un canale singolo","channel":"ALL","sources":[],"tables":[]}})",
-         R"({"Ok":{"available":false,"channel":"ALL","reason":"scegli un canale singolo","sources":[],"tables":[],"type":"channel_copy_options"}})"},
-        {"no copies", outcome::SentCopies{}, R"({"Ok":{"type":"sent_copies","copies":[]}})",
-         R"({"Ok":{"copies":[],"type":"sent_copies"}})"},
-        {"nothing moved", Recycled{}, R"({"Ok":{"type":"recycled","done":[],"kept":[],"exist":[]}})",
-         R"({"Ok":{"done":[],"exist":[],"kept":[],"type":"recycled"}})"},
+         R"({"Ok":{"type":"channel_copy_options","available":false,"reason":"scegli un canale singolo","channel":"ALL","sources":[],"tables":[]}})"},
+        {"no copies", outcome::SentCopies{}, R"({"Ok":{"type":"sent_copies","copies":[]}})"},
+        {"nothing moved", Recycled{}, R"({"Ok":{"type":"recycled","done":[],"kept":[],"exist":[]}})"},
         {"an element without artist", PlayItem{"t", "Meteo", "", "/m/meteo.mp3", false, 60'000, 0, 0, 0, 0, 0, 0, 0, 0, 0, 7},
-         R"({"Ok":{"type":"playable","token":"t","title":"Meteo","file":"/m/meteo.mp3","exists":false,"duration":60000,"mark_in":0,"mark_out":0,"mix_in":0,"mix_out":0,"fade_in":0,"fade_out":0,"intro":0,"outtro":0,"volume":0,"execution_mode":7}})",
-         R"({"Ok":{"duration":60000,"execution_mode":7,"exists":false,"fade_in":0,"fade_out":0,"file":"/m/meteo.mp3","intro":0,"mark_in":0,"mark_out":0,"mix_in":0,"mix_out":0,"outtro":0,"title":"Meteo","token":"t","type":"playable","volume":0}})"},
+         R"({"Ok":{"type":"playable","token":"t","title":"Meteo","file":"/m/meteo.mp3","exists":false,"duration":60000,"mark_in":0,"mark_out":0,"mix_in":0,"mix_out":0,"fade_in":0,"fade_out":0,"intro":0,"outtro":0,"volume":0,"execution_mode":7}})"},
     });
     ImportStatus lines = finished;
     lines.lines = {{"a.mp3", ImportOutcome::Failed, "illeggibile", std::nullopt}, {"b.mp3", ImportOutcome::Listed, "lista", 3}};
@@ -248,19 +208,14 @@ TEST(ReplyRecords, ToolsDatabaseAndLogs) {
     settings.settings = {-1, "", ImportOperation::Move, "", NameFormat::TitleArtist, false, ExistingFileMode::Original,
                          DuplicateMode::Skip};
     expect_goldens({
-        {"a session without any tools right", ToolsOptions{}, R"({"Ok":{"type":"tools_options"}})",
-         R"({"Ok":{"type":"tools_options"}})"},
+        {"a session without any tools right", ToolsOptions{}, R"({"Ok":{"type":"tools_options"}})"},
         {"only the suite's own log", ToolsOptions{{{LogSource::Velmo, "Velmo Zentaro"}}, false, false},
-         R"({"Ok":{"type":"tools_options","logs":[{"source":"velmo","caption":"Velmo Zentaro"}]}})",
-         R"({"Ok":{"logs":[{"caption":"Velmo Zentaro","source":"velmo"}],"type":"tools_options"}})"},
+         R"({"Ok":{"type":"tools_options","logs":[{"source":"velmo","caption":"Velmo Zentaro"}]}})"},
         {"no backup file and no job", no_backup,
-         R"({"Ok":{"type":"database_info","database":"radio10","export":true,"backup":false,"last_backup_size":0}})",
-         R"({"Ok":{"backup":false,"database":"radio10","export":true,"last_backup_size":0,"type":"database_info"}})"},
+         R"({"Ok":{"type":"database_info","database":"radio10","export":true,"backup":false,"last_backup_size":0}})"},
         {"a running restore without message", running,
-         R"({"Ok":{"type":"database_info","database":"radio10","export":true,"backup":false,"last_backup_size":0,"job":{"kind":"restore","started":"2024-03-09T08:00:00","running":true,"ok":false}}})",
-         R"({"Ok":{"backup":false,"database":"radio10","export":true,"job":{"kind":"restore","ok":false,"running":true,"started":"2024-03-09T08:00:00"},"last_backup_size":0,"type":"database_info"}})"},
-        {"a source no computer wrote", LogDaysOut{}, R"({"Ok":{"type":"log_days","machines":[],"days":[]}})",
-         R"({"Ok":{"days":[],"machines":[],"type":"log_days"}})"},
+         R"({"Ok":{"type":"database_info","database":"radio10","export":true,"backup":false,"last_backup_size":0,"job":{"kind":"restore","started":"2024-03-09T08:00:00","running":true,"ok":false}}})"},
+        {"a source no computer wrote", LogDaysOut{}, R"({"Ok":{"type":"log_days","machines":[],"days":[]}})"},
     });
     expect_holds(settings,
                  R"("settings":{"source":-1,"subfolder":"","operation":"MOVE","profile":"","name_format":"TITLE-ARTIST","metadata":false,"existing_file":"original","duplicate":"skip"})",
@@ -275,14 +230,11 @@ TEST(ReplyRecords, DeviceManager) {
     blank.raw = {{"", ""}};
     expect_goldens({
         {"no instance configured, no lock", nothing,
-         R"({"Ok":{"type":"dev_mgr","list":"commands","managers":[],"manager":"","read_only":false,"devices":[],"local":[],"machines":[],"commands":[]}})",
-         R"({"Ok":{"commands":[],"devices":[],"list":"commands","local":[],"machines":[],"manager":"","managers":[],"read_only":false,"type":"dev_mgr"}})"},
+         R"({"Ok":{"type":"dev_mgr","list":"commands","managers":[],"manager":"","read_only":false,"devices":[],"local":[],"machines":[],"commands":[]}})"},
         {"a tag without steps", outcome::DevTags{{{"T9", "", false, "", {}}}},
-         R"({"Ok":{"type":"dev_tags","tags":[{"id":"T9","description":"","enabled":false,"execute_tag":"","details":[]}]}})",
-         R"({"Ok":{"tags":[{"description":"","details":[],"enabled":false,"execute_tag":"","id":"T9"}],"type":"dev_tags"}})"},
+         R"({"Ok":{"type":"dev_tags","tags":[{"id":"T9","description":"","enabled":false,"execute_tag":"","details":[]}]}})"},
         {"a schedule row with empty texts", outcome::DevSchedule{},
-         R"({"Ok":{"type":"dev_schedule","row":{"id":"","enabled":false,"description":"","days":"","date_start":"","date_end":"","hour":0,"tag":"","tag_title":""}}})",
-         R"({"Ok":{"row":{"date_end":"","date_start":"","days":"","description":"","enabled":false,"hour":0,"id":"","tag":"","tag_title":""},"type":"dev_schedule"}})"},
+         R"({"Ok":{"type":"dev_schedule","row":{"id":"","enabled":false,"description":"","days":"","date_start":"","date_end":"","hour":0,"tag":"","tag_title":""}}})"},
     });
     DevMgrOut one;
     one.devices = {unknown};

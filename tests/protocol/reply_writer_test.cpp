@@ -18,48 +18,37 @@ using nuv::domain::Value;
 
 TEST(ReplyWriter, DoneAndErrors) {
     expect_goldens({
-        {"done", outcome::Done{}, R"({"Ok":{"type":"done"}})", R"({"Ok":{"type":"done"}})"},
-        {"login required", nuv::fail(CommandError::login_required()), R"({"Err":{"type":"login_required"}})",
-         R"({"Err":{"type":"login_required"}})"},
-        {"unknown grid", nuv::fail(CommandError::unknown_grid(7)), R"({"Err":{"type":"unknown_grid","grid":7}})",
-         R"({"Err":{"grid":7,"type":"unknown_grid"}})"},
+        {"done", outcome::Done{}, R"({"Ok":{"type":"done"}})"},
+        {"login required", nuv::fail(CommandError::login_required()), R"({"Err":{"type":"login_required"}})"},
+        {"unknown grid", nuv::fail(CommandError::unknown_grid(7)), R"({"Err":{"type":"unknown_grid","grid":7}})"},
         {"invalid", nuv::fail(CommandError::invalid("canale \"X\" non trovato")),
-         R"({"Err":{"type":"invalid","reason":"canale \"X\" non trovato"}})",
-         R"({"Err":{"reason":"canale \"X\" non trovato","type":"invalid"}})"},
+         R"({"Err":{"type":"invalid","reason":"canale \"X\" non trovato"}})"},
         {"internal", nuv::fail(CommandError::internal("motore: errore")),
-         R"({"Err":{"type":"internal","message":"motore: errore"}})",
-         R"({"Err":{"message":"motore: errore","type":"internal"}})"},
+         R"({"Err":{"type":"internal","message":"motore: errore"}})"},
     });
 }
 
 TEST(ReplyWriter, MemberKinds) {
     expect_goldens({
-        {"csv", outcome::Csv{"a.csv", "x;y\n"}, R"({"Ok":{"type":"csv","file_name":"a.csv","text":"x;y\n"}})",
-         R"({"Ok":{"file_name":"a.csv","text":"x;y\n","type":"csv"}})"},
+        {"csv", outcome::Csv{"a.csv", "x;y\n"}, R"({"Ok":{"type":"csv","file_name":"a.csv","text":"x;y\n"}})"},
         {"ids", outcome::Ids{{Value::real(std::numeric_limits<double>::quiet_NaN()), Value::integer(-5)}},
-         R"({"Ok":{"type":"ids","ids":[null,-5]}})", R"({"Ok":{"ids":[null,-5],"type":"ids"}})"},
-        {"no ids", outcome::Ids{}, R"({"Ok":{"type":"ids","ids":[]}})", R"({"Ok":{"ids":[],"type":"ids"}})"},
+         R"({"Ok":{"type":"ids","ids":[null,-5]}})"},
+        {"no ids", outcome::Ids{}, R"({"Ok":{"type":"ids","ids":[]}})"},
         {"play file without ffmpeg", outcome::PlayFile{"/m/a.mp3", std::nullopt},
-         R"({"Ok":{"type":"play_file","path":"/m/a.mp3"}})", R"({"Ok":{"path":"/m/a.mp3","type":"play_file"}})"},
+         R"({"Ok":{"type":"play_file","path":"/m/a.mp3"}})"},
         {"rights sent without notes", outcome::RightsSent{1, 2, {}},
-         R"({"Ok":{"type":"rights_sent","added":1,"changed":2}})",
-         R"({"Ok":{"added":1,"changed":2,"type":"rights_sent"}})"},
-        {"dev saved without notes", outcome::DevSaved{"T1", {}}, R"({"Ok":{"type":"dev_saved","id":"T1","notes":[]}})",
-         R"({"Ok":{"id":"T1","notes":[],"type":"dev_saved"}})"},
+         R"({"Ok":{"type":"rights_sent","added":1,"changed":2}})"},
+        {"dev saved without notes", outcome::DevSaved{"T1", {}}, R"({"Ok":{"type":"dev_saved","id":"T1","notes":[]}})"},
         {"media edit, nothing but running", outcome::MediaEdit{false, {}, std::nullopt, {}},
-         R"({"Ok":{"type":"media_edit","running":false}})", R"({"Ok":{"running":false,"type":"media_edit"}})"},
+         R"({"Ok":{"type":"media_edit","running":false}})"},
         {"media edit values by name", outcome::MediaEdit{true, {{"title", JsonValue::string("T")}, {"artist", JsonValue::string("A")}}, std::vector<JsonValue>{}, {}},
-         R"({"Ok":{"type":"media_edit","running":true,"values":{"artist":"A","title":"T"},"segments":[]}})",
-         R"({"Ok":{"running":true,"segments":[],"type":"media_edit","values":{"artist":"A","title":"T"}}})"},
+         R"({"Ok":{"type":"media_edit","running":true,"values":{"artist":"A","title":"T"},"segments":[]}})"},
         {"option items", outcome::RightsSendOptions{{{JsonValue::integer(std::int64_t{1}), "mario", std::nullopt}}, {{JsonValue::string("RDX"), "Radio", 0}}},
-         R"({"Ok":{"type":"rights_send_options","users":[{"code":1,"text":"mario"}],"channels":[{"code":"RDX","text":"Radio","source_type":0}]}})",
-         R"({"Ok":{"channels":[{"code":"RDX","source_type":0,"text":"Radio"}],"type":"rights_send_options","users":[{"code":1,"text":"mario"}]}})"},
+         R"({"Ok":{"type":"rights_send_options","users":[{"code":1,"text":"mario"}],"channels":[{"code":"RDX","text":"Radio","source_type":0}]}})"},
         {"schedule clocks", outcome::ScheduleClocks{{{0, std::nullopt, ""}, {3'600'000, 4, ""}, {7'200'000, 5, "Notte"}}},
-         R"({"Ok":{"type":"schedule_clocks","clocks":[{"begin_hour":0},{"begin_hour":3600000,"clock":4},{"begin_hour":7200000,"clock":5,"name":"Notte"}]}})",
-         R"({"Ok":{"clocks":[{"begin_hour":0},{"begin_hour":3600000,"clock":4},{"begin_hour":7200000,"clock":5,"name":"Notte"}],"type":"schedule_clocks"}})"},
+         R"({"Ok":{"type":"schedule_clocks","clocks":[{"begin_hour":0},{"begin_hour":3600000,"clock":4},{"begin_hour":7200000,"clock":5,"name":"Notte"}]}})"},
         {"archive lists, one writer under two names", outcome::ArchiveLists{{{-1, "P"}}, {}},
-         R"({"Ok":{"type":"archive_lists","properties":[{"id":-1,"text":"P"}],"filters":[]}})",
-         R"({"Ok":{"filters":[],"properties":[{"id":-1,"text":"P"}],"type":"archive_lists"}})"},
+         R"({"Ok":{"type":"archive_lists","properties":[{"id":-1,"text":"P"}],"filters":[]}})"},
     });
 }
 
@@ -70,22 +59,16 @@ TEST(ReplyWriter, GridRecords) {
     RowOut inside{Value::integer(1), {Value::text("a")}, {"a"}, false, std::nullopt, std::nullopt};
     expect_goldens({
         {"grid opened: a plain column, a view without heights", opened,
-         R"({"Ok":{"type":"grid_opened","grid":1,"table":"songs","columns":[{"name":"Title","caption":"Titolo","kind":"normal","data_type":"text","width":100,"visible":true,"in_layout":true,"align":"left","editable":false,"sortable":true}],"id":"ID","view":{"sort":[],"columns":[]},"views":[],"total":0,"advertising":true}})",
-         R"({"Ok":{"advertising":true,"columns":[{"align":"left","caption":"Titolo","data_type":"text","editable":false,"in_layout":true,"kind":"normal","name":"Title","sortable":true,"visible":true,"width":100}],"grid":1,"id":"ID","table":"songs","total":0,"type":"grid_opened","view":{"columns":[],"sort":[]},"views":[]}})"},
-        {"queried without seek", queried, R"({"Ok":{"type":"queried","total":10,"count":4,"outside":1,"selected":[]}})",
-         R"({"Ok":{"count":4,"outside":1,"selected":[],"total":10,"type":"queried"}})"},
+         R"({"Ok":{"type":"grid_opened","grid":1,"table":"songs","columns":[{"name":"Title","caption":"Titolo","kind":"normal","data_type":"text","width":100,"visible":true,"in_layout":true,"align":"left","editable":false,"sortable":true}],"id":"ID","view":{"sort":[],"columns":[]},"views":[],"total":0,"advertising":true}})"},
+        {"queried without seek", queried, R"({"Ok":{"type":"queried","total":10,"count":4,"outside":1,"selected":[]}})"},
         {"a row inside the filter, without colours", Rows{0, {inside}},
-         R"({"Ok":{"type":"rows","offset":0,"rows":[{"id":1,"cells":["a"],"text":["a"]}]}})",
-         R"({"Ok":{"offset":0,"rows":[{"cells":["a"],"id":1,"text":["a"]}],"type":"rows"}})"},
+         R"({"Ok":{"type":"rows","offset":0,"rows":[{"id":1,"cells":["a"],"text":["a"]}]}})"},
         {"deleted without notes", Deleted{{Value::integer(2)}, {{Value::text("K"), "Azzurro", "in uso"}}, {}},
-         R"({"Ok":{"type":"deleted","deleted":[2],"not_deleted":[{"id":"K","text":"Azzurro","reason":"in uso"}]}})",
-         R"({"Ok":{"deleted":[2],"not_deleted":[{"id":"K","reason":"in uso","text":"Azzurro"}],"type":"deleted"}})"},
+         R"({"Ok":{"type":"deleted","deleted":[2],"not_deleted":[{"id":"K","text":"Azzurro","reason":"in uso"}]}})"},
         {"top folder", FolderList{"/", std::nullopt, {{"srv", "/srv", true, std::nullopt}, {"a", "/a", false, 0}}, false},
-         R"({"Ok":{"type":"folder","path":"/","entries":[{"name":"srv","path":"/srv","dir":true},{"name":"a","path":"/a","dir":false,"size":0}],"truncated":false}})",
-         R"({"Ok":{"entries":[{"dir":true,"name":"srv","path":"/srv"},{"dir":false,"name":"a","path":"/a","size":0}],"path":"/","truncated":false,"type":"folder"}})"},
+         R"({"Ok":{"type":"folder","path":"/","entries":[{"name":"srv","path":"/srv","dir":true},{"name":"a","path":"/a","dir":false,"size":0}],"truncated":false}})"},
         {"session without user", SessionInfo{"ab", std::nullopt, "M", "RDX", {{"songs", "Brani", "Libreria"}}, {}, {{"RDX", "Radio"}}},
-         R"({"Ok":{"type":"session","session":"ab","user":null,"user_type":"M","channel":"RDX","tables":[{"name":"songs","caption":"Brani","group":"Libreria"}],"read_only":[],"channels":[{"acronym":"RDX","name":"Radio"}]}})",
-         R"({"Ok":{"channel":"RDX","channels":[{"acronym":"RDX","name":"Radio"}],"read_only":[],"session":"ab","tables":[{"caption":"Brani","group":"Libreria","name":"songs"}],"type":"session","user":null,"user_type":"M"}})"},
+         R"({"Ok":{"type":"session","session":"ab","user":null,"user_type":"M","channel":"RDX","tables":[{"name":"songs","caption":"Brani","group":"Libreria"}],"read_only":[],"channels":[{"acronym":"RDX","name":"Radio"}]}})"},
     });
 }
 
@@ -94,8 +77,7 @@ TEST(ReplyWriter, ViewHeights) {
     view.row_height = 0;
     expect_goldens({
         {"a row height of 0 is written", outcome::View{view, {}},
-         R"({"Ok":{"type":"view","view":{"sort":[],"row_height":0,"columns":[]},"views":[]}})",
-         R"({"Ok":{"type":"view","view":{"columns":[],"row_height":0,"sort":[]},"views":[]}})"},
+         R"({"Ok":{"type":"view","view":{"sort":[],"row_height":0,"columns":[]},"views":[]}})"},
     });
 }
 
@@ -112,25 +94,18 @@ TEST(ReplyWriter, SheetRecords) {
     only_removed.playlists.removed_rows = 4;
     expect_goldens({
         {"a new element's sheet without lists", minimal,
-         R"({"Ok":{"type":"sheet","sheet":1,"table":"jingles","id":null,"tabs":[],"fields":[],"values":{},"options":{},"choices":{},"properties":[],"read_only":false,"length_example":"00:00:05,000"}})",
-         R"({"Ok":{"choices":{},"fields":[],"id":null,"length_example":"00:00:05,000","options":{},"properties":[],"read_only":false,"sheet":1,"table":"jingles","tabs":[],"type":"sheet","values":{}}})"},
+         R"({"Ok":{"type":"sheet","sheet":1,"table":"jingles","id":null,"tabs":[],"fields":[],"values":{},"options":{},"choices":{},"properties":[],"read_only":false,"length_example":"00:00:05,000"}})"},
         {"three elements at once, option lists by name", many,
-         R"({"Ok":{"type":"sheet","sheet":1,"table":"jingles","id":null,"tabs":[],"fields":[],"values":{},"options":{"archive":[],"origin":[]},"choices":{},"properties":[],"read_only":false,"length_example":"00:00:05,000","ids":[1,2,3]}})",
-         R"({"Ok":{"choices":{},"fields":[],"id":null,"ids":[1,2,3],"length_example":"00:00:05,000","options":{"archive":[],"origin":[]},"properties":[],"read_only":false,"sheet":1,"table":"jingles","tabs":[],"type":"sheet","values":{}}})"},
+         R"({"Ok":{"type":"sheet","sheet":1,"table":"jingles","id":null,"tabs":[],"fields":[],"values":{},"options":{"archive":[],"origin":[]},"choices":{},"properties":[],"read_only":false,"length_example":"00:00:05,000","ids":[1,2,3]}})"},
         {"saved with only removed rows", only_removed,
-         R"({"Ok":{"type":"saved","id":5,"inserted":false,"playlists":{"removed_rows":4}}})",
-         R"({"Ok":{"id":5,"inserted":false,"playlists":{"removed_rows":4},"type":"saved"}})"},
+         R"({"Ok":{"type":"saved","id":5,"inserted":false,"playlists":{"removed_rows":4}}})"},
         {"saved without playlists", Saved{Value::integer(6), false, true, {}, {}},
-         R"({"Ok":{"type":"saved","id":6,"inserted":false,"unchanged":true}})",
-         R"({"Ok":{"id":6,"inserted":false,"type":"saved","unchanged":true}})"},
-        {"packet saved without notes", PacketSaved{3, {}}, R"({"Ok":{"type":"packet_saved","id":3,"notes":[]}})",
-         R"({"Ok":{"id":3,"notes":[],"type":"packet_saved"}})"},
+         R"({"Ok":{"type":"saved","id":6,"inserted":false,"unchanged":true}})"},
+        {"packet saved without notes", PacketSaved{3, {}}, R"({"Ok":{"type":"packet_saved","id":3,"notes":[]}})"},
         {"artist packet not stored yet", ArtistPacketOut{{std::nullopt, "", "Mina", {}}, {}, true},
-         R"({"Ok":{"type":"artist_packet","packet":{"id":null,"channel":"","artist":"Mina","values":[]},"choices":[],"read_only":true}})",
-         R"({"Ok":{"choices":[],"packet":{"artist":"Mina","channel":"","id":null,"values":[]},"read_only":true,"type":"artist_packet"}})"},
+         R"({"Ok":{"type":"artist_packet","packet":{"id":null,"channel":"","artist":"Mina","values":[]},"choices":[],"read_only":true}})"},
         {"pick elements without segments", outcome::Elements{{{1, "C", "T", "A", 5000, "00:00:05", std::nullopt}}},
-         R"({"Ok":{"type":"elements","items":[{"id":1,"code":"C","title":"T","artist":"A","duration":5000,"length":"00:00:05"}]}})",
-         R"({"Ok":{"items":[{"artist":"A","code":"C","duration":5000,"id":1,"length":"00:00:05","title":"T"}],"type":"elements"}})"},
+         R"({"Ok":{"type":"elements","items":[{"id":1,"code":"C","title":"T","artist":"A","duration":5000,"length":"00:00:05"}]}})"},
     });
 }
 
@@ -156,8 +131,7 @@ TEST(ReplyWriter, History) {
     HistoryOut history{"T", "E", true, 1, false, {{{2024, 3, 8}, "", true, {HistoryCellOut{}}}}};
     expect_goldens({
         {"a day without passages", history,
-         R"({"Ok":{"type":"history","title":"T","element_title":"E","applicable":true,"columns":1,"show_hours":false,"rows":[{"date":"2024-03-08","empty":true,"cells":[{}]}]}})",
-         R"({"Ok":{"applicable":true,"columns":1,"element_title":"E","rows":[{"cells":[{}],"date":"2024-03-08","empty":true}],"show_hours":false,"title":"T","type":"history"}})"},
+         R"({"Ok":{"type":"history","title":"T","element_title":"E","applicable":true,"columns":1,"show_hours":false,"rows":[{"date":"2024-03-08","empty":true,"cells":[{}]}]}})"},
     });
 }
 
@@ -171,19 +145,14 @@ TEST(ReplyWriter, RuleAndFilterRecords) {
     FilterTreeOut tree{{{TreePickKind::Filter, "Filtri", {{"1", "F", {{"2", "G", {}}, {"3", "H", {}}}}}}}, {}};
     expect_goldens({
         {"a new rule: every detail member, a field with only a lower bound", rule,
-         R"({"Ok":{"type":"rule_sheet","sheet":2,"id":null,"rule":{"channel":"","description":"R","from":"","important":true,"details":[{"rule_type":0,"fieldname":"","value":"","undefined":false,"value_min":0,"value_max":0,"distance":0,"max_number":0,"distance_type":0,"selection_mode":0,"max_days":0,"apply_to":0}]},"types":[],"fields":[{"code":"YEAR","caption":"Anno","kind":"range","min":1,"types":[]}],"templates":[],"filters":[],"read_only":false}})",
-         R"({"Ok":{"fields":[{"caption":"Anno","code":"YEAR","kind":"range","min":1,"types":[]}],"filters":[],"id":null,"read_only":false,"rule":{"channel":"","description":"R","details":[{"apply_to":0,"distance":0,"distance_type":0,"fieldname":"","max_days":0,"max_number":0,"rule_type":0,"selection_mode":0,"undefined":false,"value":"","value_max":0,"value_min":0}],"from":"","important":true},"sheet":2,"templates":[],"type":"rule_sheet","types":[]}})"},
+         R"({"Ok":{"type":"rule_sheet","sheet":2,"id":null,"rule":{"channel":"","description":"R","from":"","important":true,"details":[{"rule_type":0,"fieldname":"","value":"","undefined":false,"value_min":0,"value_max":0,"distance":0,"max_number":0,"distance_type":0,"selection_mode":0,"max_days":0,"apply_to":0}]},"types":[],"fields":[{"code":"YEAR","caption":"Anno","kind":"range","min":1,"types":[]}],"templates":[],"filters":[],"read_only":false}})"},
         {"a count without preview and without split", count,
-         R"({"Ok":{"type":"filter_count","count":5,"columns":["Titolo"],"rows":[]}})",
-         R"({"Ok":{"columns":["Titolo"],"count":5,"rows":[],"type":"filter_count"}})"},
+         R"({"Ok":{"type":"filter_count","count":5,"columns":["Titolo"],"rows":[]}})"},
         {"a node with two leaves", tree,
-         R"({"Ok":{"type":"filter_tree","branches":[{"kind":"filter","caption":"Filtri","nodes":[{"key":"1","text":"F","children":[{"key":"2","text":"G"},{"key":"3","text":"H"}]}]}],"picks":[]}})",
-         R"({"Ok":{"branches":[{"caption":"Filtri","kind":"filter","nodes":[{"children":[{"key":"2","text":"G"},{"key":"3","text":"H"}],"key":"1","text":"F"}]}],"picks":[],"type":"filter_tree"}})"},
-        {"an empty tree", FilterTreeOut{}, R"({"Ok":{"type":"filter_tree","branches":[],"picks":[]}})",
-         R"({"Ok":{"branches":[],"picks":[],"type":"filter_tree"}})"},
+         R"({"Ok":{"type":"filter_tree","branches":[{"kind":"filter","caption":"Filtri","nodes":[{"key":"1","text":"F","children":[{"key":"2","text":"G"},{"key":"3","text":"H"}]}]}],"picks":[]}})"},
+        {"an empty tree", FilterTreeOut{}, R"({"Ok":{"type":"filter_tree","branches":[],"picks":[]}})"},
         {"a selection without filters", outcome::FilterSelections{{{"S", {}}}},
-         R"({"Ok":{"type":"filter_selections","selections":[{"name":"S","filters":[]}]}})",
-         R"({"Ok":{"selections":[{"filters":[],"name":"S"}],"type":"filter_selections"}})"},
+         R"({"Ok":{"type":"filter_selections","selections":[{"name":"S","filters":[]}]}})"},
     });
 }
 
@@ -215,11 +184,9 @@ TEST(ReplyWriter, SetupSheets) {
     SetupSheet record{4, 9, "users", "Modify User", {full}, {{"N", JsonValue::string("x")}}, "00:03:35,400", true, "PC-2"};
     expect_goldens({
         {"general settings: a field with only its texts", general,
-         R"({"Ok":{"type":"setup_sheet","sheet":3,"id":null,"table":"general_settings","title":"Setup","fields":[{"name":"N","caption":"Nome","kind":"text"}],"values":{},"read_only":false}})",
-         R"({"Ok":{"fields":[{"caption":"Nome","kind":"text","name":"N"}],"id":null,"read_only":false,"sheet":3,"table":"general_settings","title":"Setup","type":"setup_sheet","values":{}}})"},
+         R"({"Ok":{"type":"setup_sheet","sheet":3,"id":null,"table":"general_settings","title":"Setup","fields":[{"name":"N","caption":"Nome","kind":"text"}],"values":{},"read_only":false}})"},
         {"a record: max before min, pairs, maps by name", record,
-         R"({"Ok":{"type":"setup_sheet","sheet":4,"id":9,"table":"users","title":"Modify User","fields":[{"name":"N","caption":"Nome","kind":"text","max":10,"min":-1,"files_only":true,"options":[{"code":1,"text":"Uno"}],"shown_when":["Kind",["A","B"]],"suggest":{"a":[],"b":["x"]},"read_only":true,"options_of":{"K":[null,true]}}],"values":{"N":"x"},"length_example":"00:03:35,400","read_only":true,"locked_by":"PC-2"}})",
-         R"({"Ok":{"fields":[{"caption":"Nome","files_only":true,"kind":"text","max":10,"min":-1,"name":"N","options":[{"code":1,"text":"Uno"}],"options_of":{"K":[null,true]},"read_only":true,"shown_when":["Kind",["A","B"]],"suggest":{"a":[],"b":["x"]}}],"id":9,"length_example":"00:03:35,400","locked_by":"PC-2","read_only":true,"sheet":4,"table":"users","title":"Modify User","type":"setup_sheet","values":{"N":"x"}}})"},
+         R"({"Ok":{"type":"setup_sheet","sheet":4,"id":9,"table":"users","title":"Modify User","fields":[{"name":"N","caption":"Nome","kind":"text","max":10,"min":-1,"files_only":true,"options":[{"code":1,"text":"Uno"}],"shown_when":["Kind",["A","B"]],"suggest":{"a":[],"b":["x"]},"read_only":true,"options_of":{"K":[null,true]}}],"values":{"N":"x"},"length_example":"00:03:35,400","read_only":true,"locked_by":"PC-2"}})"},
     });
 }
 

@@ -17,6 +17,12 @@
 
 namespace nuv::protocol {
 
+// Checked once, here, rather than in every file that includes the table.
+#define NUV_COMMAND(wire_name, Variant, shape) \
+    static_assert(is_wire_name_of(#Variant, wire_name), "the wire name of " #Variant " is its name in snake case");
+#include "protocol/commands/commands.def"
+static_assert(names_are_unique(command_names));
+
 namespace {
 
 constexpr wire::UnionShape kCommandShape{"Command", kCommandTag, false, command_names};

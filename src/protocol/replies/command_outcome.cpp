@@ -4,6 +4,12 @@
 
 namespace nuv::protocol {
 
+// Checked once, here, rather than in every file that includes the table.
+#define NUV_OUTCOME(kind, type, payload) \
+    static_assert(is_wire_name_of(#kind, type), "the type of " #kind " is its name in lower case with underscores");
+#include "protocol/replies/outcomes.def"
+static_assert(names_are_unique(kOutcomeTypes));
+
 CommandOutcome::CommandOutcome(const CommandOutcome&) = default;
 CommandOutcome::CommandOutcome(CommandOutcome&&) noexcept = default;
 CommandOutcome& CommandOutcome::operator=(const CommandOutcome&) = default;

@@ -69,31 +69,6 @@ struct OutcomeKindOf;
     };
 #include "protocol/replies/outcomes.def"
 
-namespace detail {
-
-// The "type" of a kind is its name in lower case with "_" before each inner capital.
-constexpr bool is_tag_of(std::string_view kind, std::string_view type) {
-    std::size_t t = 0;
-    for (std::size_t k = 0; k < kind.size(); ++k) {
-        const char c = kind[k];
-        const bool capital = c >= 'A' && c <= 'Z';
-        if (capital && k > 0) {
-            if (t == type.size() || type[t] != '_') return false;
-            ++t;
-        }
-        const char lower = capital ? static_cast<char>(c - 'A' + 'a') : c;
-        if (t == type.size() || type[t] != lower) return false;
-        ++t;
-    }
-    return t == type.size();
-}
-
-#define NUV_OUTCOME(kind, type, payload) \
-    static_assert(is_tag_of(#kind, type), "the type of " #kind " is its name in lower case with underscores");
-#include "protocol/replies/outcomes.def"
-
-}  // namespace detail
-
 struct CommandOutcome {
     using Variant = TaggedUnionOf<void
 #define NUV_OUTCOME(kind, type, payload) , payload

@@ -173,6 +173,33 @@ constexpr std::string_view unqualified_name(std::string_view name) {
     return colon == std::string_view::npos ? name : name.substr(colon + 1);
 }
 
+// Whether `wire_name` is `name` in lower case with "_" before each inner capital: the rule
+// that ties the wire names of commands and outcomes to their names in the program.
+constexpr bool is_wire_name_of(std::string_view name, std::string_view wire_name) {
+    std::size_t w = 0;
+    for (std::size_t n = 0; n < name.size(); ++n) {
+        const char c = name[n];
+        const bool capital = c >= 'A' && c <= 'Z';
+        if (capital && n > 0) {
+            if (w == wire_name.size() || wire_name[w] != '_') return false;
+            ++w;
+        }
+        const char lower = capital ? static_cast<char>(c - 'A' + 'a') : c;
+        if (w == wire_name.size() || wire_name[w] != lower) return false;
+        ++w;
+    }
+    return w == wire_name.size();
+}
+
+// Whether no name of a list is given twice.
+template <class Names>
+constexpr bool names_are_unique(const Names& names) {
+    for (std::size_t i = 0; i < names.size(); ++i)
+        for (std::size_t j = 0; j < i; ++j)
+            if (names[i] == names[j]) return false;
+    return true;
+}
+
 // Specialised beside each record, by NUV_DESCRIBE_RECORD or NUV_DESCRIBE_FORM, with a
 // variable template `descriptor`.
 template <class T>
