@@ -79,10 +79,18 @@ public:
         construct<Alternative<I>>(std::forward<Args>(args)...);
     }
 
-    TaggedUnion(const TaggedUnion& other) : index_(other.index_) { kCopy[index_](storage_, other.storage_); }
+    // Copyable when every alternative is.
+    TaggedUnion(const TaggedUnion& other)
+        requires(std::is_copy_constructible_v<Ts> && ...)
+        : index_(other.index_) {
+        static constexpr void (*copy[])(void*, const void*) = {&copy_as<Ts>...};
+        copy[index_](storage_, other.storage_);
+    }
     TaggedUnion(TaggedUnion&& other) noexcept : index_(other.index_) { kMove[index_](storage_, other.storage_); }
 
-    TaggedUnion& operator=(const TaggedUnion& other) {
+    TaggedUnion& operator=(const TaggedUnion& other)
+        requires(std::is_copy_constructible_v<Ts> && ...)
+    {
         if (this != &other) *this = TaggedUnion(other);
         return *this;
     }
@@ -158,7 +166,6 @@ private:
 
     static constexpr void (*kDestroy[])(void*) noexcept = {&destroy_as<Ts>...};
     static constexpr void (*kMove[])(void*, void*) noexcept = {&move_as<Ts>...};
-    static constexpr void (*kCopy[])(void*, const void*) = {&copy_as<Ts>...};
 
     // Storage is `void` or `const void`; Moved passes the value as an rvalue.
     template <class Visit, class Storage, bool Moved = false>
