@@ -2,6 +2,8 @@
 // order, and where each error places the reading.
 
 #include "protocol/commands/client_message.hpp"
+#include "protocol/commands/command_handle.hpp"
+#include "protocol/commands/command_reader.hpp"
 
 #include <gtest/gtest.h>
 
@@ -126,6 +128,27 @@ TEST(ClientMessage, WrittenInTheTreeForm) {
     nuv::protocol::write_client_message(tree, *setup);
     EXPECT_EQ(tree.text(),
               R"({"command":{"cmd":"save_setup","sheet":1,"values":{"a":{"x":2,"y":1},"b":[1]}},"request_id":8,"session":null})");
+}
+
+// What the web server holds: the same message and command, with the same errors.
+TEST(ClientMessage, HeldFormsReadAsTheOthers) {
+    const std::string text = R"([7, "s", {"cmd": "set_channel", "channel": "RDX"}])";
+    auto held = nuv::protocol::read_held_message(text);
+    ASSERT_TRUE(held);
+    EXPECT_EQ(held->request_id, 7u);
+    EXPECT_EQ(held->session, "s");
+    ASSERT_NE(held->command, nullptr);
+    nuv::protocol::JsonWriter writer;
+    nuv::protocol::write_command(writer, *held->command);
+    EXPECT_EQ(writer.text(), R"({"cmd":"set_channel","channel":"RDX"})");
+    EXPECT_EQ(nuv::protocol::read_held_message("[7]").error().message(), outcome("[7]"));
+
+    auto command = nuv::protocol::read_held_command(R"(["set_channel", "CMN"])");
+    ASSERT_TRUE(command);
+    ASSERT_NE(*command, nullptr);
+    EXPECT_EQ((*command)->form.get_if<nuv::protocol::command::SetChannel>()->channel, "CMN");
+    EXPECT_EQ(nuv::protocol::read_held_command(R"({"cmd": "Login"})").error().message(),
+              nuv::protocol::read_command_text(R"({"cmd": "Login"})").error().message());
 }
 
 }  // namespace

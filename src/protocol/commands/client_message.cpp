@@ -1,5 +1,7 @@
 #include "protocol/commands/client_message.hpp"
 
+#include "protocol/commands/command_handle.hpp"
+
 #include "protocol/commands/command_reader.hpp"
 #include "protocol/json/json_reader.hpp"
 #include "protocol/wire/wire_codec.hpp"
@@ -101,6 +103,12 @@ ReadResult<ClientMessage> read_client_message(std::string_view text) {
     }
     NUV_TRY(reader.finish());
     return message;
+}
+
+ReadResult<HeldMessage> read_held_message(std::string_view text) {
+    ClientMessage message = NUV_TRY(read_client_message(text));
+    return HeldMessage{message.request_id, std::move(message.session),
+                       CommandHandle(new Command(std::move(message.command)))};
 }
 
 void write_client_message(JsonWriter& writer, const ClientMessage& message) {
