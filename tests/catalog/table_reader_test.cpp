@@ -84,11 +84,20 @@ protected:
         EXPECT_TRUE(grid.has_value()) << (grid ? "" : grid.error().to_text());
         return grid ? std::move(grid).value() : GridData{};
     }
-    static std::string sql(std::string_view table, std::string_view channel,
-                           const std::optional<DetailKey>& detail = std::nullopt) {
+    static mysql::TableQuery query(std::string_view table, std::string_view channel,
+                                   const std::optional<DetailKey>& detail = std::nullopt) {
         auto query = mysql::table_query(*catalog_, table, channel, detail);
         EXPECT_TRUE(query.has_value()) << (query ? "" : query.error().to_text());
-        return query ? query->sql : "";
+        return query ? std::move(query).value() : mysql::TableQuery{};
+    }
+    static std::string sql(std::string_view table, std::string_view channel,
+                           const std::optional<DetailKey>& detail = std::nullopt) {
+        return query(table, channel, detail).sql;
+    }
+    // The texts bound to the statement's '?', in order.
+    static std::vector<Value> bound(std::string_view table, std::string_view channel,
+                                    const std::optional<DetailKey>& detail = std::nullopt) {
+        return query(table, channel, detail).values;
     }
 
     static ScratchSchema* schema_;
@@ -198,8 +207,10 @@ TEST_F(TableReaderTest, SongPackets) {
     EXPECT_EQ(ids(read("song_packet", "TV1")), (std::set<std::int64_t>{1, 2, 9}));
 
     EXPECT_NE(sql("song_packet", "ALL").find(" WHERE 1=1 GROUP BY"), std::string::npos);
-    EXPECT_NE(sql("song_packet", "CMN").find(" WHERE p.Channel IN ('') GROUP BY"), std::string::npos);
-    EXPECT_NE(sql("song_packet", "TV1").find(" WHERE p.Channel IN ('TV1','','RAD') GROUP BY"), std::string::npos);
+    EXPECT_NE(sql("song_packet", "CMN").find(" WHERE p.Channel IN (?) GROUP BY"), std::string::npos);
+    EXPECT_EQ(bound("song_packet", "CMN"), (std::vector<Value>{Value::text("")}));
+    EXPECT_NE(sql("song_packet", "TV1").find(" WHERE p.Channel IN (?,?,?) GROUP BY"), std::string::npos);
+    EXPECT_EQ(bound("song_packet", "TV1"), (std::vector<Value>{Value::text("TV1"), Value::text(""), Value::text("RAD")}));
 }
 
 TEST_F(TableReaderTest, ArtistPackets) {
@@ -261,15 +272,16 @@ TEST_F(TableReaderTest, SettingsDetailRowsTakeTheirGroupsLayout) {
     // Settings always name their channel; every channel and the common one read the common
     // rows.
     EXPECT_EQ(ids(catalog_->read_detail_table("settings", 1, "ALL").value()), (std::set<std::int64_t>{3}));
-    EXPECT_NE(sql("settings", "CMN", DetailKey{"Type", 1}).find(" WHERE channel='' AND `Type`=1"), std::string::npos);
+    EXPECT_NE(sql("settings", "CMN", DetailKey{"Type", 1}).find(" WHERE channel=? AND `Type`=1"), std::string::npos);
+    EXPECT_EQ(bound("settings", "CMN", DetailKey{"Type", 1}), (std::vector<Value>{Value::text("")}));
 }
 
 TEST_F(TableReaderTest, ChannelConditionsByTable) {
     // Properties of group 1 are clips', of any other group songs'.
-    EXPECT_NE(sql("properties", "TV1", DetailKey{"GroupType", 1}).find(" WHERE (channel='TV1' OR channel='') AND"),
+    EXPECT_NE(sql("properties", "TV1", DetailKey{"GroupType", 1}).find(" WHERE (channel=? OR channel='') AND"),
               std::string::npos);
-    EXPECT_NE(sql("properties", "TV1", DetailKey{"GroupType", 0}).find(" WHERE (channel='RAD' OR channel='') AND"),
-              std::string::npos);
+    EXPECT_EQ(bound("properties", "TV1", DetailKey{"GroupType", 1}), (std::vector<Value>{Value::text("TV1")}));
+    EXPECT_EQ(bound("properties", "TV1", DetailKey{"GroupType", 0}), (std::vector<Value>{Value::text("RAD")}));
     EXPECT_EQ(ids(catalog_->read_detail_table("properties", 1, "RAD").value()), (std::set<std::int64_t>{2}));
     // No Channel column: no condition for one channel either.
     EXPECT_EQ(sql("recyclebin", "RAD").find("WHERE"), std::string::npos);

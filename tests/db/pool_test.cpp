@@ -43,7 +43,8 @@ TEST_F(PoolTest, EveryConnectionSetsTheSession) {
     EXPECT_NE(mode.find("NO_ENGINE_SUBSTITUTION"), std::string::npos) << mode;
     EXPECT_NE(single_text(*conn, "SELECT @@collation_connection").find("unicode_ci"), std::string::npos);
     EXPECT_EQ(single_text(*conn, "SELECT DATABASE()"), schema_->name());
-    EXPECT_EQ(pool.literal_escapes(), LiteralEscapes::Backslash);
+    NUV_ASSERT_OK(LiteralEscapes escapes, read_literal_escapes(*conn));
+    EXPECT_EQ(escapes, LiteralEscapes::Backslash);
     // TCP to host and port, never the local socket.
     EXPECT_TRUE(single_text(*conn, "SELECT HOST FROM information_schema.PROCESSLIST WHERE ID=CONNECTION_ID()")
                     .starts_with("127.0.0.1:"));

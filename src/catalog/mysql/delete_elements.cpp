@@ -182,16 +182,20 @@ CatalogResult<void> Deletion::delete_links(db::Connection& conn, std::int64_t id
     for (const LinkRule& link : plan_.links) {
         if (!present(link.table)) continue;
         const std::string link_sql = fmt::format("{}_{}", catalog_.prefix(), link.table);
-        const std::string condition = expand_link_condition(link, catalog_.prefix(), table_, id);
+        const std::string condition = expand_link_condition(link, catalog_.prefix(), table_, id);  // as logged
+        const db::BoundSql bound = bound_link_condition(link, catalog_.prefix(), table_, id);
+        const std::vector<db::Param> params = bound.params();
         std::vector<file_ref::Path> images;
         if (link.parent) {
             // Every column of the segments, so that a table without one of the media columns
             // still reads (the column is then empty).
-            std::string segment_condition = condition;
+            std::string segment_condition = bound.sql;
             domain::replace_all(segment_condition, "ID_ELEMENT", "s.ID_ELEMENT");
-            db::Rows rows = NUV_TRY(conn.query(fmt::format(
-                "SELECT p.SOURCE AS parent_source, s.* FROM {} s LEFT JOIN {} p ON s.ID_ELEMENT=p.ID WHERE {}",
-                db::quote_ident(link_sql), table_sql_name(catalog_.prefix(), *link.parent), segment_condition)));
+            db::Rows rows = NUV_TRY(conn.query(
+                fmt::format(
+                    "SELECT p.SOURCE AS parent_source, s.* FROM {} s LEFT JOIN {} p ON s.ID_ELEMENT=p.ID WHERE {}",
+                    db::quote_ident(link_sql), table_sql_name(catalog_.prefix(), *link.parent), segment_condition),
+                params));
             const db::ColumnRef source = rows.column("parent_source"), file_name = rows.column("FILENAME"),
                                 image = rows.column("IMAGE"), audio = rows.column("FILEAUDIO"),
                                 radio = rows.column("RADIOFILEAUDIO");
@@ -205,7 +209,7 @@ CatalogResult<void> Deletion::delete_links(db::Connection& conn, std::int64_t id
             }
         }
         const std::uint64_t removed =
-            NUV_TRY(conn.execute(fmt::format("DELETE FROM {} WHERE {}", db::quote_ident(link_sql), condition)));
+            NUV_TRY(conn.execute(fmt::format("DELETE FROM {} WHERE {}", db::quote_ident(link_sql), bound.sql), params));
         if (removed == 0) continue;
         log(channel, fmt::format("Remove element to link table {} {} Rows removed {}", link_sql, condition, removed));
         if (has_channel_stamps(link.table)) {
