@@ -368,7 +368,9 @@ DbResult<Connection> Connection::open(const ConnectOptions& options) {
     mysql_optionsv(mysql, MYSQL_OPT_CONNECT_TIMEOUT, &connect_timeout);
     mysql_optionsv(mysql, MYSQL_OPT_READ_TIMEOUT, &io_timeout);
     mysql_optionsv(mysql, MYSQL_OPT_WRITE_TIMEOUT, &io_timeout);
-    mysql_optionsv(mysql, MYSQL_SET_CHARSET_NAME, "utf8");
+    // The 4-byte form: with the 3-byte "utf8" the server would replace every character
+    // outside the Basic Multilingual Plane (emoji, rarer CJK) with '?' on the way out.
+    mysql_optionsv(mysql, MYSQL_SET_CHARSET_NAME, "utf8mb4");
     my_bool off = 0;
     mysql_optionsv(mysql, MYSQL_OPT_RECONNECT, &off);
     my_bool report_truncation = 1;

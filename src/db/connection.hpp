@@ -38,7 +38,7 @@ struct ConnectOptions {
 
 class Connection {
 public:
-    // Connects over TCP (also for "localhost") with the character set utf8.
+    // Connects over TCP (also for "localhost") with the character set utf8mb4.
     static DbResult<Connection> open(const ConnectOptions& options);
 
     Connection(Connection&&) noexcept;

@@ -23,11 +23,12 @@ namespace nuv::db {
 // literal escapes the next character whatever the server's global mode says (an
 // administrator may switch NO_BACKSLASH_ESCAPES while the server runs; the session's own
 // mode is what reads each statement), TIMESTAMP values are read and written in UTC, texts
-// travel as utf8.
+// travel as utf8mb4 (every character, also those of four bytes) and literals compare
+// without regard to case as before.
 inline constexpr std::string_view kSessionStatement =
     "SET sql_mode=(SELECT CONCAT(REPLACE(CONCAT(',',@@sql_mode,','),',NO_BACKSLASH_ESCAPES,',','),"
     "'PIPES_AS_CONCAT,NO_ENGINE_SUBSTITUTION')),"
-    "time_zone='+00:00',NAMES utf8 COLLATE utf8_unicode_ci;";
+    "time_zone='+00:00',NAMES utf8mb4 COLLATE utf8mb4_unicode_ci;";
 
 // The longest wait the settings may ask for, in seconds (a day): a larger configured value
 // is taken as this one.

@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <cstdlib>
 #include <ctime>
@@ -314,6 +316,30 @@ TEST_F(TableReaderTest, RecycleBinInLocalTime) {
     else unsetenv("TZ");
     tzset();
     EXPECT_EQ(cell(bin, 1, "DateTimeUTC"), Value::date_time({2024, 7, 1, 12, 0, 0, 0}));  // summer time: UTC+2
+}
+
+TEST_F(TableReaderTest, TextsOfFourByteCharactersReadBackAsStored) {
+    ScratchSchema schema("cat_reader_mb4");
+    schema.run("ALTER TABLE zn_songs MODIFY Title varchar(255) CHARACTER SET utf8mb4 COLLATE utf8mb4_unicode_ci");
+    const std::vector<std::string> titles = {
+        "smile \xF0\x9F\x98\x80 end",                                  // an emoji
+        "\xE6\x9D\xB1 \xF0\xA0\xAE\xB7",                               // CJK of three and of four bytes
+        "caf\x65\xCC\x81 \xF0\x9F\x91\xA9\xE2\x80\x8D\xF0\x9F\x92\xBB",  // combining accent, joined emoji
+    };
+    std::string values;
+    for (std::size_t i = 0; i < titles.size(); ++i) {
+        // Written as hexadecimal, so the test's own connection cannot change a byte.
+        values += fmt::format("{}({}, 'RAD', X'", i == 0 ? "" : ",", i + 1);
+        for (unsigned char c : titles[i]) values += fmt::format("{:02X}", c);
+        values += "')";
+    }
+    schema.run("INSERT INTO zn_songs (ID, Channel, Title) VALUES " + values);
+    auto catalog = mysql::connect(schema.settings(), ChannelScope::all(), {});
+    ASSERT_TRUE(catalog.has_value()) << catalog.error();
+    auto grid = mysql::read_table(**catalog, "songs", "ALL", std::nullopt, kNow);
+    ASSERT_TRUE(grid.has_value()) << grid.error();
+    for (std::size_t i = 0; i < titles.size(); ++i)
+        EXPECT_EQ(cell(*grid, static_cast<std::int64_t>(i + 1), "Title"), Value::text(titles[i])) << i;
 }
 
 TEST_F(TableReaderTest, LookupLists) {

@@ -41,7 +41,9 @@ TEST_F(PoolTest, EveryConnectionSetsTheSession) {
     const std::string mode = single_text(*conn, "SELECT @@sql_mode");
     EXPECT_NE(mode.find("PIPES_AS_CONCAT"), std::string::npos) << mode;
     EXPECT_NE(mode.find("NO_ENGINE_SUBSTITUTION"), std::string::npos) << mode;
-    EXPECT_NE(single_text(*conn, "SELECT @@collation_connection").find("unicode_ci"), std::string::npos);
+    EXPECT_EQ(single_text(*conn, "SELECT @@collation_connection"), "utf8mb4_unicode_ci");
+    EXPECT_EQ(single_text(*conn, "SELECT CONCAT(@@character_set_client, ' ', @@character_set_results)"),
+              "utf8mb4 utf8mb4");
     EXPECT_EQ(single_text(*conn, "SELECT DATABASE()"), schema_->name());
     NUV_ASSERT_OK(LiteralEscapes escapes, read_literal_escapes(*conn));
     EXPECT_EQ(escapes, LiteralEscapes::Backslash);
