@@ -20,6 +20,11 @@ namespace nuv::db {
 
 namespace {
 
+// The authentication plugins a connection may answer: none of them sends the password in
+// clear (mysql_clear_password and dialog do). A server, or someone posing as one, that asks
+// for another is refused before the password leaves; clear text would be acceptable only
+// inside TLS, which these connections do not use.
+constexpr const char* kAllowedAuthPlugins = "mysql_native_password,caching_sha2_password,client_ed25519";
 // Prepared statements kept per connection.
 constexpr std::size_t kStatementCacheSize = 100;
 // The client library's own error numbers (no server answer; the connection may be unusable).
@@ -360,6 +365,8 @@ DbResult<Connection> Connection::open(const ConnectOptions& options) {
     // TCP even for "localhost", which the client would otherwise reach through a socket.
     unsigned protocol = MYSQL_PROTOCOL_TCP;
     mysql_optionsv(mysql, MYSQL_OPT_PROTOCOL, &protocol);
+    if (mysql_optionsv(mysql, MARIADB_OPT_RESTRICTED_AUTH, kAllowedAuthPlugins) != 0)
+        return fail(DbError{"the MySQL client cannot restrict its authentication plugins", {}, 0});
     const auto seconds = [](std::chrono::seconds limit) {
         return static_cast<unsigned>(std::clamp<std::int64_t>(limit.count(), 1, std::numeric_limits<int>::max()));
     };
@@ -378,8 +385,15 @@ DbResult<Connection> Connection::open(const ConnectOptions& options) {
     unsigned no_local_files = 0;
     mysql_optionsv(mysql, MYSQL_OPT_LOCAL_INFILE, &no_local_files);
     if (!mysql_real_connect(mysql, options.host.c_str(), options.user.c_str(), options.password.c_str(),
-                            options.schema ? options.schema->c_str() : nullptr, options.port, nullptr, 0))
+                            options.schema ? options.schema->c_str() : nullptr, options.port, nullptr, 0)) {
+        // The client's own text names the plugin from a buffer it may already have reused.
+        if (mysql_errno(mysql) == CR_PLUGIN_NOT_ALLOWED)
+            return fail(DbError{fmt::format("il server chiede un metodo di autenticazione non ammesso (ammessi: {}): "
+                                            "connessione rifiutata",
+                                            kAllowedAuthPlugins),
+                                {}, CR_PLUGIN_NOT_ALLOWED});
         return fail(connection_error(mysql));
+    }
     return Connection(std::move(state));
 }
 

@@ -38,7 +38,10 @@ struct ConnectOptions {
 
 class Connection {
 public:
-    // Connects over TCP (also for "localhost") with the character set utf8mb4.
+    // Connects over TCP (also for "localhost") with the character set utf8mb4, answering only
+    // authentication plugins that keep the password off the wire: a server that asks for
+    // another gets a refusal, and the caller "il server chiede un metodo di autenticazione
+    // non ammesso (ammessi: ...): connessione rifiutata".
     static DbResult<Connection> open(const ConnectOptions& options);
 
     Connection(Connection&&) noexcept;

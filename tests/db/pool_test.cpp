@@ -6,6 +6,7 @@
 #include "db/transaction.hpp"
 
 #include <gtest/gtest.h>
+#include <mysql.h>
 
 #include <chrono>
 #include <thread>
@@ -123,6 +124,47 @@ TEST_F(PoolTest, AServerThatNeverAnswersFailsWithinTheTimeOut) {
     ASSERT_FALSE(pool.has_value());
     EXPECT_GE(waited, std::chrono::milliseconds(900));
     EXPECT_LT(waited, std::chrono::seconds(5));
+}
+
+TEST_F(PoolTest, AServerAskingForTheClearPasswordNeverGetsIt) {
+    using nuv::testing::ClearTextServer;
+    const std::string password = "clear-secret-7";
+    for (const auto ask : {ClearTextServer::Ask::InGreeting, ClearTextServer::Ask::BySwitch}) {
+        SCOPED_TRACE(ask == ClearTextServer::Ask::InGreeting ? "asked in the greeting" : "asked by a switch");
+        {
+            // The client library left to itself hands the password over: the stand-in
+            // really asks for it.
+            ClearTextServer server(ask);
+            nuv::testing::MysqlHandle raw(mysql_init(nullptr));
+            unsigned limit = 1;
+            mysql_optionsv(raw.get(), MYSQL_OPT_CONNECT_TIMEOUT, &limit);
+            mysql_optionsv(raw.get(), MYSQL_OPT_READ_TIMEOUT, &limit);
+            EXPECT_EQ(mysql_real_connect(raw.get(), "127.0.0.1", "nuv", password.c_str(), nullptr, server.port(),
+                                         nullptr, 0),
+                      nullptr);
+            raw.reset();
+            EXPECT_NE(server.received().find(password), std::string::npos);
+        }
+        ClearTextServer server(ask);
+        ConnectOptions options = connect_options(schema_->settings());
+        options.port = server.port();
+        options.user = "nuv";
+        options.password = password;
+        options.connect_timeout = std::chrono::seconds(5);
+        options.io_timeout = std::chrono::seconds(5);
+        auto refused = Connection::open(options);
+        ASSERT_FALSE(refused.has_value());
+        EXPECT_EQ(refused.error().message,
+                  "il server chiede un metodo di autenticazione non ammesso (ammessi: mysql_native_password,"
+                  "caching_sha2_password,client_ed25519): connessione rifiutata");
+        EXPECT_TRUE(refused.error().sqlstate.empty());
+        const std::string& received = server.received();
+        EXPECT_EQ(received.find(password), std::string::npos);
+        // Refused by a switch, the client had logged in first (with the password scrambled).
+        if (ask == ClearTextServer::Ask::BySwitch) {
+            EXPECT_NE(received.find("nuv"), std::string::npos);
+        }
+    }
 }
 
 TEST_F(PoolTest, AWrongLoginIsTheServersError) {
