@@ -25,8 +25,6 @@ namespace {
 // for another is refused before the password leaves; clear text would be acceptable only
 // inside TLS, which these connections do not use.
 constexpr const char* kAllowedAuthPlugins = "mysql_native_password,caching_sha2_password,client_ed25519";
-// Prepared statements kept per connection.
-constexpr std::size_t kStatementCacheSize = 100;
 // The client library's own error numbers (no server answer; the connection may be unusable).
 // The server's numbers lie outside both ranges: the classic ones below 2000, newer ones from
 // 3000 and 4000 on (a failed CHECK constraint is 4025).
@@ -130,7 +128,7 @@ struct Connection::State {
         }
         idle.push_front({std::string(sql), stmt});
         idle_by_sql.emplace(idle.front().sql, idle.begin());
-        if (idle.size() > kStatementCacheSize) {
+        if (idle.size() > Connection::kStatementCacheSize) {
             idle_by_sql.erase(idle.back().sql);
             mysql_stmt_close(idle.back().stmt);
             idle.pop_back();
@@ -466,6 +464,8 @@ DbResult<void> Connection::execute_text(std::string_view sql) {
     }
     return {};
 }
+
+std::size_t Connection::cached_statements() const { return state_->idle.size(); }
 
 std::uint64_t Connection::last_insert_id() const { return state_->last_insert_id; }
 

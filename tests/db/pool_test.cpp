@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 #include <mysql.h>
 
+#include <fmt/format.h>
+
 #include <chrono>
 #include <thread>
 
@@ -234,6 +236,27 @@ TEST_F(PoolTest, StatementsBindTheirParameters) {
     ASSERT_FALSE(missing.has_value());
     EXPECT_TRUE(missing.error().has_sqlstate(kNoSuchTable));
     EXPECT_FALSE(conn.broken());
+}
+
+TEST_F(PoolTest, TheStatementCacheKeepsItsBound) {
+    NUV_ASSERT_OK(Connection conn, Connection::open(connect_options(schema_->settings())));
+    // Statements this session prepared on the server and has not closed.
+    const auto open_on_server = [&] {
+        return single_text(conn, "SELECT SUM(IF(VARIABLE_NAME='COM_STMT_PREPARE',1,-1)*VARIABLE_VALUE) FROM "
+                                 "information_schema.SESSION_STATUS WHERE VARIABLE_NAME IN "
+                                 "('COM_STMT_PREPARE','COM_STMT_CLOSE')");
+    };
+    for (int i = 0; i < 10'000; ++i) {
+        NUV_ASSERT_OK(const auto sum, conn.query_i64(fmt::format("SELECT ? + {}", i), {1}));
+        ASSERT_EQ(sum, i + 1);
+    }
+    EXPECT_EQ(conn.cached_statements(), Connection::kStatementCacheSize);
+    // The cached ones and the statement reading the count: the others were closed there too.
+    EXPECT_EQ(open_on_server(), std::to_string(Connection::kStatementCacheSize + 1));
+    // The first statement went out of the cache long ago: prepared again, it runs as before.
+    NUV_ASSERT_OK(const auto again, conn.query_i64("SELECT ? + 0", {7}));
+    EXPECT_EQ(again, 7);
+    EXPECT_EQ(conn.cached_statements(), Connection::kStatementCacheSize);
 }
 
 TEST_F(PoolTest, ServerErrorsAboveTheClientsNumbersKeepTheConnection) {
