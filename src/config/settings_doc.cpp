@@ -216,7 +216,7 @@ Result<void, ConfigError> SettingsDoc::check_writable() const {
 }
 
 Result<SettingsDoc, ConfigError> SettingsDoc::load(const std::filesystem::path& path) {
-    const auto content = NUV_TRY(read_whole_file(path));
+    const auto content = NUV_TRY(read_whole_file(path, kMaxFileBytes));
     if (!content) return SettingsDoc{};
     return from_xml(*content);
 }

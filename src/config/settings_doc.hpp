@@ -16,6 +16,7 @@
 #include "config/config_error.hpp"
 #include "domain/result.hpp"
 
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -65,7 +66,8 @@ struct SettingsDoc {
     // with an empty value are left out; values escape '&', '<' and '>' only.
     std::string to_xml() const;
 
-    // The document of a file; a missing file is an empty "Settings" document.
+    // The document of a file; a missing file is an empty "Settings" document, a file of
+    // more than kMaxFileBytes is refused (ConfigError::TooLarge).
     static Result<SettingsDoc, ConfigError> load(const std::filesystem::path& path);
     // Writes the document atomically (see files.hpp). A document that could not be read back
     // is refused with ConfigError::Xml before anything is written (see check_writable).
@@ -74,6 +76,10 @@ struct SettingsDoc {
     // plain element name and no written value holds a control character other than TAB,
     // LF and CR.
     Result<void, ConfigError> check_writable() const;
+
+    // The largest settings file read: the desktop program's documents are some kilobytes,
+    // the largest lists a few megabytes.
+    static constexpr std::uint64_t kMaxFileBytes = 64 * 1024 * 1024;
 
     friend bool operator==(const SettingsDoc&, const SettingsDoc&) = default;
 };

@@ -232,6 +232,17 @@ TEST(SettingsDoc, LoadsMissingFilesAsEmptyDocuments) {
     EXPECT_EQ(broken.error().kind, ConfigError::Kind::Xml);
 }
 
+// A file far larger than any settings document is refused before it is read.
+TEST(SettingsDoc, RefusesFilesOverTheBound) {
+    TempFolder folder;
+    const auto path = folder.write("Tag.xml", "");
+    std::filesystem::resize_file(path, SettingsDoc::kMaxFileBytes + 1);  // sparse: costs no disk
+    const auto loaded = SettingsDoc::load(path);
+    ASSERT_FALSE(loaded);
+    EXPECT_EQ(loaded.error().kind, ConfigError::Kind::TooLarge);
+    EXPECT_EQ(loaded.error().message(), "il file " + path.string() + " supera il limite di 67108864 byte");
+}
+
 TEST(SettingsDoc, SavesAtomicallyIntoNewFolders) {
     TempFolder folder;
     SettingsDoc doc;
