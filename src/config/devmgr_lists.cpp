@@ -142,17 +142,17 @@ CommandList read_commands(const std::filesystem::path& path, const NewId& new_id
     const auto doc = SettingsDoc::load(path);
     if (!doc) return {};
     CommandList list;
-    for (const auto& section : doc->sections) {
-        if (!section.name.starts_with(kTagPrefix)) continue;
+    for (const auto& section : doc->sections()) {
+        if (!section.name().starts_with(kTagPrefix)) continue;
         Tag& tag = list.tags.emplace_back();
         for (const auto& field : kTagFields) read_field(section, field, tag);
         if (tag.id.empty()) {
             tag.id = new_id();
             list.ids_generated = true;
         }
-        const std::string suffix = "_" + section.name;
-        for (const auto& step : doc->sections)
-            if (step.name.starts_with(kDetailsPrefix) && step.name.ends_with(suffix))
+        const std::string suffix = "_" + section.name();
+        for (const auto& step : doc->sections())
+            if (step.name().starts_with(kDetailsPrefix) && step.name().ends_with(suffix))
                 tag.details.push_back(read_detail(step));
     }
     return list;
@@ -161,15 +161,15 @@ CommandList read_commands(const std::filesystem::path& path, const NewId& new_id
 TagDetail read_detail(const SettingsSection& section) {
     TagDetail detail;
     for (const auto& key : kStepKeys) read_field(section, key.field, detail);
-    detail.raw = section.pairs;
+    detail.raw = section.pairs();
     return detail;
 }
 
 Result<void, ConfigError> write_commands(const std::filesystem::path& path, const std::vector<Tag>& tags,
                                          const DeviceKindOf& kind_of) {
     SettingsDoc doc = NUV_TRY(SettingsDoc::load(path));
-    std::erase_if(doc.sections, [](const SettingsSection& section) {
-        return section.name.starts_with(kTagPrefix) || section.name.starts_with(kDetailsPrefix);
+    doc.remove_sections_if([](const SettingsSection& section) {
+        return section.name().starts_with(kTagPrefix) || section.name().starts_with(kDetailsPrefix);
     });
     for (std::size_t n = 0; n < tags.size(); ++n) {
         const Tag& tag = tags[n];
@@ -200,8 +200,8 @@ std::vector<ScheduleRow> read_schedule(const std::filesystem::path& path) {
     const auto doc = SettingsDoc::load(path);
     if (!doc) return {};
     std::vector<ScheduleRow> rows;
-    rows.reserve(doc->sections.size());
-    for (const auto& section : doc->sections) {
+    rows.reserve(doc->sections().size());
+    for (const auto& section : doc->sections()) {
         ScheduleRow& row = rows.emplace_back();
         for (const auto& field : kRowFields) read_field(section, field, row);
         for (std::size_t n = count_characters(row.days); n < kWeekDays; ++n) row.days += '0';
@@ -211,11 +211,10 @@ std::vector<ScheduleRow> read_schedule(const std::filesystem::path& path) {
 
 Result<void, ConfigError> write_schedule(const std::filesystem::path& path, const std::vector<ScheduleRow>& rows) {
     SettingsDoc doc = NUV_TRY(SettingsDoc::load(path));
-    doc.sections.clear();
-    doc.sections.reserve(rows.size());
+    doc.remove_sections_if([](const SettingsSection&) { return true; });
     // The names Row1, Row2, ... are all different, so each row gets a section of its own.
     for (std::size_t n = 0; n < rows.size(); ++n) {
-        SettingsSection& section = doc.sections.emplace_back(SettingsSection{fmt::format("Row{}", n + 1), {}});
+        SettingsSection& section = doc.add_section(SettingsSection(fmt::format("Row{}", n + 1)));
         for (const auto& field : kRowFields) write_field(section, field, rows[n]);
     }
     return doc.save(path);
@@ -227,8 +226,8 @@ std::vector<std::pair<std::string, std::string>> read_tag_ids(const std::filesys
     const auto doc = SettingsDoc::load(*path);
     if (!doc) return {};
     std::vector<std::pair<std::string, std::string>> ids;
-    for (const auto& section : doc->sections)
-        if (section.name.starts_with(kTagPrefix)) ids.emplace_back(section.value("Id"), section.value("Description"));
+    for (const auto& section : doc->sections())
+        if (section.name().starts_with(kTagPrefix)) ids.emplace_back(section.value("Id"), section.value("Description"));
     return ids;
 }
 

@@ -37,7 +37,7 @@ std::optional<std::int64_t> scene_number(std::string_view file_name) {
 }
 
 std::string scene_description(const SettingsDoc& doc, std::int64_t number) {
-    if (const SettingsSection* general = first_section(doc.sections, "general"))
+    if (const SettingsSection* general = doc.find_section("general"))
         if (const std::string* description = general->find("description")) return *description;
     return std::to_string(number);
 }

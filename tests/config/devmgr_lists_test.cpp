@@ -41,7 +41,7 @@ NewId counting_ids() {
 
 std::string describe_file(const std::filesystem::path& path) {
     const auto doc = SettingsDoc::load(path);
-    return doc ? doc->root + "|" + nuv::testing::describe_sections(doc->sections) : "error: " + doc.error().message();
+    return doc ? doc->root + "|" + nuv::testing::describe_sections(doc->sections()) : "error: " + doc.error().message();
 }
 
 TEST(DevmgrCommands, FileReadAndWrittenBackRenumbersAndKeepsForeignSections) {
@@ -220,7 +220,7 @@ TEST(DevmgrCommands, SkippedStepsKeepTheirNumbers) {
     const auto doc = SettingsDoc::load(path);
     ASSERT_TRUE(doc);
     std::vector<std::string> names;
-    for (const auto& section : doc->sections) names.push_back(section.name);
+    for (const auto& section : doc->sections()) names.push_back(section.name());
     EXPECT_EQ(names, (std::vector<std::string>{"Tag_1", "Tag_2", "Details_1_Tag_2", "Details_3_Tag_2"}));
 }
 
