@@ -5,7 +5,9 @@
 
 #include <fmt/format.h>
 
+#include <cstdint>
 #include <type_traits>
+#include <unordered_map>
 #include <variant>
 
 namespace nuv::config::devmgr {
@@ -132,6 +134,46 @@ std::size_t count_characters(std::string_view text) {
     return count;
 }
 
+// The commands of a file by their section names, read from the end: a step section
+// "Details_..._{name}" belongs to every command whose name ends the step's name after a
+// '_'. Walking a step's name backwards through this tree finds all of them in time linear
+// in the name, however many commands the file holds.
+class CommandsByName {
+public:
+    void add(std::string_view name, std::size_t command) {
+        std::uint32_t node = 0;
+        for (auto c = name.rbegin(); c != name.rend(); ++c) {
+            const auto [edge, added] = edges_.try_emplace(edge_key(node, *c), static_cast<std::uint32_t>(commands_at_.size()));
+            if (added) commands_at_.emplace_back();
+            node = edge->second;
+        }
+        commands_at_[node].push_back(command);
+    }
+
+    // Calls visit(command) for each owner of the step, in the order the commands were added
+    // for each name, shorter names first.
+    template <class Visit>
+    void for_each_owner(std::string_view step, Visit visit) const {
+        std::uint32_t node = 0;
+        for (std::size_t i = step.size(); i > 0; --i) {
+            const auto edge = edges_.find(edge_key(node, step[i - 1]));
+            if (edge == edges_.end()) return;
+            node = edge->second;
+            if (i >= 2 && step[i - 2] == '_')
+                for (const std::size_t command : commands_at_[node]) visit(command);
+        }
+    }
+
+private:
+    static std::uint64_t edge_key(std::uint32_t node, char c) {
+        return (std::uint64_t{node} << 8) | static_cast<unsigned char>(c);
+    }
+
+    std::unordered_map<std::uint64_t, std::uint32_t> edges_;  // (node, byte) to the next node
+    // The commands whose whole name leads to each node; node 0 is the empty name.
+    std::vector<std::vector<std::size_t>> commands_at_ = std::vector<std::vector<std::size_t>>(1);
+};
+
 }  // namespace
 
 std::string instance_file_name(std::string_view base, std::string_view suffix) {
@@ -142,6 +184,7 @@ CommandList read_commands(const std::filesystem::path& path, const NewId& new_id
     const auto doc = SettingsDoc::load(path);
     if (!doc) return {};
     CommandList list;
+    CommandsByName commands;
     for (const auto& section : doc->sections()) {
         if (!section.name().starts_with(kTagPrefix)) continue;
         Tag& tag = list.tags.emplace_back();
@@ -150,11 +193,11 @@ CommandList read_commands(const std::filesystem::path& path, const NewId& new_id
             tag.id = new_id();
             list.ids_generated = true;
         }
-        const std::string suffix = "_" + section.name();
-        for (const auto& step : doc->sections())
-            if (step.name().starts_with(kDetailsPrefix) && step.name().ends_with(suffix))
-                tag.details.push_back(read_detail(step));
+        commands.add(section.name(), list.tags.size() - 1);
     }
+    for (const auto& step : doc->sections())
+        if (step.name().starts_with(kDetailsPrefix))
+            commands.for_each_owner(step.name(), [&](std::size_t tag) { list.tags[tag].details.push_back(read_detail(step)); });
     return list;
 }
 

@@ -244,6 +244,32 @@ TEST(DevmgrCommands, SectionNamesMatchAsTheSettingsDocumentsDo) {
                                    "|Tag_1{Id=a;Enabled=0}");
 }
 
+// A step section belongs to every command whose name ends the step's name after a '_',
+// names compared byte for byte; commands of one name share their steps.
+TEST(DevmgrCommands, StepsBelongToEachCommandTheirNameEndsWith) {
+    TempFolder folder;
+    const auto path = folder.write("Tag.xml",
+                                   "<Settings><Tag_1><Id>a</Id></Tag_1><Tag_11><Id>b</Id></Tag_11>"
+                                   "<Tag_x_Tag_1><Id>c</Id></Tag_x_Tag_1><Tag_1><Id>d</Id></Tag_1>"
+                                   "<Details_1_Tag_1><Key>one</Key></Details_1_Tag_1>"
+                                   "<Details_1_Tag_11><Key>eleven</Key></Details_1_Tag_11>"
+                                   "<Details_Tag_1><Key>no number</Key></Details_Tag_1>"
+                                   "<Details_2_Tag_x_Tag_1><Key>both</Key></Details_2_Tag_x_Tag_1>"
+                                   "<Details_3_tag_1><Key>lower case</Key></Details_3_tag_1>"
+                                   "<Details_4_XTag_1><Key>no separator</Key></Details_4_XTag_1>"
+                                   "<Tag_1_Details_5_Tag_1><Key>a command</Key></Tag_1_Details_5_Tag_1>"
+                                   "</Settings>");
+    const CommandList list = read_commands(path, counting_ids());
+    std::vector<std::string> steps;
+    for (const Tag& tag : list.tags) {
+        std::string keys = tag.id + ":";
+        for (const TagDetail& detail : tag.details) keys += " " + detail.key;
+        steps.push_back(keys);
+    }
+    EXPECT_EQ(steps, (std::vector<std::string>{"a: one no number both", "b: eleven", "c: both",
+                                               "d: one no number both", "NEW-1:"}));
+}
+
 TEST(DevmgrCommands, UnreadableFileReadsEmptyAndIsNeverOverwritten) {
     const std::vector<std::string> damaged = {
         "<Settings><Tag_1><Id>A</Id></Tag_2></Settings>",        // end tag of another element
