@@ -1,5 +1,7 @@
 #include "config/config_error.hpp"
 
+#include "domain/text.hpp"
+
 #include <fmt/format.h>
 
 #include <system_error>
@@ -11,6 +13,11 @@ ConfigError ConfigError::io(int error_number) {
 }
 
 ConfigError ConfigError::xml(std::string description) { return {Kind::Xml, std::move(description)}; }
+
+ConfigError ConfigError::too_large(const std::filesystem::path& path, std::uint64_t max_bytes) {
+    return {Kind::TooLarge,
+            fmt::format("il file {} supera il limite di {} byte", domain::to_valid_utf8(path.string()), max_bytes)};
+}
 
 std::string ConfigError::message() const {
     return kind == Kind::Xml ? fmt::format("XML: {}", detail) : detail;

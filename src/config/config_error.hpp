@@ -4,6 +4,7 @@
 // (a missing key or a text that is no number reads as its documented default).
 
 #include <cstdint>
+#include <filesystem>
 #include <string>
 
 namespace nuv::config {
@@ -12,16 +13,20 @@ struct ConfigError {
     enum class Kind : std::uint8_t {
         Io,   // an operating-system error: file not readable, folder not creatable, rename refused
         Xml,  // a document that is not well-formed, or one that could not be written well-formed
+        TooLarge,  // a file larger than its reader takes
     };
 
     Kind kind;
-    // The operating system's own text for Io, the description of the XML problem for Xml.
+    // The operating system's own text for Io, the description of the XML problem for Xml,
+    // the whole text for TooLarge.
     std::string detail;
 
     static ConfigError io(int error_number);
     static ConfigError xml(std::string description);
+    static ConfigError too_large(const std::filesystem::path& path, std::uint64_t max_bytes);
 
-    // The text shown to users: Io as the system's text, Xml as "XML: {}".
+    // The text shown to users: Io as the system's text, Xml as "XML: {}", TooLarge as
+    // "il file {path} supera il limite di {max} byte".
     std::string message() const;
 
     friend bool operator==(const ConfigError&, const ConfigError&) = default;

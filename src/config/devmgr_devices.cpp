@@ -8,7 +8,6 @@
 #include <fmt/format.h>
 
 #include <algorithm>
-#include <unordered_map>
 
 namespace nuv::config::devmgr {
 
@@ -52,36 +51,14 @@ DevManagerEndpoint read_endpoint(const std::filesystem::path& file, std::string 
             port >= 1 && port <= 65535 ? static_cast<std::uint16_t>(port) : kDefaultPort};
 }
 
-// The keys of one section with ASCII letters folded, each to the value of its first
-// occurrence: a router may label thousands of inputs, and looking each label up in the
-// section's list of pairs would take time quadratic in their number.
-class KeyIndex {
-public:
-    explicit KeyIndex(const SettingsSection& section) {
-        values_.reserve(section.pairs.size());
-        for (const auto& [key, value] : section.pairs) values_.try_emplace(domain::ascii_lower(key), &value);
-    }
-    // SettingsSection::value through the index: the empty text for an absent key.
-    std::string value(const std::string& folded_key) const {
-        const auto found = values_.find(folded_key);
-        return found != values_.end() ? *found->second : std::string();
-    }
-
-private:
-    std::unordered_map<std::string, const std::string*> values_;
-};
-
 // min(count, 4096) labels: entry i from the keys {prefix}{i}_1 and {prefix}{i}_2.
 std::vector<Label> read_labels(const SettingsSection& section, std::string_view count_key, std::string_view prefix) {
     const std::int64_t count = std::min(leading_number(section.get(count_key, "")), kMaxLabels);
     if (count <= 0) return {};
-    const KeyIndex index(section);
-    const std::string folded_prefix = domain::ascii_lower(prefix);
     std::vector<Label> labels;
     labels.reserve(static_cast<std::size_t>(count));
     for (std::int64_t i = 1; i <= count; ++i)
-        labels.push_back({index.value(fmt::format("{}{}_1", folded_prefix, i)),
-                          index.value(fmt::format("{}{}_2", folded_prefix, i))});
+        labels.push_back({section.value(fmt::format("{}{}_1", prefix, i)), section.value(fmt::format("{}{}_2", prefix, i))});
     return labels;
 }
 
@@ -181,8 +158,8 @@ std::vector<Device> read_device(const std::filesystem::path& shared, const DevMa
     const auto doc = SettingsDoc::load(*path);
     if (!doc) return {};
     std::vector<Device> devices;
-    for (const auto& section : doc->sections)
-        if (section.name.starts_with(kDevicePrefix)) devices.push_back(read_one_device(section, manager));
+    for (const auto& section : doc->sections())
+        if (section.name().starts_with(kDevicePrefix)) devices.push_back(read_one_device(section, manager));
     return devices;
 }
 

@@ -5,7 +5,9 @@
 
 #include <fmt/format.h>
 
+#include <cstdint>
 #include <type_traits>
+#include <unordered_map>
 #include <variant>
 
 namespace nuv::config::devmgr {
@@ -132,6 +134,46 @@ std::size_t count_characters(std::string_view text) {
     return count;
 }
 
+// The commands of a file by their section names, read from the end: a step section
+// "Details_..._{name}" belongs to every command whose name ends the step's name after a
+// '_'. Walking a step's name backwards through this tree finds all of them in time linear
+// in the name, however many commands the file holds.
+class CommandsByName {
+public:
+    void add(std::string_view name, std::size_t command) {
+        std::uint32_t node = 0;
+        for (auto c = name.rbegin(); c != name.rend(); ++c) {
+            const auto [edge, added] = edges_.try_emplace(edge_key(node, *c), static_cast<std::uint32_t>(commands_at_.size()));
+            if (added) commands_at_.emplace_back();
+            node = edge->second;
+        }
+        commands_at_[node].push_back(command);
+    }
+
+    // Calls visit(command) for each owner of the step, in the order the commands were added
+    // for each name, shorter names first.
+    template <class Visit>
+    void for_each_owner(std::string_view step, Visit visit) const {
+        std::uint32_t node = 0;
+        for (std::size_t i = step.size(); i > 0; --i) {
+            const auto edge = edges_.find(edge_key(node, step[i - 1]));
+            if (edge == edges_.end()) return;
+            node = edge->second;
+            if (i >= 2 && step[i - 2] == '_')
+                for (const std::size_t command : commands_at_[node]) visit(command);
+        }
+    }
+
+private:
+    static std::uint64_t edge_key(std::uint32_t node, char c) {
+        return (std::uint64_t{node} << 8) | static_cast<unsigned char>(c);
+    }
+
+    std::unordered_map<std::uint64_t, std::uint32_t> edges_;  // (node, byte) to the next node
+    // The commands whose whole name leads to each node; node 0 is the empty name.
+    std::vector<std::vector<std::size_t>> commands_at_ = std::vector<std::vector<std::size_t>>(1);
+};
+
 }  // namespace
 
 std::string instance_file_name(std::string_view base, std::string_view suffix) {
@@ -142,34 +184,35 @@ CommandList read_commands(const std::filesystem::path& path, const NewId& new_id
     const auto doc = SettingsDoc::load(path);
     if (!doc) return {};
     CommandList list;
-    for (const auto& section : doc->sections) {
-        if (!section.name.starts_with(kTagPrefix)) continue;
+    CommandsByName commands;
+    for (const auto& section : doc->sections()) {
+        if (!section.name().starts_with(kTagPrefix)) continue;
         Tag& tag = list.tags.emplace_back();
         for (const auto& field : kTagFields) read_field(section, field, tag);
         if (tag.id.empty()) {
             tag.id = new_id();
             list.ids_generated = true;
         }
-        const std::string suffix = "_" + section.name;
-        for (const auto& step : doc->sections)
-            if (step.name.starts_with(kDetailsPrefix) && step.name.ends_with(suffix))
-                tag.details.push_back(read_detail(step));
+        commands.add(section.name(), list.tags.size() - 1);
     }
+    for (const auto& step : doc->sections())
+        if (step.name().starts_with(kDetailsPrefix))
+            commands.for_each_owner(step.name(), [&](std::size_t tag) { list.tags[tag].details.push_back(read_detail(step)); });
     return list;
 }
 
 TagDetail read_detail(const SettingsSection& section) {
     TagDetail detail;
     for (const auto& key : kStepKeys) read_field(section, key.field, detail);
-    detail.raw = section.pairs;
+    detail.raw = section.pairs();
     return detail;
 }
 
 Result<void, ConfigError> write_commands(const std::filesystem::path& path, const std::vector<Tag>& tags,
                                          const DeviceKindOf& kind_of) {
     SettingsDoc doc = NUV_TRY(SettingsDoc::load(path));
-    std::erase_if(doc.sections, [](const SettingsSection& section) {
-        return section.name.starts_with(kTagPrefix) || section.name.starts_with(kDetailsPrefix);
+    doc.remove_sections_if([](const SettingsSection& section) {
+        return section.name().starts_with(kTagPrefix) || section.name().starts_with(kDetailsPrefix);
     });
     for (std::size_t n = 0; n < tags.size(); ++n) {
         const Tag& tag = tags[n];
@@ -200,8 +243,8 @@ std::vector<ScheduleRow> read_schedule(const std::filesystem::path& path) {
     const auto doc = SettingsDoc::load(path);
     if (!doc) return {};
     std::vector<ScheduleRow> rows;
-    rows.reserve(doc->sections.size());
-    for (const auto& section : doc->sections) {
+    rows.reserve(doc->sections().size());
+    for (const auto& section : doc->sections()) {
         ScheduleRow& row = rows.emplace_back();
         for (const auto& field : kRowFields) read_field(section, field, row);
         for (std::size_t n = count_characters(row.days); n < kWeekDays; ++n) row.days += '0';
@@ -211,11 +254,10 @@ std::vector<ScheduleRow> read_schedule(const std::filesystem::path& path) {
 
 Result<void, ConfigError> write_schedule(const std::filesystem::path& path, const std::vector<ScheduleRow>& rows) {
     SettingsDoc doc = NUV_TRY(SettingsDoc::load(path));
-    doc.sections.clear();
-    doc.sections.reserve(rows.size());
+    doc.remove_sections_if([](const SettingsSection&) { return true; });
     // The names Row1, Row2, ... are all different, so each row gets a section of its own.
     for (std::size_t n = 0; n < rows.size(); ++n) {
-        SettingsSection& section = doc.sections.emplace_back(SettingsSection{fmt::format("Row{}", n + 1), {}});
+        SettingsSection& section = doc.add_section(SettingsSection(fmt::format("Row{}", n + 1)));
         for (const auto& field : kRowFields) write_field(section, field, rows[n]);
     }
     return doc.save(path);
@@ -227,8 +269,8 @@ std::vector<std::pair<std::string, std::string>> read_tag_ids(const std::filesys
     const auto doc = SettingsDoc::load(*path);
     if (!doc) return {};
     std::vector<std::pair<std::string, std::string>> ids;
-    for (const auto& section : doc->sections)
-        if (section.name.starts_with(kTagPrefix)) ids.emplace_back(section.value("Id"), section.value("Description"));
+    for (const auto& section : doc->sections())
+        if (section.name().starts_with(kTagPrefix)) ids.emplace_back(section.value("Id"), section.value("Description"));
     return ids;
 }
 

@@ -1,10 +1,15 @@
 #include "config/files.hpp"
 
+#include <fmt/format.h>
+
 #include <fcntl.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <system_error>
 
 namespace nuv::config {
@@ -48,19 +53,40 @@ int write_all(int fd, std::string_view bytes) {
     return 0;
 }
 
-// Writes the temporary file completely; 0 or errno. The caller removes it on failure.
-int write_temporary(const std::filesystem::path& temporary, std::string_view bytes, bool& created) {
-    FileDescriptor file(::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
-    if (file.get() < 0) return errno;
-    created = true;
+// Fills the freshly created temporary file and closes it; 0 or errno. The caller removes
+// it on failure.
+int fill_temporary(FileDescriptor& file, std::string_view bytes) {
     if (const int error = write_all(file.get(), bytes)) return error;
     if (::fsync(file.get()) != 0) return errno;
     return file.close();
 }
 
+// How many temporary names a write tries: a name is taken only by something planted there
+// or by a writer that drew the same number, so one retry is nearly always enough.
+constexpr int kTemporaryAttempts = 8;
+// The longest file name the file systems take: a long target name is cut in the
+// temporary's name so that the temporary fits.
+constexpr std::size_t kMaxFileName = 255;
+
+// A 64-bit number from the system's random source. The exclusive creation is what keeps a
+// write off other files; the randomness only keeps the names from being guessed in
+// advance, so when the source fails the clock and a counter stand in.
+std::uint64_t system_random() {
+    std::uint64_t value = 0;
+    ssize_t got = 0;
+    do {
+        got = ::getrandom(&value, sizeof value, 0);
+    } while (got < 0 && errno == EINTR);
+    if (got == static_cast<ssize_t>(sizeof value)) return value;
+    static std::atomic<std::uint64_t> counter{0};
+    const auto now = static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
+    return now * 0x9E3779B97F4A7C15u + counter.fetch_add(1) + static_cast<std::uint64_t>(::getpid());
+}
+
 }  // namespace
 
-Result<std::optional<std::string>, ConfigError> read_whole_file(const std::filesystem::path& path) {
+Result<std::optional<std::string>, ConfigError> read_whole_file(const std::filesystem::path& path,
+                                                                std::uint64_t max_bytes) {
     // Opened without waiting: opening a FIFO would otherwise block until a writer came.
     FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
     if (file.get() < 0) {
@@ -70,6 +96,7 @@ Result<std::optional<std::string>, ConfigError> read_whole_file(const std::files
     struct stat info {};
     if (::fstat(file.get(), &info) != 0) return fail(last_os_error());
     if (!S_ISREG(info.st_mode)) return fail(ConfigError::io(S_ISDIR(info.st_mode) ? EISDIR : EINVAL));
+    if (static_cast<std::uint64_t>(info.st_size) > max_bytes) return fail(ConfigError::too_large(path, max_bytes));
     if (::fcntl(file.get(), F_SETFL, 0) != 0) return fail(last_os_error());
     std::string content;
     if (info.st_size > 0) content.reserve(static_cast<std::size_t>(info.st_size));
@@ -81,29 +108,53 @@ Result<std::optional<std::string>, ConfigError> read_whole_file(const std::files
             return fail(last_os_error());
         }
         if (got == 0) break;
+        // The file may grow while it is read.
+        if (static_cast<std::uint64_t>(got) > max_bytes - content.size()) return fail(ConfigError::too_large(path, max_bytes));
         content.append(buffer, static_cast<std::size_t>(got));
     }
     return std::optional<std::string>(std::move(content));
 }
 
+std::filesystem::path temporary_path(const std::filesystem::path& target, std::uint64_t random) {
+    const std::string suffix = fmt::format(".{:016x}.tmp", random);
+    std::string name = target.filename().string();
+    if (name.size() + suffix.size() > kMaxFileName) name.resize(kMaxFileName - suffix.size());
+    return target.parent_path() / (name + suffix);
+}
+
 Result<void, ConfigError> write_file_atomically(const std::filesystem::path& target, std::string_view bytes) {
+    return write_file_atomically(target, bytes, system_random);
+}
+
+Result<void, ConfigError> write_file_atomically(const std::filesystem::path& target, std::string_view bytes,
+                                                const RandomSource& random) {
     const std::filesystem::path folder = target.parent_path();
     if (!folder.empty()) {
         std::error_code error;
         std::filesystem::create_directories(folder, error);
         if (error) return fail(ConfigError::io(error.value()));
     }
-    std::filesystem::path temporary = target;
-    temporary += ".tmp";
-
-    bool created = false;
-    int error = write_temporary(temporary, bytes, created);
-    if (error == 0 && ::rename(temporary.c_str(), target.c_str()) != 0) error = errno;
-    if (error != 0) {
-        if (created) ::unlink(temporary.c_str());
-        return fail(ConfigError::io(error));
+    int error = EEXIST;
+    for (int attempt = 0; attempt < kTemporaryAttempts && error == EEXIST; ++attempt) {
+        const std::filesystem::path temporary = temporary_path(target, random());
+        // O_EXCL: only a file created here and now is written, never one that stands at
+        // the name, a symbolic link included (O_NOFOLLOW says so once more).
+        FileDescriptor file(::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
+        if (file.get() < 0) {
+            error = errno;
+            continue;
+        }
+        error = fill_temporary(file, bytes);
+        // rename replaces the target's own entry: a link standing there is replaced, and
+        // the file it points to is left as it was.
+        if (error == 0 && ::rename(temporary.c_str(), target.c_str()) != 0) error = errno;
+        if (error != 0) {
+            ::unlink(temporary.c_str());
+            return fail(ConfigError::io(error));
+        }
+        return {};
     }
-    return {};
+    return fail(ConfigError::io(error));
 }
 
 bool is_safe_path_component(std::string_view component) {

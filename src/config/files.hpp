@@ -6,7 +6,10 @@
 //   to a temporary file in the target's own folder, which then replaces the target in one
 //   rename. Another program (the desktop program, the playout system, the device manager)
 //   therefore sees the old file or the new one, never a part of either; on any failure the
-//   target is untouched and the temporary file is removed.
+//   target is untouched and the temporary file is removed. The folders are shared with
+//   other programs and users, so the temporary gets a fresh random name for each write,
+//   is created only where nothing stands and never through a symbolic link: a link planted
+//   in the folder cannot redirect the write, and two writers never share a temporary.
 //
 // - A path built from text that comes from a client, a file or the database is built with
 //   `join_under`: each such component must be one plain file or folder name, so the result
@@ -16,7 +19,9 @@
 #include "config/config_error.hpp"
 #include "domain/result.hpp"
 
+#include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <initializer_list>
 #include <optional>
 #include <string>
@@ -25,17 +30,33 @@
 
 namespace nuv::config {
 
-// The whole content of a file; none when the file does not exist. Any other failure (no
-// permission, the path is a folder) is ConfigError::Io. Only a regular file is read (links
-// followed): a FIFO or a device where a file is expected is refused at once, since reading
-// it could wait for a writer or never end.
-Result<std::optional<std::string>, ConfigError> read_whole_file(const std::filesystem::path& path);
+// The whole content of a file; none when the file does not exist. A file of more than
+// `max_bytes` is refused with ConfigError::TooLarge, which names the file: each reader
+// passes the bound of what it reads, so that a huge file where a small one belongs cannot
+// take the server's memory. Any other failure (no permission, the path is a folder) is
+// ConfigError::Io. Only a regular file is read (links followed): a FIFO or a device where a
+// file is expected is refused at once, since reading it could wait for a writer or never
+// end.
+Result<std::optional<std::string>, ConfigError> read_whole_file(const std::filesystem::path& path,
+                                                                std::uint64_t max_bytes);
 
 // Writes `bytes` as the new content of `target`. Missing folders on the way are created
-// (permission bits 0777 less the umask); the temporary file is the target's name followed
-// by ".tmp", created with 0666 less the umask, flushed to disk before the rename. Every
+// (permission bits 0777 less the umask). The temporary file is "{name}.{16 hex digits}.tmp"
+// beside the target, the digits from the system's random source; it is created with
+// 0666 less the umask, exclusively and without following a link (a name that is taken is
+// passed over for another, a few times), flushed to disk and renamed over the target. A
+// target that is a symbolic link is replaced by the new file, never written through. Every
 // failure is ConfigError::Io.
 Result<void, ConfigError> write_file_atomically(const std::filesystem::path& target, std::string_view bytes);
+
+// The same with the random numbers of the temporary names taken from `random`, so that the
+// names a write tries can be known in advance (the tests plant links there).
+using RandomSource = std::function<std::uint64_t()>;
+Result<void, ConfigError> write_file_atomically(const std::filesystem::path& target, std::string_view bytes,
+                                                const RandomSource& random);
+
+// The name of a temporary file of `target` for one random number: "{name}.{16 hex digits}.tmp".
+std::filesystem::path temporary_path(const std::filesystem::path& target, std::uint64_t random);
 
 // Whether the text can name one entry of a folder and nothing else: not empty, not "." or
 // "..", and holding no '/', '\', ':' or NUL (so neither a separator of this system or of

@@ -18,6 +18,9 @@ constexpr std::string_view kScenePrefix = "scene_";
 constexpr std::string_view kCompositionExtension = "ml-cgc";
 // How many folders deep below the graphics folder composition files are searched.
 constexpr int kMaxFolderDepth = 32;
+// The largest composition file read, far above any real composition: a huge file left in
+// a graphics folder is passed over instead of taking the server's memory.
+constexpr std::uint64_t kMaxCompositionBytes = 64 * 1024 * 1024;
 
 std::optional<std::filesystem::path> graphics_folder(const std::filesystem::path& shared, std::string_view name) {
     return join_under(shared / "Graphics", {name});
@@ -34,7 +37,7 @@ std::optional<std::int64_t> scene_number(std::string_view file_name) {
 }
 
 std::string scene_description(const SettingsDoc& doc, std::int64_t number) {
-    if (const SettingsSection* general = first_section(doc.sections, "general"))
+    if (const SettingsSection* general = doc.find_section("general"))
         if (const std::string* description = general->find("description")) return *description;
     return std::to_string(number);
 }
@@ -212,7 +215,7 @@ SceneItems read_scene_items(const std::filesystem::path& shared, std::string_vie
     DistinctTexts compositions(result.compositions);
     DistinctTexts items(result.items);
     for (const auto& file : files) {
-        const auto bytes = read_whole_file(file);
+        const auto bytes = read_whole_file(file, kMaxCompositionBytes);
         if (!bytes || !*bytes) continue;
         if (const auto text = composition_text(**bytes)) read_composition_text(*text, compositions, items);
     }

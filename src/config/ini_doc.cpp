@@ -24,8 +24,7 @@ IniDoc IniDoc::parse(std::string_view text) {
         if (current == nullptr) continue;
         const std::size_t equals = line.find('=');
         if (equals == std::string_view::npos) continue;
-        current->pairs.emplace_back(std::string(domain::trim_white_space(line.substr(0, equals))),
-                                    std::string(line.substr(equals + 1)));
+        current->append(std::string(domain::trim_white_space(line.substr(0, equals))), std::string(line.substr(equals + 1)));
     }
     return doc;
 }

@@ -21,11 +21,11 @@ LanguageTable LanguageTable::load(const std::filesystem::path& language_file, co
     // The first overrides section of each message decides, even when its translation is
     // empty (then the language file's own translation stands).
     std::unordered_map<std::string, std::string_view> override_of;
-    for (const auto& section : station.sections)
+    for (const auto& section : station.sections())
         override_of.try_emplace(domain::to_lower_unicode(section.get("msg", {})), section.get("translate", {}));
 
     LanguageTable table;
-    for (const auto& section : language.sections) {
+    for (const auto& section : language.sections()) {
         std::string key = domain::to_lower_unicode(section.get("msg", {}));
         if (key.empty() || table.translations_.contains(key)) continue;
         const auto found = override_of.find(key);

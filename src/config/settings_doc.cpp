@@ -82,10 +82,53 @@ Result<void, ConfigError> check_value(std::string_view section, std::string_view
 
 }  // namespace
 
+std::size_t FirstPositions::FoldedHash::operator()(std::string_view name) const noexcept {
+    // FNV-1a over the folded bytes, so that names equal but for ASCII case hash alike.
+    std::uint64_t hash = 14695981039346656037u;
+    for (const char c : name) {
+        hash ^= static_cast<unsigned char>(domain::ascii_lower(c));
+        hash *= 1099511628211u;
+    }
+    return static_cast<std::size_t>(hash);
+}
+
+bool FirstPositions::FoldedEqual::operator()(std::string_view left, std::string_view right) const noexcept {
+    return domain::equals_ascii_ci(left, right);
+}
+
+bool FirstPositions::same_name(std::string_view left, std::string_view right) {
+    return domain::equals_ascii_ci(left, right);
+}
+
+std::optional<std::size_t> FirstPositions::find_indexed(std::string_view name) const {
+    const auto found = positions_.find(name);
+    if (found == positions_.end()) return std::nullopt;
+    return found->second;
+}
+
+void FirstPositions::add(std::string_view name, std::size_t position) {
+    if (positions_.find(name) == positions_.end()) positions_.emplace(std::string(name), position);
+}
+
+namespace {
+
+const std::string& key_of(const SettingsSection::Pair& pair) { return pair.first; }
+const std::string& name_of(const SettingsSection& section) { return section.name(); }
+
+}  // namespace
+
+SettingsSection::SettingsSection(std::string name, std::vector<Pair> pairs)
+    : name_(std::move(name)), pairs_(std::move(pairs)) {
+    first_pair_.update(pairs_, key_of);
+}
+
+std::optional<std::size_t> SettingsSection::position_of(std::string_view key) const {
+    return first_pair_.find(pairs_, key_of, key);
+}
+
 const std::string* SettingsSection::find(std::string_view key) const {
-    for (const auto& [stored_key, value] : pairs)
-        if (domain::equals_ascii_ci(stored_key, key)) return &value;
-    return nullptr;
+    const auto position = position_of(key);
+    return position ? &pairs_[*position].second : nullptr;
 }
 
 std::string_view SettingsSection::get(std::string_view key, std::string_view fallback) const {
@@ -96,26 +139,52 @@ std::string_view SettingsSection::get(std::string_view key, std::string_view fal
 std::string SettingsSection::value(std::string_view key) const { return std::string(get(key, {})); }
 
 void SettingsSection::set(std::string_view key, std::string value) {
-    if (const std::string* stored = find(key))
-        *const_cast<std::string*>(stored) = std::move(value);
+    if (const auto position = position_of(key))
+        pairs_[*position].second = std::move(value);
     else
-        pairs.emplace_back(std::string(key), std::move(value));
+        append(std::string(key), std::move(value));
+}
+
+void SettingsSection::append(std::string key, std::string value) {
+    pairs_.emplace_back(std::move(key), std::move(value));
+    first_pair_.update(pairs_, key_of);
 }
 
 const SettingsSection* first_section(const std::vector<SettingsSection>& sections, std::string_view name) {
     for (const auto& section : sections)
-        if (domain::equals_ascii_ci(section.name, name)) return &section;
+        if (domain::equals_ascii_ci(section.name(), name)) return &section;
     return nullptr;
 }
 
+std::optional<std::size_t> SettingsDoc::position_of(std::string_view name) const {
+    return first_section_.find(sections_, name_of, name);
+}
+
+const SettingsSection* SettingsDoc::find_section(std::string_view name) const {
+    const auto position = position_of(name);
+    return position ? &sections_[*position] : nullptr;
+}
+
 std::string_view SettingsDoc::get(std::string_view section, std::string_view key, std::string_view fallback) const {
-    const SettingsSection* found = first_section(sections, section);
+    const SettingsSection* found = find_section(section);
     return found != nullptr ? found->get(key, fallback) : fallback;
 }
 
 SettingsSection& SettingsDoc::section_or_add(std::string_view name) {
-    if (const SettingsSection* found = first_section(sections, name)) return *const_cast<SettingsSection*>(found);
-    return sections.emplace_back(SettingsSection{std::string(name), {}});
+    if (const auto position = position_of(name)) return sections_[*position];
+    return add_section(SettingsSection(std::string(name)));
+}
+
+SettingsSection& SettingsDoc::add_section(SettingsSection section) {
+    sections_.push_back(std::move(section));
+    first_section_.update(sections_, name_of);
+    return sections_.back();
+}
+
+void SettingsDoc::remove_sections_if(const std::function<bool(const SettingsSection&)>& remove) {
+    std::erase_if(sections_, remove);
+    first_section_.reset();
+    first_section_.update(sections_, name_of);
 }
 
 Result<SettingsDoc, ConfigError> SettingsDoc::from_xml(std::string_view bytes) {
@@ -132,6 +201,8 @@ Result<SettingsDoc, ConfigError> SettingsDoc::from_xml(std::string_view bytes) {
     SettingsDoc doc;
     doc.root.clear();
     XmlEventReader reader(text);
+    // The open section: a key ends only inside one, and no section is added while it is open.
+    SettingsSection* section = nullptr;
     std::string_view key;
     std::string buffer;
     for (;;) {
@@ -141,7 +212,7 @@ Result<SettingsDoc, ConfigError> SettingsDoc::from_xml(std::string_view bytes) {
             if (event.depth == 0) {
                 doc.root = local_name(event.data);
             } else if (event.depth == 1) {
-                doc.sections.push_back({std::string(local_name(event.data)), {}});
+                section = &doc.add_section(SettingsSection(std::string(local_name(event.data))));
             } else if (event.depth == 2) {
                 key = local_name(event.data);
                 buffer.clear();
@@ -149,11 +220,11 @@ Result<SettingsDoc, ConfigError> SettingsDoc::from_xml(std::string_view bytes) {
             break;
         case XmlEvent::Kind::Empty:
             // An empty key adds no key, an empty document element leaves the root unset.
-            if (event.depth == 1) doc.sections.push_back({std::string(local_name(event.data)), {}});
+            if (event.depth == 1) doc.add_section(SettingsSection(std::string(local_name(event.data))));
             break;
         case XmlEvent::Kind::End:
             if (event.depth == 2) {
-                if (!domain::trim_white_space(buffer).empty()) doc.sections.back().set(key, std::move(buffer));
+                if (!domain::trim_white_space(buffer).empty()) section->set(key, std::move(buffer));
                 buffer.clear();
                 key = {};
             }
@@ -173,16 +244,16 @@ Result<SettingsDoc, ConfigError> SettingsDoc::from_xml(std::string_view bytes) {
 
 std::string SettingsDoc::to_xml() const {
     std::string out;
-    out.reserve(128 + sections.size() * 32);
+    out.reserve(128 + sections_.size() * 32);
     out += kByteOrderMark;
     out += "<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n<";
     append_written(out, root, false);
     out += '>';
-    for (const auto& section : sections) {
+    for (const auto& section : sections_) {
         out += "\r\n   <";
-        append_written(out, section.name, false);
+        append_written(out, section.name(), false);
         out += '>';
-        for (const auto& [key, value] : section.pairs) {
+        for (const auto& [key, value] : section.pairs()) {
             if (value.empty()) continue;
             out += "\r\n      <";
             append_written(out, key, false);
@@ -193,7 +264,7 @@ std::string SettingsDoc::to_xml() const {
             out += '>';
         }
         out += "\r\n   </";
-        append_written(out, section.name, false);
+        append_written(out, section.name(), false);
         out += '>';
     }
     out += "\r\n</";
@@ -204,19 +275,19 @@ std::string SettingsDoc::to_xml() const {
 
 Result<void, ConfigError> SettingsDoc::check_writable() const {
     NUV_TRY(check_name(root));
-    for (const auto& section : sections) {
-        NUV_TRY(check_name(section.name));
-        for (const auto& [key, value] : section.pairs) {
+    for (const auto& section : sections_) {
+        NUV_TRY(check_name(section.name()));
+        for (const auto& [key, value] : section.pairs()) {
             if (value.empty()) continue;
             NUV_TRY(check_name(key));
-            NUV_TRY(check_value(section.name, key, value));
+            NUV_TRY(check_value(section.name(), key, value));
         }
     }
     return {};
 }
 
 Result<SettingsDoc, ConfigError> SettingsDoc::load(const std::filesystem::path& path) {
-    const auto content = NUV_TRY(read_whole_file(path));
+    const auto content = NUV_TRY(read_whole_file(path, kMaxFileBytes));
     if (!content) return SettingsDoc{};
     return from_xml(*content);
 }

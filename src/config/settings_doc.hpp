@@ -16,19 +16,82 @@
 #include "config/config_error.hpp"
 #include "domain/result.hpp"
 
+#include <cstddef>
+#include <cstdint>
 #include <filesystem>
+#include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
 namespace nuv::config {
 
+// The lookup by name in a list whose items carry names (the pairs of a section, the
+// sections of a document): the position of the first item whose name matches with ASCII
+// letters folded. Short lists are searched; from kIndexFrom items on, an index of each name
+// to its first position answers, so that reading or writing a document takes time linear
+// in its size however many keys a section or sections a document holds. The owner of the
+// list calls `update` after appending to it and `reset` then `update` after any other
+// change.
+class FirstPositions {
+public:
+    static constexpr std::size_t kIndexFrom = 16;
+
+    template <class Item, class NameOf>
+    std::optional<std::size_t> find(const std::vector<Item>& list, NameOf name_of, std::string_view name) const {
+        if (list.size() >= kIndexFrom) return find_indexed(name);
+        for (std::size_t i = 0; i < list.size(); ++i)
+            if (same_name(name_of(list[i]), name)) return i;
+        return std::nullopt;
+    }
+
+    template <class Item, class NameOf>
+    void update(const std::vector<Item>& list, NameOf name_of) {
+        if (list.size() < kIndexFrom) return;
+        for (; indexed_ < list.size(); ++indexed_) add(name_of(list[indexed_]), indexed_);
+    }
+
+    void reset() {
+        positions_.clear();
+        indexed_ = 0;
+    }
+
+private:
+    static bool same_name(std::string_view left, std::string_view right);
+    std::optional<std::size_t> find_indexed(std::string_view name) const;
+    // Records a name at a later position than every one recorded: a name already there
+    // keeps its first position.
+    void add(std::string_view name, std::size_t position);
+
+    struct FoldedHash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view name) const noexcept;
+    };
+    struct FoldedEqual {
+        using is_transparent = void;
+        bool operator()(std::string_view left, std::string_view right) const noexcept;
+    };
+    std::unordered_map<std::string, std::size_t, FoldedHash, FoldedEqual> positions_;
+    std::size_t indexed_ = 0;  // the items of the list in the index
+};
+
 // One section: named (key, value) pairs in file order. Also the section of an INI document,
-// where one key may occur several times.
-struct SettingsSection {
-    std::string name;
-    std::vector<std::pair<std::string, std::string>> pairs;
+// where one key may occur several times. The pairs change only through `set` and `append`,
+// which keep the lookup of first keys in step with them.
+class SettingsSection {
+public:
+    using Pair = std::pair<std::string, std::string>;
+
+    SettingsSection() = default;
+    explicit SettingsSection(std::string name) : SettingsSection(std::move(name), {}) {}
+    // The pairs as given, repeated keys included.
+    SettingsSection(std::string name, std::vector<Pair> pairs);
+
+    const std::string& name() const { return name_; }
+    const std::vector<Pair>& pairs() const { return pairs_; }
 
     // The value of the first pair whose key matches; nullptr when none does.
     const std::string* find(std::string_view key) const;
@@ -39,22 +102,45 @@ struct SettingsSection {
     // Replaces the value of the first pair whose key matches (the key keeps its stored
     // letter case); else appends the pair.
     void set(std::string_view key, std::string value);
+    // Appends the pair even when its key is there already (INI files repeat keys); lookups
+    // keep finding the first.
+    void append(std::string key, std::string value);
 
-    friend bool operator==(const SettingsSection&, const SettingsSection&) = default;
+    friend bool operator==(const SettingsSection& left, const SettingsSection& right) {
+        return left.name_ == right.name_ && left.pairs_ == right.pairs_;
+    }
+
+private:
+    std::optional<std::size_t> position_of(std::string_view key) const;
+
+    std::string name_;
+    std::vector<Pair> pairs_;
+    FirstPositions first_pair_;
 };
 
 // The first of the sections whose name matches; nullptr when none does.
 const SettingsSection* first_section(const std::vector<SettingsSection>& sections, std::string_view name);
 
-struct SettingsDoc {
+// The sections change only through the members below, which keep the lookup of first
+// section names in step with them; a section in a document keeps its name.
+class SettingsDoc {
+public:
     std::string root = "Settings";
-    std::vector<SettingsSection> sections;
+
+    const std::vector<SettingsSection>& sections() const { return sections_; }
+    // The first section named `name`; nullptr when there is none.
+    const SettingsSection* find_section(std::string_view name) const;
 
     // The value of key `key` in the first section named `section`; fallback when there is
     // no such section or that first section lacks the key.
     std::string_view get(std::string_view section, std::string_view key, std::string_view fallback) const;
     // The first section named `name`, appended empty when there is none.
     SettingsSection& section_or_add(std::string_view name);
+    // Appends the section even when one of its name is there already (files repeat
+    // sections); lookups keep finding the first.
+    SettingsSection& add_section(SettingsSection section);
+    // Removes the sections for which `remove` holds; the others keep their order.
+    void remove_sections_if(const std::function<bool(const SettingsSection&)>& remove);
 
     // Reads a document. Bytes that are not UTF-8 as a whole are read as ISO-8859-1; a file
     // cut short keeps what was complete; a key is stored only when its text holds more than
@@ -65,7 +151,8 @@ struct SettingsDoc {
     // with an empty value are left out; values escape '&', '<' and '>' only.
     std::string to_xml() const;
 
-    // The document of a file; a missing file is an empty "Settings" document.
+    // The document of a file; a missing file is an empty "Settings" document, a file of
+    // more than kMaxFileBytes is refused (ConfigError::TooLarge).
     static Result<SettingsDoc, ConfigError> load(const std::filesystem::path& path);
     // Writes the document atomically (see files.hpp). A document that could not be read back
     // is refused with ConfigError::Xml before anything is written (see check_writable).
@@ -75,7 +162,19 @@ struct SettingsDoc {
     // LF and CR.
     Result<void, ConfigError> check_writable() const;
 
-    friend bool operator==(const SettingsDoc&, const SettingsDoc&) = default;
+    // The largest settings file read: the desktop program's documents are some kilobytes,
+    // the largest lists a few megabytes.
+    static constexpr std::uint64_t kMaxFileBytes = 64 * 1024 * 1024;
+
+    friend bool operator==(const SettingsDoc& left, const SettingsDoc& right) {
+        return left.root == right.root && left.sections_ == right.sections_;
+    }
+
+private:
+    std::optional<std::size_t> position_of(std::string_view name) const;
+
+    std::vector<SettingsSection> sections_;
+    FirstPositions first_section_;
 };
 
 }  // namespace nuv::config

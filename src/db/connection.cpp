@@ -20,8 +20,11 @@ namespace nuv::db {
 
 namespace {
 
-// Prepared statements kept per connection.
-constexpr std::size_t kStatementCacheSize = 100;
+// The authentication plugins a connection may answer: none of them sends the password in
+// clear (mysql_clear_password and dialog do). A server, or someone posing as one, that asks
+// for another is refused before the password leaves; clear text would be acceptable only
+// inside TLS, which these connections do not use.
+constexpr const char* kAllowedAuthPlugins = "mysql_native_password,caching_sha2_password,client_ed25519";
 // The client library's own error numbers (no server answer; the connection may be unusable).
 // The server's numbers lie outside both ranges: the classic ones below 2000, newer ones from
 // 3000 and 4000 on (a failed CHECK constraint is 4025).
@@ -125,7 +128,7 @@ struct Connection::State {
         }
         idle.push_front({std::string(sql), stmt});
         idle_by_sql.emplace(idle.front().sql, idle.begin());
-        if (idle.size() > kStatementCacheSize) {
+        if (idle.size() > Connection::kStatementCacheSize) {
             idle_by_sql.erase(idle.back().sql);
             mysql_stmt_close(idle.back().stmt);
             idle.pop_back();
@@ -360,6 +363,8 @@ DbResult<Connection> Connection::open(const ConnectOptions& options) {
     // TCP even for "localhost", which the client would otherwise reach through a socket.
     unsigned protocol = MYSQL_PROTOCOL_TCP;
     mysql_optionsv(mysql, MYSQL_OPT_PROTOCOL, &protocol);
+    if (mysql_optionsv(mysql, MARIADB_OPT_RESTRICTED_AUTH, kAllowedAuthPlugins) != 0)
+        return fail(DbError{"the MySQL client cannot restrict its authentication plugins", {}, 0});
     const auto seconds = [](std::chrono::seconds limit) {
         return static_cast<unsigned>(std::clamp<std::int64_t>(limit.count(), 1, std::numeric_limits<int>::max()));
     };
@@ -368,7 +373,9 @@ DbResult<Connection> Connection::open(const ConnectOptions& options) {
     mysql_optionsv(mysql, MYSQL_OPT_CONNECT_TIMEOUT, &connect_timeout);
     mysql_optionsv(mysql, MYSQL_OPT_READ_TIMEOUT, &io_timeout);
     mysql_optionsv(mysql, MYSQL_OPT_WRITE_TIMEOUT, &io_timeout);
-    mysql_optionsv(mysql, MYSQL_SET_CHARSET_NAME, "utf8");
+    // The 4-byte form: with the 3-byte "utf8" the server would replace every character
+    // outside the Basic Multilingual Plane (emoji, rarer CJK) with '?' on the way out.
+    mysql_optionsv(mysql, MYSQL_SET_CHARSET_NAME, "utf8mb4");
     my_bool off = 0;
     mysql_optionsv(mysql, MYSQL_OPT_RECONNECT, &off);
     my_bool report_truncation = 1;
@@ -376,8 +383,15 @@ DbResult<Connection> Connection::open(const ConnectOptions& options) {
     unsigned no_local_files = 0;
     mysql_optionsv(mysql, MYSQL_OPT_LOCAL_INFILE, &no_local_files);
     if (!mysql_real_connect(mysql, options.host.c_str(), options.user.c_str(), options.password.c_str(),
-                            options.schema ? options.schema->c_str() : nullptr, options.port, nullptr, 0))
+                            options.schema ? options.schema->c_str() : nullptr, options.port, nullptr, 0)) {
+        // The client's own text names the plugin from a buffer it may already have reused.
+        if (mysql_errno(mysql) == CR_PLUGIN_NOT_ALLOWED)
+            return fail(DbError{fmt::format("il server chiede un metodo di autenticazione non ammesso (ammessi: {}): "
+                                            "connessione rifiutata",
+                                            kAllowedAuthPlugins),
+                                {}, CR_PLUGIN_NOT_ALLOWED});
         return fail(connection_error(mysql));
+    }
     return Connection(std::move(state));
 }
 
@@ -450,6 +464,8 @@ DbResult<void> Connection::execute_text(std::string_view sql) {
     }
     return {};
 }
+
+std::size_t Connection::cached_statements() const { return state_->idle.size(); }
 
 std::uint64_t Connection::last_insert_id() const { return state_->last_insert_id; }
 

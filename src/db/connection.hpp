@@ -38,7 +38,15 @@ struct ConnectOptions {
 
 class Connection {
 public:
-    // Connects over TCP (also for "localhost") with the character set utf8.
+    // Prepared statements kept for reuse, the least recently used closed first: statements
+    // with IN lists of any length make ever new texts, and each one kept holds memory here
+    // and on the server.
+    static constexpr std::size_t kStatementCacheSize = 100;
+
+    // Connects over TCP (also for "localhost") with the character set utf8mb4, answering only
+    // authentication plugins that keep the password off the wire: a server that asks for
+    // another gets a refusal, and the caller "il server chiede un metodo di autenticazione
+    // non ammesso (ammessi: ...): connessione rifiutata".
     static DbResult<Connection> open(const ConnectOptions& options);
 
     Connection(Connection&&) noexcept;
@@ -68,6 +76,9 @@ public:
     // A statement in the text protocol, without parameters and without a result (session
     // settings, transaction control).
     DbResult<void> execute_text(std::string_view sql);
+
+    // The prepared statements kept now for reuse (at most kStatementCacheSize).
+    std::size_t cached_statements() const;
 
     // The id that the last INSERT of execute generated.
     std::uint64_t last_insert_id() const;

@@ -3,6 +3,7 @@
 #include "db/connection.hpp"
 #include "db/pool.hpp"
 #include "db/row_values.hpp"
+#include "db/sql_text.hpp"
 #include "domain/text.hpp"
 
 #include <fmt/format.h>
@@ -64,6 +65,23 @@ DbResult<bool> locked_by_other(Connection& conn, std::string_view table, std::in
         return fail(std::move(count).error());
     }
     return count.value().value_or(0) > 0;
+}
+
+DbResult<std::vector<std::int64_t>> locked_by_others(Connection& conn, std::string_view table,
+                                                     std::span<const std::int64_t> ids, std::string_view lock_name) {
+    std::vector<std::int64_t> locked;
+    if (ids.empty()) return locked;
+    auto rows = conn.query(fmt::format("SELECT DISTINCT ID_ELEMENT FROM {} WHERE TABLE_NAME=? AND {} AND LOCK_NAME<>? "
+                                       "LOCK IN SHARE MODE",
+                                       kTable, ids_in_condition("ID_ELEMENT", ids)),
+                           {domain::to_lower_unicode(table), domain::to_upper_unicode(lock_name)});
+    if (!rows) {
+        if (no_lock_table(rows.error())) return locked;
+        return fail(std::move(rows).error());
+    }
+    locked.reserve(rows->size());
+    for (Row row : *rows) locked.push_back(column_i64(row, ColumnRef(0)));
+    return locked;
 }
 
 DbResult<bool> locked_by_other(Pool& pool, std::string_view table, std::int64_t id, std::string_view lock_name) {

@@ -8,9 +8,11 @@
 #include "db/db_error.hpp"
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <variant>
+#include <vector>
 
 namespace nuv::db {
 
@@ -48,6 +50,13 @@ DbResult<void> unlock_all(Pool& pool, std::string_view lock_name);
 DbResult<bool> locked_by_other(Connection& conn, std::string_view table, std::int64_t id,
                                std::string_view lock_name);
 DbResult<bool> locked_by_other(Pool& pool, std::string_view table, std::int64_t id, std::string_view lock_name);
+
+// The ids among `ids` that a holder other than the named one has locked, each once, in no
+// particular order; one statement whatever the number of ids. The lock rows are read with
+// share locks: inside a transaction, a lock of one of these elements that someone else tries
+// to take waits until the transaction ends.
+DbResult<std::vector<std::int64_t>> locked_by_others(Connection& conn, std::string_view table,
+                                                     std::span<const std::int64_t> ids, std::string_view lock_name);
 
 }  // namespace locks
 }  // namespace nuv::db

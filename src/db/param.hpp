@@ -11,8 +11,10 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <span>
 #include <string_view>
 #include <variant>
+#include <vector>
 
 namespace nuv::db {
 
@@ -57,6 +59,11 @@ inline Param::Param(const domain::Value& value) {
     case Kind::DateTime: storage_ = *value.if_date_time(); break;
     case Kind::Text: storage_ = std::string_view(*value.if_text()); break;
     }
+}
+
+// Parameters of owned values (texts are referred to, not copied).
+inline std::vector<Param> params_of(std::span<const domain::Value> values) {
+    return std::vector<Param>(values.begin(), values.end());
 }
 
 }  // namespace nuv::db

@@ -18,7 +18,6 @@ using Clock = std::chrono::steady_clock;
 struct Pool::State {
     ConnectOptions connect;
     PoolOptions options;
-    LiteralEscapes escapes = LiteralEscapes::Backslash;
 
     std::mutex mutex;
     std::condition_variable changed;
@@ -148,14 +147,9 @@ DbResult<Pool> Pool::open(ConnectOptions connect, PoolOptions options) {
     state->options = options;
     state->options.max_connections = std::max<std::uint32_t>(options.max_connections, 1);
     Pool pool(state);
-    {
-        PooledConnection first = NUV_TRY(pool.acquire());
-        state->escapes = NUV_TRY(read_literal_escapes(*first));
-    }
+    NUV_TRY(pool.acquire());
     return pool;
 }
-
-LiteralEscapes Pool::literal_escapes() const { return state_->escapes; }
 
 std::size_t Pool::open_connections() const {
     std::lock_guard lock(state_->mutex);

@@ -19,11 +19,16 @@
 
 namespace nuv::db {
 
-// Sent on every new connection before anything else: "||" concatenates, TIMESTAMP values are
-// read and written in UTC, texts travel as utf8.
+// Sent on every new connection before anything else: "||" concatenates, a backslash in a
+// literal escapes the next character whatever the server's global mode says (an
+// administrator may switch NO_BACKSLASH_ESCAPES while the server runs; the session's own
+// mode is what reads each statement), TIMESTAMP values are read and written in UTC, texts
+// travel as utf8mb4 (every character, also those of four bytes) and literals compare
+// without regard to case as before.
 inline constexpr std::string_view kSessionStatement =
-    "SET sql_mode=(SELECT CONCAT(@@sql_mode, ',PIPES_AS_CONCAT,NO_ENGINE_SUBSTITUTION')),"
-    "time_zone='+00:00',NAMES utf8 COLLATE utf8_unicode_ci;";
+    "SET sql_mode=(SELECT CONCAT(REPLACE(CONCAT(',',@@sql_mode,','),',NO_BACKSLASH_ESCAPES,',','),"
+    "'PIPES_AS_CONCAT,NO_ENGINE_SUBSTITUTION')),"
+    "time_zone='+00:00',NAMES utf8mb4 COLLATE utf8mb4_unicode_ci;";
 
 // The longest wait the settings may ask for, in seconds (a day): a larger configured value
 // is taken as this one.
@@ -46,20 +51,20 @@ ConnectOptions connect_options(const DbSettings& settings);
 
 class PooledConnection;
 
-// How the server of the connection reads backslashes in literals, from its session's SQL mode.
+// How the connection's session reads backslashes in literals now, from its SQL mode. A
+// statement that splices a literal asks the connection that runs it: the rule is a
+// session's, and sessions opened at different times may follow different global modes.
 DbResult<LiteralEscapes> read_literal_escapes(Connection& conn);
 
 class Pool {
 public:
     // Opens the first connection within the acquire time-out, so that a wrong address,
-    // login or schema is reported at once, and learns how the server reads string literals.
+    // login or schema is reported at once.
     static DbResult<Pool> open(ConnectOptions connect, PoolOptions options);
 
     // A connection for the caller, back in the pool when the handle is dropped.
     DbResult<PooledConnection> acquire();
 
-    // How string literals spliced into statements must be escaped on this server.
-    LiteralEscapes literal_escapes() const;
     // Connections open now, idle or handed out.
     std::size_t open_connections() const;
 

@@ -65,17 +65,31 @@ std::string ids_in_condition(std::string_view column, std::span<const std::int64
     return fmt::format("{} IN ({})", column, join_ids(ids));
 }
 
-std::string sql_in_condition(std::string_view column,
-                             const std::optional<std::vector<std::string>>& values,
-                             LiteralEscapes escapes) {
-    if (!values) return "1=1";
-    if (values->empty()) return "1=0";
-    std::string list;
-    for (const auto& value : *values) {
-        if (!list.empty()) list += ',';
-        list += quote_literal(value, escapes);
+BoundSql& BoundSql::operator+=(const BoundSql& other) {
+    sql += other.sql;
+    values.insert(values.end(), other.values.begin(), other.values.end());
+    return *this;
+}
+
+BoundSql join(std::span<const BoundSql> pieces, std::string_view separator) {
+    BoundSql joined;
+    for (std::size_t i = 0; i < pieces.size(); ++i) {
+        if (i > 0) joined.sql += separator;
+        joined += pieces[i];
     }
-    return fmt::format("{} IN ({})", column, list);
+    return joined;
+}
+
+BoundSql sql_in_condition(std::string_view column, const std::optional<std::vector<std::string>>& values) {
+    if (!values) return {"1=1", {}};
+    if (values->empty()) return {"1=0", {}};
+    BoundSql condition{fmt::format("{} IN (", column), {}};
+    for (const auto& value : *values) {
+        condition.sql += condition.values.empty() ? "?" : ",?";
+        condition.values.push_back(domain::Value::text(value));
+    }
+    condition.sql += ')';
+    return condition;
 }
 
 std::string format_date(const domain::DateTime& date) {

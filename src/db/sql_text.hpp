@@ -1,9 +1,12 @@
 #pragma once
 // SQL text pieces. Values that come from clients, files or other rows are bound as
-// parameters; these functions serve the few places where a statement's text itself must
-// hold a name or a literal (table names, channel conditions, statements written to logs).
+// parameters (BoundSql carries them beside the text that holds their '?'); quote_ident and
+// quote_literal serve the few places where a statement's text itself must hold a name or a
+// literal (table names, statements that take no parameters, statements written to logs).
 
+#include "db/param.hpp"
 #include "domain/date_time.hpp"
+#include "domain/value.hpp"
 
 #include <cstdint>
 #include <optional>
@@ -40,11 +43,28 @@ std::string join_ids(std::span<const std::int64_t> ids);
 // "IN ()" is not SQL.
 std::string ids_in_condition(std::string_view column, std::span<const std::int64_t> ids);
 
-// "{column} IN (...)" of the texts as literals. No list means no restriction ("1=1"); an
+// A piece of SQL and the values of its '?' placeholders, in order. It owns the values, so a
+// piece built in one function can run in another:
+//     const BoundSql condition = ...;
+//     conn.query("SELECT ... WHERE " + condition.sql, condition.params());
+struct BoundSql {
+    std::string sql;
+    std::vector<domain::Value> values;
+
+    // Parameters that refer to `values`: keep the piece alive and unchanged while they are used.
+    std::vector<Param> params() const { return params_of(values); }
+    // Appends the other piece's text and values.
+    BoundSql& operator+=(const BoundSql& other);
+
+    friend bool operator==(const BoundSql&, const BoundSql&) = default;
+};
+
+// The pieces' texts joined by the separator, their values in the same order.
+BoundSql join(std::span<const BoundSql> pieces, std::string_view separator);
+
+// "{column} IN (?,...)" with one parameter a text. No list means no restriction ("1=1"); an
 // empty list matches nothing ("1=0").
-std::string sql_in_condition(std::string_view column,
-                             const std::optional<std::vector<std::string>>& values,
-                             LiteralEscapes escapes);
+BoundSql sql_in_condition(std::string_view column, const std::optional<std::vector<std::string>>& values);
 
 // The forms in which MySQL writes dates: "%Y-%m-%d" and "%Y-%m-%d %H:%M:%S" (fractions of a
 // second are not written).

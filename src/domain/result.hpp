@@ -3,7 +3,6 @@
 // kept it from producing one. Failures are values in this code base: no exception crosses
 // a component border, so every operation that can fail says so in its return type.
 
-#include <cassert>
 #include <optional>
 #include <type_traits>
 #include <utility>
@@ -30,6 +29,12 @@ template <class U>
 inline constexpr bool is_failure = false;
 template <class E>
 inline constexpr bool is_failure<Failure<E>> = true;
+
+// Reading the side a result does not hold is a bug in the caller, never a state to
+// recover from: it ends the program with `what` on stderr, in every build type, instead
+// of reading whatever the storage holds. Out of line and cold, so that the check left in
+// each accessor is one branch.
+[[noreturn, gnu::cold]] void wrong_result_access(const char* what) noexcept;
 }  // namespace detail
 
 template <class T, class E>
@@ -72,11 +77,13 @@ public:
 
 private:
     T& checked_value() {
-        assert(has_value());
+        if (!has_value()) [[unlikely]]
+            detail::wrong_result_access("value() of a failed result");
         return *std::get_if<0>(&state_);
     }
     E& checked_error() {
-        assert(!has_value());
+        if (has_value()) [[unlikely]]
+            detail::wrong_result_access("error() of a successful result");
         return *std::get_if<1>(&state_);
     }
 
@@ -97,14 +104,24 @@ public:
 
     bool has_value() const noexcept { return !error_.has_value(); }
     explicit operator bool() const noexcept { return has_value(); }
-    void value() const { assert(has_value()); }
-    void release_value() const { assert(has_value()); }
+    void value() const { check_value(); }
+    void release_value() const { check_value(); }
 
-    E& error() & { return *error_; }
-    const E& error() const& { return *error_; }
-    E&& error() && { return std::move(*error_); }
+    E& error() & { return checked_error(); }
+    const E& error() const& { return const_cast<Result*>(this)->checked_error(); }
+    E&& error() && { return std::move(checked_error()); }
 
 private:
+    void check_value() const {
+        if (!has_value()) [[unlikely]]
+            detail::wrong_result_access("value() of a failed result");
+    }
+    E& checked_error() {
+        if (has_value()) [[unlikely]]
+            detail::wrong_result_access("error() of a successful result");
+        return *error_;
+    }
+
     std::optional<E> error_;
 };
 

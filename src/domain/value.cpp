@@ -4,6 +4,7 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <clocale>
@@ -101,14 +102,44 @@ std::optional<double> parse_f64_lenient(std::string_view raw) {
 std::string format_f64(double value) {
     if (std::isnan(value)) return "NaN";
     if (std::isinf(value)) return value < 0 ? "-inf" : "inf";
-    // Fixed notation without a precision gives the shortest digits that read back exactly,
-    // written positionally (1e21 as 1 and twenty-one zeros). The largest double needs 309
-    // digits before the point, the smallest subnormal about 770 after it.
-    std::array<char, 1100> buffer{};
+    // Scientific notation without a precision gives the shortest digits that read back as
+    // the same double; they are then written positionally. (Fixed notation would give the
+    // exact binary value of a large double instead: 1e23 as 99999999999999991611392.)
+    std::array<char, 32> buffer{};
     const auto [end, error] =
-        std::to_chars(buffer.data(), buffer.data() + buffer.size(), value, std::chars_format::fixed);
+        std::to_chars(buffer.data(), buffer.data() + buffer.size(), value, std::chars_format::scientific);
     if (error != std::errc()) return fmt::format("{}", value);
-    return std::string(buffer.data(), end);
+    const std::string_view scientific(buffer.data(), static_cast<std::size_t>(end - buffer.data()));
+    const std::size_t e_at = scientific.find('e');
+    const bool negative = scientific.front() == '-';
+    std::string digits;
+    for (const char c : scientific.substr(negative ? 1 : 0, e_at - (negative ? 1 : 0)))
+        if (c != '.') digits += c;
+    // from_chars takes no '+'; to_chars always writes a sign and at least two digits.
+    const char* exponent_start = scientific.data() + e_at + 1;
+    if (*exponent_start == '+') ++exponent_start;
+    int exponent = 0;
+    (void)std::from_chars(exponent_start, end, exponent);
+
+    // value = 0.{digits} * 10^point
+    const int point = exponent + 1;
+    const auto count = static_cast<int>(digits.size());
+    std::string text;
+    text.reserve(static_cast<std::size_t>(std::max(point, 0) + count + 3 + std::max(-point, 0)));
+    if (negative) text += '-';
+    if (point <= 0) {
+        text += "0.";
+        text.append(static_cast<std::size_t>(-point), '0');
+        text += digits;
+    } else if (point >= count) {
+        text += digits;
+        text.append(static_cast<std::size_t>(point - count), '0');
+    } else {
+        text.append(digits, 0, static_cast<std::size_t>(point));
+        text += '.';
+        text.append(digits, static_cast<std::size_t>(point));
+    }
+    return text;
 }
 
 std::string format_date_time(const DateTime& value) {

@@ -10,7 +10,8 @@ namespace {
 
 using namespace nuv::catalog;
 using nuv::db::Channel;
-using nuv::db::LiteralEscapes;
+using nuv::db::BoundSql;
+using nuv::domain::Value;
 
 Channel channel(std::string acronym, bool common = false, std::vector<std::pair<std::string, std::string>> refs = {}) {
     Channel c;
@@ -41,24 +42,25 @@ TEST(ChannelRules, ConditionsSelectAChannelsRows) {
     const Channel plain = channel("ABC", true);
     const Channel referring = channel("ABC", true, {{"refchannel_songs", "XYZ"}});
     const Channel quoted = channel("O'B\\", false);
+    const auto bound = [](std::string sql, std::string code) {
+        return BoundSql{std::move(sql), {Value::text(std::move(code))}};
+    };
     struct Case {
         mysql::ChannelSelection selection;
         std::string table;
-        LiteralEscapes escapes;
-        std::optional<std::string> expected;
+        std::optional<BoundSql> expected;
     };
     const std::vector<Case> cases = {
-        {{&plain, false}, "songs", LiteralEscapes::Backslash, "(channel='ABC' OR channel='')"},
-        {{&referring, false}, "songs", LiteralEscapes::Backslash, "(channel='XYZ' OR channel='')"},
-        {{&referring, false}, "Announces", LiteralEscapes::Backslash, "(channel='XYZ' OR channel='')"},
-        {{&referring, false}, "playlist", LiteralEscapes::Backslash, "(channel='ABC' OR channel='')"},
-        {{&quoted, false}, "songs", LiteralEscapes::Backslash, "channel='O''B\\\\'"},
-        {{&quoted, false}, "songs", LiteralEscapes::QuotesOnly, "channel='O''B\\'"},
-        {{nullptr, true}, "songs", LiteralEscapes::Backslash, "channel=''"},
-        {{nullptr, false}, "songs", LiteralEscapes::Backslash, std::nullopt},
+        {{&plain, false}, "songs", bound("(channel=? OR channel='')", "ABC")},
+        {{&referring, false}, "songs", bound("(channel=? OR channel='')", "XYZ")},
+        {{&referring, false}, "Announces", bound("(channel=? OR channel='')", "XYZ")},
+        {{&referring, false}, "playlist", bound("(channel=? OR channel='')", "ABC")},
+        // The code travels as it is: nothing to escape in a bound value.
+        {{&quoted, false}, "songs", bound("channel=?", "O'B\\")},
+        {{nullptr, true}, "songs", BoundSql{"channel=''", {}}},
+        {{nullptr, false}, "songs", std::nullopt},
     };
-    for (const auto& c : cases)
-        EXPECT_EQ(mysql::channel_condition(c.selection, c.table, c.escapes), c.expected) << c.table;
+    for (const auto& c : cases) EXPECT_EQ(mysql::channel_condition(c.selection, c.table), c.expected) << c.table;
 }
 
 TEST(ChannelRules, SettingsGoverningTables) {

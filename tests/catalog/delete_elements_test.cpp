@@ -6,11 +6,16 @@
 #include "config/files.hpp"
 #include "db/db_test_support.hpp"
 #include "db/test_database.hpp"
+#include "db/transaction.hpp"
 #include "domain/text.hpp"
 
 #include <gtest/gtest.h>
 
 #include <fmt/format.h>
+
+#include <chrono>
+#include <optional>
+#include <thread>
 
 namespace {
 
@@ -159,6 +164,60 @@ INSERT INTO zn_clock_element (ID_Clock, Table_Element, ID_Element) VALUES (71, '
     const DeleteOutcome unlocked = removed("songs", {61});
     schema_->run("RENAME TABLE record_lock_away TO table_record_lock");
     EXPECT_EQ(unlocked.deleted, (std::vector<std::int64_t>{61}));
+}
+
+// Waits until a statement of another session on the schema has been running for 200 ms: in
+// these tests, one waiting for a row that the caller's transaction holds. False after 10 s.
+bool until_a_statement_waits(nuv::db::Connection& holder) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (std::chrono::steady_clock::now() < deadline) {
+        auto waiting = holder.query_i64("SELECT COUNT(*) FROM information_schema.PROCESSLIST WHERE DB=DATABASE() AND "
+                                        "ID<>CONNECTION_ID() AND COMMAND IN ('Execute','Query') AND TIME_MS>=200");
+        if (!waiting) {
+            ADD_FAILURE() << waiting.error().message;
+            return false;
+        }
+        if (waiting->value_or(0) > 0) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
+}
+
+TEST_F(DeleteElementsTest, WhatArrivesWhileTheDeletionWaitsForItsRecordIsSeen) {
+    schema_->run("INSERT INTO zn_songs (ID, Channel, Title, Artist) VALUES (26, 'RAD', 'Contesa', 'A'), "
+                 "(27, 'RAD', 'Piazzata', 'B')");
+    struct Case {
+        std::int64_t id;
+        std::string arriving;  // committed by the other user once the deletion waits
+        DeleteRefusal refusal;
+    };
+    const std::vector<Case> cases = {
+        {26, "INSERT INTO table_record_lock (TABLE_NAME, ID_ELEMENT, LOCK_NAME) VALUES ('zn_songs', 26, 'PC2')",
+         {"Contesa - A", "in modifica su un altro computer", 26}},
+        {27, "INSERT INTO zn_clock_element (ID_Clock, Table_Element, ID_Element) VALUES (71, 'zn_songs', 27)",
+         {"Piazzata - B", "usato da Clock : Mattino", 27}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.arriving);
+        NUV_ASSERT_OK(nuv::db::Connection other,
+                      nuv::db::Connection::open(nuv::db::connect_options(schema_->settings())));
+        // The other user holds the record's row while the deletion starts...
+        NUV_ASSERT_OK(nuv::db::Transaction held, nuv::db::Transaction::begin(other));
+        NUV_EXPECT_OK(held.connection().query_i64("SELECT ID FROM zn_songs WHERE ID=? FOR UPDATE", {c.id}));
+        std::optional<CatalogResult<DeleteOutcome>> outcome;
+        std::thread deletion([&] { outcome = remove("songs", {c.id}); });
+        // ... and, once the deletion waits for that row, commits a lock or a placement of it.
+        const bool waited = until_a_statement_waits(held.connection());
+        NUV_EXPECT_OK(held.connection().execute(c.arriving));
+        NUV_EXPECT_OK(held.commit());
+        deletion.join();
+        EXPECT_TRUE(waited) << "the deletion never waited for the record's row";
+        ASSERT_TRUE(outcome.has_value());
+        ASSERT_TRUE(outcome->has_value()) << outcome->error().to_text();
+        EXPECT_TRUE((*outcome)->deleted.empty());
+        EXPECT_EQ((*outcome)->refused, (std::vector<DeleteRefusal>{c.refusal}));
+        EXPECT_EQ(count(fmt::format("SELECT COUNT(*) FROM zn_songs WHERE ID = {}", c.id)), 1);
+    }
 }
 
 TEST_F(DeleteElementsTest, AFailureInTheMiddleLeavesEverythingAsItWas) {

@@ -103,6 +103,27 @@ TEST(DeleteRules, LinkConditions) {
     EXPECT_EQ(expand_link_condition(LinkRule{"x", "A=1", std::nullopt}, "zn", "songs", 7), "A=1");
 }
 
+TEST(DeleteRules, LinkConditionsBindTheirLiterals) {
+    using nuv::db::BoundSql;
+    using nuv::domain::Value;
+    struct Case {
+        LinkRule rule;
+        std::string prefix;
+        BoundSql expected;
+    };
+    const std::vector<Case> cases = {
+        {delete_plan("songs")->links[0], "zn", {"ID_ELEMENT=7 AND TABLE_ELEMENT=?", {Value::text("zn_songs")}}},
+        {delete_plan("songs")->links[1], "zn", {"IDSONG=7", {}}},
+        {delete_plan("shows")->links[0], "st",
+         {"(ID_ELEMENT IN (SELECT DISTINCT ID FROM st_shows_episodes WHERE ID_SHOWS=7)) AND TABLE_ELEMENT=?",
+          {Value::text("st_shows_episodes")}}},
+        {LinkRule{"x", "A='{p}' OR B='' OR C=%ID%", std::nullopt}, "zn",
+         {"A=? OR B=? OR C=7", {Value::text("zn"), Value::text("")}}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(bound_link_condition(c.rule, c.prefix, "songs", 7), c.expected) << c.rule.condition;
+}
+
 TEST(DeleteRules, StoredListsHoldTheirItems) {
     struct Case {
         std::string list;

@@ -53,6 +53,14 @@ TEST(FormValues, EachKind) {
         {"integer choice", field(FieldKind::IntegerChoice), text(" -7 "), Value::integer(-7)},
         {"text choice", field(FieldKind::TextChoice), number(3), Value::text("3")},
         {"memo", field(FieldKind::Memo), JsonValue::array({number(1), number(2)}), Value::text("[1,2]")},
+        // An object as a map: a repeated name keeps its first place and its last value, at
+        // every depth.
+        {"memo of an object", field(FieldKind::Memo),
+         JsonValue::object({{"b", number(1)},
+                            {"a", JsonValue::object({{"x", number(1)}, {"y", text("\xc3\xa8\"")}, {"x", number(2)}})},
+                            {"B", JsonValue::real(1.5)},
+                            {"b", JsonValue::array({JsonValue::boolean(true), JsonValue::null()})}}),
+         Value::text("{\"b\":[true,null],\"a\":{\"x\":2,\"y\":\"\xc3\xa8\\\"\"},\"B\":1.5}")},
         {"length below", field(FieldKind::Length), number(-5), Value::integer(0)},
         {"length above", field(FieldKind::Length), text("3000000000"), Value::integer(2147483647)},
         {"time", field(FieldKind::Time), text("-3000000000"), Value::integer(-2147483648LL)},
@@ -115,6 +123,21 @@ TEST(FormValues, OnlySavedEditableFieldsInOrder) {
     EXPECT_EQ(values[1], (std::pair<std::string, Value>{"Path", Value::text("p")}));
     // A field missing from the form reads as null.
     EXPECT_EQ(form_values(fields, JsonValue::object({}), {})[0].second, Value::text(""));
+}
+
+TEST(FormValues, EachFieldTakesTheSmallestMatchingNameAndItsLastValue) {
+    std::vector<FieldDefinition> fields(2, field(FieldKind::Text, -1));
+    fields[0].name = "Name";
+    fields[1].name = "path";
+    const JsonValue form = JsonValue::object({{"name", text("a")},
+                                              {"NAME", text("b")},
+                                              {"Name", text("c")},
+                                              {"NAME", text("d")},
+                                              {"path", text("e")}});
+    const ColumnValues values = form_values(fields, form, {});
+    ASSERT_EQ(values.size(), 2u);
+    EXPECT_EQ(values[0].second, Value::text("d"));  // "NAME" sorts first; its last value
+    EXPECT_EQ(values[1].second, Value::text("e"));
 }
 
 }  // namespace

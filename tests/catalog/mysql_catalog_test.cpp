@@ -137,12 +137,13 @@ TEST_F(MysqlCatalogTest, ChannelConditionsSelectRows) {
         if (plain_backslashes) {
             ASSERT_TRUE(conn->execute_text("SET SESSION sql_mode=CONCAT(@@sql_mode, ',NO_BACKSLASH_ESCAPES')"));
         }
-        NUV_ASSERT_OK(const auto escapes, nuv::db::read_literal_escapes(*conn));
-        const auto condition = mysql::channel_condition(*selection, "songs", escapes);
+        const auto condition = mysql::channel_condition(*selection, "songs");
         ASSERT_TRUE(condition.has_value());
-        EXPECT_EQ(nuv::testing::single_text(*conn, "SELECT GROUP_CONCAT(ID ORDER BY ID) FROM zn_songs WHERE " + *condition),
-                  "1,2")
-            << *condition;
+        NUV_ASSERT_OK(nuv::db::Rows rows, conn->query("SELECT GROUP_CONCAT(ID ORDER BY ID) FROM zn_songs WHERE " +
+                                                          condition->sql,
+                                                      condition->params()));
+        ASSERT_TRUE(rows.next());
+        EXPECT_EQ(nuv::db::column_text(rows.row(), nuv::db::ColumnRef(0)), "1,2") << condition->sql;
     }
     conn->mark_broken();  // its session mode is not the pool's
 }

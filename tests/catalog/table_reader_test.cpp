@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <cstdlib>
 #include <ctime>
@@ -84,11 +86,20 @@ protected:
         EXPECT_TRUE(grid.has_value()) << (grid ? "" : grid.error().to_text());
         return grid ? std::move(grid).value() : GridData{};
     }
-    static std::string sql(std::string_view table, std::string_view channel,
-                           const std::optional<DetailKey>& detail = std::nullopt) {
+    static mysql::TableQuery query(std::string_view table, std::string_view channel,
+                                   const std::optional<DetailKey>& detail = std::nullopt) {
         auto query = mysql::table_query(*catalog_, table, channel, detail);
         EXPECT_TRUE(query.has_value()) << (query ? "" : query.error().to_text());
-        return query ? query->sql : "";
+        return query ? std::move(query).value() : mysql::TableQuery{};
+    }
+    static std::string sql(std::string_view table, std::string_view channel,
+                           const std::optional<DetailKey>& detail = std::nullopt) {
+        return query(table, channel, detail).sql;
+    }
+    // The texts bound to the statement's '?', in order.
+    static std::vector<Value> bound(std::string_view table, std::string_view channel,
+                                    const std::optional<DetailKey>& detail = std::nullopt) {
+        return query(table, channel, detail).values;
     }
 
     static ScratchSchema* schema_;
@@ -198,8 +209,10 @@ TEST_F(TableReaderTest, SongPackets) {
     EXPECT_EQ(ids(read("song_packet", "TV1")), (std::set<std::int64_t>{1, 2, 9}));
 
     EXPECT_NE(sql("song_packet", "ALL").find(" WHERE 1=1 GROUP BY"), std::string::npos);
-    EXPECT_NE(sql("song_packet", "CMN").find(" WHERE p.Channel IN ('') GROUP BY"), std::string::npos);
-    EXPECT_NE(sql("song_packet", "TV1").find(" WHERE p.Channel IN ('TV1','','RAD') GROUP BY"), std::string::npos);
+    EXPECT_NE(sql("song_packet", "CMN").find(" WHERE p.Channel IN (?) GROUP BY"), std::string::npos);
+    EXPECT_EQ(bound("song_packet", "CMN"), (std::vector<Value>{Value::text("")}));
+    EXPECT_NE(sql("song_packet", "TV1").find(" WHERE p.Channel IN (?,?,?) GROUP BY"), std::string::npos);
+    EXPECT_EQ(bound("song_packet", "TV1"), (std::vector<Value>{Value::text("TV1"), Value::text(""), Value::text("RAD")}));
 }
 
 TEST_F(TableReaderTest, ArtistPackets) {
@@ -261,15 +274,16 @@ TEST_F(TableReaderTest, SettingsDetailRowsTakeTheirGroupsLayout) {
     // Settings always name their channel; every channel and the common one read the common
     // rows.
     EXPECT_EQ(ids(catalog_->read_detail_table("settings", 1, "ALL").value()), (std::set<std::int64_t>{3}));
-    EXPECT_NE(sql("settings", "CMN", DetailKey{"Type", 1}).find(" WHERE channel='' AND `Type`=1"), std::string::npos);
+    EXPECT_NE(sql("settings", "CMN", DetailKey{"Type", 1}).find(" WHERE channel=? AND `Type`=1"), std::string::npos);
+    EXPECT_EQ(bound("settings", "CMN", DetailKey{"Type", 1}), (std::vector<Value>{Value::text("")}));
 }
 
 TEST_F(TableReaderTest, ChannelConditionsByTable) {
     // Properties of group 1 are clips', of any other group songs'.
-    EXPECT_NE(sql("properties", "TV1", DetailKey{"GroupType", 1}).find(" WHERE (channel='TV1' OR channel='') AND"),
+    EXPECT_NE(sql("properties", "TV1", DetailKey{"GroupType", 1}).find(" WHERE (channel=? OR channel='') AND"),
               std::string::npos);
-    EXPECT_NE(sql("properties", "TV1", DetailKey{"GroupType", 0}).find(" WHERE (channel='RAD' OR channel='') AND"),
-              std::string::npos);
+    EXPECT_EQ(bound("properties", "TV1", DetailKey{"GroupType", 1}), (std::vector<Value>{Value::text("TV1")}));
+    EXPECT_EQ(bound("properties", "TV1", DetailKey{"GroupType", 0}), (std::vector<Value>{Value::text("RAD")}));
     EXPECT_EQ(ids(catalog_->read_detail_table("properties", 1, "RAD").value()), (std::set<std::int64_t>{2}));
     // No Channel column: no condition for one channel either.
     EXPECT_EQ(sql("recyclebin", "RAD").find("WHERE"), std::string::npos);
@@ -302,6 +316,30 @@ TEST_F(TableReaderTest, RecycleBinInLocalTime) {
     else unsetenv("TZ");
     tzset();
     EXPECT_EQ(cell(bin, 1, "DateTimeUTC"), Value::date_time({2024, 7, 1, 12, 0, 0, 0}));  // summer time: UTC+2
+}
+
+TEST_F(TableReaderTest, TextsOfFourByteCharactersReadBackAsStored) {
+    ScratchSchema schema("cat_reader_mb4");
+    schema.run("ALTER TABLE zn_songs MODIFY Title varchar(255) CHARACTER SET utf8mb4 COLLATE utf8mb4_unicode_ci");
+    const std::vector<std::string> titles = {
+        "smile \xF0\x9F\x98\x80 end",                                  // an emoji
+        "\xE6\x9D\xB1 \xF0\xA0\xAE\xB7",                               // CJK of three and of four bytes
+        "caf\x65\xCC\x81 \xF0\x9F\x91\xA9\xE2\x80\x8D\xF0\x9F\x92\xBB",  // combining accent, joined emoji
+    };
+    std::string values;
+    for (std::size_t i = 0; i < titles.size(); ++i) {
+        // Written as hexadecimal, so the test's own connection cannot change a byte.
+        values += fmt::format("{}({}, 'RAD', X'", i == 0 ? "" : ",", i + 1);
+        for (unsigned char c : titles[i]) values += fmt::format("{:02X}", c);
+        values += "')";
+    }
+    schema.run("INSERT INTO zn_songs (ID, Channel, Title) VALUES " + values);
+    auto catalog = mysql::connect(schema.settings(), ChannelScope::all(), {});
+    ASSERT_TRUE(catalog.has_value()) << catalog.error();
+    auto grid = mysql::read_table(**catalog, "songs", "ALL", std::nullopt, kNow);
+    ASSERT_TRUE(grid.has_value()) << grid.error();
+    for (std::size_t i = 0; i < titles.size(); ++i)
+        EXPECT_EQ(cell(*grid, static_cast<std::int64_t>(i + 1), "Title"), Value::text(titles[i])) << i;
 }
 
 TEST_F(TableReaderTest, LookupLists) {

@@ -41,7 +41,7 @@ NewId counting_ids() {
 
 std::string describe_file(const std::filesystem::path& path) {
     const auto doc = SettingsDoc::load(path);
-    return doc ? doc->root + "|" + nuv::testing::describe_sections(doc->sections) : "error: " + doc.error().message();
+    return doc ? doc->root + "|" + nuv::testing::describe_sections(doc->sections()) : "error: " + doc.error().message();
 }
 
 TEST(DevmgrCommands, FileReadAndWrittenBackRenumbersAndKeepsForeignSections) {
@@ -220,7 +220,7 @@ TEST(DevmgrCommands, SkippedStepsKeepTheirNumbers) {
     const auto doc = SettingsDoc::load(path);
     ASSERT_TRUE(doc);
     std::vector<std::string> names;
-    for (const auto& section : doc->sections) names.push_back(section.name);
+    for (const auto& section : doc->sections()) names.push_back(section.name());
     EXPECT_EQ(names, (std::vector<std::string>{"Tag_1", "Tag_2", "Details_1_Tag_2", "Details_3_Tag_2"}));
 }
 
@@ -242,6 +242,32 @@ TEST(DevmgrCommands, SectionNamesMatchAsTheSettingsDocumentsDo) {
     ASSERT_TRUE(write_commands(path, {tag}, fixture_device));
     EXPECT_EQ(describe_file(path), "Settings|details_1_tag_1{Own=1;Enabled=0;Key=app}"
                                    "|Tag_1{Id=a;Enabled=0}");
+}
+
+// A step section belongs to every command whose name ends the step's name after a '_',
+// names compared byte for byte; commands of one name share their steps.
+TEST(DevmgrCommands, StepsBelongToEachCommandTheirNameEndsWith) {
+    TempFolder folder;
+    const auto path = folder.write("Tag.xml",
+                                   "<Settings><Tag_1><Id>a</Id></Tag_1><Tag_11><Id>b</Id></Tag_11>"
+                                   "<Tag_x_Tag_1><Id>c</Id></Tag_x_Tag_1><Tag_1><Id>d</Id></Tag_1>"
+                                   "<Details_1_Tag_1><Key>one</Key></Details_1_Tag_1>"
+                                   "<Details_1_Tag_11><Key>eleven</Key></Details_1_Tag_11>"
+                                   "<Details_Tag_1><Key>no number</Key></Details_Tag_1>"
+                                   "<Details_2_Tag_x_Tag_1><Key>both</Key></Details_2_Tag_x_Tag_1>"
+                                   "<Details_3_tag_1><Key>lower case</Key></Details_3_tag_1>"
+                                   "<Details_4_XTag_1><Key>no separator</Key></Details_4_XTag_1>"
+                                   "<Tag_1_Details_5_Tag_1><Key>a command</Key></Tag_1_Details_5_Tag_1>"
+                                   "</Settings>");
+    const CommandList list = read_commands(path, counting_ids());
+    std::vector<std::string> steps;
+    for (const Tag& tag : list.tags) {
+        std::string keys = tag.id + ":";
+        for (const TagDetail& detail : tag.details) keys += " " + detail.key;
+        steps.push_back(keys);
+    }
+    EXPECT_EQ(steps, (std::vector<std::string>{"a: one no number both", "b: eleven", "c: both",
+                                               "d: one no number both", "NEW-1:"}));
 }
 
 TEST(DevmgrCommands, UnreadableFileReadsEmptyAndIsNeverOverwritten) {

@@ -8,9 +8,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <future>
+#include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -20,8 +25,24 @@ using nuv::config::is_safe_path_component;
 using nuv::config::join_under;
 using nuv::config::read_whole_file;
 using nuv::config::split_extension;
+using nuv::config::temporary_path;
 using nuv::config::write_file_atomically;
 using nuv::testing::TempFolder;
+
+constexpr std::uint64_t kNoLimit = 1 << 20;
+
+// The names in a folder, sorted.
+std::set<std::string> entries(const std::filesystem::path& folder) {
+    std::set<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) names.insert(entry.path().filename().string());
+    return names;
+}
+
+// Random numbers 1, 2, 3, ... for the temporary names, so that a test knows the names a
+// write tries.
+nuv::config::RandomSource counting() {
+    return [n = std::uint64_t{0}]() mutable { return ++n; };
+}
 
 TEST(WriteFileAtomically, ReplacesTheTargetByRenaming) {
     TempFolder folder;
@@ -35,6 +56,110 @@ TEST(WriteFileAtomically, ReplacesTheTargetByRenaming) {
     EXPECT_EQ(TempFolder::read(target), "new content");
     EXPECT_EQ(TempFolder::read(old_link), "old");
     EXPECT_FALSE(std::filesystem::exists(folder / "list.xml.tmp"));
+    EXPECT_EQ(entries(folder.path()), (std::set<std::string>{"list.xml", "old-link"}));
+}
+
+TEST(WriteFileAtomically, TemporaryNamesAreFreshAndFitTheFolder) {
+    EXPECT_EQ(temporary_path("/shared/Config/Tag.xml", 0xab), std::filesystem::path("/shared/Config/Tag.xml.00000000000000ab.tmp"));
+    EXPECT_EQ(temporary_path("Tag.xml", 0xfedcba9876543210u), std::filesystem::path("Tag.xml.fedcba9876543210.tmp"));
+    // The target's name is cut so that the temporary's stays within 255 bytes.
+    const std::string long_name(250, 'n');
+    EXPECT_EQ(temporary_path("/d/" + long_name, 1), std::filesystem::path("/d/" + long_name.substr(0, 234) + ".0000000000000001.tmp"));
+    TempFolder folder;
+    ASSERT_TRUE(write_file_atomically(folder / long_name, "bytes"));
+    EXPECT_EQ(entries(folder.path()), (std::set<std::string>{long_name}));
+}
+
+// A symbolic link planted at any name a write could use (the target, the temporary names it
+// tries, the name of the temporary of earlier versions) never leads the write to the file
+// the link points to. A link at the target is replaced by the new file; a taken temporary
+// name is passed over; when every name tried is taken, the write fails and changes nothing.
+TEST(WriteFileAtomically, PlantedLinksAreNeverWrittenThrough) {
+    struct Case {
+        const char* description;
+        bool link_at_target;
+        std::vector<std::uint64_t> links_at_temporaries;  // random numbers of the names taken
+        bool constant_random;                            // every attempt draws the same number
+        bool succeeds;
+    };
+    const std::vector<Case> cases = {
+        {"link at the target", true, {}, false, true},
+        {"link at the first temporary", false, {1}, false, true},
+        {"links at the first temporaries", false, {1, 2, 3}, false, true},
+        {"links at the target and the first temporaries", true, {1, 2, 3}, false, true},
+        {"link at the only temporary name", false, {1}, true, false},
+        {"links at the target and every temporary name", true, {1}, true, false},
+    };
+    for (const auto& c : cases) {
+        TempFolder folder;
+        const auto victim = folder.write("elsewhere/passwords", "precious");
+        const auto dangling = folder / "elsewhere/missing";
+        const auto shared = folder / "shared";
+        std::filesystem::create_directories(shared);
+        const auto target = shared / "Tag.xml";
+        std::set<std::string> planted;
+        const auto plant = [&](const std::filesystem::path& at, const std::filesystem::path& to) {
+            std::filesystem::create_symlink(to, at);
+            planted.insert(at.filename().string());
+        };
+        // The name every earlier version used; a dangling link among the temporaries too.
+        plant(shared / "Tag.xml.tmp", victim);
+        if (c.link_at_target) plant(target, victim);
+        for (const std::uint64_t n : c.links_at_temporaries) plant(temporary_path(target, n), n == 2 ? dangling : victim);
+
+        const auto random = c.constant_random ? nuv::config::RandomSource([] { return std::uint64_t{1}; }) : counting();
+        const auto written = write_file_atomically(target, "new", random);
+        EXPECT_EQ(written.has_value(), c.succeeds) << c.description;
+        EXPECT_EQ(TempFolder::read(victim), "precious") << c.description;
+        EXPECT_FALSE(std::filesystem::exists(dangling)) << c.description;
+        std::set<std::string> expected = planted;
+        if (c.succeeds) {
+            EXPECT_FALSE(std::filesystem::is_symlink(target)) << c.description;
+            EXPECT_EQ(TempFolder::read(target), "new") << c.description;
+            expected.insert("Tag.xml");
+        } else {
+            EXPECT_EQ(written.error().message(), "File exists") << c.description;
+            EXPECT_EQ(std::filesystem::is_symlink(target), c.link_at_target) << c.description;
+        }
+        // Nothing of the write's own is left beside the links.
+        EXPECT_EQ(entries(shared), expected) << c.description;
+    }
+}
+
+// Writers of one file never share a temporary: a reader meanwhile finds one complete
+// version or the other, never a mix and never no file.
+TEST(WriteFileAtomically, ConcurrentWritersLeaveOneCompleteVersion) {
+    TempFolder folder;
+    const auto target = folder / "Tag.xml";
+    const std::string first(100'000, 'a');
+    const std::string second(70'000, 'b');
+    ASSERT_TRUE(write_file_atomically(target, first));
+    std::atomic<bool> writing{true};
+    std::atomic<int> failures{0};
+    const auto writer = [&](const std::string& content) {
+        for (int i = 0; i < 100; ++i)
+            if (!write_file_atomically(target, content)) ++failures;
+    };
+    std::thread one(writer, std::cref(first));
+    std::thread two(writer, std::cref(second));
+    auto reading = std::async(std::launch::async, [&] {
+        int reads = 0;
+        int bad = 0;
+        while (writing || reads == 0) {
+            const auto content = read_whole_file(target, kNoLimit);
+            if (!content || !content->has_value() || (**content != first && **content != second)) ++bad;
+            ++reads;
+        }
+        return bad;
+    });
+    one.join();
+    two.join();
+    writing = false;
+    EXPECT_EQ(reading.get(), 0);
+    EXPECT_EQ(failures, 0);
+    const std::string last = TempFolder::read(target);
+    EXPECT_TRUE(last == first || last == second);
+    EXPECT_EQ(entries(folder.path()), (std::set<std::string>{"Tag.xml"}));
 }
 
 TEST(WriteFileAtomically, CreatesMissingFolders) {
@@ -55,17 +180,19 @@ TEST(WriteFileAtomically, AFailedRenameLeavesTheTargetAndNoTemporary) {
     EXPECT_EQ(written.error().message(), "Is a directory");
     EXPECT_TRUE(std::filesystem::is_directory(target / "inside"));
     EXPECT_FALSE(std::filesystem::exists(folder / "target.xml.tmp"));
+    EXPECT_EQ(entries(folder.path()), (std::set<std::string>{"target.xml"}));
 }
 
 TEST(WriteFileAtomically, AnUnwritableTemporaryLeavesTheTargetAlone) {
     TempFolder folder;
-    // Something that is not ours occupies the temporary's name.
-    std::filesystem::create_directories(folder / "target.xml.tmp");
-    const auto written = write_file_atomically(folder / "target.xml", "bytes");
+    // Something that is not ours occupies the temporary's name, each time it is drawn.
+    const auto taken = temporary_path(folder / "target.xml", 7);
+    std::filesystem::create_directories(taken);
+    const auto written = write_file_atomically(folder / "target.xml", "bytes", [] { return std::uint64_t{7}; });
     ASSERT_FALSE(written);
     EXPECT_EQ(written.error().kind, ConfigError::Kind::Io);
     EXPECT_FALSE(std::filesystem::exists(folder / "target.xml"));
-    EXPECT_TRUE(std::filesystem::is_directory(folder / "target.xml.tmp"));
+    EXPECT_TRUE(std::filesystem::is_directory(taken));
 
     // A folder that cannot be created: a file stands where it should be.
     folder.write("plain", "x");
@@ -77,19 +204,19 @@ TEST(WriteFileAtomically, AnUnwritableTemporaryLeavesTheTargetAlone) {
 TEST(ReadWholeFile, GivesContentNothingOrAnError) {
     TempFolder folder;
     const std::string bytes("a\0b\xff", 4);
-    const auto content = read_whole_file(folder.write("f", bytes));
+    const auto content = read_whole_file(folder.write("f", bytes), kNoLimit);
     ASSERT_TRUE(content);
     EXPECT_EQ(content->value(), bytes);
 
-    const auto missing = read_whole_file(folder / "missing");
+    const auto missing = read_whole_file(folder / "missing", kNoLimit);
     ASSERT_TRUE(missing);
     EXPECT_FALSE(missing->has_value());
 
-    const auto is_folder = read_whole_file(folder.path());
+    const auto is_folder = read_whole_file(folder.path(), kNoLimit);
     ASSERT_FALSE(is_folder);
     EXPECT_EQ(is_folder.error().kind, ConfigError::Kind::Io);
 
-    const auto device = read_whole_file("/dev/null");
+    const auto device = read_whole_file("/dev/null", kNoLimit);
     ASSERT_FALSE(device);
     EXPECT_EQ(device.error().kind, ConfigError::Kind::Io);
 }
@@ -98,7 +225,7 @@ TEST(ReadWholeFile, AFifoIsRefusedWithoutWaitingForAWriter) {
     TempFolder folder;
     const auto fifo = folder / "list.xml";
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-    auto reading = std::async(std::launch::async, [&] { return read_whole_file(fifo); });
+    auto reading = std::async(std::launch::async, [&] { return read_whole_file(fifo, kNoLimit); });
     if (reading.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
         ADD_FAILURE() << "the reading waits for a writer";
         // A writer that comes and goes releases the reader.
@@ -107,6 +234,32 @@ TEST(ReadWholeFile, AFifoIsRefusedWithoutWaitingForAWriter) {
     const auto read = reading.get();
     ASSERT_FALSE(read);
     EXPECT_EQ(read.error().kind, ConfigError::Kind::Io);
+}
+
+TEST(ReadWholeFile, FilesOverTheBoundAreRefusedByName) {
+    TempFolder folder;
+    const auto file = folder.write("Tag.xml", std::string(1000, 'x'));
+    struct Case {
+        std::filesystem::path path;
+        std::uint64_t max_bytes;
+        bool read;
+    };
+    const std::vector<Case> cases = {
+        {file, 1000, true},
+        {file, 999, false},
+        {folder.write("empty", ""), 0, true},
+        // A file whose size the system does not tell beforehand is cut off at the bound too.
+        {"/proc/self/status", 10, false},
+        {"/proc/self/status", kNoLimit, true},
+    };
+    for (const auto& c : cases) {
+        const auto content = read_whole_file(c.path, c.max_bytes);
+        ASSERT_EQ(content.has_value(), c.read) << c.path << " " << c.max_bytes;
+        if (c.read) continue;
+        EXPECT_EQ(content.error().kind, ConfigError::Kind::TooLarge);
+        EXPECT_EQ(content.error().message(),
+                  "il file " + c.path.string() + " supera il limite di " + std::to_string(c.max_bytes) + " byte");
+    }
 }
 
 TEST(PathComponents, OnlyPlainNamesAreSafe) {

@@ -18,7 +18,7 @@ using nuv::testing::TempFolder;
 
 // "root|section{key=value;key=value}|section{}": a document in one line for the tables.
 std::string describe(const SettingsDoc& doc) {
-    return doc.sections.empty() ? doc.root : doc.root + "|" + nuv::testing::describe_sections(doc.sections);
+    return doc.sections().empty() ? doc.root : doc.root + "|" + nuv::testing::describe_sections(doc.sections());
 }
 
 const std::string kHeader = "\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n";
@@ -124,7 +124,7 @@ TEST(SettingsDoc, LookupsFoldAsciiCaseAndTakeTheFirstMatch) {
     // Other letters match byte for byte only.
     EXPECT_EQ(doc->get("\xc3\xa8T\xc3\xa0", "K", "none"), "none");
     EXPECT_EQ(doc->get("\xc3\x88T\xc3\xa0", "k", "none"), "v");
-    EXPECT_EQ(doc->sections[0].value("missing"), "");
+    EXPECT_EQ(doc->sections()[0].value("missing"), "");
 }
 
 TEST(SettingsDoc, EditsKeepStoredNamesAndOrder) {
@@ -134,6 +134,60 @@ TEST(SettingsDoc, EditsKeepStoredNamesAndOrder) {
     doc.section_or_add("general").set("Second", "c");
     doc.section_or_add("Other");
     EXPECT_EQ(describe(doc), "Settings|General{Folder=b;Second=c}|Other{}");
+}
+
+// The lookups stay in step with every change of the lists: repeated keys and sections keep
+// answering with their first, and removing sections lets a later one of a name answer.
+TEST(SettingsDoc, LookupsFollowEveryEdit) {
+    SettingsSection section{"S", {{"k", "1"}, {"K", "2"}}};
+    section.set("K", "3");
+    section.append("k", "4");
+    section.set("new", "5");
+    EXPECT_EQ(nuv::testing::describe_sections({section}), "S{k=3;K=2;k=4;new=5}");
+    EXPECT_EQ(section.get("K", "none"), "3");
+
+    auto doc = SettingsDoc::from_xml("<R><Tag_1><x>0</x></Tag_1><a/><tag_1><x>1</x></tag_1><A><y>2</y></A></R>");
+    ASSERT_TRUE(doc);
+    EXPECT_EQ(doc->get("TAG_1", "x", "none"), "0");
+    doc->remove_sections_if([](const SettingsSection& s) { return s.name() == "Tag_1" || s.name() == "a"; });
+    EXPECT_EQ(doc->get("TAG_1", "x", "none"), "1");
+    EXPECT_EQ(doc->get("a", "y", "none"), "2");
+    doc->section_or_add("Tag_1").set("z", "3");
+    doc->add_section(SettingsSection("a", {{"y", "later"}}));
+    doc->section_or_add("New").set("w", "4");
+    EXPECT_EQ(doc->get("A", "y", "none"), "2");
+    EXPECT_EQ(describe(*doc), "R|tag_1{x=1;z=3}|A{y=2}|a{y=later}|New{w=4}");
+}
+
+// Short lists are searched and long ones indexed: at every size, before and after the
+// switch, a repeated key or section name answers with its first occurrence.
+TEST(SettingsDoc, LookupsAnswerTheFirstMatchAtEverySize) {
+    for (const std::size_t n : {std::size_t{1}, std::size_t{7}, std::size_t{8}, std::size_t{9}, std::size_t{40}}) {
+        SettingsSection section("S");
+        for (std::size_t i = 0; i < n; ++i) section.append("K" + std::to_string(i), "first " + std::to_string(i));
+        for (std::size_t i = 0; i < n; ++i) section.append("k" + std::to_string(i), "second " + std::to_string(i));
+        for (std::size_t i = 0; i < n; ++i)
+            EXPECT_EQ(section.get("k" + std::to_string(i), "none"), "first " + std::to_string(i)) << n;
+        EXPECT_EQ(section.get("k" + std::to_string(n), "none"), "none") << n;
+        section.set("k0", "changed");
+        section.set("new", "added");
+        ASSERT_EQ(section.pairs().size(), 2 * n + 1) << n;
+        EXPECT_EQ(section.pairs()[0], (SettingsSection::Pair{"K0", "changed"})) << n;
+        EXPECT_EQ(section.pairs()[n].second, "second 0") << n;
+        EXPECT_EQ(section.pairs().back(), (SettingsSection::Pair{"new", "added"})) << n;
+
+        SettingsDoc doc;
+        for (std::size_t i = 0; i < n; ++i) doc.add_section(SettingsSection("S" + std::to_string(i), {{"v", "first"}}));
+        for (std::size_t i = 0; i < n; ++i) doc.add_section(SettingsSection("s" + std::to_string(i), {{"v", "second"}}));
+        for (std::size_t i = 0; i < n; ++i) EXPECT_EQ(doc.get("s" + std::to_string(i), "v", "none"), "first") << n;
+        doc.remove_sections_if([](const SettingsSection& s) { return s.name().starts_with('S'); });
+        for (std::size_t i = 0; i < n; ++i) EXPECT_EQ(doc.get("S" + std::to_string(i), "v", "none"), "second") << n;
+        doc.section_or_add("S0").set("w", "x");
+        doc.section_or_add("T");
+        ASSERT_EQ(doc.sections().size(), n + 1) << n;
+        EXPECT_EQ(doc.sections()[0].value("w"), "x") << n;
+        EXPECT_EQ(doc.sections().back().name(), "T") << n;
+    }
 }
 
 TEST(SettingsDoc, WritesTheDesktopProgramsForm) {
@@ -194,7 +248,7 @@ TEST(SettingsDoc, WrittenDocumentsReadBackEqual) {
         const int section_count = std::uniform_int_distribution<int>(0, 4)(random);
         for (int s = 0; s < section_count; ++s) {
             SettingsSection section{pick(names), {}};
-            SettingsSection kept{section.name, {}};
+            SettingsSection kept{section.name(), {}};
             const int pair_count = std::uniform_int_distribution<int>(0, 5)(random);
             for (int p = 0; p < pair_count; ++p) {
                 const std::string key = "K" + std::to_string(p);
@@ -202,11 +256,11 @@ TEST(SettingsDoc, WrittenDocumentsReadBackEqual) {
                 const int length = std::uniform_int_distribution<int>(0, 6)(random);
                 for (int i = 0; i < length; ++i) value += pick(pieces);
                 // A value of white space alone reads as no key, like an empty one.
-                if (value.find_first_not_of(" \t\r\n") != std::string::npos) kept.pairs.emplace_back(key, value);
-                section.pairs.emplace_back(key, std::move(value));
+                if (value.find_first_not_of(" \t\r\n") != std::string::npos) kept.append(key, value);
+                section.append(key, std::move(value));
             }
-            doc.sections.push_back(std::move(section));
-            expected.sections.push_back(std::move(kept));
+            doc.add_section(std::move(section));
+            expected.add_section(std::move(kept));
         }
         ASSERT_TRUE(doc.check_writable());
         const auto again = SettingsDoc::from_xml(doc.to_xml());
@@ -230,6 +284,17 @@ TEST(SettingsDoc, LoadsMissingFilesAsEmptyDocuments) {
     const auto broken = SettingsDoc::load(folder.write("broken.xml", "<R></S>"));
     ASSERT_FALSE(broken);
     EXPECT_EQ(broken.error().kind, ConfigError::Kind::Xml);
+}
+
+// A file far larger than any settings document is refused before it is read.
+TEST(SettingsDoc, RefusesFilesOverTheBound) {
+    TempFolder folder;
+    const auto path = folder.write("Tag.xml", "");
+    std::filesystem::resize_file(path, SettingsDoc::kMaxFileBytes + 1);  // sparse: costs no disk
+    const auto loaded = SettingsDoc::load(path);
+    ASSERT_FALSE(loaded);
+    EXPECT_EQ(loaded.error().kind, ConfigError::Kind::TooLarge);
+    EXPECT_EQ(loaded.error().message(), "il file " + path.string() + " supera il limite di 67108864 byte");
 }
 
 TEST(SettingsDoc, SavesAtomicallyIntoNewFolders) {

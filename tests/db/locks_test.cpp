@@ -9,6 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <vector>
+
 namespace {
 
 using namespace nuv::db;
@@ -82,6 +85,41 @@ TEST_F(LocksTest, LocksOnTheCallersConnectionFollowItsTransaction) {
     EXPECT_EQ(single_text(*conn, "SELECT COUNT(*) FROM table_record_lock WHERE TABLE_NAME='programs'"), "0");
 }
 
+TEST_F(LocksTest, LockedByOthersAmongManyIdsInOneRead) {
+    Pool pool = pool_on(*schema_);
+    NUV_EXPECT_OK(locks::lock(pool, "dcp", 31, "desk"));
+    NUV_EXPECT_OK(locks::lock(pool, "dcp", 32, "office"));
+    NUV_EXPECT_OK(locks::lock(pool, "DCP", 33, "studio"));
+    NUV_EXPECT_OK(locks::lock(pool, "clips", 34, "office"));
+    NUV_ASSERT_OK(PooledConnection conn, pool.acquire());
+    const std::vector<std::int64_t> ids = {31, 32, 33, 34, 35, 32};
+    NUV_ASSERT_OK(std::vector<std::int64_t> locked, locks::locked_by_others(*conn, "Dcp", ids, "Desk"));
+    std::sort(locked.begin(), locked.end());
+    EXPECT_EQ(locked, (std::vector<std::int64_t>{32, 33}));
+    NUV_ASSERT_OK(std::vector<std::int64_t> none, locks::locked_by_others(*conn, "dcp", {}, "desk"));
+    EXPECT_TRUE(none.empty());
+}
+
+TEST_F(LocksTest, InsideATransactionTheReadHoldsOffNewLocks) {
+    Pool pool = pool_on(*schema_);
+    NUV_ASSERT_OK(PooledConnection checker, pool.acquire());
+    NUV_ASSERT_OK(PooledConnection other, pool.acquire());
+    ASSERT_TRUE(other->execute_text("SET SESSION innodb_lock_wait_timeout=1"));
+    {
+        NUV_ASSERT_OK(Transaction tx, Transaction::begin(*checker));
+        const std::vector<std::int64_t> ids = {41};
+        NUV_ASSERT_OK(std::vector<std::int64_t> locked, locks::locked_by_others(tx.connection(), "shows", ids, "desk"));
+        EXPECT_TRUE(locked.empty());
+        // Until the checking transaction ends, the element cannot be locked by anyone else.
+        auto waited = locks::lock(*other, "shows", 41, "office");
+        ASSERT_FALSE(waited.has_value());
+        EXPECT_EQ(waited.error().code, 1205u) << waited.error().message;  // lock wait time-out
+        NUV_EXPECT_OK(tx.commit());
+    }
+    NUV_ASSERT_OK(LockOutcome taken, locks::lock(*other, "shows", 41, "office"));
+    EXPECT_EQ(taken, LockOutcome(LockAcquired{}));
+}
+
 TEST_F(LocksTest, WithoutTheLockTableEveryLockIsGranted) {
     Pool pool = pool_on(*bare_);
     NUV_ASSERT_OK(LockOutcome taken, locks::lock(pool, "songs", 1, "desk"));
@@ -90,6 +128,10 @@ TEST_F(LocksTest, WithoutTheLockTableEveryLockIsGranted) {
     EXPECT_FALSE(other);
     EXPECT_TRUE(locks::unlock(pool, "songs", 1).has_value());
     EXPECT_TRUE(locks::unlock_all(pool, "desk").has_value());
+    NUV_ASSERT_OK(PooledConnection conn, pool.acquire());
+    const std::vector<std::int64_t> ids = {1, 2};
+    NUV_ASSERT_OK(std::vector<std::int64_t> locked, locks::locked_by_others(*conn, "songs", ids, "desk"));
+    EXPECT_TRUE(locked.empty());
 }
 
 TEST_F(LocksTest, ALostConnectionIsAnErrorNotALock) {

@@ -6,6 +6,9 @@
 #include "db/transaction.hpp"
 
 #include <gtest/gtest.h>
+#include <mysql.h>
+
+#include <fmt/format.h>
 
 #include <chrono>
 #include <thread>
@@ -41,9 +44,12 @@ TEST_F(PoolTest, EveryConnectionSetsTheSession) {
     const std::string mode = single_text(*conn, "SELECT @@sql_mode");
     EXPECT_NE(mode.find("PIPES_AS_CONCAT"), std::string::npos) << mode;
     EXPECT_NE(mode.find("NO_ENGINE_SUBSTITUTION"), std::string::npos) << mode;
-    EXPECT_NE(single_text(*conn, "SELECT @@collation_connection").find("unicode_ci"), std::string::npos);
+    EXPECT_EQ(single_text(*conn, "SELECT @@collation_connection"), "utf8mb4_unicode_ci");
+    EXPECT_EQ(single_text(*conn, "SELECT CONCAT(@@character_set_client, ' ', @@character_set_results)"),
+              "utf8mb4 utf8mb4");
     EXPECT_EQ(single_text(*conn, "SELECT DATABASE()"), schema_->name());
-    EXPECT_EQ(pool.literal_escapes(), LiteralEscapes::Backslash);
+    NUV_ASSERT_OK(LiteralEscapes escapes, read_literal_escapes(*conn));
+    EXPECT_EQ(escapes, LiteralEscapes::Backslash);
     // TCP to host and port, never the local socket.
     EXPECT_TRUE(single_text(*conn, "SELECT HOST FROM information_schema.PROCESSLIST WHERE ID=CONNECTION_ID()")
                     .starts_with("127.0.0.1:"));
@@ -122,6 +128,47 @@ TEST_F(PoolTest, AServerThatNeverAnswersFailsWithinTheTimeOut) {
     EXPECT_LT(waited, std::chrono::seconds(5));
 }
 
+TEST_F(PoolTest, AServerAskingForTheClearPasswordNeverGetsIt) {
+    using nuv::testing::ClearTextServer;
+    const std::string password = "clear-secret-7";
+    for (const auto ask : {ClearTextServer::Ask::InGreeting, ClearTextServer::Ask::BySwitch}) {
+        SCOPED_TRACE(ask == ClearTextServer::Ask::InGreeting ? "asked in the greeting" : "asked by a switch");
+        {
+            // The client library left to itself hands the password over: the stand-in
+            // really asks for it.
+            ClearTextServer server(ask);
+            nuv::testing::MysqlHandle raw(mysql_init(nullptr));
+            unsigned limit = 1;
+            mysql_optionsv(raw.get(), MYSQL_OPT_CONNECT_TIMEOUT, &limit);
+            mysql_optionsv(raw.get(), MYSQL_OPT_READ_TIMEOUT, &limit);
+            EXPECT_EQ(mysql_real_connect(raw.get(), "127.0.0.1", "nuv", password.c_str(), nullptr, server.port(),
+                                         nullptr, 0),
+                      nullptr);
+            raw.reset();
+            EXPECT_NE(server.received().find(password), std::string::npos);
+        }
+        ClearTextServer server(ask);
+        ConnectOptions options = connect_options(schema_->settings());
+        options.port = server.port();
+        options.user = "nuv";
+        options.password = password;
+        options.connect_timeout = std::chrono::seconds(5);
+        options.io_timeout = std::chrono::seconds(5);
+        auto refused = Connection::open(options);
+        ASSERT_FALSE(refused.has_value());
+        EXPECT_EQ(refused.error().message,
+                  "il server chiede un metodo di autenticazione non ammesso (ammessi: mysql_native_password,"
+                  "caching_sha2_password,client_ed25519): connessione rifiutata");
+        EXPECT_TRUE(refused.error().sqlstate.empty());
+        const std::string& received = server.received();
+        EXPECT_EQ(received.find(password), std::string::npos);
+        // Refused by a switch, the client had logged in first (with the password scrambled).
+        if (ask == ClearTextServer::Ask::BySwitch) {
+            EXPECT_NE(received.find("nuv"), std::string::npos);
+        }
+    }
+}
+
 TEST_F(PoolTest, AWrongLoginIsTheServersError) {
     DbSettings settings = schema_->settings();
     settings.password = "wrong";
@@ -189,6 +236,27 @@ TEST_F(PoolTest, StatementsBindTheirParameters) {
     ASSERT_FALSE(missing.has_value());
     EXPECT_TRUE(missing.error().has_sqlstate(kNoSuchTable));
     EXPECT_FALSE(conn.broken());
+}
+
+TEST_F(PoolTest, TheStatementCacheKeepsItsBound) {
+    NUV_ASSERT_OK(Connection conn, Connection::open(connect_options(schema_->settings())));
+    // Statements this session prepared on the server and has not closed.
+    const auto open_on_server = [&] {
+        return single_text(conn, "SELECT SUM(IF(VARIABLE_NAME='COM_STMT_PREPARE',1,-1)*VARIABLE_VALUE) FROM "
+                                 "information_schema.SESSION_STATUS WHERE VARIABLE_NAME IN "
+                                 "('COM_STMT_PREPARE','COM_STMT_CLOSE')");
+    };
+    for (int i = 0; i < 10'000; ++i) {
+        NUV_ASSERT_OK(const auto sum, conn.query_i64(fmt::format("SELECT ? + {}", i), {1}));
+        ASSERT_EQ(sum, i + 1);
+    }
+    EXPECT_EQ(conn.cached_statements(), Connection::kStatementCacheSize);
+    // The cached ones and the statement reading the count: the others were closed there too.
+    EXPECT_EQ(open_on_server(), std::to_string(Connection::kStatementCacheSize + 1));
+    // The first statement went out of the cache long ago: prepared again, it runs as before.
+    NUV_ASSERT_OK(const auto again, conn.query_i64("SELECT ? + 0", {7}));
+    EXPECT_EQ(again, 7);
+    EXPECT_EQ(conn.cached_statements(), Connection::kStatementCacheSize);
 }
 
 TEST_F(PoolTest, ServerErrorsAboveTheClientsNumbersKeepTheConnection) {

@@ -61,11 +61,19 @@ TEST(SqlText, JoinsIdsAndBuildsInLists) {
 
 TEST(SqlText, BuildsTextInConditions) {
     using Texts = std::optional<std::vector<std::string>>;
-    EXPECT_EQ(sql_in_condition("Channel", std::nullopt, LiteralEscapes::Backslash), "1=1");
-    EXPECT_EQ(sql_in_condition("Channel", Texts(std::vector<std::string>{}), LiteralEscapes::Backslash), "1=0");
-    EXPECT_EQ(sql_in_condition("Channel", Texts({"RAD", "", "O'K"}), LiteralEscapes::Backslash),
-              "Channel IN ('RAD','','O''K')");
-    EXPECT_EQ(sql_in_condition("Channel", Texts({"a\\b"}), LiteralEscapes::QuotesOnly), "Channel IN ('a\\b')");
+    using nuv::domain::Value;
+    EXPECT_EQ(sql_in_condition("Channel", std::nullopt), (BoundSql{"1=1", {}}));
+    EXPECT_EQ(sql_in_condition("Channel", Texts(std::vector<std::string>{})), (BoundSql{"1=0", {}}));
+    EXPECT_EQ(sql_in_condition("Channel", Texts({"RAD", "", "O'K\\"})),
+              (BoundSql{"Channel IN (?,?,?)", {Value::text("RAD"), Value::text(""), Value::text("O'K\\")}}));
+}
+
+TEST(SqlText, JoinsBoundPiecesInOrder) {
+    using nuv::domain::Value;
+    const std::vector<BoundSql> pieces = {{"a=?", {Value::text("x")}}, {"b=1", {}}, {"c IN (?,?)", {Value::integer(2), Value::text("y")}}};
+    EXPECT_EQ(join(pieces, " AND "),
+              (BoundSql{"a=? AND b=1 AND c IN (?,?)", {Value::text("x"), Value::integer(2), Value::text("y")}}));
+    EXPECT_EQ(join({}, " AND "), BoundSql{});
 }
 
 TEST(SqlText, WritesDatesAsMysqlDoes) {

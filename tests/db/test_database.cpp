@@ -135,6 +135,100 @@ SilentServer::SilentServer() : fd_(bound_socket(port_)) {
 
 SilentServer::~SilentServer() { ::close(fd_); }
 
+namespace {
+
+void put_u16(std::string& out, unsigned value) {
+    out += static_cast<char>(value & 0xFF);
+    out += static_cast<char>((value >> 8) & 0xFF);
+}
+
+void send_packet(int fd, unsigned sequence, std::string_view payload) {
+    std::string packet;
+    put_u16(packet, static_cast<unsigned>(payload.size() & 0xFFFF));
+    packet += static_cast<char>((payload.size() >> 16) & 0xFF);
+    packet += static_cast<char>(sequence);
+    packet += payload;
+    if (::send(fd, packet.data(), packet.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(packet.size()))
+        ADD_FAILURE() << "the stand-in server cannot send";
+}
+
+// Reads what the client sends into `received` until `until` holds (or the client closes or
+// goes quiet): false when it did not come.
+template <class Until>
+bool receive(int fd, std::string& received, Until until) {
+    char buffer[4096];
+    while (!until()) {
+        const ssize_t got = ::recv(fd, buffer, sizeof buffer, 0);
+        if (got <= 0) return false;
+        received.append(buffer, static_cast<std::size_t>(got));
+    }
+    return true;
+}
+
+// The greeting of protocol 10 naming the plugin, with 20 bytes of scramble.
+std::string greeting(std::string_view plugin) {
+    const unsigned capabilities = CLIENT_MYSQL | CLIENT_FOUND_ROWS | CLIENT_LONG_FLAG |
+                                  CLIENT_CONNECT_WITH_DB | CLIENT_PROTOCOL_41 | CLIENT_TRANSACTIONS |
+                                  CLIENT_SECURE_CONNECTION | CLIENT_MULTI_RESULTS | CLIENT_PLUGIN_AUTH;
+    std::string out;
+    out += '\x0a';
+    out += std::string_view("5.5.5-10.11.0-MariaDB\0", 22);
+    out += std::string_view("\x01\0\0\0", 4);  // connection id
+    out += "abcdefgh";                             // scramble, first part
+    out += '\0';
+    put_u16(out, capabilities & 0xFFFF);
+    out += '\x2d';  // utf8mb4_general_ci
+    put_u16(out, 0x0002);  // autocommit
+    put_u16(out, capabilities >> 16);
+    out += static_cast<char>(21);  // scramble length with its terminating zero
+    out += std::string(10, '\0');
+    out += std::string_view("ijklmnopqrst\0", 13);  // scramble, second part
+    out += plugin;
+    out += '\0';
+    return out;
+}
+
+}  // namespace
+
+ClearTextServer::ClearTextServer(Ask ask) : fd_(bound_socket(port_)) {
+    if (::listen(fd_, 1) != 0) ADD_FAILURE() << "cannot listen on a loopback socket";
+    server_ = std::thread([this, ask] { serve(ask); });
+}
+
+ClearTextServer::~ClearTextServer() {
+    ::shutdown(fd_, SHUT_RDWR);  // ends an accept that no client came to
+    if (server_.joinable()) server_.join();
+    ::close(fd_);
+}
+
+const std::string& ClearTextServer::received() {
+    if (server_.joinable()) server_.join();
+    return received_;
+}
+
+void ClearTextServer::serve(Ask ask) {
+    const int client = ::accept(fd_, nullptr, nullptr);
+    if (client < 0) return;
+    timeval limit{10, 0};
+    ::setsockopt(client, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
+    constexpr std::string_view kPlugin = "mysql_clear_password";
+    send_packet(client, 0, greeting(ask == Ask::InGreeting ? kPlugin : "mysql_native_password"));
+    // The login packet, whole: its length is in its header.
+    const auto byte = [&](std::size_t at) { return static_cast<std::size_t>(static_cast<unsigned char>(received_[at])); };
+    const auto whole_packet = [&] {
+        return received_.size() >= 4 && received_.size() >= 4 + (byte(0) | byte(1) << 8 | byte(2) << 16);
+    };
+    if (receive(client, received_, whole_packet)) {
+        // A client that answered for another plugin is asked to switch to clear text.
+        std::string request = "\xfe";
+        request += kPlugin;
+        request += std::string_view("\0abcdefghijklmnopqrst\0", 22);  // and a fresh scramble
+        send_packet(client, static_cast<unsigned>(byte(3)) + 1u, request);
+        receive(client, received_, [] { return false; });
+    }
+    ::close(client);
+}
+
 std::uint16_t closed_port() {
     std::uint16_t port = 0;
     ::close(bound_socket(port));

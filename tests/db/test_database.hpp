@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <thread>
 
 struct st_mysql;
 
@@ -70,6 +71,31 @@ public:
 private:
     std::uint16_t port_ = 0;  // set by the socket's binding, so declared first
     int fd_ = -1;
+};
+
+// A local TCP port whose server greets a client as a MySQL server does and asks for the
+// password in clear text (the mysql_clear_password plugin), either as the plugin its
+// greeting names or by an authentication switch after the client's login packet. It serves
+// one client and records every byte the client sends, so that a test can tell whether the
+// password left.
+class ClearTextServer {
+public:
+    enum class Ask : std::uint8_t { InGreeting, BySwitch };
+    explicit ClearTextServer(Ask ask);
+    ~ClearTextServer();
+    ClearTextServer(const ClearTextServer&) = delete;
+    ClearTextServer& operator=(const ClearTextServer&) = delete;
+    std::uint16_t port() const { return port_; }
+    // Every byte the client sent, once it closed the connection (at most 10 s after it came).
+    const std::string& received();
+
+private:
+    void serve(Ask ask);
+
+    std::uint16_t port_ = 0;  // set by the socket's binding, so declared first
+    int fd_ = -1;
+    std::string received_;
+    std::thread server_;
 };
 
 // A local TCP port that nothing listens on.

@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -61,6 +63,37 @@ TEST(Result, SameValueAndErrorTypes) {
     EXPECT_EQ(*ok, "value");
     EXPECT_FALSE(failed);
     EXPECT_EQ(failed.error(), "error");
+}
+
+// Reading the side a result does not hold ends the program with a message, whatever the
+// build type: the release build reads no garbage either.
+TEST(ResultDeathTest, AccessingTheMissingSideAborts) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const auto failed = [] { return nuv::Result<std::string, ParseError>(nuv::fail(ParseError{"no"})); };
+    const auto succeeded = [] { return nuv::Result<std::string, ParseError>(std::string("yes")); };
+    const auto failed_void = [] { return nuv::Result<void, ParseError>(nuv::fail(ParseError{"no"})); };
+    const std::string no_value = "nuv::Result: value\\(\\) of a failed result";
+    const std::string no_error = "nuv::Result: error\\(\\) of a successful result";
+    struct Case {
+        const char* access;
+        std::function<void()> run;
+        const std::string& message;
+    };
+    const std::vector<Case> cases = {
+        {"value()", [&] { auto r = failed(); (void)r.value().size(); }, no_value},
+        {"const value()", [&] { const auto r = failed(); (void)r.value().size(); }, no_value},
+        {"value() &&", [&] { (void)failed().value().size(); }, no_value},
+        {"release_value()", [&] { (void)failed().release_value(); }, no_value},
+        {"operator*", [&] { auto r = failed(); (void)(*r).size(); }, no_value},
+        {"operator->", [&] { const auto r = failed(); (void)r->size(); }, no_value},
+        {"error()", [&] { auto r = succeeded(); (void)r.error().message.size(); }, no_error},
+        {"error() &&", [&] { (void)succeeded().error().message.size(); }, no_error},
+        {"void value()", [&] { failed_void().value(); }, no_value},
+        {"void release_value()", [&] { failed_void().release_value(); }, no_value},
+        {"void error()", [&] { auto r = nuv::Result<void, ParseError>(); (void)r.error().message.size(); }, no_error},
+        {"void const error()", [&] { const nuv::Result<void, ParseError> r; (void)r.error().message.size(); }, no_error},
+    };
+    for (const auto& c : cases) EXPECT_DEATH(c.run(), c.message) << c.access;
 }
 
 }  // namespace

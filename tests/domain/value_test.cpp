@@ -56,6 +56,40 @@ TEST(ValueText, LargestAndSmallestDoublesArePositional) {
     EXPECT_EQ(tiny.back(), '5');
 }
 
+// The shortest digits that read back as the same double, then zeros: what users see in
+// grids, CSV files and sheets, never the double's exact binary expansion.
+TEST(ValueText, FloatsInShortestPositionalDigits) {
+    const auto zeros = [](std::size_t n) { return std::string(n, '0'); };
+    struct Case {
+        double value;
+        std::string expected;
+    };
+    const std::vector<Case> cases = {
+        {1e15, "1" + zeros(15)},
+        {1e16, "1" + zeros(16)},
+        {123456789012345678.0, "123456789012345680"},
+        {1.2345678901234568e20, "123456789012345680000"},
+        {1e23, "1" + zeros(23)},
+        {9.999999999999997e22, "9999999999999997" + zeros(7)},
+        {-1e23, "-1" + zeros(23)},
+        {9007199254740994.0, "9007199254740994"},
+        {1e300, "1" + zeros(300)},
+        {-std::numeric_limits<double>::max(), "-17976931348623157" + zeros(292)},
+        {0.1 + 0.2, "0.30000000000000004"},
+        {-1.5e-7, "-0.00000015"},
+        {1e-300, "0." + zeros(299) + "1"},
+        {std::numeric_limits<double>::min(), "0." + zeros(307) + "22250738585072014"},
+        {1.23e-310, "0." + zeros(309) + "123"},
+        {std::numeric_limits<double>::denorm_min(), "0." + zeros(323) + "5"},
+        {-std::numeric_limits<double>::denorm_min(), "-0." + zeros(323) + "5"},
+    };
+    for (const auto& c : cases) {
+        const std::string text = Value::real(c.value).to_text();
+        EXPECT_EQ(text, c.expected) << c.value;
+        EXPECT_EQ(nuv::domain::parse_f64_lenient(text), c.value) << text;
+    }
+}
+
 TEST(ValueReading, IntegerReadings) {
     struct Case {
         Value value;

@@ -86,10 +86,9 @@ CatalogResult<ChannelSelection> resolve_channel(std::span<const db::Channel> cha
     return fail(CatalogError::database(fmt::format("canale {} non trovato", scope.acronym())));
 }
 
-std::optional<std::string> channel_condition(const ChannelSelection& selection, std::string_view table,
-                                             db::LiteralEscapes escapes) {
+std::optional<db::BoundSql> channel_condition(const ChannelSelection& selection, std::string_view table) {
     if (!selection.channel) {
-        if (selection.common_only) return std::string("channel=''");
+        if (selection.common_only) return db::BoundSql{"channel=''", {}};
         return std::nullopt;
     }
     const db::Channel& channel = *selection.channel;
@@ -97,9 +96,8 @@ std::optional<std::string> channel_condition(const ChannelSelection& selection, 
     if (const auto setting = ref_channel_field(table)) {
         if (auto ref = ref_setting(channel, *setting)) code = std::move(*ref);
     }
-    std::string condition = fmt::format("channel={}", db::quote_literal(code, escapes));
-    if (channel.use_common_channel) return fmt::format("({} OR channel='')", condition);
-    return condition;
+    return db::BoundSql{channel.use_common_channel ? "(channel=? OR channel='')" : "channel=?",
+                        {domain::Value::text(std::move(code))}};
 }
 
 }  // namespace mysql

@@ -51,11 +51,11 @@ struct ChannelSelection {
 // Database "canale {} non trovato" for an acronym that no channel has (ASCII case folded).
 CatalogResult<ChannelSelection> resolve_channel(std::span<const db::Channel> channels, std::string_view argument);
 
-// "channel='RAD'" (with the channel's reference for the table where it has one), wrapped as
-// "(... OR channel='')" when the channel also uses the common rows; "channel=''" for the
-// common channel only; none for every channel.
-std::optional<std::string> channel_condition(const ChannelSelection& selection, std::string_view table,
-                                             db::LiteralEscapes escapes);
+// "channel=?" bound to the channel's code (its reference for the table where it has one),
+// wrapped as "(... OR channel='')" when the channel also uses the common rows; "channel=''"
+// for the common channel only; none for every channel. The code is bound, never spliced:
+// an acronym is whatever the channel table holds.
+std::optional<db::BoundSql> channel_condition(const ChannelSelection& selection, std::string_view table);
 
 }  // namespace mysql
 }  // namespace nuv::catalog

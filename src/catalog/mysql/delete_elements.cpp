@@ -20,6 +20,7 @@
 #include <optional>
 #include <set>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 namespace nuv::catalog::mysql {
@@ -67,7 +68,9 @@ private:
     std::vector<UsageScanTable> kept_scan_tables();
     UsageLabels usage_labels(std::span<const UsageScanTable> scans) const;
     CatalogResult<SourceRoots> read_sources(db::Connection& conn);
-    CatalogResult<std::map<std::int64_t, Record>> read_records(db::Connection& conn);
+    CatalogResult<std::map<std::int64_t, Record>> lock_records(db::Connection& conn);
+    CatalogResult<std::vector<std::int64_t>> refuse_locked(db::Connection& conn,
+                                                           const std::map<std::int64_t, Record>& records);
     CatalogResult<void> delete_record(db::Connection& conn, std::int64_t id, const Record& record,
                                       const SourceRoots& roots);
     CatalogResult<void> delete_links(db::Connection& conn, std::int64_t id, const Record& record,
@@ -132,8 +135,11 @@ CatalogResult<SourceRoots> Deletion::read_sources(db::Connection& conn) {
     return roots;
 }
 
-CatalogResult<std::map<std::int64_t, Record>> Deletion::read_records(db::Connection& conn) {
-    db::Rows rows = NUV_TRY(conn.query(fmt::format("SELECT * FROM {} WHERE ID IN ({})",
+// The records to delete, their rows locked until the transaction ends: whoever else wants to
+// change one of them (or lock it for editing the way that also takes its row) waits, and the
+// checks that follow see everything committed before the wait ended.
+CatalogResult<std::map<std::int64_t, Record>> Deletion::lock_records(db::Connection& conn) {
+    db::Rows rows = NUV_TRY(conn.query(fmt::format("SELECT * FROM {} WHERE ID IN ({}) FOR UPDATE",
                                                    table_sql_name(catalog_.prefix(), table_), db::join_ids(ids_))));
     const auto column = [&rows](std::string_view name) { return rows.column(name); };
     const db::ColumnRef id = column("ID"), first = column(plan_.first_name_column),
@@ -153,6 +159,25 @@ CatalogResult<std::map<std::int64_t, Record>> Deletion::read_records(db::Connect
             read(row, image), read(row, description)};
     }
     return records;
+}
+
+// The records found that no other holder has locked, in request order; the others are
+// refused. One read of the lock table, which also holds off new locks of these records until
+// the transaction ends.
+CatalogResult<std::vector<std::int64_t>> Deletion::refuse_locked(db::Connection& conn,
+                                                                  const std::map<std::int64_t, Record>& records) {
+    std::vector<std::int64_t> found;
+    for (std::int64_t id : ids_)
+        if (records.contains(id)) found.push_back(id);
+    const std::vector<std::int64_t> locked_list =
+        NUV_TRY(db::locks::locked_by_others(conn, sql_table_, found, request_.lock_name));
+    const std::unordered_set<std::int64_t> locked(locked_list.begin(), locked_list.end());
+    std::vector<std::int64_t> candidates;
+    for (std::int64_t id : found) {
+        if (locked.contains(id)) outcome_.refused.push_back({records.at(id).name, "in modifica su un altro computer", id});
+        else candidates.push_back(id);
+    }
+    return candidates;
 }
 
 CatalogResult<void> Deletion::delete_record(db::Connection& conn, std::int64_t id, const Record& record,
@@ -182,16 +207,20 @@ CatalogResult<void> Deletion::delete_links(db::Connection& conn, std::int64_t id
     for (const LinkRule& link : plan_.links) {
         if (!present(link.table)) continue;
         const std::string link_sql = fmt::format("{}_{}", catalog_.prefix(), link.table);
-        const std::string condition = expand_link_condition(link, catalog_.prefix(), table_, id);
+        const std::string condition = expand_link_condition(link, catalog_.prefix(), table_, id);  // as logged
+        const db::BoundSql bound = bound_link_condition(link, catalog_.prefix(), table_, id);
+        const std::vector<db::Param> params = bound.params();
         std::vector<file_ref::Path> images;
         if (link.parent) {
             // Every column of the segments, so that a table without one of the media columns
             // still reads (the column is then empty).
-            std::string segment_condition = condition;
+            std::string segment_condition = bound.sql;
             domain::replace_all(segment_condition, "ID_ELEMENT", "s.ID_ELEMENT");
-            db::Rows rows = NUV_TRY(conn.query(fmt::format(
-                "SELECT p.SOURCE AS parent_source, s.* FROM {} s LEFT JOIN {} p ON s.ID_ELEMENT=p.ID WHERE {}",
-                db::quote_ident(link_sql), table_sql_name(catalog_.prefix(), *link.parent), segment_condition)));
+            db::Rows rows = NUV_TRY(conn.query(
+                fmt::format(
+                    "SELECT p.SOURCE AS parent_source, s.* FROM {} s LEFT JOIN {} p ON s.ID_ELEMENT=p.ID WHERE {}",
+                    db::quote_ident(link_sql), table_sql_name(catalog_.prefix(), *link.parent), segment_condition),
+                params));
             const db::ColumnRef source = rows.column("parent_source"), file_name = rows.column("FILENAME"),
                                 image = rows.column("IMAGE"), audio = rows.column("FILEAUDIO"),
                                 radio = rows.column("RADIOFILEAUDIO");
@@ -205,7 +234,7 @@ CatalogResult<void> Deletion::delete_links(db::Connection& conn, std::int64_t id
             }
         }
         const std::uint64_t removed =
-            NUV_TRY(conn.execute(fmt::format("DELETE FROM {} WHERE {}", db::quote_ident(link_sql), condition)));
+            NUV_TRY(conn.execute(fmt::format("DELETE FROM {} WHERE {}", db::quote_ident(link_sql), bound.sql), params));
         if (removed == 0) continue;
         log(channel, fmt::format("Remove element to link table {} {} Rows removed {}", link_sql, condition, removed));
         if (has_channel_stamps(link.table)) {
@@ -232,23 +261,17 @@ CatalogResult<DeleteOutcome> Deletion::run() {
     const UsageLabels labels = usage_labels(scans);
 
     db::PooledConnection pooled = NUV_TRY(catalog_.pool().acquire());
-    db::Connection& conn = *pooled;
-    const SourceRoots roots = NUV_TRY(read_sources(conn));
-    const std::map<std::int64_t, Record> records = NUV_TRY(read_records(conn));
+    const SourceRoots roots = NUV_TRY(read_sources(*pooled));
 
-    std::vector<std::int64_t> candidates;
-    for (std::int64_t id : ids_) {
-        const auto record = records.find(id);
-        if (record == records.end()) continue;
-        if (NUV_TRY(db::locks::locked_by_other(conn, sql_table_, id, request_.lock_name)))
-            outcome_.refused.push_back({record->second.name, "in modifica su un altro computer", id});
-        else
-            candidates.push_back(id);
-    }
+    // The checks belong to the transaction and follow the locking of the records: a lock or a
+    // placement committed while the deletion waited for a record's row is seen, not missed.
+    db::Transaction transaction = NUV_TRY(db::Transaction::begin(*pooled));
+    db::Connection& conn = transaction.connection();
+    const std::map<std::int64_t, Record> records = NUV_TRY(lock_records(conn));
+    const std::vector<std::int64_t> candidates = NUV_TRY(refuse_locked(conn, records));
     const UsageQuery usage_query{candidates, sql_table_, plan_.usage_class, scans, &labels, request_.reference_time};
     const Usages usages = NUV_TRY(find_usages(conn, catalog_, usage_query));
 
-    db::Transaction transaction = NUV_TRY(db::Transaction::begin(conn));
     for (std::int64_t id : candidates) {
         const Record& record = records.at(id);
         if (const auto usage = usages.find(id); usage != usages.end()) {
@@ -256,17 +279,16 @@ CatalogResult<DeleteOutcome> Deletion::run() {
             outcome_.refused.push_back({record.name, fmt::format("usato da {}", usage->second), id});
             continue;
         }
-        NUV_TRY(delete_record(transaction.connection(), id, record, roots));
+        NUV_TRY(delete_record(conn, id, record, roots));
     }
     if (!outcome_.deleted.empty()) {
-        NUV_TRY(transaction.connection().execute(fmt::format("DELETE FROM {} WHERE ID IN ({})",
-                                                             table_sql_name(catalog_.prefix(), table_),
-                                                             db::join_ids(outcome_.deleted))));
+        NUV_TRY(conn.execute(fmt::format("DELETE FROM {} WHERE ID IN ({})", table_sql_name(catalog_.prefix(), table_),
+                                         db::join_ids(outcome_.deleted))));
         for (const std::string& channel : stamped_channels_)
             stamp_keys_.insert(fmt::format("{}:{}", sql_table_, channel));
         stamp_keys_.insert(sql_table_);
         for (const std::string& key : stamp_keys_)
-            NUV_TRY(db::last_update::touch(transaction.connection(), key, request_.lock_name));
+            NUV_TRY(db::last_update::touch(conn, key, request_.lock_name));
     }
     NUV_TRY(transaction.commit());
     return std::move(outcome_);

@@ -179,12 +179,37 @@ bool has_channel_stamps(std::string_view table) {
                        [&](std::string_view name) { return domain::equals_ascii_ci(name, table); });
 }
 
+namespace {
+
+std::string expand(std::string_view text, std::string_view prefix, std::string_view table, std::int64_t id) {
+    std::string expanded(text);
+    domain::replace_all(expanded, "%ID%", std::to_string(id));
+    domain::replace_all(expanded, "{table}", fmt::format("{}_{}", prefix, table));
+    domain::replace_all(expanded, "{p}", prefix);
+    return expanded;
+}
+
+}  // namespace
+
 std::string expand_link_condition(const LinkRule& rule, std::string_view prefix, std::string_view table,
                                   std::int64_t id) {
-    std::string condition(rule.condition);
-    domain::replace_all(condition, "%ID%", std::to_string(id));
-    domain::replace_all(condition, "{table}", fmt::format("{}_{}", prefix, table));
-    domain::replace_all(condition, "{p}", prefix);
+    return expand(rule.condition, prefix, table, id);
+}
+
+db::BoundSql bound_link_condition(const LinkRule& rule, std::string_view prefix, std::string_view table,
+                                  std::int64_t id) {
+    // The rules' literals hold no quote of their own: the pieces between quotes alternate
+    // between SQL and a literal's text.
+    db::BoundSql condition;
+    const std::vector<std::string_view> pieces = domain::split_all(rule.condition, '\'');
+    for (std::size_t i = 0; i < pieces.size(); ++i) {
+        if (i % 2 == 0) {
+            condition.sql += expand(pieces[i], prefix, table, id);
+        } else {
+            condition.sql += '?';
+            condition.values.push_back(domain::Value::text(expand(pieces[i], prefix, table, id)));
+        }
+    }
     return condition;
 }
 

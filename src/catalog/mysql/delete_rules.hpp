@@ -5,6 +5,7 @@
 // tables are stamped per channel. Nothing here touches the database.
 
 #include "catalog/mysql/where_used.hpp"
+#include "db/sql_text.hpp"
 
 #include <cstdint>
 #include <optional>
@@ -48,6 +49,12 @@ bool has_channel_stamps(std::string_view table);
 // The rule's condition for one record: "%ID%", then "{table}" ("{prefix}_{table}"), then
 // "{p}" replaced everywhere.
 std::string expand_link_condition(const LinkRule& rule, std::string_view prefix, std::string_view table,
+                                  std::int64_t id);
+
+// The same condition as the statement runs it: every quoted literal of the rule
+// ('{table}', '{p}_shows_episodes') becomes a '?' bound to its expanded text, since the
+// prefix is the installation's text and never spliced into a literal.
+db::BoundSql bound_link_condition(const LinkRule& rule, std::string_view prefix, std::string_view table,
                                   std::int64_t id);
 
 }  // namespace nuv::catalog::mysql

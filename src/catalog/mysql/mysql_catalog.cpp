@@ -144,7 +144,9 @@ CatalogResult<std::unique_ptr<MysqlCatalog>> connect(db::DbSettings settings, Ch
     std::vector<std::string> present_tables;
     {
         db::PooledConnection conn = NUV_TRY(pool.acquire());
-        db::Rows rows = NUV_TRY(conn->query(table_list_statement(settings.prefix, pool.literal_escapes())));
+        // The pattern is spliced (SHOW takes no parameters) by the rule of the session that reads it.
+        const db::LiteralEscapes escapes = NUV_TRY(db::read_literal_escapes(*conn));
+        db::Rows rows = NUV_TRY(conn->query(table_list_statement(settings.prefix, escapes)));
         for (db::Row row : rows) present_tables.push_back(domain::ascii_lower(db::column_text(row, db::ColumnRef(0)).value_or("")));
     }
     auto catalog = std::make_unique<MysqlCatalog>(MysqlCatalog::Parts{std::move(settings), std::move(pool),

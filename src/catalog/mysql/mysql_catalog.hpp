@@ -63,7 +63,6 @@ public:
     const db::DbSettings& settings() const { return settings_; }
     const std::string& prefix() const { return settings_.prefix; }
     db::Pool& pool() { return pool_; }
-    db::LiteralEscapes literal_escapes() const { return pool_.literal_escapes(); }
     const std::vector<db::Channel>& channels() const { return channels_; }
     const std::vector<std::string>& present_tables() const { return present_tables_; }
     bool length_zeroes() const { return length_zeroes_; }

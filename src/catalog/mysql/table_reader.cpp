@@ -65,30 +65,29 @@ CatalogResult<Target> resolve_target(MysqlCatalog& catalog, std::string_view tab
     return target;
 }
 
-std::optional<std::string> channel_condition_for(const MysqlCatalog& catalog, const Target& target,
-                                                 const std::optional<DetailKey>& detail) {
+std::optional<db::BoundSql> channel_condition_for(const Target& target, const std::optional<DetailKey>& detail) {
     const std::string& t = target.table;
     if (t == "userrights" || t == "users" || t == "colors") return std::nullopt;
     if (t == "settings") {
         const db::Channel* channel = target.selection.channel;
-        return fmt::format("channel={}", db::quote_literal(channel ? channel->acronym : std::string_view(),
-                                                           catalog.literal_escapes()));
+        return db::BoundSql{"channel=?", {Value::text(channel ? channel->acronym : std::string())}};
     }
     // Properties are shared by songs (group 0) and clips (group 1), and follow their rules.
     std::string_view rules_of = t;
     if (t == "properties" && detail) rules_of = detail->parent == 1 ? "clips" : "songs";
-    return channel_condition(target.selection, rules_of, catalog.literal_escapes());
+    return channel_condition(target.selection, rules_of);
 }
 
 TableQuery artist_packet_query(const MysqlCatalog& catalog, const Target& target) {
-    const auto condition = channel_condition(target.selection, "artist_packet", catalog.literal_escapes());
+    const auto condition = channel_condition(target.selection, "artist_packet");
     TableQuery query;
     query.sql = fmt::format(
         "SELECT CAST(MIN(ID) AS SIGNED) AS ID,IF(Channel='','{0}',Channel) AS Channel,MIN(Artist) AS Artist,"
         "GROUP_CONCAT(Value ORDER BY ID SEPARATOR ', ') AS List,GROUP_CONCAT(ID ORDER BY ID SEPARATOR ',') AS ListID "
         "FROM {1}{2} GROUP BY Channel,Artist",
         kCommonCode, table_sql_name(catalog.prefix(), "artist_packet"),
-        condition ? fmt::format(" WHERE {}", *condition) : std::string());
+        condition ? fmt::format(" WHERE {}", condition->sql) : std::string());
+    if (condition) query.values = condition->values;
     query.columns = {{"ID", "bigint(20)"},
                      {"Channel", "varchar(7)"},
                      {"Artist", "varchar(100)"},
@@ -110,6 +109,7 @@ TableQuery song_packet_query(const MysqlCatalog& catalog, const Target& target) 
     std::optional<std::vector<std::string>> channels;
     if (target.selection.channel) channels = sheet_db::ref_songs_channel(target.selection.channel);
     else if (target.selection.common_only) channels = std::vector<std::string>{""};
+    db::BoundSql condition = db::sql_in_condition("p.Channel", channels);
     TableQuery query;
     query.sql = fmt::format(
         "SELECT CAST(p.IdSongOrigin AS SIGNED) AS ID,"
@@ -118,8 +118,8 @@ TableQuery song_packet_query(const MysqlCatalog& catalog, const Target& target) 
         "GROUP_CONCAT(DISTINCT {2} ORDER BY {2} SEPARATOR ', ') AS List,"
         "GROUP_CONCAT(DISTINCT p.IdSongSimilar ORDER BY p.IdSongSimilar SEPARATOR ', ') AS ListID "
         "FROM {3} p{4} WHERE {5} GROUP BY p.IdSongOrigin",
-        kCommonCode, title, list, table_sql_name(catalog.prefix(), "song_packet"), joins,
-        db::sql_in_condition("p.Channel", channels, catalog.literal_escapes()));
+        kCommonCode, title, list, table_sql_name(catalog.prefix(), "song_packet"), joins, condition.sql);
+    query.values = std::move(condition.values);
     query.columns = {{"ID", "bigint(20)"},   {"Channel", "varchar(200)"}, {"Title", "varchar(100)"},
                      {"IdSongOrigin", "bigint(20)"}, {"List", "text"},    {"ListID", "text"}};
     return query;
@@ -193,15 +193,19 @@ CatalogResult<TableQuery> element_query(db::Connection& conn, const MysqlCatalog
         query.columns.push_back({std::move(computed.name), std::move(computed.sql_type)});
     }
 
-    std::vector<std::string> conditions;
+    std::vector<db::BoundSql> conditions;
     const auto own = std::span<const ResultColumn>(query.columns).first(query.own_columns);
-    if (auto channel = channel_condition_for(catalog, target, detail); channel && has_columns(own, {"Channel"}))
+    if (auto channel = channel_condition_for(target, detail); channel && has_columns(own, {"Channel"}))
         conditions.push_back(std::move(*channel));
-    if (detail) conditions.push_back(fmt::format("{}={}", db::quote_ident(detail->column), detail->parent));
-    if (t == "manual_playlist")
-        conditions.push_back(fmt::format("Description<>{}", db::quote_literal(kFillList, catalog.literal_escapes())));
+    if (detail) conditions.push_back({fmt::format("{}={}", db::quote_ident(detail->column), detail->parent), {}});
+    // A fixed text without quotes or backslashes: the same literal under every SQL mode.
+    if (t == "manual_playlist") conditions.push_back({fmt::format("Description<>'{}'", kFillList), {}});
     query.sql = fmt::format("SELECT {} FROM {}", select, table_sql_name(catalog.prefix(), t));
-    if (!conditions.empty()) fmt::format_to(std::back_inserter(query.sql), " WHERE {}", fmt::join(conditions, " AND "));
+    if (!conditions.empty()) {
+        db::BoundSql where = db::join(conditions, " AND ");
+        fmt::format_to(std::back_inserter(query.sql), " WHERE {}", where.sql);
+        query.values = std::move(where.values);
+    }
     return query;
 }
 
@@ -284,7 +288,7 @@ CatalogResult<grid::GridData> read_table(MysqlCatalog& catalog, std::string_view
     const std::string& t = target.table;
     db::PooledConnection conn = NUV_TRY(catalog.pool().acquire());
     TableQuery query = NUV_TRY(build_query(*conn, catalog, target, detail));
-    db::Rows rows = NUV_TRY(conn->query(query.sql));
+    db::Rows rows = NUV_TRY(conn->query(query.sql, db::params_of(query.values)));
 
     // Display columns, derived after the query.
     std::vector<ResultColumn> result = std::move(query.columns);

@@ -14,6 +14,7 @@
 #include "catalog/columns/column_model.hpp"
 #include "db/result_rows.hpp"
 #include "domain/date_time.hpp"
+#include "domain/value.hpp"
 #include "grid/grid_model.hpp"
 
 #include <cstddef>
@@ -46,10 +47,12 @@ struct ComputedColumn {
     friend bool operator==(const ComputedColumn&, const ComputedColumn&) = default;
 };
 
-// The statement of one read and the columns it returns, in order: the table's own columns,
-// then the computed ones (the packet tables: their fixed columns).
+// The statement of one read, the values of its '?' (channel codes) and the columns it
+// returns, in order: the table's own columns, then the computed ones (the packet tables:
+// their fixed columns).
 struct TableQuery {
     std::string sql;
+    std::vector<domain::Value> values;
     std::vector<columns::ResultColumn> columns;
     std::size_t own_columns = 0;
 };

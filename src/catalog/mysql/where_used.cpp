@@ -40,10 +40,13 @@ private:
         return table_exists(catalog_.prefix(), catalog_.present_tables(), table);
     }
     std::string sql_name(std::string_view table) const { return table_sql_name(catalog_.prefix(), table); }
-    std::string literal(std::string_view text) const { return db::quote_literal(text, catalog_.literal_escapes()); }
-    std::string quoted_ids() const {
-        std::string list;
-        for (std::int64_t id : ids_) list += (list.empty() ? "" : ",") + literal(std::to_string(id));
+    // "?,?,..." bound to the ids in decimal, for columns that hold ids as text.
+    db::BoundSql id_texts() const {
+        db::BoundSql list;
+        for (std::int64_t id : ids_) {
+            list.sql += list.values.empty() ? "?" : ",?";
+            list.values.push_back(domain::Value::text(std::to_string(id)));
+        }
         return list;
     }
     std::string_view label(std::string_view key) const {
@@ -103,22 +106,30 @@ db::DbResult<Usages> UsageSearch::run() {
 
 db::DbResult<void> UsageSearch::placements() {
     const bool element = query_.usage_class.kind == UsageKind::Element;
-    std::vector<std::string> statements;
+    const domain::Value table_name = domain::Value::text(std::string(query_.table_sql_name));
+    std::vector<db::BoundSql> statements;
     if (present("clock_element") && present("clock_list"))
-        statements.push_back(fmt::format(
-            "SELECT 'Clock' AS kind, a.ID_ELEMENT AS id_element, b.NAME AS description FROM {} a LEFT JOIN {} b "
-            "ON b.ID=a.ID_CLOCK WHERE (a.ID_ELEMENT IN ({})) AND a.TABLE_ELEMENT={}",
-            sql_name("clock_element"), sql_name("clock_list"), id_list_, literal(query_.table_sql_name)));
+        statements.push_back(
+            {fmt::format("SELECT 'Clock' AS kind, a.ID_ELEMENT AS id_element, b.NAME AS description FROM {} a LEFT "
+                         "JOIN {} b ON b.ID=a.ID_CLOCK WHERE (a.ID_ELEMENT IN ({})) AND a.TABLE_ELEMENT=?",
+                         sql_name("clock_element"), sql_name("clock_list"), id_list_),
+             {table_name}});
     if (element && present("playlist"))
-        statements.push_back(fmt::format(
-            "SELECT 'Playlist', ID_ELEMENT, LEFT(DT_ELEMENT,10) FROM {} WHERE DT_ELEMENT>='{}' AND "
-            "(ID_ELEMENT IN ({})) AND TABLE_ELEMENT={}",
-            sql_name("playlist"), db::format_date(domain::add_seconds(query_.reference_time, -86400)), id_list_,
-            literal(query_.table_sql_name)));
-    if (!element && present("filters_detail"))
-        statements.push_back(fmt::format("SELECT 'Filter', a.VALUEFROM, b.DESCRIPTION FROM {} a LEFT JOIN {} b ON "
-                                         "b.ID=a.IDFILTER WHERE (a.VALUEFROM IN ({})) AND a.ELEMENT='FILTER'",
-                                         sql_name("filters_detail"), sql_name("filters"), quoted_ids()));
+        statements.push_back(
+            {fmt::format("SELECT 'Playlist', ID_ELEMENT, LEFT(DT_ELEMENT,10) FROM {} WHERE DT_ELEMENT>='{}' AND "
+                         "(ID_ELEMENT IN ({})) AND TABLE_ELEMENT=?",
+                         sql_name("playlist"), db::format_date(domain::add_seconds(query_.reference_time, -86400)),
+                         id_list_),
+             {table_name}});
+    if (!element && present("filters_detail")) {
+        db::BoundSql filters{fmt::format("SELECT 'Filter', a.VALUEFROM, b.DESCRIPTION FROM {} a LEFT JOIN {} b ON "
+                                         "b.ID=a.IDFILTER WHERE (a.VALUEFROM IN (",
+                                         sql_name("filters_detail"), sql_name("filters")),
+                             {}};
+        filters += id_texts();
+        filters.sql += ")) AND a.ELEMENT='FILTER'";
+        statements.push_back(std::move(filters));
+    }
     if (statements.empty()) return {};
 
     struct Placement {
@@ -127,7 +138,8 @@ db::DbResult<void> UsageSearch::placements() {
     };
     // The rows of each id, in the statement's order.
     std::unordered_map<std::int64_t, std::vector<Placement>> by_id;
-    db::Rows rows = NUV_TRY(conn_.query(fmt::format("{}", fmt::join(statements, " UNION "))));
+    const db::BoundSql all = db::join(statements, " UNION ");
+    db::Rows rows = NUV_TRY(conn_.query(all.sql, all.params()));
     for (db::Row row : rows) {
         const std::string id_text = db::column_text(row, db::ColumnRef(1)).value_or("");
         const auto id = domain::parse_i64_exact(domain::trim_white_space(id_text));
@@ -228,12 +240,14 @@ db::DbResult<void> UsageSearch::calendar() {
 
 db::DbResult<void> UsageSearch::columns(std::string_view column) {
     const std::string searched = db::quote_ident(column);
-    const std::string id_texts = quoted_ids();
+    const db::BoundSql ids = id_texts();
+    const std::vector<db::Param> params = ids.params();
     for (const UsageScanTable& scan : query_.scan_tables) {
         db::Rows rows = NUV_TRY(conn_.query(
             fmt::format("SELECT TRIM(CAST({0} AS CHAR)) AS id_element, {1} AS description FROM {2} WHERE "
                         "TRIM(CAST({0} AS CHAR)) IN ({3})",
-                        searched, db::quote_ident(scan.description_column), sql_name(scan.table), id_texts)));
+                        searched, db::quote_ident(scan.description_column), sql_name(scan.table), ids.sql),
+            params));
         const db::ColumnRef element = rows.column("id_element");
         const db::ColumnRef description = rows.column("description");
         std::unordered_map<std::string, std::vector<std::string>> found;
@@ -253,11 +267,12 @@ db::DbResult<void> UsageSearch::lists() {
     const char separator = property ? ',' : ';';
     // The list is searched with spaces removed and a separator at both ends, so that the
     // first and the last item are found too ("5;3" holds 5).
-    std::vector<std::string> fragments;
+    std::vector<db::BoundSql> fragments;
     for (std::int64_t id : ids_)
-        fragments.push_back(fmt::format("(concat('{0}',REPLACE({1},' ',''),'{0}') LIKE {2})", separator, column,
-                                        literal(fmt::format("%{0}{1}{0}%", separator, id))));
-    const std::string condition = fmt::format("{}", fmt::join(fragments, " OR "));
+        fragments.push_back({fmt::format("(concat('{0}',REPLACE({1},' ',''),'{0}') LIKE ?)", separator, column),
+                             {domain::Value::text(fmt::format("%{0}{1}{0}%", separator, id))}});
+    const db::BoundSql condition = db::join(fragments, " OR ");
+    const std::vector<db::Param> condition_params = condition.params();
 
     // A property of group type 0 belongs to songs and programs, any other to the other tables.
     std::unordered_map<std::int64_t, std::int64_t> group_types;
@@ -273,7 +288,8 @@ db::DbResult<void> UsageSearch::lists() {
     for (const UsageScanTable& scan : query_.scan_tables) {
         std::vector<std::string> stored;
         db::Rows rows = NUV_TRY(conn_.query(
-            fmt::format("SELECT {} AS list FROM {} WHERE {}", column, sql_name(scan.table), condition)));
+            fmt::format("SELECT {} AS list FROM {} WHERE {}", column, sql_name(scan.table), condition.sql),
+            condition_params));
         const db::ColumnRef list = rows.column("list");
         for (db::Row row : rows) stored.push_back(db::column_text(row, list).value_or(""));
         const bool songs_or_programs = scan.table == "songs" || scan.table == "programs";

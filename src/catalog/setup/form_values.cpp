@@ -6,7 +6,12 @@
 
 #include <nlohmann/json.hpp>
 
+#include <iterator>
 #include <limits>
+#include <string_view>
+#include <unordered_map>
+#include <utility>
+#include <vector>
 
 namespace nuv::catalog::setup {
 
@@ -29,9 +34,27 @@ nlohmann::ordered_json to_library_json(const JsonValue& value) {
         return array;
     }
     case JsonValue::Kind::Object: {
-        auto object = nlohmann::ordered_json::object();
-        for (const domain::JsonMember& member : *value.if_object()) object[member.name] = to_library_json(member.value);
-        return object;
+        // As a map: a repeated name keeps the place of its first member and the value of
+        // its last. The names are matched through an index, not by the library's search
+        // of the members so far, which would take time quadratic in their number.
+        const auto& members = *value.if_object();
+        std::vector<const domain::JsonMember*> kept;
+        std::unordered_map<std::string_view, std::size_t> place_of;
+        kept.reserve(members.size());
+        place_of.reserve(members.size());
+        for (const domain::JsonMember& member : members) {
+            const auto [place, added] = place_of.try_emplace(member.name, kept.size());
+            if (added)
+                kept.push_back(&member);
+            else
+                kept[place->second] = &member;
+        }
+        std::vector<std::pair<const std::string, nlohmann::ordered_json>> pairs;
+        pairs.reserve(kept.size());
+        for (const domain::JsonMember* member : kept) pairs.emplace_back(member->name, to_library_json(member->value));
+        // Built from distinct names, so no search for duplicates is needed.
+        return nlohmann::ordered_json::object_t(std::make_move_iterator(pairs.begin()),
+                                                std::make_move_iterator(pairs.end()));
     }
     }
     return nullptr;
@@ -132,10 +155,11 @@ std::int64_t color_code(std::string_view text) {
 
 ColumnValues form_values(std::span<const FieldDefinition> fields, const domain::JsonValue& form,
                          const FormContext& context) {
+    const SubmittedForm submitted(form);
     ColumnValues values;
     for (const FieldDefinition& field : fields) {
         if (!field.saved || field.read_only) continue;
-        values.emplace_back(field.name, converted(field, submitted_value(form, field.name), context));
+        values.emplace_back(field.name, converted(field, submitted.value(field.name), context));
     }
     return values;
 }

@@ -7,16 +7,24 @@
 
 namespace nuv::catalog::setup {
 
-domain::JsonValue submitted_value(const domain::JsonValue& form, std::string_view name) {
+SubmittedForm::SubmittedForm(const domain::JsonValue& form) {
     const auto* members = form.if_object();
-    if (!members) return domain::JsonValue::null();
-    const domain::JsonMember* found = nullptr;
+    if (!members) return;
+    members_.reserve(members->size());
     for (const domain::JsonMember& member : *members) {
-        if (!domain::equals_ascii_ci(member.name, name)) continue;
+        const auto [entry, added] = members_.try_emplace(domain::ascii_lower(member.name), &member);
         // Smaller names win; an equal name later in the object replaces the earlier value.
-        if (!found || member.name <= found->name) found = &member;
+        if (!added && member.name <= entry->second->name) entry->second = &member;
     }
-    return found ? found->value : domain::JsonValue::null();
+}
+
+domain::JsonValue SubmittedForm::value(std::string_view name) const {
+    const auto found = members_.find(domain::ascii_lower(name));
+    return found != members_.end() ? found->second->value : domain::JsonValue::null();
+}
+
+domain::JsonValue submitted_value(const domain::JsonValue& form, std::string_view name) {
+    return SubmittedForm(form).value(name);
 }
 
 std::int64_t json_to_i64(const domain::JsonValue& value) {
