@@ -3,8 +3,8 @@
 // so that several catalogs can share one schema; the name is quoted as an identifier in
 // statements and written bare where it is data (stamp keys, lock rows, log lines).
 
-#include "catalog/catalog.hpp"
 #include "catalog/catalog_error.hpp"
+#include "catalog/tables_and_channels.hpp"
 #include "db/sql_text.hpp"
 
 #include <cstdint>
