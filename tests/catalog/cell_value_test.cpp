@@ -34,7 +34,7 @@ INSERT INTO editors VALUES (1, 'anna', 'M', '0'), (2, 'bruno', 'M', NULL), (3, '
   (4, 'dino', 'MM', '1'), (5, 'ezio', 'M', ''), (6, 'fede', 'M', 'true');
 )");
         auto pool = nuv::db::config::connect(schema_->settings());
-        ASSERT_TRUE(pool.has_value()) << pool.error().message;
+        ASSERT_TRUE(pool.has_value()) << pool.error().message();
         pool_ = new nuv::db::Pool(std::move(pool).value());
     }
     static void TearDownTestSuite() {

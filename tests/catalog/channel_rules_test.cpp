@@ -35,7 +35,7 @@ TEST(ChannelRules, ResolvesArguments) {
     EXPECT_TRUE(common->common_only);
     auto missing = mysql::resolve_channel(channels, "Xyz");
     ASSERT_FALSE(missing.has_value());
-    EXPECT_EQ(missing.error().to_text(), "database: canale Xyz non trovato");
+    EXPECT_EQ(missing.error().message(), "database: canale Xyz non trovato");
 }
 
 TEST(ChannelRules, ConditionsSelectAChannelsRows) {
