@@ -46,8 +46,8 @@ TEST(ChannelScope, ParsesCodes) {
 }
 
 TEST(TableNames, SqlNames) {
-    EXPECT_EQ(table_sql_name("zn", "songs"), "`zn_songs`");
-    EXPECT_EQ(table_sql_name("zn", "so`ngs"), "`zn_so``ngs`");
+    EXPECT_EQ(mysql::table_sql_name("zn", "songs"), "`zn_songs`");
+    EXPECT_EQ(mysql::table_sql_name("zn", "so`ngs"), "`zn_so``ngs`");
     EXPECT_EQ(mysql::table_list_statement("zn", nuv::db::LiteralEscapes::Backslash), "SHOW TABLES LIKE 'zn\\\\_%'");
     EXPECT_EQ(mysql::table_list_statement("zn", nuv::db::LiteralEscapes::QuotesOnly), "SHOW TABLES LIKE 'zn\\_%'");
     EXPECT_EQ(mysql::file_name_pattern("a_b.mp3"), "%\\\\a\\_b.mp3");

@@ -1,5 +1,6 @@
 // Channel arguments, channel conditions and RefChannel settings on a channel list in memory.
 
+#include "catalog/channel_refs.hpp"
 #include "catalog/mysql/channel_rules.hpp"
 
 #include <gtest/gtest.h>
