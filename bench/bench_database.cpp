@@ -114,14 +114,14 @@ ChildRun run_client(const std::vector<std::string>& arguments, const std::string
 
 bool run_statement(db::Connection& conn, const std::string& sql) {
     auto done = conn.execute_text(sql);
-    if (!done) std::fprintf(stderr, "%s\nin: %.200s\n", done.error().message.c_str(), sql.c_str());
+    if (!done) std::fprintf(stderr, "%s\nin: %.200s\n", done.error().message().c_str(), sql.c_str());
     return done.has_value();
 }
 
 std::optional<db::Connection> create_bench_schema(const BenchServer& server, std::string_view schema) {
     auto admin = server.connect();
     if (!admin) {
-        std::fprintf(stderr, "cannot connect: %s\n", admin.error().message.c_str());
+        std::fprintf(stderr, "cannot connect: %s\n", admin.error().message().c_str());
         return std::nullopt;
     }
     if (!run_statement(*admin, fmt::format("DROP DATABASE IF EXISTS {0}", schema)) ||

@@ -102,7 +102,7 @@ bool prepare() {
 
     auto catalog = nuv::catalog::mysql::connect(g_server->settings(kSchema), nuv::catalog::ChannelScope::all(), {});
     if (!catalog) {
-        std::fprintf(stderr, "cannot open the catalog: %s\n", catalog.error().to_text().c_str());
+        std::fprintf(stderr, "cannot open the catalog: %s\n", catalog.error().message().c_str());
         return false;
     }
     g_catalog = std::move(catalog).value();
@@ -130,7 +130,7 @@ void BM_DeleteSongs(benchmark::State& state) {
         // Less the statement that read the count before.
         statements = nuv::bench::statements_executed(*g_admin) - before - 1;
         if (!outcome) {
-            state.SkipWithError(outcome.error().to_text().c_str());
+            state.SkipWithError(outcome.error().message().c_str());
             return;
         }
         deleted = outcome->deleted.size();

@@ -83,7 +83,7 @@ bool prepare() {
 
     auto catalog = nuv::catalog::mysql::connect(g_server->settings(kSchema), nuv::catalog::ChannelScope::all(), {});
     if (!catalog) {
-        std::fprintf(stderr, "cannot open the catalog: %s\n", catalog.error().to_text().c_str());
+        std::fprintf(stderr, "cannot open the catalog: %s\n", catalog.error().message().c_str());
         return false;
     }
     g_catalog = std::move(catalog).value();
@@ -124,7 +124,7 @@ void BM_ReadTableSongs(benchmark::State& state) {
     for (auto _ : state) {
         auto grid = g_catalog->read_table("songs", "ALL");
         if (!grid) {
-            state.SkipWithError(grid.error().to_text().c_str());
+            state.SkipWithError(grid.error().message().c_str());
             return;
         }
         rows = grid->rows.size();

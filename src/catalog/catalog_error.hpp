@@ -22,28 +22,28 @@ public:
     // A failed statement, connection or pool acquisition (the client's text), or a channel
     // that the channel list does not hold.
     struct Database {
-        std::string message;
-    };
-    // A text the operation composes itself, shown unchanged.
-    struct Message {
         std::string text;
     };
-    using Kind = std::variant<UnknownTable, Database, Message>;
+    // A text the operation composes itself, shown unchanged.
+    struct Composed {
+        std::string text;
+    };
+    using Kind = std::variant<UnknownTable, Database, Composed>;
 
     static CatalogError unknown_table(std::string name) { return CatalogError(UnknownTable{std::move(name)}); }
-    static CatalogError database(std::string message) { return CatalogError(Database{std::move(message)}); }
-    static CatalogError message(std::string text) { return CatalogError(Message{std::move(text)}); }
+    static CatalogError database(std::string text) { return CatalogError(Database{std::move(text)}); }
+    static CatalogError composed(std::string text) { return CatalogError(Composed{std::move(text)}); }
     // The client's error of a statement: Database with its text.
-    explicit CatalogError(const db::DbError& error) : kind_(Database{error.message}) {}
+    explicit CatalogError(const db::DbError& error) : kind_(Database{error.message()}) {}
 
     const Kind& kind() const { return kind_; }
     // The one rendering of the error, for replies and logs.
-    std::string to_text() const;
+    std::string message() const;
 
     friend bool operator==(const CatalogError& a, const CatalogError& b) {
-        return a.kind_.index() == b.kind_.index() && a.to_text() == b.to_text();
+        return a.kind_.index() == b.kind_.index() && a.message() == b.message();
     }
-    friend std::ostream& operator<<(std::ostream& out, const CatalogError& error) { return out << error.to_text(); }
+    friend std::ostream& operator<<(std::ostream& out, const CatalogError& error) { return out << error.message(); }
 
 private:
     explicit CatalogError(Kind kind) : kind_(std::move(kind)) {}
@@ -58,6 +58,6 @@ using CatalogResult = Result<T, CatalogError>;
 template <>
 struct fmt::formatter<nuv::catalog::CatalogError> : fmt::formatter<std::string> {
     auto format(const nuv::catalog::CatalogError& error, fmt::format_context& context) const {
-        return fmt::formatter<std::string>::format(error.to_text(), context);
+        return fmt::formatter<std::string>::format(error.message(), context);
     }
 };

@@ -1,15 +1,28 @@
 #pragma once
-// The media file names that records being saved name, so that files no longer named by
-// any record can be found.
+// Media files as the desktop program's records store them: Windows paths, absolute or
+// relative to the folder of the element's media source; and the file names that records
+// being saved name, so that files no longer named by any record can be found.
 
 #include "domain/value.hpp"
 
 #include <map>
+#include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace nuv::catalog {
+
+// The path to use for a stored path under a source's root folder. Without a root (or with an
+// empty one) the stored path is returned as it is. A stored path that begins with the root
+// (ASCII case folded) has that beginning replaced by the root as given, but only where the
+// root ends a folder: it is followed by '\' or '/', it is the whole path, or it ends with a
+// separator itself; so with the root D:\Media, D:\MediaOld\a.mp3 is another folder's file
+// and stays as it is. Network paths (\\server), drive paths (C:\...) and paths beginning
+// with '/' stay as stored; any other path becomes the root, one '\' (none when the root
+// ends with '\') and the path without its leading backslashes.
+std::string resolve_root_path(std::string_view stored, const std::optional<std::string>& root);
 
 // A record's fields by lower-case column name.
 using FieldMap = std::map<std::string, domain::Value, std::less<>>;

@@ -3,6 +3,8 @@
 // operating system and malformed XML make these operations fail; content never does
 // (a missing key or a text that is no number reads as its documented default).
 
+#include "domain/result.hpp"
+
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -31,5 +33,9 @@ struct ConfigError {
 
     friend bool operator==(const ConfigError&, const ConfigError&) = default;
 };
+
+// What reading or writing one of the installation's files gives back.
+template <class T>
+using ConfigResult = Result<T, ConfigError>;
 
 }  // namespace nuv::config

@@ -58,7 +58,7 @@ Configuration Configuration::read(const SettingsDoc& main, const SettingsDoc& co
     return c;
 }
 
-Result<std::optional<Configuration>, ConfigError> Configuration::load(const Folders& folders) {
+ConfigResult<std::optional<Configuration>> Configuration::load(const Folders& folders) {
     const std::filesystem::path main_path = main_config_path(folders);
     struct stat info {};
     if (::stat(main_path.c_str(), &info) != 0) return std::optional<Configuration>();

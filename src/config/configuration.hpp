@@ -43,7 +43,7 @@ struct Configuration {
 
     // None when the main file does not exist (or cannot even be examined); an error when
     // it, or an existing computer file, cannot be read or is not well-formed.
-    static Result<std::optional<Configuration>, ConfigError> load(const Folders& folders);
+    static ConfigResult<std::optional<Configuration>> load(const Folders& folders);
     // Every field from the two documents; never fails.
     static Configuration read(const SettingsDoc& main, const SettingsDoc& computer);
 

@@ -208,7 +208,7 @@ TagDetail read_detail(const SettingsSection& section) {
     return detail;
 }
 
-Result<void, ConfigError> write_commands(const std::filesystem::path& path, const std::vector<Tag>& tags,
+ConfigResult<void> write_commands(const std::filesystem::path& path, const std::vector<Tag>& tags,
                                          const DeviceKindOf& kind_of) {
     SettingsDoc doc = NUV_TRY(SettingsDoc::load(path));
     doc.remove_sections_if([](const SettingsSection& section) {
@@ -252,7 +252,7 @@ std::vector<ScheduleRow> read_schedule(const std::filesystem::path& path) {
     return rows;
 }
 
-Result<void, ConfigError> write_schedule(const std::filesystem::path& path, const std::vector<ScheduleRow>& rows) {
+ConfigResult<void> write_schedule(const std::filesystem::path& path, const std::vector<ScheduleRow>& rows) {
     SettingsDoc doc = NUV_TRY(SettingsDoc::load(path));
     doc.remove_sections_if([](const SettingsSection&) { return true; });
     // The names Row1, Row2, ... are all different, so each row gets a section of its own.

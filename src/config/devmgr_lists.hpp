@@ -89,7 +89,7 @@ TagDetail read_detail(const SettingsSection& section);
 // where it is. A step writes the keys of its device's kind only; a step whose device is
 // unknown is written back as read (`raw`), or dropped when it has nothing read. A file that
 // exists but cannot be loaded is left untouched and its error returned.
-Result<void, ConfigError> write_commands(const std::filesystem::path& path, const std::vector<Tag>& tags,
+ConfigResult<void> write_commands(const std::filesystem::path& path, const std::vector<Tag>& tags,
                                          const DeviceKindOf& kind_of);
 
 // Reads a schedule file: every section is a row, whatever its name, in document order.
@@ -99,7 +99,7 @@ std::vector<ScheduleRow> read_schedule(const std::filesystem::path& path);
 // Replaces every section of the schedule file with the rows "Row{n}", n from 1; the root
 // element stays. A file that exists but cannot be loaded is left untouched and its error
 // returned.
-Result<void, ConfigError> write_schedule(const std::filesystem::path& path, const std::vector<ScheduleRow>& rows);
+ConfigResult<void> write_schedule(const std::filesystem::path& path, const std::vector<ScheduleRow>& rows);
 
 // (id, description) of every command of the default commands file {shared}/Config/
 // DeviceManager/Tag.xml, in document order: the commands that schedule rows and routing

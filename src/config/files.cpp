@@ -85,7 +85,7 @@ std::uint64_t system_random() {
 
 }  // namespace
 
-Result<std::optional<std::string>, ConfigError> read_whole_file(const std::filesystem::path& path,
+ConfigResult<std::optional<std::string>> read_whole_file(const std::filesystem::path& path,
                                                                 std::uint64_t max_bytes) {
     // Opened without waiting: opening a FIFO would otherwise block until a writer came.
     FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
@@ -122,11 +122,11 @@ std::filesystem::path temporary_path(const std::filesystem::path& target, std::u
     return target.parent_path() / (name + suffix);
 }
 
-Result<void, ConfigError> write_file_atomically(const std::filesystem::path& target, std::string_view bytes) {
+ConfigResult<void> write_file_atomically(const std::filesystem::path& target, std::string_view bytes) {
     return write_file_atomically(target, bytes, system_random);
 }
 
-Result<void, ConfigError> write_file_atomically(const std::filesystem::path& target, std::string_view bytes,
+ConfigResult<void> write_file_atomically(const std::filesystem::path& target, std::string_view bytes,
                                                 const RandomSource& random) {
     const std::filesystem::path folder = target.parent_path();
     if (!folder.empty()) {

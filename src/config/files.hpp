@@ -37,7 +37,7 @@ namespace nuv::config {
 // ConfigError::Io. Only a regular file is read (links followed): a FIFO or a device where a
 // file is expected is refused at once, since reading it could wait for a writer or never
 // end.
-Result<std::optional<std::string>, ConfigError> read_whole_file(const std::filesystem::path& path,
+ConfigResult<std::optional<std::string>> read_whole_file(const std::filesystem::path& path,
                                                                 std::uint64_t max_bytes);
 
 // Writes `bytes` as the new content of `target`. Missing folders on the way are created
@@ -47,12 +47,12 @@ Result<std::optional<std::string>, ConfigError> read_whole_file(const std::files
 // passed over for another, a few times), flushed to disk and renamed over the target. A
 // target that is a symbolic link is replaced by the new file, never written through. Every
 // failure is ConfigError::Io.
-Result<void, ConfigError> write_file_atomically(const std::filesystem::path& target, std::string_view bytes);
+ConfigResult<void> write_file_atomically(const std::filesystem::path& target, std::string_view bytes);
 
 // The same with the random numbers of the temporary names taken from `random`, so that the
 // names a write tries can be known in advance (the tests plant links there).
 using RandomSource = std::function<std::uint64_t()>;
-Result<void, ConfigError> write_file_atomically(const std::filesystem::path& target, std::string_view bytes,
+ConfigResult<void> write_file_atomically(const std::filesystem::path& target, std::string_view bytes,
                                                 const RandomSource& random);
 
 // The name of a temporary file of `target` for one random number: "{name}.{16 hex digits}.tmp".

@@ -60,7 +60,7 @@ void append_written(std::string& out, std::string_view raw, bool escape) {
 
 // A name that reads back as the same element name: something, and none of the characters
 // that end a name or turn the tag into other markup.
-Result<void, ConfigError> check_name(std::string_view name) {
+ConfigResult<void> check_name(std::string_view name) {
     const bool plain = !name.empty() && std::none_of(name.begin(), name.end(), [](char c) {
         return static_cast<unsigned char>(c) <= ' ' || std::string_view("<>&/=\"'!?").find(c) != std::string_view::npos;
     });
@@ -69,7 +69,7 @@ Result<void, ConfigError> check_name(std::string_view name) {
 }
 
 // XML admits no control character in text but TAB, LF and CR, not even as a reference.
-Result<void, ConfigError> check_value(std::string_view section, std::string_view key, std::string_view value) {
+ConfigResult<void> check_value(std::string_view section, std::string_view key, std::string_view value) {
     const auto bad = std::find_if(value.begin(), value.end(), [](char c) {
         const auto byte = static_cast<unsigned char>(c);
         return byte < 0x20 && byte != '\t' && byte != '\n' && byte != '\r';
@@ -187,7 +187,7 @@ void SettingsDoc::remove_sections_if(const std::function<bool(const SettingsSect
     first_section_.update(sections_, name_of);
 }
 
-Result<SettingsDoc, ConfigError> SettingsDoc::from_xml(std::string_view bytes) {
+ConfigResult<SettingsDoc> SettingsDoc::from_xml(std::string_view bytes) {
     if (bytes.starts_with(kByteOrderMark)) bytes.remove_prefix(kByteOrderMark.size());
     std::string decoded;
     std::string_view text = bytes;
@@ -273,7 +273,7 @@ std::string SettingsDoc::to_xml() const {
     return out;
 }
 
-Result<void, ConfigError> SettingsDoc::check_writable() const {
+ConfigResult<void> SettingsDoc::check_writable() const {
     NUV_TRY(check_name(root));
     for (const auto& section : sections_) {
         NUV_TRY(check_name(section.name()));
@@ -286,13 +286,13 @@ Result<void, ConfigError> SettingsDoc::check_writable() const {
     return {};
 }
 
-Result<SettingsDoc, ConfigError> SettingsDoc::load(const std::filesystem::path& path) {
+ConfigResult<SettingsDoc> SettingsDoc::load(const std::filesystem::path& path) {
     const auto content = NUV_TRY(read_whole_file(path, kMaxFileBytes));
     if (!content) return SettingsDoc{};
     return from_xml(*content);
 }
 
-Result<void, ConfigError> SettingsDoc::save(const std::filesystem::path& path) const {
+ConfigResult<void> SettingsDoc::save(const std::filesystem::path& path) const {
     NUV_TRY(check_writable());
     return write_file_atomically(path, to_xml());
 }

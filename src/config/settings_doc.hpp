@@ -145,7 +145,7 @@ public:
     // Reads a document. Bytes that are not UTF-8 as a whole are read as ISO-8859-1; a file
     // cut short keeps what was complete; a key is stored only when its text holds more than
     // white space. Only malformed XML fails (ConfigError::Xml).
-    static Result<SettingsDoc, ConfigError> from_xml(std::string_view bytes);
+    static ConfigResult<SettingsDoc> from_xml(std::string_view bytes);
     // The document in the desktop program's form: UTF-8 byte-order mark, XML declaration,
     // three spaces of indentation per level, CR LF line breaks, no break at the end. Pairs
     // with an empty value are left out; values escape '&', '<' and '>' only.
@@ -153,14 +153,14 @@ public:
 
     // The document of a file; a missing file is an empty "Settings" document, a file of
     // more than kMaxFileBytes is refused (ConfigError::TooLarge).
-    static Result<SettingsDoc, ConfigError> load(const std::filesystem::path& path);
+    static ConfigResult<SettingsDoc> load(const std::filesystem::path& path);
     // Writes the document atomically (see files.hpp). A document that could not be read back
     // is refused with ConfigError::Xml before anything is written (see check_writable).
-    Result<void, ConfigError> save(const std::filesystem::path& path) const;
+    ConfigResult<void> save(const std::filesystem::path& path) const;
     // Whether to_xml gives a file that XML readers load again: every written name is a
     // plain element name and no written value holds a control character other than TAB,
     // LF and CR.
-    Result<void, ConfigError> check_writable() const;
+    ConfigResult<void> check_writable() const;
 
     // The largest settings file read: the desktop program's documents are some kilobytes,
     // the largest lists a few megabytes.

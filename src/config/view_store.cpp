@@ -135,7 +135,7 @@ std::optional<std::string> ViewStore::read_last_view(std::string_view table, std
     return std::string(name);
 }
 
-Result<void, ConfigError> ViewStore::set_last_view(std::string_view table, std::string_view suffix,
+ConfigResult<void> ViewStore::set_last_view(std::string_view table, std::string_view suffix,
                                                    std::optional<std::string_view> view) const {
     if (!index) return {};
     SettingsDoc doc = NUV_TRY(SettingsDoc::load(*index));

@@ -63,7 +63,7 @@ struct ViewStore {
     std::optional<std::string> read_last_view(std::string_view table, std::string_view suffix) const;
     // Records the last-used view (none removes the record). Writes the index only when the
     // recorded text changes; load and save errors are returned.
-    Result<void, ConfigError> set_last_view(std::string_view table, std::string_view suffix,
+    ConfigResult<void> set_last_view(std::string_view table, std::string_view suffix,
                                             std::optional<std::string_view> view) const;
 };
 

@@ -69,7 +69,7 @@ ConfigError XmlEventReader::error_at(std::size_t offset, std::string_view descri
     return ConfigError::xml(fmt::format("{} (riga {})", description, line));
 }
 
-Result<std::size_t, ConfigError> XmlEventReader::find_end(std::size_t from, std::string_view terminator,
+ConfigResult<std::size_t> XmlEventReader::find_end(std::size_t from, std::string_view terminator,
                                                           std::size_t start, std::string_view construct) const {
     const std::size_t found = text_.find(terminator, from);
     if (found == std::string_view::npos)
@@ -77,7 +77,7 @@ Result<std::size_t, ConfigError> XmlEventReader::find_end(std::size_t from, std:
     return found;
 }
 
-Result<XmlEvent, ConfigError> XmlEventReader::next() {
+ConfigResult<XmlEvent> XmlEventReader::next() {
     for (;;) {
         const std::size_t start = position_;
         if (start >= text_.size()) return XmlEvent{XmlEvent::Kind::EndOfInput, {}, open_.size(), {}};
@@ -115,7 +115,7 @@ Result<XmlEvent, ConfigError> XmlEventReader::next() {
     }
 }
 
-Result<void, ConfigError> XmlEventReader::skip_doctype(std::size_t start) {
+ConfigResult<void> XmlEventReader::skip_doctype(std::size_t start) {
     // The internal subset may hold declarations of its own: count the angle brackets.
     int open = 1;
     for (std::size_t i = start + kDoctypeOpen.size(); i < text_.size(); ++i) {
@@ -129,7 +129,7 @@ Result<void, ConfigError> XmlEventReader::skip_doctype(std::size_t start) {
     return fail(error_at(start, "il testo finisce dentro la dichiarazione DOCTYPE"));
 }
 
-Result<XmlEvent, ConfigError> XmlEventReader::read_end_tag(std::size_t start) {
+ConfigResult<XmlEvent> XmlEventReader::read_end_tag(std::size_t start) {
     const std::size_t end = NUV_TRY(find_end(start + 2, ">", start, "un tag"));
     std::string_view name = text_.substr(start + 2, end - start - 2);
     while (!name.empty() && is_xml_space(name.back())) name.remove_suffix(1);
@@ -144,7 +144,7 @@ Result<XmlEvent, ConfigError> XmlEventReader::read_end_tag(std::size_t start) {
     return XmlEvent{XmlEvent::Kind::End, name, open_.size(), {}};
 }
 
-Result<XmlEvent, ConfigError> XmlEventReader::read_start_tag(std::size_t start) {
+ConfigResult<XmlEvent> XmlEventReader::read_start_tag(std::size_t start) {
     // A '>' inside a quoted attribute value does not end the tag.
     char quote = 0;
     std::size_t end = start + 1;
@@ -172,7 +172,7 @@ Result<XmlEvent, ConfigError> XmlEventReader::read_start_tag(std::size_t start) 
     return XmlEvent{XmlEvent::Kind::Start, name, open_.size() - 1, attributes};
 }
 
-Result<void, ConfigError> XmlEventReader::append_unescaped(std::string_view raw, std::string& out) const {
+ConfigResult<void> XmlEventReader::append_unescaped(std::string_view raw, std::string& out) const {
     const auto offset_of = [&](std::size_t i) { return static_cast<std::size_t>(raw.data() - text_.data()) + i; };
     std::size_t i = 0;
     for (;;) {

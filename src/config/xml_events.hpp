@@ -46,23 +46,23 @@ class XmlEventReader {
 public:
     explicit XmlEventReader(std::string_view text) : text_(text) {}
 
-    Result<XmlEvent, ConfigError> next();
+    ConfigResult<XmlEvent> next();
 
     // Appends the text of a Text event with the predefined entities (lt, gt, amp, apos,
     // quot) and decimal or hexadecimal character references replaced. Any other entity,
     // an '&' without a following ';' and a reference to no character are errors.
-    Result<void, ConfigError> append_unescaped(std::string_view raw, std::string& out) const;
+    ConfigResult<void> append_unescaped(std::string_view raw, std::string& out) const;
 
 private:
     // An Xml error describing the problem found at `offset`, with its line number.
     ConfigError error_at(std::size_t offset, std::string_view description) const;
     // Position of `terminator` at or after `from`, or an error naming the construct
     // when the input ends first.
-    Result<std::size_t, ConfigError> find_end(std::size_t from, std::string_view terminator,
+    ConfigResult<std::size_t> find_end(std::size_t from, std::string_view terminator,
                                               std::size_t start, std::string_view construct) const;
-    Result<XmlEvent, ConfigError> read_end_tag(std::size_t start);
-    Result<XmlEvent, ConfigError> read_start_tag(std::size_t start);
-    Result<void, ConfigError> skip_doctype(std::size_t start);
+    ConfigResult<XmlEvent> read_end_tag(std::size_t start);
+    ConfigResult<XmlEvent> read_start_tag(std::size_t start);
+    ConfigResult<void> skip_doctype(std::size_t start);
 
     std::string_view text_;
     std::size_t position_ = 0;

@@ -40,7 +40,7 @@ void initialise_client_library() {
 DbError make_error(unsigned code, const char* message, const char* sqlstate) {
     DbError error;
     error.code = code;
-    error.message = message ? message : "";
+    error.text = message ? message : "";
     if (code != 0 && !is_client_error(code) && sqlstate) error.sqlstate = sqlstate;
     return error;
 }

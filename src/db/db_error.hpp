@@ -11,10 +11,12 @@
 namespace nuv::db {
 
 struct DbError {
-    std::string message;   // the client's or the server's text, unchanged
+    std::string text;      // the client's or the server's text, unchanged
     std::string sqlstate;  // empty for errors of the client itself (no server answer)
     unsigned code = 0;     // the MySQL error number, 0 for errors raised by this library
 
+    // What a user is shown: the text as the client or the server wrote it.
+    const std::string& message() const { return text; }
     bool has_sqlstate(std::string_view state) const { return !sqlstate.empty() && sqlstate == state; }
 };
 

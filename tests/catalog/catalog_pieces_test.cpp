@@ -15,10 +15,10 @@ namespace {
 using namespace nuv::catalog;
 
 TEST(CatalogError, RendersItsThreeTexts) {
-    EXPECT_EQ(CatalogError::unknown_table("Songs_X").to_text(), "tabella Songs_X sconosciuta");
-    EXPECT_EQ(CatalogError::database("Lost connection").to_text(), "database: Lost connection");
-    EXPECT_EQ(CatalogError::message("Descrizione già inserita").to_text(), "Descrizione già inserita");
-    EXPECT_EQ(CatalogError(nuv::db::DbError{"Table 'x' doesn't exist", "42S02", 1146}).to_text(),
+    EXPECT_EQ(CatalogError::unknown_table("Songs_X").message(), "tabella Songs_X sconosciuta");
+    EXPECT_EQ(CatalogError::database("Lost connection").message(), "database: Lost connection");
+    EXPECT_EQ(CatalogError::composed("Descrizione già inserita").message(), "Descrizione già inserita");
+    EXPECT_EQ(CatalogError(nuv::db::DbError{"Table 'x' doesn't exist", "42S02", 1146}).message(),
               "database: Table 'x' doesn't exist");
     EXPECT_EQ(fmt::format("{}", CatalogError::unknown_table("A")), "tabella A sconosciuta");
 }
@@ -46,8 +46,8 @@ TEST(ChannelScope, ParsesCodes) {
 }
 
 TEST(TableNames, SqlNames) {
-    EXPECT_EQ(table_sql_name("zn", "songs"), "`zn_songs`");
-    EXPECT_EQ(table_sql_name("zn", "so`ngs"), "`zn_so``ngs`");
+    EXPECT_EQ(mysql::table_sql_name("zn", "songs"), "`zn_songs`");
+    EXPECT_EQ(mysql::table_sql_name("zn", "so`ngs"), "`zn_so``ngs`");
     EXPECT_EQ(mysql::table_list_statement("zn", nuv::db::LiteralEscapes::Backslash), "SHOW TABLES LIKE 'zn\\\\_%'");
     EXPECT_EQ(mysql::table_list_statement("zn", nuv::db::LiteralEscapes::QuotesOnly), "SHOW TABLES LIKE 'zn\\_%'");
     EXPECT_EQ(mysql::file_name_pattern("a_b.mp3"), "%\\\\a\\_b.mp3");
@@ -75,7 +75,7 @@ TEST(TableNames, ChecksNamesAgainstTheTableList) {
     EXPECT_TRUE(mysql::check_table(tables, "properties_songs").has_value());
     const auto unknown = mysql::check_table(tables, "Clips");
     ASSERT_FALSE(unknown.has_value());
-    EXPECT_EQ(unknown.error().to_text(), "tabella Clips sconosciuta");
+    EXPECT_EQ(unknown.error().message(), "tabella Clips sconosciuta");
 
     const std::vector<std::string> present = {"zn_songs", "zn_source"};
     EXPECT_TRUE(mysql::table_exists("zn", present, "Songs"));

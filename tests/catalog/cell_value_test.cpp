@@ -2,7 +2,7 @@
 // from rows of users.
 
 #include "catalog/mysql/cell_value.hpp"
-#include "catalog/mysql/users_db.hpp"
+#include "catalog/mysql/clock_db.hpp"
 #include "db/db_test_support.hpp"
 #include "db/pool.hpp"
 #include "db/schema.hpp"
@@ -34,7 +34,7 @@ INSERT INTO editors VALUES (1, 'anna', 'M', '0'), (2, 'bruno', 'M', NULL), (3, '
   (4, 'dino', 'MM', '1'), (5, 'ezio', 'M', ''), (6, 'fede', 'M', 'true');
 )");
         auto pool = nuv::db::config::connect(schema_->settings());
-        ASSERT_TRUE(pool.has_value()) << pool.error().message;
+        ASSERT_TRUE(pool.has_value()) << pool.error().message();
         pool_ = new nuv::db::Pool(std::move(pool).value());
     }
     static void TearDownTestSuite() {
@@ -103,7 +103,7 @@ TEST_F(CellValueTest, ClockEditors) {
     NUV_ASSERT_OK(nuv::db::PooledConnection conn, pool_->acquire());
     NUV_ASSERT_OK(nuv::db::Rows rows, conn->query("SELECT * FROM editors ORDER BY UID"));
     const RightsSnapshot rights{{}, {{"bruno", "RAD", "MENU-SCHEDULE-DAILY", 2}}};
-    const auto editors = clock_db::read_clock_editors(rows, rights, "RAD");
+    const auto editors = mysql::clock_db::read_clock_editors(rows, rights, "RAD");
     std::vector<std::string> seen;
     for (const auto& editor : editors)
         seen.push_back(editor.user + ":" + std::to_string(editor.user_id) + ":" + (editor.may_edit ? "y" : "n"));

@@ -1,5 +1,6 @@
 // Channel arguments, channel conditions and RefChannel settings on a channel list in memory.
 
+#include "catalog/channel_refs.hpp"
 #include "catalog/mysql/channel_rules.hpp"
 
 #include <gtest/gtest.h>
@@ -35,7 +36,7 @@ TEST(ChannelRules, ResolvesArguments) {
     EXPECT_TRUE(common->common_only);
     auto missing = mysql::resolve_channel(channels, "Xyz");
     ASSERT_FALSE(missing.has_value());
-    EXPECT_EQ(missing.error().to_text(), "database: canale Xyz non trovato");
+    EXPECT_EQ(missing.error().message(), "database: canale Xyz non trovato");
 }
 
 TEST(ChannelRules, ConditionsSelectAChannelsRows) {

@@ -52,7 +52,7 @@ protected:
     }
     static DeleteOutcome removed(std::string table, std::vector<std::int64_t> ids) {
         auto outcome = remove(std::move(table), std::move(ids));
-        EXPECT_TRUE(outcome.has_value()) << (outcome ? "" : outcome.error().to_text());
+        EXPECT_TRUE(outcome.has_value()) << (outcome ? "" : outcome.error().message());
         return outcome ? std::move(outcome).value() : DeleteOutcome{};
     }
 
@@ -61,7 +61,7 @@ protected:
         auto conn = catalog_->pool().acquire();
         EXPECT_TRUE(conn.has_value());
         auto rows = (*conn)->query(fmt::format("SELECT * FROM {} ORDER BY {}", table, order));
-        EXPECT_TRUE(rows.has_value()) << (rows ? "" : rows.error().message);
+        EXPECT_TRUE(rows.has_value()) << (rows ? "" : rows.error().message());
         std::string text;
         for (nuv::db::Row row : *rows) {
             for (std::size_t i = 0; i < row.size(); ++i)
@@ -174,7 +174,7 @@ bool until_a_statement_waits(nuv::db::Connection& holder) {
         auto waiting = holder.query_i64("SELECT COUNT(*) FROM information_schema.PROCESSLIST WHERE DB=DATABASE() AND "
                                         "ID<>CONNECTION_ID() AND COMMAND IN ('Execute','Query') AND TIME_MS>=200");
         if (!waiting) {
-            ADD_FAILURE() << waiting.error().message;
+            ADD_FAILURE() << waiting.error().message();
             return false;
         }
         if (waiting->value_or(0) > 0) return true;
@@ -213,7 +213,7 @@ TEST_F(DeleteElementsTest, WhatArrivesWhileTheDeletionWaitsForItsRecordIsSeen) {
         deletion.join();
         EXPECT_TRUE(waited) << "the deletion never waited for the record's row";
         ASSERT_TRUE(outcome.has_value());
-        ASSERT_TRUE(outcome->has_value()) << outcome->error().to_text();
+        ASSERT_TRUE(outcome->has_value()) << outcome->error().message();
         EXPECT_TRUE((*outcome)->deleted.empty());
         EXPECT_EQ((*outcome)->refused, (std::vector<DeleteRefusal>{c.refusal}));
         EXPECT_EQ(count(fmt::format("SELECT COUNT(*) FROM zn_songs WHERE ID = {}", c.id)), 1);
@@ -236,7 +236,7 @@ CREATE TRIGGER artist_kept BEFORE DELETE ON zn_songs_artist FOR EACH ROW
     // Song 11 and its link rows are deleted first; song 12's artists fail.
     const auto failed = remove("songs", {11, 12});
     ASSERT_FALSE(failed.has_value());
-    EXPECT_EQ(failed.error().to_text(), "database: artista protetto");
+    EXPECT_EQ(failed.error().message(), "database: artista protetto");
     EXPECT_EQ(snapshot(), before);
     schema_->run("DROP TRIGGER artist_kept");
 
@@ -245,7 +245,7 @@ CREATE TRIGGER artist_kept BEFORE DELETE ON zn_songs_artist FOR EACH ROW
                  "IF OLD.ID = 12 THEN SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'canzone protetta'; END IF");
     const auto final_failed = remove("songs", {11, 12});
     ASSERT_FALSE(final_failed.has_value());
-    EXPECT_EQ(final_failed.error().to_text(), "database: canzone protetta");
+    EXPECT_EQ(final_failed.error().message(), "database: canzone protetta");
     EXPECT_EQ(snapshot(), before);
     schema_->run("DROP TRIGGER song_kept");
 
@@ -263,7 +263,7 @@ CREATE TRIGGER stamp_refused_again BEFORE UPDATE ON table_last_update FOR EACH R
 )");
     const auto stamp_failed = remove("songs", {11, 12});
     ASSERT_FALSE(stamp_failed.has_value());
-    EXPECT_EQ(stamp_failed.error().to_text(), "database: timbro rifiutato");
+    EXPECT_EQ(stamp_failed.error().message(), "database: timbro rifiutato");
     EXPECT_EQ(snapshot(), before);
     EXPECT_EQ(count("SELECT COUNT(*) FROM stamp_log"), 0);
     schema_->run("DROP TRIGGER stamp_logged; DROP TRIGGER stamp_refused; DROP TRIGGER stamp_touched; "
@@ -276,11 +276,11 @@ CREATE TRIGGER stamp_refused_again BEFORE UPDATE ON table_last_update FOR EACH R
 TEST_F(DeleteElementsTest, TablesWithoutRulesAndEmptyRequests) {
     const auto unknown = remove("nope", {1});
     ASSERT_FALSE(unknown.has_value());
-    EXPECT_EQ(unknown.error().to_text(), "tabella nope sconosciuta");
+    EXPECT_EQ(unknown.error().message(), "tabella nope sconosciuta");
     for (const char* table : {"Playlist", "channel", "song_packet", "properties_songs", "recyclebin"}) {
         const auto refused = remove(table, {1});
         ASSERT_FALSE(refused.has_value()) << table;
-        EXPECT_EQ(refused.error().to_text(),
+        EXPECT_EQ(refused.error().message(),
                   fmt::format("database: la cancellazione da {} non è nel port", nuv::domain::ascii_lower(table)));
     }
     // No statement at all for no ids: with the fresh catalog's one connection held, any

@@ -125,7 +125,7 @@ TEST(LayoutLibrary, DefectiveDocumentsAreRefused) {
     };
     // A good document first, with a member nobody knows and a null lookup.
     const auto good = parse_layouts(table(column + R"(, "extra": [1], "lookup": null)"));
-    ASSERT_TRUE(good.has_value()) << good.error();
+    ASSERT_TRUE(good.has_value()) << good.error().message();
     EXPECT_EQ(good->at("t").columns.at(0).lookup, std::nullopt);
 
     const std::vector<std::string> defective = {
@@ -147,10 +147,11 @@ TEST(LayoutLibrary, DefectiveDocumentsAreRefused) {
     for (const auto& document : defective) {
         const auto parsed = parse_layouts(document);
         ASSERT_FALSE(parsed.has_value()) << document;
-        EXPECT_TRUE(parsed.error().starts_with("library.json")) << parsed.error();
+        EXPECT_TRUE(parsed.error().message().starts_with("library.json")) << parsed.error().message();
     }
-    EXPECT_EQ(parse_layouts(table(column + R"(, "name": "B")")).error(), "library.json: member `name` given twice");
-    EXPECT_EQ(parse_layouts(table(column + R"(, "lookup": "genre")")).error(),
+    EXPECT_EQ(parse_layouts(table(column + R"(, "name": "B")")).error().message(),
+              "library.json: member `name` given twice");
+    EXPECT_EQ(parse_layouts(table(column + R"(, "lookup": "genre")")).error().message(),
               "library.json: t, columns 1: `lookup` is not one of origin, nationality, program_details");
 }
 
@@ -175,7 +176,7 @@ TEST(LayoutLibrary, FixedChoicesAsGridItems) {
         {"code": 2, "caption": "{Two}"}, {"code": "M", "caption": "M"}, {"code": "", "caption": ""},
         {"code": "@songs", "caption": "{Songs}"}, {"code": 1.5, "caption": ""}, {"code": true, "caption": ""},
         {"code": 18446744073709551615, "caption": ""}, {"code": -3, "caption": ""}, {"code": [1], "caption": ""}]}]}})");
-    ASSERT_TRUE(parsed.has_value()) << parsed.error();
+    ASSERT_TRUE(parsed.has_value()) << parsed.error().message();
     const SpecColumn& column = parsed->at("t").columns.at(0);
     const std::vector<nuv::grid::ValueItem> expected = {
         {Value::integer(2), "[Two]", std::nullopt}, {Value::text("M"), "M", std::nullopt},

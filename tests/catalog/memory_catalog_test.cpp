@@ -65,7 +65,7 @@ TEST(MemoryCatalog, TablesAndTheirRows) {
     }
     auto missing = catalog.read_table("song", "ALL");
     ASSERT_FALSE(missing.has_value());
-    EXPECT_EQ(missing.error().to_text(), "tabella song sconosciuta");
+    EXPECT_EQ(missing.error().message(), "tabella song sconosciuta");
 
     EXPECT_EQ(catalog.last_update("SONGS", "RAD"), (DateTime{2025, 3, 1, 8, 0, 0, 0}));
     EXPECT_EQ(catalog.last_update("programs", "RAD"), std::nullopt);
@@ -96,7 +96,7 @@ TEST(MemoryCatalog, DetailRowsOfAParent) {
     for (const auto& [parent, text] : refused) {
         auto detail = catalog.read_detail_table(parent, 7, "ALL");
         ASSERT_FALSE(detail.has_value()) << parent;
-        EXPECT_EQ(detail.error().to_text(), text);
+        EXPECT_EQ(detail.error().message(), text);
     }
 }
 
@@ -121,7 +121,7 @@ TEST(MemoryCatalog, FixedAnswers) {
 
     auto deleted = any.delete_elements(DeleteRequest{"songs", {1, 2}, "PC1", {}});
     ASSERT_FALSE(deleted.has_value());
-    EXPECT_EQ(deleted.error().to_text(), "database: questo catalogo non modifica (solo il database)");
+    EXPECT_EQ(deleted.error().message(), "database: questo catalogo non modifica (solo il database)");
     EXPECT_EQ(any.read_table("songs", "ALL")->rows.size(), 2u);  // nothing changed
 }
 
@@ -220,7 +220,7 @@ TEST(DemoCatalog, SameCountSameDataAndSmallerIsAPrefix) {
 TEST(DemoCatalog, RefusesMoreSongsThanMemoryHolds) {
     auto refused = memory::build_demo_catalog(memory::kMaxDemoSongs + 1);
     ASSERT_FALSE(refused.has_value());
-    EXPECT_EQ(refused.error().to_text(), "troppe canzoni per la dimostrazione: 5000001 (al massimo 5000000)");
+    EXPECT_EQ(refused.error().message(), "troppe canzoni per la dimostrazione: 5000001 (al massimo 5000000)");
     EXPECT_FALSE(memory::build_demo_catalog(INT64_MAX).has_value());
 }
 

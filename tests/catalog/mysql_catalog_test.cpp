@@ -38,7 +38,7 @@ protected:
     static std::unique_ptr<MysqlCatalog> open(const ScratchSchema& schema, ChannelScope scope = ChannelScope::all(),
                                               mysql::CatalogOptions options = {}) {
         auto catalog = mysql::connect(schema.settings(), std::move(scope), std::move(options));
-        EXPECT_TRUE(catalog.has_value()) << (catalog ? "" : catalog.error().to_text());
+        EXPECT_TRUE(catalog.has_value()) << (catalog ? "" : catalog.error().message());
         return catalog ? std::move(catalog).value() : nullptr;
     }
 
@@ -76,13 +76,13 @@ TEST_F(MysqlCatalogTest, ConnectingNeedsTheScopesChannel) {
     EXPECT_EQ(abc->current_channel(), "abc");
     auto missing = mysql::connect(schema_->settings(), ChannelScope::parse("QQQ"), {});
     ASSERT_FALSE(missing.has_value());
-    EXPECT_EQ(missing.error().to_text(), "database: canale QQQ non trovato");
+    EXPECT_EQ(missing.error().message(), "database: canale QQQ non trovato");
 
     nuv::db::DbSettings wrong = schema_->settings();
     wrong.schema = "no_such_schema";
     auto refused = mysql::connect(wrong, ChannelScope::all(), {});
     ASSERT_FALSE(refused.has_value());
-    EXPECT_TRUE(refused.error().to_text().starts_with("database: Unknown database")) << refused.error();
+    EXPECT_TRUE(refused.error().message().starts_with("database: Unknown database")) << refused.error();
 }
 
 TEST_F(MysqlCatalogTest, ChannelsAndTheirResolution) {
@@ -296,7 +296,7 @@ INSERT INTO zn_filters_detail (ID, IDFilter, Element, ValueFrom, ValueTo, Exclud
     no_details.run("DROP TABLE zn_filters");
     const auto failed = other->read_filter(1);
     ASSERT_FALSE(failed.has_value());
-    EXPECT_TRUE(failed.error().to_text().starts_with("database: ")) << failed.error();
+    EXPECT_TRUE(failed.error().message().starts_with("database: ")) << failed.error();
 }
 
 }  // namespace

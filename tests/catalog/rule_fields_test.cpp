@@ -84,7 +84,7 @@ TEST(RuleFields, RefusesTypesAndFieldsThatDoNotGo) {
     for (const auto& c : cases) {
         const auto parsed = parse_rule_detail(c.detail);
         ASSERT_FALSE(parsed.has_value()) << c.message;
-        EXPECT_EQ(parsed.error(), c.message);
+        EXPECT_EQ(parsed.error().message(), c.message);
     }
 }
 
@@ -159,7 +159,7 @@ TEST(RuleFields, NumberedRows) {
                                           detail(0, "TEXTURE")};
     const auto failed = collect_numbered_rows(rows);
     ASSERT_FALSE(failed.has_value());
-    EXPECT_EQ(failed.error(), "riga 3: tipo di regola 9 non valido");
+    EXPECT_EQ(failed.error().message(), "riga 3: tipo di regola 9 non valido");
     const auto none = collect_numbered_rows({});
     ASSERT_TRUE(none.has_value());
     EXPECT_TRUE(none->empty());

@@ -72,7 +72,7 @@ protected:
 
     static Titles songs_of(MysqlCatalog& catalog, std::string_view channel) {
         auto grid = catalog.read_table("songs", channel);
-        EXPECT_TRUE(grid.has_value()) << (grid ? "" : grid.error().to_text());
+        EXPECT_TRUE(grid.has_value()) << (grid ? "" : grid.error().message());
         Titles titles;
         if (!grid) return titles;
         const auto id = grid->column_index("ID");

@@ -3,7 +3,6 @@
 
 #include "catalog/code_order.hpp"
 #include "catalog/filters/filter_records.hpp"
-#include "catalog/lib/root_path.hpp"
 #include "catalog/media_files.hpp"
 #include "catalog/playlist_import.hpp"
 
@@ -50,7 +49,7 @@ TEST(StoredPaths, ResolvingAgainstTheRoot) {
         {"x:\\a.mp3", media, "x:\\a.mp3"},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(lib::resolve_root_path(c.stored, c.root), c.expected)
+        EXPECT_EQ(resolve_root_path(c.stored, c.root), c.expected)
             << c.stored << " under " << c.root.value_or("-");
 }
 

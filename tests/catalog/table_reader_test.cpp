@@ -83,13 +83,13 @@ protected:
     static GridData read(std::string_view table, std::string_view channel,
                          const std::optional<DetailKey>& detail = std::nullopt) {
         auto grid = mysql::read_table(*catalog_, table, channel, detail, kNow);
-        EXPECT_TRUE(grid.has_value()) << (grid ? "" : grid.error().to_text());
+        EXPECT_TRUE(grid.has_value()) << (grid ? "" : grid.error().message());
         return grid ? std::move(grid).value() : GridData{};
     }
     static mysql::TableQuery query(std::string_view table, std::string_view channel,
                                    const std::optional<DetailKey>& detail = std::nullopt) {
         auto query = mysql::table_query(*catalog_, table, channel, detail);
-        EXPECT_TRUE(query.has_value()) << (query ? "" : query.error().to_text());
+        EXPECT_TRUE(query.has_value()) << (query ? "" : query.error().message());
         return query ? std::move(query).value() : mysql::TableQuery{};
     }
     static std::string sql(std::string_view table, std::string_view channel,
@@ -169,10 +169,10 @@ TEST_F(TableReaderTest, SongsOfEachChannelArgument) {
 
     const auto unknown = mysql::read_table(*catalog_, "songs", "QQQ", std::nullopt);
     ASSERT_FALSE(unknown.has_value());
-    EXPECT_EQ(unknown.error().to_text(), "database: canale QQQ non trovato");
+    EXPECT_EQ(unknown.error().message(), "database: canale QQQ non trovato");
     const auto not_listed = catalog_->read_table("song", "ALL");
     ASSERT_FALSE(not_listed.has_value());
-    EXPECT_EQ(not_listed.error().to_text(), "tabella song sconosciuta");
+    EXPECT_EQ(not_listed.error().message(), "tabella song sconosciuta");
     EXPECT_TRUE(catalog_->read_table("SONGS", "ALL").has_value());
 }
 
@@ -240,7 +240,7 @@ TEST_F(TableReaderTest, DetailRowsOfOneParent) {
     const auto songs = catalog_->read_detail_table("Songs", 1, "ALL");
     ASSERT_FALSE(songs.has_value());
     EXPECT_EQ(songs.error(), CatalogError::unknown_table("Songs"));
-    EXPECT_EQ(songs.error().to_text(), "tabella Songs sconosciuta");
+    EXPECT_EQ(songs.error().message(), "tabella Songs sconosciuta");
 
     ScratchSchema bare("cat_reader_bare", ScratchSchema::Tables::None);
     bare.run("CREATE TABLE zn_channel (ID int, Acronym varchar(10)); CREATE TABLE zn_shows (ID int)");
@@ -248,7 +248,7 @@ TEST_F(TableReaderTest, DetailRowsOfOneParent) {
     ASSERT_TRUE(catalog.has_value()) << catalog.error();
     const auto missing = (*catalog)->read_detail_table("SHOWS", 1, "ALL");
     ASSERT_FALSE(missing.has_value());
-    EXPECT_EQ(missing.error().to_text(), "tabella shows_episodes sconosciuta");
+    EXPECT_EQ(missing.error().message(), "tabella shows_episodes sconosciuta");
 }
 
 TEST_F(TableReaderTest, SettingsDetailRowsTakeTheirGroupsLayout) {

@@ -74,15 +74,15 @@ TEST(TableServices, RecordNames) {
 }
 
 TEST(TableServices, SongsChannelsOfAChannel) {
-    EXPECT_EQ(sheet_db::ref_songs_channel(nullptr), std::nullopt);
+    EXPECT_EQ(mysql::sheet_db::ref_songs_channel(nullptr), std::nullopt);
     nuv::db::Channel channel;
     channel.acronym = "RAD";
-    EXPECT_EQ(sheet_db::ref_songs_channel(&channel), (std::vector<std::string>{"RAD"}));
+    EXPECT_EQ(mysql::sheet_db::ref_songs_channel(&channel), (std::vector<std::string>{"RAD"}));
     channel.use_common_channel = true;
     channel.ref_settings = {{"REFCHANNEL_SONGS", "TV"}};
-    EXPECT_EQ(sheet_db::ref_songs_channel(&channel), (std::vector<std::string>{"RAD", "", "TV"}));
+    EXPECT_EQ(mysql::sheet_db::ref_songs_channel(&channel), (std::vector<std::string>{"RAD", "", "TV"}));
     channel.ref_settings = {{"RefChannel_Songs", "RAD"}};
-    EXPECT_EQ(sheet_db::ref_songs_channel(&channel), (std::vector<std::string>{"RAD", ""}));
+    EXPECT_EQ(mysql::sheet_db::ref_songs_channel(&channel), (std::vector<std::string>{"RAD", ""}));
 }
 
 TEST(TableServices, CommercialScheduleOrder) {

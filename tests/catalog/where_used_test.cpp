@@ -49,7 +49,7 @@ protected:
     static Usages found(std::vector<std::int64_t> ids, std::string_view table,
                         std::optional<std::vector<UsageScanTable>> scans = std::nullopt) {
         auto result = usages(std::move(ids), table, std::move(scans));
-        EXPECT_TRUE(result.has_value()) << (result ? "" : result.error().message);
+        EXPECT_TRUE(result.has_value()) << (result ? "" : result.error().message());
         return result ? std::move(result).value() : Usages{};
     }
 
@@ -207,7 +207,7 @@ TEST_F(WhereUsedTest, AFailedStatementFailsTheWholeCheck) {
     const auto result = usages({77}, "origin", std::vector<UsageScanTable>{{"songs", "Songs", "Title"},
                                                                             {"no_such_table", "Songs", "Title"}});
     ASSERT_FALSE(result.has_value());
-    EXPECT_NE(result.error().message.find("no_such_table"), std::string::npos) << result.error().message;
+    EXPECT_NE(result.error().message().find("no_such_table"), std::string::npos) << result.error().message();
 }
 
 }  // namespace

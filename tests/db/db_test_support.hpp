@@ -11,18 +11,17 @@
 
 namespace nuv::testing {
 
-// The text of an error for a failure message: its to_text(), or a DbError's message.
+// The text of an error for a failure message.
 template <class E>
 std::string error_text(const E& error) {
-    if constexpr (requires { error.to_text(); }) return error.to_text();
-    else return error.message;
+    return error.message();
 }
 
 // The text of the first column of the first row of a query.
 inline std::string single_text(db::Connection& conn, std::string_view sql) {
     auto rows = conn.query(sql);
     if (!rows) {
-        ADD_FAILURE() << sql << ": " << rows.error().message;
+        ADD_FAILURE() << sql << ": " << rows.error().message();
         return {};
     }
     if (!rows->next()) return {};

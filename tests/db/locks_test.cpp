@@ -113,7 +113,7 @@ TEST_F(LocksTest, InsideATransactionTheReadHoldsOffNewLocks) {
         // Until the checking transaction ends, the element cannot be locked by anyone else.
         auto waited = locks::lock(*other, "shows", 41, "office");
         ASSERT_FALSE(waited.has_value());
-        EXPECT_EQ(waited.error().code, 1205u) << waited.error().message;  // lock wait time-out
+        EXPECT_EQ(waited.error().code, 1205u) << waited.error().message();  // lock wait time-out
         NUV_EXPECT_OK(tx.commit());
     }
     NUV_ASSERT_OK(LockOutcome taken, locks::lock(*other, "shows", 41, "office"));
@@ -144,7 +144,7 @@ TEST_F(LocksTest, ALostConnectionIsAnErrorNotALock) {
     }
     auto lost = locks::lock(*conn, "songs", 77, "desk");
     ASSERT_FALSE(lost.has_value());
-    EXPECT_TRUE(lost.error().sqlstate.empty()) << lost.error().message;
+    EXPECT_TRUE(lost.error().sqlstate.empty()) << lost.error().message();
     EXPECT_TRUE(conn->broken());
 }
 

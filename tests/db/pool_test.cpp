@@ -82,7 +82,7 @@ TEST_F(PoolTest, HandsOutAtMostItsMaximum) {
         auto refused = pool.acquire();
         const auto waited = Clock::now() - start;
         ASSERT_FALSE(refused.has_value());
-        EXPECT_EQ(refused.error().message, "nessuna connessione al database libera entro 1 secondi");
+        EXPECT_EQ(refused.error().message(), "nessuna connessione al database libera entro 1 secondi");
         EXPECT_GE(waited, std::chrono::milliseconds(900));
         EXPECT_EQ(pool.open_connections(), expected);
         held.pop_back();
@@ -111,7 +111,7 @@ TEST_F(PoolTest, AClosedPortFailsWithinTheTimeOut) {
     auto pool = config::connect(settings);
     ASSERT_FALSE(pool.has_value());
     EXPECT_LT(Clock::now() - start, std::chrono::seconds(4));
-    EXPECT_NE(pool.error().message.find("Can't connect"), std::string::npos) << pool.error().message;
+    EXPECT_NE(pool.error().message().find("Can't connect"), std::string::npos) << pool.error().message();
     EXPECT_TRUE(pool.error().sqlstate.empty());
 }
 
@@ -156,7 +156,7 @@ TEST_F(PoolTest, AServerAskingForTheClearPasswordNeverGetsIt) {
         options.io_timeout = std::chrono::seconds(5);
         auto refused = Connection::open(options);
         ASSERT_FALSE(refused.has_value());
-        EXPECT_EQ(refused.error().message,
+        EXPECT_EQ(refused.error().message(),
                   "il server chiede un metodo di autenticazione non ammesso (ammessi: mysql_native_password,"
                   "caching_sha2_password,client_ed25519): connessione rifiutata");
         EXPECT_TRUE(refused.error().sqlstate.empty());
@@ -174,7 +174,7 @@ TEST_F(PoolTest, AWrongLoginIsTheServersError) {
     settings.password = "wrong";
     auto pool = config::connect(settings);
     ASSERT_FALSE(pool.has_value());
-    EXPECT_NE(pool.error().message.find("Access denied"), std::string::npos) << pool.error().message;
+    EXPECT_NE(pool.error().message().find("Access denied"), std::string::npos) << pool.error().message();
     EXPECT_EQ(pool.error().sqlstate, "28000");
 }
 
@@ -231,7 +231,7 @@ TEST_F(PoolTest, StatementsBindTheirParameters) {
 
     auto wrong = conn.execute("SELECT ?", {1, 2});
     ASSERT_FALSE(wrong.has_value());
-    EXPECT_EQ(wrong.error().message, "the statement takes 1 parameters, 2 were given");
+    EXPECT_EQ(wrong.error().message(), "the statement takes 1 parameters, 2 were given");
     auto missing = conn.query("SELECT * FROM no_such_table");
     ASSERT_FALSE(missing.has_value());
     EXPECT_TRUE(missing.error().has_sqlstate(kNoSuchTable));
@@ -266,7 +266,7 @@ TEST_F(PoolTest, ServerErrorsAboveTheClientsNumbersKeepTheConnection) {
     NUV_ASSERT_OK(Connection conn, Connection::open(connect_options(schema_->settings())));
     auto refused = conn.execute("INSERT INTO checked VALUES (?)", {0});
     ASSERT_FALSE(refused.has_value());
-    EXPECT_EQ(refused.error().code, 4025u) << refused.error().message;
+    EXPECT_EQ(refused.error().code, 4025u) << refused.error().message();
     EXPECT_EQ(refused.error().sqlstate, "23000");
     EXPECT_FALSE(conn.broken());
     EXPECT_EQ(single_text(conn, "SELECT 1"), "1");

@@ -33,7 +33,7 @@ INSERT INTO texts VALUES (1, ' TRUE '), (2, 'False'), (3, '2'), (4, ''), (5, 'ab
   (7, '-1'), (8, '0.0'), (9, '12.5'), (10, '3.5'), (11, 'yes'), (12, '   ');
 )");
         auto pool = config::connect(schema_->settings());
-        ASSERT_TRUE(pool.has_value()) << pool.error().message;
+        ASSERT_TRUE(pool.has_value()) << pool.error().message();
         pool_ = new Pool(std::move(pool).value());
     }
     static void TearDownTestSuite() {

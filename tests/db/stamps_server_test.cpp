@@ -19,7 +19,7 @@ protected:
     void SetUp() override {
         schema_ = std::make_unique<ScratchSchema>("db_stamps");
         auto pool = config::connect(schema_->settings());
-        ASSERT_TRUE(pool.has_value()) << pool.error().message;
+        ASSERT_TRUE(pool.has_value()) << pool.error().message();
         pool_ = std::make_unique<Pool>(std::move(pool).value());
     }
     std::string rows_of_stamps() {

@@ -24,10 +24,10 @@ constexpr std::array<std::string_view, 3> kLookupWords = {"origin", "nationality
 // Where a value sits in the document, for the messages: "songs, columns 3".
 using Place = std::string;
 
-std::string refusal(std::string_view what) { return fmt::format("library.json: {}", what); }
+LayoutError refusal(std::string what) { return LayoutError(std::move(what)); }
 
 template <class T>
-using Read = Result<T, std::string>;
+using Read = Result<T, LayoutError>;
 
 // A member of an object; none when it is absent.
 const Json* member(const Json& object, std::string_view name) {
@@ -153,7 +153,7 @@ Read<Json> parse_json(std::string_view document) {
 
 }  // namespace
 
-Result<LayoutMap, std::string> parse_layouts(std::string_view document) {
+Result<LayoutMap, LayoutError> parse_layouts(std::string_view document) {
     const Json json = NUV_TRY(parse_json(document));
     if (!json.is_object()) return fail(refusal("the document is not an object"));
     LayoutMap layouts;
@@ -171,7 +171,7 @@ const LayoutMap& load_layouts() {
     static const LayoutMap layouts = [] {
         auto parsed = parse_layouts(kLibraryDocument);
         if (!parsed) {
-            std::fprintf(stderr, "%s\n", parsed.error().c_str());
+            std::fprintf(stderr, "%s\n", parsed.error().message().c_str());
             std::abort();
         }
         return std::move(parsed).value();

@@ -15,6 +15,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -67,11 +68,24 @@ using Translator = std::function<std::string(std::string_view)>;
 // library.json as compiled into the program.
 extern const std::string_view kLibraryDocument;
 
+// Why a layout document was refused: where in the document and what is wrong there,
+// shown as "library.json: {}".
+class LayoutError {
+public:
+    explicit LayoutError(std::string problem) : problem_(std::move(problem)) {}
+
+    std::string message() const { return "library.json: " + problem_; }
+
+    friend bool operator==(const LayoutError&, const LayoutError&) = default;
+
+private:
+    std::string problem_;
+};
+
 // Reads a layout document: one JSON object of table names to layouts. Unknown members are
 // skipped; a missing or repeated member, an unknown kind, alignment or lookup, a width
-// beyond 32 bits or a value of the wrong type refuse the whole document with a message
-// that starts "library.json".
-Result<LayoutMap, std::string> parse_layouts(std::string_view document);
+// beyond 32 bits or a value of the wrong type refuse the whole document.
+Result<LayoutMap, LayoutError> parse_layouts(std::string_view document);
 
 // The compiled-in layouts, read on the first call (callers arriving meanwhile wait). A
 // defective document can only come from a defective build: the program stops with the

@@ -132,7 +132,7 @@ grid::Row commercial(std::int64_t id) {
 
 CatalogResult<MemoryCatalog> build_demo_catalog(std::int64_t songs) {
     if (songs > kMaxDemoSongs)
-        return fail(CatalogError::message(
+        return fail(CatalogError::composed(
             fmt::format("troppe canzoni per la dimostrazione: {} (al massimo {})", songs, kMaxDemoSongs)));
     MemoryTable song_table{{"songs", "Canzoni", "Libreria"}, {songs_schema(), {}}, std::nullopt};
     Generator generator;

@@ -31,6 +31,7 @@ public:
 
     const std::vector<MemoryTable>& stored_tables() const { return tables_; }
 
+    // Tables and channels.
     std::vector<TableInfo> tables() const override;
     std::vector<ChannelChoice> channel_choices() const override { return {}; }
     std::string current_channel() const override { return {}; }
@@ -41,19 +42,25 @@ public:
     CatalogResult<grid::GridData> read_detail_table(std::string_view table, std::int64_t parent,
                                                     std::string_view channel) override;
     std::optional<domain::DateTime> last_update(std::string_view table, std::string_view channel) override;
-    CatalogResult<RightsSnapshot> users_and_rights() override { return RightsSnapshot{users_, rights_}; }
     std::optional<std::string> source_path(std::int64_t) override { return std::nullopt; }
-    CatalogResult<DeleteOutcome> delete_elements(const DeleteRequest&) override {
-        return fail(CatalogError::database(std::string(kReadOnly)));
-    }
     std::string translate(std::string_view text) const override { return std::string(text); }
     std::string table_name(std::string_view table) const override { return std::string(table); }
     bool count_file_users(std::string_view, std::string_view) override { return false; }
-    CatalogResult<std::optional<Filter>> read_filter(std::int64_t) override { return std::optional<Filter>(); }
     std::string database_name() const override { return {}; }
     void reload_channels() override {}
     void set_length_zeroes(bool) override {}
     std::optional<std::string> ref_channel(std::string_view, std::string_view) const override { return std::nullopt; }
+
+    // Users and rights.
+    CatalogResult<RightsSnapshot> users_and_rights() override { return RightsSnapshot{users_, rights_}; }
+
+    // Elements and sheets.
+    CatalogResult<DeleteOutcome> delete_elements(const DeleteRequest&) override {
+        return fail(CatalogError::database(std::string(kReadOnly)));
+    }
+
+    // Rules and filters.
+    CatalogResult<std::optional<Filter>> read_filter(std::int64_t) override { return std::optional<Filter>(); }
 
 private:
     // The first table whose name equals the asked one with ASCII case folded.

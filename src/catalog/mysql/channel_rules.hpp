@@ -1,7 +1,7 @@
 #pragma once
-// Channels in statements: resolving a channel argument against the channel list, the SQL
-// condition that selects a channel's rows of a table, and the RefChannel settings through
-// which a channel takes a kind of material from another channel.
+// Channels in statements: resolving a channel argument against the channel list and the SQL
+// condition that selects a channel's rows of a table (through the channel's RefChannel
+// setting for the table, catalog/channel_refs).
 
 #include "catalog/catalog_error.hpp"
 #include "db/channels.hpp"
@@ -9,37 +9,9 @@
 
 #include <optional>
 #include <span>
-#include <string>
 #include <string_view>
-#include <utility>
-#include <vector>
 
-namespace nuv::catalog {
-
-// The channel setting that governs a table ("RefChannel_Songs" for songs, announces and the
-// packets...); none for tables no setting governs, such as playlist.
-std::optional<std::string_view> ref_channel_field(std::string_view table);
-
-// The value of a channel's RefChannel setting, the name compared with ASCII case folded.
-std::optional<std::string> ref_setting(const db::Channel& channel, std::string_view setting);
-
-// What the playlist generator knows of a channel: its acronym, its (table, channel code)
-// references and whether it also uses the common channel's rows.
-struct ChannelRefSummary {
-    std::string acronym;
-    std::vector<std::pair<std::string, std::string>> refs;
-    bool use_common_channel = false;
-};
-
-// The code of the first reference of the table with a code, else the summary's acronym.
-std::string ref_channel_code(const ChannelRefSummary& summary, std::string_view table);
-// "" for the common channel when the summary uses it, then ref_channel_code.
-std::vector<std::string> ref_channel_codes(const ChannelRefSummary& summary, std::string_view table);
-// The acronym, "" when the summary uses the common channel, then ref_channel_code unless it
-// is already listed.
-std::vector<std::string> channel_codes_with_ref(const ChannelRefSummary& summary, std::string_view table);
-
-namespace mysql {
+namespace nuv::catalog::mysql {
 
 // A channel argument resolved: one channel of the list, the common channel only, or every
 // channel (no channel and no common flag).
@@ -57,5 +29,4 @@ CatalogResult<ChannelSelection> resolve_channel(std::span<const db::Channel> cha
 // an acronym is whatever the channel table holds.
 std::optional<db::BoundSql> channel_condition(const ChannelSelection& selection, std::string_view table);
 
-}  // namespace mysql
-}  // namespace nuv::catalog
+}  // namespace nuv::catalog::mysql

@@ -38,7 +38,7 @@ ConnectionTestResult test_connection(const db::DbSettings& settings) {
         // the whole limit went by.
         const bool timed_out = std::chrono::steady_clock::now() - start >= limit - std::chrono::milliseconds(100);
         result.message = masked(timed_out ? fmt::format("nessuna risposta in {} secondi", limit.count())
-                                          : conn.error().message,
+                                          : conn.error().message(),
                                 settings.password);
         return result;
     }

@@ -1,6 +1,6 @@
 #include "catalog/mysql/delete_elements.hpp"
 
-#include "catalog/lib/root_path.hpp"
+#include "catalog/media_files.hpp"
 #include "catalog/mysql/delete_rules.hpp"
 #include "catalog/mysql/mysql_catalog.hpp"
 #include "catalog/mysql/table_names.hpp"
@@ -193,7 +193,7 @@ CatalogResult<void> Deletion::delete_record(db::Connection& conn, std::int64_t i
             fmt::format("SELECT COUNT(*) FROM {} WHERE IMAGE=?", table_sql_name(catalog_.prefix(), table_)),
             {record.image}));
         const file_ref::Path image =
-            metadata_image(lib::resolve_root_path(record.image, root_of(roots, record.media.source)));
+            metadata_image(resolve_root_path(record.image, root_of(roots, record.media.source)));
         if (users.value_or(0) <= 1 && !listed(image)) outcome_.files.push_back(image);
     }
     log(record.channel, "Remove executed");
@@ -230,7 +230,7 @@ CatalogResult<void> Deletion::delete_links(db::Connection& conn, std::int64_t id
                     outcome_.media.push_back(
                         {record.name, read(source), read(file_name), read(audio), read(radio), ""});
                 if (const std::string path = read(image); in_metadata_folder(path))
-                    images.push_back(metadata_image(lib::resolve_root_path(path, root_of(roots, read(source)))));
+                    images.push_back(metadata_image(resolve_root_path(path, root_of(roots, read(source)))));
             }
         }
         const std::uint64_t removed =

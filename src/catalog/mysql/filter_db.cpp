@@ -11,7 +11,7 @@
 
 #include <algorithm>
 
-namespace nuv::catalog::filter_db {
+namespace nuv::catalog::mysql::filter_db {
 
 namespace {
 
@@ -42,7 +42,7 @@ std::vector<std::int64_t> rule_ids(std::string_view list) {
 
 }  // namespace
 
-CatalogResult<std::optional<Filter>> load_filter(mysql::MysqlCatalog& catalog, std::int64_t id) {
+CatalogResult<std::optional<Filter>> load_filter(MysqlCatalog& catalog, std::int64_t id) {
     db::PooledConnection conn = NUV_TRY(catalog.pool().acquire());
     std::optional<Filter> filter;
     {
@@ -58,7 +58,7 @@ CatalogResult<std::optional<Filter>> load_filter(mysql::MysqlCatalog& catalog, s
         filter->table_element = element_table(db::column_text(row, "Table_Element").value_or(""), catalog.prefix());
         filter->rules = rule_ids(db::column_text(row, "RulesList").value_or(""));
     }
-    if (!mysql::table_exists(catalog.prefix(), catalog.present_tables(), "filters_detail")) return filter;
+    if (!table_exists(catalog.prefix(), catalog.present_tables(), "filters_detail")) return filter;
     db::Rows details = NUV_TRY(conn->query(
         fmt::format("SELECT * FROM {} WHERE IDFilter=? ORDER BY ID", table_sql_name(catalog.prefix(), "filters_detail")),
         {id}));
@@ -72,4 +72,4 @@ CatalogResult<std::optional<Filter>> load_filter(mysql::MysqlCatalog& catalog, s
     return filter;
 }
 
-}  // namespace nuv::catalog::filter_db
+}  // namespace nuv::catalog::mysql::filter_db

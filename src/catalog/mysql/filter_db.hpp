@@ -12,10 +12,10 @@ namespace nuv::catalog::mysql {
 class MysqlCatalog;
 }
 
-namespace nuv::catalog::filter_db {
+namespace nuv::catalog::mysql::filter_db {
 
 // The filter with its details in id order; none when no filter has the id. A database
 // without the detail table gives a filter without details.
-CatalogResult<std::optional<Filter>> load_filter(mysql::MysqlCatalog& catalog, std::int64_t id);
+CatalogResult<std::optional<Filter>> load_filter(MysqlCatalog& catalog, std::int64_t id);
 
-}  // namespace nuv::catalog::filter_db
+}  // namespace nuv::catalog::mysql::filter_db

@@ -1,8 +1,9 @@
 #include "catalog/mysql/mysql_catalog.hpp"
 
+#include "catalog/channel_refs.hpp"
 #include "catalog/detail_tables.hpp"
-#include "catalog/mysql/delete_elements.hpp"
 #include "catalog/mysql/channel_rules.hpp"
+#include "catalog/mysql/delete_elements.hpp"
 #include "catalog/mysql/filter_db.hpp"
 #include "catalog/mysql/table_names.hpp"
 #include "catalog/mysql/table_reader.hpp"

@@ -39,6 +39,7 @@ public:
     };
     explicit MysqlCatalog(Parts parts);
 
+    // Tables and channels.
     std::vector<TableInfo> tables() const override;
     std::vector<ChannelChoice> channel_choices() const override;
     std::string current_channel() const override;
@@ -47,17 +48,23 @@ public:
     CatalogResult<grid::GridData> read_detail_table(std::string_view table, std::int64_t parent,
                                                     std::string_view channel) override;
     std::optional<domain::DateTime> last_update(std::string_view table, std::string_view channel) override;
-    CatalogResult<RightsSnapshot> users_and_rights() override;
     std::optional<std::string> source_path(std::int64_t source_id) override;
-    CatalogResult<DeleteOutcome> delete_elements(const DeleteRequest& request) override;
     std::string translate(std::string_view text) const override;
     std::string table_name(std::string_view table) const override;
     bool count_file_users(std::string_view table, std::string_view file_name) override;
-    CatalogResult<std::optional<Filter>> read_filter(std::int64_t id) override;
     std::string database_name() const override;
     void reload_channels() override;
     void set_length_zeroes(bool length_zeroes) override;
     std::optional<std::string> ref_channel(std::string_view channel, std::string_view table) const override;
+
+    // Users and rights.
+    CatalogResult<RightsSnapshot> users_and_rights() override;
+
+    // Elements and sheets.
+    CatalogResult<DeleteOutcome> delete_elements(const DeleteRequest& request) override;
+
+    // Rules and filters.
+    CatalogResult<std::optional<Filter>> read_filter(std::int64_t id) override;
 
     // What the backend's modules build their statements from.
     const db::DbSettings& settings() const { return settings_; }

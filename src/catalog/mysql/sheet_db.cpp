@@ -1,10 +1,10 @@
 #include "catalog/mysql/sheet_db.hpp"
 
-#include "catalog/mysql/channel_rules.hpp"
+#include "catalog/channel_refs.hpp"
 
 #include <algorithm>
 
-namespace nuv::catalog::sheet_db {
+namespace nuv::catalog::mysql::sheet_db {
 
 std::optional<std::vector<std::string>> ref_songs_channel(const db::Channel* channel) {
     if (!channel) return std::nullopt;
@@ -15,4 +15,4 @@ std::optional<std::vector<std::string>> ref_songs_channel(const db::Channel* cha
     return codes;
 }
 
-}  // namespace nuv::catalog::sheet_db
+}  // namespace nuv::catalog::mysql::sheet_db

@@ -7,11 +7,11 @@
 #include <string>
 #include <vector>
 
-namespace nuv::catalog::sheet_db {
+namespace nuv::catalog::mysql::sheet_db {
 
 // The channel codes of the songs rows in a channel's view: its acronym, "" when it also
 // uses the common channel, then its RefChannel_Songs unless already listed. No list
 // without a channel (every channel).
 std::optional<std::vector<std::string>> ref_songs_channel(const db::Channel* channel);
 
-}  // namespace nuv::catalog::sheet_db
+}  // namespace nuv::catalog::mysql::sheet_db

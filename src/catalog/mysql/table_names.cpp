@@ -10,13 +10,11 @@
 
 #include <algorithm>
 
-namespace nuv::catalog {
+namespace nuv::catalog::mysql {
 
 std::string table_sql_name(std::string_view prefix, std::string_view table) {
     return db::quote_ident(fmt::format("{}_{}", prefix, table));
 }
-
-namespace mysql {
 
 namespace {
 
@@ -122,5 +120,4 @@ std::string storage_table(std::string_view name, bool detail, std::int64_t group
 
 std::string file_name_pattern(std::string_view file_name) { return "%\\\\" + db::like_escape(file_name); }
 
-}  // namespace mysql
-}  // namespace nuv::catalog
+}  // namespace nuv::catalog::mysql

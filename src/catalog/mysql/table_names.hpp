@@ -3,8 +3,8 @@
 // so that several catalogs can share one schema; the name is quoted as an identifier in
 // statements and written bare where it is data (stamp keys, lock rows, log lines).
 
-#include "catalog/catalog.hpp"
 #include "catalog/catalog_error.hpp"
+#include "catalog/tables_and_channels.hpp"
 #include "db/sql_text.hpp"
 
 #include <cstdint>
@@ -13,14 +13,12 @@
 #include <string_view>
 #include <vector>
 
-namespace nuv::catalog {
+namespace nuv::catalog::mysql {
+
+class MysqlCatalog;
 
 // "{prefix}_{table}" quoted as an identifier: `zn_songs`.
 std::string table_sql_name(std::string_view prefix, std::string_view table);
-
-namespace mysql {
-
-class MysqlCatalog;
 
 // The catalog's known tables with caption and group, in the order of the table list.
 std::span<const TableInfo> known_tables();
@@ -56,5 +54,4 @@ std::string storage_table(std::string_view name, bool detail, std::int64_t group
 // The LIKE pattern that matches a stored path ending in "\" and the file name.
 std::string file_name_pattern(std::string_view file_name);
 
-}  // namespace mysql
-}  // namespace nuv::catalog
+}  // namespace nuv::catalog::mysql

@@ -1,6 +1,5 @@
 #pragma once
-// Users and rights as the users and userrights tables hold them, and the clock editors of
-// the clock-users query.
+// Users and rights as the users and userrights tables hold them.
 
 #include "catalog/catalog_error.hpp"
 #include "catalog/rights.hpp"
@@ -23,12 +22,3 @@ CatalogResult<RightsSnapshot> read_users_and_rights(db::Connection& conn, std::s
 db::DbResult<std::vector<std::string>> rights_read_as_full(db::Connection& conn, std::string_view sql_table);
 
 }  // namespace nuv::catalog::mysql
-
-namespace nuv::catalog::clock_db {
-
-// The users who may edit a clock of the channel, from the rows of the clock-users query:
-// users of type "M" only; EditScheduler decides, and where it is blank the user's rights
-// for the daily schedule on the channel (level 0 may edit).
-std::vector<UserClockRight> read_clock_editors(db::Rows& rows, const RightsSnapshot& rights, std::string_view channel);
-
-}  // namespace nuv::catalog::clock_db
