@@ -5,7 +5,7 @@
 // opening record's last member, "state"). Row keys are the ids of the rows of the tab's
 // grid; times and lengths are milliseconds.
 
-#include "catalog/catalog.hpp"
+#include "catalog/tables_and_channels.hpp"
 #include "domain/date_time.hpp"
 #include "protocol/requests/head_records.hpp"
 #include "protocol/wire/record_descriptor.hpp"

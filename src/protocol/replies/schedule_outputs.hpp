@@ -4,7 +4,7 @@
 // and questions, the stored status of a range of days, and the clocks placed in a day.
 // Times and lengths are milliseconds, a time of day counted from midnight.
 
-#include "catalog/catalog.hpp"
+#include "catalog/tables_and_channels.hpp"
 #include "domain/date.hpp"
 #include "domain/date_time.hpp"
 #include "protocol/replies/editor_outputs.hpp"

@@ -1,7 +1,7 @@
 #pragma once
 // The session of a browser tab after login or a change of channel.
 
-#include "catalog/catalog.hpp"
+#include "catalog/tables_and_channels.hpp"
 #include "protocol/wire/record_descriptor.hpp"
 #include "protocol/replies/shared_outputs.hpp"
 

@@ -2,7 +2,7 @@
 // Output records that many replies carry: the choices of a choice list, properties (an id
 // and a text), channels and tables of the menus, and songs as packets show them.
 
-#include "catalog/catalog.hpp"
+#include "catalog/tables_and_channels.hpp"
 #include "protocol/json/json_value.hpp"
 #include "protocol/wire/record_descriptor.hpp"
 
