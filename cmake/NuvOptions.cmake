@@ -9,7 +9,10 @@ endif()
 # The test build: AddressSanitizer and UndefinedBehaviorSanitizer, and undefined behaviour
 # stops the program so that a test cannot pass over it.
 set(NUV_SANITIZE_FLAGS -fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
-set(CMAKE_CXX_FLAGS_DEBUG "-O1 -g")
+# The test build keeps line tables and function names only (-g1): enough for the sanitizers'
+# and gdb's backtraces, and a third less compile time than full debug information, which
+# a developer who needs variables in gdb can ask for with CMAKE_CXX_FLAGS=-g.
+set(CMAKE_CXX_FLAGS_DEBUG "-O1 -g1")
 set(CMAKE_CXX_FLAGS_RELWITHDEBINFO "-O2 -g -DNDEBUG")
 if(NUV_BUILD_FUZZ)
   # Fuzz builds (clang): every library is instrumented for coverage; only the fuzz targets

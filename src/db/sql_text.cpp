@@ -4,6 +4,8 @@
 
 #include <fmt/format.h>
 
+#include <charconv>
+
 namespace nuv::db {
 
 LiteralEscapes literal_escapes_for_sql_mode(std::string_view sql_mode) {
@@ -55,7 +57,9 @@ std::string join_ids(std::span<const std::int64_t> ids) {
     std::string out;
     for (std::size_t i = 0; i < ids.size(); ++i) {
         if (i > 0) out += ',';
-        fmt::format_to(std::back_inserter(out), "{}", ids[i]);
+        char digits[24];
+        const auto end = std::to_chars(digits, digits + sizeof digits, ids[i]).ptr;
+        out.append(digits, end);
     }
     return out;
 }

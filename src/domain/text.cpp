@@ -52,6 +52,27 @@ std::vector<std::string_view> split_all(std::string_view text, char separator) {
     }
 }
 
+std::string join_all(const std::vector<std::string>& pieces, std::string_view separator) {
+    std::size_t size = 0;
+    for (const std::string& piece : pieces) size += piece.size() + separator.size();
+    std::string out;
+    out.reserve(size);
+    for (std::size_t i = 0; i < pieces.size(); ++i) {
+        if (i > 0) out += separator;
+        out += pieces[i];
+    }
+    return out;
+}
+
+std::string join_all(std::span<const std::string_view> pieces, std::string_view separator) {
+    std::string out;
+    for (std::size_t i = 0; i < pieces.size(); ++i) {
+        if (i > 0) out += separator;
+        out += pieces[i];
+    }
+    return out;
+}
+
 void replace_all(std::string& text, std::string_view from, std::string_view to) {
     for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
         text.replace(at, from.size(), to);

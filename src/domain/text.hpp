@@ -4,6 +4,7 @@
 // Unicode mapping applies (through ICU).
 
 #include <compare>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -43,6 +44,10 @@ std::strong_ordering compare_ascii_ci(std::string_view left, std::string_view ri
 // Every piece of the text between separators, empty ones included: n separators give n+1
 // pieces, the empty text one empty piece.
 std::vector<std::string_view> split_all(std::string_view text, char separator);
+
+// The texts with the separator between each two: the inverse of split_all.
+std::string join_all(const std::vector<std::string>& pieces, std::string_view separator);
+std::string join_all(std::span<const std::string_view> pieces, std::string_view separator);
 
 // Every occurrence of `from` (not empty) replaced by `to`, left to right; the replacements
 // are not searched again.

@@ -1,9 +1,9 @@
 #include "config/configuration.hpp"
+#include "domain/text.hpp"
 
 #include "temp_folder.hpp"
 
 #include <fmt/format.h>
-#include <fmt/ranges.h>
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -38,7 +38,7 @@ TEST(Configuration, ReadsEveryFieldWithItsDefaultAndReading) {
     const auto number = [](auto field) -> Field {
         return [field](const Configuration& c) { return fmt::format("{}", c.*field); };
     };
-    const Field required = [](const Configuration& c) { return fmt::format("{}", fmt::join(c.requiredfield, "|")); };
+    const Field required = [](const Configuration& c) { return nuv::domain::join_all(c.requiredfield, "|"); };
     struct Case {
         File file;
         std::string section;

@@ -68,7 +68,7 @@ Read<Enum> read_tag(const Json& value, const std::array<std::string_view, N>& wo
         for (std::size_t i = 0; i < N; ++i)
             if (words[i] == text) return static_cast<Enum>(i);
     }
-    return fail(refusal(fmt::format("{}: `{}` is not one of {}", place, name, fmt::join(words, ", "))));
+    return fail(refusal(fmt::format("{}: `{}` is not one of {}", place, name, domain::join_all(words, ", "))));
 }
 
 SpecCode read_code(const Json& code) {

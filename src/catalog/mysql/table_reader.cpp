@@ -188,8 +188,10 @@ CatalogResult<TableQuery> element_query(db::Connection& conn, const MysqlCatalog
         select += db::quote_ident(column.name);
     }
     for (ComputedColumn& computed : computed_columns(catalog, t, query.columns)) {
-        fmt::format_to(std::back_inserter(select), "{}{} AS {}", select.empty() ? "" : ",", computed.expression,
-                       db::quote_ident(computed.name));
+        if (!select.empty()) select += ',';
+        select += computed.expression;
+        select += " AS ";
+        select += db::quote_ident(computed.name);
         query.columns.push_back({std::move(computed.name), std::move(computed.sql_type)});
     }
 
@@ -203,7 +205,8 @@ CatalogResult<TableQuery> element_query(db::Connection& conn, const MysqlCatalog
     query.sql = fmt::format("SELECT {} FROM {}", select, table_sql_name(catalog.prefix(), t));
     if (!conditions.empty()) {
         db::BoundSql where = db::join(conditions, " AND ");
-        fmt::format_to(std::back_inserter(query.sql), " WHERE {}", where.sql);
+        query.sql += " WHERE ";
+        query.sql += where.sql;
         query.values = std::move(where.values);
     }
     return query;
@@ -267,7 +270,7 @@ std::string rule_list_text(std::string_view rules_list, std::span<const RuleDesc
             names.push_back(description);
     }
     std::stable_sort(names.begin(), names.end());
-    return fmt::format("{}", fmt::join(names, ", "));
+    return domain::join_all(names, ", ");
 }
 
 CatalogResult<TableQuery> table_query(MysqlCatalog& catalog, std::string_view table, std::string_view channel,

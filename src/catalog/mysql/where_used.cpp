@@ -58,7 +58,9 @@ private:
     void append_line(std::int64_t id, std::string_view key, const std::vector<std::string>& items) {
         std::string& text = usages_[id];
         if (!text.empty()) text += '\n';
-        text += fmt::format("{} : {}", label(key), fmt::join(items, ","));
+        text += label(key);
+        text += " : ";
+        text += domain::join_all(items, ",");
     }
     // Adds the label to the id's comma-separated list of labels, once.
     void add_label(std::int64_t id, std::string_view key) {
@@ -167,7 +169,7 @@ db::DbResult<void> UsageSearch::rule_lists() {
         fragments.push_back(fmt::format("((NOT RulesList IS NULL) AND (RulesList<>'') AND "
                                         "(concat(',',REPLACE(RulesList,' ',''),',') LIKE '%,{},%'))",
                                         id));
-    const std::string condition = fmt::format("{}", fmt::join(fragments, " OR "));
+    const std::string condition = domain::join_all(fragments, " OR ");
     struct Holder {
         std::string_view kind;
         std::string_view description;
@@ -187,7 +189,7 @@ db::DbResult<void> UsageSearch::rule_lists() {
         std::string list;
     };
     std::vector<Listed> listed;
-    db::Rows rows = NUV_TRY(conn_.query(fmt::format("{}", fmt::join(statements, " UNION "))));
+    db::Rows rows = NUV_TRY(conn_.query(domain::join_all(statements, " UNION ")));
     const db::ColumnRef kind = rows.column("kind");
     const db::ColumnRef list = rows.column("RulesList");
     for (db::Row row : rows)

@@ -53,12 +53,12 @@ struct Command {
 
     Command() = default;
     Command(Form form) : form(std::move(form)) {}
-    // Out of line (command.cpp): copying, moving or destroying the variant of every command
-    // is a large body of code, generated once there rather than in every file that passes a
-    // command on.
-    Command(const Command&);
+    // Out of line (command.cpp): moving or destroying the set of every command is a large
+    // body of code, generated once there rather than in every file that passes a command on.
+    // A command is moved from the reader to its handler, never copied.
+    Command(const Command&) = delete;
     Command(Command&&) noexcept;
-    Command& operator=(const Command&);
+    Command& operator=(const Command&) = delete;
     Command& operator=(Command&&) noexcept;
     ~Command();
 

@@ -147,7 +147,13 @@ void JsonWriter::write_escaped(std::string_view value) {
         case '\n': out_ += "\\n"; break;
         case '\r': out_ += "\\r"; break;
         case '\t': out_ += "\\t"; break;
-        default: fmt::format_to(std::back_inserter(out_), "\\u{:04x}", c);
+        default: {
+            constexpr char kHex[] = "0123456789abcdef";
+            const auto byte = static_cast<unsigned char>(c);
+            out_ += "\\u00";
+            out_ += kHex[byte >> 4];
+            out_ += kHex[byte & 0xF];
+        }
         }
     }
     out_.append(value, run, value.size() - run);
