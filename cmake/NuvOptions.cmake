@@ -24,6 +24,12 @@ elseif(CMAKE_BUILD_TYPE STREQUAL "Debug")
   add_link_options(${NUV_SANITIZE_FLAGS})
 endif()
 
+# Test programs, benchmarks and probes link nuv_test_code_flags: in the test build their own
+# code is compiled for debugging (-Og), which costs a third less than -O1 under the
+# sanitizers; the components they exercise keep -O1.
+add_library(nuv_test_code_flags INTERFACE)
+target_compile_options(nuv_test_code_flags INTERFACE $<$<CONFIG:Debug>:-Og>)
+
 # One library per component: nuv_component(domain SOURCES ... DEPENDS ...) creates the
 # target nuv-domain (alias nuv::domain) with include paths rooted at src/.
 function(nuv_component name)
