@@ -10,8 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <initializer_list>
 #include <string>
-#include <vector>
 
 namespace nuv::protocol::testing {
 
@@ -38,7 +38,8 @@ struct Golden {
     std::string ws{};  // the tree form, when it is not the text form sorted
 };
 
-inline void expect_goldens(const std::vector<Golden>& goldens) {
+// The cases are built in place (an outcome is never copied).
+inline void expect_goldens(std::initializer_list<Golden> goldens) {
     for (const Golden& g : goldens) {
         EXPECT_EQ(written(g.result, OutputForm::Text), g.http) << g.what;
         EXPECT_EQ(written(g.result, OutputForm::Tree), g.ws.empty() ? sorted_form(g.http) : g.ws) << g.what;

@@ -10,9 +10,7 @@ namespace nuv::protocol {
 #include "protocol/replies/outcomes.def"
 static_assert(names_are_unique(kOutcomeTypes));
 
-CommandOutcome::CommandOutcome(const CommandOutcome&) = default;
 CommandOutcome::CommandOutcome(CommandOutcome&&) noexcept = default;
-CommandOutcome& CommandOutcome::operator=(const CommandOutcome&) = default;
 CommandOutcome& CommandOutcome::operator=(CommandOutcome&&) noexcept = default;
 CommandOutcome::~CommandOutcome() = default;
 

@@ -83,11 +83,12 @@ struct CommandOutcome {
         : form(std::in_place_index<static_cast<std::size_t>(OutcomeKindOf<Plain>::value)>,
                std::forward<Record>(record)) {}
 
-    // Out of line (command_outcome.cpp), as Command's: the variant of every kind's record is
-    // copied, moved and destroyed by code generated once.
-    CommandOutcome(const CommandOutcome&);
+    // Out of line (command_outcome.cpp), as Command's: the set of every kind's record is
+    // moved and destroyed by code generated once. An outcome goes from its handler to the
+    // writer, never copied.
+    CommandOutcome(const CommandOutcome&) = delete;
     CommandOutcome(CommandOutcome&&) noexcept;
-    CommandOutcome& operator=(const CommandOutcome&);
+    CommandOutcome& operator=(const CommandOutcome&) = delete;
     CommandOutcome& operator=(CommandOutcome&&) noexcept;
     ~CommandOutcome();
 
