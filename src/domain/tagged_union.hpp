@@ -86,7 +86,7 @@ public:
         static constexpr void (*copy[])(void*, const void*) = {&copy_as<Ts>...};
         copy[index_](storage_, other.storage_);
     }
-    TaggedUnion(TaggedUnion&& other) noexcept : index_(other.index_) { kMove[index_](storage_, other.storage_); }
+    TaggedUnion(TaggedUnion&& other) noexcept : index_(other.index_) { move_from(other); }
 
     TaggedUnion& operator=(const TaggedUnion& other)
         requires(std::is_copy_constructible_v<Ts> && ...)
@@ -96,14 +96,14 @@ public:
     }
     TaggedUnion& operator=(TaggedUnion&& other) noexcept {
         if (this != &other) {
-            kDestroy[index_](storage_);
+            destroy();
             index_ = other.index_;
-            kMove[index_](storage_, other.storage_);
+            move_from(other);
         }
         return *this;
     }
 
-    ~TaggedUnion() { kDestroy[index_](storage_); }
+    ~TaggedUnion() { destroy(); }
 
     std::size_t index() const noexcept { return index_; }
 
@@ -116,7 +116,7 @@ public:
         requires(holds_type<T>)
     T& emplace(Args&&... args) {
         T value(std::forward<Args>(args)...);
-        kDestroy[index_](storage_);
+        destroy();
         return construct<T>(std::move(value));
     }
 
@@ -164,8 +164,17 @@ private:
         ::new (to) T(*std::launder(static_cast<const T*>(from)));
     }
 
-    static constexpr void (*kDestroy[])(void*) noexcept = {&destroy_as<Ts>...};
-    static constexpr void (*kMove[])(void*, void*) noexcept = {&move_as<Ts>...};
+    // The tables live in the functions that use them, so that a file which only names the
+    // union (a header declaring a member of it) does not generate a destructor and a move
+    // for every alternative.
+    void destroy() noexcept {
+        static constexpr void (*table[])(void*) noexcept = {&destroy_as<Ts>...};
+        table[index_](storage_);
+    }
+    void move_from(TaggedUnion& other) noexcept {
+        static constexpr void (*table[])(void*, void*) noexcept = {&move_as<Ts>...};
+        table[index_](storage_, other.storage_);
+    }
 
     // Storage is `void` or `const void`; Moved passes the value as an rvalue.
     template <class Visit, class Storage, bool Moved = false>

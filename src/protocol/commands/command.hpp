@@ -52,7 +52,6 @@ struct Command {
         >;
 
     Command() = default;
-    Command(Form form) : form(std::move(form)) {}
     // Out of line (command.cpp): moving or destroying the set of every command is a large
     // body of code, generated once there rather than in every file that passes a command on.
     // A command is moved from the reader to its handler, never copied.
