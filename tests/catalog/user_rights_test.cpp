@@ -64,3 +64,28 @@ TEST(UserRights, CommonRowsApplyWhereTheChannelHasNone) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(UserRights, LoginFindsTheUserWhateverTheLetterCase) {
+    const RightsSnapshot rights = snapshot({}, {{"Anna", "Segreta", "  "}, {"ivo", "x", " I"}});
+    const auto anna = setup::find_login(rights, "anna", "SEGRETA");
+    ASSERT_TRUE(anna);
+    EXPECT_EQ(anna->user, "Anna");
+    EXPECT_EQ(anna->password, "Segreta");
+    EXPECT_EQ(anna->user_type, "M");
+    EXPECT_EQ(setup::find_login(rights, "ivo", "x")->user_type, " I");  // the stored text, untrimmed
+    EXPECT_EQ(setup::find_login(rights, "anna", "segret"), std::nullopt);
+    EXPECT_EQ(setup::find_login(rights, "nobody", ""), std::nullopt);
+}
+
+TEST(UserRights, TablesGuardedByMenuKeys) {
+    EXPECT_EQ(setup::menu_id_of_table("SONGS"), "MENU-DB-SONGS");
+    EXPECT_EQ(setup::menu_id_of_table("shows_episodes_segment"), "MENU-DB-SHOWS");
+    EXPECT_EQ(setup::menu_id_of_table("Tag_Routing"), "MENU-DEVMGR-ROUTING");
+    EXPECT_EQ(setup::menu_id_of_table("epg_category"), "MENU-SETUP");
+    EXPECT_EQ(setup::menu_id_of_table("settings"), std::nullopt);
+    EXPECT_EQ(setup::menu_id_of_table(""), std::nullopt);
+}
+
+}  // namespace

@@ -58,6 +58,7 @@ public:
     CatalogResult<DeleteOutcome> delete_elements(const DeleteRequest&) override {
         return fail(CatalogError::database(std::string(kReadOnly)));
     }
+    void release_locks(std::string_view) override {}
 
     // Rules and filters.
     CatalogResult<std::optional<Filter>> read_filter(std::int64_t) override { return std::optional<Filter>(); }

@@ -93,6 +93,8 @@ std::optional<std::string> MysqlCatalog::source_path(std::int64_t source_id) {
     return path ? std::move(path).value() : std::nullopt;
 }
 
+void MysqlCatalog::release_locks(std::string_view lock_name) { (void)db::locks::unlock_all(pool_, lock_name); }
+
 CatalogResult<DeleteOutcome> MysqlCatalog::delete_elements(const DeleteRequest& request) {
     return mysql::delete_elements(*this, request);
 }

@@ -62,6 +62,7 @@ public:
 
     // Elements and sheets.
     CatalogResult<DeleteOutcome> delete_elements(const DeleteRequest& request) override;
+    void release_locks(std::string_view lock_name) override;
 
     // Rules and filters.
     CatalogResult<std::optional<Filter>> read_filter(std::int64_t id) override;

@@ -3,6 +3,7 @@
 #include "domain/text.hpp"
 
 #include <array>
+#include <utility>
 
 namespace nuv::catalog::setup {
 
@@ -18,6 +19,58 @@ constexpr std::array<std::string_view, 15> kClosedToTypeI = {
     "MENU-SETUP-NATIONALITY",      "MENU-SETUP-PROGRAM-DETAILS",  "MENU-SETUP-COLORS",
     "MENU-SETUP-DEFAULT-GRAPHICS", "MENU-SETUP-DEFAULT-MIX",      "MENU-SETUP-CONTENT-TYPE",
     "MENU-SETUP-USERS",            "MENU-SETUP-USERS-RIGHTS",     "MENU-SETUP-SETTINGS",
+};
+
+// The key that guards each table, by lower-case table name.
+constexpr std::pair<std::string_view, std::string_view> kTableGuards[] = {
+    {"songs", "MENU-DB-SONGS"},
+    {"song_packet", "MENU-DB-SONGS-PACKET"},
+    {"artist_packet", "MENU-DB-ARTIST-PACKET"},
+    {"clips", "MENU-DB-CLIPS"},
+    {"dcp", "MENU-DB-DCP"},
+    {"commercials", "MENU-DB-COMMERCIALS"},
+    {"programs", "MENU-DB-PROGRAMS"},
+    {"programs_segment", "MENU-DB-PROGRAMS"},
+    {"shows", "MENU-DB-SHOWS"},
+    {"shows_episodes", "MENU-DB-SHOWS"},
+    {"shows_episodes_segment", "MENU-DB-SHOWS"},
+    {"voiceover", "MENU-DB-VO"},
+    {"announces", "MENU-DB-ANNOUNCES"},
+    {"automation", "MENU-DB-AUTOMATIONS"},
+    {"filler", "MENU-DB-FILLER"},
+    {"compositions", "MENU-DB-COMPOSITIONS"},
+    {"alternative", "MENU-DB-ALTERNATIVES"},
+    {"playlist", "MENU-SCHEDULE-DAILY"},
+    {"playlist_clock", "MENU-SCHEDULE-EDIT-SCHEDULER"},
+    {"manual_playlist", "MENU-SCHEDULE-MANUAL"},
+    {"clock_list", "MENU-SCHEDULE-CLOCKS"},
+    {"clock_element", "MENU-SCHEDULE-CLOCKS"},
+    {"template", "MENU-SCHEDULE-TEMPLATE"},
+    {"template_week", "MENU-SCHEDULE-TEMPLATE"},
+    {"filters", "MENU-SCHEDULE-FILTERS"},
+    {"rules", "MENU-SCHEDULE-RULES"},
+    {"calendar_events", "MENU-SCHEDULE-CALENDAR-EVENTS"},
+    {"recyclebin", "MENU-TOOLS-RECYCLE"},
+    {"tag", "MENU-DEVMGR-CMD"},
+    {"tag_routing", "MENU-DEVMGR-ROUTING"},
+    {"tag_schedule", "MENU-DEVMGR-SCHEDULER"},
+    {"channel", "MENU-SETUP-CHANNEL"},
+    {"source", "MENU-SETUP-SOURCE"},
+    {"mediaconversion", "MENU-SETUP-MEDIA-CONVERSION"},
+    {"properties", "MENU-SETUP-PROPERTIES"},
+    {"properties_songs", "MENU-SETUP-PROPERTIES"},
+    {"properties_clips", "MENU-SETUP-PROPERTIES"},
+    {"origin", "MENU-SETUP-ORIGIN"},
+    {"nationality", "MENU-SETUP-NATIONALITY"},
+    {"programdetails", "MENU-SETUP-PROGRAM-DETAILS"},
+    {"colors", "MENU-SETUP-COLORS"},
+    {"settings_graphic", "MENU-SETUP-DEFAULT-GRAPHICS"},
+    {"settings_mix", "MENU-SETUP-DEFAULT-MIX"},
+    {"content_type", "MENU-SETUP-CONTENT-TYPE"},
+    {"users", "MENU-SETUP-USERS"},
+    {"userrights", "MENU-SETUP-USERS-RIGHTS"},
+    {"general_settings", "MENU-SETUP-SETTINGS"},
+    {"epg_category", "MENU-SETUP"},
 };
 
 }  // namespace
@@ -73,6 +126,24 @@ std::uint8_t has_right(const RightsSnapshot& rights, std::string_view user, std:
     }
     const std::uint8_t own = right_value(rights.rights, user, channel, key);
     return own != 0 ? own : inherited;
+}
+
+std::optional<UserAccount> find_login(const RightsSnapshot& rights, std::string_view user,
+                                      std::string_view password) {
+    for (const UserAccount& account : rights.users) {
+        if (!same_text(account.user, user) || !same_text(account.password, password)) continue;
+        UserAccount found = account;
+        if (domain::trim_white_space(found.user_type).empty()) found.user_type = "M";
+        return found;
+    }
+    return std::nullopt;
+}
+
+std::optional<std::string_view> menu_id_of_table(std::string_view table) {
+    const std::string lower = domain::ascii_lower(table);
+    for (const auto& [name, key] : kTableGuards)
+        if (name == lower) return key;
+    return std::nullopt;
 }
 
 }  // namespace nuv::catalog::setup

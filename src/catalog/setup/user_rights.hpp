@@ -30,4 +30,13 @@ bool denied_to_type_i(std::string_view key);
 std::uint8_t has_right(const RightsSnapshot& rights, std::string_view user, std::string_view channel,
                        std::string_view key);
 
+// The user a login names: the first user whose name and password both equal the given ones
+// by same_text (so the password's letter case does not matter, as for the desktop program).
+// The copy's type is "M" when the stored one is blank, otherwise the stored text unchanged.
+std::optional<UserAccount> find_login(const RightsSnapshot& rights, std::string_view user, std::string_view password);
+
+// The menu key that guards a catalog table (its name compared in ASCII lower case); none for
+// tables that no key guards, such as "settings".
+std::optional<std::string_view> menu_id_of_table(std::string_view table);
+
 }  // namespace nuv::catalog::setup

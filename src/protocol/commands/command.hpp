@@ -19,6 +19,7 @@
 #include "protocol/commands/sheet_commands.hpp"
 #include "protocol/commands/tool_commands.hpp"
 #include "protocol/commands/transfer_commands.hpp"
+#include "protocol/commands/unit_commands.hpp"
 
 #include <array>
 #include <cstddef>
@@ -28,18 +29,6 @@
 
 namespace nuv::protocol {
 
-// The unit commands carry nothing.
-namespace command {
-#define NUV_COMMAND_UNIT_fields(Variant)
-#define NUV_COMMAND_UNIT_object_only(Variant)
-#define NUV_COMMAND_UNIT_unit(Variant) \
-    struct Variant {};
-#define NUV_COMMAND(wire_name, Variant, shape) NUV_COMMAND_UNIT_##shape(Variant)
-#include "protocol/commands/commands.def"
-#undef NUV_COMMAND_UNIT_unit
-#undef NUV_COMMAND_UNIT_object_only
-#undef NUV_COMMAND_UNIT_fields
-}  // namespace command
 
 struct Command {
     // Command::Login and the others: the variants by the names of commands.def.

@@ -38,13 +38,6 @@
 
 namespace nuv::protocol {
 
-namespace outcome {
-
-// The kind that is its tag alone.
-struct Done {};
-
-}  // namespace outcome
-
 enum class OutcomeKind : std::uint8_t {
 #define NUV_OUTCOME(kind, type, payload) kind,
 #include "protocol/replies/outcomes.def"

@@ -18,6 +18,10 @@ void write_reply_result(JsonWriter& writer, const CommandResult& result) {
     writer.end_object();
 }
 
+void HeldResultDeleter::operator()(HeldResult* result) const noexcept { delete result; }
+
+void write_held_result(JsonWriter& writer, const HeldResult& result) { write_reply_result(writer, result.result); }
+
 namespace {
 
 template <class T>

@@ -8,6 +8,7 @@
 #include "protocol/replies/command_error.hpp"
 #include "protocol/replies/command_outcome.hpp"
 #include "protocol/json/json_writer.hpp"
+#include "protocol/replies/result_handle.hpp"
 #include "protocol/replies/shared_outputs.hpp"
 
 #include <span>
@@ -16,6 +17,11 @@
 namespace nuv::protocol {
 
 using CommandResult = Result<CommandOutcome, CommandError>;
+
+// A result behind a ResultHandle (result_handle.hpp).
+struct HeldResult {
+    CommandResult result;
+};
 
 // {"Ok":{"type":...}} or {"Err":{"type":...}}.
 void write_reply_result(JsonWriter& writer, const CommandResult& result);

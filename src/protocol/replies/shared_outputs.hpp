@@ -70,4 +70,11 @@ NUV_DESCRIBE_RECORD(PacketSong,
     member("code", &Record::code),
     member("channel", &Record::channel))
 
+namespace outcome {
+
+// The outcome that is its tag alone: the command did what it was asked.
+struct Done {};
+
+}  // namespace outcome
+
 }  // namespace nuv::protocol

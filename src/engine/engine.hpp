@@ -1,0 +1,84 @@
+#pragma once
+// Engine: every piece of the server's working state between commands — the start record
+// with the catalog, users and rights, client sessions, open grids, queued change events and
+// the deadlines of the periodic work. A plain record owned by the engine thread alone and
+// never locked: the session gate, the dispatcher's handlers and the tick change it, one
+// command (or tick) at a time. Handlers are free functions of it, grouped by module under
+// handlers/.
+
+#include "catalog/rights.hpp"
+#include "engine/events.hpp"
+#include "engine/start_config.hpp"
+
+#include <chrono>
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace nuv::engine {
+
+using Clock = std::chrono::steady_clock;
+
+// A client session, kept under a random identifier of 32 lower-case hexadecimal digits.
+struct Session {
+    std::string channel;  // "ALL", "CMN" or a channel's acronym as the catalog gives it
+    // The user who logged in, with the password stored at that moment; none when the
+    // catalog had no users.
+    std::optional<catalog::UserAccount> user;
+    Clock::time_point last_access;
+};
+
+// What the dispatcher and every handler know of the caller.
+struct SessionContext {
+    std::string channel;
+    std::optional<std::string> session;  // the session the request carried and the gate found
+    std::optional<std::string> user;     // the session's user name
+};
+
+// Whether an object owned by `owner` belongs to the caller: two absent sessions are equal,
+// two present ones when their texts are.
+bool owned_by(const std::optional<std::string>& owner, const SessionContext& context);
+
+// A grid open in a client tab.
+struct OpenGrid {
+    std::optional<std::string> session;  // the owner; none for a grid opened without a session
+    std::string table;
+    std::string channel;
+};
+
+struct Engine {
+    // Builds the engine state at `now`: reads users and rights, releases the record locks
+    // an earlier run of this server left behind on this computer.
+    Engine(StartConfig start, Clock::time_point now);
+
+    StartConfig start;
+
+    // Users and rights. Until a read succeeds the engine does not know whether the catalog
+    // has users, and admits nothing but "login" (an unreadable users table must not open
+    // the server to everyone).
+    catalog::RightsSnapshot rights;
+    bool rights_known = false;
+
+    std::map<std::string, Session> sessions;  // by session id
+    std::map<std::uint64_t, OpenGrid> open_grids;
+
+    std::vector<Event> pending_events;  // queued by handlers, numbered after the request or tick
+    std::uint64_t event_seq = 0;        // the number of the last event numbered
+    std::uint64_t next_grid_id = 1;
+    std::uint64_t next_tab_id = 1;
+
+    // The monotonic time of the request or tick being run, set by the engine thread before
+    // it runs one, so that every step of it sees one time.
+    Clock::time_point now;
+
+    Clock::time_point rights_due;          // the next 10-second work of the tick
+    Clock::time_point recycle_due;         // the next recycle-bin purge
+    Clock::time_point dev_mgr_notice_due;  // the next device-manager notice
+};
+
+// The current picture for a new subscriber.
+Snapshot snapshot(const Engine& engine);
+
+}  // namespace nuv::engine

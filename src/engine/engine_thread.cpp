@@ -1,0 +1,191 @@
+#include "engine/engine_thread.hpp"
+
+#include "engine/gate.hpp"
+#include "engine/tick.hpp"
+
+#include <pthread.h>
+
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <utility>
+#include <variant>
+#include <vector>
+
+namespace nuv::engine {
+
+namespace {
+
+struct RequestMessage {
+    EngineRequest request;
+    ReplySender reply;
+};
+struct SubscribeMessage {
+    EventSubscriber subscriber;
+    OneShotSender<SeqEvent> first;
+};
+struct StopMessage {};
+
+using EngineMessage = std::variant<RequestMessage, SubscribeMessage, StopMessage>;
+
+}  // namespace
+
+class EngineQueue {
+public:
+    void add_sender() {
+        const std::lock_guard lock(mutex_);
+        ++senders_;
+    }
+    void remove_sender() {
+        const std::lock_guard lock(mutex_);
+        if (--senders_ == 0) ready_.notify_all();
+    }
+
+    void push(EngineMessage message) {
+        {
+            const std::lock_guard lock(mutex_);
+            if (!closed_) {
+                messages_.push_back(std::move(message));
+                ready_.notify_one();
+                return;
+            }
+        }
+        // The engine has stopped: the message is dropped here, outside the lock, and its
+        // reply channel reports closed.
+    }
+
+    enum class Wait { Message, Timeout, Disconnected };
+
+    // A waiting message is always taken before the wait can time out.
+    Wait pop_until(Clock::time_point deadline, std::optional<EngineMessage>& out) {
+        std::unique_lock lock(mutex_);
+        ready_.wait_until(lock, deadline, [&] { return !messages_.empty() || senders_ == 0; });
+        if (!messages_.empty()) {
+            out.emplace(std::move(messages_.front()));
+            messages_.pop_front();
+            return Wait::Message;
+        }
+        return senders_ == 0 ? Wait::Disconnected : Wait::Timeout;
+    }
+
+    // From now on messages are dropped; the ones still queued are dropped by the caller.
+    std::deque<EngineMessage> close() {
+        const std::lock_guard lock(mutex_);
+        closed_ = true;
+        return std::exchange(messages_, {});
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable ready_;
+    std::deque<EngineMessage> messages_;
+    std::size_t senders_ = 0;
+    bool closed_ = false;
+};
+
+namespace {
+
+void broadcast_events(std::vector<EventSubscriber>& subscribers, const std::vector<SeqEvent>& events) {
+    if (events.empty()) return;
+    std::erase_if(subscribers, [&](const EventSubscriber& subscriber) {
+        for (const SeqEvent& event : events)
+            if (!subscriber.deliver(event)) return true;
+        return false;
+    });
+}
+
+void engine_thread_main(std::shared_ptr<EngineQueue> queue, StartConfig start, EngineThreadOptions options) {
+    Engine engine(std::move(start), Clock::now());
+    std::vector<EventSubscriber> subscribers;
+    Clock::time_point next_tick = Clock::now();
+
+    for (;;) {
+        std::optional<EngineMessage> message;
+        const EngineQueue::Wait waited = queue->pop_until(next_tick, message);
+        if (waited == EngineQueue::Wait::Disconnected) break;
+        if (waited == EngineQueue::Wait::Timeout) {
+            next_tick += kTickInterval;
+            const Clock::time_point now = Clock::now();
+            if (next_tick < now) next_tick = now + kTickInterval;
+            engine.now = now;
+            broadcast_events(subscribers, tick(engine));
+            if (options.on_tick) options.on_tick(now);
+            continue;
+        }
+        if (auto* request = std::get_if<RequestMessage>(&*message)) {
+            engine.now = Clock::now();
+            HandledRequest handled = handle_request(engine, std::move(request->request));
+            broadcast_events(subscribers, handled.events);
+            request->reply.send(std::move(handled.reply));
+        } else if (auto* subscribe = std::get_if<SubscribeMessage>(&*message)) {
+            SeqEvent first{std::make_shared<const Snapshot>(snapshot(engine)), engine.event_seq};
+            subscribers.push_back(std::move(subscribe->subscriber));
+            subscribe->first.send(std::move(first));
+        } else {
+            break;
+        }
+    }
+
+    std::deque<EngineMessage> dropped = queue->close();
+    dropped.clear();
+    for (EventSubscriber& subscriber : subscribers)
+        if (subscriber.closed) subscriber.closed();
+    subscribers.clear();
+}
+
+}  // namespace
+
+EngineHandle::EngineHandle(std::shared_ptr<EngineQueue> queue) : queue_(std::move(queue)) {
+    if (queue_) queue_->add_sender();
+}
+EngineHandle::EngineHandle(const EngineHandle& other) : EngineHandle(other.queue_) {}
+EngineHandle& EngineHandle::operator=(const EngineHandle& other) {
+    if (this != &other) {
+        release();
+        queue_ = other.queue_;
+        if (queue_) queue_->add_sender();
+    }
+    return *this;
+}
+EngineHandle::EngineHandle(EngineHandle&& other) noexcept : queue_(std::move(other.queue_)) {}
+EngineHandle& EngineHandle::operator=(EngineHandle&& other) noexcept {
+    if (this != &other) {
+        release();
+        queue_ = std::move(other.queue_);
+    }
+    return *this;
+}
+EngineHandle::~EngineHandle() { release(); }
+
+void EngineHandle::release() noexcept {
+    if (queue_) queue_->remove_sender();
+    queue_.reset();
+}
+
+void EngineHandle::request(EngineRequest request, ReplySender reply) const {
+    queue_->push(RequestMessage{std::move(request), std::move(reply)});
+}
+
+OneShotReceiver<EngineReply> EngineHandle::request(EngineRequest request) const {
+    OneShotReceiver<EngineReply> receiver;
+    this->request(std::move(request), receiver.sender());
+    return receiver;
+}
+
+std::optional<SeqEvent> EngineHandle::subscribe(EventSubscriber subscriber) const {
+    OneShotReceiver<SeqEvent> first;
+    queue_->push(SubscribeMessage{std::move(subscriber), first.sender()});
+    return first.wait();
+}
+
+void EngineHandle::stop() const { queue_->push(StopMessage{}); }
+
+EngineThread start_engine_thread(StartConfig start, EngineThreadOptions options) {
+    auto queue = std::make_shared<EngineQueue>();
+    EngineThread started{EngineHandle(queue), {}};
+    started.thread = std::thread(engine_thread_main, queue, std::move(start), std::move(options));
+    pthread_setname_np(started.thread.native_handle(), "nuv-host");
+    return started;
+}
+
+}  // namespace nuv::engine

@@ -1,0 +1,69 @@
+#pragma once
+// The engine thread "nuv-host": the one thread that owns the Engine. Other threads reach it
+// through an EngineHandle, which puts messages on an unbounded queue (a send never waits):
+// a request with its own reply channel, a subscription to the change events, or stop. The
+// thread takes one message at a time and, when none is waiting, runs the tick every
+// 250 milliseconds (a late tick is not made up). The events of a request or tick are
+// numbered and handed to every subscriber before the request's reply is sent.
+
+#include "engine/engine.hpp"
+#include "engine/messages.hpp"
+#include "engine/one_shot.hpp"
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <thread>
+
+namespace nuv::engine {
+
+// One subscriber of the change events. `deliver` takes each numbered event on the engine
+// thread and answers false once the subscriber is gone, which the engine then forgets;
+// `closed` (optional) is called when the engine stops with the subscriber still there.
+struct EventSubscriber {
+    std::function<bool(const SeqEvent& event)> deliver;
+    std::function<void()> closed;
+};
+
+class EngineQueue;
+
+class EngineHandle {
+public:
+    explicit EngineHandle(std::shared_ptr<EngineQueue> queue);
+    EngineHandle(const EngineHandle& other);
+    EngineHandle& operator=(const EngineHandle& other);
+    EngineHandle(EngineHandle&& other) noexcept;
+    EngineHandle& operator=(EngineHandle&& other) noexcept;
+    // The engine thread ends once every handle is gone.
+    ~EngineHandle();
+
+    // Queues the request; the reply comes on `reply`, or closed when the engine has stopped.
+    void request(EngineRequest request, ReplySender reply) const;
+    // The same, with a receiver to wait on.
+    OneShotReceiver<EngineReply> request(EngineRequest request) const;
+    // Registers a subscriber and waits for its first event, the snapshot (numbered with the
+    // number of the last event sent); none when the engine has stopped.
+    std::optional<SeqEvent> subscribe(EventSubscriber subscriber) const;
+    void stop() const;
+
+private:
+    void release() noexcept;
+
+    std::shared_ptr<EngineQueue> queue_;
+};
+
+struct EngineThreadOptions {
+    // Called on the engine thread after every tick with the tick's time (for tests and
+    // benchmarks that watch the tick).
+    std::function<void(Clock::time_point)> on_tick;
+};
+
+struct EngineThread {
+    EngineHandle handle;
+    std::thread thread;  // joinable; ends after stop or when every handle is gone
+};
+
+// Starts "nuv-host", which builds the Engine from the start record and serves messages.
+EngineThread start_engine_thread(StartConfig start, EngineThreadOptions options = {});
+
+}  // namespace nuv::engine

@@ -1,0 +1,101 @@
+#pragma once
+// A catalog for the engine's tests that needs no database: a table list, channels, users
+// and rights that a test sets and changes while the engine runs, a users read that can fail
+// or take its time, and the record locks released. Everything else answers as the in-memory
+// catalog does.
+
+#include "catalog/catalog.hpp"
+#include "catalog/memory/memory_catalog.hpp"
+
+#include <chrono>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace nuv::testing {
+
+class TestCatalog final : public catalog::Catalog {
+public:
+    // What the test changes; read by the engine thread under the lock.
+    struct State {
+        std::vector<catalog::TableInfo> tables;
+        std::vector<catalog::ChannelChoice> channels;  // empty: channels resolve to themselves
+        std::string current_channel;
+        catalog::RightsSnapshot rights;
+        std::optional<std::string> users_error;  // the users read fails with "database: ..."
+        std::chrono::milliseconds users_delay{0};  // the users read takes this long
+        std::vector<std::string> released_locks;
+        int users_reads = 0;
+    };
+
+    TestCatalog() = default;
+    explicit TestCatalog(State state) : state_(std::move(state)) {}
+
+    template <class Change>
+    void change(Change&& change) {
+        const std::lock_guard lock(mutex_);
+        change(state_);
+    }
+    State state() const {
+        const std::lock_guard lock(mutex_);
+        return state_;
+    }
+
+    std::vector<catalog::TableInfo> tables() const override { return state().tables; }
+    std::vector<catalog::ChannelChoice> channel_choices() const override { return state().channels; }
+    std::string current_channel() const override { return state().current_channel; }
+    std::optional<catalog::ResolvedChannel> resolve_channel(std::string_view channel) const override {
+        for (const auto& choice : state().channels)
+            if (choice.code == channel) return catalog::ResolvedChannel{choice.code, {}, {}};
+        return std::nullopt;
+    }
+    catalog::CatalogResult<grid::GridData> read_table(std::string_view table, std::string_view channel) override {
+        return memory_.read_table(table, channel);
+    }
+    catalog::CatalogResult<grid::GridData> read_detail_table(std::string_view table, std::int64_t parent,
+                                                             std::string_view channel) override {
+        return memory_.read_detail_table(table, parent, channel);
+    }
+    std::optional<domain::DateTime> last_update(std::string_view, std::string_view) override { return std::nullopt; }
+    std::optional<std::string> source_path(std::int64_t) override { return std::nullopt; }
+    std::string translate(std::string_view text) const override { return std::string(text); }
+    std::string table_name(std::string_view table) const override { return std::string(table); }
+    bool count_file_users(std::string_view, std::string_view) override { return false; }
+    std::string database_name() const override { return {}; }
+    void reload_channels() override {}
+    void set_length_zeroes(bool) override {}
+    std::optional<std::string> ref_channel(std::string_view, std::string_view) const override { return std::nullopt; }
+
+    catalog::CatalogResult<catalog::RightsSnapshot> users_and_rights() override {
+        std::chrono::milliseconds delay;
+        {
+            const std::lock_guard lock(mutex_);
+            ++state_.users_reads;
+            delay = state_.users_delay;
+        }
+        if (delay.count() > 0) std::this_thread::sleep_for(delay);
+        const State now = state();
+        if (now.users_error) return fail(catalog::CatalogError::database(*now.users_error));
+        return now.rights;
+    }
+
+    catalog::CatalogResult<catalog::DeleteOutcome> delete_elements(const catalog::DeleteRequest& request) override {
+        return memory_.delete_elements(request);
+    }
+    void release_locks(std::string_view lock_name) override {
+        change([&](State& state) { state.released_locks.emplace_back(lock_name); });
+    }
+
+    catalog::CatalogResult<std::optional<catalog::Filter>> read_filter(std::int64_t id) override {
+        return memory_.read_filter(id);
+    }
+
+private:
+    mutable std::mutex mutex_;
+    State state_;
+    catalog::memory::MemoryCatalog memory_;
+};
+
+}  // namespace nuv::testing
