@@ -46,7 +46,9 @@ public:
     // Connects over TCP (also for "localhost") with the character set utf8mb4, answering only
     // authentication plugins that keep the password off the wire: a server that asks for
     // another gets a refusal, and the caller "il server chiede un metodo di autenticazione
-    // non ammesso (ammessi: ...): connessione rifiutata".
+    // non ammesso (ammessi: ...): connessione rifiutata". It never reconnects by itself (a
+    // new session would silently lose the transaction and the session statement) and never
+    // sends local files to the server (LOAD DATA LOCAL is off).
     static DbResult<Connection> open(const ConnectOptions& options);
 
     Connection(Connection&&) noexcept;
@@ -59,7 +61,8 @@ public:
     }
     DbResult<std::uint64_t> execute(std::string_view sql, std::span<const Param> params);
 
-    // Runs a query and keeps its rows in the client for reading.
+    // Runs a query and keeps its rows in the client for reading. The statement stays out of
+    // the cache while its rows are read, so two results of one text can be read at once.
     DbResult<Rows> query(std::string_view sql, std::initializer_list<Param> params = {}) {
         return query(sql, std::span<const Param>(params.begin(), params.size()));
     }

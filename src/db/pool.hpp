@@ -62,7 +62,8 @@ public:
     // login or schema is reported at once.
     static DbResult<Pool> open(ConnectOptions connect, PoolOptions options);
 
-    // A connection for the caller, back in the pool when the handle is dropped.
+    // A connection for the caller, back in the pool when the handle is dropped. A connection
+    // opened for it must connect and log in within what is left of the acquire time-out.
     DbResult<PooledConnection> acquire();
 
     // Connections open now, idle or handed out.

@@ -1,7 +1,8 @@
 #pragma once
 // A grid's layout as a user arranged it: sort keys, row and header heights, and the place,
 // width and visibility of each column. Plain records; saved views and the protocol convert
-// them.
+// them. Indexes, widths and heights are kept as the client or the file gave them: the code
+// that lays a grid out saturates values out of its range.
 
 #include "grid/query.hpp"
 

@@ -3,6 +3,13 @@
 // records that another computer holds locked or that are still used elsewhere stay, each
 // with its reason; the others go with their link rows in one transaction, which also writes
 // the change stamps, so a failure anywhere leaves every table as it was.
+//
+// The order: the media sources are read on the pooled connection; then, inside the
+// transaction, the records' rows are read FOR UPDATE, and only after them come the lock
+// check (one share-locking read) and the where-used check, so that a lock or a placement
+// committed while the deletion waited for a row is seen; then per record its log lines,
+// media, image files and link rows; then the final DELETE and every change stamp, each
+// touched once, in byte order, on the transaction's connection.
 
 #include "catalog/catalog_error.hpp"
 #include "catalog/deletion.hpp"

@@ -1,7 +1,7 @@
 #pragma once
 // Command: what a client asks of the engine, one of the 117 commands of commands.def,
 // read with every member typed and checked before the engine sees it. The engine
-// dispatches on `form` with std::visit, one handler per command, so a command without a
+// dispatches on `form` with its visit, one handler per command, so a command without a
 // handler does not compile.
 
 #include "protocol/commands/clock_commands.hpp"

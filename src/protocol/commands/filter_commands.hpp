@@ -38,7 +38,8 @@ struct FieldValues {
     std::string text;
 };
 
-// Counts the elements that pass the conditions and lists the first `preview` of them.
+// Counts the elements that pass the conditions and lists the first `preview` of them
+// (kept as sent: the engine bounds it).
 struct FilterCount {
     std::uint64_t sheet = 0;
     std::string archive;

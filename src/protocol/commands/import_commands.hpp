@@ -26,7 +26,8 @@ struct ImportSubfolders {
     std::int64_t source = 0;  // one of the destination sources offered
 };
 
-// A folder of the engine's computer to list, a full path kept as sent.
+// A folder of the engine's computer to list, a full path kept as sent: the engine confines
+// it to the folders it offers before it lists it.
 struct Browse {
     std::optional<std::uint64_t> grid;
     std::optional<std::uint64_t> sheet;

@@ -2,7 +2,8 @@
 // The commands of a daily schedule tab: a channel's day (or the part of it one clock
 // covers) opened, moved from day to day, edited, saved, deleted, exported, filled from
 // the advertising lists and the playlist file, and examined row by row. Times of day are
-// milliseconds from the start of the schedule's day, which may run to 48:00.
+// milliseconds from the start of the schedule's day, which may run to 48:00. Times and
+// ranges are kept as sent: the schedule bounds them.
 
 #include "domain/date.hpp"
 #include "protocol/wire/record_descriptor.hpp"

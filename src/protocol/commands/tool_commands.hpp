@@ -17,7 +17,8 @@ namespace nuv::protocol {
 
 namespace command {
 
-// The computers and days of a log source's files in the year of `date`.
+// The computers and days of a log source's files in the year of `date`. `machine` names a
+// folder of the logs: a path is built from it only through join_under.
 struct LogDays {
     LogSource source = LogSource::Velmo;
     domain::Date date;
@@ -63,7 +64,7 @@ struct TestDbConnection {
     std::string user;
     std::optional<std::string> password;  // none: the saved settings' password
     std::string schema;
-    std::uint64_t timeout = 0;  // seconds; 0: the engine's default
+    std::uint64_t timeout = 0;  // seconds; 0: the engine's default; kept as sent, the engine caps it
 };
 
 struct RightsSendOptions {

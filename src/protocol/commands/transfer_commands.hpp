@@ -49,7 +49,7 @@ struct RecycleFile {
 
 struct RecycleSegmentFile {
     std::uint64_t sheet = 0;
-    Count segment;  // among the sheet's saved segments, from 0
+    Count segment;  // among the sheet's saved segments, from 0; kept as sent, checked by the engine
 };
 
 struct RecycleRestore {

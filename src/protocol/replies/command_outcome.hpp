@@ -4,7 +4,8 @@
 // record whose members stand beside the tag, or a record of the kind's own (namespace
 // outcome, in its area's output header). Handlers build the records and include only their
 // area's header; the dispatcher, which turns them into a CommandOutcome, includes this one.
-// reply_writer.hpp writes them.
+// reply_writer.hpp writes them. A kind whose record is itself a tagged union (NoteForm)
+// writes "type" and then the union's own tag and members.
 
 #include "protocol/replies/devmgr_outputs.hpp"
 #include "protocol/replies/editor_outputs.hpp"

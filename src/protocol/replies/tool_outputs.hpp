@@ -112,7 +112,10 @@ NUV_DESCRIBE_RECORD(LogReadOut,
     omitted_when_absent("details", &Record::details))
 
 // What the player needs to pre-listen to an element, a row or a sheet's unsaved values.
-// Times are milliseconds from the start of the file.
+// Times are milliseconds from the start of the file. The media and peaks routes of the web
+// server take `token` in the query key "token", the key in which the access-token check
+// looks for the access token: with an access token configured one value cannot be both, so
+// the web server must keep the two apart rather than take one for the other.
 struct PlayItem {
     std::string token;  // the key of the file for this session's pre-listening
     std::string title;

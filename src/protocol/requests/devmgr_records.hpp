@@ -1,7 +1,9 @@
 #pragma once
 // What the device-manager commands send: tags with their steps, tags to paste into a list,
 // and rows of a schedule list. Every member may be absent (it then takes the record's
-// default); null is refused like any other value of the wrong type.
+// default); null is refused like any other value of the wrong type. Numbers (channels,
+// router inputs and outputs, GPI ports and times, a row's hour) are kept as sent: the code
+// that uses them saturates or refuses values out of range.
 
 #include "config/devmgr_records.hpp"
 #include "domain/result.hpp"

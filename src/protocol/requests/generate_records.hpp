@@ -61,7 +61,8 @@ NUV_DESCRIBE_RECORD(GenerateRequest,
     required("other_template", &Record::other_template),
     defaulted("export", &Record::export_day))
 
-// The options of the generation window, kept for the channel.
+// The options of the generation window, kept for the channel. `template_index` is kept as
+// sent: the window's code bounds it.
 struct GenerateOptions {
     bool overwrite = false;
     bool no_confirm = false;

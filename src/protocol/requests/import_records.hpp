@@ -68,7 +68,7 @@ NUV_DEFINE_CHOICE(LogSource, NUV_LOG_SOURCES)
 // How the chosen files are imported.
 struct ImportSettings {
     std::int64_t source = 0;  // the destination media source
-    std::string subfolder;
+    std::string subfolder;  // under the source's folder: a path is built from it only through join_under
     ImportOperation operation = ImportOperation::Copy;
     std::string profile;  // the conversion profile; empty for none
     NameFormat name_format = NameFormat::Default;
@@ -93,9 +93,12 @@ NUV_DESCRIBE_RECORD(ImportSettings,
 struct ImportRequest {
     std::optional<std::uint64_t> grid;   // the open grid whose table receives the files
     std::optional<std::uint64_t> sheet;  // the open sheet whose segments receive them
-    std::vector<std::string> segment_files;  // the files of the sheet's segments, in order
-    bool advertising = false;            // the files are commercial lists
-    std::vector<std::string> files;      // full paths, in import order
+    // The files of the sheet's segments, in order: names joined only through join_under.
+    std::vector<std::string> segment_files;
+    bool advertising = false;  // the files are commercial lists
+    // Full paths of the engine's computer, in import order, kept as sent: the engine confines
+    // them to the folders it offers before it opens any of them.
+    std::vector<std::string> files;
     ImportSettings settings;             // not a wire member: read from the same members
 
     friend bool operator==(const ImportRequest&, const ImportRequest&) = default;
