@@ -3,6 +3,9 @@
 #include "engine/command_errors.hpp"
 #include "engine/grids.hpp"
 #include "engine/handlers/documents.hpp"
+#include "engine/handlers/grid_rows.hpp"
+#include "engine/handlers/grid_views.hpp"
+#include "engine/handlers/grids.hpp"
 #include "engine/handlers/session.hpp"
 #include "engine/handlers/tools.hpp"
 
