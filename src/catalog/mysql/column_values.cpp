@@ -12,13 +12,6 @@ namespace nuv::catalog::mysql {
 
 namespace {
 
-const db::schema::ColumnDef* find_column(std::span<const db::schema::ColumnDef> columns, std::string_view name) {
-    const auto found = std::find_if(columns.begin(), columns.end(), [&](const db::schema::ColumnDef& column) {
-        return domain::equals_ascii_ci(column.name, name);
-    });
-    return found == columns.end() ? nullptr : &*found;
-}
-
 std::size_t character_count(std::string_view text) {
     // Every byte that does not continue a sequence starts a character.
     return static_cast<std::size_t>(
@@ -31,7 +24,7 @@ CatalogResult<std::vector<FieldValue>> check_text_lengths(std::span<const db::sc
                                                           std::span<const FieldValue> values) {
     std::vector<FieldValue> checked;
     for (const FieldValue& field : values) {
-        const db::schema::ColumnDef* column = find_column(columns, field.name);
+        const db::schema::ColumnDef* column = db::schema::find_column(columns, field.name);
         if (!column) continue;
         domain::Value value = field.value;
         if (const std::string* text = value.if_text()) {
@@ -52,7 +45,7 @@ CatalogResult<std::vector<FieldValue>> check_text_lengths(std::span<const db::sc
 
 void set_column_value(std::span<const db::schema::ColumnDef> columns, std::string_view name, domain::Value value,
                       std::vector<FieldValue>& values) {
-    const db::schema::ColumnDef* column = find_column(columns, name);
+    const db::schema::ColumnDef* column = db::schema::find_column(columns, name);
     if (!column) return;
     std::erase_if(values, [&](const FieldValue& field) { return domain::equals_ascii_ci(field.name, name); });
     values.push_back({column->name, std::move(value)});

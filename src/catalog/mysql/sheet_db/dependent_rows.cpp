@@ -61,16 +61,6 @@ Value date_value(const std::optional<domain::Date>& date) {
     return Value::date_time(domain::DateTime{date->year, date->month, date->day, 0, 0, 0, 0});
 }
 
-bool is_column(const db::schema::ColumnDef& column, std::string_view name) {
-    return domain::equals_ascii_ci(column.name, name);
-}
-
-const db::schema::ColumnDef* find_column(std::span<const db::schema::ColumnDef> columns, std::string_view name) {
-    const auto found = std::find_if(columns.begin(), columns.end(),
-                                    [&](const db::schema::ColumnDef& column) { return is_column(column, name); });
-    return found == columns.end() ? nullptr : &*found;
-}
-
 // What a segment takes from its element: the default automation, mirrored into every
 // segment where both tables have it, and the source its files are found in.
 struct ElementMediaFields {
@@ -80,8 +70,8 @@ struct ElementMediaFields {
 
 db::DbResult<ElementMediaFields> element_media_fields(db::Connection& conn, const RowsOwner& owner,
                                                       std::span<const db::schema::ColumnDef> columns) {
-    const db::schema::ColumnDef* automation = find_column(columns, "ID_AutomationDefault");
-    const db::schema::ColumnDef* source = find_column(columns, "Source");
+    const db::schema::ColumnDef* automation = db::schema::find_column(columns, "ID_AutomationDefault");
+    const db::schema::ColumnDef* source = db::schema::find_column(columns, "Source");
     ElementMediaFields fields;
     if (!automation && !source) return fields;
     db::Rows rows = NUV_TRY(conn.query(
@@ -126,7 +116,7 @@ db::BoundSql segment_assignments(const ColumnValues& segment, std::size_t number
     }
     assign("ID_ELEMENT", Value::integer(owner.id));
     assign("Segment", Value::integer(static_cast<std::int64_t>(number)));
-    if (const db::schema::ColumnDef* automation = find_column(tables.segment_columns, "ID_AutomationDefault");
+    if (const db::schema::ColumnDef* automation = db::schema::find_column(tables.segment_columns, "ID_AutomationDefault");
         automation && element.automation)
         assign(automation->name, *element.automation);
     if (!literal.empty()) bound.sql += ',' + literal;
@@ -198,7 +188,7 @@ db::DbResult<void> write_segments(db::Connection& conn, const RowsOwner& owner, 
     // The old segments' media, with the columns this segment table has.
     std::string select = "SELECT CAST(ID AS SIGNED) AS ID";
     for (std::string_view name : {"Title", "Filename", "Fileaudio", "RadioFileaudio"}) {
-        if (const db::schema::ColumnDef* column = find_column(tables.segment_columns, name))
+        if (const db::schema::ColumnDef* column = db::schema::find_column(tables.segment_columns, name))
             select += "," + db::quote_ident(column->name) + " AS " + std::string(name);
     }
     struct OldSegment {

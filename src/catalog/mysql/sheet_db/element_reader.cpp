@@ -46,11 +46,6 @@ std::string select_list(std::span<const db::schema::ColumnDef> columns) {
     return list;
 }
 
-bool has_column(std::span<const db::schema::ColumnDef> columns, std::string_view name) {
-    return std::any_of(columns.begin(), columns.end(),
-                       [&](const db::schema::ColumnDef& column) { return domain::equals_ascii_ci(column.name, name); });
-}
-
 class ElementReading {
 public:
     ElementReading(MysqlCatalog& catalog, std::string table, std::int64_t id, ChannelSelection channel)
@@ -88,7 +83,7 @@ CatalogResult<bool> ElementReading::read_row(db::Connection& conn) {
     const std::vector<db::schema::ColumnDef> columns = NUV_TRY(db::schema::show_columns(conn, sql_table_));
     db::BoundSql select{"SELECT " + select_list(columns) + " FROM " + db::quote_ident(sql_table_) + " WHERE ID=?",
                         {domain::Value::integer(id_)}};
-    if (has_column(columns, "channel")) {
+    if (db::schema::find_column(columns, "channel")) {
         if (auto condition = channel_condition(channel_, table_)) {
             select.sql += " AND ";
             select += *condition;

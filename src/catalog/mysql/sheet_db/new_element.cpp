@@ -148,11 +148,7 @@ CatalogResult<ElementRecord> NewElement::run() {
 }  // namespace
 
 void retain_columns(ColumnValues& values, std::span<const db::schema::ColumnDef> columns) {
-    std::erase_if(values, [&](const auto& entry) {
-        return std::none_of(columns.begin(), columns.end(), [&](const db::schema::ColumnDef& column) {
-            return domain::equals_ascii_ci(column.name, entry.first);
-        });
-    });
+    std::erase_if(values, [&](const auto& entry) { return !db::schema::find_column(columns, entry.first); });
 }
 
 CatalogResult<ElementRecord> new_element(MysqlCatalog& catalog, const NewElementRequest& request) {
