@@ -2,9 +2,8 @@
 // record locks shared with the desktop program, the codes of new elements and their
 // starting records.
 
-#include "catalog/mysql/mysql_catalog.hpp"
 #include "db/db_test_support.hpp"
-#include "db/test_database.hpp"
+#include "server_catalog.hpp"
 
 #include <gtest/gtest.h>
 
@@ -36,9 +35,8 @@ protected:
     static void SetUpTestSuite() {
         schema_ = new ScratchSchema("cat_element_records");
         schema_->run(kChannels);
-        auto catalog = mysql::connect(schema_->settings(), ChannelScope::all(), {});
-        ASSERT_TRUE(catalog.has_value()) << catalog.error();
-        catalog_ = std::move(catalog).value().release();
+        catalog_ = nuv::testing::open_catalog(*schema_).release();
+        ASSERT_NE(catalog_, nullptr);
     }
     static void TearDownTestSuite() {
         delete catalog_;

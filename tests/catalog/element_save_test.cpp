@@ -3,9 +3,8 @@
 // notices and stamps, and failures inside the transaction that must leave every table as
 // it was.
 
-#include "catalog/mysql/mysql_catalog.hpp"
 #include "db/db_test_support.hpp"
-#include "db/test_database.hpp"
+#include "server_catalog.hpp"
 
 #include <gtest/gtest.h>
 
@@ -33,9 +32,8 @@ protected:
     static void SetUpTestSuite() {
         schema_ = new ScratchSchema("cat_element_save");
         schema_->run(kChannels);
-        auto catalog = mysql::connect(schema_->settings(), ChannelScope::all(), {});
-        ASSERT_TRUE(catalog.has_value()) << catalog.error();
-        catalog_ = std::move(catalog).value().release();
+        catalog_ = nuv::testing::open_catalog(*schema_).release();
+        ASSERT_NE(catalog_, nullptr);
     }
     static void TearDownTestSuite() {
         delete catalog_;
@@ -60,19 +58,8 @@ protected:
         EXPECT_TRUE(outcome.has_value()) << (outcome ? "" : outcome.error().message());
         return outcome ? std::move(outcome).value() : EditOutcome{};
     }
-    // Every row of a table as text, in a fixed order.
-    static std::string rows_of(std::string_view table, std::string_view columns = "*", std::string_view order = "1") {
-        auto conn = catalog_->pool().acquire();
-        EXPECT_TRUE(conn.has_value());
-        auto rows = (*conn)->query(fmt::format("SELECT {} FROM {} ORDER BY {}", columns, table, order));
-        EXPECT_TRUE(rows.has_value()) << (rows ? "" : rows.error().message());
-        std::string text;
-        for (nuv::db::Row row : *rows) {
-            for (std::size_t i = 0; i < row.size(); ++i)
-                text += nuv::db::column_text(row, nuv::db::ColumnRef(i)).value_or("?") + "|";
-            text += "\n";
-        }
-        return text;
+    static std::string rows_of(std::string_view from, std::string_view columns = "*", std::string_view order = "1") {
+        return nuv::testing::rows_text(*catalog_, from, columns, order);
     }
     static std::string stamps() { return rows_of("table_last_update", "TABLE_NAME, UPDATE_NAME", "TABLE_NAME"); }
 
