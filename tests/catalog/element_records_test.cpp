@@ -219,6 +219,7 @@ TEST_F(ElementRecordsTest, CodesOfTheSequence) {
          "INSERT INTO zn_songs (Code) VALUES ('00013'), ('00016'); INSERT INTO zn_clips (Code) VALUES ('00014')",
          1, 5, "00015", "00015"},
         {"INSERT INTO zn_parameters (Code, Tablename, Value) VALUES ('lastcode', '', '12345')", 1, 3, "12346", "12346"},
+        {"INSERT INTO zn_parameters (Code, Tablename, Value) VALUES ('lastcode', '', '00ZZ')", 2, 4, "0100", "0100"},
         {"INSERT INTO zn_parameters (Code, Tablename, Value) VALUES ('lastcode', '', '00ZZ');"
          "INSERT INTO zn_clips (Code) VALUES ('0100'), ('00zz')",
          2, 4, "0101", "0101"},
