@@ -24,7 +24,7 @@ inline constexpr std::string_view kReadOnly = "questo catalogo non modifica (sol
 // The error of setting the last code: there is no code sequence here.
 inline constexpr std::string_view kNoLastCode = "ultimo codice non disponibile";
 
-class MemoryCatalog final : public Catalog {
+class MemoryCatalog : public Catalog {
 public:
     MemoryCatalog() = default;
     explicit MemoryCatalog(std::vector<MemoryTable> tables, std::vector<UserAccount> users = {},
