@@ -1,8 +1,8 @@
 #pragma once
 // A catalog for the engine's tests that needs no database: a table list, channels, users
 // and rights that a test sets and changes while the engine runs, a users read that can fail
-// or take its time, and the record locks released. Everything else answers as the in-memory
-// catalog does.
+// or take its time, the record locks released and the deletions asked for. Everything else
+// answers as the in-memory catalog does (it derives from it, so new operations answer too).
 
 #include "catalog/catalog.hpp"
 #include "catalog/memory/memory_catalog.hpp"
@@ -17,7 +17,7 @@
 
 namespace nuv::testing {
 
-class TestCatalog final : public catalog::Catalog {
+class TestCatalog final : public catalog::memory::MemoryCatalog {
 public:
     // What the test changes; read by the engine thread under the lock.
     struct State {
@@ -76,14 +76,6 @@ public:
         if (found == now.stamps.end()) return std::nullopt;
         return found->second;
     }
-    std::optional<std::string> source_path(std::int64_t) override { return std::nullopt; }
-    std::string translate(std::string_view text) const override { return std::string(text); }
-    std::string table_name(std::string_view table) const override { return std::string(table); }
-    bool count_file_users(std::string_view, std::string_view) override { return false; }
-    std::string database_name() const override { return {}; }
-    void reload_channels() override {}
-    void set_length_zeroes(bool) override {}
-    std::optional<std::string> ref_channel(std::string_view, std::string_view) const override { return std::nullopt; }
 
     catalog::CatalogResult<catalog::RightsSnapshot> users_and_rights() override {
         std::chrono::milliseconds delay;
@@ -107,14 +99,10 @@ public:
         change([&](State& state) { state.released_locks.emplace_back(lock_name); });
     }
 
-    catalog::CatalogResult<std::optional<catalog::Filter>> read_filter(std::int64_t id) override {
-        return memory_.read_filter(id);
-    }
 
 private:
     mutable std::mutex mutex_;
     State state_;
-    catalog::memory::MemoryCatalog memory_;
 };
 
 }  // namespace nuv::testing
