@@ -4,6 +4,8 @@
 #include "catalog/mysql/table_names.hpp"
 #include "domain/text.hpp"
 #include "engine/change_events.hpp"
+#include "engine/desktop_tools.hpp"
+#include "engine/events_files.hpp"
 #include "engine/engine_log.hpp"
 #include "engine/grids.hpp"
 #include "engine/sessions.hpp"
@@ -104,8 +106,15 @@ EngineResult<protocol::Deleted> handle(Engine& engine, const SessionContext& con
     if (!outcome) return fail(invalid_from_catalog_error(outcome.error()));
 
     std::vector<catalog::LogEntry> log = std::move(outcome->log);
-    if (engine.start.site)
-        for (const catalog::LogEntry& entry : log) append_log_entry(*engine.start.site, now, context.user, entry);
+    if (const std::optional<Site>& site = engine.start.site) {
+        const std::vector<EventsFileTarget> targets = events_file_targets(outcome->files);
+        for (catalog::LogEntry& entry : remove_events_file(*site, targets)) log.push_back(std::move(entry));
+        if (!outcome->deleted.empty()) {
+            if (auto entry = launch_db_export(*site)) log.push_back(std::move(*entry));
+            if (auto entry = launch_fingerprint_delete(*site, outcome->media)) log.push_back(std::move(*entry));
+        }
+        for (const catalog::LogEntry& entry : log) append_log_entry(*site, now, context.user, entry);
+    }
 
     protocol::Deleted deleted;
     for (const std::int64_t id : outcome->deleted) deleted.deleted.push_back(domain::Value::integer(id));
