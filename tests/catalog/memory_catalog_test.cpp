@@ -161,7 +161,7 @@ TEST(DemoCatalog, FirstSongsAndCommercials) {
     EXPECT_EQ(tables[1], (TableInfo{"commercials", "Commercial", "Libreria"}));
     auto rights = built->users_and_rights();
     EXPECT_TRUE(rights->users.empty() && rights->rights.empty());
-    EXPECT_EQ(built->last_update("songs", "ALL"), std::nullopt);
+    EXPECT_EQ(built->last_update("songs", "ALL"), (DateTime{2026, 1, 1, 0, 0, 0, 0}));
 
     const GridData songs = *built->read_table("songs", "ALL");
     ASSERT_EQ(songs.rows.size(), 3u);
