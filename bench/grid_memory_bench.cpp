@@ -1,8 +1,10 @@
 // What open grids cost in memory: the demonstration catalog of 100,000 songs opened as a
 // "songs" grid by one session, then by ten sessions, each with its own query (a filter and
 // a sort). The grids of one table share its rows, so ten should cost little more than one.
-// Reports the resident memory added by the grids (from /proc/self/statm) and the time to
-// open and query them.
+// Reports the heap the grids add and the whole heap in use after them (mallinfo2: bytes the
+// allocator holds for live blocks, which, unlike the resident size, does not depend on what
+// an earlier case freed without returning to the kernel), and the time to open and query
+// them.
 
 #include "bench_support.hpp"
 
@@ -10,17 +12,16 @@
 #include "engine/gate.hpp"
 #include "protocol/commands/command_handle.hpp"
 
-#include <fstream>
+#include <malloc.h>
+
 #include <set>
 #include <string>
 
 namespace {
 
-double resident_mib() {
-    std::ifstream statm("/proc/self/statm");
-    long pages = 0, resident = 0;
-    statm >> pages >> resident;
-    return static_cast<double>(resident) * 4096.0 / (1024.0 * 1024.0);
+double heap_in_use_mib() {
+    const struct mallinfo2 info = mallinfo2();
+    return static_cast<double>(info.uordblks + info.hblkhd) / (1024.0 * 1024.0);
 }
 
 void run(nuv::engine::Engine& engine, std::string_view command, const std::string& session) {
@@ -43,6 +44,7 @@ std::string open_session(nuv::engine::Engine& engine) {
 void GridsOfOneTable(benchmark::State& state) {
     const int sessions = static_cast<int>(state.range(0));
     double added = 0;
+    double total = 0;
     for (auto _ : state) {
         state.PauseTiming();
         auto catalog = nuv::catalog::memory::build_demo_catalog(100'000);
@@ -51,7 +53,7 @@ void GridsOfOneTable(benchmark::State& state) {
         nuv::engine::Engine engine(std::move(config), nuv::engine::Clock::now());
         std::vector<std::string> ids;
         for (int i = 0; i < sessions; ++i) ids.push_back(open_session(engine));
-        const double before = resident_mib();
+        const double before = heap_in_use_mib();
         state.ResumeTiming();
         for (int i = 0; i < sessions; ++i) {
             run(engine, R"({"cmd": "open_grid", "table": "songs"})", ids[static_cast<std::size_t>(i)]);
@@ -61,10 +63,12 @@ void GridsOfOneTable(benchmark::State& state) {
                 ids[static_cast<std::size_t>(i)]);
         }
         state.PauseTiming();
-        added = resident_mib() - before;
+        total = heap_in_use_mib();
+        added = total - before;
         state.ResumeTiming();
     }
-    state.counters["grids_rss_mib"] = added;
+    state.counters["grids_heap_mib"] = added;
+    state.counters["heap_in_use_mib"] = total;
 }
 BENCHMARK(GridsOfOneTable)->Arg(1)->Arg(10)->Unit(benchmark::kMillisecond)->Iterations(1);
 
