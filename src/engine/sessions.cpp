@@ -27,12 +27,12 @@ bool same_users_and_rights(const catalog::RightsSnapshot& a, const catalog::Righ
            std::equal(a.rights.begin(), a.rights.end(), b.rights.begin(), b.rights.end(), same_right);
 }
 
+}  // namespace
+
 bool is_device_manager_list(std::string_view table) {
     return domain::equals_ascii_ci(table, "tag") || domain::equals_ascii_ci(table, "tag_routing") ||
            domain::equals_ascii_ci(table, "tag_schedule");
 }
-
-}  // namespace
 
 bool owned_by(const std::optional<std::string>& owner, const SessionContext& context) {
     if (!owner || !context.session) return !owner && !context.session;

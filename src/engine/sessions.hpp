@@ -38,6 +38,10 @@ bool channel_allowed(const Engine& engine, std::string_view user, std::string_vi
 // The rights code of the caller on a table: 0 full rights, 1 none, 2 read only. Tables
 // without a menu key and callers without a user have full rights; the device-manager lists
 // are judged on the common channel.
+// The device manager's lists ("tag", "tag_routing", "tag_schedule", any letter case): they
+// belong to no channel and are not catalog tables a grid may open or delete from yet.
+bool is_device_manager_list(std::string_view table);
+
 std::uint8_t has_right(const Engine& engine, const SessionContext& context, std::string_view table);
 
 // The saved-view folders of a channel, for the user when one is given; none without a

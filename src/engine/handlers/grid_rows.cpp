@@ -18,11 +18,6 @@ namespace nuv::engine {
 
 namespace {
 
-bool is_device_manager_list(std::string_view table) {
-    return domain::equals_ascii_ci(table, "tag") || domain::equals_ascii_ci(table, "tag_routing") ||
-           domain::equals_ascii_ci(table, "tag_schedule");
-}
-
 CommandError not_available() { return CommandError::internal("comando non ancora disponibile: delete"); }
 
 std::string with_forward_slashes(std::string_view path) {

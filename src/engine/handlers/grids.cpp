@@ -17,11 +17,6 @@ namespace nuv::engine {
 
 namespace {
 
-bool is_device_manager_list(std::string_view table) {
-    return domain::equals_ascii_ci(table, "tag") || domain::equals_ascii_ci(table, "tag_routing") ||
-           domain::equals_ascii_ci(table, "tag_schedule");
-}
-
 // The document grids keep the order of their document; the manual playlist's is by runtime
 // and position.
 void fix_document_sort(OpenGrid& grid) {
