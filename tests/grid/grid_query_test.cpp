@@ -259,7 +259,7 @@ TEST(GridQuery, ValueSetsFindWhatValueCompareFindsEqual) {
     }
 }
 
-// Sorting: the spec's order is a stable sort under Value::compare, key by key.
+// Sorting: the order is a stable sort under Value::compare, key by key.
 GridData sortable() {
     GridData grid;
     grid.schema = Schema::with_columns({Column("ID", "Id", DataType::Integer), Column("Name", "Nome", DataType::Text),
