@@ -43,6 +43,10 @@ bool valid_view_suffix(std::string_view suffix) {
     });
 }
 
+CommandError invalid_view_name(std::string_view name) {
+    return CommandError::invalid(fmt::format("nome di vista non valido: {}", name));
+}
+
 std::optional<grid::View> load_view(const Engine& engine, const ViewKey& key, std::optional<std::string_view> name) {
     if (const config::ViewStore* store = store_of(key)) {
         if (name) return valid_view_name(*name) ? read_view_file(store->view_path(key.table, key.suffix, *name))
@@ -59,7 +63,7 @@ std::optional<grid::View> load_view(const Engine& engine, const ViewKey& key, st
 EngineResult<void> save_view(Engine& engine, const ViewKey& key, std::optional<std::string_view> name,
                              const grid::View& view) {
     if (name && !valid_view_name(*name))
-        return fail(CommandError::invalid(fmt::format("nome di vista non valido: {}", *name)));
+        return fail(invalid_view_name(*name));
     if (const config::ViewStore* store = store_of(key)) {
         const std::optional<std::filesystem::path> path =
             name ? store->view_path(key.table, key.suffix, *name) : store->last_view_path(key.table, key.suffix);

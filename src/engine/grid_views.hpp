@@ -27,6 +27,9 @@ ViewKey view_key(const OpenGrid& grid, const SessionContext& context);
 // Not empty after trimming, and none of \ / : * ? " < > |.
 bool valid_view_name(std::string_view name);
 
+// The refusal of a name that fails that rule: "nome di vista non valido: {name}".
+CommandError invalid_view_name(std::string_view name);
+
 // A suffix of saved views' names: letters, digits, '_' and '-' only (empty allowed).
 bool valid_view_suffix(std::string_view suffix);
 

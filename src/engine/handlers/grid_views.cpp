@@ -10,14 +10,6 @@
 
 namespace nuv::engine {
 
-namespace {
-
-CommandError invalid_name(std::string_view name) {
-    return CommandError::invalid(fmt::format("nome di vista non valido: {}", name));
-}
-
-}  // namespace
-
 EngineResult<protocol::outcome::View> handle(Engine& engine, const SessionContext& context,
                                              const protocol::command::SaveView& command) {
     const OpenGrid* grid = NUV_TRY(get_open_grid(engine, command.grid));
@@ -38,7 +30,7 @@ EngineResult<protocol::outcome::View> handle(Engine& engine, const SessionContex
         view = initial_view(engine, key);
     } else {
         // A name that could not be a file name names no view; it is refused as one.
-        if (!valid_view_name(*command.name)) return fail(invalid_name(*command.name));
+        if (!valid_view_name(*command.name)) return fail(invalid_view_name(*command.name));
         view = load_view(engine, key, *command.name);
         if (!view) return fail(CommandError::invalid(fmt::format("vista {} non trovata", *command.name)));
         remember_last_view(key, *command.name);
@@ -49,7 +41,7 @@ EngineResult<protocol::outcome::View> handle(Engine& engine, const SessionContex
 EngineResult<protocol::outcome::View> handle(Engine& engine, const SessionContext& context,
                                              const protocol::command::DeleteView& command) {
     const OpenGrid* grid = NUV_TRY(get_open_grid(engine, command.grid));
-    if (!valid_view_name(command.name)) return fail(invalid_name(command.name));
+    if (!valid_view_name(command.name)) return fail(invalid_view_name(command.name));
     const ViewKey key = view_key(*grid, context);
     delete_view(engine, key, command.name);
     return protocol::outcome::View{grid::default_view(*grid->data), list_views(engine, key)};
