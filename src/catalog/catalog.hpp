@@ -14,13 +14,18 @@
 // ARCHITECTURE.md lists, by area, the operations built and those still to come.
 
 #include "catalog/elements_and_sheets.hpp"
+#include "catalog/playlists_and_generation.hpp"
 #include "catalog/rules_and_filters.hpp"
 #include "catalog/tables_and_channels.hpp"
 #include "catalog/users_and_rights.hpp"
 
 namespace nuv::catalog {
 
-class Catalog : public TablesAndChannels, public UsersAndRights, public ElementsAndSheets, public RulesAndFilters {
+class Catalog : public TablesAndChannels,
+                public UsersAndRights,
+                public ElementsAndSheets,
+                public RulesAndFilters,
+                public PlaylistsAndGeneration {
 public:
     virtual ~Catalog() = default;
 };

@@ -20,6 +20,13 @@ std::string_view after_root(std::string_view stored, std::string_view root) {
     return ends_folder ? stored.substr(root.size()) : stored;
 }
 
+std::string with_forward_slashes(std::string_view path) {
+    std::string out(path);
+    for (char& c : out)
+        if (c == '\\') c = '/';
+    return out;
+}
+
 }  // namespace
 
 std::string resolve_root_path(std::string_view stored, const std::optional<std::string>& root) {
@@ -33,6 +40,17 @@ std::string resolve_root_path(std::string_view stored, const std::optional<std::
     if (!path.ends_with('\\')) path += '\\';
     path += rest;
     return path;
+}
+
+bool path_within_root(std::string_view path, const std::optional<std::string>& root) {
+    const std::string normal = with_forward_slashes(path);
+    for (const std::string_view segment : domain::split_all(normal, '/'))
+        if (segment == "..") return false;
+    if (!root || root->empty()) return true;
+    std::string folder = with_forward_slashes(*root);
+    while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+    if (normal.size() < folder.size() || !domain::equals_ascii_ci(normal.substr(0, folder.size()), folder)) return false;
+    return normal.size() == folder.size() || normal[folder.size()] == '/' || folder.back() == '/';
 }
 
 std::vector<std::string> media_file_names(std::span<const FieldMap> records) {

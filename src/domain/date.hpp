@@ -30,4 +30,18 @@ constexpr bool is_valid_date(std::int64_t year, int month, int day) {
     return day >= 1 && day <= days_in_month(year, month);
 }
 
+// The day of the week of a valid date: 1 for Monday to 7 for Sunday.
+constexpr int iso_weekday(const Date& date) {
+    // Days since 1970-01-01 (a Thursday), counted in 400-year eras from 0000-03-01.
+    const std::int64_t y = date.year - (date.month <= 2 ? 1 : 0);
+    const std::int64_t era = (y >= 0 ? y : y - 399) / 400;
+    const std::int64_t year_of_era = y - era * 400;
+    const std::int64_t month = date.month;
+    const std::int64_t day_of_year = (153 * (month > 2 ? month - 3 : month + 9) + 2) / 5 + date.day - 1;
+    const std::int64_t day_of_era = year_of_era * 365 + year_of_era / 4 - year_of_era / 100 + day_of_year;
+    const std::int64_t days = era * 146097 + day_of_era - 719468;
+    const std::int64_t from_monday = ((days + 3) % 7 + 7) % 7;
+    return static_cast<int>(from_monday) + 1;
+}
+
 }  // namespace nuv::domain

@@ -118,6 +118,11 @@ TEST(MemoryCatalog, FixedAnswers) {
     any.reload_channels();
     any.set_length_zeroes(true);
     EXPECT_EQ(any.ref_channel("RAD", "songs"), std::nullopt);
+    // No element rows, sources or templates: empty answers, not failures.
+    EXPECT_EQ(any.find_by_keys("RAD", "songs", ElementKeys{{"A1"}, {}, {}}, true).value(), std::vector<RowMap>());
+    EXPECT_EQ(any.rows_in_category("RAD", "songs", "ROCK").value(), std::vector<RowMap>());
+    EXPECT_EQ(any.sources().value(), std::vector<SourceRecord>());
+    EXPECT_EQ(any.template_hour_elements("Week", "RAD", {2024, 3, 10}, 0).value(), std::vector<TemplateHourElement>());
 
     auto deleted = any.delete_elements(DeleteRequest{"songs", {1, 2}, "PC1", {}});
     ASSERT_FALSE(deleted.has_value());

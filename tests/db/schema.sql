@@ -941,6 +941,11 @@ CREATE TABLE zn_clock_element (
   Table_Element varchar(50) DEFAULT NULL,
   ID_Element int(11) DEFAULT 0,
   Title varchar(255) DEFAULT NULL,
+  Note text,
+  Filename varchar(255) DEFAULT NULL,
+  Duration int(11) DEFAULT 0,
+  MarkIn int(11) DEFAULT 0,
+  MarkOut int(11) DEFAULT 0,
   PRIMARY KEY (ID),
   KEY ID_Clock (ID_Clock),
   KEY Element (Table_Element, ID_Element)

@@ -1,3 +1,4 @@
+#include "domain/date.hpp"
 #include "domain/date_time.hpp"
 
 #include <gtest/gtest.h>
@@ -11,6 +12,20 @@ namespace {
 
 using nuv::domain::DateTime;
 using nuv::domain::format_date_time_pattern;
+
+TEST(Dates, DayOfTheWeekFromMondayOne) {
+    struct Case {
+        nuv::domain::Date date;
+        int weekday;
+    };
+    const std::vector<Case> cases = {
+        {{1970, 1, 1}, 4},   {{2024, 3, 10}, 7}, {{2024, 3, 11}, 1}, {{2000, 2, 29}, 2},
+        {{1600, 3, 1}, 3},   {{1, 1, 1}, 1},     {{2100, 12, 31}, 5},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(nuv::domain::iso_weekday(c.date), c.weekday)
+            << c.date.year << "-" << int(c.date.month) << "-" << int(c.date.day);
+}
 
 TEST(DateTimePattern, Strftime) {
     struct Case {

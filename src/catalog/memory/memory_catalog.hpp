@@ -88,6 +88,29 @@ public:
     // Rules and filters.
     CatalogResult<std::optional<Filter>> read_filter(std::int64_t) override { return std::optional<Filter>(); }
 
+    // Playlists and generation data: no element rows, sources or templates.
+    CatalogResult<std::vector<RowMap>> rows_by_column(std::string_view, std::string_view,
+                                                      std::span<const std::int64_t>) override {
+        return std::vector<RowMap>();
+    }
+    CatalogResult<std::vector<ElementFile>> element_files(std::span<const TableIds>) override {
+        return std::vector<ElementFile>();
+    }
+    CatalogResult<std::vector<RowMap>> find_by_keys(std::string_view, std::string_view, const ElementKeys&,
+                                                    bool) override {
+        return std::vector<RowMap>();
+    }
+    CatalogResult<std::vector<RowMap>> rows_in_category(std::string_view, std::string_view,
+                                                        std::string_view) override {
+        return std::vector<RowMap>();
+    }
+    CatalogResult<std::vector<SourceRecord>> sources() override { return std::vector<SourceRecord>(); }
+    CatalogResult<std::vector<TemplateHourElement>> template_hour_elements(std::string_view, std::string_view,
+                                                                           const domain::Date&,
+                                                                           std::int64_t) override {
+        return std::vector<TemplateHourElement>();
+    }
+
 private:
     // The first table whose name equals the asked one with ASCII case folded.
     const MemoryTable* find(std::string_view name) const;

@@ -3,8 +3,10 @@
 #include "catalog/channel_refs.hpp"
 #include "catalog/detail_tables.hpp"
 #include "catalog/mysql/channel_rules.hpp"
+#include "catalog/mysql/daily_db.hpp"
 #include "catalog/mysql/delete_elements.hpp"
 #include "catalog/mysql/filter_db.hpp"
+#include "catalog/mysql/reference_tables.hpp"
 #include "catalog/mysql/sheet_db/element_codes.hpp"
 #include "catalog/mysql/sheet_db/element_reader.hpp"
 #include "catalog/mysql/sheet_db/element_save.hpp"
@@ -166,6 +168,34 @@ bool MysqlCatalog::count_file_users(std::string_view table, std::string_view fil
 
 CatalogResult<std::optional<Filter>> MysqlCatalog::read_filter(std::int64_t id) {
     return filter_db::load_filter(*this, id);
+}
+
+CatalogResult<std::vector<RowMap>> MysqlCatalog::rows_by_column(std::string_view table, std::string_view column,
+                                                                std::span<const std::int64_t> values) {
+    return daily_db::rows_by_column(*this, table, column, values);
+}
+
+CatalogResult<std::vector<ElementFile>> MysqlCatalog::element_files(std::span<const TableIds> requests) {
+    return daily_db::element_files(*this, requests);
+}
+
+CatalogResult<std::vector<RowMap>> MysqlCatalog::find_by_keys(std::string_view channel, std::string_view table,
+                                                              const ElementKeys& keys, bool include_common) {
+    return daily_db::find_by_keys(*this, channel, table, keys, include_common);
+}
+
+CatalogResult<std::vector<RowMap>> MysqlCatalog::rows_in_category(std::string_view channel, std::string_view table,
+                                                                  std::string_view category) {
+    return daily_db::rows_in_category(*this, channel, table, category);
+}
+
+CatalogResult<std::vector<SourceRecord>> MysqlCatalog::sources() { return reference_tables::sources(*this); }
+
+CatalogResult<std::vector<TemplateHourElement>> MysqlCatalog::template_hour_elements(std::string_view template_name,
+                                                                                     std::string_view channel,
+                                                                                     const domain::Date& date,
+                                                                                     std::int64_t time_of_day_ms) {
+    return reference_tables::template_hour_elements(*this, template_name, channel, date, time_of_day_ms);
 }
 
 std::string MysqlCatalog::database_name() const { return settings_.schema; }

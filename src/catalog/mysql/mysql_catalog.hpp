@@ -77,6 +77,20 @@ public:
     // Rules and filters.
     CatalogResult<std::optional<Filter>> read_filter(std::int64_t id) override;
 
+    // Playlists and generation data.
+    CatalogResult<std::vector<RowMap>> rows_by_column(std::string_view table, std::string_view column,
+                                                      std::span<const std::int64_t> values) override;
+    CatalogResult<std::vector<RowMap>> find_by_keys(std::string_view channel, std::string_view table,
+                                                    const ElementKeys& keys, bool include_common) override;
+    CatalogResult<std::vector<RowMap>> rows_in_category(std::string_view channel, std::string_view table,
+                                                        std::string_view category) override;
+    CatalogResult<std::vector<ElementFile>> element_files(std::span<const TableIds> requests) override;
+    CatalogResult<std::vector<SourceRecord>> sources() override;
+    CatalogResult<std::vector<TemplateHourElement>> template_hour_elements(std::string_view template_name,
+                                                                           std::string_view channel,
+                                                                           const domain::Date& date,
+                                                                           std::int64_t time_of_day_ms) override;
+
     // What the backend's modules build their statements from.
     const db::DbSettings& settings() const { return settings_; }
     const std::string& prefix() const { return settings_.prefix; }

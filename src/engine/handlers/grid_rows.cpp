@@ -20,13 +20,6 @@ namespace {
 
 CommandError not_available() { return CommandError::internal("comando non ancora disponibile: delete"); }
 
-std::string with_forward_slashes(std::string_view path) {
-    std::string out(path);
-    for (char& c : out)
-        if (c == '\\') c = '/';
-    return out;
-}
-
 }  // namespace
 
 std::optional<std::int64_t> record_id(const domain::Value& cell) {
@@ -52,17 +45,6 @@ std::optional<std::int64_t> record_id(const domain::Value& cell) {
         value = -value;
     }
     return value;
-}
-
-bool path_within_root(std::string_view path, const std::optional<std::string>& root) {
-    const std::string normal = with_forward_slashes(path);
-    for (const std::string_view segment : domain::split_all(normal, '/'))
-        if (segment == "..") return false;
-    if (!root || root->empty()) return true;
-    std::string folder = with_forward_slashes(*root);
-    while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
-    if (normal.size() < folder.size() || !domain::equals_ascii_ci(normal.substr(0, folder.size()), folder)) return false;
-    return normal.size() == folder.size() || normal[folder.size()] == '/' || folder.back() == '/';
 }
 
 EngineResult<protocol::Deleted> handle(Engine& engine, const SessionContext& context,

@@ -2,6 +2,7 @@
 // The grid commands on rows: deleting rows from the grid's table, and finding the file of
 // an image cell.
 
+#include "catalog/media_files.hpp"
 #include "engine/command_errors.hpp"
 #include "engine/engine.hpp"
 #include "protocol/commands/grid_commands.hpp"
@@ -18,9 +19,7 @@ namespace nuv::engine {
 // decimal number of the signed 64-bit range (an optional sign, digits and nothing else).
 std::optional<std::int64_t> record_id(const domain::Value& cell);
 
-// Whether a stored path may be served or removed: it names no ".." folder and, when it is
-// looked up under a root folder, it lies under that folder.
-bool path_within_root(std::string_view path, const std::optional<std::string>& root);
+using catalog::path_within_root;
 
 EngineResult<protocol::Deleted> handle(Engine& engine, const SessionContext& context,
                                        const protocol::command::Delete& command);
