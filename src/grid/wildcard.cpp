@@ -2,6 +2,7 @@
 
 #include "domain/text.hpp"
 #include "grid/grid_query.hpp"
+#include "grid/lower_case.hpp"
 
 #include <cstring>
 
@@ -31,12 +32,8 @@ WildcardPattern::WildcardPattern(std::string_view pattern) {
 }
 
 bool WildcardPattern::matches(std::string_view text, std::string& scratch) const {
-    if (domain::is_ascii(text)) {
-        scratch.resize(text.size());
-        for (std::size_t i = 0; i < text.size(); ++i) scratch[i] = domain::ascii_lower(text[i]);
-    } else {
-        scratch = domain::to_lower_unicode(text);
-    }
+    scratch.clear();
+    append_lower_case(text, scratch);
     return matches_lowered(scratch);
 }
 

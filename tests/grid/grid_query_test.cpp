@@ -1,4 +1,6 @@
+#include "domain/text.hpp"
 #include "grid/grid_query.hpp"
+#include "grid/lower_case.hpp"
 #include "grid/value_set.hpp"
 #include "grid/wildcard.hpp"
 
@@ -151,6 +153,22 @@ TEST(GridQuery, TestsRows) {
 
     EXPECT_FALSE(matches(grid, 5, equals("ID", Value::integer(1))));  // past the last row
     EXPECT_TRUE(matches(grid, 5, negated(equals("ID", Value::integer(1)))));
+}
+
+TEST(GridQuery, LowerCasesAsTheUnicodeMapping) {
+    std::vector<std::string> texts = {"", "ABC xyz", "Citt\xC3\x80 \xC3\x97 \xC3\x9F \xC3\x9E\xC3\xBF",
+                                      "\xCE\xA3\xCE\x91\xCE\xA3", "\xC4\xB0stanbul", "\xC3", "\xC3(", "a\xFF",
+                                      std::string("N\0L", 3)};
+    for (char32_t c = 0; c < 0x250; ++c) {
+        std::string text;
+        nuv::domain::append_utf8(c, text);
+        texts.push_back(text + "Z" + text);
+    }
+    for (const std::string& text : texts) {
+        std::string lowered = "kept:";
+        append_lower_case(text, lowered);
+        EXPECT_EQ(lowered, "kept:" + nuv::domain::to_lower_unicode(text)) << text;
+    }
 }
 
 TEST(GridQuery, WildcardMatches) {
