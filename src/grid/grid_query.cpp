@@ -216,7 +216,7 @@ QueryOrder apply_query(const GridData& grid, const GridQuery& query, const TreeI
     RowTester tester(grid);
     CellText text;
     std::vector<std::uint32_t> rows;
-    std::vector<bool> flags;
+    std::vector<std::uint8_t> flags;
     // Row positions travel as 32-bit numbers; no grid held in memory comes near that bound.
     const std::size_t count = std::min<std::size_t>(grid.rows.size(), std::numeric_limits<std::uint32_t>::max());
     for (std::size_t row = 0; row < count; ++row) {
@@ -239,19 +239,19 @@ QueryOrder apply_query(const GridData& grid, const GridQuery& query, const TreeI
         if (const auto column = grid.column_index(key.column)) keys.push_back({*column, key.descending});
 
     QueryOrder result;
+    result.outside.resize(rows.size());
     if (keys.empty() || rows.size() < 2) {
+        for (std::size_t i = 0; i < rows.size(); ++i) result.outside[i] = flags[i] != 0;
         result.order = std::move(rows);
-        result.outside = std::move(flags);
     } else {
         const std::vector<std::uint32_t> permutation = sorted_permutation(grid, rows, keys);
-        result.order.reserve(rows.size());
-        result.outside.reserve(rows.size());
-        for (const std::uint32_t entry : permutation) {
-            result.order.push_back(rows[entry]);
-            result.outside.push_back(flags[entry]);
+        result.order.resize(rows.size());
+        for (std::size_t i = 0; i < permutation.size(); ++i) {
+            result.order[i] = rows[permutation[i]];
+            result.outside[i] = flags[permutation[i]] != 0;
         }
     }
-    result.outside_count = static_cast<std::size_t>(std::count(result.outside.begin(), result.outside.end(), true));
+    result.outside_count = static_cast<std::size_t>(std::count(flags.begin(), flags.end(), std::uint8_t{1}));
     return result;
 }
 

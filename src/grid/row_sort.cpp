@@ -1,12 +1,15 @@
 #include "grid/row_sort.hpp"
 
-#include "domain/text.hpp"
 #include "domain/value_sort.hpp"
 #include "grid/cell_access.hpp"
+#include "grid/lower_case.hpp"
 
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <numeric>
 #include <string>
 #include <string_view>
@@ -20,17 +23,27 @@ using domain::Value;
 // What a key column holds among the rows being sorted, Nulls aside.
 enum class KeyClass : std::uint8_t { OnlyNull, Number, Date, Text, Mixed };
 
-KeyClass classify(const GridData& grid, std::span<const std::uint32_t> rows, std::size_t column) {
+// The cells of one key column, one per row being sorted, gathered once: every pass over a
+// column reads them from here instead of walking the rows again.
+using KeyCells = std::vector<const Value*>;
+
+KeyCells gather(const GridData& grid, std::span<const std::uint32_t> rows, std::size_t column) {
+    KeyCells cells;
+    cells.reserve(rows.size());
+    for (const std::uint32_t row : rows) cells.push_back(&cell_at(grid, row, column));
+    return cells;
+}
+
+KeyClass classify(const KeyCells& cells) {
     bool number = false, date = false, text = false;
-    for (const std::uint32_t row : rows) {
-        const Value& cell = cell_at(grid, row, column);
-        switch (cell.kind()) {
+    for (const Value* cell : cells) {
+        switch (cell->kind()) {
         case Value::Kind::Null: break;
         case Value::Kind::Bool:
         case Value::Kind::Int: number = true; break;
         case Value::Kind::Float:
             // Not-a-number equals every number, so equality is no longer transitive.
-            if (std::isnan(*cell.if_float())) return KeyClass::Mixed;
+            if (std::isnan(*cell->if_float())) return KeyClass::Mixed;
             number = true;
             break;
         case Value::Kind::DateTime: date = true; break;
@@ -72,20 +85,20 @@ void assign_ranks(std::vector<Item>& items, Less less, ColumnOrder& order) {
     order.rank_count = rank + 1;
 }
 
-void rank_numbers(const GridData& grid, std::span<const std::uint32_t> rows, std::size_t column, ColumnOrder& order) {
+void rank_numbers(const KeyCells& cells, ColumnOrder& order) {
     struct Item {
         double number;
         std::uint32_t entry;
     };
     std::vector<Item> items;
-    items.reserve(rows.size());
-    for (std::uint32_t entry = 0; entry < rows.size(); ++entry)
-        if (const auto number = cell_at(grid, rows[entry], column).as_f64()) items.push_back({*number, entry});
+    items.reserve(cells.size());
+    for (std::uint32_t entry = 0; entry < cells.size(); ++entry)
+        if (const auto number = cells[entry]->as_f64()) items.push_back({*number, entry});
     // No not-a-number here (classify), so < is a strict weak ordering, and -0 equals 0.
     assign_ranks(items, [](const Item& a, const Item& b) { return a.number < b.number; }, order);
 }
 
-void rank_dates(const GridData& grid, std::span<const std::uint32_t> rows, std::size_t column, ColumnOrder& order) {
+void rank_dates(const KeyCells& cells, ColumnOrder& order) {
     // The fields in chronological order, packed so that comparing the two words compares
     // the date-times.
     struct Item {
@@ -94,9 +107,9 @@ void rank_dates(const GridData& grid, std::span<const std::uint32_t> rows, std::
         std::uint32_t entry;
     };
     std::vector<Item> items;
-    items.reserve(rows.size());
-    for (std::uint32_t entry = 0; entry < rows.size(); ++entry) {
-        const domain::DateTime* date = cell_at(grid, rows[entry], column).if_date_time();
+    items.reserve(cells.size());
+    for (std::uint32_t entry = 0; entry < cells.size(); ++entry) {
+        const domain::DateTime* date = cells[entry]->if_date_time();
         if (date == nullptr) continue;
         const auto year = static_cast<std::uint64_t>(static_cast<std::int64_t>(date->year) - INT32_MIN);
         const std::uint64_t high = year << 32 | std::uint64_t{date->month} << 24 | std::uint64_t{date->day} << 16 |
@@ -108,70 +121,211 @@ void rank_dates(const GridData& grid, std::span<const std::uint32_t> rows, std::
                  order);
 }
 
-// The first eight bytes of a text as a big-endian number, zeros after its end: prefixes
-// compare as the texts' first eight bytes do.
-std::uint64_t prefix_of(std::string_view text) {
-    std::uint64_t prefix = 0;
-    for (std::size_t i = 0; i < 8; ++i)
-        prefix = prefix << 8 | (i < text.size() ? static_cast<unsigned char>(text[i]) : 0u);
-    return prefix;
+// Eight bytes of a text from `at` as a big-endian number, zeros past its end: such chunks
+// compare as the texts' bytes there do.
+std::uint64_t chunk_of(std::string_view text, std::size_t at) {
+    if constexpr (std::endian::native == std::endian::little) {
+        if (at + 8 <= text.size()) {
+            std::uint64_t chunk = 0;
+            std::memcpy(&chunk, text.data() + at, 8);
+            return __builtin_bswap64(chunk);
+        }
+    }
+    std::uint64_t chunk = 0;
+    for (std::size_t i = at; i < at + 8; ++i)
+        chunk = chunk << 8 | (i < text.size() ? static_cast<unsigned char>(text[i]) : 0u);
+    return chunk;
 }
 
 // Texts order by their full Unicode lower-case forms, then by their bytes (what
-// Value::compare does for two texts): each form is made once, into one buffer.
-void rank_texts(const GridData& grid, std::span<const std::uint32_t> rows, std::size_t column, ColumnOrder& order) {
-    struct Item {
-        std::uint64_t prefix;
-        std::size_t offset;
-        const std::string* text;
-        std::uint32_t length;
+// Value::compare does for two texts). Each form is made once, into one buffer, and the
+// texts are sorted by eight-byte chunks of their forms held beside each text's number:
+// large runs are partitioned in place byte by byte (a radix sort that reads no text), small
+// ones sorted by whole chunks; a run that ties on a chunk goes on with the next chunk. So
+// the forms are read eight bytes at a time, once per chunk, however alike the texts begin.
+// A run whose forms all end within the chunk holds equal forms but for their lengths
+// (shorter first) and is ordered by length and bytes. The places where a new group of
+// equal texts begins are marked on the way, and give the ranks.
+class TextRanking {
+public:
+    explicit TextRanking(const KeyCells& cells) {
+        std::size_t bytes = 0;
+        std::size_t count = 0;
+        for (const Value* cell : cells) {
+            if (const std::string* text = cell->if_text()) {
+                bytes += text->size();
+                ++count;
+            }
+        }
+        folded_.reserve(bytes);
+        texts_.reserve(count);
+        keys_.reserve(count);
+        for (std::uint32_t entry = 0; entry < cells.size(); ++entry) {
+            const std::string* text = cells[entry]->if_text();
+            if (text == nullptr) continue;
+            const std::size_t offset = folded_.size();
+            append_lower_case(*text, folded_);
+            keys_.push_back({0, static_cast<std::uint32_t>(texts_.size())});
+            texts_.push_back({offset, text, static_cast<std::uint32_t>(folded_.size() - offset), entry});
+        }
+    }
+
+    void assign(ColumnOrder& order) {
+        if (keys_.empty()) return;
+        for (Key& key : keys_) key.chunk = chunk_of(folded(key), 0);
+        starts_.assign(keys_.size(), 0);
+        starts_[0] = 1;
+        sort_run(0, keys_.size(), 0, 0);
+        std::uint32_t rank = 0;
+        for (std::size_t k = 0; k < keys_.size(); ++k) {
+            rank += starts_[k];
+            order.rank[texts_[keys_[k].text].entry] = rank;
+        }
+        order.rank_count = rank + 1;
+    }
+
+private:
+    struct Key {
+        std::uint64_t chunk;  // eight bytes of the folded form, from the depth being sorted
+        std::uint32_t text;   // its place in texts_
+    };
+    struct Text {
+        std::size_t offset;  // of the folded form in folded_
+        const std::string* raw;
+        std::uint32_t length;  // of the folded form
         std::uint32_t entry;
     };
-    std::vector<Item> items;
-    items.reserve(rows.size());
-    std::size_t bytes = 0;
-    for (const std::uint32_t row : rows)
-        if (const std::string* text = cell_at(grid, row, column).if_text()) bytes += text->size();
-    std::string folded;
-    folded.reserve(bytes);
-    for (std::uint32_t entry = 0; entry < rows.size(); ++entry) {
-        const std::string* text = cell_at(grid, rows[entry], column).if_text();
-        if (text == nullptr) continue;
-        const std::size_t offset = folded.size();
-        if (domain::is_ascii(*text)) {
-            for (const char c : *text) folded.push_back(domain::ascii_lower(c));
-        } else {
-            folded += domain::to_lower_unicode(*text);
-        }
-        items.push_back({0, offset, text, static_cast<std::uint32_t>(folded.size() - offset), entry});
-    }
-    const auto view = [&folded](const Item& item) { return std::string_view(folded).substr(item.offset, item.length); };
-    for (Item& item : items) item.prefix = prefix_of(view(item));
-    assign_ranks(
-        items,
-        [&view](const Item& a, const Item& b) {
-            if (a.prefix != b.prefix) return a.prefix < b.prefix;
-            if (const int c = view(a).compare(view(b)); c != 0) return c < 0;
-            return *a.text < *b.text;
-        },
-        order);
-}
+    using Iterator = std::vector<Key>::iterator;
 
-ColumnOrder column_order(const GridData& grid, std::span<const std::uint32_t> rows, const ResolvedKey& key,
-                         KeyClass key_class) {
+    // Below this many keys a run is sorted by comparing chunks.
+    static constexpr std::size_t kRadixFrom = 64;
+
+    std::string_view folded(const Key& key) const {
+        const Text& text = texts_[key.text];
+        return std::string_view(folded_).substr(text.offset, text.length);
+    }
+    const Text& text_of(const Key& key) const { return texts_[key.text]; }
+    Iterator at(std::size_t position) { return keys_.begin() + static_cast<std::ptrdiff_t>(position); }
+
+    bool reaches_past(std::size_t begin, std::size_t end, std::size_t depth) const {
+        for (std::size_t k = begin; k < end; ++k)
+            if (text_of(keys_[k]).length > depth) return true;
+        return false;
+    }
+
+    // Keys [begin, end) share the first `depth` bytes of their forms and the first `byte`
+    // bytes of their chunks. Sorts them and marks where their groups begin.
+    void sort_run(std::size_t begin, std::size_t end, std::size_t depth, unsigned byte) {
+        for (;;) {
+            if (end - begin < kRadixFrom) return sort_small(begin, end, depth);
+            std::array<std::size_t, 256> count{};
+            const unsigned shift = 56 - 8 * byte;
+            for (std::size_t k = begin; k < end; ++k) ++count[(keys_[k].chunk >> shift) & 0xFF];
+            if (std::find(count.begin(), count.end(), end - begin) == count.end()) {
+                partition(begin, shift, count);
+                std::size_t a = begin;
+                for (const std::size_t size : count) {
+                    if (size == 0) continue;
+                    starts_[a] = 1;
+                    if (size > 1) next_byte(a, a + size, depth, byte);
+                    a += size;
+                }
+                return;
+            }
+            // Every key has the same byte here: look at the next one.
+            if (byte < 7) {
+                ++byte;
+                continue;
+            }
+            if (!reaches_past(begin, end, depth + 8)) return sort_ending(begin, end);
+            depth += 8;
+            byte = 0;
+            for (auto key = at(begin); key != at(end); ++key) key->chunk = chunk_of(folded(*key), depth);
+        }
+    }
+
+    // Goes on with keys that share one more byte of their chunks.
+    void next_byte(std::size_t begin, std::size_t end, std::size_t depth, unsigned byte) {
+        if (byte < 7) return sort_run(begin, end, depth, byte + 1);
+        next_chunk(begin, end, depth);
+    }
+
+    // Goes on with keys that share their whole chunks at `depth`.
+    void next_chunk(std::size_t begin, std::size_t end, std::size_t depth) {
+        if (!reaches_past(begin, end, depth + 8)) return sort_ending(begin, end);
+        for (auto key = at(begin); key != at(end); ++key) key->chunk = chunk_of(folded(*key), depth + 8);
+        sort_run(begin, end, depth + 8, 0);
+    }
+
+    // Puts the keys in the order of one byte of their chunks, in place (each key is swapped
+    // straight into the part of its byte).
+    void partition(std::size_t begin, unsigned shift, const std::array<std::size_t, 256>& count) {
+        std::array<std::size_t, 256> next{};
+        std::array<std::size_t, 256> last{};
+        std::size_t position = begin;
+        for (std::size_t b = 0; b < 256; ++b) {
+            next[b] = position;
+            position += count[b];
+            last[b] = position;
+        }
+        const auto digit = [shift](const Key& key) { return (key.chunk >> shift) & 0xFF; };
+        for (std::size_t b = 0; b < 256; ++b) {
+            while (next[b] < last[b]) {
+                Key key = keys_[next[b]];
+                for (std::size_t d = digit(key); d != b; d = digit(key)) std::swap(key, keys_[next[d]++]);
+                keys_[next[b]++] = key;
+            }
+        }
+    }
+
+    void sort_small(std::size_t begin, std::size_t end, std::size_t depth) {
+        std::sort(at(begin), at(end), [](const Key& a, const Key& b) { return a.chunk < b.chunk; });
+        for (std::size_t a = begin; a < end;) {
+            std::size_t b = a + 1;
+            while (b < end && keys_[b].chunk == keys_[a].chunk) ++b;
+            starts_[a] = 1;
+            if (b - a > 1) next_chunk(a, b, depth);
+            a = b;
+        }
+    }
+
+    // Sorts a run whose folded forms agree on every byte they have, and marks its groups.
+    void sort_ending(std::size_t begin, std::size_t end) {
+        const std::string& first = *text_of(keys_[begin]).raw;
+        // Most often every text of the run is the same text.
+        if (std::all_of(at(begin + 1), at(end), [&](const Key& key) { return *text_of(key).raw == first; })) return;
+        const auto before = [this](const Key& a, const Key& b) {
+            const Text& x = text_of(a);
+            const Text& y = text_of(b);
+            return x.length != y.length ? x.length < y.length : *x.raw < *y.raw;
+        };
+        std::sort(at(begin), at(end), before);
+        for (std::size_t k = begin + 1; k < end; ++k)
+            if (before(keys_[k - 1], keys_[k])) starts_[k] = 1;
+    }
+
+    std::string folded_;
+    std::vector<Text> texts_;
+    std::vector<Key> keys_;
+    std::vector<std::uint8_t> starts_;  // 1 where a group of equal texts begins, in sorted order
+};
+
+void rank_texts(const KeyCells& cells, ColumnOrder& order) { TextRanking(cells).assign(order); }
+
+ColumnOrder column_order(const KeyCells& cells, bool descending, KeyClass key_class) {
     ColumnOrder order;
-    order.descending = key.descending;
+    order.descending = descending;
     if (key_class == KeyClass::Mixed) {
         order.ranked = false;
-        order.keys.reserve(rows.size());
-        for (const std::uint32_t row : rows) order.keys.push_back(domain::make_sort_key(cell_at(grid, row, key.column)));
+        order.keys.reserve(cells.size());
+        for (const Value* cell : cells) order.keys.push_back(domain::make_sort_key(*cell));
         return order;
     }
-    order.rank.assign(rows.size(), 0);
+    order.rank.assign(cells.size(), 0);
     switch (key_class) {
-    case KeyClass::Number: rank_numbers(grid, rows, key.column, order); break;
-    case KeyClass::Date: rank_dates(grid, rows, key.column, order); break;
-    case KeyClass::Text: rank_texts(grid, rows, key.column, order); break;
+    case KeyClass::Number: rank_numbers(cells, order); break;
+    case KeyClass::Date: rank_dates(cells, order); break;
+    case KeyClass::Text: rank_texts(cells, order); break;
     case KeyClass::OnlyNull:
     case KeyClass::Mixed: break;
     }
@@ -211,9 +365,10 @@ std::vector<std::uint32_t> sorted_permutation(const GridData& grid, std::span<co
     std::vector<ColumnOrder> orders;
     bool all_ranked = true;
     for (const ResolvedKey& key : keys) {
-        const KeyClass key_class = classify(grid, rows, key.column);
+        const KeyCells cells = gather(grid, rows, key.column);
+        const KeyClass key_class = classify(cells);
         if (key_class == KeyClass::OnlyNull) continue;  // every row ties on it
-        orders.push_back(column_order(grid, rows, key, key_class));
+        orders.push_back(column_order(cells, key.descending, key_class));
         all_ranked = all_ranked && orders.back().ranked;
     }
     if (orders.empty()) return permutation;

@@ -348,7 +348,12 @@ std::vector<std::uint32_t> reference_order(const GridData& grid, const std::vect
 GridData random_grid(std::uint32_t seed, std::size_t rows) {
     std::mt19937 random(seed);
     const std::vector<std::string> words = {"alba", "Alba", "ALBA", "\xC3\xA0rgento", "\xC3\x80rgento", "zeta",
-                                            "b", "B", "10", "9", "", " x"};
+                                            "b", "B", "10", "9", "", " x",
+                                            // long shared beginnings, NUL bytes, a text past Latin-1
+                                            "Canzone dell'amore", "canzone dell'amore", "Canzone dell'amore perduta",
+                                            "Canzone dell'amore perduta ", std::string("Canzone dell'amore\0", 19),
+                                            std::string("Canzone dell'amore\0\0\0\0\0\0\0\0\0x", 28),
+                                            "Canzone dell'\xC3\x80more", "\xCE\xA3\xCE\x91\xCE\xA3 canzone"};
     GridData grid;
     grid.schema = Schema::with_columns(
         {Column("ID", "Id", DataType::Integer), Column("Int", "Int", DataType::Integer),
@@ -387,8 +392,8 @@ TEST(GridQuery, SortsAsAStableSortUnderValueCompare) {
         {{"Text", false}, {"Int", true}}, {{"Int", false}, {"Mixed", false}}, {{"Mixed", true}, {"Text", false}},
         {{"Nan", true}, {"Date", false}, {"Text", true}},
     };
-    for (const std::uint32_t seed : {1u, 2u, 3u}) {
-        const GridData grid = random_grid(seed, 300);
+    for (const auto& [seed, rows] : {std::pair{1u, 300u}, std::pair{2u, 300u}, std::pair{3u, 5000u}}) {
+        const GridData grid = random_grid(seed, rows);
         for (const auto& keys : key_lists)
             EXPECT_EQ(apply_query(grid, sorted_by(keys), nullptr, kMs).order, reference_order(grid, keys))
                 << "seed " << seed << " first key " << keys.front().column << (keys.front().descending ? " desc" : "");
