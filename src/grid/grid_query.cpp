@@ -215,10 +215,12 @@ QueryOrder apply_query(const GridData& grid, const GridQuery& query, const TreeI
 
     RowTester tester(grid);
     CellText text;
-    std::vector<std::uint32_t> rows;
-    std::vector<std::uint8_t> flags;
     // Row positions travel as 32-bit numbers; no grid held in memory comes near that bound.
     const std::size_t count = std::min<std::size_t>(grid.rows.size(), std::numeric_limits<std::uint32_t>::max());
+    ScratchVector<std::uint32_t> rows;
+    ScratchVector<std::uint8_t> flags;
+    rows.reserve(count);
+    flags.reserve(count);
     for (std::size_t row = 0; row < count; ++row) {
         bool in_tree = true;
         if (tree_ids) {
@@ -241,10 +243,10 @@ QueryOrder apply_query(const GridData& grid, const GridQuery& query, const TreeI
     QueryOrder result;
     result.outside.resize(rows.size());
     if (keys.empty() || rows.size() < 2) {
+        result.order.assign(rows.begin(), rows.end());
         for (std::size_t i = 0; i < rows.size(); ++i) result.outside[i] = flags[i] != 0;
-        result.order = std::move(rows);
     } else {
-        const std::vector<std::uint32_t> permutation = sorted_permutation(grid, rows, keys);
+        const ScratchVector<std::uint32_t> permutation = sorted_permutation(grid, rows, keys);
         result.order.resize(rows.size());
         for (std::size_t i = 0; i < permutation.size(); ++i) {
             result.order[i] = rows[permutation[i]];

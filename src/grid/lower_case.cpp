@@ -20,11 +20,11 @@ std::uint64_t lower_ascii_word(std::uint64_t word) {
     return word | (upper >> 2);
 }
 
-// Lowers in place a text of ASCII and Latin-1 characters (U+0000 to U+00FF, well-formed);
-// false for any other text, which may then be partly lowered. Of these characters only
-// A-Z and U+00C0 to U+00DE (but U+00D7, the multiplication sign) have a lower-case form of
-// their own, 0x20 further on: in UTF-8 the second byte of C3 80..C3 9E grows by 0x20. Each
-// character keeps its length.
+}  // namespace
+
+// Of the characters up to U+00FF only A-Z and U+00C0 to U+00DE (but U+00D7, the
+// multiplication sign) have a lower-case form of their own, 0x20 further on: in UTF-8 the
+// second byte of C3 80..C3 9E grows by 0x20. Each character keeps its length.
 bool lower_latin1_in_place(char* text, std::size_t size) {
     std::size_t i = 0;
     while (i < size) {
@@ -52,14 +52,6 @@ bool lower_latin1_in_place(char* text, std::size_t size) {
     return true;
 }
 
-}  // namespace
-
-void append_lower_case(std::string_view text, std::string& out) {
-    const std::size_t start = out.size();
-    out.append(text);
-    if (lower_latin1_in_place(out.data() + start, text.size())) return;
-    out.resize(start);
-    out += domain::to_lower_unicode(text);
-}
+std::string lower_case_unicode(std::string_view text) { return domain::to_lower_unicode(text); }
 
 }  // namespace nuv::grid

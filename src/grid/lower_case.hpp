@@ -5,11 +5,28 @@
 // character to one character without context, so they are lowered here byte by byte; any
 // other text goes through ICU.
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
 namespace nuv::grid {
 
-void append_lower_case(std::string_view text, std::string& out);
+// Lowers a text of ASCII and Latin-1 characters (U+0000 to U+00FF, well-formed UTF-8) in
+// place; false for any other text, which may then be left partly lowered.
+bool lower_latin1_in_place(char* text, std::size_t size);
+
+// domain::to_lower_unicode, which this header does not include.
+std::string lower_case_unicode(std::string_view text);
+
+// Appends the lower-case form of the text to `out` (a std::string or a vector of char).
+template <class Buffer>
+void append_lower_case(std::string_view text, Buffer& out) {
+    const std::size_t start = out.size();
+    out.insert(out.end(), text.begin(), text.end());
+    if (lower_latin1_in_place(out.data() + start, text.size())) return;
+    out.resize(start);
+    const std::string lowered = lower_case_unicode(text);
+    out.insert(out.end(), lowered.begin(), lowered.end());
+}
 
 }  // namespace nuv::grid

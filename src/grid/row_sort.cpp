@@ -13,6 +13,7 @@
 #include <numeric>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace nuv::grid {
 
@@ -25,7 +26,7 @@ enum class KeyClass : std::uint8_t { OnlyNull, Number, Date, Text, Mixed };
 
 // The cells of one key column, one per row being sorted, gathered once: every pass over a
 // column reads them from here instead of walking the rows again.
-using KeyCells = std::vector<const Value*>;
+using KeyCells = ScratchVector<const Value*>;
 
 KeyCells gather(const GridData& grid, std::span<const std::uint32_t> rows, std::size_t column) {
     KeyCells cells;
@@ -63,7 +64,7 @@ KeyClass classify(const KeyCells& cells) {
 struct ColumnOrder {
     bool descending = false;
     bool ranked = true;
-    std::vector<std::uint32_t> rank;
+    ScratchVector<std::uint32_t> rank;
     std::uint32_t rank_count = 1;
     std::vector<domain::ValueSortKey> keys;
 
@@ -72,41 +73,74 @@ struct ColumnOrder {
     }
 };
 
-// Sorts the items (each naming its row by `entry`) and gives equal neighbours one rank,
-// from 1 up: rank 0 is left to the Nulls, which come first.
-template <class Item, class Less>
-void assign_ranks(std::vector<Item>& items, Less less, ColumnOrder& order) {
-    std::sort(items.begin(), items.end(), less);
+// A cell's key as `Words` unsigned words, the first the most significant, that compare as
+// the cells do under Value::compare.
+template <std::size_t Words>
+struct RadixItem {
+    std::array<std::uint64_t, Words> key;
+    std::uint32_t entry;
+};
+
+// A stable sort of the items by their keys, least significant byte first (a counting pass
+// per byte). Every byte's counts are taken in one read of the items, and a byte that all
+// keys share is passed over: integers of a small range, years or dates of a few decades
+// take two or three passes.
+template <std::size_t Words>
+void radix_sort(ScratchVector<RadixItem<Words>>& items) {
+    constexpr std::size_t kBytes = Words * 8;
+    const std::size_t n = items.size();
+    ScratchVector<std::array<std::size_t, 256>> counts(kBytes, std::array<std::size_t, 256>{});
+    for (const RadixItem<Words>& item : items)
+        for (std::size_t w = 0; w < Words; ++w)
+            for (std::size_t b = 0; b < 8; ++b) ++counts[w * 8 + b][(item.key[w] >> (8 * b)) & 0xFF];
+    ScratchVector<RadixItem<Words>> spare;
+    for (std::size_t w = Words; w-- > 0;) {
+        for (std::size_t b = 0; b < 8; ++b) {
+            std::array<std::size_t, 256>& count = counts[w * 8 + b];
+            if (std::find(count.begin(), count.end(), n) != count.end()) continue;
+            std::size_t position = 0;
+            for (std::size_t& c : count) position += std::exchange(c, position);
+            spare.resize(n);
+            const unsigned shift = 8 * static_cast<unsigned>(b);
+            for (const RadixItem<Words>& item : items) spare[count[(item.key[w] >> shift) & 0xFF]++] = item;
+            items.swap(spare);
+        }
+    }
+}
+
+// Sorts the items and gives equal neighbours one rank, from 1 up: rank 0 is left to the
+// Nulls, which come first.
+template <std::size_t Words>
+void assign_ranks(ScratchVector<RadixItem<Words>>& items, ColumnOrder& order) {
+    radix_sort(items);
     std::uint32_t rank = 0;
     for (std::size_t k = 0; k < items.size(); ++k) {
-        if (k == 0 || less(items[k - 1], items[k])) ++rank;
+        if (k == 0 || items[k - 1].key != items[k].key) ++rank;
         order.rank[items[k].entry] = rank;
     }
     order.rank_count = rank + 1;
 }
 
+// The bits of a number as an unsigned word that orders as the numbers do: -0 as 0, then the
+// sign bit flipped for positives and every bit flipped for negatives.
+std::uint64_t ordered_bits(double number) {
+    const auto bits = std::bit_cast<std::uint64_t>(number == 0.0 ? 0.0 : number);
+    return bits >> 63 != 0 ? ~bits : bits | (std::uint64_t{1} << 63);
+}
+
 void rank_numbers(const KeyCells& cells, ColumnOrder& order) {
-    struct Item {
-        double number;
-        std::uint32_t entry;
-    };
-    std::vector<Item> items;
+    // No not-a-number here (classify), so the numbers are totally ordered.
+    ScratchVector<RadixItem<1>> items;
     items.reserve(cells.size());
     for (std::uint32_t entry = 0; entry < cells.size(); ++entry)
-        if (const auto number = cells[entry]->as_f64()) items.push_back({*number, entry});
-    // No not-a-number here (classify), so < is a strict weak ordering, and -0 equals 0.
-    assign_ranks(items, [](const Item& a, const Item& b) { return a.number < b.number; }, order);
+        if (const auto number = cells[entry]->as_f64()) items.push_back({{ordered_bits(*number)}, entry});
+    assign_ranks(items, order);
 }
 
 void rank_dates(const KeyCells& cells, ColumnOrder& order) {
     // The fields in chronological order, packed so that comparing the two words compares
     // the date-times.
-    struct Item {
-        std::uint64_t high;
-        std::uint64_t low;
-        std::uint32_t entry;
-    };
-    std::vector<Item> items;
+    ScratchVector<RadixItem<2>> items;
     items.reserve(cells.size());
     for (std::uint32_t entry = 0; entry < cells.size(); ++entry) {
         const domain::DateTime* date = cells[entry]->if_date_time();
@@ -115,10 +149,9 @@ void rank_dates(const KeyCells& cells, ColumnOrder& order) {
         const std::uint64_t high = year << 32 | std::uint64_t{date->month} << 24 | std::uint64_t{date->day} << 16 |
                                    std::uint64_t{date->hour} << 8 | date->minute;
         const std::uint64_t low = std::uint64_t{date->second} << 32 | date->nanosecond;
-        items.push_back({high, low, entry});
+        items.push_back({{high, low}, entry});
     }
-    assign_ranks(items, [](const Item& a, const Item& b) { return a.high != b.high ? a.high < b.high : a.low < b.low; },
-                 order);
+    assign_ranks(items, order);
 }
 
 // Eight bytes of a text from `at` as a big-endian number, zeros past its end: such chunks
@@ -157,7 +190,7 @@ public:
                 ++count;
             }
         }
-        folded_.reserve(bytes);
+        folded_.reserve(bytes + bytes / 8);
         texts_.reserve(count);
         keys_.reserve(count);
         for (std::uint32_t entry = 0; entry < cells.size(); ++entry) {
@@ -195,14 +228,18 @@ private:
         std::uint32_t length;  // of the folded form
         std::uint32_t entry;
     };
-    using Iterator = std::vector<Key>::iterator;
+    using Iterator = ScratchVector<Key>::iterator;
 
     // Below this many keys a run is sorted by comparing chunks.
     static constexpr std::size_t kRadixFrom = 64;
+    // Past this depth a run (texts that share so long a beginning) is sorted by comparing
+    // the rest of the forms: each level of the partition is a call, and their number stays
+    // bounded whatever the texts.
+    static constexpr std::size_t kDeepest = 256;
 
     std::string_view folded(const Key& key) const {
         const Text& text = texts_[key.text];
-        return std::string_view(folded_).substr(text.offset, text.length);
+        return std::string_view(folded_.data() + text.offset, text.length);
     }
     const Text& text_of(const Key& key) const { return texts_[key.text]; }
     Iterator at(std::size_t position) { return keys_.begin() + static_cast<std::ptrdiff_t>(position); }
@@ -239,6 +276,7 @@ private:
             }
             if (!reaches_past(begin, end, depth + 8)) return sort_ending(begin, end);
             depth += 8;
+            if (depth >= kDeepest) return sort_deep(begin, end, depth);
             byte = 0;
             for (auto key = at(begin); key != at(end); ++key) key->chunk = chunk_of(folded(*key), depth);
         }
@@ -253,6 +291,7 @@ private:
     // Goes on with keys that share their whole chunks at `depth`.
     void next_chunk(std::size_t begin, std::size_t end, std::size_t depth) {
         if (!reaches_past(begin, end, depth + 8)) return sort_ending(begin, end);
+        if (depth + 8 >= kDeepest) return sort_deep(begin, end, depth + 8);
         for (auto key = at(begin); key != at(end); ++key) key->chunk = chunk_of(folded(*key), depth + 8);
         sort_run(begin, end, depth + 8, 0);
     }
@@ -304,10 +343,22 @@ private:
             if (before(keys_[k - 1], keys_[k])) starts_[k] = 1;
     }
 
-    std::string folded_;
-    std::vector<Text> texts_;
-    std::vector<Key> keys_;
-    std::vector<std::uint8_t> starts_;  // 1 where a group of equal texts begins, in sorted order
+    // Sorts a run whose forms share their first `depth` bytes by the rest of the forms,
+    // then their bytes, and marks its groups.
+    void sort_deep(std::size_t begin, std::size_t end, std::size_t depth) {
+        const auto before = [this, depth](const Key& a, const Key& b) {
+            if (const int c = folded(a).substr(depth).compare(folded(b).substr(depth)); c != 0) return c < 0;
+            return *text_of(a).raw < *text_of(b).raw;
+        };
+        std::sort(at(begin), at(end), before);
+        for (std::size_t k = begin + 1; k < end; ++k)
+            if (before(keys_[k - 1], keys_[k])) starts_[k] = 1;
+    }
+
+    ScratchVector<char> folded_;
+    ScratchVector<Text> texts_;
+    ScratchVector<Key> keys_;
+    ScratchVector<std::uint8_t> starts_;  // 1 where a group of equal texts begins, in sorted order
 };
 
 void rank_texts(const KeyCells& cells, ColumnOrder& order) { TextRanking(cells).assign(order); }
@@ -333,9 +384,9 @@ ColumnOrder column_order(const KeyCells& cells, bool descending, KeyClass key_cl
 }
 
 // A stable counting sort of the permutation by one column's ranks.
-void counting_pass(std::vector<std::uint32_t>& permutation, std::vector<std::uint32_t>& scratch,
+void counting_pass(ScratchVector<std::uint32_t>& permutation, ScratchVector<std::uint32_t>& scratch,
                    const ColumnOrder& order) {
-    std::vector<std::uint32_t> start(std::size_t{order.rank_count} + 1, 0);
+    ScratchVector<std::uint32_t> start(std::size_t{order.rank_count} + 1, 0);
     for (const std::uint32_t entry : permutation) ++start[order.ascending_rank(entry) + 1];
     std::partial_sum(start.begin(), start.end(), start.begin());
     scratch.resize(permutation.size());
@@ -356,9 +407,9 @@ int compare_entries(const ColumnOrder& order, std::uint32_t a, std::uint32_t b) 
 
 }  // namespace
 
-std::vector<std::uint32_t> sorted_permutation(const GridData& grid, std::span<const std::uint32_t> rows,
-                                              std::span<const ResolvedKey> keys) {
-    std::vector<std::uint32_t> permutation(rows.size());
+ScratchVector<std::uint32_t> sorted_permutation(const GridData& grid, std::span<const std::uint32_t> rows,
+                                                std::span<const ResolvedKey> keys) {
+    ScratchVector<std::uint32_t> permutation(rows.size());
     std::iota(permutation.begin(), permutation.end(), std::uint32_t{0});
     if (rows.size() < 2) return permutation;
 
@@ -375,7 +426,7 @@ std::vector<std::uint32_t> sorted_permutation(const GridData& grid, std::span<co
 
     if (all_ranked) {
         // Least significant key first; each pass keeps the order of the rows it finds equal.
-        std::vector<std::uint32_t> scratch;
+        ScratchVector<std::uint32_t> scratch;
         for (auto order = orders.rbegin(); order != orders.rend(); ++order) counting_pass(permutation, scratch, *order);
         return permutation;
     }
