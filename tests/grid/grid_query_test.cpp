@@ -198,6 +198,11 @@ TEST(GridQuery, WildcardMatches) {
         {"\xC3\xA9t\xC3\xA9", "*T*", true},
         {"Stra\xC3\x9F" "e", "*SS*", false},  // ß lower-cases to itself
         {std::string("a\xFF" "b"), "a*b", true},  // an invalid byte is one character
+        // pieces found after a false start, short ones and ones past 16 bytes
+        {"aab", "*ab", true},
+        {"abababc!", "*ababc*", true},
+        {"xaaaaaaaaaaaaaaaaaaaaab", "x*aaaaaaaaaaaaaaaaab", true},
+        {"xaaaaaaaaaaaaaaaaaaaaac", "x*aaaaaaaaaaaaaaaaab*", false},
     };
     for (const Case& c : cases) EXPECT_EQ(wildcard_match(c.text, c.pattern), c.expected) << c.text << " / " << c.pattern;
 
@@ -206,6 +211,7 @@ TEST(GridQuery, WildcardMatches) {
     EXPECT_FALSE(wildcard_match(many, "*a*a*a*a*a*a*a*b"));
     EXPECT_TRUE(wildcard_match(many, "*a*a*a*a*a*a*a*a"));
     EXPECT_TRUE(wildcard_match(many + "b", "*a*a*a*a*a*a*a*b"));
+    EXPECT_FALSE(wildcard_match(many, "*aaaaaaaaaaaaaaaaaaaaaaaaab*aaaaaaaaab*"));
 
     // One pattern, one buffer, over texts that take both lowering paths.
     const WildcardPattern pattern("*\xC3\xA8*");
