@@ -6,6 +6,7 @@
 // other text goes through ICU.
 
 #include <cstddef>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -22,7 +23,8 @@ std::string lower_case_unicode(std::string_view text);
 template <class Buffer>
 void append_lower_case(std::string_view text, Buffer& out) {
     const std::size_t start = out.size();
-    out.insert(out.end(), text.begin(), text.end());
+    out.resize(start + text.size());
+    if (!text.empty()) std::memcpy(out.data() + start, text.data(), text.size());
     if (lower_latin1_in_place(out.data() + start, text.size())) return;
     out.resize(start);
     const std::string lowered = lower_case_unicode(text);

@@ -170,6 +170,17 @@ std::uint64_t chunk_of(std::string_view text, std::size_t at) {
     return chunk;
 }
 
+// The texts are read one cell after the other but each lies in a block of its own: ask for
+// the cells some rows ahead, and for the bytes of the texts a little less far ahead, so that
+// they are in the cache when their turn comes.
+void prefetch_ahead(const KeyCells& cells, std::size_t entry) {
+    constexpr std::size_t kCellsAhead = 16;
+    constexpr std::size_t kTextsAhead = 8;
+    if (entry + kCellsAhead < cells.size()) __builtin_prefetch(cells[entry + kCellsAhead]);
+    if (entry + kTextsAhead < cells.size())
+        if (const std::string* text = cells[entry + kTextsAhead]->if_text()) __builtin_prefetch(text->data());
+}
+
 // Texts order by their full Unicode lower-case forms, then by their bytes (what
 // Value::compare does for two texts). Each form is made once, into one buffer, and the
 // texts are sorted by eight-byte chunks of their forms held beside each text's number:
@@ -194,6 +205,7 @@ public:
         texts_.reserve(count);
         keys_.reserve(count);
         for (std::uint32_t entry = 0; entry < cells.size(); ++entry) {
+            prefetch_ahead(cells, entry);
             const std::string* text = cells[entry]->if_text();
             if (text == nullptr) continue;
             const std::size_t offset = folded_.size();
