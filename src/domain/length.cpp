@@ -25,17 +25,44 @@ bool all_digits(std::string_view text) {
     return true;
 }
 
-// Appends `value` zero-padded to at least `width` digits.
-void append_padded(std::string& out, std::uint64_t value, int width) {
-    char digits[24];
-    int count = 0;
-    do {
-        digits[count++] = static_cast<char>('0' + value % 10);
-        value /= 10;
-    } while (value != 0);
-    for (int i = count; i < width; ++i) out.push_back('0');
-    while (count > 0) out.push_back(digits[--count]);
-}
+// A length's text, built in place: a grid formats one per row, and a length fits here
+// whatever its magnitude (at most 13 digits of hours), so nothing is allocated but the
+// result, which most often fits a string's inline storage.
+class LengthText {
+public:
+    // Appends `value` zero-padded to at least `width` digits.
+    void append_padded(std::uint64_t value, std::size_t width) {
+        char digits[24];
+        std::size_t count = 0;
+        do {
+            digits[count++] = static_cast<char>('0' + value % 10);
+            value /= 10;
+        } while (value != 0);
+        for (std::size_t i = count; i < width; ++i) bytes_[end_++] = '0';
+        while (count > 0) bytes_[end_++] = digits[--count];
+    }
+    void push_back(char c) { bytes_[end_++] = c; }
+
+    char at(std::size_t i) const { return bytes_[begin_ + i]; }
+    std::size_t size() const { return end_ - begin_; }
+    std::size_t find(char c) const {
+        for (std::size_t i = begin_; i < end_; ++i)
+            if (bytes_[i] == c) return i - begin_;
+        return size();
+    }
+    void strip_front(std::size_t count) { begin_ += count; }
+    // Keeps all but the last `count` bytes; none when there are no more.
+    void drop(std::size_t count) { end_ = size() > count ? end_ - count : begin_; }
+    void clear() { end_ = begin_; }
+    void prepend(char c) { bytes_[--begin_] = c; }
+
+    std::string text() const { return std::string(bytes_ + begin_, size()); }
+
+private:
+    char bytes_[48];
+    std::size_t begin_ = 1;  // room for a sign
+    std::size_t end_ = 1;
+};
 
 }  // namespace
 
@@ -137,43 +164,37 @@ std::string format_length(Length length, const LengthStyle& style) {
     const std::uint64_t after_seconds =
         rate ? 10 * ((static_cast<std::uint64_t>(*rate) * (a % 1000)) / 1000) : a % 1000;
 
-    std::string text;
-    text.reserve(32);
-    append_padded(text, hours, 2);
+    LengthText text;
+    text.append_padded(hours, 2);
     text.push_back(':');
-    append_padded(text, minutes, 2);
+    text.append_padded(minutes, 2);
     text.push_back(':');
-    append_padded(text, seconds, 2);
+    text.append_padded(seconds, 2);
     text.push_back(',');
-    append_padded(text, after_seconds, 3);
+    text.append_padded(after_seconds, 3);
 
     if (style.delete_zero) {
-        const auto comma = static_cast<std::ptrdiff_t>(text.find(','));
-        const std::ptrdiff_t limit = style.keep_zero_minute ? comma - 4 : comma - 1;
-        std::ptrdiff_t strip = 0;
-        while (strip < limit && (text[static_cast<std::size_t>(strip)] == '0' ||
-                                 text[static_cast<std::size_t>(strip)] == ':'))
-            ++strip;
-        text.erase(0, static_cast<std::size_t>(strip));
+        const std::size_t comma = text.find(',');
+        const std::size_t limit = style.keep_zero_minute ? comma - 4 : comma - 1;
+        std::size_t strip = 0;
+        while (strip < limit && (text.at(strip) == '0' || text.at(strip) == ':')) ++strip;
+        text.strip_front(strip);
     }
 
-    const auto drop = [&text](std::size_t count) {
-        text.resize(text.size() > count ? text.size() - count : 0);
-    };
     if (rate) {
-        drop(1);
+        text.drop(1);
         if (style.without_ms) {
             if (text.size() <= 3) text.clear();
-            else drop(3);
+            else text.drop(3);
         }
     } else if (style.without_ms) {
-        drop(4);
+        text.drop(4);
     } else if (style.two_decimals) {
-        drop(1);
+        text.drop(1);
     }
 
-    if (length < 0 && !text.empty()) text.insert(text.begin(), '-');
-    return text;
+    if (length < 0 && text.size() != 0) text.prepend('-');
+    return text.text();
 }
 
 }  // namespace nuv::domain

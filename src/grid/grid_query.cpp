@@ -2,6 +2,7 @@
 
 #include "domain/text.hpp"
 #include "grid/cell_access.hpp"
+#include "grid/lower_case.hpp"
 #include "grid/row_sort.hpp"
 #include "grid/value_set.hpp"
 #include "grid/wildcard.hpp"
@@ -126,16 +127,41 @@ std::optional<double> seek_number(std::string_view seek) {
     return domain::parse_f64_lenient(text);
 }
 
-// Whether the lower-case form of the text starts with `lowered` (already lower-cased).
-bool starts_with_lowered(std::string_view text, std::string_view lowered) {
-    if (domain::is_ascii(text)) {
-        if (text.size() < lowered.size()) return false;
-        for (std::size_t i = 0; i < lowered.size(); ++i)
-            if (domain::ascii_lower(text[i]) != lowered[i]) return false;
-        return true;
+// Compares cells with the sought value of a seek, keeping a buffer from row to row: two
+// texts by their lower-case forms, then their bytes, as Value::compare does, with the
+// sought text lowered once; anything else through Value::compare.
+class SeekComparison {
+public:
+    explicit SeekComparison(const Value& sought) : sought_(sought) {
+        if (const std::string* text = sought.if_text()) append_lower_case(*text, lowered_);
     }
-    return std::string_view(domain::to_lower_unicode(text)).starts_with(lowered);
-}
+
+    // Whether the cell's text begins with the sought text, both lower-cased.
+    bool begins_with_sought(const Value& cell) {
+        if (!sought_.if_text() || !cell.if_text()) return false;
+        lower(*cell.if_text());
+        return std::string_view(cell_lowered_).starts_with(lowered_);
+    }
+
+    // Value::compare (cell, sought); begins_with_sought must have seen the cell first.
+    std::weak_ordering compare(const Value& cell) const {
+        if (!sought_.if_text() || !cell.if_text()) return Value::compare(cell, sought_);
+        if (const int c = std::string_view(cell_lowered_).compare(lowered_); c != 0)
+            return c < 0 ? std::weak_ordering::less : std::weak_ordering::greater;
+        const int raw = cell.if_text()->compare(*sought_.if_text());
+        return raw < 0 ? std::weak_ordering::less : (raw > 0 ? std::weak_ordering::greater : std::weak_ordering::equivalent);
+    }
+
+private:
+    void lower(std::string_view text) {
+        cell_lowered_.clear();
+        append_lower_case(text, cell_lowered_);
+    }
+
+    const Value& sought_;
+    std::string lowered_;
+    std::string cell_lowered_;
+};
 
 }  // namespace
 
@@ -189,10 +215,12 @@ QueryOrder apply_query(const GridData& grid, const GridQuery& query, const TreeI
 
     RowTester tester(grid);
     CellText text;
-    std::vector<std::uint32_t> rows;
-    std::vector<bool> flags;
     // Row positions travel as 32-bit numbers; no grid held in memory comes near that bound.
     const std::size_t count = std::min<std::size_t>(grid.rows.size(), std::numeric_limits<std::uint32_t>::max());
+    ScratchVector<std::uint32_t> rows;
+    ScratchVector<std::uint8_t> flags;
+    rows.reserve(count);
+    flags.reserve(count);
     for (std::size_t row = 0; row < count; ++row) {
         bool in_tree = true;
         if (tree_ids) {
@@ -213,19 +241,19 @@ QueryOrder apply_query(const GridData& grid, const GridQuery& query, const TreeI
         if (const auto column = grid.column_index(key.column)) keys.push_back({*column, key.descending});
 
     QueryOrder result;
+    result.outside.resize(rows.size());
     if (keys.empty() || rows.size() < 2) {
-        result.order = std::move(rows);
-        result.outside = std::move(flags);
+        result.order.assign(rows.begin(), rows.end());
+        for (std::size_t i = 0; i < rows.size(); ++i) result.outside[i] = flags[i] != 0;
     } else {
-        const std::vector<std::uint32_t> permutation = sorted_permutation(grid, rows, keys);
-        result.order.reserve(rows.size());
-        result.outside.reserve(rows.size());
-        for (const std::uint32_t entry : permutation) {
-            result.order.push_back(rows[entry]);
-            result.outside.push_back(flags[entry]);
+        const ScratchVector<std::uint32_t> permutation = sorted_permutation(grid, rows, keys);
+        result.order.resize(rows.size());
+        for (std::size_t i = 0; i < permutation.size(); ++i) {
+            result.order[i] = rows[permutation[i]];
+            result.outside[i] = flags[permutation[i]] != 0;
         }
     }
-    result.outside_count = static_cast<std::size_t>(std::count(result.outside.begin(), result.outside.end(), true));
+    result.outside_count = static_cast<std::size_t>(std::count(flags.begin(), flags.end(), std::uint8_t{1}));
     return result;
 }
 
@@ -249,11 +277,11 @@ std::optional<std::size_t> seek_row(const GridData& grid, const GridQuery& query
     const std::optional<std::size_t> column = grid.column_index(key.column);
     if (!column) return std::nullopt;
     const Value sought = seek_value(grid.schema.columns, key.column, seek, format);
-    const std::string lowered = sought.if_text() ? domain::to_lower_unicode(seek) : std::string();
+    SeekComparison comparison(sought);
     for (std::size_t i = 0; i < order.size(); ++i) {
         const Value& cell = cell_at(grid, order[i], *column);
-        if (sought.if_text() && cell.if_text() && starts_with_lowered(*cell.if_text(), lowered)) return i;
-        const std::weak_ordering c = Value::compare(cell, sought);
+        if (comparison.begins_with_sought(cell)) return i;
+        const std::weak_ordering c = comparison.compare(cell);
         if (key.descending ? c > 0 : c < 0) continue;
         return i;
     }

@@ -5,14 +5,16 @@
 // number; numeric texts compare numerically with numbers but textually with each other), so
 // no sort may rely on it being one. Most columns hold one kind of value, though, and for
 // those it is a total order on its equivalence classes: there each key column is ranked once
-// (its cells sorted by a key made once per cell: the number, the packed date, or the
-// lower-cased text with an eight-byte prefix) and the rows are put in order by stable
-// counting sorts of the ranks, least significant key first. A column that mixes kinds, or
+// (its cells sorted by a key made once per cell: numbers and packed dates by a radix sort of
+// their bits, texts by a radix partition of their lower-case forms) and the rows are put in
+// order by stable counting sorts of the ranks, least significant key first. The working
+// buffers come from the thread's scratch cache (scratch.hpp). A column that mixes kinds, or
 // holds a not-a-number, is compared through domain::ValueSortKey (made once per cell) in a
 // stable merge sort, which only ever asks about pairs and so stays in bounds whatever the
 // comparison says.
 
 #include "grid/grid_model.hpp"
+#include "grid/scratch.hpp"
 
 #include <cstddef>
 #include <cstdint>
@@ -30,7 +32,7 @@ struct ResolvedKey {
 // The permutation p of 0 .. rows.size() - 1 that puts rows[p[0]], rows[p[1]] ... in order:
 // the first key that does not find two rows equal decides, a descending key reversing it;
 // rows equal on every key keep the order they have in `rows`. Missing cells are Null.
-std::vector<std::uint32_t> sorted_permutation(const GridData& grid, std::span<const std::uint32_t> rows,
-                                              std::span<const ResolvedKey> keys);
+ScratchVector<std::uint32_t> sorted_permutation(const GridData& grid, std::span<const std::uint32_t> rows,
+                                                std::span<const ResolvedKey> keys);
 
 }  // namespace nuv::grid

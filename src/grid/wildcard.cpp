@@ -2,6 +2,7 @@
 
 #include "domain/text.hpp"
 #include "grid/grid_query.hpp"
+#include "grid/lower_case.hpp"
 
 #include <cstring>
 
@@ -9,10 +10,24 @@ namespace nuv::grid {
 
 namespace {
 
-// The first place of `needle` in `text` from `from` on; npos when there is none. memmem
-// runs in linear time whatever the bytes.
+// Up to this length a piece is looked for byte by byte, comparing it at each place that has
+// its first byte: at most this many comparisons per byte of text, and no set-up, which suits
+// the short texts of cells.
+constexpr std::size_t kShortPiece = 16;
+
+// The first place of `needle` in `text` from `from` on; npos when there is none. Linear in
+// the text whatever the bytes: a short piece costs at most kShortPiece comparisons a byte,
+// and memmem is linear for longer ones.
 std::size_t find_piece(std::string_view text, std::size_t from, std::string_view needle) {
     if (needle.empty()) return from;
+    if (needle.size() <= kShortPiece) {
+        if (text.size() - from < needle.size()) return std::string_view::npos;
+        const char first = needle.front();
+        const std::string_view rest = needle.substr(1);
+        for (std::size_t i = from; i + needle.size() <= text.size(); ++i)
+            if (text[i] == first && text.substr(i + 1, rest.size()) == rest) return i;
+        return std::string_view::npos;
+    }
     const void* found = memmem(text.data() + from, text.size() - from, needle.data(), needle.size());
     if (found == nullptr) return std::string_view::npos;
     return static_cast<std::size_t>(static_cast<const char*>(found) - text.data());
@@ -31,12 +46,8 @@ WildcardPattern::WildcardPattern(std::string_view pattern) {
 }
 
 bool WildcardPattern::matches(std::string_view text, std::string& scratch) const {
-    if (domain::is_ascii(text)) {
-        scratch.resize(text.size());
-        for (std::size_t i = 0; i < text.size(); ++i) scratch[i] = domain::ascii_lower(text[i]);
-    } else {
-        scratch = domain::to_lower_unicode(text);
-    }
+    scratch.clear();
+    append_lower_case(text, scratch);
     return matches_lowered(scratch);
 }
 

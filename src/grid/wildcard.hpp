@@ -20,9 +20,8 @@ class WildcardPattern {
 public:
     explicit WildcardPattern(std::string_view pattern);
 
-    // Whether the whole text, lower-cased, matches. An ASCII text is lowered into `scratch`,
-    // so that a caller matching many rows reuses one buffer and allocates only for texts
-    // that need the full Unicode mapping.
+    // Whether the whole text, lower-cased, matches. The text is lowered into `scratch`, so
+    // that a caller matching many rows reuses one buffer (lower_case.hpp).
     bool matches(std::string_view text, std::string& scratch) const;
 
 private:

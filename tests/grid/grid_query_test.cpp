@@ -1,4 +1,7 @@
+#include "domain/text.hpp"
 #include "grid/grid_query.hpp"
+#include "grid/lower_case.hpp"
+#include "grid/scratch.hpp"
 #include "grid/value_set.hpp"
 #include "grid/wildcard.hpp"
 
@@ -153,6 +156,22 @@ TEST(GridQuery, TestsRows) {
     EXPECT_TRUE(matches(grid, 5, negated(equals("ID", Value::integer(1)))));
 }
 
+TEST(GridQuery, LowerCasesAsTheUnicodeMapping) {
+    std::vector<std::string> texts = {"", "ABC xyz", "Citt\xC3\x80 \xC3\x97 \xC3\x9F \xC3\x9E\xC3\xBF",
+                                      "\xCE\xA3\xCE\x91\xCE\xA3", "\xC4\xB0stanbul", "\xC3", "\xC3(", "a\xFF",
+                                      std::string("N\0L", 3)};
+    for (char32_t c = 0; c < 0x250; ++c) {
+        std::string text;
+        nuv::domain::append_utf8(c, text);
+        texts.push_back(text + "Z" + text);
+    }
+    for (const std::string& text : texts) {
+        std::string lowered = "kept:";
+        append_lower_case(text, lowered);
+        EXPECT_EQ(lowered, "kept:" + nuv::domain::to_lower_unicode(text)) << text;
+    }
+}
+
 TEST(GridQuery, WildcardMatches) {
     struct Case {
         std::string text;
@@ -179,6 +198,11 @@ TEST(GridQuery, WildcardMatches) {
         {"\xC3\xA9t\xC3\xA9", "*T*", true},
         {"Stra\xC3\x9F" "e", "*SS*", false},  // ß lower-cases to itself
         {std::string("a\xFF" "b"), "a*b", true},  // an invalid byte is one character
+        // pieces found after a false start, short ones and ones past 16 bytes
+        {"aab", "*ab", true},
+        {"abababc!", "*ababc*", true},
+        {"xaaaaaaaaaaaaaaaaaaaaab", "x*aaaaaaaaaaaaaaaaab", true},
+        {"xaaaaaaaaaaaaaaaaaaaaac", "x*aaaaaaaaaaaaaaaaab*", false},
     };
     for (const Case& c : cases) EXPECT_EQ(wildcard_match(c.text, c.pattern), c.expected) << c.text << " / " << c.pattern;
 
@@ -187,6 +211,7 @@ TEST(GridQuery, WildcardMatches) {
     EXPECT_FALSE(wildcard_match(many, "*a*a*a*a*a*a*a*b"));
     EXPECT_TRUE(wildcard_match(many, "*a*a*a*a*a*a*a*a"));
     EXPECT_TRUE(wildcard_match(many + "b", "*a*a*a*a*a*a*a*b"));
+    EXPECT_FALSE(wildcard_match(many, "*aaaaaaaaaaaaaaaaaaaaaaaaab*aaaaaaaaab*"));
 
     // One pattern, one buffer, over texts that take both lowering paths.
     const WildcardPattern pattern("*\xC3\xA8*");
@@ -330,13 +355,31 @@ std::vector<std::uint32_t> reference_order(const GridData& grid, const std::vect
 GridData random_grid(std::uint32_t seed, std::size_t rows) {
     std::mt19937 random(seed);
     const std::vector<std::string> words = {"alba", "Alba", "ALBA", "\xC3\xA0rgento", "\xC3\x80rgento", "zeta",
-                                            "b", "B", "10", "9", "", " x"};
+                                            "b", "B", "10", "9", "", " x",
+                                            // long shared beginnings, NUL bytes, a text past Latin-1
+                                            "Canzone dell'amore", "canzone dell'amore", "Canzone dell'amore perduta",
+                                            "Canzone dell'amore perduta ", std::string("Canzone dell'amore\0", 19),
+                                            std::string("Canzone dell'amore\0\0\0\0\0\0\0\0\0x", 28),
+                                            "Canzone dell'\xC3\x80more", "\xCE\xA3\xCE\x91\xCE\xA3 canzone",
+                                            // beginnings longer than the sort reads chunk by chunk
+                                            std::string(300, 'm') + "a", std::string(300, 'M') + "a",
+                                            std::string(300, 'm') + "b", std::string(300, 'm'),
+                                            std::string(300, 'm') + "b" + std::string(20, 'z')};
+    // Numbers of every size and sign, with the pairs that compare equal as doubles.
+    const std::vector<Value> wide = {Value::integer(0), Value::real(-0.0), Value::integer(-1),
+                                     Value::real(-1e-300), Value::real(5e-324), Value::integer(INT64_MAX),
+                                     Value::integer(INT64_MIN), Value::integer(9007199254740992),
+                                     Value::integer(9007199254740993), Value::real(9007199254740992.0),
+                                     Value::real(-std::numeric_limits<double>::infinity()),
+                                     Value::real(std::numeric_limits<double>::infinity()), Value::boolean(true),
+                                     Value::real(1.0), Value::integer(256), Value::integer(-256)};
     GridData grid;
     grid.schema = Schema::with_columns(
         {Column("ID", "Id", DataType::Integer), Column("Int", "Int", DataType::Integer),
          Column("Real", "Real", DataType::Decimal), Column("Text", "Text", DataType::Text),
          Column("Date", "Date", DataType::DateTime), Column("Mixed", "Mixed", DataType::Text),
-         Column("Nan", "Nan", DataType::Decimal)});
+         Column("Nan", "Nan", DataType::Decimal), Column("Wide", "Wide", DataType::Decimal),
+         Column("When", "When", DataType::DateTime)});
     for (std::size_t r = 0; r < rows; ++r) {
         const auto pick = [&](std::uint32_t n) { return static_cast<std::uint32_t>(random() % n); };
         Row row;
@@ -356,6 +399,12 @@ GridData random_grid(std::uint32_t seed, std::size_t rows) {
         }
         row.cells.push_back(pick(4) == 0 ? Value::real(std::numeric_limits<double>::quiet_NaN())
                                          : Value::integer(static_cast<std::int64_t>(pick(5))));
+        row.cells.push_back(pick(8) == 0 ? Value::null() : wide[pick(static_cast<std::uint32_t>(wide.size()))]);
+        row.cells.push_back(pick(8) == 0 ? Value::null()
+                                         : Value::date_time(DateTime{static_cast<std::int32_t>(pick(5)) * 1000 - 1000,
+                                                                     static_cast<std::uint8_t>(1 + pick(12)), 28, 23,
+                                                                     static_cast<std::uint8_t>(pick(60)), 59,
+                                                                     pick(3) * 400'000'000}));
         if (pick(10) == 0) row.cells.resize(pick(static_cast<std::uint32_t>(row.cells.size())));
         grid.rows.push_back(std::move(row));
     }
@@ -367,14 +416,38 @@ TEST(GridQuery, SortsAsAStableSortUnderValueCompare) {
         {{"Int", false}},  {{"Int", true}},  {{"Real", false}}, {{"Text", false}}, {{"Text", true}},
         {{"Date", true}},  {{"Mixed", false}}, {{"Mixed", true}}, {{"Nan", false}},
         {{"Text", false}, {"Int", true}}, {{"Int", false}, {"Mixed", false}}, {{"Mixed", true}, {"Text", false}},
-        {{"Nan", true}, {"Date", false}, {"Text", true}},
+        {{"Nan", true}, {"Date", false}, {"Text", true}}, {{"Wide", false}}, {{"Wide", true}, {"Int", false}},
+        {{"When", false}}, {{"When", true}, {"Text", false}},
     };
-    for (const std::uint32_t seed : {1u, 2u, 3u}) {
-        const GridData grid = random_grid(seed, 300);
+    for (const auto& [seed, rows] : {std::pair{1u, 300u}, std::pair{2u, 300u}, std::pair{3u, 5000u}}) {
+        const GridData grid = random_grid(seed, rows);
         for (const auto& keys : key_lists)
             EXPECT_EQ(apply_query(grid, sorted_by(keys), nullptr, kMs).order, reference_order(grid, keys))
                 << "seed " << seed << " first key " << keys.front().column << (keys.front().descending ? " desc" : "");
     }
+}
+
+// The sort's buffers: a large block freed is kept and serves the next buffer it fits, up to
+// the thread's bound; small ones are not kept.
+TEST(GridQuery, KeepsScratchBlocksUpToTheBound) {
+    const std::size_t before = scratch_cached_bytes();
+    const std::uint64_t* first = nullptr;
+    {
+        ScratchVector<std::uint64_t> buffer(1'000'000);
+        first = buffer.data();
+    }
+    EXPECT_GE(scratch_cached_bytes(), before + 8'000'000);
+    {
+        ScratchVector<std::uint64_t> again(900'000);
+        EXPECT_EQ(again.data(), first);
+        ScratchVector<std::uint8_t> small(1'000);
+    }
+    {
+        std::vector<ScratchVector<std::uint64_t>> many;
+        for (int i = 0; i < 20; ++i) many.emplace_back(1'000'000, i);
+        EXPECT_EQ(many.back()[999'999], 19u);
+    }
+    EXPECT_LE(scratch_cached_bytes(), kScratchCacheBytes);
 }
 
 TEST(GridQuery, KeepsIdsOutsideTheFilter) {
