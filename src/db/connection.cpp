@@ -298,9 +298,8 @@ struct RowsState {
         }
         if (status == 1) {
             // Only a streamed result meets the server here: a lost connection, a killed
-            // query, an error the statement ran into after its first rows.
-            // The client keeps a failure of reading a streamed row on the connection, not on
-            // the statement.
+            // query, an error the statement ran into after its first rows. The client keeps
+            // a failure to read a row on the connection rather than on the statement.
             DbError error = statement_error(stmt);
             if (error.code == 0) error = connection_error(owner->mysql);
             owner->note(error);
