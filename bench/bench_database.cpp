@@ -10,9 +10,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <thread>
 
 extern char** environ;
@@ -69,6 +71,19 @@ std::vector<std::string> BenchServer::client_arguments(std::string_view schema) 
             "--user=" + user,   "--batch",       "--skip-column-names", std::string(schema)};
 }
 
+namespace {
+
+// The peak resident memory of a running process in KiB ("VmHWM"), 0 once it is gone.
+long peak_rss_of(pid_t pid) {
+    std::ifstream status(fmt::format("/proc/{}/status", pid));
+    std::string line;
+    while (std::getline(status, line))
+        if (line.starts_with("VmHWM:")) return std::atol(line.c_str() + 6);
+    return 0;
+}
+
+}  // namespace
+
 ChildRun run_client(const std::vector<std::string>& arguments, const std::string& password, const char* input,
                     std::chrono::seconds limit) {
     std::vector<char*> argv;
@@ -96,7 +111,11 @@ ChildRun run_client(const std::vector<std::string>& arguments, const std::string
     const auto deadline = std::chrono::steady_clock::now() + limit;
     int status = 0;
     rusage usage{};
-    while (true) {
+    // The child's peak is read while it runs: its ru_maxrss would start from this process's
+    // peak, which the address space posix_spawn shares with the child hands on at exec.
+    long peak = 0;
+    for (unsigned polls = 0;; ++polls) {
+        if (polls % 10 == 0) peak = std::max(peak, peak_rss_of(pid));
         const pid_t done = wait4(pid, &status, WNOHANG, &usage);
         if (done == pid) break;
         if (std::chrono::steady_clock::now() > deadline) {
@@ -107,7 +126,7 @@ ChildRun run_client(const std::vector<std::string>& arguments, const std::string
         }
         std::this_thread::sleep_for(std::chrono::microseconds(200));
     }
-    run.peak_rss_kib = usage.ru_maxrss;
+    run.peak_rss_kib = peak;
     if (WIFEXITED(status)) run.status = WEXITSTATUS(status);
     return run;
 }

@@ -83,6 +83,7 @@ struct Connection::State {
     bool broken = false;
     std::uint64_t last_insert_id = 0;
     int open_results = 0;  // Rows still reading from this connection
+    bool streaming = false;  // a streamed result holds the wire: no other statement may run
 
     struct Cached {
         std::string sql;
@@ -98,6 +99,14 @@ struct Connection::State {
 
     void note(const DbError& error) {
         if (is_client_error(error.code)) broken = true;
+    }
+
+    // Refuses a statement while the rows of a streamed query are still on the wire: the
+    // client would read them as this statement's answer.
+    DbResult<void> check_free() const {
+        if (streaming)
+            return fail(DbError{"the connection is still reading the rows of a streamed query", {}, 0});
+        return {};
     }
 
     // A prepared statement for the text: the cached one, or a new one.
@@ -138,6 +147,7 @@ struct Connection::State {
     // Prepares (or takes from the cache), binds and executes; on failure the statement is
     // closed rather than cached.
     DbResult<MYSQL_STMT*> run(std::string_view sql, std::span<const Param> params) {
+        NUV_TRY(check_free());
         MYSQL_STMT* stmt = NUV_TRY(take(sql));
         const auto fail_with = [&](DbError error) -> DbResult<MYSQL_STMT*> {
             mysql_stmt_close(stmt);
@@ -218,12 +228,22 @@ struct RowsState {
     std::vector<MYSQL_BIND> binds;
     std::vector<ColumnBuffer> buffers;
     std::uint64_t count = 0;
+    bool streamed = false;
+    bool finished = false;  // the last row, or a failure, was met
 
     ~RowsState() {
         if (!stmt) return;
-        mysql_stmt_free_result(stmt);
+        // Rows of a streamed result that nobody read are read off the wire here, so that the
+        // connection can run its next statement; a connection that fails at that is closed.
+        if (mysql_stmt_free_result(stmt) != 0 && streamed) owner->broken = true;
+        if (streamed) owner->streaming = false;
         --owner->open_results;
         owner->give_back(sql, stmt);
+    }
+
+    void finish() {
+        finished = true;
+        if (streamed) owner->streaming = false;
     }
 
     void bind_column(std::size_t i, const MYSQL_FIELD& field) {
@@ -256,9 +276,12 @@ struct RowsState {
             break;
         case CellKind::Bit:
         case CellKind::Bytes:
-            // The longest value of the result is known after storing it; TIME and YEAR
-            // converted to text may need a little more than their binary length.
-            buffer.bytes.resize(std::max<std::size_t>(field.max_length, 32) + 1);
+            // The longest value of a stored result is known; a streamed one starts from the
+            // declared length, up to 1 KiB (a longer value grows the buffer when it comes).
+            // TIME and YEAR converted to text may need a little more than their binary length.
+            buffer.bytes.resize(std::max<std::size_t>(
+                                    {field.max_length, std::min<std::size_t>(field.length, 1024), 32}) +
+                                1);
             bind.buffer_type = MYSQL_TYPE_STRING;
             bind.buffer = buffer.bytes.data();
             bind.buffer_length = static_cast<unsigned long>(buffer.bytes.size());
@@ -266,15 +289,31 @@ struct RowsState {
         }
     }
 
-    bool fetch() {
+    DbResult<bool> fetch() {
+        if (finished) return false;
         const int status = mysql_stmt_fetch(stmt);
-        if (status == MYSQL_NO_DATA || status == 1) return false;
+        if (status == MYSQL_NO_DATA) {
+            finish();
+            return false;
+        }
+        if (status == 1) {
+            // Only a streamed result meets the server here: a lost connection, a killed
+            // query, an error the statement ran into after its first rows. The client keeps
+            // a failure to read a row on the connection rather than on the statement.
+            DbError error = statement_error(stmt);
+            if (error.code == 0) error = connection_error(owner->mysql);
+            owner->note(error);
+            finish();
+            return fail(std::move(error));
+        }
         if (status == MYSQL_DATA_TRUNCATED) {
             bool rebind = false;
             for (std::size_t i = 0; i < buffers.size(); ++i) {
                 ColumnBuffer& buffer = buffers[i];
                 if (!buffer.error || binds[i].buffer_type != MYSQL_TYPE_STRING) continue;
-                buffer.bytes.resize(buffer.length + 1);
+                // Doubled at least, so that ever longer values of a streamed result make
+                // few reallocations.
+                buffer.bytes.resize(std::max<std::size_t>(buffer.length + 1, 2 * buffer.bytes.size()));
                 binds[i].buffer = buffer.bytes.data();
                 binds[i].buffer_length = static_cast<unsigned long>(buffer.bytes.size());
                 mysql_stmt_fetch_column(stmt, &binds[i], static_cast<unsigned>(i), 0);
@@ -294,6 +333,40 @@ ColumnRef find_column(std::span<const ResultColumn> columns, std::string_view na
     for (std::size_t i = 0; i < columns.size(); ++i)
         if (domain::equals_ascii_ci(columns[i].name, name)) return ColumnRef(i);
     return ColumnRef::none();
+}
+
+// The rows of an executed statement, stored in the client or still on the wire (streamed).
+DbResult<Rows> result_rows(Connection::State& state, std::string_view sql, MYSQL_STMT* stmt, bool streamed) {
+    auto rows = std::make_unique<detail::RowsState>();
+    rows->owner = &state;
+    rows->sql = std::string(sql);
+    rows->stmt = stmt;
+    rows->streamed = streamed;
+    ++state.open_results;
+    if (streamed) state.streaming = true;
+    else rows->count = mysql_stmt_num_rows(stmt);
+    if (MYSQL_RES* metadata = mysql_stmt_result_metadata(stmt)) {
+        const unsigned count = mysql_num_fields(metadata);
+        const MYSQL_FIELD* fields = mysql_fetch_fields(metadata);
+        rows->columns.resize(count);
+        rows->binds.resize(count);
+        rows->buffers.resize(count);
+        for (unsigned i = 0; i < count; ++i) {
+            rows->columns[i].name.assign(fields[i].name, fields[i].name_length);
+            rows->columns[i].kind = cell_kind(fields[i]);
+            rows->bind_column(i, fields[i]);
+        }
+        mysql_free_result(metadata);
+        if (count > 0 && mysql_stmt_bind_result(stmt, rows->binds.data()) != 0) {
+            DbError error = statement_error(stmt);
+            state.note(error);
+            return fail(std::move(error));
+        }
+    } else {
+        // No result set: nothing to read from the wire.
+        rows->finish();
+    }
+    return Rows(std::move(rows));
 }
 
 }  // namespace
@@ -342,7 +415,15 @@ Rows::~Rows() = default;
 std::span<const ResultColumn> Rows::columns() const { return state_->columns; }
 ColumnRef Rows::column(std::string_view name) const { return find_column(state_->columns, name); }
 std::uint64_t Rows::size() const { return state_->count; }
-bool Rows::next() { return !state_->columns.empty() && state_->fetch(); }
+bool Rows::next() {
+    if (state_->columns.empty()) return false;
+    const DbResult<bool> fetched = state_->fetch();
+    return fetched && *fetched;
+}
+DbResult<bool> Rows::fetch() {
+    if (state_->columns.empty()) return false;
+    return state_->fetch();
+}
 
 // ---------------------------------------------------------------------------------------
 
@@ -410,37 +491,18 @@ DbResult<std::uint64_t> Connection::execute(std::string_view sql, std::span<cons
 
 DbResult<Rows> Connection::query(std::string_view sql, std::span<const Param> params) {
     MYSQL_STMT* stmt = NUV_TRY(state_->run(sql, params));
-    auto rows = std::make_unique<detail::RowsState>();
-    rows->owner = state_.get();
-    rows->sql = std::string(sql);
     if (mysql_stmt_store_result(stmt) != 0) {
         DbError error = statement_error(stmt);
         mysql_stmt_close(stmt);
         state_->note(error);
         return fail(std::move(error));
     }
-    rows->stmt = stmt;
-    ++state_->open_results;
-    rows->count = mysql_stmt_num_rows(stmt);
-    if (MYSQL_RES* metadata = mysql_stmt_result_metadata(stmt)) {
-        const unsigned count = mysql_num_fields(metadata);
-        const MYSQL_FIELD* fields = mysql_fetch_fields(metadata);
-        rows->columns.resize(count);
-        rows->binds.resize(count);
-        rows->buffers.resize(count);
-        for (unsigned i = 0; i < count; ++i) {
-            rows->columns[i].name.assign(fields[i].name, fields[i].name_length);
-            rows->columns[i].kind = cell_kind(fields[i]);
-            rows->bind_column(i, fields[i]);
-        }
-        mysql_free_result(metadata);
-        if (count > 0 && mysql_stmt_bind_result(stmt, rows->binds.data()) != 0) {
-            DbError error = statement_error(stmt);
-            state_->note(error);
-            return fail(std::move(error));
-        }
-    }
-    return Rows(std::move(rows));
+    return result_rows(*state_, sql, stmt, false);
+}
+
+DbResult<Rows> Connection::stream(std::string_view sql, std::span<const Param> params) {
+    MYSQL_STMT* stmt = NUV_TRY(state_->run(sql, params));
+    return result_rows(*state_, sql, stmt, true);
 }
 
 DbResult<std::optional<std::int64_t>> Connection::query_i64(std::string_view sql,
@@ -453,6 +515,7 @@ DbResult<std::optional<std::int64_t>> Connection::query_i64(std::string_view sql
 }
 
 DbResult<void> Connection::execute_text(std::string_view sql) {
+    NUV_TRY(state_->check_free());
     MYSQL* mysql = state_->mysql;
     if (mysql_real_query(mysql, sql.data(), static_cast<unsigned long>(sql.size())) != 0) {
         DbError error = connection_error(mysql);

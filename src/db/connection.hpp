@@ -8,6 +8,7 @@
 //     for (Row row : rows) titles.push_back(column_text(row, title).value_or(""));
 //
 // A Rows refers to its connection: read it before the connection goes back to its pool.
+// A large result that is converted row by row is streamed instead (Connection::stream).
 // Every wait on the server is bounded by the connection's time-outs.
 
 #include "db/db_error.hpp"
@@ -67,6 +68,17 @@ public:
         return query(sql, std::span<const Param>(params.begin(), params.size()));
     }
     DbResult<Rows> query(std::string_view sql, std::span<const Param> params);
+
+    // Runs a query and hands its rows over as the server sends them, without keeping the
+    // whole result in the client: each row can be used while the next ones are still on
+    // their way. Read them with Rows::fetch, which reports a failure met on the way (a lost
+    // or killed connection, an error the statement ran into after its first rows). Until
+    // the rows are read to the end or dropped, the connection refuses every other statement;
+    // dropping them early reads the rest off the wire.
+    DbResult<Rows> stream(std::string_view sql, std::initializer_list<Param> params = {}) {
+        return stream(sql, std::span<const Param>(params.begin(), params.size()));
+    }
+    DbResult<Rows> stream(std::string_view sql, std::span<const Param> params);
 
     // The first column of the first row read as an integer (COUNT(*) and the like); none
     // without a row or for NULL.

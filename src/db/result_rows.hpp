@@ -92,11 +92,15 @@ public:
     std::span<const ResultColumn> columns() const;
     // The first column whose name equals the given one with ASCII case folded.
     ColumnRef column(std::string_view name) const;
-    // The number of rows of the result.
+    // The number of rows of a stored result; 0 for a streamed one, which does not know it.
     std::uint64_t size() const;
 
-    // Steps to the next row; false after the last one. The row is then Rows::row().
+    // Steps to the next row; false after the last one. The row is then Rows::row(). For a
+    // stored result, whose rows are all in the client already.
     bool next();
+    // Steps to the next row: true on a row (then Rows::row()), false after the last one, or
+    // the failure that ended a streamed result early. After a failure there are no more rows.
+    DbResult<bool> fetch();
     Row row() const { return Row(state_.get()); }
 
     class iterator {
@@ -120,7 +124,7 @@ public:
         }
         Rows* rows_ = nullptr;
     };
-    // Single pass: `for (Row row : rows)` reads each row once.
+    // Single pass: `for (Row row : rows)` reads each row of a stored result once.
     iterator begin() { return iterator(this); }
     std::default_sentinel_t end() { return {}; }
 

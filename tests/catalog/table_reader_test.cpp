@@ -342,6 +342,34 @@ TEST_F(TableReaderTest, TextsOfFourByteCharactersReadBackAsStored) {
         EXPECT_EQ(cell(*grid, static_cast<std::int64_t>(i + 1), "Title"), Value::text(titles[i])) << i;
 }
 
+TEST_F(TableReaderTest, AnErrorInTheMiddleOfTheRowsIsAnErrorValue) {
+    ScratchSchema schema("cat_reader_failing");
+    // Two automations of one id: the name of the settings row that points at it is
+    // ambiguous, which the server finds only when it reaches that row, thousands of rows
+    // into the result.
+    schema.run(R"(INSERT INTO zn_channel (ID, Acronym, Name) VALUES (1, 'RAD', 'Radio');
+        ALTER TABLE zn_automation MODIFY ID int NOT NULL, DROP PRIMARY KEY;
+        INSERT INTO zn_automation (ID, Channel, Name) VALUES (1, 'RAD', 'Logo'), (2, 'RAD', 'Sigla'),
+          (2, 'RAD', 'Sigla bis');
+        INSERT INTO zn_settings (ID, Channel, Type, TableName, ID_Value)
+          SELECT seq, 'RAD', 0, 'songs', IF(seq = 3000, 2, 1) FROM seq_1_to_5000)");
+    const DetailKey graphics{"Type", 0};
+    auto catalog = mysql::connect(schema.settings(), ChannelScope::all(), {});
+    ASSERT_TRUE(catalog.has_value()) << catalog.error();
+    const auto failed = mysql::read_table(**catalog, "settings", "RAD", graphics, kNow);
+    ASSERT_FALSE(failed.has_value());
+    EXPECT_EQ(failed.error().message(), "database: Subquery returns more than 1 row");
+
+    // The catalog's connections go on working: more reads than the pool has connections.
+    schema.run("DELETE FROM zn_automation WHERE Name='Sigla bis'");
+    for (int i = 0; i < 3; ++i) {
+        const auto grid = mysql::read_table(**catalog, "settings", "RAD", graphics, kNow);
+        ASSERT_TRUE(grid.has_value()) << grid.error();
+        EXPECT_EQ(grid->rows.size(), 5000u);
+        EXPECT_EQ(cell(*grid, 3000, "Name"), Value::text("Sigla"));
+    }
+}
+
 TEST_F(TableReaderTest, LookupLists) {
     ScratchSchema schema("cat_lookups");
     schema.run(R"(ALTER TABLE zn_origin MODIFY ID varchar(30) NOT NULL;

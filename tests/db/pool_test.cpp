@@ -285,6 +285,91 @@ TEST_F(PoolTest, TwoResultsOfOneStatementCanBeReadAtOnce) {
     EXPECT_EQ(seen, (std::vector<std::string>{"1/10", "1/20", "2/10", "2/20"}));
 }
 
+TEST_F(PoolTest, AStreamHoldsItsConnectionUntilReadOrDropped) {
+    NUV_ASSERT_OK(Connection conn, Connection::open(connect_options(schema_->settings())));
+    {
+        NUV_ASSERT_OK(Rows rows, conn.stream("SELECT seq, REPEAT('x', 1000) FROM seq_1_to_20000"));
+        NUV_ASSERT_OK(const bool first, rows.fetch());
+        EXPECT_TRUE(first);
+        EXPECT_EQ(rows.size(), 0u);  // unknown while streaming
+        const std::string busy = "the connection is still reading the rows of a streamed query";
+        auto query = conn.query("SELECT 1");
+        ASSERT_FALSE(query.has_value());
+        EXPECT_EQ(query.error().message(), busy);
+        auto text = conn.execute_text("SET @x=1");
+        ASSERT_FALSE(text.has_value());
+        EXPECT_EQ(text.error().message(), busy);
+    }  // dropped after its first row: the rest is read off the wire
+    EXPECT_FALSE(conn.broken());
+    EXPECT_EQ(single_text(conn, "SELECT 1"), "1");
+
+    // Read to its end, the stream frees the connection while its rows are still in hand.
+    NUV_ASSERT_OK(Rows rows, conn.stream("SELECT ? UNION ALL SELECT ?", {1, 2}));
+    std::vector<std::string> seen;
+    while (true) {
+        NUV_ASSERT_OK(const bool more, rows.fetch());
+        if (!more) break;
+        seen.push_back(column_text(rows.row(), ColumnRef(0)).value_or(""));
+    }
+    EXPECT_EQ(seen, (std::vector<std::string>{"1", "2"}));
+    NUV_ASSERT_OK(const bool again, rows.fetch());
+    EXPECT_FALSE(again);
+    EXPECT_EQ(single_text(conn, "SELECT 2"), "2");
+}
+
+TEST_F(PoolTest, AFailureInTheMiddleOfAStreamIsAnErrorAndThePoolGoesOn) {
+    // 20 MB of rows, more than the sockets hold: the server is still sending when the
+    // failure comes. Row 5000 names two referenced rows, which its subquery cannot take.
+    schema_->run("CREATE TABLE streamed (ID int PRIMARY KEY, Ref int, Pad varchar(1000)); "
+                 "CREATE TABLE refs (ID int, Name varchar(10)); "
+                 "INSERT INTO refs VALUES (1, 'uno'), (2, 'due'), (2, 'bis'); "
+                 "INSERT INTO streamed SELECT seq, IF(seq = 5000, 2, 1), REPEAT('x', 1000) FROM seq_1_to_20000");
+    struct Case {
+        const char* name;
+        const char* sql;
+        bool kill;  // the connection is killed from another one after the first row
+    };
+    const Case cases[] = {
+        {"server error", "SELECT ID, (SELECT Name FROM refs WHERE refs.ID=streamed.Ref) FROM streamed ORDER BY ID",
+         false},
+        {"killed", "SELECT ID, Pad FROM streamed ORDER BY ID", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        NUV_ASSERT_OK(Pool pool, Pool::open(connect_options(schema_->settings()), quick(1)));
+        std::string id;
+        {
+            NUV_ASSERT_OK(PooledConnection conn, pool.acquire());
+            id = single_text(*conn, "SELECT CONNECTION_ID()");
+            NUV_ASSERT_OK(Rows rows, conn->stream(c.sql));
+            std::size_t read = 0;
+            DbResult<bool> fetched = rows.fetch();
+            for (; fetched && *fetched; fetched = rows.fetch()) {
+                if (read++ == 0 && c.kill) {
+                    NUV_ASSERT_OK(Connection killer, Connection::open(connect_options(schema_->settings())));
+                    NUV_EXPECT_OK(killer.execute("KILL CONNECTION " + id));
+                }
+            }
+            ASSERT_FALSE(fetched.has_value()) << read << " rows and no error";
+            EXPECT_FALSE(fetched.error().message().empty());
+            EXPECT_LT(read, 20000u);
+            if (!c.kill) {
+                EXPECT_EQ(read, 4999u);
+                EXPECT_EQ(fetched.error().message(), "Subquery returns more than 1 row");
+                EXPECT_EQ(fetched.error().sqlstate, "21000");
+                EXPECT_FALSE(conn->broken());
+            }
+            NUV_ASSERT_OK(const bool after, rows.fetch());
+            EXPECT_FALSE(after);
+        }
+        // The same connection after a server error, a new one in place of the killed one.
+        NUV_ASSERT_OK(PooledConnection conn, pool.acquire());
+        EXPECT_EQ(single_text(*conn, "SELECT CONNECTION_ID()") == id, !c.kill);
+        EXPECT_EQ(single_text(*conn, "SELECT COUNT(*) FROM streamed"), "20000");
+        EXPECT_EQ(pool.open_connections(), 1u);
+    }
+}
+
 TEST_F(PoolTest, TransactionsRollBackUnlessCommitted) {
     schema_->run("CREATE TABLE tx (ID int PRIMARY KEY) ENGINE=InnoDB");
     NUV_ASSERT_OK(Connection conn, Connection::open(connect_options(schema_->settings())));

@@ -152,12 +152,24 @@ TEST_F(RowValuesTest, LongValuesArriveWhole) {
     NUV_ASSERT_OK(PooledConnection conn, pool_->acquire());
     NUV_EXPECT_OK(conn->execute("CREATE TABLE long_texts (ID int PRIMARY KEY, V mediumtext)"));
     const std::string long_text(200000, 'x');
-    for (auto [id, text] : {std::pair<int, std::string_view>{1, "a"}, {2, "short"}, {3, long_text}})
+    const std::string longer_than_a_first_buffer(1500, 'y');
+    for (auto [id, text] : {std::pair<int, std::string_view>{1, "a"}, {2, "short"}, {3, long_text},
+                            {4, longer_than_a_first_buffer}, {5, "end"}})
         NUV_EXPECT_OK(conn->execute("INSERT INTO long_texts VALUES (?,?)", {id, text}));
-    NUV_ASSERT_OK(Rows rows, conn->query("SELECT V FROM long_texts ORDER BY ID"));
-    std::vector<std::size_t> sizes;
-    for (Row row : rows) sizes.push_back(column_text(row, ColumnRef(0))->size());
-    EXPECT_EQ(sizes, (std::vector<std::size_t>{1, 5, 200000}));
+    // Stored, the longest value is known before the first row; streamed, the buffers grow
+    // as longer values come.
+    for (const bool streamed : {false, true}) {
+        const std::string_view sql = "SELECT V FROM long_texts ORDER BY ID";
+        NUV_ASSERT_OK(Rows rows, streamed ? conn->stream(sql) : conn->query(sql));
+        std::vector<std::string> texts;
+        while (true) {
+            NUV_ASSERT_OK(const bool more, rows.fetch());
+            if (!more) break;
+            texts.push_back(column_text(rows.row(), ColumnRef(0)).value_or("?"));
+        }
+        EXPECT_EQ(texts, (std::vector<std::string>{"a", "short", long_text, longer_than_a_first_buffer, "end"}))
+            << (streamed ? "streamed" : "stored");
+    }
 }
 
 TEST_F(RowValuesTest, ListsTheColumnsOfATable) {

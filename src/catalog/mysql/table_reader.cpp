@@ -237,6 +237,27 @@ std::string days_since_text(std::int64_t seconds) {
                        seconds % 60);
 }
 
+Value grid_cell(const db::Row& row, const CellSource& source, std::span<const RuleDescription> rules,
+                const domain::DateTime& now) {
+    Value cell = convert_cell(row.cell(source.position), source.type);
+    switch (source.from) {
+    case CellSource::From::Query: return cell;
+    case CellSource::From::LocalTime:
+        if (const auto* utc = cell.if_date_time()) return Value::date_time(domain::utc_to_local(*utc));
+        return cell;
+    case CellSource::From::RuleNames: {
+        const std::string* text = cell.if_text();
+        return Value::text(rule_list_text(text ? *text : std::string_view(), rules));
+    }
+    case CellSource::From::DaysSince: {
+        const auto* last_play = cell.if_date_time();
+        const std::int64_t seconds = last_play ? domain::seconds_between(*last_play, now) : -1;
+        return seconds >= 0 ? Value::text(days_since_text(seconds)) : Value::null();
+    }
+    }
+    return cell;
+}
+
 }  // namespace
 
 ComputedColumn mark_length_column(std::string_view name) {
@@ -291,9 +312,10 @@ CatalogResult<grid::GridData> read_table(MysqlCatalog& catalog, std::string_view
     const std::string& t = target.table;
     db::PooledConnection conn = NUV_TRY(catalog.pool().acquire());
     TableQuery query = NUV_TRY(build_query(*conn, catalog, target, detail));
-    db::Rows rows = NUV_TRY(conn->query(query.sql, db::params_of(query.values)));
 
-    // Display columns, derived after the query.
+    // Display columns, derived after the query. What they need from the database (rule
+    // names, lookup lists) is read before the rows: while these stream in, the connection
+    // can run nothing else.
     std::vector<ResultColumn> result = std::move(query.columns);
     const std::size_t selected = result.size();
     std::vector<std::size_t> last_plays;  // the LastPlay column of each LastPlayDays column
@@ -346,32 +368,15 @@ CatalogResult<grid::GridData> read_table(MysqlCatalog& catalog, std::string_view
         sources.push_back(source);
     }
 
-    data.rows.reserve(rows.size());
-    for (db::Row row : rows) {
-        std::vector<Value> cells;
+    // Each row is converted as it arrives, while the server is still producing the next
+    // ones, straight into its place in the grid: the result is never held whole in the
+    // client beside the grid made from it.
+    db::Rows rows = NUV_TRY(conn->stream(query.sql, db::params_of(query.values)));
+    while (NUV_TRY(rows.fetch())) {
+        const db::Row row = rows.row();
+        std::vector<Value>& cells = data.rows.emplace_back().cells;
         cells.reserve(sources.size());
-        for (const CellSource& source : sources) {
-            Value cell = convert_cell(row.cell(source.position), source.type);
-            switch (source.from) {
-            case CellSource::From::Query: break;
-            case CellSource::From::LocalTime:
-                if (const auto* utc = cell.if_date_time()) cell = Value::date_time(domain::utc_to_local(*utc));
-                break;
-            case CellSource::From::RuleNames: {
-                const std::string* text = cell.if_text();
-                cell = Value::text(rule_list_text(text ? *text : std::string_view(), rules));
-                break;
-            }
-            case CellSource::From::DaysSince: {
-                const auto* last_play = cell.if_date_time();
-                const std::int64_t seconds = last_play ? domain::seconds_between(*last_play, now) : -1;
-                cell = seconds >= 0 ? Value::text(days_since_text(seconds)) : Value::null();
-                break;
-            }
-            }
-            cells.push_back(std::move(cell));
-        }
-        data.rows.push_back(grid::Row{std::move(cells)});
+        for (const CellSource& source : sources) cells.push_back(grid_cell(row, source, rules, now));
     }
     return data;
 }

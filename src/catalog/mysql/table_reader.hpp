@@ -7,8 +7,10 @@
 // sorts, filters nor pages: the engine queries the grid in memory.
 //
 // This is the main road of a station's catalog (100,000 songs and more): column positions
-// and conversions are decided once per read, and every row is built directly in the
-// schema's column order.
+// and conversions are decided once per read, the rows are converted as the server sends
+// them (never held whole in the client beside the grid), and every row is built directly
+// in its place in the grid, in the schema's column order. An error met in the middle of the
+// rows is the read's error.
 
 #include "catalog/catalog_error.hpp"
 #include "catalog/columns/column_model.hpp"
