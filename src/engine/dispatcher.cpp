@@ -3,6 +3,7 @@
 #include "engine/command_errors.hpp"
 #include "engine/grids.hpp"
 #include "engine/handlers/documents.hpp"
+#include "engine/handlers/play.hpp"
 #include "engine/handlers/session.hpp"
 #include "engine/handlers/tools.hpp"
 

@@ -41,6 +41,13 @@ struct SessionContext {
 // two present ones when their texts are.
 bool owned_by(const std::optional<std::string>& owner, const SessionContext& context);
 
+// A pre-listening token's file (handlers/play.hpp).
+struct PlayToken {
+    std::optional<std::string> session;  // the session that made it; none without one
+    std::string file;                    // as resolved
+    Clock::time_point last_used;
+};
+
 // A grid open in a client tab.
 struct OpenGrid {
     std::optional<std::string> session;  // the owner; none for a grid opened without a session
@@ -63,6 +70,7 @@ struct Engine {
 
     std::map<std::string, Session> sessions;  // by session id
     std::map<std::uint64_t, OpenGrid> open_grids;
+    std::map<std::string, PlayToken> play_tokens;  // by token, at most kPlayTokenLimit
 
     std::vector<Event> pending_events;  // queued by handlers, numbered after the request or tick
     std::uint64_t event_seq = 0;        // the number of the last event numbered
