@@ -120,6 +120,9 @@ ChildOutcome run_child(const std::vector<std::string>& arguments, std::chrono::m
         posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
     }
     posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    // The server's sockets are not closed on exec: a child that held a client's connection,
+    // or the listening socket, would keep it open for as long as it runs.
+    posix_spawn_file_actions_addclosefrom_np(&actions, 3);
     posix_spawnattr_t attributes;
     posix_spawnattr_init(&attributes);
     // The child starts with default signal handling and no blocked signals.

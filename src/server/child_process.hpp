@@ -1,7 +1,8 @@
 #pragma once
 // Runs an outside program (ffmpeg) with an argument vector, never a shell: standard input
 // and error on the null device, standard output on the null device or read through a
-// pipe; killed once its time limit is past, and reaped on every path.
+// pipe, no other descriptor of this process; killed once its time limit is past, and reaped
+// on every path.
 
 #include <chrono>
 #include <functional>

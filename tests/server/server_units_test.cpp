@@ -3,6 +3,7 @@
 
 #include "server/access_check.hpp"
 #include "server/byte_range.hpp"
+#include "server/child_process.hpp"
 #include "server/media_copies.hpp"
 #include "server/query_string.hpp"
 #include "server/waveform_peaks.hpp"
@@ -275,6 +276,19 @@ TEST(WaveformPeaks, ManyWindowsReduceToTheLargestOfEach) {
     EXPECT_EQ(peaks->values[1], 255);
     EXPECT_EQ(peaks->values[2], 0);
     EXPECT_EQ(peaks->duration_ms, 60'000);
+}
+
+TEST(ChildProcess, TheChildGetsNoneOfTheServersDescriptors) {
+    // A descriptor without close-on-exec, as the server's sockets are.
+    const int inherited = ::open("/dev/null", O_RDONLY);
+    ASSERT_GE(inherited, 3);
+    std::string listing;
+    const auto ran = run_child({"/bin/sh", "-c", "ls /proc/self/fd"}, std::chrono::seconds(30),
+                               [&](std::string_view piece) { listing += piece; });
+    ::close(inherited);
+    ASSERT_TRUE(ran.succeeded());
+    // The shell's three, and the one ls opened to list the folder.
+    EXPECT_EQ(listing, "0\n1\n2\n3\n");
 }
 
 TEST(MediaCopies, KeysAndNames) {
