@@ -6,6 +6,7 @@
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/post.hpp>
+#include <boost/asio/steady_timer.hpp>
 #include <boost/asio/strand.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
@@ -34,7 +35,7 @@ constexpr std::size_t kBufferBytes = 128u << 10;
 class WsSession : public std::enable_shared_from_this<WsSession> {
 public:
     WsSession(tcp::socket&& socket, std::shared_ptr<WebState> state)
-        : ws_(std::move(socket)), state_(std::move(state)) {
+        : ws_(std::move(socket)), overflow_timer_(ws_.get_executor()), state_(std::move(state)) {
         ++state_->connections;
         ++state_->ws_sessions;
     }
@@ -97,7 +98,7 @@ private:
         // The engine is gone: one Close message without payload, then the end.
         ending_ = true;
         close_after_writes_ = true;
-        if (!writing_) send_close(websocket::close_reason{});
+        if (!writing_) send_close(close_reason_);
     }
 
     void on_event(const engine::SeqEvent& event) {
@@ -174,21 +175,25 @@ private:
         if (!writing_) write_next();
     }
 
-    // The client takes less than the server has for it: the session ends rather than keep
-    // an ever longer queue.
+    // The client takes less than the server has for it: the session ends with 1008 rather
+    // than keep an ever longer queue. What is queued goes at once; the message being written
+    // goes out first, since a Close message cannot overtake it.
     void overflow() {
         ++state_->overflow_closes;
         ending_ = true;
-        const bool stuck = writing_;
-        while (queue_.size() > (stuck ? 1u : 0u)) {
+        close_reason_ = websocket::close_reason(websocket::close_code::policy_error);
+        while (queue_.size() > (writing_ ? 1u : 0u)) {
             state_->queued_bytes -= queue_.back().size();
             queued_bytes_ -= queue_.back().size();
             queue_.pop_back();
         }
-        // A write that does not finish means the client reads nothing: a Close message
-        // would wait behind it, so the connection goes.
-        if (stuck) return drop_connection();
-        send_close(websocket::close_reason(websocket::close_code::policy_error));
+        if (!writing_) return send_close(close_reason_);
+        close_after_writes_ = true;
+        // A client that reads nothing never lets that write finish: it loses the connection.
+        overflow_timer_.expires_after(state_->config.limits.overflow_grace);
+        overflow_timer_.async_wait([self = shared_from_this()](beast::error_code error) {
+            if (!error) self->drop_connection();
+        });
     }
 
     void write_next() {
@@ -208,7 +213,7 @@ private:
             ending_ = true;
             return drop_connection();
         }
-        if (close_after_writes_ && queue_.empty()) return send_close(websocket::close_reason{});
+        if (close_after_writes_ && queue_.empty()) return send_close(close_reason_);
         if (!queue_.empty()) write_next();
     }
 
@@ -220,12 +225,14 @@ private:
 
     void drop_connection() {
         ending_ = true;
+        overflow_timer_.cancel();
         beast::error_code ignored;
         beast::get_lowest_layer(ws_).socket().shutdown(tcp::socket::shutdown_both, ignored);
         beast::get_lowest_layer(ws_).close();
     }
 
     websocket::stream<beast::tcp_stream> ws_;
+    net::steady_timer overflow_timer_;
     beast::flat_buffer buffer_;
     std::shared_ptr<WebState> state_;
     std::deque<std::string> queue_;
@@ -237,6 +244,7 @@ private:
     bool ending_ = false;
     bool closing_ = false;
     bool close_after_writes_ = false;
+    websocket::close_reason close_reason_;  // of the Close message sent after the writes
 };
 
 }  // namespace

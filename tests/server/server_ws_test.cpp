@@ -203,7 +203,9 @@ bool eventually(Condition condition) {
 }
 
 TEST(ServerWebSocket, AClientThatNeverReadsIsClosedAndMemoryLevelsOff) {
-    RunningServer running;
+    server::WebLimits limits;
+    limits.overflow_grace = std::chrono::milliseconds(500);
+    RunningServer running(ServerOptions().with_limits(limits));
     // Its socket takes little, and it reads nothing: the events pile up on the server.
     tools::WsConnectOptions small_buffer;
     small_buffer.receive_buffer_bytes = 4096;
@@ -229,6 +231,42 @@ TEST(ServerWebSocket, AClientThatNeverReadsIsClosedAndMemoryLevelsOff) {
             for (int i = 0; i < 256; ++i) engine.pending_events.push_back(engine::TableChanged{table});
         });
     EXPECT_LT(resident_kib(), before + 96 * 1024) << "grew from " << before << " KiB";
+}
+
+// Events in batches of 256 of 16 KiB on the engine thread, until the server closes a
+// session for its queue; false when 256 MiB were not enough.
+bool flood_until_overflow(RunningServer& running) {
+    const std::string table(16 * 1024, 't');
+    for (int batch = 0; batch < 64; ++batch) {
+        if (running.server().stats().overflow_closes > 0) return true;
+        running.on_engine([&](engine::Engine& engine) {
+            for (int i = 0; i < 256; ++i) engine.pending_events.push_back(engine::TableChanged{table});
+        });
+    }
+    return eventually([&] { return running.server().stats().overflow_closes > 0; });
+}
+
+TEST(ServerWebSocket, AClientThatFallsBehindGetsTheMessageInWritingThen1008) {
+    server::WebLimits limits;
+    limits.overflow_grace = std::chrono::seconds(60);
+    RunningServer running(ServerOptions().with_limits(limits));
+    tools::WsConnectOptions small_buffer;
+    small_buffer.receive_buffer_bytes = 4096;
+    WsClient slow = connect(running, "/api/ws", small_buffer);
+    ASSERT_EQ(receive(slow).rfind(R"({"event":{"channels")", 0), 0u);
+    ASSERT_TRUE(flood_until_overflow(running));
+    // It reads again: what had reached its socket, whole messages only, then the Close.
+    std::size_t events = 0;
+    std::string last;
+    for (;;) {
+        last = receive(slow);
+        if (last.rfind(R"({"event":{"table":"ttt)", 0) != 0) break;
+        ++events;
+    }
+    EXPECT_GT(events, 0u);
+    EXPECT_EQ(last, "(closed 1008)");
+    EXPECT_TRUE(eventually([&] { return running.server().stats().ws_sessions == 0; }));
+    EXPECT_EQ(running.server().stats().queued_bytes, 0u);
 }
 
 TEST(ServerWebSocket, ConnectionsLeaveNoThreadBehind) {
