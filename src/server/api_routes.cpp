@@ -133,25 +133,28 @@ void get_image(const std::shared_ptr<WebState>& state, const QueryPairs& pairs, 
                         return respond(plain_answer(404, std::move(*refused)));
                     std::optional<std::string> path = protocol::held_file_path(*reply->result);
                     if (!path) return respond(engine_stopped_answer());
-                    const auto type = image_mime_type(*path);
-                    if (!type) return respond(plain_answer(404, "non è un'immagine"));
-                    state->post_blocking([state, path = std::move(*path), type = std::string(*type),
-                                          respond = std::move(respond)] {
-                        // Sent from the file as it goes, never read whole into memory; a file
-                        // larger than any picture a grid shows is refused.
-                        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-                        if (fd < 0) return respond(plain_answer(404, "file non trovato"));
-                        auto file = std::make_shared<OpenFile>(fd);
-                        struct stat info {};
-                        if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) ||
-                            static_cast<std::uint64_t>(info.st_size) > state->config.limits.image_max_bytes)
-                            return respond(plain_answer(404, "file non trovato"));
-                        HttpAnswer answer;
-                        answer.with("Content-Type", type).with("Cache-Control", "private, max-age=300");
-                        answer.file = FileBody{std::move(file), 0, static_cast<std::uint64_t>(info.st_size)};
-                        respond(std::move(answer));
+                    if (!image_mime_type(*path)) return respond(plain_answer(404, "non è un'immagine"));
+                    state->post_blocking([state, path = std::move(*path), respond = std::move(respond)] {
+                        respond(image_file_answer(path, state->config.limits.image_max_bytes));
                     });
                 });
+}
+
+HttpAnswer image_file_answer(const std::string& path, std::uint64_t max_bytes) {
+    const auto type = image_mime_type(path);
+    if (!type) return plain_answer(404, "non è un'immagine");
+    // Sent from the file as it goes, never read whole into memory; a file larger than any
+    // picture a grid shows is refused.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return plain_answer(404, "file non trovato");
+    auto file = std::make_shared<OpenFile>(fd);
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || static_cast<std::uint64_t>(info.st_size) > max_bytes)
+        return plain_answer(404, "file non trovato");
+    HttpAnswer answer;
+    answer.with("Content-Type", std::string(*type)).with("Cache-Control", "private, max-age=300");
+    answer.file = FileBody{std::move(file), 0, static_cast<std::uint64_t>(info.st_size)};
+    return answer;
 }
 
 std::optional<HttpAnswer> check_ws_upgrade(const HttpRequest& request) {

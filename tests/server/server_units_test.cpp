@@ -6,6 +6,7 @@
 #include "server/child_process.hpp"
 #include "server/media_copies.hpp"
 #include "server/query_string.hpp"
+#include "server/routes.hpp"
 #include "server/waveform_peaks.hpp"
 #include "server/web_address.hpp"
 #include "temp_folder.hpp"
@@ -289,6 +290,38 @@ TEST(ChildProcess, TheChildGetsNoneOfTheServersDescriptors) {
     ASSERT_TRUE(ran.succeeded());
     // The shell's three, and the one ls opened to list the folder.
     EXPECT_EQ(listing, "0\n1\n2\n3\n");
+}
+
+TEST(ImageFile, TheEnginesFileOrItsRefusal) {
+    testing::TempFolder folder;
+    const auto picture = folder.write("Cover.JPG", std::string(1000, 'x'));
+    const HttpAnswer served = image_file_answer(picture.string(), 1000);
+    EXPECT_EQ(served.status, 200u);
+    EXPECT_EQ(served.headers, (std::vector<std::pair<std::string, std::string>>{
+                                  {"Content-Type", "image/jpeg"}, {"Cache-Control", "private, max-age=300"}}));
+    ASSERT_TRUE(served.file);
+    EXPECT_EQ(served.file->offset, 0u);
+    EXPECT_EQ(served.file->length, 1000u);
+
+    std::filesystem::create_directory(folder / "album.png");
+    struct Case {
+        std::filesystem::path path;
+        std::uint64_t max_bytes;
+        std::string body;
+    };
+    const Case cases[] = {
+        {picture, 999, "file non trovato"},  // larger than the limit
+        {folder / "missing.png", 1000, "file non trovato"},
+        {folder / "album.png", 1000, "file non trovato"},  // a folder
+        {folder.write("notes.svg", "x"), 1000, "non è un'immagine"},
+        {folder.write("photo.", "x"), 1000, "non è un'immagine"},
+    };
+    for (const Case& c : cases) {
+        const HttpAnswer refused = image_file_answer(c.path.string(), c.max_bytes);
+        EXPECT_EQ(refused.status, 404u) << c.path;
+        EXPECT_EQ(refused.body, c.body) << c.path;
+        EXPECT_FALSE(refused.file) << c.path;
+    }
 }
 
 TEST(MediaCopies, KeysAndNames) {
