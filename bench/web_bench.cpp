@@ -1,12 +1,14 @@
 // The web server under load, each figure beside its baseline in the same run:
 //   media:   wrk on the first 4 MiB of a 100 MB file through /api/media (a pre-listening
 //            token, one byte range per request), next to nginx serving the same file and
-//            range from another loopback port; bytes per second and their ratio;
+//            range from another loopback port, in alternating rounds; bytes per second and
+//            their ratio;
 //   ws:      round trips of a trivial command ("logout" without session) over WebSocket
 //            with 1, 10 and 100 clients at once, each sending its next command when the
 //            reply has come; median and 99th percentile in microseconds;
 //   fan-out: 500 connected clients; the time from an event's making on the engine thread
 //            to its arrival at the last client, median and 99th percentile over 30 events.
+// Arguments: the parts to run (media, ws, fanout), all without any.
 // Figures only: nothing here passes or fails. Needs wrk and nginx (scripts/bench installs
 // them); the media figures are skipped without them.
 
@@ -58,7 +60,7 @@ double percentile(std::vector<double> values, double p) {
 // wrk's "Transfer/sec" in bytes, and its requests per second.
 std::pair<double, double> run_wrk(const std::string& wrk, const std::string& url) {
     std::string out;
-    nuv::server::run_child({wrk, "-t2", "-c16", "-d5s", "-H", "Range: bytes=0-4194303", url}, std::chrono::seconds(60),
+    nuv::server::run_child({wrk, "-t2", "-c16", "-d3s", "-H", "Range: bytes=0-4194303", url}, std::chrono::seconds(60),
                            [&](std::string_view piece) { out += piece; });
     double bytes = 0;
     double requests = 0;
@@ -111,14 +113,23 @@ void media_figures(nuv::server::WebServer& server, const std::string& token, con
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
     const std::string base = "http://127.0.0.1:";
-    const auto ours = run_wrk(wrk, base + std::to_string(server.port()) + "/api/media?token=" + token);
-    const auto theirs = run_wrk(wrk, base + std::to_string(nginx_port) + "/media.mp3");
+    // Rounds of both in turn, so that a busy moment of the machine weighs on both alike;
+    // the medians, and the median of the rounds' ratios.
+    constexpr int kRounds = 5;
+    std::vector<double> ours;
+    std::vector<double> theirs;
+    std::vector<double> ratios;
+    for (int round = 0; round < kRounds; ++round) {
+        ours.push_back(run_wrk(wrk, base + std::to_string(server.port()) + "/api/media?token=" + token).first);
+        theirs.push_back(run_wrk(wrk, base + std::to_string(nginx_port) + "/media.mp3").first);
+        ratios.push_back(theirs.back() > 0 ? ours.back() / theirs.back() : 0.0);
+    }
     ::kill(pid, SIGTERM);
     ::waitpid(pid, nullptr, 0);
     const double mib = 1024.0 * 1024;
-    std::printf("media  /api/media %8.1f MiB/s (%7.1f req/s)   nginx %8.1f MiB/s (%7.1f req/s)   ratio %.2f\n",
-                ours.first / mib, ours.second, theirs.first / mib, theirs.second,
-                theirs.first > 0 ? ours.first / theirs.first : 0.0);
+    std::printf("media  /api/media %8.1f MiB/s   nginx %8.1f MiB/s   ratio %.2f (median of %d rounds; %.2f to %.2f)\n",
+                percentile(ours, 0.5) / mib, percentile(theirs, 0.5) / mib, percentile(ratios, 0.5), kRounds,
+                *std::min_element(ratios.begin(), ratios.end()), *std::max_element(ratios.begin(), ratios.end()));
 }
 
 void round_trip_figures(std::uint16_t port) {
@@ -199,7 +210,12 @@ void fan_out_figures(std::uint16_t port, const nuv::engine::EngineHandle& engine
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+    // The parts to run ("media", "ws", "fanout"); all without arguments.
+    const std::vector<std::string> parts(argv + 1, argv + argc);
+    const auto wanted = [&](const std::string& part) {
+        return parts.empty() || std::find(parts.begin(), parts.end(), part) != parts.end();
+    };
     // 500 clients and their server sides take more descriptors than the default allows.
     rlimit files{};
     ::getrlimit(RLIMIT_NOFILE, &files);
@@ -232,9 +248,9 @@ int main() {
     }, seeded.sender());
     seeded.wait();
 
-    media_figures(*server, token, folder);
-    round_trip_figures(server->port());
-    fan_out_figures(server->port(), engine.handle);
+    if (wanted("media")) media_figures(*server, token, folder);
+    if (wanted("ws")) round_trip_figures(server->port());
+    if (wanted("fanout")) fan_out_figures(server->port(), engine.handle);
 
     engine.handle.stop();
     engine.thread.join();

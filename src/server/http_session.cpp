@@ -14,8 +14,12 @@
 #include <boost/beast/http.hpp>
 
 #include <pthread.h>
+#include <sys/mman.h>
 #include <sys/sendfile.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <array>
 #include <cerrno>
 #include <limits>
 #include <thread>
@@ -31,7 +35,23 @@ using tcp = net::ip::tcp;
 
 constexpr std::uint32_t kHeaderLimit = 16u << 10;
 constexpr std::uint64_t kOtherBodyLimit = 64u << 10;  // bodies of the routes that take none
-constexpr std::size_t kSendfileStep = 1u << 20;
+constexpr std::size_t kSendfileStep = 4u << 20;
+
+// Whether every page of the file's bytes from offset, length bytes, is in the page cache:
+// then sending them cannot wait on the disk. Asks the kernel without reading anything.
+bool in_page_cache(int fd, std::uint64_t offset, std::size_t length) {
+    static const std::uint64_t page = static_cast<std::uint64_t>(::sysconf(_SC_PAGESIZE));
+    const std::uint64_t start = offset - offset % page;
+    const std::size_t span = static_cast<std::size_t>(offset + length - start);
+    std::array<unsigned char, kSendfileStep / 4096 + 2> pages{};
+    if (span == 0 || (span + page - 1) / page > pages.size()) return false;
+    void* mapped = ::mmap(nullptr, span, PROT_READ, MAP_SHARED, fd, static_cast<off_t>(start));
+    if (mapped == MAP_FAILED) return false;
+    const bool known = ::mincore(mapped, span, pages.data()) == 0;
+    ::munmap(mapped, span);
+    const auto count = static_cast<std::ptrdiff_t>((span + page - 1) / page);
+    return known && std::all_of(pages.begin(), pages.begin() + count, [](unsigned char state) { return state & 1; });
+}
 
 // One HTTP connection: reads a request's header, routes it, reads its body when the route
 // takes one, hands it to its route and writes the answer; then the next request, or the
@@ -167,16 +187,27 @@ private:
     }
 
     // The file's bytes go from the page cache to the socket without passing through this
-    // process; each step runs on the blocking pool, since reading a file may wait on a disk.
+    // process. Bytes already in the page cache are sent from this thread; a step that would
+    // read the disk runs on the blocking pool, so that a slow disk holds no connection thread.
     void send_file() {
         const FileBody& file = *answer_.file;
-        if (sent_ == file.length) return finish_answer();
         beast::error_code ignored;
         stream_.socket().native_non_blocking(true, ignored);
         const int socket = stream_.socket().native_handle();
-        const std::size_t step = static_cast<std::size_t>(std::min<std::uint64_t>(file.length - sent_, kSendfileStep));
+        for (;;) {
+            if (sent_ == file.length) return finish_answer();
+            const std::uint64_t offset = file.offset + sent_;
+            const auto step = static_cast<std::size_t>(std::min<std::uint64_t>(file.length - sent_, kSendfileStep));
+            if (!in_page_cache(file.file->fd(), offset, step)) break;
+            auto at = static_cast<off_t>(offset);
+            const ssize_t count = ::sendfile(socket, file.file->fd(), &at, step);
+            if (count <= 0) return on_file_sent(count, count < 0 ? errno : 0);
+            sent_ += static_cast<std::uint64_t>(count);
+        }
         state_->post_blocking([self = shared_from_this(), socket, fd = file.file->fd(),
-                               offset = static_cast<off_t>(file.offset + sent_), step]() mutable {
+                               offset = static_cast<off_t>(file.offset + sent_),
+                               step = static_cast<std::size_t>(
+                                   std::min<std::uint64_t>(file.length - sent_, kSendfileStep))]() mutable {
             const ssize_t count = ::sendfile(socket, fd, &offset, step);
             const int error = count < 0 ? errno : 0;
             auto executor = self->stream_.get_executor();

@@ -5,7 +5,9 @@
 #include "server/media_copies.hpp"
 #include "server_fixture.hpp"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace nuv::testing {
 namespace {
@@ -70,6 +72,16 @@ TEST(ServerMedia, ByteRanges) {
         ASSERT_EQ(result.body.size(), c.length) << label;
         EXPECT_TRUE(result.body == source.substr(c.start, c.length)) << label;
     }
+
+    // Bytes out of the page cache are read on the blocking pool, the same bytes.
+    const int fd = ::open((folder / "song.mp3").c_str(), O_RDONLY);
+    ASSERT_GE(fd, 0);
+    ::fdatasync(fd);
+    ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
+    ::close(fd);
+    const HttpResult cold = curl({running.url("/api/media?token=" + token), "-H", "Range: bytes=4194304-"});
+    EXPECT_EQ(cold.status, 206);
+    EXPECT_TRUE(cold.body == big.substr(4'194'304, 4'194'304));
 }
 
 TEST(ServerMedia, RefusalsAndTheTwoTokens) {
