@@ -4,6 +4,7 @@
 #include "server/ws_session.hpp"
 
 #include <boost/asio/dispatch.hpp>
+#include <boost/asio/executor_work_guard.hpp>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/post.hpp>
@@ -271,18 +272,20 @@ private:
     bool first_request_ = true;
 };
 
-// Accepts connections for ever; past the connection cap a new one is closed at once, so
-// that held connections cannot grow without bound.
+// Accepts connections for ever and gives them to the connection threads in turn; past the
+// connection cap a new one is closed at once, so that held connections cannot grow without
+// bound.
 class Listener : public std::enable_shared_from_this<Listener> {
 public:
-    Listener(net::io_context& io, tcp::acceptor&& acceptor, std::shared_ptr<WebState> state)
-        : io_(io), acceptor_(std::move(acceptor)), state_(std::move(state)) {}
+    Listener(std::vector<net::io_context*> contexts, tcp::acceptor&& acceptor, std::shared_ptr<WebState> state)
+        : contexts_(std::move(contexts)), acceptor_(std::move(acceptor)), state_(std::move(state)) {}
 
     void accept() {
-        acceptor_.async_accept(net::make_strand(io_), [self = shared_from_this()](beast::error_code error,
-                                                                                   tcp::socket socket) {
-            self->on_accept(error, std::move(socket));
-        });
+        next_ = (next_ + 1) % contexts_.size();
+        acceptor_.async_accept(net::make_strand(*contexts_[next_]),
+                               [self = shared_from_this()](beast::error_code error, tcp::socket socket) {
+                                   self->on_accept(error, std::move(socket));
+                               });
     }
 
     void stop() {
@@ -302,21 +305,26 @@ private:
             } else {
                 beast::error_code ignored;
                 socket.set_option(tcp::no_delay(true), ignored);
-                std::make_shared<HttpSession>(std::move(socket), state_, io_)->run();
+                std::make_shared<HttpSession>(std::move(socket), state_, *contexts_[next_])->run();
             }
         }
         accept();
     }
 
-    net::io_context& io_;
+    std::vector<net::io_context*> contexts_;
+    std::size_t next_ = 0;
     tcp::acceptor acceptor_;
     std::shared_ptr<WebState> state_;
 };
 
 }  // namespace
 
+// Two connection threads, each with an io_context of its own: a connection stays on one
+// thread, and a thread waits only in the kernel for its sockets, never for the other thread.
+constexpr int kConnectionThreads = 2;
+
 struct WebServer::Impl {
-    net::io_context io{2};
+    std::vector<std::unique_ptr<net::io_context>> contexts;
     net::thread_pool pool;
     std::shared_ptr<WebState> state;
     std::shared_ptr<Listener> listener;
@@ -325,13 +333,23 @@ struct WebServer::Impl {
     std::uint16_t port = 0;
     bool stopped = false;
 
-    explicit Impl(std::size_t pool_threads) : pool(pool_threads) {}
+    explicit Impl(std::size_t pool_threads) : pool(pool_threads) {
+        for (int i = 0; i < kConnectionThreads; ++i) contexts.push_back(std::make_unique<net::io_context>(1));
+    }
+    Impl(const Impl&) = delete;
+    Impl& operator=(const Impl&) = delete;
+    // The listener's context goes first: its pending accept holds a socket of the next.
+    ~Impl() {
+        stop();
+        listener.reset();
+        for (auto& io : contexts) io.reset();
+    }
 
     void stop() {
         if (stopped) return;
         stopped = true;
-        listener->stop();
-        io.stop();
+        if (listener) listener->stop();
+        for (auto& io : contexts) io->stop();
         for (std::thread& thread : threads)
             if (thread.joinable()) thread.join();
         pool.join();
@@ -363,7 +381,7 @@ Result<WebServer, std::string> start_web_server(engine::EngineHandle engine, Web
     const auto ip = net::ip::make_address(address.host, error);
     if (error) return fail("server web su " + address.text() + ": " + error.message());
     const tcp::endpoint endpoint(ip, address.port);
-    tcp::acceptor acceptor(impl->io);
+    tcp::acceptor acceptor(*impl->contexts[0]);
     const auto refused = [&](const beast::error_code& failure) {
         return "server web su " + address.text() + ": " + failure.message() + " (os error " +
                std::to_string(failure.value()) + ")";
@@ -382,12 +400,15 @@ Result<WebServer, std::string> start_web_server(engine::EngineHandle engine, Web
     impl->state->bound_port = bound.port();
     impl->port = bound.port();
     impl->local_address = WebAddress{address.host, bound.port(), address.ipv6}.text();
-    impl->listener = std::make_shared<Listener>(impl->io, std::move(acceptor), impl->state);
+    std::vector<net::io_context*> contexts;
+    for (auto& io : impl->contexts) contexts.push_back(io.get());
+    impl->listener = std::make_shared<Listener>(contexts, std::move(acceptor), impl->state);
     impl->listener->accept();
-    net::io_context* io = &impl->io;
-    for (int i = 0; i < 2; ++i) {
+    for (net::io_context* io : contexts) {
         impl->threads.emplace_back([io] {
             pthread_setname_np(pthread_self(), "nuv-web");
+            // A thread without connections waits for the next one.
+            const auto busy = net::make_work_guard(*io);
             io->run();
         });
     }

@@ -207,6 +207,22 @@ TEST(ServerRoutes, ForeignHostsAndHttp2) {
     EXPECT_EQ(curl({running.url("/api/info")}).status, 200);
 }
 
+TEST(ServerRoutes, APortInUseIsRefused) {
+    RunningServer running;
+    server::WebServerConfig config;
+    config.address = server::WebAddress{"127.0.0.1", running.port(), false};
+    engine::StartConfig start;
+    start.catalog = std::make_unique<catalog::memory::MemoryCatalog>(std::vector<catalog::memory::MemoryTable>{});
+    engine::EngineThread second = engine::start_engine_thread(std::move(start));
+    auto refused = server::start_web_server(second.handle, std::move(config));
+    second.handle.stop();
+    second.thread.join();
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error(), "server web su 127.0.0.1:" + std::to_string(running.port()) +
+                                   ": Address already in use (os error 98)");
+    EXPECT_EQ(curl({running.url("/api/info")}).status, 200);
+}
+
 // A raw TCP connection to the server.
 int connect_raw(std::uint16_t port) {
     const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
