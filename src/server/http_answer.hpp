@@ -25,17 +25,22 @@ struct HttpRequest {
     std::optional<std::string_view> header(std::string_view name) const;
 };
 
-// An open file, closed when the last holder lets go.
+// An open file, closed when the last holder lets go. Made where blocking is allowed: it
+// asks which file system holds the file.
 class OpenFile {
 public:
-    explicit OpenFile(int fd) : fd_(fd) {}
+    explicit OpenFile(int fd);
     OpenFile(const OpenFile&) = delete;
     OpenFile& operator=(const OpenFile&) = delete;
     ~OpenFile();
     int fd() const { return fd_; }
+    // On a file system of this computer: reading what its page cache holds never waits on
+    // a network (a network or user-space file system may check with its server first).
+    bool local() const { return local_; }
 
 private:
     int fd_;
+    bool local_ = false;
 };
 
 // Bytes of a file sent as the body, from offset, length bytes.

@@ -188,8 +188,9 @@ private:
     }
 
     // The file's bytes go from the page cache to the socket without passing through this
-    // process. Bytes already in the page cache are sent from this thread; a step that would
-    // read the disk runs on the blocking pool, so that a slow disk holds no connection thread.
+    // process. Bytes of a local file already in the page cache are sent from this thread; a
+    // step that would read the disk or ask a file server runs on the blocking pool, so that
+    // neither holds a connection thread.
     void send_file() {
         const FileBody& file = *answer_.file;
         beast::error_code ignored;
@@ -199,7 +200,7 @@ private:
             if (sent_ == file.length) return finish_answer();
             const std::uint64_t offset = file.offset + sent_;
             const auto step = static_cast<std::size_t>(std::min<std::uint64_t>(file.length - sent_, kSendfileStep));
-            if (!in_page_cache(file.file->fd(), offset, step)) break;
+            if (!file.file->local() || !in_page_cache(file.file->fd(), offset, step)) break;
             auto at = static_cast<off_t>(offset);
             const ssize_t count = ::sendfile(socket, file.file->fd(), &at, step);
             if (count <= 0) return on_file_sent(count, count < 0 ? errno : 0);

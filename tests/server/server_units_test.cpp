@@ -302,6 +302,7 @@ TEST(ImageFile, TheEnginesFileOrItsRefusal) {
     ASSERT_TRUE(served.file);
     EXPECT_EQ(served.file->offset, 0u);
     EXPECT_EQ(served.file->length, 1000u);
+    EXPECT_TRUE(served.file->file->local());
 
     std::filesystem::create_directory(folder / "album.png");
     struct Case {
