@@ -2,13 +2,17 @@
 
 # The build and every test of scripts/test. libmariadb3 carries the client's authentication
 # plugins (caching_sha2_password, sha256_password) that a MySQL server may ask for; tzdata
-# the time zones the local-time tests name.
+# the time zones the local-time tests name; libboost-dev the web server's Beast and Asio;
+# ffmpeg (with ffprobe) and curl the web server's media and route tests.
 NUV_TEST_PACKAGES=(
   g++ cmake ninja-build ccache pkg-config
-  libicu-dev libfmt-dev libmariadb-dev libmariadb3 nlohmann-json3-dev
+  libicu-dev libfmt-dev libmariadb-dev libmariadb3 nlohmann-json3-dev libboost-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   mariadb-server mariadb-client tzdata
+  ffmpeg curl
 )
+# scripts/bench besides the build: wrk and nginx for the web server's media figures.
+NUV_BENCH_PACKAGES=(wrk nginx-light)
 # scripts/fuzz: clang with libFuzzer and its sanitizer runtimes.
 NUV_FUZZ_PACKAGES=(clang libclang-rt-14-dev)
 

@@ -6,6 +6,7 @@
 #include "engine/handlers/grid_rows.hpp"
 #include "engine/handlers/grid_views.hpp"
 #include "engine/handlers/grids.hpp"
+#include "engine/handlers/play.hpp"
 #include "engine/handlers/session.hpp"
 #include "engine/handlers/tools.hpp"
 

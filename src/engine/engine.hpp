@@ -48,6 +48,13 @@ struct SessionContext {
 // two present ones when their texts are.
 bool owned_by(const std::optional<std::string>& owner, const SessionContext& context);
 
+// A pre-listening token's file (handlers/play.hpp).
+struct PlayToken {
+    std::optional<std::string> session;  // the session that made it; none without one
+    std::string file;                    // as resolved
+    Clock::time_point last_used;
+};
+
 // A grid open in a client tab: the rows of a catalog table (or of a document tab), the query
 // the client applied to them, and the order of rows it gives.
 struct OpenGrid {
@@ -108,6 +115,7 @@ struct Engine {
 
     std::map<std::string, Session> sessions;  // by session id
     std::map<std::uint64_t, OpenGrid> open_grids;
+    std::map<std::string, PlayToken> play_tokens;  // by token, at most kPlayTokenLimit
     std::map<SharedTableKey, SharedTable> shared_tables;
     std::map<MemoryViewKey, grid::View> memory_views;
 

@@ -1,5 +1,6 @@
 #include "engine/engine_thread.hpp"
 
+#include "engine/change_events.hpp"
 #include "engine/gate.hpp"
 #include "engine/tick.hpp"
 
@@ -24,9 +25,16 @@ struct SubscribeMessage {
     EventSubscriber subscriber;
     OneShotSender<SeqEvent> first;
 };
+struct SnapshotMessage {
+    OneShotSender<SeqEvent> reply;
+};
+struct RunMessage {
+    std::function<void(Engine&)> work;
+    OneShotSender<bool> done;
+};
 struct StopMessage {};
 
-using EngineMessage = std::variant<RequestMessage, SubscribeMessage, StopMessage>;
+using EngineMessage = std::variant<RequestMessage, SubscribeMessage, SnapshotMessage, RunMessage, StopMessage>;
 
 }  // namespace
 
@@ -119,8 +127,16 @@ void engine_thread_main(std::shared_ptr<EngineQueue> queue, StartConfig start, E
             request->reply.send(std::move(handled.reply));
         } else if (auto* subscribe = std::get_if<SubscribeMessage>(&*message)) {
             SeqEvent first{std::make_shared<const Snapshot>(snapshot(engine)), engine.event_seq};
+            std::erase_if(subscribers, [](const EventSubscriber& known) { return known.gone && known.gone(); });
             subscribers.push_back(std::move(subscribe->subscriber));
             subscribe->first.send(std::move(first));
+        } else if (auto* asked = std::get_if<SnapshotMessage>(&*message)) {
+            asked->reply.send(SeqEvent{std::make_shared<const Snapshot>(snapshot(engine)), engine.event_seq});
+        } else if (auto* run = std::get_if<RunMessage>(&*message)) {
+            engine.now = Clock::now();
+            run->work(engine);
+            broadcast_events(subscribers, number_pending_events(engine));
+            run->done.send(true);
         } else {
             break;
         }
@@ -176,6 +192,16 @@ std::optional<SeqEvent> EngineHandle::subscribe(EventSubscriber subscriber) cons
     OneShotReceiver<SeqEvent> first;
     queue_->push(SubscribeMessage{std::move(subscriber), first.sender()});
     return first.wait();
+}
+
+void EngineHandle::subscribe(EventSubscriber subscriber, OneShotSender<SeqEvent> first) const {
+    queue_->push(SubscribeMessage{std::move(subscriber), std::move(first)});
+}
+
+void EngineHandle::snapshot(OneShotSender<SeqEvent> reply) const { queue_->push(SnapshotMessage{std::move(reply)}); }
+
+void EngineHandle::run(std::function<void(Engine& engine)> work, OneShotSender<bool> done) const {
+    queue_->push(RunMessage{std::move(work), std::move(done)});
 }
 
 void EngineHandle::stop() const { queue_->push(StopMessage{}); }

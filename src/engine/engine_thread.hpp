@@ -23,6 +23,9 @@ namespace nuv::engine {
 struct EventSubscriber {
     std::function<bool(const SeqEvent& event)> deliver;
     std::function<void()> closed;
+    // Optional: true once the subscriber is gone. The engine asks it whenever another
+    // subscriber comes, so that subscribers that ended while no event came do not pile up.
+    std::function<bool()> gone = nullptr;
 };
 
 class EngineQueue;
@@ -44,6 +47,17 @@ public:
     // Registers a subscriber and waits for its first event, the snapshot (numbered with the
     // number of the last event sent); none when the engine has stopped.
     std::optional<SeqEvent> subscribe(EventSubscriber subscriber) const;
+    // The same without waiting: the first event comes on `first` (dropped when the engine
+    // has stopped), on the engine thread, before any later event reaches `deliver`.
+    void subscribe(EventSubscriber subscriber, OneShotSender<SeqEvent> first) const;
+    // The snapshot a new subscriber would get first, without subscribing (a client that
+    // polls it leaves nothing behind); none when the engine has stopped.
+    void snapshot(OneShotSender<SeqEvent> reply) const;
+    // Runs `work` on the engine thread between two requests, then numbers the events it
+    // queued and hands them to the subscribers; `done` is sent true once it ran (dropped
+    // when the engine has stopped). For tests and developer tools that need to put the
+    // engine into a state no command reaches yet (a pre-listening token, a burst of events).
+    void run(std::function<void(Engine& engine)> work, OneShotSender<bool> done) const;
     void stop() const;
 
 private:

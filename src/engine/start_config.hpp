@@ -6,6 +6,7 @@
 #include "config/channel_kind.hpp"
 #include "config/view_store.hpp"
 #include "domain/length.hpp"
+#include "engine/media_tools.hpp"
 #include "engine/site.hpp"
 
 #include <functional>
@@ -22,6 +23,7 @@ using ViewStoreSource = std::function<std::optional<config::ViewStore>(std::stri
 struct StartConfig {
     std::unique_ptr<catalog::Catalog> catalog;
     std::optional<Site> site;
+    MediaTools media_tools;
     // Used for every channel when there is no view-store source (the in-memory catalog).
     std::optional<config::ViewStore> default_view_store;
     ViewStoreSource view_store_source;

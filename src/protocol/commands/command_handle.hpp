@@ -4,6 +4,7 @@
 // includes command.hpp. This header declares no command, so the files that include it
 // never compile the set of every command.
 
+#include "domain/value.hpp"
 #include "protocol/json/read_error.hpp"
 
 #include <cstdint>
@@ -33,5 +34,10 @@ struct HeldMessage {
 // read_client_message and read_command_text, with the same texts and positions.
 ReadResult<HeldMessage> read_held_message(std::string_view text);
 ReadResult<CommandHandle> read_held_command(std::string_view text);
+
+// The commands the web server's file routes send on their own: "play_file" with a
+// pre-listening token, and "image" of a grid's cell.
+CommandHandle make_play_file_command(std::string token);
+CommandHandle make_image_command(std::uint64_t grid, domain::Value id, std::string column);
 
 }  // namespace nuv::protocol

@@ -13,6 +13,9 @@ namespace nuv::protocol {
 
 namespace {
 
+constexpr const char* kTooManyValues = "too many values in one message (at most 1000000)";
+static_assert(JsonReader::kValueLimit == 1'000'000, "the text names the limit");
+
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
 int hex_digit(char c) {
@@ -90,6 +93,8 @@ ReadResult<void> JsonReader::enter_nesting() {
 ReadResult<JsonValue> JsonReader::parse_value(const TagWatch* watch) {
     skip_white_space();
     if (at_end()) return fail(error_at_peek("EOF while parsing a value"));
+    if (remaining_values_ == 0) return fail(error_at_peek(kTooManyValues));
+    --remaining_values_;
     switch (peek()) {
     case 'n':
         ++index_;

@@ -2,7 +2,9 @@
 // The reader of client messages: JSON text to JsonValue, with the exact error texts and
 // positions that clients see. Arrays and objects may be nested 127 deep; the 128th level
 // fails with "recursion limit exceeded", counted over everything one JsonReader reads, so
-// every reader of the buffered values that recurses is bounded by the same limit.
+// every reader of the buffered values that recurses is bounded by the same limit. One reader
+// reads at most kValueLimit values: a value read into memory costs tens of times its text
+// (a long array of zeros), so a client's message must not cost more than that bound.
 
 #include "domain/result.hpp"
 #include "protocol/json/json_value.hpp"
@@ -27,6 +29,8 @@ struct TagWatch {
 
 class JsonReader {
 public:
+    static constexpr std::size_t kValueLimit = 1'000'000;
+
     explicit JsonReader(std::string_view text) : text_(text) {}
 
     // Reads the next JSON value whole. Every error carries its position.
@@ -84,6 +88,7 @@ private:
     std::string_view text_;
     std::size_t index_ = 0;
     int remaining_depth_ = kDepthLimit;
+    std::size_t remaining_values_ = kValueLimit;
 };
 
 // Reads a whole document: one value and nothing after it but white space.

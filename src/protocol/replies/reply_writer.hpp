@@ -8,11 +8,8 @@
 #include "protocol/replies/command_error.hpp"
 #include "protocol/replies/command_outcome.hpp"
 #include "protocol/json/json_writer.hpp"
+#include "protocol/replies/menu_writers.hpp"
 #include "protocol/replies/result_handle.hpp"
-#include "protocol/replies/shared_outputs.hpp"
-
-#include <span>
-#include <string_view>
 
 namespace nuv::protocol {
 
@@ -25,10 +22,5 @@ struct HeldResult {
 
 // {"Ok":{"type":...}} or {"Err":{"type":...}}.
 void write_reply_result(JsonWriter& writer, const CommandResult& result);
-
-// The member `key` holding the channels, or the tables, of a menu: the snapshot event
-// writes its "channels" and "tables" with these.
-void write_channel_infos(JsonWriter& writer, std::string_view key, std::span<const ChannelInfo> channels);
-void write_table_infos(JsonWriter& writer, std::string_view key, std::span<const catalog::TableInfo> tables);
 
 }  // namespace nuv::protocol

@@ -7,6 +7,8 @@
 #include "protocol/json/json_writer.hpp"
 
 #include <memory>
+#include <optional>
+#include <string>
 
 namespace nuv::protocol {
 
@@ -21,5 +23,19 @@ using ResultHandle = std::unique_ptr<HeldResult, HeldResultDeleter>;
 
 // {"Ok": ...} or {"Err": ...}, as write_reply_result writes the result.
 void write_held_result(JsonWriter& writer, const HeldResult& result);
+
+// What the web server's file routes read of a result, without the set of outcomes.
+// The error of an Err result in its debug form, the plain-text body of a refused file:
+// LoginRequired, UnknownGrid { grid: 3 }, Invalid { reason: "..." }, Internal { message: "..." }
+// (texts quoted, with backslash escapes for quotes, backslashes and control characters).
+std::optional<std::string> held_error_debug_text(const HeldResult& result);
+// The outcome "play_file": the path of a pre-listening token's file and ffmpeg's location.
+struct HeldPlayFile {
+    std::string path;
+    std::optional<std::string> ffmpeg;
+};
+std::optional<HeldPlayFile> held_play_file(const HeldResult& result);
+// The outcome "file": its path.
+std::optional<std::string> held_file_path(const HeldResult& result);
 
 }  // namespace nuv::protocol

@@ -1,0 +1,15 @@
+#pragma once
+// MediaTools: where ffmpeg and ffprobe are, each when found; program start finds them once
+// and hands them to the engine with the start record.
+
+#include <optional>
+#include <string>
+
+namespace nuv::engine {
+
+struct MediaTools {
+    std::optional<std::string> ffmpeg;
+    std::optional<std::string> ffprobe;
+};
+
+}  // namespace nuv::engine

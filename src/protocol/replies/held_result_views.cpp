@@ -1,0 +1,76 @@
+#include "protocol/replies/reply_writer.hpp"
+#include "protocol/replies/result_handle.hpp"
+
+#include <fmt/format.h>
+
+#include <variant>
+
+namespace nuv::protocol {
+
+namespace {
+
+// A text as a debug form quotes it: between double quotes, with backslash escapes for
+// quotes, backslashes and control characters; every other character as it is.
+void append_quoted(std::string& out, std::string_view text) {
+    out += '"';
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        switch (c) {
+        case '"': out += "\\\""; break;
+        case '\\': out += "\\\\"; break;
+        case '\n': out += "\\n"; break;
+        case '\r': out += "\\r"; break;
+        case '\t': out += "\\t"; break;
+        case '\0': out += "\\0"; break;
+        default:
+            if (byte < 0x20 || byte == 0x7f) {
+                out += "\\u{";
+                out += fmt::format("{:x}", byte);
+                out += '}';
+            } else {
+                out += c;
+            }
+        }
+    }
+    out += '"';
+}
+
+std::string debug_text(const CommandError& error) {
+    std::string out;
+    if (std::holds_alternative<CommandError::LoginRequired>(error.form)) return "LoginRequired";
+    if (const auto* grid = std::get_if<CommandError::UnknownGrid>(&error.form)) {
+        out = "UnknownGrid { grid: ";
+        out += std::to_string(grid->grid);
+    } else if (const auto* invalid = std::get_if<CommandError::Invalid>(&error.form)) {
+        out = "Invalid { reason: ";
+        append_quoted(out, invalid->reason);
+    } else if (const auto* internal = std::get_if<CommandError::Internal>(&error.form)) {
+        out = "Internal { message: ";
+        append_quoted(out, internal->message);
+    }
+    out += " }";
+    return out;
+}
+
+}  // namespace
+
+std::optional<std::string> held_error_debug_text(const HeldResult& result) {
+    if (result.result) return std::nullopt;
+    return debug_text(result.result.error());
+}
+
+std::optional<HeldPlayFile> held_play_file(const HeldResult& result) {
+    if (!result.result) return std::nullopt;
+    const auto* play = result.result->form.get_if<outcome::PlayFile>();
+    if (!play) return std::nullopt;
+    return HeldPlayFile{play->path, play->ffmpeg};
+}
+
+std::optional<std::string> held_file_path(const HeldResult& result) {
+    if (!result.result) return std::nullopt;
+    const auto* file = result.result->form.get_if<outcome::File>();
+    if (!file) return std::nullopt;
+    return file->path;
+}
+
+}  // namespace nuv::protocol

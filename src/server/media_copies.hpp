@@ -1,0 +1,42 @@
+#pragma once
+// MP3 copies of media files a browser cannot play, made by ffmpeg on demand and kept in a
+// folder of this server's user under the temporary folder; and the media key that names
+// one version of a file (its path, size and modification time) for copies and peaks.
+
+#include "domain/result.hpp"
+#include "server/media_state.hpp"
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace nuv::server {
+
+// "{path}|{size}|{milliseconds since 1970}"; none when the metadata cannot be read.
+std::optional<std::string> media_key(const std::string& path);
+
+// The 64-bit FNV-1a hash of the text in 16 lower-case hexadecimal digits.
+std::string fnv1a_hex(std::string_view text);
+
+// The folder of the copies: "nuv-play-{uid}" in the temporary folder (TMPDIR, else /tmp)
+// or in `temp_folder` when given.
+std::filesystem::path copy_folder_path(const std::filesystem::path& temp_folder = {});
+
+// Creates the folder 0700 when missing; refuses one that is a symbolic link, no folder, or
+// not owned by this process's user (another user could then swap the copies), and takes
+// group and other permissions away from one that has them.
+Result<void, std::string> prepare_copy_folder(const std::filesystem::path& folder);
+
+// The path of the file's MP3 copy, made first when missing: "file non trovato", "conversione
+// in corso, riprova tra poco", "ffmpeg: {}", "ffmpeg non converte il file" (also when it
+// ran past its time limit; the temporary file is removed), or the system's error text.
+Result<std::string, std::string> make_mp3_copy(MediaState& media, const std::string& ffmpeg, const std::string& path,
+                                               const std::filesystem::path& folder);
+
+// Removes the files of the folder modified more than a day before `now` (entries not
+// followed through symbolic links; failures ignored).
+void clean_copy_folder(const std::filesystem::path& folder, std::chrono::system_clock::time_point now);
+
+}  // namespace nuv::server

@@ -1,0 +1,119 @@
+#include "server/byte_range.hpp"
+#include "server/media_copies.hpp"
+#include "server/routes.hpp"
+#include "server/waveform_peaks.hpp"
+
+#include "domain/text.hpp"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+
+namespace nuv::server {
+
+namespace {
+
+struct PlayFile {
+    std::string path;
+    std::string ffmpeg;  // empty: none
+};
+
+// The file of a pre-listening token, through the engine: the route serves only what the
+// engine resolved for the caller's session, never a path from the client.
+void resolve_play_token(const std::shared_ptr<WebState>& state, const MediaQuery& query, Respond respond,
+                        std::function<void(PlayFile)> use) {
+    engine::EngineRequest request{protocol::make_play_file_command(query.token), query.session,
+                                  state->take_request_id()};
+    call_engine(state, std::move(request),
+                [state, respond = std::move(respond), use = std::move(use)](std::optional<engine::EngineReply> reply) {
+                    if (!reply) return respond(engine_stopped_answer());
+                    if (auto refused = protocol::held_error_debug_text(*reply->result))
+                        return respond(plain_answer(404, std::move(*refused)));
+                    std::optional<protocol::HeldPlayFile> play = protocol::held_play_file(*reply->result);
+                    if (!play) return respond(engine_stopped_answer());
+                    // The engine's ffmpeg when it knows one, else the server's own.
+                    std::string ffmpeg = play->ffmpeg.value_or(state->config.ffmpeg.value_or(""));
+                    use(PlayFile{std::move(play->path), std::move(ffmpeg)});
+                });
+}
+
+bool visible_ascii(std::string_view text) {
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte != '\t' && (byte < 0x20 || byte > 0x7e)) return false;
+    }
+    return true;
+}
+
+// Steps of the media route that run on the blocking pool: the file's metadata, its range.
+void serve_range(const std::string& path, std::optional<std::string> range_header, const Respond& respond) {
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return respond(plain_answer(404, "file non trovato"));
+    const auto size = static_cast<std::uint64_t>(info.st_size);
+    const std::string type(media_mime_type(domain::to_valid_utf8(path)));
+    if (!range_header || !visible_ascii(*range_header)) range_header = "bytes=0-";
+    const std::optional<ByteRange> range = parse_byte_range(*range_header, size);
+    if (!range) {
+        HttpAnswer answer;
+        answer.status = 416;
+        answer.with("Content-Range", "bytes */" + std::to_string(size));
+        return respond(std::move(answer));
+    }
+    const std::uint64_t end = std::min(range->end, range->start + kMaxRangeBytes - 1);
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return respond(plain_answer(404, "file non leggibile"));
+    auto file = std::make_shared<OpenFile>(fd);
+    // The file may have changed since its metadata was read: the range must still be in it.
+    struct stat opened {};
+    if (::fstat(fd, &opened) != 0 || static_cast<std::uint64_t>(opened.st_size) <= end)
+        return respond(plain_answer(404, "file non leggibile"));
+    HttpAnswer answer;
+    answer.status = 206;
+    answer.with("Content-Type", type)
+        .with("Accept-Ranges", "bytes")
+        .with("Content-Range",
+              "bytes " + std::to_string(range->start) + "-" + std::to_string(end) + "/" + std::to_string(size))
+        .with("Cache-Control", "private, max-age=300");
+    answer.file = FileBody{std::move(file), range->start, end - range->start + 1};
+    respond(std::move(answer));
+}
+
+}  // namespace
+
+void get_media(const std::shared_ptr<WebState>& state, const QueryPairs& pairs, const HttpRequest& request,
+               Respond respond) {
+    auto query = read_media_query(pairs);
+    if (!query) return respond(bad_query(query.error()));
+    std::optional<std::string> range;
+    if (const auto header = request.header("Range")) range = std::string(*header);
+    const bool copy = query->wants_copy();
+    resolve_play_token(state, *query, respond, [state, copy, range = std::move(range), respond](PlayFile play) {
+        if (copy && play.ffmpeg.empty())
+            return respond(plain_answer(404, "ffmpeg non trovato: il formato non si può convertire"));
+        state->post_blocking([state, copy, range, respond, play = std::move(play)] {
+            std::string path = play.path;
+            if (copy) {
+                auto made = make_mp3_copy(state->media, play.ffmpeg, play.path, copy_folder_path(state->config.temp_folder));
+                if (!made) return respond(plain_answer(404, std::move(made).error()));
+                path = std::move(*made);
+            }
+            serve_range(path, range, respond);
+        });
+    });
+}
+
+void get_peaks(const std::shared_ptr<WebState>& state, const QueryPairs& pairs, Respond respond) {
+    auto query = read_media_query(pairs);
+    if (!query) return respond(bad_query(query.error()));
+    resolve_play_token(state, *query, respond, [state, respond](PlayFile play) {
+        if (play.ffmpeg.empty()) return respond(plain_answer(404, "ffmpeg non trovato: niente forma d'onda"));
+        state->post_blocking([state, respond, play = std::move(play)] {
+            auto peaks = compute_peaks(state->media, play.ffmpeg, play.path);
+            if (!peaks) return respond(plain_answer(404, std::move(peaks).error()));
+            HttpAnswer answer = json_answer(peaks_json(*peaks));
+            answer.with("Cache-Control", "private, max-age=300");
+            respond(std::move(answer));
+        });
+    });
+}
+
+}  // namespace nuv::server

@@ -1,0 +1,96 @@
+#pragma once
+// The web server: the only door into the server. It serves the web client's files, lets
+// into "/api" only what the access token allows, carries commands between browsers and the
+// engine (WebSocket sessions and the HTTP command endpoint) and serves images, media by
+// byte ranges, MP3 copies and waveform peaks. It runs on its own threads ("nuv-web": two
+// that run the connections, and a pool for blocking work: files and ffmpeg) and never calls
+// the catalog: everything passes through the engine's handle.
+
+#include "domain/result.hpp"
+#include "engine/engine_thread.hpp"
+#include "server/media_state.hpp"
+#include "server/web_address.hpp"
+
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace nuv::server {
+
+// A file of the web client, served from memory at its path ("/", "/app.js").
+struct StaticFile {
+    std::string_view path;
+    std::string_view content_type;
+    std::string_view body;
+};
+
+// What one client may take, so that slow or hostile clients cannot starve the others.
+struct WebLimits {
+    std::chrono::milliseconds header_timeout{30'000};  // a request's header must come within
+    std::chrono::milliseconds idle_timeout{60'000};    // a kept-alive connection may wait this long
+    std::size_t max_connections = 1024;                // more are closed at once
+    std::size_t session_queue_bytes = 16u << 20;       // queued for one WebSocket; past it: 1008
+    std::chrono::milliseconds overflow_grace{5'000};   // then to take the message in writing
+    std::size_t commands_in_flight = 64;               // per WebSocket; reading pauses beyond
+    std::size_t message_bytes_in_flight = 2u << 20;    // per WebSocket, of commands in flight
+    std::uint64_t image_max_bytes = 32u << 20;         // larger images are refused
+    std::size_t blocking_threads = 8;                  // the pool for files and ffmpeg
+    MediaLimits media;
+};
+
+struct WebServerConfig {
+    WebAddress address;                 // from check_web_address
+    std::optional<std::string> token;   // the access token; absent or not empty
+    std::optional<std::string> ffmpeg;  // used when the engine names none
+    std::filesystem::path temp_folder;  // where the copies' folder goes; empty: TMPDIR or /tmp
+    std::vector<StaticFile> files;      // the web client
+    WebLimits limits;
+};
+
+// Figures of a running server, for tests and benchmarks.
+struct WebStats {
+    std::size_t connections = 0;    // open TCP connections
+    std::size_t ws_sessions = 0;    // open WebSocket sessions
+    std::size_t queued_bytes = 0;   // waiting to be written, all WebSocket sessions together
+    std::size_t overflow_closes = 0;  // sessions closed for a queue past its limit
+};
+
+class WebServer {
+public:
+    struct Impl;
+    explicit WebServer(std::unique_ptr<Impl> impl);
+    WebServer(WebServer&&) noexcept;
+    WebServer& operator=(WebServer&&) noexcept;
+    // Stops serving (as stop).
+    ~WebServer();
+
+    // The address actually bound (its real port when port 0 was asked), as 127.0.0.1:8097.
+    std::string local_address() const;
+    std::uint16_t port() const;
+    WebStats stats() const;
+
+    // Closes every connection and joins the threads. The program never stops its server;
+    // tests do, after the engine thread has ended (the engine's callbacks post to the
+    // server's threads).
+    void stop();
+
+private:
+    std::unique_ptr<Impl> impl_;
+};
+
+// Binds and listens (backlog 128, address reuse), then serves on the server's threads:
+// "server web su {}: {}" when the address cannot be bound.
+Result<WebServer, std::string> start_web_server(engine::EngineHandle engine, WebServerConfig config);
+
+// The texts of GET /api/info.
+inline constexpr std::string_view kEngineVersion = "0.1.0";
+inline constexpr std::string_view kProgramVersion = "1.10.27.2";
+inline constexpr std::string_view kProgramVersionDate = "27/10/2026 08:52";
+
+}  // namespace nuv::server

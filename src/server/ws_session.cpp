@@ -1,0 +1,268 @@
+#include "server/ws_session.hpp"
+
+#include "server/ws_messages.hpp"
+
+#include <boost/asio/dispatch.hpp>
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/post.hpp>
+#include <boost/asio/steady_timer.hpp>
+#include <boost/asio/strand.hpp>
+#include <boost/beast/core.hpp>
+#include <boost/beast/http.hpp>
+#include <boost/beast/websocket.hpp>
+
+#include <unistd.h>
+
+#include <deque>
+
+namespace nuv::server {
+
+namespace {
+
+namespace beast = boost::beast;
+namespace http = beast::http;
+namespace net = boost::asio;
+namespace websocket = beast::websocket;
+using tcp = net::ip::tcp;
+
+constexpr std::size_t kMessageLimit = 64u << 20;  // one message
+constexpr std::size_t kBufferBytes = 128u << 10;
+
+// One session: reads commands and hands them to the engine without waiting; writes the
+// replies and the engine's events as they come, one message at a time, from a queue whose
+// size is bounded. Everything runs on the session's strand; the engine's callbacks post to it.
+class WsSession : public std::enable_shared_from_this<WsSession> {
+public:
+    WsSession(tcp::socket&& socket, std::shared_ptr<WebState> state)
+        : ws_(std::move(socket)), overflow_timer_(ws_.get_executor()), state_(std::move(state)) {
+        ++state_->connections;
+        ++state_->ws_sessions;
+    }
+    WsSession(const WsSession&) = delete;
+    WsSession& operator=(const WsSession&) = delete;
+    ~WsSession() {
+        state_->queued_bytes -= queued_bytes_;
+        --state_->ws_sessions;
+        --state_->connections;
+    }
+
+    void start(http::request<http::empty_body> request) {
+        net::dispatch(ws_.get_executor(), [self = shared_from_this(), request = std::move(request)]() mutable {
+            self->accept(std::move(request));
+        });
+    }
+
+private:
+    void accept(http::request<http::empty_body> request) {
+        ws_.set_option(websocket::stream_base::timeout::suggested(beast::role_type::server));
+        ws_.read_message_max(kMessageLimit);
+        ws_.write_buffer_bytes(kBufferBytes);
+        ws_.auto_fragment(false);
+        ws_.async_accept(request, [self = shared_from_this()](beast::error_code error) { self->on_accept(error); });
+    }
+
+    void on_accept(beast::error_code error) {
+        if (error) return;
+        subscribe();
+        // Reading starts at once: an unreadable message may be answered before the snapshot.
+        read_message();
+    }
+
+    void subscribe() {
+        std::weak_ptr<WsSession> weak = weak_from_this();
+        auto strand = ws_.get_executor();
+        engine::EventSubscriber subscriber;
+        subscriber.deliver = [weak, strand](const engine::SeqEvent& event) {
+            auto self = weak.lock();
+            if (!self) return false;
+            net::post(strand, [self = std::move(self), event] { self->on_event(event); });
+            return true;
+        };
+        subscriber.closed = [weak, strand] {
+            if (auto self = weak.lock()) net::post(strand, [self = std::move(self)] { self->on_engine_closed(); });
+        };
+        subscriber.gone = [weak] { return weak.expired(); };
+        state_->engine.subscribe(
+            std::move(subscriber),
+            engine::OneShotSender<engine::SeqEvent>([weak, strand](std::optional<engine::SeqEvent> first) {
+                if (auto self = weak.lock())
+                    net::post(strand, [self = std::move(self), first = std::move(first)]() mutable {
+                        self->on_first_event(std::move(first));
+                    });
+            }));
+    }
+
+    void on_first_event(std::optional<engine::SeqEvent> first) {
+        if (first) return queue_message(event_message(*first));
+        // The engine is gone: one Close message without payload, then the end.
+        ending_ = true;
+        close_after_writes_ = true;
+        if (!writing_) send_close(close_reason_);
+    }
+
+    void on_event(const engine::SeqEvent& event) {
+        if (!ending_) queue_message(event_message(event));
+    }
+
+    // The engine stopped while serving: the session ends without a Close message of its own.
+    void on_engine_closed() { drop_connection(); }
+
+    void read_message() {
+        if (ending_ || reading_) return;
+        // Reading pauses while the engine has enough of this client's commands to run.
+        if (in_flight_ >= state_->config.limits.commands_in_flight ||
+            (in_flight_ > 0 && in_flight_bytes_ >= state_->config.limits.message_bytes_in_flight))
+            return;
+        reading_ = true;
+        ws_.async_read(buffer_, [self = shared_from_this()](beast::error_code error, std::size_t) {
+            self->on_read(error);
+        });
+    }
+
+    void on_read(beast::error_code error) {
+        reading_ = false;
+        if (error) {
+            // The client closed, the connection failed, or a message broke the limits.
+            ending_ = true;
+            return;
+        }
+        if (!ws_.got_text()) {
+            buffer_.consume(buffer_.size());
+            return read_message();
+        }
+        const std::size_t size = buffer_.size();
+        const auto data = buffer_.cdata();
+        auto message = protocol::read_held_message(
+            std::string_view(static_cast<const char*>(data.data()), data.size()));
+        buffer_.consume(size);
+        if (!message) {
+            queue_message(error_message(message.error().message()));
+        } else {
+            send_command(std::move(*message), size);
+        }
+        read_message();
+    }
+
+    void send_command(protocol::HeldMessage message, std::size_t size) {
+        ++in_flight_;
+        in_flight_bytes_ += size;
+        // A command in flight keeps its session: while reading pauses, nothing else may.
+        state_->engine.request(
+            engine::EngineRequest{std::move(message.command), std::move(message.session), message.request_id},
+            engine::ReplySender([self = shared_from_this(), size](std::optional<engine::EngineReply> reply) mutable {
+                auto strand = self->ws_.get_executor();
+                net::post(strand, [self = std::move(self), reply = std::move(reply), size]() mutable {
+                    self->on_reply(std::move(reply), size);
+                });
+            }));
+    }
+
+    void on_reply(std::optional<engine::EngineReply> reply, std::size_t size) {
+        --in_flight_;
+        in_flight_bytes_ -= size;
+        // A request the engine dropped gets no answer.
+        if (reply && !ending_) queue_message(reply_message(*reply));
+        read_message();
+    }
+
+    void queue_message(std::string text) {
+        if (ending_) return;
+        queued_bytes_ += text.size();
+        state_->queued_bytes += text.size();
+        queue_.push_back(std::move(text));
+        if (queued_bytes_ > state_->config.limits.session_queue_bytes) return overflow();
+        if (!writing_) write_next();
+    }
+
+    // The client takes less than the server has for it: the session ends with 1008 rather
+    // than keep an ever longer queue. What is queued goes at once; the message being written
+    // goes out first, since a Close message cannot overtake it.
+    void overflow() {
+        ++state_->overflow_closes;
+        ending_ = true;
+        close_reason_ = websocket::close_reason(websocket::close_code::policy_error);
+        while (queue_.size() > (writing_ ? 1u : 0u)) {
+            state_->queued_bytes -= queue_.back().size();
+            queued_bytes_ -= queue_.back().size();
+            queue_.pop_back();
+        }
+        if (!writing_) return send_close(close_reason_);
+        close_after_writes_ = true;
+        // A client that reads nothing never lets that write finish: it loses the connection.
+        overflow_timer_.expires_after(state_->config.limits.overflow_grace);
+        overflow_timer_.async_wait([self = shared_from_this()](beast::error_code error) {
+            if (!error) self->drop_connection();
+        });
+    }
+
+    void write_next() {
+        writing_ = true;
+        ws_.text(true);
+        ws_.async_write(net::buffer(queue_.front()), [self = shared_from_this()](beast::error_code error, std::size_t) {
+            self->on_write(error);
+        });
+    }
+
+    void on_write(beast::error_code error) {
+        writing_ = false;
+        state_->queued_bytes -= queue_.front().size();
+        queued_bytes_ -= queue_.front().size();
+        queue_.pop_front();
+        if (error) {
+            ending_ = true;
+            return drop_connection();
+        }
+        if (close_after_writes_ && queue_.empty()) return send_close(close_reason_);
+        if (!queue_.empty()) write_next();
+    }
+
+    void send_close(websocket::close_reason reason) {
+        if (closing_) return;
+        closing_ = true;
+        ws_.async_close(reason, [self = shared_from_this()](beast::error_code) { self->drop_connection(); });
+    }
+
+    void drop_connection() {
+        ending_ = true;
+        overflow_timer_.cancel();
+        beast::error_code ignored;
+        beast::get_lowest_layer(ws_).socket().shutdown(tcp::socket::shutdown_both, ignored);
+        beast::get_lowest_layer(ws_).close();
+    }
+
+    websocket::stream<beast::tcp_stream> ws_;
+    net::steady_timer overflow_timer_;
+    beast::flat_buffer buffer_;
+    std::shared_ptr<WebState> state_;
+    std::deque<std::string> queue_;
+    std::size_t queued_bytes_ = 0;
+    std::size_t in_flight_ = 0;
+    std::size_t in_flight_bytes_ = 0;
+    bool reading_ = false;
+    bool writing_ = false;
+    bool ending_ = false;
+    bool closing_ = false;
+    bool close_after_writes_ = false;
+    websocket::close_reason close_reason_;  // of the Close message sent after the writes
+};
+
+}  // namespace
+
+void start_ws_session(net::io_context& io, std::shared_ptr<WebState> state, WsHandover handover) {
+    tcp::socket socket(net::make_strand(io));
+    beast::error_code error;
+    socket.assign(handover.ipv6 ? tcp::v6() : tcp::v4(), handover.fd, error);
+    if (error) {
+        ::close(handover.fd);
+        return;
+    }
+    http::request<http::empty_body> request;
+    request.method_string(handover.request.method);
+    request.target(handover.request.target);
+    request.version(11);
+    for (const auto& [name, value] : handover.request.headers) request.insert(name, value);
+    std::make_shared<WsSession>(std::move(socket), std::move(state))->start(std::move(request));
+}
+
+}  // namespace nuv::server

@@ -1,0 +1,413 @@
+// The web server's pieces that need no socket: byte ranges, media types, query strings, the
+// access check, the listening address, the peaks' reduction and the copies' folder.
+
+#include "server/access_check.hpp"
+#include "server/byte_range.hpp"
+#include "server/child_process.hpp"
+#include "server/media_copies.hpp"
+#include "server/query_string.hpp"
+#include "server/routes.hpp"
+#include "server/waveform_peaks.hpp"
+#include "server/web_address.hpp"
+#include "temp_folder.hpp"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <optional>
+#include <string>
+
+namespace nuv::server {
+namespace {
+
+TEST(ByteRange, FitsTheFirstRangeToTheFile) {
+    struct Case {
+        std::optional<std::string_view> header;
+        std::uint64_t size;
+        std::optional<ByteRange> expected;
+    };
+    const Case cases[] = {
+        {"bytes=0-", 9'000'000, ByteRange{0, 8'999'999}},
+        {"bytes=4194304-", 9'000'000, ByteRange{4'194'304, 8'999'999}},
+        {"bytes=-500", 100, ByteRange{0, 99}},
+        {"bytes=-0", 100, std::nullopt},
+        {"bytes=100-", 100, std::nullopt},
+        {"bytes=500-100", 100, std::nullopt},
+        {"bytes=0-99,200-299", 1000, ByteRange{0, 99}},
+        {"Bytes=0-", 100, std::nullopt},
+        {"bytes 0-", 100, std::nullopt},
+        {"bytes=abc-", 100, std::nullopt},
+        {"bytes= 5 - 10", 100, ByteRange{5, 10}},
+        {"bytes=+5-+10", 100, ByteRange{5, 10}},
+        {"  bytes=5-10\t", 100, ByteRange{5, 10}},
+        {"bytes=5-1000", 100, ByteRange{5, 99}},
+        {"bytes=-", 100, std::nullopt},
+        {"bytes=5", 100, std::nullopt},
+        {"bytes=-5-", 100, std::nullopt},
+        {"bytes=18446744073709551616-", 100, std::nullopt},
+        {"bytes=0-", 0, std::nullopt},
+        {std::nullopt, 100, std::nullopt},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(parse_byte_range(c.header, c.size), c.expected) << c.header.value_or("(none)") << " of " << c.size;
+}
+
+TEST(MediaTypes, ByExtensionCaseIgnored) {
+    EXPECT_EQ(media_mime_type("/m/SONG.MP3"), "audio/mpeg");
+    EXPECT_EQ(media_mime_type("clip.M4V"), "video/mp4");
+    EXPECT_EQ(media_mime_type("a.ogv"), "application/octet-stream");
+    EXPECT_EQ(media_mime_type("noextension"), "application/octet-stream");
+    EXPECT_EQ(media_mime_type("ends."), "application/octet-stream");
+    EXPECT_EQ(image_mime_type("C:/pics/cover.JPG"), "image/jpeg");
+    EXPECT_EQ(image_mime_type("a.tiff"), "image/tiff");
+    EXPECT_EQ(image_mime_type("a.jpe"), std::nullopt);
+    EXPECT_EQ(image_mime_type("a.svg"), std::nullopt);
+    EXPECT_EQ(image_mime_type("/folder/file"), std::nullopt);
+    EXPECT_EQ(image_mime_type("a."), std::nullopt);
+}
+
+TEST(QueryString, DecodesFormEncoding) {
+    const QueryPairs pairs = parse_query("a=1&&b=x+y%2Bz&c&d=%zz&e=%C3%A8&f=%FF&g=h=i");
+    const QueryPairs expected{{"a", "1"},    {"b", "x y+z"}, {"c", ""},    {"d", "%zz"},
+                              {"e", "\xc3\xa8"}, {"f", "\xef\xbf\xbd"}, {"g", "h=i"}};
+    EXPECT_EQ(pairs, expected);
+    EXPECT_EQ(target_path("/api/media?token=a"), "/api/media");
+    EXPECT_EQ(target_query("/api/media?token=a?b"), "token=a?b");
+    EXPECT_EQ(target_query("/api/media"), "");
+}
+
+TEST(QueryString, MediaQueryMembers) {
+    struct Case {
+        std::string_view query;
+        std::string expected;  // token/session/copy, or the error
+    };
+    const Case cases[] = {
+        {"token=t", "t/-/-"},
+        {"session=s&token=t&copy=1&other=x", "t/s/1"},
+        {"session=s", "missing field `token`"},
+        {"token=a&token=b", "duplicate field `token`"},
+        {"token=a&copy=1&copy=1", "duplicate field `copy`"},
+        {"TOKEN=a", "missing field `token`"},
+    };
+    for (const Case& c : cases) {
+        const auto read = read_media_query(parse_query(c.query));
+        const std::string got = read ? read->token + "/" + read->session.value_or("-") + "/" + read->copy.value_or("-")
+                                     : read.error();
+        EXPECT_EQ(got, c.expected) << c.query;
+    }
+    for (const auto& [copy, wanted] : std::vector<std::pair<std::string, bool>>{
+             {"1", true}, {"true", true}, {"0", false}, {"yes", false}, {"TRUE", false}, {"", false}}) {
+        EXPECT_EQ(read_media_query(parse_query("token=t&copy=" + copy))->wants_copy(), wanted) << copy;
+    }
+}
+
+TEST(QueryString, ImageQueryMembers) {
+    struct Case {
+        std::string_view query;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"grid=3&id=42&column=Cover&session=s", "3/42/Cover/s"},
+        {"grid=%2B3&id=%2242%22&column=C", "3/\"42\"/C/-"},
+        {"grid=3&column=C&session=s", "missing field `id`"},
+        {"column=C", "missing field `grid`"},
+        {"grid=&id=1&column=C", "cannot parse integer from empty string"},
+        {"grid=-1&id=1&column=C", "invalid digit found in string"},
+        {"grid=18446744073709551616&id=1&column=C", "number too large to fit in target type"},
+        {"grid=18446744073709551615&id=1&column=C", "18446744073709551615/1/C/-"},
+        {"grid=1&grid=2&id=1&column=C", "duplicate field `grid`"},
+        {"", "missing field `grid`"},
+    };
+    for (const Case& c : cases) {
+        const auto read = read_image_query(parse_query(c.query));
+        const std::string got = read ? std::to_string(read->grid) + "/" + read->id + "/" + read->column + "/" +
+                                           read->session.value_or("-")
+                                     : read.error();
+        EXPECT_EQ(got, c.expected) << c.query;
+    }
+}
+
+TEST(AccessCheck, TokenInHeaderOrQuery) {
+    using Kind = AccessDecision::Kind;
+    const std::optional<std::string> token = "s3cr+t";
+    struct Case {
+        std::string_view query;
+        std::optional<std::string_view> authorization;
+        std::optional<std::string> configured;
+        Kind expected;
+        std::string left;  // the "token" values left for the route
+    };
+    const Case cases[] = {
+        {"", std::nullopt, std::nullopt, Kind::Pass, ""},
+        {"token=a&token=b", std::nullopt, std::nullopt, Kind::BadQuery, ""},
+        {"token=anything", std::nullopt, std::nullopt, Kind::Pass, "anything"},
+        {"", std::nullopt, token, Kind::Refused, ""},
+        {"a=1&token=s3cr%2Bt&b=2", std::nullopt, token, Kind::Pass, ""},
+        {"token=s3cr+t", std::nullopt, token, Kind::Refused, ""},  // "+" reads as a space
+        {"token=s3cr%2B", std::nullopt, token, Kind::Refused, ""},
+        {"TOKEN=s3cr%2Bt", std::nullopt, token, Kind::Refused, ""},
+        {"", "Bearer s3cr+t", token, Kind::Pass, ""},
+        {"", "bearer s3cr+t", token, Kind::Refused, ""},
+        {"", "Bearer  s3cr+t", token, Kind::Refused, ""},
+        {"token=s3cr%2Bt", "Bearer wrong", token, Kind::Pass, ""},
+        {"token=play", "Bearer s3cr+t", token, Kind::Pass, "play"},
+        {"token=play&token=s3cr%2Bt", std::nullopt, token, Kind::Pass, "play"},
+        {"token=s3cr%2Bt&token=play", std::nullopt, token, Kind::Pass, "play"},
+        {"token=play&token=other", std::nullopt, token, Kind::Refused, ""},
+        {"token=play&token=other", "Bearer s3cr+t", token, Kind::Pass, "play,other"},
+        {"token=a&token=s3cr%2Bt&token=b", std::nullopt, token, Kind::BadQuery, ""},
+    };
+    for (const Case& c : cases) {
+        const AccessDecision decision = check_access(c.query, c.authorization, c.configured);
+        EXPECT_EQ(decision.kind, c.expected) << c.query << " / " << c.authorization.value_or("-");
+        if (decision.kind == Kind::BadQuery) {
+            EXPECT_EQ(decision.message, "duplicate field `token`");
+        }
+        if (decision.kind != Kind::Pass) continue;
+        std::string left;
+        for (const auto& [key, value] : decision.pairs)
+            if (key == "token") left += (left.empty() ? "" : ",") + value;
+        EXPECT_EQ(left, c.left) << c.query;
+    }
+}
+
+TEST(AccessCheck, HostAndOrigin) {
+    EXPECT_TRUE(host_allowed("127.0.0.1:8097", "127.0.0.1", 8097));
+    EXPECT_TRUE(host_allowed("LOCALHOST:8097", "127.0.0.1", 8097));
+    EXPECT_TRUE(host_allowed(std::nullopt, "127.0.0.1", 8097));
+    EXPECT_TRUE(host_allowed("[::1]:9000", "::1", 9000));
+    EXPECT_FALSE(host_allowed("evil.example:8097", "127.0.0.1", 8097));
+    EXPECT_FALSE(host_allowed("127.0.0.1:8098", "127.0.0.1", 8097));
+    EXPECT_FALSE(host_allowed("127.0.0.1", "127.0.0.1", 8097));
+    EXPECT_TRUE(origin_matches_host("http://127.0.0.1:8097", "127.0.0.1:8097"));
+    EXPECT_TRUE(origin_matches_host("http://Example.org", "example.org:80"));
+    EXPECT_TRUE(origin_matches_host("https://example.org", "example.org:443"));
+    EXPECT_FALSE(origin_matches_host("http://evil.example:8097", "127.0.0.1:8097"));
+    EXPECT_FALSE(origin_matches_host("null", "127.0.0.1:8097"));
+    EXPECT_FALSE(origin_matches_host("http://127.0.0.1:8097", std::nullopt));
+    EXPECT_TRUE(same_secret("abc", "abc"));
+    EXPECT_FALSE(same_secret("abc", "abd"));
+    EXPECT_FALSE(same_secret("abc", "abcd"));
+}
+
+TEST(WebAddress, PortsAddressesAndTheTokenRule) {
+    struct Case {
+        std::optional<std::string> web;
+        std::optional<std::string> token;
+        std::string expected;  // the address, or the error
+    };
+    const std::string needs_token = " risponde anche ad altri computer: serve un token (--token o NUV_TOKEN)";
+    const Case cases[] = {
+        {std::nullopt, std::nullopt, "127.0.0.1:8097"},
+        {"8080", std::nullopt, "127.0.0.1:8080"},
+        {"+8080", std::nullopt, "127.0.0.1:8080"},
+        {"0", std::nullopt, "127.0.0.1:0"},
+        {"127.5.5.5:9000", std::nullopt, "127.5.5.5:9000"},
+        {"[::1]:9000", std::nullopt, "[::1]:9000"},
+        {"65536", std::nullopt, "indirizzo web 65536 non valido: invalid socket address syntax"},
+        {"127.0.0.1", std::nullopt, "indirizzo web 127.0.0.1 non valido: invalid socket address syntax"},
+        {"localhost:8097", std::nullopt, "indirizzo web localhost:8097 non valido: invalid socket address syntax"},
+        {"0.0.0.0:8097", std::nullopt, "il server web su 0.0.0.0:8097" + needs_token},
+        {"0.0.0.0:8097", "", "il server web su 0.0.0.0:8097" + needs_token},
+        {"0.0.0.0:8097", "t", "0.0.0.0:8097"},
+        {"[::ffff:127.0.0.1]:9000", std::nullopt, "il server web su [::ffff:127.0.0.1]:9000" + needs_token},
+        {"nonsense", "t", "indirizzo web nonsense non valido: invalid socket address syntax"},
+    };
+    for (const Case& c : cases) {
+        const auto checked = check_web_address(c.web, c.token);
+        EXPECT_EQ(checked ? checked->address.text() : checked.error(), c.expected) << c.web.value_or("(none)");
+    }
+    EXPECT_EQ(check_web_address(std::nullopt, "").value().token, std::nullopt);
+}
+
+std::string samples(std::initializer_list<std::int16_t> values) {
+    std::string bytes;
+    for (const std::int16_t value : values) {
+        const auto bits = static_cast<std::uint16_t>(value);
+        bytes += static_cast<char>(bits & 0xff);
+        bytes += static_cast<char>(bits >> 8);
+    }
+    return bytes;
+}
+
+TEST(WaveformPeaks, WindowsAndScale) {
+    struct Case {
+        std::int16_t sample;
+        std::uint8_t peak;
+    };
+    for (const Case c : {Case{-32768, 255}, Case{32767, 254}, Case{128, 0}, Case{129, 1}, Case{0, 0}}) {
+        PeakReducer reducer;
+        reducer.feed(samples({c.sample}));
+        const auto peaks = reducer.finish();
+        ASSERT_TRUE(peaks);
+        EXPECT_EQ(peaks->values, std::vector<std::uint8_t>{c.peak}) << c.sample;
+    }
+
+    // 30 samples: two windows of 20 and 10; each sample's bytes split over two pieces.
+    PeakReducer reducer;
+    std::string bytes;
+    for (int i = 0; i < 30; ++i) bytes += samples({static_cast<std::int16_t>(i == 25 ? -32768 : 129)});
+    for (std::size_t at = 0; at < bytes.size(); at += 3) reducer.feed(std::string_view(bytes).substr(at, 3));
+    reducer.feed("\x01");  // a last single byte is dropped
+    const auto peaks = reducer.finish();
+    ASSERT_TRUE(peaks);
+    EXPECT_EQ(peaks->values, (std::vector<std::uint8_t>{1, 255}));
+    EXPECT_EQ(peaks->duration_ms, 15);
+
+    EXPECT_FALSE(PeakReducer().finish());
+}
+
+TEST(WaveformPeaks, ManyWindowsReduceToTheLargestOfEach) {
+    // 6,000 windows: peak 0 covers windows 0 to 2, peak 1 windows 3 to 6.
+    PeakReducer reducer;
+    std::string window;
+    for (int w = 0; w < 6000; ++w) {
+        window.clear();
+        const std::int16_t level = w == 2 ? 32767 : w == 6 ? -32768 : 0;
+        for (int s = 0; s < 20; ++s) window += samples({s == 0 ? level : std::int16_t{0}});
+        reducer.feed(window);
+    }
+    const auto peaks = reducer.finish();
+    ASSERT_TRUE(peaks);
+    ASSERT_EQ(peaks->values.size(), 1600u);
+    EXPECT_EQ(peaks->values[0], 254);
+    EXPECT_EQ(peaks->values[1], 255);
+    EXPECT_EQ(peaks->values[2], 0);
+    EXPECT_EQ(peaks->duration_ms, 60'000);
+}
+
+TEST(ChildProcess, TheChildGetsNoneOfTheServersDescriptors) {
+    // A descriptor without close-on-exec, as the server's sockets are.
+    const int inherited = ::open("/dev/null", O_RDONLY);
+    ASSERT_GE(inherited, 3);
+    std::string listing;
+    const auto ran = run_child({"/bin/sh", "-c", "ls /proc/self/fd"}, std::chrono::seconds(30),
+                               [&](std::string_view piece) { listing += piece; });
+    ::close(inherited);
+    ASSERT_TRUE(ran.succeeded());
+    // The shell's three, and the one ls opened to list the folder.
+    EXPECT_EQ(listing, "0\n1\n2\n3\n");
+}
+
+TEST(ImageFile, TheEnginesFileOrItsRefusal) {
+    testing::TempFolder folder;
+    const auto picture = folder.write("Cover.JPG", std::string(1000, 'x'));
+    const HttpAnswer served = image_file_answer(picture.string(), 1000);
+    EXPECT_EQ(served.status, 200u);
+    EXPECT_EQ(served.headers, (std::vector<std::pair<std::string, std::string>>{
+                                  {"Content-Type", "image/jpeg"}, {"Cache-Control", "private, max-age=300"}}));
+    ASSERT_TRUE(served.file);
+    EXPECT_EQ(served.file->offset, 0u);
+    EXPECT_EQ(served.file->length, 1000u);
+    EXPECT_TRUE(served.file->file->local());
+
+    std::filesystem::create_directory(folder / "album.png");
+    struct Case {
+        std::filesystem::path path;
+        std::uint64_t max_bytes;
+        std::string body;
+    };
+    const Case cases[] = {
+        {picture, 999, "file non trovato"},  // larger than the limit
+        {folder / "missing.png", 1000, "file non trovato"},
+        {folder / "album.png", 1000, "file non trovato"},  // a folder
+        {folder.write("notes.svg", "x"), 1000, "non è un'immagine"},
+        {folder.write("photo.", "x"), 1000, "non è un'immagine"},
+    };
+    for (const Case& c : cases) {
+        const HttpAnswer refused = image_file_answer(c.path.string(), c.max_bytes);
+        EXPECT_EQ(refused.status, 404u) << c.path;
+        EXPECT_EQ(refused.body, c.body) << c.path;
+        EXPECT_FALSE(refused.file) << c.path;
+    }
+}
+
+TEST(MediaCopies, KeysAndNames) {
+    testing::TempFolder folder;
+    const auto file = folder.write("a.wav", "12345");
+    const auto key = media_key(file.string());
+    ASSERT_TRUE(key);
+    EXPECT_EQ(key->substr(0, file.string().size() + 3), file.string() + "|5|");
+    EXPECT_FALSE(media_key((folder / "missing.wav").string()));
+    EXPECT_EQ(fnv1a_hex(""), "cbf29ce484222325");
+    EXPECT_EQ(fnv1a_hex("a"), "af63dc4c8601ec8c");
+    EXPECT_EQ(copy_folder_path("/var/tmp"), "/var/tmp/nuv-play-" + std::to_string(::geteuid()));
+}
+
+TEST(MediaCopies, TheFolderIsThisUsersOwn) {
+    testing::TempFolder folder;
+    const auto copies = folder / "copies";
+    ASSERT_TRUE(prepare_copy_folder(copies));
+    struct stat info {};
+    ASSERT_EQ(::lstat(copies.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0700u);
+
+    // Group and other permissions are taken away from an existing folder.
+    ASSERT_EQ(::chmod(copies.c_str(), 0777), 0);
+    ASSERT_TRUE(prepare_copy_folder(copies));
+    ASSERT_EQ(::lstat(copies.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0700u);
+
+    // A symbolic link (to a folder someone else prepared) is refused, and so is a file.
+    const auto elsewhere = folder / "elsewhere";
+    std::filesystem::create_directory(elsewhere);
+    const auto link = folder / "link";
+    std::filesystem::create_directory_symlink(elsewhere, link);
+    const auto refused = prepare_copy_folder(link);
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error(), "cartella delle copie non sicura: " + link.string());
+    EXPECT_FALSE(prepare_copy_folder(folder.write("plain", "x")));
+
+    // A folder of another user is refused.
+    const auto foreign = folder / "foreign";
+    std::filesystem::create_directory(foreign);
+    if (::geteuid() == 0 && ::chown(foreign.c_str(), 65534, 65534) == 0) {
+        EXPECT_FALSE(prepare_copy_folder(foreign));
+    }
+}
+
+TEST(MediaCopies, CleaningRemovesFilesOlderThanADay) {
+    testing::TempFolder folder;
+    const auto now = std::chrono::system_clock::now();
+    const auto old_file = folder.write("old.mp3", "x");
+    const auto young_file = folder.write("young.mp3", "x");
+    const auto set_age = [&](const std::filesystem::path& path, long seconds) {
+        const auto when = std::chrono::duration_cast<std::chrono::seconds>(now.time_since_epoch()).count() - seconds;
+        const timespec times[2] = {{when, 0}, {when, 0}};
+        ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+    };
+    set_age(old_file, 86'401);
+    set_age(young_file, 86'399);
+    clean_copy_folder(folder.path(), now);
+    EXPECT_FALSE(std::filesystem::exists(old_file));
+    EXPECT_TRUE(std::filesystem::exists(young_file));
+}
+
+TEST(WaveformPeaks, AnswerFromTheKeptPeaks) {
+    testing::TempFolder folder;
+    const auto file = folder.write("a.wav", "x");
+    MediaState media;
+    const std::string first_key = *media_key(file.string());
+    media.keep_peaks(first_key, Peaks{{1, 2, 3}, 30});
+    // No ffmpeg is run for a version already computed.
+    const auto kept = compute_peaks(media, "/nonexistent/ffmpeg", file.string());
+    ASSERT_TRUE(kept);
+    EXPECT_EQ(peaks_json(*kept), R"({"duration":30,"peaks":[1,2,3]})");
+    // Another version (another size) is computed again, and a failure is not kept.
+    folder.write("a.wav", "xy");
+    const auto again = compute_peaks(media, "/nonexistent/ffmpeg", file.string());
+    ASSERT_FALSE(again);
+    EXPECT_EQ(again.error().rfind("ffmpeg: No such file or directory (os error 2)", 0), 0u) << again.error();
+
+    // After 64 other versions the first is gone.
+    for (int i = 0; i < 64; ++i) media.keep_peaks("other" + std::to_string(i), Peaks{});
+    Peaks out;
+    EXPECT_FALSE(media.find_peaks(first_key, out));
+    EXPECT_TRUE(media.find_peaks("other63", out));
+}
+
+}  // namespace
+}  // namespace nuv::server

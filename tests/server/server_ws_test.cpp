@@ -1,0 +1,290 @@
+// WebSocket sessions with a real client (nuv-ws's) against the real server: the snapshot
+// first, replies by request id, reading errors, the handshake's refusals, an engine that
+// is gone, the bounds a client cannot push past, and connections that leave nothing behind.
+
+#include "server_fixture.hpp"
+#include "ws_client.hpp"
+
+#include <dirent.h>
+
+#include <fstream>
+#include <set>
+#include <thread>
+
+// The freed memory of these tests must show in the process's size: ASan's quarantine would
+// otherwise hold it for a while.
+extern "C" const char* __asan_default_options() { return "quarantine_size_mb=8"; }
+
+namespace nuv::testing {
+namespace {
+
+using tools::WsClient;
+
+WsClient connect(RunningServer& running, const std::string& target = "/api/ws",
+                 tools::WsConnectOptions options = {}) {
+    auto client = WsClient::connect("127.0.0.1", running.port(), target, options);
+    if (!client) throw std::runtime_error("connect: " + client.error());
+    return std::move(*client);
+}
+
+std::string receive(WsClient& client) {
+    auto message = client.receive(std::chrono::seconds(10));
+    if (!message) return "(" + message.error() + ")";
+    return *message;
+}
+
+TEST(ServerWebSocket, SnapshotFirstThenRepliesByRequestId) {
+    RunningServer running;
+    WsClient client = connect(running);
+    EXPECT_EQ(receive(client),
+              R"({"event":{"channels":[],"default_channel":"","engine_version":"0.1.0","login_required":false,)"
+              R"("protocol_version":1,"tables":[{"caption":"Canzoni","group":"Archivi","name":"songs"}],)"
+              R"("type":"snapshot"},"kind":"event","seq":0})");
+
+    ASSERT_TRUE(client.send(R"({"request_id":7,"command":{"cmd":"tools_options"}})"));
+    ASSERT_TRUE(client.send(R"([18446744073709551615,null,{"cmd":"logout"}])"));
+    ASSERT_TRUE(client.send(R"({"command":{"cmd":"logout"},"request_id":7,"extra":[1,2]})"));
+    std::multiset<std::string> replies;
+    for (int i = 0; i < 3; ++i) replies.insert(receive(client));
+    std::multiset<std::string> ids;
+    for (const std::string& reply : replies) {
+        EXPECT_EQ(reply.rfind(R"({"kind":"reply","request_id":)", 0), 0u) << reply;
+        const auto start = reply.find(':', 16) + 1;
+        ids.insert(reply.substr(start, reply.find(',', start) - start));
+    }
+    EXPECT_EQ(ids, (std::multiset<std::string>{"7", "7", "18446744073709551615"}));
+    EXPECT_EQ(replies.count(R"({"kind":"reply","request_id":18446744073709551615,"result":{"Ok":{"type":"done"}}})"),
+              1u);
+}
+
+TEST(ServerWebSocket, UnreadableMessagesAnswerAnErrorAndTheSessionGoesOn) {
+    RunningServer running;
+    WsClient client = connect(running);
+    receive(client);  // the snapshot
+    struct Case {
+        std::string text;
+        std::string message;
+    };
+    const std::vector<Case> cases{
+        {"{}", "missing field `request_id` at line 1 column 2"},
+        {R"({"request_id":1,"session":null})", "missing field `command` at line 1 column 31"},
+        {"", "EOF while parsing a value at line 1 column 0"},
+        {"x", "expected value at line 1 column 1"},
+        {R"({"request_id":1,"command":{"cmd":"logout"}} x)", "trailing characters at line 1 column 45"},
+    };
+    for (const Case& c : cases) {
+        ASSERT_TRUE(client.send(c.text));
+        EXPECT_EQ(receive(client), R"({"kind":"error","message":")" + c.message + R"("})") << c.text;
+    }
+    ASSERT_TRUE(client.send(R"({"request_id":2,"command":{"cmd":"logout"}})"));
+    EXPECT_EQ(receive(client), R"({"kind":"reply","request_id":2,"result":{"Ok":{"type":"done"}}})");
+}
+
+TEST(ServerWebSocket, AMessageOfTooManyValuesIsRefusedAndTheSessionKept) {
+    RunningServer running;
+    WsClient client = connect(running);
+    receive(client);
+    std::string message = R"({"request_id":1,"command":{"cmd":"logout","extra":[)";
+    for (int i = 0; i < 1'000'001; ++i) message += i == 0 ? "0" : ",0";
+    message += "]}}";
+    ASSERT_TRUE(client.send(message));
+    const std::string refused = receive(client);
+    EXPECT_EQ(refused.rfind(R"({"kind":"error","message":"too many values in one message (at most 1000000) at line 1)", 0),
+              0u)
+        << refused.substr(0, 200);
+    ASSERT_TRUE(client.send(R"({"request_id":2,"command":{"cmd":"logout"}})"));
+    EXPECT_EQ(receive(client), R"({"kind":"reply","request_id":2,"result":{"Ok":{"type":"done"}}})");
+}
+
+TEST(ServerWebSocket, HandshakeRefusals) {
+    RunningServer running(ServerOptions().with_token("t0k"));
+    const std::string origin = "http://127.0.0.1:" + std::to_string(running.port());
+    tools::WsConnectOptions evil;
+    evil.headers = {{"Origin", "http://evil.example"}};
+    auto foreign = WsClient::connect("127.0.0.1", running.port(), "/api/ws?token=t0k", evil);
+    ASSERT_FALSE(foreign);
+    EXPECT_EQ(foreign.error(), "upgrade refused: 403");
+    auto no_token = WsClient::connect("127.0.0.1", running.port(), "/api/ws");
+    ASSERT_FALSE(no_token);
+    EXPECT_EQ(no_token.error(), "upgrade refused: 401");
+    tools::WsConnectOptions same;
+    same.headers = {{"Origin", origin}};
+    WsClient same_origin = connect(running, "/api/ws?token=t0k", same);
+    EXPECT_EQ(receive(same_origin).rfind(R"({"event":{"channels")", 0), 0u);
+
+    struct Case {
+        std::vector<std::string> arguments;
+        int status;
+        std::string body;
+    };
+    const std::vector<std::string> upgrade{"-H", "Connection: Upgrade", "-H", "Upgrade: websocket"};
+    const std::vector<Case> cases{
+        {{}, 400, "Connection header did not include 'upgrade'"},
+        {{"-H", "Connection: keep-alive, Upgrade"}, 400, "`Upgrade` header did not include 'websocket'"},
+        {upgrade, 400, "`Sec-WebSocket-Key` header missing"},
+        {{"-H", "Sec-WebSocket-Key: x"}, 400, "`Sec-WebSocket-Version` header did not include '13'"},
+        {{"-H", "Sec-WebSocket-Key: x", "-H", "Sec-WebSocket-Version: 13", "-H", "Origin: http://evil.example"},
+         403, "origine non consentita"},
+        {{"-I"}, 405, ""},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> arguments{running.url("/api/ws?token=t0k")};
+        if (c.arguments.size() > 1 && c.arguments[1].rfind("Sec-", 0) == 0)
+            arguments.insert(arguments.end(), upgrade.begin(), upgrade.end());
+        arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
+        const HttpResult result = curl(arguments);
+        EXPECT_EQ(result.status, c.status) << c.body;
+        if (!c.body.empty()) {
+            EXPECT_EQ(result.body, c.body);
+        }
+    }
+    const HttpResult post = curl({running.url("/api/ws?token=t0k"), "-X", "POST"});
+    EXPECT_EQ(post.status, 405);
+    EXPECT_EQ(post.header("Allow"), "GET,HEAD");
+}
+
+TEST(ServerWebSocket, AnEngineThatIsGone) {
+    RunningServer running;
+    WsClient serving = connect(running);
+    receive(serving);
+    running.stop_engine();
+    // The session ends without a Close message of its own.
+    const auto ended = serving.receive(std::chrono::seconds(10));
+    ASSERT_FALSE(ended);
+    EXPECT_NE(ended.error(), "timeout");
+    // A new connection gets one Close message without payload.
+    WsClient late = connect(running);
+    EXPECT_EQ(receive(late), "(closed 0)");
+}
+
+TEST(ServerWebSocket, CommandsPastTheInFlightCapWaitAndAllAreAnswered) {
+    server::WebLimits limits;
+    limits.commands_in_flight = 2;
+    RunningServer running(ServerOptions().with_limits(limits));
+    WsClient client = connect(running);
+    receive(client);
+    for (int id = 1; id <= 100; ++id)
+        ASSERT_TRUE(client.send(R"({"request_id":)" + std::to_string(id) + R"(,"command":{"cmd":"logout"}})"));
+    std::set<int> answered;
+    for (int i = 0; i < 100; ++i) {
+        const std::string reply = receive(client);
+        ASSERT_EQ(reply.rfind(R"({"kind":"reply")", 0), 0u) << reply;
+        answered.insert(std::atoi(reply.c_str() + reply.find(R"("request_id":)") + 13));
+    }
+    EXPECT_EQ(answered.size(), 100u);
+    EXPECT_EQ(*answered.begin(), 1);
+    EXPECT_EQ(*answered.rbegin(), 100);
+}
+
+std::size_t resident_kib() {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("VmRSS:", 0) == 0) return std::stoul(line.substr(6));
+    return 0;
+}
+
+std::size_t thread_count() {
+    std::size_t count = 0;
+    DIR* tasks = ::opendir("/proc/self/task");
+    while (const dirent* entry = ::readdir(tasks))
+        if (entry->d_name[0] != '.') ++count;
+    ::closedir(tasks);
+    return count;
+}
+
+template <class Condition>
+bool eventually(Condition condition) {
+    for (int i = 0; i < 500; ++i) {
+        if (condition()) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return condition();
+}
+
+TEST(ServerWebSocket, AClientThatNeverReadsIsClosedAndMemoryLevelsOff) {
+    server::WebLimits limits;
+    limits.overflow_grace = std::chrono::milliseconds(500);
+    RunningServer running(ServerOptions().with_limits(limits));
+    // Its socket takes little, and it reads nothing: the events pile up on the server.
+    tools::WsConnectOptions small_buffer;
+    small_buffer.receive_buffer_bytes = 4096;
+    WsClient stalled = connect(running, "/api/ws", small_buffer);
+    ASSERT_TRUE(eventually([&] { return running.server().stats().ws_sessions == 1; }));
+    const std::size_t before = resident_kib();
+    const std::string table(16 * 1024, 't');
+    std::size_t peak_queued = 0;
+    // 256 MiB of events, far past the session's 16 MiB.
+    for (int batch = 0; batch < 64 && running.server().stats().overflow_closes == 0; ++batch) {
+        running.on_engine([&](engine::Engine& engine) {
+            for (int i = 0; i < 256; ++i) engine.pending_events.push_back(engine::TableChanged{table});
+        });
+        peak_queued = std::max(peak_queued, running.server().stats().queued_bytes);
+    }
+    EXPECT_TRUE(eventually([&] { return running.server().stats().overflow_closes == 1; }));
+    EXPECT_TRUE(eventually([&] { return running.server().stats().ws_sessions == 0; }));
+    EXPECT_EQ(running.server().stats().queued_bytes, 0u);
+    EXPECT_LE(peak_queued, (16u << 20) + table.size() + 1024);
+    // More events reach no one and cost nothing.
+    for (int batch = 0; batch < 16; ++batch)
+        running.on_engine([&](engine::Engine& engine) {
+            for (int i = 0; i < 256; ++i) engine.pending_events.push_back(engine::TableChanged{table});
+        });
+    EXPECT_LT(resident_kib(), before + 96 * 1024) << "grew from " << before << " KiB";
+}
+
+// Events in batches of 256 of 16 KiB on the engine thread, until the server closes a
+// session for its queue; false when 256 MiB were not enough.
+bool flood_until_overflow(RunningServer& running) {
+    const std::string table(16 * 1024, 't');
+    for (int batch = 0; batch < 64; ++batch) {
+        if (running.server().stats().overflow_closes > 0) return true;
+        running.on_engine([&](engine::Engine& engine) {
+            for (int i = 0; i < 256; ++i) engine.pending_events.push_back(engine::TableChanged{table});
+        });
+    }
+    return eventually([&] { return running.server().stats().overflow_closes > 0; });
+}
+
+TEST(ServerWebSocket, AClientThatFallsBehindGetsTheMessageInWritingThen1008) {
+    server::WebLimits limits;
+    limits.overflow_grace = std::chrono::seconds(60);
+    RunningServer running(ServerOptions().with_limits(limits));
+    tools::WsConnectOptions small_buffer;
+    small_buffer.receive_buffer_bytes = 4096;
+    WsClient slow = connect(running, "/api/ws", small_buffer);
+    ASSERT_EQ(receive(slow).rfind(R"({"event":{"channels")", 0), 0u);
+    ASSERT_TRUE(flood_until_overflow(running));
+    // It reads again: what had reached its socket, whole messages only, then the Close.
+    std::size_t events = 0;
+    std::string last;
+    for (;;) {
+        last = receive(slow);
+        if (last.rfind(R"({"event":{"table":"ttt)", 0) != 0) break;
+        ++events;
+    }
+    EXPECT_GT(events, 0u);
+    EXPECT_EQ(last, "(closed 1008)");
+    EXPECT_TRUE(eventually([&] { return running.server().stats().ws_sessions == 0; }));
+    EXPECT_EQ(running.server().stats().queued_bytes, 0u);
+}
+
+TEST(ServerWebSocket, ConnectionsLeaveNoThreadBehind) {
+    RunningServer running;
+    {
+        WsClient warm = connect(running);
+        receive(warm);
+    }
+    ASSERT_TRUE(eventually([&] { return running.server().stats().connections == 0; }));
+    const std::size_t baseline = thread_count();
+    for (int i = 0; i < 10'000; ++i) {
+        WsClient client = connect(running);
+        ASSERT_EQ(receive(client).rfind(R"({"event":)", 0), 0u) << i;
+        client.close();
+    }
+    EXPECT_TRUE(eventually([&] { return running.server().stats().connections == 0; }));
+    EXPECT_EQ(thread_count(), baseline);
+}
+
+}  // namespace
+}  // namespace nuv::testing
