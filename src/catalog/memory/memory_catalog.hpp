@@ -81,6 +81,40 @@ public:
     CatalogResult<EditOutcome> save_element(const ElementSave&) override {
         return fail(CatalogError::database(std::string(kReadOnly)));
     }
+    CatalogResult<EditOutcome> edit_elements(const ElementsEdit&) override {
+        return fail(CatalogError::composed(std::string(kReadOnly)));
+    }
+    // No lists to choose from, no elements to pick.
+    SheetChoices sheet_choices(std::string_view, std::string_view, const sheet::SheetLayout&) override { return {}; }
+    FieldValueLists field_values(std::string_view, std::string_view) override { return {}; }
+    CatalogResult<std::vector<PickElement>> pick_elements(std::string_view, std::string_view, std::string_view,
+                                                          std::uint32_t) override {
+        return std::vector<PickElement>();
+    }
+    CatalogResult<std::vector<PacketSong>> search_songs(std::string_view, std::string_view, std::uint32_t) override {
+        return std::vector<PacketSong>();
+    }
+    // Packets live in the database only; artist suggestions are simply none.
+    CatalogResult<std::optional<SongPacketRecord>> song_packet(std::int64_t, std::string_view) override {
+        return fail(CatalogError::database(std::string(kReadOnly)));
+    }
+    CatalogResult<std::vector<std::string>> save_song_packet(std::int64_t, std::string_view,
+                                                             std::span<const std::int64_t>, std::string_view) override {
+        return fail(CatalogError::database(std::string(kReadOnly)));
+    }
+    CatalogResult<std::optional<ArtistPacket>> read_artist_packet(std::int64_t, std::string_view) override {
+        return fail(CatalogError::database(std::string(kReadOnly)));
+    }
+    CatalogResult<std::vector<std::string>> artist_names(std::string_view) override {
+        return std::vector<std::string>();
+    }
+    CatalogResult<std::int64_t> save_artist_packet(const ArtistPacket&, std::string_view, std::string_view) override {
+        return fail(CatalogError::database(std::string(kReadOnly)));
+    }
+    CatalogResult<PacketsDeleted> delete_packets(std::string_view, std::span<const std::int64_t>, std::string_view,
+                                                 std::string_view) override {
+        return fail(CatalogError::database(std::string(kReadOnly)));
+    }
     CatalogResult<DeleteOutcome> delete_elements(const DeleteRequest&) override {
         return fail(CatalogError::database(std::string(kReadOnly)));
     }
