@@ -2,8 +2,8 @@
 // The catalog's elements (the records of the library tables) and their sheets: reading one
 // element with what hangs from it, the starting record of a new one with its code, the
 // record locks that keep two editors apart, the last code of the code sequence, the save of
-// one element and the change of many, the lists that fill a sheet, pickers and searches, song and
-// artist packets, and deletion. Records in catalog/element_records.hpp and catalog/deletion.hpp.
+// one element and the change of many, the lists that fill a sheet, pickers and searches, split
+// clips, sources and automations, song and artist packets, and deletion. Records in catalog/element_records.hpp and catalog/deletion.hpp.
 
 #include "catalog/catalog_error.hpp"
 #include "catalog/deletion.hpp"
@@ -76,6 +76,17 @@ public:
     // Songs the channel may put into song packets whose title, artist or code holds the text.
     virtual CatalogResult<std::vector<PacketSong>> search_songs(std::string_view channel, std::string_view text,
                                                                 std::uint32_t limit) = 0;
+
+    // The split clips of a channel (its RefChannel_Clip channel's where it has one), each
+    // file under its source's folder; none for "ALL" and "CMN".
+    virtual CatalogResult<std::vector<SplitClip>> split_clips(std::string_view channel) = 0;
+    // The automations of every channel, then of the common channel; none without an
+    // automation table.
+    virtual CatalogResult<std::vector<AutomationList>> automations() = 0;
+    // The automations a channel may use, its own and the common ones (ids negated).
+    virtual CatalogResult<ChannelAutomations> channel_automations(std::string_view channel) = 0;
+    // The media sources of files (Type 0), by id; empty when they cannot be read.
+    virtual std::vector<MediaSource> media_sources() = 0;
 
     // A song's packet in the channel's view; none when the song is gone.
     virtual CatalogResult<std::optional<SongPacketRecord>> song_packet(std::int64_t song, std::string_view channel) = 0;

@@ -1,5 +1,5 @@
 // The small table services beside the table reader: detail groups, display columns, text
-// membership and orders, record names, the songs channels of a channel, rule names and the
+// membership and orders, record names, split clips' Artist, the songs channels of a channel, rule names and the
 // column-list rules of the reader.
 
 #include "catalog/code_order.hpp"
@@ -8,6 +8,7 @@
 #include "catalog/mysql/sheet_db/songs_channels.hpp"
 #include "catalog/mysql/table_reader.hpp"
 #include "catalog/record_name.hpp"
+#include "catalog/split/split_artist.hpp"
 
 #include <gtest/gtest.h>
 
@@ -17,6 +18,28 @@ namespace {
 
 using namespace nuv::catalog;
 using columns::ResultColumn;
+
+TEST(TableServices, SplitArtists) {
+    struct Case {
+        std::string_view artist;
+        std::optional<split::SplitArtist> parts;
+    };
+    const Case cases[] = {
+        {"#SPLIT:2:Top", split::SplitArtist{"2", "Top"}},
+        {"#split:10:a:b", split::SplitArtist{"10", "a:b"}},  // the label keeps further colons
+        {"#Split:9:x", split::SplitArtist{"9", "x"}},
+        {"#SPLIT:0:Top", std::nullopt},   // area 0
+        {"#SPLIT:02:Top", std::nullopt},  // a leading zero
+        {"#SPLIT:2a:Top", std::nullopt},
+        {"#SPLIT:2:", std::nullopt},  // no label
+        {"#SPLIT::Top", std::nullopt},
+        {"#SPLIT:2", std::nullopt},
+        {"#SPLIT:", std::nullopt},
+        {"SPLIT:2:Top", std::nullopt},
+        {" #SPLIT:2:Top", std::nullopt},
+    };
+    for (const Case& c : cases) EXPECT_EQ(split::parse_split_artist(c.artist), c.parts) << c.artist;
+}
 
 TEST(TableServices, DetailGroups) {
     EXPECT_EQ(table_group_columns("Shows"), (DetailGroup{"shows_episodes", "ID_Shows", "TITLE"}));

@@ -94,6 +94,11 @@ public:
     CatalogResult<std::vector<PacketSong>> search_songs(std::string_view, std::string_view, std::uint32_t) override {
         return std::vector<PacketSong>();
     }
+    // No clips to split, no automations, no sources.
+    CatalogResult<std::vector<SplitClip>> split_clips(std::string_view) override { return std::vector<SplitClip>(); }
+    CatalogResult<std::vector<AutomationList>> automations() override { return std::vector<AutomationList>(); }
+    CatalogResult<ChannelAutomations> channel_automations(std::string_view) override { return ChannelAutomations{}; }
+    std::vector<MediaSource> media_sources() override { return {}; }
     // Packets live in the database only; artist suggestions are simply none.
     CatalogResult<std::optional<SongPacketRecord>> song_packet(std::int64_t, std::string_view) override {
         return fail(CatalogError::database(std::string(kReadOnly)));

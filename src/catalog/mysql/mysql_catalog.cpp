@@ -8,6 +8,7 @@
 #include "catalog/mysql/multi_db/edit_elements.hpp"
 #include "catalog/mysql/packet_db/packets.hpp"
 #include "catalog/mysql/sheet_db/element_codes.hpp"
+#include "catalog/mysql/sheet_db/element_lists.hpp"
 #include "catalog/mysql/sheet_db/element_reader.hpp"
 #include "catalog/mysql/sheet_db/element_save.hpp"
 #include "catalog/mysql/sheet_db/field_values.hpp"
@@ -197,6 +198,18 @@ CatalogResult<std::vector<PacketSong>> MysqlCatalog::search_songs(std::string_vi
                                                                   std::uint32_t limit) {
     return sheet_db::search_songs(*this, channel, text, limit);
 }
+
+CatalogResult<std::vector<SplitClip>> MysqlCatalog::split_clips(std::string_view channel) {
+    return sheet_db::split_clips(*this, channel);
+}
+
+CatalogResult<std::vector<AutomationList>> MysqlCatalog::automations() { return sheet_db::automations(*this); }
+
+CatalogResult<ChannelAutomations> MysqlCatalog::channel_automations(std::string_view channel) {
+    return sheet_db::channel_automations(*this, channel);
+}
+
+std::vector<MediaSource> MysqlCatalog::media_sources() { return sheet_db::media_sources(*this); }
 
 CatalogResult<DeleteOutcome> MysqlCatalog::delete_elements(const DeleteRequest& request) {
     return mysql::delete_elements(*this, request);

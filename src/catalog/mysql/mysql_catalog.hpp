@@ -80,6 +80,10 @@ public:
                                                           std::string_view text, std::uint32_t limit) override;
     CatalogResult<std::vector<PacketSong>> search_songs(std::string_view channel, std::string_view text,
                                                         std::uint32_t limit) override;
+    CatalogResult<std::vector<SplitClip>> split_clips(std::string_view channel) override;
+    CatalogResult<std::vector<AutomationList>> automations() override;
+    CatalogResult<ChannelAutomations> channel_automations(std::string_view channel) override;
+    std::vector<MediaSource> media_sources() override;
     CatalogResult<std::optional<SongPacketRecord>> song_packet(std::int64_t song, std::string_view channel) override;
     CatalogResult<std::vector<std::string>> save_song_packet(std::int64_t song, std::string_view channel,
                                                              std::span<const std::int64_t> similar,

@@ -20,11 +20,6 @@ namespace nuv::catalog::mysql::packet_db {
 
 namespace {
 
-// The table's SQL name as the database knows it, unquoted.
-std::string plain_sql_name(std::string_view prefix, std::string_view table) {
-    return std::string(prefix) + "_" + domain::ascii_lower(table);
-}
-
 constexpr std::uint8_t kDeletedLogKind = 7;
 constexpr std::string_view kOtherChannel = "i pacchetti sono di un altro canale (comune o di riferimento)";
 

@@ -19,11 +19,6 @@ namespace nuv::catalog::mysql::sheet_db {
 
 namespace {
 
-// The table's SQL name as the database knows it, unquoted.
-std::string plain_sql_name(std::string_view prefix, std::string_view table) {
-    return std::string(prefix) + "_" + domain::ascii_lower(table);
-}
-
 using Names = std::span<const std::string_view>;
 
 // The tables whose values an archive of the colour rules gathers.

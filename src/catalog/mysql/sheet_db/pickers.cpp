@@ -14,12 +14,6 @@ namespace nuv::catalog::mysql::sheet_db {
 
 namespace {
 
-// The table's SQL name as the database knows it, unquoted.
-std::string plain_sql_name(std::string_view prefix, std::string_view table) {
-    return std::string(prefix) + "_" + domain::ascii_lower(table);
-}
-
-
 std::string text_of(const db::Row& row, const db::Rows& rows, std::string_view name) {
     const db::ColumnRef column = rows.column(name);
     return column.found() ? db::column_text(row, column).value_or("") : std::string();
