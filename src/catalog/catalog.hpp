@@ -15,12 +15,17 @@
 
 #include "catalog/elements_and_sheets.hpp"
 #include "catalog/rules_and_filters.hpp"
+#include "catalog/setup_and_users.hpp"
 #include "catalog/tables_and_channels.hpp"
 #include "catalog/users_and_rights.hpp"
 
 namespace nuv::catalog {
 
-class Catalog : public TablesAndChannels, public UsersAndRights, public ElementsAndSheets, public RulesAndFilters {
+class Catalog : public TablesAndChannels,
+                public UsersAndRights,
+                public ElementsAndSheets,
+                public RulesAndFilters,
+                public SetupAndUsers {
 public:
     virtual ~Catalog() = default;
 };

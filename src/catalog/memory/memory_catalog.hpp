@@ -124,6 +124,11 @@ public:
         return fail(CatalogError::database(std::string(kReadOnly)));
     }
 
+    // Setup and users.
+    CatalogResult<EditOutcome> save_setup_record(const SetupRecord&) override {
+        return fail(CatalogError::database(std::string(kReadOnly)));
+    }
+
     // Rules and filters.
     CatalogResult<std::optional<Filter>> read_filter(std::int64_t) override { return std::optional<Filter>(); }
 

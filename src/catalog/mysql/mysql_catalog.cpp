@@ -7,6 +7,7 @@
 #include "catalog/mysql/filter_db.hpp"
 #include "catalog/mysql/multi_db/edit_elements.hpp"
 #include "catalog/mysql/packet_db/packets.hpp"
+#include "catalog/mysql/setup_db/setup_save.hpp"
 #include "catalog/mysql/sheet_db/element_codes.hpp"
 #include "catalog/mysql/sheet_db/element_lists.hpp"
 #include "catalog/mysql/sheet_db/element_reader.hpp"
@@ -210,6 +211,10 @@ CatalogResult<ChannelAutomations> MysqlCatalog::channel_automations(std::string_
 }
 
 std::vector<MediaSource> MysqlCatalog::media_sources() { return sheet_db::media_sources(*this); }
+
+CatalogResult<EditOutcome> MysqlCatalog::save_setup_record(const SetupRecord& record) {
+    return setup_db::save_setup_record_body(*this, record);
+}
 
 CatalogResult<DeleteOutcome> MysqlCatalog::delete_elements(const DeleteRequest& request) {
     return mysql::delete_elements(*this, request);

@@ -96,6 +96,9 @@ public:
                                                  std::string_view channel, std::string_view updater) override;
     CatalogResult<DeleteOutcome> delete_elements(const DeleteRequest& request) override;
 
+    // Setup and users.
+    CatalogResult<EditOutcome> save_setup_record(const SetupRecord& record) override;
+
     // Rules and filters.
     CatalogResult<std::optional<Filter>> read_filter(std::int64_t id) override;
 
