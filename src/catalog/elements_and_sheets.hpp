@@ -3,15 +3,18 @@
 // element with what hangs from it, the starting record of a new one with its code, the
 // record locks that keep two editors apart, the last code of the code sequence, the save of
 // one element and the change of many, the lists that fill a sheet, pickers and searches, split
-// clips, sources and automations, song and artist packets, and deletion. Records in catalog/element_records.hpp and catalog/deletion.hpp.
+// clips, sources and automations, song and artist packets, the commercial schedule of a day,
+// and deletion. Records in catalog/element_records.hpp and catalog/deletion.hpp.
 
 #include "catalog/catalog_error.hpp"
+#include "catalog/commercial_schedule.hpp"
 #include "catalog/deletion.hpp"
 #include "catalog/element_lists.hpp"
 #include "catalog/element_records.hpp"
 #include "catalog/packets.hpp"
 #include "catalog/sheet/layouts.hpp"
 #include "catalog/sheet_lists.hpp"
+#include "domain/date.hpp"
 
 #include <cstdint>
 #include <optional>
@@ -107,6 +110,13 @@ public:
     // transaction of its own: a failure stops there and comes back beside what went before.
     virtual CatalogResult<PacketsDeleted> delete_packets(std::string_view table, std::span<const std::int64_t> ids,
                                                          std::string_view channel, std::string_view updater) = 0;
+
+    // The commercials the channel (empty for the common channel) may air from the day on: the
+    // scheduling periods with a playing day that cover the day or start later, with their
+    // commercials, by priority and period; the channel's export group when it explodes its
+    // days into day documents. None when the catalog has no commercials tables.
+    virtual CatalogResult<std::optional<CommercialSchedule>> commercial_schedule(std::string_view channel,
+                                                                                domain::Date day) = 0;
 
     // Deletes the records with their link rows in one transaction, leaving out the ones
     // locked by another computer or still in use; Database for a table without deletion rules.

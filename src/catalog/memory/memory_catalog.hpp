@@ -99,6 +99,10 @@ public:
     CatalogResult<std::vector<AutomationList>> automations() override { return std::vector<AutomationList>(); }
     CatalogResult<ChannelAutomations> channel_automations(std::string_view) override { return ChannelAutomations{}; }
     std::vector<MediaSource> media_sources() override { return {}; }
+    // No commercials tables: no schedule.
+    CatalogResult<std::optional<CommercialSchedule>> commercial_schedule(std::string_view, domain::Date) override {
+        return std::optional<CommercialSchedule>();
+    }
     // Packets live in the database only; artist suggestions are simply none.
     CatalogResult<std::optional<SongPacketRecord>> song_packet(std::int64_t, std::string_view) override {
         return fail(CatalogError::database(std::string(kReadOnly)));

@@ -8,6 +8,7 @@
 #include "catalog/mysql/multi_db/edit_elements.hpp"
 #include "catalog/mysql/packet_db/packets.hpp"
 #include "catalog/mysql/setup_db/setup_save.hpp"
+#include "catalog/mysql/sheet_db/commercial_schedule.hpp"
 #include "catalog/mysql/sheet_db/element_codes.hpp"
 #include "catalog/mysql/sheet_db/element_lists.hpp"
 #include "catalog/mysql/sheet_db/element_reader.hpp"
@@ -214,6 +215,11 @@ std::vector<MediaSource> MysqlCatalog::media_sources() { return sheet_db::media_
 
 CatalogResult<EditOutcome> MysqlCatalog::save_setup_record(const SetupRecord& record) {
     return setup_db::save_setup_record_body(*this, record);
+}
+
+CatalogResult<std::optional<CommercialSchedule>> MysqlCatalog::commercial_schedule(std::string_view channel,
+                                                                                  domain::Date day) {
+    return sheet_db::commercial_schedule_body(*this, channel, day);
 }
 
 CatalogResult<DeleteOutcome> MysqlCatalog::delete_elements(const DeleteRequest& request) {

@@ -94,6 +94,8 @@ public:
                                                    std::string_view updater) override;
     CatalogResult<PacketsDeleted> delete_packets(std::string_view table, std::span<const std::int64_t> ids,
                                                  std::string_view channel, std::string_view updater) override;
+    CatalogResult<std::optional<CommercialSchedule>> commercial_schedule(std::string_view channel,
+                                                                        domain::Date day) override;
     CatalogResult<DeleteOutcome> delete_elements(const DeleteRequest& request) override;
 
     // Setup and users.
