@@ -82,7 +82,7 @@ public:
         return fail(CatalogError::database(std::string(kReadOnly)));
     }
     CatalogResult<EditOutcome> edit_elements(const ElementsEdit&) override {
-        return fail(CatalogError::composed(std::string(kReadOnly)));
+        return fail(CatalogError::database(std::string(kReadOnly)));
     }
     // No lists to choose from, no elements to pick.
     SheetChoices sheet_choices(std::string_view, std::string_view, const sheet::SheetLayout&) override { return {}; }
