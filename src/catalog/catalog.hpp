@@ -16,6 +16,7 @@
 #include "catalog/elements_and_sheets.hpp"
 #include "catalog/playlists_and_generation.hpp"
 #include "catalog/rules_and_filters.hpp"
+#include "catalog/setup_and_users.hpp"
 #include "catalog/tables_and_channels.hpp"
 #include "catalog/users_and_rights.hpp"
 
@@ -25,7 +26,8 @@ class Catalog : public TablesAndChannels,
                 public UsersAndRights,
                 public ElementsAndSheets,
                 public RulesAndFilters,
-                public PlaylistsAndGeneration {
+                public PlaylistsAndGeneration,
+                public SetupAndUsers {
 public:
     virtual ~Catalog() = default;
 };

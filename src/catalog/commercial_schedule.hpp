@@ -1,14 +1,16 @@
 #pragma once
 // A day's commercial schedule as the catalog reads it: one record per scheduling period of
-// a commercial, with the commercial's media fields; and the order in which the entries of
-// a day's schedule document are written.
+// a commercial, with the commercial's media fields, and the channels whose commercials were
+// read; and the order in which the entries of a day's schedule document are written.
 
+#include "catalog/commsched/export_groups.hpp"
 #include "domain/date_time.hpp"
 
 #include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace nuv::catalog {
 
@@ -49,6 +51,17 @@ struct CommercialScheduleRecord {
     bool media_exist = false;
 
     friend bool operator==(const CommercialScheduleRecord&, const CommercialScheduleRecord&) = default;
+};
+
+// The commercials a channel may air from a day on: every scheduling period current on the
+// day or starting later, with the channels whose commercials were read.
+struct CommercialSchedule {
+    std::vector<commsched::ExportGroup> groups;  // the channel's export group when it explodes days
+    std::optional<std::vector<std::string>> channels;  // "" is the common channel; none: every channel
+    bool explode = false;                              // the channel's Adv_ExplodeDays
+    std::vector<CommercialScheduleRecord> records;     // by priority, then period
+
+    friend bool operator==(const CommercialSchedule&, const CommercialSchedule&) = default;
 };
 
 // One occurrence of a record at one of its times on a day.

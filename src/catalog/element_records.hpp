@@ -124,6 +124,33 @@ struct ElementSave {
     domain::DateTime now;
 };
 
+// Bits of an integer mask column (the months, the weekly hours, the ignored marks) switched
+// on and off in every element of a change of many; the other bits keep each element's
+// value. Bit 31 is always switched off, as the desktop program keeps the masks positive.
+struct BitFieldChange {
+    std::string column;
+    std::int64_t set = 0;
+    std::uint32_t clear = 0;
+
+    friend bool operator==(const BitFieldChange&, const BitFieldChange&) = default;
+};
+
+// One change written onto many elements of a table at once.
+struct ElementsEdit {
+    std::string table;               // an element table, any letter case
+    std::vector<std::int64_t> ids;   // in the caller's order; none is refused
+    std::vector<FieldValue> values;  // columns set on every element
+    std::vector<BitFieldChange> bit_changes;
+    std::vector<std::int64_t> props_add;  // property codes added to each element's Props
+    std::vector<std::int64_t> props_remove;
+    std::string updater;  // the computer's name, for the change stamps
+    std::string user;     // the session's user, empty without one
+    // The new artists of every element: none leaves them alone, an empty list removes them.
+    std::optional<std::vector<std::string>> artists;
+    std::optional<std::string> marker_command;  // the command of the change notices; none sends none
+    domain::DateTime now;
+};
+
 // Media files that a save took out of the catalog, for the recycle bin. Names as stored.
 struct RemovedFiles {
     std::string title;

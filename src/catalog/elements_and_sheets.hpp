@@ -2,18 +2,26 @@
 // The catalog's elements (the records of the library tables) and their sheets: reading one
 // element with what hangs from it, the starting record of a new one with its code, the
 // record locks that keep two editors apart, the last code of the code sequence, the save of
-// one element, and deletion. Records in catalog/element_records.hpp and catalog/deletion.hpp.
+// one element and the change of many, the lists that fill a sheet, pickers and searches, split
+// clips, sources and automations, song and artist packets, the commercial schedule of a day,
+// and deletion. Records in catalog/element_records.hpp and catalog/deletion.hpp.
 
 #include "catalog/catalog_error.hpp"
+#include "catalog/commercial_schedule.hpp"
 #include "catalog/deletion.hpp"
+#include "catalog/element_lists.hpp"
 #include "catalog/element_records.hpp"
+#include "catalog/packets.hpp"
+#include "catalog/sheet/layouts.hpp"
+#include "catalog/sheet_lists.hpp"
+#include "domain/date.hpp"
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
-
-#include <string_view>
+#include <vector>
 
 namespace nuv::catalog {
 
@@ -50,6 +58,65 @@ public:
     // Writes one element with the lists the request carries, its change notices and change
     // stamps in one transaction: a refusal or a failure leaves every table as it was.
     virtual CatalogResult<EditOutcome> save_element(const ElementSave& request) = 0;
+
+    // Writes one change onto many elements of a table (values, bits of mask columns,
+    // properties added and removed, the artists replaced, a show's group and category carried
+    // to its episodes) with its change notices and stamps, in one transaction.
+    virtual CatalogResult<EditOutcome> edit_elements(const ElementsEdit& request) = 0;
+
+    // The lists a sheet of the table draws its choices from, driven by the layout's fields,
+    // for the channel (an acronym, "CMN" or "ALL"). Never fails: a list that cannot be read is
+    // empty or holds its fixed items; a channel that does not resolve gives every list empty.
+    virtual SheetChoices sheet_choices(std::string_view table, std::string_view channel,
+                                       const sheet::SheetLayout& layout) = 0;
+    // The value lists of a setup table's sheet; never fails, empty lists where nothing reads.
+    virtual FieldValueLists field_values(std::string_view setup_table, std::string_view channel) = 0;
+
+    // Elements of the table in the channel's view whose title, code or artist holds the
+    // typed text (its "%" and "_" match themselves), by title, at most `limit`.
+    virtual CatalogResult<std::vector<PickElement>> pick_elements(std::string_view table, std::string_view channel,
+                                                                  std::string_view text, std::uint32_t limit) = 0;
+    // Songs the channel may put into song packets whose title, artist or code holds the text.
+    virtual CatalogResult<std::vector<PacketSong>> search_songs(std::string_view channel, std::string_view text,
+                                                                std::uint32_t limit) = 0;
+
+    // The split clips of a channel (its RefChannel_Clip channel's where it has one), each
+    // file under its source's folder; none for "ALL" and "CMN".
+    virtual CatalogResult<std::vector<SplitClip>> split_clips(std::string_view channel) = 0;
+    // The automations of every channel, then of the common channel; none without an
+    // automation table.
+    virtual CatalogResult<std::vector<AutomationList>> automations() = 0;
+    // The automations a channel may use, its own and the common ones (ids negated).
+    virtual CatalogResult<ChannelAutomations> channel_automations(std::string_view channel) = 0;
+    // The media sources of files (Type 0), by id; empty when they cannot be read.
+    virtual std::vector<MediaSource> media_sources() = 0;
+
+    // A song's packet in the channel's view; none when the song is gone.
+    virtual CatalogResult<std::optional<SongPacketRecord>> song_packet(std::int64_t song, std::string_view channel) = 0;
+    // Makes the song's packet in the channel the list; gives the pairs of other channels
+    // that stay, as "{title} ({channel})".
+    virtual CatalogResult<std::vector<std::string>> save_song_packet(std::int64_t song, std::string_view channel,
+                                                                     std::span<const std::int64_t> similar,
+                                                                     std::string_view updater) = 0;
+    // The artist packet that holds the row of that id in the channel's view; none when none.
+    virtual CatalogResult<std::optional<ArtistPacket>> read_artist_packet(std::int64_t id,
+                                                                          std::string_view channel) = 0;
+    // Artist names to suggest for artist packets.
+    virtual CatalogResult<std::vector<std::string>> artist_names(std::string_view channel) = 0;
+    // Saves an artist packet (checked first); gives its id.
+    virtual CatalogResult<std::int64_t> save_artist_packet(const ArtistPacket& packet, std::string_view channel,
+                                                           std::string_view updater) = 0;
+    // Deletes song packets (by head song) or artist packets (by any of their rows), each in a
+    // transaction of its own: a failure stops there and comes back beside what went before.
+    virtual CatalogResult<PacketsDeleted> delete_packets(std::string_view table, std::span<const std::int64_t> ids,
+                                                         std::string_view channel, std::string_view updater) = 0;
+
+    // The commercials the channel (empty for the common channel) may air from the day on: the
+    // scheduling periods with a playing day that cover the day or start later, with their
+    // commercials, by priority and period; the channel's export group when it explodes its
+    // days into day documents. None when the catalog has no commercials tables.
+    virtual CatalogResult<std::optional<CommercialSchedule>> commercial_schedule(std::string_view channel,
+                                                                                domain::Date day) = 0;
 
     // Deletes the records with their link rows in one transaction, leaving out the ones
     // locked by another computer or still in use; Database for a table without deletion rules.

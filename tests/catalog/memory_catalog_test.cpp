@@ -157,6 +157,42 @@ TEST(MemoryCatalog, FixedAnswers) {
     }
 }
 
+// The sheets' lists, pickers, split clips, automations, sources, packets and the commercial
+// schedule: empty answers; packets, which live in the database only, and every change
+// refused with the read-only text.
+TEST(MemoryCatalog, ListsAreEmptyAndChangesRefused) {
+    MemoryCatalog catalog = small_catalog();
+    Catalog& any = catalog;
+    EXPECT_EQ(any.sheet_choices("songs", "ALL", sheet::SheetLayout{}), SheetChoices{});
+    EXPECT_EQ(any.field_values("colors", "ALL"), FieldValueLists{});
+    EXPECT_TRUE(any.pick_elements("songs", "ALL", "a", 10)->empty());
+    EXPECT_TRUE(any.search_songs("ALL", "a", 10)->empty());
+    EXPECT_TRUE(any.split_clips("RAD")->empty());
+    EXPECT_TRUE(any.automations()->empty());
+    EXPECT_EQ(*any.channel_automations("RAD"), ChannelAutomations{});
+    EXPECT_TRUE(any.media_sources().empty());
+    EXPECT_EQ(*any.commercial_schedule("RAD", nuv::domain::Date{2024, 5, 10}), std::nullopt);
+    EXPECT_TRUE(any.artist_names("ALL")->empty());
+
+    const std::string read_only = "database: questo catalogo non modifica (solo il database)";
+    const std::int64_t ids[] = {1};
+    SetupRecord setup;
+    setup.table = "users";
+    const struct {
+        const char* operation;
+        CatalogError error;
+    } refusals[] = {
+        {"song_packet", any.song_packet(1, "ALL").error()},
+        {"read_artist_packet", any.read_artist_packet(1, "ALL").error()},
+        {"edit_elements", any.edit_elements(ElementsEdit{}).error()},
+        {"save_song_packet", any.save_song_packet(1, "RAD", ids, "PC1").error()},
+        {"save_artist_packet", any.save_artist_packet(ArtistPacket{}, "RAD", "PC1").error()},
+        {"delete_packets", any.delete_packets("song_packet", ids, "RAD", "PC1").error()},
+        {"save_setup_record", any.save_setup_record(setup).error()},
+    };
+    for (const auto& refusal : refusals) EXPECT_EQ(refusal.error.message(), read_only) << refusal.operation;
+}
+
 TEST(DemoCatalog, FirstSongsAndCommercials) {
     auto built = memory::build_demo_catalog(3);
     ASSERT_TRUE(built.has_value());

@@ -1,13 +1,15 @@
 // The small table services beside the table reader: detail groups, display columns, text
-// membership and orders, record names, the songs channels of a channel, rule names and the
+// membership and orders, record names, split clips' Artist, commercial export groups, the songs channels of a channel, rule names and the
 // column-list rules of the reader.
 
 #include "catalog/code_order.hpp"
 #include "catalog/commercial_schedule.hpp"
+#include "catalog/commsched/export_groups.hpp"
 #include "catalog/detail_tables.hpp"
 #include "catalog/mysql/sheet_db/songs_channels.hpp"
 #include "catalog/mysql/table_reader.hpp"
 #include "catalog/record_name.hpp"
+#include "catalog/split/split_artist.hpp"
 
 #include <gtest/gtest.h>
 
@@ -17,6 +19,44 @@ namespace {
 
 using namespace nuv::catalog;
 using columns::ResultColumn;
+
+TEST(TableServices, SplitArtists) {
+    struct Case {
+        std::string_view artist;
+        std::optional<split::SplitArtist> parts;
+    };
+    const Case cases[] = {
+        {"#SPLIT:2:Top", split::SplitArtist{"2", "Top"}},
+        {"#split:10:a:b", split::SplitArtist{"10", "a:b"}},  // the label keeps further colons
+        {"#Split:9:x", split::SplitArtist{"9", "x"}},
+        {"#SPLIT:0:Top", std::nullopt},   // area 0
+        {"#SPLIT:02:Top", std::nullopt},  // a leading zero
+        {"#SPLIT:2a:Top", std::nullopt},
+        {"#SPLIT:2:", std::nullopt},  // no label
+        {"#SPLIT::Top", std::nullopt},
+        {"#SPLIT:2", std::nullopt},
+        {"#SPLIT:", std::nullopt},
+        {"SPLIT:2:Top", std::nullopt},
+        {" #SPLIT:2:Top", std::nullopt},
+    };
+    for (const Case& c : cases) EXPECT_EQ(split::parse_split_artist(c.artist), c.parts) << c.artist;
+}
+
+TEST(TableServices, CommercialExportGroups) {
+    using commsched::ExportGroup;
+    using Pairs = std::vector<std::pair<std::string, std::string>>;
+    // C sends to B, B to A: the chain ends in A's group; a reference to no channel is none.
+    const Pairs chain = {{"A", ""}, {"B", "A"}, {"C", "B"}, {"D", "X"}, {"E", "D"}};
+    const std::vector<ExportGroup> groups = commsched::build_export_groups(chain);
+    EXPECT_EQ(groups, (std::vector<ExportGroup>{{"A", {"A", "B", "C"}}, {"D", {"D", "E"}}}));
+
+    using Texts = std::vector<std::string>;
+    EXPECT_EQ(commsched::select_export_groups(false, "B", groups), (commsched::ExportSelection{{}, Texts{"B"}, false}));
+    EXPECT_EQ(commsched::select_export_groups(true, "C", groups),
+              (commsched::ExportSelection{{{"A", {"A", "B", "C"}}}, Texts{"", "A", "B", "C"}, true}));
+    EXPECT_EQ(commsched::select_export_groups(true, "Z", groups),
+              (commsched::ExportSelection{{{"Z", {"Z"}}}, Texts{"", "Z"}, true}));
+}
 
 TEST(TableServices, DetailGroups) {
     EXPECT_EQ(table_group_columns("Shows"), (DetailGroup{"shows_episodes", "ID_Shows", "TITLE"}));

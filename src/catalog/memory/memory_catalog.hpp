@@ -81,7 +81,55 @@ public:
     CatalogResult<EditOutcome> save_element(const ElementSave&) override {
         return fail(CatalogError::database(std::string(kReadOnly)));
     }
+    CatalogResult<EditOutcome> edit_elements(const ElementsEdit&) override {
+        return fail(CatalogError::database(std::string(kReadOnly)));
+    }
+    // No lists to choose from, no elements to pick.
+    SheetChoices sheet_choices(std::string_view, std::string_view, const sheet::SheetLayout&) override { return {}; }
+    FieldValueLists field_values(std::string_view, std::string_view) override { return {}; }
+    CatalogResult<std::vector<PickElement>> pick_elements(std::string_view, std::string_view, std::string_view,
+                                                          std::uint32_t) override {
+        return std::vector<PickElement>();
+    }
+    CatalogResult<std::vector<PacketSong>> search_songs(std::string_view, std::string_view, std::uint32_t) override {
+        return std::vector<PacketSong>();
+    }
+    // No clips to split, no automations, no sources.
+    CatalogResult<std::vector<SplitClip>> split_clips(std::string_view) override { return std::vector<SplitClip>(); }
+    CatalogResult<std::vector<AutomationList>> automations() override { return std::vector<AutomationList>(); }
+    CatalogResult<ChannelAutomations> channel_automations(std::string_view) override { return ChannelAutomations{}; }
+    std::vector<MediaSource> media_sources() override { return {}; }
+    // No commercials tables: no schedule.
+    CatalogResult<std::optional<CommercialSchedule>> commercial_schedule(std::string_view, domain::Date) override {
+        return std::optional<CommercialSchedule>();
+    }
+    // Packets live in the database only; artist suggestions are simply none.
+    CatalogResult<std::optional<SongPacketRecord>> song_packet(std::int64_t, std::string_view) override {
+        return fail(CatalogError::database(std::string(kReadOnly)));
+    }
+    CatalogResult<std::vector<std::string>> save_song_packet(std::int64_t, std::string_view,
+                                                             std::span<const std::int64_t>, std::string_view) override {
+        return fail(CatalogError::database(std::string(kReadOnly)));
+    }
+    CatalogResult<std::optional<ArtistPacket>> read_artist_packet(std::int64_t, std::string_view) override {
+        return fail(CatalogError::database(std::string(kReadOnly)));
+    }
+    CatalogResult<std::vector<std::string>> artist_names(std::string_view) override {
+        return std::vector<std::string>();
+    }
+    CatalogResult<std::int64_t> save_artist_packet(const ArtistPacket&, std::string_view, std::string_view) override {
+        return fail(CatalogError::database(std::string(kReadOnly)));
+    }
+    CatalogResult<PacketsDeleted> delete_packets(std::string_view, std::span<const std::int64_t>, std::string_view,
+                                                 std::string_view) override {
+        return fail(CatalogError::database(std::string(kReadOnly)));
+    }
     CatalogResult<DeleteOutcome> delete_elements(const DeleteRequest&) override {
+        return fail(CatalogError::database(std::string(kReadOnly)));
+    }
+
+    // Setup and users.
+    CatalogResult<EditOutcome> save_setup_record(const SetupRecord&) override {
         return fail(CatalogError::database(std::string(kReadOnly)));
     }
 

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <string>
+#include <vector>
 
 namespace nuv::catalog::mysql {
 
@@ -31,31 +32,59 @@ bool is_marker_column(std::string_view name) {
                        [&](std::string_view column) { return domain::equals_ascii_ci(column, name); });
 }
 
-db::DbResult<std::uint64_t> write_change_notices(db::Connection& conn, std::span<const db::Channel> channels,
-                                                 std::string_view command, const NoticeSubject& subject) {
-    const std::optional<std::string_view> setting = ref_channel_field(subject.table);
-    std::uint64_t notices = 0;
-    for (const db::Channel& channel : channels) {
-        std::string reference = channel.acronym;
-        if (setting) {
-            if (auto ref = ref_setting(channel, *setting)) reference = std::move(*ref);
-        }
-        if (!subject.record_channel.empty() && subject.record_channel != channel.acronym &&
-            subject.record_channel != reference)
-            continue;
-        std::string argument = "\"/TBL:";
-        argument.append(subject.sql_table).append("\" /ID:").append(std::to_string(subject.id));
-        argument.append(" /CH:").append(channel.acronym);
-        auto written = conn.execute("INSERT INTO table_commands (UpdateTime,Command,Argument) VALUES (UTC_TIMESTAMP(),?,?)",
-                                    {command, argument});
-        if (!written) {
-            // An installation without the desktop program's tools has no table to tell.
-            if (written.error().has_sqlstate(db::kNoSuchTable)) break;
-            return fail(std::move(written).error());
-        }
-        ++notices;
+namespace {
+
+// Rows of one INSERT: a station with many channels changing thousands of elements sends a
+// handful of statements, each well within the server's packet and placeholder limits.
+constexpr std::size_t kNoticesPerStatement = 500;
+
+db::DbResult<void> insert_notices(db::Connection& conn, std::string_view command,
+                                  std::span<const std::string> arguments) {
+    std::string sql = "INSERT INTO table_commands (UpdateTime,Command,Argument) VALUES ";
+    std::vector<db::Param> params;
+    params.reserve(arguments.size() * 2);
+    for (std::size_t i = 0; i < arguments.size(); ++i) {
+        sql += i == 0 ? "(UTC_TIMESTAMP(),?,?)" : ",(UTC_TIMESTAMP(),?,?)";
+        params.emplace_back(command);
+        params.emplace_back(arguments[i]);
     }
-    return notices;
+    NUV_TRY(conn.execute(sql, params));
+    return {};
+}
+
+}  // namespace
+
+db::DbResult<std::uint64_t> write_change_notices(db::Connection& conn, std::span<const db::Channel> channels,
+                                                  std::string_view command, std::span<const NoticeSubject> subjects) {
+    std::vector<std::string> arguments;
+    for (const NoticeSubject& subject : subjects) {
+        const std::optional<std::string_view> setting = ref_channel_field(subject.table);
+        for (const db::Channel& channel : channels) {
+            std::string reference = channel.acronym;
+            if (setting) {
+                if (auto ref = ref_setting(channel, *setting)) reference = std::move(*ref);
+            }
+            if (!subject.record_channel.empty() && subject.record_channel != channel.acronym &&
+                subject.record_channel != reference)
+                continue;
+            std::string argument = "\"/TBL:";
+            argument.append(subject.sql_table).append("\" /ID:").append(std::to_string(subject.id));
+            argument.append(" /CH:").append(channel.acronym);
+            arguments.push_back(std::move(argument));
+        }
+    }
+    std::uint64_t written = 0;
+    for (std::size_t first = 0; first < arguments.size(); first += kNoticesPerStatement) {
+        const std::size_t count = std::min(kNoticesPerStatement, arguments.size() - first);
+        auto inserted = insert_notices(conn, command, std::span<const std::string>(arguments).subspan(first, count));
+        if (!inserted) {
+            // An installation without the desktop program's tools has no table to tell.
+            if (inserted.error().has_sqlstate(db::kNoSuchTable)) break;
+            return fail(std::move(inserted).error());
+        }
+        written += count;
+    }
+    return written;
 }
 
 }  // namespace nuv::catalog::mysql

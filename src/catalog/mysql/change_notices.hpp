@@ -30,12 +30,13 @@ struct NoticeSubject {
     std::string_view record_channel;  // the element's channel, empty for the common channel
 };
 
-// One notice with the command to each channel of the list that sees the element: every
-// channel for a common element, else the channel whose acronym, or whose reference for the
-// table (RefChannel setting), is the element's channel. On the caller's connection, inside
-// its transaction. A database without table_commands ends the notices without an error.
-// Gives the number of notices written.
+// One notice with the command, for each subject in order, to each channel of the list that
+// sees the subject's element: every channel for a common element, else the channel whose
+// acronym, or whose reference for the table (RefChannel setting), is the element's channel.
+// Many notices go in a few multi-row statements. On the caller's connection, inside its
+// transaction. A database without table_commands ends the notices without an error. Gives
+// the number of notices written.
 db::DbResult<std::uint64_t> write_change_notices(db::Connection& conn, std::span<const db::Channel> channels,
-                                                 std::string_view command, const NoticeSubject& subject);
+                                                  std::string_view command, std::span<const NoticeSubject> subjects);
 
 }  // namespace nuv::catalog::mysql

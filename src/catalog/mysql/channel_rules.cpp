@@ -20,9 +20,11 @@ CatalogResult<ChannelSelection> resolve_channel(std::span<const db::Channel> cha
     return fail(CatalogError::database(fmt::format("canale {} non trovato", scope.acronym())));
 }
 
-std::optional<db::BoundSql> channel_condition(const ChannelSelection& selection, std::string_view table) {
+std::optional<db::BoundSql> channel_condition(const ChannelSelection& selection, std::string_view table,
+                                              std::string_view column) {
+    const std::string name(column);
     if (!selection.channel) {
-        if (selection.common_only) return db::BoundSql{"channel=''", {}};
+        if (selection.common_only) return db::BoundSql{name + "=''", {}};
         return std::nullopt;
     }
     const db::Channel& channel = *selection.channel;
@@ -30,7 +32,7 @@ std::optional<db::BoundSql> channel_condition(const ChannelSelection& selection,
     if (const auto setting = ref_channel_field(table)) {
         if (auto ref = ref_setting(channel, *setting)) code = std::move(*ref);
     }
-    return db::BoundSql{channel.use_common_channel ? "(channel=? OR channel='')" : "channel=?",
+    return db::BoundSql{channel.use_common_channel ? "(" + name + "=? OR " + name + "='')" : name + "=?",
                         {domain::Value::text(std::move(code))}};
 }
 

@@ -26,7 +26,9 @@ CatalogResult<ChannelSelection> resolve_channel(std::span<const db::Channel> cha
 // "channel=?" bound to the channel's code (its reference for the table where it has one),
 // wrapped as "(... OR channel='')" when the channel also uses the common rows; "channel=''"
 // for the common channel only; none for every channel. The code is bound, never spliced:
-// an acronym is whatever the channel table holds.
-std::optional<db::BoundSql> channel_condition(const ChannelSelection& selection, std::string_view table);
+// an acronym is whatever the channel table holds. `column` names the channel column, so
+// that a joined table's rows can be chosen ("b.channel").
+std::optional<db::BoundSql> channel_condition(const ChannelSelection& selection, std::string_view table,
+                                              std::string_view column = "channel");
 
 }  // namespace nuv::catalog::mysql

@@ -2,6 +2,7 @@
 
 #include "db/sql_text.hpp"
 #include "db/vbcompat.hpp"
+#include "domain/date_time.hpp"
 #include "domain/text.hpp"
 
 #include <fmt/format.h>
@@ -49,6 +50,12 @@ void set_column_value(std::span<const db::schema::ColumnDef> columns, std::strin
     if (!column) return;
     std::erase_if(values, [&](const FieldValue& field) { return domain::equals_ascii_ci(field.name, name); });
     values.push_back({column->name, std::move(value)});
+}
+
+std::string editor_text(std::string_view user, const domain::DateTime& now) {
+    std::string editor = std::string(user) + " " + domain::format_date_time_pattern(now, "%Y-%m-%d %H:%M:%S");
+    editor.erase(0, static_cast<std::size_t>(domain::trim_white_space(editor).data() - editor.data()));
+    return editor;
 }
 
 std::string sql_literal(const domain::Value& value) {

@@ -29,6 +29,10 @@ CatalogResult<std::vector<FieldValue>> check_text_lengths(std::span<const db::sc
 void set_column_value(std::span<const db::schema::ColumnDef> columns, std::string_view name, domain::Value value,
                       std::vector<FieldValue>& values);
 
+// What String20 of a media element records of its last change: "{user} {%Y-%m-%d %H:%M:%S}",
+// the time alone without a user.
+std::string editor_text(std::string_view user, const domain::DateTime& now);
+
 // The value as a literal of a statement written to the log: NULL, 0/1, decimal digits,
 // '%Y-%m-%d %H:%M:%S' and quoted texts. Never run: statements bind their values.
 std::string sql_literal(const domain::Value& value);

@@ -6,11 +6,19 @@
 #include "catalog/mysql/daily_db.hpp"
 #include "catalog/mysql/delete_elements.hpp"
 #include "catalog/mysql/filter_db.hpp"
+#include "catalog/mysql/multi_db/edit_elements.hpp"
+#include "catalog/mysql/packet_db/packets.hpp"
+#include "catalog/mysql/setup_db/setup_save.hpp"
+#include "catalog/mysql/sheet_db/commercial_schedule.hpp"
 #include "catalog/mysql/reference_tables.hpp"
 #include "catalog/mysql/sheet_db/element_codes.hpp"
+#include "catalog/mysql/sheet_db/element_lists.hpp"
 #include "catalog/mysql/sheet_db/element_reader.hpp"
 #include "catalog/mysql/sheet_db/element_save.hpp"
+#include "catalog/mysql/sheet_db/field_values.hpp"
 #include "catalog/mysql/sheet_db/new_element.hpp"
+#include "catalog/mysql/sheet_db/pickers.hpp"
+#include "catalog/mysql/sheet_db/sheet_choices.hpp"
 #include "catalog/mysql/table_names.hpp"
 #include "catalog/mysql/table_reader.hpp"
 #include "catalog/mysql/users_db.hpp"
@@ -142,6 +150,78 @@ CatalogResult<void> MysqlCatalog::set_last_code(std::string_view code, std::stri
 
 CatalogResult<EditOutcome> MysqlCatalog::save_element(const ElementSave& request) {
     return sheet_db::save_element(*this, request);
+}
+
+CatalogResult<EditOutcome> MysqlCatalog::edit_elements(const ElementsEdit& request) {
+    return multi_db::edit_elements(*this, request);
+}
+
+SheetChoices MysqlCatalog::sheet_choices(std::string_view table, std::string_view channel,
+                                         const sheet::SheetLayout& layout) {
+    return sheet_db::sheet_choices(*this, table, channel, layout);
+}
+
+FieldValueLists MysqlCatalog::field_values(std::string_view setup_table, std::string_view channel) {
+    return sheet_db::field_values(*this, setup_table, channel);
+}
+
+CatalogResult<std::vector<PickElement>> MysqlCatalog::pick_elements(std::string_view table, std::string_view channel,
+                                                                    std::string_view text, std::uint32_t limit) {
+    return sheet_db::pick_elements(*this, table, channel, text, limit);
+}
+
+CatalogResult<std::optional<SongPacketRecord>> MysqlCatalog::song_packet(std::int64_t song, std::string_view channel) {
+    return packet_db::song_packet(*this, song, channel);
+}
+
+CatalogResult<std::vector<std::string>> MysqlCatalog::save_song_packet(std::int64_t song, std::string_view channel,
+                                                                       std::span<const std::int64_t> similar,
+                                                                       std::string_view updater) {
+    return packet_db::save_song_packet(*this, song, channel, similar, updater);
+}
+
+CatalogResult<std::optional<ArtistPacket>> MysqlCatalog::read_artist_packet(std::int64_t id, std::string_view channel) {
+    return packet_db::read_artist_packet(*this, id, channel);
+}
+
+CatalogResult<std::vector<std::string>> MysqlCatalog::artist_names(std::string_view channel) {
+    return packet_db::artist_names(*this, channel);
+}
+
+CatalogResult<std::int64_t> MysqlCatalog::save_artist_packet(const ArtistPacket& packet, std::string_view channel,
+                                                             std::string_view updater) {
+    return packet_db::save_artist_packet(*this, packet, channel, updater);
+}
+
+CatalogResult<PacketsDeleted> MysqlCatalog::delete_packets(std::string_view table, std::span<const std::int64_t> ids,
+                                                           std::string_view channel, std::string_view updater) {
+    return packet_db::delete_packets(*this, table, ids, channel, updater);
+}
+
+CatalogResult<std::vector<PacketSong>> MysqlCatalog::search_songs(std::string_view channel, std::string_view text,
+                                                                  std::uint32_t limit) {
+    return sheet_db::search_songs(*this, channel, text, limit);
+}
+
+CatalogResult<std::vector<SplitClip>> MysqlCatalog::split_clips(std::string_view channel) {
+    return sheet_db::split_clips(*this, channel);
+}
+
+CatalogResult<std::vector<AutomationList>> MysqlCatalog::automations() { return sheet_db::automations(*this); }
+
+CatalogResult<ChannelAutomations> MysqlCatalog::channel_automations(std::string_view channel) {
+    return sheet_db::channel_automations(*this, channel);
+}
+
+std::vector<MediaSource> MysqlCatalog::media_sources() { return sheet_db::media_sources(*this); }
+
+CatalogResult<EditOutcome> MysqlCatalog::save_setup_record(const SetupRecord& record) {
+    return setup_db::save_setup_record_body(*this, record);
+}
+
+CatalogResult<std::optional<CommercialSchedule>> MysqlCatalog::commercial_schedule(std::string_view channel,
+                                                                                  domain::Date day) {
+    return sheet_db::commercial_schedule_body(*this, channel, day);
 }
 
 CatalogResult<DeleteOutcome> MysqlCatalog::delete_elements(const DeleteRequest& request) {

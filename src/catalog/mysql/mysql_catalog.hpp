@@ -72,7 +72,34 @@ public:
     CatalogResult<std::string> last_code() override;
     CatalogResult<void> set_last_code(std::string_view code, std::string_view lock_name) override;
     CatalogResult<EditOutcome> save_element(const ElementSave& request) override;
+    CatalogResult<EditOutcome> edit_elements(const ElementsEdit& request) override;
+    SheetChoices sheet_choices(std::string_view table, std::string_view channel,
+                               const sheet::SheetLayout& layout) override;
+    FieldValueLists field_values(std::string_view setup_table, std::string_view channel) override;
+    CatalogResult<std::vector<PickElement>> pick_elements(std::string_view table, std::string_view channel,
+                                                          std::string_view text, std::uint32_t limit) override;
+    CatalogResult<std::vector<PacketSong>> search_songs(std::string_view channel, std::string_view text,
+                                                        std::uint32_t limit) override;
+    CatalogResult<std::vector<SplitClip>> split_clips(std::string_view channel) override;
+    CatalogResult<std::vector<AutomationList>> automations() override;
+    CatalogResult<ChannelAutomations> channel_automations(std::string_view channel) override;
+    std::vector<MediaSource> media_sources() override;
+    CatalogResult<std::optional<SongPacketRecord>> song_packet(std::int64_t song, std::string_view channel) override;
+    CatalogResult<std::vector<std::string>> save_song_packet(std::int64_t song, std::string_view channel,
+                                                             std::span<const std::int64_t> similar,
+                                                             std::string_view updater) override;
+    CatalogResult<std::optional<ArtistPacket>> read_artist_packet(std::int64_t id, std::string_view channel) override;
+    CatalogResult<std::vector<std::string>> artist_names(std::string_view channel) override;
+    CatalogResult<std::int64_t> save_artist_packet(const ArtistPacket& packet, std::string_view channel,
+                                                   std::string_view updater) override;
+    CatalogResult<PacketsDeleted> delete_packets(std::string_view table, std::span<const std::int64_t> ids,
+                                                 std::string_view channel, std::string_view updater) override;
+    CatalogResult<std::optional<CommercialSchedule>> commercial_schedule(std::string_view channel,
+                                                                        domain::Date day) override;
     CatalogResult<DeleteOutcome> delete_elements(const DeleteRequest& request) override;
+
+    // Setup and users.
+    CatalogResult<EditOutcome> save_setup_record(const SetupRecord& record) override;
 
     // Rules and filters.
     CatalogResult<std::optional<Filter>> read_filter(std::int64_t id) override;

@@ -16,6 +16,10 @@ std::string table_sql_name(std::string_view prefix, std::string_view table) {
     return db::quote_ident(fmt::format("{}_{}", prefix, table));
 }
 
+std::string plain_sql_name(std::string_view prefix, std::string_view table) {
+    return std::string(prefix) + "_" + domain::ascii_lower(table);
+}
+
 namespace {
 
 const std::vector<TableInfo>& table_list() {

@@ -20,6 +20,10 @@ class MysqlCatalog;
 // "{prefix}_{table}" quoted as an identifier: `zn_songs`.
 std::string table_sql_name(std::string_view prefix, std::string_view table);
 
+// "{prefix}_{table}" with the table's name in ASCII lower case, unquoted: the name as the
+// database knows it (lower_case_table_names), for quote_ident, stamp keys and log lines.
+std::string plain_sql_name(std::string_view prefix, std::string_view table);
+
 // The catalog's known tables with caption and group, in the order of the table list.
 std::span<const TableInfo> known_tables();
 

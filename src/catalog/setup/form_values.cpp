@@ -1,15 +1,12 @@
 #include "catalog/setup/form_values.hpp"
 
+#include "catalog/json_text.hpp"
 #include "catalog/setup/setup_tables.hpp"
 #include "catalog/setup/submitted_values.hpp"
 #include "domain/text.hpp"
 
-#include <nlohmann/json.hpp>
-
-#include <iterator>
 #include <limits>
 #include <string_view>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -19,54 +16,6 @@ namespace {
 
 using domain::JsonValue;
 using domain::Value;
-
-nlohmann::ordered_json to_library_json(const JsonValue& value) {
-    switch (value.kind()) {
-    case JsonValue::Kind::Null: return nullptr;
-    case JsonValue::Kind::Bool: return *value.if_bool();
-    case JsonValue::Kind::Unsigned: return *value.if_unsigned();
-    case JsonValue::Kind::Negative: return *value.if_negative();
-    case JsonValue::Kind::Float: return *value.if_float();
-    case JsonValue::Kind::String: return *value.if_string();
-    case JsonValue::Kind::Array: {
-        auto array = nlohmann::ordered_json::array();
-        for (const JsonValue& item : *value.if_array()) array.push_back(to_library_json(item));
-        return array;
-    }
-    case JsonValue::Kind::Object: {
-        // As a map: a repeated name keeps the place of its first member and the value of
-        // its last. The names are matched through an index, not by the library's search
-        // of the members so far, which would take time quadratic in their number.
-        const auto& members = *value.if_object();
-        std::vector<const domain::JsonMember*> kept;
-        std::unordered_map<std::string_view, std::size_t> place_of;
-        kept.reserve(members.size());
-        place_of.reserve(members.size());
-        for (const domain::JsonMember& member : members) {
-            const auto [place, added] = place_of.try_emplace(member.name, kept.size());
-            if (added)
-                kept.push_back(&member);
-            else
-                kept[place->second] = &member;
-        }
-        std::vector<std::pair<const std::string, nlohmann::ordered_json>> pairs;
-        pairs.reserve(kept.size());
-        for (const domain::JsonMember* member : kept) pairs.emplace_back(member->name, to_library_json(member->value));
-        // Built from distinct names, so no search for duplicates is needed.
-        return nlohmann::ordered_json::object_t(std::make_move_iterator(pairs.begin()),
-                                                std::make_move_iterator(pairs.end()));
-    }
-    }
-    return nullptr;
-}
-
-// A submitted value as text: null is empty, a string its characters, anything else its
-// compact JSON text (5, true, [1,2]).
-std::string text_of(const JsonValue& value) {
-    if (value.is_null()) return {};
-    if (const auto* text = value.if_string()) return *text;
-    return to_library_json(value).dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
-}
 
 // The first `limit` characters (bytes that are not UTF-8 count one each); a negative limit
 // keeps everything.
@@ -89,11 +38,11 @@ std::int64_t clamped(std::int64_t value, std::int64_t low, std::int64_t high) {
 
 std::string tags_text(const JsonValue& value) {
     const auto* items = value.if_array();
-    if (!items) return text_of(value);
+    if (!items) return json_text_form(value);
     std::string joined;
     for (const JsonValue& item : *items) {
         if (item.is_null()) continue;
-        const std::string text = text_of(item);
+        const std::string text = json_text_form(item);
         if (text.empty()) continue;
         if (!joined.empty()) joined += '+';
         joined += text;
@@ -102,7 +51,7 @@ std::string tags_text(const JsonValue& value) {
 }
 
 std::string text_field(const FieldDefinition& field, const JsonValue& value, const FormContext& context) {
-    std::string text = text_of(value);
+    std::string text = json_text_form(value);
     if (field.folder) text = context.clear_folders ? std::string() : folder_with_separator(text);
     if (field.name == "Cmd" && context.internal_command) text = "\"FFMPEG.EXE\"";
     if (field.name == "Code" && context.table == "epg_category") text = domain::to_upper_unicode(text);
@@ -115,9 +64,9 @@ Value converted(const FieldDefinition& field, const JsonValue& value, const Form
     switch (field.kind) {
     case FieldKind::Text: return Value::text(text_field(field, value, context));
     case FieldKind::Memo:
-    case FieldKind::TextChoice: return Value::text(text_of(value));
+    case FieldKind::TextChoice: return Value::text(json_text_form(value));
     case FieldKind::Suggest:
-    case FieldKind::Password: return Value::text(first_characters(text_of(value), field.first_number));
+    case FieldKind::Password: return Value::text(first_characters(json_text_form(value), field.first_number));
     case FieldKind::Number:
         return Value::integer(clamped(json_to_i64(value), field.first_number, field.second_number));
     case FieldKind::Check:
@@ -125,11 +74,11 @@ Value converted(const FieldDefinition& field, const JsonValue& value, const Form
         return Value::integer(json_to_i64(value) != 0 ? 1 : 0);
     case FieldKind::IntegerChoice: return Value::integer(json_to_i64(value));
     case FieldKind::Length: return Value::integer(clamped(json_to_i64(value), 0, kInt32Max));
-    case FieldKind::Color: return Value::integer(color_code(text_of(value)));
+    case FieldKind::Color: return Value::integer(color_code(json_text_form(value)));
     case FieldKind::Time: return Value::integer(clamped(json_to_i64(value), kInt32Min, kInt32Max));
     case FieldKind::Tags: return Value::text(tags_text(value));
     }
-    return Value::text(text_of(value));
+    return Value::text(json_text_form(value));
 }
 
 int hex_digit(char c) {

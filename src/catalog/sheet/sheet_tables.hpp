@@ -15,6 +15,8 @@ struct ArtistList {
     std::string_view key;      // its column holding the element's ID
     std::string_view caption;  // the sheet's caption of the list
     bool has_channel = false;  // the link table has a Channel column, which takes the element's channel
+
+    friend bool operator==(const ArtistList&, const ArtistList&) = default;
 };
 
 // dcp, songs, clips, shows, programs, voiceover, announces, automation, commercials and

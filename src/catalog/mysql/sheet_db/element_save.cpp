@@ -83,12 +83,8 @@ private:
 // The modification time, and on the media tables who changed the element and when.
 void ElementSaving::add_stamps_of_values() {
     set_column_value(columns_, "ModifyDate", domain::Value::date_time(request_.now), values_);
-    if (sheet::is_media_table(table_)) {
-        std::string editor = request_.user + " " + domain::format_date_time_pattern(request_.now, "%Y-%m-%d %H:%M:%S");
-        // Without a user, the time alone.
-        editor.erase(0, static_cast<std::size_t>(domain::trim_white_space(editor).data() - editor.data()));
-        set_column_value(columns_, "String20", domain::Value::text(std::move(editor)), values_);
-    }
+    if (sheet::is_media_table(table_))
+        set_column_value(columns_, "String20", domain::Value::text(editor_text(request_.user, request_.now)), values_);
 }
 
 CatalogResult<void> ElementSaving::find_side_tables(db::Connection& conn) {
@@ -211,8 +207,9 @@ CatalogResult<void> ElementSaving::write_notices(db::Connection& conn) {
     if (!request_.marker_command || !request_.id) return {};
     if (std::none_of(values_.begin(), values_.end(), [](const FieldValue& field) { return is_marker_column(field.name); }))
         return {};
-    outcome_.notices = NUV_TRY(write_change_notices(conn, catalog_.channels(), *request_.marker_command,
-                                                    {table_, sql_table_, outcome_.id, request_.record_channel}));
+    const NoticeSubject subject{table_, sql_table_, outcome_.id, request_.record_channel};
+    outcome_.notices =
+        NUV_TRY(write_change_notices(conn, catalog_.channels(), *request_.marker_command, {&subject, 1}));
     return {};
 }
 

@@ -1,0 +1,32 @@
+#pragma once
+// The save of one setup record on the MySQL backend (Catalog::save_setup_record): the
+// record is checked (required fields, the rules across its fields, a setting's automation),
+// then inserted or updated in one transaction with the table's own uniqueness checks and its
+// change stamps.
+
+#include "catalog/catalog_error.hpp"
+#include "catalog/element_records.hpp"
+#include "catalog/setup_records.hpp"
+
+#include <span>
+#include <string>
+
+namespace nuv::catalog::mysql {
+class MysqlCatalog;
+}
+
+namespace nuv::catalog::mysql::setup_db {
+
+// The acronym of a new channel: "CH" and one more than the largest integer that follows the
+// first two characters of an acronym (trimmed; other acronyms do not count); "CH1" when none
+// has one.
+std::string next_channel_acronym(std::span<const std::string> acronyms);
+
+// Inserts the record (no id) or updates the row of its id. Refusals are Composed with their
+// translated texts ("User already inserted", "elemento non trovato (forse cancellato)"...);
+// UnknownTable for a table the catalog lacks; Database for a failed statement. Values are
+// bound; the outcome's one log line shows them as literals, a user's password as '***'.
+// A refusal or a failure leaves the tables as they were.
+CatalogResult<EditOutcome> save_setup_record_body(MysqlCatalog& catalog, const SetupRecord& record);
+
+}  // namespace nuv::catalog::mysql::setup_db

@@ -1,0 +1,25 @@
+#pragma once
+// The setup tables of the station (users, channels, sources, colours, default graphics and
+// mixes, properties, user rights, lookup tables) as the setup sheets save them. Records in
+// catalog/setup_records.hpp.
+
+#include "catalog/catalog_error.hpp"
+#include "catalog/element_records.hpp"
+#include "catalog/setup_records.hpp"
+
+namespace nuv::catalog {
+
+class SetupAndUsers {
+public:
+    // Inserts the record, or updates the row of its id, after the checks that keep the table
+    // consistent (required fields, duplicates, a row deleted meanwhile), in one transaction
+    // with the table's change stamps; a refusal or a failure writes nothing. Values are bound;
+    // the outcome carries one log line, in which a user's password shows as '***'.
+    virtual CatalogResult<EditOutcome> save_setup_record(const SetupRecord& record) = 0;
+
+protected:
+    // Used through a reference, never owned through it (see TablesAndChannels).
+    ~SetupAndUsers() = default;
+};
+
+}  // namespace nuv::catalog
