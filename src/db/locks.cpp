@@ -18,30 +18,34 @@ bool no_lock_table(const DbError& error) { return error.has_sqlstate(kNoSuchTabl
 
 DbResult<LockOutcome> lock(Connection& conn, std::string_view table, std::int64_t id, std::string_view lock_name) {
     const std::string table_key = domain::to_lower_unicode(table);
-    auto inserted = conn.execute(fmt::format("INSERT INTO {} (TABLE_NAME,ID_ELEMENT,LOCK_NAME) VALUES (?,?,?)", kTable),
-                                 {table_key, id, domain::to_upper_unicode(lock_name)});
-    if (inserted || no_lock_table(inserted.error())) return LockOutcome(LockAcquired{});
-    if (!inserted.error().has_sqlstate(kDuplicateKey)) return fail(std::move(inserted).error());
-    Rows rows = NUV_TRY(conn.query(fmt::format("SELECT LOCK_NAME FROM {} WHERE TABLE_NAME=? AND ID_ELEMENT=?", kTable),
-                                   {table_key, id}));
-    LockHeldBy held;
-    if (rows.next()) held.lock_name = column_text(rows.row(), ColumnRef(0)).value_or(std::string());
-    return LockOutcome(std::move(held));
+    const std::string holder = domain::to_upper_unicode(lock_name);
+    const std::string insert = fmt::format("INSERT INTO {} (TABLE_NAME,ID_ELEMENT,LOCK_NAME) VALUES (?,?,?)", kTable);
+    const std::string read_holder = fmt::format("SELECT LOCK_NAME FROM {} WHERE TABLE_NAME=? AND ID_ELEMENT=?", kTable);
+    for (int attempt = 1;; ++attempt) {
+        auto inserted = conn.execute(insert, {table_key, id, holder});
+        if (inserted || no_lock_table(inserted.error())) return LockOutcome(LockAcquired{});
+        if (!inserted.error().has_sqlstate(kDuplicateKey)) return fail(std::move(inserted).error());
+        Rows rows = NUV_TRY(conn.query(read_holder, {table_key, id}));
+        if (rows.next()) return LockOutcome(LockHeldBy{column_text(rows.row(), ColumnRef(0)).value_or(std::string())});
+        // The holder let go between the two statements.
+        if (attempt == 2) return LockOutcome(LockHeldBy{});
+    }
 }
 
 DbResult<LockOutcome> lock(Pool& pool, std::string_view table, std::int64_t id, std::string_view lock_name) {
     return with_connection(pool, [&](Connection& conn) { return lock(conn, table, id, lock_name); });
 }
 
-DbResult<void> unlock(Connection& conn, std::string_view table, std::int64_t id) {
-    auto deleted = conn.execute(fmt::format("DELETE FROM {} WHERE TABLE_NAME=? AND ID_ELEMENT=?", kTable),
-                                {domain::to_lower_unicode(table), id});
+DbResult<void> unlock(Connection& conn, std::string_view table, std::int64_t id, std::string_view lock_name) {
+    auto deleted =
+        conn.execute(fmt::format("DELETE FROM {} WHERE TABLE_NAME=? AND ID_ELEMENT=? AND LOCK_NAME=?", kTable),
+                     {domain::to_lower_unicode(table), id, domain::to_upper_unicode(lock_name)});
     if (!deleted && !no_lock_table(deleted.error())) return fail(std::move(deleted).error());
     return {};
 }
 
-DbResult<void> unlock(Pool& pool, std::string_view table, std::int64_t id) {
-    return with_connection(pool, [&](Connection& conn) { return unlock(conn, table, id); });
+DbResult<void> unlock(Pool& pool, std::string_view table, std::int64_t id, std::string_view lock_name) {
+    return with_connection(pool, [&](Connection& conn) { return unlock(conn, table, id, lock_name); });
 }
 
 DbResult<void> unlock_all(Connection& conn, std::string_view lock_name) {

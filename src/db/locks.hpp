@@ -36,11 +36,17 @@ inline constexpr std::string_view kTable = "table_record_lock";
 
 // Each on the caller's connection, so that a check or a lock can belong to its transaction,
 // or on a connection of the pool.
+//
+// A held lock is found by the refused insert; when its row is gone by the time the holder is
+// read, the insert is tried once more, so that a lock released in between is taken instead
+// of being reported as held by nobody (LockHeldBy with an empty name only when the second
+// insert meets the same).
 DbResult<LockOutcome> lock(Connection& conn, std::string_view table, std::int64_t id, std::string_view lock_name);
 DbResult<LockOutcome> lock(Pool& pool, std::string_view table, std::int64_t id, std::string_view lock_name);
 
-DbResult<void> unlock(Connection& conn, std::string_view table, std::int64_t id);
-DbResult<void> unlock(Pool& pool, std::string_view table, std::int64_t id);
+// Removes the element's lock when the named holder has it: a lock of any other holder stays.
+DbResult<void> unlock(Connection& conn, std::string_view table, std::int64_t id, std::string_view lock_name);
+DbResult<void> unlock(Pool& pool, std::string_view table, std::int64_t id, std::string_view lock_name);
 
 // Removes every lock of the holder.
 DbResult<void> unlock_all(Connection& conn, std::string_view lock_name);

@@ -94,7 +94,7 @@ private:
 };
 
 // Runs the operation on a connection of the pool, which goes back when it returns:
-//     with_connection(pool, [&](Connection& conn) { return locks::unlock(conn, table, id); })
+//     with_connection(pool, [&](Connection& conn) { return locks::unlock(conn, table, id, holder); })
 template <class F>
 auto with_connection(Pool& pool, F&& operation) -> decltype(operation(std::declval<Connection&>())) {
     PooledConnection conn = NUV_TRY(pool.acquire());

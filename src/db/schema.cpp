@@ -47,6 +47,12 @@ std::optional<std::uint32_t> parse_column_type(std::string_view type) {
     return static_cast<std::uint32_t>(value);
 }
 
+const ColumnDef* find_column(std::span<const ColumnDef> columns, std::string_view name) {
+    for (const ColumnDef& column : columns)
+        if (domain::equals_ascii_ci(column.name, name)) return &column;
+    return nullptr;
+}
+
 DbResult<std::vector<ColumnDef>> show_columns(Connection& conn, std::string_view table) {
     Rows rows = NUV_TRY(conn.query(fmt::format("SHOW COLUMNS FROM {}", quote_ident(table))));
     const ColumnRef field = rows.column("Field");

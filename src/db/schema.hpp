@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -32,6 +33,9 @@ bool is_boolean_type(std::string_view type);
 bool is_date_type(std::string_view type);
 // The first number inside the parentheses: varchar(255) gives 255, decimal(10,2) 10.
 std::optional<std::uint32_t> parse_column_type(std::string_view type);
+
+// The first column of that name, compared with ASCII case folded; null when there is none.
+const ColumnDef* find_column(std::span<const ColumnDef> columns, std::string_view name);
 
 // "SHOW COLUMNS FROM `table`": the columns in the server's order. The table name is plain
 // (unquoted); an unknown table gives the server's error.

@@ -75,14 +75,23 @@ double val(std::string_view raw) {
     return domain::parse_f64_lenient(number).value_or(0.0);
 }
 
+namespace {
+
+// A whole number saturated to the signed 64-bit range (2^63 is the first double beyond it);
+// not a number reads 0.
+std::int64_t saturate(double r) {
+    if (std::isnan(r)) return 0;
+    if (r >= 9223372036854775808.0) return std::numeric_limits<std::int64_t>::max();
+    if (r <= -9223372036854775808.0) return std::numeric_limits<std::int64_t>::min();
+    return static_cast<std::int64_t>(r);
+}
+
+}  // namespace
+
+std::int64_t truncated_val(std::string_view text) { return saturate(std::trunc(val(text))); }
+
 std::int64_t clng(std::string_view text) {
     const double v = val(text);
-    const auto saturate = [](double r) -> std::int64_t {
-        if (std::isnan(r)) return 0;
-        if (r >= 9223372036854775808.0) return std::numeric_limits<std::int64_t>::max();
-        if (r <= -9223372036854775808.0) return std::numeric_limits<std::int64_t>::min();
-        return static_cast<std::int64_t>(r);
-    };
     double r = std::round(v);  // halves away from zero
     std::int64_t result = saturate(r);
     const double fraction = v - std::trunc(v);

@@ -11,6 +11,10 @@ namespace nuv::db::vbcompat {
 // exponent ("e" or "d"), or "&h"/"&o" hexadecimal and octal integers; 0 when there is none.
 double val(std::string_view text);
 
+// val truncated toward zero and saturated to the signed 64-bit range (the desktop program's
+// Fix of Val): "12.9" gives 12, "-7.5" gives -7.
+std::int64_t truncated_val(std::string_view text);
+
 // val rounded half to even and saturated to the signed 64-bit range.
 std::int64_t clng(std::string_view text);
 

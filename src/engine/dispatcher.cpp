@@ -4,6 +4,9 @@
 #include "engine/grids.hpp"
 #include "engine/handlers/documents.hpp"
 #include "engine/handlers/play.hpp"
+#include "engine/handlers/grid_rows.hpp"
+#include "engine/handlers/grid_views.hpp"
+#include "engine/handlers/grids.hpp"
 #include "engine/handlers/session.hpp"
 #include "engine/handlers/tools.hpp"
 

@@ -7,12 +7,19 @@
 // handlers/.
 
 #include "catalog/rights.hpp"
+#include "config/view_store.hpp"
+#include "domain/date_time.hpp"
 #include "engine/events.hpp"
 #include "engine/start_config.hpp"
+#include "grid/grid_model.hpp"
+#include "grid/grid_query.hpp"
+#include "grid/query.hpp"
+#include "grid/view.hpp"
 
 #include <chrono>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -48,11 +55,49 @@ struct PlayToken {
     Clock::time_point last_used;
 };
 
-// A grid open in a client tab.
+// A grid open in a client tab: the rows of a catalog table (or of a document tab), the query
+// the client applied to them, and the order of rows it gives.
 struct OpenGrid {
     std::optional<std::string> session;  // the owner; none for a grid opened without a session
-    std::string table;
+    std::string table;   // as the client sent it, or the child table of nested rows
+    std::string suffix;  // of the saved views' names
     std::string channel;
+    // Immutable and shared: the grids of one table read at one change stamp hold one copy.
+    std::shared_ptr<const grid::GridData> data;
+    grid::GridQuery query;
+    grid::TreeIds tree_ids;  // the filter tree's ids; none without picks
+    std::vector<std::uint32_t> order;
+    std::vector<bool> outside;
+    std::size_t outside_count = 0;
+    std::optional<config::ViewStore> views;  // none: views are kept in memory
+    std::optional<std::pair<std::string, std::int64_t>> parent;  // parent table and record
+    std::optional<domain::DateTime> stamp;  // the table's change stamp when the data was read
+    domain::LengthFormat length_format = domain::LengthFormat::Millisecond;
+    // Rebuilt only by its document's editor, never reloaded from the catalog.
+    bool document = false;
+    Clock::time_point last_used;
+};
+
+// A table's rows as read for one channel (and parent), shared by the grids that show them.
+struct SharedTableKey {
+    std::string table;  // ASCII lower case
+    std::string channel;
+    std::optional<std::int64_t> parent;
+
+    friend auto operator<=>(const SharedTableKey&, const SharedTableKey&) = default;
+};
+struct SharedTable {
+    std::weak_ptr<const grid::GridData> data;
+    std::optional<domain::DateTime> stamp;
+};
+
+// A view kept in memory (grids without a view store): (owner, table and suffix, name).
+struct MemoryViewKey {
+    std::string owner;
+    std::string table;
+    std::string name;
+
+    friend auto operator<=>(const MemoryViewKey&, const MemoryViewKey&) = default;
 };
 
 struct Engine {
@@ -71,6 +116,8 @@ struct Engine {
     std::map<std::string, Session> sessions;  // by session id
     std::map<std::uint64_t, OpenGrid> open_grids;
     std::map<std::string, PlayToken> play_tokens;  // by token, at most kPlayTokenLimit
+    std::map<SharedTableKey, SharedTable> shared_tables;
+    std::map<MemoryViewKey, grid::View> memory_views;
 
     std::vector<Event> pending_events;  // queued by handlers, numbered after the request or tick
     std::uint64_t event_seq = 0;        // the number of the last event numbered

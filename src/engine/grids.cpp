@@ -1,6 +1,23 @@
 #include "engine/grids.hpp"
 
+#include "domain/text.hpp"
+
+#include <algorithm>
+#include <iterator>
+
 namespace nuv::engine {
+
+bool is_document_grid_name(std::string_view table) {
+    return table == "CLOCK" || table == "TEMPLATE" || table == "SCHEDULE" || table == "COMPOSITIONS" ||
+           table == "MANUALPLAYLIST";
+}
+
+EngineResult<OpenGrid*> get_open_grid(Engine& engine, std::uint64_t grid) {
+    const auto found = engine.open_grids.find(grid);
+    if (found == engine.open_grids.end()) return fail(CommandError::unknown_grid(grid));
+    found->second.last_used = engine.now;
+    return &found->second;
+}
 
 EngineResult<OpenGrid*> owned_grid(Engine& engine, const SessionContext& context, std::uint64_t grid) {
     const auto found = engine.open_grids.find(grid);
@@ -9,9 +26,80 @@ EngineResult<OpenGrid*> owned_grid(Engine& engine, const SessionContext& context
     return &found->second;
 }
 
-bool refresh_grid(Engine& engine, std::uint64_t grid) {
-    // The grids hold no rows of their own yet; nothing to reload.
-    return engine.open_grids.contains(grid);
+catalog::CatalogResult<TableRows> read_table_rows(Engine& engine, const std::string& table, const std::string& channel,
+                                                  const std::optional<std::pair<std::string, std::int64_t>>& parent,
+                                                  const std::string& stamp_table) {
+    catalog::Catalog& catalog = *engine.start.catalog;
+    const std::optional<domain::DateTime> stamp = catalog.last_update(stamp_table, channel);
+    SharedTableKey key{domain::ascii_lower(parent ? parent->first : table), channel,
+                       parent ? std::optional<std::int64_t>(parent->second) : std::nullopt};
+    // A table read at the change stamp it still has is the same rows: share them. Without a
+    // stamp nothing tells whether the rows changed, so they are read again.
+    if (stamp) {
+        const auto cached = engine.shared_tables.find(key);
+        if (cached != engine.shared_tables.end() && cached->second.stamp == stamp) {
+            if (auto data = cached->second.data.lock()) return TableRows{std::move(data), stamp};
+        }
+    }
+    grid::GridData rows = parent ? NUV_TRY(catalog.read_detail_table(parent->first, parent->second, channel))
+                                 : NUV_TRY(catalog.read_table(table, channel));
+    auto data = std::make_shared<const grid::GridData>(std::move(rows));
+    engine.shared_tables[std::move(key)] = SharedTable{data, stamp};
+    // Forget the tables no grid shows any more.
+    std::erase_if(engine.shared_tables, [](const auto& entry) { return entry.second.data.expired(); });
+    return TableRows{std::move(data), stamp};
+}
+
+void apply_grid_query(OpenGrid& grid) {
+    grid::QueryOrder applied = grid::apply_query(*grid.data, grid.query, grid.tree_ids, grid.length_format);
+    grid.order = std::move(applied.order);
+    grid.outside = std::move(applied.outside);
+    grid.outside_count = applied.outside_count;
+}
+
+bool refresh_grid(Engine& engine, std::uint64_t id) {
+    const auto found = engine.open_grids.find(id);
+    if (found == engine.open_grids.end() || found->second.document) return false;
+    OpenGrid& grid = found->second;
+    // Another grid of the table may have reloaded it at the new stamp already: then its rows
+    // are taken; otherwise they are read.
+    catalog::Catalog& catalog = *engine.start.catalog;
+    const std::optional<domain::DateTime> stamp = catalog.last_update(grid.table, grid.channel);
+    const SharedTableKey key{domain::ascii_lower(grid.parent ? grid.parent->first : grid.table), grid.channel,
+                             grid.parent ? std::optional<std::int64_t>(grid.parent->second) : std::nullopt};
+    std::shared_ptr<const grid::GridData> reused;
+    if (stamp) {
+        const auto cached = engine.shared_tables.find(key);
+        if (cached != engine.shared_tables.end() && cached->second.stamp == stamp) reused = cached->second.data.lock();
+    }
+    if (!reused || reused == grid.data) {
+        auto rows = grid.parent ? catalog.read_detail_table(grid.parent->first, grid.parent->second, grid.channel)
+                                : catalog.read_table(grid.table, grid.channel);
+        if (!rows) return false;
+        reused = std::make_shared<const grid::GridData>(std::move(*rows));
+        engine.shared_tables[key] = SharedTable{reused, stamp};
+    }
+    grid.data = std::move(reused);
+    grid.stamp = stamp;
+    apply_grid_query(grid);
+    return true;
+}
+
+void close_idle_sessionless_grids(Engine& engine) {
+    std::erase_if(engine.open_grids, [&](const auto& entry) {
+        const OpenGrid& grid = entry.second;
+        return !grid.session && engine.now - grid.last_used >= kSessionlessGridIdleLimit;
+    });
+}
+
+void bound_sessionless_grids(Engine& engine) {
+    std::vector<std::pair<Clock::time_point, std::uint64_t>> sessionless;
+    for (const auto& [id, grid] : engine.open_grids)
+        if (!grid.session) sessionless.emplace_back(grid.last_used, id);
+    if (sessionless.size() <= kMaxSessionlessGrids) return;
+    std::sort(sessionless.begin(), sessionless.end());
+    for (std::size_t i = 0; i + kMaxSessionlessGrids < sessionless.size(); ++i)
+        engine.open_grids.erase(sessionless[i].second);
 }
 
 }  // namespace nuv::engine

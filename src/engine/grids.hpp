@@ -1,19 +1,61 @@
 #pragma once
-// The engine's open grids as the other modules reach them: looking one up for its owner and
-// reloading one from the catalog.
+// The engine's open grids: looking one up, reading a table's rows shared between the grids
+// that show them, applying a grid's query, reloading a grid, and closing the grids nobody
+// owns once they lie idle.
 
+#include "catalog/catalog_error.hpp"
 #include "engine/command_errors.hpp"
 #include "engine/engine.hpp"
 
 #include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
 
 namespace nuv::engine {
+
+// Grids opened without a session are closed after lying idle this long, and at most this
+// many are kept (the least recently used goes first).
+inline constexpr std::chrono::seconds kSessionlessGridIdleLimit{43'200};
+inline constexpr std::size_t kMaxSessionlessGrids = 64;
+
+// The five names of grids that show a document tab's rows: "CLOCK", "TEMPLATE", "SCHEDULE",
+// "COMPOSITIONS", "MANUALPLAYLIST", byte for byte.
+bool is_document_grid_name(std::string_view table);
+
+// The grid of that number, whoever owns it; UnknownGrid otherwise.
+EngineResult<OpenGrid*> get_open_grid(Engine& engine, std::uint64_t grid);
 
 // The grid, when it is open and the caller owns it; UnknownGrid otherwise, so that a client
 // cannot tell another session's grid from one that does not exist.
 EngineResult<OpenGrid*> owned_grid(Engine& engine, const SessionContext& context, std::uint64_t grid);
 
-// Reloads an open grid from the catalog; whether it ran.
+struct TableRows {
+    std::shared_ptr<const grid::GridData> data;
+    std::optional<domain::DateTime> stamp;
+};
+
+// The rows of a table for a channel (of one parent record when given: the table is then
+// the parent table and the rows its children), shared with the grids that already hold
+// them at the same change stamp.
+catalog::CatalogResult<TableRows> read_table_rows(Engine& engine, const std::string& table, const std::string& channel,
+                                                  const std::optional<std::pair<std::string, std::int64_t>>& parent,
+                                                  const std::string& stamp_table);
+
+// Applies the grid's query (and tree ids) to its rows: order, outside flags.
+void apply_grid_query(OpenGrid& grid);
+
+// Reloads an open grid from the catalog and applies its query again; whether it ran. Grids
+// of document tabs are their editors' to rebuild and are never reloaded here.
 bool refresh_grid(Engine& engine, std::uint64_t grid);
+
+// The tick's part: closes the grids without a session that lay idle too long.
+void close_idle_sessionless_grids(Engine& engine);
+
+// Keeps the number of grids without a session within its bound, closing the least recently
+// used first.
+void bound_sessionless_grids(Engine& engine);
 
 }  // namespace nuv::engine

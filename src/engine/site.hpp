@@ -1,7 +1,8 @@
 #pragma once
 // Site: this server's place in the installation, present when a shared folder is
 // configured. The engine names its record locks after the computer, writes its log into
-// the shared folder and sends the device manager its notices to the broadcast address.
+// the shared folder, sends the device manager its notices to the broadcast address and
+// starts the desktop program's tools from the desktop program folder.
 
 #include <filesystem>
 #include <optional>
@@ -14,6 +15,10 @@ struct Site {
     std::string computer_name;
     std::optional<std::string> broadcast_address;  // dotted IPv4; none when unknown
     std::string site_id;                           // 32 upper-case hexadecimal digits
+    // Later members have initializers so that the positional initializations written before
+    // them still compile without warnings.
+    std::string fingerprint_server{};  // the configuration's fingerprinting server, trimmed; empty when none
+    std::optional<std::filesystem::path> desktop_folder{};  // the desktop program's folder (--vb); none when not given
 };
 
 }  // namespace nuv::engine

@@ -1,7 +1,10 @@
 #include "engine/tick.hpp"
 
 #include "engine/change_events.hpp"
+#include "engine/grids.hpp"
 #include "engine/sessions.hpp"
+
+#include <algorithm>
 
 #include <iterator>
 
@@ -33,8 +36,26 @@ std::vector<SeqEvent> tick(Engine& engine) {
     (void)reload_rights(engine);  // a failure keeps the snapshot the engine has
     drop_idle_sessions(engine);
     drop_grids_of_vanished_sessions(engine);
-    // The documents of vanished sessions, the device-manager notice and the grids whose
-    // table changed in the database follow here with their modules.
+    close_idle_sessionless_grids(engine);
+    // The documents of vanished sessions and the device-manager notice follow here with
+    // their modules.
+
+    // Grids whose table changed in the database (the desktop program, another server):
+    // reloaded, and one notice per table.
+    std::vector<std::string> changed;
+    std::vector<std::uint64_t> ids;
+    for (const auto& [id, grid] : engine.open_grids) ids.push_back(id);
+    for (const std::uint64_t id : ids) {
+        const auto found = engine.open_grids.find(id);
+        if (found == engine.open_grids.end() || found->second.document) continue;
+        const OpenGrid& grid = found->second;
+        const std::optional<domain::DateTime> stamp = engine.start.catalog->last_update(grid.table, grid.channel);
+        if (!stamp || stamp == grid.stamp) continue;
+        const std::string table = grid.table;
+        if (refresh_grid(engine, id) && std::find(changed.begin(), changed.end(), table) == changed.end())
+            changed.push_back(table);
+    }
+    for (std::string& table : changed) events.push_back(SeqEvent{TableChanged{std::move(table)}, ++engine.event_seq});
     return events;
 }
 

@@ -8,6 +8,7 @@
 #include "db/test_database.hpp"
 #include "db/transaction.hpp"
 #include "domain/text.hpp"
+#include "server_catalog.hpp"
 
 #include <gtest/gtest.h>
 
@@ -37,9 +38,8 @@ protected:
     static void SetUpTestSuite() {
         schema_ = new ScratchSchema("cat_delete");
         schema_->run(kData);
-        auto catalog = mysql::connect(schema_->settings(), ChannelScope::all(), {});
-        ASSERT_TRUE(catalog.has_value()) << catalog.error();
-        catalog_ = std::move(catalog).value().release();
+        catalog_ = nuv::testing::open_catalog(*schema_).release();
+        ASSERT_NE(catalog_, nullptr);
     }
     static void TearDownTestSuite() {
         delete catalog_;
@@ -58,17 +58,7 @@ protected:
 
     // Every row of a table as text, in a fixed order.
     static std::string rows_of(std::string_view table, std::string_view order = "1") {
-        auto conn = catalog_->pool().acquire();
-        EXPECT_TRUE(conn.has_value());
-        auto rows = (*conn)->query(fmt::format("SELECT * FROM {} ORDER BY {}", table, order));
-        EXPECT_TRUE(rows.has_value()) << (rows ? "" : rows.error().message());
-        std::string text;
-        for (nuv::db::Row row : *rows) {
-            for (std::size_t i = 0; i < row.size(); ++i)
-                text += nuv::db::column_text(row, nuv::db::ColumnRef(i)).value_or("?") + "|";
-            text += "\n";
-        }
-        return text;
+        return nuv::testing::rows_text(*catalog_, table, "*", order);
     }
     static std::int64_t count(std::string_view sql) {
         auto conn = catalog_->pool().acquire();

@@ -123,6 +123,33 @@ TEST(MemoryCatalog, FixedAnswers) {
     ASSERT_FALSE(deleted.has_value());
     EXPECT_EQ(deleted.error().message(), "database: questo catalogo non modifica (solo il database)");
     EXPECT_EQ(any.read_table("songs", "ALL")->rows.size(), 2u);  // nothing changed
+
+    // Elements: locks are granted (nothing here changes), sheets neither read nor written.
+    EXPECT_EQ(any.lock_record("songs", 1, "PC1").value(), LockOutcome(LockAcquired{}));
+    EXPECT_EQ(any.lock_record("songs", 1, "PC2").value(), LockOutcome(LockAcquired{}));
+    EXPECT_EQ(any.lock_key("Tag_Routing", "PC1").value(), LockOutcome(LockAcquired{}));
+    any.unlock_record("songs", 1, "PC1");
+    any.unlock_key("Tag_Routing", "PC1");
+    any.release_locks("PC1");
+    EXPECT_EQ(any.last_code().value(), "");
+    const std::string read_only = "database: questo catalogo non modifica (solo il database)";
+    ElementSave save;
+    save.id = 1;
+    save.table = "songs";
+    const struct {
+        const char* operation;
+        CatalogError error;
+        std::string text;
+    } refusals[] = {
+        {"read_element", any.read_element("songs", 1, "ALL").error(), read_only},
+        {"new_element", any.new_element(NewElementRequest{"songs", "ALL", "PC1", 0, 0, {}}).error(), read_only},
+        {"save_element", any.save_element(save).error(), read_only},
+        {"set_last_code", any.set_last_code("00012", "PC1").error(), "database: ultimo codice non disponibile"},
+    };
+    for (const auto& refusal : refusals) {
+        EXPECT_TRUE(std::holds_alternative<CatalogError::Database>(refusal.error.kind())) << refusal.operation;
+        EXPECT_EQ(refusal.error.message(), refusal.text) << refusal.operation;
+    }
 }
 
 TEST(DemoCatalog, FirstSongsAndCommercials) {
@@ -134,7 +161,7 @@ TEST(DemoCatalog, FirstSongsAndCommercials) {
     EXPECT_EQ(tables[1], (TableInfo{"commercials", "Commercial", "Libreria"}));
     auto rights = built->users_and_rights();
     EXPECT_TRUE(rights->users.empty() && rights->rights.empty());
-    EXPECT_EQ(built->last_update("songs", "ALL"), std::nullopt);
+    EXPECT_EQ(built->last_update("songs", "ALL"), (DateTime{2026, 1, 1, 0, 0, 0, 0}));
 
     const GridData songs = *built->read_table("songs", "ALL");
     ASSERT_EQ(songs.rows.size(), 3u);

@@ -6,6 +6,7 @@
 // mode back as it found it.
 
 #include "catalog/mysql/mysql_catalog.hpp"
+#include "catalog/sheet/code_steps.hpp"
 #include "db/db_test_support.hpp"
 #include "db/pool.hpp"
 #include "db/test_database.hpp"
@@ -113,6 +114,41 @@ TEST_P(ServerModeTest, EveryConnectionSelectsExactlyTheChannelsRows) {
     // The first connection is the last given back, so the next read takes it again.
     expect_exact_rows(catalog, "the connection opened before the switch");
     EXPECT_EQ(catalog.pool().open_connections(), 2u);
+}
+
+// What a save writes and the code sequence keeps come back byte for byte under either mode:
+// "C:\new\uno.mp3" is stored with its single backslashes.
+TEST_P(ServerModeTest, SavedTextsKeepTheirBackslashes) {
+    set_global_mode(GetParam());
+    auto opened = mysql::connect(schema_.settings(), ChannelScope::all(), {});
+    ASSERT_TRUE(opened.has_value()) << opened.error();
+    MysqlCatalog& catalog = **opened;
+    ElementSave save;
+    save.table = "songs";
+    save.values = {{"Filename", nuv::domain::Value::text(kBackslashes + "uno.mp3")},
+                   {"Title", nuv::domain::Value::text(kTitleWithBackslashes)},
+                   {"Code", nuv::domain::Value::text(kHostile)},
+                   {"Channel", nuv::domain::Value::text("RAD")}};
+    save.record_channel = "RAD";
+    save.channel = "RAD";
+    const auto saved = catalog.save_element(save);
+    ASSERT_TRUE(saved.has_value()) << saved.error();
+    const auto record = catalog.read_element("songs", saved->id, "RAD");
+    ASSERT_TRUE(record.has_value() && record->has_value());
+    EXPECT_EQ((*record)->values.at("filename"), nuv::domain::Value::text(kBackslashes + "uno.mp3"));
+    EXPECT_EQ((*record)->values.at("title"), nuv::domain::Value::text(kTitleWithBackslashes));
+    // The code check binds the code too: the same code again is refused, not matched loosely.
+    save.values = {{"Code", nuv::domain::Value::text(kHostile)}};
+    const auto again = catalog.save_element(save);
+    ASSERT_FALSE(again.has_value());
+    EXPECT_EQ(again.error().message(), "Codice già inserito");
+
+    NUV_EXPECT_OK(catalog.set_last_code(kTitleWithBackslashes, "pc-1"));
+    EXPECT_EQ(catalog.last_code().value(), kTitleWithBackslashes);
+    // The base-36 sequence reads the codes from the last one on, bound as well.
+    const auto fresh = catalog.new_element(NewElementRequest{"songs", "RAD", "pc-1", 2, 0, {}});
+    ASSERT_TRUE(fresh.has_value()) << fresh.error();
+    EXPECT_EQ(fresh->values.at("code"), nuv::domain::Value::text(sheet::base36_increment(kTitleWithBackslashes)));
 }
 
 INSTANTIATE_TEST_SUITE_P(BothDirections, ServerModeTest, ::testing::Bool(), [](const auto& info) {

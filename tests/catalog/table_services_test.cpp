@@ -5,7 +5,7 @@
 #include "catalog/code_order.hpp"
 #include "catalog/commercial_schedule.hpp"
 #include "catalog/detail_tables.hpp"
-#include "catalog/mysql/sheet_db.hpp"
+#include "catalog/mysql/sheet_db/songs_channels.hpp"
 #include "catalog/mysql/table_reader.hpp"
 #include "catalog/record_name.hpp"
 

@@ -55,11 +55,15 @@ TEST_F(LocksTest, TakenHeldAndReleased) {
     NUV_ASSERT_OK(bool by_office, locks::locked_by_other(pool, "songs", 12, "office"));
     EXPECT_TRUE(by_office);
 
-    EXPECT_TRUE(locks::unlock(pool, "SONGS", 12).has_value());
+    // Only the holder's own unlock removes the lock.
+    EXPECT_TRUE(locks::unlock(pool, "songs", 12, "office").has_value());
+    NUV_ASSERT_OK(LockOutcome still, locks::lock(pool, "songs", 12, "office"));
+    EXPECT_EQ(still, held_by("STUDIO"));
+    EXPECT_TRUE(locks::unlock(pool, "SONGS", 12, "Studio").has_value());
     NUV_ASSERT_OK(LockOutcome after, locks::lock(pool, "songs", 12, "office"));
     EXPECT_EQ(after, LockOutcome(LockAcquired{}));
     // Removing a lock that does not exist is a success.
-    EXPECT_TRUE(locks::unlock(pool, "songs", 999).has_value());
+    EXPECT_TRUE(locks::unlock(pool, "songs", 999, "office").has_value());
 }
 
 TEST_F(LocksTest, ReleasingAHolderRemovesOnlyItsLocks) {
@@ -126,12 +130,39 @@ TEST_F(LocksTest, WithoutTheLockTableEveryLockIsGranted) {
     EXPECT_EQ(taken, LockOutcome(LockAcquired{}));
     NUV_ASSERT_OK(bool other, locks::locked_by_other(pool, "songs", 1, "office"));
     EXPECT_FALSE(other);
-    EXPECT_TRUE(locks::unlock(pool, "songs", 1).has_value());
+    EXPECT_TRUE(locks::unlock(pool, "songs", 1, "desk").has_value());
     EXPECT_TRUE(locks::unlock_all(pool, "desk").has_value());
     NUV_ASSERT_OK(PooledConnection conn, pool.acquire());
     const std::vector<std::int64_t> ids = {1, 2};
     NUV_ASSERT_OK(std::vector<std::int64_t> locked, locks::locked_by_others(*conn, "songs", ids, "desk"));
     EXPECT_TRUE(locked.empty());
+}
+
+// The holder's row vanishing between the refused insert and the read of the holder stands in
+// a trigger that refuses an insert as a duplicate without any row being there: the first
+// time for "race" (the lock is then taken by the second insert), every time for "gone".
+TEST_F(LocksTest, AHolderThatLetGoMeanwhileIsNotReportedAsNobody) {
+    schema_->run(R"(
+CREATE TABLE lock_attempts (LOCK_NAME varchar(255)) ENGINE=MyISAM;
+CREATE TRIGGER lock_released_meanwhile BEFORE INSERT ON table_record_lock FOR EACH ROW BEGIN
+  INSERT INTO lock_attempts VALUES (NEW.LOCK_NAME);
+  IF NEW.LOCK_NAME = 'GONE' OR (NEW.LOCK_NAME = 'RACE' AND
+      (SELECT COUNT(*) FROM lock_attempts WHERE LOCK_NAME = 'RACE') = 1) THEN
+    SIGNAL SQLSTATE '23000' SET MESSAGE_TEXT = 'duplicato';
+  END IF;
+END
+)");
+    Pool pool = pool_on(*schema_);
+    NUV_ASSERT_OK(LockOutcome raced, locks::lock(pool, "songs", 81, "race"));
+    EXPECT_EQ(raced, LockOutcome(LockAcquired{}));
+    NUV_ASSERT_OK(LockOutcome gone, locks::lock(pool, "songs", 82, "gone"));
+    EXPECT_EQ(gone, held_by(""));
+    NUV_ASSERT_OK(PooledConnection conn, pool.acquire());
+    EXPECT_EQ(single_text(*conn, "SELECT GROUP_CONCAT(LOCK_NAME ORDER BY LOCK_NAME) FROM lock_attempts"),
+              "GONE,GONE,RACE,RACE");
+    EXPECT_EQ(single_text(*conn, "SELECT GROUP_CONCAT(ID_ELEMENT) FROM table_record_lock WHERE ID_ELEMENT > 80"),
+              "81");
+    schema_->run("DROP TRIGGER lock_released_meanwhile; DROP TABLE lock_attempts");
 }
 
 TEST_F(LocksTest, ALostConnectionIsAnErrorNotALock) {

@@ -54,6 +54,14 @@ CREATE TABLE zn_channel (
   PathImportData varchar(255) DEFAULT NULL,
   LogMainPlayout varchar(100) DEFAULT NULL,
   AdvArea varchar(100) DEFAULT NULL,
+  Source_Songs int(11) DEFAULT 0,
+  Source_Clip int(11) DEFAULT 0,
+  Source_Commercials int(11) DEFAULT 0,
+  Source_Programs int(11) DEFAULT 0,
+  Source_Shows int(11) DEFAULT 0,
+  Source_VO int(11) DEFAULT 0,
+  Source_Dcp int(11) DEFAULT 0,
+  Source_Announces int(11) DEFAULT 0,
   PRIMARY KEY (ID)
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8;
 
@@ -164,6 +172,8 @@ CREATE TABLE zn_songs (
   CopyR8 varchar(100) DEFAULT NULL,
   CopyR9 varchar(100) DEFAULT NULL,
   CopyR10 varchar(100) DEFAULT NULL,
+  Year int(11) DEFAULT 0,
+  String20 varchar(100) DEFAULT NULL,
   PRIMARY KEY (ID),
   KEY Filename (Filename)
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8;
@@ -221,6 +231,7 @@ CREATE TABLE zn_clips (
   CopyR9 varchar(100) DEFAULT NULL,
   CopyR10 varchar(100) DEFAULT NULL,
   National varchar(100) DEFAULT NULL,
+  String20 varchar(100) DEFAULT NULL,
   PRIMARY KEY (ID)
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8;
 
@@ -309,6 +320,7 @@ CREATE TABLE zn_dcp (
   RefrainFadeOutOffset int(11) DEFAULT 0,
   RefrainMixIn int(11) DEFAULT 0,
   RefrainMixOut int(11) DEFAULT 0,
+  String20 varchar(100) DEFAULT NULL,
   PRIMARY KEY (ID)
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8;
 
@@ -354,6 +366,7 @@ CREATE TABLE zn_voiceover (
   ShortMarkOut int(11) DEFAULT 0,
   Props varchar(100) DEFAULT NULL,
   TimeExtension int(11) DEFAULT 0,
+  String20 varchar(100) DEFAULT NULL,
   PRIMARY KEY (ID)
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8;
 
@@ -546,6 +559,7 @@ CREATE TABLE zn_programs (
   CopyR10 varchar(100) DEFAULT NULL,
   National varchar(100) DEFAULT NULL,
   ID_EpgCategory int(11) DEFAULT NULL,
+  ID_AutomationDefault int(11) DEFAULT NULL,
   PRIMARY KEY (ID)
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8;
 
@@ -574,6 +588,13 @@ CREATE TABLE zn_programs_segment (
   CopyR10 varchar(100) DEFAULT NULL,
   Content varchar(255) DEFAULT NULL,
   ID_Element int(11) DEFAULT 0,
+  Fileaudio varchar(255) DEFAULT NULL,
+  RadioFileaudio varchar(255) DEFAULT NULL,
+  TimeExtension int(11) DEFAULT 0,
+  Volume int(11) DEFAULT 100,
+  VideoFPS double DEFAULT NULL,
+  Note varchar(255) DEFAULT NULL,
+  ID_AutomationDefault int(11) DEFAULT NULL,
   PRIMARY KEY (ID)
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8;
 
@@ -807,13 +828,32 @@ CREATE TABLE zn_colors (
   PRIMARY KEY (ID)
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8;
 
--- The artists of each song.
+-- The artists of each song, and the protagonists of each dcp element (with its channel).
 CREATE TABLE zn_songs_artist (
   ID int(11) NOT NULL AUTO_INCREMENT,
   IdSong int(11) NOT NULL,
   Artist varchar(255) DEFAULT NULL,
   PRIMARY KEY (ID),
   KEY IdSong (IdSong)
+) ENGINE=InnoDB DEFAULT CHARSET=utf8;
+
+CREATE TABLE zn_dcp_protagonist (
+  ID int(11) NOT NULL AUTO_INCREMENT,
+  IDDcp int(11) NOT NULL,
+  Protagonist varchar(255) DEFAULT NULL,
+  Channel varchar(10) DEFAULT NULL,
+  PRIMARY KEY (ID),
+  KEY IDDcp (IDDcp)
+) ENGINE=InnoDB DEFAULT CHARSET=utf8;
+
+-- Installation parameters; the row (Code 'lastcode', Tablename '') holds the last element
+-- code handed out.
+CREATE TABLE zn_parameters (
+  ID int(11) NOT NULL AUTO_INCREMENT,
+  Code varchar(100) DEFAULT NULL,
+  Tablename varchar(100) DEFAULT NULL,
+  Value varchar(255) DEFAULT NULL,
+  PRIMARY KEY (ID)
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8;
 
 -- Packets: a song with the songs that go with it, an artist with the artists that go with
@@ -936,9 +976,23 @@ CREATE TABLE zn_events (
   Table_Element varchar(50) DEFAULT NULL,
   ID_Element int(11) DEFAULT 0,
   Position int(11) DEFAULT 0,
-  TimeStart int(11) DEFAULT 0,
-  EventType int(11) DEFAULT 0,
+  Item varchar(255) DEFAULT NULL,
   Param text,
+  TimeRef int(11) DEFAULT 0,
+  TimeStart int(11) DEFAULT 0,
+  TimeEnd int(11) DEFAULT 0,
+  Duration int(11) DEFAULT 0,
+  TimeEnter int(11) DEFAULT 0,
+  TimeExit int(11) DEFAULT 0,
+  TimeShow int(11) DEFAULT 0,
+  EventType int(11) DEFAULT 0,
+  PosX int(11) DEFAULT 0,
+  PosY int(11) DEFAULT 0,
+  EventLoop tinyint(1) DEFAULT 0,
+  Segment int(11) DEFAULT 0,
+  Destination int(11) DEFAULT 0,
+  Enable tinyint(1) DEFAULT 1,
+  Hide tinyint(1) DEFAULT 0,
   PRIMARY KEY (ID),
   KEY Element (ID_Element, Table_Element)
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8;
@@ -987,11 +1041,11 @@ CREATE TABLE zn_commercials_scheduling (
   ID int(11) NOT NULL AUTO_INCREMENT,
   IDCommercial int(11) NOT NULL,
   Channel varchar(10) DEFAULT NULL,
-  SchedStart date DEFAULT NULL,
-  SchedEnd date DEFAULT NULL,
-  SchedDays varchar(7) DEFAULT NULL,
-  SchedTimes varchar(255) DEFAULT NULL,
-  SchedPriority int(11) DEFAULT 0,
+  DateStart date DEFAULT NULL,
+  DateEnd date DEFAULT NULL,
+  Days varchar(7) DEFAULT NULL,
+  TimeList varchar(255) DEFAULT NULL,
+  Priority int(11) DEFAULT 0,
   PRIMARY KEY (ID),
   KEY IDCommercial (IDCommercial)
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8;

@@ -67,4 +67,12 @@ TEST(ColumnTypes, ParsesTheFirstNumberInParentheses) {
     for (const auto& c : cases) EXPECT_EQ(parse_column_type(c.type), c.expected) << c.type;
 }
 
+TEST(ColumnTypes, FindsTheFirstColumnOfANameIgnoringAsciiCase) {
+    const std::vector<ColumnDef> columns = {{"Title", "varchar(5)"}, {"TITLE", "text"}, {"Città", "text"}};
+    EXPECT_EQ(find_column(columns, "title"), &columns[0]);
+    EXPECT_EQ(find_column(columns, "CITTà"), &columns[2]);
+    EXPECT_EQ(find_column(columns, "CITTÀ"), nullptr);  // only A-Z fold
+    EXPECT_EQ(find_column(columns, "Titles"), nullptr);
+}
+
 }  // namespace

@@ -73,4 +73,21 @@ TEST(Vbcompat, ClngRoundsHalfToEvenAndSaturates) {
     for (const auto& c : cases) EXPECT_EQ(vbcompat::clng(c.text), c.expected) << c.text;
 }
 
+TEST(Vbcompat, TruncatedValCutsTowardZeroAndSaturates) {
+    struct Case {
+        std::string text;
+        std::int64_t expected;
+    };
+    const std::vector<Case> cases = {
+        {"12.9", 12},
+        {"-7.5", -7},
+        {"12abc", 12},
+        {"", 0},
+        {"&hFF", 255},
+        {"1e400", std::numeric_limits<std::int64_t>::max()},
+        {"-1e400", std::numeric_limits<std::int64_t>::min()},
+    };
+    for (const auto& c : cases) EXPECT_EQ(vbcompat::truncated_val(c.text), c.expected) << c.text;
+}
+
 }  // namespace

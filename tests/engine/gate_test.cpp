@@ -29,6 +29,14 @@ TestCatalog::State with_users() {
     return state;
 }
 
+OpenGrid grid_owned_by(std::optional<std::string> session) {
+    OpenGrid grid;
+    grid.session = std::move(session);
+    grid.table = "songs";
+    grid.data = std::make_shared<const nuv::grid::GridData>();
+    return grid;
+}
+
 std::string not_available(std::string_view command) {
     return R"({"Err":{"type":"internal","message":"comando non ancora disponibile: )" + std::string(command) + "\"}}";
 }
@@ -171,8 +179,8 @@ TEST(Gate, SetChannelAndLogout) {
               R"({"Err":{"type":"invalid","reason":"canale ZZ non trovato"}})");
     EXPECT_EQ(engine.engine().sessions.at(anna).channel, "TV1");
 
-    engine.engine().open_grids[1] = OpenGrid{anna, "songs", "TV1"};
-    engine.engine().open_grids[2] = OpenGrid{std::nullopt, "songs", "TV1"};
+    engine.engine().open_grids[1] = grid_owned_by(anna);
+    engine.engine().open_grids[2] = grid_owned_by(std::nullopt);
     EXPECT_EQ(engine.run(R"({"cmd": "logout"})", anna), R"({"Ok":{"type":"done"}})");
     EXPECT_TRUE(engine.engine().sessions.empty());
     EXPECT_EQ(engine.engine().open_grids.size(), 1u);
@@ -192,7 +200,7 @@ TEST(Dispatcher, GridsBelongToTheirSession) {
     TestEngine engine(with_users());
     const std::string anna = engine.login("anna", "Segreta");
     const std::string ivo = engine.login("ivo", "pwd");
-    engine.engine().open_grids[7] = OpenGrid{anna, "songs", "RDX"};
+    engine.engine().open_grids[7] = grid_owned_by(anna);
     const std::vector<std::pair<std::string, std::string>> commands = {
         {"query", R"({"cmd": "query", "grid": 7, "query": {}})"},
         {"rows", R"(["rows", 7, 0, 10])"},
@@ -206,7 +214,10 @@ TEST(Dispatcher, GridsBelongToTheirSession) {
     for (const auto& [name, command] : commands) {
         EXPECT_EQ(engine.run(command, ivo), R"({"Err":{"type":"unknown_grid","grid":7}})") << name;
         EXPECT_EQ(engine.run(command), kLoginRequired) << name;
-        EXPECT_EQ(engine.run(command, anna), not_available(name)) << name;
+        // The grid commands built run; the others wait for their module.
+        const std::string result = engine.run(command, anna);
+        if (name == "query" || name == "rows") EXPECT_EQ(result.rfind(R"({"Ok":)", 0), 0u) << result;
+        else EXPECT_EQ(result, not_available(name)) << name;
     }
     EXPECT_EQ(engine.run(R"({"cmd": "browse"})", ivo), not_available("browse"));
     EXPECT_EQ(engine.run(R"(["rows", 8, 0, 10])", anna), R"({"Err":{"type":"unknown_grid","grid":8}})");

@@ -1,13 +1,14 @@
 #pragma once
 // A catalog for the engine's tests that needs no database: a table list, channels, users
 // and rights that a test sets and changes while the engine runs, a users read that can fail
-// or take its time, and the record locks released. Everything else answers as the in-memory
-// catalog does.
+// or take its time, the record locks released and the deletions asked for. Everything else
+// answers as the in-memory catalog does (it derives from it, so new operations answer too).
 
 #include "catalog/catalog.hpp"
 #include "catalog/memory/memory_catalog.hpp"
 
 #include <chrono>
+#include <map>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -16,7 +17,7 @@
 
 namespace nuv::testing {
 
-class TestCatalog final : public catalog::Catalog {
+class TestCatalog final : public catalog::memory::MemoryCatalog {
 public:
     // What the test changes; read by the engine thread under the lock.
     struct State {
@@ -28,6 +29,11 @@ public:
         std::chrono::milliseconds users_delay{0};  // the users read takes this long
         std::vector<std::string> released_locks;
         int users_reads = 0;
+        // The tables' rows, read as the in-memory catalog reads them, and their stamps.
+        std::vector<catalog::memory::MemoryTable> data;
+        std::map<std::string, domain::DateTime> stamps;  // by table name as asked
+        int table_reads = 0;
+        std::vector<catalog::DeleteRequest> deletions;
     };
 
     TestCatalog() = default;
@@ -52,21 +58,24 @@ public:
         return std::nullopt;
     }
     catalog::CatalogResult<grid::GridData> read_table(std::string_view table, std::string_view channel) override {
-        return memory_.read_table(table, channel);
+        State now;
+        {
+            const std::lock_guard lock(mutex_);
+            ++state_.table_reads;
+            now = state_;
+        }
+        return catalog::memory::MemoryCatalog(now.data).read_table(table, channel);
     }
     catalog::CatalogResult<grid::GridData> read_detail_table(std::string_view table, std::int64_t parent,
                                                              std::string_view channel) override {
-        return memory_.read_detail_table(table, parent, channel);
+        return catalog::memory::MemoryCatalog(state().data).read_detail_table(table, parent, channel);
     }
-    std::optional<domain::DateTime> last_update(std::string_view, std::string_view) override { return std::nullopt; }
-    std::optional<std::string> source_path(std::int64_t) override { return std::nullopt; }
-    std::string translate(std::string_view text) const override { return std::string(text); }
-    std::string table_name(std::string_view table) const override { return std::string(table); }
-    bool count_file_users(std::string_view, std::string_view) override { return false; }
-    std::string database_name() const override { return {}; }
-    void reload_channels() override {}
-    void set_length_zeroes(bool) override {}
-    std::optional<std::string> ref_channel(std::string_view, std::string_view) const override { return std::nullopt; }
+    std::optional<domain::DateTime> last_update(std::string_view table, std::string_view) override {
+        const State now = state();
+        const auto found = now.stamps.find(std::string(table));
+        if (found == now.stamps.end()) return std::nullopt;
+        return found->second;
+    }
 
     catalog::CatalogResult<catalog::RightsSnapshot> users_and_rights() override {
         std::chrono::milliseconds delay;
@@ -81,21 +90,19 @@ public:
         return now.rights;
     }
 
+    // Deletes nothing, refuses nothing: records the request.
     catalog::CatalogResult<catalog::DeleteOutcome> delete_elements(const catalog::DeleteRequest& request) override {
-        return memory_.delete_elements(request);
+        change([&](State& state) { state.deletions.push_back(request); });
+        return catalog::DeleteOutcome{};
     }
     void release_locks(std::string_view lock_name) override {
         change([&](State& state) { state.released_locks.emplace_back(lock_name); });
     }
 
-    catalog::CatalogResult<std::optional<catalog::Filter>> read_filter(std::int64_t id) override {
-        return memory_.read_filter(id);
-    }
 
 private:
     mutable std::mutex mutex_;
     State state_;
-    catalog::memory::MemoryCatalog memory_;
 };
 
 }  // namespace nuv::testing

@@ -134,13 +134,16 @@ CatalogResult<MemoryCatalog> build_demo_catalog(std::int64_t songs) {
     if (songs > kMaxDemoSongs)
         return fail(CatalogError::composed(
             fmt::format("troppe canzoni per la dimostrazione: {} (al massimo {})", songs, kMaxDemoSongs)));
-    MemoryTable song_table{{"songs", "Canzoni", "Libreria"}, {songs_schema(), {}}, std::nullopt};
+    // The data dates from the day every demonstration date counts from, and never changes:
+    // its stamp lets the grids of a table share one copy of its rows.
+    const domain::DateTime made{2026, 1, 1, 0, 0, 0, 0};
+    MemoryTable song_table{{"songs", "Canzoni", "Libreria"}, {songs_schema(), {}}, made};
     Generator generator;
     song_table.data.rows.reserve(static_cast<std::size_t>(std::max<std::int64_t>(songs, 0)));
     for (std::int64_t id = 1; id <= songs; ++id) song_table.data.rows.push_back(song(id, generator));
 
     constexpr std::int64_t kCommercials = 40;
-    MemoryTable commercial_table{{"commercials", "Commercial", "Libreria"}, {commercials_schema(), {}}, std::nullopt};
+    MemoryTable commercial_table{{"commercials", "Commercial", "Libreria"}, {commercials_schema(), {}}, made};
     commercial_table.data.rows.reserve(kCommercials);
     for (std::int64_t id = 1; id <= kCommercials; ++id) commercial_table.data.rows.push_back(commercial(id));
 

@@ -21,8 +21,10 @@ struct MemoryTable {
 
 // The error of every operation that would change data (or needs the database).
 inline constexpr std::string_view kReadOnly = "questo catalogo non modifica (solo il database)";
+// The error of setting the last code: there is no code sequence here.
+inline constexpr std::string_view kNoLastCode = "ultimo codice non disponibile";
 
-class MemoryCatalog final : public Catalog {
+class MemoryCatalog : public Catalog {
 public:
     MemoryCatalog() = default;
     explicit MemoryCatalog(std::vector<MemoryTable> tables, std::vector<UserAccount> users = {},
@@ -54,11 +56,34 @@ public:
     // Users and rights.
     CatalogResult<RightsSnapshot> users_and_rights() override { return RightsSnapshot{users_, rights_}; }
 
-    // Elements and sheets.
+    // Elements and sheets: no sheets to read or save; every lock is granted, since nothing
+    // here can change.
+    CatalogResult<std::optional<ElementRecord>> read_element(std::string_view, std::int64_t,
+                                                             std::string_view) override {
+        return fail(CatalogError::database(std::string(kReadOnly)));
+    }
+    CatalogResult<ElementRecord> new_element(const NewElementRequest&) override {
+        return fail(CatalogError::database(std::string(kReadOnly)));
+    }
+    CatalogResult<LockOutcome> lock_record(std::string_view, std::int64_t, std::string_view) override {
+        return LockOutcome(LockAcquired{});
+    }
+    void unlock_record(std::string_view, std::int64_t, std::string_view) override {}
+    CatalogResult<LockOutcome> lock_key(std::string_view, std::string_view) override {
+        return LockOutcome(LockAcquired{});
+    }
+    void unlock_key(std::string_view, std::string_view) override {}
+    void release_locks(std::string_view) override {}
+    CatalogResult<std::string> last_code() override { return std::string(); }
+    CatalogResult<void> set_last_code(std::string_view, std::string_view) override {
+        return fail(CatalogError::database(std::string(kNoLastCode)));
+    }
+    CatalogResult<EditOutcome> save_element(const ElementSave&) override {
+        return fail(CatalogError::database(std::string(kReadOnly)));
+    }
     CatalogResult<DeleteOutcome> delete_elements(const DeleteRequest&) override {
         return fail(CatalogError::database(std::string(kReadOnly)));
     }
-    void release_locks(std::string_view) override {}
 
     // Rules and filters.
     CatalogResult<std::optional<Filter>> read_filter(std::int64_t) override { return std::optional<Filter>(); }

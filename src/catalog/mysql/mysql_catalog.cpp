@@ -5,6 +5,10 @@
 #include "catalog/mysql/channel_rules.hpp"
 #include "catalog/mysql/delete_elements.hpp"
 #include "catalog/mysql/filter_db.hpp"
+#include "catalog/mysql/sheet_db/element_codes.hpp"
+#include "catalog/mysql/sheet_db/element_reader.hpp"
+#include "catalog/mysql/sheet_db/element_save.hpp"
+#include "catalog/mysql/sheet_db/new_element.hpp"
 #include "catalog/mysql/table_names.hpp"
 #include "catalog/mysql/table_reader.hpp"
 #include "catalog/mysql/users_db.hpp"
@@ -93,7 +97,50 @@ std::optional<std::string> MysqlCatalog::source_path(std::int64_t source_id) {
     return path ? std::move(path).value() : std::nullopt;
 }
 
+CatalogResult<std::optional<ElementRecord>> MysqlCatalog::read_element(std::string_view table, std::int64_t id,
+                                                                       std::string_view channel) {
+    return sheet_db::read_element(*this, table, id, channel);
+}
+
+CatalogResult<ElementRecord> MysqlCatalog::new_element(const NewElementRequest& request) {
+    return sheet_db::new_element(*this, request);
+}
+
+// A record's lock names the record by its table's SQL name; a key names itself, with the id 1.
+CatalogResult<LockOutcome> MysqlCatalog::lock_record(std::string_view table, std::int64_t id,
+                                                     std::string_view lock_name) {
+    return NUV_TRY(db::locks::lock(pool_, table_name(table), id, lock_name));
+}
+
+void MysqlCatalog::unlock_record(std::string_view table, std::int64_t id, std::string_view lock_name) {
+    (void)db::locks::unlock(pool_, table_name(table), id, lock_name);
+}
+
+CatalogResult<LockOutcome> MysqlCatalog::lock_key(std::string_view key, std::string_view lock_name) {
+    return NUV_TRY(db::locks::lock(pool_, key, 1, lock_name));
+}
+
+void MysqlCatalog::unlock_key(std::string_view key, std::string_view lock_name) {
+    (void)db::locks::unlock(pool_, key, 1, lock_name);
+}
+
 void MysqlCatalog::release_locks(std::string_view lock_name) { (void)db::locks::unlock_all(pool_, lock_name); }
+
+CatalogResult<std::string> MysqlCatalog::last_code() {
+    return NUV_TRY(db::with_connection(
+        pool_, [&](db::Connection& conn) { return sheet_db::read_last_code(conn, table_name("parameters")); }));
+}
+
+CatalogResult<void> MysqlCatalog::set_last_code(std::string_view code, std::string_view lock_name) {
+    db::PooledConnection conn = NUV_TRY(pool_.acquire());
+    if (!NUV_TRY(sheet_db::store_last_code(*conn, table_name("parameters"), code, lock_name)))
+        return fail(CatalogError::database("ultimo codice in uso da un altro computer, riprovare"));
+    return {};
+}
+
+CatalogResult<EditOutcome> MysqlCatalog::save_element(const ElementSave& request) {
+    return sheet_db::save_element(*this, request);
+}
 
 CatalogResult<DeleteOutcome> MysqlCatalog::delete_elements(const DeleteRequest& request) {
     return mysql::delete_elements(*this, request);

@@ -61,8 +61,18 @@ public:
     CatalogResult<RightsSnapshot> users_and_rights() override;
 
     // Elements and sheets.
-    CatalogResult<DeleteOutcome> delete_elements(const DeleteRequest& request) override;
+    CatalogResult<std::optional<ElementRecord>> read_element(std::string_view table, std::int64_t id,
+                                                             std::string_view channel) override;
+    CatalogResult<ElementRecord> new_element(const NewElementRequest& request) override;
+    CatalogResult<LockOutcome> lock_record(std::string_view table, std::int64_t id, std::string_view lock_name) override;
+    void unlock_record(std::string_view table, std::int64_t id, std::string_view lock_name) override;
+    CatalogResult<LockOutcome> lock_key(std::string_view key, std::string_view lock_name) override;
+    void unlock_key(std::string_view key, std::string_view lock_name) override;
     void release_locks(std::string_view lock_name) override;
+    CatalogResult<std::string> last_code() override;
+    CatalogResult<void> set_last_code(std::string_view code, std::string_view lock_name) override;
+    CatalogResult<EditOutcome> save_element(const ElementSave& request) override;
+    CatalogResult<DeleteOutcome> delete_elements(const DeleteRequest& request) override;
 
     // Rules and filters.
     CatalogResult<std::optional<Filter>> read_filter(std::int64_t id) override;

@@ -108,9 +108,7 @@ std::vector<std::string> existing_tables(const MysqlCatalog& catalog, std::span<
 bool table_has_column(MysqlCatalog& catalog, std::string_view sql_table, std::string_view column) {
     auto columns = db::with_connection(catalog.pool(),
                                        [&](db::Connection& conn) { return db::schema::show_columns(conn, sql_table); });
-    if (!columns) return false;
-    return std::any_of(columns->begin(), columns->end(),
-                       [&](const db::schema::ColumnDef& def) { return domain::equals_ascii_ci(def.name, column); });
+    return columns && db::schema::find_column(*columns, column);
 }
 
 std::string storage_table(std::string_view name, bool detail, std::int64_t group) {

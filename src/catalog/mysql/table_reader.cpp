@@ -4,7 +4,7 @@
 #include "catalog/mysql/channel_rules.hpp"
 #include "catalog/mysql/lookup_lists.hpp"
 #include "catalog/mysql/mysql_catalog.hpp"
-#include "catalog/mysql/sheet_db.hpp"
+#include "catalog/mysql/sheet_db/songs_channels.hpp"
 #include "catalog/mysql/table_names.hpp"
 #include "db/row_values.hpp"
 #include "db/schema.hpp"

@@ -1,4 +1,4 @@
-#include "catalog/mysql/sheet_db.hpp"
+#include "catalog/mysql/sheet_db/songs_channels.hpp"
 
 #include "catalog/channel_refs.hpp"
 

@@ -1,0 +1,18 @@
+#pragma once
+// The save of one element (Catalog::save_element on the MySQL backend): the checks of its
+// code and (automations) name, then in one transaction its row, the rows other tables hold
+// for it, its similar songs, the change notices for the desktop program and the change
+// stamps. A refusal or a failure anywhere leaves every table as it was.
+
+#include "catalog/catalog_error.hpp"
+#include "catalog/element_records.hpp"
+
+namespace nuv::catalog::mysql {
+class MysqlCatalog;
+}
+
+namespace nuv::catalog::mysql::sheet_db {
+
+CatalogResult<EditOutcome> save_element(MysqlCatalog& catalog, const ElementSave& request);
+
+}  // namespace nuv::catalog::mysql::sheet_db

@@ -1,0 +1,215 @@
+// The grid commands on catalogs without a database: opening, windows of rows and ids, views
+// in memory and in files, the export, the refusals of delete and image, shared rows, and
+// the tick's closing of idle grids.
+
+#include "engine/change_events.hpp"
+#include "engine/grids.hpp"
+#include "engine/handlers/grid_rows.hpp"
+#include "engine/tick.hpp"
+#include "engine_test_support.hpp"
+#include "temp_folder.hpp"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using nuv::domain::Value;
+using nuv::engine::Clock;
+using nuv::grid::Column;
+using nuv::grid::DataType;
+using nuv::testing::TestCatalog;
+using nuv::testing::TestEngine;
+
+nuv::catalog::memory::MemoryTable songs(int count) {
+    nuv::catalog::memory::MemoryTable table;
+    table.info = {"songs", "Canzoni", "Libreria"};
+    Column length("Length", "Durata", DataType::Integer);
+    length.kind = nuv::grid::ColumnKind::Time;
+    Column image("Cover", "Copertina", DataType::Text);
+    image.kind = nuv::grid::ColumnKind::Image;
+    table.data.schema = nuv::grid::Schema::with_columns({Column("ID", "ID", DataType::Integer),
+                                                         Column("Title", "Titolo", DataType::Text), length, image,
+                                                         Column("Source", "Sorgente", DataType::Integer)});
+    for (int i = 1; i <= count; ++i)
+        table.data.rows.push_back({{Value::integer(i), Value::text("Brano " + std::to_string(1000 + i)),
+                                    Value::integer(180'000), Value::text(i == 1 ? "  " : "cover" + std::to_string(i) + ".jpg"),
+                                    Value::integer(1)}});
+    return table;
+}
+
+TestCatalog::State with_songs(int count) {
+    TestCatalog::State state;
+    state.tables = {{"songs", "Canzoni", "Libreria"}};
+    state.data = {songs(count)};
+    return state;
+}
+
+TEST(GridCommands, OpenQueryRowsAndIds) {
+    TestEngine engine(with_songs(2500));
+    const std::string opened = engine.run(R"({"cmd": "open_grid", "table": "songs"})");
+    EXPECT_NE(opened.find(R"("grid":1,"table":"songs")"), std::string::npos) << opened.substr(0, 200);
+    EXPECT_NE(opened.find(R"("total":2500)"), std::string::npos);
+    EXPECT_NE(engine.run(R"({"cmd": "open_grid", "table": "songs"})").find(R"("grid":2,)"), std::string::npos);
+
+    EXPECT_EQ(engine.run(R"({"cmd": "query", "grid": 1, "query": {"sort": [{"column": "ID", "descending": true}],)"
+                         R"( "filter": "12"}, "seek": "1240", "selected": [1212, 12, 99999]})"),
+              R"({"Ok":{"type":"queried","total":2500,"count":1,"outside":0,"seek":0,"selected":[0]}})");
+    // At most 2000 rows per window; an offset past the end gives none, also near 2^64.
+    std::string window = engine.run(R"(["rows", 1, 0, 5000])");
+    EXPECT_NE(window.find(R"("offset":0)"), std::string::npos);
+    engine.run(R"({"cmd": "query", "grid": 1, "query": {}})");
+    window = engine.run(R"(["rows", 1, 0, 5000])");
+    EXPECT_EQ(std::count(window.begin(), window.end(), '{') - 2, 2000);
+    EXPECT_EQ(engine.run(R"(["rows", 1, 2600, 10])"), R"({"Ok":{"type":"rows","offset":2500,"rows":[]}})");
+    EXPECT_EQ(engine.run(R"(["rows", 1, 18446744073709551615, 18446744073709551615])"),
+              R"({"Ok":{"type":"rows","offset":2500,"rows":[]}})");
+    EXPECT_EQ(engine.run(R"(["rows", 1, 1, 1])"),
+              R"({"Ok":{"type":"rows","offset":1,"rows":[{"id":2,"cells":[2,"Brano 1002",180000,"cover2.jpg",1],)"
+              R"("text":["2","Brano 1002","3:00,000","cover2.jpg","1"]}]}})");
+    EXPECT_EQ(engine.run(R"(["ids", 1, 2497])"), R"({"Ok":{"type":"ids","ids":[2498,2499,2500]}})");
+    EXPECT_EQ(engine.run(R"(["ids", 1, 5, 3])"), R"({"Ok":{"type":"ids","ids":[]}})");
+    EXPECT_EQ(engine.run(R"(["ids", 1, 2498, 18446744073709551615])"), R"({"Ok":{"type":"ids","ids":[2499,2500]}})");
+    EXPECT_EQ(engine.run(R"({"cmd": "close_grid", "grid": 1})"), R"({"Ok":{"type":"done"}})");
+    EXPECT_EQ(engine.run(R"(["rows", 1, 0, 1])"), R"({"Err":{"type":"unknown_grid","grid":1}})");
+}
+
+TEST(GridCommands, OpeningRefusals) {
+    TestCatalog::State state = with_songs(3);
+    state.rights.users = {{"anna", "p", "M"}};
+    state.rights.rights = {{"anna", "", "MENU-DB-SONGS", 1}};
+    TestEngine engine(state);
+    const std::string anna = engine.login("anna", "p");
+    EXPECT_EQ(engine.run(R"({"cmd": "open_grid", "table": "songs"})", anna),
+              R"({"Err":{"type":"invalid","reason":"tabella songs non permessa"}})");
+    EXPECT_EQ(engine.run(R"({"cmd": "open_grid", "table": "clips", "suffix": "../x"})", anna),
+              R"({"Err":{"type":"invalid","reason":"suffisso di vista non valido: ../x"}})");
+    EXPECT_EQ(engine.run(R"({"cmd": "open_grid", "table": "CLOCK", "parent": 4})", anna),
+              R"x({"Err":{"type":"invalid","reason":"Clock non aperto (chiuso o scaduto)"}})x");
+    EXPECT_EQ(engine.run(R"({"cmd": "open_grid", "table": "clips", "parent": 4})", anna),
+              R"({"Err":{"type":"invalid","reason":"la tabella clips non ha righe nidificate"}})");
+    EXPECT_EQ(engine.run(R"({"cmd": "open_grid", "table": "nothing"})", anna),
+              R"({"Err":{"type":"invalid","reason":"tabella nothing sconosciuta"}})");
+    EXPECT_EQ(engine.engine().next_grid_id, 1u);
+}
+
+TEST(GridCommands, GridsOfOneTableShareTheirRows) {
+    TestCatalog::State state = with_songs(10);
+    state.stamps["songs"] = {2024, 3, 1, 10, 0, 0, 0};
+    TestEngine engine(state);
+    const std::string a = engine.run(R"({"cmd": "set_channel", "channel": "RDX"})").substr(47, 32);
+    engine.run(R"({"cmd": "open_grid", "table": "songs"})");
+    engine.run(R"({"cmd": "open_grid", "table": "songs"})");
+    auto& grids = engine.engine().open_grids;
+    EXPECT_EQ(grids.at(1).data, grids.at(2).data);
+    EXPECT_EQ(engine.catalog().state().table_reads, 1);
+    // Each keeps its own query.
+    engine.run(R"({"cmd": "query", "grid": 2, "query": {"filter": "1001", "sort": [{"column": "Title"}]}})");
+    EXPECT_EQ(grids.at(1).order.size(), 10u);
+    EXPECT_EQ(grids.at(2).order.size(), 1u);
+
+    // The stamp moves: the tick reloads both grids with one read and sends one notice.
+    engine.catalog().change([](TestCatalog::State& s) {
+        s.stamps["songs"] = {2024, 3, 1, 10, 5, 0, 0};
+        s.data = {songs(12)};
+    });
+    engine.engine().now += std::chrono::seconds(11);
+    const auto events = nuv::engine::tick(engine.engine());
+    EXPECT_EQ(nuv::testing::changed_tables(events), std::vector<std::string>{"songs"});
+    EXPECT_EQ(engine.catalog().state().table_reads, 2);
+    EXPECT_EQ(grids.at(1).data, grids.at(2).data);
+    EXPECT_EQ(grids.at(1).order.size(), 12u);
+    EXPECT_EQ(grids.at(2).order.size(), 1u);
+    (void)a;
+}
+
+TEST(GridCommands, ViewsKeptInMemory) {
+    TestEngine engine(with_songs(3));
+    engine.run(R"({"cmd": "open_grid", "table": "songs"})");
+    const std::string view = R"({"sort": [{"column": "title", "descending": true}], "columns": [{"name": "title", "display_index": 0, "width": 0, "visible": true}]})";
+    EXPECT_EQ(engine.run(R"({"cmd": "save_view", "grid": 1, "name": " ", "view": )" + view + "}"),
+              R"({"Err":{"type":"invalid","reason":"nome di vista non valido:  "}})");
+    EXPECT_EQ(engine.run(R"({"cmd": "save_view", "grid": 1, "name": "a:b", "view": )" + view + "}"),
+              R"({"Err":{"type":"invalid","reason":"nome di vista non valido: a:b"}})");
+    EXPECT_NE(engine.run(R"({"cmd": "save_view", "grid": 1, "name": "Mia", "view": )" + view + "}")
+                  .find(R"("views":["Mia"])"),
+              std::string::npos);
+    const std::string loaded = engine.run(R"({"cmd": "load_view", "grid": 1, "name": "Mia"})");
+    EXPECT_NE(loaded.find(R"({"name":"Title","display_index":0,"width":100,"visible":true})"), std::string::npos)
+        << loaded;
+    EXPECT_EQ(engine.run(R"({"cmd": "load_view", "grid": 1, "name": "Altra"})"),
+              R"({"Err":{"type":"invalid","reason":"vista Altra non trovata"}})");
+    EXPECT_NE(engine.run(R"({"cmd": "delete_view", "grid": 1, "name": "Mia"})").find(R"("views":[])"),
+              std::string::npos);
+}
+
+TEST(GridCommands, ExportAndImageRefusals) {
+    TestEngine engine(with_songs(3));
+    engine.run(R"({"cmd": "open_grid", "table": "songs"})");
+    const std::string view = R"({"columns": [{"name": "Title", "display_index": 0, "width": 0, "visible": true}]})";
+    EXPECT_EQ(engine.run(R"({"cmd": "export", "grid": 1, "ids": [77], "view": )" + view + "}"),
+              R"({"Err":{"type":"invalid","reason":"le righe selezionate non sono più nell'elenco"}})");
+    const std::string csv = engine.run(R"({"cmd": "export", "grid": 1, "ids": [2], "view": )" + view + "}");
+    EXPECT_NE(csv.find("\"text\":\"\xEF\xBB\xBFTitolo\\r\\nBrano 1002\\r\\n\""), std::string::npos) << csv;
+
+    EXPECT_EQ(engine.run(R"({"cmd": "image", "grid": 1, "id": 2, "column": "Title"})"),
+              R"({"Err":{"type":"invalid","reason":"Title non è una colonna immagine"}})");
+    EXPECT_EQ(engine.run(R"({"cmd": "image", "grid": 1, "id": 9, "column": "Cover"})"),
+              R"({"Err":{"type":"invalid","reason":"riga non trovata"}})");
+    EXPECT_EQ(engine.run(R"({"cmd": "image", "grid": 1, "id": 1, "column": "cover"})"),
+              R"({"Err":{"type":"invalid","reason":"nessuna immagine"}})");
+    EXPECT_EQ(engine.run(R"({"cmd": "image", "grid": 1, "id": 2, "column": "Cover"})"),
+              R"({"Ok":{"type":"file","path":"cover2.jpg"}})");
+}
+
+TEST(GridCommands, StoredPathsStayUnderTheirFolder) {
+    struct Case {
+        std::string path;
+        std::optional<std::string> root;
+        bool allowed;
+    };
+    const std::vector<Case> cases = {
+        {"/srv/media/a.jpg", "/srv/media", true},         {"/srv/media", "/srv/media/", true},
+        {"/srv/mediaold/a.jpg", "/srv/media", false},     {"/srv/media/../etc/passwd", "/srv/media", false},
+        {"D:\\Media\\sub\\a.jpg", "D:\\Media", true},     {"D:\\Media\\..\\x", "D:\\Media", false},
+        {"/etc/passwd", "/srv/media", false},             {"relative/a.jpg", std::nullopt, true},
+        {"..\\a.jpg", std::nullopt, false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(nuv::engine::path_within_root(c.path, c.root), c.allowed) << c.path;
+}
+
+TEST(GridCommands, DeleteRefusesWhatItMustNotTouch) {
+    TestCatalog::State state = with_songs(3);
+    state.rights.users = {{"anna", "p", "M"}};
+    state.rights.rights = {{"anna", "", "MENU-DB-SONGS", 2}};
+    TestEngine engine(state);
+    const std::string anna = engine.login("anna", "p");
+    engine.run(R"({"cmd": "open_grid", "table": "songs"})", anna);
+    EXPECT_EQ(engine.run(R"({"cmd": "delete", "grid": 1, "ids": [1]})", anna),
+              R"({"Err":{"type":"invalid","reason":"songs: sola lettura"}})");
+    engine.engine().open_grids.at(1).document = true;
+    EXPECT_EQ(engine.run(R"({"cmd": "delete", "grid": 1, "ids": [1]})", anna),
+              R"({"Err":{"type":"invalid","reason":"songs: sola lettura"}})");
+    EXPECT_TRUE(engine.catalog().state().deletions.empty());
+}
+
+TEST(GridCommands, GridsWithoutASessionCloseWhenIdleOrTooMany) {
+    TestEngine engine(with_songs(1));
+    for (std::size_t i = 0; i < nuv::engine::kMaxSessionlessGrids + 5; ++i) {
+        engine.engine().now += std::chrono::seconds(1);
+        engine.run(R"({"cmd": "open_grid", "table": "songs"})");
+    }
+    auto& grids = engine.engine().open_grids;
+    EXPECT_EQ(grids.size(), nuv::engine::kMaxSessionlessGrids);
+    EXPECT_FALSE(grids.contains(5));  // the least recently used went first
+    EXPECT_TRUE(grids.contains(6));
+    engine.engine().now += nuv::engine::kSessionlessGridIdleLimit;
+    engine.run(R"(["rows", 69, 0, 1])");  // used: stays
+    engine.engine().now += std::chrono::seconds(11);
+    engine.engine().rights_due = engine.engine().now;
+    nuv::engine::tick(engine.engine());
+    EXPECT_EQ(grids.size(), 1u);
+    EXPECT_TRUE(grids.contains(69));
+}
+
+}  // namespace
