@@ -10,6 +10,8 @@ namespace nuv::engine {
 struct MediaTools {
     std::optional<std::string> ffmpeg;
     std::optional<std::string> ffprobe;
+
+    friend bool operator==(const MediaTools&, const MediaTools&) = default;
 };
 
 }  // namespace nuv::engine

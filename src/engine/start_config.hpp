@@ -12,7 +12,10 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <cstdint>
+#include <string>
 #include <string_view>
+#include <vector>
 
 namespace nuv::engine {
 
@@ -29,6 +32,12 @@ struct StartConfig {
     ViewStoreSource view_store_source;
     // The length format of channels when the catalog lists none.
     domain::LengthFormat length_format = domain::LengthFormat::Millisecond;
+    // New elements: the fields that must be filled besides code and title, and how codes
+    // are made (the configuration's code/mode and code/charsnumber). Saving the general
+    // settings replaces them.
+    std::vector<std::string> required_fields;
+    std::int64_t code_mode = 0;
+    std::uint64_t code_chars = 0;
 };
 
 }  // namespace nuv::engine
