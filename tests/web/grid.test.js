@@ -54,9 +54,26 @@ async function waitForQuery(watch, since, predicate) {
   }
 }
 
+// Sorts the songs by title (filters and searches need a sort column) and waits for the rows.
+async function sortByTitle(page, watch) {
+  const mark = watch.mark();
+  await page.locator(PANE + ' .nuv-hcell[data-column="Title"] .nuv-caption').click();
+  await waitForQuery(watch, mark, (q) => q.query.sort.length === 1 && q.query.sort[0].column === 'Title');
+  // The rows of the new order: the smallest title of the demonstration first.
+  await until(page, () => {
+    const first = document.querySelector('#pane1 .nuv-row[data-pos="0"]:not(.nuv-loading) .nuv-cell[data-column="Title"]');
+    return first && first.textContent === 'Amore Amore';
+  });
+}
+
 // Waits until the grid shows the engine's answer to the latest query (its counter).
 async function counterIs(page, pattern) {
-  await until(page, (source) => new RegExp(source).test(document.querySelector('#pane1 .nuv-count').textContent), pattern.source);
+  try {
+    await until(page, (source) => new RegExp(source).test(document.querySelector('#pane1 .nuv-count').textContent),
+      pattern.source, 15000);
+  } catch (e) {
+    throw new Error('counter "' + await page.textContent('#pane1 .nuv-count') + '" is not ' + pattern);
+  }
 }
 
 browserTest('first rows, then the middle of 100,000 rows by pages of 200', { server: DEMO }, async ({ page, watch, server }) => {
@@ -206,6 +223,8 @@ browserTest('a reply to an older query is dropped', { server: DEMO }, async ({ p
     const upstream = ws.connectToServer();
     ws.onMessage((message) => {
       const frame = JSON.parse(message);
+      // A routed socket is not reported to the page's listeners: its frames are recorded here.
+      watch.sent.push(Object.assign({ at: Date.now() }, frame));
       if (frame.command && frame.command.cmd === 'query' && frame.command.query.filter === 'mare') heldId = frame.request_id;
       upstream.send(message);
     });
@@ -224,6 +243,7 @@ browserTest('a reply to an older query is dropped', { server: DEMO }, async ({ p
     });
   });
   await openSongs(page, server);
+  await sortByTitle(page, watch);
   const filter = page.locator(PANE + ' .nuv-filter');
   const mark = watch.mark();
   await filter.fill('mare');
@@ -234,7 +254,6 @@ browserTest('a reply to an older query is dropped', { server: DEMO }, async ({ p
   await waitForQuery(watch, mark, (q) => q.query.filter === 'vento');
   await counterIs(page, / di 100000$/);
   const newer = await page.textContent(PANE + ' .nuv-count');
-  await until(page, () => true);
   assert.ok(release, 'the older reply was held back');
   const rowsBefore = watch.commands('rows', mark).length;
   release();
@@ -247,6 +266,7 @@ browserTest('a reply to an older query is dropped', { server: DEMO }, async ({ p
 
 browserTest('the selection survives a filter and its removal', { server: DEMO }, async ({ page, watch, server }) => {
   await openSongs(page, server);
+  await sortByTitle(page, watch);
   const rows = page.locator(LOADED_ROW);
   const firstTitle = await rows.nth(0).locator('.nuv-cell[data-column="Title"]').textContent();
   // Checkboxes: a click on a row's check toggles it.
@@ -265,8 +285,9 @@ browserTest('the selection survives a filter and its removal', { server: DEMO },
   await filter.press('Enter');
   const query = await waitForQuery(watch, mark, (q) => q.query.filter === word);
   assert.deepEqual(query.query.keep_ids.slice().sort(), ids.slice().sort());
-  await until(page, () => document.querySelectorAll('#pane1 .nuv-row.nuv-selected').length === 2);
-  assert.ok(await page.locator(PANE + ' .nuv-row.nuv-selected.nuv-outside').count() >= 1);
+  await counterIs(page, / di 100000 \(2 selezionate\) · 2 fuori filtro$/);
+  // The cursor goes to the first of them, drawn outside the filter.
+  await until(page, () => document.querySelector('#pane1 .nuv-row.nuv-cursor.nuv-selected.nuv-outside'));
 
   await filter.fill('');
   await filter.press('Enter');
