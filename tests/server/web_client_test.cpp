@@ -54,7 +54,7 @@ TEST(WebClient, EveryFileIsServedAsStoredWithItsHeaders) {
         }
     }
     EXPECT_EQ(curl({served.url("/api/info")}).status, 401);
-    for (const std::string& target : {"/index.html", "/favicon.ico", "/web/app.js", "/App.js"})
+    for (const char* target : {"/index.html", "/favicon.ico", "/web/app.js", "/App.js"})
         EXPECT_EQ(curl({served.url(target)}).status, 404) << target;
 }
 
