@@ -314,3 +314,19 @@ browserTest('the CSV download has the byte-order mark and semicolons', { server:
   assert.ok(lines[0].includes(';') && lines[0].includes('Titolo'), lines[0]);
   assert.ok(download.suggestedFilename().endsWith('.csv'), download.suggestedFilename());
 });
+
+browserTest('the CSV of all 100,000 rows', { server: DEMO }, async ({ page, server }) => {
+  await openSongs(page, server);
+  const started = Date.now();
+  const [download] = await Promise.all([
+    page.waitForEvent('download', { timeout: 120000 }),
+    page.locator(PANE + ' .nuv-toolbar button', { hasText: 'CSV' }).click(),
+  ]);
+  const chunks = [];
+  for await (const chunk of await download.createReadStream()) chunks.push(chunk);
+  const bytes = Buffer.concat(chunks);
+  console.log('CSV of 100,000 songs: ' + bytes.length + ' bytes, ' + (Date.now() - started) + ' ms from the click');
+  const lines = bytes.subarray(3).toString('utf8').split('\r\n').filter((l) => l !== '');
+  assert.equal(lines.length, 100001);
+  assert.equal(await page.textContent('#link'), 'connesso');
+});
