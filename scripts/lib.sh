@@ -14,6 +14,13 @@ NUV_TEST_PACKAGES=(
   ffmpeg curl
   nodejs chromium
 )
+# scripts/serve: the release build (configured like scripts/bench's, so libbenchmark-dev) and
+# ffmpeg, with which the server reads and converts media files.
+NUV_SERVE_PACKAGES=(
+  g++ cmake ninja-build ccache pkg-config
+  libicu-dev libfmt-dev libmariadb-dev libmariadb3 nlohmann-json3-dev libboost-dev libbenchmark-dev
+  ffmpeg
+)
 # scripts/bench besides the build: wrk and nginx for the web server's media figures.
 NUV_BENCH_PACKAGES=(wrk nginx-light)
 # scripts/fuzz: clang with libFuzzer and its sanitizer runtimes.

@@ -439,8 +439,8 @@ FileResult<MemoryTable> read_table(const Json& value, const std::string& path) {
     table.info = std::move(info);
     // From here on the table is named in every error.
     const std::string named = path + " (" + table.info.name + ")";
-    auto data = read_grid(*members.at(1), "");
-    if (!data) return fail(named + ": " + with_path("data", data.error()));
+    auto data = read_grid(*members.at(1), "data");
+    if (!data) return fail(named + ": " + data.error());
     table.data = std::move(*data);
     if (const Json* updated = members.at_or_null(2)) {
         if (!updated->is_string()) return fail(named + ": " + with_path("updated", invalid_type(*updated, "a date and time")));
