@@ -453,10 +453,11 @@
         box.type = 'checkbox';
         box.tabIndex = -1;
         box.title = 'Seleziona tutte / nessuna';
-        box.addEventListener('click', (e) => {
-          e.preventDefault();
+        box.addEventListener('click', () => {
           if (this.selected.size) this.clearSelection();
           else this.selectAll();
+          // The browser sets the box after this handler: the marks follow the selection.
+          setTimeout(() => this.updateHeadCheck(), 0);
         });
         this.headCheck = box;
         cell.appendChild(box);
@@ -974,6 +975,11 @@
 
     onClick(e) {
       if (this.inPanel(e.target)) return;
+      // A row's box shows the selection, which the press already changed.
+      if (e.target.closest('.nuv-check')) {
+        e.preventDefault();
+        setTimeout(() => this.refreshMarks(), 0);
+      }
       const position = this.positionOf(e.target);
       if (this.pendingToggle < 0 || position !== this.pendingToggle) return;
       this.pendingToggle = -1;

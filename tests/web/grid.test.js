@@ -273,6 +273,8 @@ browserTest('the selection survives a filter and its removal', { server: DEMO },
   await rows.nth(0).locator('.nuv-check').click();
   await rows.nth(2).locator('.nuv-check').click();
   await until(page, () => document.querySelectorAll('#pane1 .nuv-row.nuv-selected').length === 2);
+  await until(page, () => document.querySelectorAll('#pane1 .nuv-row .nuv-check input:checked').length === 2);
+  assert.equal(await page.locator(PANE + ' .nuv-head .nuv-check input').evaluate((b) => b.indeterminate), true);
   const ids = await page.evaluate(() => app.grids.pane1.selectedIds());
   assert.equal(ids.length, 2);
   await counterIs(page, /\(2 selezionate\)/);
@@ -294,6 +296,16 @@ browserTest('the selection survives a filter and its removal', { server: DEMO },
   await counterIs(page, /^\d+ \/ 100000 \(2 selezionate\)$/);
   assert.deepEqual(await page.evaluate(() => app.grids.pane1.selectedIds()), ids);
   await until(page, () => document.querySelectorAll('#pane1 .nuv-row.nuv-selected').length === 2);
+
+  // The header's box: with a selection it clears it, then it selects every row.
+  const head = page.locator(PANE + ' .nuv-head .nuv-check input');
+  await head.click();
+  await counterIs(page, /^\d+ \/ 100000$/);
+  assert.equal(await head.isChecked(), false);
+  await head.click();
+  await counterIs(page, /\(100000 selezionate\)$/);
+  assert.equal(await head.isChecked(), true);
+  await until(page, () => document.querySelectorAll('#pane1 .nuv-row:not(.nuv-loading):not(.nuv-selected)').length === 0);
 });
 
 browserTest('the CSV download has the byte-order mark and semicolons', { server: DEMO }, async ({ page, server }) => {
