@@ -93,3 +93,34 @@ browserTest('a view saved under a name, chosen again and deleted', { server: DEM
   await until(page, () => document.querySelectorAll('#pane1 .nuv-views option').length === 2);
   assert.deepEqual(await views.locator('option').allTextContents(), ['Vista…', 'Per artista']);
 });
+
+browserTest('the keyboard moves the cursor and the selection; opening a row shows the engine\'s answer',
+  { server: DEMO }, async ({ page, server }) => {
+    await open(page, server);
+    const counter = (pane) => page.textContent(pane + ' .nuv-count');
+    // The second pane has no checkboxes: the cursor row is the selection, Shift extends it.
+    await page.locator('#pane2 .nuv-row[data-pos="0"] .nuv-cell[data-column="Title"]').click();
+    assert.equal(await counter('#pane2'), '1 / 40');
+    await page.keyboard.press('ArrowDown');
+    await page.keyboard.press('Shift+ArrowDown');
+    await page.keyboard.press('Shift+ArrowDown');
+    await until(page, () => document.querySelector('#pane2 .nuv-count').textContent === '4 / 40 (3 selezionate)');
+    await page.keyboard.press('End');
+    await until(page, () => document.querySelector('#pane2 .nuv-count').textContent === '40 / 40');
+    assert.equal(await page.locator('#pane2 .nuv-row.nuv-cursor.nuv-selected[data-pos="39"]').count(), 1);
+    await page.keyboard.press('Home');
+    await until(page, () => document.querySelector('#pane2 .nuv-count').textContent === '1 / 40');
+
+    // The first pane has checkboxes: the cursor moves, the selection stays the user's.
+    await page.locator('#pane1 .nuv-row[data-pos="0"] .nuv-cell[data-column="Title"]').click();
+    await until(page, () => document.querySelector('#pane1 .nuv-count').textContent === '1 / 2000');
+    await page.keyboard.press('PageDown');
+    await page.keyboard.press('Space');
+    const status = await counter('#pane1');
+    assert.match(status, /^\d+ \/ 2000 \(2 selezionate\)$/);
+    // Enter opens the cursor row, one of two selected: the change of many, which the engine
+    // of this build does not offer yet and says so.
+    await page.keyboard.press('Enter');
+    await until(page, () => Array.from(document.querySelectorAll('.toast.error'))
+      .some((t) => t.textContent === 'comando non ancora disponibile: open_elements'));
+  });
