@@ -46,6 +46,7 @@ const app = {
   channels: [],
   channel: null,
   player: null,
+  toolsBox: null,
 };
 
 // ---- small helpers ----
@@ -346,6 +347,8 @@ function fillChannels() {
 
 function start() {
   drawTables();
+  app.toolsBox.textContent = '';
+  drawTools(app.toolsBox);
   if (app.opened && !app.tables.some((t) => t.name === app.opened)) app.opened = null;
   if (!app.grids.pane1 && app.tables.length) openTable(app.opened || app.tables[0].name);
   if (!app.grids.pane2 && app.tables.length >= 2) openSecond(app.tables[1]);
@@ -457,12 +460,13 @@ function drawTables() {
     b.addEventListener('click', () => openTable(t.name));
     nav.appendChild(b);
   }
-  const tools = node('div', 'tools');
-  nav.appendChild(tools);
-  drawTools(tools);
+  // The tools box follows the tables; its content is asked for only at a start.
+  if (!app.toolsBox) app.toolsBox = node('div', 'tools');
+  nav.appendChild(app.toolsBox);
 }
 
 function drawTools(box) {
+  const generation = app.toolsGeneration = (app.toolsGeneration || 0) + 1;
   const ask = (cmd) => send({ cmd }).catch(() => null);
   let external;
   let copy;
@@ -473,7 +477,7 @@ function drawTools(box) {
     copy = r;
     return ask('tools_options');
   }).then((tools) => {
-    if (!box.isConnected) return;
+    if (generation !== app.toolsGeneration) return;
     const logs = tools && tools.logs || [];
     const importAvailable = !!(external && external.available);
     const exportAvailable = !!(external && external.export && external.export.available);

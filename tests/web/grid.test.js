@@ -124,6 +124,15 @@ browserTest('first rows, then the middle of 100,000 rows by pages of 200', { ser
   const positions = await page.$$eval(PANE + ' .nuv-body .nuv-row', (all) => all.map((r) => Number(r.dataset.pos)));
   assert.ok(positions.includes(50000), 'row 50000 drawn: ' + positions.slice(0, 3));
   await keepScreenshot(page, 'grid-middle');
+
+  // Opened again, the table's rows are the engine's already.
+  await page.click('#tables button[data-table="commercials"]');
+  await page.waitForSelector(LOADED_ROW);
+  await page.evaluate(() => { window.nuvTiming = { openSent: null, firstRows: null }; });
+  await page.click('#tables button[data-table="songs"]');
+  await until(page, () => window.nuvTiming.firstRows !== null);
+  const again = await page.evaluate(() => window.nuvTiming.firstRows - window.nuvTiming.openSent);
+  console.log('open_grid to first rows drawn, the table opened again: ' + again.toFixed(1) + ' ms (100,000 songs)');
 });
 
 browserTest('sorting, filtering and searching send the expected queries', { server: DEMO }, async ({ page, watch, server }) => {
