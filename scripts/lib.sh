@@ -3,13 +3,16 @@
 # The build and every test of scripts/test. libmariadb3 carries the client's authentication
 # plugins (caching_sha2_password, sha256_password) that a MySQL server may ask for; tzdata
 # the time zones the local-time tests name; libboost-dev the web server's Beast and Asio;
-# ffmpeg (with ffprobe) and curl the web server's media and route tests.
+# ffmpeg (with ffprobe) and curl the web server's media and route tests; nodejs and chromium
+# the web client's checks and browser tests (npm comes with nodejs where nodejs is not
+# Debian's own; nuv_install_npm adds Debian's otherwise).
 NUV_TEST_PACKAGES=(
   g++ cmake ninja-build ccache pkg-config
   libicu-dev libfmt-dev libmariadb-dev libmariadb3 nlohmann-json3-dev libboost-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   mariadb-server mariadb-client tzdata
   ffmpeg curl
+  nodejs chromium
 )
 # scripts/serve: the release build (configured like scripts/bench's, so libbenchmark-dev) and
 # ffmpeg, with which the server reads and converts media files.
@@ -51,6 +54,19 @@ nuv_install_packages() {
       $sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
   ) || status=$?
   return $status
+}
+
+# npm for the browser tests' packages, when the installed nodejs does not bring it.
+nuv_install_npm() {
+  command -v npm >/dev/null 2>&1 || nuv_install_packages npm
+}
+
+# The browser tests' packages (playwright-core, pinned by tests/web/package-lock.json) from
+# the npm registry into tests/web/node_modules. Never a browser: the tests drive Debian's
+# chromium.
+nuv_install_browser_test_packages() {
+  (cd "$(dirname "${BASH_SOURCE[0]}")/../tests/web" &&
+    PLAYWRIGHT_SKIP_BROWSER_DOWNLOAD=1 npm ci --prefer-offline --no-audit --no-fund --loglevel=error >/dev/null)
 }
 
 # Starts a throw-away MariaDB server (tests/db/mariadb.sh) in a new temporary folder and

@@ -13,6 +13,7 @@
 #include "engine/identifiers.hpp"
 #include "engine/media/media_tools.hpp"
 #include "server/child_process.hpp"
+#include "server/web_client.hpp"
 #include "server/web_server.hpp"
 
 #include <fcntl.h>
@@ -230,6 +231,7 @@ int serve(engine::StartConfig start, const CommandLine& line, std::optional<std:
     config.address = checked->address;
     config.token = checked->token;
     config.ffmpeg = start.media_tools.ffmpeg;
+    config.files = web_client_files();
     engine::EngineThread host = engine::start_engine_thread(std::move(start));
 
     auto server = start_web_server(host.handle, std::move(config));

@@ -1,0 +1,60 @@
+#include "server/web_client.hpp"
+
+namespace nuv::server {
+
+// The files' bytes, generated from web/ by nuv_embed_file (src/server/CMakeLists.txt).
+namespace web {
+extern const std::string_view index_html, app_js, grid_js, sheet_js, rulesets_js, events_js, multi_js, import_js,
+    ftree_js, packets_js, devmgr_js, playlist_js, compose_js, notes_js, clock_js, template_js, sched_js, logs_js,
+    player_js, setup_js, style_css;
+}  // namespace web
+
+namespace {
+
+constexpr std::string_view kHtml = "text/html; charset=utf-8";
+constexpr std::string_view kScript = "text/javascript; charset=utf-8";
+constexpr std::string_view kStyle = "text/css; charset=utf-8";
+
+void replace_all(std::string& text, std::string_view from, std::string_view to) {
+    for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+        text.replace(at, from.size(), to);
+}
+
+}  // namespace
+
+std::string index_page(std::string_view stored, std::string_view version, std::string_view date) {
+    std::string page(stored);
+    replace_all(page, "__NUV_VERSION__", version);
+    replace_all(page, "__NUV_VERSION_DATE__", date);
+    return page;
+}
+
+const std::vector<StaticFile>& web_client_files() {
+    static const std::string index = index_page(web::index_html, kProgramVersion, kProgramVersionDate);
+    static const std::vector<StaticFile> files{
+        {"/", kHtml, index},
+        {"/app.js", kScript, web::app_js},
+        {"/grid.js", kScript, web::grid_js},
+        {"/sheet.js", kScript, web::sheet_js},
+        {"/rulesets.js", kScript, web::rulesets_js},
+        {"/events.js", kScript, web::events_js},
+        {"/multi.js", kScript, web::multi_js},
+        {"/import.js", kScript, web::import_js},
+        {"/ftree.js", kScript, web::ftree_js},
+        {"/packets.js", kScript, web::packets_js},
+        {"/devmgr.js", kScript, web::devmgr_js},
+        {"/playlist.js", kScript, web::playlist_js},
+        {"/compose.js", kScript, web::compose_js},
+        {"/notes.js", kScript, web::notes_js},
+        {"/clock.js", kScript, web::clock_js},
+        {"/template.js", kScript, web::template_js},
+        {"/sched.js", kScript, web::sched_js},
+        {"/logs.js", kScript, web::logs_js},
+        {"/player.js", kScript, web::player_js},
+        {"/setup.js", kScript, web::setup_js},
+        {"/style.css", kStyle, web::style_css},
+    };
+    return files;
+}
+
+}  // namespace nuv::server

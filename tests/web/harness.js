@@ -1,0 +1,185 @@
+// The browser tests' harness: each test starts nuv-server on a free loopback port and a
+// fresh page of Debian's chromium (never a downloaded browser), records the WebSocket frames
+// the page sends, fails on any page error or console error, and keeps a screenshot of a
+// failed test under the test output folder.
+'use strict';
+
+const { test } = require('node:test');
+const assert = require('node:assert/strict');
+const { spawn } = require('node:child_process');
+const fs = require('node:fs');
+const net = require('node:net');
+const os = require('node:os');
+const path = require('node:path');
+const { chromium } = require('playwright-core');
+
+const ROOT = path.resolve(__dirname, '..', '..');
+const SERVER = process.env.NUV_SERVER || path.join(ROOT, 'build', 'src', 'server', 'nuv-server');
+const OUTPUT = process.env.NUV_WEB_OUTPUT || path.join(ROOT, 'build', 'web-tests');
+const CHROMIUM = process.env.NUV_CHROMIUM || '/usr/bin/chromium';
+const CHROMIUM_FLAGS = ['--headless', '--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run',
+  '--disable-background-networking', '--disable-component-update', '--disable-sync'];
+
+function freePort() {
+  return new Promise((resolve, reject) => {
+    const probe = net.createServer();
+    probe.unref();
+    probe.on('error', reject);
+    probe.listen(0, '127.0.0.1', () => {
+      const { port } = probe.address();
+      probe.close(() => resolve(port));
+    });
+  });
+}
+
+function sleep(ms) {
+  return new Promise((resolve) => setTimeout(resolve, ms));
+}
+
+// Starts nuv-server with the arguments on 127.0.0.1:port (a free one when none is given) and
+// waits until it answers /api/info.
+async function startServer(args, options = {}) {
+  const port = options.port || await freePort();
+  const child = spawn(SERVER, ['--web', '127.0.0.1:' + port, ...args], {
+    env: Object.assign({}, process.env, options.env || {}),
+    stdio: ['ignore', 'pipe', 'pipe'],
+  });
+  let output = '';
+  child.stdout.on('data', (d) => { output += d; });
+  child.stderr.on('data', (d) => { output += d; });
+  let exited = null;
+  child.on('exit', (code, signal) => { exited = { code, signal }; });
+  const url = 'http://127.0.0.1:' + port;
+  const deadline = Date.now() + 120000;
+  for (;;) {
+    if (exited) throw new Error('nuv-server ended (' + JSON.stringify(exited) + '):\n' + output);
+    try {
+      const answer = await fetch(url + '/api/info' + (options.token ? '?token=' + encodeURIComponent(options.token) : ''));
+      if (answer.ok) break;
+    } catch (e) {
+      // not listening yet
+    }
+    if (Date.now() > deadline) {
+      child.kill('SIGKILL');
+      throw new Error('nuv-server did not answer on ' + url + ':\n' + output);
+    }
+    await sleep(50);
+  }
+  return {
+    port,
+    url,
+    output: () => output,
+    async stop() {
+      if (exited) return;
+      const ended = new Promise((resolve) => child.once('exit', resolve));
+      child.kill('SIGTERM');
+      const timer = setTimeout(() => child.kill('SIGKILL'), 10000);
+      await ended;
+      clearTimeout(timer);
+    },
+  };
+}
+
+let browserPromise = null;
+
+// One browser per test file; each test gets its own context (its own storage).
+function browser() {
+  if (!browserPromise) {
+    browserPromise = chromium.launch({ executablePath: CHROMIUM, headless: true, args: CHROMIUM_FLAGS });
+  }
+  return browserPromise;
+}
+
+test.after(async () => {
+  if (browserPromise) await (await browserPromise).close();
+});
+
+function fileName(text) {
+  return text.replace(/[^A-Za-z0-9._-]+/g, '_').slice(0, 100);
+}
+
+// Watches a page: the frames it sends on its WebSocket (parsed), the frames it receives,
+// and the errors it shows (page errors and console errors).
+function watchPage(page, allowedConsole) {
+  const watch = { sent: [], received: [], errors: [], sockets: 0 };
+  page.on('pageerror', (e) => watch.errors.push('page error: ' + (e.stack || e.message)));
+  page.on('console', (m) => {
+    if (m.type() !== 'error') return;
+    const text = m.text();
+    if (allowedConsole && allowedConsole.some((pattern) => pattern.test(text))) return;
+    watch.errors.push('console error: ' + text);
+  });
+  page.on('dialog', (d) => {
+    watch.errors.push('dialog opened: ' + d.type() + ' ' + d.message());
+    d.dismiss().catch(() => {});
+  });
+  page.on('websocket', (ws) => {
+    watch.sockets++;
+    ws.on('framesent', (f) => {
+      try {
+        watch.sent.push(Object.assign({ at: Date.now() }, JSON.parse(f.payload)));
+      } catch (e) {
+        watch.sent.push({ at: Date.now(), raw: String(f.payload) });
+      }
+    });
+    ws.on('framereceived', (f) => {
+      try {
+        watch.received.push(JSON.parse(f.payload));
+      } catch (e) {
+        watch.received.push({ raw: String(f.payload) });
+      }
+    });
+  });
+  // The commands sent with this name, optionally only those after a mark.
+  watch.commands = (name, since = 0) => watch.sent.slice(since)
+    .filter((f) => f.command && f.command.cmd === name).map((f) => f.command);
+  watch.mark = () => watch.sent.length;
+  return watch;
+}
+
+// browserTest(name, {server: [args], env, allowedConsole, viewport}, async (t) => ...): t has
+// page, watch, server, context and startServer. Fails when the page showed an error.
+function browserTest(name, options, body) {
+  test(name, { timeout: options.timeout || 180000 }, async () => {
+    const server = options.server ? await startServer(options.server, { env: options.env }) : null;
+    const context = await (await browser()).newContext({
+      viewport: options.viewport || { width: 1280, height: 800 },
+      acceptDownloads: true,
+    });
+    const page = await context.newPage();
+    const watch = watchPage(page, options.allowedConsole);
+    const t = { page, watch, server, context, startServer };
+    let failed = true;
+    try {
+      await body(t);
+      assert.deepEqual(watch.errors, [], 'the page showed errors');
+      failed = false;
+    } finally {
+      if (failed) {
+        const folder = path.join(OUTPUT, 'failures');
+        fs.mkdirSync(folder, { recursive: true });
+        await page.screenshot({ path: path.join(folder, fileName(name) + '.png') }).catch(() => {});
+        if (server) fs.writeFileSync(path.join(folder, fileName(name) + '.server.log'), server.output());
+        if (watch.errors.length) console.log(watch.errors.join('\n'));
+      }
+      await context.close().catch(() => {});
+      if (t.server) await t.server.stop();
+    }
+  });
+}
+
+// A screenshot kept for review under the output folder's screenshots.
+async function keepScreenshot(page, name, options) {
+  const folder = path.join(OUTPUT, 'screenshots');
+  fs.mkdirSync(folder, { recursive: true });
+  const file = path.join(folder, name + '.png');
+  await page.screenshot(Object.assign({ path: file }, options || {}));
+  return file;
+}
+
+// Resolves when the predicate holds in the page.
+async function until(page, predicate, arg, timeout = 30000) {
+  await page.waitForFunction(predicate, arg, { timeout, polling: 'raf' });
+}
+
+module.exports = { browserTest, startServer, freePort, keepScreenshot, until, sleep, OUTPUT, ROOT, SERVER };

@@ -1,0 +1,996 @@
+// The application shell, loaded last: the one WebSocket to the engine with its
+// request/reply matching, the access token and the tab's session, the login form, the
+// channel and table menus, the two panes with their grids, the context menu and the toasts.
+// Every other script gets `send` (and `toast`, `menu`) from here; none opens a connection.
+// Texts from the catalog enter the page only through textContent.
+'use strict';
+
+const PACKET_TABLES = new Set(['song_packet', 'artist_packet']);
+const PROPERTY_GROUPS = {
+  properties_songs: { table: 'properties', parent: 0, suffix: '' },
+  properties_clips: { table: 'properties', parent: 1, suffix: '' },
+  settings_graphic: { table: 'settings', parent: 0, suffix: 'graphic' },
+  settings_mix: { table: 'settings', parent: 1, suffix: 'mix' },
+};
+const REMOVE_FILE_TABLES = new Set(['songs', 'clips', 'commercials', 'voiceover', 'announces']);
+const PLAY_TABLES = new Set(['songs', 'clips', 'commercials', 'voiceover', 'announces', 'programs']);
+const CONTINUOUS_TABLES = new Set(['songs', 'clips', 'commercials', 'voiceover', 'announces']);
+const NO_DELETE = new Set(['channel']);
+const SEND_TABLES = new Set(['songs', 'clips', 'commercials', 'voiceover', 'announces', 'dcp', 'programs', 'shows',
+  'automation', 'filters', 'rules', 'compositions', 'userrights']);
+const FILTER_TABLES = new Set(['songs', 'clips', 'dcp', 'voiceover', 'announces', 'commercials', 'programs', 'shows',
+  'automation', 'compositions']);
+const IMPORT_TABLES = new Set(['songs', 'clips', 'commercials', 'announces', 'voiceover', 'programs']);
+const NESTED = {
+  shows: { child: 'shows_episodes', caption: 'Episodio', height: 240 },
+  shows_episodes: { child: 'shows_episodes_segment', height: 120 },
+  programs: { child: 'programs_segment', height: 120 },
+};
+const HISTORY_TABLES = new Set(['songs', 'clips', 'commercials', 'dcp']);
+const RECONNECT_DELAY = 3000;
+
+const app = {
+  token: '',
+  session: null,
+  snapshot: null,
+  socket: null,
+  nextRequest: 1,
+  pending: new Map(),
+  tables: [],
+  readOnly: new Set(),
+  opened: null,
+  grids: { pane1: null, pane2: null },
+  nestedGrids: new Set(),
+  filterPanel: null,
+  continuous: new Set(),
+  channels: [],
+  channel: null,
+  player: null,
+  toolsBox: null,
+};
+
+// ---- small helpers ----
+
+function byId(id) {
+  return document.getElementById(id);
+}
+
+function node(tag, className, text) {
+  const e = document.createElement(tag);
+  if (className) e.className = className;
+  if (text !== undefined && text !== null) e.textContent = String(text);
+  return e;
+}
+
+function storageGet(storage, key) {
+  try {
+    return window[storage].getItem(key);
+  } catch (e) {
+    return null;
+  }
+}
+
+function storageSet(storage, key, value) {
+  try {
+    if (value === null || value === undefined) window[storage].removeItem(key);
+    else window[storage].setItem(key, value);
+  } catch (e) {
+    // Storage may be refused (private windows, quotas): the page works without it.
+  }
+}
+
+function errorText(e) {
+  if (e === null || e === undefined) return 'errore';
+  if (typeof e === 'string') return e;
+  return e.message || e.reason || String(e);
+}
+
+function withToken(address) {
+  if (!app.token) return address;
+  return address + (address.includes('?') ? '&' : '?') + 'token=' + encodeURIComponent(app.token);
+}
+
+// An API address with the tab's session and the access token.
+function apiUrl(address) {
+  if (app.session) address += (address.includes('?') ? '&' : '?') + 'session=' + encodeURIComponent(app.session);
+  return withToken(address);
+}
+
+function imageUrl(grid) {
+  return (column, row) => apiUrl('/api/image?grid=' + grid.grid + '&id=' + encodeURIComponent(JSON.stringify(row.id)) +
+    '&column=' + encodeURIComponent(column.name));
+}
+
+// For the modules this client does not carry yet: the engine is asked for the module's
+// first step, so that its own refusal reaches the user; an answer the client cannot show
+// yet says so instead of failing silently.
+function notInThisClient(what) {
+  return new Error(what + ': non ancora disponibile in questo client');
+}
+
+function firstStepOnly(sendCommand, command, what) {
+  return sendCommand(command).then(() => {
+    throw notInThisClient(what);
+  });
+}
+
+// ---- toasts and the context menu ----
+
+function toast(text, error) {
+  const box = node('div', error ? 'toast error' : 'toast', text);
+  byId('toasts').appendChild(box);
+  setTimeout(() => box.remove(), error ? 6000 : 3000);
+}
+
+function toastError(e) {
+  toast(errorText(e), true);
+}
+
+function menu(event, items) {
+  const box = byId('menu');
+  box.textContent = '';
+  for (const [label, action] of items) {
+    const b = node('button', null, label);
+    b.type = 'button';
+    b.addEventListener('click', () => {
+      hideMenu();
+      action();
+    });
+    box.appendChild(b);
+  }
+  box.classList.add('open');
+  const x = Math.min(event.clientX, window.innerWidth - box.offsetWidth - 4);
+  const y = Math.min(event.clientY, window.innerHeight - box.offsetHeight - 4);
+  box.style.left = Math.max(0, x) + 'px';
+  box.style.top = Math.max(0, y) + 'px';
+}
+
+function hideMenu() {
+  const box = byId('menu');
+  box.classList.remove('open');
+  box.textContent = '';
+}
+
+// ---- the connection ----
+
+function rejectionText(error) {
+  if (!error || typeof error !== 'object') return String(error);
+  switch (error.type) {
+    case 'login_required': return 'accesso richiesto';
+    case 'unknown_grid': return 'griglia chiusa, riaprire la tabella';
+    case 'invalid': return error.reason;
+    default: return error.message || error.type;
+  }
+}
+
+function send(command) {
+  const socket = app.socket;
+  if (!socket || socket.readyState !== WebSocket.OPEN) return Promise.reject(new Error('non connesso'));
+  const id = app.nextRequest++;
+  const message = { request_id: id, command };
+  if (app.session) message.session = app.session;
+  return new Promise((resolve, reject) => {
+    app.pending.set(id, { resolve, reject });
+    socket.send(JSON.stringify(message));
+  });
+}
+
+function connect() {
+  const scheme = location.protocol === 'https:' ? 'wss' : 'ws';
+  const socket = new WebSocket(withToken(scheme + '://' + location.host + '/api/ws'));
+  app.socket = socket;
+  socket.addEventListener('open', () => {
+    const link = byId('link');
+    link.textContent = 'connesso';
+    link.classList.add('ok');
+  });
+  socket.addEventListener('message', (e) => {
+    if (typeof e.data !== 'string') return;
+    let message;
+    try {
+      message = JSON.parse(e.data);
+    } catch (err) {
+      return;
+    }
+    if (message.kind === 'event') onEvent(message.event || {});
+    else if (message.kind === 'reply') onReply(message);
+    else if (message.kind === 'error') toast(message.message, true);
+  });
+  socket.addEventListener('close', () => {
+    if (app.socket !== socket) return;
+    app.socket = null;
+    const link = byId('link');
+    link.textContent = 'non connesso';
+    link.classList.remove('ok');
+    const pending = Array.from(app.pending.values());
+    app.pending.clear();
+    for (const p of pending) p.reject(new Error('connessione persa'));
+    setTimeout(connect, RECONNECT_DELAY);
+  });
+}
+
+function onReply(message) {
+  const waiting = app.pending.get(message.request_id);
+  if (!waiting) return;
+  app.pending.delete(message.request_id);
+  const result = message.result || {};
+  if ('Ok' in result) {
+    waiting.resolve(result.Ok);
+    return;
+  }
+  const error = result.Err || {};
+  if (error.type === 'login_required') {
+    if (app.snapshot && app.snapshot.login_required) showLogin();
+    else forgetSession();
+  }
+  waiting.reject(new Error(rejectionText(error)));
+}
+
+function onEvent(event) {
+  if (event.type === 'snapshot') {
+    app.snapshot = event;
+    app.tables = event.tables || [];
+    closePanes();
+    begin();
+  } else if (event.type === 'table_changed') {
+    tableChanged(event.table);
+  }
+}
+
+function tableChanged(table) {
+  for (const key of ['pane1', 'pane2']) {
+    const grid = app.grids[key];
+    if (grid && grid.o.table === table) grid.reload();
+  }
+  for (const grid of app.nestedGrids) {
+    if (grid.opened && grid.opened.table === table) grid.reload();
+  }
+  if (app.filterPanel && app.grids.pane1 && app.grids.pane1.o.table === table && app.filterPanel.load) {
+    app.filterPanel.load();
+  }
+  if (table === 'channel' && app.session) {
+    send({ cmd: 'set_channel', channel: app.channel }).then(setSession, () => {});
+  }
+  if (table === 'userrights' || table === 'users') refreshRights();
+}
+
+// ---- session ----
+
+function forgetSession() {
+  app.session = null;
+  storageSet('sessionStorage', 'nuv-session', null);
+}
+
+function snapshotLists(acronym) {
+  return !!acronym && (app.snapshot && app.snapshot.channels || []).some((c) => c.acronym === acronym);
+}
+
+function storedChannel() {
+  const stored = storageGet('localStorage', 'nuv-channel');
+  return snapshotLists(stored) ? stored : (app.snapshot ? app.snapshot.default_channel : null);
+}
+
+function begin() {
+  const afterSession = () => {
+    if (app.snapshot.login_required) {
+      showLogin();
+      return;
+    }
+    const channels = app.snapshot.channels || [];
+    if (!channels.length) {
+      setSession(null);
+      start();
+      return;
+    }
+    send({ cmd: 'set_channel', channel: storedChannel() }).then((info) => {
+      setSession(info);
+      start();
+    }, (e) => {
+      toastError(e);
+      setSession(null);
+      start();
+    });
+  };
+  if (app.session) {
+    const stored = storageGet('localStorage', 'nuv-channel');
+    send({ cmd: 'set_channel', channel: stored || app.snapshot.default_channel }).then((info) => {
+      setSession(info);
+      start();
+    }, () => {
+      forgetSession();
+      afterSession();
+    });
+    return;
+  }
+  afterSession();
+}
+
+function setSession(info) {
+  if (info) {
+    app.session = info.session;
+    storageSet('sessionStorage', 'nuv-session', info.session);
+    if (info.channel !== undefined && info.channel !== null) storageSet('localStorage', 'nuv-channel', info.channel);
+    app.channel = info.channel;
+    app.channels = info.channels || [];
+    app.tables = info.tables || [];
+    app.readOnly = new Set(info.read_only || []);
+  } else {
+    forgetSession();
+    app.channels = app.snapshot ? app.snapshot.channels || [] : [];
+    app.channel = app.snapshot ? app.snapshot.default_channel : null;
+    app.tables = app.snapshot ? app.snapshot.tables || [] : [];
+    app.readOnly = new Set();
+  }
+  const userBox = byId('userBox');
+  if (info && info.user) {
+    byId('user').textContent = info.user + (info.user_type === 'I' ? ' (ingest)' : ' (gestione)');
+    userBox.hidden = false;
+  } else {
+    userBox.hidden = true;
+  }
+  fillChannels();
+}
+
+function fillChannels() {
+  const select = byId('channel');
+  select.textContent = '';
+  for (const c of app.channels) {
+    const name = c.name || '';
+    const text = name === c.acronym || name.startsWith('<') ? name : c.acronym + ' - ' + name;
+    const option = node('option', null, text);
+    option.value = c.acronym;
+    select.appendChild(option);
+  }
+  if (app.channel !== null && app.channel !== undefined) select.value = app.channel;
+  byId('channelBox').hidden = app.channels.length === 0;
+}
+
+function start() {
+  drawTables();
+  app.toolsBox.textContent = '';
+  drawTools(app.toolsBox);
+  if (app.opened && !app.tables.some((t) => t.name === app.opened)) app.opened = null;
+  if (!app.grids.pane1 && app.tables.length) openTable(app.opened || app.tables[0].name);
+  if (!app.grids.pane2 && app.tables.length >= 2) openSecond(app.tables[1]);
+}
+
+function refreshRights() {
+  if (!app.session) return;
+  send({ cmd: 'set_channel', channel: app.channel }).then((info) => {
+    setSession(info);
+    if (app.opened && !app.tables.some((t) => t.name === app.opened)) {
+      closePanes();
+      start();
+    } else {
+      drawTables();
+    }
+  }, () => {
+    forgetSession();
+    closePanes();
+    begin();
+  });
+}
+
+// ---- login ----
+
+function showLogin() {
+  forgetSession();
+  closePanes();
+  byId('loginError').textContent = '';
+  byId('loginBack').hidden = false;
+  byId('loginUser').focus();
+}
+
+function submitLogin(e) {
+  e.preventDefault();
+  const stored = storageGet('localStorage', 'nuv-channel');
+  send({
+    cmd: 'login',
+    user: byId('loginUser').value,
+    password: byId('loginPwd').value,
+    channel: snapshotLists(stored) ? stored : null,
+  }).then((info) => {
+    byId('loginPwd').value = '';
+    byId('loginBack').hidden = true;
+    setSession(info);
+    start();
+  }, (err) => {
+    byId('loginError').textContent = errorText(err);
+  });
+}
+
+function logout() {
+  send({ cmd: 'logout' }).catch(() => {});
+  showLogin();
+}
+
+function chooseChannel() {
+  const select = byId('channel');
+  send({ cmd: 'set_channel', channel: select.value }).then((info) => {
+    setSession(info);
+    closePanes();
+    start();
+  }, (e) => {
+    toastError(e);
+    select.value = storedChannel() || '';
+  });
+}
+
+// ---- panes ----
+
+function closePanes() {
+  for (const key of ['pane1', 'pane2']) {
+    if (app.grids[key]) app.grids[key].close();
+    app.grids[key] = null;
+  }
+  for (const grid of app.nestedGrids) grid.close();
+  app.nestedGrids.clear();
+  dropFilterPanel();
+}
+
+function dropFilterPanel() {
+  if (app.filterPanel && app.filterPanel.close) app.filterPanel.close();
+  app.filterPanel = null;
+  const aside = byId('ftree');
+  aside.textContent = '';
+  aside.hidden = true;
+}
+
+function tableInfo(name) {
+  return app.tables.find((t) => t.name === name) || null;
+}
+
+function isReadOnly(name) {
+  return app.readOnly.has(name);
+}
+
+function drawTables() {
+  const nav = byId('tables');
+  nav.textContent = '';
+  let group;
+  for (const t of app.tables) {
+    if (t.group !== group) {
+      group = t.group;
+      if (group) nav.appendChild(node('div', 'group', group));
+    }
+    const b = node('button', null, t.caption + (isReadOnly(t.name) ? ' (sola lettura)' : ''));
+    b.type = 'button';
+    b.dataset.table = t.name;
+    if (t.name === app.opened) b.classList.add('active');
+    b.addEventListener('click', () => openTable(t.name));
+    nav.appendChild(b);
+  }
+  // The tools box follows the tables; its content is asked for only at a start.
+  if (!app.toolsBox) app.toolsBox = node('div', 'tools');
+  nav.appendChild(app.toolsBox);
+}
+
+function drawTools(box) {
+  const generation = app.toolsGeneration = (app.toolsGeneration || 0) + 1;
+  const ask = (cmd) => send({ cmd }).catch(() => null);
+  let external;
+  let copy;
+  ask('external_options').then((r) => {
+    external = r;
+    return ask('channel_copy_options');
+  }).then((r) => {
+    copy = r;
+    return ask('tools_options');
+  }).then((tools) => {
+    if (generation !== app.toolsGeneration) return;
+    const logs = tools && tools.logs || [];
+    const importAvailable = !!(external && external.available);
+    const exportAvailable = !!(external && external.export && external.export.available);
+    const copyShown = !!(copy && (copy.available || (copy.sources && copy.sources.length)));
+    const checkFiles = !!(tools && tools.check_files);
+    const database = !!(tools && tools.database);
+    if (!importAvailable && !exportAvailable && !copyShown && !logs.length && !checkFiles && !database) return;
+    const add = (text, title, action) => {
+      const b = node('button', null, text);
+      b.type = 'button';
+      if (title) b.title = title;
+      b.addEventListener('click', action);
+      box.appendChild(b);
+      return b;
+    };
+    if (logs.length) {
+      box.appendChild(node('div', 'group', 'Log'));
+      for (const log of logs) {
+        add(log.caption, "Il log di un giorno di un computer",
+          () => openLog({ send, toast, source: log.source, caption: log.caption }));
+      }
+    }
+    if (checkFiles || database || importAvailable || exportAvailable || copyShown) {
+      box.appendChild(node('div', 'group', 'Utilità'));
+    }
+    if (checkFiles) {
+      add('File mancanti', 'Gli elementi del canale i cui file non ci sono (aggiorna anche Media Exist)',
+        () => openCheckFiles({ send, toast, unlisted: false }));
+      add('File non nel database', 'I file delle cartelle delle sorgenti che nessun elemento usa',
+        () => openCheckFiles({ send, toast, unlisted: true }));
+    }
+    if (database) {
+      add('Database', 'Esportazione offline, backup e ripristino del database', () => openDatabaseTools({ send, toast }));
+    }
+    if (importAvailable) {
+      add('Importa dati esterni', null, () => {
+        Promise.resolve(openExternalImport({ send, toast, channel: app.channel })).then((r) => {
+          if (r && r.imported) reloadPanesOf(['songs', 'clips']);
+        }).catch(toastError);
+      });
+    }
+    if (exportAvailable) {
+      add('Esporta dati esterni', null, () => {
+        Promise.resolve(openExternalExport({ send, toast, channel: app.channel })).catch(toastError);
+      });
+    }
+    if (copyShown) {
+      const b = add('Importa da un altro canale',
+        copy.available ? 'Sostituisce le tabelle scelte di questo canale con quelle di un altro canale' : copy.reason,
+        () => {
+          Promise.resolve(openChannelCopy({ send, toast, channel: app.channel })).then((r) => {
+            if (r && r.imported) reloadPanesOf(null);
+          }).catch(toastError);
+        });
+      b.disabled = !copy.available;
+    }
+  });
+}
+
+function reloadPanesOf(tables) {
+  for (const key of ['pane1', 'pane2']) {
+    const grid = app.grids[key];
+    if (grid && (!tables || tables.includes(grid.o.table))) grid.reload();
+  }
+}
+
+function canImport(name) {
+  return IMPORT_TABLES.has(name) && !isReadOnly(name);
+}
+
+function canSend(name) {
+  return SEND_TABLES.has(name) && !isReadOnly(name);
+}
+
+function openTable(name) {
+  if (name === 'filler') {
+    Promise.resolve(openPlaylistEditor({ send, toast, filler: true })).catch(toastError);
+    return;
+  }
+  if (name === 'general_settings') {
+    send({ cmd: 'open_general_settings' }).then((s) => openSetupSheet({ send, s, toast })).catch(toastError);
+    return;
+  }
+  if (name === 'playlist_clock') {
+    Promise.resolve(openClockScheduler({ send, toast })).catch(toastError);
+    return;
+  }
+  if (name === 'playlist') {
+    Promise.resolve(openScheduler({ send, toast })).catch(toastError);
+    return;
+  }
+  if (app.grids.pane1) app.grids.pane1.close();
+  app.grids.pane1 = null;
+  dropFilterPanel();
+  app.opened = name;
+  drawTables();
+  const info = tableInfo(name);
+  const caption = info ? info.caption : name;
+  const host = byId('pane1');
+  if (name === 'recyclebin') {
+    openBin(host, caption);
+    return;
+  }
+  if (typeof DM_LISTS !== 'undefined' && DM_LISTS.has(name)) {
+    Promise.resolve(openDevMgr({ send, toast, menu, pane: host, name, caption })).then((grid) => {
+      if (app.opened === name) app.grids.pane1 = grid || null;
+      else if (grid) grid.close();
+    }, (e) => {
+      toastError(e);
+    });
+    return;
+  }
+  const group = PROPERTY_GROUPS[name];
+  const readOnly = isReadOnly(name);
+  const actions = [];
+  let filtersButton = null;
+  actions.push(['Filtri', 'Mostra o nasconde il pannello dei filtri', () => toggleFilterPanel(), null]);
+  if (canImport(name)) {
+    actions.push(['Importa', 'Importa i file del computer del motore', (g) => importFiles(g, caption, false), null]);
+    if (name === 'commercials') {
+      actions.push(['Importa pubblicità', 'Importa le liste della pubblicità (Etere o altro formato)',
+        (g) => importFiles(g, caption, true), 'advertising']);
+    }
+  }
+  if (canSend(name)) actions.push(['Invia', 'Copia gli elementi scelti in altri canali', (g) => sendRows(g, caption, null), null]);
+  const grid = new NuvGrid(host, Object.assign({
+    send,
+    table: group ? group.table : name,
+    parent: group ? group.parent : undefined,
+    suffix: group ? group.suffix : '',
+    title: caption,
+    checkboxes: true,
+    allowDrag: true,
+    actions,
+    onOpen: (row) => editRow(grid, caption, row.id),
+    onContextMenu: (e, rows) => listMenu(e, grid, name, caption, rows),
+    onKey: (action, rows) => listKey(grid, name, caption, action, rows),
+    onError: (message) => toast(message, true),
+  }, nestedOptions(name, readOnly)));
+  grid.o.imageUrl = imageUrl(grid);
+  // The "Filtri" button shows only once the filter panel has content.
+  filtersButton = grid.actionButtons && grid.actionButtons[0] ? grid.actionButtons[0].button : null;
+  if (filtersButton) filtersButton.hidden = true;
+  grid.filtersButton = filtersButton;
+  app.grids.pane1 = grid;
+  grid.open().then(() => {
+    if (FILTER_TABLES.has(name) && app.grids.pane1 === grid) loadFilterPanel(grid);
+  }).catch(() => {});
+}
+
+function loadFilterPanel(grid) {
+  if (typeof FilterPanel !== 'function') return;
+  const aside = byId('ftree');
+  const panel = new FilterPanel({ send, toast, grid, host: aside });
+  Promise.resolve(panel.load()).then((hasContent) => {
+    if (!hasContent || app.grids.pane1 !== grid) {
+      if (panel.close) panel.close();
+      return;
+    }
+    app.filterPanel = panel;
+    aside.hidden = storageGet('localStorage', 'nuv-ftree') === '0';
+    if (grid.filtersButton) grid.filtersButton.hidden = false;
+  }, () => {
+    if (panel.close) panel.close();
+  });
+}
+
+function toggleFilterPanel() {
+  if (!app.filterPanel) return;
+  const aside = byId('ftree');
+  aside.hidden = !aside.hidden;
+  storageSet('localStorage', 'nuv-ftree', aside.hidden ? '0' : '1');
+}
+
+// ---- rows of a list ----
+
+function rowLabel(grid, row) {
+  const pick = (names) => {
+    for (const name of names) {
+      const index = grid.columnIndex(name);
+      if (index < 0) continue;
+      const text = row.text && row.text[index] !== undefined && row.text[index] !== null ? String(row.text[index]) : '';
+      if (text !== '') return text;
+    }
+    return '';
+  };
+  const main = pick(['title', 'description', 'name', 'filename', 'typology']);
+  const second = pick(['artist', 'details']);
+  const label = [main, second].filter((t) => t !== '').join(' - ');
+  return label !== '' ? label : (typeof row.id === 'string' ? row.id : JSON.stringify(row.id));
+}
+
+function editRow(grid, caption, id) {
+  const table = grid.o.table;
+  if (PACKET_TABLES.has(table)) {
+    const opening = table === 'song_packet'
+      ? openSongPacket({ send, toast, song: id, title: caption })
+      : openArtistPacket({ send, toast, id, title: caption });
+    Promise.resolve(opening).then((r) => {
+      if (r) grid.requery(null, r.id !== undefined ? r.id : id);
+    }).catch(toastError);
+    return;
+  }
+  const selected = grid.selectedIds();
+  const many = id !== null && selected.length > 1 && selected.some((s) => JSON.stringify(s) === JSON.stringify(id));
+  const args = { send, grid, id: many ? null : id, ids: many ? selected : null, title: caption, toast };
+  Promise.resolve(openSheet(args)).then((r) => {
+    if (r && r !== 'unchanged' && r.unchanged !== true) grid.requery(null, r.id !== undefined ? r.id : id);
+  }).catch(toastError);
+}
+
+function listKey(grid, name, caption, action, rows) {
+  if (action === 'delete') {
+    if (!isReadOnly(name) && !NO_DELETE.has(name)) removeRows(grid);
+    return;
+  }
+  toast(action + ': ' + rows.length + ' righe');
+}
+
+function listMenu(e, grid, name, caption, rows) {
+  const readOnly = isReadOnly(name);
+  const n = grid.selectedIds().length;
+  const items = [];
+  if (rows.length) {
+    const label = readOnly ? 'Apri' : (n > 1 ? 'Modifica (' + n + ')' : 'Modifica');
+    items.push([label, () => editRow(grid, caption, rows[0].id)]);
+  }
+  if (!readOnly) items.push(['Nuovo', () => editRow(grid, caption, null)]);
+  if (name === 'clock_list' && !readOnly && rows.length === 1) {
+    items.push(['Duplica', () => {
+      send({ cmd: 'clone_clock', grid: grid.grid, id: rows[0].id }).then((r) => grid.requery(null, r.id)).catch(toastError);
+    }]);
+  }
+  if ((name === 'clock_list' || name === 'template') && !readOnly && rows.length === 1) {
+    items.push(['Esporta XML', () => {
+      Promise.resolve(exportXml(send, toast, name === 'clock_list' ? 'export_clock' : 'export_template', rows[0].id))
+        .catch(toastError);
+    }]);
+  }
+  if (!readOnly && !NO_DELETE.has(name)) items.push(['Elimina (' + n + ')', () => removeRows(grid)]);
+  if (PLAY_TABLES.has(name) && rows.length) {
+    items.push(['Play', () => playRow(grid, name, rows[0].position !== undefined ? rows[0].position : grid.cursor)]);
+  }
+  if (CONTINUOUS_TABLES.has(name)) {
+    const on = app.continuous.has(name);
+    items.push([(on ? '✓ ' : '') + 'Riproduzione continua', () => {
+      if (on) app.continuous.delete(name);
+      else app.continuous.add(name);
+    }]);
+  }
+  if (REMOVE_FILE_TABLES.has(name) && !readOnly && rows.length === 1) {
+    items.push(['Rimuovi file', () => removeFile(grid, rows[0])]);
+  }
+  if (HISTORY_TABLES.has(name) && rows.length === 1) {
+    items.push(['Storico', () => Promise.resolve(openHistory({ send, table: name, id: rows[0].id })).catch(toastError)]);
+  }
+  if (canSend(name) && rows.length) {
+    items.push(['Invia ad altri canali (' + (n || rows.length) + ')…', () => sendRows(grid, caption, rows)]);
+  }
+  if (canImport(name)) {
+    items.push(['Importa file…', () => importFiles(grid, caption, false)]);
+    if (grid.opened && grid.opened.advertising) items.push(['Importa pubblicità…', () => importFiles(grid, caption, true)]);
+  }
+  items.push(['Esporta CSV', () => grid.exportCsv(false)]);
+  items.push(['Seleziona tutto', () => grid.selectAll()]);
+  menu(e, items);
+}
+
+function removeRows(grid) {
+  const ids = grid.selectedIds();
+  if (!ids.length) return;
+  let question;
+  if (ids.length === 1) {
+    const rows = grid.selectedRows();
+    question = 'Eliminare ' + (rows.length ? rowLabel(grid, rows[0]) : JSON.stringify(ids[0])) + '?';
+  } else {
+    const rows = grid.selectedRows();
+    const lines = ['Eliminare ' + ids.length + ' elementi?'];
+    for (const row of rows.slice(0, 8)) lines.push(rowLabel(grid, row));
+    if (ids.length > 8) lines.push('… e altri ' + (ids.length - Math.min(8, rows.length)));
+    question = lines.join('\n');
+  }
+  grid.confirm(question).then((yes) => {
+    if (!yes) return;
+    return send({ cmd: 'delete', grid: grid.grid, ids }).then((r) => {
+      const deleted = r.deleted || [];
+      for (const id of deleted) grid.selected.delete(JSON.stringify(id));
+      grid.refreshMarks();
+      if (deleted.length === 1) toast('Eliminato 1 elemento');
+      else if (deleted.length > 1) toast('Eliminati ' + deleted.length + ' elementi');
+      for (const note of r.notes || []) toast(note);
+      const kept = r.not_deleted || [];
+      if (kept.length) {
+        grid.modal((box, close) => {
+          box.appendChild(node('div', 'nuv-modal-title', 'Elementi non eliminati'));
+          box.appendChild(node('div', 'nuv-modal-text', kept.map((k) => k.text + ': ' + k.reason).join('\n')));
+          const buttons = node('div', 'nuv-modal-buttons');
+          const ok = node('button', 'nuv-btn', 'OK');
+          ok.type = 'button';
+          ok.addEventListener('click', () => close(true));
+          buttons.appendChild(ok);
+          box.appendChild(buttons);
+        });
+      }
+    });
+  }).catch(toastError);
+}
+
+function rowAt(grid, position) {
+  const row = grid.row(position);
+  if (row) return Promise.resolve(row);
+  return send({ cmd: 'rows', grid: grid.grid, offset: position, limit: 1 }).then((r) => (r.rows && r.rows[0]) || null);
+}
+
+function playRow(grid, table, position) {
+  if (position < 0) return;
+  rowAt(grid, position).then((row) => {
+    if (!row) return;
+    grid.cursor = position;
+    grid.scrollTo(position);
+    grid.refreshMarks();
+    const next = () => {
+      if (app.continuous.has(table) && position + 1 < grid.count) playRow(grid, table, position + 1);
+    };
+    const id = typeof row.id === 'number' ? row.id : Number(row.id);
+    Promise.resolve(playIt({ cmd: 'play', table, id }, next)).then((item) => {
+      if (!item || !item.exists) next();
+    });
+  }).catch(toastError);
+}
+
+function playIt(command, onEnd) {
+  if (!app.player) return Promise.resolve(null);
+  return playCommand(app.player, send, toast, command, onEnd);
+}
+
+function removeFile(grid, row) {
+  grid.confirm('Rimuovere il file di ' + rowLabel(grid, row) + '? Va nel cestino').then((yes) => {
+    if (!yes) return;
+    return send({ cmd: 'recycle_file', grid: grid.grid, id: row.id }).then((r) => {
+      const done = r.done || 0;
+      const kept = r.kept || [];
+      if (done) toast('Nel cestino: ' + done + ' file');
+      else if (!kept.length) toast("Nessun file da spostare: non c'è più sul disco", true);
+      for (const k of kept) toast(k.file ? k.file + ': ' + k.reason : k.reason, true);
+    });
+  }).catch(toastError);
+}
+
+function openBin(host, caption) {
+  const readOnly = isReadOnly('recyclebin');
+  const actions = readOnly ? [] : [['Ripristina', 'Rimette i file scelti dove erano', (g) => restoreFiles(g), null]];
+  const grid = new NuvGrid(host, {
+    send,
+    table: 'recyclebin',
+    title: caption,
+    checkboxes: true,
+    actions,
+    onOpen: () => {},
+    onKey: (action) => {
+      if (action === 'delete' && !readOnly) removeRows(grid);
+    },
+    onContextMenu: (e, rows) => {
+      const n = grid.selectedIds().length;
+      const items = [];
+      if (rows.length && !readOnly) {
+        items.push(['Ripristina (' + n + ')', () => restoreFiles(grid)]);
+        items.push(['Elimina (' + n + ')', () => removeRows(grid)]);
+      }
+      items.push(['Aggiorna', () => grid.reload()]);
+      items.push(['Esporta CSV', () => grid.exportCsv(false)]);
+      items.push(['Seleziona tutto', () => grid.selectAll()]);
+      menu(e, items);
+    },
+    onError: (message) => toast(message, true),
+  });
+  app.grids.pane1 = grid;
+  grid.open().catch(() => {});
+}
+
+function restoreFiles(grid) {
+  const ids = grid.selectedIds();
+  if (!ids.length) return;
+  const question = ids.length === 1 ? 'Ripristinare il file?' : 'Ripristinare ' + ids.length + ' file?';
+  const report = (r) => {
+    for (const k of r.kept || []) toast(k.file ? k.file + ': ' + k.reason : k.reason, true);
+    return r.done || 0;
+  };
+  grid.confirm(question).then((yes) => {
+    if (!yes) return;
+    return send({ cmd: 'recycle_restore', grid: grid.grid, ids }).then((r) => {
+      let restored = report(r);
+      const exist = r.exist || [];
+      const finish = () => {
+        if (restored === 1) toast('Ripristinato 1 file');
+        else if (restored > 1) toast('Ripristinati ' + restored + ' file');
+        for (const id of ids) grid.selected.delete(JSON.stringify(id));
+        grid.reload();
+      };
+      if (!exist.length) {
+        finish();
+        return;
+      }
+      const again = exist.length === 1 ? "Il file c'è già: sovrascriverlo?" : exist.length + ' file ci sono già: sovrascriverli?';
+      return grid.confirm(again).then((overwrite) => {
+        if (!overwrite) {
+          finish();
+          return;
+        }
+        return send({ cmd: 'recycle_restore', grid: grid.grid, ids: exist, overwrite: true }).then((r2) => {
+          restored += report(r2);
+          finish();
+        });
+      });
+    });
+  }).catch(toastError);
+}
+
+function sendRows(grid, caption, rows) {
+  let ids = grid.selectedIds();
+  if (!ids.length && rows) ids = rows.map((r) => r.id);
+  if (!ids.length) {
+    toast('Scegli gli elementi da inviare', true);
+    return;
+  }
+  const opening = grid.o.table === 'userrights'
+    ? openRightsSend({ send, toast, grid, ids })
+    : openSend({ send, toast, grid, ids, caption });
+  Promise.resolve(opening).catch(toastError);
+}
+
+function importFiles(grid, caption, advertising) {
+  Promise.resolve(openImport({ send, grid, title: caption, toast, advertising })).then((r) => {
+    if (!r) return;
+    if (r.first !== undefined && r.first !== null) grid.requery(null, r.first);
+    else if (r.imported) grid.reload();
+  }).catch(toastError);
+}
+
+function nestedOptions(table, readOnly) {
+  const level = NESTED[table];
+  if (!level) return {};
+  return {
+    nestedHeight: () => level.height,
+    nested: (row, element) => {
+      const child = new NuvGrid(element, Object.assign({
+        send,
+        table,
+        parent: row.id,
+        suffix: '_nested',
+        toolbar: false,
+        onOpen: (childRow) => {
+          if (level.caption) editRow(child, level.caption, childRow.id);
+        },
+        onContextMenu: (e, rows) => {
+          const items = [];
+          if (level.caption && rows.length) items.push([readOnly ? 'Apri' : 'Modifica', () => editRow(child, level.caption, rows[0].id)]);
+          items.push(['Colonne', () => child.columnsDialog()]);
+          items.push(['Esporta CSV', () => child.exportCsv(false)]);
+          menu(e, items);
+        },
+        onError: (message) => toast(message, true),
+      }, nestedOptions(level.child, readOnly)));
+      child.o.imageUrl = imageUrl(child);
+      element.nuvGrid = child;
+      app.nestedGrids.add(child);
+      child.open().catch(() => {});
+    },
+    nestedClose: (row, element) => {
+      const child = element.nuvGrid;
+      if (!child) return;
+      app.nestedGrids.delete(child);
+      child.close();
+    },
+  };
+}
+
+function openSecond(info) {
+  const grid = new NuvGrid(byId('pane2'), {
+    send,
+    table: info.name,
+    suffix: '_drop',
+    title: info.caption,
+    allowDrag: true,
+    allowDrop: true,
+    onDrop: (d) => {
+      toast(d.ids.length + ' righe da ' + d.source + ' ' + (d.before ? 'prima' : 'dopo') + ' della riga ' + (d.position + 1));
+    },
+    onError: (message) => toast(message, true),
+  });
+  grid.o.imageUrl = imageUrl(grid);
+  app.grids.pane2 = grid;
+  grid.open().catch(() => {});
+}
+
+// ---- start ----
+
+(function init() {
+  const params = new URLSearchParams(location.search);
+  if (params.has('token')) {
+    app.token = params.get('token') || '';
+    storageSet('localStorage', 'nuv-token', app.token);
+  } else {
+    app.token = storageGet('localStorage', 'nuv-token') || '';
+  }
+  app.session = storageGet('sessionStorage', 'nuv-session');
+  byId('login').addEventListener('submit', submitLogin);
+  byId('logout').addEventListener('click', logout);
+  byId('channel').addEventListener('change', chooseChannel);
+  document.addEventListener('mousedown', (e) => {
+    const box = byId('menu');
+    if (box.classList.contains('open') && !box.contains(e.target)) hideMenu();
+  });
+  if (typeof NuvPlayer === 'function') app.player = new NuvPlayer(document.querySelector('header.top'), apiUrl, toast);
+  connect();
+})();
