@@ -14,6 +14,7 @@
 #include "grid/grid_model.hpp"
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -64,6 +65,10 @@ public:
     // The table's rows of the channel with their grid schema (layout, computed and display
     // columns); UnknownTable for a name not in the table list.
     virtual CatalogResult<grid::GridData> read_table(std::string_view table, std::string_view channel) = 0;
+    // The same rows, immutable, for grids to share. A catalog that holds its rows in memory
+    // hands them out without copying; by default the rows are read and wrapped.
+    virtual CatalogResult<std::shared_ptr<const grid::GridData>> read_shared_table(std::string_view table,
+                                                                                   std::string_view channel);
     // The child rows of one parent record (table_group_columns); UnknownTable for a table
     // without children, or naming the child table when it is absent.
     virtual CatalogResult<grid::GridData> read_detail_table(std::string_view table, std::int64_t parent,

@@ -26,6 +26,19 @@ EngineResult<OpenGrid*> owned_grid(Engine& engine, const SessionContext& context
     return &found->second;
 }
 
+namespace {
+
+// The rows of a table, or of one parent record's children when a parent is given.
+catalog::CatalogResult<std::shared_ptr<const grid::GridData>> read_rows(
+    catalog::Catalog& catalog, const std::string& table, const std::string& channel,
+    const std::optional<std::pair<std::string, std::int64_t>>& parent) {
+    if (!parent) return catalog.read_shared_table(table, channel);
+    grid::GridData rows = NUV_TRY(catalog.read_detail_table(parent->first, parent->second, channel));
+    return std::make_shared<const grid::GridData>(std::move(rows));
+}
+
+}  // namespace
+
 catalog::CatalogResult<TableRows> read_table_rows(Engine& engine, const std::string& table, const std::string& channel,
                                                   const std::optional<std::pair<std::string, std::int64_t>>& parent,
                                                   const std::string& stamp_table) {
@@ -41,9 +54,7 @@ catalog::CatalogResult<TableRows> read_table_rows(Engine& engine, const std::str
             if (auto data = cached->second.data.lock()) return TableRows{std::move(data), stamp};
         }
     }
-    grid::GridData rows = parent ? NUV_TRY(catalog.read_detail_table(parent->first, parent->second, channel))
-                                 : NUV_TRY(catalog.read_table(table, channel));
-    auto data = std::make_shared<const grid::GridData>(std::move(rows));
+    std::shared_ptr<const grid::GridData> data = NUV_TRY(read_rows(catalog, table, channel, parent));
     engine.shared_tables[std::move(key)] = SharedTable{data, stamp};
     // Forget the tables no grid shows any more.
     std::erase_if(engine.shared_tables, [](const auto& entry) { return entry.second.data.expired(); });
@@ -73,10 +84,9 @@ bool refresh_grid(Engine& engine, std::uint64_t id) {
         if (cached != engine.shared_tables.end() && cached->second.stamp == stamp) reused = cached->second.data.lock();
     }
     if (!reused || reused == grid.data) {
-        auto rows = grid.parent ? catalog.read_detail_table(grid.parent->first, grid.parent->second, grid.channel)
-                                : catalog.read_table(grid.table, grid.channel);
+        auto rows = read_rows(catalog, grid.table, grid.channel, grid.parent);
         if (!rows) return false;
-        reused = std::make_shared<const grid::GridData>(std::move(*rows));
+        reused = std::move(*rows);
         engine.shared_tables[key] = SharedTable{reused, stamp};
     }
     grid.data = std::move(reused);

@@ -37,18 +37,18 @@ TEST(CatalogFile, RecordsByNameAndByPosition) {
     ]})");
     const auto& tables = catalog.stored_tables();
     ASSERT_EQ(tables.size(), 2u);
-    const MemoryTable& songs = tables[0];
+    const auto& songs = tables[0];
     EXPECT_EQ(songs.info, (TableInfo{"songs", "Canzoni", "Archivi"}));
     EXPECT_EQ(songs.updated, (domain::DateTime{2026, 3, 1, 10, 20, 30, 500'000'000}));
-    EXPECT_EQ(songs.data.schema.id, "Code");
-    ASSERT_EQ(songs.data.schema.columns.size(), 3u);
+    EXPECT_EQ(songs.data->schema.id, "Code");
+    ASSERT_EQ(songs.data->schema.columns.size(), 3u);
 
     grid::Column code;
     code.name = "Code";
     code.caption = "Codice";
-    EXPECT_EQ(songs.data.schema.columns[0], code);  // every default
+    EXPECT_EQ(songs.data->schema.columns[0], code);  // every default
 
-    const grid::Column& length = songs.data.schema.columns[1];
+    const grid::Column& length = songs.data->schema.columns[1];
     EXPECT_EQ(length.kind, grid::ColumnKind::Time);
     EXPECT_EQ(length.data_type, grid::DataType::Integer);
     EXPECT_EQ(length.width, 60u);
@@ -61,21 +61,21 @@ TEST(CatalogFile, RecordsByNameAndByPosition) {
     EXPECT_FALSE(length.date_format);
     EXPECT_EQ(length.items, (std::vector<grid::ValueItem>{{domain::Value::integer(1), "uno", std::nullopt},
                                                           {domain::Value::null(), "niente", "x.png"}}));
-    EXPECT_EQ(songs.data.schema.columns[2].date_format, "%d/%m/%Y");
-    EXPECT_EQ(songs.data.schema.columns[2].align, grid::Align::Center);
+    EXPECT_EQ(songs.data->schema.columns[2].date_format, "%d/%m/%Y");
+    EXPECT_EQ(songs.data->schema.columns[2].align, grid::Align::Center);
 
-    ASSERT_EQ(songs.data.rows.size(), 2u);
-    EXPECT_EQ(songs.data.rows[0].cells,
+    ASSERT_EQ(songs.data->rows.size(), 2u);
+    EXPECT_EQ(songs.data->rows[0].cells,
               (std::vector<domain::Value>{domain::Value::integer(5), domain::Value::real(5.0),
                                           domain::Value::date_time(domain::DateTime{2026, 1, 2, 3, 4, 5, 0})}));
-    EXPECT_EQ(songs.data.rows[1].cells,
+    EXPECT_EQ(songs.data->rows[1].cells,
               (std::vector<domain::Value>{domain::Value::text("2026-01-02"), domain::Value::real(9223372036854775808.0),
                                           domain::Value::boolean(true)}));
 
-    const MemoryTable& spots = tables[1];
-    EXPECT_EQ(spots.data.schema.id, "ID");
-    EXPECT_TRUE(spots.data.schema.columns.empty());
-    EXPECT_TRUE(spots.data.rows.empty());
+    const auto& spots = tables[1];
+    EXPECT_EQ(spots.data->schema.id, "ID");
+    EXPECT_TRUE(spots.data->schema.columns.empty());
+    EXPECT_TRUE(spots.data->rows.empty());
     EXPECT_FALSE(spots.updated);
 
     // White space after the value is fine.

@@ -61,7 +61,7 @@ TEST(MemoryCatalog, TablesAndTheirRows) {
     for (const char* channel : {"ALL", "RAD", ""}) {
         auto songs = catalog.read_table("Songs", channel);
         ASSERT_TRUE(songs.has_value());
-        EXPECT_EQ(*songs, catalog.stored_tables()[0].data) << channel;  // every row, stored order, short rows kept
+        EXPECT_EQ(*songs, *catalog.stored_tables()[0].data) << channel;  // every row, stored order, short rows kept
     }
     auto missing = catalog.read_table("song", "ALL");
     ASSERT_FALSE(missing.has_value());
@@ -83,7 +83,7 @@ TEST(MemoryCatalog, DetailRowsOfAParent) {
     MemoryCatalog catalog = small_catalog();
     auto segments = catalog.read_detail_table("PROGRAMS", 7, "ALL");
     ASSERT_TRUE(segments.has_value());
-    EXPECT_EQ(segments->schema, catalog.stored_tables()[3].data.schema);
+    EXPECT_EQ(segments->schema, catalog.stored_tables()[3].data->schema);
     std::vector<std::int64_t> ids;
     for (const Row& row : segments->rows) ids.push_back(*row.cells[0].if_int());
     EXPECT_EQ(ids, (std::vector<std::int64_t>{10, 11, 17}));
@@ -242,7 +242,7 @@ TEST(DemoCatalog, FirstSongsAndCommercials) {
 TEST(DemoCatalog, ColumnsOfBothTables) {
     const auto built = memory::build_demo_catalog(0);
     ASSERT_TRUE(built.has_value());
-    const auto& songs = built->stored_tables()[0].data.schema;
+    const auto& songs = built->stored_tables()[0].data->schema;
     EXPECT_EQ(songs.id, "ID");
     ASSERT_EQ(songs.columns.size(), 13u);
     for (const Column& column : songs.columns) {
@@ -263,9 +263,9 @@ TEST(DemoCatalog, ColumnsOfBothTables) {
     EXPECT_EQ(songs.columns[11].kind, nuv::grid::ColumnKind::Date);
     EXPECT_EQ(songs.columns[11].data_type, DataType::DateTime);
     EXPECT_EQ(songs.columns[12].width, 260u);
-    EXPECT_TRUE(built->stored_tables()[0].data.rows.empty());
+    EXPECT_TRUE(built->stored_tables()[0].data->rows.empty());
 
-    const auto& commercials = built->stored_tables()[1].data;
+    const auto& commercials = *built->stored_tables()[1].data;
     ASSERT_EQ(commercials.schema.columns.size(), 6u);
     EXPECT_EQ(commercials.schema.columns[4].date_format, "%d/%m/%Y");
     EXPECT_EQ(commercials.schema.columns[5].caption, "Valido al");
@@ -277,12 +277,12 @@ TEST(DemoCatalog, SameCountSameDataAndSmallerIsAPrefix) {
     const auto again = memory::build_demo_catalog(50);
     const auto large = memory::build_demo_catalog(200);
     ASSERT_TRUE(small && again && large);
-    const auto& rows = small->stored_tables()[0].data.rows;
-    EXPECT_EQ(rows, again->stored_tables()[0].data.rows);
-    const auto& longer = large->stored_tables()[0].data.rows;
+    const auto& rows = small->stored_tables()[0].data->rows;
+    EXPECT_EQ(rows, again->stored_tables()[0].data->rows);
+    const auto& longer = large->stored_tables()[0].data->rows;
     ASSERT_EQ(longer.size(), 200u);
     EXPECT_TRUE(std::equal(rows.begin(), rows.end(), longer.begin()));
-    EXPECT_EQ(memory::build_demo_catalog(-4)->stored_tables()[0].data.rows.size(), 0u);
+    EXPECT_EQ(memory::build_demo_catalog(-4)->stored_tables()[0].data->rows.size(), 0u);
 }
 
 TEST(DemoCatalog, RefusesMoreSongsThanMemoryHolds) {

@@ -66,6 +66,11 @@ public:
         }
         return catalog::memory::MemoryCatalog(now.data).read_table(table, channel);
     }
+    // Through read_table, so that every read is counted.
+    catalog::CatalogResult<std::shared_ptr<const grid::GridData>> read_shared_table(std::string_view table,
+                                                                                    std::string_view channel) override {
+        return catalog::TablesAndChannels::read_shared_table(table, channel);
+    }
     catalog::CatalogResult<grid::GridData> read_detail_table(std::string_view table, std::int64_t parent,
                                                              std::string_view channel) override {
         return catalog::memory::MemoryCatalog(state().data).read_detail_table(table, parent, channel);

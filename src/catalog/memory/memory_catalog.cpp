@@ -5,21 +5,37 @@
 
 namespace nuv::catalog::memory {
 
+MemoryCatalog::MemoryCatalog(std::vector<MemoryTable> tables, std::vector<UserAccount> users,
+                             std::vector<UserRight> rights)
+    : users_(std::move(users)), rights_(std::move(rights)) {
+    tables_.reserve(tables.size());
+    for (MemoryTable& table : tables)
+        tables_.push_back(StoredTable{std::move(table.info),
+                                      std::make_shared<const grid::GridData>(std::move(table.data)), table.updated});
+}
+
 std::vector<TableInfo> MemoryCatalog::tables() const {
     std::vector<TableInfo> infos;
     infos.reserve(tables_.size());
-    for (const MemoryTable& table : tables_) infos.push_back(table.info);
+    for (const StoredTable& table : tables_) infos.push_back(table.info);
     return infos;
 }
 
-const MemoryTable* MemoryCatalog::find(std::string_view name) const {
-    for (const MemoryTable& table : tables_)
+const MemoryCatalog::StoredTable* MemoryCatalog::find(std::string_view name) const {
+    for (const StoredTable& table : tables_)
         if (domain::equals_ascii_ci(table.info.name, name)) return &table;
     return nullptr;
 }
 
 CatalogResult<grid::GridData> MemoryCatalog::read_table(std::string_view table, std::string_view) {
-    const MemoryTable* found = find(table);
+    const StoredTable* found = find(table);
+    if (!found) return fail(CatalogError::unknown_table(std::string(table)));
+    return *found->data;
+}
+
+CatalogResult<std::shared_ptr<const grid::GridData>> MemoryCatalog::read_shared_table(std::string_view table,
+                                                                                       std::string_view) {
+    const StoredTable* found = find(table);
     if (!found) return fail(CatalogError::unknown_table(std::string(table)));
     return found->data;
 }
@@ -28,18 +44,18 @@ CatalogResult<grid::GridData> MemoryCatalog::read_detail_table(std::string_view 
                                                                std::string_view) {
     const auto group = table_group_columns(table);
     if (!group) return fail(CatalogError::unknown_table(std::string(table)));
-    const MemoryTable* child = find(group->child_table);
+    const StoredTable* child = find(group->child_table);
     if (!child) return fail(CatalogError::unknown_table(group->child_table));
-    const auto link = child->data.column_index(group->key_column);
+    const auto link = child->data->column_index(group->key_column);
     if (!link) return fail(CatalogError::unknown_table(group->child_table));
-    grid::GridData detail{child->data.schema, {}};
-    for (const grid::Row& row : child->data.rows)
+    grid::GridData detail{child->data->schema, {}};
+    for (const grid::Row& row : child->data->rows)
         if (*link < row.cells.size() && row.cells[*link].as_i64() == parent) detail.rows.push_back(row);
     return detail;
 }
 
 std::optional<domain::DateTime> MemoryCatalog::last_update(std::string_view table, std::string_view) {
-    const MemoryTable* found = find(table);
+    const StoredTable* found = find(table);
     return found ? found->updated : std::nullopt;
 }
 

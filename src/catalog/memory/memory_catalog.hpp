@@ -7,6 +7,7 @@
 
 #include "catalog/catalog.hpp"
 
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -28,10 +29,16 @@ class MemoryCatalog : public Catalog {
 public:
     MemoryCatalog() = default;
     explicit MemoryCatalog(std::vector<MemoryTable> tables, std::vector<UserAccount> users = {},
-                           std::vector<UserRight> rights = {})
-        : tables_(std::move(tables)), users_(std::move(users)), rights_(std::move(rights)) {}
+                           std::vector<UserRight> rights = {});
 
-    const std::vector<MemoryTable>& stored_tables() const { return tables_; }
+    // A table as the catalog holds it: its rows immutable, so that the grids share them
+    // instead of copying them.
+    struct StoredTable {
+        TableInfo info;
+        std::shared_ptr<const grid::GridData> data;
+        std::optional<domain::DateTime> updated;
+    };
+    const std::vector<StoredTable>& stored_tables() const { return tables_; }
 
     // Tables and channels.
     std::vector<TableInfo> tables() const override;
@@ -40,6 +47,9 @@ public:
     std::optional<ResolvedChannel> resolve_channel(std::string_view) const override { return std::nullopt; }
     // Every row in stored order, whatever the channel.
     CatalogResult<grid::GridData> read_table(std::string_view table, std::string_view channel) override;
+    // The stored rows themselves, without a copy.
+    CatalogResult<std::shared_ptr<const grid::GridData>> read_shared_table(std::string_view table,
+                                                                           std::string_view channel) override;
     // The rows of the detail table whose link cell reads as the parent id, in stored order.
     CatalogResult<grid::GridData> read_detail_table(std::string_view table, std::int64_t parent,
                                                     std::string_view channel) override;
@@ -161,9 +171,9 @@ public:
 
 private:
     // The first table whose name equals the asked one with ASCII case folded.
-    const MemoryTable* find(std::string_view name) const;
+    const StoredTable* find(std::string_view name) const;
 
-    std::vector<MemoryTable> tables_;
+    std::vector<StoredTable> tables_;
     std::vector<UserAccount> users_;
     std::vector<UserRight> rights_;
 };
