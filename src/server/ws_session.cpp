@@ -171,7 +171,9 @@ private:
         queued_bytes_ += text.size();
         state_->queued_bytes += text.size();
         queue_.push_back(std::move(text));
-        if (queued_bytes_ > state_->config.limits.session_queue_bytes) return overflow();
+        // The cap bounds what waits behind the message being written: one message larger
+        // than the cap (an export of a large table) still goes out whole.
+        if (queue_.size() > 1 && queued_bytes_ > state_->config.limits.session_queue_bytes) return overflow();
         if (!writing_) write_next();
     }
 

@@ -269,6 +269,23 @@ TEST(ServerWebSocket, AClientThatFallsBehindGetsTheMessageInWritingThen1008) {
     EXPECT_EQ(running.server().stats().queued_bytes, 0u);
 }
 
+TEST(ServerWebSocket, AMessageLargerThanTheQueueCapGoesOutWhole) {
+    server::WebLimits limits;
+    limits.session_queue_bytes = 64 * 1024;
+    RunningServer running(ServerOptions().with_limits(limits));
+    WsClient client = connect(running);
+    ASSERT_EQ(receive(client).rfind(R"({"event":{"channels")", 0), 0u);
+    const std::string table(256 * 1024, 't');
+    running.on_engine([&](engine::Engine& engine) { engine.pending_events.push_back(engine::TableChanged{table}); });
+    const std::string event = receive(client);
+    EXPECT_EQ(event.rfind(R"({"event":{"table":"ttt)", 0), 0u) << event.substr(0, 80);
+    EXPECT_NE(event.find(table), std::string::npos);
+    EXPECT_EQ(running.server().stats().overflow_closes, 0u);
+    // The session goes on.
+    ASSERT_TRUE(client.send(R"({"request_id":7,"command":{"cmd":"logout"}})"));
+    EXPECT_EQ(receive(client), R"({"kind":"reply","request_id":7,"result":{"Ok":{"type":"done"}}})");
+}
+
 TEST(ServerWebSocket, ConnectionsLeaveNoThreadBehind) {
     RunningServer running;
     {
