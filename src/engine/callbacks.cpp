@@ -1,5 +1,7 @@
 #include "engine/callbacks.hpp"
 
+#include "engine/media/media_probe.hpp"
+
 #include "catalog/media_files.hpp"
 #include "domain/text.hpp"
 
@@ -58,6 +60,14 @@ catalog::CatalogResult<std::vector<catalog::TemplateHourElement>> CommercialSour
     const std::int64_t time_of_day_ms = (moment.hour * 3600 + moment.minute * 60 + moment.second) * std::int64_t{1000};
     return catalog_.template_hour_elements(*parts_.template_name, parts_.channel,
                                            domain::Date{moment.year, moment.month, moment.day}, time_of_day_ms);
+}
+
+MediaLengthProbe media_length_probe(const MediaTools& tools) {
+    return [tools](const std::string& path) -> std::optional<std::int64_t> {
+        const std::optional<media::MediaProbe> probe = media::probe_media(tools, path);
+        if (!probe || !(probe->has_audio || probe->video)) return std::nullopt;
+        return probe->duration_ms;
+    };
 }
 
 }  // namespace nuv::engine

@@ -10,6 +10,7 @@
 #include "catalog/catalog_error.hpp"
 #include "catalog/playlists_and_generation.hpp"
 #include "domain/date_time.hpp"
+#include "engine/media_tools.hpp"
 
 #include <cstdint>
 #include <functional>
@@ -45,6 +46,10 @@ private:
 // Measures a media file at a path of this computer: its length in ms when the file holds an
 // audio or a video stream, none when it does not or cannot be read.
 using MediaLengthProbe = std::function<std::optional<std::int64_t>(const std::string& path)>;
+
+// The probe of the engine's media tools (ffprobe, or ffmpeg alone): the duration of a file
+// with an audio or a non-cover video stream; none for stills, other files and failed runs.
+MediaLengthProbe media_length_probe(const MediaTools& tools);
 
 // The media facts of one advertising update of a day. Files are found under the folder of
 // their media source; a file whose path leaves that folder (or names "..") is treated as

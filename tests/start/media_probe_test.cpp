@@ -2,6 +2,7 @@
 // on their edge cases, then real files made with Debian's ffmpeg and read with the real
 // ffprobe (and with ffmpeg alone).
 
+#include "engine/callbacks.hpp"
 #include "engine/media/media_probe.hpp"
 #include "engine/media/media_tools.hpp"
 #include "engine/media/program_run.hpp"
@@ -157,6 +158,15 @@ TEST(MediaProbe, RealFilesWithFfprobeAndWithFfmpegAlone) {
         ASSERT_TRUE(picture);
         EXPECT_FALSE(picture->video);
         EXPECT_EQ(picture->duration_ms, 0);
+    }
+    // The commercials' length probe: sound or moving pictures have a length, stills and
+    // unreadable files none.
+    for (const MediaTools& tools : {both, ffmpeg_only}) {
+        const MediaLengthProbe length = media_length_probe(tools);
+        EXPECT_EQ(length(wav), 3000);
+        EXPECT_EQ(length(mp4), 2000);
+        EXPECT_EQ(length(png), std::nullopt);
+        EXPECT_EQ(length((folder / "missing.wav").string()), std::nullopt);
     }
     // ffprobe failing on a file gives nothing, and ffmpeg is not tried instead.
     EXPECT_FALSE(probe_media(both, (folder / "missing.wav").string()));
