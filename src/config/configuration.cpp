@@ -13,8 +13,10 @@ std::string trimmed(std::string_view text) { return std::string(domain::trim_whi
 
 std::vector<std::string> lower_case_list(std::string_view text) {
     std::vector<std::string> items;
-    for (std::string_view piece : domain::split_all(domain::trim_white_space(text), ','))
-        if (!piece.empty()) items.push_back(domain::to_lower_unicode(piece));
+    // Each name is trimmed: "Title, Artist" names the column "artist", not " artist", which
+    // no column has (the field would silently never be required).
+    for (std::string_view piece : domain::split_all(text, ','))
+        if (piece = domain::trim_white_space(piece); !piece.empty()) items.push_back(domain::to_lower_unicode(piece));
     return items;
 }
 

@@ -89,7 +89,7 @@ TEST(Configuration, ReadsEveryFieldWithItsDefaultAndReading) {
         {File::Main, "code", "charsnumber", "-3", number(&Configuration::code_charsnumber), "0"},
         {File::Main, "code", "charsnumber", "0", number(&Configuration::code_charsnumber), "0"},
         {File::Main, "code", "charsnumber", "8", number(&Configuration::code_charsnumber), "8"},
-        {File::Main, "root", "requiredfield", "Title, Artist,,Album", required, "title| artist|album"},
+        {File::Main, "root", "requiredfield", "Title, Artist,,Album", required, "title|artist|album"},
         {File::Main, "root", "requiredfield", " \xc3\x88, ", required, "\xc3\xa8"},
         {File::Main, "root", "requiredfield", none, required, ""},
         {File::Computer, "general", "BroadcastAddress", " 10.x.x.255 ", text(&Configuration::broadcast_address),
