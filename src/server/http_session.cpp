@@ -17,6 +17,8 @@
 #include <pthread.h>
 #include <sys/mman.h>
 #include <sys/sendfile.h>
+
+#include <csignal>
 #include <unistd.h>
 
 #include <algorithm>
@@ -376,6 +378,9 @@ WebStats WebServer::stats() const {
 void WebServer::stop() { impl_->stop(); }
 
 Result<WebServer, std::string> start_web_server(engine::EngineHandle engine, WebServerConfig config) {
+    // Files go out with sendfile(2), which has no MSG_NOSIGNAL: without this a client that
+    // closes its connection in the middle of a file would end the whole process.
+    std::signal(SIGPIPE, SIG_IGN);
     auto impl = std::make_unique<WebServer::Impl>(std::max<std::size_t>(config.limits.blocking_threads, 1));
     const WebAddress address = config.address;
     beast::error_code error;

@@ -85,7 +85,8 @@ private:
 };
 
 // Binds and listens (backlog 128, address reuse), then serves on the server's threads:
-// "server web su {}: {}" when the address cannot be bound.
+// "server web su {}: {}" when the address cannot be bound. Ignores SIGPIPE for the whole
+// process (files are sent with sendfile(2), which would raise it on a closed connection).
 Result<WebServer, std::string> start_web_server(engine::EngineHandle engine, WebServerConfig config);
 
 // The texts of GET /api/info.

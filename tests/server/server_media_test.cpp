@@ -5,7 +5,12 @@
 #include "server/media_copies.hpp"
 #include "server_fixture.hpp"
 
+#include <thread>
+
+#include <arpa/inet.h>
 #include <fcntl.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -82,6 +87,33 @@ TEST(ServerMedia, ByteRanges) {
     const HttpResult cold = curl({running.url("/api/media?token=" + token), "-H", "Range: bytes=4194304-"});
     EXPECT_EQ(cold.status, 206);
     EXPECT_TRUE(cold.body == big.substr(4'194'304, 4'194'304));
+}
+
+// A listener that goes away in the middle of a file (a browser skipping to another song)
+// costs the server that connection only, never the process.
+TEST(ServerMedia, AClientThatLeavesInTheMiddleOfAFile) {
+    RunningServer running;
+    const TempFolder folder;
+    const std::string token = running.play_token(folder.write("long.mp3", patterned(9'000'000)).string());
+    for (int attempt = 0; attempt < 20; ++attempt) {
+        const int client = ::socket(AF_INET, SOCK_STREAM, 0);
+        ASSERT_GE(client, 0);
+        const int small = 4096;
+        ::setsockopt(client, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(running.port());
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ASSERT_EQ(::connect(client, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+        const std::string request = "GET /api/media?token=" + token + " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
+        ASSERT_EQ(::send(client, request.data(), request.size(), 0), static_cast<ssize_t>(request.size()));
+        char some[1024];
+        ASSERT_GT(::recv(client, some, sizeof some, 0), 0);
+        // Closed with unread bytes: the server's next writes meet a reset.
+        ::close(client);
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    EXPECT_EQ(curl({running.url("/api/info")}).status, 200);
 }
 
 TEST(ServerMedia, RefusalsAndTheTwoTokens) {
