@@ -15,7 +15,7 @@
 #include "catalog/memory/memory_catalog.hpp"
 #include "engine/engine_thread.hpp"
 #include "engine/handlers/play.hpp"
-#include "server/child_process.hpp"
+#include "engine/media/program_run.hpp"
 #include "server/web_server.hpp"
 #include "ws_client.hpp"
 
@@ -60,7 +60,7 @@ double percentile(std::vector<double> values, double p) {
 // wrk's "Transfer/sec" in bytes, and its requests per second.
 std::pair<double, double> run_wrk(const std::string& wrk, const std::string& url) {
     std::string out;
-    nuv::server::run_child({wrk, "-t2", "-c16", "-d3s", "-H", "Range: bytes=0-4194303", url}, std::chrono::seconds(60),
+    nuv::engine::media::run_program({wrk, "-t2", "-c16", "-d3s", "-H", "Range: bytes=0-4194303", url}, std::chrono::seconds(60),
                            [&](std::string_view piece) { out += piece; });
     double bytes = 0;
     double requests = 0;

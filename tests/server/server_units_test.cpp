@@ -3,7 +3,7 @@
 
 #include "server/access_check.hpp"
 #include "server/byte_range.hpp"
-#include "server/child_process.hpp"
+#include "engine/media/program_run.hpp"
 #include "server/media_copies.hpp"
 #include "server/query_string.hpp"
 #include "server/routes.hpp"
@@ -284,7 +284,7 @@ TEST(ChildProcess, TheChildGetsNoneOfTheServersDescriptors) {
     const int inherited = ::open("/dev/null", O_RDONLY);
     ASSERT_GE(inherited, 3);
     std::string listing;
-    const auto ran = run_child({"/bin/sh", "-c", "ls /proc/self/fd"}, std::chrono::seconds(30),
+    const auto ran = engine::media::run_program({"/bin/sh", "-c", "ls /proc/self/fd"}, std::chrono::seconds(30),
                                [&](std::string_view piece) { listing += piece; });
     ::close(inherited);
     ASSERT_TRUE(ran.succeeded());
