@@ -2,6 +2,7 @@
 // The packet editors' records (a song's packet, an artist's packet, the outcome of saving
 // one) and the candidate elements of a segment import.
 
+#include "catalog/element_lists.hpp"
 #include "protocol/wire/record_descriptor.hpp"
 #include "protocol/requests/rule_records.hpp"
 #include "protocol/replies/shared_outputs.hpp"
@@ -44,18 +45,10 @@ NUV_DESCRIBE_RECORD(PacketSaved,
     member("id", &Record::id),
     member("notes", &Record::notes))
 
-// An element a segment import may take its segments from.
-struct PickElement {
-    std::int64_t id = 0;
-    std::string code;
-    std::string title;
-    std::string artist;
-    std::int64_t duration = 0;  // milliseconds
-    std::string length;         // the duration as length text
-    std::optional<std::int64_t> segments;  // none when the table has no segments
-};
+// An element a picker or a segment import offers: the catalog's record.
+using PickElement = catalog::PickElement;
 
-NUV_DESCRIBE_RECORD(PickElement,
+NUV_DESCRIBE_RECORD(catalog::PickElement,
     member("id", &Record::id),
     member("code", &Record::code),
     member("title", &Record::title),

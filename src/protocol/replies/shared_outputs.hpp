@@ -2,6 +2,7 @@
 // Output records that many replies carry: the choices of a choice list, properties (an id
 // and a text), channels and tables of the menus, and songs as packets show them.
 
+#include "catalog/element_records.hpp"
 #include "catalog/tables_and_channels.hpp"
 #include "protocol/json/json_value.hpp"
 #include "protocol/wire/record_descriptor.hpp"
@@ -50,18 +51,10 @@ NUV_DESCRIBE_RECORD(catalog::TableInfo,
     member("caption", &Record::caption),
     member("group", &Record::group))
 
-// One song as the packets show it.
-struct PacketSong {
-    std::int64_t id = 0;
-    std::string title;
-    std::string artist;
-    std::string album;
-    std::int64_t year = 0;
-    std::string code;
-    std::string channel;
-};
+// One song as the packets show it: the catalog's record.
+using PacketSong = catalog::PacketSong;
 
-NUV_DESCRIBE_RECORD(PacketSong,
+NUV_DESCRIBE_RECORD(catalog::PacketSong,
     member("id", &Record::id),
     member("title", &Record::title),
     member("artist", &Record::artist),
