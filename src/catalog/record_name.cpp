@@ -12,4 +12,12 @@ std::string join_name_parts(std::string_view first, std::string_view second) {
     return fmt::format("{} - {}", first, second);
 }
 
+std::vector<std::string> forbidden_name_chars(std::string_view exceptions) {
+    static constexpr std::string_view kForbidden = "\"<>|:*?\\/";
+    std::vector<std::string> chars;
+    for (const char c : kForbidden)
+        if (exceptions.find(c) == std::string_view::npos) chars.emplace_back(1, c);
+    return chars;
+}
+
 }  // namespace nuv::catalog

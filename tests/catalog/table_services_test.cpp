@@ -113,6 +113,13 @@ TEST(TableServices, RecordNames) {
     for (const auto& [first, second, name] : cases) EXPECT_EQ(join_name_parts(first, second), name);
 }
 
+TEST(TableServices, ForbiddenNameCharacters) {
+    using Chars = std::vector<std::string>;
+    EXPECT_EQ(forbidden_name_chars(""), (Chars{"\"", "<", ">", "|", ":", "*", "?", "\\", "/"}));
+    EXPECT_EQ(forbidden_name_chars("<>"), (Chars{"\"", "|", ":", "*", "?", "\\", "/"}));
+    EXPECT_EQ(forbidden_name_chars("\"<>|:*?\\/"), Chars{});
+}
+
 TEST(TableServices, SongsChannelsOfAChannel) {
     EXPECT_EQ(mysql::sheet_db::ref_songs_channel(nullptr), std::nullopt);
     nuv::db::Channel channel;
