@@ -2,8 +2,8 @@
 // The web server: the only door into the server. It serves the web client's files, lets
 // into "/api" only what the access token allows, carries commands between browsers and the
 // engine (WebSocket sessions and the HTTP command endpoint) and serves images, media by
-// byte ranges, MP3 copies and waveform peaks. It runs on its own threads ("nuv-web": two
-// that run the connections, and a pool for blocking work: files and ffmpeg) and never calls
+// byte ranges, MP3 copies and waveform peaks. It runs on its own threads ("nuv-web": two to
+// four that run the connections, and a pool for blocking work: files and ffmpeg) and never calls
 // the catalog: everything passes through the engine's handle.
 
 #include "domain/result.hpp"
