@@ -8,11 +8,9 @@
 
 namespace nuv::protocol {
 
-namespace {
-
 // The string in double quotes, with its quotation marks, backslashes and control
 // characters escaped.
-std::string quoted(std::string_view text) {
+std::string debug_quoted(std::string_view text) {
     std::string out = "\"";
     for (std::size_t i = 0; i < text.size(); ++i) {
         const auto c = static_cast<unsigned char>(text[i]);
@@ -40,7 +38,6 @@ std::string quoted(std::string_view text) {
     return out;
 }
 
-}  // namespace
 
 std::string describe(const JsonValue& value) {
     switch (value.kind()) {
@@ -51,7 +48,7 @@ std::string describe(const JsonValue& value) {
     case JsonValue::Kind::Float: {
         return fmt::format("floating point `{}`", decimal_text(*value.if_float()));
     }
-    case JsonValue::Kind::String: return "string " + quoted(*value.if_string());
+    case JsonValue::Kind::String: return "string " + debug_quoted(*value.if_string());
     case JsonValue::Kind::Array: return "sequence";
     case JsonValue::Kind::Object: return "map";
     }

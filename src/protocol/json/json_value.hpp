@@ -15,4 +15,8 @@ using domain::JsonValue;
 // "integer `5`", "floating point `5.0`", "string \"a\"", "sequence", "map".
 std::string describe(const JsonValue& value);
 
+// The text in double quotes, as a debug form shows it: quotation marks, backslashes and
+// control characters (C0, DEL and C1) escaped, every other character as it is.
+std::string debug_quoted(std::string_view text);
+
 }  // namespace nuv::protocol

@@ -1,39 +1,13 @@
+#include "protocol/json/json_value.hpp"
 #include "protocol/replies/reply_writer.hpp"
 #include "protocol/replies/result_handle.hpp"
 
-#include <fmt/format.h>
 
 #include <variant>
 
 namespace nuv::protocol {
 
 namespace {
-
-// A text as a debug form quotes it: between double quotes, with backslash escapes for
-// quotes, backslashes and control characters; every other character as it is.
-void append_quoted(std::string& out, std::string_view text) {
-    out += '"';
-    for (const char c : text) {
-        const auto byte = static_cast<unsigned char>(c);
-        switch (c) {
-        case '"': out += "\\\""; break;
-        case '\\': out += "\\\\"; break;
-        case '\n': out += "\\n"; break;
-        case '\r': out += "\\r"; break;
-        case '\t': out += "\\t"; break;
-        case '\0': out += "\\0"; break;
-        default:
-            if (byte < 0x20 || byte == 0x7f) {
-                out += "\\u{";
-                out += fmt::format("{:x}", byte);
-                out += '}';
-            } else {
-                out += c;
-            }
-        }
-    }
-    out += '"';
-}
 
 std::string debug_text(const CommandError& error) {
     std::string out;
@@ -43,10 +17,10 @@ std::string debug_text(const CommandError& error) {
         out += std::to_string(grid->grid);
     } else if (const auto* invalid = std::get_if<CommandError::Invalid>(&error.form)) {
         out = "Invalid { reason: ";
-        append_quoted(out, invalid->reason);
+        out += debug_quoted(invalid->reason);
     } else if (const auto* internal = std::get_if<CommandError::Internal>(&error.form)) {
         out = "Internal { message: ";
-        append_quoted(out, internal->message);
+        out += debug_quoted(internal->message);
     }
     out += " }";
     return out;
