@@ -5,7 +5,8 @@
 //            their ratio;
 //   ws:      round trips of a trivial command ("logout" without session) over WebSocket
 //            with 1, 10 and 100 clients at once, each sending its next command when the
-//            reply has come; median and 99th percentile in microseconds;
+//            reply has come, all of them on one client thread (asynchronous); median
+//            and 99th percentile in microseconds;
 //   fan-out: 500 connected clients; the time from an event's making on the engine thread
 //            to its arrival at the last client, median and 99th percentile over 30 events.
 // Arguments: the parts to run (media, ws, fanout), all without any.
@@ -18,6 +19,11 @@
 #include "engine/media/program_run.hpp"
 #include "server/web_server.hpp"
 #include "ws_client.hpp"
+
+#include <boost/asio/connect.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/beast/core.hpp>
+#include <boost/beast/websocket.hpp>
 
 #include <signal.h>
 #include <spawn.h>
@@ -37,6 +43,11 @@
 #include <vector>
 
 extern char** environ;
+
+namespace net = boost::asio;
+namespace beast = boost::beast;
+namespace websocket = beast::websocket;
+using tcp = net::ip::tcp;
 
 namespace {
 
@@ -132,28 +143,70 @@ void media_figures(nuv::server::WebServer& server, const std::string& token, con
                 *std::min_element(ratios.begin(), ratios.end()), *std::max_element(ratios.begin(), ratios.end()));
 }
 
+// One client of the round-trip figures: connected and past the snapshot before the clock
+// starts, then each command sent when the reply to the one before has come, on the one
+// thread that runs every client (so that the clients do not compete with the server for
+// the processors as a hundred threads of their own would).
+class RoundTripClient : public std::enable_shared_from_this<RoundTripClient> {
+public:
+    RoundTripClient(net::io_context& io, int count, std::vector<double>& micros)
+        : ws_(io), count_(count), micros_(micros) {}
+
+    bool open(std::uint16_t port) {
+        beast::error_code error;
+        ws_.next_layer().connect(tcp::endpoint(net::ip::make_address("127.0.0.1"), port), error);
+        if (!error) ws_.handshake("127.0.0.1:" + std::to_string(port), "/api/ws", error);
+        if (!error) ws_.read(buffer_, error);  // the snapshot
+        buffer_.consume(buffer_.size());
+        return !error;
+    }
+
+    void send_next() {
+        if (sent_ == count_) {
+            beast::error_code ignored;
+            ws_.next_layer().socket().shutdown(tcp::socket::shutdown_both, ignored);
+            return;
+        }
+        request_ = R"({"request_id":)" + std::to_string(sent_++) + R"(,"command":{"cmd":"logout"}})";
+        started_ = Clock::now();
+        ws_.async_write(net::buffer(request_), [self = shared_from_this()](beast::error_code error, std::size_t) {
+            if (!error) self->read_reply();
+        });
+    }
+
+private:
+    void read_reply() {
+        ws_.async_read(buffer_, [self = shared_from_this()](beast::error_code error, std::size_t) {
+            if (error) return;
+            self->micros_.push_back(std::chrono::duration<double, std::micro>(Clock::now() - self->started_).count());
+            self->buffer_.consume(self->buffer_.size());
+            self->send_next();
+        });
+    }
+
+    websocket::stream<beast::tcp_stream> ws_;
+    beast::flat_buffer buffer_;
+    std::string request_;
+    int count_;
+    int sent_ = 0;
+    Clock::time_point started_;
+    std::vector<double>& micros_;
+};
+
 void round_trip_figures(std::uint16_t port) {
     for (const int clients : {1, 10, 100}) {
         const int per_client = std::max(200, 4000 / clients);
-        std::vector<std::vector<double>> micros(static_cast<std::size_t>(clients));
-        std::vector<std::thread> threads;
-        for (int c = 0; c < clients; ++c) {
-            threads.emplace_back([&, c] {
-                auto client = nuv::tools::WsClient::connect("127.0.0.1", port, "/api/ws");
-                if (!client || !client->receive()) return;
-                for (int i = 0; i < per_client; ++i) {
-                    const auto start = Clock::now();
-                    if (!client->send(R"({"request_id":)" + std::to_string(i) + R"(,"command":{"cmd":"logout"}})")) return;
-                    if (!client->receive()) return;
-                    micros[static_cast<std::size_t>(c)].push_back(
-                        std::chrono::duration<double, std::micro>(Clock::now() - start).count());
-                }
-                client->close();
-            });
-        }
-        for (auto& thread : threads) thread.join();
+        net::io_context io(1);
         std::vector<double> all;
-        for (auto& one : micros) all.insert(all.end(), one.begin(), one.end());
+        all.reserve(static_cast<std::size_t>(clients * per_client));
+        std::vector<std::shared_ptr<RoundTripClient>> connected;
+        for (int c = 0; c < clients; ++c) {
+            auto client = std::make_shared<RoundTripClient>(io, per_client, all);
+            if (client->open(port)) connected.push_back(std::move(client));
+        }
+        for (const auto& client : connected) client->send_next();
+        connected.clear();
+        io.run();
         std::printf("ws     %3d clients  round trip p50 %7.1f us  p99 %7.1f us  (%zu round trips)\n", clients,
                     percentile(all, 0.5), percentile(all, 0.99), all.size());
     }
