@@ -2,6 +2,7 @@
 // in memory and in files, the export, the refusals of delete and image, shared rows, and
 // the tick's closing of idle grids.
 
+#include "catalog/media_files.hpp"
 #include "engine/change_events.hpp"
 #include "engine/grids.hpp"
 #include "engine/handlers/grid_rows.hpp"
@@ -175,7 +176,7 @@ TEST(GridCommands, StoredPathsStayUnderTheirFolder) {
         {"..\\a.jpg", std::nullopt, false},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(nuv::engine::path_within_root(c.path, c.root), c.allowed) << c.path;
+        EXPECT_EQ(nuv::catalog::path_within_root(c.path, c.root), c.allowed) << c.path;
 }
 
 TEST(GridCommands, DeleteRefusesWhatItMustNotTouch) {

@@ -124,7 +124,7 @@ EngineResult<protocol::outcome::File> handle(Engine& engine, const SessionContex
     std::string path = catalog::resolve_root_path(*text, folder);
     // The route serves this file to the client: it must be the image of this record, under
     // its source's folder, not any file a stored text can name.
-    if (!path_within_root(path, folder)) return fail(CommandError::invalid("nessuna immagine"));
+    if (!catalog::path_within_root(path, folder)) return fail(CommandError::invalid("nessuna immagine"));
     return protocol::outcome::File{std::move(path)};
 }
 

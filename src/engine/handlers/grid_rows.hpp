@@ -2,7 +2,6 @@
 // The grid commands on rows: deleting rows from the grid's table, and finding the file of
 // an image cell.
 
-#include "catalog/media_files.hpp"
 #include "engine/command_errors.hpp"
 #include "engine/engine.hpp"
 #include "protocol/commands/grid_commands.hpp"
@@ -18,8 +17,6 @@ namespace nuv::engine {
 // A record id as a cell holds it: an integer value, or a text that is, trimmed, a whole
 // decimal number of the signed 64-bit range (an optional sign, digits and nothing else).
 std::optional<std::int64_t> record_id(const domain::Value& cell);
-
-using catalog::path_within_root;
 
 EngineResult<protocol::Deleted> handle(Engine& engine, const SessionContext& context,
                                        const protocol::command::Delete& command);
