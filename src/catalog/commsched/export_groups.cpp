@@ -16,11 +16,12 @@ std::vector<ExportGroup> build_export_groups(std::span<const std::pair<std::stri
     std::vector<ExportGroup> groups;
     groups.reserve(channels.size());
     for (const auto& [acronym, reference] : channels) groups.push_back({acronym, {acronym}});
-    for (const auto& [acronym, reference] : channels) {
+    for (const auto& channel : channels) {
+        const std::string& reference = channel.second;
         if (reference.empty()) continue;
         const auto named = std::find_if(groups.begin(), groups.end(),
                                         [&](const ExportGroup& group) { return group.name == reference; });
-        if (named != groups.end()) named->channels.push_back(acronym);
+        if (named != groups.end()) named->channels.push_back(channel.first);
     }
     for (std::size_t i = groups.size(); i-- > 0;) {
         std::size_t into = groups.size();
