@@ -7,6 +7,7 @@
 
 #include "domain/text.hpp"
 #include "server/access_check.hpp"
+#include "byte_range_cases.hpp"
 #include "server/byte_range.hpp"
 #include "server/query_string.hpp"
 
@@ -16,36 +17,11 @@
 #include <string>
 #include <string_view>
 
-using nuv::server::ByteRange;
 
 namespace {
 
-struct RangeCase {
-    std::string_view header;
-    std::uint64_t size;
-    std::optional<ByteRange> expected;
-};
-
-// The media route's byte-range cases: a file of 9,000,000 bytes, one of 100, an empty one.
-constexpr RangeCase kRangeCases[] = {
-    {"bytes=0-", 9'000'000, ByteRange{0, 8'999'999}},
-    {"bytes=4194304-", 9'000'000, ByteRange{4'194'304, 8'999'999}},
-    {"bytes=8388608-", 9'000'000, ByteRange{8'388'608, 8'999'999}},
-    {"bytes=-500", 100, ByteRange{0, 99}},
-    {"bytes=-0", 100, std::nullopt},
-    {"bytes=100-", 100, std::nullopt},
-    {"bytes=500-100", 100, std::nullopt},
-    {"bytes=0-99,200-299", 1000, ByteRange{0, 99}},
-    {"Bytes=0-", 100, std::nullopt},
-    {"bytes 0-", 100, std::nullopt},
-    {"bytes=abc-", 100, std::nullopt},
-    {"bytes= 5 - 10", 100, ByteRange{5, 10}},
-    {"bytes=+5-+10", 100, ByteRange{5, 10}},
-    {"bytes=0-", 0, std::nullopt},
-};
-
 void check_range_table() {
-    for (const RangeCase& c : kRangeCases)
+    for (const nuv::server::ByteRangeCase& c : nuv::server::kByteRangeCases)
         if (nuv::server::parse_byte_range(c.header, c.size) != c.expected) std::abort();
 }
 

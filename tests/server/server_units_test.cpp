@@ -2,6 +2,7 @@
 // access check, the listening address, the peaks' reduction and the copies' folder.
 
 #include "server/access_check.hpp"
+#include "byte_range_cases.hpp"
 #include "server/byte_range.hpp"
 #include "engine/media/program_run.hpp"
 #include "server/media_copies.hpp"
@@ -24,34 +25,7 @@ namespace nuv::server {
 namespace {
 
 TEST(ByteRange, FitsTheFirstRangeToTheFile) {
-    struct Case {
-        std::optional<std::string_view> header;
-        std::uint64_t size;
-        std::optional<ByteRange> expected;
-    };
-    const Case cases[] = {
-        {"bytes=0-", 9'000'000, ByteRange{0, 8'999'999}},
-        {"bytes=4194304-", 9'000'000, ByteRange{4'194'304, 8'999'999}},
-        {"bytes=-500", 100, ByteRange{0, 99}},
-        {"bytes=-0", 100, std::nullopt},
-        {"bytes=100-", 100, std::nullopt},
-        {"bytes=500-100", 100, std::nullopt},
-        {"bytes=0-99,200-299", 1000, ByteRange{0, 99}},
-        {"Bytes=0-", 100, std::nullopt},
-        {"bytes 0-", 100, std::nullopt},
-        {"bytes=abc-", 100, std::nullopt},
-        {"bytes= 5 - 10", 100, ByteRange{5, 10}},
-        {"bytes=+5-+10", 100, ByteRange{5, 10}},
-        {"  bytes=5-10\t", 100, ByteRange{5, 10}},
-        {"bytes=5-1000", 100, ByteRange{5, 99}},
-        {"bytes=-", 100, std::nullopt},
-        {"bytes=5", 100, std::nullopt},
-        {"bytes=-5-", 100, std::nullopt},
-        {"bytes=18446744073709551616-", 100, std::nullopt},
-        {"bytes=0-", 0, std::nullopt},
-        {std::nullopt, 100, std::nullopt},
-    };
-    for (const Case& c : cases)
+    for (const ByteRangeCase& c : kByteRangeCases)
         EXPECT_EQ(parse_byte_range(c.header, c.size), c.expected) << c.header.value_or("(none)") << " of " << c.size;
 }
 
