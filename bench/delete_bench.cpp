@@ -8,10 +8,10 @@
 // passes it in the NUV_TEST_DB_* variables. The benchmark fills a schema of its own and
 // drops it at the end.
 
+#include "bench_catalog.hpp"
 #include "bench_database.hpp"
 #include "bench_support.hpp"
 
-#include "catalog/channel_scope.hpp"
 #include "catalog/mysql/mysql_catalog.hpp"
 
 #include <fmt/format.h>
@@ -100,12 +100,8 @@ bool prepare() {
     std::fprintf(stderr, "filled in %.1f s\n",
                  std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count());
 
-    auto catalog = nuv::catalog::mysql::connect(g_server->settings(kSchema), nuv::catalog::ChannelScope::all(), {});
-    if (!catalog) {
-        std::fprintf(stderr, "cannot open the catalog: %s\n", catalog.error().message().c_str());
-        return false;
-    }
-    g_catalog = std::move(catalog).value();
+    g_catalog = nuv::bench::open_bench_catalog(*g_server, kSchema);
+    if (!g_catalog) return false;
     g_ids.resize(kSongs);
     std::iota(g_ids.begin(), g_ids.end(), kFirstSong);
     return true;

@@ -9,15 +9,14 @@
 // passes it in the NUV_TEST_DB_* variables. The benchmark fills a schema of its own and
 // drops it at the end.
 
+#include "bench_catalog.hpp"
 #include "bench_database.hpp"
 #include "bench_support.hpp"
 
-#include "catalog/channel_scope.hpp"
 #include "catalog/mysql/mysql_catalog.hpp"
 
 #include <fmt/format.h>
 
-#include <cstdio>
 #include <memory>
 #include <optional>
 #include <string>
@@ -56,12 +55,8 @@ bool prepare() {
                         "FROM seq_1_to_{} s, seq_1_to_2 a",
                         kSongs));
     if (!filled) return false;
-    auto catalog = nuv::catalog::mysql::connect(g_server->settings(kSchema), nuv::catalog::ChannelScope::all(), {});
-    if (!catalog) {
-        std::fprintf(stderr, "cannot open the catalog: %s\n", catalog.error().message().c_str());
-        return false;
-    }
-    g_catalog = std::move(catalog).value();
+    g_catalog = nuv::bench::open_bench_catalog(*g_server, kSchema);
+    if (!g_catalog) return false;
     return true;
 }
 

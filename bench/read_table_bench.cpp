@@ -7,10 +7,10 @@
 // passes it in the NUV_TEST_DB_* variables. The benchmark fills a schema of its own and
 // drops it at the end.
 
+#include "bench_catalog.hpp"
 #include "bench_database.hpp"
 #include "bench_support.hpp"
 
-#include "catalog/channel_scope.hpp"
 #include "catalog/mysql/mysql_catalog.hpp"
 #include "catalog/mysql/table_reader.hpp"
 #include "db/connection.hpp"
@@ -81,12 +81,8 @@ bool prepare() {
         !run("INSERT INTO zn_programdetails (ID, Typology, Details) SELECT seq, 'Musica', seq FROM seq_1_to_9"))
         return false;
 
-    auto catalog = nuv::catalog::mysql::connect(g_server->settings(kSchema), nuv::catalog::ChannelScope::all(), {});
-    if (!catalog) {
-        std::fprintf(stderr, "cannot open the catalog: %s\n", catalog.error().message().c_str());
-        return false;
-    }
-    g_catalog = std::move(catalog).value();
+    g_catalog = nuv::bench::open_bench_catalog(*g_server, kSchema);
+    if (!g_catalog) return false;
     auto query = nuv::catalog::mysql::table_query(*g_catalog, "songs", "ALL", std::nullopt);
     if (!query) return false;
     g_select = query->sql;

@@ -1,0 +1,27 @@
+#pragma once
+// The MySQL catalog of a benchmark's own schema, for the benchmarks that call the catalog.
+
+#include "bench_database.hpp"
+
+#include "catalog/channel_scope.hpp"
+#include "catalog/mysql/mysql_catalog.hpp"
+
+#include <cstdio>
+#include <memory>
+#include <string_view>
+
+namespace nuv::bench {
+
+// Connected to the schema with every channel in scope; none, with the reason on the
+// standard error, when it cannot be opened.
+inline std::unique_ptr<catalog::mysql::MysqlCatalog> open_bench_catalog(const BenchServer& server,
+                                                                        std::string_view schema) {
+    auto opened = catalog::mysql::connect(server.settings(schema), catalog::ChannelScope::all(), {});
+    if (!opened) {
+        std::fprintf(stderr, "cannot open the catalog: %s\n", opened.error().message().c_str());
+        return nullptr;
+    }
+    return std::move(opened).value();
+}
+
+}  // namespace nuv::bench
