@@ -50,28 +50,36 @@ public:
     }
 
     void push(EngineMessage message) {
+        bool wake = false;
         {
             const std::lock_guard lock(mutex_);
+            // Once the engine has stopped the message is dropped on return, outside the
+            // lock, and its reply channel reports closed.
             if (!closed_) {
                 messages_.push_back(std::move(message));
-                ready_.notify_one();
-                return;
+                wake = std::exchange(waiting_, false);
             }
         }
-        // The engine has stopped: the message is dropped here, outside the lock, and its
-        // reply channel reports closed.
+        // Woken outside the lock, and only when the engine waits: the engine finds the
+        // mutex free, and senders to a busy engine make no system call at all.
+        if (wake) ready_.notify_one();
     }
 
-    enum class Wait { Message, Timeout, Disconnected };
+    enum class Wait { Messages, Timeout, Disconnected };
 
-    // A waiting message is always taken before the wait can time out.
-    Wait pop_until(Clock::time_point deadline, std::optional<EngineMessage>& out) {
+    // Takes every waiting message at once, so that senders and the engine meet on the
+    // mutex once per batch rather than once per message. Waiting messages are always
+    // taken before the wait can time out.
+    Wait take_until(Clock::time_point deadline, std::deque<EngineMessage>& out) {
         std::unique_lock lock(mutex_);
-        ready_.wait_until(lock, deadline, [&] { return !messages_.empty() || senders_ == 0; });
+        while (messages_.empty() && senders_ != 0) {
+            waiting_ = true;
+            if (ready_.wait_until(lock, deadline) == std::cv_status::timeout) break;
+        }
+        waiting_ = false;
         if (!messages_.empty()) {
-            out.emplace(std::move(messages_.front()));
-            messages_.pop_front();
-            return Wait::Message;
+            out.swap(messages_);
+            return Wait::Messages;
         }
         return senders_ == 0 ? Wait::Disconnected : Wait::Timeout;
     }
@@ -88,6 +96,7 @@ private:
     std::condition_variable ready_;
     std::deque<EngineMessage> messages_;
     std::size_t senders_ = 0;
+    bool waiting_ = false;  // the engine waits on ready_
     bool closed_ = false;
 };
 
@@ -102,14 +111,40 @@ void broadcast_events(std::vector<EventSubscriber>& subscribers, const std::vect
     });
 }
 
+// Serves one message; false once it asks the engine to stop.
+bool serve(Engine& engine, std::vector<EventSubscriber>& subscribers, EngineMessage& message) {
+    if (auto* request = std::get_if<RequestMessage>(&message)) {
+        engine.now = Clock::now();
+        HandledRequest handled = handle_request(engine, std::move(request->request));
+        broadcast_events(subscribers, handled.events);
+        request->reply.send(std::move(handled.reply));
+    } else if (auto* subscribe = std::get_if<SubscribeMessage>(&message)) {
+        SeqEvent first{std::make_shared<const Snapshot>(snapshot(engine)), engine.event_seq};
+        std::erase_if(subscribers, [](const EventSubscriber& known) { return known.gone && known.gone(); });
+        subscribers.push_back(std::move(subscribe->subscriber));
+        subscribe->first.send(std::move(first));
+    } else if (auto* asked = std::get_if<SnapshotMessage>(&message)) {
+        asked->reply.send(SeqEvent{std::make_shared<const Snapshot>(snapshot(engine)), engine.event_seq});
+    } else if (auto* run = std::get_if<RunMessage>(&message)) {
+        engine.now = Clock::now();
+        run->work(engine);
+        broadcast_events(subscribers, number_pending_events(engine));
+        run->done.send(true);
+    } else {
+        return false;
+    }
+    return true;
+}
+
 void engine_thread_main(std::shared_ptr<EngineQueue> queue, StartConfig start, EngineThreadOptions options) {
     Engine engine(std::move(start), Clock::now());
     std::vector<EventSubscriber> subscribers;
     Clock::time_point next_tick = Clock::now();
+    std::deque<EngineMessage> batch;
+    bool serving = true;
 
-    for (;;) {
-        std::optional<EngineMessage> message;
-        const EngineQueue::Wait waited = queue->pop_until(next_tick, message);
+    while (serving) {
+        const EngineQueue::Wait waited = queue->take_until(next_tick, batch);
         if (waited == EngineQueue::Wait::Disconnected) break;
         if (waited == EngineQueue::Wait::Timeout) {
             next_tick += kTickInterval;
@@ -120,30 +155,15 @@ void engine_thread_main(std::shared_ptr<EngineQueue> queue, StartConfig start, E
             if (options.on_tick) options.on_tick(now);
             continue;
         }
-        if (auto* request = std::get_if<RequestMessage>(&*message)) {
-            engine.now = Clock::now();
-            HandledRequest handled = handle_request(engine, std::move(request->request));
-            broadcast_events(subscribers, handled.events);
-            request->reply.send(std::move(handled.reply));
-        } else if (auto* subscribe = std::get_if<SubscribeMessage>(&*message)) {
-            SeqEvent first{std::make_shared<const Snapshot>(snapshot(engine)), engine.event_seq};
-            std::erase_if(subscribers, [](const EventSubscriber& known) { return known.gone && known.gone(); });
-            subscribers.push_back(std::move(subscribe->subscriber));
-            subscribe->first.send(std::move(first));
-        } else if (auto* asked = std::get_if<SnapshotMessage>(&*message)) {
-            asked->reply.send(SeqEvent{std::make_shared<const Snapshot>(snapshot(engine)), engine.event_seq});
-        } else if (auto* run = std::get_if<RunMessage>(&*message)) {
-            engine.now = Clock::now();
-            run->work(engine);
-            broadcast_events(subscribers, number_pending_events(engine));
-            run->done.send(true);
-        } else {
-            break;
-        }
+        // One message at a time, in the order they came.
+        for (; serving && !batch.empty(); batch.pop_front()) serving = serve(engine, subscribers, batch.front());
     }
 
+    // Whatever came after a stop is dropped after the queue has closed: its reply channels
+    // report closed.
     std::deque<EngineMessage> dropped = queue->close();
     dropped.clear();
+    batch.clear();
     for (EventSubscriber& subscriber : subscribers)
         if (subscriber.closed) subscriber.closed();
     subscribers.clear();

@@ -2,8 +2,9 @@
 // The engine thread "nuv-host": the one thread that owns the Engine. Other threads reach it
 // through an EngineHandle, which puts messages on an unbounded queue (a send never waits):
 // a request with its own reply channel, a subscription to the change events, or stop. The
-// thread takes one message at a time and, when none is waiting, runs the tick every
-// 250 milliseconds (a late tick is not made up). The events of a request or tick are
+// thread takes every waiting message at once and serves them one at a time in the order
+// they came; when none is waiting, it runs the tick every 250 milliseconds (a late tick is
+// not made up). Whatever comes after a stop is dropped, its reply channel closed. The events of a request or tick are
 // numbered and handed to every subscriber before the request's reply is sent.
 
 #include "engine/engine.hpp"

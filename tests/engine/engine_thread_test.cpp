@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <deque>
@@ -186,6 +187,52 @@ TEST(EngineThread, AfterStopNothingBlocks) {
     Inbox inbox;
     EXPECT_FALSE(kept.subscribe(inbox.subscriber()));
     kept.stop();
+}
+
+// Requests that pile up while the engine is busy are taken together and served one at a
+// time in the order they came; what came after a stop is dropped with its channel closed,
+// never answered and never left waiting.
+TEST(EngineThread, WaitingRequestsAreServedInOrderAndThoseAfterAStopAreClosed) {
+    TestCatalog* catalog = new TestCatalog;
+    auto engine = nuv::engine::start_engine_thread(start(catalog));
+    std::mutex mutex;
+    std::vector<std::uint64_t> answered;
+    std::vector<std::uint64_t> closed;
+    const auto recorder = [&](std::uint64_t id) {
+        return nuv::engine::ReplySender([&, id](std::optional<nuv::engine::EngineReply> reply) {
+            const std::lock_guard lock(mutex);
+            if (!reply) return closed.push_back(id);
+            EXPECT_EQ(reply->request_id, id);
+            answered.push_back(id);
+        });
+    };
+    catalog->change([](TestCatalog::State& s) { s.users_delay = 300ms; });
+    engine.handle.request(request(R"({"cmd": "login", "user": "a", "password": "b"})", 1), recorder(1));
+    std::vector<std::thread> senders;
+    for (std::uint64_t first : {2, 102, 202})
+        senders.emplace_back([&, first] {
+            for (std::uint64_t id = first; id < first + 100; ++id)
+                engine.handle.request(request(R"({"cmd": "logout"})", id), recorder(id));
+        });
+    for (std::thread& sender : senders) sender.join();
+    engine.handle.stop();
+    for (std::uint64_t id = 900; id < 905; ++id)
+        engine.handle.request(request(R"({"cmd": "logout"})", id), recorder(id));
+    engine.thread.join();
+
+    const std::lock_guard lock(mutex);
+    ASSERT_EQ(answered.size(), 301u);
+    EXPECT_EQ(answered.front(), 1u);
+    // Each sender's requests in the order it sent them.
+    for (std::uint64_t first : {2, 102, 202}) {
+        std::vector<std::uint64_t> of_sender;
+        for (std::uint64_t id : answered)
+            if (id >= first && id < first + 100) of_sender.push_back(id);
+        ASSERT_EQ(of_sender.size(), 100u) << first;
+        EXPECT_TRUE(std::is_sorted(of_sender.begin(), of_sender.end())) << first;
+    }
+    std::sort(closed.begin(), closed.end());
+    EXPECT_EQ(closed, (std::vector<std::uint64_t>{900, 901, 902, 903, 904}));
 }
 
 TEST(EngineThread, TheEngineEndsWhenEveryHandleIsGone) {
