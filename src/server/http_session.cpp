@@ -9,7 +9,6 @@
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/post.hpp>
 #include <boost/asio/steady_timer.hpp>
-#include <boost/asio/strand.hpp>
 #include <boost/asio/thread_pool.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
@@ -58,7 +57,8 @@ bool in_page_cache(int fd, std::uint64_t offset, std::size_t length) {
 
 // One HTTP connection: reads a request's header, routes it, reads its body when the route
 // takes one, hands it to its route and writes the answer; then the next request, or the
-// WebSocket session takes the connection over. Every step runs on the connection's strand.
+// WebSocket session takes the connection over. Every step runs on the connection's thread,
+// the one thread that runs its io_context: that is the connection's strand.
 class HttpSession : public std::enable_shared_from_this<HttpSession> {
 public:
     HttpSession(tcp::socket&& socket, std::shared_ptr<WebState> state, net::io_context& io)
@@ -285,7 +285,7 @@ public:
 
     void accept() {
         next_ = (next_ + 1) % contexts_.size();
-        acceptor_.async_accept(net::make_strand(*contexts_[next_]),
+        acceptor_.async_accept(contexts_[next_]->get_executor(),
                                [self = shared_from_this()](beast::error_code error, tcp::socket socket) {
                                    self->on_accept(error, std::move(socket));
                                });
@@ -322,8 +322,9 @@ private:
 
 }  // namespace
 
-// Connection threads, each with an io_context of its own: a connection stays on one thread,
-// and a thread waits only in the kernel for its sockets, never for another thread. Half the
+// Connection threads, each with an io_context of its own that no other thread runs: a
+// connection stays on one thread, so its handlers never run at once and need no strand of
+// their own, and a thread waits only in the kernel for its sockets, never for another thread. Half the
 // processors, two to four: with a hundred busy clients most of their time is system calls,
 // and four threads took the median round trip from 1.8 to 1.1 ms on eight processors.
 std::size_t connection_threads() {

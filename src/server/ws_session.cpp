@@ -7,7 +7,6 @@
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/post.hpp>
 #include <boost/asio/steady_timer.hpp>
-#include <boost/asio/strand.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
 #include <boost/beast/websocket.hpp>
@@ -26,15 +25,22 @@ namespace net = boost::asio;
 namespace websocket = beast::websocket;
 using tcp = net::ip::tcp;
 
+// The session's socket runs on its connection thread's io_context without type erasure:
+// one thread runs each io_context, so its executor is the session's strand, and a post
+// from the engine thread costs one queue operation instead of a strand's as well.
+using Executor = net::io_context::executor_type;
+using Socket = net::basic_stream_socket<tcp, Executor>;
+
 constexpr std::size_t kMessageLimit = 64u << 20;  // one message
 constexpr std::size_t kBufferBytes = 128u << 10;
 
 // One session: reads commands and hands them to the engine without waiting; writes the
 // replies and the engine's events as they come, one message at a time, from a queue whose
-// size is bounded. Everything runs on the session's strand; the engine's callbacks post to it.
+// size is bounded. Everything runs on the session's strand (its connection thread); the
+// engine's callbacks post to it.
 class WsSession : public std::enable_shared_from_this<WsSession> {
 public:
-    WsSession(tcp::socket&& socket, std::shared_ptr<WebState> state)
+    WsSession(Socket&& socket, std::shared_ptr<WebState> state)
         : ws_(std::move(socket)), overflow_timer_(ws_.get_executor()), state_(std::move(state)) {
         ++state_->connections;
         ++state_->ws_sessions;
@@ -229,12 +235,13 @@ private:
         ending_ = true;
         overflow_timer_.cancel();
         beast::error_code ignored;
-        beast::get_lowest_layer(ws_).socket().shutdown(tcp::socket::shutdown_both, ignored);
-        beast::get_lowest_layer(ws_).close();
+        ws_.next_layer().shutdown(tcp::socket::shutdown_both, ignored);
+        ws_.next_layer().close(ignored);
     }
 
-    websocket::stream<beast::tcp_stream> ws_;
-    net::steady_timer overflow_timer_;
+    websocket::stream<Socket> ws_;
+    net::basic_waitable_timer<std::chrono::steady_clock, net::wait_traits<std::chrono::steady_clock>, Executor>
+        overflow_timer_;
     beast::flat_buffer buffer_;
     std::shared_ptr<WebState> state_;
     std::deque<std::string> queue_;
@@ -252,7 +259,7 @@ private:
 }  // namespace
 
 void start_ws_session(net::io_context& io, std::shared_ptr<WebState> state, WsHandover handover) {
-    tcp::socket socket(net::make_strand(io));
+    Socket socket(io.get_executor());
     beast::error_code error;
     socket.assign(handover.ipv6 ? tcp::v6() : tcp::v4(), handover.fd, error);
     if (error) {
