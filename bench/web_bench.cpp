@@ -5,10 +5,12 @@
 //            their ratio;
 //   ws:      round trips of a trivial command ("logout" without session) over WebSocket
 //            with 1, 10 and 100 clients at once, each sending its next command when the
-//            reply has come, all of them on one client thread (asynchronous); median
-//            and 99th percentile in microseconds;
-//   fan-out: 500 connected clients; the time from an event's making on the engine thread
-//            to its arrival at the last client, median and 99th percentile over 30 events.
+//            reply has come, the clients run asynchronously on two threads; median and
+//            99th percentile in microseconds, the server's processor time per round trip
+//            (connection threads and engine thread) and how busy the client threads were;
+//   fan-out: 500 connected clients on two threads; the time from an event's making on the
+//            engine thread to its arrival at the last client, median, 99th percentile and
+//            largest over 100 events.
 // Arguments: the parts to run (media, ws, fanout), all without any.
 // Figures only: nothing here passes or fails. Needs wrk and nginx (scripts/bench installs
 // them); the media figures are skipped without them.
@@ -18,7 +20,6 @@
 #include "engine/handlers/play.hpp"
 #include "engine/media/program_run.hpp"
 #include "server/web_server.hpp"
-#include "ws_client.hpp"
 
 #include <boost/asio/connect.hpp>
 #include <boost/asio/ip/tcp.hpp>
@@ -32,12 +33,15 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <time.h>
+
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <mutex>
 #include <sstream>
 #include <thread>
 #include <vector>
@@ -143,18 +147,95 @@ void media_figures(nuv::server::WebServer& server, const std::string& token, con
                 *std::min_element(ratios.begin(), ratios.end()), *std::max_element(ratios.begin(), ratios.end()));
 }
 
+// Processor time of this process's threads of one name ("nuv-web", "nuv-host"), in
+// seconds, from the scheduler's own account (nanoseconds, not clock ticks).
+double threads_cpu_seconds(const std::string& name) {
+    double seconds = 0;
+    for (const auto& task : fs::directory_iterator("/proc/self/task")) {
+        std::string comm;
+        std::getline(std::ifstream(task.path() / "comm"), comm);
+        if (comm != name) continue;
+        double nanoseconds = 0;
+        std::ifstream(task.path() / "schedstat") >> nanoseconds;
+        seconds += nanoseconds / 1e9;
+    }
+    return seconds;
+}
+
+double this_thread_cpu_seconds() {
+    timespec now{};
+    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
+}
+
+// A thread that sleeps a millisecond at a time and notes each time it overslept by more
+// than 2 ms: when the whole machine stops (a virtual machine whose processors the host
+// takes away; on the machine these figures were first taken an idle machine overslept up
+// to 70 ms), every thread stops alike, and a figure that moved with it is the machine's,
+// not the server's.
+class StallWatch {
+public:
+    struct Stall {
+        Clock::time_point from;
+        Clock::time_point to;
+    };
+
+    StallWatch()
+        : thread_([this] {
+              while (!done_.load()) {
+                  const auto before = Clock::now();
+                  std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                  const auto after = Clock::now();
+                  if (after - before > std::chrono::milliseconds(3)) {
+                      const std::lock_guard lock(mutex_);
+                      stalls_.push_back(Stall{before + std::chrono::milliseconds(1), after});
+                  }
+              }
+          }) {}
+    StallWatch(const StallWatch&) = delete;
+    StallWatch& operator=(const StallWatch&) = delete;
+    ~StallWatch() {
+        done_ = true;
+        thread_.join();
+    }
+
+    // The longest stall so far, in milliseconds.
+    double longest_ms() {
+        const std::lock_guard lock(mutex_);
+        double longest = 0;
+        for (const Stall& stall : stalls_)
+            longest = std::max(longest, std::chrono::duration<double, std::milli>(stall.to - stall.from).count());
+        return longest;
+    }
+
+    // Whether a stall overlapped the time from `from` to `to`.
+    bool touched(Clock::time_point from, Clock::time_point to) {
+        const std::lock_guard lock(mutex_);
+        return std::any_of(stalls_.begin(), stalls_.end(),
+                           [&](const Stall& stall) { return stall.from < to && from < stall.to; });
+    }
+
+private:
+    std::atomic<bool> done_{false};
+    std::mutex mutex_;
+    std::vector<Stall> stalls_;
+    std::thread thread_;
+};
+
 // One client of the round-trip figures: connected and past the snapshot before the clock
-// starts, then each command sent when the reply to the one before has come, on the one
-// thread that runs every client (so that the clients do not compete with the server for
-// the processors as a hundred threads of their own would).
+// starts, then each command sent when the reply to the one before has come. The clients
+// run asynchronously on two threads: a hundred threads of their own would compete with the
+// server for the processors, and one thread alone is saturated by a hundred clients, so
+// that the figures would measure the client.
 class RoundTripClient : public std::enable_shared_from_this<RoundTripClient> {
 public:
     RoundTripClient(net::io_context& io, int count, std::vector<double>& micros)
-        : ws_(io), count_(count), micros_(micros) {}
+        : ws_(io.get_executor()), count_(count), micros_(micros) {}
 
     bool open(std::uint16_t port) {
         beast::error_code error;
         ws_.next_layer().connect(tcp::endpoint(net::ip::make_address("127.0.0.1"), port), error);
+        if (!error) ws_.next_layer().set_option(tcp::no_delay(true), error);
         if (!error) ws_.handshake("127.0.0.1:" + std::to_string(port), "/api/ws", error);
         if (!error) ws_.read(buffer_, error);  // the snapshot
         buffer_.consume(buffer_.size());
@@ -164,7 +245,7 @@ public:
     void send_next() {
         if (sent_ == count_) {
             beast::error_code ignored;
-            ws_.next_layer().socket().shutdown(tcp::socket::shutdown_both, ignored);
+            ws_.next_layer().shutdown(tcp::socket::shutdown_both, ignored);
             return;
         }
         request_ = R"({"request_id":)" + std::to_string(sent_++) + R"(,"command":{"cmd":"logout"}})";
@@ -184,7 +265,7 @@ private:
         });
     }
 
-    websocket::stream<beast::tcp_stream> ws_;
+    websocket::stream<net::basic_stream_socket<tcp, net::io_context::executor_type>> ws_;
     beast::flat_buffer buffer_;
     std::string request_;
     int count_;
@@ -195,42 +276,106 @@ private:
 
 void round_trip_figures(std::uint16_t port) {
     for (const int clients : {1, 10, 100}) {
-        const int per_client = std::max(200, 4000 / clients);
-        net::io_context io(1);
-        std::vector<double> all;
-        all.reserve(static_cast<std::size_t>(clients * per_client));
+        const int per_client = std::max(1000, 10'000 / clients);
+        const int threads = std::min(clients, 2);
+        std::vector<std::unique_ptr<net::io_context>> contexts;
+        std::vector<std::vector<double>> micros(static_cast<std::size_t>(threads));
+        for (auto& list : micros) list.reserve(static_cast<std::size_t>(clients * per_client));
+        for (int t = 0; t < threads; ++t) contexts.push_back(std::make_unique<net::io_context>(1));
         std::vector<std::shared_ptr<RoundTripClient>> connected;
         for (int c = 0; c < clients; ++c) {
-            auto client = std::make_shared<RoundTripClient>(io, per_client, all);
+            const auto t = static_cast<std::size_t>(c % threads);
+            auto client = std::make_shared<RoundTripClient>(*contexts[t], per_client, micros[t]);
             if (client->open(port)) connected.push_back(std::move(client));
         }
+        StallWatch stalls;
+        const double web_before = threads_cpu_seconds("nuv-web");
+        const double engine_before = threads_cpu_seconds("nuv-host");
+        const auto started = Clock::now();
         for (const auto& client : connected) client->send_next();
         connected.clear();
-        io.run();
-        std::printf("ws     %3d clients  round trip p50 %7.1f us  p99 %7.1f us  (%zu round trips)\n", clients,
-                    percentile(all, 0.5), percentile(all, 0.99), all.size());
+        std::vector<double> client_cpu(static_cast<std::size_t>(threads));
+        std::vector<std::thread> runners;
+        for (int t = 0; t < threads; ++t)
+            runners.emplace_back([&, t] {
+                const double before = this_thread_cpu_seconds();
+                contexts[static_cast<std::size_t>(t)]->run();
+                client_cpu[static_cast<std::size_t>(t)] = this_thread_cpu_seconds() - before;
+            });
+        for (auto& runner : runners) runner.join();
+        const double wall = std::chrono::duration<double>(Clock::now() - started).count();
+        const double web = threads_cpu_seconds("nuv-web") - web_before;
+        const double engine = threads_cpu_seconds("nuv-host") - engine_before;
+        std::vector<double> all;
+        for (const auto& list : micros) all.insert(all.end(), list.begin(), list.end());
+        const double trips = static_cast<double>(std::max<std::size_t>(all.size(), 1));
+        std::printf("ws     %3d clients  round trip p50 %7.1f us  p99 %7.1f us  (%zu round trips); server cpu per "
+                    "round trip: web %.1f us, engine %.1f us; client threads %.0f%% busy; machine stalls up to %.1f ms\n",
+                    clients, percentile(all, 0.5), percentile(all, 0.99), all.size(), web / trips * 1e6,
+                    engine / trips * 1e6,
+                    100.0 * *std::max_element(client_cpu.begin(), client_cpu.end()) / std::max(wall, 1e-9),
+                    stalls.longest_ms());
     }
 }
 
-void fan_out_figures(std::uint16_t port, const nuv::engine::EngineHandle& engine) {
-    constexpr int kClients = 500;
-    constexpr int kEvents = 30;
-    std::vector<std::vector<Clock::time_point>> arrivals(kClients, std::vector<Clock::time_point>(kEvents));
-    std::atomic<int> ready{0};
-    std::vector<std::thread> threads;
-    for (int c = 0; c < kClients; ++c) {
-        threads.emplace_back([&, c] {
-            auto client = nuv::tools::WsClient::connect("127.0.0.1", port, "/api/ws");
-            if (!client || !client->receive()) return;
-            ++ready;
-            for (int e = 0; e < kEvents; ++e) {
-                if (!client->receive(std::chrono::seconds(20))) return;
-                arrivals[static_cast<std::size_t>(c)][static_cast<std::size_t>(e)] = Clock::now();
-            }
+// One listener of the fan-out figures: connected and past the snapshot before the events
+// start, then the arrival time of each event message it reads. The listeners run
+// asynchronously on two threads, like the round-trip clients: five hundred threads of their
+// own would measure how the kernel schedules them.
+class EventListener : public std::enable_shared_from_this<EventListener> {
+public:
+    EventListener(net::io_context& io, std::vector<Clock::time_point>& arrivals)
+        : ws_(io.get_executor()), arrivals_(arrivals) {}
+
+    bool open(std::uint16_t port) {
+        beast::error_code error;
+        ws_.next_layer().connect(tcp::endpoint(net::ip::make_address("127.0.0.1"), port), error);
+        if (!error) ws_.handshake("127.0.0.1:" + std::to_string(port), "/api/ws", error);
+        if (!error) ws_.read(buffer_, error);  // the snapshot
+        buffer_.consume(buffer_.size());
+        return !error;
+    }
+
+    void read_next() {
+        if (received_ == arrivals_.size()) {
+            beast::error_code ignored;
+            ws_.next_layer().shutdown(tcp::socket::shutdown_both, ignored);
+            return;
+        }
+        ws_.async_read(buffer_, [self = shared_from_this()](beast::error_code error, std::size_t) {
+            if (error) return;
+            self->arrivals_[self->received_++] = Clock::now();
+            self->buffer_.consume(self->buffer_.size());
+            self->read_next();
         });
     }
-    while (ready.load() < kClients) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+
+private:
+    websocket::stream<net::basic_stream_socket<tcp, net::io_context::executor_type>> ws_;
+    beast::flat_buffer buffer_;
+    std::vector<Clock::time_point>& arrivals_;
+    std::size_t received_ = 0;
+};
+
+void fan_out_figures(std::uint16_t port, const nuv::engine::EngineHandle& engine) {
+    constexpr int kClients = 500;
+    constexpr int kEvents = 100;
+    constexpr int kThreads = 2;
+    std::vector<std::vector<Clock::time_point>> arrivals(kClients, std::vector<Clock::time_point>(kEvents));
+    std::vector<std::unique_ptr<net::io_context>> contexts;
+    for (int t = 0; t < kThreads; ++t) contexts.push_back(std::make_unique<net::io_context>(1));
+    int connected = 0;
+    for (int c = 0; c < kClients; ++c) {
+        auto listener = std::make_shared<EventListener>(*contexts[static_cast<std::size_t>(c % kThreads)],
+                                                        arrivals[static_cast<std::size_t>(c)]);
+        if (!listener->open(port)) continue;
+        listener->read_next();
+        ++connected;
+    }
+    std::vector<std::thread> runners;
+    for (auto& io : contexts) runners.emplace_back([&io] { io->run(); });
     std::vector<Clock::time_point> made(kEvents);
+    StallWatch stalls;
     for (int e = 0; e < kEvents; ++e) {
         nuv::engine::OneShotReceiver<bool> done;
         engine.run(
@@ -240,25 +385,28 @@ void fan_out_figures(std::uint16_t port, const nuv::engine::EngineHandle& engine
             },
             done.sender());
         done.wait();
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        std::this_thread::sleep_for(std::chrono::milliseconds(30));
     }
-    for (auto& thread : threads) thread.join();
+    for (auto& runner : runners) runner.join();
     std::vector<double> last;
+    std::vector<double> last_untouched;  // of the events during which the machine did not stall
     std::vector<double> each;
     for (int e = 0; e < kEvents; ++e) {
-        double slowest = 0;
-        for (int c = 0; c < kClients; ++c) {
-            const double ms = std::chrono::duration<double, std::milli>(
-                                  arrivals[static_cast<std::size_t>(c)][static_cast<std::size_t>(e)] -
-                                  made[static_cast<std::size_t>(e)])
-                                  .count();
-            each.push_back(ms);
-            slowest = std::max(slowest, ms);
+        const Clock::time_point from = made[static_cast<std::size_t>(e)];
+        Clock::time_point to = from;
+        for (const auto& client : arrivals) {
+            const Clock::time_point arrived = client[static_cast<std::size_t>(e)];
+            each.push_back(std::chrono::duration<double, std::milli>(arrived - from).count());
+            to = std::max(to, arrived);
         }
-        last.push_back(slowest);
+        last.push_back(std::chrono::duration<double, std::milli>(to - from).count());
+        if (!stalls.touched(from, to)) last_untouched.push_back(last.back());
     }
-    std::printf("fanout %d clients  to the last client p50 %6.2f ms  p99 %6.2f ms; any client p50 %6.2f ms\n", kClients,
-                percentile(last, 0.5), percentile(last, 0.99), percentile(each, 0.5));
+    std::printf("fanout %d clients  to the last client p50 %6.2f ms  p99 %6.2f ms (%d events); any client p50 %6.2f ms; "
+                "machine stalls up to %.1f ms; the %zu events no stall touched: p50 %6.2f ms  max %6.2f ms\n",
+                connected, percentile(last, 0.5), percentile(last, 0.99), kEvents, percentile(each, 0.5),
+                stalls.longest_ms(), last_untouched.size(), percentile(last_untouched, 0.5),
+                percentile(last_untouched, 1.0));
 }
 
 }  // namespace
