@@ -1,5 +1,6 @@
 #include "server/ws_session.hpp"
 
+#include "server/frame_watch.hpp"
 #include "server/ws_messages.hpp"
 
 #include <boost/asio/dispatch.hpp>
@@ -34,6 +35,56 @@ using Socket = net::basic_stream_socket<tcp, Executor>;
 constexpr std::size_t kMessageLimit = 64u << 20;  // one message
 constexpr std::size_t kBufferBytes = 128u << 10;
 
+// The session's socket with its incoming frames watched (frame_watch.hpp): a read that
+// brings a frame header longer than the limit fails, which ends the session before the
+// frame's payload is taken. Writes pass through.
+class WatchedSocket {
+public:
+    using executor_type = Executor;
+    using next_layer_type = Socket;
+
+    explicit WatchedSocket(Socket&& socket) : socket_(std::move(socket)) {}
+
+    executor_type get_executor() noexcept { return socket_.get_executor(); }
+    Socket& next_layer() noexcept { return socket_; }
+
+    template <class Buffers, class Handler>
+    void async_read_some(const Buffers& buffers, Handler&& handler) {
+        socket_.async_read_some(buffers, [this, buffers, handler = std::forward<Handler>(handler)](
+                                             beast::error_code error, std::size_t count) mutable {
+            if (!error && !watch(buffers, count)) error = websocket::error::message_too_big;
+            handler(error, count);
+        });
+    }
+
+    template <class Buffers, class Handler>
+    void async_write_some(const Buffers& buffers, Handler&& handler) {
+        socket_.async_write_some(buffers, std::forward<Handler>(handler));
+    }
+
+private:
+    template <class Buffers>
+    bool watch(const Buffers& buffers, std::size_t count) {
+        for (auto it = net::buffer_sequence_begin(buffers); count > 0 && it != net::buffer_sequence_end(buffers); ++it) {
+            const net::mutable_buffer buffer = *it;
+            const std::size_t taken = std::min(count, buffer.size());
+            if (!frames_.take({static_cast<const unsigned char*>(buffer.data()), taken})) return false;
+            count -= taken;
+        }
+        return true;
+    }
+
+    Socket socket_;
+    FrameWatch frames_;
+};
+
+// How Beast ends the connection under the WebSocket (found by argument-dependent lookup):
+// on the socket itself.
+template <class Handler>
+void async_teardown(beast::role_type role, WatchedSocket& socket, Handler&& handler) {
+    websocket::async_teardown(role, socket.next_layer(), std::forward<Handler>(handler));
+}
+
 // One session: reads commands and hands them to the engine without waiting; writes the
 // replies and the engine's events as they come, one message at a time, from a queue whose
 // size is bounded. Everything runs on the session's strand (its connection thread); the
@@ -41,7 +92,7 @@ constexpr std::size_t kBufferBytes = 128u << 10;
 class WsSession : public std::enable_shared_from_this<WsSession> {
 public:
     WsSession(Socket&& socket, std::shared_ptr<WebState> state)
-        : ws_(std::move(socket)), overflow_timer_(ws_.get_executor()), state_(std::move(state)) {
+        : ws_(WatchedSocket(std::move(socket))), overflow_timer_(ws_.get_executor()), state_(std::move(state)) {
         ++state_->connections;
         ++state_->ws_sessions;
     }
@@ -235,11 +286,12 @@ private:
         ending_ = true;
         overflow_timer_.cancel();
         beast::error_code ignored;
-        ws_.next_layer().shutdown(tcp::socket::shutdown_both, ignored);
-        ws_.next_layer().close(ignored);
+        Socket& socket = ws_.next_layer().next_layer();
+        socket.shutdown(tcp::socket::shutdown_both, ignored);
+        socket.close(ignored);
     }
 
-    websocket::stream<Socket> ws_;
+    websocket::stream<WatchedSocket> ws_;
     net::basic_waitable_timer<std::chrono::steady_clock, net::wait_traits<std::chrono::steady_clock>, Executor>
         overflow_timer_;
     beast::flat_buffer buffer_;

@@ -4,6 +4,7 @@
 #include "server/access_check.hpp"
 #include "byte_range_cases.hpp"
 #include "server/byte_range.hpp"
+#include "server/frame_watch.hpp"
 #include "engine/media/program_run.hpp"
 #include "server/media_copies.hpp"
 #include "server/query_string.hpp"
@@ -18,7 +19,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <optional>
+#include <span>
+#include <vector>
 #include <string>
 
 namespace nuv::server {
@@ -27,6 +31,57 @@ namespace {
 TEST(ByteRange, FitsTheFirstRangeToTheFile) {
     for (const ByteRangeCase& c : kByteRangeCases)
         EXPECT_EQ(parse_byte_range(c.header, c.size), c.expected) << c.header.value_or("(none)") << " of " << c.size;
+}
+
+// Frames as a client sends them, their bytes handed over in pieces of every size: the
+// watch refuses from the first header that announces more than the limit (100 here).
+TEST(FrameWatch, RefusesTheFirstFrameLongerThanTheLimit) {
+    using Bytes = std::vector<unsigned char>;
+    // A masked frame header announcing `length` (in the shortest form unless `form` says
+    // 16 or 64 bits), then `payload` bytes of it.
+    const auto frame = [](std::uint64_t length, std::size_t payload, int form = 0) {
+        Bytes bytes{0x81};
+        if (form == 0 && length < 126) {
+            bytes.push_back(static_cast<unsigned char>(0x80 | length));
+        } else {
+            const int width = form == 64 || (form == 0 && length > 0xffff) ? 8 : 2;
+            bytes.push_back(width == 8 ? 0xff : 0xfe);
+            for (int i = width - 1; i >= 0; --i) bytes.push_back(static_cast<unsigned char>(length >> (8 * i)));
+        }
+        bytes.insert(bytes.end(), {1, 2, 3, 4});  // the mask
+        bytes.insert(bytes.end(), payload, 'x');
+        return bytes;
+    };
+    const auto join = [](std::initializer_list<Bytes> parts) {
+        Bytes all;
+        for (const Bytes& part : parts) all.insert(all.end(), part.begin(), part.end());
+        return all;
+    };
+    struct Case {
+        std::string name;
+        Bytes bytes;
+        bool accepted;
+    };
+    const std::vector<Case> cases{
+        {"short frames", join({frame(0, 0), frame(5, 5), frame(100, 100)}), true},
+        {"at the limit in 16 bits", frame(100, 100, 16), true},
+        {"at the limit in 64 bits", frame(100, 100, 64), true},
+        {"one past the limit", frame(101, 0), false},
+        {"past the limit in 16 bits", frame(300, 0), false},
+        {"past the limit after a frame whose payload holds header-like bytes",
+         join({frame(6, 0), Bytes{0x81, 0xff, 0xff, 0xff, 0xff, 0xff}, frame(101, 0)}), false},
+        {"the largest 64-bit length", frame(~std::uint64_t{0}, 0, 64), false},
+        {"a header cut short", Bytes{0x81, 0xff, 0, 0}, true},
+    };
+    for (const Case& c : cases) {
+        for (const std::size_t piece : {std::size_t{1}, std::size_t{3}, std::size_t{7}, c.bytes.size()}) {
+            nuv::server::FrameWatch watch(100);
+            bool accepted = true;
+            for (std::size_t at = 0; at < c.bytes.size(); at += piece)
+                accepted = watch.take(std::span(c.bytes).subspan(at, std::min(piece, c.bytes.size() - at)));
+            EXPECT_EQ(accepted, c.accepted) << c.name << ", pieces of " << piece;
+        }
+    }
 }
 
 TEST(MediaTypes, ByExtensionCaseIgnored) {

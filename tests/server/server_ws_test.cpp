@@ -8,6 +8,7 @@
 #include <dirent.h>
 
 #include <fstream>
+#include <optional>
 #include <set>
 #include <thread>
 
@@ -284,6 +285,49 @@ TEST(ServerWebSocket, AMessageLargerThanTheQueueCapGoesOutWhole) {
     // The session goes on.
     ASSERT_TRUE(client.send(R"({"request_id":7,"command":{"cmd":"logout"}})"));
     EXPECT_EQ(receive(client), R"({"kind":"reply","request_id":7,"result":{"Ok":{"type":"done"}}})");
+}
+
+// A logout command padded to exactly `size` bytes.
+std::string padded_logout(std::size_t size, std::uint64_t id) {
+    std::string text = R"({"request_id":)" + std::to_string(id) + R"(,"command":{"cmd":"logout"},"pad":")";
+    const std::string end = R"("})";
+    text.append(size - text.size() - end.size(), 'a');
+    return text + end;
+}
+
+// A client's frame may carry at most 16 MiB and its message at most 64 MiB: at the limits
+// the command is served, one byte past either the session ends.
+TEST(ServerWebSocket, FramesAndMessagesPastTheirLimitsEndTheSession) {
+    struct Case {
+        std::string name;
+        std::size_t message_bytes;
+        std::optional<std::size_t> frame_bytes;  // unset: the message in one frame
+        bool served;
+    };
+    const std::vector<Case> cases{
+        {"one frame of 16 MiB", 16u << 20, std::nullopt, true},
+        {"one frame of 16 MiB and a byte", (16u << 20) + 1, std::nullopt, false},
+        {"64 MiB in frames of 1 MiB", 64u << 20, 1u << 20, true},
+        {"64 MiB and a byte in frames of 1 MiB", (64u << 20) + 1, 1u << 20, false},
+    };
+    RunningServer running;
+    for (const Case& c : cases) {
+        ASSERT_TRUE(eventually([&] { return running.server().stats().ws_sessions == 0; })) << c.name;
+        tools::WsConnectOptions options;
+        options.frame_bytes = c.frame_bytes;
+        WsClient client = connect(running, "/api/ws", options);
+        receive(client);
+        // Refused, the send may fail halfway: the server stops reading.
+        (void)client.send(padded_logout(c.message_bytes, 5));
+        const std::string answer = receive(client);
+        if (c.served) {
+            EXPECT_EQ(answer, R"({"kind":"reply","request_id":5,"result":{"Ok":{"type":"done"}}})") << c.name;
+        } else {
+            EXPECT_EQ(answer.substr(0, 1), "(") << c.name << ": " << answer.substr(0, 80);
+            // The server ended it, with the client still there.
+            EXPECT_TRUE(eventually([&] { return running.server().stats().ws_sessions == 0; })) << c.name;
+        }
+    }
 }
 
 TEST(ServerWebSocket, ConnectionsLeaveNoThreadBehind) {

@@ -55,6 +55,8 @@ Result<WsClient, std::string> WsClient::connect(const std::string& host, std::ui
         for (const auto& [name, value] : headers) request.set(name, value);
     }));
     impl->ws.read_message_max(256u << 20);
+    impl->ws.auto_fragment(options.frame_bytes.has_value());
+    if (options.frame_bytes) impl->ws.write_buffer_bytes(*options.frame_bytes);
     websocket::response_type response;
     bool done = false;
     impl->ws.async_handshake(response, host + ":" + std::to_string(port), target, [&](beast::error_code e) {

@@ -6,6 +6,7 @@
 #include "domain/result.hpp"
 
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -19,6 +20,9 @@ namespace nuv::tools {
 struct WsConnectOptions {
     std::vector<std::pair<std::string, std::string>> headers;  // added to the upgrade request
     std::optional<int> receive_buffer_bytes;                   // SO_RCVBUF before connecting
+    // The largest frame a message goes out in; unset, each message is one frame, as a
+    // browser sends it.
+    std::optional<std::size_t> frame_bytes;
     std::chrono::milliseconds timeout{10'000};
 };
 

@@ -1,0 +1,32 @@
+#pragma once
+// The frames a WebSocket client sends, watched for their length as the bytes come in.
+// Beast bounds a whole message but not one frame; a client's frame may announce at most
+// 16 MiB, and a longer one ends its session before its payload is read.
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <span>
+
+namespace nuv::server {
+
+inline constexpr std::uint64_t kFrameLimit = 16u << 20;
+
+class FrameWatch {
+public:
+    explicit FrameWatch(std::uint64_t limit = kFrameLimit) : limit_(limit) {}
+
+    // Takes the next bytes read from the client, in order; false from the first frame
+    // header that announces more than the limit on (the bytes after it are not looked at).
+    bool take(std::span<const unsigned char> bytes);
+
+private:
+    std::uint64_t limit_;
+    std::array<unsigned char, 14> header_{};  // the largest header: 2 + 8 length + 4 mask
+    std::size_t have_ = 0;                    // bytes of the current header read so far
+    std::size_t need_ = 2;                    // its length, once its second byte is known
+    std::uint64_t payload_left_ = 0;          // payload bytes of the current frame still to come
+    bool over_ = false;
+};
+
+}  // namespace nuv::server
