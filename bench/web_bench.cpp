@@ -10,7 +10,7 @@
 //            (connection threads and engine thread) and how busy the client threads were;
 //   fan-out: 500 connected clients on two threads; the time from an event's making on the
 //            engine thread to its arrival at the last client, median, 99th percentile and
-//            largest over 100 events.
+//            largest over 200 events, 20 ms apart.
 // Arguments: the parts to run (media, ws, fanout), all without any.
 // Figures only: nothing here passes or fails. Needs wrk and nginx (scripts/bench installs
 // them); the media figures are skipped without them.
@@ -359,7 +359,7 @@ private:
 
 void fan_out_figures(std::uint16_t port, const nuv::engine::EngineHandle& engine) {
     constexpr int kClients = 500;
-    constexpr int kEvents = 100;
+    constexpr int kEvents = 200;
     constexpr int kThreads = 2;
     std::vector<std::vector<Clock::time_point>> arrivals(kClients, std::vector<Clock::time_point>(kEvents));
     std::vector<std::unique_ptr<net::io_context>> contexts;
@@ -385,7 +385,7 @@ void fan_out_figures(std::uint16_t port, const nuv::engine::EngineHandle& engine
             },
             done.sender());
         done.wait();
-        std::this_thread::sleep_for(std::chrono::milliseconds(30));
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     for (auto& runner : runners) runner.join();
     std::vector<double> last;
@@ -402,9 +402,10 @@ void fan_out_figures(std::uint16_t port, const nuv::engine::EngineHandle& engine
         last.push_back(std::chrono::duration<double, std::milli>(to - from).count());
         if (!stalls.touched(from, to)) last_untouched.push_back(last.back());
     }
-    std::printf("fanout %d clients  to the last client p50 %6.2f ms  p99 %6.2f ms (%d events); any client p50 %6.2f ms; "
-                "machine stalls up to %.1f ms; the %zu events no stall touched: p50 %6.2f ms  max %6.2f ms\n",
-                connected, percentile(last, 0.5), percentile(last, 0.99), kEvents, percentile(each, 0.5),
+    std::printf("fanout %d clients  to the last client p50 %6.2f ms  p99 %6.2f ms  max %6.2f ms (%d events); any client "
+                "p50 %6.2f ms; machine stalls up to %.1f ms; the %zu events no stall touched: p50 %6.2f ms  max %6.2f ms\n",
+                connected, percentile(last, 0.5), percentile(last, 0.99), percentile(last, 1.0), kEvents,
+                percentile(each, 0.5),
                 stalls.longest_ms(), last_untouched.size(), percentile(last_untouched, 0.5),
                 percentile(last_untouched, 1.0));
 }
