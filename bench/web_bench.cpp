@@ -168,6 +168,20 @@ double this_thread_cpu_seconds() {
     return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
 }
 
+using ClientSocket = net::basic_stream_socket<tcp, net::io_context::executor_type>;
+
+// Connects a client to the server's /api/ws and reads the snapshot that comes first;
+// false when any step failed.
+bool open_session(websocket::stream<ClientSocket>& ws, beast::flat_buffer& buffer, std::uint16_t port) {
+    beast::error_code error;
+    ws.next_layer().connect(tcp::endpoint(net::ip::make_address("127.0.0.1"), port), error);
+    if (!error) ws.next_layer().set_option(tcp::no_delay(true), error);
+    if (!error) ws.handshake("127.0.0.1:" + std::to_string(port), "/api/ws", error);
+    if (!error) ws.read(buffer, error);
+    buffer.consume(buffer.size());
+    return !error;
+}
+
 // A thread that sleeps a millisecond at a time and notes each time it overslept by more
 // than 2 ms: when the whole machine stops (a virtual machine whose processors the host
 // takes away; on the machine these figures were first taken an idle machine overslept up
@@ -232,15 +246,7 @@ public:
     RoundTripClient(net::io_context& io, int count, std::vector<double>& micros)
         : ws_(io.get_executor()), count_(count), micros_(micros) {}
 
-    bool open(std::uint16_t port) {
-        beast::error_code error;
-        ws_.next_layer().connect(tcp::endpoint(net::ip::make_address("127.0.0.1"), port), error);
-        if (!error) ws_.next_layer().set_option(tcp::no_delay(true), error);
-        if (!error) ws_.handshake("127.0.0.1:" + std::to_string(port), "/api/ws", error);
-        if (!error) ws_.read(buffer_, error);  // the snapshot
-        buffer_.consume(buffer_.size());
-        return !error;
-    }
+    bool open(std::uint16_t port) { return open_session(ws_, buffer_, port); }
 
     void send_next() {
         if (sent_ == count_) {
@@ -265,7 +271,7 @@ private:
         });
     }
 
-    websocket::stream<net::basic_stream_socket<tcp, net::io_context::executor_type>> ws_;
+    websocket::stream<ClientSocket> ws_;
     beast::flat_buffer buffer_;
     std::string request_;
     int count_;
@@ -327,14 +333,7 @@ public:
     EventListener(net::io_context& io, std::vector<Clock::time_point>& arrivals)
         : ws_(io.get_executor()), arrivals_(arrivals) {}
 
-    bool open(std::uint16_t port) {
-        beast::error_code error;
-        ws_.next_layer().connect(tcp::endpoint(net::ip::make_address("127.0.0.1"), port), error);
-        if (!error) ws_.handshake("127.0.0.1:" + std::to_string(port), "/api/ws", error);
-        if (!error) ws_.read(buffer_, error);  // the snapshot
-        buffer_.consume(buffer_.size());
-        return !error;
-    }
+    bool open(std::uint16_t port) { return open_session(ws_, buffer_, port); }
 
     void read_next() {
         if (received_ == arrivals_.size()) {
@@ -351,7 +350,7 @@ public:
     }
 
 private:
-    websocket::stream<net::basic_stream_socket<tcp, net::io_context::executor_type>> ws_;
+    websocket::stream<ClientSocket> ws_;
     beast::flat_buffer buffer_;
     std::vector<Clock::time_point>& arrivals_;
     std::size_t received_ = 0;
