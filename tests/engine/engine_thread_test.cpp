@@ -103,6 +103,9 @@ EngineRequest request(std::string_view command, std::uint64_t id) {
     return EngineRequest{std::move(*held), std::nullopt, id};
 }
 
+// The ticks keep to a quarter-second grid from the start: one tick that runs late (a
+// virtual machine's processor taken away for tens of milliseconds) shortens the interval
+// after it, so the grid is checked over four intervals, and no two ticks come together.
 TEST(EngineThread, TicksAtStartThenEveryQuarterSecond) {
     TickLog ticks;
     const Clock::time_point started = Clock::now();
@@ -110,10 +113,9 @@ TEST(EngineThread, TicksAtStartThenEveryQuarterSecond) {
     const auto times = ticks.wait_for(5);
     ASSERT_GE(times.size(), 5u);
     EXPECT_LT(times[0] - started, 200ms);
-    for (std::size_t i = 1; i < 5; ++i) {
-        EXPECT_GE(times[i] - times[i - 1], 200ms) << i;
-        EXPECT_LE(times[i] - times[i - 1], 400ms) << i;
-    }
+    EXPECT_GE(times[4] - times[0], 850ms);
+    EXPECT_LE(times[4] - times[0], 1200ms);
+    for (std::size_t i = 1; i < 5; ++i) EXPECT_GE(times[i] - times[i - 1], 100ms) << i;
     engine.handle.stop();
     engine.thread.join();
 }
