@@ -35,7 +35,7 @@ struct WebLimits {
     std::chrono::milliseconds header_timeout{30'000};  // a request's header must come within
     std::chrono::milliseconds idle_timeout{60'000};    // a kept-alive connection may wait this long
     std::size_t max_connections = 1024;                // more are closed at once
-    std::size_t session_queue_bytes = 16u << 20;       // waiting behind the message being written; past it: 1008
+    std::size_t session_queue_bytes = 16u << 20;       // waiting behind the message being written (one larger message apart); past it: 1008
     std::chrono::milliseconds overflow_grace{5'000};   // then to take the message in writing
     std::size_t commands_in_flight = 64;               // per WebSocket; reading pauses beyond
     std::size_t message_bytes_in_flight = 2u << 20;    // per WebSocket, of commands in flight

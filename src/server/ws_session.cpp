@@ -228,10 +228,22 @@ private:
         queued_bytes_ += text.size();
         state_->queued_bytes += text.size();
         queue_.push_back(std::move(text));
-        // The cap bounds what waits behind the message being written: one message larger
-        // than the cap (an export of a large table) still goes out whole.
-        if (queue_.size() > 1 && queued_bytes_ > state_->config.limits.session_queue_bytes) return overflow();
-        if (!writing_) write_next();
+        // Nothing in writing: the queue was empty and this message goes out at once.
+        if (!writing_) return write_next();
+        count_waiting(queue_.back().size(), true);
+        if (waiting_bytes_ > state_->config.limits.session_queue_bytes || waiting_large_ > 1) return overflow();
+    }
+
+    // The cap bounds what waits behind the message being written. A message larger than
+    // the cap (the export of a large table) is counted apart: one such may wait, whatever
+    // is being written when it comes, and goes out whole; a second one waiting means the
+    // client does not keep up.
+    void count_waiting(std::size_t size, bool added) {
+        const bool large = size > state_->config.limits.session_queue_bytes;
+        std::size_t& count = large ? waiting_large_ : waiting_bytes_;
+        const std::size_t amount = large ? 1 : size;
+        if (added) count += amount;
+        else count -= amount;
     }
 
     // The client takes less than the server has for it: the session ends with 1008 rather
@@ -246,6 +258,8 @@ private:
             queued_bytes_ -= queue_.back().size();
             queue_.pop_back();
         }
+        waiting_bytes_ = 0;
+        waiting_large_ = 0;
         if (!writing_) return send_close(close_reason_);
         close_after_writes_ = true;
         // A client that reads nothing never lets that write finish: it loses the connection.
@@ -273,7 +287,9 @@ private:
             return drop_connection();
         }
         if (close_after_writes_ && queue_.empty()) return send_close(close_reason_);
-        if (!queue_.empty()) write_next();
+        if (queue_.empty()) return;
+        count_waiting(queue_.front().size(), false);
+        write_next();
     }
 
     void send_close(websocket::close_reason reason) {
@@ -297,7 +313,9 @@ private:
     beast::flat_buffer buffer_;
     std::shared_ptr<WebState> state_;
     std::deque<std::string> queue_;
-    std::size_t queued_bytes_ = 0;
+    std::size_t queued_bytes_ = 0;   // in the queue, the message in writing with the others
+    std::size_t waiting_bytes_ = 0;  // behind the message in writing, of messages up to the cap
+    std::size_t waiting_large_ = 0;  // behind the message in writing, messages over the cap
     std::size_t in_flight_ = 0;
     std::size_t in_flight_bytes_ = 0;
     bool reading_ = false;

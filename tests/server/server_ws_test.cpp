@@ -212,7 +212,6 @@ TEST(ServerWebSocket, AClientThatNeverReadsIsClosedAndMemoryLevelsOff) {
     small_buffer.receive_buffer_bytes = 4096;
     WsClient stalled = connect(running, "/api/ws", small_buffer);
     ASSERT_TRUE(eventually([&] { return running.server().stats().ws_sessions == 1; }));
-    const std::size_t before = resident_kib();
     const std::string table(16 * 1024, 't');
     std::size_t peak_queued = 0;
     // 256 MiB of events, far past the session's 16 MiB.
@@ -226,12 +225,15 @@ TEST(ServerWebSocket, AClientThatNeverReadsIsClosedAndMemoryLevelsOff) {
     EXPECT_TRUE(eventually([&] { return running.server().stats().ws_sessions == 0; }));
     EXPECT_EQ(running.server().stats().queued_bytes, 0u);
     EXPECT_LE(peak_queued, (16u << 20) + table.size() + 1024);
-    // More events reach no one and cost nothing.
+    // Memory levels off: 64 MiB more events reach no one and cost nothing. (Measured from
+    // here: how far the engine ran ahead of the connection thread during the flood is a
+    // matter of timing, and the heap keeps what it took then.)
+    const std::size_t after_close = resident_kib();
     for (int batch = 0; batch < 16; ++batch)
         running.on_engine([&](engine::Engine& engine) {
             for (int i = 0; i < 256; ++i) engine.pending_events.push_back(engine::TableChanged{table});
         });
-    EXPECT_LT(resident_kib(), before + 96 * 1024) << "grew from " << before << " KiB";
+    EXPECT_LT(resident_kib(), after_close + 16 * 1024) << "grew from " << after_close << " KiB";
 }
 
 // Events in batches of 256 of 16 KiB on the engine thread, until the server closes a
@@ -285,6 +287,40 @@ TEST(ServerWebSocket, AMessageLargerThanTheQueueCapGoesOutWhole) {
     // The session goes on.
     ASSERT_TRUE(client.send(R"({"request_id":7,"command":{"cmd":"logout"}})"));
     EXPECT_EQ(receive(client), R"({"kind":"reply","request_id":7,"result":{"Ok":{"type":"done"}}})");
+}
+
+// A message larger than the cap that comes while another is being written waits, goes out
+// whole, and so does what comes after it; a second such message waiting while the client
+// reads nothing is more than the session keeps: 1008 once the message in writing is out.
+TEST(ServerWebSocket, AMessageLargerThanTheCapMayWaitBehindTheOneInWriting) {
+    server::WebLimits limits;
+    limits.session_queue_bytes = 64 * 1024;
+    limits.overflow_grace = std::chrono::seconds(60);
+    RunningServer running(ServerOptions().with_limits(limits));
+    tools::WsConnectOptions small_buffer;
+    small_buffer.receive_buffer_bytes = 4096;
+    WsClient client = connect(running, "/api/ws", small_buffer);
+    ASSERT_EQ(receive(client).rfind(R"({"event":{"channels")", 0), 0u);
+    // 8 MiB cannot all reach a client that reads nothing: that event stays in writing.
+    const std::string in_writing(8u << 20, 'w');
+    const std::string large(256 * 1024, 'l');
+    const std::string small(1024, 's');
+    const auto send_events = [&](std::vector<const std::string*> tables) {
+        for (const std::string* table : tables)
+            running.on_engine(
+                [&](engine::Engine& engine) { engine.pending_events.push_back(engine::TableChanged{*table}); });
+    };
+    send_events({&in_writing, &large, &small});
+    for (const std::string* table : {&in_writing, &large, &small}) {
+        const std::string event = receive(client);
+        EXPECT_NE(event.find(*table), std::string::npos) << event.substr(0, 80);
+    }
+    EXPECT_EQ(running.server().stats().overflow_closes, 0u);
+
+    send_events({&in_writing, &large, &large});
+    EXPECT_NE(receive(client).find(in_writing), std::string::npos);
+    EXPECT_EQ(receive(client), "(closed 1008)");
+    EXPECT_EQ(running.server().stats().overflow_closes, 1u);
 }
 
 // A logout command padded to exactly `size` bytes.
