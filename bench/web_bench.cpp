@@ -100,6 +100,14 @@ std::pair<double, double> run_wrk(const std::string& wrk, const std::string& url
     return {bytes, requests};
 }
 
+// A loopback port nobody listens on now (asked of the kernel, then let go) for nginx: the
+// port after the server's may be some connection's.
+int free_port() {
+    net::io_context io;
+    tcp::acceptor probe(io, tcp::endpoint(net::ip::make_address("127.0.0.1"), 0));
+    return probe.local_endpoint().port();
+}
+
 void media_figures(nuv::server::WebServer& server, const std::string& token, const fs::path& folder) {
     const std::string wrk = find_program("wrk");
     const std::string nginx = find_program("nginx");
@@ -107,7 +115,7 @@ void media_figures(nuv::server::WebServer& server, const std::string& token, con
         std::cout << "media: skipped (wrk or nginx missing)\n";
         return;
     }
-    const int nginx_port = server.port() + 1;
+    const int nginx_port = free_port();
     const fs::path conf = folder / "nginx.conf";
     std::ofstream(conf) << "daemon off; worker_processes 2; pid " << (folder / "nginx.pid").string()
                         << "; error_log " << (folder / "nginx-error.log").string() << ";\n"
@@ -141,6 +149,10 @@ void media_figures(nuv::server::WebServer& server, const std::string& token, con
     }
     ::kill(pid, SIGTERM);
     ::waitpid(pid, nullptr, 0);
+    if (*std::min_element(theirs.begin(), theirs.end()) <= 0) {
+        std::cout << "media: nginx served nothing; its log:\n" << std::ifstream(folder / "nginx-error.log").rdbuf();
+        return;
+    }
     const double mib = 1024.0 * 1024;
     std::printf("media  /api/media %8.1f MiB/s   nginx %8.1f MiB/s   ratio %.2f (median of %d rounds; %.2f to %.2f)\n",
                 percentile(ours, 0.5) / mib, percentile(theirs, 0.5) / mib, percentile(ratios, 0.5), kRounds,
@@ -243,8 +255,14 @@ private:
 // that the figures would measure the client.
 class RoundTripClient : public std::enable_shared_from_this<RoundTripClient> {
 public:
-    RoundTripClient(net::io_context& io, int count, std::vector<double>& micros)
-        : ws_(io.get_executor()), count_(count), micros_(micros) {}
+    // When a round trip started and when its reply came.
+    struct Trip {
+        Clock::time_point sent;
+        Clock::time_point answered;
+    };
+
+    RoundTripClient(net::io_context& io, int count, std::vector<Trip>& trips)
+        : ws_(io.get_executor()), count_(count), trips_(trips) {}
 
     bool open(std::uint16_t port) { return open_session(ws_, buffer_, port); }
 
@@ -265,7 +283,7 @@ private:
     void read_reply() {
         ws_.async_read(buffer_, [self = shared_from_this()](beast::error_code error, std::size_t) {
             if (error) return;
-            self->micros_.push_back(std::chrono::duration<double, std::micro>(Clock::now() - self->started_).count());
+            self->trips_.push_back(Trip{self->started_, Clock::now()});
             self->buffer_.consume(self->buffer_.size());
             self->send_next();
         });
@@ -277,21 +295,21 @@ private:
     int count_;
     int sent_ = 0;
     Clock::time_point started_;
-    std::vector<double>& micros_;
+    std::vector<Trip>& trips_;
 };
 
 void round_trip_figures(std::uint16_t port) {
     for (const int clients : {1, 10, 100}) {
-        const int per_client = std::max(1000, 10'000 / clients);
+        const int per_client = std::max(2000, 10'000 / clients);
         const int threads = std::min(clients, 2);
         std::vector<std::unique_ptr<net::io_context>> contexts;
-        std::vector<std::vector<double>> micros(static_cast<std::size_t>(threads));
-        for (auto& list : micros) list.reserve(static_cast<std::size_t>(clients * per_client));
+        std::vector<std::vector<RoundTripClient::Trip>> trips(static_cast<std::size_t>(threads));
+        for (auto& list : trips) list.reserve(static_cast<std::size_t>(clients * per_client));
         for (int t = 0; t < threads; ++t) contexts.push_back(std::make_unique<net::io_context>(1));
         std::vector<std::shared_ptr<RoundTripClient>> connected;
         for (int c = 0; c < clients; ++c) {
             const auto t = static_cast<std::size_t>(c % threads);
-            auto client = std::make_shared<RoundTripClient>(*contexts[t], per_client, micros[t]);
+            auto client = std::make_shared<RoundTripClient>(*contexts[t], per_client, trips[t]);
             if (client->open(port)) connected.push_back(std::move(client));
         }
         StallWatch stalls;
@@ -313,14 +331,20 @@ void round_trip_figures(std::uint16_t port) {
         const double web = threads_cpu_seconds("nuv-web") - web_before;
         const double engine = threads_cpu_seconds("nuv-host") - engine_before;
         std::vector<double> all;
-        for (const auto& list : micros) all.insert(all.end(), list.begin(), list.end());
-        const double trips = static_cast<double>(std::max<std::size_t>(all.size(), 1));
+        std::vector<double> untouched;  // of the round trips during which the machine did not stall
+        for (const auto& list : trips)
+            for (const RoundTripClient::Trip& trip : list) {
+                all.push_back(std::chrono::duration<double, std::micro>(trip.answered - trip.sent).count());
+                if (!stalls.touched(trip.sent, trip.answered)) untouched.push_back(all.back());
+            }
+        const double count = static_cast<double>(std::max<std::size_t>(all.size(), 1));
         std::printf("ws     %3d clients  round trip p50 %7.1f us  p99 %7.1f us  (%zu round trips); server cpu per "
-                    "round trip: web %.1f us, engine %.1f us; client threads %.0f%% busy; machine stalls up to %.1f ms\n",
-                    clients, percentile(all, 0.5), percentile(all, 0.99), all.size(), web / trips * 1e6,
-                    engine / trips * 1e6,
+                    "round trip: web %.1f us, engine %.1f us; client threads %.0f%% busy; machine stalls up to %.1f ms; "
+                    "the %zu round trips no stall touched: p99 %7.1f us\n",
+                    clients, percentile(all, 0.5), percentile(all, 0.99), all.size(), web / count * 1e6,
+                    engine / count * 1e6,
                     100.0 * *std::max_element(client_cpu.begin(), client_cpu.end()) / std::max(wall, 1e-9),
-                    stalls.longest_ms());
+                    stalls.longest_ms(), untouched.size(), percentile(untouched, 0.99));
     }
 }
 
