@@ -28,6 +28,13 @@ WsClient connect(RunningServer& running, const std::string& target = "/api/ws",
     return std::move(*client);
 }
 
+// A client whose socket takes little: what it does not read soon piles up on the server.
+WsClient connect_small_buffer(RunningServer& running) {
+    tools::WsConnectOptions small_buffer;
+    small_buffer.receive_buffer_bytes = 4096;
+    return connect(running, "/api/ws", small_buffer);
+}
+
 std::string receive(WsClient& client) {
     auto message = client.receive(std::chrono::seconds(10));
     if (!message) return "(" + message.error() + ")";
@@ -207,10 +214,8 @@ TEST(ServerWebSocket, AClientThatNeverReadsIsClosedAndMemoryLevelsOff) {
     server::WebLimits limits;
     limits.overflow_grace = std::chrono::milliseconds(500);
     RunningServer running(ServerOptions().with_limits(limits));
-    // Its socket takes little, and it reads nothing: the events pile up on the server.
-    tools::WsConnectOptions small_buffer;
-    small_buffer.receive_buffer_bytes = 4096;
-    WsClient stalled = connect(running, "/api/ws", small_buffer);
+    // It reads nothing: the events pile up on the server.
+    WsClient stalled = connect_small_buffer(running);
     ASSERT_TRUE(eventually([&] { return running.server().stats().ws_sessions == 1; }));
     const std::string table(16 * 1024, 't');
     std::size_t peak_queued = 0;
@@ -253,9 +258,7 @@ TEST(ServerWebSocket, AClientThatFallsBehindGetsTheMessageInWritingThen1008) {
     server::WebLimits limits;
     limits.overflow_grace = std::chrono::seconds(60);
     RunningServer running(ServerOptions().with_limits(limits));
-    tools::WsConnectOptions small_buffer;
-    small_buffer.receive_buffer_bytes = 4096;
-    WsClient slow = connect(running, "/api/ws", small_buffer);
+    WsClient slow = connect_small_buffer(running);
     ASSERT_EQ(receive(slow).rfind(R"({"event":{"channels")", 0), 0u);
     ASSERT_TRUE(flood_until_overflow(running));
     // It reads again: what had reached its socket, whole messages only, then the Close.
@@ -297,9 +300,7 @@ TEST(ServerWebSocket, AMessageLargerThanTheCapMayWaitBehindTheOneInWriting) {
     limits.session_queue_bytes = 64 * 1024;
     limits.overflow_grace = std::chrono::seconds(60);
     RunningServer running(ServerOptions().with_limits(limits));
-    tools::WsConnectOptions small_buffer;
-    small_buffer.receive_buffer_bytes = 4096;
-    WsClient client = connect(running, "/api/ws", small_buffer);
+    WsClient client = connect_small_buffer(running);
     ASSERT_EQ(receive(client).rfind(R"({"event":{"channels")", 0), 0u);
     // 8 MiB cannot all reach a client that reads nothing: that event stays in writing.
     const std::string in_writing(8u << 20, 'w');
