@@ -43,18 +43,9 @@ INSERT INTO zn_commercials_scheduling (ID, IDCommercial, DateStart, DateEnd, Day
   (18, 5, '2024-05-01', '2024-05-31', '1111111', '60', 0);
 )";
 
-class CommercialScheduleTest : public ::testing::Test {
+class CommercialScheduleTest : public nuv::testing::CatalogSuite<CommercialScheduleTest> {
 protected:
-    static void SetUpTestSuite() {
-        schema_ = new ScratchSchema("cat_commercial_schedule");
-        schema_->run(kData);
-        catalog_ = nuv::testing::open_catalog(*schema_).release();
-        ASSERT_NE(catalog_, nullptr);
-    }
-    static void TearDownTestSuite() {
-        delete catalog_;
-        delete schema_;
-    }
+    static void SetUpTestSuite() { open_suite("cat_commercial_schedule", kData); }
     static CommercialSchedule schedule(std::string_view channel) {
         auto read = catalog_->commercial_schedule(channel, Date{2024, 5, 10});
         EXPECT_TRUE(read) << read.error();
@@ -66,12 +57,7 @@ protected:
         for (const CommercialScheduleRecord& record : schedule.records) ids.push_back(record.sched_id);
         return ids;
     }
-
-    static ScratchSchema* schema_;
-    static mysql::MysqlCatalog* catalog_;
 };
-ScratchSchema* CommercialScheduleTest::schema_ = nullptr;
-mysql::MysqlCatalog* CommercialScheduleTest::catalog_ = nullptr;
 
 using Ids = std::vector<std::int64_t>;
 using Texts = std::vector<std::string>;

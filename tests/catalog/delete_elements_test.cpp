@@ -33,18 +33,9 @@ INSERT INTO zn_source (ID, Name, Path) VALUES (31, 'Musica', 'D:\\Media');
 INSERT INTO zn_clock_list (ID, Channel, Name) VALUES (71, 'RAD', 'Mattino');
 )";
 
-class DeleteElementsTest : public ::testing::Test {
+class DeleteElementsTest : public nuv::testing::CatalogSuite<DeleteElementsTest> {
 protected:
-    static void SetUpTestSuite() {
-        schema_ = new ScratchSchema("cat_delete");
-        schema_->run(kData);
-        catalog_ = nuv::testing::open_catalog(*schema_).release();
-        ASSERT_NE(catalog_, nullptr);
-    }
-    static void TearDownTestSuite() {
-        delete catalog_;
-        delete schema_;
-    }
+    static void SetUpTestSuite() { open_suite("cat_delete", kData); }
 
     static CatalogResult<DeleteOutcome> remove(std::string table, std::vector<std::int64_t> ids,
                                                std::string lock_name = "pc1") {
@@ -67,12 +58,7 @@ protected:
         EXPECT_TRUE(value.has_value()) << sql;
         return value ? value->value_or(-1) : -1;
     }
-
-    static ScratchSchema* schema_;
-    static MysqlCatalog* catalog_;
 };
-ScratchSchema* DeleteElementsTest::schema_ = nullptr;
-MysqlCatalog* DeleteElementsTest::catalog_ = nullptr;
 
 LogEntry line(std::string channel, std::string text) { return {std::move(channel), std::move(text), 7}; }
 

@@ -25,18 +25,9 @@ INSERT INTO zn_channel (ID, Acronym, Name, Type, UseCommonChannel, RefChannel_So
   (1, 'RAD', 'Radio', 0, 0, NULL), (2, 'TV', 'Televisione', 1, 1, 'RAD'), (3, 'WEB', 'Web', 0, 0, NULL);
 )";
 
-class EditElementsTest : public ::testing::Test {
+class EditElementsTest : public nuv::testing::CatalogSuite<EditElementsTest> {
 protected:
-    static void SetUpTestSuite() {
-        schema_ = new ScratchSchema("cat_edit_elements");
-        schema_->run(kChannels);
-        catalog_ = nuv::testing::open_catalog(*schema_).release();
-        ASSERT_NE(catalog_, nullptr);
-    }
-    static void TearDownTestSuite() {
-        delete catalog_;
-        delete schema_;
-    }
+    static void SetUpTestSuite() { open_suite("cat_edit_elements", kChannels); }
     void SetUp() override {
         schema_->run("DELETE FROM table_last_update; DELETE FROM table_commands; DELETE FROM zn_songs; "
                      "DELETE FROM zn_songs_artist; DELETE FROM zn_shows; DELETE FROM zn_shows_episodes; "
@@ -62,12 +53,7 @@ protected:
         return nuv::testing::rows_text(*catalog_, from, columns, order);
     }
     static std::string stamps() { return rows_of("table_last_update", "TABLE_NAME, UPDATE_NAME", "TABLE_NAME"); }
-
-    static ScratchSchema* schema_;
-    static MysqlCatalog* catalog_;
 };
-ScratchSchema* EditElementsTest::schema_ = nullptr;
-MysqlCatalog* EditElementsTest::catalog_ = nullptr;
 
 FieldValue text_field(std::string name, std::string text) { return {std::move(name), Value::text(std::move(text))}; }
 

@@ -37,29 +37,15 @@ INSERT INTO zn_automation (ID, Channel, Name) VALUES
   (7, '', 'Comune'), (8, 'RAD', 'Radio'), (9, 'TV', 'Accendi'), (10, NULL, 'Nulla');
 )";
 
-class ElementListsTest : public ::testing::Test {
+class ElementListsTest : public nuv::testing::CatalogSuite<ElementListsTest> {
 protected:
-    static void SetUpTestSuite() {
-        schema_ = new ScratchSchema("cat_element_lists");
-        schema_->run(kData);
-        catalog_ = nuv::testing::open_catalog(*schema_).release();
-        ASSERT_NE(catalog_, nullptr);
-    }
-    static void TearDownTestSuite() {
-        delete catalog_;
-        delete schema_;
-    }
+    static void SetUpTestSuite() { open_suite("cat_element_lists", kData); }
     static std::vector<std::string> codes(const std::vector<SplitClip>& clips) {
         std::vector<std::string> listed;
         for (const SplitClip& clip : clips) listed.push_back(clip.code + " " + clip.file);
         return listed;
     }
-
-    static ScratchSchema* schema_;
-    static mysql::MysqlCatalog* catalog_;
 };
-ScratchSchema* ElementListsTest::schema_ = nullptr;
-mysql::MysqlCatalog* ElementListsTest::catalog_ = nullptr;
 
 using Texts = std::vector<std::string>;
 

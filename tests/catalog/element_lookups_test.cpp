@@ -56,17 +56,9 @@ INSERT INTO zn_shows_episodes (ID, Source) VALUES (40, '8');
 INSERT INTO zn_shows_episodes_segment (ID, ID_Element, Segment, Filename) VALUES (50, 40, 1, 'e1.mp4');
 )";
 
-class ElementLookupsTest : public ::testing::Test {
+class ElementLookupsTest : public nuv::testing::CatalogSuite<ElementLookupsTest> {
 protected:
-    static void SetUpTestSuite() {
-        schema_ = new ScratchSchema("cat_lookups");
-        schema_->run(kRows);
-        catalog_ = nuv::testing::open_catalog(*schema_).release();
-    }
-    static void TearDownTestSuite() {
-        delete catalog_;
-        delete schema_;
-    }
+    static void SetUpTestSuite() { open_suite("cat_lookups", kRows); }
     void SetUp() override { ASSERT_TRUE(catalog_); }
 
     static std::vector<std::string> ids(const CatalogResult<std::vector<RowMap>>& rows) {
@@ -78,12 +70,7 @@ protected:
         for (const RowMap& row : *rows) ids.push_back(row.at("id"));
         return ids;
     }
-
-    static ScratchSchema* schema_;
-    static mysql::MysqlCatalog* catalog_;
 };
-ScratchSchema* ElementLookupsTest::schema_ = nullptr;
-mysql::MysqlCatalog* ElementLookupsTest::catalog_ = nullptr;
 
 using Ids = std::vector<std::string>;
 

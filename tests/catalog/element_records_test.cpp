@@ -30,18 +30,9 @@ INSERT INTO zn_channel (ID, Acronym, Name, Type, UseCommonChannel, RefChannel_So
 INSERT INTO zn_source (ID, Name, Type, Path) VALUES (5, 'Archivio', 1, 'A:'), (9, 'Musica', 0, 'D:\\Media');
 )";
 
-class ElementRecordsTest : public ::testing::Test {
+class ElementRecordsTest : public nuv::testing::CatalogSuite<ElementRecordsTest> {
 protected:
-    static void SetUpTestSuite() {
-        schema_ = new ScratchSchema("cat_element_records");
-        schema_->run(kChannels);
-        catalog_ = nuv::testing::open_catalog(*schema_).release();
-        ASSERT_NE(catalog_, nullptr);
-    }
-    static void TearDownTestSuite() {
-        delete catalog_;
-        delete schema_;
-    }
+    static void SetUpTestSuite() { open_suite("cat_element_records", kChannels); }
 
     static std::string text_of(std::string_view sql) {
         auto conn = catalog_->pool().acquire();
@@ -65,12 +56,7 @@ protected:
         const auto code = record->values.find("code");
         return code == record->values.end() ? "(none)" : code->second.to_text();
     }
-
-    static ScratchSchema* schema_;
-    static MysqlCatalog* catalog_;
 };
-ScratchSchema* ElementRecordsTest::schema_ = nullptr;
-MysqlCatalog* ElementRecordsTest::catalog_ = nullptr;
 
 TEST_F(ElementRecordsTest, ASongWithArtistsEventsAndPackets) {
     schema_->run(R"(

@@ -27,18 +27,9 @@ INSERT INTO zn_channel (ID, Acronym, Name, Type, UseCommonChannel, RefChannel_So
   (1, 'RAD', 'Radio', 0, 0, NULL), (2, 'TV', 'Televisione', 1, 1, 'RAD'), (3, 'WEB', 'Web', 0, 0, NULL);
 )";
 
-class ElementSaveTest : public ::testing::Test {
+class ElementSaveTest : public nuv::testing::CatalogSuite<ElementSaveTest> {
 protected:
-    static void SetUpTestSuite() {
-        schema_ = new ScratchSchema("cat_element_save");
-        schema_->run(kChannels);
-        catalog_ = nuv::testing::open_catalog(*schema_).release();
-        ASSERT_NE(catalog_, nullptr);
-    }
-    static void TearDownTestSuite() {
-        delete catalog_;
-        delete schema_;
-    }
+    static void SetUpTestSuite() { open_suite("cat_element_save", kChannels); }
 
     static ElementSave request(std::string table, std::optional<std::int64_t> id, std::vector<FieldValue> values,
                                std::string record_channel = "RAD") {
@@ -62,12 +53,7 @@ protected:
         return nuv::testing::rows_text(*catalog_, from, columns, order);
     }
     static std::string stamps() { return rows_of("table_last_update", "TABLE_NAME, UPDATE_NAME", "TABLE_NAME"); }
-
-    static ScratchSchema* schema_;
-    static MysqlCatalog* catalog_;
 };
-ScratchSchema* ElementSaveTest::schema_ = nullptr;
-MysqlCatalog* ElementSaveTest::catalog_ = nullptr;
 
 FieldValue field(std::string name, Value value) { return {std::move(name), std::move(value)}; }
 FieldValue text_field(std::string name, std::string text) { return {std::move(name), Value::text(std::move(text))}; }

@@ -22,18 +22,9 @@ INSERT INTO zn_channel (ID, Acronym, Name, Type, UseCommonChannel, RefChannel_So
   (1, 'RAD', 'Radio', 0, 0, NULL), (2, 'TV', 'Televisione', 1, 1, 'RAD');
 )";
 
-class PacketsTest : public ::testing::Test {
+class PacketsTest : public nuv::testing::CatalogSuite<PacketsTest> {
 protected:
-    static void SetUpTestSuite() {
-        schema_ = new ScratchSchema("cat_packets");
-        schema_->run(kChannels);
-        catalog_ = nuv::testing::open_catalog(*schema_).release();
-        ASSERT_NE(catalog_, nullptr);
-    }
-    static void TearDownTestSuite() {
-        delete catalog_;
-        delete schema_;
-    }
+    static void SetUpTestSuite() { open_suite("cat_packets", kChannels); }
     void SetUp() override {
         schema_->run("DELETE FROM zn_artist_packet; DELETE FROM zn_song_packet; DELETE FROM zn_songs; "
                      "DELETE FROM zn_songs_artist; DELETE FROM table_last_update");
@@ -41,12 +32,7 @@ protected:
     static std::string rows_of(std::string_view from, std::string_view columns = "*", std::string_view order = "1") {
         return nuv::testing::rows_text(*catalog_, from, columns, order);
     }
-
-    static ScratchSchema* schema_;
-    static MysqlCatalog* catalog_;
 };
-ScratchSchema* PacketsTest::schema_ = nullptr;
-MysqlCatalog* PacketsTest::catalog_ = nullptr;
 
 ArtistPacket packet(std::string artist, std::vector<std::string> values, std::optional<std::int64_t> id = {}) {
     return ArtistPacket{id, "", std::move(artist), std::move(values)};

@@ -1,6 +1,7 @@
 #pragma once
-// What the suites of the MySQL catalog share: a catalog on a suite's own scratch schema, and
-// a table's rows as text to compare before and after an operation.
+// What the suites of the MySQL catalog share: a catalog on a suite's own scratch schema, the
+// fixture that makes both once per suite, and a table's rows as text to compare before and
+// after an operation.
 
 #include "catalog/mysql/mysql_catalog.hpp"
 #include "db/row_values.hpp"
@@ -24,6 +25,27 @@ inline std::unique_ptr<catalog::mysql::MysqlCatalog> open_catalog(const ScratchS
     }
     return std::move(catalog).value();
 }
+
+// A suite on a scratch schema of its own, made and filled with `data` before the suite's
+// first test (`open_suite` in the suite's SetUpTestSuite), with one catalog on it; both go
+// after its last test. `Suite` (the suite's own class) gives each suite its own two.
+template <class Suite>
+class CatalogSuite : public ::testing::Test {
+protected:
+    static void open_suite(std::string_view name, std::string_view data) {
+        schema_ = std::make_unique<ScratchSchema>(name);
+        schema_->run(data);
+        catalog_ = open_catalog(*schema_);
+        ASSERT_NE(catalog_, nullptr);
+    }
+    static void TearDownTestSuite() {
+        catalog_.reset();
+        schema_.reset();
+    }
+
+    static inline std::unique_ptr<ScratchSchema> schema_;
+    static inline std::unique_ptr<catalog::mysql::MysqlCatalog> catalog_;
+};
 
 // "SELECT {columns} FROM {from} ORDER BY {order}" with each cell's text followed by "|" and a
 // line per row ("?" for a cell without text). `from` may carry a WHERE.

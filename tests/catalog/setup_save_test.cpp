@@ -26,18 +26,9 @@ INSERT INTO zn_automation (ID, Channel, Name) VALUES (4, '', 'Comune'), (5, 'CH1
 INSERT INTO zn_userrights (ID, User, Channel, Operation, Rights) VALUES (1, 'Rossi', NULL, 'MENU-DB', 1);
 )";
 
-class SetupSaveTest : public ::testing::Test {
+class SetupSaveTest : public nuv::testing::CatalogSuite<SetupSaveTest> {
 protected:
-    static void SetUpTestSuite() {
-        schema_ = new ScratchSchema("cat_setup_save");
-        schema_->run(kData);
-        catalog_ = nuv::testing::open_catalog(*schema_).release();
-        ASSERT_NE(catalog_, nullptr);
-    }
-    static void TearDownTestSuite() {
-        delete catalog_;
-        delete schema_;
-    }
+    static void SetUpTestSuite() { open_suite("cat_setup_save", kData); }
     static SetupRecord record(std::string table, std::vector<std::pair<std::string, Value>> fields,
                               std::optional<std::int64_t> id = std::nullopt, std::string channel = "") {
         SetupRecord saved;
@@ -56,12 +47,7 @@ protected:
         return rows("zn_users") + rows("zn_channel", "ID, Acronym, Name") + rows("zn_properties") + rows("zn_colors") +
                rows("zn_settings") + rows("zn_userrights") + rows("table_last_update", "TABLE_NAME, UPDATE_NAME");
     }
-
-    static ScratchSchema* schema_;
-    static mysql::MysqlCatalog* catalog_;
 };
-ScratchSchema* SetupSaveTest::schema_ = nullptr;
-mysql::MysqlCatalog* SetupSaveTest::catalog_ = nullptr;
 
 Value text(std::string value) { return Value::text(std::move(value)); }
 

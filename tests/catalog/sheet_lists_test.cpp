@@ -46,18 +46,9 @@ INSERT INTO zn_programs (ID, Channel, Code, Title) VALUES (1, 'RAD', 'P1', 'Prog
 INSERT INTO zn_programs_segment (ID_ELEMENT, Segment, Title) VALUES (1, 1, 'a'), (1, 2, 'b');
 )";
 
-class SheetListsTest : public ::testing::Test {
+class SheetListsTest : public nuv::testing::CatalogSuite<SheetListsTest> {
 protected:
-    static void SetUpTestSuite() {
-        schema_ = new ScratchSchema("cat_sheet_lists");
-        schema_->run(kData);
-        catalog_ = nuv::testing::open_catalog(*schema_).release();
-        ASSERT_NE(catalog_, nullptr);
-    }
-    static void TearDownTestSuite() {
-        delete catalog_;
-        delete schema_;
-    }
+    static void SetUpTestSuite() { open_suite("cat_sheet_lists", kData); }
     static sheet::SheetLayout layout(std::string_view table) {
         return *sheet::sheet_layout(table, ChannelKind::Radio, {});
     }
@@ -66,12 +57,7 @@ protected:
         for (const OptionItem& item : items) listed.push_back(item.text);
         return listed;
     }
-
-    static ScratchSchema* schema_;
-    static MysqlCatalog* catalog_;
 };
-ScratchSchema* SheetListsTest::schema_ = nullptr;
-MysqlCatalog* SheetListsTest::catalog_ = nullptr;
 
 using Texts = std::vector<std::string>;
 
