@@ -42,6 +42,14 @@ void write_snapshot_members(JsonWriter& writer, const engine::Snapshot& snapshot
     writer.string(snapshot.default_channel);
 }
 
+// A command's answer: its request id and its result, in this order in both forms.
+void write_id_and_result(JsonWriter& writer, const engine::EngineReply& reply) {
+    writer.key("request_id");
+    writer.unsigned_integer(reply.request_id);
+    writer.key("result");
+    protocol::write_held_result(writer, *reply.result);
+}
+
 }  // namespace
 
 std::string reply_message(const engine::EngineReply& reply) {
@@ -49,10 +57,7 @@ std::string reply_message(const engine::EngineReply& reply) {
     writer.begin_object();
     writer.key("kind");
     writer.string("reply");
-    writer.key("request_id");
-    writer.unsigned_integer(reply.request_id);
-    writer.key("result");
-    protocol::write_held_result(writer, *reply.result);
+    write_id_and_result(writer, reply);
     writer.end_object();
     return writer.text();
 }
@@ -93,10 +98,7 @@ std::string error_message(std::string_view text) {
 std::string http_command_reply(const engine::EngineReply& reply) {
     JsonWriter writer(OutputForm::Text);
     writer.begin_object();
-    writer.key("request_id");
-    writer.unsigned_integer(reply.request_id);
-    writer.key("result");
-    protocol::write_held_result(writer, *reply.result);
+    write_id_and_result(writer, reply);
     writer.end_object();
     return writer.text();
 }
