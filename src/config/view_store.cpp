@@ -31,15 +31,6 @@ bool is_common_channel(std::string_view channel) {
            domain::equals_ascii_ci(channel, "common");
 }
 
-std::string_view kind_folder(ChannelKind kind) {
-    switch (kind) {
-    case ChannelKind::Radio: return "Radio";
-    case ChannelKind::Tv: return "Tv";
-    case ChannelKind::TvMusic: return "TvMusic";
-    }
-    return "Radio";
-}
-
 // The joined path of a view file (none when a name was refused) with ".xml" appended.
 std::optional<std::filesystem::path> xml_file(std::optional<std::filesystem::path> file) {
     if (file) *file += ".xml";
@@ -110,7 +101,7 @@ std::vector<std::string> ViewStore::list_views(std::string_view table, std::stri
 
 std::optional<std::filesystem::path> ViewStore::vb_view_path(std::string_view table, std::string_view suffix) const {
     const std::string file = fixed_table(table) != nullptr ? std::string(table) : std::string(table) + std::string(suffix);
-    return xml_file(join_under(root / "View" / kind_folder(kind) / "Zentaro", {file}));
+    return xml_file(join_under(root / "View" / channel_kind_name(kind) / "Zentaro", {file}));
 }
 
 std::string ViewStore::last_view_key(std::string_view table, std::string_view suffix) const {

@@ -5,6 +5,7 @@
 #include "catalog/memory/demo_catalog.hpp"
 #include "catalog/mysql/mysql_catalog.hpp"
 #include "config/broadcast_address.hpp"
+#include "config/channel_kind.hpp"
 #include "config/configuration.hpp"
 #include "config/folders.hpp"
 #include "config/language_table.hpp"
@@ -57,15 +58,6 @@ std::optional<std::string> environment_text(const char* name) {
     const char* value = std::getenv(name);
     if (value == nullptr || *value == '\0' || !domain::is_valid_utf8(value)) return std::nullopt;
     return std::string(value);
-}
-
-std::string_view kind_name(config::ChannelKind kind) {
-    switch (kind) {
-    case config::ChannelKind::Radio: return "Radio";
-    case config::ChannelKind::Tv: return "Tv";
-    case config::ChannelKind::TvMusic: return "TvMusic";
-    }
-    return "Radio";
 }
 
 std::string_view length_format_name(domain::LengthFormat format) {
@@ -171,8 +163,9 @@ engine::StartConfig load_installation(const CommandLine& line, const std::string
     if (!channel) exit_with_error("canale " + scope.code() + " non trovato");
     std::vector<std::string> codes;
     for (const catalog::ChannelChoice& choice : database->channel_choices()) codes.push_back(choice.code);
-    say("Canale predefinito: " + channel->code + " (" + std::string(kind_name(channel->kind)) + ", durate " +
-        std::string(length_format_name(channel->length_format)) + "); canali: " + domain::join_all(codes, ", ") + "\n");
+    say("Canale predefinito: " + channel->code + " (" + std::string(config::channel_kind_name(channel->kind)) +
+        ", durate " + std::string(length_format_name(channel->length_format)) +
+        "); canali: " + domain::join_all(codes, ", ") + "\n");
 
     config::ViewStore views(folders, channel->code, channel->kind, database->prefix());
     say("Viste: " + (views.views ? views.views->string() : std::string()) + "\n");
