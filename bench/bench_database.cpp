@@ -1,5 +1,6 @@
 #include "bench_database.hpp"
 
+#include "bench_support.hpp"
 #include "db/row_values.hpp"
 
 #include <fmt/format.h>
@@ -14,7 +15,6 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <thread>
 
 extern char** environ;
@@ -71,19 +71,6 @@ std::vector<std::string> BenchServer::client_arguments(std::string_view schema) 
             "--user=" + user,   "--batch",       "--skip-column-names", std::string(schema)};
 }
 
-namespace {
-
-// The peak resident memory of a running process in KiB ("VmHWM"), 0 once it is gone.
-long peak_rss_of(pid_t pid) {
-    std::ifstream status(fmt::format("/proc/{}/status", pid));
-    std::string line;
-    while (std::getline(status, line))
-        if (line.starts_with("VmHWM:")) return std::atol(line.c_str() + 6);
-    return 0;
-}
-
-}  // namespace
-
 ChildRun run_client(const std::vector<std::string>& arguments, const std::string& password, const char* input,
                     std::chrono::seconds limit) {
     std::vector<char*> argv;
@@ -115,7 +102,7 @@ ChildRun run_client(const std::vector<std::string>& arguments, const std::string
     // peak, which the address space posix_spawn shares with the child hands on at exec.
     long peak = 0;
     for (unsigned polls = 0;; ++polls) {
-        if (polls % 10 == 0) peak = std::max(peak, peak_rss_of(pid));
+        if (polls % 10 == 0) peak = std::max(peak, memory_kib("VmHWM", pid));
         const pid_t done = wait4(pid, &status, WNOHANG, &usage);
         if (done == pid) break;
         if (std::chrono::steady_clock::now() > deadline) {

@@ -4,7 +4,9 @@
 
 #include <atomic>
 #include <cstdlib>
+#include <fstream>
 #include <new>
+#include <string>
 
 namespace {
 std::atomic<std::uint64_t> g_count{0};
@@ -56,6 +58,15 @@ void operator delete(void* p, std::align_val_t, const std::nothrow_t&) noexcept 
 void operator delete[](void* p, std::align_val_t, const std::nothrow_t&) noexcept { std::free(p); }
 
 namespace nuv::bench {
+
+long memory_kib(std::string_view field, pid_t pid) {
+    std::ifstream status(pid == 0 ? std::string("/proc/self/status") : "/proc/" + std::to_string(pid) + "/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.starts_with(field) && line.size() > field.size() && line[field.size()] == ':')
+            return std::atol(line.c_str() + field.size() + 1);
+    return 0;
+}
 
 AllocationCount allocations() {
     return {g_count.load(std::memory_order_relaxed), g_bytes.load(std::memory_order_relaxed)};

@@ -1,10 +1,13 @@
 #pragma once
 // What every benchmark reports besides time: the allocations made while it ran and the
-// process's peak resident memory.
+// process's memory.
 
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
+#include <string_view>
+
+#include <sys/types.h>
 
 namespace nuv::bench {
 
@@ -12,6 +15,10 @@ struct AllocationCount {
     std::uint64_t count = 0;
     std::uint64_t bytes = 0;
 };
+
+// A memory figure of a process in KiB from its status file: "VmRSS" (held now) or "VmHWM"
+// (its peak); this process's without a pid. 0 when the process or the figure is gone.
+long memory_kib(std::string_view field, pid_t pid = 0);
 
 // Allocations through operator new since the program started.
 AllocationCount allocations();

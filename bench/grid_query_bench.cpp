@@ -42,7 +42,6 @@
 #include <malloc.h>
 
 #include <cstdio>
-#include <fstream>
 #include <functional>
 #include <map>
 #include <optional>
@@ -150,15 +149,6 @@ std::optional<GridData> read_grid(std::size_t rows) {
     return grid;
 }
 
-long memory_kib(std::string_view field) {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.starts_with(field) && line.size() > field.size() && line[field.size()] == ':')
-            return std::atol(line.c_str() + field.size() + 1);
-    return 0;
-}
-
 bool ensure_table(std::size_t rows);
 
 // The grid of one size, read when a benchmark of that size first asks; the benchmarks run
@@ -183,11 +173,11 @@ const GridData* grid_of(std::size_t rows) {
         g_loaded = {};
         if (!ensure_table(rows)) return nullptr;
         malloc_trim(0);
-        const long before = memory_kib("VmRSS");
+        const long before = nuv::bench::memory_kib("VmRSS");
         g_loaded.grid = read_grid(rows);
         if (!g_loaded.grid) return nullptr;
         g_loaded.rows = rows;
-        g_grid_mib[rows] = (memory_kib("VmRSS") - before) / 1024;
+        g_grid_mib[rows] = (nuv::bench::memory_kib("VmRSS") - before) / 1024;
         g_loaded.title_order = apply_query(*g_loaded.grid, sorted_by({{"Title", false}}), nullptr, kFormat).order;
     }
     return &*g_loaded.grid;
@@ -409,7 +399,7 @@ void print_summary(const MedianReporter& reporter) {
             std::printf("  grid of %zu rows held in %ld MiB\n", size, grid->second);
     }
     std::printf("(window: ours found = bytes of the reply; seek: the position, MariaDB's count of rows before it)\n");
-    std::printf("peak resident memory of the process: %ld MiB\n", memory_kib("VmHWM") / 1024);
+    std::printf("peak resident memory of the process: %ld MiB\n", nuv::bench::memory_kib("VmHWM") / 1024);
 }
 
 }  // namespace

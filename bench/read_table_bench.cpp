@@ -94,23 +94,12 @@ void finish() {
     if (g_server) nuv::bench::drop_bench_schema(*g_server, kSchema);
 }
 
-// A memory figure of the process in KiB: "VmRSS" (held now) or "VmHWM" (the peak since
-// the last reset_peak_memory).
-long memory_kib(std::string_view field) {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.starts_with(field) && line.size() > field.size() && line[field.size()] == ':')
-            return std::atol(line.c_str() + field.size() + 1);
-    return 0;
-}
-
 // Hands the memory that the allocator keeps back to the system, then starts the peak anew
 // from what the process holds now.
 long reset_peak_memory() {
     malloc_trim(0);
     std::ofstream("/proc/self/clear_refs") << "5";
-    return memory_kib("VmRSS");
+    return nuv::bench::memory_kib("VmRSS");
 }
 
 void BM_ReadTableSongs(benchmark::State& state) {
@@ -127,7 +116,7 @@ void BM_ReadTableSongs(benchmark::State& state) {
         benchmark::DoNotOptimize(grid->rows.data());
     }
     state.counters["rows"] = static_cast<double>(rows);
-    state.counters["reader_peak_mib"] = static_cast<double>(memory_kib("VmHWM") - before) / 1024;
+    state.counters["reader_peak_mib"] = static_cast<double>(nuv::bench::memory_kib("VmHWM") - before) / 1024;
 }
 
 void BM_MariadbClientSameSelect(benchmark::State& state) {
