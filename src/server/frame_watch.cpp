@@ -18,15 +18,12 @@ bool FrameWatch::take(std::span<const unsigned char> bytes) {
             // The second byte: the mask bit and the length's first form (7 bits; 126 and
             // 127 announce 16 and 64 bits to follow).
             const unsigned length7 = header_[1] & 0x7fu;
-            need_ = 2 + (length7 == 126 ? 2 : length7 == 127 ? 8 : 0) + ((header_[1] & 0x80u) ? 4 : 0);
+            width_ = length7 == 126 ? 2 : length7 == 127 ? 8 : 0;
+            need_ = 2 + width_ + ((header_[1] & 0x80u) ? 4 : 0);
         }
         if (have_ < 2 || have_ < need_) continue;
-        std::uint64_t length = header_[1] & 0x7fu;
-        const std::size_t extended = length == 126 ? 2 : length == 127 ? 8 : 0;
-        if (extended > 0) {
-            length = 0;
-            for (std::size_t i = 0; i < extended; ++i) length = (length << 8) | header_[2 + i];
-        }
+        std::uint64_t length = width_ == 0 ? header_[1] & 0x7fu : 0;
+        for (std::size_t i = 0; i < width_; ++i) length = (length << 8) | header_[2 + i];
         if (length > limit_) over_ = true;
         payload_left_ = length;
         have_ = 0;

@@ -24,6 +24,7 @@ private:
     std::uint64_t limit_;
     std::array<unsigned char, 14> header_{};  // the largest header: 2 + 8 length + 4 mask
     std::size_t have_ = 0;                    // bytes of the current header read so far
+    std::size_t width_ = 0;                   // bytes of its extended length (0, 2 or 8)
     std::size_t need_ = 2;                    // its length, once its second byte is known
     std::uint64_t payload_left_ = 0;          // payload bytes of the current frame still to come
     bool over_ = false;
