@@ -34,8 +34,9 @@ db::DbResult<std::vector<grid::ValueItem>> read_list(db::Connection& conn, std::
     const db::ColumnRef description = rows.column("DESCRIPTION");
     const db::ColumnRef typology = rows.column("TYPOLOGY");
     const db::ColumnRef details = rows.column("DETAILS");
-    std::vector<grid::ValueItem> items = {{domain::Value::integer(0), "", std::nullopt}};
+    std::vector<grid::ValueItem> items;
     items.reserve(rows.size() + 1);
+    items.emplace_back(domain::Value::integer(0), "", std::nullopt);
     for (db::Row row : rows) {
         const auto id_text = db::column_text(row, id);
         if (!id_text) continue;
@@ -49,7 +50,7 @@ db::DbResult<std::vector<grid::ValueItem>> read_list(db::Connection& conn, std::
         } else {
             text = db::column_text(row, description).value_or("");
         }
-        items.push_back({domain::Value::integer(*code), std::move(text), std::nullopt});
+        items.emplace_back(domain::Value::integer(*code), std::move(text), std::nullopt);
     }
     return items;
 }

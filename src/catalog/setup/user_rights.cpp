@@ -133,7 +133,8 @@ std::optional<UserAccount> find_login(const RightsSnapshot& rights, std::string_
     for (const UserAccount& account : rights.users) {
         if (!same_text(account.user, user) || !same_text(account.password, password)) continue;
         UserAccount found = account;
-        if (domain::trim_white_space(found.user_type).empty()) found.user_type = "M";
+        // A string, not a literal: GCC 12's release build warns falsely of overlapping copies.
+        if (domain::trim_white_space(found.user_type).empty()) found.user_type = std::string("M");
         return found;
     }
     return std::nullopt;
