@@ -4,11 +4,10 @@
 
 #include "catalog/mysql/mysql_catalog.hpp"
 #include "db/test_database.hpp"
+#include "engine_commands.hpp"
 #include "engine/gate.hpp"
 #include "engine/menu.hpp"
 #include "engine/tick.hpp"
-#include "protocol/commands/command_handle.hpp"
-#include "protocol/replies/result_handle.hpp"
 
 #include <gtest/gtest.h>
 
@@ -26,21 +25,11 @@ public:
     engine::Engine& engine() { return engine_; }
 
     std::string run(std::string_view command, std::optional<std::string> session = std::nullopt) {
-        auto held = protocol::read_held_command(command);
-        EXPECT_TRUE(held);
-        engine::HandledRequest handled =
-            engine::handle_request(engine_, engine::EngineRequest{std::move(*held), std::move(session), 1});
-        events_ = std::move(handled.events);
-        protocol::JsonWriter writer(protocol::OutputForm::Text);
-        protocol::write_held_result(writer, *handled.reply.result);
-        return writer.text();
+        return nuv::testing::run_command(engine_, command, std::move(session), events_);
     }
 
     std::string login(std::string_view user, std::string_view password) {
-        const std::string result = run(R"({"cmd": "login", "user": ")" + std::string(user) + R"(", "password": ")" +
-                                       std::string(password) + R"("})");
-        const auto at = result.find(R"("session":")");
-        return at == std::string::npos ? std::string() : result.substr(at + 11, 32);
+        return nuv::testing::session_of(run(nuv::testing::login_command(user, password)));
     }
 
     std::vector<engine::SeqEvent> tick_after(std::chrono::milliseconds elapsed) {

@@ -3,9 +3,7 @@
 // thread), with each command written as JSON and each result read back as the HTTP
 // endpoint's JSON text.
 
-#include "engine/gate.hpp"
-#include "protocol/commands/command_handle.hpp"
-#include "protocol/replies/result_handle.hpp"
+#include "engine_commands.hpp"
 #include "test_catalog.hpp"
 
 #include <gtest/gtest.h>
@@ -29,32 +27,15 @@ public:
     // The result of one command ({"Ok": ...} or {"Err": ...}); the events it produced are
     // kept in events().
     std::string run(std::string_view command, std::optional<std::string> session = std::nullopt) {
-        auto held = protocol::read_held_command(command);
-        if (!held) {
-            ADD_FAILURE() << command << ": " << held.error().message();
-            return {};
-        }
-        engine::HandledRequest handled =
-            engine::handle_request(engine_, engine::EngineRequest{std::move(*held), std::move(session), 1});
-        events_ = std::move(handled.events);
-        protocol::JsonWriter writer(protocol::OutputForm::Text);
-        protocol::write_held_result(writer, *handled.reply.result);
-        return writer.text();
+        return run_command(engine_, command, std::move(session), events_);
     }
 
     // Logs in and gives the session id ("" with a test failure when the login is refused).
     std::string login(std::string_view user, std::string_view password, std::string_view channel = "") {
-        std::string command = R"({"cmd": "login", "user": ")" + std::string(user) + R"(", "password": ")" +
-                              std::string(password) + '"';
-        if (!channel.empty()) command += R"(, "channel": ")" + std::string(channel) + '"';
-        const std::string result = run(command + "}");
-        const std::string marker = R"("session":")";
-        const auto at = result.find(marker);
-        if (at == std::string::npos) {
-            ADD_FAILURE() << "login refused: " << result;
-            return {};
-        }
-        return result.substr(at + marker.size(), 32);
+        const std::string result = run(login_command(user, password, channel));
+        const std::string session = session_of(result);
+        if (session.empty()) ADD_FAILURE() << "login refused: " << result;
+        return session;
     }
 
     const std::vector<engine::SeqEvent>& events() const { return events_; }
