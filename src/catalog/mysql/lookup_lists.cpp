@@ -36,7 +36,7 @@ db::DbResult<std::vector<grid::ValueItem>> read_list(db::Connection& conn, std::
     const db::ColumnRef details = rows.column("DETAILS");
     std::vector<grid::ValueItem> items;
     items.reserve(rows.size() + 1);
-    items.emplace_back(domain::Value::integer(0), "", std::nullopt);
+    items.push_back(grid::ValueItem{domain::Value::integer(0), "", std::nullopt});
     for (db::Row row : rows) {
         const auto id_text = db::column_text(row, id);
         if (!id_text) continue;
@@ -50,7 +50,7 @@ db::DbResult<std::vector<grid::ValueItem>> read_list(db::Connection& conn, std::
         } else {
             text = db::column_text(row, description).value_or("");
         }
-        items.emplace_back(domain::Value::integer(*code), std::move(text), std::nullopt);
+        items.push_back(grid::ValueItem{domain::Value::integer(*code), std::move(text), std::nullopt});
     }
     return items;
 }
