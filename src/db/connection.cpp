@@ -1,5 +1,6 @@
 #include "db/connection.hpp"
 
+#include "db/breaker.hpp"
 #include "db/row_values.hpp"
 #include "domain/text.hpp"
 
@@ -31,6 +32,20 @@ constexpr const char* kAllowedAuthPlugins = "mysql_native_password,caching_sha2_
 bool is_client_error(unsigned code) {
     return (code >= CR_MIN_ERROR && code <= CR_MAX_ERROR) || (code >= CER_MIN_ERROR && code <= CER_MAX_ERROR);
 }
+
+// The client's errors for a server it could not reach or lost, a wait that ran out among them.
+bool is_lost_server(unsigned code) {
+    return code == CR_CONNECTION_ERROR || code == CR_CONN_HOST_ERROR || code == CR_SERVER_GONE_ERROR ||
+           code == CR_SERVER_LOST || code == CR_SERVER_LOST_EXTENDED;
+}
+
+// The client tells a wait that ran out from a connection the server closed only by a system
+// error number in its text, and not on every path. A lost server after the whole limit went
+// by is what a server that stopped answering looks like; the client polls for at least the
+// limit, so the margin only absorbs the clock's grain.
+constexpr std::chrono::milliseconds kClockGrain{50};
+
+using Clock = std::chrono::steady_clock;
 
 void initialise_client_library() {
     static std::once_flag once;
@@ -81,6 +96,9 @@ CellKind cell_kind(const MYSQL_FIELD& field) {
 struct Connection::State {
     MYSQL* mysql = nullptr;
     bool broken = false;
+    std::shared_ptr<Breaker> breaker;   // told when a wait runs out
+    std::chrono::seconds wait_limit{};  // the read and write time-out
+    Clock::time_point call_start{};     // when the call now running began to wait
     std::uint64_t last_insert_id = 0;
     int open_results = 0;  // Rows still reading from this connection
     bool streaming = false;  // a streamed result holds the wire: no other statement may run
@@ -97,8 +115,18 @@ struct Connection::State {
         if (mysql) mysql_close(mysql);
     }
 
-    void note(const DbError& error) {
-        if (is_client_error(error.code)) broken = true;
+    // Starts the clock of a call that waits on the server.
+    void begin_call() { call_start = Clock::now(); }
+
+    // A failure of the client leaves the connection unusable. One met when a wait ran out
+    // says that the server does not answer, and trips the pool's breaker.
+    void note(DbError& error) { note(error, wait_limit); }
+    void note(DbError& error, std::chrono::seconds limit) {
+        if (!is_client_error(error.code)) return;
+        broken = true;
+        if (!is_lost_server(error.code) || Clock::now() - call_start < limit - kClockGrain) return;
+        error = no_answer_error(limit, error.code);
+        if (breaker) breaker->trip();
     }
 
     // Refuses a statement while the rows of a streamed query are still on the wire: the
@@ -148,6 +176,7 @@ struct Connection::State {
     // closed rather than cached.
     DbResult<MYSQL_STMT*> run(std::string_view sql, std::span<const Param> params) {
         NUV_TRY(check_free());
+        begin_call();
         MYSQL_STMT* stmt = NUV_TRY(take(sql));
         const auto fail_with = [&](DbError error) -> DbResult<MYSQL_STMT*> {
             mysql_stmt_close(stmt);
@@ -235,7 +264,12 @@ struct RowsState {
         if (!stmt) return;
         // Rows of a streamed result that nobody read are read off the wire here, so that the
         // connection can run its next statement; a connection that fails at that is closed.
-        if (mysql_stmt_free_result(stmt) != 0 && streamed) owner->broken = true;
+        if (streamed && !finished) owner->begin_call();
+        if (mysql_stmt_free_result(stmt) != 0 && streamed) {
+            DbError error = connection_error(owner->mysql);
+            owner->note(error);
+            owner->broken = true;
+        }
         if (streamed) owner->streaming = false;
         --owner->open_results;
         owner->give_back(sql, stmt);
@@ -291,6 +325,7 @@ struct RowsState {
 
     DbResult<bool> fetch() {
         if (finished) return false;
+        if (streamed) owner->begin_call();
         const int status = mysql_stmt_fetch(stmt);
         if (status == MYSQL_NO_DATA) {
             finish();
@@ -451,6 +486,8 @@ DbResult<Connection> Connection::open(const ConnectOptions& options) {
     };
     unsigned connect_timeout = seconds(options.connect_timeout);
     unsigned io_timeout = seconds(options.io_timeout);
+    state->breaker = options.breaker;
+    state->wait_limit = std::chrono::seconds(io_timeout);
     mysql_optionsv(mysql, MYSQL_OPT_CONNECT_TIMEOUT, &connect_timeout);
     mysql_optionsv(mysql, MYSQL_OPT_READ_TIMEOUT, &io_timeout);
     mysql_optionsv(mysql, MYSQL_OPT_WRITE_TIMEOUT, &io_timeout);
@@ -463,6 +500,7 @@ DbResult<Connection> Connection::open(const ConnectOptions& options) {
     mysql_optionsv(mysql, MYSQL_REPORT_DATA_TRUNCATION, &report_truncation);
     unsigned no_local_files = 0;
     mysql_optionsv(mysql, MYSQL_OPT_LOCAL_INFILE, &no_local_files);
+    state->begin_call();
     if (!mysql_real_connect(mysql, options.host.c_str(), options.user.c_str(), options.password.c_str(),
                             options.schema ? options.schema->c_str() : nullptr, options.port, nullptr, 0)) {
         // The client's own text names the plugin from a buffer it may already have reused.
@@ -471,7 +509,10 @@ DbResult<Connection> Connection::open(const ConnectOptions& options) {
                                             "connessione rifiutata",
                                             kAllowedAuthPlugins),
                                 {}, CR_PLUGIN_NOT_ALLOWED});
-        return fail(connection_error(mysql));
+        // The greeting waits for the connect time-out, the login for the read time-out.
+        DbError error = connection_error(mysql);
+        state->note(error, std::chrono::seconds(std::min(connect_timeout, io_timeout)));
+        return fail(std::move(error));
     }
     return Connection(std::move(state));
 }
@@ -480,7 +521,12 @@ DbResult<std::uint64_t> Connection::execute(std::string_view sql, std::span<cons
     MYSQL_STMT* stmt = NUV_TRY(state_->run(sql, params));
     if (mysql_stmt_field_count(stmt) > 0) {
         // A statement that returns rows run for its effect: read them off the wire.
-        mysql_stmt_store_result(stmt);
+        if (mysql_stmt_store_result(stmt) != 0) {
+            DbError error = statement_error(stmt);
+            mysql_stmt_close(stmt);
+            state_->note(error);
+            return fail(std::move(error));
+        }
         mysql_stmt_free_result(stmt);
     }
     const auto affected = mysql_stmt_affected_rows(stmt);
@@ -516,14 +562,18 @@ DbResult<std::optional<std::int64_t>> Connection::query_i64(std::string_view sql
 
 DbResult<void> Connection::execute_text(std::string_view sql) {
     NUV_TRY(state_->check_free());
+    state_->begin_call();
     MYSQL* mysql = state_->mysql;
-    if (mysql_real_query(mysql, sql.data(), static_cast<unsigned long>(sql.size())) != 0) {
+    const auto failed = [&]() -> DbResult<void> {
         DbError error = connection_error(mysql);
         state_->note(error);
         return fail(std::move(error));
-    }
+    };
+    if (mysql_real_query(mysql, sql.data(), static_cast<unsigned long>(sql.size())) != 0) return failed();
     if (mysql_field_count(mysql) > 0) {
-        if (MYSQL_RES* result = mysql_store_result(mysql)) mysql_free_result(result);
+        MYSQL_RES* result = mysql_store_result(mysql);
+        if (!result) return failed();
+        mysql_free_result(result);
     }
     return {};
 }
@@ -532,9 +582,16 @@ std::size_t Connection::cached_statements() const { return state_->idle.size(); 
 
 std::uint64_t Connection::last_insert_id() const { return state_->last_insert_id; }
 
-bool Connection::ping() {
-    if (mysql_ping(state_->mysql) != 0) state_->broken = true;
-    return !state_->broken;
+DbResult<void> Connection::ping() {
+    if (state_->broken) return fail(DbError{"the connection to the server is broken", {}, 0});
+    state_->begin_call();
+    if (mysql_ping(state_->mysql) != 0) {
+        DbError error = connection_error(state_->mysql);
+        state_->note(error);
+        state_->broken = true;
+        return fail(std::move(error));
+    }
+    return {};
 }
 
 bool Connection::broken() const { return state_->broken; }

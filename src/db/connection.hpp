@@ -9,7 +9,9 @@
 //
 // A Rows refers to its connection: read it before the connection goes back to its pool.
 // A large result that is converted row by row is streamed instead (Connection::stream).
-// Every wait on the server is bounded by the connection's time-outs.
+// Every wait on the server is bounded by the connection's time-outs; a call whose wait ran
+// out fails with "il server non risponde (nessuna risposta in {} secondi)" (DbError::no_answer)
+// and leaves the connection broken, so that its pool closes it instead of handing it out.
 
 #include "db/db_error.hpp"
 #include "db/param.hpp"
@@ -26,15 +28,22 @@
 
 namespace nuv::db {
 
+class Breaker;
+
 struct ConnectOptions {
     std::string host;
     std::uint16_t port = 3306;
     std::string user;
     std::string password;
     std::optional<std::string> schema;  // none: no default schema is selected
-    // Limit of the TCP connect and login, and of every later read or write on the socket.
+    // Limit of the TCP connect and the server's greeting, and of every later read or write on
+    // the socket (the login among them). The client waits each of them once: a server that
+    // stops answering fails a call after that limit, not a multiple of it.
     std::chrono::seconds connect_timeout{30};
-    std::chrono::seconds io_timeout{300};
+    std::chrono::seconds io_timeout{30};
+    // Told of every wait that runs out, so that the pool refuses calls at once for a while
+    // (db/breaker.hpp); none for a connection of its own.
+    std::shared_ptr<Breaker> breaker;
 };
 
 class Connection {
@@ -98,8 +107,8 @@ public:
     // The id that the last INSERT of execute generated.
     std::uint64_t last_insert_id() const;
 
-    // Whether the server still answers; a failed ping marks the connection broken.
-    bool ping();
+    // Whether the server still answers: its error otherwise, and the connection is broken.
+    DbResult<void> ping();
     // Set when the client lost the server: the pool closes such a connection.
     bool broken() const;
     // Makes the pool close the connection instead of handing it out again (its session is

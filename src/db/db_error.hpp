@@ -11,9 +11,12 @@
 namespace nuv::db {
 
 struct DbError {
-    std::string text;      // the client's or the server's text, unchanged
+    std::string text;      // the client's or the server's text, unchanged (but see no_answer)
     std::string sqlstate;  // empty for errors of the client itself (no server answer)
     unsigned code = 0;     // the MySQL error number, 0 for errors raised by this library
+    // The server did not answer within the time-out, or calls are refused for a while
+    // because it did not (db/breaker.hpp); the text then starts with "il server non risponde".
+    bool no_answer = false;
 
     // What a user is shown: the text as the client or the server wrote it.
     const std::string& message() const { return text; }

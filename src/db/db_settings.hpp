@@ -13,7 +13,9 @@ struct DbSettings {
     std::string password;     // sent as given, also when empty
     std::string schema;       // default schema of every connection, also when empty
     std::string prefix;       // lower case; names the catalog's tables, not used by the pool
-    std::uint64_t timeout = 0;          // seconds a caller may wait for a connection; 0 means 30
+    // Seconds a caller may wait for a connection, and the bound of every connect, read and
+    // write on the server; 0 means 30, more than 100 means 100.
+    std::uint64_t timeout = 0;
     std::uint32_t max_connections = 0;  // upper bound of open connections; 0 means 1
     std::uint16_t port = 3306;
 };

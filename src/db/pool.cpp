@@ -1,5 +1,6 @@
 #include "db/pool.hpp"
 
+#include "db/breaker.hpp"
 #include "db/result_rows.hpp"
 #include "db/row_values.hpp"
 
@@ -16,8 +17,9 @@ namespace nuv::db {
 using Clock = std::chrono::steady_clock;
 
 struct Pool::State {
-    ConnectOptions connect;
+    ConnectOptions connect;  // with the breaker, which every connection opened here tells
     PoolOptions options;
+    std::shared_ptr<Breaker> breaker;
 
     std::mutex mutex;
     std::condition_variable changed;
@@ -36,16 +38,26 @@ struct Pool::State {
     }
 };
 
+namespace {
+
+std::chrono::seconds configured_timeout(const DbSettings& settings) {
+    return std::chrono::seconds(settings.timeout == 0 ? 30 : std::min(settings.timeout, kLongestTimeout));
+}
+
+}  // namespace
+
 PoolOptions pool_options(const DbSettings& settings) {
     PoolOptions options;
     options.max_connections = std::max<std::uint32_t>(settings.max_connections, 1);
-    options.acquire_timeout =
-        std::chrono::seconds(settings.timeout == 0 ? 30 : std::min(settings.timeout, kLongestTimeout));
+    options.acquire_timeout = configured_timeout(settings);
+    options.io_timeout = configured_timeout(settings);
     return options;
 }
 
 ConnectOptions connect_options(const DbSettings& settings) {
     ConnectOptions options;
+    options.connect_timeout = configured_timeout(settings);
+    options.io_timeout = configured_timeout(settings);
     options.host = settings.host;
     options.port = settings.port;
     options.user = settings.user;
@@ -78,6 +90,7 @@ DbResult<LiteralEscapes> read_literal_escapes(Connection& conn) {
 
 DbResult<PooledConnection> Pool::acquire() {
     State& s = *state_;
+    if (auto refused = s.breaker->refusal()) return fail(std::move(*refused));
     const Clock::time_point deadline = Clock::now() + s.options.acquire_timeout;
     std::unique_lock lock(s.mutex);
     const std::uint64_t ticket = s.next_ticket++;
@@ -97,6 +110,11 @@ DbResult<PooledConnection> Pool::acquire() {
                                             s.options.acquire_timeout.count()),
                                 {}, 0});
         }
+        // A wait of another caller ran out while this one queued.
+        if (auto refused = s.breaker->refusal()) {
+            leave();
+            return fail(std::move(*refused));
+        }
         const Clock::time_point now = Clock::now();
         std::vector<Connection> to_close;
         for (auto it = s.idle.begin(); it != s.idle.end();) {
@@ -113,8 +131,10 @@ DbResult<PooledConnection> Pool::acquire() {
             s.idle.pop_back();
             lock.unlock();
             to_close.clear();
-            // A connection the server dropped while it sat idle is replaced, not handed out.
-            if (entry.conn.ping()) {
+            // A connection the server dropped while it sat idle is replaced, not handed out;
+            // a server that does not answer the ping fails the call (the breaker is open).
+            auto alive = entry.conn.ping();
+            if (alive) {
                 lock.lock();
                 leave();
                 return PooledConnection(state_, std::move(entry.conn), entry.created);
@@ -122,6 +142,10 @@ DbResult<PooledConnection> Pool::acquire() {
             { Connection dead = std::move(entry.conn); }
             lock.lock();
             --s.open;
+            if (alive.error().no_answer) {
+                leave();
+                return fail(std::move(alive).error());
+            }
             continue;
         }
         // The slot is ours while we connect; the next caller need not wait for the connect
@@ -143,7 +167,18 @@ DbResult<PooledConnection> Pool::acquire() {
 
 DbResult<Pool> Pool::open(ConnectOptions connect, PoolOptions options) {
     auto state = std::make_shared<State>();
+    // The try after a pause: one connection of its own with the pool's time-outs, closed at
+    // once. It tells no breaker: what it meets is its answer.
+    connect.breaker.reset();
+    Breaker::Probe probe = [connect, limit = options.io_timeout]() mutable {
+        connect.connect_timeout = limit;
+        connect.io_timeout = limit;
+        auto conn = Connection::open(connect);
+        return conn.has_value() || !conn.error().no_answer;
+    };
+    state->breaker = std::make_shared<Breaker>(options.retry_pause, std::move(probe));
     state->connect = std::move(connect);
+    state->connect.breaker = state->breaker;
     state->options = options;
     state->options.max_connections = std::max<std::uint32_t>(options.max_connections, 1);
     Pool pool(state);

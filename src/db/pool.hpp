@@ -3,6 +3,10 @@
 // on demand up to its maximum, hands out idle ones after a ping, closes connections that are
 // too old or idle too long, and makes callers wait in the order they asked, at most the
 // acquire time-out. Every connection it opens first sets the session (kSessionStatement).
+// Every wait on the server (connect, read, write) is bounded by the settings' time-out; when
+// one runs out, the pool refuses at once ("il server non risponde (riprova tra qualche
+// secondo)") until the server answers a connection tried after a pause (db/breaker.hpp), so
+// that a hung server holds one caller for one time-out, not every caller for every call.
 // It may be used from several threads.
 
 #include "db/connection.hpp"
@@ -30,9 +34,9 @@ inline constexpr std::string_view kSessionStatement =
     "'PIPES_AS_CONCAT,NO_ENGINE_SUBSTITUTION')),"
     "time_zone='+00:00',NAMES utf8mb4 COLLATE utf8mb4_unicode_ci;";
 
-// The longest wait the settings may ask for, in seconds (a day): a larger configured value
-// is taken as this one.
-inline constexpr std::uint64_t kLongestTimeout = 86400;
+// The longest wait the settings may ask for, in seconds: a larger configured value is taken
+// as this one. Each wait of a catalog call (the engine's thread) may last that long.
+inline constexpr std::uint64_t kLongestTimeout = 100;
 
 struct PoolOptions {
     std::uint32_t max_connections = 1;
@@ -41,11 +45,19 @@ struct PoolOptions {
     std::chrono::seconds idle_timeout{600};
     // Bound of every read and write on the server once connected: a server that stops
     // answering cannot hold a caller longer than this.
-    std::chrono::seconds io_timeout{300};
+    std::chrono::seconds io_timeout{30};
+    // After a wait that ran out, how long calls are refused at once before one connection is
+    // tried again (and again after each try that gets no answer). Five seconds: the burst of
+    // calls that follows (the user's next clicks, other sessions, the engine's 10 s tick)
+    // fails at once instead of each waiting out the time-out, a hung server gets at most one
+    // new connection from us per pause, and a server that answers again is back for every
+    // user within seconds.
+    std::chrono::milliseconds retry_pause{5000};
 };
 
 // The pool and connection options of the installation's settings: at least one connection,
-// 30 s to wait when the settings say 0, the settings' schema (also when empty).
+// the settings' time-out (30 s when they say 0, at most kLongestTimeout) for the acquire
+// wait and for every connect, read and write, the settings' schema (also when empty).
 PoolOptions pool_options(const DbSettings& settings);
 ConnectOptions connect_options(const DbSettings& settings);
 

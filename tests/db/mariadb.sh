@@ -35,10 +35,13 @@ port_in_use() {
 
 start() {
   mkdir -p "$dir"
-  local data="$dir/data" socket="$dir/mysqld.sock" log="$dir/mariadb.log"
+  local data="$dir/data" socket="$dir/mysqld.sock" log="$dir/mariadb.log" tmp="$dir/tmp"
   local user
   user=$(id -un)
-  mariadb-install-db --no-defaults --datadir="$data" --user="$user" \
+  # A temporary folder of its own: a server that starts removes every temporary table it
+  # finds in its folder, and in a shared /tmp those of another one being set up meanwhile.
+  mkdir -p "$tmp"
+  mariadb-install-db --no-defaults --datadir="$data" --tmpdir="$tmp" --user="$user" \
     --auth-root-authentication-method=normal --skip-test-db >"$dir/install.log" 2>&1 || {
     cat "$dir/install.log" >&2
     echo "mariadb-install-db failed" >&2
@@ -49,7 +52,7 @@ start() {
   for attempt in 1 2 3 4 5 6 7 8; do
     port=$((20000 + RANDOM % 30000))
     port_in_use "$port" && continue
-    mariadbd --no-defaults --datadir="$data" --socket="$socket" --port="$port" \
+    mariadbd --no-defaults --datadir="$data" --tmpdir="$tmp" --socket="$socket" --port="$port" \
       --bind-address=127.0.0.1 --pid-file="$dir/mariadb.pid" --user="$user" \
       --lower_case_table_names=1 --skip-name-resolve --log-error="$log" \
       --innodb-buffer-pool-size=128M --innodb-log-file-size=48M --innodb-flush-log-at-trx-commit=0 \

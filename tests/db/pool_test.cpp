@@ -67,6 +67,16 @@ TEST_F(PoolTest, SettingsBecomePoolOptions) {
     EXPECT_EQ(pool_options(settings).idle_timeout, std::chrono::seconds(600));
     // Empty password and schema are sent as empty texts, not left out.
     EXPECT_EQ(connect_options(settings).schema, std::optional<std::string>(""));
+    // The one time-out bounds every wait: 30 s for 0, at most 100 s.
+    for (const auto& [configured, seconds] : {std::pair{0u, 30}, {5u, 5}, {1000u, 100}}) {
+        settings.timeout = configured;
+        const PoolOptions pool = pool_options(settings);
+        const ConnectOptions connect = connect_options(settings);
+        EXPECT_EQ(pool.acquire_timeout, std::chrono::seconds(seconds)) << configured;
+        EXPECT_EQ(pool.io_timeout, std::chrono::seconds(seconds)) << configured;
+        EXPECT_EQ(connect.connect_timeout, std::chrono::seconds(seconds)) << configured;
+        EXPECT_EQ(connect.io_timeout, std::chrono::seconds(seconds)) << configured;
+    }
 }
 
 TEST_F(PoolTest, HandsOutAtMostItsMaximum) {

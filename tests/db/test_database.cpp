@@ -3,10 +3,17 @@
 #include <gtest/gtest.h>
 #include <mysql.h>
 
+#include <cerrno>
+#include <chrono>
+#include <csignal>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <arpa/inet.h>
+#include <spawn.h>
+#include <sys/wait.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -79,11 +86,13 @@ MysqlHandle connect_test_database() {
     return connect(*db, db->name.c_str(), 0);
 }
 
-ScratchSchema::ScratchSchema(std::string_view suite, Tables tables)
-    : name_("nuv_" + std::string(suite) + "_" + std::to_string(::getpid())) {
-    const auto db = test_database();
-    if (!db) return;
-    admin_ = connect(*db, nullptr, CLIENT_MULTI_STATEMENTS);
+ScratchSchema::ScratchSchema(std::string_view suite, Tables tables) : ScratchSchema(suite, tables, {}) {}
+
+ScratchSchema::ScratchSchema(std::string_view suite, Tables tables, const TestDatabase& server)
+    : server_(server.host.empty() ? test_database() : server),
+      name_("nuv_" + std::string(suite) + "_" + std::to_string(::getpid())) {
+    if (!server_) return;
+    admin_ = connect(*server_, nullptr, CLIENT_MULTI_STATEMENTS);
     if (!admin_) return;
     run_script(admin_.get(), "DROP DATABASE IF EXISTS " + name_ + "; CREATE DATABASE " + name_ +
                                  " CHARACTER SET utf8 COLLATE utf8_unicode_ci; USE " + name_);
@@ -100,11 +109,11 @@ void ScratchSchema::run(std::string_view sql) {
 
 db::DbSettings ScratchSchema::settings() const {
     db::DbSettings settings;
-    if (const auto db = test_database()) {
-        settings.host = db->host;
-        settings.port = static_cast<std::uint16_t>(db->port);
-        settings.user = db->user;
-        settings.password = db->password;
+    if (server_) {
+        settings.host = server_->host;
+        settings.port = static_cast<std::uint16_t>(server_->port);
+        settings.user = server_->user;
+        settings.password = server_->password;
     }
     settings.schema = name_;
     settings.prefix = "zn";
@@ -227,6 +236,110 @@ void ClearTextServer::serve(Ask ask) {
         receive(client, received_, [] { return false; });
     }
     ::close(client);
+}
+
+PrivateServer::PrivateServer() {
+    std::string output;
+    run_script("start", &output);
+    std::map<std::string, std::string> vars;
+    std::istringstream lines(output);
+    for (std::string line; std::getline(lines, line);)
+        if (const auto equals = line.find('='); equals != std::string::npos)
+            vars[line.substr(0, equals)] = line.substr(equals + 1);
+    std::ifstream pid_file(folder_ / "server" / "mariadb.pid");
+    pid_file >> pid_;
+    if (vars["NUV_TEST_DB_PORT"].empty() || pid_ <= 0) {
+        ADD_FAILURE() << "the private MariaDB server did not start: " << output;
+        return;
+    }
+    database_ = TestDatabase{vars["NUV_TEST_DB_HOST"],
+                             static_cast<unsigned>(std::strtoul(vars["NUV_TEST_DB_PORT"].c_str(), nullptr, 10)),
+                             vars["NUV_TEST_DB_USER"], vars["NUV_TEST_DB_PASSWORD"], vars["NUV_TEST_DB_NAME"]};
+}
+
+PrivateServer::~PrivateServer() {
+    // A stopped process would not see the script's SIGTERM.
+    if (pid_ > 0) ::kill(pid_, SIGCONT);
+    run_script("stop", nullptr);
+}
+
+// tests/db/mariadb.sh COMMAND DIR, by argument vector; its standard output into `output`.
+void PrivateServer::run_script(const char* command, std::string* output) const {
+    int pipe_fds[2] = {-1, -1};
+    if (output && ::pipe(pipe_fds) != 0) {
+        ADD_FAILURE() << "pipe failed";
+        return;
+    }
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    if (output) {
+        posix_spawn_file_actions_adddup2(&actions, pipe_fds[1], STDOUT_FILENO);
+        posix_spawn_file_actions_addclose(&actions, pipe_fds[0]);
+        posix_spawn_file_actions_addclose(&actions, pipe_fds[1]);
+    }
+    const std::string dir = (folder_ / "server").string();
+    const char* argv[] = {"bash", NUV_MARIADB_SCRIPT, command, dir.c_str(), nullptr};
+    pid_t child = 0;
+    const int spawned = posix_spawnp(&child, "bash", &actions, nullptr, const_cast<char* const*>(argv), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (output) {
+        ::close(pipe_fds[1]);
+        char buffer[1024];
+        for (ssize_t got; spawned == 0 && (got = ::read(pipe_fds[0], buffer, sizeof buffer)) > 0;)
+            output->append(buffer, static_cast<std::size_t>(got));
+        ::close(pipe_fds[0]);
+    }
+    if (spawned != 0) {
+        ADD_FAILURE() << "cannot run " << NUV_MARIADB_SCRIPT;
+        return;
+    }
+    int status = 0;
+    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        ADD_FAILURE() << NUV_MARIADB_SCRIPT << " " << command << " failed";
+}
+
+namespace {
+
+// Whether every thread of the process has stopped: the signal reaches them a moment after
+// kill returns, and a statement sent meanwhile would still be answered.
+bool all_threads_stopped(pid_t pid) {
+    std::error_code error;
+    const std::filesystem::path tasks = "/proc/" + std::to_string(pid) + "/task";
+    for (const auto& task : std::filesystem::directory_iterator(tasks, error)) {
+        std::ifstream stat(task.path() / "stat");
+        std::string line;
+        std::getline(stat, line);
+        // "pid (name) S ...": the state follows the name's closing parenthesis.
+        const auto close = line.rfind(')');
+        if (close == std::string::npos || close + 2 >= line.size()) continue;  // gone meanwhile
+        if (line[close + 2] != 'T' && line[close + 2] != 't') return false;
+    }
+    return !error;
+}
+
+}  // namespace
+
+PrivateServer::Frozen::Frozen(pid_t pid) : pid_(pid) {
+    if (pid_ <= 0) return;
+    if (::kill(pid_, SIGSTOP) != 0) {
+        ADD_FAILURE() << "cannot stop the private server";
+        return;
+    }
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (!all_threads_stopped(pid_)) {
+        if (std::chrono::steady_clock::now() > limit) {
+            ADD_FAILURE() << "the private server did not stop";
+            return;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+}
+
+void PrivateServer::Frozen::thaw() {
+    if (pid_ > 0) ::kill(pid_, SIGCONT);
+    pid_ = 0;
 }
 
 std::uint16_t closed_port() {

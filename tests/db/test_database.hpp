@@ -3,6 +3,9 @@
 // tests/db/mariadb.sh and exports NUV_TEST_DB_HOST, _PORT, _USER, _PASSWORD and _NAME.
 
 #include "db/db_settings.hpp"
+#include "temp_folder.hpp"
+
+#include <sys/types.h>
 
 #include <cstdint>
 #include <memory>
@@ -42,6 +45,8 @@ class ScratchSchema {
 public:
     enum class Tables { None, Shared };
     explicit ScratchSchema(std::string_view suite, Tables tables = Tables::Shared);
+    // The same on another server than the harness's (a PrivateServer's).
+    ScratchSchema(std::string_view suite, Tables tables, const TestDatabase& server);
     ~ScratchSchema();
     ScratchSchema(const ScratchSchema&) = delete;
     ScratchSchema& operator=(const ScratchSchema&) = delete;
@@ -53,8 +58,46 @@ public:
     db::DbSettings settings() const;
 
 private:
+    std::optional<TestDatabase> server_;
     std::string name_;
     MysqlHandle admin_;
+};
+
+// A MariaDB server of one test's own (tests/db/mariadb.sh in a temporary folder), for the
+// tests that stop it: the harness's server is shared by the suites that run meanwhile. It is
+// resumed, shut down and removed when dropped, also after a failed test.
+class PrivateServer {
+public:
+    // A test failure when it does not start (database() is then none).
+    PrivateServer();
+    ~PrivateServer();
+    PrivateServer(const PrivateServer&) = delete;
+    PrivateServer& operator=(const PrivateServer&) = delete;
+
+    const std::optional<TestDatabase>& database() const { return database_; }
+
+    // The server's process held where it is (SIGSTOP) while the guard lives: connections
+    // stay open, the kernel still accepts new ones, nothing answers, as with a hung server.
+    // It goes on (SIGCONT) when the guard is dropped, also when an assertion ends the test.
+    class Frozen {
+    public:
+        explicit Frozen(pid_t pid);
+        ~Frozen() { thaw(); }
+        Frozen(const Frozen&) = delete;
+        Frozen& operator=(const Frozen&) = delete;
+        void thaw();
+
+    private:
+        pid_t pid_;
+    };
+    [[nodiscard]] Frozen freeze() const { return Frozen(pid_); }
+
+private:
+    void run_script(const char* command, std::string* output) const;
+
+    TempFolder folder_;
+    std::optional<TestDatabase> database_;
+    pid_t pid_ = 0;
 };
 
 // A local TCP port that accepts connections and never answers: the TCP handshake succeeds
