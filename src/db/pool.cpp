@@ -66,6 +66,11 @@ ConnectOptions connect_options(const DbSettings& settings) {
     return options;
 }
 
+std::string lock_wait_statement(std::chrono::seconds io_timeout) {
+    const auto seconds = std::max<std::int64_t>(io_timeout.count() / 2, 1);
+    return fmt::format("SET innodb_lock_wait_timeout={0},lock_wait_timeout={0};", seconds);
+}
+
 namespace {
 
 DbResult<Connection> open_session(const ConnectOptions& base, const PoolOptions& options,
@@ -77,6 +82,7 @@ DbResult<Connection> open_session(const ConnectOptions& base, const PoolOptions&
     connect.io_timeout = options.io_timeout;
     Connection conn = NUV_TRY(Connection::open(connect));
     NUV_TRY(conn.execute_text(kSessionStatement));
+    NUV_TRY(conn.execute_text(lock_wait_statement(options.io_timeout)));
     return conn;
 }
 

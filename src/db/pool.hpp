@@ -18,6 +18,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <utility>
 
@@ -33,6 +34,13 @@ inline constexpr std::string_view kSessionStatement =
     "SET sql_mode=(SELECT CONCAT(REPLACE(CONCAT(',',@@sql_mode,','),',NO_BACKSLASH_ESCAPES,',','),"
     "'PIPES_AS_CONCAT,NO_ENGINE_SUBSTITUTION')),"
     "time_zone='+00:00',NAMES utf8mb4 COLLATE utf8mb4_unicode_ci;";
+
+// Sent on every new connection after kSessionStatement: the server gives up waiting for a
+// row or table lock after half the time-out. A record another program holds locked (the
+// desktop program saving the same row) made the server wait up to 50 s without a word; the
+// client, which waits the time-out, would take that for a server that stopped answering
+// and refuse every call for a while. The server answers with its own error first instead.
+std::string lock_wait_statement(std::chrono::seconds io_timeout);
 
 // The longest wait the settings may ask for, in seconds: a larger configured value is taken
 // as this one. Each wait of a catalog call (the engine's thread) may last that long.

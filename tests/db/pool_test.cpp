@@ -380,6 +380,29 @@ TEST_F(PoolTest, AFailureInTheMiddleOfAStreamIsAnErrorAndThePoolGoesOn) {
     }
 }
 
+// A row another connection holds locked is an error of the server's within the time-out,
+// not a server that stopped answering: the pool goes on at once.
+TEST_F(PoolTest, ALockedRowIsTheServersErrorBeforeTheTimeOut) {
+    schema_->run("CREATE TABLE locked (ID int PRIMARY KEY, N int) ENGINE=InnoDB; INSERT INTO locked VALUES (1, 0)");
+    NUV_ASSERT_OK(Connection holder, Connection::open(connect_options(schema_->settings())));
+    NUV_ASSERT_OK(Transaction held, Transaction::begin(holder));
+    NUV_ASSERT_OK(auto locked, held.connection().query("SELECT N FROM locked WHERE ID = 1 FOR UPDATE"));
+    (void)locked;
+    DbSettings settings = schema_->settings();
+    settings.timeout = 4;
+    NUV_ASSERT_OK(Pool pool, config::connect(settings));
+    NUV_ASSERT_OK(PooledConnection conn, pool.acquire());
+    EXPECT_EQ(single_text(*conn, "SELECT @@innodb_lock_wait_timeout"), "2");
+    const auto start = Clock::now();
+    auto updated = conn->execute("UPDATE locked SET N = 1 WHERE ID = 1");
+    EXPECT_LT(Clock::now() - start, std::chrono::seconds(4));
+    ASSERT_FALSE(updated);
+    EXPECT_EQ(updated.error().code, 1205u) << updated.error().message();
+    EXPECT_FALSE(updated.error().no_answer);
+    EXPECT_FALSE(conn->broken());
+    EXPECT_EQ(single_text(*conn, "SELECT 1"), "1");
+}
+
 TEST_F(PoolTest, TransactionsRollBackUnlessCommitted) {
     schema_->run("CREATE TABLE tx (ID int PRIMARY KEY) ENGINE=InnoDB");
     NUV_ASSERT_OK(Connection conn, Connection::open(connect_options(schema_->settings())));
