@@ -51,6 +51,18 @@ bool is_data_error(std::string_view description) {
     return false;
 }
 
+// The base64 of 16 bytes, as RFC 6455 makes a key: 22 characters of the alphabet, the last
+// of them carrying 2 bits of the bytes (its 4 low bits 0), then "==".
+bool is_websocket_key(std::string_view key) {
+    static constexpr std::string_view kAlphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    if (key.size() != 24 || key.substr(22) != "==") return false;
+    for (std::size_t i = 0; i < 22; ++i) {
+        const auto value = kAlphabet.find(key[i]);
+        if (value == std::string_view::npos || (i == 21 && (value & 0x0f) != 0)) return false;
+    }
+    return true;
+}
+
 bool header_has_token(std::optional<std::string_view> value, std::string_view token) {
     if (!value) return false;
     for (std::string_view piece : domain::split_all(*value, ','))
@@ -168,6 +180,8 @@ std::optional<HttpAnswer> check_ws_upgrade(const HttpRequest& request) {
     const auto version = request.header("Sec-WebSocket-Version");
     if (!version || trim_blanks(*version) != "13")
         return plain_answer(400, "`Sec-WebSocket-Version` header did not include '13'");
+    if (!is_websocket_key(*request.header("Sec-WebSocket-Key")))
+        return plain_answer(400, "`Sec-WebSocket-Key` header is not valid");
     // A page of another site must not open a session with the browser's access.
     if (const auto origin = request.header("Origin"); origin && !origin_matches_host(*origin, request.header("Host")))
         return plain_answer(403, "origine non consentita");

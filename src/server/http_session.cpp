@@ -1,3 +1,5 @@
+#include "server/connection_cap.hpp"
+#include "server/request_reader.hpp"
 #include "server/routes.hpp"
 #include "server/web_server.hpp"
 #include "server/web_state.hpp"
@@ -15,6 +17,7 @@
 
 #include <pthread.h>
 #include <sys/mman.h>
+#include <sys/resource.h>
 #include <sys/sendfile.h>
 
 #include <csignal>
@@ -23,7 +26,9 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <cstdio>
 #include <limits>
+#include <span>
 #include <thread>
 
 namespace nuv::server {
@@ -35,9 +40,11 @@ namespace http = beast::http;
 namespace net = boost::asio;
 using tcp = net::ip::tcp;
 
-constexpr std::uint32_t kHeaderLimit = 16u << 10;
-constexpr std::uint64_t kOtherBodyLimit = 64u << 10;  // bodies of the routes that take none
 constexpr std::size_t kSendfileStep = 4u << 20;
+// How long a closing connection reads on (and drops) what its client still sends.
+constexpr std::chrono::seconds kLingerTime{2};
+// How long accepting rests when the process is out of descriptors.
+constexpr std::chrono::milliseconds kAcceptPause{100};
 
 // Whether every page of the file's bytes from offset, length bytes, is in the page cache:
 // then sending them cannot wait on the disk. Asks the kernel without reading anything.
@@ -57,8 +64,11 @@ bool in_page_cache(int fd, std::uint64_t offset, std::size_t length) {
 
 // One HTTP connection: reads a request's header, routes it, reads its body when the route
 // takes one, hands it to its route and writes the answer; then the next request, or the
-// WebSocket session takes the connection over. Every step runs on the connection's thread,
-// the one thread that runs its io_context: that is the connection's strand.
+// WebSocket session takes the connection over. What the client sends is read through the
+// RequestReader, which answers for everything HTTP and the server's limits allow; a
+// request it refuses gets its status line, then the connection ends. Every step runs on
+// the connection's thread, the one thread that runs its io_context: that is the
+// connection's strand.
 class HttpSession : public std::enable_shared_from_this<HttpSession> {
 public:
     HttpSession(tcp::socket&& socket, std::shared_ptr<WebState> state, net::io_context& io)
@@ -69,68 +79,69 @@ public:
     HttpSession& operator=(const HttpSession&) = delete;
     ~HttpSession() { --state_->connections; }
 
-    void run() {
-        net::dispatch(stream_.get_executor(), [self = shared_from_this()] { self->read_header(); });
+    // Serves the connection, which holds `place` under the cap.
+    void run(ConnectionCap::Place place) {
+        place_ = std::move(place);
+        net::dispatch(stream_.get_executor(), [self = shared_from_this()] {
+            // A client that opens a connection and sends nothing, or its first header
+            // byte by byte, loses it soon.
+            self->stream_.expires_after(self->limits().first_request_timeout);
+            self->read();
+        });
     }
 
+    // Another connection takes this one's place under the cap: it has not completed a
+    // request. On the connection's strand.
+    void give_way() { close(); }
+
 private:
-    void read_header() {
-        parser_.emplace();
-        parser_->header_limit(kHeaderLimit);
-        // The route decides the body's limit once the header is read (read_body).
-        parser_->body_limit(std::numeric_limits<std::uint64_t>::max());
-        // A client that opens a connection and sends nothing, or a header byte by byte,
-        // loses it; so does an idle kept-alive connection.
-        const auto& limits = state_->config.limits;
-        stream_.expires_after(first_request_ ? limits.header_timeout : limits.idle_timeout);
-        http::async_read_header(stream_, buffer_, *parser_,
-                                [self = shared_from_this()](beast::error_code error, std::size_t) {
-                                    self->on_header(error);
+    using Step = RequestReader::Step;
+
+    const WebLimits& limits() const { return state_->config.limits; }
+    HttpRequest& request() { return reader_.request(); }
+
+    void read() {
+        const std::span<char> space = reader_.space();
+        stream_.async_read_some(net::buffer(space.data(), space.size()),
+                                [self = shared_from_this()](beast::error_code error, std::size_t count) {
+                                    self->on_read(error, count);
                                 });
     }
 
-    void on_header(beast::error_code error) {
-        if (error) return close();
-        const auto& header = parser_->get();
-        // HTTP/1.x only: the HTTP/2 preface ("PRI * HTTP/2.0") ends the connection.
-        if (header.method_string() == "PRI" || (header.version() != 10 && header.version() != 11)) return close();
-        stream_.expires_after(state_->config.limits.header_timeout);
-        request_ = HttpRequest{};
-        request_.method = std::string(header.method_string());
-        request_.target = std::string(header.target());
-        for (const auto& field : header) request_.headers.emplace_back(field.name_string(), field.value());
-        head_ = request_.method == "HEAD";
-        keep_alive_ = header.keep_alive();
+    void on_read(beast::error_code error, std::size_t count) {
+        if (error && error != net::error::eof) return close();
+        const bool begun = reader_.begun();
+        const Step step = error ? reader_.ended() : reader_.received(count);
+        // A later request's header has the header time-out from its first byte on.
+        if (!begun && reader_.begun() && !first_request_) stream_.expires_after(limits().header_timeout);
+        on_step(step);
+    }
 
-        routed_ = route_request(*state_, request_);
+    void on_step(Step step) {
+        switch (step) {
+        case Step::More: return read();
+        case Step::Header: return on_header();
+        case Step::Request: return handle();
+        case Step::Refused: return send(reader_.refusal());
+        case Step::Ended: return close();
+        }
+    }
+
+    void on_header() {
+        head_ = request().method == "HEAD";
+        keep_alive_ = reader_.keep_alive();
+        // The body, when the route takes one, must come within the header time-out.
+        stream_.expires_after(limits().header_timeout);
+        routed_ = route_request(*state_, request());
         switch (routed_.route) {
         case Route::Answered: return send(std::move(routed_.answer));
         case Route::WebSocket: return upgrade();
         case Route::Command:
-            if (auto refused = check_command_content_type(request_)) return send(std::move(*refused));
-            return read_body(kCommandBodyLimit);
-        default: return read_body(kOtherBodyLimit);
+            if (auto refused = check_command_content_type(request())) return send(std::move(*refused));
+            break;
+        default: break;
         }
-    }
-
-    void read_body(std::uint64_t limit) {
-        if (parser_->is_done()) return handle();
-        // The parser checks a declared length against its limit only while it reads the
-        // header; a chunked body is checked as it comes.
-        if (const auto declared = parser_->content_length(); declared && *declared > limit) return body_too_long();
-        parser_->body_limit(limit);
-        http::async_read(stream_, buffer_, *parser_, [self = shared_from_this()](beast::error_code error, std::size_t) {
-            self->on_body(error);
-        });
-    }
-
-    void body_too_long() { send(command_body_too_long()); }
-
-    void on_body(beast::error_code error) {
-        if (error == http::error::body_limit) return body_too_long();
-        if (error) return close();
-        request_.body = std::move(parser_->get().body());
-        handle();
+        on_step(reader_.read_body(body_limit(routed_.route)));
     }
 
     Respond responder() {
@@ -146,35 +157,45 @@ private:
         switch (routed_.route) {
         case Route::Info: return send(get_info());
         case Route::Snapshot: return get_snapshot(state_, responder());
-        case Route::Command: return post_command(state_, request_, responder());
+        case Route::Command: return post_command(state_, request(), responder());
         case Route::Image: return get_image(state_, routed_.pairs, responder());
-        case Route::Media: return get_media(state_, routed_.pairs, request_, responder());
+        case Route::Media: return get_media(state_, routed_.pairs, request(), responder());
         case Route::Peaks: return get_peaks(state_, routed_.pairs, responder());
         default: return send(HttpAnswer{404, {}, {}, {}, false});
         }
     }
 
     void upgrade() {
-        if (auto refused = check_ws_upgrade(request_)) return send(std::move(*refused));
+        if (auto refused = check_ws_upgrade(request())) return send(std::move(*refused));
         stream_.expires_never();
         const bool ipv6 = stream_.socket().local_endpoint().address().is_v6();
+        // The client's first frames may have come with the handshake.
+        std::string unread = reader_.take_unread();
         beast::error_code error;
         const int fd = stream_.socket().release(error);
         if (error) return close();
-        start_ws_session(io_, state_, WsHandover{fd, ipv6, std::move(request_)});
+        place_.completed();
+        start_ws_session(io_, state_,
+                         WsHandover{fd, ipv6, std::move(request()), std::move(unread), std::move(place_)});
     }
 
     void send(HttpAnswer answer) {
+        if (closed_) return;
         answer_ = std::move(answer);
-        keep_alive_ = keep_alive_ && !answer_.close && parser_->is_done();
-        response_.emplace(static_cast<http::status>(answer_.status), parser_->get().version());
-        for (const auto& [name, value] : answer_.headers) response_->insert(name, value);
-        response_->keep_alive(keep_alive_);
-        const std::uint64_t length = answer_.file ? answer_.file->length : answer_.body.size();
-        if (!head_ && !answer_.file) response_->body() = std::move(answer_.body);
-        response_->content_length(length);
-        stream_.expires_after(state_->config.limits.idle_timeout);
-        serializer_.emplace(*response_);
+        keep_alive_ = keep_alive_ && !answer_.close && reader_.complete();
+        try {
+            response_.emplace(static_cast<http::status>(answer_.status), reader_.version());
+            for (const auto& [name, value] : answer_.headers) response_->insert(name, value);
+            response_->keep_alive(keep_alive_);
+            const std::uint64_t length = answer_.file ? answer_.file->length : answer_.body.size();
+            if (!head_ && !answer_.file) response_->body() = std::move(answer_.body);
+            response_->content_length(length);
+            serializer_.emplace(*response_);
+        } catch (const std::exception&) {
+            // An answer Beast cannot hold (a field past its 64 KiB) ends the connection.
+            return close();
+        }
+        stream_.expires_after(limits().idle_timeout);
         http::async_write(stream_, *serializer_, [self = shared_from_this()](beast::error_code error, std::size_t) {
             self->on_written(error);
         });
@@ -208,6 +229,9 @@ private:
             if (count <= 0) return on_file_sent(count, count < 0 ? errno : 0);
             sent_ += static_cast<std::uint64_t>(count);
         }
+        // The socket stays open while the pool writes to it: closing it meanwhile would let
+        // its number go to a new connection, which would get this file's bytes.
+        sending_on_pool_ = true;
         state_->post_blocking([self = shared_from_this(), socket, fd = file.file->fd(),
                                offset = static_cast<off_t>(file.offset + sent_),
                                step = static_cast<std::size_t>(
@@ -215,7 +239,11 @@ private:
             const ssize_t count = ::sendfile(socket, fd, &offset, step);
             const int error = count < 0 ? errno : 0;
             auto executor = self->stream_.get_executor();
-            net::post(executor, [self = std::move(self), count, error] { self->on_file_sent(count, error); });
+            net::post(executor, [self = std::move(self), count, error] {
+                self->sending_on_pool_ = false;
+                if (self->close_after_pool_) return self->close();
+                self->on_file_sent(count, error);
+            });
         });
     }
 
@@ -226,7 +254,7 @@ private:
         }
         if (count < 0 && (error == EAGAIN || error == EINTR)) {
             // The client is slow: wait until it takes more, at most the idle time-out.
-            send_timer_.expires_after(state_->config.limits.idle_timeout);
+            send_timer_.expires_after(limits().idle_timeout);
             send_timer_.async_wait([self = shared_from_this()](beast::error_code timer_error) {
                 if (!timer_error) self->close();
             });
@@ -247,24 +275,57 @@ private:
         answer_ = HttpAnswer{};
         serializer_.reset();
         response_.reset();
-        if (!keep_alive_) return close();
+        if (!keep_alive_) return linger();
         first_request_ = false;
-        read_header();
+        // Only a request that passed the access check keeps the connection's place: the web
+        // client's files and the refusals need no token, and connections kept alive on them
+        // would lock the others out as idle ones would.
+        if (routed_.route != Route::Answered) place_.completed();
+        // The next request may be read already; else the idle time-out until its first byte.
+        const Step step = reader_.next();
+        stream_.expires_after(reader_.begun() ? limits().header_timeout : limits().idle_timeout);
+        on_step(step);
+    }
+
+    // The answer is out and the connection ends. What the client still sends is read and
+    // dropped for a moment before the close: closing with unread bytes resets the
+    // connection, which can destroy the answer before the client has read it (a header
+    // bomb's refusal comes while the client is still sending).
+    void linger() {
+        beast::error_code ignored;
+        stream_.socket().shutdown(tcp::socket::shutdown_send, ignored);
+        reader_.take_unread();
+        stream_.expires_after(kLingerTime);
+        drain();
+    }
+
+    void drain() {
+        const std::span<char> space = reader_.space();
+        stream_.async_read_some(net::buffer(space.data(), space.size()),
+                                [self = shared_from_this()](beast::error_code error, std::size_t) {
+                                    if (error) return self->close();
+                                    self->drain();
+                                });
     }
 
     void close() {
+        if (sending_on_pool_) {
+            close_after_pool_ = true;
+            return;
+        }
+        closed_ = true;
         beast::error_code ignored;
+        send_timer_.cancel();
         stream_.socket().shutdown(tcp::socket::shutdown_send, ignored);
         stream_.close();
     }
 
     beast::tcp_stream stream_;
     net::steady_timer send_timer_;
-    beast::flat_buffer buffer_;
     std::shared_ptr<WebState> state_;
     net::io_context& io_;
-    std::optional<http::request_parser<http::string_body>> parser_;
-    HttpRequest request_;
+    ConnectionCap::Place place_;
+    RequestReader reader_;
     Routed routed_;
     HttpAnswer answer_;
     std::optional<http::response<http::string_body>> response_;
@@ -273,15 +334,49 @@ private:
     bool head_ = false;
     bool keep_alive_ = false;
     bool first_request_ = true;
+    bool sending_on_pool_ = false;
+    bool close_after_pool_ = false;
+    bool closed_ = false;
 };
 
-// Accepts connections for ever and gives them to the connection threads in turn; past the
-// connection cap a new one is closed at once, so that held connections cannot grow without
-// bound.
+// Runs a connection thread's io_context until the server stops. A handler that throws (a
+// library's exception, memory running out) takes with it the handler's hold on its
+// connection, which ends; the thread goes on serving the others.
+void run_connections(net::io_context& io) {
+    for (;;) {
+        try {
+            io.run();
+            return;
+        } catch (const std::exception& failure) {
+            std::fprintf(stderr, "server web: connessione chiusa per un errore: %s\n", failure.what());
+        } catch (...) {
+            std::fprintf(stderr, "server web: connessione chiusa per un errore\n");
+        }
+    }
+}
+
+// Whether an accept failed for want of descriptors or kernel memory: the connection stays in
+// the backlog and the next accept would fail at once again.
+bool out_of_resources(const beast::error_code& error) {
+    if (error.category() != boost::system::system_category()) return false;
+    const int value = error.value();
+    return value == EMFILE || value == ENFILE || value == ENOBUFS || value == ENOMEM;
+}
+
+// Accepts connections for ever and gives them to the connection threads in turn, each with
+// its place under the cap (connection_cap.hpp): at the cap the connection that has waited
+// longest for its first request is closed for the new one, so that idle connections cannot
+// lock the others out; when every place is held by a connection that completed a request,
+// the new one is closed at once.
 class Listener : public std::enable_shared_from_this<Listener> {
 public:
-    Listener(std::vector<net::io_context*> contexts, tcp::acceptor&& acceptor, std::shared_ptr<WebState> state)
-        : contexts_(std::move(contexts)), acceptor_(std::move(acceptor)), state_(std::move(state)) {}
+    Listener(std::vector<net::io_context*> contexts, tcp::acceptor&& acceptor, std::shared_ptr<WebState> state,
+             std::size_t max_connections)
+        : contexts_(std::move(contexts)),
+          acceptor_(std::move(acceptor)),
+          pause_(acceptor_.get_executor()),
+          state_(std::move(state)),
+          cap_(std::make_shared<ConnectionCap>(max_connections)) {}
 
     void accept() {
         next_ = (next_ + 1) % contexts_.size();
@@ -295,21 +390,35 @@ public:
         net::post(acceptor_.get_executor(), [self = shared_from_this()] {
             beast::error_code ignored;
             self->acceptor_.close(ignored);
+            self->pause_.cancel();
         });
     }
 
 private:
     void on_accept(beast::error_code error, tcp::socket socket) {
         if (error == net::error::operation_aborted || !acceptor_.is_open()) return;
+        if (out_of_resources(error)) {
+            // A waiting connection gives its descriptor up, and accepting resumes after a
+            // pause instead of spinning on the same failure.
+            cap_->give_way_oldest();
+            pause_.expires_after(kAcceptPause);
+            pause_.async_wait([self = shared_from_this()](beast::error_code wait_error) {
+                if (!wait_error) self->accept();
+            });
+            return;
+        }
         if (!error) {
-            if (state_->connections.load() >= state_->config.limits.max_connections) {
-                beast::error_code ignored;
-                socket.close(ignored);
-            } else {
-                beast::error_code ignored;
-                socket.set_option(tcp::no_delay(true), ignored);
-                std::make_shared<HttpSession>(std::move(socket), state_, *contexts_[next_])->run();
-            }
+            beast::error_code ignored;
+            socket.set_option(tcp::no_delay(true), ignored);
+            net::io_context& io = *contexts_[next_];
+            auto session = std::make_shared<HttpSession>(std::move(socket), state_, io);
+            auto place = cap_->admit([weak = std::weak_ptr<HttpSession>(session), executor = io.get_executor()] {
+                net::post(executor, [weak] {
+                    if (auto giving_way = weak.lock()) giving_way->give_way();
+                });
+            });
+            // Without a place the session ends here, and its socket is closed with it.
+            if (place) session->run(std::move(*place));
         }
         accept();
     }
@@ -317,8 +426,32 @@ private:
     std::vector<net::io_context*> contexts_;
     std::size_t next_ = 0;
     tcp::acceptor acceptor_;
+    net::steady_timer pause_;
     std::shared_ptr<WebState> state_;
+    std::shared_ptr<ConnectionCap> cap_;
 };
+
+// Every connection holds a descriptor, so the cap must bind before the process's descriptor
+// limit does: past that limit no connection is accepted, not even one that would make an
+// idle one give way. The soft limit is raised as far as the hard one allows (it is often
+// 1,024, as high as the cap alone); what it still lacks comes off the cap, beside the
+// descriptors the rest of the server keeps (files being sent, ffmpeg's pipes, the
+// database's connections, the engine's files).
+std::size_t fit_cap_to_descriptors(std::size_t max_connections) {
+    constexpr rlim_t kOtherDescriptors = 256;
+    rlimit limit{};
+    if (::getrlimit(RLIMIT_NOFILE, &limit) != 0) return max_connections;
+    const rlim_t wanted = static_cast<rlim_t>(max_connections) + kOtherDescriptors;
+    if (limit.rlim_cur != RLIM_INFINITY && limit.rlim_cur < wanted) {
+        limit.rlim_cur = limit.rlim_max == RLIM_INFINITY ? wanted : std::min(wanted, limit.rlim_max);
+        if (::setrlimit(RLIMIT_NOFILE, &limit) != 0 || ::getrlimit(RLIMIT_NOFILE, &limit) != 0) return max_connections;
+    }
+    if (limit.rlim_cur == RLIM_INFINITY || limit.rlim_cur >= wanted) return max_connections;
+    return static_cast<std::size_t>(std::max<rlim_t>(limit.rlim_cur > 2 * kOtherDescriptors
+                                                         ? limit.rlim_cur - kOtherDescriptors
+                                                         : limit.rlim_cur / 2,
+                                                     1));
+}
 
 }  // namespace
 
@@ -407,20 +540,30 @@ Result<WebServer, std::string> start_web_server(engine::EngineHandle engine, Web
 
     net::thread_pool* pool = &impl->pool;
     impl->state = std::make_shared<WebState>(std::move(engine), std::move(config),
-                                             [pool](std::function<void()> work) { net::post(*pool, std::move(work)); });
+                                             [pool](std::function<void()> work) {
+                                                 net::post(*pool, [work = std::move(work)] {
+                                                     // Work that throws loses its answer, and
+                                                     // with it the connection that waits for it.
+                                                     try {
+                                                         work();
+                                                     } catch (const std::exception&) {
+                                                     }
+                                                 });
+                                             });
     impl->state->bound_port = bound.port();
     impl->port = bound.port();
     impl->local_address = WebAddress{address.host, bound.port(), address.ipv6}.text();
     std::vector<net::io_context*> contexts;
     for (auto& io : impl->contexts) contexts.push_back(io.get());
-    impl->listener = std::make_shared<Listener>(contexts, std::move(acceptor), impl->state);
+    impl->listener = std::make_shared<Listener>(contexts, std::move(acceptor), impl->state,
+                                                fit_cap_to_descriptors(impl->state->config.limits.max_connections));
     impl->listener->accept();
     for (net::io_context* io : contexts) {
         impl->threads.emplace_back([io] {
             pthread_setname_np(pthread_self(), "nuv-web");
             // A thread without connections waits for the next one.
             const auto busy = net::make_work_guard(*io);
-            io->run();
+            run_connections(*io);
         });
     }
     return WebServer(std::move(impl));

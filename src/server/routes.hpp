@@ -7,6 +7,7 @@
 #include "server/query_string.hpp"
 #include "server/web_state.hpp"
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -40,6 +41,10 @@ std::optional<HttpAnswer> check_command_content_type(const HttpRequest& request)
 // limit exceeded".
 inline constexpr std::size_t kCommandBodyLimit = 2u << 20;
 HttpAnswer command_body_too_long();
+// The bodies of the routes that take none are read (and dropped) up to this long.
+inline constexpr std::size_t kOtherBodyLimit = 64u << 10;
+// The longest body the route's request may carry.
+inline std::uint64_t body_limit(Route route) { return route == Route::Command ? kCommandBodyLimit : kOtherBodyLimit; }
 // POST /api/command with its body read.
 void post_command(const std::shared_ptr<WebState>& state, const HttpRequest& request, Respond respond);
 
@@ -55,8 +60,10 @@ void get_media(const std::shared_ptr<WebState>& state, const QueryPairs& pairs, 
 // GET /api/peaks.
 void get_peaks(const std::shared_ptr<WebState>& state, const QueryPairs& pairs, Respond respond);
 
-// The WebSocket upgrade's checks, in order, with their statuses and texts; then an Origin
-// that names another host than Host: 403 "origine non consentita". None: upgrade.
+// The WebSocket upgrade's checks, in order, with their statuses and texts; then a
+// Sec-WebSocket-Key that is not the base64 of 16 bytes (24 characters, the last two "=",
+// no stray bits): 400 "`Sec-WebSocket-Key` header is not valid"; then an Origin that names
+// another host than Host: 403 "origine non consentita". None: upgrade.
 std::optional<HttpAnswer> check_ws_upgrade(const HttpRequest& request);
 
 // Sends a request to the engine and answers with what `use` makes of the reply, or 503

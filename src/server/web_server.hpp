@@ -32,9 +32,19 @@ struct StaticFile {
 
 // What one client may take, so that slow or hostile clients cannot starve the others.
 struct WebLimits {
-    std::chrono::milliseconds header_timeout{30'000};  // a request's header must come within
-    std::chrono::milliseconds idle_timeout{60'000};    // a kept-alive connection may wait this long
-    std::size_t max_connections = 1024;                // more are closed at once
+    // A new connection's first request header must be whole within this of its accept. A
+    // browser sends its request as soon as the connection is up, so 10 s is ample even on
+    // a slow link, while a connection that sends nothing holds its socket a third as long
+    // as under the header time-out (and, at the cap, gives way to a newcomer anyway).
+    std::chrono::milliseconds first_request_timeout{10'000};
+    // A later request's header must be whole within this of its first byte; a body within
+    // this of its header's end.
+    std::chrono::milliseconds header_timeout{30'000};
+    std::chrono::milliseconds idle_timeout{60'000};  // a kept-alive connection may wait this long for its next request
+    // Past it, the connection that has waited longest without completing a request past
+    // the access check gives way to the new one (connection_cap.hpp); when every place is
+    // held by one that did, the new one is closed at once.
+    std::size_t max_connections = 1024;
     std::size_t session_queue_bytes = 16u << 20;       // waiting behind the message being written (one larger message apart); past it: 1008
     std::chrono::milliseconds overflow_grace{5'000};   // then to take the message in writing
     std::size_t commands_in_flight = 64;               // per WebSocket; reading pauses beyond
@@ -86,7 +96,9 @@ private:
 
 // Binds and listens (backlog 128, address reuse), then serves on the server's threads:
 // "server web su {}: {}" when the address cannot be bound. Ignores SIGPIPE for the whole
-// process (files are sent with sendfile(2), which would raise it on a closed connection).
+// process (files are sent with sendfile(2), which would raise it on a closed connection),
+// and raises the process's soft descriptor limit, as far as the hard one allows, to make
+// room for the connection cap (which shrinks to what the limit leaves).
 Result<WebServer, std::string> start_web_server(engine::EngineHandle engine, WebServerConfig config);
 
 // The texts of GET /api/info.

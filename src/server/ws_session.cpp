@@ -37,19 +37,29 @@ constexpr std::size_t kBufferBytes = 128u << 10;
 
 // The session's socket with its incoming frames watched (frame_watch.hpp): a read that
 // brings a frame header longer than the limit fails, which ends the session before the
-// frame's payload is taken. Writes pass through.
+// frame's payload is taken. The bytes the HTTP session had read past the upgrade request
+// come first, watched the same way. Writes pass through.
 class WatchedSocket {
 public:
     using executor_type = Executor;
     using next_layer_type = Socket;
 
-    explicit WatchedSocket(Socket&& socket) : socket_(std::move(socket)) {}
+    WatchedSocket(Socket&& socket, std::string unread) : socket_(std::move(socket)), unread_(std::move(unread)) {}
 
     executor_type get_executor() noexcept { return socket_.get_executor(); }
     Socket& next_layer() noexcept { return socket_; }
 
     template <class Buffers, class Handler>
     void async_read_some(const Buffers& buffers, Handler&& handler) {
+        if (!unread_.empty()) {
+            const std::size_t count = net::buffer_copy(buffers, net::buffer(unread_));
+            unread_.erase(0, count);
+            beast::error_code error;
+            if (!watch(buffers, count)) error = websocket::error::message_too_big;
+            // A handler never runs inside the call that started its operation.
+            net::post(socket_.get_executor(), beast::bind_front_handler(std::forward<Handler>(handler), error, count));
+            return;
+        }
         socket_.async_read_some(buffers, [this, buffers, handler = std::forward<Handler>(handler)](
                                              beast::error_code error, std::size_t count) mutable {
             if (!error && !watch(buffers, count)) error = websocket::error::message_too_big;
@@ -75,6 +85,7 @@ private:
     }
 
     Socket socket_;
+    std::string unread_;
     FrameWatch frames_;
 };
 
@@ -91,8 +102,11 @@ void async_teardown(beast::role_type role, WatchedSocket& socket, Handler&& hand
 // engine's callbacks post to it.
 class WsSession : public std::enable_shared_from_this<WsSession> {
 public:
-    WsSession(Socket&& socket, std::shared_ptr<WebState> state)
-        : ws_(WatchedSocket(std::move(socket))), overflow_timer_(ws_.get_executor()), state_(std::move(state)) {
+    WsSession(Socket&& socket, std::string unread, ConnectionCap::Place place, std::shared_ptr<WebState> state)
+        : ws_(std::move(socket), std::move(unread)),
+          overflow_timer_(ws_.get_executor()),
+          state_(std::move(state)),
+          place_(std::move(place)) {
         ++state_->connections;
         ++state_->ws_sessions;
     }
@@ -324,6 +338,7 @@ private:
     bool closing_ = false;
     bool close_after_writes_ = false;
     websocket::close_reason close_reason_;  // of the Close message sent after the writes
+    ConnectionCap::Place place_;
 };
 
 }  // namespace
@@ -341,7 +356,8 @@ void start_ws_session(net::io_context& io, std::shared_ptr<WebState> state, WsHa
     request.target(handover.request.target);
     request.version(11);
     for (const auto& [name, value] : handover.request.headers) request.insert(name, value);
-    std::make_shared<WsSession>(std::move(socket), std::move(state))->start(std::move(request));
+    std::make_shared<WsSession>(std::move(socket), std::move(handover.unread), std::move(handover.place), std::move(state))
+        ->start(std::move(request));
 }
 
 }  // namespace nuv::server

@@ -244,6 +244,7 @@ bool closed_within(int fd, int milliseconds) {
 
 TEST(ServerRoutes, SlowAndIdleClientsLoseTheirConnections) {
     server::WebLimits limits;
+    limits.first_request_timeout = std::chrono::milliseconds(300);
     limits.header_timeout = std::chrono::milliseconds(300);
     limits.idle_timeout = std::chrono::milliseconds(300);
     limits.max_connections = 3;
@@ -255,13 +256,13 @@ TEST(ServerRoutes, SlowAndIdleClientsLoseTheirConnections) {
     EXPECT_TRUE(closed_within(slow, 5000));
     ::close(slow);
 
-    // Past the connection cap a new connection is closed at once; held ones stay.
+    // Past the connection cap the connection that has waited longest for its first request
+    // gives way to the new one.
     std::vector<int> held;
     for (int i = 0; i < 3; ++i) held.push_back(connect_raw(running.port()));
-    const int extra = connect_raw(running.port());
-    EXPECT_TRUE(closed_within(extra, 2000));
-    ::close(extra);
-    // The held ones time out, and the server serves again.
+    held.push_back(connect_raw(running.port()));
+    EXPECT_TRUE(closed_within(held.front(), 250));
+    // The others time out, and the server serves again.
     for (const int fd : held) {
         EXPECT_TRUE(closed_within(fd, 5000));
         ::close(fd);

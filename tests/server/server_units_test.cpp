@@ -1,13 +1,16 @@
 // The web server's pieces that need no socket: byte ranges, media types, query strings, the
-// access check, the listening address, the peaks' reduction and the copies' folder.
+// access check, the WebSocket upgrade's checks, the reading of requests, the connection
+// cap, the listening address, the peaks' reduction and the copies' folder.
 
 #include "server/access_check.hpp"
 #include "byte_range_cases.hpp"
 #include "server/byte_range.hpp"
+#include "server/connection_cap.hpp"
 #include "server/frame_watch.hpp"
 #include "engine/media/program_run.hpp"
 #include "server/media_copies.hpp"
 #include "server/query_string.hpp"
+#include "request_reading.hpp"
 #include "server/routes.hpp"
 #include "server/waveform_peaks.hpp"
 #include "server/web_address.hpp"
@@ -220,6 +223,148 @@ TEST(AccessCheck, HostAndOrigin) {
     EXPECT_TRUE(same_secret("abc", "abc"));
     EXPECT_FALSE(same_secret("abc", "abd"));
     EXPECT_FALSE(same_secret("abc", "abcd"));
+}
+
+TEST(WebSocketUpgrade, TheKeyIsTheBase64OfSixteenBytes) {
+    struct Case {
+        std::optional<std::string> key;
+        std::optional<std::string> refusal;
+    };
+    const std::string invalid = "`Sec-WebSocket-Key` header is not valid";
+    const std::vector<Case> cases{
+        {"dGhlIHNhbXBsZSBub25jZQ==", std::nullopt},
+        {"AAAAAAAAAAAAAAAAAAAAAA==", std::nullopt},
+        {"/////////////////////w==", std::nullopt},
+        {std::nullopt, "`Sec-WebSocket-Key` header missing"},
+        {"", invalid},
+        {"x", invalid},
+        {"dGhlIHNhbXBsZSBub25jZQ=", invalid},     // 23 characters
+        {"dGhlIHNhbXBsZSBub25jZQ===", invalid},   // 25
+        {"dGhlIHNhbXBsZSBub25jZQAA", invalid},    // 18 bytes
+        {"dGhlIHNhbXBsZSBub25jZR==", invalid},    // stray bits in the last character
+        {"dGhlIHNhbXBsZSBub25j=Q==", invalid},    // "=" inside
+        {"dGhlIHNhbXBsZSBub25jZ-==", invalid},    // the URL alphabet
+        {"dGhlIHNhbXBsZSBub2 5jZQ==", invalid},
+    };
+    for (const Case& c : cases) {
+        HttpRequest request{"GET", "/api/ws", {{"Connection", "Upgrade"}, {"Upgrade", "websocket"}, {"Sec-WebSocket-Version", "13"}}, {}};
+        if (c.key) request.headers.emplace_back("Sec-WebSocket-Key", *c.key);
+        const auto refused = check_ws_upgrade(request);
+        ASSERT_EQ(refused.has_value(), c.refusal.has_value()) << c.key.value_or("(none)");
+        if (refused) {
+            EXPECT_EQ(refused->status, 400u);
+            EXPECT_EQ(refused->body, *c.refusal) << c.key.value_or("(none)");
+        }
+    }
+}
+
+// Requests as a client sends them, read the way a connection reads them, their bytes
+// handed over in pieces of several sizes: the same requests, refusals and ends come out
+// however the bytes are cut.
+TEST(RequestReader, ReadsRequestsWithinTheServersLimits) {
+    const auto get = [](const std::string& target, const std::string& fields = "") {
+        return "GET " + target + " HTTP/1.1\r\nHost: h\r\n" + fields + "\r\n";
+    };
+    const auto post = [](const std::string& fields, const std::string& body) {
+        return "POST /api/command HTTP/1.1\r\nHost: h\r\nContent-Type: application/json\r\n" + fields + "\r\n" + body;
+    };
+    // A header of exactly `size` bytes, and a last chunk with its trailer of exactly `size`.
+    const auto header_of = [](std::size_t size) {
+        const std::string head = "GET /api/info HTTP/1.1\r\nX: ";
+        return head + std::string(size - head.size() - 4, 'h') + "\r\n\r\n";
+    };
+    const auto trailer_of = [](std::size_t size) {
+        return "0\r\nX: " + std::string(size - 10, 't') + "\r\n\r\n";
+    };
+    const std::string chunked = "Transfer-Encoding: chunked\r\n";
+    const std::string logout = R"({"cmd":"logout"})";
+    const std::string too_large = "refused 431 intestazione troppo grande";
+    const std::string malformed = "refused 400 richiesta non valida";
+    const std::string too_long = "refused 413 Failed to buffer the request body: length limit exceeded";
+    struct Case {
+        std::string name;
+        std::string bytes;
+        std::vector<std::string> lines;
+    };
+    const std::vector<Case> cases{
+        {"nothing", "", {"ended"}},
+        {"one request", get("/api/info"), {"request GET /api/info ", "ended"}},
+        {"pipelined", get("/a") + get("/b"), {"request GET /a ", "request GET /b ", "ended"}},
+        {"HTTP/1.0", "GET / HTTP/1.0\r\n\r\n", {"request GET / ", "close"}},
+        {"Connection: close", get("/", "Connection: close\r\n") + get("/b"), {"request GET / ", "close"}},
+        {"a body by its length", post("Content-Length: 16\r\n", logout) + get("/b"),
+         {"request POST /api/command " + logout, "request GET /b ", "ended"}},
+        {"a chunked body and its trailer",
+         post(chunked, "6\r\n{\"cmd\"\r\na;ext=1\r\n:\"logout\"}\r\n0\r\nX-Sum: 1\r\n\r\n"),
+         {"request POST /api/command " + logout, "ended"}},
+        {"a header of 16 KiB", header_of(16384), {"request GET /api/info ", "ended"}},
+        {"a header of 16 KiB and a byte", header_of(16385), {too_large}},
+        {"a trailer of 16 KiB", post(chunked, trailer_of(16384)), {"request POST /api/command ", "ended"}},
+        {"a trailer of 16 KiB and a byte", post(chunked, trailer_of(16385)), {too_large}},
+        {"a trailer field of 65,534 bytes", post(chunked, "0\r\nX: " + std::string(65534, 'v') + "\r\n\r\n"), {too_large}},
+        {"a trailer name of 65,534 bytes", post(chunked, "0\r\n" + std::string(65534, 'n') + ": v\r\n\r\n"), {too_large}},
+        {"a chunk line over 16 KiB", post(chunked, "1;" + std::string(16384, 'e') + "\r\nx\r\n0\r\n\r\n"), {too_large}},
+        {"the command route's body past the other routes' limit",
+         post("Content-Length: 100000\r\n", std::string(100000, ' ')),
+         {"request POST /api/command " + std::string(100000, ' '), "ended"}},
+        {"a declared length past the command route's", post("Content-Length: 2097153\r\n", ""), {too_long}},
+        {"another route's body of 64 KiB", get("/api/info", "Content-Length: 65536\r\n") + std::string(65536, 'b'),
+         {"request GET /api/info " + std::string(65536, 'b'), "ended"}},
+        {"another route's body of 64 KiB and a byte", get("/api/info", "Content-Length: 65537\r\n"), {too_long}},
+        {"another route's chunked body past its limit",
+         get("/api/info", chunked) + "10000\r\n" + std::string(65536, 'c') + "\r\n1\r\nc\r\n0\r\n\r\n", {too_long}},
+        {"Content-Length and Transfer-Encoding", post("Content-Length: 3\r\n" + chunked, "0\r\n\r\n"), {malformed}},
+        {"Transfer-Encoding and Content-Length", post(chunked + "Content-Length: 3\r\n", "0\r\n\r\n"), {malformed}},
+        {"gzip alone", post("Transfer-Encoding: gzip\r\n", logout), {malformed}},
+        {"chunked not last", post("Transfer-Encoding: chunked, gzip\r\n", "0\r\n\r\n"), {malformed}},
+        {"a bad chunk size", post(chunked, "g\r\nx\r\n0\r\n\r\n"), {"refused 400 Failed to buffer the request body: bad chunk"}},
+        {"a body cut short", post("Content-Length: 16\r\n", "{\"cmd\""),
+         {"refused 400 Failed to buffer the request body: partial message"}},
+        {"a header cut short", "GET /api/info HTTP/1.1\r\nHo", {malformed}},
+        {"HTTP/1.2", "GET / HTTP/1.2\r\n\r\n", {malformed}},
+        {"a space in a field name", get("/", "A B: c\r\n"), {malformed}},
+        {"HTTP/2's preface", "PRI * HTTP/2.0\r\n\r\nSM\r\n\r\n", {"ended"}},
+        {"an upgrade and its first frames", get("/api/ws", "Upgrade: websocket\r\n") + "\x81\x85" + "abcdefghi",
+         {"upgrade /api/ws \x81\x85" "abcdefghi"}},
+    };
+    for (const Case& c : cases)
+        for (const std::size_t piece : {std::size_t{1}, std::size_t{7}, kReadBytes})
+            EXPECT_EQ(read_requests(c.bytes, piece), c.lines) << c.name << " in pieces of " << piece;
+}
+
+// Each waiting connection's give-way is recorded by its name.
+TEST(ConnectionCap, TheLongestWaitingGivesWayAndCompletedOnesStay) {
+    const auto cap = std::make_shared<ConnectionCap>(3);
+    std::vector<std::string> gave_way;
+    const auto admit = [&](std::string name) { return cap->admit([&gave_way, name] { gave_way.push_back(name); }); };
+    auto a = admit("a");
+    auto b = admit("b");
+    auto c = admit("c");
+    ASSERT_TRUE(a && b && c);
+    a->completed();
+    auto d = admit("d");
+    ASSERT_TRUE(d);
+    EXPECT_EQ(gave_way, (std::vector<std::string>{"b"}));
+    // A connection that gave way holds nothing, whatever it does after.
+    b->completed();
+    b.reset();
+    EXPECT_EQ(cap->held(), 3u);
+    auto e = admit("e");
+    ASSERT_TRUE(e);
+    EXPECT_EQ(gave_way, (std::vector<std::string>{"b", "c"}));
+    d->completed();
+    e->completed();
+    // Every place held by a connection that completed a request: none for a newcomer.
+    EXPECT_FALSE(admit("f"));
+    EXPECT_EQ(cap->held(), 3u);
+    EXPECT_FALSE(cap->give_way_oldest());
+    a.reset();
+    auto g = admit("g");
+    ASSERT_TRUE(g);
+    EXPECT_EQ(cap->waiting(), 1u);
+    EXPECT_TRUE(cap->give_way_oldest());
+    EXPECT_EQ(gave_way, (std::vector<std::string>{"b", "c", "g"}));
+    EXPECT_EQ(cap->held(), 2u);
 }
 
 TEST(WebAddress, PortsAddressesAndTheTokenRule) {

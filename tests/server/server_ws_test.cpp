@@ -131,7 +131,10 @@ TEST(ServerWebSocket, HandshakeRefusals) {
         {{"-H", "Connection: keep-alive, Upgrade"}, 400, "`Upgrade` header did not include 'websocket'"},
         {upgrade, 400, "`Sec-WebSocket-Key` header missing"},
         {{"-H", "Sec-WebSocket-Key: x"}, 400, "`Sec-WebSocket-Version` header did not include '13'"},
-        {{"-H", "Sec-WebSocket-Key: x", "-H", "Sec-WebSocket-Version: 13", "-H", "Origin: http://evil.example"},
+        {{"-H", "Sec-WebSocket-Key;", "-H", "Sec-WebSocket-Version: 13"}, 400, "`Sec-WebSocket-Key` header is not valid"},
+        {{"-H", "Sec-WebSocket-Key: x", "-H", "Sec-WebSocket-Version: 13"}, 400, "`Sec-WebSocket-Key` header is not valid"},
+        {{"-H", "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==", "-H", "Sec-WebSocket-Version: 13", "-H",
+          "Origin: http://evil.example"},
          403, "origine non consentita"},
         {{"-I"}, 405, ""},
     };

@@ -1,0 +1,360 @@
+// Hostile and careless clients against the real server, over raw sockets: requests that
+// break HTTP or the server's limits get their status line and lose only their own
+// connection; idle connections cannot lock the others out; a WebSocket client's first
+// frames may come in the handshake's own packet.
+
+#include "raw_connection.hpp"
+#include "server_fixture.hpp"
+#include "ws_client.hpp"
+
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <thread>
+
+namespace nuv::testing {
+namespace {
+
+constexpr std::string_view kTooLarge = "intestazione troppo grande";
+constexpr std::string_view kMalformed = "richiesta non valida";
+
+template <class Condition>
+bool eventually(Condition condition) {
+    for (int i = 0; i < 250; ++i) {
+        if (condition()) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return condition();
+}
+
+// A chunked POST /api/command whose body is one command, then the trailer's lines.
+std::string chunked_command(std::uint16_t port, const std::string& trailer) {
+    return "POST /api/command HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) +
+           "\r\nContent-Type: application/json\r\nTransfer-Encoding: chunked\r\n\r\n"
+           "10\r\n{\"cmd\":\"logout\"}\r\n0\r\n" +
+           trailer + "\r\n";
+}
+
+// A request whose header is `fields` (lines ending in CRLF) after the Host.
+std::string with_fields(std::uint16_t port, const std::string& start, const std::string& fields,
+                        const std::string& body = {}) {
+    return start + "\r\nHost: 127.0.0.1:" + std::to_string(port) + "\r\n" + fields + "\r\n" + body;
+}
+
+TEST(ServerHostileClients, BrokenRequestsGetTheirStatusAndLoseOnlyTheirConnection) {
+    RunningServer running;
+    const std::uint16_t port = running.port();
+    const std::string huge(65'534, 'a');
+    struct Case {
+        std::string name;
+        std::string bytes;
+        int status;
+        std::string body;
+    };
+    const std::vector<Case> cases{
+        // Beast keeps a field's length in 16 bits and throws for a longer one.
+        {"trailer value of 65,534 bytes", chunked_command(port, "X-Pad: " + huge + "\r\n"), 431, std::string(kTooLarge)},
+        {"trailer name of 65,534 bytes", chunked_command(port, huge + ": v\r\n"), 431, std::string(kTooLarge)},
+        {"trailer of a GET", with_fields(port, "GET /api/info HTTP/1.1", "Transfer-Encoding: chunked\r\n",
+                                         "0\r\nX-Pad: " + huge + "\r\n\r\n"),
+         431, std::string(kTooLarge)},
+        {"trailer of many small fields", chunked_command(port, [] {
+             std::string lines;
+             for (int i = 0; i < 3000; ++i) lines += "X-A: b\r\n";
+             return lines;
+         }()),
+         431, std::string(kTooLarge)},
+        {"header field over 16 KiB", with_fields(port, "GET /api/info HTTP/1.1", "X-Big: " + std::string(17'000, 'b') + "\r\n"),
+         431, std::string(kTooLarge)},
+        {"header of many fields", with_fields(port, "GET /api/info HTTP/1.1", [] {
+             std::string lines;
+             for (int i = 0; i < 3000; ++i) lines += "X-A: b\r\n";
+             return lines;
+         }()),
+         431, std::string(kTooLarge)},
+        {"target over 16 KiB", with_fields(port, "GET /" + std::string(17'000, 't') + " HTTP/1.1", ""), 431,
+         std::string(kTooLarge)},
+        {"chunk line over 16 KiB",
+         with_fields(port, "POST /api/command HTTP/1.1", "Content-Type: application/json\r\nTransfer-Encoding: chunked\r\n",
+                     "10;x=" + std::string(17'000, 'e') + "\r\n"),
+         431, std::string(kTooLarge)},
+        {"Content-Length and Transfer-Encoding",
+         with_fields(port, "POST /api/command HTTP/1.1",
+                     "Content-Type: application/json\r\nContent-Length: 16\r\nTransfer-Encoding: chunked\r\n",
+                     "10\r\n{\"cmd\":\"logout\"}\r\n0\r\n\r\n"),
+         400, std::string(kMalformed)},
+        {"Transfer-Encoding and Content-Length",
+         with_fields(port, "POST /api/command HTTP/1.1",
+                     "Content-Type: application/json\r\nTransfer-Encoding: chunked\r\nContent-Length: 16\r\n",
+                     "10\r\n{\"cmd\":\"logout\"}\r\n0\r\n\r\n"),
+         400, std::string(kMalformed)},
+        {"two lengths", with_fields(port, "POST /api/command HTTP/1.1",
+                                    "Content-Type: application/json\r\nContent-Length: 16\r\nContent-Length: 17\r\n",
+                                    "{\"cmd\":\"logout\"}"),
+         400, std::string(kMalformed)},
+        // Without chunked last the body's end is unknown: its bytes must not pass for the
+        // next request.
+        {"a transfer coding other than chunked",
+         with_fields(port, "POST /api/command HTTP/1.1", "Content-Type: application/json\r\nTransfer-Encoding: gzip\r\n",
+                     "GET /api/info HTTP/1.1\r\n\r\n"),
+         400, std::string(kMalformed)},
+        {"chunked not last",
+         with_fields(port, "POST /api/command HTTP/1.1",
+                     "Content-Type: application/json\r\nTransfer-Encoding: chunked, gzip\r\n", "0\r\n\r\n"),
+         400, std::string(kMalformed)},
+        {"bad chunk size",
+         with_fields(port, "POST /api/command HTTP/1.1", "Content-Type: application/json\r\nTransfer-Encoding: chunked\r\n",
+                     "zz\r\n{\"cmd\":\"logout\"}\r\n0\r\n\r\n"),
+         400, "Failed to buffer the request body: bad chunk"},
+        {"chunk longer than its size",
+         with_fields(port, "POST /api/command HTTP/1.1", "Content-Type: application/json\r\nTransfer-Encoding: chunked\r\n",
+                     "2\r\n{\"cmd\":\"logout\"}\r\n0\r\n\r\n"),
+         400, "Failed to buffer the request body: bad chunk"},
+        {"no request line", "\r\n\r\n\r\n", 400, std::string(kMalformed)},
+        {"HTTP/1.2", with_fields(port, "GET /api/info HTTP/1.2", ""), 400, std::string(kMalformed)},
+        {"space in a field name", with_fields(port, "GET /api/info HTTP/1.1", "Bad Name: x\r\n"), 400,
+         std::string(kMalformed)},
+        {"NUL in a field value", with_fields(port, "GET /api/info HTTP/1.1", std::string("X-A: a\0b\r\n", 10)), 400,
+         std::string(kMalformed)},
+    };
+    for (const Case& c : cases) {
+        RawConnection client(port);
+        // The server may stop reading before the last byte: what it answers counts.
+        (void)client.send(c.bytes);
+        const RawAnswer answer = client.answer();
+        EXPECT_EQ(answer.status, c.status) << c.name << ": " << answer.head;
+        EXPECT_EQ(answer.body, c.body) << c.name;
+        EXPECT_NE(answer.head.find("Connection: close"), std::string::npos) << c.name << ": " << answer.head;
+        EXPECT_TRUE(client.closed_within(std::chrono::seconds(5))) << c.name;
+        // The server goes on serving.
+        RawConnection next(port);
+        ASSERT_TRUE(next.send(get_request(port)));
+        EXPECT_EQ(next.answer().status, 200) << "after " << c.name;
+    }
+}
+
+TEST(ServerHostileClients, AHeaderCutShortIsAnswered) {
+    RunningServer running;
+    RawConnection client(running.port());
+    ASSERT_TRUE(client.send("GET /api/info HTTP/1.1\r\nHo"));
+    ::shutdown(client.fd(), SHUT_WR);
+    const RawAnswer answer = client.answer();
+    EXPECT_EQ(answer.status, 400) << answer.head;
+    EXPECT_EQ(answer.body, kMalformed);
+    // A connection that ends before a request's first byte gets nothing.
+    RawConnection silent(running.port());
+    ::shutdown(silent.fd(), SHUT_WR);
+    EXPECT_TRUE(silent.closed_within(std::chrono::seconds(5)));
+    EXPECT_EQ(silent.unread(), "");
+}
+
+// More idle connections than the cap: each new one takes the place of the one that has
+// waited longest for its first request, so a real client is served at once.
+TEST(ServerHostileClients, IdleConnectionsCannotLockOthersOut) {
+    constexpr std::size_t kIdle = 1100;
+    // The test holds both ends of every connection.
+    rlimit limit{};
+    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &limit), 0);
+    ASSERT_GE(limit.rlim_max, static_cast<rlim_t>(2 * kIdle + 256)) << "descriptor limit too low for this test";
+    limit.rlim_cur = limit.rlim_max;
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &limit), 0);
+
+    RunningServer running;
+    ASSERT_EQ(server::WebLimits{}.max_connections, 1024u);
+    std::vector<RawConnection> idle;
+    idle.reserve(kIdle);
+    for (std::size_t i = 0; i < kIdle; ++i) {
+        // Paced to the server's accepting: past the listen backlog a connection would wait
+        // a second for the kernel to try again.
+        if (i % 64 == 0) {
+            ASSERT_TRUE(eventually([&] { return running.server().stats().connections + 64 >= std::min<std::size_t>(i, 1024); }));
+        }
+        idle.emplace_back(running.port());
+    }
+
+    const auto start = std::chrono::steady_clock::now();
+    RawConnection client(running.port());
+    ASSERT_TRUE(client.send(get_request(running.port())));
+    const RawAnswer answer = client.answer(std::chrono::seconds(2));
+    EXPECT_EQ(answer.status, 200);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+    // The oldest gave way; the newest idle ones still wait.
+    EXPECT_TRUE(idle.front().closed_within(std::chrono::seconds(5)));
+    EXPECT_FALSE(idle.back().closed_within(std::chrono::milliseconds(0)));
+    // Those that gave way are closed on their own threads.
+    EXPECT_TRUE(eventually([&] { return running.server().stats().connections <= 1024; }));
+}
+
+// The process's open descriptors (the one that lists them apart).
+std::size_t open_descriptors() {
+    std::size_t count = 0;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) ++count;
+    return count - 1;
+}
+
+// The server makes the descriptor limit room for its cap; and when the process runs out of
+// descriptors anyway, the connection waiting longest gives its own up for the newcomer
+// instead of the server spinning on a failing accept.
+TEST(ServerHostileClients, OutOfDescriptorsAWaitingConnectionGivesWay) {
+    rlimit saved{};
+    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &saved), 0);
+    ASSERT_GE(saved.rlim_max, rlim_t{1280}) << "descriptor limit too low for this test";
+    rlimit low = saved;
+    low.rlim_cur = 512;
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &low), 0);
+    {
+        RunningServer running;
+        rlimit raised{};
+        ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &raised), 0);
+        EXPECT_GE(raised.rlim_cur, rlim_t{1024 + 256});
+
+        // Each connection thread sets up its polling at its first connection.
+        for (int i = 0; i < 8; ++i) {
+            RawConnection warm(running.port());
+            ASSERT_TRUE(warm.send(get_request(running.port())));
+            ASSERT_EQ(warm.answer().status, 200);
+        }
+        ASSERT_TRUE(eventually([&] { return running.server().stats().connections == 0; }));
+        // Room for 20 idle connections (both their ends are this process's) and one more
+        // client socket, but not for its server side.
+        low.rlim_cur = open_descriptors() + 41;
+        ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &low), 0);
+        std::vector<RawConnection> idle;
+        idle.reserve(20);
+        for (int i = 0; i < 20; ++i) idle.emplace_back(running.port());
+        ASSERT_TRUE(eventually([&] { return running.server().stats().connections == 20; }));
+        RawConnection client(running.port());
+        ASSERT_TRUE(client.send(get_request(running.port())));
+        EXPECT_EQ(client.answer(std::chrono::seconds(2)).status, 200);
+        EXPECT_TRUE(idle.front().closed_within(std::chrono::seconds(5)));
+    }
+    ::setrlimit(RLIMIT_NOFILE, &saved);
+}
+
+// Connections that completed a request past the access check (kept alive, WebSocket
+// sessions) keep their places: a waiting one gives way, so does one kept alive on a request
+// that needs no token, and with none of those left a new connection is closed at once.
+TEST(ServerHostileClients, ConnectionsThatCompletedARequestKeepTheirPlaces) {
+    server::WebLimits limits;
+    limits.max_connections = 4;
+    RunningServer running(
+        ServerOptions().with_limits(limits).with_token("t0k").with_file({"/grid.js", "text/javascript", "var g;"}));
+    const std::uint16_t port = running.port();
+    RawConnection kept(port);
+    ASSERT_TRUE(kept.send(get_request(port, "/api/info?token=t0k")));
+    ASSERT_EQ(kept.answer().status, 200);
+    auto session = tools::WsClient::connect("127.0.0.1", port, "/api/ws?token=t0k");
+    ASSERT_TRUE(session) << session.error();
+    ASSERT_EQ(session->receive(std::chrono::seconds(10)).value_or("").rfind(R"({"event":)", 0), 0u);
+    RawConnection without_token(port);
+    for (const std::string_view target : {"/grid.js", "/api/info"}) {
+        ASSERT_TRUE(without_token.send(get_request(port, target)));
+        ASSERT_NE(without_token.answer().status, 0) << target;
+    }
+    RawConnection waiting(port);
+    ASSERT_TRUE(eventually([&] { return running.server().stats().connections == 4; }));
+
+    std::vector<RawConnection> newcomers;
+    for (RawConnection* giving_way : {&without_token, &waiting}) {
+        newcomers.emplace_back(port);
+        EXPECT_TRUE(giving_way->closed_within(std::chrono::seconds(5)));
+        ASSERT_TRUE(newcomers.back().send(get_request(port, "/api/info?token=t0k")));
+        EXPECT_EQ(newcomers.back().answer().status, 200);
+    }
+
+    // Every place is held by a connection that completed a request.
+    RawConnection refused(port);
+    EXPECT_TRUE(refused.closed_within(std::chrono::seconds(5)));
+    EXPECT_EQ(refused.unread(), "");
+    for (RawConnection* connection : {&kept, &newcomers[0], &newcomers[1]}) {
+        ASSERT_TRUE(connection->send(get_request(port, "/api/info?token=t0k")));
+        EXPECT_EQ(connection->answer().status, 200);
+    }
+    ASSERT_TRUE(session->send(R"({"request_id":3,"command":{"cmd":"logout"}})"));
+    EXPECT_EQ(session->receive(std::chrono::seconds(10)).value_or(""),
+              R"({"kind":"reply","request_id":3,"result":{"Ok":{"type":"done"}}})");
+}
+
+// A new connection has a short time for its first request; a kept-alive one waits the idle
+// time-out for the next and then has the header time-out for the rest of its header.
+TEST(ServerHostileClients, TheFirstRequestHasAShorterTimeOut) {
+    server::WebLimits limits;
+    limits.first_request_timeout = std::chrono::milliseconds(300);
+    limits.header_timeout = std::chrono::milliseconds(2000);
+    limits.idle_timeout = std::chrono::milliseconds(2000);
+    RunningServer running(ServerOptions().with_limits(limits));
+    ASSERT_LT(server::WebLimits{}.first_request_timeout, server::WebLimits{}.header_timeout);
+
+    RawConnection silent(running.port());
+    RawConnection kept(running.port());
+    ASSERT_TRUE(kept.send(get_request(running.port())));
+    ASSERT_EQ(kept.answer().status, 200);
+    ASSERT_TRUE(kept.send("GET /api/info HTTP/1.1\r\n"));
+    EXPECT_TRUE(silent.closed_within(std::chrono::seconds(5)));
+    EXPECT_FALSE(kept.closed_within(std::chrono::milliseconds(700)));
+    EXPECT_TRUE(kept.closed_within(std::chrono::seconds(10)));
+}
+
+// A masked text frame as a client sends it.
+std::string client_frame(std::string_view text) {
+    std::string frame{'\x81'};
+    if (text.size() < 126) {
+        frame += static_cast<char>(0x80 | text.size());
+    } else {
+        frame += '\xfe';
+        frame += static_cast<char>(text.size() >> 8);
+        frame += static_cast<char>(text.size() & 0xff);
+    }
+    const std::string mask = "\x11\x22\x33\x44";
+    frame += mask;
+    for (std::size_t i = 0; i < text.size(); ++i) frame += static_cast<char>(text[i] ^ mask[i % 4]);
+    return frame;
+}
+
+// The text of the next whole server frame at the front of `bytes`, taken out; none while
+// the frame is incomplete.
+std::optional<std::string> take_server_frame(std::string& bytes) {
+    if (bytes.size() < 2) return std::nullopt;
+    std::size_t length = static_cast<unsigned char>(bytes[1]) & 0x7f;
+    std::size_t at = 2;
+    if (length >= 126) {
+        const std::size_t width = length == 126 ? 2 : 8;
+        if (bytes.size() < 2 + width) return std::nullopt;
+        length = 0;
+        for (std::size_t i = 0; i < width; ++i) length = length << 8 | static_cast<unsigned char>(bytes[2 + i]);
+        at += width;
+    }
+    if (bytes.size() < at + length) return std::nullopt;
+    std::string text = bytes.substr(at, length);
+    bytes.erase(0, at + length);
+    return text;
+}
+
+TEST(ServerHostileClients, FramesInTheHandshakesPacketAreRead) {
+    RunningServer running;
+    RawConnection client(running.port());
+    const std::string handshake = with_fields(running.port(), "GET /api/ws HTTP/1.1",
+                                              "Connection: Upgrade\r\nUpgrade: websocket\r\nSec-WebSocket-Version: 13\r\n"
+                                              "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\n");
+    ASSERT_TRUE(client.send(handshake + client_frame(R"({"request_id":9,"command":{"cmd":"logout"}})") +
+                            client_frame(R"({"request_id":10,"command":{"cmd":"logout"}})")));
+    const RawAnswer upgraded = client.answer();
+    ASSERT_EQ(upgraded.status, 101) << upgraded.head;
+
+    std::vector<std::string> replies;
+    const auto both_replies = [&](std::string& bytes) {
+        while (auto text = take_server_frame(bytes))
+            if (text->find(R"("kind":"reply")") != std::string::npos) replies.push_back(*text);
+        return replies.size() == 2;
+    };
+    EXPECT_TRUE(client.read_until(both_replies, std::chrono::seconds(10)));
+    std::sort(replies.begin(), replies.end());
+    EXPECT_EQ(replies, (std::vector<std::string>{
+                           R"({"kind":"reply","request_id":10,"result":{"Ok":{"type":"done"}}})",
+                           R"({"kind":"reply","request_id":9,"result":{"Ok":{"type":"done"}}})",
+                       }));
+}
+
+}  // namespace
+}  // namespace nuv::testing
