@@ -61,6 +61,11 @@ catalog::CatalogResult<TableRows> read_table_rows(Engine& engine, const std::str
     return TableRows{std::move(data), stamp};
 }
 
+EngineResult<void> within_limits(const grid::LimitResult& checked) {
+    if (!checked) return fail(CommandError::invalid(checked.error()));
+    return {};
+}
+
 void apply_grid_query(OpenGrid& grid) {
     grid::QueryOrder applied = grid::apply_query(*grid.data, grid.query, grid.tree_ids, grid.length_format);
     grid.order = std::move(applied.order);

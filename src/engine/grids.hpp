@@ -6,6 +6,7 @@
 #include "catalog/catalog_error.hpp"
 #include "engine/command_errors.hpp"
 #include "engine/engine.hpp"
+#include "grid/query_limits.hpp"
 
 #include <cstdint>
 #include <memory>
@@ -43,6 +44,9 @@ struct TableRows {
 catalog::CatalogResult<TableRows> read_table_rows(Engine& engine, const std::string& table, const std::string& channel,
                                                   const std::optional<std::pair<std::string, std::int64_t>>& parent,
                                                   const std::string& stamp_table);
+
+// A grid request within its bounds, or Invalid with the text of the bound it passed.
+EngineResult<void> within_limits(const grid::LimitResult& checked);
 
 // Applies the grid's query (and tree ids) to its rows: order, outside flags.
 void apply_grid_query(OpenGrid& grid);

@@ -123,6 +123,64 @@ TEST(GridCommands, GridsOfOneTableShareTheirRows) {
     (void)a;
 }
 
+TEST(GridCommands, RequestsPastTheirBoundsAreRefusedBeforeWork) {
+    TestCatalog::State state = with_songs(3);
+    state.rights.users = {{"anna", "p", "M"}};
+    TestEngine engine(state);
+    const std::string anna = engine.login("anna", "p");
+    engine.run(R"({"cmd": "open_grid", "table": "songs"})", anna);
+    engine.run(R"({"cmd": "query", "grid": 1, "query": {"sort": [{"column": "Title"}], "filter": "Brano"}})", anna);
+    const nuv::engine::OpenGrid before = engine.engine().open_grids.at(1);
+
+    const auto repeated = [](std::size_t count, const std::string& item) {
+        std::string list;
+        for (std::size_t i = 0; i < count; ++i) list += (i ? "," : "") + item;
+        return list;
+    };
+    std::string many_ids;
+    for (int i = 0; i < 100'000; ++i) many_ids += (i ? "," : "") + std::to_string(i);
+    const std::string long_text(1001, 'x');
+    const std::string view = R"({"columns": [{"name": "Title", "display_index": 0, "width": 0, "visible": true},)"
+                             R"( {"name": "TITLE", "display_index": 1, "width": 0, "visible": true}]})";
+    struct Case {
+        std::string command;
+        std::string refused;
+    };
+    const std::vector<Case> cases = {
+        {R"({"cmd": "query", "grid": 1, "query": {"sort": [)" + repeated(30'000, R"({"column": "Title"})") + "]}}",
+         "ordinamento non valido: 30000 chiavi per 5 colonne"},
+        {R"({"cmd": "query", "grid": 1, "query": {"sort": [{"column": "Title"}, {"column": "title", "descending": true}]}})",
+         "ordinamento non valido: colonna title ripetuta"},
+        {R"({"cmd": "query", "grid": 1, "query": {"filter": ")" + long_text + R"("}})",
+         "filtro troppo lungo: 1001 caratteri, al massimo 1000"},
+        {R"({"cmd": "query", "grid": 1, "query": {"search": ")" + long_text + R"("}})",
+         "ricerca troppo lunga: 1001 caratteri, al massimo 1000"},
+        {R"({"cmd": "query", "grid": 1, "query": {}, "seek": ")" + long_text + R"("})",
+         "testo da cercare troppo lungo: 1001 caratteri, al massimo 1000"},
+        {R"({"cmd": "query", "grid": 1, "query": {"keep_ids": [1, 2, 3, 4]}})",
+         "troppi id: più delle 3 righe della griglia"},
+        {R"({"cmd": "query", "grid": 1, "query": {}, "selected": [)" + many_ids + "]}",
+         "troppi id: più delle 3 righe della griglia"},
+        {R"({"cmd": "delete", "grid": 1, "ids": [)" + many_ids + "]}", "troppi id: più delle 3 righe della griglia"},
+        {R"({"cmd": "export", "grid": 1, "ids": [1, 2, 3, 4], "view": {}})", "troppi id: più delle 3 righe della griglia"},
+        {R"({"cmd": "export", "grid": 1, "view": )" + view + "}", "vista non valida: colonna TITLE ripetuta"},
+        {R"({"cmd": "save_view", "grid": 1, "name": "Mia", "view": )" + view + "}",
+         "vista non valida: colonna TITLE ripetuta"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(engine.run(c.command, anna), R"({"Err":{"type":"invalid","reason":")" + c.refused + R"("}})")
+            << c.command.substr(0, 80);
+    const nuv::engine::OpenGrid& after = engine.engine().open_grids.at(1);
+    EXPECT_EQ(after.query, before.query);
+    EXPECT_EQ(after.order, before.order);
+    EXPECT_TRUE(engine.catalog().state().deletions.empty());
+    EXPECT_TRUE(engine.engine().memory_views.empty());
+
+    // Repeated ids are one id each: a selection of every row twice is a selection.
+    EXPECT_EQ(engine.run(R"({"cmd": "query", "grid": 1, "query": {}, "selected": [3, 2, 1, 1, 2, 3]})", anna),
+              R"({"Ok":{"type":"queried","total":3,"count":3,"outside":0,"selected":[0,1,2]}})");
+}
+
 TEST(GridCommands, ViewsKeptInMemory) {
     TestEngine engine(with_songs(3));
     engine.run(R"({"cmd": "open_grid", "table": "songs"})");
