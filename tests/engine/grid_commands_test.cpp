@@ -2,7 +2,6 @@
 // in memory and in files, the export, the refusals of delete and image, shared rows, and
 // the tick's closing of idle grids.
 
-#include "catalog/media_files.hpp"
 #include "engine/change_events.hpp"
 #include "engine/grids.hpp"
 #include "engine/handlers/grid_rows.hpp"
@@ -202,7 +201,12 @@ TEST(GridCommands, ViewsKeptInMemory) {
 }
 
 TEST(GridCommands, ExportAndImageRefusals) {
-    TestEngine engine(with_songs(3));
+    TestCatalog::State state = with_songs(4);
+    state.source_folders[1] = "/srv/media";
+    state.data[0].data.rows[2].cells[3] = Value::text("/etc/passwd.jpg");  // a record's absolute path elsewhere
+    state.data[0].data.rows[3].cells[4] = Value::null();                    // a record without a source
+    state.data[0].data.rows[3].cells[3] = Value::text("/etc/cover.jpg");
+    TestEngine engine(state);
     engine.run(R"({"cmd": "open_grid", "table": "songs"})");
     const std::string view = R"({"columns": [{"name": "Title", "display_index": 0, "width": 0, "visible": true}]})";
     EXPECT_EQ(engine.run(R"({"cmd": "export", "grid": 1, "ids": [77], "view": )" + view + "}"),
@@ -216,25 +220,13 @@ TEST(GridCommands, ExportAndImageRefusals) {
               R"({"Err":{"type":"invalid","reason":"riga non trovata"}})");
     EXPECT_EQ(engine.run(R"({"cmd": "image", "grid": 1, "id": 1, "column": "cover"})"),
               R"({"Err":{"type":"invalid","reason":"nessuna immagine"}})");
+    // A relative path is under its source's folder, joined as this computer joins paths.
     EXPECT_EQ(engine.run(R"({"cmd": "image", "grid": 1, "id": 2, "column": "Cover"})"),
-              R"({"Ok":{"type":"file","path":"cover2.jpg"}})");
-}
-
-TEST(GridCommands, StoredPathsStayUnderTheirFolder) {
-    struct Case {
-        std::string path;
-        std::optional<std::string> root;
-        bool allowed;
-    };
-    const std::vector<Case> cases = {
-        {"/srv/media/a.jpg", "/srv/media", true},         {"/srv/media", "/srv/media/", true},
-        {"/srv/mediaold/a.jpg", "/srv/media", false},     {"/srv/media/../etc/passwd", "/srv/media", false},
-        {"D:\\Media\\sub\\a.jpg", "D:\\Media", true},     {"D:\\Media\\..\\x", "D:\\Media", false},
-        {"/etc/passwd", "/srv/media", false},             {"relative/a.jpg", std::nullopt, true},
-        {"..\\a.jpg", std::nullopt, false},
-    };
-    for (const Case& c : cases)
-        EXPECT_EQ(nuv::catalog::path_within_root(c.path, c.root), c.allowed) << c.path;
+              R"({"Ok":{"type":"file","path":"/srv/media/cover2.jpg"}})");
+    EXPECT_EQ(engine.run(R"({"cmd": "image", "grid": 1, "id": 3, "column": "Cover"})"),
+              R"({"Err":{"type":"invalid","reason":"nessuna immagine"}})");
+    EXPECT_EQ(engine.run(R"({"cmd": "image", "grid": 1, "id": 4, "column": "Cover"})"),
+              R"({"Err":{"type":"invalid","reason":"nessuna immagine"}})");
 }
 
 TEST(GridCommands, DeleteRefusesWhatItMustNotTouch) {

@@ -123,11 +123,13 @@ EngineResult<protocol::outcome::File> handle(Engine& engine, const SessionContex
     std::optional<std::string> folder;
     if (const auto source = data.column_index("Source"); source && *source < cells.size())
         if (const auto id = record_id(cells[*source])) folder = engine.start.catalog->source_path(*id);
-    std::string path = catalog::resolve_root_path(*text, folder);
     // The route serves this file to the client: it must be the image of this record, under
-    // its source's folder, not any file a stored text can name.
-    if (!catalog::path_within_root(path, folder)) return fail(CommandError::invalid("nessuna immagine"));
-    return protocol::outcome::File{std::move(path)};
+    // its source's folder, not any file a stored text can name. A record without a source
+    // folder has no folder to be under, so it shows no image.
+    if (!folder || folder->empty()) return fail(CommandError::invalid("nessuna immagine"));
+    std::optional<std::string> path = catalog::local_file_path(*text, folder);
+    if (!path) return fail(CommandError::invalid("nessuna immagine"));
+    return protocol::outcome::File{std::move(*path)};
 }
 
 }  // namespace nuv::engine
