@@ -244,6 +244,46 @@ TEST(GridCommands, DeleteRefusesWhatItMustNotTouch) {
     EXPECT_TRUE(engine.catalog().state().deletions.empty());
 }
 
+TEST(GridCommands, ASessionsGridsAreBounded) {
+    TestCatalog::State state = with_songs(1);
+    state.rights.users = {{"anna", "p", "M"}};
+    TestEngine engine(state);
+    const std::string anna = engine.login("anna", "p");
+    const std::string other = engine.login("anna", "p");
+    engine.run(R"({"cmd": "open_grid", "table": "songs"})", other);
+    for (std::size_t i = 0; i < nuv::engine::kMaxGridsPerSession + 2; ++i) {
+        engine.engine().now += std::chrono::seconds(1);
+        engine.run(R"({"cmd": "open_grid", "table": "songs"})", anna);
+        if (i == 5) engine.run(R"(["rows", 2, 0, 1])", anna);  // the first of anna's grids, used after 3 and 4
+    }
+    const auto& grids = engine.engine().open_grids;
+    std::size_t annas = 0;
+    for (const auto& [id, grid] : grids) annas += grid.session == anna;
+    EXPECT_EQ(annas, nuv::engine::kMaxGridsPerSession);
+    EXPECT_TRUE(grids.contains(1));  // another session's grid stays
+    EXPECT_TRUE(grids.contains(2));
+    EXPECT_FALSE(grids.contains(3));  // the least recently used went first
+    EXPECT_FALSE(grids.contains(4));
+    EXPECT_EQ(engine.run(R"(["rows", 3, 0, 1])", anna), R"({"Err":{"type":"unknown_grid","grid":3}})");
+}
+
+TEST(GridCommands, GridsOfATableWithoutAStampShareTheReadsOfAMoment) {
+    TestEngine engine(with_songs(10));
+    for (int i = 0; i < 30; ++i) engine.run(R"({"cmd": "open_grid", "table": "songs"})");
+    auto& grids = engine.engine().open_grids;
+    EXPECT_EQ(engine.catalog().state().table_reads, 1);
+    EXPECT_EQ(grids.at(1).data, grids.at(30).data);
+    // Later, nothing says whether the rows are the same: they are read again.
+    engine.engine().now += nuv::engine::kUnstampedShareWindow;
+    engine.run(R"({"cmd": "open_grid", "table": "songs"})");
+    EXPECT_EQ(engine.catalog().state().table_reads, 2);
+    // A change made here reloads every grid of the table with one read.
+    engine.engine().now += std::chrono::seconds(1);
+    nuv::engine::notify_table_changed(engine.engine(), "songs");
+    EXPECT_EQ(engine.catalog().state().table_reads, 3);
+    EXPECT_EQ(grids.at(1).data, grids.at(31).data);
+}
+
 TEST(GridCommands, GridsWithoutASessionCloseWhenIdleOrTooMany) {
     TestEngine engine(with_songs(1));
     for (std::size_t i = 0; i < nuv::engine::kMaxSessionlessGrids + 5; ++i) {

@@ -91,6 +91,16 @@ TEST_F(GridsOnDatabase, OpenPageAndShare) {
     EXPECT_EQ(run(R"(["rows", 1, 3000, 10])", anna), R"({"Ok":{"type":"rows","offset":2500,"rows":[]}})");
 }
 
+TEST_F(GridsOnDatabase, GridsOfAnUnstampedTableOpenedTogetherShareOneCopy) {
+    schema_->run("DELETE FROM table_last_update");
+    const std::string anna = login("anna", "a");
+    for (int i = 0; i < 30; ++i)
+        ASSERT_EQ(run(R"({"cmd": "open_grid", "table": "songs"})", anna).find("Err"), std::string::npos);
+    ASSERT_EQ(engine_->open_grids.size(), 30u);
+    for (const auto& [id, grid] : engine_->open_grids) EXPECT_EQ(grid.data, engine_->open_grids.at(1).data) << id;
+    EXPECT_EQ(engine_->open_grids.at(1).data.use_count(), 30);
+}
+
 TEST_F(GridsOnDatabase, ViewsLiveInTheViewsFolderOnly) {
     const std::string anna = login("anna", "a");
     run(R"({"cmd": "open_grid", "table": "songs", "suffix": "_lista"})", anna);

@@ -60,6 +60,7 @@ EngineResult<protocol::GridOpened> handle(Engine& engine, const SessionContext& 
     const catalog::ResolvedChannel channel = NUV_TRY(resolve_channel(engine, context.channel));
     OpenGrid grid;
     grid.session = context.session;
+    grid.connection = context.connection;
     grid.suffix = command.suffix;
     grid.channel = context.channel;
     grid.length_format = channel.length_format;
@@ -103,7 +104,7 @@ EngineResult<protocol::GridOpened> handle(Engine& engine, const SessionContext& 
     opened.total = grid.data->rows.size();
     opened.advertising = false;  // the advertising import comes with the import module
     engine.open_grids.emplace(id, std::move(grid));
-    bound_sessionless_grids(engine);
+    bound_owner_grids(engine, context.session);
     return opened;
 }
 
