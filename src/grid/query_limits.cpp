@@ -23,17 +23,25 @@ LimitResult check_text(std::string_view text, std::string_view what) {
     return fail(fmt::format("{}: {} caratteri, al massimo {}", what, length, kMaxQueryTextChars));
 }
 
-LimitResult check_value(const domain::Value& value) {
-    if (const std::string* text = value.if_text()) return check_text(*text, "valore di una condizione troppo lungo");
-    return {};
-}
-
 // Counts the tests and the In values of a condition tree, and checks its texts; stops at
 // the first bound passed, so that a huge tree costs no more than the bound to refuse.
 struct ConditionTally {
     std::size_t terms = 0;
     std::size_t values = 0;
     std::size_t max_values = 0;
+    std::size_t characters = 0;
+
+    LimitResult add_text(std::string_view text, std::string_view what) {
+        NUV_TRY(check_text(text, what));
+        characters += code_points(text);
+        if (characters > kMaxConditionTextChars)
+            return fail(fmt::format("condizioni troppo lunghe: più di {} caratteri", kMaxConditionTextChars));
+        return {};
+    }
+    LimitResult add_value(const domain::Value& value) {
+        if (const std::string* text = value.if_text()) return add_text(*text, "valore di una condizione troppo lungo");
+        return {};
+    }
 
     LimitResult add(const Condition& condition) {
         if (++terms > kMaxConditionTerms)
@@ -41,15 +49,15 @@ struct ConditionTally {
         return std::visit([this](const auto& form) { return add_form(form); }, condition.form);
     }
 
-    LimitResult add_form(const Condition::Equals& equals) { return check_value(equals.value); }
+    LimitResult add_form(const Condition::Equals& equals) { return add_value(equals.value); }
     LimitResult add_form(const Condition::Like& like) {
-        return check_text(like.pattern, "modello di una condizione troppo lungo");
+        return add_text(like.pattern, "modello di una condizione troppo lungo");
     }
     LimitResult add_form(const Condition::In& in) {
         values += in.values.size();
         if (values > max_values)
             return fail(fmt::format("troppi valori nelle condizioni: più di {}", max_values));
-        for (const domain::Value& value : in.values) NUV_TRY(check_value(value));
+        for (const domain::Value& value : in.values) NUV_TRY(add_value(value));
         return {};
     }
     LimitResult add_form(const Condition::And& all) { return add_all(all.all); }

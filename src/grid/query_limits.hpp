@@ -22,8 +22,11 @@ namespace nuv::grid {
 
 // Characters (code points) of a filter, search or seek text, and of a text in a condition.
 inline constexpr std::size_t kMaxQueryTextChars = 1000;
-// Tests (Equals, Like, In, And, Or, Not) of a query's conditions together.
-inline constexpr std::size_t kMaxConditionTerms = 1000;
+// Tests (Equals, Like, In, And, Or, Not) of a query's conditions together, and the characters
+// of their texts together: each test costs once a row, and the web client sends none (other
+// tools may send a filter a person composed).
+inline constexpr std::size_t kMaxConditionTerms = 100;
+inline constexpr std::size_t kMaxConditionTextChars = 10'000;
 // Values of the In tests together: this many, or the grid's rows when it has more.
 inline constexpr std::size_t kMinConditionValues = 1000;
 

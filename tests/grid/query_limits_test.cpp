@@ -37,6 +37,7 @@ TEST(QueryLimits, WhatAQueryMayAsk) {
     for (std::size_t i = 0; i < kMaxQueryTextChars; ++i) accented += "\xC3\xA8";
     std::vector<Value> many_values(kMinConditionValues, Value::integer(1));
     std::vector<Condition> many_terms(kMaxConditionTerms, like("*"));
+    std::vector<Condition> long_patterns(kMaxConditionTextChars / kMaxQueryTextChars, like(typed));
 
     struct Case {
         const char* name;
@@ -74,7 +75,13 @@ TEST(QueryLimits, WhatAQueryMayAsk) {
              q.fixed = many_terms;
              q.extra = like("*");
          }),
-         "condizioni troppo complesse: più di 1000 termini"},
+         "condizioni troppo complesse: più di 100 termini"},
+        {"the longest texts together", query([&](GridQuery& q) { q.fixed = long_patterns; }), ""},
+        {"one character more", query([&](GridQuery& q) {
+             q.fixed = long_patterns;
+             q.extra = in({Value::integer(3), Value::text("z")});
+         }),
+         "condizioni troppo lunghe: più di 10000 caratteri"},
         {"the values allowed on a small grid", query([&](GridQuery& q) { q.fixed = {in(many_values)}; }), ""},
         {"one value more", query([&](GridQuery& q) { q.fixed = {in(many_values), in({Value::integer(2)})}; }),
          "troppi valori nelle condizioni: più di 1000"},
