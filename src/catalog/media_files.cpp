@@ -2,6 +2,7 @@
 
 #include "domain/text.hpp"
 
+#include <algorithm>
 #include <array>
 #include <string_view>
 
@@ -51,6 +52,15 @@ bool path_within_root(std::string_view path, const std::optional<std::string>& r
     while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
     if (normal.size() < folder.size() || !domain::equals_ascii_ci(normal.substr(0, folder.size()), folder)) return false;
     return normal.size() == folder.size() || normal[folder.size()] == '/' || folder.back() == '/';
+}
+
+std::optional<std::string> local_file_path(std::string_view stored, const std::optional<std::string>& root) {
+    const std::string path = resolve_root_path(stored, root);
+    if (!path_within_root(path, root)) return std::nullopt;
+    // A root that ends with '/' is followed by the '\' that joins the rest: one separator.
+    std::string file = with_forward_slashes(path);
+    file.erase(std::unique(file.begin(), file.end(), [](char a, char b) { return a == '/' && b == '/'; }), file.end());
+    return file;
 }
 
 std::vector<std::string> media_file_names(std::span<const FieldMap> records) {

@@ -29,6 +29,12 @@ std::string resolve_root_path(std::string_view stored, const std::optional<std::
 // and '/' both separate, the folder compared with ASCII case folded).
 bool path_within_root(std::string_view path, const std::optional<std::string>& root);
 
+// The file of this computer that a stored path names: resolve_root_path, refused (none) when
+// the result is not within the root (path_within_root), with every '\' turned into '/'. A
+// relative path of a source "/srv/media" thus names /srv/media/sub/a.jpg, as the desktop
+// program's D:\Media\sub\a.jpg does on its own computer.
+std::optional<std::string> local_file_path(std::string_view stored, const std::optional<std::string>& root);
+
 // A record's fields by lower-case column name.
 using FieldMap = std::map<std::string, domain::Value, std::less<>>;
 

@@ -29,13 +29,11 @@ std::optional<std::string> CommercialSource::media_path(std::string_view file, s
             break;
         }
     }
-    std::string path = domain::to_valid_utf8(catalog::resolve_root_path(file, folder));
     // A stored file name is data: it may name a file of its source, not any file of this
     // computer.
-    if (!catalog::path_within_root(path, folder)) return std::nullopt;
-    for (char& c : path)
-        if (c == '\\') c = '/';
-    return path;
+    std::optional<std::string> path = catalog::local_file_path(file, folder);
+    if (!path) return std::nullopt;
+    return domain::to_valid_utf8(*path);
 }
 
 std::optional<std::int64_t> CommercialSource::media_length(std::string_view file, std::int64_t source_id) {

@@ -42,6 +42,7 @@ struct SessionContext {
     std::string channel;
     std::optional<std::string> session;  // the session the request carried and the gate found
     std::optional<std::string> user;     // the session's user name
+    std::uint64_t connection = 0;        // the request's WebSocket connection; 0 without one
 };
 
 // Whether an object owned by `owner` belongs to the caller: two absent sessions are equal,
@@ -59,6 +60,9 @@ struct PlayToken {
 // the client applied to them, and the order of rows it gives.
 struct OpenGrid {
     std::optional<std::string> session;  // the owner; none for a grid opened without a session
+    // The WebSocket connection it was opened through (0: none). A browser opens its grids
+    // anew on every connection, so a closed connection's grids are closed with it.
+    std::uint64_t connection = 0;
     std::string table;   // as the client sent it, or the child table of nested rows
     std::string suffix;  // of the saved views' names
     std::string channel;
@@ -89,6 +93,7 @@ struct SharedTableKey {
 struct SharedTable {
     std::weak_ptr<const grid::GridData> data;
     std::optional<domain::DateTime> stamp;
+    Clock::time_point read_at;  // the engine's time of the request or tick that read it
 };
 
 // A view kept in memory (grids without a view store): (owner, table and suffix, name).

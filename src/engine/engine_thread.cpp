@@ -2,6 +2,7 @@
 
 #include "engine/change_events.hpp"
 #include "engine/gate.hpp"
+#include "engine/grids.hpp"
 #include "engine/tick.hpp"
 
 #include <pthread.h>
@@ -32,9 +33,13 @@ struct RunMessage {
     std::function<void(Engine&)> work;
     OneShotSender<bool> done;
 };
+struct ConnectionClosedMessage {
+    std::uint64_t connection = 0;
+};
 struct StopMessage {};
 
-using EngineMessage = std::variant<RequestMessage, SubscribeMessage, SnapshotMessage, RunMessage, StopMessage>;
+using EngineMessage =
+    std::variant<RequestMessage, SubscribeMessage, SnapshotMessage, RunMessage, ConnectionClosedMessage, StopMessage>;
 
 }  // namespace
 
@@ -125,6 +130,8 @@ bool serve(Engine& engine, std::vector<EventSubscriber>& subscribers, EngineMess
         subscribe->first.send(std::move(first));
     } else if (auto* asked = std::get_if<SnapshotMessage>(&message)) {
         asked->reply.send(SeqEvent{std::make_shared<const Snapshot>(snapshot(engine)), engine.event_seq});
+    } else if (const auto* closed = std::get_if<ConnectionClosedMessage>(&message)) {
+        close_connection_grids(engine, closed->connection);
     } else if (auto* run = std::get_if<RunMessage>(&message)) {
         engine.now = Clock::now();
         run->work(engine);
@@ -222,6 +229,10 @@ void EngineHandle::snapshot(OneShotSender<SeqEvent> reply) const { queue_->push(
 
 void EngineHandle::run(std::function<void(Engine& engine)> work, OneShotSender<bool> done) const {
     queue_->push(RunMessage{std::move(work), std::move(done)});
+}
+
+void EngineHandle::connection_closed(std::uint64_t connection) const {
+    queue_->push(ConnectionClosedMessage{connection});
 }
 
 void EngineHandle::stop() const { queue_->push(StopMessage{}); }

@@ -59,6 +59,10 @@ public:
     // when the engine has stopped). For tests and developer tools that need to put the
     // engine into a state no command reaches yet (a pre-listening token, a burst of events).
     void run(std::function<void(Engine& engine)> work, OneShotSender<bool> done) const;
+    // The WebSocket connection of that number (EngineRequest::connection) has ended: what was
+    // opened through it and lives only for it (its grids) is closed, after the requests it
+    // sent before.
+    void connection_closed(std::uint64_t connection) const;
     void stop() const;
 
 private:

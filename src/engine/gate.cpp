@@ -13,14 +13,17 @@ std::optional<SessionContext> admit(Engine& engine, const EngineRequest& request
     if (request.session && !engine.sessions.empty()) {
         if (Session* session = find_session(engine, *request.session)) {
             session->last_access = engine.now;
-            return context_of(*request.session, *session);
+            SessionContext context = context_of(*request.session, *session);
+            context.connection = request.connection;
+            return context;
         }
     }
     const bool login = request.command->form.holds<protocol::command::Login>();
     // An unread users list counts as one with users: the engine does not run open because
     // the catalog could not say who its users are.
     const bool open = !request.session && engine.rights_known && engine.rights.users.empty();
-    if (login || open) return SessionContext{engine.start.catalog->current_channel(), std::nullopt, std::nullopt};
+    if (login || open)
+        return SessionContext{engine.start.catalog->current_channel(), std::nullopt, std::nullopt, request.connection};
     return std::nullopt;
 }
 

@@ -33,12 +33,12 @@ ViewKey view_key(const OpenGrid& grid, const SessionContext& context) {
 }
 
 bool valid_view_name(std::string_view name) {
-    if (domain::trim_white_space(name).empty()) return false;
+    if (domain::trim_white_space(name).empty() || name.size() > kMaxViewNameBytes) return false;
     return name.find_first_of("\\/:*?\"<>|") == std::string_view::npos;
 }
 
 bool valid_view_suffix(std::string_view suffix) {
-    return std::all_of(suffix.begin(), suffix.end(), [](char c) {
+    return suffix.size() <= kMaxViewSuffixBytes && std::all_of(suffix.begin(), suffix.end(), [](char c) {
         return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' || c == '-';
     });
 }

@@ -24,13 +24,21 @@ struct ViewKey {
 
 ViewKey view_key(const OpenGrid& grid, const SessionContext& context);
 
-// Not empty after trimming, and none of \ / : * ? " < > |.
+// A view's file is its name and ".xml": a longer name could not be written (the file
+// system's bound of 255 bytes a name), and its refusal must not be a failed write, whose
+// text names the server's folders.
+inline constexpr std::size_t kMaxViewNameBytes = 251;
+// The suffix joins the table's name in a folder's and a file's name.
+inline constexpr std::size_t kMaxViewSuffixBytes = 64;
+
+// Not empty after trimming, at most kMaxViewNameBytes, and none of \ / : * ? " < > |.
 bool valid_view_name(std::string_view name);
 
 // The refusal of a name that fails that rule: "nome di vista non valido: {name}".
 CommandError invalid_view_name(std::string_view name);
 
-// A suffix of saved views' names: letters, digits, '_' and '-' only (empty allowed).
+// A suffix of saved views' names: letters, digits, '_' and '-' only (empty allowed), at most
+// kMaxViewSuffixBytes.
 bool valid_view_suffix(std::string_view suffix);
 
 // The named view, or the user's unnamed view without a name; none when there is none or

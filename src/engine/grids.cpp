@@ -47,18 +47,26 @@ catalog::CatalogResult<TableRows> read_table_rows(Engine& engine, const std::str
     SharedTableKey key{domain::ascii_lower(parent ? parent->first : table), channel,
                        parent ? std::optional<std::int64_t>(parent->second) : std::nullopt};
     // A table read at the change stamp it still has is the same rows: share them. Without a
-    // stamp nothing tells whether the rows changed, so they are read again.
-    if (stamp) {
-        const auto cached = engine.shared_tables.find(key);
-        if (cached != engine.shared_tables.end() && cached->second.stamp == stamp) {
-            if (auto data = cached->second.data.lock()) return TableRows{std::move(data), stamp};
+    // stamp nothing tells whether the rows changed, so they are read again, unless they were
+    // read a moment ago.
+    if (const auto cached = engine.shared_tables.find(key); cached != engine.shared_tables.end()) {
+        const SharedTable& shared = cached->second;
+        const bool same = stamp ? shared.stamp == stamp
+                                : !shared.stamp && engine.now - shared.read_at < kUnstampedShareWindow;
+        if (same) {
+            if (auto data = shared.data.lock()) return TableRows{std::move(data), stamp};
         }
     }
     std::shared_ptr<const grid::GridData> data = NUV_TRY(read_rows(catalog, table, channel, parent));
-    engine.shared_tables[std::move(key)] = SharedTable{data, stamp};
+    engine.shared_tables[std::move(key)] = SharedTable{data, stamp, engine.now};
     // Forget the tables no grid shows any more.
     std::erase_if(engine.shared_tables, [](const auto& entry) { return entry.second.data.expired(); });
     return TableRows{std::move(data), stamp};
+}
+
+EngineResult<void> within_limits(const grid::LimitResult& checked) {
+    if (!checked) return fail(CommandError::invalid(checked.error()));
+    return {};
 }
 
 void apply_grid_query(OpenGrid& grid) {
@@ -72,22 +80,22 @@ bool refresh_grid(Engine& engine, std::uint64_t id) {
     const auto found = engine.open_grids.find(id);
     if (found == engine.open_grids.end() || found->second.document) return false;
     OpenGrid& grid = found->second;
-    // Another grid of the table may have reloaded it at the new stamp already: then its rows
-    // are taken; otherwise they are read.
+    // Another grid of the table may have reloaded it already, at the new stamp or, without a
+    // stamp, in this same request or tick: then its rows are taken; otherwise they are read.
     catalog::Catalog& catalog = *engine.start.catalog;
     const std::optional<domain::DateTime> stamp = catalog.last_update(grid.table, grid.channel);
     const SharedTableKey key{domain::ascii_lower(grid.parent ? grid.parent->first : grid.table), grid.channel,
                              grid.parent ? std::optional<std::int64_t>(grid.parent->second) : std::nullopt};
     std::shared_ptr<const grid::GridData> reused;
-    if (stamp) {
-        const auto cached = engine.shared_tables.find(key);
-        if (cached != engine.shared_tables.end() && cached->second.stamp == stamp) reused = cached->second.data.lock();
+    if (const auto cached = engine.shared_tables.find(key); cached != engine.shared_tables.end()) {
+        const SharedTable& shared = cached->second;
+        if (stamp ? shared.stamp == stamp : !shared.stamp && shared.read_at == engine.now) reused = shared.data.lock();
     }
     if (!reused || reused == grid.data) {
         auto rows = read_rows(catalog, grid.table, grid.channel, grid.parent);
         if (!rows) return false;
         reused = std::move(*rows);
-        engine.shared_tables[key] = SharedTable{reused, stamp};
+        engine.shared_tables[key] = SharedTable{reused, stamp, engine.now};
     }
     grid.data = std::move(reused);
     grid.stamp = stamp;
@@ -102,14 +110,19 @@ void close_idle_sessionless_grids(Engine& engine) {
     });
 }
 
-void bound_sessionless_grids(Engine& engine) {
-    std::vector<std::pair<Clock::time_point, std::uint64_t>> sessionless;
+void bound_owner_grids(Engine& engine, const std::optional<std::string>& owner) {
+    const std::size_t bound = owner ? kMaxGridsPerSession : kMaxSessionlessGrids;
+    std::vector<std::pair<Clock::time_point, std::uint64_t>> owned;
     for (const auto& [id, grid] : engine.open_grids)
-        if (!grid.session) sessionless.emplace_back(grid.last_used, id);
-    if (sessionless.size() <= kMaxSessionlessGrids) return;
-    std::sort(sessionless.begin(), sessionless.end());
-    for (std::size_t i = 0; i + kMaxSessionlessGrids < sessionless.size(); ++i)
-        engine.open_grids.erase(sessionless[i].second);
+        if (!grid.document && grid.session == owner) owned.emplace_back(grid.last_used, id);
+    if (owned.size() <= bound) return;
+    std::sort(owned.begin(), owned.end());
+    for (std::size_t i = 0; i + bound < owned.size(); ++i) engine.open_grids.erase(owned[i].second);
+}
+
+void close_connection_grids(Engine& engine, std::uint64_t connection) {
+    if (connection == 0) return;
+    std::erase_if(engine.open_grids, [&](const auto& entry) { return entry.second.connection == connection; });
 }
 
 }  // namespace nuv::engine

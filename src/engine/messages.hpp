@@ -21,6 +21,10 @@ struct EngineRequest {
     protocol::CommandHandle command;
     std::optional<std::string> session;  // the session id the client sent, if any
     std::uint64_t request_id = 0;        // returned in the reply
+    // The WebSocket connection that carried the request (numbered by the web server); 0 for
+    // the HTTP endpoint and callers without one. What the request opens through it closes
+    // with it (EngineHandle::connection_closed).
+    std::uint64_t connection = 0;
 };
 
 struct EngineReply {

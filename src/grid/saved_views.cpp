@@ -113,8 +113,14 @@ View effective_view(const std::optional<View>& stored, const GridData& grid) {
     }
     view.columns = std::move(columns);
 
-    for (const SortKey& key : stored->sort)
-        if (find_column(grid.schema.columns, key.column)) view.sort.push_back(key);
+    // A stored view may name a column twice (files written by hand or by other programs);
+    // the grid sorts by a column once, and a query with the repeat would be refused.
+    for (const SortKey& key : stored->sort) {
+        const bool repeated = std::any_of(view.sort.begin(), view.sort.end(), [&](const SortKey& earlier) {
+            return domain::equals_ascii_ci(earlier.column, key.column);
+        });
+        if (!repeated && find_column(grid.schema.columns, key.column)) view.sort.push_back(key);
+    }
     view.row_height = stored->row_height;
     view.header_height = stored->header_height;
     return view;

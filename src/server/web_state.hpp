@@ -29,6 +29,7 @@ struct WebState {
     engine::EngineHandle engine;
     WebServerConfig config;
     std::atomic<std::uint64_t> next_request_id{std::uint64_t{1} << 48};
+    std::atomic<std::uint64_t> next_connection{1};  // the engine's number of a WebSocket connection
     MediaState media;
     PostBlocking post_blocking;
     std::uint16_t bound_port = 0;

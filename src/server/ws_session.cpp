@@ -106,6 +106,7 @@ public:
         : ws_(std::move(socket), std::move(unread)),
           overflow_timer_(ws_.get_executor()),
           state_(std::move(state)),
+          connection_(state_->next_connection.fetch_add(1)),
           place_(std::move(place)) {
         ++state_->connections;
         ++state_->ws_sessions;
@@ -113,6 +114,9 @@ public:
     WsSession(const WsSession&) = delete;
     WsSession& operator=(const WsSession&) = delete;
     ~WsSession() {
+        // Gone only once every command it sent has been answered (each holds the session):
+        // the engine closes what the connection opened after serving them.
+        state_->engine.connection_closed(connection_);
         state_->queued_bytes -= queued_bytes_;
         --state_->ws_sessions;
         --state_->connections;
@@ -220,7 +224,8 @@ private:
         in_flight_bytes_ += size;
         // A command in flight keeps its session: while reading pauses, nothing else may.
         state_->engine.request(
-            engine::EngineRequest{std::move(message.command), std::move(message.session), message.request_id},
+            engine::EngineRequest{std::move(message.command), std::move(message.session), message.request_id,
+                                  connection_},
             engine::ReplySender([self = shared_from_this(), size](std::optional<engine::EngineReply> reply) mutable {
                 auto strand = self->ws_.get_executor();
                 net::post(strand, [self = std::move(self), reply = std::move(reply), size]() mutable {
@@ -326,6 +331,7 @@ private:
         overflow_timer_;
     beast::flat_buffer buffer_;
     std::shared_ptr<WebState> state_;
+    const std::uint64_t connection_;  // the engine's number of this connection
     std::deque<std::string> queue_;
     std::size_t queued_bytes_ = 0;   // in the queue, the message in writing with the others
     std::size_t waiting_bytes_ = 0;  // behind the message in writing, of messages up to the cap

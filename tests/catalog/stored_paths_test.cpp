@@ -53,6 +53,41 @@ TEST(StoredPaths, ResolvingAgainstTheRoot) {
             << c.stored << " under " << c.root.value_or("-");
 }
 
+TEST(StoredPaths, StayUnderTheirFolder) {
+    struct Case {
+        std::string path;
+        std::optional<std::string> root;
+        bool allowed;
+    };
+    const std::vector<Case> cases = {
+        {"/srv/media/a.jpg", "/srv/media", true},         {"/srv/media", "/srv/media/", true},
+        {"/srv/mediaold/a.jpg", "/srv/media", false},     {"/srv/media/../etc/passwd", "/srv/media", false},
+        {"D:\\Media\\sub\\a.jpg", "D:\\Media", true},     {"D:\\Media\\..\\x", "D:\\Media", false},
+        {"/etc/passwd", "/srv/media", false},             {"relative/a.jpg", std::nullopt, true},
+        {"..\\a.jpg", std::nullopt, false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(path_within_root(c.path, c.root), c.allowed) << c.path;
+}
+
+TEST(StoredPaths, FilesOfThisComputer) {
+    struct Case {
+        std::string stored;
+        std::optional<std::string> root;
+        std::optional<std::string> file;
+    };
+    const std::vector<Case> cases = {
+        {"cover.png", "/srv/media", "/srv/media/cover.png"},
+        {"sub\\cover.png", "/srv/media", "/srv/media/sub/cover.png"},
+        {"\\sub\\cover.png", "/srv/media/", "/srv/media/sub/cover.png"},
+        {"/srv/media/sub/cover.png", "/srv/media", "/srv/media/sub/cover.png"},
+        {"/etc/passwd", "/srv/media", std::nullopt},
+        {"sub\\..\\..\\etc\\passwd", "/srv/media", std::nullopt},
+        {"D:\\Media\\a.jpg", "D:\\Media", "D:/Media/a.jpg"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(local_file_path(c.stored, c.root), c.file) << c.stored;
+}
+
 TEST(StoredPaths, MediaFileNamesOfRecords) {
     const std::vector<FieldMap> records = {
         {{"filename", Value::text("  a.mp3 ")}, {"radiofileaudio", Value::text("r.wav")}, {"title", Value::text("x")}},

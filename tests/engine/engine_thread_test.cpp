@@ -2,6 +2,7 @@
 // request's events and its reply, and what a stopped engine answers.
 
 #include "engine/change_events.hpp"
+#include "engine/engine.hpp"
 #include "engine/engine_thread.hpp"
 #include "protocol/commands/command_handle.hpp"
 #include "test_catalog.hpp"
@@ -241,6 +242,36 @@ TEST(EngineThread, TheEngineEndsWhenEveryHandleIsGone) {
     auto engine = nuv::engine::start_engine_thread(start(new TestCatalog));
     { nuv::engine::EngineHandle copy = engine.handle; }
     engine.handle = nuv::engine::EngineHandle(nullptr);
+    engine.thread.join();
+}
+
+// A browser opens its grids anew on every connection: the grids a connection opened close
+// when it ends, after the requests it sent before; those of other connections stay.
+TEST(EngineThread, AConnectionsGridsCloseWithIt) {
+    TestCatalog::State state;
+    state.tables = {{"songs", "Canzoni", "Libreria"}};
+    nuv::catalog::memory::MemoryTable songs;
+    songs.info = state.tables[0];
+    songs.data.schema = nuv::grid::Schema::with_columns({nuv::grid::Column("ID", "ID", nuv::grid::DataType::Integer)});
+    state.data = {songs};
+    auto engine = nuv::engine::start_engine_thread(start(new TestCatalog(state)));
+    std::uint64_t id = 0;
+    for (const std::uint64_t connection : {7, 8, 7, 0}) {
+        EngineRequest opening = request(R"({"cmd": "open_grid", "table": "songs"})", ++id);
+        opening.connection = connection;
+        engine.handle.request(std::move(opening), nuv::engine::ReplySender{});
+    }
+    engine.handle.connection_closed(7);
+    std::vector<std::uint64_t> left;
+    nuv::engine::OneShotReceiver<bool> done;
+    engine.handle.run(
+        [&left](nuv::engine::Engine& e) {
+            for (const auto& [grid, open] : e.open_grids) left.push_back(grid);
+        },
+        done.sender());
+    ASSERT_TRUE(done.wait());
+    EXPECT_EQ(left, (std::vector<std::uint64_t>{2, 4}));
+    engine.handle.stop();
     engine.thread.join();
 }
 

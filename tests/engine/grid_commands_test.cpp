@@ -2,7 +2,6 @@
 // in memory and in files, the export, the refusals of delete and image, shared rows, and
 // the tick's closing of idle grids.
 
-#include "catalog/media_files.hpp"
 #include "engine/change_events.hpp"
 #include "engine/grids.hpp"
 #include "engine/handlers/grid_rows.hpp"
@@ -123,6 +122,64 @@ TEST(GridCommands, GridsOfOneTableShareTheirRows) {
     (void)a;
 }
 
+TEST(GridCommands, RequestsPastTheirBoundsAreRefusedBeforeWork) {
+    TestCatalog::State state = with_songs(3);
+    state.rights.users = {{"anna", "p", "M"}};
+    TestEngine engine(state);
+    const std::string anna = engine.login("anna", "p");
+    engine.run(R"({"cmd": "open_grid", "table": "songs"})", anna);
+    engine.run(R"({"cmd": "query", "grid": 1, "query": {"sort": [{"column": "Title"}], "filter": "Brano"}})", anna);
+    const nuv::engine::OpenGrid before = engine.engine().open_grids.at(1);
+
+    const auto repeated = [](std::size_t count, const std::string& item) {
+        std::string list;
+        for (std::size_t i = 0; i < count; ++i) list += (i ? "," : "") + item;
+        return list;
+    };
+    std::string many_ids;
+    for (int i = 0; i < 100'000; ++i) many_ids += (i ? "," : "") + std::to_string(i);
+    const std::string long_text(1001, 'x');
+    const std::string view = R"({"columns": [{"name": "Title", "display_index": 0, "width": 0, "visible": true},)"
+                             R"( {"name": "TITLE", "display_index": 1, "width": 0, "visible": true}]})";
+    struct Case {
+        std::string command;
+        std::string refused;
+    };
+    const std::vector<Case> cases = {
+        {R"({"cmd": "query", "grid": 1, "query": {"sort": [)" + repeated(30'000, R"({"column": "Title"})") + "]}}",
+         "ordinamento non valido: 30000 chiavi per 5 colonne"},
+        {R"({"cmd": "query", "grid": 1, "query": {"sort": [{"column": "Title"}, {"column": "title", "descending": true}]}})",
+         "ordinamento non valido: colonna title ripetuta"},
+        {R"({"cmd": "query", "grid": 1, "query": {"filter": ")" + long_text + R"("}})",
+         "filtro troppo lungo: 1001 caratteri, al massimo 1000"},
+        {R"({"cmd": "query", "grid": 1, "query": {"search": ")" + long_text + R"("}})",
+         "ricerca troppo lunga: 1001 caratteri, al massimo 1000"},
+        {R"({"cmd": "query", "grid": 1, "query": {}, "seek": ")" + long_text + R"("})",
+         "testo da cercare troppo lungo: 1001 caratteri, al massimo 1000"},
+        {R"({"cmd": "query", "grid": 1, "query": {"keep_ids": [1, 2, 3, 4]}})",
+         "troppi id: più delle 3 righe della griglia"},
+        {R"({"cmd": "query", "grid": 1, "query": {}, "selected": [)" + many_ids + "]}",
+         "troppi id: più delle 3 righe della griglia"},
+        {R"({"cmd": "delete", "grid": 1, "ids": [)" + many_ids + "]}", "troppi id: più delle 3 righe della griglia"},
+        {R"({"cmd": "export", "grid": 1, "ids": [1, 2, 3, 4], "view": {}})", "troppi id: più delle 3 righe della griglia"},
+        {R"({"cmd": "export", "grid": 1, "view": )" + view + "}", "vista non valida: colonna TITLE ripetuta"},
+        {R"({"cmd": "save_view", "grid": 1, "name": "Mia", "view": )" + view + "}",
+         "vista non valida: colonna TITLE ripetuta"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(engine.run(c.command, anna), R"({"Err":{"type":"invalid","reason":")" + c.refused + R"("}})")
+            << c.command.substr(0, 80);
+    const nuv::engine::OpenGrid& after = engine.engine().open_grids.at(1);
+    EXPECT_EQ(after.query, before.query);
+    EXPECT_EQ(after.order, before.order);
+    EXPECT_TRUE(engine.catalog().state().deletions.empty());
+    EXPECT_TRUE(engine.engine().memory_views.empty());
+
+    // Repeated ids are one id each: a selection of every row twice is a selection.
+    EXPECT_EQ(engine.run(R"({"cmd": "query", "grid": 1, "query": {}, "selected": [3, 2, 1, 1, 2, 3]})", anna),
+              R"({"Ok":{"type":"queried","total":3,"count":3,"outside":0,"selected":[0,1,2]}})");
+}
+
 TEST(GridCommands, ViewsKeptInMemory) {
     TestEngine engine(with_songs(3));
     engine.run(R"({"cmd": "open_grid", "table": "songs"})");
@@ -144,7 +201,12 @@ TEST(GridCommands, ViewsKeptInMemory) {
 }
 
 TEST(GridCommands, ExportAndImageRefusals) {
-    TestEngine engine(with_songs(3));
+    TestCatalog::State state = with_songs(4);
+    state.source_folders[1] = "/srv/media";
+    state.data[0].data.rows[2].cells[3] = Value::text("/etc/passwd.jpg");  // a record's absolute path elsewhere
+    state.data[0].data.rows[3].cells[4] = Value::null();                    // a record without a source
+    state.data[0].data.rows[3].cells[3] = Value::text("/etc/cover.jpg");
+    TestEngine engine(state);
     engine.run(R"({"cmd": "open_grid", "table": "songs"})");
     const std::string view = R"({"columns": [{"name": "Title", "display_index": 0, "width": 0, "visible": true}]})";
     EXPECT_EQ(engine.run(R"({"cmd": "export", "grid": 1, "ids": [77], "view": )" + view + "}"),
@@ -158,25 +220,13 @@ TEST(GridCommands, ExportAndImageRefusals) {
               R"({"Err":{"type":"invalid","reason":"riga non trovata"}})");
     EXPECT_EQ(engine.run(R"({"cmd": "image", "grid": 1, "id": 1, "column": "cover"})"),
               R"({"Err":{"type":"invalid","reason":"nessuna immagine"}})");
+    // A relative path is under its source's folder, joined as this computer joins paths.
     EXPECT_EQ(engine.run(R"({"cmd": "image", "grid": 1, "id": 2, "column": "Cover"})"),
-              R"({"Ok":{"type":"file","path":"cover2.jpg"}})");
-}
-
-TEST(GridCommands, StoredPathsStayUnderTheirFolder) {
-    struct Case {
-        std::string path;
-        std::optional<std::string> root;
-        bool allowed;
-    };
-    const std::vector<Case> cases = {
-        {"/srv/media/a.jpg", "/srv/media", true},         {"/srv/media", "/srv/media/", true},
-        {"/srv/mediaold/a.jpg", "/srv/media", false},     {"/srv/media/../etc/passwd", "/srv/media", false},
-        {"D:\\Media\\sub\\a.jpg", "D:\\Media", true},     {"D:\\Media\\..\\x", "D:\\Media", false},
-        {"/etc/passwd", "/srv/media", false},             {"relative/a.jpg", std::nullopt, true},
-        {"..\\a.jpg", std::nullopt, false},
-    };
-    for (const Case& c : cases)
-        EXPECT_EQ(nuv::catalog::path_within_root(c.path, c.root), c.allowed) << c.path;
+              R"({"Ok":{"type":"file","path":"/srv/media/cover2.jpg"}})");
+    EXPECT_EQ(engine.run(R"({"cmd": "image", "grid": 1, "id": 3, "column": "Cover"})"),
+              R"({"Err":{"type":"invalid","reason":"nessuna immagine"}})");
+    EXPECT_EQ(engine.run(R"({"cmd": "image", "grid": 1, "id": 4, "column": "Cover"})"),
+              R"({"Err":{"type":"invalid","reason":"nessuna immagine"}})");
 }
 
 TEST(GridCommands, DeleteRefusesWhatItMustNotTouch) {
@@ -192,6 +242,46 @@ TEST(GridCommands, DeleteRefusesWhatItMustNotTouch) {
     EXPECT_EQ(engine.run(R"({"cmd": "delete", "grid": 1, "ids": [1]})", anna),
               R"({"Err":{"type":"invalid","reason":"songs: sola lettura"}})");
     EXPECT_TRUE(engine.catalog().state().deletions.empty());
+}
+
+TEST(GridCommands, ASessionsGridsAreBounded) {
+    TestCatalog::State state = with_songs(1);
+    state.rights.users = {{"anna", "p", "M"}};
+    TestEngine engine(state);
+    const std::string anna = engine.login("anna", "p");
+    const std::string other = engine.login("anna", "p");
+    engine.run(R"({"cmd": "open_grid", "table": "songs"})", other);
+    for (std::size_t i = 0; i < nuv::engine::kMaxGridsPerSession + 2; ++i) {
+        engine.engine().now += std::chrono::seconds(1);
+        engine.run(R"({"cmd": "open_grid", "table": "songs"})", anna);
+        if (i == 5) engine.run(R"(["rows", 2, 0, 1])", anna);  // the first of anna's grids, used after 3 and 4
+    }
+    const auto& grids = engine.engine().open_grids;
+    std::size_t annas = 0;
+    for (const auto& [id, grid] : grids) annas += grid.session == anna;
+    EXPECT_EQ(annas, nuv::engine::kMaxGridsPerSession);
+    EXPECT_TRUE(grids.contains(1));  // another session's grid stays
+    EXPECT_TRUE(grids.contains(2));
+    EXPECT_FALSE(grids.contains(3));  // the least recently used went first
+    EXPECT_FALSE(grids.contains(4));
+    EXPECT_EQ(engine.run(R"(["rows", 3, 0, 1])", anna), R"({"Err":{"type":"unknown_grid","grid":3}})");
+}
+
+TEST(GridCommands, GridsOfATableWithoutAStampShareTheReadsOfAMoment) {
+    TestEngine engine(with_songs(10));
+    for (int i = 0; i < 30; ++i) engine.run(R"({"cmd": "open_grid", "table": "songs"})");
+    auto& grids = engine.engine().open_grids;
+    EXPECT_EQ(engine.catalog().state().table_reads, 1);
+    EXPECT_EQ(grids.at(1).data, grids.at(30).data);
+    // Later, nothing says whether the rows are the same: they are read again.
+    engine.engine().now += nuv::engine::kUnstampedShareWindow;
+    engine.run(R"({"cmd": "open_grid", "table": "songs"})");
+    EXPECT_EQ(engine.catalog().state().table_reads, 2);
+    // A change made here reloads every grid of the table with one read.
+    engine.engine().now += std::chrono::seconds(1);
+    nuv::engine::notify_table_changed(engine.engine(), "songs");
+    EXPECT_EQ(engine.catalog().state().table_reads, 3);
+    EXPECT_EQ(grids.at(1).data, grids.at(31).data);
 }
 
 TEST(GridCommands, GridsWithoutASessionCloseWhenIdleOrTooMany) {

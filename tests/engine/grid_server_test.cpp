@@ -35,7 +35,13 @@ protected:
         for (int i = 1; i <= 2500; ++i) {
             if (i > 1) songs += ',';
             songs += "(" + std::to_string(i) + ", 'RDX', 'C" + std::to_string(i) + "', 'Brano " + std::to_string(10000 + i) +
-                     "', '1', " + (i == 2 ? "'copertine/due.jpg'" : i == 3 ? "'../../etc/passwd'" : "NULL") + ")";
+                     "', " +
+                     (i == 7 ? "NULL, '/etc/hostname.jpg'"
+                             : "'1', " + std::string(i == 2   ? "'copertine\\\\due.jpg'"
+                                                     : i == 3 ? "'../../etc/passwd'"
+                                                     : i == 8 ? "'/etc/hostname.jpg'"
+                                                              : "NULL")) +
+                     ")";
         }
         schema_->run(songs);
         engine::StartConfig config;
@@ -85,6 +91,16 @@ TEST_F(GridsOnDatabase, OpenPageAndShare) {
     EXPECT_EQ(run(R"(["rows", 1, 3000, 10])", anna), R"({"Ok":{"type":"rows","offset":2500,"rows":[]}})");
 }
 
+TEST_F(GridsOnDatabase, GridsOfAnUnstampedTableOpenedTogetherShareOneCopy) {
+    schema_->run("DELETE FROM table_last_update");
+    const std::string anna = login("anna", "a");
+    for (int i = 0; i < 30; ++i)
+        ASSERT_EQ(run(R"({"cmd": "open_grid", "table": "songs"})", anna).find("Err"), std::string::npos);
+    ASSERT_EQ(engine_->open_grids.size(), 30u);
+    for (const auto& [id, grid] : engine_->open_grids) EXPECT_EQ(grid.data, engine_->open_grids.at(1).data) << id;
+    EXPECT_EQ(engine_->open_grids.at(1).data.use_count(), 30);
+}
+
 TEST_F(GridsOnDatabase, ViewsLiveInTheViewsFolderOnly) {
     const std::string anna = login("anna", "a");
     run(R"({"cmd": "open_grid", "table": "songs", "suffix": "_lista"})", anna);
@@ -99,6 +115,16 @@ TEST_F(GridsOnDatabase, ViewsLiveInTheViewsFolderOnly) {
                   0u)
             << bad;
     EXPECT_FALSE(std::filesystem::exists(folder_.path() / "shared" / "Data" / "View" / "fuori.xml"));
+    // The longest name a file can have is saved; a longer one is refused as a name, and its
+    // refusal names no folder of the server.
+    const std::string longest(251, 'v');
+    EXPECT_NE(run(R"({"cmd": "save_view", "grid": 1, "name": ")" + longest + R"(", "view": )" + view + "}", anna)
+                  .find(R"("views":["Mia",")" + longest + "\"]"),
+              std::string::npos);
+    EXPECT_EQ(run(R"({"cmd": "save_view", "grid": 1, "name": ")" + longest + R"(w", "view": )" + view + "}", anna),
+              R"({"Err":{"type":"invalid","reason":"nome di vista non valido: )" + longest + R"(w"}})");
+    EXPECT_EQ(run(R"({"cmd": "delete_view", "grid": 1, "name": ")" + longest + R"("})", anna).find("Err"),
+              std::string::npos);
     const std::string loaded = run(R"({"cmd": "load_view", "grid": 1, "name": "Mia"})", anna);
     EXPECT_NE(loaded.find(R"({"name":"TITLE","display_index":0,"width":300,"visible":true})"), std::string::npos);
     EXPECT_NE(run(R"({"cmd": "delete_view", "grid": 1, "name": "Mia"})", anna).find(R"("views":[])"), std::string::npos);
@@ -133,8 +159,14 @@ TEST_F(GridsOnDatabase, ExportDeleteAndImage) {
     ASSERT_TRUE(lines);
     EXPECT_NE(lines->find("(Channel:RDX)(Type:7)(User=anna) "), std::string::npos) << *lines;
 
+    // A stored Windows path under its source: the file of this computer.
     EXPECT_EQ(run(R"({"cmd": "image", "grid": 1, "id": 2, "column": "image"})", anna),
-              R"({"Ok":{"type":"file","path":")" + folder_.path().string() + R"(/media\\copertine/due.jpg"}})");
+              R"({"Ok":{"type":"file","path":")" + folder_.path().string() + R"(/media/copertine/due.jpg"}})");
+    // An absolute path outside the source's folder, and one of a record without a source.
+    for (const char* id : {"7", "8"})
+        EXPECT_EQ(run(R"({"cmd": "image", "grid": 1, "id": )" + std::string(id) + R"(, "column": "IMAGE"})", anna),
+                  R"({"Err":{"type":"invalid","reason":"nessuna immagine"}})")
+            << id;
     EXPECT_EQ(run(R"({"cmd": "image", "grid": 1, "id": 3, "column": "IMAGE"})", anna),
               R"({"Err":{"type":"invalid","reason":"nessuna immagine"}})");
     EXPECT_EQ(run(R"({"cmd": "image", "grid": 1, "id": 4, "column": "IMAGE"})", anna),

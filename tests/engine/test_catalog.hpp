@@ -34,6 +34,7 @@ public:
         std::map<std::string, domain::DateTime> stamps;  // by table name as asked
         int table_reads = 0;
         std::vector<catalog::DeleteRequest> deletions;
+        std::map<std::int64_t, std::string> source_folders;  // by source id
     };
 
     TestCatalog() = default;
@@ -79,6 +80,13 @@ public:
         const State now = state();
         const auto found = now.stamps.find(std::string(table));
         if (found == now.stamps.end()) return std::nullopt;
+        return found->second;
+    }
+
+    std::optional<std::string> source_path(std::int64_t source_id) override {
+        const State now = state();
+        const auto found = now.source_folders.find(source_id);
+        if (found == now.source_folders.end()) return std::nullopt;
         return found->second;
     }
 

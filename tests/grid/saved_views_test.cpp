@@ -74,6 +74,9 @@ TEST(SavedViews, EffectiveViewsFollowTheGrid) {
         {"a column listed twice is shown once, where first listed",
          stored({{"Title", 9, 7, true}, {"ID", 1, 8, true}, {"TITLE", 0, 5, false}}),
          stored({{"ID", 0, 8, true}, {"Title", 1, 7, true}, {"Artist", 2, 150, false}})},
+        {"a sort column repeated is sorted by once, as first named",
+         stored({}, {{"Title", true}, {"ID", false}, {"TITLE", false}}),
+         stored(standard.columns, {{"Title", true}, {"ID", false}})},
         {"heights as stored", with_heights, expected_heights},
     };
     for (const Case& c : cases) EXPECT_EQ(effective_view(c.stored, grid), c.expected) << c.name;

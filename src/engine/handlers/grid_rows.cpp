@@ -9,6 +9,7 @@
 #include "engine/engine_log.hpp"
 #include "engine/grids.hpp"
 #include "engine/sessions.hpp"
+#include "grid/id_set.hpp"
 
 #include <fmt/format.h>
 
@@ -50,6 +51,8 @@ std::optional<std::int64_t> record_id(const domain::Value& cell) {
 EngineResult<protocol::Deleted> handle(Engine& engine, const SessionContext& context,
                                        const protocol::command::Delete& command) {
     OpenGrid* grid = NUV_TRY(get_open_grid(engine, command.grid));
+    std::vector<domain::Value> given = command.ids;
+    NUV_TRY(within_limits(grid::limit_ids(*grid->data, given)));
     const std::string table = grid->table;
     // The recycle bin, the device-manager lists and the packets delete through their own
     // modules.
@@ -66,14 +69,13 @@ EngineResult<protocol::Deleted> handle(Engine& engine, const SessionContext& con
     // manager; until they exist, users are not deleted here.
     if (table == "users") return fail(not_available());
 
+    grid::IdSet chosen;
+    for (const domain::Value& id : given) chosen.insert(id);
     std::vector<std::int64_t> ids;
     const grid::GridData& data = *grid->data;
     for (std::size_t row = 0; row < data.rows.size(); ++row) {
         const domain::Value* id = data.cell_by_name(row);
-        if (!id) continue;
-        bool chosen = false;
-        for (const domain::Value& given : command.ids) chosen = chosen || given == *id;
-        if (!chosen) continue;
+        if (!id || !chosen.contains(*id)) continue;
         if (const auto number = record_id(*id)) ids.push_back(*number);
     }
 
@@ -121,11 +123,13 @@ EngineResult<protocol::outcome::File> handle(Engine& engine, const SessionContex
     std::optional<std::string> folder;
     if (const auto source = data.column_index("Source"); source && *source < cells.size())
         if (const auto id = record_id(cells[*source])) folder = engine.start.catalog->source_path(*id);
-    std::string path = catalog::resolve_root_path(*text, folder);
     // The route serves this file to the client: it must be the image of this record, under
-    // its source's folder, not any file a stored text can name.
-    if (!catalog::path_within_root(path, folder)) return fail(CommandError::invalid("nessuna immagine"));
-    return protocol::outcome::File{std::move(path)};
+    // its source's folder, not any file a stored text can name. A record without a source
+    // folder has no folder to be under, so it shows no image.
+    if (!folder || folder->empty()) return fail(CommandError::invalid("nessuna immagine"));
+    std::optional<std::string> path = catalog::local_file_path(*text, folder);
+    if (!path) return fail(CommandError::invalid("nessuna immagine"));
+    return protocol::outcome::File{std::move(*path)};
 }
 
 }  // namespace nuv::engine

@@ -4,6 +4,7 @@
 #include "engine/grids.hpp"
 #include "grid/csv_export.hpp"
 #include "grid/grid_query.hpp"
+#include "grid/query_limits.hpp"
 #include "grid/saved_views.hpp"
 
 #include <fmt/format.h>
@@ -13,6 +14,7 @@ namespace nuv::engine {
 EngineResult<protocol::outcome::View> handle(Engine& engine, const SessionContext& context,
                                              const protocol::command::SaveView& command) {
     const OpenGrid* grid = NUV_TRY(get_open_grid(engine, command.grid));
+    NUV_TRY(within_limits(grid::check_view(*grid->data, command.view)));
     const ViewKey key = view_key(*grid, context);
     const std::optional<std::string_view> name =
         command.name ? std::optional<std::string_view>(*command.name) : std::nullopt;
@@ -49,8 +51,11 @@ EngineResult<protocol::outcome::View> handle(Engine& engine, const SessionContex
 
 EngineResult<protocol::outcome::Csv> handle(Engine& engine, const SessionContext&, const protocol::command::Export& command) {
     const OpenGrid* grid = NUV_TRY(get_open_grid(engine, command.grid));
-    const std::vector<std::size_t> positions = grid::rows_by_ids(*grid->data, grid->order, command.ids);
-    if (!command.ids.empty() && positions.empty())
+    NUV_TRY(within_limits(grid::check_view(*grid->data, command.view)));
+    std::vector<domain::Value> ids = command.ids;
+    NUV_TRY(within_limits(grid::limit_ids(*grid->data, ids)));
+    const std::vector<std::size_t> positions = grid::rows_by_ids(*grid->data, grid->order, ids);
+    if (!ids.empty() && positions.empty())
         return fail(CommandError::invalid("le righe selezionate non sono più nell'elenco"));
     domain::LengthStyle lengths;
     lengths.format = grid->length_format;

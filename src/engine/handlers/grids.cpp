@@ -7,6 +7,7 @@
 #include "engine/grid_views.hpp"
 #include "engine/grids.hpp"
 #include "engine/sessions.hpp"
+#include "grid/query_limits.hpp"
 #include "grid/saved_views.hpp"
 
 #include <fmt/format.h>
@@ -59,6 +60,7 @@ EngineResult<protocol::GridOpened> handle(Engine& engine, const SessionContext& 
     const catalog::ResolvedChannel channel = NUV_TRY(resolve_channel(engine, context.channel));
     OpenGrid grid;
     grid.session = context.session;
+    grid.connection = context.connection;
     grid.suffix = command.suffix;
     grid.channel = context.channel;
     grid.length_format = channel.length_format;
@@ -102,7 +104,7 @@ EngineResult<protocol::GridOpened> handle(Engine& engine, const SessionContext& 
     opened.total = grid.data->rows.size();
     opened.advertising = false;  // the advertising import comes with the import module
     engine.open_grids.emplace(id, std::move(grid));
-    bound_sessionless_grids(engine);
+    bound_owner_grids(engine, context.session);
     return opened;
 }
 
@@ -114,7 +116,12 @@ EngineResult<protocol::outcome::Done> handle(Engine& engine, const SessionContex
 
 EngineResult<protocol::Queried> handle(Engine& engine, const SessionContext&, const protocol::command::Query& command) {
     OpenGrid* grid = NUV_TRY(get_open_grid(engine, command.grid));
-    grid->query = command.query;
+    grid::GridQuery query = command.query;
+    NUV_TRY(within_limits(grid::limit_query(*grid->data, query)));
+    if (command.seek) NUV_TRY(within_limits(grid::check_seek_text(*command.seek)));
+    std::vector<domain::Value> selected = command.selected;
+    NUV_TRY(within_limits(grid::limit_ids(*grid->data, selected)));
+    grid->query = std::move(query);
     fix_document_sort(*grid);
     apply_grid_query(*grid);
 
@@ -127,7 +134,7 @@ EngineResult<protocol::Queried> handle(Engine& engine, const SessionContext&, co
         if (const auto seek = grid::seek_row(*grid->data, command.query, grid->order, *command.seek, grid->length_format))
             queried.seek = *seek;
     }
-    for (const std::size_t position : grid::rows_by_ids(*grid->data, grid->order, command.selected))
+    for (const std::size_t position : grid::rows_by_ids(*grid->data, grid->order, selected))
         queried.selected.push_back(position);
     return queried;
 }
