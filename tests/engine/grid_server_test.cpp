@@ -160,8 +160,11 @@ TEST_F(GridsOnDatabase, ExportDeleteAndImage) {
     EXPECT_NE(lines->find("(Channel:RDX)(Type:7)(User=anna) "), std::string::npos) << *lines;
 
     // A stored Windows path under its source: the file of this computer.
+    const auto cover = folder_.path() / "media" / "copertine" / "due.jpg";
+    std::filesystem::create_directories(cover.parent_path());
+    std::ofstream(cover) << "jpeg";
     EXPECT_EQ(run(R"({"cmd": "image", "grid": 1, "id": 2, "column": "image"})", anna),
-              R"({"Ok":{"type":"file","path":")" + folder_.path().string() + R"(/media/copertine/due.jpg"}})");
+              R"({"Ok":{"type":"file","path":")" + cover.string() + R"("}})");
     // An absolute path outside the source's folder, and one of a record without a source.
     for (const char* id : {"7", "8"})
         EXPECT_EQ(run(R"({"cmd": "image", "grid": 1, "id": )" + std::string(id) + R"(, "column": "IMAGE"})", anna),

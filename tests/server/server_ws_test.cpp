@@ -370,6 +370,32 @@ TEST(ServerWebSocket, FramesAndMessagesPastTheirLimitsEndTheSession) {
     }
 }
 
+// A browser opens its grids anew on every connection: those a connection opened close when
+// it ends; a grid opened through the HTTP endpoint stays.
+TEST(ServerWebSocket, AConnectionsGridsCloseWithIt) {
+    RunningServer running;
+    const auto open_grids = [&] {
+        std::size_t count = 0;
+        running.on_engine([&](engine::Engine& engine) { count = engine.open_grids.size(); });
+        return count;
+    };
+    ASSERT_EQ(curl({running.url("/api/command"), "-H", "Content-Type: application/json", "--data-binary",
+                    R"({"cmd":"open_grid","table":"songs"})"})
+                  .status,
+              200);
+    {
+        WsClient client = connect(running);
+        receive(client);
+        for (int i = 0; i < 3; ++i) {
+            ASSERT_TRUE(client.send(R"({"request_id":1,"command":{"cmd":"open_grid","table":"songs"}})"));
+            EXPECT_NE(receive(client).find(R"("type":"grid_opened")"), std::string::npos);
+        }
+        EXPECT_EQ(open_grids(), 4u);
+        client.close();
+    }
+    EXPECT_TRUE(eventually([&] { return open_grids() == 1; }));
+}
+
 TEST(ServerWebSocket, ConnectionsLeaveNoThreadBehind) {
     RunningServer running;
     {
