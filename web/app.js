@@ -2,7 +2,9 @@
 // request/reply matching, the access token and the tab's session, the login form, the
 // channel and table menus, the two panes with their grids, the context menu and the toasts.
 // Every other script gets `send` (and `toast`, `menu`) from here; none opens a connection.
-// Texts from the catalog enter the page only through textContent.
+// The pieces the scripts share (elements, error texts, dialogs) are NuvGrid's. What the page
+// shows of the engine's data changes only with the engine's answers; a request that waits
+// shows the busy mark. Texts from the catalog enter the page only through textContent.
 'use strict';
 
 const PACKET_TABLES = new Set(['song_packet', 'artist_packet']);
@@ -28,6 +30,8 @@ const NESTED = {
 };
 const HISTORY_TABLES = new Set(['songs', 'clips', 'commercials', 'dcp']);
 const RECONNECT_DELAY = 3000;
+// A request still unanswered after this long shows the busy mark until its answer.
+const BUSY_DELAY = 300;
 
 const app = {
   token: '',
@@ -47,19 +51,18 @@ const app = {
   channel: null,
   player: null,
   toolsBox: null,
+  // Requests waiting longer than BUSY_DELAY, and the mark that shows them.
+  busy: 0,
+  busyMark: null,
+  // Whether the current loss of the connection has been told to the user: one cause, one
+  // message.
+  outageTold: false,
 };
 
 // ---- small helpers ----
 
 function byId(id) {
   return document.getElementById(id);
-}
-
-function node(tag, className, text) {
-  const e = document.createElement(tag);
-  if (className) e.className = className;
-  if (text !== undefined && text !== null) e.textContent = String(text);
-  return e;
 }
 
 function storageGet(storage, key) {
@@ -77,12 +80,6 @@ function storageSet(storage, key, value) {
   } catch (e) {
     // Storage may be refused (private windows, quotas): the page works without it.
   }
-}
-
-function errorText(e) {
-  if (e === null || e === undefined) return 'errore';
-  if (typeof e === 'string') return e;
-  return e.message || e.reason || String(e);
 }
 
 function withToken(address) {
@@ -116,25 +113,43 @@ function firstStepOnly(sendCommand, command, what) {
 
 // ---- toasts and the context menu ----
 
+// A toast already shown with the same text stays one: it is shown for longer instead.
 function toast(text, error) {
-  const box = node('div', error ? 'toast error' : 'toast', text);
-  byId('toasts').appendChild(box);
-  setTimeout(() => box.remove(), error ? 6000 : 3000);
+  const column = byId('toasts');
+  const kind = error ? 'toast error' : 'toast';
+  let box = Array.from(column.children).find((t) => t.className === kind && t.textContent === text);
+  if (!box) {
+    box = NuvGrid.el('div', kind, text);
+    column.appendChild(box);
+  }
+  clearTimeout(box.nuvTimer);
+  box.nuvTimer = setTimeout(() => box.remove(), error ? 6000 : 3000);
 }
 
+// A failure as an error toast; the failures that a lost connection causes are told once
+// until the connection is back (the indicator says the rest).
 function toastError(e) {
-  toast(errorText(e), true);
+  if (e && e.connection) {
+    if (app.outageTold) return;
+    app.outageTold = true;
+  }
+  toast(NuvGrid.errorText(e), true);
+}
+
+// Runs a user's action: whatever fails in it, at once or later, reaches the error toast.
+function run(action) {
+  return Promise.resolve().then(action).catch(toastError);
 }
 
 function menu(event, items) {
   const box = byId('menu');
   box.textContent = '';
   for (const [label, action] of items) {
-    const b = node('button', null, label);
+    const b = NuvGrid.el('button', null, label);
     b.type = 'button';
     b.addEventListener('click', () => {
       hideMenu();
-      action();
+      run(action);
     });
     box.appendChild(b);
   }
@@ -151,6 +166,10 @@ function hideMenu() {
   box.textContent = '';
 }
 
+function menuOpen() {
+  return byId('menu').classList.contains('open');
+}
+
 // ---- the connection ----
 
 function rejectionText(error) {
@@ -163,16 +182,41 @@ function rejectionText(error) {
   }
 }
 
+// A failure that the connection causes, not the command.
+function connectionError(text) {
+  const e = new Error(text);
+  e.connection = true;
+  return e;
+}
+
 function send(command) {
   const socket = app.socket;
-  if (!socket || socket.readyState !== WebSocket.OPEN) return Promise.reject(new Error('non connesso'));
+  if (!socket || socket.readyState !== WebSocket.OPEN) return Promise.reject(connectionError('non connesso'));
   const id = app.nextRequest++;
   const message = { request_id: id, command };
   if (app.session) message.session = app.session;
   return new Promise((resolve, reject) => {
-    app.pending.set(id, { resolve, reject });
+    const waiting = { resolve, reject, busy: false, timer: null };
+    waiting.timer = setTimeout(() => {
+      waiting.busy = true;
+      showBusy(1);
+    }, BUSY_DELAY);
+    app.pending.set(id, waiting);
     socket.send(JSON.stringify(message));
   });
+}
+
+// The request is answered (or lost): it no longer counts for the busy mark.
+function settle(waiting) {
+  clearTimeout(waiting.timer);
+  if (waiting.busy) showBusy(-1);
+}
+
+function showBusy(change) {
+  app.busy += change;
+  const busy = app.busy > 0;
+  if (app.busyMark) app.busyMark.hidden = !busy;
+  document.body.classList.toggle('nuv-busy', busy);
 }
 
 function connect() {
@@ -183,6 +227,7 @@ function connect() {
     const link = byId('link');
     link.textContent = 'connesso';
     link.classList.add('ok');
+    app.outageTold = false;
   });
   socket.addEventListener('message', (e) => {
     if (typeof e.data !== 'string') return;
@@ -204,7 +249,10 @@ function connect() {
     link.classList.remove('ok');
     const pending = Array.from(app.pending.values());
     app.pending.clear();
-    for (const p of pending) p.reject(new Error('connessione persa'));
+    for (const p of pending) {
+      settle(p);
+      p.reject(connectionError('connessione persa'));
+    }
     setTimeout(connect, RECONNECT_DELAY);
   });
 }
@@ -213,6 +261,7 @@ function onReply(message) {
   const waiting = app.pending.get(message.request_id);
   if (!waiting) return;
   app.pending.delete(message.request_id);
+  settle(waiting);
   const result = message.result || {};
   if ('Ok' in result) {
     waiting.resolve(result.Ok);
@@ -337,7 +386,7 @@ function fillChannels() {
   for (const c of app.channels) {
     const name = c.name || '';
     const text = name === c.acronym || name.startsWith('<') ? name : c.acronym + ' - ' + name;
-    const option = node('option', null, text);
+    const option = NuvGrid.el('option', null, text);
     option.value = c.acronym;
     select.appendChild(option);
   }
@@ -347,11 +396,16 @@ function fillChannels() {
 
 function start() {
   drawTables();
-  app.toolsBox.textContent = '';
-  drawTools(app.toolsBox);
   if (app.opened && !app.tables.some((t) => t.name === app.opened)) app.opened = null;
-  if (!app.grids.pane1 && app.tables.length) openTable(app.opened || app.tables[0].name);
-  if (!app.grids.pane2 && app.tables.length >= 2) openSecond(app.tables[1]);
+  const opening = !app.grids.pane1 && app.tables.length ? openTable(app.opened || app.tables[0].name) : null;
+  // The engine answers one command at a time, and the first pane's rows are what the user
+  // waits for: the second pane and the tools are asked for once those rows are on their way.
+  const started = app.starts = (app.starts || 0) + 1;
+  Promise.resolve(opening).catch(() => {}).then(() => {
+    if (started !== app.starts) return;
+    if (!app.grids.pane2 && app.tables.length >= 2) openSecond(app.tables[1]);
+    drawTools(app.toolsBox);
+  });
 }
 
 function refreshRights() {
@@ -395,7 +449,7 @@ function submitLogin(e) {
     setSession(info);
     start();
   }, (err) => {
-    byId('loginError').textContent = errorText(err);
+    byId('loginError').textContent = NuvGrid.errorText(err);
   });
 }
 
@@ -451,9 +505,9 @@ function drawTables() {
   for (const t of app.tables) {
     if (t.group !== group) {
       group = t.group;
-      if (group) nav.appendChild(node('div', 'group', group));
+      if (group) nav.appendChild(NuvGrid.el('div', 'group', group));
     }
-    const b = node('button', null, t.caption + (isReadOnly(t.name) ? ' (sola lettura)' : ''));
+    const b = NuvGrid.el('button', null, t.caption + (isReadOnly(t.name) ? ' (sola lettura)' : ''));
     b.type = 'button';
     b.dataset.table = t.name;
     if (t.name === app.opened) b.classList.add('active');
@@ -461,23 +515,17 @@ function drawTables() {
     nav.appendChild(b);
   }
   // The tools box follows the tables; its content is asked for only at a start.
-  if (!app.toolsBox) app.toolsBox = node('div', 'tools');
+  if (!app.toolsBox) app.toolsBox = NuvGrid.el('div', 'tools');
   nav.appendChild(app.toolsBox);
 }
 
+// The three questions go out one after the other without waiting for each answer.
 function drawTools(box) {
   const generation = app.toolsGeneration = (app.toolsGeneration || 0) + 1;
   const ask = (cmd) => send({ cmd }).catch(() => null);
-  let external;
-  let copy;
-  ask('external_options').then((r) => {
-    external = r;
-    return ask('channel_copy_options');
-  }).then((r) => {
-    copy = r;
-    return ask('tools_options');
-  }).then((tools) => {
+  Promise.all([ask('external_options'), ask('channel_copy_options'), ask('tools_options')]).then(([external, copy, tools]) => {
     if (generation !== app.toolsGeneration) return;
+    box.textContent = '';
     const logs = tools && tools.logs || [];
     const importAvailable = !!(external && external.available);
     const exportAvailable = !!(external && external.export && external.export.available);
@@ -486,22 +534,22 @@ function drawTools(box) {
     const database = !!(tools && tools.database);
     if (!importAvailable && !exportAvailable && !copyShown && !logs.length && !checkFiles && !database) return;
     const add = (text, title, action) => {
-      const b = node('button', null, text);
+      const b = NuvGrid.el('button', null, text);
       b.type = 'button';
       if (title) b.title = title;
-      b.addEventListener('click', action);
+      b.addEventListener('click', () => run(action));
       box.appendChild(b);
       return b;
     };
     if (logs.length) {
-      box.appendChild(node('div', 'group', 'Log'));
+      box.appendChild(NuvGrid.el('div', 'group', 'Log'));
       for (const log of logs) {
         add(log.caption, "Il log di un giorno di un computer",
           () => openLog({ send, toast, source: log.source, caption: log.caption }));
       }
     }
     if (checkFiles || database || importAvailable || exportAvailable || copyShown) {
-      box.appendChild(node('div', 'group', 'Utilità'));
+      box.appendChild(NuvGrid.el('div', 'group', 'Utilità'));
     }
     if (checkFiles) {
       add('File mancanti', 'Gli elementi del canale i cui file non ci sono (aggiorna anche Media Exist)',
@@ -513,25 +561,20 @@ function drawTools(box) {
       add('Database', 'Esportazione offline, backup e ripristino del database', () => openDatabaseTools({ send, toast }));
     }
     if (importAvailable) {
-      add('Importa dati esterni', null, () => {
-        Promise.resolve(openExternalImport({ send, toast, channel: app.channel })).then((r) => {
+      add('Importa dati esterni', null, () => Promise.resolve(openExternalImport({ send, toast, channel: app.channel }))
+        .then((r) => {
           if (r && r.imported) reloadPanesOf(['songs', 'clips']);
-        }).catch(toastError);
-      });
+        }));
     }
     if (exportAvailable) {
-      add('Esporta dati esterni', null, () => {
-        Promise.resolve(openExternalExport({ send, toast, channel: app.channel })).catch(toastError);
-      });
+      add('Esporta dati esterni', null, () => openExternalExport({ send, toast, channel: app.channel }));
     }
     if (copyShown) {
       const b = add('Importa da un altro canale',
         copy.available ? 'Sostituisce le tabelle scelte di questo canale con quelle di un altro canale' : copy.reason,
-        () => {
-          Promise.resolve(openChannelCopy({ send, toast, channel: app.channel })).then((r) => {
-            if (r && r.imported) reloadPanesOf(null);
-          }).catch(toastError);
-        });
+        () => Promise.resolve(openChannelCopy({ send, toast, channel: app.channel })).then((r) => {
+          if (r && r.imported) reloadPanesOf(null);
+        }));
       b.disabled = !copy.available;
     }
   });
@@ -615,7 +658,7 @@ function openTable(name) {
     onOpen: (row) => editRow(grid, caption, row.id),
     onContextMenu: (e, rows) => listMenu(e, grid, name, caption, rows),
     onKey: (action, rows) => listKey(grid, name, caption, action, rows),
-    onError: (message) => toast(message, true),
+    onError: (message, e) => toastError(e || message),
   }, nestedOptions(name, readOnly)));
   grid.o.imageUrl = imageUrl(grid);
   // The "Filtri" button shows only once the filter panel has content.
@@ -623,9 +666,11 @@ function openTable(name) {
   if (filtersButton) filtersButton.hidden = true;
   grid.filtersButton = filtersButton;
   app.grids.pane1 = grid;
-  grid.open().then(() => {
+  const opening = grid.open();
+  opening.then(() => {
     if (FILTER_TABLES.has(name) && app.grids.pane1 === grid) loadFilterPanel(grid);
   }).catch(() => {});
+  return opening;
 }
 
 function loadFilterPanel(grid) {
@@ -772,13 +817,10 @@ function removeRows(grid) {
       const kept = r.not_deleted || [];
       if (kept.length) {
         grid.modal((box, close) => {
-          box.appendChild(node('div', 'nuv-modal-title', 'Elementi non eliminati'));
-          box.appendChild(node('div', 'nuv-modal-text', kept.map((k) => k.text + ': ' + k.reason).join('\n')));
-          const buttons = node('div', 'nuv-modal-buttons');
-          const ok = node('button', 'nuv-btn', 'OK');
-          ok.type = 'button';
-          ok.addEventListener('click', () => close(true));
-          buttons.appendChild(ok);
+          box.appendChild(NuvGrid.el('div', 'nuv-modal-title', 'Elementi non eliminati'));
+          box.appendChild(NuvGrid.el('div', 'nuv-modal-text', kept.map((k) => k.text + ': ' + k.reason).join('\n')));
+          const buttons = NuvGrid.el('div', 'nuv-modal-buttons');
+          buttons.appendChild(NuvGrid.button('OK', null, () => close(true)));
           box.appendChild(buttons);
         });
       }
@@ -852,7 +894,7 @@ function openBin(host, caption) {
       items.push(['Seleziona tutto', () => grid.selectAll()]);
       menu(e, items);
     },
-    onError: (message) => toast(message, true),
+    onError: (message, e) => toastError(e || message),
   });
   app.grids.pane1 = grid;
   grid.open().catch(() => {});
@@ -866,7 +908,8 @@ function restoreFiles(grid) {
     for (const k of r.kept || []) toast(k.file ? k.file + ': ' + k.reason : k.reason, true);
     return r.done || 0;
   };
-  grid.confirm(question).then((yes) => {
+  // Restoring puts the files back where they were and overwrites nothing without asking.
+  grid.confirm(question, { yesFirst: true }).then((yes) => {
     if (!yes) return;
     return send({ cmd: 'recycle_restore', grid: grid.grid, ids }).then((r) => {
       let restored = report(r);
@@ -939,7 +982,7 @@ function nestedOptions(table, readOnly) {
           items.push(['Esporta CSV', () => child.exportCsv(false)]);
           menu(e, items);
         },
-        onError: (message) => toast(message, true),
+        onError: (message, e) => toastError(e || message),
       }, nestedOptions(level.child, readOnly)));
       child.o.imageUrl = imageUrl(child);
       element.nuvGrid = child;
@@ -966,7 +1009,7 @@ function openSecond(info) {
     onDrop: (d) => {
       toast(d.ids.length + ' righe da ' + d.source + ' ' + (d.before ? 'prima' : 'dopo') + ' della riga ' + (d.position + 1));
     },
-    onError: (message) => toast(message, true),
+    onError: (message, e) => toastError(e || message),
   });
   grid.o.imageUrl = imageUrl(grid);
   app.grids.pane2 = grid;
@@ -984,13 +1027,25 @@ function openSecond(info) {
     app.token = storageGet('localStorage', 'nuv-token') || '';
   }
   app.session = storageGet('sessionStorage', 'nuv-session');
+  // The connection first: the engine's snapshot is on its way while the page gets ready.
+  connect();
   byId('login').addEventListener('submit', submitLogin);
   byId('logout').addEventListener('click', logout);
   byId('channel').addEventListener('change', chooseChannel);
   document.addEventListener('mousedown', (e) => {
-    const box = byId('menu');
-    if (box.classList.contains('open') && !box.contains(e.target)) hideMenu();
+    if (menuOpen() && !byId('menu').contains(e.target)) hideMenu();
   });
-  if (typeof NuvPlayer === 'function') app.player = new NuvPlayer(document.querySelector('header.top'), apiUrl, toast);
-  connect();
+  // Escape closes the context menu before anything under it sees the key.
+  document.addEventListener('keydown', (e) => {
+    if (e.key !== 'Escape' || !menuOpen()) return;
+    e.preventDefault();
+    e.stopPropagation();
+    hideMenu();
+  }, true);
+  const top = document.querySelector('header.top');
+  app.busyMark = NuvGrid.el('div', 'busy', 'in attesa del motore…');
+  app.busyMark.title = 'Una richiesta al motore non ha ancora avuto risposta';
+  app.busyMark.hidden = true;
+  top.insertBefore(app.busyMark, byId('link'));
+  if (typeof NuvPlayer === 'function') app.player = new NuvPlayer(top, apiUrl, toast);
 })();

@@ -1,6 +1,11 @@
-// The table widget of the whole interface. The rows live in the engine's open grid; the
-// widget keeps only the windows of rows it draws, asks for them by page while the user
-// scrolls, and keeps the selection by row id so that it survives sorting and filtering.
+// The table widget of the whole interface, and the client's shared pieces. The rows live in
+// the engine's open grid: the widget keeps only the windows of rows it draws, asks for them
+// by page while the user scrolls, and keeps the selection by row id so that it survives
+// sorting and filtering. What a grid shows changes only with the engine's answers.
+//
+// The other scripts reach the shared pieces through the class, without a grid instance:
+// NuvGrid.el and NuvGrid.button make elements, NuvGrid.errorText gives the text of a
+// failure, NuvGrid.modal, NuvGrid.ask and NuvGrid.confirm are the dialogs.
 // Every text from the catalog goes into the page through textContent, never as markup.
 (function () {
   'use strict';
@@ -11,6 +16,8 @@
   const SEEK_DELAY = 250;
   const AUTOSCROLL_EDGE = 32;
   const OVERSCAN = 3;
+  // Rows asked for ahead of the scrolling, so that a page arrives before it is reached.
+  const PREFETCH = 100;
   const CHECK_WIDTH = 28;
   const EXPANDER_WIDTH = 24;
   const MIN_WIDTH = 20;
@@ -22,6 +29,8 @@
   // The one drag in progress on the page: {grid, table, ids, rows} for rows, {grid, header}
   // for a header cell. A drag that starts outside any grid has no grid.
   let dragPayload = null;
+
+  // ---- shared pieces: elements, error texts, dialogs ----
 
   function el(tag, className, text) {
     const e = document.createElement(tag);
@@ -38,30 +47,177 @@
     return b;
   }
 
+  // The text a user is shown for a failure: a rejection's message, an engine error's reason,
+  // or the text itself.
+  function errorText(e) {
+    if (e === null || e === undefined) return 'errore';
+    if (typeof e === 'string') return e;
+    return e.message || e.reason || String(e);
+  }
+
+  // A dialog over the page: a backdrop holding one box that `build` (box, close) fills.
+  // Resolves with the value given to close, null for a press on the backdrop or Escape. The
+  // element that had the focus gets it back (options.returnFocus instead, when given), so
+  // the keyboard goes on where it was. options.focus: the element to focus first (else the
+  // box's first input, list or button).
+  function modal(build, options) {
+    options = options || {};
+    const before = document.activeElement;
+    return new Promise((resolve) => {
+      const back = el('div', 'nuv-modal-back');
+      const box = el('div', 'nuv-modal');
+      back.appendChild(box);
+      let done = false;
+      const close = (value) => {
+        if (done) return;
+        done = true;
+        back.remove();
+        const target = options.returnFocus ? options.returnFocus() : before;
+        if (target && target.isConnected && target.focus) target.focus({ preventScroll: true });
+        resolve(value === undefined ? null : value);
+      };
+      back.addEventListener('mousedown', (e) => { if (e.target === back) close(null); });
+      // The dialog takes the keyboard first: Escape closes it and nothing under it, Tab goes
+      // round its own controls.
+      back.addEventListener('keydown', (e) => {
+        e.stopPropagation();
+        if (e.key === 'Escape') {
+          e.preventDefault();
+          close(null);
+        } else if (e.key === 'Tab') {
+          const items = Array.from(box.querySelectorAll('input, select, textarea, button'))
+            .filter((item) => !item.disabled && item.tabIndex >= 0 && item.offsetParent !== null);
+          const at = items.indexOf(document.activeElement);
+          if (!items.length) {
+            e.preventDefault();
+          } else if (e.shiftKey ? at <= 0 : at === items.length - 1) {
+            e.preventDefault();
+            items[e.shiftKey ? items.length - 1 : 0].focus();
+          }
+        }
+      });
+      const first = build(box, close);
+      document.body.appendChild(back);
+      const target = options.focus || (first && first.focus ? first : null) || box.querySelector('input, select, textarea, button');
+      if (target) target.focus();
+    });
+  }
+
+  // Asks for a text: resolves with it trimmed, null when empty or given up.
+  function ask(label, value, options) {
+    return modal((box, close) => {
+      box.appendChild(el('div', 'nuv-modal-title', label));
+      const input = el('input');
+      input.value = value || '';
+      const ok = () => close(input.value.trim() || null);
+      input.addEventListener('keydown', (e) => {
+        if (e.key === 'Enter') { e.preventDefault(); ok(); }
+      });
+      box.appendChild(input);
+      const buttons = el('div', 'nuv-modal-buttons');
+      buttons.appendChild(button('OK', null, ok));
+      box.appendChild(buttons);
+      setTimeout(() => input.select(), 0);
+      return input;
+    }, options);
+  }
+
+  // A question with "Sì" and "No": resolves true or false. The focus starts on "No", so that
+  // the Enter that follows a Delete does not delete, nor confirm any change that cannot be
+  // undone; options.yesFirst starts on "Sì" for a question that changes nothing.
+  function confirm(text, options) {
+    options = options || {};
+    let yes = null;
+    let no = null;
+    return modal((box, close) => {
+      box.appendChild(el('div', 'nuv-modal-text', text));
+      const buttons = el('div', 'nuv-modal-buttons');
+      yes = button('Sì', null, () => close(true));
+      no = button('No', null, () => close(false));
+      buttons.appendChild(yes);
+      buttons.appendChild(no);
+      box.appendChild(buttons);
+      return options.yesFirst ? yes : no;
+    }, options).then((v) => v === true);
+  }
+
+  // The column dialog of a grid: visibility and order of the view's columns.
+  function columnsDialog(grid) {
+    const list = grid.orderedViewColumns().filter((vc) => {
+      const index = grid.columnIndex(vc.name);
+      return index >= 0 && grid.columns[index].in_layout !== false;
+    }).map((vc) => ({ vc, visible: !!vc.visible }));
+    return grid.modal((box, close) => {
+      box.appendChild(el('div', 'nuv-modal-title', 'Colonne'));
+      const lines = el('div', 'nuv-cols');
+      box.appendChild(lines);
+      const redraw = () => {
+        lines.textContent = '';
+        list.forEach((item, i) => {
+          const line = el('div', 'nuv-cols-line');
+          const check = el('input');
+          check.type = 'checkbox';
+          check.checked = item.visible;
+          check.addEventListener('change', () => { item.visible = check.checked; });
+          line.appendChild(check);
+          const column = grid.columns[grid.columnIndex(item.vc.name)];
+          line.appendChild(el('span', null, column.caption || column.name));
+          const up = button('↑', null, () => { [list[i - 1], list[i]] = [list[i], list[i - 1]]; redraw(); });
+          up.disabled = i === 0;
+          const down = button('↓', null, () => { [list[i + 1], list[i]] = [list[i], list[i + 1]]; redraw(); });
+          down.disabled = i === list.length - 1;
+          line.appendChild(up);
+          line.appendChild(down);
+          lines.appendChild(line);
+        });
+      };
+      redraw();
+      const buttons = el('div', 'nuv-modal-buttons');
+      buttons.appendChild(button('Applica', null, () => {
+        const listed = new Set(list.map((item) => item.vc));
+        const ordered = list.map((item) => { item.vc.visible = item.visible; return item.vc; });
+        for (const vc of grid.orderedViewColumns()) if (!listed.has(vc)) ordered.push(vc);
+        ordered.forEach((vc, i) => { vc.display_index = i; });
+        grid.drawHeader();
+        grid.relayout();
+        grid.saveLastLayout();
+        close(true);
+      }));
+      buttons.appendChild(button('Annulla', null, () => close(false)));
+      box.appendChild(buttons);
+    });
+  }
+
+  // ---- small helpers ----
+
   // Row ids are cell values: 7 and "7" are different rows.
   function idKey(id) {
-    return JSON.stringify(id);
+    return typeof id === 'number' ? String(id) : JSON.stringify(id);
   }
 
   function sameName(a, b) {
     return String(a).toLowerCase() === String(b).toLowerCase();
   }
 
-  function messageOf(e) {
-    if (e === null || e === undefined) return 'errore';
-    if (typeof e === 'string') return e;
-    return e.message || e.reason || String(e);
+  function copySort(sort) {
+    return sort.map((k) => ({ column: k.column, descending: !!k.descending }));
+  }
+
+  function sameSort(a, b) {
+    return a.length === b.length && a.every((k, i) => k.column === b[i].column && k.descending === b[i].descending);
   }
 
   // The CSV of the engine's export: ';' between fields, fields in double quotes with
   // doubled quotes inside; rows end with a line feed (a carriage return before it belongs
-  // to the line break, not to the field).
+  // to the line break, not to the field). Runs of plain characters are taken whole.
   function parseCsv(text) {
     if (text.charCodeAt(0) === 0xfeff) text = text.slice(1);
     const rows = [];
     let row = [];
     let field = '';
     let quoted = false;
+    const plain = /[^";\r\n]+/y;
+    const inQuotes = /[^"]+/y;
     let i = 0;
     while (i < text.length) {
       const c = text[i];
@@ -70,13 +226,17 @@
           if (text[i + 1] === '"') { field += '"'; i += 2; continue; }
           quoted = false; i++; continue;
         }
-        field += c; i++; continue;
+        inQuotes.lastIndex = i;
+        const run = inQuotes.exec(text);
+        field += run[0]; i += run[0].length; continue;
       }
       if (c === '"') { quoted = true; i++; continue; }
       if (c === ';') { row.push(field); field = ''; i++; continue; }
       if (c === '\r' && text[i + 1] === '\n') { i++; continue; }
       if (c === '\n') { row.push(field); rows.push(row); row = []; field = ''; i++; continue; }
-      field += c; i++;
+      plain.lastIndex = i;
+      const run = plain.exec(text);
+      if (run) { field += run[0]; i += run[0].length; } else { field += c; i++; }
     }
     if (field !== '' || row.length) { row.push(field); rows.push(row); }
     return rows;
@@ -92,7 +252,10 @@
       this.idName = 'ID';
       this.view = { sort: [], columns: [] };
       this.views = [];
+      // The query the engine shows: changed only with its answer. `asked` is the query sent
+      // and not yet answered, on which the user's next change builds.
       this.query = { sort: [], filter: null, search: null };
+      this.asked = null;
       this.count = 0;
       this.total = 0;
       this.outside = 0;
@@ -110,6 +273,7 @@
       this.rowHeight = DEFAULT_ROW_HEIGHT;
       this.editing = null;
       this.pendingToggle = -1;
+      this.lastScrollTop = 0;
       this.closed = false;
       this.build();
     }
@@ -223,15 +387,16 @@
       return bar;
     }
 
-    // ---- talking to the engine ----
+    // ---- opening, querying and paging ----
 
     send(command) {
       return this.o.send(command);
     }
 
+    // A failure goes to onError with its text (and the failure itself), else to the console.
     error(e) {
-      const message = messageOf(e);
-      if (this.o.onError) this.o.onError(message);
+      const message = errorText(e);
+      if (this.o.onError) this.o.onError(message, e);
       else console.warn(message);
     }
 
@@ -244,14 +409,20 @@
           }
           this.opened = r;
           this.grid = r.grid;
+          this.total = r.total || 0;
+          // The engine opened the grid with its view's sort and nothing else: all its rows,
+          // none kept outside. That is the answer the first query would get, so the first
+          // rows are asked for at once, before the page does any work of its own.
+          this.generation++;
+          this.count = this.total;
+          this.fetchPage(0);
           this.columns = r.columns || [];
           this.idName = r.id || 'ID';
           this.views = r.views || [];
-          this.total = r.total || 0;
           for (const a of this.actionButtons || []) if (a.flag) a.button.hidden = r[a.flag] !== true;
           this.applyView(r.view);
           this.fillViewMenu(null);
-          return this.requery();
+          this.showAnswer({ count: this.total, total: this.total, outside: 0, seek: null, selected: [] }, {});
         })
         .catch((e) => { this.error(e); throw e; });
     }
@@ -268,52 +439,93 @@
       this.root.remove();
     }
 
+    // Queries again; seek is a text to seek (without "*"), focus the id of a row to show.
     requery(seek, focus) {
-      if (this.grid === null) return Promise.resolve();
-      clearTimeout(this.timers.reselect);
-      const generation = ++this.generation;
-      const query = { sort: this.query.sort.slice(), filter: this.query.filter, search: this.query.search };
-      if (this.o.checkboxes && this.selected.size) query.keep_ids = Array.from(this.selected.values());
-      const selected = focus !== undefined && focus !== null ? [focus] : Array.from(this.selected.values());
-      return this.send({ cmd: 'query', grid: this.grid, query, seek: seek === undefined || seek === '' ? null : seek, selected })
-        .then((r) => {
-          if (generation !== this.generation || this.closed) return;
-          this.count = r.count;
-          this.total = r.total;
-          this.outside = r.outside || 0;
-          this.cache.clear();
-          this.fetching.clear();
-          this.closePanels();
-          this.expanded.clear();
-          this.clearDrawn();
-          if (r.seek !== undefined && r.seek !== null) {
-            this.cursor = this.anchor = r.seek;
-            if (!this.o.checkboxes) this.selectPositions(r.seek, r.seek, false);
-          } else if (r.selected && r.selected.length) {
-            this.cursor = Math.min.apply(null, r.selected);
-          } else if (this.count === 0) {
-            this.cursor = -1;
-          } else if (this.cursor >= this.count) {
-            this.cursor = this.count - 1;
-          }
-          if (this.anchor >= this.count) this.anchor = this.cursor;
-          this.layout();
-          this.scrollIntoView(this.cursor);
-          this.draw();
-          this.updateCounter();
-          this.updateHeadCheck();
-        })
-        .catch((e) => {
-          if (generation === this.generation) this.error(e);
-        });
+      return this.runQuery({ seek, focus });
     }
 
     reload() {
       return this.requery();
     }
 
+    // The query as the user last asked for it: the one on its way, else the one shown.
+    latestQuery() {
+      return this.asked || this.query;
+    }
+
+    // Sends the query with `change` ({sort, filter, search}) over the latest one. The
+    // changed members become the grid's with the engine's answer, never before: a query that
+    // fails leaves the header, the boxes and the rows as they were. `land: 'first'` puts the
+    // cursor on the first row when neither a seek nor a selected row places it (a new filter
+    // or search shows its first match).
+    runQuery({ seek, focus, change, land }) {
+      if (this.grid === null) return Promise.resolve();
+      clearTimeout(this.timers.reselect);
+      const generation = ++this.generation;
+      const base = this.latestQuery();
+      const next = Object.assign({ sort: base.sort, filter: base.filter, search: base.search }, change || {});
+      this.asked = next;
+      const query = { sort: copySort(next.sort), filter: next.filter, search: next.search };
+      if (this.o.checkboxes && this.selected.size) query.keep_ids = Array.from(this.selected.values());
+      const selected = focus !== undefined && focus !== null ? [focus] : Array.from(this.selected.values());
+      return this.send({ cmd: 'query', grid: this.grid, query, seek: seek === undefined || seek === '' ? null : seek, selected })
+        .then((r) => {
+          if (generation !== this.generation || this.closed) return;
+          const sortChanged = !sameSort(next.sort, this.query.sort);
+          this.query = { sort: copySort(next.sort), filter: next.filter, search: next.search };
+          this.asked = null;
+          if (sortChanged) {
+            this.drawHeader();
+            this.saveLastLayout();
+          }
+          if (this.filterBox) this.filterBox.classList.toggle('nuv-active', !!this.query.filter);
+          this.cache.clear();
+          this.fetching.clear();
+          this.showAnswer(r, { land });
+        })
+        .catch((e) => {
+          if (generation !== this.generation) return;
+          this.asked = null;
+          this.error(e);
+        });
+    }
+
+    // Shows the answer to a query: count, the cursor's place, and the rows anew (the rows
+    // of an earlier answer are gone from the cache already).
+    showAnswer(r, { land }) {
+      this.count = r.count;
+      this.total = r.total;
+      this.outside = r.outside || 0;
+      this.closePanels();
+      this.expanded.clear();
+      this.clearDrawn();
+      let landed = -1;
+      if (r.seek !== undefined && r.seek !== null) {
+        this.cursor = this.anchor = r.seek;
+        landed = r.seek;
+      } else if (r.selected && r.selected.length) {
+        this.cursor = Math.min.apply(null, r.selected);
+      } else if (this.count === 0) {
+        this.cursor = -1;
+      } else if (land === 'first') {
+        this.cursor = this.anchor = 0;
+        landed = 0;
+      } else if (this.cursor >= this.count) {
+        this.cursor = this.count - 1;
+      }
+      if (this.anchor >= this.count) this.anchor = this.cursor;
+      // Without check boxes the row the cursor lands on is the selection, so that no row
+      // the user cannot see stays selected.
+      if (landed >= 0 && !this.o.checkboxes) this.selectPositions(landed, landed, false);
+      this.layout();
+      this.scrollIntoView(this.cursor);
+      this.draw();
+      this.updateCounter();
+      this.updateHeadCheck();
+    }
+
     fetchPage(start) {
-      if (this.fetching.has(start) || this.grid === null) return;
+      if (start < 0 || start >= this.count || this.fetching.has(start) || this.grid === null) return;
       this.fetching.add(start);
       const generation = this.generation;
       this.send({ cmd: 'rows', grid: this.grid, offset: start, limit: PAGE }).then((r) => {
@@ -323,9 +535,24 @@
         this.draw();
       }, (e) => {
         if (generation !== this.generation) return;
+        // Asked for again at the next drawing (after a reconnection, say).
         this.fetching.delete(start);
         this.error(e);
       });
+    }
+
+    // The pages of the rows first..last, and the page PREFETCH rows ahead in the direction
+    // of the scrolling.
+    fetchRows(first, last, direction) {
+      for (let position = first; position <= last; position++) {
+        if (!this.cache.has(position)) {
+          const start = Math.floor(position / PAGE) * PAGE;
+          this.fetchPage(start);
+          position = start + PAGE - 1;
+        }
+      }
+      const ahead = direction < 0 ? first - PREFETCH : last + PREFETCH;
+      if (ahead >= 0 && ahead < this.count && !this.cache.has(ahead)) this.fetchPage(Math.floor(ahead / PAGE) * PAGE);
     }
 
     // ---- views ----
@@ -333,12 +560,13 @@
     applyView(view) {
       view = view || {};
       this.view = {
-        sort: (view.sort || []).map((k) => ({ column: k.column, descending: !!k.descending })),
+        sort: copySort(view.sort || []),
         columns: (view.columns || []).map((c) => ({ name: c.name, display_index: c.display_index, width: c.width, visible: c.visible })),
       };
       if (view.row_height) this.view.row_height = view.row_height;
       if (view.header_height) this.view.header_height = view.header_height;
-      this.query.sort = this.view.sort.map((k) => ({ column: k.column, descending: k.descending }));
+      this.query.sort = copySort(this.view.sort);
+      this.asked = null;
       this.rowHeight = view.row_height || DEFAULT_ROW_HEIGHT;
       this.drawHeader();
       this.clearDrawn();
@@ -346,7 +574,7 @@
 
     currentView() {
       const view = {
-        sort: this.query.sort.map((k) => ({ column: k.column, descending: k.descending })),
+        sort: copySort(this.query.sort),
         columns: this.view.columns.map((c) => ({ name: c.name, display_index: c.display_index, width: c.width, visible: c.visible })),
       };
       if (this.view.row_height) view.row_height = this.view.row_height;
@@ -412,7 +640,7 @@
       }).catch((e) => this.error(e));
     }
 
-    // ---- columns ----
+    // ---- columns and header ----
 
     columnIndex(name) {
       for (let i = 0; i < this.columns.length; i++) if (sameName(this.columns[i].name, name)) return i;
@@ -429,6 +657,10 @@
       }
       list.sort((a, b) => a.view.display_index - b.view.display_index);
       return list;
+    }
+
+    orderedViewColumns() {
+      return this.view.columns.slice().sort((a, b) => a.display_index - b.display_index);
     }
 
     fixedWidth() {
@@ -526,8 +758,9 @@
       this.updateHeadCheck();
     }
 
+    // A click on a header asks for the new sort; the header shows it with the answer.
     sortBy(name, additive) {
-      let sort = this.query.sort.slice();
+      let sort = copySort(this.latestQuery().sort);
       const at = sort.findIndex((k) => sameName(k.column, name));
       if (!additive) {
         if (sort.length === 1 && at === 0) sort = [{ column: sort[0].column, descending: !sort[0].descending }];
@@ -539,14 +772,7 @@
       } else {
         sort.splice(at, 1);
       }
-      this.query.sort = sort;
-      this.drawHeader();
-      this.saveLastLayout();
-      this.requery();
-    }
-
-    orderedViewColumns() {
-      return this.view.columns.slice().sort((a, b) => a.display_index - b.display_index);
+      return this.runQuery({ change: { sort } });
     }
 
     moveColumn(name, target) {
@@ -559,9 +785,7 @@
       list.splice(to, 0, moved);
       list.forEach((c, i) => { c.display_index = i; });
       this.drawHeader();
-      this.layout();
-      this.clearDrawn();
-      this.draw();
+      this.relayout();
       this.saveLastLayout();
     }
 
@@ -573,9 +797,7 @@
       const move = (m) => {
         viewColumn.width = Math.max(MIN_WIDTH, Math.round(startWidth + m.clientX - startX));
         cell.style.width = viewColumn.width + 'px';
-        this.layout();
-        this.clearDrawn();
-        this.draw();
+        this.relayout();
       };
       const up = () => {
         document.removeEventListener('mousemove', move);
@@ -587,54 +809,10 @@
     }
 
     columnsDialog() {
-      const list = this.orderedViewColumns().filter((vc) => {
-        const index = this.columnIndex(vc.name);
-        return index >= 0 && this.columns[index].in_layout !== false;
-      }).map((vc) => ({ vc, visible: !!vc.visible }));
-      return this.modal((box, close) => {
-        box.appendChild(el('div', 'nuv-modal-title', 'Colonne'));
-        const lines = el('div', 'nuv-cols');
-        box.appendChild(lines);
-        const redraw = () => {
-          lines.textContent = '';
-          list.forEach((item, i) => {
-            const line = el('div', 'nuv-cols-line');
-            const check = el('input');
-            check.type = 'checkbox';
-            check.checked = item.visible;
-            check.addEventListener('change', () => { item.visible = check.checked; });
-            line.appendChild(check);
-            const column = this.columns[this.columnIndex(item.vc.name)];
-            line.appendChild(el('span', null, column.caption || column.name));
-            const up = button('↑', null, () => { [list[i - 1], list[i]] = [list[i], list[i - 1]]; redraw(); });
-            up.disabled = i === 0;
-            const down = button('↓', null, () => { [list[i + 1], list[i]] = [list[i], list[i + 1]]; redraw(); });
-            down.disabled = i === list.length - 1;
-            line.appendChild(up);
-            line.appendChild(down);
-            lines.appendChild(line);
-          });
-        };
-        redraw();
-        const buttons = el('div', 'nuv-modal-buttons');
-        buttons.appendChild(button('Applica', null, () => {
-          const listed = new Set(list.map((item) => item.vc));
-          const ordered = list.map((item) => { item.vc.visible = item.visible; return item.vc; });
-          for (const vc of this.orderedViewColumns()) if (!listed.has(vc)) ordered.push(vc);
-          ordered.forEach((vc, i) => { vc.display_index = i; });
-          this.drawHeader();
-          this.layout();
-          this.clearDrawn();
-          this.draw();
-          this.saveLastLayout();
-          close(true);
-        }));
-        buttons.appendChild(button('Annulla', null, () => close(false)));
-        box.appendChild(buttons);
-      });
+      return columnsDialog(this);
     }
 
-    // ---- layout and drawing ----
+    // ---- drawing ----
 
     sortedExpanded() {
       return Array.from(this.expanded.entries()).sort((a, b) => a[0] - b[0]);
@@ -664,6 +842,13 @@
       this.sizer.style.width = this.rowWidth() + 'px';
     }
 
+    // Columns or panels changed: every drawn row is built again.
+    relayout() {
+      this.layout();
+      this.clearDrawn();
+      this.draw();
+    }
+
     clearDrawn() {
       for (const row of this.drawn.values()) row.remove();
       this.drawn.clear();
@@ -674,11 +859,14 @@
       const rh = this.rowHeight;
       const top = this.body.scrollTop;
       const height = this.body.clientHeight;
+      const direction = top < this.lastScrollTop ? -1 : 1;
+      this.lastScrollTop = top;
       let first = 0;
       let last = -1;
       if (this.count > 0) {
         first = Math.max(0, this.positionAt(top) - OVERSCAN);
         last = Math.min(this.count - 1, this.positionAt(top + Math.max(height, rh) - 1) + OVERSCAN);
+        this.fetchRows(first, last, direction);
       }
       for (const [position, row] of this.drawn) {
         if (position < first || position > last) {
@@ -690,7 +878,6 @@
       const width = this.rowWidth();
       for (let position = first; position <= last; position++) {
         const data = this.cache.get(position);
-        if (!data) this.fetchPage(Math.floor(position / PAGE) * PAGE);
         let row = this.drawn.get(position);
         if (row && row.nuvData !== data) {
           row.remove();
@@ -842,7 +1029,7 @@
       this.draw();
     }
 
-    // ---- rows and selection ----
+    // ---- selection ----
 
     row(position) {
       return this.cache.get(position);
@@ -922,6 +1109,8 @@
         this.timers.reselect = setTimeout(() => this.requery(), RESELECT_DELAY);
       }
     }
+
+    // ---- mouse and keyboard ----
 
     onMouseDown(e) {
       if (this.inPanel(e.target)) return;
@@ -1105,6 +1294,8 @@
       }
     }
 
+    // ---- search and filter ----
+
     typed() {
       if (this.searchBox) this.searchBox.value = this.typeahead;
       clearTimeout(this.timers.seek);
@@ -1112,31 +1303,39 @@
       this.timers.seek = setTimeout(() => this.runSearch(text), SEEK_DELAY);
     }
 
+    // The id of the cursor's row when it is loaded: the row a widened list keeps in view.
+    cursorId() {
+      const row = this.cache.get(this.cursor);
+      return row ? row.id : null;
+    }
+
     runSearch(text) {
-      if (!this.query.sort.length && text) {
+      const latest = this.latestQuery();
+      if (!latest.sort.length && text) {
         this.error('Per cercare ordinare prima una colonna');
         return;
       }
       if (text.includes('*')) {
-        this.query.search = text;
-        this.requery();
+        this.runQuery({ change: { search: text }, land: 'first' });
         return;
       }
-      const hadSearch = this.query.search !== null && this.query.search !== undefined;
-      this.query.search = null;
-      if (text || hadSearch) this.requery(text || null);
+      const hadSearch = latest.search !== null && latest.search !== undefined;
+      if (text) this.runQuery({ seek: text, change: { search: null }, land: 'first' });
+      // The search taken away: every row again, the cursor still on its row.
+      else if (hadSearch) this.runQuery({ focus: this.cursorId(), change: { search: null }, land: 'first' });
     }
 
     runFilter(text) {
-      if (!this.query.sort.length && text) {
+      const latest = this.latestQuery();
+      if (!latest.sort.length && text) {
         this.error('Per filtrare ordinare prima una colonna');
         return;
       }
       const filter = text ? text : null;
-      if (filter === this.query.filter) return;
-      this.query.filter = filter;
-      if (this.filterBox) this.filterBox.classList.toggle('nuv-active', !!filter);
-      this.requery();
+      if (filter === latest.filter) return;
+      // A new filter shows its first row; the filter taken away keeps the cursor's row.
+      if (filter) this.runQuery({ change: { filter }, land: 'first' });
+      else this.runQuery({ focus: this.cursorId(), change: { filter }, land: 'first' });
     }
 
     // ---- expanded rows ----
@@ -1155,9 +1354,7 @@
         const height = this.o.nestedHeight ? this.o.nestedHeight(row) : null;
         this.expanded.set(position, height || PANEL_HEIGHT);
       }
-      this.layout();
-      this.clearDrawn();
-      this.draw();
+      this.relayout();
     }
 
     placePanels() {
@@ -1357,7 +1554,8 @@
     exportCsv(print) {
       if (this.grid === null) return Promise.resolve();
       const ids = this.selected.size > 1 ? this.selectedIds() : [];
-      // The print window is opened at once, while the click still counts as the user's.
+      // The print window is opened at once, while the click still counts as the user's, and
+      // says that the print is on its way: a long list takes seconds to build and lay out.
       let win = null;
       if (print) {
         win = window.open('', '_blank');
@@ -1365,6 +1563,11 @@
           this.error('Il browser ha bloccato la finestra di stampa');
           return Promise.resolve();
         }
+        win.document.title = this.o.title || this.o.table || '';
+        const waiting = win.document.createElement('p');
+        waiting.className = 'waiting';
+        waiting.textContent = 'Preparazione della stampa…';
+        win.document.body.appendChild(waiting);
       }
       return this.send({ cmd: 'export', grid: this.grid, ids, view: this.currentView() }).then((r) => {
         if (print) this.printInto(win, r.text || '');
@@ -1388,82 +1591,66 @@
       setTimeout(() => URL.revokeObjectURL(url), 10000);
     }
 
+    // The print window's table is built apart and put into the page once. Its columns have
+    // fixed widths, in the grid's proportions: a table that measures every cell to size its
+    // columns takes seconds to lay out at 20,000 rows, and the print waits for it.
     printInto(win, text) {
       const doc = win.document;
       const title = this.o.title || this.o.table || '';
       doc.title = title;
       const style = doc.createElement('style');
-      style.textContent = 'body{font:11px sans-serif;margin:12px}table{border-collapse:collapse}' +
-        'th,td{border:1px solid #999;padding:2px 4px;text-align:left;vertical-align:top}th{background:#eee}';
+      style.textContent = 'body{font:11px sans-serif;margin:12px}' +
+        'table{border-collapse:collapse;table-layout:fixed;width:100%}' +
+        'th,td{border:1px solid #999;padding:2px 4px;text-align:left;vertical-align:top;overflow-wrap:anywhere}' +
+        'th{background:#eee}';
       doc.head.appendChild(style);
       const heading = doc.createElement('h3');
       heading.textContent = title;
-      doc.body.appendChild(heading);
       const table = doc.createElement('table');
-      parseCsv(text).forEach((fields, i) => {
+      const lines = parseCsv(text);
+      const widths = this.visibleColumns().map((c) => Math.max(MIN_WIDTH, c.view.width || 100));
+      if (lines.length && widths.length === lines[0].length) {
+        const sum = widths.reduce((a, b) => a + b, 0);
+        const columns = doc.createElement('colgroup');
+        for (const width of widths) {
+          const column = doc.createElement('col');
+          column.style.width = (100 * width / sum).toFixed(2) + '%';
+          columns.appendChild(column);
+        }
+        table.appendChild(columns);
+      }
+      const rows = doc.createDocumentFragment();
+      lines.forEach((fields, i) => {
         const tr = doc.createElement('tr');
+        const tag = i === 0 ? 'th' : 'td';
         for (const field of fields) {
-          const cell = doc.createElement(i === 0 ? 'th' : 'td');
+          const cell = doc.createElement(tag);
           cell.textContent = field;
           tr.appendChild(cell);
         }
-        table.appendChild(tr);
+        rows.appendChild(tr);
       });
+      table.appendChild(rows);
+      const waiting = doc.querySelector('p.waiting');
+      if (waiting) waiting.remove();
+      doc.body.appendChild(heading);
       doc.body.appendChild(table);
       win.focus();
       win.print();
     }
 
-    // ---- dialogs ----
+    // ---- dialogs, with the focus back on the rows ----
 
-    modal(build) {
-      return new Promise((resolve) => {
-        const back = el('div', 'nuv-modal-back');
-        const box = el('div', 'nuv-modal');
-        back.appendChild(box);
-        let done = false;
-        const close = (value) => {
-          if (done) return;
-          done = true;
-          back.remove();
-          if (!this.closed) this.body.focus({ preventScroll: true });
-          resolve(value === undefined ? null : value);
-        };
-        back.addEventListener('mousedown', (e) => { if (e.target === back) close(null); });
-        build(box, close);
-        document.body.appendChild(back);
-        const first = box.querySelector('input, select, button');
-        if (first) first.focus();
-      });
+    modal(build, options) {
+      return modal(build, Object.assign({ returnFocus: () => (this.closed ? null : this.body) }, options || {}));
     }
 
-    ask(label, value) {
-      return this.modal((box, close) => {
-        box.appendChild(el('div', 'nuv-modal-title', label));
-        const input = el('input');
-        input.value = value || '';
-        const ok = () => close(input.value.trim() || null);
-        input.addEventListener('keydown', (e) => {
-          if (e.key === 'Enter') { e.preventDefault(); ok(); }
-          else if (e.key === 'Escape') { e.preventDefault(); close(null); }
-        });
-        box.appendChild(input);
-        const buttons = el('div', 'nuv-modal-buttons');
-        buttons.appendChild(button('OK', null, ok));
-        box.appendChild(buttons);
-        setTimeout(() => { input.focus(); input.select(); }, 0);
-      });
+    ask(label, value, options) {
+      return ask(label, value, Object.assign({ returnFocus: () => (this.closed ? null : this.body) }, options || {}));
     }
 
-    confirm(text) {
-      return this.modal((box, close) => {
-        box.appendChild(el('div', 'nuv-modal-text', text));
-        const buttons = el('div', 'nuv-modal-buttons');
-        buttons.appendChild(button('Sì', null, () => close(true)));
-        buttons.appendChild(button('No', null, () => close(false)));
-        box.appendChild(buttons);
-        box.addEventListener('keydown', (e) => { if (e.key === 'Escape') close(false); });
-      }).then((v) => v === true);
+    confirm(text, options) {
+      return confirm(text, Object.assign({ returnFocus: () => (this.closed ? null : this.body) }, options || {}));
     }
 
     // A drag that starts outside any grid ({table, ids}), or its end (null).
@@ -1472,5 +1659,6 @@
     }
   }
 
+  Object.assign(NuvGrid, { el, button, errorText, modal, ask, confirm });
   window.NuvGrid = NuvGrid;
 })();

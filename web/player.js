@@ -21,12 +21,7 @@ class NuvPlayer {
     this.peaks = null;
     this.onEnd = null;
     this.copy = false;
-    const make = (tag, className, text) => {
-      const e = document.createElement(tag);
-      if (className) e.className = className;
-      if (text) e.textContent = text;
-      return e;
-    };
+    const make = NuvGrid.el;
     this.bar = make('div', 'player');
     this.bar.hidden = true;
     this.playButton = make('button', 'player-play', '▶');
@@ -256,7 +251,7 @@ function playCommand(player, send, toast, command, onEnd) {
     player.load(item, onEnd);
     return item;
   }, (e) => {
-    toast(e && e.message ? e.message : String(e), true);
+    toast(NuvGrid.errorText(e), true);
     return null;
   });
 }

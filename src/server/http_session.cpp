@@ -526,9 +526,15 @@ Result<WebServer, std::string> start_web_server(engine::EngineHandle engine, Web
     if (error) return fail("server web su " + address.text() + ": " + error.message());
     const tcp::endpoint endpoint(ip, address.port);
     tcp::acceptor acceptor(*impl->contexts[0]);
+    // The errors that starting meets most are told in Italian, as the user's other texts;
+    // the rest as the system words them. The number stays, to look the error up.
     const auto refused = [&](const beast::error_code& failure) {
-        return "server web su " + address.text() + ": " + failure.message() + " (os error " +
-               std::to_string(failure.value()) + ")";
+        namespace errc = boost::system::errc;
+        std::string text = failure.message();
+        if (failure == errc::address_in_use) text = "porta già in uso da un altro programma";
+        else if (failure == errc::address_not_available) text = "indirizzo non presente su questo computer";
+        else if (failure == errc::permission_denied) text = "permesso negato";
+        return "server web su " + address.text() + ": " + text + " (os error " + std::to_string(failure.value()) + ")";
     };
     acceptor.open(endpoint.protocol(), error);
     if (!error) acceptor.set_option(net::socket_base::reuse_address(true), error);

@@ -219,7 +219,7 @@ TEST(ServerRoutes, APortInUseIsRefused) {
     second.thread.join();
     ASSERT_FALSE(refused);
     EXPECT_EQ(refused.error(), "server web su 127.0.0.1:" + std::to_string(running.port()) +
-                                   ": Address already in use (os error 98)");
+                                   ": porta già in uso da un altro programma (os error 98)");
     EXPECT_EQ(curl({running.url("/api/info")}).status, 200);
 }
 

@@ -155,7 +155,11 @@ browserTest('sorting, filtering and searching send the expected queries', { serv
     assert.deepEqual(query.query.sort, sort, column + ' ' + buttonName);
     assert.equal(query.seek, null);
   }
-  await until(page, () => document.querySelector('#pane1 .nuv-hcell[data-column="Title"] .nuv-sort').textContent === '▲');
+  // The header shows the sort with the engine's answer.
+  await until(page, () => {
+    const mark = document.querySelector('#pane1 .nuv-hcell[data-column="Title"] .nuv-sort');
+    return mark && mark.textContent === '▲';
+  });
 
   // The filter box: Enter sends it, an unchanged text sends nothing, Escape clears it.
   const filter = page.locator(PANE + ' .nuv-filter');

@@ -99,7 +99,8 @@ function fileName(text) {
 }
 
 // Watches a page: the frames it sends on its WebSocket (parsed), the frames it receives,
-// and the errors it shows (page errors and console errors).
+// and the errors it shows (page errors and console errors). Chromium reports a promise
+// rejected with nobody to handle it as a page error, so such a rejection fails the test too.
 function watchPage(page, allowedConsole) {
   const watch = { sent: [], received: [], errors: [], sockets: 0 };
   page.on('pageerror', (e) => watch.errors.push('page error: ' + (e.stack || e.message)));

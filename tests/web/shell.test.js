@@ -82,3 +82,15 @@ browserTest('after the server restarts the page reconnects and shows the grid ag
   assert.ok(requestIds.every((id, i) => i === 0 || id > requestIds[i - 1]), 'request ids only grow: ' + requestIds);
   assert.ok(await page.evaluate(() => app.nextRequest) > requestsBefore);
 });
+
+browserTest('the harness fails a test on a rejection that nobody handles', { server: ['--demo', '2000'] },
+  async ({ page, watch, server }) => {
+    await page.goto(server.url + '/');
+    await until(page, () => document.getElementById('link').textContent === 'connesso');
+    await page.evaluate(() => { Promise.reject(new Error('rifiuto di prova')); });
+    const deadline = Date.now() + 5000;
+    while (!watch.errors.some((e) => e.includes('rifiuto di prova')) && Date.now() < deadline) await sleep(20);
+    assert.equal(watch.errors.length, 1, watch.errors.join('\n'));
+    assert.match(watch.errors[0], /^page error: .*rifiuto di prova/);
+    watch.errors.length = 0;
+  });
