@@ -154,6 +154,12 @@ private:
     }
 
     void handle() {
+        // A whole request that passed the access check keeps the connection's place, from
+        // before its answer is written: a client that reads the answer and opens its next
+        // connection must find this one counted (the web client's files and the refusals
+        // need no token, and connections kept alive on them would lock the others out as
+        // idle ones would).
+        place_.completed();
         switch (routed_.route) {
         case Route::Info: return send(get_info());
         case Route::Snapshot: return get_snapshot(state_, responder());
@@ -277,10 +283,6 @@ private:
         response_.reset();
         if (!keep_alive_) return linger();
         first_request_ = false;
-        // Only a request that passed the access check keeps the connection's place: the web
-        // client's files and the refusals need no token, and connections kept alive on them
-        // would lock the others out as idle ones would.
-        if (routed_.route != Route::Answered) place_.completed();
         // The next request may be read already; else the idle time-out until its first byte.
         const Step step = reader_.next();
         stream_.expires_after(reader_.begun() ? limits().header_timeout : limits().idle_timeout);
