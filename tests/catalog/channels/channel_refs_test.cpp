@@ -12,7 +12,7 @@ namespace {
 
 using namespace nuv::catalog;
 
-TEST(ChannelRules, SettingsGoverningTables) {
+TEST(ChannelRefs, SettingsGoverningTables) {
     EXPECT_EQ(ref_channel_field("Songs"), "RefChannel_Songs");
     EXPECT_EQ(ref_channel_field("artist_packet"), "RefChannel_Songs");
     EXPECT_EQ(ref_channel_field("shows_episodes_segment"), "RefChannel_Shows");
@@ -21,7 +21,7 @@ TEST(ChannelRules, SettingsGoverningTables) {
     EXPECT_EQ(ref_channel_field("playlist"), std::nullopt);
 }
 
-TEST(ChannelRules, GeneratorCodes) {
+TEST(ChannelRefs, GeneratorCodes) {
     ChannelRefSummary summary{"ABC", {{"clips", " "}, {"Songs", "XYZ"}}, true};
     EXPECT_EQ(ref_channel_code(summary, "songs"), "XYZ");
     EXPECT_EQ(ref_channel_code(summary, "clips"), "ABC");  // a blank code does not count

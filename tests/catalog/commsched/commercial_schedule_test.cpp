@@ -12,7 +12,7 @@ namespace {
 
 using namespace nuv::catalog;
 
-TEST(TableServices, CommercialScheduleOrder) {
+TEST(CommercialSchedule, CommercialScheduleOrder) {
     CommercialScheduleRecord a, b, c;
     a.channel = "ÉTÉ";
     a.priority = 2;

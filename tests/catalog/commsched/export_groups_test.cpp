@@ -11,7 +11,7 @@ namespace {
 
 using namespace nuv::catalog;
 
-TEST(TableServices, CommercialExportGroups) {
+TEST(ExportGroups, CommercialExportGroups) {
     using commsched::ExportGroup;
     using Pairs = std::vector<std::pair<std::string, std::string>>;
     // C sends to B, B to A: the chain ends in A's group; a reference to no channel is none.

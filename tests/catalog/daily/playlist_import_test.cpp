@@ -12,7 +12,7 @@ namespace {
 
 using namespace nuv::catalog;
 
-TEST(StoredPaths, PlaylistImportKinds) {
+TEST(PlaylistImport, PlaylistImportKinds) {
     const std::vector<std::pair<std::string, std::optional<std::uint8_t>>> cases = {
         {"", 0},         {"1", 1},         {"TEMP", 2},       {"TEMPN", 3},         {"ONLYSONG", 4},
         {"COMPLETE", 5}, {"temp", std::nullopt}, {"2", std::nullopt}, {"TEMP ", std::nullopt},

@@ -13,7 +13,7 @@ namespace {
 using namespace nuv::catalog;
 using nuv::domain::Value;
 
-TEST(StoredPaths, ResolvingAgainstTheRoot) {
+TEST(MediaFiles, ResolvingAgainstTheRoot) {
     struct Case {
         std::string stored;
         std::optional<std::string> root;
@@ -49,7 +49,7 @@ TEST(StoredPaths, ResolvingAgainstTheRoot) {
             << c.stored << " under " << c.root.value_or("-");
 }
 
-TEST(StoredPaths, StayUnderTheirFolder) {
+TEST(MediaFiles, StayUnderTheirFolder) {
     struct Case {
         std::string path;
         std::optional<std::string> root;
@@ -66,7 +66,7 @@ TEST(StoredPaths, StayUnderTheirFolder) {
         EXPECT_EQ(path_within_root(c.path, c.root), c.allowed) << c.path;
 }
 
-TEST(StoredPaths, FilesOfThisComputer) {
+TEST(MediaFiles, FilesOfThisComputer) {
     struct Case {
         std::string stored;
         std::optional<std::string> root;
@@ -84,7 +84,7 @@ TEST(StoredPaths, FilesOfThisComputer) {
     for (const Case& c : cases) EXPECT_EQ(local_file_path(c.stored, c.root), c.file) << c.stored;
 }
 
-TEST(StoredPaths, MediaFileNamesOfRecords) {
+TEST(MediaFiles, MediaFileNamesOfRecords) {
     const std::vector<FieldMap> records = {
         {{"filename", Value::text("  a.mp3 ")}, {"radiofileaudio", Value::text("r.wav")}, {"title", Value::text("x")}},
         {{"fileaudio", Value::text("")}, {"filename", Value::integer(12)}},

@@ -10,7 +10,7 @@ namespace {
 
 using namespace nuv::catalog;
 
-TEST(TableServices, RecordNames) {
+TEST(RecordName, RecordNames) {
     const std::vector<std::tuple<std::string, std::string, std::string>> cases = {
         {"Volare", "Modugno", "Volare - Modugno"},
         {"Volare", "", "Volare"},
@@ -22,7 +22,7 @@ TEST(TableServices, RecordNames) {
     for (const auto& [first, second, name] : cases) EXPECT_EQ(join_name_parts(first, second), name);
 }
 
-TEST(TableServices, ForbiddenNameCharacters) {
+TEST(RecordName, ForbiddenNameCharacters) {
     using Chars = std::vector<std::string>;
     EXPECT_EQ(forbidden_name_chars(""), (Chars{"\"", "<", ">", "|", ":", "*", "?", "\\", "/"}));
     EXPECT_EQ(forbidden_name_chars("<>"), (Chars{"\"", "|", ":", "*", "?", "\\", "/"}));

@@ -8,7 +8,7 @@ namespace {
 
 using namespace nuv::catalog;
 
-TEST(StoredPaths, NewRule) {
+TEST(FilterRecords, NewRule) {
     const Rule rule = new_rule_record();
     EXPECT_EQ(rule.channel, "");
     EXPECT_EQ(rule.description, "");

@@ -12,7 +12,7 @@ namespace {
 
 using namespace nuv::catalog;
 
-TEST(TableServices, SplitArtists) {
+TEST(SplitArtist, SplitArtists) {
     struct Case {
         std::string_view artist;
         std::optional<split::SplitArtist> parts;

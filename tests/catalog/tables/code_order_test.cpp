@@ -12,7 +12,7 @@ namespace {
 
 using namespace nuv::catalog;
 
-TEST(TableServices, MembershipIgnoringAsciiCase) {
+TEST(CodeOrder, MembershipIgnoringAsciiCase) {
     const std::vector<std::string> list = {"Title", "ARTIST", "Città"};
     EXPECT_TRUE(contains_ignore_case(list, "title"));
     EXPECT_TRUE(contains_ignore_case(list, "Artist"));
@@ -22,7 +22,7 @@ TEST(TableServices, MembershipIgnoringAsciiCase) {
     EXPECT_FALSE(contains_ignore_case({}, ""));
 }
 
-TEST(TableServices, NumberedCodes) {
+TEST(CodeOrder, NumberedCodes) {
     std::vector<std::string> codes = {"XY", "XY1A", "XY10", "XY2", "AB-3", "Z+4", "AB", "XY99999999999999999999",
                                       "XYé"};
     std::stable_sort(codes.begin(), codes.end(), numbered_code_less);
@@ -35,7 +35,7 @@ TEST(TableServices, NumberedCodes) {
     EXPECT_EQ(numbered_code_key("10").first, INT64_MAX);
 }
 
-TEST(StoredPaths, SongCodePrefixes) {
+TEST(CodeOrder, SongCodePrefixes) {
     const std::vector<std::pair<std::string, bool>> cases = {
         {"", true},           {"song-123", false}, {"SONG-1", false},   {"Song-", false},
         {"canfonti-9", false}, {"SONG123", true},  {"CANFONTI", true},  {" SONG-1", true},

@@ -10,7 +10,7 @@ namespace {
 
 using namespace nuv::catalog;
 
-TEST(TableServices, DetailGroups) {
+TEST(DetailTables, DetailGroups) {
     EXPECT_EQ(table_group_columns("Shows"), (DetailGroup{"shows_episodes", "ID_Shows", "TITLE"}));
     EXPECT_EQ(table_group_columns("PROGRAMS"), (DetailGroup{"programs_segment", "ID_Element", "SEGMENT"}));
     EXPECT_EQ(table_group_columns("shows_episodes"), (DetailGroup{"shows_episodes_segment", "ID_Element", "SEGMENT"}));
@@ -20,7 +20,7 @@ TEST(TableServices, DetailGroups) {
     EXPECT_EQ(table_group_columns("shows "), std::nullopt);
 }
 
-TEST(TableServices, DisplayColumns) {
+TEST(DetailTables, DisplayColumns) {
     const std::vector<std::pair<std::string, std::string>> cases = {
         {"TAG", "Description"},       {"tag_schedule", "Description"}, {"Rules", "DESCRIPTION"},
         {"manual_playlist", "DESCRIPTION"}, {"settings", "TABLENAME"}, {"clock_list", "NAME"},

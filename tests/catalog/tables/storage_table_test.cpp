@@ -8,7 +8,7 @@ namespace {
 
 using namespace nuv::catalog;
 
-TEST(TableNames, SettingsAreStoredByGroup) {
+TEST(StorageTable, SettingsAreStoredByGroup) {
     EXPECT_EQ(storage_table("Settings", true, 1), "settings_mix");
     EXPECT_EQ(storage_table("settings", true, 0), "settings_graphic");
     EXPECT_EQ(storage_table("settings", false, 1), "settings_graphic");

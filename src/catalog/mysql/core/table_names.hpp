@@ -7,7 +7,6 @@
 #include "catalog/tables_and_channels.hpp"
 #include "db/sql_text.hpp"
 
-#include <cstdint>
 #include <span>
 #include <string>
 #include <string_view>

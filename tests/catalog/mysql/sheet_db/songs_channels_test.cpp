@@ -11,7 +11,7 @@ namespace {
 
 using namespace nuv::catalog;
 
-TEST(TableServices, SongsChannelsOfAChannel) {
+TEST(SongsChannels, SongsChannelsOfAChannel) {
     EXPECT_EQ(mysql::sheet_db::ref_songs_channel(nullptr), std::nullopt);
     nuv::db::Channel channel;
     channel.acronym = "RAD";

@@ -12,7 +12,7 @@ namespace {
 using namespace nuv::catalog;
 using columns::ResultColumn;
 
-TEST(TableServices, RuleNamesOfARulesList) {
+TEST(TableReaderRules, RuleNamesOfARulesList) {
     const std::vector<mysql::RuleDescription> rules = {{1, "Zeta"}, {3, "Alfa"}, {12, "Beta"}, {5, ""}};
     const std::vector<std::pair<std::string, std::string>> cases = {
         {"3, 1,7", "Alfa, Zeta"},
@@ -25,7 +25,7 @@ TEST(TableServices, RuleNamesOfARulesList) {
     for (const auto& [list, text] : cases) EXPECT_EQ(mysql::rule_list_text(list, rules), text) << list;
 }
 
-TEST(TableServices, ColumnListRules) {
+TEST(TableReaderRules, ColumnListRules) {
     std::vector<ResultColumn> columns = {{"ID", "int(11)"}, {"PWD", "varchar(5)"}, {"User", "varchar(5)"},
                                          {"pwd", "text"},   {"Pwd2", "text"}};
     mysql::drop_password_columns(columns);
