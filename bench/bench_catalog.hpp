@@ -3,11 +3,12 @@
 
 #include "bench_database.hpp"
 
-#include "catalog/channel_scope.hpp"
-#include "catalog/mysql/mysql_catalog.hpp"
+#include "catalog/channels/channel_scope.hpp"
+#include "catalog/mysql/core/mysql_catalog.hpp"
 
 #include <cstdio>
 #include <memory>
+#include <string>
 #include <string_view>
 
 namespace nuv::bench {
@@ -21,7 +22,8 @@ inline std::unique_ptr<catalog::mysql::MysqlCatalog> open_bench_catalog(const Be
         std::fprintf(stderr, "cannot open the catalog: %s\n", opened.error().message().c_str());
         return nullptr;
     }
-    return std::move(opened).value();
+    for (const std::string& warning : opened->warnings) std::fprintf(stderr, "%s\n", warning.c_str());
+    return std::move(opened->catalog);
 }
 
 }  // namespace nuv::bench

@@ -11,8 +11,8 @@
 #include "bench_database.hpp"
 #include "bench_support.hpp"
 
-#include "catalog/mysql/mysql_catalog.hpp"
-#include "catalog/mysql/table_reader.hpp"
+#include "catalog/mysql/core/mysql_catalog.hpp"
+#include "catalog/mysql/table_db/table_reader.hpp"
 #include "db/connection.hpp"
 #include "db/schema.hpp"
 
@@ -83,7 +83,7 @@ bool prepare() {
 
     g_catalog = nuv::bench::open_bench_catalog(*g_server, kSchema);
     if (!g_catalog) return false;
-    auto query = nuv::catalog::mysql::table_query(*g_catalog, "songs", "ALL", std::nullopt);
+    auto query = nuv::catalog::mysql::table_query(g_catalog->backend(), "songs", "ALL", std::nullopt);
     if (!query) return false;
     g_select = query->sql;
     return true;

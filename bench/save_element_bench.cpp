@@ -13,7 +13,7 @@
 #include "bench_database.hpp"
 #include "bench_support.hpp"
 
-#include "catalog/mysql/mysql_catalog.hpp"
+#include "catalog/mysql/core/mysql_catalog.hpp"
 
 #include <fmt/format.h>
 

@@ -31,9 +31,18 @@ add_library(nuv_test_code_flags INTERFACE)
 target_compile_options(nuv_test_code_flags INTERFACE $<$<CONFIG:Debug>:-Og>)
 
 # One library per component: nuv_component(domain SOURCES ... DEPENDS ...) creates the
-# target nuv-domain (alias nuv::domain) with include paths rooted at src/.
+# target nuv-domain (alias nuv::domain) with include paths rooted at src/. A component
+# without sources yet is an interface library of its dependencies, so that the link order
+# holds before its first file lands.
 function(nuv_component name)
   cmake_parse_arguments(ARG "" "" "SOURCES;DEPENDS;PRIVATE" ${ARGN})
+  if(NOT ARG_SOURCES)
+    add_library(nuv-${name} INTERFACE)
+    add_library(nuv::${name} ALIAS nuv-${name})
+    target_include_directories(nuv-${name} INTERFACE ${PROJECT_SOURCE_DIR}/src)
+    target_link_libraries(nuv-${name} INTERFACE nuv_flags ${ARG_DEPENDS})
+    return()
+  endif()
   add_library(nuv-${name} STATIC ${ARG_SOURCES})
   add_library(nuv::${name} ALIAS nuv-${name})
   target_include_directories(nuv-${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)

@@ -3,9 +3,9 @@
 // tree form with its members in name order. The bytes are also the rows of a day, whose
 // figures must stay within the day whatever the times and lengths.
 
-#include "protocol/replies/day_figures.hpp"
 #include "protocol/json/json_reader.hpp"
 #include "protocol/replies/reply_writer.hpp"
+#include "schedule/daily/day_figures.hpp"
 
 #include <algorithm>
 #include <cstdint>
@@ -18,6 +18,7 @@
 namespace {
 
 using namespace nuv::protocol;
+using namespace nuv::schedule::daily;
 
 // The value with every object's members sorted by name (a repeated name keeps the last).
 JsonValue sorted(const JsonValue& value) {

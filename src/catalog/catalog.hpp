@@ -8,10 +8,13 @@
 // The operations are grouped by area, one interface per area in its own header, so that
 // code that uses one area includes that header alone and is not rebuilt when another area
 // changes. Catalog is the one object the engine owns: it is every area at once, and it
-// hands itself to each user as the area that user needs. The MySQL backend
-// (mysql/mysql_catalog) implements it; the read-only in-memory backend
+// hands itself to each user as the area that user needs. The records and pure rules of the
+// areas live in module folders beside these headers (tables/, elements/, sheet/, setup/...).
+// The MySQL backend (mysql/core/mysql_catalog) implements it; the read-only in-memory backend
 // (memory/memory_catalog) answers every operation from its tables or with a fixed answer.
-// ARCHITECTURE.md lists, by area, the operations built and those still to come.
+// Both are libraries of their own (nuv-catalog-mysql, nuv-catalog-memory) that only program
+// start, tests, benchmarks and tools link. ARCHITECTURE.md lists, by area, the operations
+// built and those still to come.
 
 #include "catalog/elements_and_sheets.hpp"
 #include "catalog/playlists_and_generation.hpp"

@@ -4,16 +4,17 @@
 // record locks that keep two editors apart, the last code of the code sequence, the save of
 // one element and the change of many, the lists that fill a sheet, pickers and searches, split
 // clips, sources and automations, song and artist packets, the commercial schedule of a day,
-// and deletion. Records in catalog/element_records.hpp and catalog/deletion.hpp.
+// and deletion. Records in catalog/elements/ (element_records, element_lists, deletion),
+// catalog/sheet/sheet_lists.hpp, catalog/packets/ and catalog/commsched/.
 
 #include "catalog/catalog_error.hpp"
-#include "catalog/commercial_schedule.hpp"
-#include "catalog/deletion.hpp"
-#include "catalog/element_lists.hpp"
-#include "catalog/element_records.hpp"
-#include "catalog/packets.hpp"
-#include "catalog/sheet/layouts.hpp"
-#include "catalog/sheet_lists.hpp"
+#include "catalog/commsched/commercial_schedule.hpp"
+#include "catalog/elements/deletion.hpp"
+#include "catalog/elements/element_lists.hpp"
+#include "catalog/elements/element_records.hpp"
+#include "catalog/packets/packet_records.hpp"
+#include "catalog/sheet/sheet_layouts.hpp"
+#include "catalog/sheet/sheet_lists.hpp"
 #include "domain/date.hpp"
 
 #include <cstdint>

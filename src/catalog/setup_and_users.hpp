@@ -1,11 +1,11 @@
 #pragma once
 // The setup tables of the station (users, channels, sources, colours, default graphics and
 // mixes, properties, user rights, lookup tables) as the setup sheets save them. Records in
-// catalog/setup_records.hpp.
+// catalog/setup/setup_records.hpp.
 
 #include "catalog/catalog_error.hpp"
-#include "catalog/element_records.hpp"
-#include "catalog/setup_records.hpp"
+#include "catalog/elements/element_records.hpp"
+#include "catalog/setup/setup_records.hpp"
 
 namespace nuv::catalog {
 

@@ -84,7 +84,7 @@ public:
     virtual std::string table_name(std::string_view table) const = 0;
     // Whether a record of the table uses the file (by name, or by a path ending in
     // "\" and the name); false on any failure.
-    virtual bool count_file_users(std::string_view table, std::string_view file_name) = 0;
+    virtual bool table_uses_file(std::string_view table, std::string_view file_name) = 0;
     // The schema name of the connection.
     virtual std::string database_name() const = 0;
     // Reads the channel list again; a failure keeps the previous one.

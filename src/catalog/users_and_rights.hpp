@@ -1,9 +1,9 @@
 #pragma once
 // The catalog's users and their rights, read whole from the users and userrights tables
-// that the desktop program shares (records in catalog/rights.hpp).
+// that the desktop program shares (records in catalog/setup/rights_snapshot.hpp).
 
 #include "catalog/catalog_error.hpp"
-#include "catalog/rights.hpp"
+#include "catalog/setup/rights_snapshot.hpp"
 
 namespace nuv::catalog {
 

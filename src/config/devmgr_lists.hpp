@@ -14,7 +14,7 @@
 // starts empty.
 
 #include "config/config_error.hpp"
-#include "config/devmgr_records.hpp"
+#include "config/devmgr_entries.hpp"
 #include "config/settings_doc.hpp"
 #include "domain/result.hpp"
 

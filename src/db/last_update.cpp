@@ -52,11 +52,15 @@ const TableStamp* first_with_key(std::span<const TableStamp> stamps, std::string
 
 }  // namespace
 
+std::string channel_key(std::string_view table, std::string_view channel) {
+    return std::string(table) + ":" + std::string(channel.empty() ? "CMN" : channel);
+}
+
 std::optional<domain::DateTime> stamp_for(std::span<const TableStamp> stamps, std::string_view table,
                                           std::string_view channel) {
-    const TableStamp* common = first_with_key(stamps, fmt::format("{}:CMN", table));
+    const TableStamp* common = first_with_key(stamps, channel_key(table, ""));
     if (!common) common = first_with_key(stamps, table);
-    const TableStamp* own = first_with_key(stamps, fmt::format("{}:{}", table, channel));
+    const TableStamp* own = first_with_key(stamps, channel_key(table, channel));
     const std::optional<domain::DateTime> common_time = common ? common->time : std::nullopt;
     const std::optional<domain::DateTime> own_time = own ? own->time : std::nullopt;
     if (common_time && own_time) return std::max(*common_time, *own_time);

@@ -29,6 +29,10 @@ namespace last_update {
 
 inline constexpr std::string_view kTable = "table_last_update";
 
+// The key of a table's rows of one channel: "{table}:{channel}", "CMN" standing for the
+// common channel (an empty channel).
+std::string channel_key(std::string_view table, std::string_view channel);
+
 // Records a change of the key (stored lower-cased; a new row takes the update name
 // upper-cased). On the caller's connection, so that a change made in a transaction is
 // stamped in it and the stamp vanishes with a rollback.

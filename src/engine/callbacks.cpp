@@ -2,7 +2,7 @@
 
 #include "engine/media/media_probe.hpp"
 
-#include "catalog/media_files.hpp"
+#include "catalog/elements/media_files.hpp"
 #include "domain/text.hpp"
 
 #include <filesystem>

@@ -10,8 +10,8 @@
 // worker thread of their own. The results are lines for the engine log, for failures only:
 // none means there is nothing to log (the tool started, or it is not installed).
 
-#include "catalog/deletion.hpp"
-#include "catalog/log_entry.hpp"
+#include "catalog/elements/deletion.hpp"
+#include "catalog/tables/log_entry.hpp"
 #include "engine/site.hpp"
 
 #include <chrono>

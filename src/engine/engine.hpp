@@ -6,7 +6,7 @@
 // command (or tick) at a time. Handlers are free functions of it, grouped by module under
 // handlers/.
 
-#include "catalog/rights.hpp"
+#include "catalog/setup/rights_snapshot.hpp"
 #include "config/view_store.hpp"
 #include "domain/date_time.hpp"
 #include "engine/events.hpp"

@@ -6,7 +6,7 @@
 // system's log viewer and the desktop program read it. Failures are swallowed: an operation
 // never fails because its log line could not be written.
 
-#include "catalog/log_entry.hpp"
+#include "catalog/tables/log_entry.hpp"
 #include "domain/date_time.hpp"
 #include "engine/site.hpp"
 

@@ -13,8 +13,8 @@
 // must be one plain name (config::join_under): a piece that is not gives no path at all,
 // never a repaired one, and its file is neither written nor removed.
 
-#include "catalog/deletion.hpp"
-#include "catalog/log_entry.hpp"
+#include "catalog/elements/deletion.hpp"
+#include "catalog/tables/log_entry.hpp"
 #include "config/settings_doc.hpp"
 #include "engine/site.hpp"
 

@@ -5,7 +5,7 @@
 
 #include "domain/text.hpp"
 #include "protocol/json/json_reader.hpp"
-#include "protocol/wire/cell_value.hpp"
+#include "protocol/wire/cell_value_codec.hpp"
 
 #include <fcntl.h>
 #include <sys/stat.h>

@@ -1,9 +1,9 @@
 #include "server/program_start.hpp"
 
-#include "catalog/channel_scope.hpp"
+#include "catalog/channels/channel_scope.hpp"
 #include "catalog/memory/catalog_file.hpp"
 #include "catalog/memory/demo_catalog.hpp"
-#include "catalog/mysql/mysql_catalog.hpp"
+#include "catalog/mysql/core/mysql_catalog.hpp"
 #include "config/broadcast_address.hpp"
 #include "config/channel_kind.hpp"
 #include "config/configuration.hpp"
@@ -157,7 +157,8 @@ engine::StartConfig load_installation(const CommandLine& line, const std::string
     options.length_zeroes = configuration.length_unnecessaryzeroes;
     auto connected = catalog::mysql::connect(settings, scope, std::move(options));
     if (!connected) exit_with_error("Database: " + connected.error().message());
-    std::unique_ptr<catalog::mysql::MysqlCatalog> database = std::move(*connected);
+    for (const std::string& warning : connected->warnings) std::fputs((warning + "\n").c_str(), stderr);
+    std::unique_ptr<catalog::mysql::MysqlCatalog> database = std::move(connected->catalog);
 
     const auto channel = database->resolve_channel(scope.code());
     if (!channel) exit_with_error("canale " + scope.code() + " non trovato");
@@ -167,7 +168,7 @@ engine::StartConfig load_installation(const CommandLine& line, const std::string
         ", durate " + std::string(length_format_name(channel->length_format)) +
         "); canali: " + domain::join_all(codes, ", ") + "\n");
 
-    config::ViewStore views(folders, channel->code, channel->kind, database->prefix());
+    config::ViewStore views(folders, channel->code, channel->kind, database->backend().prefix());
     say("Viste: " + (views.views ? views.views->string() : std::string()) + "\n");
 
     if (auto rights = database->users_and_rights(); !rights) {
@@ -200,7 +201,7 @@ engine::StartConfig load_installation(const CommandLine& line, const std::string
         " caratteri); campi obbligatori: " + required + "\n");
 
     engine::StartConfig start;
-    const std::string prefix = database->prefix();
+    const std::string prefix = database->backend().prefix();
     start.catalog = std::move(database);
     start.site = std::move(site);
     start.media_tools = std::move(tools);

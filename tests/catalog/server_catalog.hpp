@@ -3,7 +3,7 @@
 // fixture that makes both once per suite, and a table's rows as text to compare before and
 // after an operation.
 
-#include "catalog/mysql/mysql_catalog.hpp"
+#include "catalog/mysql/core/mysql_catalog.hpp"
 #include "db/row_values.hpp"
 #include "db/test_database.hpp"
 
@@ -23,7 +23,7 @@ inline std::unique_ptr<catalog::mysql::MysqlCatalog> open_catalog(const ScratchS
         ADD_FAILURE() << catalog.error();
         return nullptr;
     }
-    return std::move(catalog).value();
+    return std::move(catalog->catalog);
 }
 
 // A suite on a scratch schema of its own, made and filled with `data` before the suite's
@@ -51,7 +51,7 @@ protected:
 // line per row ("?" for a cell without text). `from` may carry a WHERE.
 inline std::string rows_text(catalog::mysql::MysqlCatalog& catalog, std::string_view from,
                              std::string_view columns = "*", std::string_view order = "1") {
-    auto conn = catalog.pool().acquire();
+    auto conn = catalog.backend().pool().acquire();
     if (!conn) {
         ADD_FAILURE() << conn.error().message();
         return {};

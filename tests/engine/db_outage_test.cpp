@@ -4,7 +4,7 @@
 // database go on answering at once, and database commands work again once the server answers
 // and the pause after the time-out is over.
 
-#include "catalog/mysql/mysql_catalog.hpp"
+#include "catalog/mysql/core/mysql_catalog.hpp"
 #include "db/pool.hpp"
 #include "db/test_database.hpp"
 #include "engine_commands.hpp"
@@ -49,7 +49,7 @@ protected:
         auto catalog = catalog::mysql::connect(settings, catalog::ChannelScope::all(), {});
         ASSERT_TRUE(catalog) << catalog.error().message();
         engine::StartConfig config;
-        config.catalog = std::move(*catalog);
+        config.catalog = std::move(catalog->catalog);
         engine_ = std::make_unique<engine::Engine>(std::move(config), engine::Clock::now());
     }
 

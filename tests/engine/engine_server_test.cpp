@@ -2,7 +2,7 @@
 // logins against the station's users, rights in the menu, users deleted while the server
 // runs, and a users table that cannot be read.
 
-#include "catalog/mysql/mysql_catalog.hpp"
+#include "catalog/mysql/core/mysql_catalog.hpp"
 #include "db/test_database.hpp"
 #include "engine_commands.hpp"
 #include "engine/gate.hpp"
@@ -42,7 +42,7 @@ private:
         engine::StartConfig config;
         auto catalog = catalog::mysql::connect(schema.settings(), catalog::ChannelScope::all(), {});
         EXPECT_TRUE(catalog) << (catalog ? "" : catalog.error().message());
-        if (catalog) config.catalog = std::move(*catalog);
+        if (catalog) config.catalog = std::move(catalog->catalog);
         return config;
     }
 

@@ -2,7 +2,7 @@
 // table, views in the channel's views folder, the CSV export, deletion with its rights and
 // log lines, image lookups under the source's folder, and rows shared between sessions.
 
-#include "catalog/mysql/mysql_catalog.hpp"
+#include "catalog/mysql/core/mysql_catalog.hpp"
 #include "db/test_database.hpp"
 #include "engine_commands.hpp"
 #include "engine/engine_log.hpp"
@@ -47,7 +47,7 @@ protected:
         engine::StartConfig config;
         auto catalog = catalog::mysql::connect(schema_->settings(), catalog::ChannelScope::all(), {});
         ASSERT_TRUE(catalog) << catalog.error().message();
-        config.catalog = std::move(*catalog);
+        config.catalog = std::move(catalog->catalog);
         config.site = engine::Site{folder_.path() / "shared", "REGIA", std::nullopt, "", "", std::nullopt};
         config::Folders folders{(folder_.path() / "root").string(), (folder_.path() / "shared").string(), "REGIA"};
         config.view_store_source = [folders](std::string_view code, config::ChannelKind kind) {

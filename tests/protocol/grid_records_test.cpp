@@ -1,7 +1,7 @@
 #include "protocol/requests/grid_records.hpp"
 
-#include "protocol/wire/cell_value.hpp"
 #include "protocol/json/json_reader.hpp"
+#include "protocol/wire/cell_value_codec.hpp"
 #include "read_record.hpp"
 
 #include <gtest/gtest.h>

@@ -1,9 +1,9 @@
 // The value forms of every reply: numbers, dates and date-times, strings with their
 // escapes, invalid UTF-8, and JSON values, in the reply's two forms.
 
-#include "protocol/wire/cell_value.hpp"
 #include "protocol/json/json_writer.hpp"
 #include "protocol/replies/reply_writer.hpp"
+#include "protocol/wire/cell_value_codec.hpp"
 
 #include <gtest/gtest.h>
 

@@ -2,8 +2,8 @@
 // transfers, tools, logs and the device manager, byte for byte in both forms: the exact
 // members of the smallest records, the members left out and those written empty.
 
-#include "protocol/replies/day_figures.hpp"
 #include "reply_goldens.hpp"
+#include "schedule/daily/day_figures.hpp"
 
 #include <gtest/gtest.h>
 
@@ -17,6 +17,7 @@ namespace {
 using namespace nuv::protocol;
 using namespace nuv::protocol::testing;
 using nuv::domain::Value;
+using nuv::schedule::daily::set_day_figures;
 
 TEST(ReplyRecords, EditorStates) {
     ClockState with_keys;

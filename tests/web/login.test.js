@@ -71,7 +71,9 @@ async function command(server, body, session) {
 }
 
 if (!DB) {
-  test('login against the database', { skip: 'no test database (run through scripts/test)' }, () => {});
+  test('login against the database', () => {
+    assert.fail('NUV_TEST_DB_SOCKET is not set: run the db suites through scripts/test, which starts their MariaDB');
+  });
 } else {
   const station = installation();
   test.after(() => station.drop());

@@ -1,7 +1,7 @@
 #include "outcome_samples.hpp"
 
 #include "domain/date_time.hpp"
-#include "protocol/replies/day_figures.hpp"
+#include "schedule/daily/day_figures.hpp"
 
 #include <array>
 #include <span>
@@ -13,6 +13,8 @@ namespace nuv::protocol::samples {
 namespace {
 
 using domain::Value;
+using schedule::daily::DayRow;
+using schedule::daily::set_day_figures;
 
 JsonValue text(std::string s) { return JsonValue::string(std::move(s)); }
 JsonValue number(std::int64_t i) { return JsonValue::integer(i); }

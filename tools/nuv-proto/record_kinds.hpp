@@ -4,7 +4,7 @@
 // the nuv-proto probe, the tests of the readers and the fuzz targets.
 
 #include "domain/result.hpp"
-#include "protocol/json/json_value.hpp"
+#include "protocol/json/described_value.hpp"
 #include "protocol/json/read_error.hpp"
 
 #include <span>

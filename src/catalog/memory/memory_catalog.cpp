@@ -1,6 +1,6 @@
 #include "catalog/memory/memory_catalog.hpp"
 
-#include "catalog/detail_tables.hpp"
+#include "catalog/tables/detail_tables.hpp"
 #include "domain/text.hpp"
 
 namespace nuv::catalog::memory {

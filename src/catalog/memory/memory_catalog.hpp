@@ -57,7 +57,7 @@ public:
     std::optional<std::string> source_path(std::int64_t) override { return std::nullopt; }
     std::string translate(std::string_view text) const override { return std::string(text); }
     std::string table_name(std::string_view table) const override { return std::string(table); }
-    bool count_file_users(std::string_view, std::string_view) override { return false; }
+    bool table_uses_file(std::string_view, std::string_view) override { return false; }
     std::string database_name() const override { return {}; }
     void reload_channels() override {}
     void set_length_zeroes(bool) override {}

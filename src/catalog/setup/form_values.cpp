@@ -1,6 +1,6 @@
 #include "catalog/setup/form_values.hpp"
 
-#include "catalog/json_text.hpp"
+#include "catalog/setup/json_text.hpp"
 #include "catalog/setup/setup_tables.hpp"
 #include "catalog/setup/submitted_values.hpp"
 #include "domain/text.hpp"

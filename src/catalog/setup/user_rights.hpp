@@ -3,7 +3,7 @@
 // 1 refused, 2 read only. A key's own row decides; without one the key inherits read-only
 // from its top key or from the channel; a hidden top key or channel hides everything below.
 
-#include "catalog/rights.hpp"
+#include "catalog/setup/rights_snapshot.hpp"
 
 #include <cstdint>
 #include <optional>

@@ -1,8 +1,8 @@
 #include "catalog/sheet/field_values.hpp"
 
-#include "catalog/json_text.hpp"
-#include "catalog/number_list.hpp"
+#include "catalog/setup/json_text.hpp"
 #include "catalog/sheet/json_reading.hpp"
+#include "catalog/tables/number_list.hpp"
 #include "domain/date_time.hpp"
 #include "domain/text.hpp"
 

@@ -5,7 +5,7 @@
 // (validate_field). Also the codes in which the flag-like fields are stored. Pure: nothing
 // here reads the database.
 
-#include "catalog/element_records.hpp"
+#include "catalog/elements/element_records.hpp"
 #include "catalog/sheet/fields.hpp"
 #include "domain/json_value.hpp"
 #include "domain/length.hpp"

@@ -4,7 +4,7 @@
 // fields (months, hours, ignored marks, properties) have three states per box: on, off, or
 // as each element has it (null).
 
-#include "catalog/element_records.hpp"
+#include "catalog/elements/element_records.hpp"
 #include "catalog/sheet/field_values.hpp"
 #include "catalog/sheet/fields.hpp"
 #include "domain/json_value.hpp"

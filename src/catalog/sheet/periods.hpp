@@ -2,7 +2,7 @@
 // A commercial's scheduling periods on its sheet: a period as the browser shows it, and the
 // check of a period the browser sends back, with the Italian message of what is wrong.
 
-#include "catalog/element_records.hpp"
+#include "catalog/elements/element_records.hpp"
 #include "catalog/sheet/field_values.hpp"
 #include "domain/json_value.hpp"
 

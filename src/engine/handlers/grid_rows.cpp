@@ -1,7 +1,7 @@
 #include "engine/handlers/grid_rows.hpp"
 
-#include "catalog/media_files.hpp"
-#include "catalog/mysql/table_names.hpp"
+#include "catalog/elements/media_files.hpp"
+#include "catalog/tables/storage_table.hpp"
 #include "domain/text.hpp"
 #include "engine/change_events.hpp"
 #include "engine/desktop_tools.hpp"
@@ -62,7 +62,7 @@ EngineResult<protocol::Deleted> handle(Engine& engine, const SessionContext& con
     // A document grid's rows are its document's, not records of a catalog table of that name.
     const auto read_only = [&] { return CommandError::invalid(fmt::format("{}: sola lettura", table)); };
     if (grid->document) return fail(read_only());
-    const std::string storage = catalog::mysql::storage_table(table, grid->parent.has_value(),
+    const std::string storage = catalog::storage_table(table, grid->parent.has_value(),
                                                               grid->parent ? grid->parent->second : 0);
     if (has_right(engine, context, storage) != 0) return fail(read_only());
     // Deleting users waits for the guards that keep the caller's own user and the last

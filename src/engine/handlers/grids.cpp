@@ -1,7 +1,7 @@
 #include "engine/handlers/grids.hpp"
 
-#include "catalog/detail_tables.hpp"
-#include "catalog/mysql/table_names.hpp"
+#include "catalog/tables/detail_tables.hpp"
+#include "catalog/tables/storage_table.hpp"
 #include "config/devmgr_lists.hpp"
 #include "domain/text.hpp"
 #include "engine/grid_views.hpp"
@@ -50,7 +50,7 @@ EngineResult<protocol::GridOpened> handle(Engine& engine, const SessionContext& 
         return fail(template_not_open_error());
     }
     // A document name without its tab is a catalog table like any other: the rights apply.
-    const std::string storage = catalog::mysql::storage_table(command.table, command.parent.has_value(),
+    const std::string storage = catalog::storage_table(command.table, command.parent.has_value(),
                                                               command.parent.value_or(0));
     if (has_right(engine, context, storage) == 1)
         return fail(CommandError::invalid(fmt::format("tabella {} non permessa", command.table)));

@@ -2,7 +2,7 @@
 // The commands of the device manager's lists (tags, routing, schedule), each open as a
 // grid. Tag and row identifiers are texts.
 
-#include "config/devmgr_records.hpp"
+#include "config/devmgr_entries.hpp"
 #include "protocol/requests/devmgr_records.hpp"
 #include "protocol/wire/record_descriptor.hpp"
 

@@ -5,7 +5,7 @@
 // the engine gave them ("sheet").
 
 #include "domain/value.hpp"
-#include "protocol/json/json_value.hpp"
+#include "protocol/json/described_value.hpp"
 #include "protocol/wire/record_descriptor.hpp"
 #include "protocol/wire/wire_types.hpp"
 

@@ -6,7 +6,7 @@
 
 #include "domain/result.hpp"
 #include "protocol/edits/edit_forms.hpp"
-#include "protocol/json/json_value.hpp"
+#include "protocol/json/described_value.hpp"
 #include "protocol/json/read_error.hpp"
 #include "protocol/wire/record_descriptor.hpp"
 #include "protocol/wire/wire_types.hpp"

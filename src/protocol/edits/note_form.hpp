@@ -5,7 +5,7 @@
 // kept as sent: the schedule model checks them when it makes the note's text.
 
 #include "domain/result.hpp"
-#include "protocol/json/json_value.hpp"
+#include "protocol/json/described_value.hpp"
 #include "protocol/json/read_error.hpp"
 #include "protocol/wire/record_descriptor.hpp"
 

@@ -7,7 +7,7 @@
 // (a long array of zeros), so a client's message must not cost more than that bound.
 
 #include "domain/result.hpp"
-#include "protocol/json/json_value.hpp"
+#include "protocol/json/described_value.hpp"
 #include "protocol/json/read_error.hpp"
 
 #include <cstddef>

@@ -3,7 +3,7 @@
 // escaped as the protocol's readers expect and invalid UTF-8 comes out as U+FFFD; numbers
 // that are not finite are written as null. Nothing it is handed makes it fail.
 
-#include "protocol/json/json_value.hpp"
+#include "protocol/json/described_value.hpp"
 
 #include <cstdint>
 #include <string>

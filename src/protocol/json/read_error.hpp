@@ -5,7 +5,7 @@
 // reader stood: "missing field `grid` at line 1 column 20".
 
 #include "domain/result.hpp"
-#include "protocol/json/json_value.hpp"
+#include "protocol/json/described_value.hpp"
 
 #include <cstddef>
 #include <optional>

@@ -3,7 +3,7 @@
 // device manager, the devices each drives, the computers a step may name as its source and
 // the commands a schedule row or a routing entry may name. Devices, labels, machines and
 // instances are written from the device manager's own records; tags and schedule rows are
-// written with the descriptors they are read with (devmgr_records.hpp).
+// written with the descriptors they are read with (requests/devmgr_records.hpp).
 
 #include "config/devmgr_devices.hpp"
 #include "config/devmgr_lists.hpp"

@@ -1,4 +1,4 @@
-#include "protocol/json/json_value.hpp"
+#include "protocol/json/described_value.hpp"
 #include "protocol/replies/reply_writer.hpp"
 #include "protocol/replies/result_handle.hpp"
 

@@ -2,10 +2,10 @@
 // The packet editors' records (a song's packet, an artist's packet, the outcome of saving
 // one) and the candidate elements of a segment import.
 
-#include "catalog/element_lists.hpp"
-#include "protocol/wire/record_descriptor.hpp"
-#include "protocol/requests/rule_records.hpp"
+#include "catalog/elements/element_lists.hpp"
 #include "protocol/replies/shared_outputs.hpp"
+#include "protocol/requests/rule_records.hpp"
+#include "protocol/wire/record_descriptor.hpp"
 
 #include <cstdint>
 #include <optional>

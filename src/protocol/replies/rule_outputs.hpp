@@ -5,10 +5,10 @@
 #include "catalog/filters/filter_records.hpp"
 #include "catalog/filters/rule_fields.hpp"
 #include "domain/value.hpp"
-#include "protocol/json/json_value.hpp"
-#include "protocol/wire/record_descriptor.hpp"
-#include "protocol/requests/rule_records.hpp"
+#include "protocol/json/described_value.hpp"
 #include "protocol/replies/shared_outputs.hpp"
+#include "protocol/requests/rule_records.hpp"
+#include "protocol/wire/record_descriptor.hpp"
 
 #include <cstdint>
 #include <optional>

@@ -8,8 +8,8 @@
 #include "domain/date.hpp"
 #include "domain/date_time.hpp"
 #include "protocol/replies/editor_outputs.hpp"
-#include "protocol/wire/record_descriptor.hpp"
 #include "protocol/replies/shared_outputs.hpp"
+#include "protocol/wire/record_descriptor.hpp"
 
 #include <cstdint>
 #include <optional>
@@ -82,7 +82,8 @@ NUV_DESCRIBE_RECORD(ScheduleImportAsk,
     omitted_when_empty("hours", &Record::hours))
 
 // The open day after an operation. count, runtime_start, runtime_end, missing_time and
-// problems follow from the day's rows: set_day_figures (day_figures.hpp) sets them.
+// problems follow from the day's rows: set_day_figures (schedule/daily/day_figures.hpp)
+// sets them.
 struct ScheduleState {
     domain::Date date;
     bool read_only = false;  // another holder of the lock is known, or opened read-only

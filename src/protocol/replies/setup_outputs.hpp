@@ -3,9 +3,9 @@
 // What the fields' texts mean ("kind", "required", "page", the conditions) is the setup
 // sheet builder's; here only their form on the wire.
 
-#include "protocol/json/json_value.hpp"
-#include "protocol/wire/record_descriptor.hpp"
+#include "protocol/json/described_value.hpp"
 #include "protocol/replies/shared_outputs.hpp"
+#include "protocol/wire/record_descriptor.hpp"
 #include "protocol/wire/wire_types.hpp"
 
 #include <cstdint>

@@ -2,9 +2,9 @@
 // Output records that many replies carry: the choices of a choice list, properties (an id
 // and a text), channels and tables of the menus, and songs as packets show them.
 
-#include "catalog/element_records.hpp"
+#include "catalog/elements/element_records.hpp"
 #include "catalog/tables_and_channels.hpp"
-#include "protocol/json/json_value.hpp"
+#include "protocol/json/described_value.hpp"
 #include "protocol/wire/record_descriptor.hpp"
 
 #include <cstdint>

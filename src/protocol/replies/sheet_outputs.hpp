@@ -4,10 +4,10 @@
 // offer) and the outcome of a save.
 
 #include "domain/value.hpp"
-#include "protocol/requests/generate_records.hpp"
-#include "protocol/json/json_value.hpp"
-#include "protocol/wire/record_descriptor.hpp"
+#include "protocol/json/described_value.hpp"
 #include "protocol/replies/shared_outputs.hpp"
+#include "protocol/requests/generate_records.hpp"
+#include "protocol/wire/record_descriptor.hpp"
 #include "protocol/wire/wire_types.hpp"
 
 #include <cstdint>

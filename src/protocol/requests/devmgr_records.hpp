@@ -5,9 +5,9 @@
 // router inputs and outputs, GPI ports and times, a row's hour) are kept as sent: the code
 // that uses them saturates or refuses values out of range.
 
-#include "config/devmgr_records.hpp"
+#include "config/devmgr_entries.hpp"
 #include "domain/result.hpp"
-#include "protocol/json/json_value.hpp"
+#include "protocol/json/described_value.hpp"
 #include "protocol/json/read_error.hpp"
 #include "protocol/wire/record_descriptor.hpp"
 

@@ -4,7 +4,7 @@
 // and EventParams may be absent and takes its default; EventVar has two required members.
 
 #include "domain/result.hpp"
-#include "protocol/json/json_value.hpp"
+#include "protocol/json/described_value.hpp"
 #include "protocol/json/read_error.hpp"
 #include "protocol/wire/record_descriptor.hpp"
 

@@ -5,7 +5,7 @@
 #include "domain/result.hpp"
 #include "grid/query.hpp"
 #include "grid/view.hpp"
-#include "protocol/json/json_value.hpp"
+#include "protocol/json/described_value.hpp"
 #include "protocol/json/read_error.hpp"
 #include "protocol/wire/record_descriptor.hpp"
 

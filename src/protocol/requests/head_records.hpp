@@ -3,7 +3,7 @@
 // rows: names, notes, rules and, for a clock, its length, automation and users' rights.
 
 #include "domain/result.hpp"
-#include "protocol/json/json_value.hpp"
+#include "protocol/json/described_value.hpp"
 #include "protocol/json/read_error.hpp"
 #include "protocol/wire/record_descriptor.hpp"
 

@@ -6,7 +6,7 @@
 
 #include "catalog/filters/filter_records.hpp"
 #include "domain/result.hpp"
-#include "protocol/json/json_value.hpp"
+#include "protocol/json/described_value.hpp"
 #include "protocol/json/read_error.hpp"
 #include "protocol/wire/record_descriptor.hpp"
 

@@ -20,11 +20,11 @@
 #include "domain/result.hpp"
 #include "domain/tagged_union.hpp"
 #include "domain/value.hpp"
-#include "protocol/wire/cell_value.hpp"
 #include "protocol/json/date_text.hpp"
-#include "protocol/json/json_value.hpp"
+#include "protocol/json/described_value.hpp"
 #include "protocol/json/json_writer.hpp"
 #include "protocol/json/read_error.hpp"
+#include "protocol/wire/cell_value_codec.hpp"
 #include "protocol/wire/record_descriptor.hpp"
 #include "protocol/wire/wire_types.hpp"
 

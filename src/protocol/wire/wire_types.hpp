@@ -2,7 +2,7 @@
 // Member types of client records that no other component has: counts and positions of
 // the machine's word size, and objects of field values.
 
-#include "protocol/json/json_value.hpp"
+#include "protocol/json/described_value.hpp"
 
 #include <compare>
 #include <cstdint>

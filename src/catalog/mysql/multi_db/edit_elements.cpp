@@ -1,13 +1,11 @@
 #include "catalog/mysql/multi_db/edit_elements.hpp"
 
-#include "catalog/mysql/change_notices.hpp"
-#include "catalog/mysql/column_values.hpp"
-#include "catalog/mysql/delete_rules.hpp"
-#include "catalog/mysql/mysql_catalog.hpp"
-#include "catalog/mysql/sheet_db/dependent_rows.hpp"
-#include "catalog/mysql/table_names.hpp"
+#include "catalog/mysql/core/backend.hpp"
+#include "catalog/mysql/core/change_notices.hpp"
+#include "catalog/mysql/core/column_values.hpp"
+#include "catalog/mysql/core/table_names.hpp"
+#include "catalog/mysql/core/write_trail.hpp"
 #include "catalog/sheet/sheet_tables.hpp"
-#include "db/last_update.hpp"
 #include "db/row_values.hpp"
 #include "db/sql_text.hpp"
 #include "db/transaction.hpp"
@@ -28,7 +26,6 @@ constexpr std::uint8_t kModifiedLogKind = 4;
 constexpr std::uint32_t kMaskBits = 0x7FFF'FFFF;
 
 using domain::Value;
-using sheet_db::StampKeys;
 
 // A selected element as the transaction reads it before changing it.
 struct ElementRow {
@@ -41,11 +38,11 @@ struct ElementRow {
 
 class ManyElementsEdit {
 public:
-    ManyElementsEdit(MysqlCatalog& catalog, const ElementsEdit& request)
-        : catalog_(catalog),
+    ManyElementsEdit(Backend& backend, const ElementsEdit& request)
+        : backend_(backend),
           request_(request),
           table_(domain::ascii_lower(request.table)),
-          sql_table_(catalog.prefix() + "_" + table_),
+          sql_table_(backend.prefix() + "_" + table_),
           quoted_table_(db::quote_ident(sql_table_)),
           ids_text_(db::join_ids(request.ids)) {}
 
@@ -53,12 +50,12 @@ public:
 
 private:
     bool present(std::string_view table) const {
-        return table_exists(catalog_.prefix(), catalog_.present_tables(), table);
+        return table_exists(backend_.prefix(), backend_.present_tables(), table);
     }
     const db::schema::ColumnDef* column(std::string_view name) const { return db::schema::find_column(columns_, name); }
     bool nothing_to_write() const { return values_.empty() && bits_.empty() && !props_ && !artists_; }
     void log(std::string channel, std::string text) {
-        outcome_.log.push_back({std::move(channel), "Record modified : " + std::move(text), kModifiedLogKind});
+        trail_.log(std::move(channel), "Record modified : " + std::move(text), kModifiedLogKind);
     }
 
     CatalogResult<void> prepare(db::Connection& conn);
@@ -68,9 +65,8 @@ private:
     CatalogResult<void> write_artists(db::Connection& conn);
     CatalogResult<void> carry_to_episodes(db::Connection& conn);
     CatalogResult<void> write_notices(db::Connection& conn);
-    CatalogResult<void> touch_stamps(db::Connection& conn);
 
-    MysqlCatalog& catalog_;
+    Backend& backend_;
     const ElementsEdit& request_;
     const std::string table_;  // lower case
     const std::string sql_table_;
@@ -85,7 +81,7 @@ private:
     std::vector<FieldValue> episode_values_;  // a show's GroupName and Category
     bool marker_ = false;
     std::vector<ElementRow> rows_;
-    StampKeys stamps_;
+    WriteTrail trail_;
     EditOutcome outcome_;
 };
 
@@ -96,7 +92,7 @@ CatalogResult<void> ManyElementsEdit::prepare(db::Connection& conn) {
         // A filter names its archive by the archive's SQL name.
         for (FieldValue& field : values_)
             if (domain::equals_ascii_ci(field.name, "table_element"))
-                field.value = Value::text(catalog_.prefix() + "_" +
+                field.value = Value::text(backend_.prefix() + "_" +
                                           std::string(domain::trim_white_space(field.value.to_text())));
     }
     for (const BitFieldChange& bits : request_.bit_changes)
@@ -104,7 +100,7 @@ CatalogResult<void> ManyElementsEdit::prepare(db::Connection& conn) {
     props_ = column("Props") && (!request_.props_add.empty() || !request_.props_remove.empty());
     if (const auto list = sheet::artist_list(table_); list && request_.artists && present(list->table)) {
         artists_ = list;
-        artist_table_ = catalog_.prefix() + "_" + std::string(list->table);
+        artist_table_ = backend_.prefix() + "_" + std::string(list->table);
     }
     if (nothing_to_write()) return {};
 
@@ -216,14 +212,14 @@ CatalogResult<void> ManyElementsEdit::write_artists(db::Connection& conn) {
     }
     log(rows_.empty() ? std::string() : rows_.front().channel,
         std::string(artists_->column) + " of ID IN (" + ids_text_ + "): " + domain::join_all(artists, ", "));
-    stamps_.insert(artist_table_);
+    trail_.stamp(artist_table_);
     return {};
 }
 
 // A show's new group or category reaches its episodes that had the show's old one, or none.
 CatalogResult<void> ManyElementsEdit::carry_to_episodes(db::Connection& conn) {
     if (episode_values_.empty()) return {};
-    const std::string episodes_table = catalog_.prefix() + "_shows_episodes";
+    const std::string episodes_table = backend_.prefix() + "_shows_episodes";
     const std::string episodes = db::quote_ident(episodes_table);
     for (const FieldValue& field : episode_values_) {
         const std::string quoted = db::quote_ident(field.name);
@@ -239,8 +235,8 @@ CatalogResult<void> ManyElementsEdit::carry_to_episodes(db::Connection& conn) {
             log(row.channel, "UPDATE " + episodes + " SET " + quoted + "=" + sql_literal(field.value) + " WHERE (ID_SHOWS=" +
                                  std::to_string(row.id) + ") AND (" + quoted + "=" +
                                  db::quote_literal(old, db::LiteralEscapes::Backslash) + " OR " + quoted + "='')");
-            stamps_.insert(episodes_table);
-            stamps_.insert(sheet_db::channel_stamp(episodes_table, row.channel));
+            trail_.stamp(episodes_table);
+            trail_.stamp_channel(episodes_table, row.channel);
         }
     }
     return {};
@@ -251,45 +247,42 @@ CatalogResult<void> ManyElementsEdit::write_notices(db::Connection& conn) {
     std::vector<NoticeSubject> subjects;
     subjects.reserve(rows_.size());
     for (const ElementRow& row : rows_) subjects.push_back({table_, sql_table_, row.id, row.channel});
-    outcome_.notices = NUV_TRY(write_change_notices(conn, catalog_.channels(), *request_.marker_command, subjects));
-    return {};
-}
-
-CatalogResult<void> ManyElementsEdit::touch_stamps(db::Connection& conn) {
-    for (const std::string& key : stamps_) NUV_TRY(db::last_update::touch(conn, key, request_.updater));
+    trail_.count_notices(NUV_TRY(write_change_notices(conn, backend_.channels(), *request_.marker_command, subjects)));
     return {};
 }
 
 CatalogResult<EditOutcome> ManyElementsEdit::run() {
     outcome_.table = sql_table_;
     outcome_.id = request_.ids.front();
-    db::PooledConnection pooled = NUV_TRY(catalog_.pool().acquire());
+    db::PooledConnection pooled = NUV_TRY(backend_.pool().acquire());
     NUV_TRY(prepare(*pooled));
     if (nothing_to_write()) return std::move(outcome_);
 
     db::Transaction transaction = NUV_TRY(db::Transaction::begin(*pooled));
     db::Connection& conn = transaction.connection();
     NUV_TRY(read_rows(conn));
-    stamps_.insert(sql_table_);
-    if (table_ == "filters") stamps_.insert(catalog_.prefix() + "_filters_detail");
+    trail_.stamp(sql_table_);
+    if (table_ == "filters") trail_.stamp(backend_.prefix() + "_filters_detail");
     if (has_channel_stamps(table_))
-        for (const ElementRow& row : rows_) stamps_.insert(sheet_db::channel_stamp(sql_table_, row.channel));
+        for (const ElementRow& row : rows_) trail_.stamp_channel(sql_table_, row.channel);
     NUV_TRY(write_values(conn));
     NUV_TRY(write_props(conn));
     NUV_TRY(write_artists(conn));
     NUV_TRY(carry_to_episodes(conn));
     NUV_TRY(write_notices(conn));
-    NUV_TRY(touch_stamps(conn));
+    NUV_TRY(trail_.touch_stamps(conn, request_.updater));
     NUV_TRY(transaction.commit());
+    outcome_.log = trail_.take_log();
+    outcome_.notices = trail_.notices();
     return std::move(outcome_);
 }
 
 }  // namespace
 
-CatalogResult<EditOutcome> edit_elements(MysqlCatalog& catalog, const ElementsEdit& request) {
-    NUV_TRY(check_table(catalog.tables(), request.table));
+CatalogResult<EditOutcome> edit_elements(Backend& backend, const ElementsEdit& request) {
+    NUV_TRY(check_table(backend.tables(), request.table));
     if (request.ids.empty()) return fail(CatalogError::composed("nessun elemento"));
-    return ManyElementsEdit(catalog, request).run();
+    return ManyElementsEdit(backend, request).run();
 }
 
 std::string merge_props(std::string_view props, std::span<const std::int64_t> add,

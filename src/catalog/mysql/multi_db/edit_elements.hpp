@@ -5,7 +5,7 @@
 // carried to its episodes, the change notices and the change stamps.
 
 #include "catalog/catalog_error.hpp"
-#include "catalog/element_records.hpp"
+#include "catalog/elements/element_records.hpp"
 
 #include <cstdint>
 #include <span>
@@ -13,7 +13,7 @@
 #include <string_view>
 
 namespace nuv::catalog::mysql {
-class MysqlCatalog;
+class Backend;
 }
 
 namespace nuv::catalog::mysql::multi_db {
@@ -21,7 +21,7 @@ namespace nuv::catalog::mysql::multi_db {
 // Fails with UnknownTable for a table that is not in the catalog, "nessun elemento" without
 // ids and "{column}: al massimo {n} caratteri" for a text too long, writing nothing; a
 // database failure rolls everything back.
-CatalogResult<EditOutcome> edit_elements(MysqlCatalog& catalog, const ElementsEdit& request);
+CatalogResult<EditOutcome> edit_elements(Backend& backend, const ElementsEdit& request);
 
 // A Props text with codes added and removed: its pieces that are whole numbers (trimmed) and
 // not removed, in order (repeats stay), then each added code it lacks; joined with ",".

@@ -1,14 +1,13 @@
 #include "catalog/mysql/packet_db/packets.hpp"
 
-#include "catalog/channel_refs.hpp"
-#include "catalog/mysql/channel_rules.hpp"
-#include "catalog/mysql/mysql_catalog.hpp"
-#include "catalog/mysql/sheet_db/dependent_rows.hpp"
+#include "catalog/channels/channel_refs.hpp"
+#include "catalog/mysql/core/backend.hpp"
+#include "catalog/mysql/core/channel_rules.hpp"
+#include "catalog/mysql/core/table_names.hpp"
+#include "catalog/mysql/core/write_trail.hpp"
 #include "catalog/mysql/sheet_db/similar_songs.hpp"
 #include "catalog/mysql/sheet_db/songs_channels.hpp"
-#include "catalog/mysql/table_names.hpp"
 #include "db/connection.hpp"
-#include "db/last_update.hpp"
 #include "db/row_values.hpp"
 #include "db/sql_text.hpp"
 #include "db/transaction.hpp"
@@ -43,9 +42,10 @@ std::string channel_text(const ChannelSelection& selection) {
 
 db::DbResult<void> touch_packet_table(db::Connection& conn, const std::string& sql_table, std::string_view channel,
                                       std::string_view updater) {
-    NUV_TRY(db::last_update::touch(conn, sql_table, updater));
-    NUV_TRY(db::last_update::touch(conn, sheet_db::channel_stamp(sql_table, channel), updater));
-    return {};
+    WriteTrail trail;
+    trail.stamp(sql_table);
+    trail.stamp_channel(sql_table, channel);
+    return trail.touch_stamps(conn, updater);
 }
 
 // "{title} - {artist}", or one of the two alone when the other is empty or the same.
@@ -57,11 +57,11 @@ std::string title_and_artist(const std::string& title, const std::string& artist
 
 class Packets {
 public:
-    explicit Packets(MysqlCatalog& catalog) : catalog_(catalog) {}
+    explicit Packets(Backend& backend) : backend_(backend) {}
 
-    std::string sql_name(std::string_view table) const { return plain_sql_name(catalog_.prefix(), table); }
+    std::string sql_name(std::string_view table) const { return plain_sql_name(backend_.prefix(), table); }
     std::string quoted(std::string_view table) const { return db::quote_ident(sql_name(table)); }
-    bool present(std::string_view table) const { return table_exists(catalog_.prefix(), catalog_.present_tables(), table); }
+    bool present(std::string_view table) const { return table_exists(backend_.prefix(), backend_.present_tables(), table); }
     CatalogResult<void> check_song_tables() const {
         if (!present("songs") || !present("song_packet")) return fail(CatalogError::unknown_table("song_packet"));
         return {};
@@ -74,7 +74,7 @@ public:
                                                              std::vector<std::int64_t>* rows = nullptr);
 
 private:
-    MysqlCatalog& catalog_;
+    Backend& backend_;
 };
 
 CatalogResult<std::optional<SongPacketRecord>> Packets::song_packet(db::Connection& conn, std::int64_t song,
@@ -159,24 +159,24 @@ Result<ArtistPacket, std::string> validate_artist_packet(const ArtistPacket& pac
     return cleaned;
 }
 
-CatalogResult<std::optional<SongPacketRecord>> song_packet(MysqlCatalog& catalog, std::int64_t song,
+CatalogResult<std::optional<SongPacketRecord>> song_packet(Backend& backend, std::int64_t song,
                                                            std::string_view channel) {
-    Packets packets(catalog);
+    Packets packets(backend);
     NUV_TRY(packets.check_song_tables());
-    const ChannelSelection selection = NUV_TRY(resolve_channel(catalog.channels(), channel));
-    db::PooledConnection conn = NUV_TRY(catalog.pool().acquire());
+    const ChannelSelection selection = NUV_TRY(resolve_channel(backend.channels(), channel));
+    db::PooledConnection conn = NUV_TRY(backend.pool().acquire());
     return packets.song_packet(*conn, song, selection);
 }
 
-CatalogResult<std::vector<std::string>> save_song_packet(MysqlCatalog& catalog, std::int64_t song,
+CatalogResult<std::vector<std::string>> save_song_packet(Backend& backend, std::int64_t song,
                                                          std::string_view channel,
                                                          std::span<const std::int64_t> similar,
                                                          std::string_view updater) {
-    Packets packets(catalog);
+    Packets packets(backend);
     NUV_TRY(packets.check_song_tables());
-    const ChannelSelection selection = NUV_TRY(resolve_channel(catalog.channels(), channel));
+    const ChannelSelection selection = NUV_TRY(resolve_channel(backend.channels(), channel));
     const std::string text = channel_text(selection);
-    db::PooledConnection pooled = NUV_TRY(catalog.pool().acquire());
+    db::PooledConnection pooled = NUV_TRY(backend.pool().acquire());
     db::Transaction transaction = NUV_TRY(db::Transaction::begin(*pooled));
     db::Connection& conn = transaction.connection();
     const auto heads = NUV_TRY(conn.query_i64("SELECT COUNT(*) FROM " + packets.quoted("songs") + " WHERE ID=?", {song}));
@@ -189,19 +189,19 @@ CatalogResult<std::vector<std::string>> save_song_packet(MysqlCatalog& catalog, 
     return kept;
 }
 
-CatalogResult<std::optional<ArtistPacket>> read_artist_packet(MysqlCatalog& catalog, std::int64_t id,
+CatalogResult<std::optional<ArtistPacket>> read_artist_packet(Backend& backend, std::int64_t id,
                                                               std::string_view channel) {
-    const ChannelSelection selection = NUV_TRY(resolve_channel(catalog.channels(), channel));
-    db::PooledConnection conn = NUV_TRY(catalog.pool().acquire());
-    return Packets(catalog).artist_packet(*conn, id, selection);
+    const ChannelSelection selection = NUV_TRY(resolve_channel(backend.channels(), channel));
+    db::PooledConnection conn = NUV_TRY(backend.pool().acquire());
+    return Packets(backend).artist_packet(*conn, id, selection);
 }
 
-CatalogResult<std::vector<std::string>> artist_names(MysqlCatalog& catalog, std::string_view channel) {
-    Packets packets(catalog);
+CatalogResult<std::vector<std::string>> artist_names(Backend& backend, std::string_view channel) {
+    Packets packets(backend);
     std::vector<std::string> selects;
     std::vector<domain::Value> values;
     if (packets.present("songs")) {
-        const ChannelSelection selection = NUV_TRY(resolve_channel(catalog.channels(), channel));
+        const ChannelSelection selection = NUV_TRY(resolve_channel(backend.channels(), channel));
         std::string select = "SELECT DISTINCT Artist AS A FROM " + packets.quoted("songs");
         if (const auto condition = channel_condition(selection, "songs")) {
             select += " WHERE " + condition->sql;
@@ -212,7 +212,7 @@ CatalogResult<std::vector<std::string>> artist_names(MysqlCatalog& catalog, std:
     if (packets.present("songs_artist")) selects.push_back("SELECT DISTINCT Artist AS A FROM " + packets.quoted("songs_artist"));
     std::vector<std::string> names;
     if (selects.empty()) return names;
-    db::PooledConnection conn = NUV_TRY(catalog.pool().acquire());
+    db::PooledConnection conn = NUV_TRY(backend.pool().acquire());
     db::Rows rows = NUV_TRY(conn->query("SELECT DISTINCT A FROM (" + domain::join_all(selects, " UNION ") +
                                             ") x ORDER BY A",
                                         db::params_of(values)));
@@ -228,14 +228,14 @@ CatalogResult<std::vector<std::string>> artist_names(MysqlCatalog& catalog, std:
     return names;
 }
 
-CatalogResult<std::int64_t> save_artist_packet(MysqlCatalog& catalog, const ArtistPacket& packet,
+CatalogResult<std::int64_t> save_artist_packet(Backend& backend, const ArtistPacket& packet,
                                                std::string_view channel, std::string_view updater) {
-    Packets packets(catalog);
+    Packets packets(backend);
     if (!packets.present("artist_packet")) return fail(CatalogError::unknown_table("artist_packet"));
     auto checked = validate_artist_packet(packet);
     if (!checked) return fail(CatalogError::composed(std::move(checked).error()));
-    const ChannelSelection selection = NUV_TRY(resolve_channel(catalog.channels(), channel));
-    db::PooledConnection pooled = NUV_TRY(catalog.pool().acquire());
+    const ChannelSelection selection = NUV_TRY(resolve_channel(backend.channels(), channel));
+    db::PooledConnection pooled = NUV_TRY(backend.pool().acquire());
 
     std::string packet_channel;
     std::vector<std::int64_t> stored;
@@ -281,17 +281,17 @@ CatalogResult<std::int64_t> save_artist_packet(MysqlCatalog& catalog, const Arti
     return *id;
 }
 
-CatalogResult<PacketsDeleted> delete_packets(MysqlCatalog& catalog, std::string_view table,
+CatalogResult<PacketsDeleted> delete_packets(Backend& backend, std::string_view table,
                                              std::span<const std::int64_t> ids, std::string_view channel,
                                              std::string_view updater) {
-    NUV_TRY(check_table(catalog.tables(), table));
-    Packets packets(catalog);
+    NUV_TRY(check_table(backend.tables(), table));
+    Packets packets(backend);
     const std::string name = domain::ascii_lower(table);
     const std::string sql_table = packets.sql_name(name);
     const std::string quoted = db::quote_ident(sql_table);
-    const ChannelSelection selection = NUV_TRY(resolve_channel(catalog.channels(), channel));
+    const ChannelSelection selection = NUV_TRY(resolve_channel(backend.channels(), channel));
     const std::string text = channel_text(selection);
-    db::PooledConnection pooled = NUV_TRY(catalog.pool().acquire());
+    db::PooledConnection pooled = NUV_TRY(backend.pool().acquire());
     db::Connection& conn = *pooled;
     PacketsDeleted result;
     DeleteOutcome& outcome = result.outcome;

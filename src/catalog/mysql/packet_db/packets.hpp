@@ -4,7 +4,7 @@
 // in one transaction with the table's change stamps.
 
 #include "catalog/catalog_error.hpp"
-#include "catalog/packets.hpp"
+#include "catalog/packets/packet_records.hpp"
 
 #include <cstdint>
 #include <optional>
@@ -14,7 +14,7 @@
 #include <vector>
 
 namespace nuv::catalog::mysql {
-class MysqlCatalog;
+class Backend;
 }
 
 namespace nuv::catalog::mysql::packet_db {
@@ -25,20 +25,20 @@ namespace nuv::catalog::mysql::packet_db {
 // caratteri", "Inserisci almeno un artista".
 Result<ArtistPacket, std::string> validate_artist_packet(const ArtistPacket& packet);
 
-CatalogResult<std::optional<SongPacketRecord>> song_packet(MysqlCatalog& catalog, std::int64_t song,
+CatalogResult<std::optional<SongPacketRecord>> song_packet(Backend& backend, std::int64_t song,
                                                            std::string_view channel);
-CatalogResult<std::vector<std::string>> save_song_packet(MysqlCatalog& catalog, std::int64_t song,
+CatalogResult<std::vector<std::string>> save_song_packet(Backend& backend, std::int64_t song,
                                                          std::string_view channel,
                                                          std::span<const std::int64_t> similar,
                                                          std::string_view updater);
-CatalogResult<std::optional<ArtistPacket>> read_artist_packet(MysqlCatalog& catalog, std::int64_t id,
+CatalogResult<std::optional<ArtistPacket>> read_artist_packet(Backend& backend, std::int64_t id,
                                                               std::string_view channel);
-CatalogResult<std::vector<std::string>> artist_names(MysqlCatalog& catalog, std::string_view channel);
-CatalogResult<std::int64_t> save_artist_packet(MysqlCatalog& catalog, const ArtistPacket& packet,
+CatalogResult<std::vector<std::string>> artist_names(Backend& backend, std::string_view channel);
+CatalogResult<std::int64_t> save_artist_packet(Backend& backend, const ArtistPacket& packet,
                                                std::string_view channel, std::string_view updater);
 // Each packet in a transaction of its own; a failure stops the deletion there and comes back
 // beside what was deleted before it.
-CatalogResult<PacketsDeleted> delete_packets(MysqlCatalog& catalog, std::string_view table,
+CatalogResult<PacketsDeleted> delete_packets(Backend& backend, std::string_view table,
                                              std::span<const std::int64_t> ids, std::string_view channel,
                                              std::string_view updater);
 

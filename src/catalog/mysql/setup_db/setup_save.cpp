@@ -1,11 +1,11 @@
 #include "catalog/mysql/setup_db/setup_save.hpp"
 
-#include "catalog/mysql/column_values.hpp"
-#include "catalog/mysql/mysql_catalog.hpp"
-#include "catalog/mysql/table_names.hpp"
+#include "catalog/mysql/core/backend.hpp"
+#include "catalog/mysql/core/column_values.hpp"
+#include "catalog/mysql/core/table_names.hpp"
+#include "catalog/mysql/core/write_trail.hpp"
 #include "catalog/setup/setup_checks.hpp"
 #include "catalog/setup/setup_tables.hpp"
-#include "db/last_update.hpp"
 #include "db/row_values.hpp"
 #include "db/schema.hpp"
 #include "db/sql_text.hpp"
@@ -31,12 +31,12 @@ CatalogError refused(std::string text) { return CatalogError::composed(std::move
 
 class SetupSaving {
 public:
-    SetupSaving(MysqlCatalog& catalog, const SetupRecord& record)
-        : catalog_(catalog),
+    SetupSaving(Backend& backend, const SetupRecord& record)
+        : backend_(backend),
           record_(record),
           descriptor_(setup::setup_table(record.table)),
           storage_(descriptor_ ? std::string(descriptor_->name) : record.table),
-          sql_table_(plain_sql_name(catalog.prefix(), storage_)),
+          sql_table_(plain_sql_name(backend.prefix(), storage_)),
           quoted_table_(db::quote_ident(sql_table_)),
           properties_(record.table == "properties"),
           settings_(storage_ == "settings") {}
@@ -44,7 +44,7 @@ public:
     CatalogResult<EditOutcome> run();
 
 private:
-    std::string translate(std::string_view text) const { return catalog_.translate(text); }
+    std::string translate(std::string_view text) const { return backend_.translate(text); }
     bool has_column(std::string_view name) const { return db::schema::find_column(columns_, name) != nullptr; }
     std::int64_t id_or_0() const { return record_.id.value_or(0); }
     void add_value(std::string name, domain::Value value) { values_.push_back({std::move(name), std::move(value)}); }
@@ -56,10 +56,10 @@ private:
     CatalogResult<void> check_table_rules(db::Connection& conn);
     CatalogResult<std::optional<std::string>> new_channel_acronym(db::Connection& conn);
     CatalogResult<void> write(db::Connection& conn);
-    CatalogResult<void> touch_stamps(db::Connection& conn);
+    CatalogResult<void> stamp_channel(db::Connection& conn);
     std::string log_set_list() const;
 
-    MysqlCatalog& catalog_;
+    Backend& backend_;
     const SetupRecord& record_;
     std::optional<setup::SetupTable> descriptor_;
     std::string storage_;       // the table that stores the record's rows
@@ -70,13 +70,14 @@ private:
     std::vector<db::schema::ColumnDef> columns_;
     std::vector<FieldValue> values_;  // the columns written, in the record's order
     std::int64_t group_type_ = 0;     // a property's group, stored or new
+    WriteTrail trail_;
     EditOutcome outcome_;
 };
 
 CatalogResult<EditOutcome> SetupSaving::run() {
-    if (!table_exists(catalog_.prefix(), catalog_.present_tables(), storage_))
+    if (!table_exists(backend_.prefix(), backend_.present_tables(), storage_))
         return fail(CatalogError::unknown_table(record_.table));
-    db::PooledConnection conn = NUV_TRY(catalog_.pool().acquire());
+    db::PooledConnection conn = NUV_TRY(backend_.pool().acquire());
     // Without the columns nothing matches and the statement, left without values, fails.
     if (auto columns = db::schema::show_columns(*conn, sql_table_)) columns_ = std::move(*columns);
 
@@ -91,9 +92,12 @@ CatalogResult<EditOutcome> SetupSaving::run() {
     NUV_TRY(check_duplicate_key(tx.connection()));
     NUV_TRY(check_table_rules(tx.connection()));
     NUV_TRY(write(tx.connection()));
-    NUV_TRY(touch_stamps(tx.connection()));
+    NUV_TRY(stamp_channel(tx.connection()));
+    trail_.stamp(sql_table_);
+    NUV_TRY(trail_.touch_stamps(tx.connection(), record_.updater));
     NUV_TRY(tx.commit());
     outcome_.table = sql_table_;
+    outcome_.log = trail_.take_log();
     return std::move(outcome_);
 }
 
@@ -135,8 +139,8 @@ CatalogResult<void> SetupSaving::check_setting_automation(db::Connection& conn) 
                                     [](const auto& field) { return field.first == "ID_Value"; });
     if (field == record_.fields.end()) return {};
     const std::string no_automation = translate("Insert") + " " + translate("Automation");
-    if (!table_exists(catalog_.prefix(), catalog_.present_tables(), "automation")) return fail(refused(no_automation));
-    db::Rows rows = NUV_TRY(conn.query("SELECT Channel FROM " + db::quote_ident(plain_sql_name(catalog_.prefix(),
+    if (!table_exists(backend_.prefix(), backend_.present_tables(), "automation")) return fail(refused(no_automation));
+    db::Rows rows = NUV_TRY(conn.query("SELECT Channel FROM " + db::quote_ident(plain_sql_name(backend_.prefix(),
                                                                                                  "automation")) +
                                            " WHERE ID=?",
                                        {field->second.as_i64().value_or(0)}));
@@ -264,25 +268,24 @@ CatalogResult<void> SetupSaving::write(db::Connection& conn) {
         outcome_.id = *record_.id;
         log = "Record modified : UPDATE " + quoted_table_ + " SET " + log_set_list() + " WHERE ID=" +
               std::to_string(*record_.id);
-        outcome_.log.push_back({record_.channel, std::move(log), kUpdateLogKind});
+        trail_.log(record_.channel, std::move(log), kUpdateLogKind);
     } else {
         NUV_TRY(conn.execute("INSERT INTO " + quoted_table_ + " SET " + set_list, params));
         outcome_.id = static_cast<std::int64_t>(conn.last_insert_id());
         log = "Record inserted : INSERT INTO " + quoted_table_ + " SET " + log_set_list() + " (ID " +
               std::to_string(outcome_.id) + ")";
-        outcome_.log.push_back({record_.channel, std::move(log), kInsertLogKind});
+        trail_.log(record_.channel, std::move(log), kInsertLogKind);
     }
     return {};
 }
 
-// The table's stamp, and for properties and colour rules of a channel that channel's too.
-CatalogResult<void> SetupSaving::touch_stamps(db::Connection& conn) {
+// Properties and colour rules of a channel stamp that channel's rows too.
+CatalogResult<void> SetupSaving::stamp_channel(db::Connection& conn) {
     if ((properties_ || storage_ == "colors") && has_column("Channel")) {
         db::Rows rows = NUV_TRY(conn.query("SELECT Channel FROM " + quoted_table_ + " WHERE ID=?", {outcome_.id}));
         const std::string channel = rows.next() ? db::column_text(rows.row(), "Channel").value_or("") : std::string();
-        if (!channel.empty()) NUV_TRY(db::last_update::touch(conn, sql_table_ + ":" + channel, record_.updater));
+        if (!channel.empty()) trail_.stamp_channel(sql_table_, channel);
     }
-    NUV_TRY(db::last_update::touch(conn, sql_table_, record_.updater));
     return {};
 }
 
@@ -320,8 +323,8 @@ std::string next_channel_acronym(std::span<const std::string> acronyms) {
     return "CH" + std::to_string(static_cast<std::uint64_t>(largest) + 1);
 }
 
-CatalogResult<EditOutcome> save_setup_record_body(MysqlCatalog& catalog, const SetupRecord& record) {
-    return SetupSaving(catalog, record).run();
+CatalogResult<EditOutcome> save_setup_record(Backend& backend, const SetupRecord& record) {
+    return SetupSaving(backend, record).run();
 }
 
 }  // namespace nuv::catalog::mysql::setup_db

@@ -5,14 +5,14 @@
 // change stamps.
 
 #include "catalog/catalog_error.hpp"
-#include "catalog/element_records.hpp"
-#include "catalog/setup_records.hpp"
+#include "catalog/elements/element_records.hpp"
+#include "catalog/setup/setup_records.hpp"
 
 #include <span>
 #include <string>
 
 namespace nuv::catalog::mysql {
-class MysqlCatalog;
+class Backend;
 }
 
 namespace nuv::catalog::mysql::setup_db {
@@ -27,6 +27,6 @@ std::string next_channel_acronym(std::span<const std::string> acronyms);
 // UnknownTable for a table the catalog lacks; Database for a failed statement. Values are
 // bound; the outcome's one log line shows them as literals, a user's password as '***'.
 // A refusal or a failure leaves the tables as they were.
-CatalogResult<EditOutcome> save_setup_record_body(MysqlCatalog& catalog, const SetupRecord& record);
+CatalogResult<EditOutcome> save_setup_record(Backend& backend, const SetupRecord& record);
 
 }  // namespace nuv::catalog::mysql::setup_db

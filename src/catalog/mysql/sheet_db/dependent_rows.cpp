@@ -128,10 +128,6 @@ std::string file_key(std::string_view name) { return domain::to_lower_unicode(do
 
 }  // namespace
 
-std::string channel_stamp(std::string_view sql_table, std::string_view channel) {
-    return std::string(sql_table) + ":" + std::string(channel.empty() ? "CMN" : channel);
-}
-
 std::vector<std::string> non_blank(std::span<const std::string> texts) {
     std::vector<std::string> kept;
     for (const std::string& text : texts)
@@ -140,7 +136,7 @@ std::vector<std::string> non_blank(std::span<const std::string> texts) {
 }
 
 db::DbResult<void> write_artists(db::Connection& conn, const RowsOwner& owner, const sheet::ArtistList& list,
-                                 std::string_view link_table, std::span<const std::string> artists, StampKeys& stamps) {
+                                 std::string_view link_table, std::span<const std::string> artists, WriteTrail& trail) {
     const std::string quoted = db::quote_ident(link_table);
     const std::vector<std::int64_t> old = NUV_TRY(row_ids(
         conn, "SELECT CAST(ID AS SIGNED) FROM " + quoted + " WHERE " + db::quote_ident(list.key) + "=? ORDER BY ID",
@@ -154,12 +150,12 @@ db::DbResult<void> write_artists(db::Connection& conn, const RowsOwner& owner, c
         entries.push_back(std::move(entry));
     }
     NUV_TRY(rewrite_rows(conn, quoted, old, entries));
-    stamps.insert(std::string(link_table));
+    trail.stamp(link_table);
     return {};
 }
 
 db::DbResult<void> write_events(db::Connection& conn, const RowsOwner& owner, std::string_view events_table,
-                                std::span<const ElementEvent> events, StampKeys& stamps) {
+                                std::span<const ElementEvent> events, WriteTrail& trail) {
     const std::string quoted = db::quote_ident(events_table);
     const std::vector<std::int64_t> old = NUV_TRY(row_ids(
         conn, "SELECT CAST(ID AS SIGNED) FROM " + quoted + " WHERE ID_ELEMENT=? AND TABLE_ELEMENT=? ORDER BY ID",
@@ -177,12 +173,12 @@ db::DbResult<void> write_events(db::Connection& conn, const RowsOwner& owner, st
                             Value::boolean(event.enable), Value::boolean(event.hide)}});
     }
     NUV_TRY(rewrite_rows(conn, quoted, old, entries));
-    if (!old.empty() || !events.empty()) stamps.insert(std::string(events_table));
+    if (!old.empty() || !events.empty()) trail.stamp(events_table);
     return {};
 }
 
 db::DbResult<void> write_segments(db::Connection& conn, const RowsOwner& owner, const SegmentTables& tables,
-                                  std::span<const ColumnValues> segments, StampKeys& stamps,
+                                  std::span<const ColumnValues> segments, WriteTrail& trail,
                                   std::vector<RemovedFiles>& freed) {
     const std::string quoted = db::quote_ident(tables.segment_table);
     // The old segments' media, with the columns this segment table has.
@@ -242,8 +238,8 @@ db::DbResult<void> write_segments(db::Connection& conn, const RowsOwner& owner, 
     }
 
     if (!old.empty() || !segments.empty()) {
-        stamps.insert(std::string(tables.segment_table));
-        stamps.insert(channel_stamp(tables.segment_table, owner.record_channel));
+        trail.stamp(tables.segment_table);
+        trail.stamp_channel(tables.segment_table, owner.record_channel);
     }
     return {};
 }

@@ -5,13 +5,13 @@
 // in ID order, take the new entries in order, further entries are inserted, surplus rows
 // deleted.
 
-#include "catalog/element_records.hpp"
+#include "catalog/elements/element_records.hpp"
+#include "catalog/mysql/core/write_trail.hpp"
 #include "catalog/sheet/sheet_tables.hpp"
 #include "db/db_error.hpp"
 #include "db/schema.hpp"
 
 #include <cstdint>
-#include <set>
 #include <span>
 #include <string>
 #include <string_view>
@@ -30,20 +30,14 @@ struct RowsOwner {
     std::string_view record_channel;  // the element's channel, empty for the common channel
 };
 
-// The change stamps a save touches, each once, in byte order.
-using StampKeys = std::set<std::string>;
-
-// "{table}:{channel}", "CMN" standing for the common channel.
-std::string channel_stamp(std::string_view sql_table, std::string_view channel);
-
 // The artists that are not blank, each without its trailing white space, into the link table
 // (with the element's channel where the list has one). The link table is always stamped.
 db::DbResult<void> write_artists(db::Connection& conn, const RowsOwner& owner, const sheet::ArtistList& list,
-                                 std::string_view link_table, std::span<const std::string> artists, StampKeys& stamps);
+                                 std::string_view link_table, std::span<const std::string> artists, WriteTrail& trail);
 
 // The events table, stamped when the element had or has events.
 db::DbResult<void> write_events(db::Connection& conn, const RowsOwner& owner, std::string_view events_table,
-                                std::span<const ElementEvent> events, StampKeys& stamps);
+                                std::span<const ElementEvent> events, WriteTrail& trail);
 
 // A segment table and its columns, and the element table's columns.
 struct SegmentTables {
@@ -57,7 +51,7 @@ struct SegmentTables {
 // names (letter case ignored) are added to `freed`, each file once. Stamped per channel too
 // when the element had or has segments.
 db::DbResult<void> write_segments(db::Connection& conn, const RowsOwner& owner, const SegmentTables& tables,
-                                  std::span<const ColumnValues> segments, StampKeys& stamps,
+                                  std::span<const ColumnValues> segments, WriteTrail& trail,
                                   std::vector<RemovedFiles>& freed);
 
 // A commercial's scheduling periods.

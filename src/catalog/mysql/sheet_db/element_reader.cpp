@@ -1,10 +1,10 @@
 #include "catalog/mysql/sheet_db/element_reader.hpp"
 
-#include "catalog/mysql/cell_value.hpp"
-#include "catalog/mysql/channel_rules.hpp"
-#include "catalog/mysql/mysql_catalog.hpp"
+#include "catalog/mysql/core/backend.hpp"
+#include "catalog/mysql/core/cell_value.hpp"
+#include "catalog/mysql/core/channel_rules.hpp"
+#include "catalog/mysql/core/table_names.hpp"
 #include "catalog/mysql/sheet_db/songs_channels.hpp"
-#include "catalog/mysql/table_names.hpp"
 #include "catalog/sheet/period_texts.hpp"
 #include "catalog/sheet/sheet_tables.hpp"
 #include "db/row_values.hpp"
@@ -48,10 +48,10 @@ std::string select_list(std::span<const db::schema::ColumnDef> columns) {
 
 class ElementReading {
 public:
-    ElementReading(MysqlCatalog& catalog, std::string table, std::int64_t id, ChannelSelection channel)
-        : catalog_(catalog),
+    ElementReading(Backend& backend, std::string table, std::int64_t id, ChannelSelection channel)
+        : backend_(backend),
           table_(std::move(table)),
-          sql_table_(catalog.prefix() + "_" + table_),
+          sql_table_(backend.prefix() + "_" + table_),
           id_(id),
           channel_(channel) {}
 
@@ -66,11 +66,11 @@ private:
     CatalogResult<void> read_packets(db::Connection& conn);
 
     bool present(std::string_view table) const {
-        return table_exists(catalog_.prefix(), catalog_.present_tables(), table);
+        return table_exists(backend_.prefix(), backend_.present_tables(), table);
     }
-    std::string quoted(std::string_view table) const { return table_sql_name(catalog_.prefix(), table); }
+    std::string quoted(std::string_view table) const { return table_sql_name(backend_.prefix(), table); }
 
-    MysqlCatalog& catalog_;
+    Backend& backend_;
     const std::string table_;      // lower case
     const std::string sql_table_;  // unquoted
     const std::int64_t id_;
@@ -131,7 +131,7 @@ CatalogResult<void> ElementReading::read_events(db::Connection& conn) {
 CatalogResult<void> ElementReading::read_segments(db::Connection& conn) {
     const auto segments = sheet::segments_table(table_);
     if (!segments || !present(*segments)) return {};
-    const std::string sql_segments = catalog_.prefix() + "_" + std::string(*segments);
+    const std::string sql_segments = backend_.prefix() + "_" + std::string(*segments);
     const std::vector<db::schema::ColumnDef> columns = NUV_TRY(db::schema::show_columns(conn, sql_segments));
     db::Rows rows = NUV_TRY(conn.query("SELECT " + select_list(columns) + " FROM " + db::quote_ident(sql_segments) +
                                            " WHERE ID_ELEMENT=? ORDER BY Segment,ID",
@@ -183,7 +183,7 @@ CatalogResult<void> ElementReading::read_packets(db::Connection& conn) {
 }
 
 CatalogResult<std::optional<ElementRecord>> ElementReading::run() {
-    db::PooledConnection pooled = NUV_TRY(catalog_.pool().acquire());
+    db::PooledConnection pooled = NUV_TRY(backend_.pool().acquire());
     db::Transaction snapshot = NUV_TRY(db::Transaction::begin(*pooled));
     db::Connection& conn = snapshot.connection();
     if (!NUV_TRY(read_row(conn))) return std::optional<ElementRecord>();
@@ -205,11 +205,11 @@ ColumnValues row_values(const db::Row& row, std::span<const db::schema::ColumnDe
     return values;
 }
 
-CatalogResult<std::optional<ElementRecord>> read_element(MysqlCatalog& catalog, std::string_view table,
+CatalogResult<std::optional<ElementRecord>> read_element(Backend& backend, std::string_view table,
                                                          std::int64_t id, std::string_view channel) {
-    NUV_TRY(check_table(catalog.tables(), table));
-    const ChannelSelection selection = NUV_TRY(resolve_channel(catalog.channels(), channel));
-    return ElementReading(catalog, domain::ascii_lower(table), id, selection).run();
+    NUV_TRY(check_table(backend.tables(), table));
+    const ChannelSelection selection = NUV_TRY(resolve_channel(backend.channels(), channel));
+    return ElementReading(backend, domain::ascii_lower(table), id, selection).run();
 }
 
 }  // namespace nuv::catalog::mysql::sheet_db

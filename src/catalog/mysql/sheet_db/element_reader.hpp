@@ -4,7 +4,7 @@
 // is seen whole or not at all.
 
 #include "catalog/catalog_error.hpp"
-#include "catalog/element_records.hpp"
+#include "catalog/elements/element_records.hpp"
 #include "db/result_rows.hpp"
 #include "db/schema.hpp"
 
@@ -14,12 +14,12 @@
 #include <string_view>
 
 namespace nuv::catalog::mysql {
-class MysqlCatalog;
+class Backend;
 }
 
 namespace nuv::catalog::mysql::sheet_db {
 
-CatalogResult<std::optional<ElementRecord>> read_element(MysqlCatalog& catalog, std::string_view table,
+CatalogResult<std::optional<ElementRecord>> read_element(Backend& backend, std::string_view table,
                                                          std::int64_t id, std::string_view channel);
 
 // The row's cells by lower-case column name, each read by its column's declared type; the

@@ -1,16 +1,15 @@
 #include "catalog/mysql/sheet_db/element_save.hpp"
 
-#include "catalog/mysql/change_notices.hpp"
-#include "catalog/mysql/channel_rules.hpp"
-#include "catalog/mysql/column_values.hpp"
-#include "catalog/mysql/delete_rules.hpp"
-#include "catalog/mysql/mysql_catalog.hpp"
+#include "catalog/mysql/core/backend.hpp"
+#include "catalog/mysql/core/change_notices.hpp"
+#include "catalog/mysql/core/channel_rules.hpp"
+#include "catalog/mysql/core/column_values.hpp"
+#include "catalog/mysql/core/table_names.hpp"
+#include "catalog/mysql/core/write_trail.hpp"
 #include "catalog/mysql/sheet_db/dependent_rows.hpp"
 #include "catalog/mysql/sheet_db/similar_songs.hpp"
 #include "catalog/mysql/sheet_db/songs_channels.hpp"
-#include "catalog/mysql/table_names.hpp"
 #include "catalog/sheet/sheet_tables.hpp"
-#include "db/last_update.hpp"
 #include "db/sql_text.hpp"
 #include "db/transaction.hpp"
 #include "domain/date_time.hpp"
@@ -41,11 +40,11 @@ struct SideTables {
 
 class ElementSaving {
 public:
-    ElementSaving(MysqlCatalog& catalog, const ElementSave& request, std::string table)
-        : catalog_(catalog),
+    ElementSaving(Backend& backend, const ElementSave& request, std::string table)
+        : backend_(backend),
           request_(request),
           table_(std::move(table)),
-          sql_table_(catalog.prefix() + "_" + table_) {}
+          sql_table_(backend.prefix() + "_" + table_) {}
 
     CatalogResult<EditOutcome> run();
 
@@ -54,8 +53,8 @@ private:
         return request_.artists || request_.events || request_.segments || request_.periods || request_.packets;
     }
     std::string present_sql_name(std::string_view table) const {
-        return table_exists(catalog_.prefix(), catalog_.present_tables(), table)
-                   ? catalog_.prefix() + "_" + std::string(table)
+        return table_exists(backend_.prefix(), backend_.present_tables(), table)
+                   ? backend_.prefix() + "_" + std::string(table)
                    : std::string();
     }
     void add_stamps_of_values();
@@ -66,9 +65,8 @@ private:
     CatalogResult<void> write_dependent_rows(db::Connection& conn);
     CatalogResult<void> write_similar_songs(db::Connection& conn);
     CatalogResult<void> write_notices(db::Connection& conn);
-    CatalogResult<void> touch_stamps(db::Connection& conn);
 
-    MysqlCatalog& catalog_;
+    Backend& backend_;
     const ElementSave& request_;
     const std::string table_;      // lower case
     const std::string sql_table_;  // unquoted
@@ -76,7 +74,7 @@ private:
     std::vector<FieldValue> values_;  // checked against the columns, with the modification stamps
     ChannelSelection channel_;
     SideTables sides_;
-    StampKeys stamps_;
+    WriteTrail trail_;
     EditOutcome outcome_;
 };
 
@@ -157,10 +155,10 @@ CatalogResult<void> ElementSaving::write_row(db::Connection& conn) {
         }
         params.emplace_back(outcome_.id);
         NUV_TRY(conn.execute("UPDATE " + quoted + " SET " + statement_set + " WHERE ID=?", params));
-        outcome_.log.push_back({request_.record_channel,
-                                "Record modified : UPDATE " + quoted + " SET " + logged_set +
-                                    " WHERE ID=" + std::to_string(outcome_.id),
-                                kModifiedLogKind});
+        trail_.log(request_.record_channel,
+                   "Record modified : UPDATE " + quoted + " SET " + logged_set + " WHERE ID=" +
+                       std::to_string(outcome_.id),
+                   kModifiedLogKind);
         return {};
     }
     const std::string column_list = domain::join_all(columns, ",");
@@ -169,22 +167,22 @@ CatalogResult<void> ElementSaving::write_row(db::Connection& conn) {
                              ")",
                          params));
     outcome_.id = static_cast<std::int64_t>(conn.last_insert_id());
-    outcome_.log.push_back({request_.record_channel,
-                            "Record inserted : INSERT INTO " + quoted + " (" + column_list + ") VALUES (" +
-                                domain::join_all(literals, ",") + ")",
-                            kInsertedLogKind});
+    trail_.log(request_.record_channel,
+               "Record inserted : INSERT INTO " + quoted + " (" + column_list + ") VALUES (" +
+                   domain::join_all(literals, ",") + ")",
+               kInsertedLogKind);
     return {};
 }
 
 CatalogResult<void> ElementSaving::write_dependent_rows(db::Connection& conn) {
     const RowsOwner owner{outcome_.id, sql_table_, request_.record_channel};
     if (request_.artists && sides_.artists && !sides_.artist_table.empty())
-        NUV_TRY(write_artists(conn, owner, *sides_.artists, sides_.artist_table, *request_.artists, stamps_));
+        NUV_TRY(write_artists(conn, owner, *sides_.artists, sides_.artist_table, *request_.artists, trail_));
     if (request_.events && !sides_.events_table.empty())
-        NUV_TRY(write_events(conn, owner, sides_.events_table, *request_.events, stamps_));
+        NUV_TRY(write_events(conn, owner, sides_.events_table, *request_.events, trail_));
     if (request_.segments && !sides_.segment_table.empty()) {
         const SegmentTables tables{sides_.segment_table, sides_.segment_columns, columns_};
-        NUV_TRY(write_segments(conn, owner, tables, *request_.segments, stamps_, outcome_.freed_files));
+        NUV_TRY(write_segments(conn, owner, tables, *request_.segments, trail_, outcome_.freed_files));
     }
     if (request_.periods && !sides_.periods_table.empty())
         NUV_TRY(write_periods(conn, owner, sides_.periods_table, *request_.periods));
@@ -208,18 +206,13 @@ CatalogResult<void> ElementSaving::write_notices(db::Connection& conn) {
     if (std::none_of(values_.begin(), values_.end(), [](const FieldValue& field) { return is_marker_column(field.name); }))
         return {};
     const NoticeSubject subject{table_, sql_table_, outcome_.id, request_.record_channel};
-    outcome_.notices =
-        NUV_TRY(write_change_notices(conn, catalog_.channels(), *request_.marker_command, {&subject, 1}));
-    return {};
-}
-
-CatalogResult<void> ElementSaving::touch_stamps(db::Connection& conn) {
-    for (const std::string& key : stamps_) NUV_TRY(db::last_update::touch(conn, key, request_.updater));
+    trail_.count_notices(
+        NUV_TRY(write_change_notices(conn, backend_.channels(), *request_.marker_command, {&subject, 1})));
     return {};
 }
 
 CatalogResult<EditOutcome> ElementSaving::run() {
-    db::PooledConnection pooled = NUV_TRY(catalog_.pool().acquire());
+    db::PooledConnection pooled = NUV_TRY(backend_.pool().acquire());
     columns_ = NUV_TRY(db::schema::show_columns(*pooled, sql_table_));
     values_ = NUV_TRY(check_text_lengths(columns_, request_.values));
     outcome_.table = sql_table_;
@@ -228,7 +221,7 @@ CatalogResult<EditOutcome> ElementSaving::run() {
         return std::move(outcome_);
     }
     add_stamps_of_values();
-    channel_ = NUV_TRY(resolve_channel(catalog_.channels(), request_.channel));
+    channel_ = NUV_TRY(resolve_channel(backend_.channels(), request_.channel));
     NUV_TRY(find_side_tables(*pooled));
 
     NUV_TRY(check_code(*pooled));
@@ -236,21 +229,23 @@ CatalogResult<EditOutcome> ElementSaving::run() {
     db::Transaction transaction = NUV_TRY(db::Transaction::begin(*pooled));
     db::Connection& conn = transaction.connection();
     NUV_TRY(write_row(conn));
-    stamps_.insert(sql_table_);
-    if (has_channel_stamps(table_)) stamps_.insert(channel_stamp(sql_table_, request_.record_channel));
+    trail_.stamp(sql_table_);
+    if (has_channel_stamps(table_)) trail_.stamp_channel(sql_table_, request_.record_channel);
     NUV_TRY(write_dependent_rows(conn));
     NUV_TRY(write_similar_songs(conn));
     NUV_TRY(write_notices(conn));
-    NUV_TRY(touch_stamps(conn));
+    NUV_TRY(trail_.touch_stamps(conn, request_.updater));
     NUV_TRY(transaction.commit());
+    outcome_.log = trail_.take_log();
+    outcome_.notices = trail_.notices();
     return std::move(outcome_);
 }
 
 }  // namespace
 
-CatalogResult<EditOutcome> save_element(MysqlCatalog& catalog, const ElementSave& request) {
-    NUV_TRY(check_table(catalog.tables(), request.table));
-    return ElementSaving(catalog, request, domain::ascii_lower(request.table)).run();
+CatalogResult<EditOutcome> save_element(Backend& backend, const ElementSave& request) {
+    NUV_TRY(check_table(backend.tables(), request.table));
+    return ElementSaving(backend, request, domain::ascii_lower(request.table)).run();
 }
 
 }  // namespace nuv::catalog::mysql::sheet_db

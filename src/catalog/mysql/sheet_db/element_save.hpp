@@ -5,14 +5,14 @@
 // stamps. A refusal or a failure anywhere leaves every table as it was.
 
 #include "catalog/catalog_error.hpp"
-#include "catalog/element_records.hpp"
+#include "catalog/elements/element_records.hpp"
 
 namespace nuv::catalog::mysql {
-class MysqlCatalog;
+class Backend;
 }
 
 namespace nuv::catalog::mysql::sheet_db {
 
-CatalogResult<EditOutcome> save_element(MysqlCatalog& catalog, const ElementSave& request);
+CatalogResult<EditOutcome> save_element(Backend& backend, const ElementSave& request);
 
 }  // namespace nuv::catalog::mysql::sheet_db

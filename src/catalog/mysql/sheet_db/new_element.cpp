@@ -1,9 +1,9 @@
 #include "catalog/mysql/sheet_db/new_element.hpp"
 
-#include "catalog/channel_refs.hpp"
-#include "catalog/mysql/mysql_catalog.hpp"
+#include "catalog/channels/channel_refs.hpp"
+#include "catalog/mysql/core/backend.hpp"
+#include "catalog/mysql/core/table_names.hpp"
 #include "catalog/mysql/sheet_db/element_codes.hpp"
-#include "catalog/mysql/table_names.hpp"
 #include "db/row_values.hpp"
 #include "db/sql_text.hpp"
 #include "domain/text.hpp"
@@ -49,12 +49,12 @@ std::string table_channel_of(const ChannelSelection& selection, std::string_view
     return selection.channel->acronym;
 }
 
-std::optional<std::int64_t> source_for_table(db::Connection& conn, const MysqlCatalog& catalog,
+std::optional<std::int64_t> source_for_table(db::Connection& conn, const Backend& backend,
                                              const ChannelSelection& selection, std::string_view table) {
     const auto setting = std::find_if(kSourceSettings.begin(), kSourceSettings.end(),
                                       [&](const auto& entry) { return entry.first == table; });
     if (setting == kSourceSettings.end() || !selection.channel) return std::nullopt;
-    auto rows = conn.query("SELECT * FROM " + table_sql_name(catalog.prefix(), "channel") + " WHERE Acronym=?",
+    auto rows = conn.query("SELECT * FROM " + table_sql_name(backend.prefix(), "channel") + " WHERE Acronym=?",
                            {selection.channel->acronym});
     if (!rows || !rows->next()) return std::nullopt;
     const std::int64_t source = db::column_i64(rows->row(), setting->second);
@@ -68,12 +68,12 @@ namespace {
 
 class NewElement {
 public:
-    NewElement(MysqlCatalog& catalog, const NewElementRequest& request, std::string table, ChannelSelection channel,
+    NewElement(Backend& backend, const NewElementRequest& request, std::string table, ChannelSelection channel,
                ChannelKind kind)
-        : catalog_(catalog),
+        : backend_(backend),
           request_(request),
           table_(std::move(table)),
-          sql_table_(catalog.prefix() + "_" + table_),
+          sql_table_(backend.prefix() + "_" + table_),
           channel_(channel),
           kind_(kind) {}
 
@@ -84,7 +84,7 @@ private:
     std::optional<std::int64_t> default_source(db::Connection& conn);
     void set(std::string_view key, domain::Value value) { record_.values.insert_or_assign(std::string(key), std::move(value)); }
 
-    MysqlCatalog& catalog_;
+    Backend& backend_;
     const NewElementRequest& request_;
     const std::string table_;      // lower case
     const std::string sql_table_;  // unquoted
@@ -100,10 +100,10 @@ std::string NewElement::new_code(db::Connection& conn) {
     if (request_.code_mode != 0) {
         std::vector<std::string> code_tables;
         for (std::string_view table : kCodeTables) {
-            if (table_exists(catalog_.prefix(), catalog_.present_tables(), table))
-                code_tables.push_back(catalog_.prefix() + "_" + std::string(table));
+            if (table_exists(backend_.prefix(), backend_.present_tables(), table))
+                code_tables.push_back(backend_.prefix() + "_" + std::string(table));
         }
-        const CodeSequence sequence{catalog_.prefix() + "_parameters", code_tables, request_.code_mode,
+        const CodeSequence sequence{backend_.prefix() + "_parameters", code_tables, request_.code_mode,
                                     request_.code_chars, request_.computer};
         if (auto code = next_free_code(conn, sequence); code && *code) return std::move(**code);
     }
@@ -111,9 +111,9 @@ std::string NewElement::new_code(db::Connection& conn) {
 }
 
 std::optional<std::int64_t> NewElement::default_source(db::Connection& conn) {
-    if (auto source = source_for_table(conn, catalog_, channel_, table_)) return source;
-    if (!table_exists(catalog_.prefix(), catalog_.present_tables(), "source")) return std::nullopt;
-    auto rows = conn.query("SELECT ID FROM " + table_sql_name(catalog_.prefix(), "source") +
+    if (auto source = source_for_table(conn, backend_, channel_, table_)) return source;
+    if (!table_exists(backend_.prefix(), backend_.present_tables(), "source")) return std::nullopt;
+    auto rows = conn.query("SELECT ID FROM " + table_sql_name(backend_.prefix(), "source") +
                            " WHERE ID>0 AND Type=0 ORDER BY ID");
     if (!rows || !rows->next()) return std::nullopt;
     return db::column_i64(rows->row(), db::ColumnRef(0));
@@ -123,7 +123,7 @@ CatalogResult<ElementRecord> NewElement::run() {
     set("channel", domain::Value::text(table_channel_of(channel_, table_)));
     if (table_ == "automation") return std::move(record_);
 
-    db::PooledConnection conn = NUV_TRY(catalog_.pool().acquire());
+    db::PooledConnection conn = NUV_TRY(backend_.pool().acquire());
     std::string code = new_code(*conn);
     db::Rows universal = NUV_TRY(conn->query("SELECT UPPER(REPLACE(UUID(),'-',''))"));
     std::string universal_id = universal.next() ? db::column_text(universal.row(), db::ColumnRef(0)).value_or("") : "";
@@ -151,12 +151,12 @@ void retain_columns(ColumnValues& values, std::span<const db::schema::ColumnDef>
     std::erase_if(values, [&](const auto& entry) { return !db::schema::find_column(columns, entry.first); });
 }
 
-CatalogResult<ElementRecord> new_element(MysqlCatalog& catalog, const NewElementRequest& request) {
-    NUV_TRY(check_table(catalog.tables(), request.table));
-    const std::optional<ResolvedChannel> resolved = catalog.resolve_channel(request.channel);
+CatalogResult<ElementRecord> new_element(Backend& backend, const NewElementRequest& request) {
+    NUV_TRY(check_table(backend.tables(), request.table));
+    const std::optional<ResolvedChannel> resolved = backend.resolve_channel(request.channel);
     if (!resolved) return fail(CatalogError::database(fmt::format("canale {} non trovato", request.channel)));
-    const ChannelSelection selection = NUV_TRY(resolve_channel(catalog.channels(), request.channel));
-    return NewElement(catalog, request, domain::ascii_lower(request.table), selection, resolved->kind).run();
+    const ChannelSelection selection = NUV_TRY(resolve_channel(backend.channels(), request.channel));
+    return NewElement(backend, request, domain::ascii_lower(request.table), selection, resolved->kind).run();
 }
 
 }  // namespace sheet_db

@@ -4,8 +4,8 @@
 // where the table has the column. Nothing is written but the code sequence's last code.
 
 #include "catalog/catalog_error.hpp"
-#include "catalog/element_records.hpp"
-#include "catalog/mysql/channel_rules.hpp"
+#include "catalog/elements/element_records.hpp"
+#include "catalog/mysql/core/channel_rules.hpp"
 #include "db/schema.hpp"
 
 #include <cstdint>
@@ -20,7 +20,7 @@ class Connection;
 
 namespace nuv::catalog::mysql {
 
-class MysqlCatalog;
+class Backend;
 
 // The channel whose rows of the table a channel's new elements join: its RefChannel setting
 // for the table when set, else its own acronym; the empty text (the common channel) for
@@ -29,12 +29,12 @@ std::string table_channel_of(const ChannelSelection& selection, std::string_view
 
 // The source a channel's setting names for new elements of the table (Source_Songs...), read
 // from the channel's row; none for other tables, without a channel, for 0 and on a failed read.
-std::optional<std::int64_t> source_for_table(db::Connection& conn, const MysqlCatalog& catalog,
+std::optional<std::int64_t> source_for_table(db::Connection& conn, const Backend& backend,
                                              const ChannelSelection& selection, std::string_view table);
 
 namespace sheet_db {
 
-CatalogResult<ElementRecord> new_element(MysqlCatalog& catalog, const NewElementRequest& request);
+CatalogResult<ElementRecord> new_element(Backend& backend, const NewElementRequest& request);
 
 // Only the values of columns the table has (names compared with ASCII case folded).
 void retain_columns(ColumnValues& values, std::span<const db::schema::ColumnDef> columns);

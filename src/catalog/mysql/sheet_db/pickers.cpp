@@ -1,9 +1,9 @@
 #include "catalog/mysql/sheet_db/pickers.hpp"
 
-#include "catalog/mysql/channel_rules.hpp"
-#include "catalog/mysql/mysql_catalog.hpp"
+#include "catalog/mysql/core/backend.hpp"
+#include "catalog/mysql/core/channel_rules.hpp"
+#include "catalog/mysql/core/table_names.hpp"
 #include "catalog/mysql/sheet_db/songs_channels.hpp"
-#include "catalog/mysql/table_names.hpp"
 #include "db/connection.hpp"
 #include "db/row_values.hpp"
 #include "db/schema.hpp"
@@ -35,24 +35,24 @@ std::string contains_pattern(std::string_view text) {
     return pattern;
 }
 
-CatalogResult<std::vector<PickElement>> pick_elements(MysqlCatalog& catalog, std::string_view table,
+CatalogResult<std::vector<PickElement>> pick_elements(Backend& backend, std::string_view table,
                                                       std::string_view channel, std::string_view text,
                                                       std::uint32_t limit) {
-    NUV_TRY(check_table(catalog.tables(), table));
+    NUV_TRY(check_table(backend.tables(), table));
     const std::string name = domain::ascii_lower(table);
-    const std::string sql_table = plain_sql_name(catalog.prefix(), name);
-    const ChannelSelection selection = NUV_TRY(resolve_channel(catalog.channels(), channel));
+    const std::string sql_table = plain_sql_name(backend.prefix(), name);
+    const ChannelSelection selection = NUV_TRY(resolve_channel(backend.channels(), channel));
     const std::string pattern = contains_pattern(text);
-    const bool segments = name == "programs" && table_exists(catalog.prefix(), catalog.present_tables(), "programs_segment");
+    const bool segments = name == "programs" && table_exists(backend.prefix(), backend.present_tables(), "programs_segment");
 
-    db::PooledConnection conn = NUV_TRY(catalog.pool().acquire());
+    db::PooledConnection conn = NUV_TRY(backend.pool().acquire());
     const auto columns = NUV_TRY(db::schema::show_columns(*conn, sql_table));
     const std::string artist = db::schema::find_column(columns, "artist") ? "t.Artist" : "''";
     const std::string duration = db::schema::find_column(columns, "duration") ? "CAST(t.Duration AS SIGNED)" : "0";
     std::string sql = "SELECT CAST(t.ID AS SIGNED) AS ID,t.Code,t.Title," + artist + " AS Artist," + duration +
                       " AS Duration";
     if (segments)
-        sql += ",(SELECT COUNT(*) FROM " + db::quote_ident(plain_sql_name(catalog.prefix(), "programs_segment")) +
+        sql += ",(SELECT COUNT(*) FROM " + db::quote_ident(plain_sql_name(backend.prefix(), "programs_segment")) +
                " s WHERE s.ID_ELEMENT=t.ID) AS Segments";
     sql += " FROM " + db::quote_ident(sql_table) + " t WHERE (t.Title LIKE ? OR t.Code LIKE ? OR " + artist + " LIKE ?)";
     std::vector<db::Param> params = {pattern, pattern, pattern};
@@ -75,18 +75,18 @@ CatalogResult<std::vector<PickElement>> pick_elements(MysqlCatalog& catalog, std
     return found;
 }
 
-CatalogResult<std::vector<PacketSong>> search_songs(MysqlCatalog& catalog, std::string_view channel,
+CatalogResult<std::vector<PacketSong>> search_songs(Backend& backend, std::string_view channel,
                                                     std::string_view text, std::uint32_t limit) {
-    const ChannelSelection selection = NUV_TRY(resolve_channel(catalog.channels(), channel));
+    const ChannelSelection selection = NUV_TRY(resolve_channel(backend.channels(), channel));
     const std::string pattern = contains_pattern(text);
     const db::BoundSql channels = db::sql_in_condition("Channel", ref_songs_channel(selection.channel));
     const std::string sql =
         "SELECT CAST(ID AS SIGNED) AS ID,Title,Artist,Album,CAST(Year AS SIGNED) AS Year,Code,'' AS PacketChannel FROM " +
-        db::quote_ident(plain_sql_name(catalog.prefix(), "songs")) + " WHERE " + channels.sql +
+        db::quote_ident(plain_sql_name(backend.prefix(), "songs")) + " WHERE " + channels.sql +
         " AND (Title LIKE ? OR Artist LIKE ? OR Code LIKE ?) ORDER BY Title LIMIT " + std::to_string(limit);
     std::vector<db::Param> params = channels.params();
     for (int i = 0; i < 3; ++i) params.emplace_back(pattern);
-    db::PooledConnection conn = NUV_TRY(catalog.pool().acquire());
+    db::PooledConnection conn = NUV_TRY(backend.pool().acquire());
     db::Rows rows = NUV_TRY(conn->query(sql, params));
     std::vector<PacketSong> songs;
     for (db::Row row : rows)

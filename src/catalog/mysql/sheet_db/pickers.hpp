@@ -3,8 +3,8 @@
 // search of the packets (Catalog::search_songs) on the MySQL backend.
 
 #include "catalog/catalog_error.hpp"
-#include "catalog/element_lists.hpp"
-#include "catalog/element_records.hpp"
+#include "catalog/elements/element_lists.hpp"
+#include "catalog/elements/element_records.hpp"
 
 #include <cstdint>
 #include <string>
@@ -12,7 +12,7 @@
 #include <vector>
 
 namespace nuv::catalog::mysql {
-class MysqlCatalog;
+class Backend;
 }
 
 namespace nuv::catalog::mysql::sheet_db {
@@ -21,11 +21,11 @@ namespace nuv::catalog::mysql::sheet_db {
 // themselves, between two "%": "50%_off" is "%50\%\_off%".
 std::string contains_pattern(std::string_view text);
 
-CatalogResult<std::vector<PickElement>> pick_elements(MysqlCatalog& catalog, std::string_view table,
+CatalogResult<std::vector<PickElement>> pick_elements(Backend& backend, std::string_view table,
                                                       std::string_view channel, std::string_view text,
                                                       std::uint32_t limit);
 
-CatalogResult<std::vector<PacketSong>> search_songs(MysqlCatalog& catalog, std::string_view channel,
+CatalogResult<std::vector<PacketSong>> search_songs(Backend& backend, std::string_view channel,
                                                     std::string_view text, std::uint32_t limit);
 
 }  // namespace nuv::catalog::mysql::sheet_db

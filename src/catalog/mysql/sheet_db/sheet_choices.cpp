@@ -1,9 +1,9 @@
 #include "catalog/mysql/sheet_db/sheet_choices.hpp"
 
-#include "catalog/mysql/channel_rules.hpp"
-#include "catalog/mysql/lookup_lists.hpp"
-#include "catalog/mysql/mysql_catalog.hpp"
-#include "catalog/mysql/table_names.hpp"
+#include "catalog/mysql/core/backend.hpp"
+#include "catalog/mysql/core/channel_rules.hpp"
+#include "catalog/mysql/core/table_names.hpp"
+#include "catalog/mysql/table_db/lookup_lists.hpp"
 #include "db/connection.hpp"
 #include "db/row_values.hpp"
 #include "domain/text.hpp"
@@ -42,20 +42,20 @@ void order_values(std::vector<std::string>& values) {
 
 class ChoicesReader {
 public:
-    ChoicesReader(MysqlCatalog& catalog, db::Connection& conn, std::string table, const ChannelSelection& selection)
-        : catalog_(catalog),
+    ChoicesReader(Backend& backend, db::Connection& conn, std::string table, const ChannelSelection& selection)
+        : backend_(backend),
           conn_(conn),
           table_(std::move(table)),
-          sql_table_(plain_sql_name(catalog.prefix(), table_)),
+          sql_table_(plain_sql_name(backend.prefix(), table_)),
           selection_(selection),
           condition_(channel_condition(selection, table_)),
-          lookups_(lookup_list(conn, catalog, table_)) {}
+          lookups_(lookup_list(conn, backend, table_)) {}
 
     SheetChoices read(std::string_view channel, const sheet::SheetLayout& layout);
 
 private:
-    bool present(std::string_view table) const { return table_exists(catalog_.prefix(), catalog_.present_tables(), table); }
-    std::string quoted(std::string_view table) const { return db::quote_ident(plain_sql_name(catalog_.prefix(), table)); }
+    bool present(std::string_view table) const { return table_exists(backend_.prefix(), backend_.present_tables(), table); }
+    std::string quoted(std::string_view table) const { return db::quote_ident(plain_sql_name(backend_.prefix(), table)); }
     std::optional<db::Rows> rows(const std::string& sql, std::span<const db::Param> params = {}) {
         auto read = conn_.query(sql, params);
         if (!read) return std::nullopt;
@@ -72,7 +72,7 @@ private:
     std::vector<SheetProperty> properties();
     bool update_playlists_on_media_modified();
 
-    MysqlCatalog& catalog_;
+    Backend& backend_;
     db::Connection& conn_;
     const std::string table_;  // lower case
     const std::string sql_table_;
@@ -84,7 +84,7 @@ private:
 std::vector<std::string> ChoicesReader::combo_values(std::string_view channel, const sheet::Field& field) {
     std::vector<std::string> values = column_distinct_values(conn_, sql_table_, field.name, condition_);
     if (table_ == "clips" && domain::equals_ascii_ci(field.name, "groupname")) {
-        const auto resolved = catalog_.resolve_channel(channel);
+        const auto resolved = backend_.resolve_channel(channel);
         const bool listed = std::any_of(values.begin(), values.end(),
                                         [](const std::string& value) { return domain::equals_ascii_ci(value, kTimeSignal); });
         if (resolved && resolved->kind == ChannelKind::Radio && !listed) values.emplace_back(kTimeSignal);
@@ -151,7 +151,7 @@ std::vector<OptionItem> ChoicesReader::epg_categories() {
     const db::ColumnRef id = read->column("Id"), code = read->column("Code"), description = read->column("Description");
     for (db::Row row : *read)
         items.push_back({Value::integer(row_i64(row, id)),
-                         row_text(row, code) + ": " + catalog_.translate(row_text(row, description)), std::nullopt});
+                         row_text(row, code) + ": " + backend_.translate(row_text(row, description)), std::nullopt});
     return items;
 }
 
@@ -253,7 +253,7 @@ SheetChoices ChoicesReader::read(std::string_view channel, const sheet::SheetLay
     if (layout.artists) {
         if (layout.artists->table == "dcp_protagonist") {
             if (present("dcp_protagonist"))
-                choices.artists = column_distinct_values(conn_, plain_sql_name(catalog_.prefix(), "dcp_protagonist"),
+                choices.artists = column_distinct_values(conn_, plain_sql_name(backend_.prefix(), "dcp_protagonist"),
                                                          "Protagonist", channel_condition(selection_, "dcp_protagonist"));
         } else if (const auto found = choices.choices.find("artist"); found != choices.choices.end()) {
             choices.artists = found->second;
@@ -265,13 +265,13 @@ SheetChoices ChoicesReader::read(std::string_view channel, const sheet::SheetLay
 
 }  // namespace
 
-SheetChoices sheet_choices(MysqlCatalog& catalog, std::string_view table, std::string_view channel,
+SheetChoices sheet_choices(Backend& backend, std::string_view table, std::string_view channel,
                            const sheet::SheetLayout& layout) {
-    const auto selection = resolve_channel(catalog.channels(), channel);
+    const auto selection = resolve_channel(backend.channels(), channel);
     if (!selection) return {};
-    auto conn = catalog.pool().acquire();
+    auto conn = backend.pool().acquire();
     if (!conn) return {};
-    return ChoicesReader(catalog, **conn, domain::ascii_lower(table), *selection).read(channel, layout);
+    return ChoicesReader(backend, **conn, domain::ascii_lower(table), *selection).read(channel, layout);
 }
 
 std::vector<std::string> column_distinct_values(db::Connection& conn, std::string_view sql_table,

@@ -4,8 +4,8 @@
 // however many fields use it. Nothing fails: what cannot be read is left empty, or holds
 // the list's fixed items.
 
-#include "catalog/sheet/layouts.hpp"
-#include "catalog/sheet_lists.hpp"
+#include "catalog/sheet/sheet_layouts.hpp"
+#include "catalog/sheet/sheet_lists.hpp"
 #include "db/sql_text.hpp"
 
 #include <optional>
@@ -18,12 +18,12 @@ class Connection;
 }
 
 namespace nuv::catalog::mysql {
-class MysqlCatalog;
+class Backend;
 }
 
 namespace nuv::catalog::mysql::sheet_db {
 
-SheetChoices sheet_choices(MysqlCatalog& catalog, std::string_view table, std::string_view channel,
+SheetChoices sheet_choices(Backend& backend, std::string_view table, std::string_view channel,
                            const sheet::SheetLayout& layout);
 
 // The distinct values of a column (SQL table unquoted) under the condition, without trailing

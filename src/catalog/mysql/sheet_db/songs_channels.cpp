@@ -1,6 +1,6 @@
 #include "catalog/mysql/sheet_db/songs_channels.hpp"
 
-#include "catalog/channel_refs.hpp"
+#include "catalog/channels/channel_refs.hpp"
 
 #include <algorithm>
 

@@ -1,0 +1,71 @@
+#pragma once
+// The backend context: what the MySQL backend's modules build their statements from and run
+// them on. The pool, the settings with the table prefix, the tables found at connection, the
+// channel list, the options of the catalog and the cache of change stamps. MysqlCatalog owns
+// one and hands it to its modules, which never see the Catalog facade: a module's operation
+// takes `Backend&` and what it needs of its request.
+
+#include "catalog/tables_and_channels.hpp"
+#include "db/channels.hpp"
+#include "db/db_settings.hpp"
+#include "db/last_update.hpp"
+#include "db/pool.hpp"
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace nuv::catalog::mysql {
+
+struct CatalogOptions {
+    // Text to the user's language; none leaves texts as they are.
+    std::function<std::string(std::string_view)> translator;
+    bool length_zeroes = false;  // durations keep their leading zeros
+};
+
+class Backend {
+public:
+    struct Parts {
+        db::DbSettings settings;
+        db::Pool pool;
+        std::vector<db::Channel> channels;
+        std::vector<std::string> present_tables;  // lower-cased SQL names found at connection
+        CatalogOptions options;
+    };
+    explicit Backend(Parts parts);
+
+    const db::DbSettings& settings() const { return settings_; }
+    const std::string& prefix() const { return settings_.prefix; }
+    db::Pool& pool() { return pool_; }
+    const std::vector<db::Channel>& channels() const { return channels_; }
+    const std::vector<std::string>& present_tables() const { return present_tables_; }
+    // The catalog's table list: the known tables present in the database.
+    const std::vector<TableInfo>& tables() const { return tables_; }
+    bool length_zeroes() const { return length_zeroes_; }
+    // The text in the user's language; the text itself without a translator.
+    std::string translate(std::string_view text) const;
+    // The channel argument as the interface resolves it (TablesAndChannels::resolve_channel).
+    std::optional<ResolvedChannel> resolve_channel(std::string_view channel) const;
+    // The channel whose rows of the table the channel uses (TablesAndChannels::ref_channel).
+    std::optional<std::string> ref_channel(std::string_view channel, std::string_view table) const;
+    // The stamps of table_last_update as last read (Catalog::last_update).
+    db::last_update::StampCache& stamps() { return stamps_; }
+
+    // A channel list read anew; whether durations keep their leading zeros.
+    void set_channels(std::vector<db::Channel> channels) { channels_ = std::move(channels); }
+    void set_length_zeroes(bool length_zeroes) { length_zeroes_ = length_zeroes; }
+
+private:
+    db::DbSettings settings_;
+    std::vector<db::Channel> channels_;
+    std::vector<TableInfo> tables_;
+    std::vector<std::string> present_tables_;
+    db::last_update::StampCache stamps_;
+    std::function<std::string(std::string_view)> translator_;
+    bool length_zeroes_;
+    db::Pool pool_;
+};
+
+}  // namespace nuv::catalog::mysql

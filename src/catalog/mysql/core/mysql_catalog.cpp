@@ -1,0 +1,322 @@
+#include "catalog/mysql/core/mysql_catalog.hpp"
+
+#include "catalog/channels/channel_refs.hpp"
+#include "catalog/mysql/core/channel_rules.hpp"
+#include "catalog/mysql/core/table_names.hpp"
+#include "catalog/mysql/core/users.hpp"
+#include "catalog/mysql/daily_db/element_lookups.hpp"
+#include "catalog/mysql/daily_db/reference_tables.hpp"
+#include "catalog/mysql/delete_db/delete_elements.hpp"
+#include "catalog/mysql/filter_db/filter_storage.hpp"
+#include "catalog/mysql/multi_db/edit_elements.hpp"
+#include "catalog/mysql/packet_db/packets.hpp"
+#include "catalog/mysql/setup_db/setup_save.hpp"
+#include "catalog/mysql/sheet_db/clips_sources_automations.hpp"
+#include "catalog/mysql/sheet_db/commercials_of_day.hpp"
+#include "catalog/mysql/sheet_db/element_codes.hpp"
+#include "catalog/mysql/sheet_db/element_reader.hpp"
+#include "catalog/mysql/sheet_db/element_save.hpp"
+#include "catalog/mysql/sheet_db/field_value_lists.hpp"
+#include "catalog/mysql/sheet_db/new_element.hpp"
+#include "catalog/mysql/sheet_db/pickers.hpp"
+#include "catalog/mysql/sheet_db/sheet_choices.hpp"
+#include "catalog/mysql/table_db/table_reader.hpp"
+#include "catalog/tables/detail_tables.hpp"
+#include "db/locks.hpp"
+#include "db/row_values.hpp"
+#include "domain/text.hpp"
+
+#include <fmt/format.h>
+
+
+namespace nuv::catalog::mysql {
+
+MysqlCatalog::MysqlCatalog(Backend::Parts parts, ChannelScope scope)
+    : backend_(std::move(parts)), scope_(std::move(scope)) {}
+
+std::vector<TableInfo> MysqlCatalog::tables() const { return backend_.tables(); }
+
+std::vector<ChannelChoice> MysqlCatalog::channel_choices() const {
+    std::vector<ChannelChoice> choices = {{"ALL", "<Tutti>"}, {"CMN", "<Comune>"}};
+    for (const auto& channel : backend_.channels()) choices.push_back({channel.acronym, channel.name});
+    return choices;
+}
+
+std::string MysqlCatalog::current_channel() const { return scope_.code(); }
+
+std::optional<ResolvedChannel> MysqlCatalog::resolve_channel(std::string_view channel) const {
+    return backend_.resolve_channel(channel);
+}
+
+CatalogResult<grid::GridData> MysqlCatalog::read_table(std::string_view table, std::string_view channel) {
+    NUV_TRY(check_table(backend_.tables(), table));
+    return mysql::read_table(backend_, table, channel, std::nullopt);
+}
+
+CatalogResult<grid::GridData> MysqlCatalog::read_detail_table(std::string_view table, std::int64_t parent,
+                                                              std::string_view channel) {
+    const auto group = table_group_columns(table);
+    if (!group) return fail(CatalogError::unknown_table(std::string(table)));
+    if (!table_exists(backend_.prefix(), backend_.present_tables(), group->child_table))
+        return fail(CatalogError::unknown_table(group->child_table));
+    return mysql::read_table(backend_, group->child_table, channel, DetailKey{group->key_column, parent});
+}
+
+std::optional<domain::DateTime> MysqlCatalog::last_update(std::string_view table, std::string_view channel) {
+    const auto& stamps = backend_.stamps().stamps(std::chrono::steady_clock::now(),
+                                                  [this] { return db::last_update::read_all(backend_.pool()); });
+    const std::string sql_table = fmt::format("{}_{}", backend_.prefix(), domain::ascii_lower(table));
+    auto selection = mysql::resolve_channel(backend_.channels(), channel);
+    if (!selection) return std::nullopt;
+    if (selection->channel) return db::last_update::stamp_for(stamps, sql_table, selection->channel->acronym);
+    return db::last_update::latest_for_table(stamps, sql_table);
+}
+
+CatalogResult<RightsSnapshot> MysqlCatalog::users_and_rights() {
+    db::PooledConnection conn = NUV_TRY(backend_.pool().acquire());
+    return read_users_and_rights(*conn, backend_.prefix(), backend_.present_tables());
+}
+
+std::optional<std::string> MysqlCatalog::source_path(std::int64_t source_id) {
+    if (!table_exists(backend_.prefix(), backend_.present_tables(), "source")) return std::nullopt;
+    db::Pool& pool = backend_.pool();
+    auto path = db::with_connection(pool, [&](db::Connection& conn) -> db::DbResult<std::optional<std::string>> {
+        db::Rows rows = NUV_TRY(conn.query(
+            fmt::format("SELECT Path FROM {} WHERE ID=?", table_sql_name(backend_.prefix(), "source")), {source_id}));
+        if (!rows.next()) return std::optional<std::string>();
+        return std::optional<std::string>(db::column_text(rows.row(), "Path").value_or(""));
+    });
+    return path ? std::move(path).value() : std::nullopt;
+}
+
+CatalogResult<std::optional<ElementRecord>> MysqlCatalog::read_element(std::string_view table, std::int64_t id,
+                                                                       std::string_view channel) {
+    return sheet_db::read_element(backend_, table, id, channel);
+}
+
+CatalogResult<ElementRecord> MysqlCatalog::new_element(const NewElementRequest& request) {
+    return sheet_db::new_element(backend_, request);
+}
+
+// A record's lock names the record by its table's SQL name; a key names itself, with the id 1.
+CatalogResult<LockOutcome> MysqlCatalog::lock_record(std::string_view table, std::int64_t id,
+                                                     std::string_view lock_name) {
+    return NUV_TRY(db::locks::lock(backend_.pool(), table_name(table), id, lock_name));
+}
+
+void MysqlCatalog::unlock_record(std::string_view table, std::int64_t id, std::string_view lock_name) {
+    (void)db::locks::unlock(backend_.pool(), table_name(table), id, lock_name);
+}
+
+CatalogResult<LockOutcome> MysqlCatalog::lock_key(std::string_view key, std::string_view lock_name) {
+    return NUV_TRY(db::locks::lock(backend_.pool(), key, 1, lock_name));
+}
+
+void MysqlCatalog::unlock_key(std::string_view key, std::string_view lock_name) {
+    (void)db::locks::unlock(backend_.pool(), key, 1, lock_name);
+}
+
+void MysqlCatalog::release_locks(std::string_view lock_name) {
+    (void)db::locks::unlock_all(backend_.pool(), lock_name);
+}
+
+CatalogResult<std::string> MysqlCatalog::last_code() {
+    return NUV_TRY(db::with_connection(backend_.pool(), [&](db::Connection& conn) {
+        return sheet_db::read_last_code(conn, table_name("parameters"));
+    }));
+}
+
+CatalogResult<void> MysqlCatalog::set_last_code(std::string_view code, std::string_view lock_name) {
+    db::PooledConnection conn = NUV_TRY(backend_.pool().acquire());
+    if (!NUV_TRY(sheet_db::store_last_code(*conn, table_name("parameters"), code, lock_name)))
+        return fail(CatalogError::database("ultimo codice in uso da un altro computer, riprovare"));
+    return {};
+}
+
+CatalogResult<EditOutcome> MysqlCatalog::save_element(const ElementSave& request) {
+    return sheet_db::save_element(backend_, request);
+}
+
+CatalogResult<EditOutcome> MysqlCatalog::edit_elements(const ElementsEdit& request) {
+    return multi_db::edit_elements(backend_, request);
+}
+
+SheetChoices MysqlCatalog::sheet_choices(std::string_view table, std::string_view channel,
+                                         const sheet::SheetLayout& layout) {
+    return sheet_db::sheet_choices(backend_, table, channel, layout);
+}
+
+FieldValueLists MysqlCatalog::field_values(std::string_view setup_table, std::string_view channel) {
+    return sheet_db::field_values(backend_, setup_table, channel);
+}
+
+CatalogResult<std::vector<PickElement>> MysqlCatalog::pick_elements(std::string_view table, std::string_view channel,
+                                                                    std::string_view text, std::uint32_t limit) {
+    return sheet_db::pick_elements(backend_, table, channel, text, limit);
+}
+
+CatalogResult<std::optional<SongPacketRecord>> MysqlCatalog::song_packet(std::int64_t song, std::string_view channel) {
+    return packet_db::song_packet(backend_, song, channel);
+}
+
+CatalogResult<std::vector<std::string>> MysqlCatalog::save_song_packet(std::int64_t song, std::string_view channel,
+                                                                       std::span<const std::int64_t> similar,
+                                                                       std::string_view updater) {
+    return packet_db::save_song_packet(backend_, song, channel, similar, updater);
+}
+
+CatalogResult<std::optional<ArtistPacket>> MysqlCatalog::read_artist_packet(std::int64_t id, std::string_view channel) {
+    return packet_db::read_artist_packet(backend_, id, channel);
+}
+
+CatalogResult<std::vector<std::string>> MysqlCatalog::artist_names(std::string_view channel) {
+    return packet_db::artist_names(backend_, channel);
+}
+
+CatalogResult<std::int64_t> MysqlCatalog::save_artist_packet(const ArtistPacket& packet, std::string_view channel,
+                                                             std::string_view updater) {
+    return packet_db::save_artist_packet(backend_, packet, channel, updater);
+}
+
+CatalogResult<PacketsDeleted> MysqlCatalog::delete_packets(std::string_view table, std::span<const std::int64_t> ids,
+                                                           std::string_view channel, std::string_view updater) {
+    return packet_db::delete_packets(backend_, table, ids, channel, updater);
+}
+
+CatalogResult<std::vector<PacketSong>> MysqlCatalog::search_songs(std::string_view channel, std::string_view text,
+                                                                  std::uint32_t limit) {
+    return sheet_db::search_songs(backend_, channel, text, limit);
+}
+
+CatalogResult<std::vector<SplitClip>> MysqlCatalog::split_clips(std::string_view channel) {
+    return sheet_db::split_clips(backend_, channel);
+}
+
+CatalogResult<std::vector<AutomationList>> MysqlCatalog::automations() { return sheet_db::automations(backend_); }
+
+CatalogResult<ChannelAutomations> MysqlCatalog::channel_automations(std::string_view channel) {
+    return sheet_db::channel_automations(backend_, channel);
+}
+
+std::vector<MediaSource> MysqlCatalog::media_sources() { return sheet_db::media_sources(backend_); }
+
+CatalogResult<EditOutcome> MysqlCatalog::save_setup_record(const SetupRecord& record) {
+    return setup_db::save_setup_record(backend_, record);
+}
+
+CatalogResult<std::optional<CommercialSchedule>> MysqlCatalog::commercial_schedule(std::string_view channel,
+                                                                                  domain::Date day) {
+    return sheet_db::read_commercial_schedule(backend_, channel, day);
+}
+
+CatalogResult<DeleteOutcome> MysqlCatalog::delete_elements(const DeleteRequest& request) {
+    return mysql::delete_elements(backend_, request);
+}
+
+std::string MysqlCatalog::translate(std::string_view text) const { return backend_.translate(text); }
+
+std::string MysqlCatalog::table_name(std::string_view table) const {
+    return fmt::format("{}_{}", backend_.prefix(), domain::ascii_lower(table));
+}
+
+bool MysqlCatalog::table_uses_file(std::string_view table, std::string_view file_name) {
+    if (!check_table(backend_.tables(), table)) return false;
+    auto count = db::with_connection(backend_.pool(), [&](db::Connection& conn) {
+        return conn.query_i64(fmt::format("SELECT COUNT(*) FROM {} WHERE Filename=? OR Filename LIKE ?",
+                                          table_sql_name(backend_.prefix(), domain::ascii_lower(table))),
+                              {file_name, file_name_pattern(file_name)});
+    });
+    return count && count->value_or(0) > 0;
+}
+
+CatalogResult<std::optional<Filter>> MysqlCatalog::read_filter(std::int64_t id) {
+    return filter_db::load_filter(backend_, id);
+}
+
+CatalogResult<std::vector<RowMap>> MysqlCatalog::rows_by_column(std::string_view table, std::string_view column,
+                                                                std::span<const std::int64_t> values) {
+    return daily_db::rows_by_column(backend_, table, column, values);
+}
+
+CatalogResult<std::vector<ElementFile>> MysqlCatalog::element_files(std::span<const TableIds> requests) {
+    return daily_db::element_files(backend_, requests);
+}
+
+CatalogResult<std::vector<RowMap>> MysqlCatalog::find_by_keys(std::string_view channel, std::string_view table,
+                                                              const ElementKeys& keys, bool include_common) {
+    return daily_db::find_by_keys(backend_, channel, table, keys, include_common);
+}
+
+CatalogResult<std::vector<RowMap>> MysqlCatalog::rows_in_category(std::string_view channel, std::string_view table,
+                                                                  std::string_view category) {
+    return daily_db::rows_in_category(backend_, channel, table, category);
+}
+
+CatalogResult<std::vector<SourceRecord>> MysqlCatalog::sources() { return reference_tables::sources(backend_); }
+
+CatalogResult<std::vector<TemplateHourElement>> MysqlCatalog::template_hour_elements(std::string_view template_name,
+                                                                                     std::string_view channel,
+                                                                                     const domain::Date& date,
+                                                                                     std::int64_t time_of_day_ms) {
+    return reference_tables::template_hour_elements(backend_, template_name, channel, date, time_of_day_ms);
+}
+
+std::string MysqlCatalog::database_name() const { return backend_.settings().schema; }
+
+void MysqlCatalog::reload_channels() {
+    if (auto channels = db::channels::load_channels(backend_.pool(), backend_.prefix()))
+        backend_.set_channels(std::move(channels).value());
+}
+
+void MysqlCatalog::set_length_zeroes(bool length_zeroes) { backend_.set_length_zeroes(length_zeroes); }
+
+std::optional<std::string> MysqlCatalog::ref_channel(std::string_view channel, std::string_view table) const {
+    return backend_.ref_channel(channel, table);
+}
+
+CatalogResult<Connected> connect(db::DbSettings settings, ChannelScope scope, CatalogOptions options) {
+    db::Pool pool = NUV_TRY(db::config::connect(settings));
+    std::vector<db::Channel> channels = NUV_TRY(db::channels::load_channels(pool, settings.prefix));
+    if (scope.kind() == ChannelScope::Kind::Channel) NUV_TRY(resolve_channel(channels, scope.acronym()));
+
+    std::vector<std::string> present_tables;
+    {
+        db::PooledConnection conn = NUV_TRY(pool.acquire());
+        // The pattern is spliced (SHOW takes no parameters) by the rule of the session that reads it.
+        const db::LiteralEscapes escapes = NUV_TRY(db::read_literal_escapes(*conn));
+        db::Rows rows = NUV_TRY(conn->query(table_list_statement(settings.prefix, escapes)));
+        for (db::Row row : rows) present_tables.push_back(domain::ascii_lower(db::column_text(row, db::ColumnRef(0)).value_or("")));
+    }
+    Connected connected;
+    connected.catalog = std::make_unique<MysqlCatalog>(
+        Backend::Parts{std::move(settings), std::move(pool), std::move(channels), std::move(present_tables),
+                       std::move(options)},
+        std::move(scope));
+    connected.warnings = compatibility_warnings(connected.catalog->backend());
+    return connected;
+}
+
+std::vector<std::string> compatibility_warnings(Backend& backend) {
+    std::vector<std::string> warnings;
+    const std::string& prefix = backend.prefix();
+    if (!table_exists(prefix, backend.present_tables(), "users"))
+        warnings.push_back(fmt::format(
+            "attenzione: la tabella {}_users non c'è: nessun utente, si entra senza login", prefix));
+    auto conn = backend.pool().acquire();
+    if (!conn) return warnings;
+    if (table_exists(prefix, backend.present_tables(), "userrights")) {
+        const auto odd = rights_read_as_full(**conn, fmt::format("{}_userrights", prefix));
+        if (odd && !odd->empty())
+            warnings.push_back(fmt::format("attenzione: {} diritti in {}_userrights hanno un valore diverso da 0, 1 "
+                                           "e 2 e valgono come accesso pieno, per esempio {}",
+                                           odd->size(), prefix, odd->front()));
+    }
+    const auto lock_table = (*conn)->query(fmt::format("SELECT 1 FROM {} LIMIT 0", db::locks::kTable));
+    if (!lock_table && lock_table.error().has_sqlstate(db::kNoSuchTable))
+        warnings.push_back(fmt::format("attenzione: la tabella {} non c'è: i record non vengono bloccati "
+                                       "e due utenti possono modificare lo stesso elemento insieme",
+                                       db::locks::kTable));
+    return warnings;
+}
+
+}  // namespace nuv::catalog::mysql

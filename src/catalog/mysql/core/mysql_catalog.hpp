@@ -1,0 +1,127 @@
+#pragma once
+// MysqlCatalog: the catalog on the station's MySQL database, shared with the desktop program
+// and the playout system. mysql::connect builds it at program start: it opens the pool,
+// reads the channel list and the tables present, and keeps them for the catalog's life (a
+// table created later is seen at the next start). Operations borrow connections from the
+// pool and block the calling thread until their statements are done; every wait on the
+// server is bounded by the pool's time-outs.
+
+#include "catalog/catalog.hpp"
+#include "catalog/channels/channel_scope.hpp"
+#include "catalog/mysql/core/backend.hpp"
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace nuv::catalog::mysql {
+
+class MysqlCatalog final : public Catalog {
+public:
+    MysqlCatalog(Backend::Parts parts, ChannelScope scope);
+
+    // Tables and channels.
+    std::vector<TableInfo> tables() const override;
+    std::vector<ChannelChoice> channel_choices() const override;
+    std::string current_channel() const override;
+    std::optional<ResolvedChannel> resolve_channel(std::string_view channel) const override;
+    CatalogResult<grid::GridData> read_table(std::string_view table, std::string_view channel) override;
+    CatalogResult<grid::GridData> read_detail_table(std::string_view table, std::int64_t parent,
+                                                    std::string_view channel) override;
+    std::optional<domain::DateTime> last_update(std::string_view table, std::string_view channel) override;
+    std::optional<std::string> source_path(std::int64_t source_id) override;
+    std::string translate(std::string_view text) const override;
+    std::string table_name(std::string_view table) const override;
+    bool table_uses_file(std::string_view table, std::string_view file_name) override;
+    std::string database_name() const override;
+    void reload_channels() override;
+    void set_length_zeroes(bool length_zeroes) override;
+    std::optional<std::string> ref_channel(std::string_view channel, std::string_view table) const override;
+
+    // Users and rights.
+    CatalogResult<RightsSnapshot> users_and_rights() override;
+
+    // Elements and sheets.
+    CatalogResult<std::optional<ElementRecord>> read_element(std::string_view table, std::int64_t id,
+                                                             std::string_view channel) override;
+    CatalogResult<ElementRecord> new_element(const NewElementRequest& request) override;
+    CatalogResult<LockOutcome> lock_record(std::string_view table, std::int64_t id, std::string_view lock_name) override;
+    void unlock_record(std::string_view table, std::int64_t id, std::string_view lock_name) override;
+    CatalogResult<LockOutcome> lock_key(std::string_view key, std::string_view lock_name) override;
+    void unlock_key(std::string_view key, std::string_view lock_name) override;
+    void release_locks(std::string_view lock_name) override;
+    CatalogResult<std::string> last_code() override;
+    CatalogResult<void> set_last_code(std::string_view code, std::string_view lock_name) override;
+    CatalogResult<EditOutcome> save_element(const ElementSave& request) override;
+    CatalogResult<EditOutcome> edit_elements(const ElementsEdit& request) override;
+    SheetChoices sheet_choices(std::string_view table, std::string_view channel,
+                               const sheet::SheetLayout& layout) override;
+    FieldValueLists field_values(std::string_view setup_table, std::string_view channel) override;
+    CatalogResult<std::vector<PickElement>> pick_elements(std::string_view table, std::string_view channel,
+                                                          std::string_view text, std::uint32_t limit) override;
+    CatalogResult<std::vector<PacketSong>> search_songs(std::string_view channel, std::string_view text,
+                                                        std::uint32_t limit) override;
+    CatalogResult<std::vector<SplitClip>> split_clips(std::string_view channel) override;
+    CatalogResult<std::vector<AutomationList>> automations() override;
+    CatalogResult<ChannelAutomations> channel_automations(std::string_view channel) override;
+    std::vector<MediaSource> media_sources() override;
+    CatalogResult<std::optional<SongPacketRecord>> song_packet(std::int64_t song, std::string_view channel) override;
+    CatalogResult<std::vector<std::string>> save_song_packet(std::int64_t song, std::string_view channel,
+                                                             std::span<const std::int64_t> similar,
+                                                             std::string_view updater) override;
+    CatalogResult<std::optional<ArtistPacket>> read_artist_packet(std::int64_t id, std::string_view channel) override;
+    CatalogResult<std::vector<std::string>> artist_names(std::string_view channel) override;
+    CatalogResult<std::int64_t> save_artist_packet(const ArtistPacket& packet, std::string_view channel,
+                                                   std::string_view updater) override;
+    CatalogResult<PacketsDeleted> delete_packets(std::string_view table, std::span<const std::int64_t> ids,
+                                                 std::string_view channel, std::string_view updater) override;
+    CatalogResult<std::optional<CommercialSchedule>> commercial_schedule(std::string_view channel,
+                                                                        domain::Date day) override;
+    CatalogResult<DeleteOutcome> delete_elements(const DeleteRequest& request) override;
+
+    // Setup and users.
+    CatalogResult<EditOutcome> save_setup_record(const SetupRecord& record) override;
+
+    // Rules and filters.
+    CatalogResult<std::optional<Filter>> read_filter(std::int64_t id) override;
+
+    // Playlists and generation data.
+    CatalogResult<std::vector<RowMap>> rows_by_column(std::string_view table, std::string_view column,
+                                                      std::span<const std::int64_t> values) override;
+    CatalogResult<std::vector<RowMap>> find_by_keys(std::string_view channel, std::string_view table,
+                                                    const ElementKeys& keys, bool include_common) override;
+    CatalogResult<std::vector<RowMap>> rows_in_category(std::string_view channel, std::string_view table,
+                                                        std::string_view category) override;
+    CatalogResult<std::vector<ElementFile>> element_files(std::span<const TableIds> requests) override;
+    CatalogResult<std::vector<SourceRecord>> sources() override;
+    CatalogResult<std::vector<TemplateHourElement>> template_hour_elements(std::string_view template_name,
+                                                                           std::string_view channel,
+                                                                           const domain::Date& date,
+                                                                           std::int64_t time_of_day_ms) override;
+
+    // What the backend's modules build their statements from and run them on.
+    Backend& backend() { return backend_; }
+    const Backend& backend() const { return backend_; }
+
+private:
+    Backend backend_;
+    ChannelScope scope_;
+};
+
+// A catalog just connected, with what program start prints about its database.
+struct Connected {
+    std::unique_ptr<MysqlCatalog> catalog;
+    std::vector<std::string> warnings;  // compatibility_warnings, one line each
+};
+
+// Connects to the station's database: the pool, the channel list, the check of the scope's
+// channel, the tables present, and the start-up warnings for the caller to show.
+CatalogResult<Connected> connect(db::DbSettings settings, ChannelScope scope, CatalogOptions options);
+
+// What this installation's database lacks or holds that the server accepts for the desktop
+// program's sake but that station staff should know: no users table (no login), rights
+// values that count as full use, no lock table (nothing is locked).
+std::vector<std::string> compatibility_warnings(Backend& backend);
+
+}  // namespace nuv::catalog::mysql

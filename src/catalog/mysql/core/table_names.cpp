@@ -1,0 +1,120 @@
+#include "catalog/mysql/core/table_names.hpp"
+
+#include "catalog/mysql/core/backend.hpp"
+#include "catalog/setup/setup_tables.hpp"
+#include "catalog/tables/code_order.hpp"
+#include "db/schema.hpp"
+#include "domain/text.hpp"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+
+namespace nuv::catalog::mysql {
+
+std::string table_sql_name(std::string_view prefix, std::string_view table) {
+    return db::quote_ident(fmt::format("{}_{}", prefix, table));
+}
+
+std::string plain_sql_name(std::string_view prefix, std::string_view table) {
+    return std::string(prefix) + "_" + domain::ascii_lower(table);
+}
+
+namespace {
+
+const std::vector<TableInfo>& table_list() {
+    static const std::vector<TableInfo> tables = {
+        {"songs", "Canzoni", "Libreria"},
+        {"clips", "Clip", "Libreria"},
+        {"commercials", "Commercial", "Libreria"},
+        {"announces", "Annunci", "Libreria"},
+        {"voiceover", "Voice over", "Libreria"},
+        {"automation", "Automazioni", "Libreria"},
+        {"programs", "Programmi", "Libreria"},
+        {"shows", "Spettacoli", "Libreria"},
+        {"shows_episodes", "Episodi", "Libreria"},
+        {"compositions", "Composizioni", "Libreria"},
+        {"manual_playlist", "Playlist manuali", "Libreria"},
+        {"dcp", "DCP", "Libreria"},
+        {"filters", "Filtri", "Libreria"},
+        {"rules", "Regole", "Libreria"},
+        {"song_packet", "Pacchetti canzoni", "Libreria"},
+        {"artist_packet", "Pacchetti artisti", "Libreria"},
+        {"clock_list", "Clock", "Palinsesto"},
+        {"template", "Template", "Palinsesto"},
+        {"playlist", "Palinsesto giornaliero", "Palinsesto"},
+        {"recyclebin", "Cestino", "Strumenti"},
+        {"source", "Sorgenti", "Impostazioni"},
+        {"origin", "Origini", "Impostazioni"},
+        {"nationality", "Nazionalità", "Impostazioni"},
+        {"programdetails", "Dettagli programma", "Impostazioni"},
+        {"content_type", "Tipi di contenuto", "Impostazioni"},
+        {"properties_songs", "Proprietà canzoni", "Impostazioni"},
+        {"properties_clips", "Proprietà clip", "Impostazioni"},
+        {"mediaconversion", "Conversioni media", "Impostazioni"},
+        {"epg_category", "Categorie EPG", "Impostazioni"},
+        {"settings_graphic", "Grafica predefinita", "Impostazioni"},
+        {"settings_mix", "Mix predefinito", "Impostazioni"},
+        {"colors", "Colori", "Impostazioni"},
+        {"channel", "Canali", "Impostazioni"},
+        {"users", "Utenti", "Impostazioni"},
+        {"userrights", "Diritti utenti", "Impostazioni"},
+    };
+    return tables;
+}
+
+// The table a name is stored in: the setup base name, or the name itself.
+std::string_view base_name(std::string_view name) {
+    if (const auto setup = setup::setup_table(name)) return setup->name;
+    return name;
+}
+
+}  // namespace
+
+std::span<const TableInfo> known_tables() { return table_list(); }
+
+std::string table_list_statement(std::string_view prefix, db::LiteralEscapes escapes) {
+    return fmt::format("SHOW TABLES LIKE {}", db::quote_literal(fmt::format("{}\\_%", prefix), escapes));
+}
+
+bool table_present(std::string_view prefix, std::span<const std::string> present_tables, std::string_view name) {
+    const std::string sql_name = domain::ascii_lower(fmt::format("{}_{}", prefix, base_name(name)));
+    return std::find(present_tables.begin(), present_tables.end(), sql_name) != present_tables.end();
+}
+
+std::vector<TableInfo> catalog_tables(std::string_view prefix, std::span<const std::string> present_tables) {
+    std::vector<TableInfo> tables;
+    for (const auto& table : table_list())
+        if (table_present(prefix, present_tables, table.name)) tables.push_back(table);
+    return tables;
+}
+
+CatalogResult<void> check_table(std::span<const TableInfo> tables, std::string_view name) {
+    for (const auto& table : tables)
+        if (domain::equals_ascii_ci(table.name, name) || domain::equals_ascii_ci(base_name(table.name), name))
+            return {};
+    return fail(CatalogError::unknown_table(std::string(name)));
+}
+
+bool table_exists(std::string_view prefix, std::span<const std::string> present_tables, std::string_view name) {
+    return contains_ignore_case(present_tables, fmt::format("{}_{}", prefix, name));
+}
+
+std::vector<std::string> existing_tables(const Backend& backend, std::span<const std::string_view> candidates) {
+    std::vector<std::string> present;
+    for (std::string_view candidate : candidates) {
+        std::string sql_name = fmt::format("{}_{}", backend.prefix(), candidate);
+        if (contains_ignore_case(backend.present_tables(), sql_name)) present.push_back(std::move(sql_name));
+    }
+    return present;
+}
+
+bool table_has_column(Backend& backend, std::string_view sql_table, std::string_view column) {
+    auto columns = db::with_connection(backend.pool(),
+                                       [&](db::Connection& conn) { return db::schema::show_columns(conn, sql_table); });
+    return columns && db::schema::find_column(*columns, column);
+}
+
+std::string file_name_pattern(std::string_view file_name) { return "%\\\\" + db::like_escape(file_name); }
+
+}  // namespace nuv::catalog::mysql

@@ -1,0 +1,74 @@
+#include "catalog/mysql/daily_db/reference_tables.hpp"
+
+#include "catalog/mysql/core/backend.hpp"
+#include "catalog/mysql/core/table_names.hpp"
+#include "db/row_values.hpp"
+#include "domain/text.hpp"
+
+#include <fmt/format.h>
+
+namespace nuv::catalog::mysql::reference_tables {
+
+SourceRecord source_record(const db::Row& row) {
+    SourceRecord source;
+    source.id = db::column_i64(row, "ID");
+    source.kind = db::column_i64(row, "Type");
+    source.name = db::column_text(row, "Name").value_or("");
+    source.path = db::column_text(row, "Path").value_or("");
+    source.path1 = db::column_text(row, "Path1").value_or("");
+    source.path2 = db::column_text(row, "Path2").value_or("");
+    source.path3 = db::column_text(row, "Path3").value_or("");
+    for (const std::string* path : {&source.path1, &source.path2, &source.path3})
+        if (!domain::trim_white_space(*path).empty()) source.alternate_paths.push_back(*path);
+    source.command_in = db::column_text(row, "CommandIN").value_or("");
+    return source;
+}
+
+CatalogResult<std::vector<SourceRecord>> sources(Backend& backend) {
+    std::vector<SourceRecord> sources;
+    if (!table_exists(backend.prefix(), backend.present_tables(), "source")) return sources;
+    db::PooledConnection conn = NUV_TRY(backend.pool().acquire());
+    db::Rows rows =
+        NUV_TRY(conn->query(fmt::format("SELECT * FROM {} ORDER BY ID", table_sql_name(backend.prefix(), "source"))));
+    for (db::Row row : rows) sources.push_back(source_record(row));
+    return sources;
+}
+
+CatalogResult<std::vector<TemplateHourElement>> template_hour_elements(Backend& backend,
+                                                                       std::string_view template_name,
+                                                                       std::string_view channel,
+                                                                       const domain::Date& date,
+                                                                       std::int64_t time_of_day_ms) {
+    std::vector<TemplateHourElement> elements;
+    if (template_name.empty()) return elements;
+    const std::string& prefix = backend.prefix();
+    for (std::string_view table : {"template", "template_week", "clock_element"})
+        if (!table_exists(prefix, backend.present_tables(), table)) return elements;
+
+    db::PooledConnection conn = NUV_TRY(backend.pool().acquire());
+    // The first week row by ID decides when two name the same hour.
+    const std::optional<std::int64_t> clock = NUV_TRY(conn->query_i64(
+        fmt::format("SELECT a.ID_Clock FROM {} a LEFT JOIN {} b ON b.ID=a.ID_Template WHERE b.Name=? AND "
+                    "b.Channel=? AND a.DayOfWeek=? AND a.BeginHour=? ORDER BY a.ID",
+                    table_sql_name(prefix, "template_week"), table_sql_name(prefix, "template")),
+        {template_name, channel, domain::iso_weekday(date), time_of_day_ms}));
+    if (!clock || *clock <= 0) return elements;
+
+    db::Rows rows = NUV_TRY(conn->query(
+        fmt::format("SELECT * FROM {} WHERE ID_Clock=? ORDER BY Position", table_sql_name(prefix, "clock_element")),
+        {*clock}));
+    const db::ColumnRef note = rows.column("Note");
+    const db::ColumnRef title = rows.column("Title");
+    const db::ColumnRef filename = rows.column("Filename");
+    const db::ColumnRef duration = rows.column("Duration");
+    const db::ColumnRef mark_in = rows.column("MarkIn");
+    const db::ColumnRef mark_out = rows.column("MarkOut");
+    for (db::Row row : rows) {
+        elements.push_back({db::column_text(row, note).value_or(""), db::column_text(row, title).value_or(""),
+                            db::column_text(row, filename).value_or(""), db::column_i64(row, duration),
+                            db::column_i64(row, mark_in), db::column_i64(row, mark_out)});
+    }
+    return elements;
+}
+
+}  // namespace nuv::catalog::mysql::reference_tables

@@ -1,0 +1,209 @@
+#include "catalog/mysql/sheet_db/field_value_lists.hpp"
+
+#include "catalog/mysql/core/backend.hpp"
+#include "catalog/mysql/core/channel_rules.hpp"
+#include "catalog/mysql/core/table_names.hpp"
+#include "catalog/setup/setup_tables.hpp"
+#include "db/connection.hpp"
+#include "db/row_values.hpp"
+#include "db/schema.hpp"
+#include "db/sql_text.hpp"
+#include "domain/text.hpp"
+
+#include <array>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace nuv::catalog::mysql::sheet_db {
+
+namespace {
+
+using Names = std::span<const std::string_view>;
+
+// The tables whose values an archive of the colour rules gathers.
+Names archive_source_tables(std::string_view archive) {
+    static constexpr std::array<std::string_view, 10> kAll = {"songs",    "clips",    "dcp",        "commercials",
+                                                             "programs", "shows_episodes", "colors", "settings",
+                                                             "automation", "compositions"};
+    static constexpr std::array<std::string_view, 4> kFilters = {"songs", "clips", "commercials", "programs"};
+    static constexpr std::array<std::string_view, 10> kOwn = {"dcp",      "songs",     "clips",      "shows",
+                                                             "programs", "voiceover", "announces",  "automation",
+                                                             "commercials", "compositions"};
+    if (archive.empty()) return kAll;
+    if (archive == "filters") return kFilters;
+    for (const std::string_view& own : kOwn)
+        if (own == archive) return Names(&own, 1);
+    return {};
+}
+
+class ListsReader {
+public:
+    ListsReader(Backend& backend, db::Connection& conn) : backend_(backend), conn_(conn) {}
+
+    void colors(FieldValueLists& lists);
+    void channel(FieldValueLists& lists, std::string_view channel);
+    void settings(FieldValueLists& lists, const ChannelSelection& selection);
+    void content_type(FieldValueLists& lists);
+
+private:
+    bool present(std::string_view table) const { return table_exists(backend_.prefix(), backend_.present_tables(), table); }
+    std::string sql_name(std::string_view table) const { return plain_sql_name(backend_.prefix(), table); }
+    std::vector<db::schema::ColumnDef> columns(std::string_view table) {
+        auto read = db::schema::show_columns(conn_, sql_name(table));
+        return read ? std::move(read).value() : std::vector<db::schema::ColumnDef>();
+    }
+    std::optional<db::Rows> rows(const std::string& sql, std::span<const db::Param> params = {}) {
+        auto read = conn_.query(sql, params);
+        if (!read) return std::nullopt;
+        return std::move(read).value();
+    }
+    std::vector<std::string> texts(const std::string& sql, std::span<const db::Param> params = {});
+    std::vector<IdText> id_texts(std::string_view table, const std::string& sql);
+    std::vector<std::string> archive_values(std::string_view archive, std::string_view column);
+
+    Backend& backend_;
+    db::Connection& conn_;
+};
+
+std::vector<std::string> ListsReader::texts(const std::string& sql, std::span<const db::Param> params) {
+    std::vector<std::string> values;
+    auto read = rows(sql, params);
+    if (!read) return values;
+    const db::ColumnRef value = read->column("V");
+    for (db::Row row : *read) values.push_back(value.found() ? db::column_text(row, value).value_or("") : "");
+    return values;
+}
+
+// (ID, Description) rows, or (ID, Typology with its Details) for the program details.
+std::vector<IdText> ListsReader::id_texts(std::string_view table, const std::string& sql) {
+    std::vector<IdText> items;
+    if (!present(table)) return items;
+    auto read = rows(sql);
+    if (!read) return items;
+    const auto text_of = [](const db::Row& row, db::ColumnRef column) {
+        return column.found() ? db::column_text(row, column).value_or("") : std::string();
+    };
+    const db::ColumnRef id = read->column("ID"), name = read->column("Name"), description = read->column("Description");
+    const db::ColumnRef typology = read->column("Typology"), details = read->column("Details");
+    for (db::Row row : *read) {
+        std::string text = name.found() ? text_of(row, name) : text_of(row, description);
+        if (typology.found()) {
+            const std::string detail = text_of(row, details);
+            text = detail.empty() ? text_of(row, typology) : detail + " (" + text_of(row, typology) + ")";
+        }
+        items.push_back({id.found() ? db::column_i64(row, id) : 0, std::move(text)});
+    }
+    return items;
+}
+
+// The distinct values of the column over the archive's tables that have it, in one union.
+std::vector<std::string> ListsReader::archive_values(std::string_view archive, std::string_view column) {
+    const std::string quoted_column = db::quote_ident(column);
+    std::string unions;
+    for (std::string_view table : archive_source_tables(archive)) {
+        if (!present(table) || !db::schema::find_column(columns(table), column)) continue;
+        if (!unions.empty()) unions += " UNION ";
+        unions += "SELECT DISTINCT " + quoted_column + " AS V FROM " + db::quote_ident(sql_name(table)) + " WHERE " +
+                  quoted_column + "<>''";
+    }
+    if (unions.empty()) return {};
+    return texts(unions + " ORDER BY V");
+}
+
+void ListsReader::colors(FieldValueLists& lists) {
+    static constexpr std::array<std::string_view, 12> kArchives = {"",         "songs",  "clips",   "dcp",
+                                                                  "automation", "commercials", "programs", "shows",
+                                                                  "filters",  "compositions", "voiceover", "announces"};
+    for (std::string_view archive : kArchives) {
+        lists.group_names.push_back({std::string(archive), archive_values(archive, "GroupName")});
+        lists.categories.push_back({std::string(archive), archive_values(archive, "Category")});
+    }
+}
+
+void ListsReader::channel(FieldValueLists& lists, std::string_view channel) {
+    lists.sources = id_texts("source", "SELECT CAST(ID AS SIGNED) AS ID, Name FROM " +
+                                           db::quote_ident(sql_name("source")) + " ORDER BY ID");
+    if (present("commercials")) {
+        // The channel as the session names it, bound: "CMN" and "ALL" match only rows that
+        // hold that very text.
+        const std::vector<db::Param> params = {channel};
+        lists.commercial_categories = texts("SELECT DISTINCT Category AS V FROM " +
+                                                db::quote_ident(sql_name("commercials")) +
+                                                " WHERE (Channel='' OR Channel=?) AND Category<>'' ORDER BY Category",
+                                            params);
+    }
+}
+
+void ListsReader::settings(FieldValueLists& lists, const ChannelSelection& selection) {
+    if (present("automation")) {
+        std::string sql = "SELECT CAST(ID AS SIGNED) AS ID, Name FROM " + db::quote_ident(sql_name("automation"));
+        std::vector<db::Param> params;
+        const auto condition = channel_condition(selection, "automation");
+        if (condition) {
+            sql += " WHERE " + condition->sql;
+            params = condition->params();
+        }
+        if (auto read = rows(sql + " ORDER BY Name", params)) {
+            const db::ColumnRef id = read->column("ID"), name = read->column("Name");
+            for (db::Row row : *read) lists.automations.push_back({db::column_i64(row, id), db::column_text(row, name).value_or("")});
+        }
+    }
+    static constexpr std::array<std::string_view, 7> kTables = {"songs",    "clips", "announces", "commercials",
+                                                               "programs", "shows", "voiceover"};
+    for (std::string_view table : kTables) {
+        if (!present(table)) continue;
+        const auto table_columns = columns(table);
+        std::string suffix;
+        std::vector<db::Param> params;
+        const auto condition = channel_condition(selection, table);
+        if (condition && db::schema::find_column(table_columns, "Channel")) {
+            suffix = " AND " + condition->sql;
+            params = condition->params();
+        }
+        const auto values = [&](std::string_view column) -> std::vector<std::string> {
+            if (!db::schema::find_column(table_columns, column)) return {};
+            const std::string quoted = db::quote_ident(column);
+            return texts("SELECT DISTINCT " + quoted + " AS V FROM " + db::quote_ident(sql_name(table)) + " WHERE " +
+                             quoted + "<>''" + suffix + " ORDER BY " + quoted,
+                         params);
+        };
+        lists.group_names.push_back({std::string(table), values("GroupName")});
+        lists.categories.push_back({std::string(table), values("Category")});
+    }
+}
+
+void ListsReader::content_type(FieldValueLists& lists) {
+    lists.origins = id_texts("origin", "SELECT CAST(ID AS SIGNED) AS ID, Description FROM " +
+                                           db::quote_ident(sql_name("origin")) + " ORDER BY Description");
+    lists.nationalities = id_texts("nationality", "SELECT CAST(ID AS SIGNED) AS ID, Description FROM " +
+                                                      db::quote_ident(sql_name("nationality")) + " ORDER BY Description");
+    lists.program_details =
+        id_texts("programdetails", "SELECT CAST(ID AS SIGNED) AS ID, Typology, Details FROM " +
+                                       db::quote_ident(sql_name("programdetails")) + " ORDER BY Typology, Details");
+}
+
+}  // namespace
+
+FieldValueLists field_values(Backend& backend, std::string_view setup_table, std::string_view channel) {
+    FieldValueLists lists;
+    if (!setup::setup_table(setup_table)) return lists;
+    const std::string table = domain::ascii_lower(setup_table);
+    if (table != "colors" && table != "channel" && table != "settings" && table != "content_type") return lists;
+    std::optional<ChannelSelection> selection;
+    if (table == "settings") {
+        auto resolved = resolve_channel(backend.channels(), channel);
+        if (!resolved) return lists;
+        selection = *resolved;
+    }
+    auto conn = backend.pool().acquire();
+    if (!conn) return lists;
+    ListsReader reader(backend, **conn);
+    if (table == "colors") reader.colors(lists);
+    if (table == "channel") reader.channel(lists, channel);
+    if (table == "settings") reader.settings(lists, *selection);
+    if (table == "content_type") reader.content_type(lists);
+    return lists;
+}
+
+}  // namespace nuv::catalog::mysql::sheet_db

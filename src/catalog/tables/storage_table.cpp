@@ -1,0 +1,12 @@
+#include "catalog/tables/storage_table.hpp"
+
+#include "domain/text.hpp"
+
+namespace nuv::catalog {
+
+std::string storage_table(std::string_view name, bool detail, std::int64_t group) {
+    if (domain::equals_ascii_ci(name, "settings")) return detail && group == 1 ? "settings_mix" : "settings_graphic";
+    return std::string(name);
+}
+
+}  // namespace nuv::catalog

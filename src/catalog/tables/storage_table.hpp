@@ -1,0 +1,16 @@
+#pragma once
+// Where the rows of a table name are stored: the settings family shares two tables. A pure
+// rule of names, so that the engine's grids and the backends agree on it without any of
+// them knowing a backend.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace nuv::catalog {
+
+// The table that stores rows of a name: the settings family is read from settings_mix (the
+// detail rows of group 1) or settings_graphic; every other name is returned as given.
+std::string storage_table(std::string_view name, bool detail, std::int64_t group);
+
+}  // namespace nuv::catalog

@@ -1,0 +1,194 @@
+// The in-memory catalog: its real answers from the stored tables and every fixed answer.
+
+#include "catalog/memory/memory_catalog.hpp"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace nuv::catalog;
+using memory::MemoryCatalog;
+using memory::MemoryTable;
+using nuv::domain::DateTime;
+using nuv::domain::Value;
+using nuv::grid::Column;
+using nuv::grid::DataType;
+using nuv::grid::Row;
+using nuv::grid::Schema;
+
+MemoryTable table(std::string name, std::vector<std::string> columns, std::vector<Row> rows,
+                  std::optional<DateTime> updated = std::nullopt) {
+    std::vector<Column> schema;
+    for (auto& column : columns) schema.emplace_back(column, column, DataType::Integer);
+    return {{std::move(name), "Didascalia", "Libreria"}, {Schema::with_columns(std::move(schema)), std::move(rows)},
+            updated};
+}
+
+MemoryCatalog small_catalog() {
+    std::vector<MemoryTable> tables;
+    tables.push_back(table("songs", {"ID", "Title"}, {{{Value::integer(2), Value::text("b")}}, {{Value::integer(1)}}},
+                           DateTime{2025, 3, 1, 8, 0, 0, 0}));
+    tables.push_back(table("SONGS", {"ID"}, {}));  // a second table of that name is never found
+    tables.push_back(table("programs", {"ID", "Title"}, {}));
+    tables.push_back(table("programs_segment", {"ID", "id_element"},
+                           {
+                               {{Value::integer(10), Value::integer(7)}},
+                               {{Value::integer(11), Value::text(" 7 ")}},
+                               {{Value::integer(12), Value::null()}},
+                               {{Value::integer(13), Value::date_time({2025, 1, 1, 0, 0, 0, 0})}},
+                               {{Value::integer(14), Value::integer(8)}},
+                               {{Value::integer(15)}},
+                               {{Value::integer(16), Value::text("7a")}},
+                               {{Value::integer(17), Value::integer(7)}},
+                           }));
+    tables.push_back(table("shows", {"ID"}, {}));
+    tables.push_back(table("shows_episodes", {"ID", "Title"}, {}));  // no link column
+    return MemoryCatalog(std::move(tables), {{"anna", "x", "M"}}, {{"anna", "", "MENU-DB", 1}});
+}
+
+TEST(MemoryCatalog, TablesAndTheirRows) {
+    MemoryCatalog catalog = small_catalog();
+    ASSERT_EQ(catalog.tables().size(), 6u);
+    EXPECT_EQ(catalog.tables()[0], (TableInfo{"songs", "Didascalia", "Libreria"}));
+
+    for (const char* channel : {"ALL", "RAD", ""}) {
+        auto songs = catalog.read_table("Songs", channel);
+        ASSERT_TRUE(songs.has_value());
+        EXPECT_EQ(*songs, *catalog.stored_tables()[0].data) << channel;  // every row, stored order, short rows kept
+    }
+    auto missing = catalog.read_table("song", "ALL");
+    ASSERT_FALSE(missing.has_value());
+    EXPECT_EQ(missing.error().message(), "tabella song sconosciuta");
+
+    EXPECT_EQ(catalog.last_update("SONGS", "RAD"), (DateTime{2025, 3, 1, 8, 0, 0, 0}));
+    EXPECT_EQ(catalog.last_update("programs", "RAD"), std::nullopt);
+    EXPECT_EQ(catalog.last_update("nothing", "RAD"), std::nullopt);
+
+    auto rights = catalog.users_and_rights();
+    ASSERT_TRUE(rights.has_value());
+    ASSERT_EQ(rights->users.size(), 1u);
+    EXPECT_EQ(rights->users[0].user, "anna");
+    ASSERT_EQ(rights->rights.size(), 1u);
+    EXPECT_EQ(rights->rights[0].level, 1);
+}
+
+TEST(MemoryCatalog, DetailRowsOfAParent) {
+    MemoryCatalog catalog = small_catalog();
+    auto segments = catalog.read_detail_table("PROGRAMS", 7, "ALL");
+    ASSERT_TRUE(segments.has_value());
+    EXPECT_EQ(segments->schema, catalog.stored_tables()[3].data->schema);
+    std::vector<std::int64_t> ids;
+    for (const Row& row : segments->rows) ids.push_back(*row.cells[0].if_int());
+    EXPECT_EQ(ids, (std::vector<std::int64_t>{10, 11, 17}));
+
+    const std::vector<std::pair<std::string, std::string>> refused = {
+        {"clips", "tabella clips sconosciuta"},                    // no detail relation
+        {"shows", "tabella shows_episodes sconosciuta"},           // the detail table lacks its link column
+        {"shows_episodes", "tabella shows_episodes_segment sconosciuta"},  // no detail table
+    };
+    for (const auto& [parent, text] : refused) {
+        auto detail = catalog.read_detail_table(parent, 7, "ALL");
+        ASSERT_FALSE(detail.has_value()) << parent;
+        EXPECT_EQ(detail.error().message(), text);
+    }
+}
+
+// Every fixed answer: nothing stored is looked at, and changes fail with the read-only text.
+TEST(MemoryCatalog, FixedAnswers) {
+    MemoryCatalog catalog = small_catalog();
+    Catalog& any = catalog;
+    EXPECT_TRUE(any.channel_choices().empty());
+    EXPECT_EQ(any.current_channel(), "");
+    EXPECT_EQ(any.resolve_channel("RAD"), std::nullopt);
+    EXPECT_EQ(any.source_path(1), std::nullopt);
+    EXPECT_EQ(any.translate("Clock"), "Clock");
+    EXPECT_EQ(any.table_name("Songs"), "Songs");
+    EXPECT_FALSE(any.table_uses_file("songs", "a.mp3"));
+    auto filter = any.read_filter(1);
+    ASSERT_TRUE(filter.has_value());
+    EXPECT_EQ(*filter, std::nullopt);
+    EXPECT_EQ(any.database_name(), "");
+    any.reload_channels();
+    any.set_length_zeroes(true);
+    EXPECT_EQ(any.ref_channel("RAD", "songs"), std::nullopt);
+    // No element rows, sources or templates: empty answers, not failures.
+    EXPECT_EQ(any.find_by_keys("RAD", "songs", ElementKeys{{"A1"}, {}, {}}, true).value(), std::vector<RowMap>());
+    EXPECT_EQ(any.rows_in_category("RAD", "songs", "ROCK").value(), std::vector<RowMap>());
+    EXPECT_EQ(any.sources().value(), std::vector<SourceRecord>());
+    EXPECT_EQ(any.template_hour_elements("Week", "RAD", {2024, 3, 10}, 0).value(), std::vector<TemplateHourElement>());
+
+    auto deleted = any.delete_elements(DeleteRequest{"songs", {1, 2}, "PC1", {}});
+    ASSERT_FALSE(deleted.has_value());
+    EXPECT_EQ(deleted.error().message(), "database: questo catalogo non modifica (solo il database)");
+    EXPECT_EQ(any.read_table("songs", "ALL")->rows.size(), 2u);  // nothing changed
+
+    // Elements: locks are granted (nothing here changes), sheets neither read nor written.
+    EXPECT_EQ(any.lock_record("songs", 1, "PC1").value(), LockOutcome(LockAcquired{}));
+    EXPECT_EQ(any.lock_record("songs", 1, "PC2").value(), LockOutcome(LockAcquired{}));
+    EXPECT_EQ(any.lock_key("Tag_Routing", "PC1").value(), LockOutcome(LockAcquired{}));
+    any.unlock_record("songs", 1, "PC1");
+    any.unlock_key("Tag_Routing", "PC1");
+    any.release_locks("PC1");
+    EXPECT_EQ(any.last_code().value(), "");
+    const std::string read_only = "database: questo catalogo non modifica (solo il database)";
+    ElementSave save;
+    save.id = 1;
+    save.table = "songs";
+    const struct {
+        const char* operation;
+        CatalogError error;
+        std::string text;
+    } refusals[] = {
+        {"read_element", any.read_element("songs", 1, "ALL").error(), read_only},
+        {"new_element", any.new_element(NewElementRequest{"songs", "ALL", "PC1", 0, 0, {}}).error(), read_only},
+        {"save_element", any.save_element(save).error(), read_only},
+        {"set_last_code", any.set_last_code("00012", "PC1").error(), "database: ultimo codice non disponibile"},
+    };
+    for (const auto& refusal : refusals) {
+        EXPECT_TRUE(std::holds_alternative<CatalogError::Database>(refusal.error.kind())) << refusal.operation;
+        EXPECT_EQ(refusal.error.message(), refusal.text) << refusal.operation;
+    }
+}
+
+// The sheets' lists, pickers, split clips, automations, sources, packets and the commercial
+// schedule: empty answers; packets, which live in the database only, and every change
+// refused with the read-only text.
+TEST(MemoryCatalog, ListsAreEmptyAndChangesRefused) {
+    MemoryCatalog catalog = small_catalog();
+    Catalog& any = catalog;
+    EXPECT_EQ(any.sheet_choices("songs", "ALL", sheet::SheetLayout{}), SheetChoices{});
+    EXPECT_EQ(any.field_values("colors", "ALL"), FieldValueLists{});
+    EXPECT_TRUE(any.pick_elements("songs", "ALL", "a", 10)->empty());
+    EXPECT_TRUE(any.search_songs("ALL", "a", 10)->empty());
+    EXPECT_TRUE(any.split_clips("RAD")->empty());
+    EXPECT_TRUE(any.automations()->empty());
+    EXPECT_EQ(*any.channel_automations("RAD"), ChannelAutomations{});
+    EXPECT_TRUE(any.media_sources().empty());
+    EXPECT_EQ(*any.commercial_schedule("RAD", nuv::domain::Date{2024, 5, 10}), std::nullopt);
+    EXPECT_TRUE(any.artist_names("ALL")->empty());
+
+    const std::string read_only = "database: questo catalogo non modifica (solo il database)";
+    const std::int64_t ids[] = {1};
+    SetupRecord setup;
+    setup.table = "users";
+    const struct {
+        const char* operation;
+        CatalogError error;
+    } refusals[] = {
+        {"song_packet", any.song_packet(1, "ALL").error()},
+        {"read_artist_packet", any.read_artist_packet(1, "ALL").error()},
+        {"edit_elements", any.edit_elements(ElementsEdit{}).error()},
+        {"save_song_packet", any.save_song_packet(1, "RAD", ids, "PC1").error()},
+        {"save_artist_packet", any.save_artist_packet(ArtistPacket{}, "RAD", "PC1").error()},
+        {"delete_packets", any.delete_packets("song_packet", ids, "RAD", "PC1").error()},
+        {"save_setup_record", any.save_setup_record(setup).error()},
+    };
+    for (const auto& refusal : refusals) EXPECT_EQ(refusal.error.message(), read_only) << refusal.operation;
+}
+
+}  // namespace

@@ -1,0 +1,31 @@
+// The side tables of the element sheets.
+
+#include "catalog/sheet/sheet_tables.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+using namespace nuv::catalog;
+
+TEST(SheetTables, SideTablesByTable) {
+    EXPECT_TRUE(sheet::has_sheet("SHOWS_EPISODES"));
+    EXPECT_FALSE(sheet::has_sheet("events"));
+    EXPECT_TRUE(sheet::is_media_table("Dcp"));
+    EXPECT_FALSE(sheet::is_media_table("programs"));
+    const auto songs = sheet::artist_list("Songs");
+    ASSERT_TRUE(songs.has_value());
+    EXPECT_EQ(songs->table, "songs_artist");
+    EXPECT_FALSE(songs->has_channel);
+    const auto dcp = sheet::artist_list("dcp");
+    ASSERT_TRUE(dcp.has_value());
+    EXPECT_EQ(dcp->column, "Protagonist");
+    EXPECT_TRUE(dcp->has_channel);
+    EXPECT_FALSE(sheet::artist_list("clips").has_value());
+    EXPECT_EQ(sheet::segments_table("PROGRAMS"), "programs_segment");
+    EXPECT_EQ(sheet::segments_table("shows"), std::nullopt);
+}
+
+}  // namespace

@@ -1,0 +1,18 @@
+// Where the rows of a table name are stored: the settings family by group.
+
+#include "catalog/tables/storage_table.hpp"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace nuv::catalog;
+
+TEST(StorageTable, SettingsAreStoredByGroup) {
+    EXPECT_EQ(storage_table("Settings", true, 1), "settings_mix");
+    EXPECT_EQ(storage_table("settings", true, 0), "settings_graphic");
+    EXPECT_EQ(storage_table("settings", false, 1), "settings_graphic");
+    EXPECT_EQ(storage_table("Songs", true, 1), "Songs");
+}
+
+}  // namespace
