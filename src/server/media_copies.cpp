@@ -1,6 +1,6 @@
 #include "server/media_copies.hpp"
 
-#include "engine/media/program_run.hpp"
+#include "engine/site/program_run.hpp"
 
 #include <dirent.h>
 #include <fcntl.h>

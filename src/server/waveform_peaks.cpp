@@ -1,6 +1,6 @@
 #include "server/waveform_peaks.hpp"
 
-#include "engine/media/program_run.hpp"
+#include "engine/site/program_run.hpp"
 #include "server/media_copies.hpp"
 
 #include <algorithm>

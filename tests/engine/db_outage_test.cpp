@@ -8,7 +8,7 @@
 #include "db/pool.hpp"
 #include "db/test_database.hpp"
 #include "engine_commands.hpp"
-#include "engine/gate.hpp"
+#include "engine/host/gate.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 // The engine log's lines, files and single-byte text, and the list orders.
 
-#include "engine/engine_log.hpp"
-#include "engine/identifiers.hpp"
-#include "engine/list_orders.hpp"
+#include "engine/site/engine_log.hpp"
+#include "engine/core/identifiers.hpp"
+#include "engine/imports/list_orders.hpp"
 #include "temp_folder.hpp"
 
 #include <gtest/gtest.h>

@@ -5,9 +5,9 @@
 #include "catalog/mysql/mysql_catalog.hpp"
 #include "db/test_database.hpp"
 #include "engine_commands.hpp"
-#include "engine/gate.hpp"
-#include "engine/menu.hpp"
-#include "engine/tick.hpp"
+#include "engine/host/gate.hpp"
+#include "engine/session/menu.hpp"
+#include "engine/host/tick.hpp"
 
 #include <gtest/gtest.h>
 

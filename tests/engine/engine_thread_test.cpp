@@ -1,9 +1,10 @@
 // The engine thread: its ticks, the numbering of events across subscribers, the order of a
 // request's events and its reply, and what a stopped engine answers.
 
-#include "engine/change_events.hpp"
-#include "engine/engine.hpp"
-#include "engine/engine_thread.hpp"
+#include "engine/core/change_events.hpp"
+#include "engine/core/engine.hpp"
+#include "engine/host/engine_thread.hpp"
+#include "engine/host/snapshot.hpp"
 #include "protocol/commands/command_handle.hpp"
 #include "test_catalog.hpp"
 

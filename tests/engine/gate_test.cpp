@@ -1,8 +1,8 @@
 // The session gate, the session commands and the dispatcher's checks, on an engine driven
 // request by request over a catalog without a database.
 
-#include "engine/change_events.hpp"
-#include "engine/sessions.hpp"
+#include "engine/core/change_events.hpp"
+#include "engine/core/sessions.hpp"
 #include "engine_test_support.hpp"
 
 #include <gtest/gtest.h>

@@ -2,10 +2,10 @@
 // in memory and in files, the export, the refusals of delete and image, shared rows, and
 // the tick's closing of idle grids.
 
-#include "engine/change_events.hpp"
-#include "engine/grids.hpp"
-#include "engine/handlers/grid_rows.hpp"
-#include "engine/tick.hpp"
+#include "engine/core/change_events.hpp"
+#include "engine/core/open_grids.hpp"
+#include "engine/grids/grid_rows.hpp"
+#include "engine/host/tick.hpp"
 #include "engine_test_support.hpp"
 #include "temp_folder.hpp"
 

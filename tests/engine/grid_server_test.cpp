@@ -5,8 +5,8 @@
 #include "catalog/mysql/mysql_catalog.hpp"
 #include "db/test_database.hpp"
 #include "engine_commands.hpp"
-#include "engine/engine_log.hpp"
-#include "engine/gate.hpp"
+#include "engine/site/engine_log.hpp"
+#include "engine/host/gate.hpp"
 #include "temp_folder.hpp"
 
 #include <gtest/gtest.h>

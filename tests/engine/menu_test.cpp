@@ -1,6 +1,7 @@
 // The menu of tables and the session record, cut down by rights.
 
-#include "engine/menu.hpp"
+#include "engine/host/snapshot.hpp"
+#include "engine/session/menu.hpp"
 #include "engine_test_support.hpp"
 
 #include <gtest/gtest.h>

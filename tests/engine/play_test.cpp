@@ -1,7 +1,7 @@
 // Pre-listening tokens and "play_file": a token answers only to the session that made it,
 // gives its file with forward slashes, and the oldest unused of 200 tokens makes way.
 
-#include "engine/handlers/play.hpp"
+#include "engine/play/commands.hpp"
 #include "engine_test_support.hpp"
 
 #include <gtest/gtest.h>

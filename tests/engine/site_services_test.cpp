@@ -4,9 +4,9 @@
 // documents' paths, the automations list and the removal of events files in a temporary
 // shared folder.
 
-#include "engine/desktop_tools.hpp"
-#include "engine/events_files.hpp"
-#include "engine/processes.hpp"
+#include "engine/site/desktop_tools.hpp"
+#include "engine/site/events_files.hpp"
+#include "engine/site/process_runner.hpp"
 #include "temp_folder.hpp"
 
 #include <gtest/gtest.h>

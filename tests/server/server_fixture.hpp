@@ -4,9 +4,9 @@
 // vector, and the nuv-ws WebSocket client).
 
 #include "catalog/memory/memory_catalog.hpp"
-#include "engine/engine_thread.hpp"
-#include "engine/handlers/play.hpp"
-#include "engine/media/program_run.hpp"
+#include "engine/host/engine_thread.hpp"
+#include "engine/play/commands.hpp"
+#include "engine/site/program_run.hpp"
 #include "server/web_server.hpp"
 #include "temp_folder.hpp"
 

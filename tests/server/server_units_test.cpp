@@ -7,7 +7,7 @@
 #include "server/byte_range.hpp"
 #include "server/connection_cap.hpp"
 #include "server/frame_watch.hpp"
-#include "engine/media/program_run.hpp"
+#include "engine/site/program_run.hpp"
 #include "server/media_copies.hpp"
 #include "server/query_string.hpp"
 #include "request_reading.hpp"
