@@ -2,10 +2,6 @@
 
 namespace nuv::engine {
 
-CommandError invalid_from_catalog_error(const catalog::CatalogError& error) {
-    return CommandError::invalid(error.message());
-}
-
 CommandError row_not_found_error() { return CommandError::invalid("riga non trovata"); }
 CommandError login_refused_error() { return CommandError::invalid("utente o password errati"); }
 CommandError playlist_not_open_error() { return CommandError::invalid("playlist non aperta (chiusa o scaduta)"); }

@@ -1,10 +1,10 @@
 #pragma once
-// The errors the engine answers commands with: a catalog failure turned into the text the
-// user reads, and the fixed reasons that several commands share, so that one situation
-// gives the same words everywhere. "chiusa o scaduta": closed by the client or by the tick
-// after its session expired; the gender follows the noun.
+// The errors the engine answers commands with: the fixed reasons that several commands
+// share, so that one situation gives the same words everywhere. A catalog failure needs no
+// mapping here: CommandError is built from it (Invalid with its own text), so a handler
+// passes it on with NUV_TRY. "chiusa o scaduta": closed by the client or by the tick after
+// its session expired; the gender follows the noun.
 
-#include "catalog/catalog_error.hpp"
 #include "protocol/replies/command_error.hpp"
 
 namespace nuv::engine {
@@ -13,10 +13,6 @@ using protocol::CommandError;
 
 template <class T>
 using EngineResult = Result<T, CommandError>;
-
-// Invalid with the catalog error's own text: "tabella {} sconosciuta", "database: {}" or
-// the operation's message.
-CommandError invalid_from_catalog_error(const catalog::CatalogError& error);
 
 CommandError row_not_found_error();          // "riga non trovata"
 CommandError login_refused_error();          // "utente o password errati"

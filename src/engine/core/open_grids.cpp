@@ -1,6 +1,8 @@
 #include "engine/core/open_grids.hpp"
 
+#include "catalog/tables_and_channels.hpp"
 #include "domain/text.hpp"
+#include "engine/core/catalog_access.hpp"
 
 #include <algorithm>
 #include <iterator>
@@ -30,7 +32,7 @@ namespace {
 
 // The rows of a table, or of one parent record's children when a parent is given.
 catalog::CatalogResult<std::shared_ptr<const grid::GridData>> read_rows(
-    catalog::Catalog& catalog, const std::string& table, const std::string& channel,
+    catalog::TablesAndChannels& catalog, const std::string& table, const std::string& channel,
     const std::optional<std::pair<std::string, std::int64_t>>& parent) {
     if (!parent) return catalog.read_shared_table(table, channel);
     grid::GridData rows = NUV_TRY(catalog.read_detail_table(parent->first, parent->second, channel));
@@ -42,7 +44,7 @@ catalog::CatalogResult<std::shared_ptr<const grid::GridData>> read_rows(
 catalog::CatalogResult<TableRows> read_table_rows(Engine& engine, const std::string& table, const std::string& channel,
                                                   const std::optional<std::pair<std::string, std::int64_t>>& parent,
                                                   const std::string& stamp_table) {
-    catalog::Catalog& catalog = *engine.start.catalog;
+    catalog::TablesAndChannels& catalog = tables(engine);
     const std::optional<domain::DateTime> stamp = catalog.last_update(stamp_table, channel);
     SharedTableKey key{domain::ascii_lower(parent ? parent->first : table), channel,
                        parent ? std::optional<std::int64_t>(parent->second) : std::nullopt};
@@ -82,7 +84,7 @@ bool refresh_grid(Engine& engine, std::uint64_t id) {
     OpenGrid& grid = found->second;
     // Another grid of the table may have reloaded it already, at the new stamp or, without a
     // stamp, in this same request or tick: then its rows are taken; otherwise they are read.
-    catalog::Catalog& catalog = *engine.start.catalog;
+    catalog::TablesAndChannels& catalog = tables(engine);
     const std::optional<domain::DateTime> stamp = catalog.last_update(grid.table, grid.channel);
     const SharedTableKey key{domain::ascii_lower(grid.parent ? grid.parent->first : grid.table), grid.channel,
                              grid.parent ? std::optional<std::int64_t>(grid.parent->second) : std::nullopt};

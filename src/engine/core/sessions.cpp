@@ -1,8 +1,10 @@
 #include "engine/core/sessions.hpp"
 
 #include "catalog/setup/user_rights.hpp"
+#include "catalog/users_and_rights.hpp"
 #include "config/devmgr_lists.hpp"
 #include "domain/text.hpp"
+#include "engine/core/catalog_access.hpp"
 #include "engine/core/change_events.hpp"
 #include "engine/core/identifiers.hpp"
 
@@ -61,7 +63,7 @@ SessionContext context_of(const std::string& id, const Session& session) {
 }
 
 EngineResult<catalog::ResolvedChannel> resolve_channel(const Engine& engine, std::string_view acronym) {
-    const catalog::Catalog& catalog = *engine.start.catalog;
+    const catalog::TablesAndChannels& catalog = tables(engine);
     if (catalog.channel_choices().empty()) {
         catalog::ResolvedChannel resolved;
         resolved.code = std::string(acronym);
@@ -112,7 +114,7 @@ std::optional<std::filesystem::path> channel_folder(const Engine& engine, std::s
 }
 
 catalog::CatalogResult<void> reload_rights(Engine& engine) {
-    catalog::RightsSnapshot rights = NUV_TRY(engine.start.catalog->users_and_rights());
+    catalog::RightsSnapshot rights = NUV_TRY(users(engine).users_and_rights());
     const bool first_read = !engine.rights_known;
     engine.rights_known = true;
     if (first_read && engine.sessions.empty() && same_users_and_rights(rights, engine.rights)) return {};

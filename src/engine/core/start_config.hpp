@@ -1,8 +1,9 @@
 #pragma once
 // StartConfig: what program start hands to the engine, moved in once: the catalog (owned),
 // the site when a shared folder is configured, and where the users' saved grid views lie.
+// The catalog is only declared here: the engine's files reach it by area
+// (core/catalog_access.hpp), so the state record does not bring in every catalog area.
 
-#include "catalog/catalog.hpp"
 #include "config/channel_kind.hpp"
 #include "config/view_store.hpp"
 #include "domain/length.hpp"
@@ -17,6 +18,10 @@
 #include <string_view>
 #include <vector>
 
+namespace nuv::catalog {
+class Catalog;
+}  // namespace nuv::catalog
+
 namespace nuv::engine {
 
 // The ViewStore of a channel from its code and kind (the database catalog builds one from
@@ -24,6 +29,12 @@ namespace nuv::engine {
 using ViewStoreSource = std::function<std::optional<config::ViewStore>(std::string_view code, config::ChannelKind kind)>;
 
 struct StartConfig {
+    // Out of line, where Catalog is complete.
+    StartConfig();
+    StartConfig(StartConfig&&) noexcept;
+    StartConfig& operator=(StartConfig&&) noexcept;
+    ~StartConfig();
+
     std::unique_ptr<catalog::Catalog> catalog;
     std::optional<Site> site;
     MediaTools media_tools;

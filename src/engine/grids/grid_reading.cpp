@@ -78,11 +78,10 @@ EngineResult<protocol::GridOpened> handle(Engine& engine, const SessionContext& 
         grid.table = command.table;
         default_sort = catalog::table_display_column(command.table);
     }
-    auto rows = read_table_rows(engine, command.parent ? command.table : grid.table, context.channel, grid.parent,
-                                grid.table);
-    if (!rows) return fail(invalid_from_catalog_error(rows.error()));
-    grid.data = std::move(rows->data);
-    grid.stamp = rows->stamp;
+    TableRows rows = NUV_TRY(read_table_rows(engine, command.parent ? command.table : grid.table, context.channel,
+                                             grid.parent, grid.table));
+    grid.data = std::move(rows.data);
+    grid.stamp = rows.stamp;
 
     const ViewKey key = view_key(grid, context);
     std::optional<grid::View> view = initial_view(engine, key);

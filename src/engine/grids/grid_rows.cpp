@@ -1,15 +1,18 @@
 #include "engine/grids/grid_rows.hpp"
-#include "engine/grids/commands.hpp"
 
+#include "catalog/elements_and_sheets.hpp"
 #include "catalog/media_files.hpp"
 #include "catalog/mysql/table_names.hpp"
+#include "catalog/tables_and_channels.hpp"
 #include "domain/text.hpp"
+#include "engine/core/catalog_access.hpp"
 #include "engine/core/change_events.hpp"
-#include "engine/site/desktop_tools.hpp"
-#include "engine/site/events_files.hpp"
-#include "engine/site/engine_log.hpp"
 #include "engine/core/open_grids.hpp"
 #include "engine/core/sessions.hpp"
+#include "engine/grids/commands.hpp"
+#include "engine/site/desktop_tools.hpp"
+#include "engine/site/engine_log.hpp"
+#include "engine/site/events_files.hpp"
 #include "grid/id_set.hpp"
 
 #include <fmt/format.h>
@@ -82,25 +85,24 @@ EngineResult<protocol::Deleted> handle(Engine& engine, const SessionContext& con
 
     const domain::DateTime now = domain::local_now();
     catalog::DeleteRequest request{table, ids, engine.start.site ? engine.start.site->computer_name : "", now};
-    auto outcome = engine.start.catalog->delete_elements(request);
-    if (!outcome) return fail(invalid_from_catalog_error(outcome.error()));
+    catalog::DeleteOutcome outcome = NUV_TRY(elements(engine).delete_elements(request));
 
-    std::vector<catalog::LogEntry> log = std::move(outcome->log);
+    std::vector<catalog::LogEntry> log = std::move(outcome.log);
     if (const std::optional<Site>& site = engine.start.site) {
-        const std::vector<EventsFileTarget> targets = events_file_targets(outcome->files);
+        const std::vector<EventsFileTarget> targets = events_file_targets(outcome.files);
         for (catalog::LogEntry& entry : remove_events_file(*site, targets)) log.push_back(std::move(entry));
-        if (!outcome->deleted.empty()) {
+        if (!outcome.deleted.empty()) {
             if (auto entry = launch_db_export(*site)) log.push_back(std::move(*entry));
-            if (auto entry = launch_fingerprint_delete(*site, outcome->media)) log.push_back(std::move(*entry));
+            if (auto entry = launch_fingerprint_delete(*site, outcome.media)) log.push_back(std::move(*entry));
         }
         for (const catalog::LogEntry& entry : log) append_log_entry(*site, now, context.user, entry);
     }
 
     protocol::Deleted deleted;
-    for (const std::int64_t id : outcome->deleted) deleted.deleted.push_back(domain::Value::integer(id));
-    for (const catalog::DeleteRefusal& refusal : outcome->refused)
+    for (const std::int64_t id : outcome.deleted) deleted.deleted.push_back(domain::Value::integer(id));
+    for (const catalog::DeleteRefusal& refusal : outcome.refused)
         deleted.not_deleted.push_back({domain::Value::integer(refusal.id), refusal.name, refusal.reason});
-    if (!outcome->deleted.empty()) {
+    if (!outcome.deleted.empty()) {
         if (table == "users" || table == "userrights") (void)reload_rights(engine);
         notify_table_changed(engine, table);
     }
@@ -123,7 +125,7 @@ EngineResult<protocol::outcome::File> handle(Engine& engine, const SessionContex
 
     std::optional<std::string> folder;
     if (const auto source = data.column_index("Source"); source && *source < cells.size())
-        if (const auto id = record_id(cells[*source])) folder = engine.start.catalog->source_path(*id);
+        if (const auto id = record_id(cells[*source])) folder = tables(engine).source_path(*id);
     // The route serves this file to the client: it must be the image of this record, under
     // its source's folder, not any file a stored text can name. A record without a source
     // folder has no folder to be under, so it shows no image.

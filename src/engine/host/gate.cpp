@@ -1,8 +1,10 @@
 #include "engine/host/gate.hpp"
 
+#include "catalog/tables_and_channels.hpp"
+#include "engine/core/catalog_access.hpp"
 #include "engine/core/change_events.hpp"
-#include "engine/host/dispatcher.hpp"
 #include "engine/core/sessions.hpp"
+#include "engine/host/dispatcher.hpp"
 
 namespace nuv::engine {
 
@@ -23,7 +25,7 @@ std::optional<SessionContext> admit(Engine& engine, const EngineRequest& request
     // the catalog could not say who its users are.
     const bool open = !request.session && engine.rights_known && engine.rights.users.empty();
     if (login || open)
-        return SessionContext{engine.start.catalog->current_channel(), std::nullopt, std::nullopt, request.connection};
+        return SessionContext{tables(engine).current_channel(), std::nullopt, std::nullopt, request.connection};
     return std::nullopt;
 }
 

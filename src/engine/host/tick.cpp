@@ -1,11 +1,12 @@
 #include "engine/host/tick.hpp"
 
+#include "catalog/tables_and_channels.hpp"
+#include "engine/core/catalog_access.hpp"
 #include "engine/core/change_events.hpp"
 #include "engine/core/open_grids.hpp"
 #include "engine/core/sessions.hpp"
 
 #include <algorithm>
-
 #include <iterator>
 
 namespace nuv::engine {
@@ -49,7 +50,7 @@ std::vector<SeqEvent> tick(Engine& engine) {
         const auto found = engine.open_grids.find(id);
         if (found == engine.open_grids.end() || found->second.document) continue;
         const OpenGrid& grid = found->second;
-        const std::optional<domain::DateTime> stamp = engine.start.catalog->last_update(grid.table, grid.channel);
+        const std::optional<domain::DateTime> stamp = tables(engine).last_update(grid.table, grid.channel);
         if (!stamp || stamp == grid.stamp) continue;
         const std::string table = grid.table;
         if (refresh_grid(engine, id) && std::find(changed.begin(), changed.end(), table) == changed.end())

@@ -2,6 +2,7 @@
 
 #include "catalog/setup/user_rights.hpp"
 #include "domain/text.hpp"
+#include "engine/core/catalog_access.hpp"
 #include "engine/core/sessions.hpp"
 
 #include <fmt/format.h>
@@ -17,7 +18,7 @@ std::optional<catalog::ResolvedChannel> playout_channel(const Engine& engine, st
 }
 
 std::string log_source_caption(const Engine& engine, protocol::LogSource source) {
-    const catalog::Catalog& catalog = *engine.start.catalog;
+    const catalog::TablesAndChannels& catalog = tables(engine);
     const auto playout = [&](std::string_view suffix) {
         return fmt::format("{} ({})", catalog.translate("Ras-T Playout"), catalog.translate(suffix));
     };

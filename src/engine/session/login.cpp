@@ -1,8 +1,10 @@
 #include "engine/session/commands.hpp"
 
 #include "catalog/setup/user_rights.hpp"
-#include "engine/session/menu.hpp"
+#include "catalog/tables_and_channels.hpp"
+#include "engine/core/catalog_access.hpp"
 #include "engine/core/sessions.hpp"
+#include "engine/session/menu.hpp"
 
 #include <iterator>
 
@@ -12,14 +14,14 @@ EngineResult<protocol::SessionInfo> handle(Engine& engine, const SessionContext&
                                            const protocol::command::Login& command) {
     if (auto reloaded = reload_rights(engine); !reloaded && !engine.rights_known) {
         // Without a users list the engine cannot tell who may log in: it says why.
-        return fail(invalid_from_catalog_error(reloaded.error()));
+        return fail(std::move(reloaded).error());
     }
     std::optional<catalog::UserAccount> user;
     if (!engine.rights.users.empty()) {
         user = catalog::setup::find_login(engine.rights, command.user, command.password);
         if (!user) return fail(login_refused_error());
     }
-    const std::string channel = command.channel ? *command.channel : engine.start.catalog->current_channel();
+    const std::string channel = command.channel ? *command.channel : tables(engine).current_channel();
     const std::optional<std::string> name = user ? std::optional<std::string>(user->user) : std::nullopt;
     std::string code = NUV_TRY(check_channel(engine, name, channel));
     const std::string id = new_session(engine, std::move(code), std::move(user), engine.now);

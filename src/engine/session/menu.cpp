@@ -1,5 +1,7 @@
 #include "engine/session/menu.hpp"
 
+#include "catalog/tables_and_channels.hpp"
+#include "engine/core/catalog_access.hpp"
 #include "engine/core/sessions.hpp"
 
 #include <algorithm>
@@ -22,17 +24,17 @@ void insert_after_each(std::vector<catalog::TableInfo>& tables, std::string_view
 }  // namespace
 
 std::vector<catalog::TableInfo> menu_tree(const Engine& engine) {
-    std::vector<catalog::TableInfo> tables = engine.start.catalog->tables();
-    insert_after_each(tables, "playlist", "playlist_clock", "Palinsesto per Clock");
-    insert_after_each(tables, "manual_playlist", "filler", "Filler");
-    if (!engine.start.site) return tables;
-    tables.push_back({"tag", "Comandi", "Device Manager"});
-    tables.push_back({"tag_routing", "Routing", "Device Manager"});
-    tables.push_back({"tag_schedule", "Schedulazione", "Device Manager"});
-    const auto settings = std::find_if(tables.begin(), tables.end(),
+    std::vector<catalog::TableInfo> menu = tables(engine).tables();
+    insert_after_each(menu, "playlist", "playlist_clock", "Palinsesto per Clock");
+    insert_after_each(menu, "manual_playlist", "filler", "Filler");
+    if (!engine.start.site) return menu;
+    menu.push_back({"tag", "Comandi", "Device Manager"});
+    menu.push_back({"tag_routing", "Routing", "Device Manager"});
+    menu.push_back({"tag_schedule", "Schedulazione", "Device Manager"});
+    const auto settings = std::find_if(menu.begin(), menu.end(),
                                        [](const catalog::TableInfo& table) { return table.group == "Impostazioni"; });
-    tables.insert(settings, {"general_settings", "Impostazioni generali", "Impostazioni"});
-    return tables;
+    menu.insert(settings, {"general_settings", "Impostazioni generali", "Impostazioni"});
+    return menu;
 }
 
 EngineResult<protocol::SessionInfo> session_info(Engine& engine, const std::string& session_id) {
@@ -52,7 +54,7 @@ EngineResult<protocol::SessionInfo> session_info(Engine& engine, const std::stri
         if (right != 0) info.read_only.push_back(table.name);
         info.tables.push_back(std::move(table));
     }
-    for (catalog::ChannelChoice& choice : engine.start.catalog->channel_choices()) {
+    for (catalog::ChannelChoice& choice : tables(engine).channel_choices()) {
         if (context.user && !channel_allowed(engine, *context.user, choice.code)) continue;
         info.channels.push_back({std::move(choice.code), std::move(choice.label)});
     }
