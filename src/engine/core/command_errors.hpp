@@ -16,11 +16,5 @@ using EngineResult = Result<T, CommandError>;
 
 CommandError row_not_found_error();          // "riga non trovata"
 CommandError login_refused_error();          // "utente o password errati"
-CommandError playlist_not_open_error();      // "playlist non aperta (chiusa o scaduta)"
-CommandError composition_not_open_error();   // "composizione non aperta (chiusa o scaduta)"
-CommandError clock_not_open_error();         // "Clock non aperto (chiuso o scaduto)"
-CommandError schedule_not_open_error();      // "palinsesto non aperto (chiuso o scaduto)"
-CommandError template_not_open_error();      // "template non aperto (chiuso o scaduto)"
-CommandError sheet_not_open_error();         // "scheda non aperta (chiusa o scaduta)"
 
 }  // namespace nuv::engine

@@ -11,6 +11,7 @@
 #include "domain/date_time.hpp"
 #include "engine/core/change_events.hpp"
 #include "engine/core/start_config.hpp"
+#include "engine/core/tabs.hpp"
 #include "grid/grid_model.hpp"
 #include "grid/grid_query.hpp"
 #include "grid/query.hpp"
@@ -123,6 +124,8 @@ struct Engine {
     std::map<std::string, PlayToken> play_tokens;  // by token, at most kPlayTokenLimit
     std::map<SharedTableKey, SharedTable> shared_tables;
     std::map<MemoryViewKey, grid::View> memory_views;
+    // Every open tab of a document or an editor, by tab id (core/tabs.hpp).
+    std::map<std::uint64_t, OpenTab> tabs;
 
     std::vector<Event> pending_events;  // queued by handlers, numbered after the request or tick
     std::uint64_t event_seq = 0;        // the number of the last event numbered

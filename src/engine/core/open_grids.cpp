@@ -9,11 +9,6 @@
 
 namespace nuv::engine {
 
-bool is_document_grid_name(std::string_view table) {
-    return table == "CLOCK" || table == "TEMPLATE" || table == "SCHEDULE" || table == "COMPOSITIONS" ||
-           table == "MANUALPLAYLIST";
-}
-
 EngineResult<OpenGrid*> get_open_grid(Engine& engine, std::uint64_t grid) {
     const auto found = engine.open_grids.find(grid);
     if (found == engine.open_grids.end()) return fail(CommandError::unknown_grid(grid));

@@ -31,10 +31,6 @@ inline constexpr std::size_t kMaxGridsPerSession = 128;
 // unstamped table opened at once were thirty copies, 1.5 GB).
 inline constexpr std::chrono::seconds kUnstampedShareWindow{5};
 
-// The five names of grids that show a document tab's rows: "CLOCK", "TEMPLATE", "SCHEDULE",
-// "COMPOSITIONS", "MANUALPLAYLIST", byte for byte.
-bool is_document_grid_name(std::string_view table);
-
 // The grid of that number, whoever owns it; UnknownGrid otherwise.
 EngineResult<OpenGrid*> get_open_grid(Engine& engine, std::uint64_t grid);
 

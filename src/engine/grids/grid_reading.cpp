@@ -4,9 +4,11 @@
 #include "catalog/mysql/table_names.hpp"
 #include "config/devmgr_lists.hpp"
 #include "domain/text.hpp"
-#include "engine/grids/kept_views.hpp"
 #include "engine/core/open_grids.hpp"
 #include "engine/core/sessions.hpp"
+#include "engine/core/tabs.hpp"
+#include "engine/grids/kept_views.hpp"
+#include "engine/host/not_yet.hpp"
 #include "grid/query_limits.hpp"
 #include "grid/saved_views.hpp"
 
@@ -18,13 +20,11 @@ namespace nuv::engine {
 
 namespace {
 
-// The document grids keep the order of their document; the manual playlist's is by runtime
-// and position.
+// A grid named like a document tab's grid keeps the fixed sort of its kind (tabs registry),
+// whatever the client asks: the document's own order, or the manual playlist's runtime and
+// position.
 void fix_document_sort(OpenGrid& grid) {
-    if (grid.table == "MANUALPLAYLIST")
-        grid.query.sort = {{"MNL_runtime", false}, {"MNL_position", false}};
-    else if (is_document_grid_name(grid.table))
-        grid.query.sort.clear();
+    if (const TabKindRow* kind = document_tab_kind(grid.table)) grid.query.sort = grid::split_comma_list(kind->fixed_sort);
 }
 
 // The cell of a row's id column, or the position as an integer when the grid has none.
@@ -40,14 +40,11 @@ EngineResult<protocol::GridOpened> handle(Engine& engine, const SessionContext& 
                                           const protocol::command::OpenGrid& command) {
     if (!valid_view_suffix(command.suffix))
         return fail(CommandError::invalid(fmt::format("suffisso di vista non valido: {}", command.suffix)));
-    const bool document = is_document_grid_name(command.table);
-    if (document && command.parent) {
-        // Document tabs open with their editors; until then no tab of any kind is open.
-        if (command.table == "MANUALPLAYLIST") return fail(playlist_not_open_error());
-        if (command.table == "COMPOSITIONS") return fail(composition_not_open_error());
-        if (command.table == "CLOCK") return fail(clock_not_open_error());
-        if (command.table == "SCHEDULE") return fail(schedule_not_open_error());
-        return fail(template_not_open_error());
+    if (const TabKindRow* document = document_tab_kind(command.table); document && command.parent) {
+        // The rows of a document tab: the parent is the tab's id.
+        OpenTab* tab = NUV_TRY(
+            find_owned_tab(engine, context, document->kind, static_cast<std::uint64_t>(*command.parent)));
+        return not_yet::open_document_grid(engine, context, *tab);
     }
     // A document name without its tab is a catalog table like any other: the rights apply.
     const std::string storage = catalog::mysql::storage_table(command.table, command.parent.has_value(),
@@ -55,7 +52,7 @@ EngineResult<protocol::GridOpened> handle(Engine& engine, const SessionContext& 
     if (has_right(engine, context, storage) == 1)
         return fail(CommandError::invalid(fmt::format("tabella {} non permessa", command.table)));
     if (!command.parent && is_device_manager_list(command.table))
-        return fail(CommandError::internal("comando non ancora disponibile: open_grid"));
+        return not_yet::open_device_manager_grid(engine, context);
 
     const catalog::ResolvedChannel channel = NUV_TRY(resolve_channel(engine, context.channel));
     OpenGrid grid;
@@ -101,7 +98,7 @@ EngineResult<protocol::GridOpened> handle(Engine& engine, const SessionContext& 
     opened.view = std::move(shown);
     opened.views = list_views(engine, key);
     opened.total = grid.data->rows.size();
-    opened.advertising = false;  // the advertising import comes with the import module
+    opened.advertising = not_yet::takes_advertising_import(engine, grid.table);
     engine.open_grids.emplace(id, std::move(grid));
     bound_owner_grids(engine, context.session);
     return opened;

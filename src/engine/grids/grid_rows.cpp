@@ -10,6 +10,7 @@
 #include "engine/core/open_grids.hpp"
 #include "engine/core/sessions.hpp"
 #include "engine/grids/commands.hpp"
+#include "engine/host/not_yet.hpp"
 #include "engine/site/desktop_tools.hpp"
 #include "engine/site/engine_log.hpp"
 #include "engine/site/events_files.hpp"
@@ -20,12 +21,6 @@
 #include <limits>
 
 namespace nuv::engine {
-
-namespace {
-
-CommandError not_available() { return CommandError::internal("comando non ancora disponibile: delete"); }
-
-}  // namespace
 
 std::optional<std::int64_t> record_id(const domain::Value& cell) {
     if (const std::int64_t* id = cell.if_int()) return *id;
@@ -60,9 +55,10 @@ EngineResult<protocol::Deleted> handle(Engine& engine, const SessionContext& con
     const std::string table = grid->table;
     // The recycle bin, the device-manager lists and the packets delete through their own
     // modules.
-    if (table == "recyclebin" || is_device_manager_list(table) || domain::equals_ascii_ci(table, "song_packet") ||
-        domain::equals_ascii_ci(table, "artist_packet"))
-        return fail(not_available());
+    if (table == "recyclebin") return not_yet::delete_recycle_bin_rows(engine, context);
+    if (is_device_manager_list(table)) return not_yet::delete_device_manager_rows(engine, context);
+    if (domain::equals_ascii_ci(table, "song_packet") || domain::equals_ascii_ci(table, "artist_packet"))
+        return not_yet::delete_packets(engine, context);
     // A document grid's rows are its document's, not records of a catalog table of that name.
     const auto read_only = [&] { return CommandError::invalid(fmt::format("{}: sola lettura", table)); };
     if (grid->document) return fail(read_only());
@@ -71,7 +67,7 @@ EngineResult<protocol::Deleted> handle(Engine& engine, const SessionContext& con
     if (has_right(engine, context, storage) != 0) return fail(read_only());
     // Deleting users waits for the guards that keep the caller's own user and the last
     // manager; until they exist, users are not deleted here.
-    if (table == "users") return fail(not_available());
+    if (table == "users") return not_yet::delete_users(engine, context);
 
     grid::IdSet chosen;
     for (const domain::Value& id : given) chosen.insert(id);

@@ -5,6 +5,8 @@
 #include "engine/core/change_events.hpp"
 #include "engine/core/open_grids.hpp"
 #include "engine/core/sessions.hpp"
+#include "engine/core/tabs.hpp"
+#include "engine/host/not_yet.hpp"
 
 #include <algorithm>
 #include <iterator>
@@ -29,7 +31,8 @@ void drop_grids_of_vanished_sessions(Engine& engine) {
 }  // namespace
 
 std::vector<SeqEvent> tick(Engine& engine) {
-    // The job slot and the recycle-bin purge run here first, with their modules.
+    not_yet::advance_job(engine);
+    not_yet::purge_recycle_bin(engine);
     std::vector<SeqEvent> events = number_pending_events(engine);
     if (engine.now < engine.rights_due) return events;
     engine.rights_due = engine.now + kRightsInterval;
@@ -38,8 +41,10 @@ std::vector<SeqEvent> tick(Engine& engine) {
     drop_idle_sessions(engine);
     drop_grids_of_vanished_sessions(engine);
     close_idle_sessionless_grids(engine);
-    // The documents of vanished sessions and the device-manager notice follow here with
-    // their modules.
+    close_tabs_of_vanished_sessions(engine);
+    not_yet::drop_copies_of_vanished_sessions(engine);
+    close_idle_ownerless_tabs(engine);
+    not_yet::notify_device_manager(engine);
 
     // Grids whose table changed in the database (the desktop program, another server):
     // reloaded, and one notice per table.

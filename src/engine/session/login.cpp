@@ -4,6 +4,7 @@
 #include "catalog/tables_and_channels.hpp"
 #include "engine/core/catalog_access.hpp"
 #include "engine/core/sessions.hpp"
+#include "engine/core/tabs.hpp"
 #include "engine/session/menu.hpp"
 
 #include <iterator>
@@ -34,6 +35,7 @@ EngineResult<protocol::outcome::Done> handle(Engine& engine, const SessionContex
     engine.sessions.erase(*context.session);
     for (auto it = engine.open_grids.begin(); it != engine.open_grids.end();)
         it = owned_by(it->second.session, context) ? engine.open_grids.erase(it) : std::next(it);
+    close_tabs_at_logout(engine, *context.session);
     return protocol::outcome::Done{};
 }
 

@@ -1,11 +1,14 @@
 #include "engine/sheets/commands.hpp"
 
+#include "engine/core/tabs.hpp"
+
 namespace nuv::engine {
 
-EngineResult<protocol::outcome::Done> handle(Engine&, const SessionContext&, const protocol::command::CloseElement&) {
-    // The editors' tabs and the element sheets come with their modules; until then no tab
-    // of any kind is open, and a tab id is answered as a sheet that is not open.
-    return fail(sheet_not_open_error());
+EngineResult<protocol::outcome::Done> handle(Engine& engine, const SessionContext& context,
+                                             const protocol::command::CloseElement& command) {
+    const bool closed = NUV_TRY(close_owned_tab(engine, context, command.sheet));
+    if (!closed) return fail(not_open_error(TabKind::Sheet));
+    return protocol::outcome::Done{};
 }
 
 }  // namespace nuv::engine

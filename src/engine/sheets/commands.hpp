@@ -1,14 +1,18 @@
 #pragma once
-// Closing a document tab: "close_element" looks the tab up among the editors' tabs and the
-// element sheets, and closes it when the caller owns it.
+// The commands of the element sheets' module; built so far: "close_element", which closes a
+// tab of any kind through the tabs registry.
 
 #include "engine/core/command_errors.hpp"
-#include "engine/core/engine.hpp"
 #include "protocol/commands/sheet_commands.hpp"
-#include "protocol/replies/shared_outputs.hpp"
+#include "protocol/replies/done_outcome.hpp"
 
 namespace nuv::engine {
 
+struct Engine;
+struct SessionContext;
+
+// Closes the tab when the caller owns it; the not-open text of its kind when another
+// session owns it, and of a sheet when no tab has that id.
 EngineResult<protocol::outcome::Done> handle(Engine& engine, const SessionContext& context,
                                              const protocol::command::CloseElement& command);
 
