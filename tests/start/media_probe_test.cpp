@@ -5,7 +5,7 @@
 #include "engine/schedule/element_lookup.hpp"
 #include "engine/site/media_probe.hpp"
 #include "engine/site/media_tools.hpp"
-#include "engine/site/program_run.hpp"
+#include "engine/site/process_runner.hpp"
 #include "protocol/json/json_reader.hpp"
 #include "temp_folder.hpp"
 

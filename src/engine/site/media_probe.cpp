@@ -2,7 +2,7 @@
 
 #include "catalog/import/aspect_ratio.hpp"
 #include "domain/text.hpp"
-#include "engine/site/program_run.hpp"
+#include "engine/site/process_runner.hpp"
 #include "protocol/json/json_reader.hpp"
 
 #include <algorithm>

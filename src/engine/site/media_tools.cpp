@@ -1,6 +1,6 @@
 #include "engine/site/media_tools.hpp"
 
-#include "engine/site/program_run.hpp"
+#include "engine/site/process_runner.hpp"
 
 #include <cstdlib>
 #include <filesystem>
