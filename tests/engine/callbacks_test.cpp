@@ -2,6 +2,7 @@
 // they ask the catalog, that a catalog failure reaches the caller, the media files found
 // under their source's folder only, and each path measured once.
 
+#include "engine/generation/commercial_source.hpp"
 #include "engine/schedule/element_lookup.hpp"
 
 #include "catalog/memory/memory_catalog.hpp"

@@ -3,6 +3,7 @@
 #include "engine/site/engine_log.hpp"
 #include "engine/core/identifiers.hpp"
 #include "engine/imports/list_orders.hpp"
+#include "engine/setup/natural_order.hpp"
 #include "temp_folder.hpp"
 
 #include <gtest/gtest.h>

@@ -78,7 +78,7 @@ EngineResult<catalog::ResolvedChannel> resolve_channel(const Engine& engine, std
 }
 
 bool channel_allowed(const Engine& engine, std::string_view user, std::string_view channel) {
-    return catalog::setup::has_right(engine.rights, user, channel, kChannelsKey) != 1;
+    return user_access(engine, user, channel, kChannelsKey) != Access::None;
 }
 
 EngineResult<std::string> check_channel(const Engine& engine, const std::optional<std::string>& user,
@@ -89,11 +89,20 @@ EngineResult<std::string> check_channel(const Engine& engine, const std::optiona
     return std::move(resolved.code);
 }
 
-std::uint8_t has_right(const Engine& engine, const SessionContext& context, std::string_view table) {
+Access user_access(const Engine& engine, std::string_view user, std::string_view channel, std::string_view key) {
+    // The catalog's rights codes: 0 full, 1 none, 2 read only.
+    switch (catalog::setup::has_right(engine.rights, user, channel, key)) {
+    case 0: return Access::Full;
+    case 1: return Access::None;
+    default: return Access::ReadOnly;
+    }
+}
+
+Access has_right(const Engine& engine, const SessionContext& context, std::string_view table) {
     const std::string_view channel = is_device_manager_list(table) ? std::string_view{} : context.channel;
     const std::optional<std::string_view> key = catalog::setup::menu_id_of_table(table);
-    if (!key || !context.user) return 0;
-    return catalog::setup::has_right(engine.rights, *context.user, channel, *key);
+    if (!key || !context.user) return Access::Full;
+    return user_access(engine, *context.user, channel, *key);
 }
 
 std::optional<config::ViewStore> view_store(const Engine& engine, const catalog::ResolvedChannel& channel,

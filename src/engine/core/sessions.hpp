@@ -35,14 +35,19 @@ EngineResult<std::string> check_channel(const Engine& engine, const std::optiona
 // Whether the user may hold the channel in the channel selector ("MENU-CHANNELS").
 bool channel_allowed(const Engine& engine, std::string_view user, std::string_view channel);
 
-// The rights code of the caller on a table: 0 full rights, 1 none, 2 read only. Tables
-// without a menu key and callers without a user have full rights; the device-manager lists
-// are judged on the common channel.
 // The device manager's lists ("tag", "tag_routing", "tag_schedule", any letter case): they
 // belong to no channel and are not catalog tables a grid may open or delete from yet.
 bool is_device_manager_list(std::string_view table);
 
-std::uint8_t has_right(const Engine& engine, const SessionContext& context, std::string_view table);
+// What the rights let a caller do with a table or a menu entry.
+enum class Access : std::uint8_t { Full, None, ReadOnly };
+
+// The user's access to a menu key on a channel, by the engine's users and rights.
+Access user_access(const Engine& engine, std::string_view user, std::string_view channel, std::string_view key);
+
+// The caller's access to a table. Tables without a menu key and callers without a user have
+// full access; the device-manager lists are judged on the common channel.
+Access has_right(const Engine& engine, const SessionContext& context, std::string_view table);
 
 // The saved-view folders of a channel, for the user when one is given; none without a
 // view-store source or a default view store.

@@ -49,7 +49,7 @@ EngineResult<protocol::GridOpened> handle(Engine& engine, const SessionContext& 
     // A document name without its tab is a catalog table like any other: the rights apply.
     const std::string storage = catalog::mysql::storage_table(command.table, command.parent.has_value(),
                                                               command.parent.value_or(0));
-    if (has_right(engine, context, storage) == 1)
+    if (has_right(engine, context, storage) == Access::None)
         return fail(CommandError::invalid(fmt::format("tabella {} non permessa", command.table)));
     if (!command.parent && is_device_manager_list(command.table))
         return not_yet::open_device_manager_grid(engine, context);

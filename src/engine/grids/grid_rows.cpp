@@ -64,7 +64,7 @@ EngineResult<protocol::Deleted> handle(Engine& engine, const SessionContext& con
     if (grid->document) return fail(read_only());
     const std::string storage = catalog::mysql::storage_table(table, grid->parent.has_value(),
                                                               grid->parent ? grid->parent->second : 0);
-    if (has_right(engine, context, storage) != 0) return fail(read_only());
+    if (has_right(engine, context, storage) != Access::Full) return fail(read_only());
     // Deleting users waits for the guards that keep the caller's own user and the last
     // manager; until they exist, users are not deleted here.
     if (table == "users") return not_yet::delete_users(engine, context);

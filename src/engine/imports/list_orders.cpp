@@ -2,7 +2,6 @@
 
 #include "domain/text.hpp"
 
-#include <charconv>
 
 namespace nuv::engine {
 
@@ -10,20 +9,6 @@ bool browse_entry_order(const FolderEntry& a, const FolderEntry& b) {
     if (a.dir != b.dir) return a.dir;
     return domain::to_lower_unicode(a.name) < domain::to_lower_unicode(b.name);
 }
-
-std::pair<std::string, std::uint32_t> natural_sort_key(std::string_view name) {
-    std::string lower = domain::to_lower_unicode(name);
-    std::size_t digits = lower.size();
-    while (digits > 0 && lower[digits - 1] >= '0' && lower[digits - 1] <= '9') --digits;
-    std::uint32_t number = 0;
-    const char* first = lower.data() + digits;
-    const char* last = lower.data() + lower.size();
-    if (first != last && std::from_chars(first, last, number).ec != std::errc{}) number = 0;
-    lower.resize(digits);
-    return {std::move(lower), number};
-}
-
-bool natural_name_order(std::string_view a, std::string_view b) { return natural_sort_key(a) < natural_sort_key(b); }
 
 bool ascii_caseless_order(std::string_view a, std::string_view b) {
     return domain::ascii_upper(a) < domain::ascii_upper(b);

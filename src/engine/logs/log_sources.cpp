@@ -1,6 +1,5 @@
 #include "engine/logs/log_sources.hpp"
 
-#include "catalog/setup/user_rights.hpp"
 #include "domain/text.hpp"
 #include "engine/core/catalog_access.hpp"
 #include "engine/core/sessions.hpp"
@@ -35,7 +34,7 @@ std::string log_source_caption(const Engine& engine, protocol::LogSource source)
 std::vector<protocol::LogSourceOut> allowed_log_sources(const Engine& engine, const SessionContext& context) {
     if (!engine.start.site) return {};
     if (context.user &&
-        catalog::setup::has_right(engine.rights, *context.user, context.channel, "MENU-TOOLS-LOG") == 1)
+        user_access(engine, *context.user, context.channel, "MENU-TOOLS-LOG") == Access::None)
         return {};
     std::vector<protocol::LogSourceOut> sources;
     const auto add = [&](protocol::LogSource source) { sources.push_back({source, log_source_caption(engine, source)}); };

@@ -49,9 +49,9 @@ EngineResult<protocol::SessionInfo> session_info(Engine& engine, const std::stri
     info.user_type = session.user ? session.user->user_type : "M";
     info.channel = session.channel;
     for (catalog::TableInfo& table : menu_tree(engine)) {
-        const std::uint8_t right = has_right(engine, context, table.name);
-        if (right == 1) continue;
-        if (right != 0) info.read_only.push_back(table.name);
+        const Access access = has_right(engine, context, table.name);
+        if (access == Access::None) continue;
+        if (access == Access::ReadOnly) info.read_only.push_back(table.name);
         info.tables.push_back(std::move(table));
     }
     for (catalog::ChannelChoice& choice : tables(engine).channel_choices()) {

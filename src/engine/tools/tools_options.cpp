@@ -1,6 +1,6 @@
 #include "engine/tools/commands.hpp"
 
-#include "catalog/setup/user_rights.hpp"
+#include "engine/core/sessions.hpp"
 #include "domain/text.hpp"
 #include "engine/logs/log_sources.hpp"
 
@@ -9,7 +9,7 @@ namespace nuv::engine {
 namespace {
 
 bool refused(const Engine& engine, const SessionContext& context, std::string_view key) {
-    return context.user && catalog::setup::has_right(engine.rights, *context.user, context.channel, key) == 1;
+    return context.user && user_access(engine, *context.user, context.channel, key) == Access::None;
 }
 
 }  // namespace
