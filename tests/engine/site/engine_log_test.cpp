@@ -1,9 +1,6 @@
-// The engine log's lines, files and single-byte text, and the list orders.
+// The engine log: its lines, one file per day and computer, single-byte text.
 
 #include "engine/site/engine_log.hpp"
-#include "engine/core/identifiers.hpp"
-#include "engine/imports/list_orders.hpp"
-#include "engine/setup/natural_order.hpp"
 #include "temp_folder.hpp"
 
 #include <gtest/gtest.h>
@@ -90,37 +87,6 @@ TEST(EngineLog, NeverWritesThroughALinkOrOutsideTheSharedFolder) {
     EXPECT_FALSE(std::filesystem::exists(folder.path() / "Log" / "Application" / "Zentaro" / "fuori"));
     // Without a site nothing is written and nothing fails.
     write_log_entries(std::nullopt, "anna", std::vector<LogEntry>{{"", "x", 0}});
-}
-
-TEST(ListOrders, SortAsUsersExpect) {
-    std::vector<FolderEntry> entries = {{"b.mp3", "", false, 0}, {"A", "", true, 0}, {"a.MP3", "", false, 0}};
-    std::stable_sort(entries.begin(), entries.end(), browse_entry_order);
-    EXPECT_EQ(entries[0].name, "A");
-    EXPECT_EQ(entries[1].name, "a.MP3");
-    EXPECT_EQ(entries[2].name, "b.mp3");
-
-    std::vector<std::string> fields = {"string10", "string2", "String1", "title", "string5", "String5"};
-    std::stable_sort(fields.begin(), fields.end(), [](const auto& a, const auto& b) { return natural_name_order(a, b); });
-    EXPECT_EQ(fields, (std::vector<std::string>{"String1", "string2", "string5", "String5", "string10", "title"}));
-    EXPECT_EQ(natural_sort_key("x99999999999"), (std::pair<std::string, std::uint32_t>{"x", 0}));
-
-    EXPECT_TRUE(ascii_caseless_order("alpha", "Zeta"));
-    EXPECT_TRUE(ascii_caseless_order("ab", "a_b"));
-    // Only a to z are folded: é and É stay two texts.
-    EXPECT_TRUE(ascii_caseless_order("É", "é") || ascii_caseless_order("é", "É"));
-}
-
-TEST(Identifiers, RandomAndLocal) {
-    const std::string id = random_hex_id();
-    EXPECT_EQ(id.size(), 32u);
-    EXPECT_TRUE(std::all_of(id.begin(), id.end(), [](char c) { return std::isdigit(c) || (c >= 'A' && c <= 'F'); }));
-    EXPECT_NE(random_hex_id(), id);
-    EXPECT_TRUE(same_identifier("abc", "abc"));
-    EXPECT_FALSE(same_identifier("abc", "abd"));
-    EXPECT_FALSE(same_identifier("abc", "abcd"));
-    if (const auto address = local_ipv4()) {
-        EXPECT_NE(*address, "0.0.0.0");
-    }
 }
 
 }  // namespace

@@ -1,11 +1,10 @@
-// The engine's callbacks for the playlist-file readers and the advertising update: what
-// they ask the catalog, that a catalog failure reaches the caller, the media files found
-// under their source's folder only, and each path measured once.
+// The advertising update's media facts: what they ask the catalog, that a catalog failure
+// reaches the caller, the media files found under their source's folder only, and each
+// path measured once.
 
 #include "engine/generation/commercial_source.hpp"
-#include "engine/schedule/element_lookup.hpp"
 
-#include "catalog/memory/memory_catalog.hpp"
+#include "asked_catalog.hpp"
 #include "temp_folder.hpp"
 
 #include <gtest/gtest.h>
@@ -21,62 +20,8 @@ using namespace nuv::catalog;
 using nuv::domain::Date;
 using nuv::domain::DateTime;
 using nuv::engine::CommercialSource;
-using nuv::engine::ElementLookup;
+using nuv::testing::AskedCatalog;
 using nuv::testing::TempFolder;
-
-// The in-memory catalog with the lookups it was asked for written down, answering one row
-// or, when set, an error.
-class AskedCatalog final : public memory::MemoryCatalog {
-public:
-    std::vector<std::string> asked;
-    std::optional<CatalogError> failure;
-
-    CatalogResult<std::vector<RowMap>> find_by_keys(std::string_view channel, std::string_view table,
-                                                    const ElementKeys& keys, bool include_common) override {
-        asked.push_back(std::string(channel) + "|" + std::string(table) + "|" + keys.codes.at(0) + "|" +
-                        (include_common ? "common" : "own"));
-        return answer();
-    }
-    CatalogResult<std::vector<RowMap>> rows_in_category(std::string_view channel, std::string_view table,
-                                                        std::string_view category) override {
-        asked.push_back(std::string(channel) + "|" + std::string(table) + "|" + std::string(category));
-        return answer();
-    }
-    CatalogResult<std::vector<TemplateHourElement>> template_hour_elements(std::string_view template_name,
-                                                                           std::string_view channel,
-                                                                           const Date& date,
-                                                                           std::int64_t time_of_day_ms) override {
-        asked.push_back(std::string(template_name) + "|" + std::string(channel) + "|" + std::to_string(date.year) +
-                        "-" + std::to_string(date.month) + "-" + std::to_string(date.day) + "|" +
-                        std::to_string(time_of_day_ms));
-        if (failure) return nuv::fail(*failure);
-        return std::vector<TemplateHourElement>{{"CLOCKEVENTS", "First", "a.mp3", 60000, 0, 0}};
-    }
-
-private:
-    CatalogResult<std::vector<RowMap>> answer() const {
-        if (failure) return nuv::fail(*failure);
-        return std::vector<RowMap>{{{"id", "7"}}};
-    }
-};
-
-TEST(ElementLookup, AsksForTheHeldChannelAndReportsFailures) {
-    AskedCatalog catalog;
-    const ElementLookup lookup(catalog, "ABC");
-    const auto rows = lookup.find_by_keys("zn_songs", ElementKeys{{"A1"}, {}, {}}, true);
-    ASSERT_TRUE(rows.has_value());
-    EXPECT_EQ(*rows, (std::vector<RowMap>{{{"id", "7"}}}));
-    ASSERT_TRUE(lookup.rows_in_category("zn_clips", "JINGLE").has_value());
-    EXPECT_EQ(catalog.asked, (std::vector<std::string>{"ABC|zn_songs|A1|common", "ABC|zn_clips|JINGLE"}));
-
-    catalog.failure = CatalogError::database("server gone");
-    const auto by_keys = lookup.find_by_keys("zn_songs", ElementKeys{{"A1"}, {}, {}}, false);
-    ASSERT_FALSE(by_keys.has_value());
-    EXPECT_EQ(by_keys.error().message(), "database: server gone");
-    const auto by_category = lookup.rows_in_category("zn_songs", "ROCK");
-    ASSERT_FALSE(by_category.has_value());
-    EXPECT_EQ(by_category.error().message(), "database: server gone");
-}
 
 class CommercialSourceTest : public ::testing::Test {
 protected:
