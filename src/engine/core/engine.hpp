@@ -1,10 +1,11 @@
 #pragma once
 // Engine: every piece of the server's working state between commands — the start record
-// with the catalog, users and rights, client sessions, open grids, queued change events and
-// the deadlines of the periodic work. A plain record owned by the engine thread alone and
-// never locked: the session gate, the dispatcher's handlers and the tick change it, one
-// command (or tick) at a time. Handlers are free functions of it, grouped by module under
-// handlers/.
+// with the catalog, users and rights, client sessions, open grids, open tabs (the tabs
+// registry, core/tabs.hpp, whose module states are only declared here), queued change
+// events and the deadlines of the periodic work. A plain record owned by the engine thread
+// alone and never locked: the session gate, the dispatcher's handlers and the tick change
+// it, one command (or tick) at a time. Handlers are free functions of it, one folder per
+// module (engine/<module>/commands.hpp).
 
 #include "catalog/rights.hpp"
 #include "config/view_store.hpp"
@@ -50,7 +51,7 @@ struct SessionContext {
 // two present ones when their texts are.
 bool owned_by(const std::optional<std::string>& owner, const SessionContext& context);
 
-// A pre-listening token's file (handlers/play.hpp).
+// A pre-listening token's file (play/commands.hpp).
 struct PlayToken {
     std::optional<std::string> session;  // the session that made it; none without one
     std::string file;                    // as resolved

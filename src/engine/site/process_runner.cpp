@@ -180,6 +180,23 @@ private:
     sigset_t previous_{};
 };
 
+// Forks with every signal of the calling thread blocked, so that the child starts running
+// none of the server's handlers; the child runs `in_child`, which executes a program or
+// ends the process and never returns.
+template <class InChild>
+Result<pid_t, StartError> fork_blocked(InChild in_child) {
+    pid_t pid = -1;
+    int error = 0;
+    {
+        const SignalsBlocked blocked;
+        pid = ::fork();
+        error = errno;
+        if (pid == 0) in_child();
+    }
+    if (pid < 0) return fail(StartError{error});
+    return pid;
+}
+
 // The error number the new process reported before its pipe closed; 0 when the pipe
 // closed without one, that is when the program is executing.
 int read_report(int report) {
@@ -229,26 +246,18 @@ Result<void, StartError> start_detached(const std::filesystem::path& program, st
     const PreparedStart start(ProgramStart{with_program(program, arguments)});
     Descriptor read_end, write_end;
     NUV_TRY(make_pipe(read_end, write_end));
-    pid_t middle = -1;
-    int fork_error = 0;
-    {
-        const SignalsBlocked blocked;
-        middle = ::fork();
-        fork_error = errno;
-        if (middle == 0) {
-            // The middle process: the program runs in a grandchild, which init adopts and
-            // reaps once this process ends, right after the second fork. _Fork, unlike fork,
-            // may be called in the child of a threaded process.
-            ::close(read_end.fd);
-            ::setsid();
-            const pid_t tool = ::_Fork();
-            if (tool == 0) start.exec(write_end.fd);
-            if (tool < 0) PreparedStart::report_error(write_end.fd, errno);
-            ::_exit(0);
-        }
-    }
+    const pid_t middle = NUV_TRY(fork_blocked([&] {
+        // The middle process: the program runs in a grandchild, which init adopts and reaps
+        // once this process ends, right after the second fork. _Fork, unlike fork, may be
+        // called in the child of a threaded process.
+        ::close(read_end.fd);
+        ::setsid();
+        const pid_t tool = ::_Fork();
+        if (tool == 0) start.exec(write_end.fd);
+        if (tool < 0) PreparedStart::report_error(write_end.fd, errno);
+        ::_exit(0);
+    }));
     write_end.reset();
-    if (middle < 0) return fail(StartError{fork_error});
     reap(middle);
     if (const int error = read_report(read_end.fd); error != 0) return fail(StartError{error});
     return {};
@@ -271,20 +280,12 @@ Result<ChildProcess, StartError> ChildProcess::start(const ProgramStart& program
         else NUV_TRY(make_pipe(mine, child));
         start.pipe_end(stream, child.fd);
     }
-    pid_t pid = -1;
-    int fork_error = 0;
-    {
-        const SignalsBlocked blocked;
-        pid = ::fork();
-        fork_error = errno;
-        if (pid == 0) {
-            ::close(report_read.fd);
-            start.exec(report_write.fd);
-        }
-    }
+    const pid_t pid = NUV_TRY(fork_blocked([&] {
+        ::close(report_read.fd);
+        start.exec(report_write.fd);
+    }));
     report_write.reset();
     for (Descriptor& end : theirs) end.reset();
-    if (pid < 0) return fail(StartError{fork_error});
     const int error = read_report(report_read.fd);
     ChildProcess child(pid);
     if (error != 0) {
