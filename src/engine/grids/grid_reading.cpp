@@ -4,11 +4,11 @@
 #include "catalog/mysql/table_names.hpp"
 #include "config/devmgr_lists.hpp"
 #include "domain/text.hpp"
+#include "engine/core/not_yet.hpp"
 #include "engine/core/open_grids.hpp"
 #include "engine/core/sessions.hpp"
 #include "engine/core/tabs.hpp"
 #include "engine/grids/kept_views.hpp"
-#include "engine/host/not_yet.hpp"
 #include "grid/query_limits.hpp"
 #include "grid/saved_views.hpp"
 

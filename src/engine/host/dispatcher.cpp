@@ -1,8 +1,8 @@
 #include "engine/host/dispatcher.hpp"
 
+#include "engine/core/not_yet.hpp"
 #include "engine/core/open_grids.hpp"
 #include "engine/grids/commands.hpp"
-#include "engine/host/not_yet.hpp"
 #include "engine/play/commands.hpp"
 #include "engine/session/commands.hpp"
 #include "engine/sheets/commands.hpp"

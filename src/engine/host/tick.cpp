@@ -3,10 +3,10 @@
 #include "catalog/tables_and_channels.hpp"
 #include "engine/core/catalog_access.hpp"
 #include "engine/core/change_events.hpp"
+#include "engine/core/not_yet.hpp"
 #include "engine/core/open_grids.hpp"
 #include "engine/core/sessions.hpp"
 #include "engine/core/tabs.hpp"
-#include "engine/host/not_yet.hpp"
 
 #include <algorithm>
 #include <iterator>

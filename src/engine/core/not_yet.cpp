@@ -1,4 +1,4 @@
-#include "engine/host/not_yet.hpp"
+#include "engine/core/not_yet.hpp"
 
 #include "engine/core/tabs.hpp"
 #include "protocol/replies/grid_outputs.hpp"
