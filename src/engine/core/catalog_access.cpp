@@ -5,6 +5,12 @@
 
 namespace nuv::engine {
 
+// The start record owns the catalog, which is complete here.
+StartConfig::StartConfig() = default;
+StartConfig::StartConfig(StartConfig&&) noexcept = default;
+StartConfig& StartConfig::operator=(StartConfig&&) noexcept = default;
+StartConfig::~StartConfig() = default;
+
 catalog::TablesAndChannels& tables(Engine& engine) { return *engine.start.catalog; }
 const catalog::TablesAndChannels& tables(const Engine& engine) { return *engine.start.catalog; }
 catalog::UsersAndRights& users(Engine& engine) { return *engine.start.catalog; }

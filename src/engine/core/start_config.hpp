@@ -29,7 +29,7 @@ namespace nuv::engine {
 using ViewStoreSource = std::function<std::optional<config::ViewStore>(std::string_view code, config::ChannelKind kind)>;
 
 struct StartConfig {
-    // Out of line, where Catalog is complete.
+    // Out of line, where Catalog is complete (catalog_access.cpp).
     StartConfig();
     StartConfig(StartConfig&&) noexcept;
     StartConfig& operator=(StartConfig&&) noexcept;
