@@ -12,7 +12,7 @@
 #include "bench_support.hpp"
 
 #include "catalog/memory/demo_catalog.hpp"
-#include "engine/gate.hpp"
+#include "engine/host/gate.hpp"
 #include "protocol/commands/command_handle.hpp"
 #include "protocol/json/json_writer.hpp"
 #include "protocol/replies/result_handle.hpp"

@@ -7,7 +7,7 @@
 #include "bench_support.hpp"
 
 #include "catalog/memory/memory_catalog.hpp"
-#include "engine/engine_thread.hpp"
+#include "engine/host/engine_thread.hpp"
 #include "protocol/commands/command_handle.hpp"
 #include "protocol/replies/result_handle.hpp"
 

@@ -9,7 +9,7 @@
 #include "bench_support.hpp"
 
 #include "catalog/memory/demo_catalog.hpp"
-#include "engine/gate.hpp"
+#include "engine/host/gate.hpp"
 #include "protocol/commands/command_handle.hpp"
 
 #include <malloc.h>

@@ -16,9 +16,9 @@
 // them); the media figures are skipped without them.
 
 #include "catalog/memory/memory_catalog.hpp"
-#include "engine/engine_thread.hpp"
-#include "engine/handlers/play.hpp"
-#include "engine/media/program_run.hpp"
+#include "engine/host/engine_thread.hpp"
+#include "engine/play/commands.hpp"
+#include "engine/site/process_runner.hpp"
 #include "server/web_server.hpp"
 
 #include <boost/asio/connect.hpp>
@@ -75,7 +75,7 @@ double percentile(std::vector<double> values, double p) {
 // wrk's "Transfer/sec" in bytes, and its requests per second.
 std::pair<double, double> run_wrk(const std::string& wrk, const std::string& url) {
     std::string out;
-    nuv::engine::media::run_program({wrk, "-t2", "-c16", "-d3s", "-H", "Range: bytes=0-4194303", url}, std::chrono::seconds(60),
+    nuv::engine::run_program({wrk, "-t2", "-c16", "-d3s", "-H", "Range: bytes=0-4194303", url}, std::chrono::seconds(60),
                            [&](std::string_view piece) { out += piece; });
     double bytes = 0;
     double requests = 0;

@@ -1,6 +1,6 @@
 #include "server/media_copies.hpp"
 
-#include "engine/media/program_run.hpp"
+#include "engine/site/process_runner.hpp"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -74,12 +74,12 @@ std::filesystem::path copy_folder_path(const std::filesystem::path& temp_folder)
 Result<void, std::string> prepare_copy_folder(const std::filesystem::path& folder) {
     std::error_code error;
     std::filesystem::create_directories(folder.parent_path(), error);
-    if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) return fail(engine::media::os_error_text(errno));
+    if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) return fail(engine::os_error_text(errno));
     struct stat info {};
-    if (::lstat(folder.c_str(), &info) != 0) return fail(engine::media::os_error_text(errno));
+    if (::lstat(folder.c_str(), &info) != 0) return fail(engine::os_error_text(errno));
     if (S_ISLNK(info.st_mode) || !S_ISDIR(info.st_mode) || info.st_uid != ::geteuid())
         return fail("cartella delle copie non sicura: " + folder.string());
-    if ((info.st_mode & 077) != 0 && ::chmod(folder.c_str(), 0700) != 0) return fail(engine::media::os_error_text(errno));
+    if ((info.st_mode & 077) != 0 && ::chmod(folder.c_str(), 0700) != 0) return fail(engine::os_error_text(errno));
     return {};
 }
 
@@ -115,7 +115,7 @@ Result<std::string, std::string> make_mp3_copy(MediaState& media, const std::str
 
     const FfmpegSlot slot(media);
     if (!slot) return fail(std::string(kFfmpegBusy));
-    const engine::media::ProgramRun ran = engine::media::run_program({ffmpeg, "-v", "error", "-nostdin", "-y", "-i", path, "-vn", "-ac", "2", "-ar",
+    const engine::ProgramRun ran = engine::run_program({ffmpeg, "-v", "error", "-nostdin", "-y", "-i", path, "-vn", "-ac", "2", "-ar",
                                         "44100", "-b:a", "160k", "-f", "mp3", part.string()},
                                        media.limits().copy_time_limit);
     if (!ran.started) return fail("ffmpeg: " + ran.start_error);
@@ -126,7 +126,7 @@ Result<std::string, std::string> make_mp3_copy(MediaState& media, const std::str
     if (::rename(part.c_str(), copy.c_str()) != 0) {
         const int error = errno;
         ::unlink(part.c_str());
-        return fail(engine::media::os_error_text(error));
+        return fail(engine::os_error_text(error));
     }
     return copy.string();
 }

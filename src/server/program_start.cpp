@@ -10,10 +10,10 @@
 #include "config/folders.hpp"
 #include "config/language_table.hpp"
 #include "domain/text.hpp"
-#include "engine/engine_thread.hpp"
-#include "engine/identifiers.hpp"
-#include "engine/media/media_tools.hpp"
-#include "engine/media/program_run.hpp"
+#include "engine/host/engine_thread.hpp"
+#include "engine/core/identifiers.hpp"
+#include "engine/site/media_tools.hpp"
+#include "engine/site/process_runner.hpp"
 #include "server/web_client.hpp"
 #include "server/web_server.hpp"
 
@@ -73,12 +73,12 @@ std::string_view length_format_name(domain::LengthFormat format) {
 // error 2)"). Only a regular file is read: a FIFO named by mistake would never end.
 Result<std::string, std::string> read_file_text(const std::string& path) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) return fail(engine::media::os_error_text(errno));
+    if (fd < 0) return fail(engine::os_error_text(errno));
     struct stat info {};
     if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
         const int error = S_ISDIR(info.st_mode) ? EISDIR : (errno != 0 ? errno : EINVAL);
         ::close(fd);
-        return fail(engine::media::os_error_text(error));
+        return fail(engine::os_error_text(error));
     }
     std::string text;
     text.reserve(static_cast<std::size_t>(info.st_size));
@@ -89,7 +89,7 @@ Result<std::string, std::string> read_file_text(const std::string& path) {
         if (count < 0) {
             const int error = errno;
             ::close(fd);
-            return fail(engine::media::os_error_text(error));
+            return fail(engine::os_error_text(error));
         }
         if (count == 0) break;
         text.append(buffer, static_cast<std::size_t>(count));

@@ -7,7 +7,7 @@
 // the error output; the exit codes are 0 (version), 1 (the web server cannot start, the
 // engine ended) and 2 (usage, options, configuration, database).
 
-#include "engine/start_config.hpp"
+#include "engine/core/start_config.hpp"
 #include "server/command_line.hpp"
 
 #include <span>

@@ -1,6 +1,6 @@
 #include "server/waveform_peaks.hpp"
 
-#include "engine/media/program_run.hpp"
+#include "engine/site/process_runner.hpp"
 #include "server/media_copies.hpp"
 
 #include <algorithm>
@@ -63,8 +63,8 @@ Result<Peaks, std::string> compute_peaks(MediaState& media, const std::string& f
     const FfmpegSlot slot(media);
     if (!slot) return fail(std::string(kFfmpegBusy));
     PeakReducer reducer;
-    const engine::media::ProgramRun ran =
-        engine::media::run_program({ffmpeg, "-v", "error", "-nostdin", "-i", path, "-vn", "-ac", "1", "-ar", "2000", "-f", "s16le", "-"},
+    const engine::ProgramRun ran =
+        engine::run_program({ffmpeg, "-v", "error", "-nostdin", "-i", path, "-vn", "-ac", "1", "-ar", "2000", "-f", "s16le", "-"},
                   media.limits().peaks_time_limit, [&](std::string_view piece) { reducer.feed(piece); });
     if (!ran.started) return fail("ffmpeg: " + ran.start_error);
     if (!ran.read_error.empty()) return fail(ran.read_error);

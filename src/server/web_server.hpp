@@ -7,7 +7,7 @@
 // the catalog: everything passes through the engine's handle.
 
 #include "domain/result.hpp"
-#include "engine/engine_thread.hpp"
+#include "engine/host/engine_thread.hpp"
 #include "server/media_state.hpp"
 #include "server/web_address.hpp"
 

@@ -3,7 +3,7 @@
 // engine's handle, the access token, the HTTP routes' request-id counter, the media state,
 // the blocking pool and the server's figures. Built once by start_web_server.
 
-#include "engine/engine_thread.hpp"
+#include "engine/host/engine_thread.hpp"
 #include "server/media_state.hpp"
 #include "server/web_server.hpp"
 

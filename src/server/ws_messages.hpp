@@ -3,8 +3,9 @@
 // object's members in ascending order of their names at every depth; on HTTP, the command
 // endpoint's reply and the snapshot, members in declaration order.
 
-#include "engine/events.hpp"
-#include "engine/messages.hpp"
+#include "engine/core/change_events.hpp"
+#include "engine/host/snapshot.hpp"
+#include "engine/core/messages.hpp"
 
 #include <cstdint>
 #include <string>

@@ -3,7 +3,7 @@
 // JSON, its result read back as the HTTP endpoint's JSON text; for every engine suite,
 // whatever its catalog.
 
-#include "engine/gate.hpp"
+#include "engine/host/gate.hpp"
 #include "protocol/commands/command_handle.hpp"
 #include "protocol/json/json_writer.hpp"
 #include "protocol/replies/result_handle.hpp"

@@ -50,68 +50,25 @@ public:
         return state_;
     }
 
-    std::vector<catalog::TableInfo> tables() const override { return state().tables; }
-    std::vector<catalog::ChannelChoice> channel_choices() const override { return state().channels; }
-    std::string current_channel() const override { return state().current_channel; }
-    std::optional<catalog::ResolvedChannel> resolve_channel(std::string_view channel) const override {
-        for (const auto& choice : state().channels)
-            if (choice.code == channel) return catalog::ResolvedChannel{choice.code, {}, {}};
-        return std::nullopt;
-    }
-    catalog::CatalogResult<grid::GridData> read_table(std::string_view table, std::string_view channel) override {
-        State now;
-        {
-            const std::lock_guard lock(mutex_);
-            ++state_.table_reads;
-            now = state_;
-        }
-        return catalog::memory::MemoryCatalog(now.data).read_table(table, channel);
-    }
+    // Out of line (test_catalog.cpp): the vtable and the overrides are compiled once, not
+    // in every suite that includes this header.
+    ~TestCatalog() override;
+    std::vector<catalog::TableInfo> tables() const override;
+    std::vector<catalog::ChannelChoice> channel_choices() const override;
+    std::string current_channel() const override;
+    std::optional<catalog::ResolvedChannel> resolve_channel(std::string_view channel) const override;
+    catalog::CatalogResult<grid::GridData> read_table(std::string_view table, std::string_view channel) override;
     // Through read_table, so that every read is counted.
     catalog::CatalogResult<std::shared_ptr<const grid::GridData>> read_shared_table(std::string_view table,
-                                                                                    std::string_view channel) override {
-        return catalog::TablesAndChannels::read_shared_table(table, channel);
-    }
+                                                                                    std::string_view channel) override;
     catalog::CatalogResult<grid::GridData> read_detail_table(std::string_view table, std::int64_t parent,
-                                                             std::string_view channel) override {
-        return catalog::memory::MemoryCatalog(state().data).read_detail_table(table, parent, channel);
-    }
-    std::optional<domain::DateTime> last_update(std::string_view table, std::string_view) override {
-        const State now = state();
-        const auto found = now.stamps.find(std::string(table));
-        if (found == now.stamps.end()) return std::nullopt;
-        return found->second;
-    }
-
-    std::optional<std::string> source_path(std::int64_t source_id) override {
-        const State now = state();
-        const auto found = now.source_folders.find(source_id);
-        if (found == now.source_folders.end()) return std::nullopt;
-        return found->second;
-    }
-
-    catalog::CatalogResult<catalog::RightsSnapshot> users_and_rights() override {
-        std::chrono::milliseconds delay;
-        {
-            const std::lock_guard lock(mutex_);
-            ++state_.users_reads;
-            delay = state_.users_delay;
-        }
-        if (delay.count() > 0) std::this_thread::sleep_for(delay);
-        const State now = state();
-        if (now.users_error) return fail(catalog::CatalogError::database(*now.users_error));
-        return now.rights;
-    }
-
+                                                             std::string_view channel) override;
+    std::optional<domain::DateTime> last_update(std::string_view table, std::string_view channel) override;
+    std::optional<std::string> source_path(std::int64_t source_id) override;
+    catalog::CatalogResult<catalog::RightsSnapshot> users_and_rights() override;
     // Deletes nothing, refuses nothing: records the request.
-    catalog::CatalogResult<catalog::DeleteOutcome> delete_elements(const catalog::DeleteRequest& request) override {
-        change([&](State& state) { state.deletions.push_back(request); });
-        return catalog::DeleteOutcome{};
-    }
-    void release_locks(std::string_view lock_name) override {
-        change([&](State& state) { state.released_locks.emplace_back(lock_name); });
-    }
-
+    catalog::CatalogResult<catalog::DeleteOutcome> delete_elements(const catalog::DeleteRequest& request) override;
+    void release_locks(std::string_view lock_name) override;
 
 private:
     mutable std::mutex mutex_;

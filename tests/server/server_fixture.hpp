@@ -4,9 +4,9 @@
 // vector, and the nuv-ws WebSocket client).
 
 #include "catalog/memory/memory_catalog.hpp"
-#include "engine/engine_thread.hpp"
-#include "engine/handlers/play.hpp"
-#include "engine/media/program_run.hpp"
+#include "engine/host/engine_thread.hpp"
+#include "engine/play/commands.hpp"
+#include "engine/site/process_runner.hpp"
 #include "server/web_server.hpp"
 #include "temp_folder.hpp"
 
@@ -143,7 +143,7 @@ inline HttpResult curl(const std::vector<std::string>& arguments) {
     command.insert(command.end(), arguments.begin(), arguments.end());
     command[0] = find_program("curl");
     std::string out;
-    const auto ran = engine::media::run_program(command, std::chrono::seconds(60), [&](std::string_view piece) { out += piece; });
+    const auto ran = engine::run_program(command, std::chrono::seconds(60), [&](std::string_view piece) { out += piece; });
     HttpResult result;
     result.exit_code = ran.exited ? ran.exit_code : -1;
     std::istringstream lines(out);

@@ -165,7 +165,7 @@ TEST(ServerMedia, RefusalsAndTheTwoTokens) {
 // Runs ffmpeg to make a test file; the path of the file.
 std::filesystem::path generate(const TempFolder& folder, const std::string& name, const std::string& source) {
     const auto path = folder / name;
-    const auto ran = engine::media::run_program({find_program("ffmpeg"), "-v", "error", "-nostdin", "-y", "-f", "lavfi", "-i",
+    const auto ran = engine::run_program({find_program("ffmpeg"), "-v", "error", "-nostdin", "-y", "-f", "lavfi", "-i",
                                         source, "-ac", "1", path.string()},
                                        std::chrono::seconds(60));
     EXPECT_TRUE(ran.succeeded()) << name;
@@ -175,7 +175,7 @@ std::filesystem::path generate(const TempFolder& folder, const std::string& name
 // ffprobe's value of one entry of the first audio stream.
 std::string probe(const std::filesystem::path& file, const std::string& entry) {
     std::string out;
-    engine::media::run_program({find_program("ffprobe"), "-v", "error", "-select_streams", "a:0", "-show_entries",
+    engine::run_program({find_program("ffprobe"), "-v", "error", "-select_streams", "a:0", "-show_entries",
                        "stream=" + entry, "-of", "default=nw=1:nk=1", file.string()},
                       std::chrono::seconds(30), [&](std::string_view piece) { out += piece; });
     while (!out.empty() && (out.back() == '\n' || out.back() == '\r')) out.pop_back();

@@ -7,7 +7,7 @@
 #include "server/byte_range.hpp"
 #include "server/connection_cap.hpp"
 #include "server/frame_watch.hpp"
-#include "engine/media/program_run.hpp"
+#include "engine/site/process_runner.hpp"
 #include "server/media_copies.hpp"
 #include "server/query_string.hpp"
 #include "request_reading.hpp"
@@ -458,7 +458,7 @@ TEST(ChildProcess, TheChildGetsNoneOfTheServersDescriptors) {
     const int inherited = ::open("/dev/null", O_RDONLY);
     ASSERT_GE(inherited, 3);
     std::string listing;
-    const auto ran = engine::media::run_program({"/bin/sh", "-c", "ls /proc/self/fd"}, std::chrono::seconds(30),
+    const auto ran = engine::run_program({"/bin/sh", "-c", "ls /proc/self/fd"}, std::chrono::seconds(30),
                                [&](std::string_view piece) { listing += piece; });
     ::close(inherited);
     ASSERT_TRUE(ran.succeeded());

@@ -2,10 +2,10 @@
 // on their edge cases, then real files made with Debian's ffmpeg and read with the real
 // ffprobe (and with ffmpeg alone).
 
-#include "engine/callbacks.hpp"
-#include "engine/media/media_probe.hpp"
-#include "engine/media/media_tools.hpp"
-#include "engine/media/program_run.hpp"
+#include "engine/generation/commercial_source.hpp"
+#include "engine/site/media_probe.hpp"
+#include "engine/site/media_tools.hpp"
+#include "engine/site/process_runner.hpp"
 #include "protocol/json/json_reader.hpp"
 #include "temp_folder.hpp"
 

@@ -11,6 +11,10 @@
 #include <utility>
 #include <variant>
 
+namespace nuv::catalog {
+class CatalogError;
+}  // namespace nuv::catalog
+
 namespace nuv::protocol {
 
 #define NUV_COMMAND_ERRORS(X) \
@@ -32,12 +36,22 @@ struct CommandError {
         std::string message;
     };
 
-    static CommandError login_required() { return {LoginRequired{}}; }
-    static CommandError unknown_grid(std::uint64_t grid) { return {UnknownGrid{grid}}; }
-    static CommandError invalid(std::string reason) { return {Invalid{std::move(reason)}}; }
-    static CommandError internal(std::string message) { return {Internal{std::move(message)}}; }
+    CommandError() = default;
+    // A catalog failure is the command's invalid reason in the catalog error's own words
+    // ("tabella {} sconosciuta", "database: {}", ...): implicit, so that NUV_TRY passes a
+    // catalog call's failure on from a handler as it is.
+    CommandError(const catalog::CatalogError& error);  // NOLINT(google-explicit-constructor)
+
+    static CommandError login_required() { return CommandError(std::in_place, LoginRequired{}); }
+    static CommandError unknown_grid(std::uint64_t grid) { return CommandError(std::in_place, UnknownGrid{grid}); }
+    static CommandError invalid(std::string reason) { return CommandError(std::in_place, Invalid{std::move(reason)}); }
+    static CommandError internal(std::string message) { return CommandError(std::in_place, Internal{std::move(message)}); }
 
     NUV_UNION_FORMS(NUV_COMMAND_ERRORS) form;
+
+private:
+    template <class Form>
+    CommandError(std::in_place_t, Form reason) : form(std::move(reason)) {}
 };
 
 NUV_DEFINE_UNION(CommandError, "type", NUV_COMMAND_ERRORS)

@@ -1,5 +1,8 @@
 #include "protocol/replies/command_outcome.hpp"
 
+#include "catalog/catalog_error.hpp"
+#include "protocol/replies/command_error.hpp"
+
 #include <algorithm>
 
 namespace nuv::protocol {
@@ -9,6 +12,9 @@ namespace nuv::protocol {
     static_assert(is_wire_name_of(#kind, type), "the type of " #kind " is its name in lower case with underscores");
 #include "protocol/replies/outcomes.def"
 static_assert(names_are_unique(kOutcomeTypes));
+
+// Here rather than in a file of its own: this source already compiles the catalog's error.
+CommandError::CommandError(const catalog::CatalogError& error) : form(Invalid{error.message()}) {}
 
 CommandOutcome::CommandOutcome(CommandOutcome&&) noexcept = default;
 CommandOutcome& CommandOutcome::operator=(CommandOutcome&&) noexcept = default;

@@ -5,6 +5,7 @@
 #include "catalog/elements/element_records.hpp"
 #include "catalog/tables_and_channels.hpp"
 #include "protocol/json/described_value.hpp"
+#include "protocol/replies/done_outcome.hpp"
 #include "protocol/wire/record_descriptor.hpp"
 
 #include <cstdint>
@@ -62,12 +63,5 @@ NUV_DESCRIBE_RECORD(catalog::PacketSong,
     member("year", &Record::year),
     member("code", &Record::code),
     member("channel", &Record::channel))
-
-namespace outcome {
-
-// The outcome that is its tag alone: the command did what it was asked.
-struct Done {};
-
-}  // namespace outcome
 
 }  // namespace nuv::protocol

@@ -1,0 +1,22 @@
+#include "engine/core/catalog_access.hpp"
+
+#include "catalog/catalog.hpp"
+#include "engine/core/engine.hpp"
+
+namespace nuv::engine {
+
+// The start record owns the catalog, which is complete here.
+StartConfig::StartConfig() = default;
+StartConfig::StartConfig(StartConfig&&) noexcept = default;
+StartConfig& StartConfig::operator=(StartConfig&&) noexcept = default;
+StartConfig::~StartConfig() = default;
+
+catalog::TablesAndChannels& tables(Engine& engine) { return *engine.start.catalog; }
+const catalog::TablesAndChannels& tables(const Engine& engine) { return *engine.start.catalog; }
+catalog::UsersAndRights& users(Engine& engine) { return *engine.start.catalog; }
+catalog::ElementsAndSheets& elements(Engine& engine) { return *engine.start.catalog; }
+catalog::RulesAndFilters& filters(Engine& engine) { return *engine.start.catalog; }
+catalog::PlaylistsAndGeneration& playlists(Engine& engine) { return *engine.start.catalog; }
+catalog::SetupAndUsers& setup(Engine& engine) { return *engine.start.catalog; }
+
+}  // namespace nuv::engine

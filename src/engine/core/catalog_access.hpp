@@ -1,0 +1,28 @@
+#pragma once
+// The engine's catalog by area. The start record owns the one Catalog, which derives from
+// every area interface; a handler reaches the area it uses through these accessors and
+// includes that area's header alone (catalog/<area>.hpp), never catalog/catalog.hpp, which
+// brings every area in. Defined where Catalog is complete (catalog_access.cpp).
+
+namespace nuv::catalog {
+class ElementsAndSheets;
+class PlaylistsAndGeneration;
+class RulesAndFilters;
+class SetupAndUsers;
+class TablesAndChannels;
+class UsersAndRights;
+}  // namespace nuv::catalog
+
+namespace nuv::engine {
+
+struct Engine;
+
+catalog::TablesAndChannels& tables(Engine& engine);
+const catalog::TablesAndChannels& tables(const Engine& engine);
+catalog::UsersAndRights& users(Engine& engine);
+catalog::ElementsAndSheets& elements(Engine& engine);
+catalog::RulesAndFilters& filters(Engine& engine);
+catalog::PlaylistsAndGeneration& playlists(Engine& engine);
+catalog::SetupAndUsers& setup(Engine& engine);
+
+}  // namespace nuv::engine

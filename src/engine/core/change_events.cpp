@@ -1,0 +1,25 @@
+#include "engine/core/change_events.hpp"
+
+#include "domain/text.hpp"
+#include "engine/core/open_grids.hpp"
+
+namespace nuv::engine {
+
+void notify_table_changed(Engine& engine, const std::string& table) {
+    std::vector<std::uint64_t> grids;
+    for (const auto& [id, grid] : engine.open_grids)
+        if (domain::equals_ascii_ci(grid.table, table)) grids.push_back(id);
+    for (const std::uint64_t id : grids) refresh_grid(engine, id);
+    engine.pending_events.emplace_back(TableChanged{table});
+}
+
+std::vector<SeqEvent> number_pending_events(Engine& engine) {
+    std::vector<Event> events = std::move(engine.pending_events);
+    engine.pending_events.clear();
+    std::vector<SeqEvent> numbered;
+    numbered.reserve(events.size());
+    for (Event& event : events) numbered.push_back(SeqEvent{std::move(event), ++engine.event_seq});
+    return numbered;
+}
+
+}  // namespace nuv::engine

@@ -1,0 +1,42 @@
+#pragma once
+// Change events: what the engine sends its subscribers, each numbered from one engine-wide
+// counter (SeqEvent): the snapshot a new subscriber receives first (host/snapshot.hpp) and
+// the notice that a catalog table's rows changed. After a handler changes a catalog
+// table's rows, the engine's own open grids of that table are brought up to date and a
+// "table_changed" event is queued; the queued events are numbered when the request or tick
+// that queued them is over.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <variant>
+#include <vector>
+
+namespace nuv::engine {
+
+struct Engine;
+struct Snapshot;
+
+// The rows of a catalog table changed; clients reload what shows it.
+struct TableChanged {
+    std::string table;
+
+    friend bool operator==(const TableChanged&, const TableChanged&) = default;
+};
+
+// A snapshot is shared, never changed, by every subscriber it is sent to.
+using Event = std::variant<std::shared_ptr<const Snapshot>, TableChanged>;
+
+struct SeqEvent {
+    Event event;
+    std::uint64_t seq = 0;
+};
+
+// Queues TableChanged with the name as given (no merging: two notices, two events) after
+// reloading every open grid of that table, of any session.
+void notify_table_changed(Engine& engine, const std::string& table);
+
+// The queued events, each with the next number, in the order they were queued.
+std::vector<SeqEvent> number_pending_events(Engine& engine);
+
+}  // namespace nuv::engine

@@ -1,0 +1,20 @@
+#include "engine/core/engine.hpp"
+
+#include "catalog/elements_and_sheets.hpp"
+#include "catalog/users_and_rights.hpp"
+#include "engine/core/catalog_access.hpp"
+
+namespace nuv::engine {
+
+Engine::Engine(StartConfig start_config, Clock::time_point started)
+    : start(std::move(start_config)), now(started), rights_due(started + std::chrono::seconds(10)),
+      recycle_due(started), dev_mgr_notice_due(started) {
+    if (auto read = users(*this).users_and_rights()) {
+        rights = std::move(*read);
+        rights_known = true;
+    }
+    // Locks an earlier run of this server on this computer left behind are its own.
+    if (start.site) elements(*this).release_locks(start.site->computer_name);
+}
+
+}  // namespace nuv::engine

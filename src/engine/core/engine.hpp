@@ -1,0 +1,145 @@
+#pragma once
+// Engine: every piece of the server's working state between commands — the start record
+// with the catalog, users and rights, client sessions, open grids, open tabs (the tabs
+// registry, core/tabs.hpp, whose module states are only declared here), queued change
+// events and the deadlines of the periodic work. A plain record owned by the engine thread
+// alone and never locked: the session gate, the dispatcher's handlers and the tick change
+// it, one command (or tick) at a time. Handlers are free functions of it, one folder per
+// module (engine/<module>/commands.hpp).
+
+#include "catalog/setup/rights_snapshot.hpp"
+#include "config/view_store.hpp"
+#include "domain/date_time.hpp"
+#include "engine/core/change_events.hpp"
+#include "engine/core/start_config.hpp"
+#include "engine/core/tabs.hpp"
+#include "grid/grid_model.hpp"
+#include "grid/grid_query.hpp"
+#include "grid/query.hpp"
+#include "grid/view.hpp"
+
+#include <chrono>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace nuv::engine {
+
+using Clock = std::chrono::steady_clock;
+
+// A client session, kept under a random identifier of 32 lower-case hexadecimal digits.
+struct Session {
+    std::string channel;  // "ALL", "CMN" or a channel's acronym as the catalog gives it
+    // The user who logged in, with the password stored at that moment; none when the
+    // catalog had no users.
+    std::optional<catalog::UserAccount> user;
+    Clock::time_point last_access;
+};
+
+// What the dispatcher and every handler know of the caller.
+struct SessionContext {
+    std::string channel;
+    std::optional<std::string> session;  // the session the request carried and the gate found
+    std::optional<std::string> user;     // the session's user name
+    std::uint64_t connection = 0;        // the request's WebSocket connection; 0 without one
+};
+
+// Whether an object owned by `owner` belongs to the caller: two absent sessions are equal,
+// two present ones when their texts are.
+bool owned_by(const std::optional<std::string>& owner, const SessionContext& context);
+
+// A pre-listening token's file (play/commands.hpp).
+struct PlayToken {
+    std::optional<std::string> session;  // the session that made it; none without one
+    std::string file;                    // as resolved
+    Clock::time_point last_used;
+};
+
+// A grid open in a client tab: the rows of a catalog table (or of a document tab), the query
+// the client applied to them, and the order of rows it gives.
+struct OpenGrid {
+    std::optional<std::string> session;  // the owner; none for a grid opened without a session
+    // The WebSocket connection it was opened through (0: none). A browser opens its grids
+    // anew on every connection, so a closed connection's grids are closed with it.
+    std::uint64_t connection = 0;
+    std::string table;   // as the client sent it, or the child table of nested rows
+    std::string suffix;  // of the saved views' names
+    std::string channel;
+    // Immutable and shared: the grids of one table read at one change stamp hold one copy.
+    std::shared_ptr<const grid::GridData> data;
+    grid::GridQuery query;
+    grid::TreeIds tree_ids;  // the filter tree's ids; none without picks
+    std::vector<std::uint32_t> order;
+    std::vector<bool> outside;
+    std::size_t outside_count = 0;
+    std::optional<config::ViewStore> views;  // none: views are kept in memory
+    std::optional<std::pair<std::string, std::int64_t>> parent;  // parent table and record
+    std::optional<domain::DateTime> stamp;  // the table's change stamp when the data was read
+    domain::LengthFormat length_format = domain::LengthFormat::Millisecond;
+    // Rebuilt only by its document's editor, never reloaded from the catalog.
+    bool document = false;
+    Clock::time_point last_used;
+};
+
+// A table's rows as read for one channel (and parent), shared by the grids that show them.
+struct SharedTableKey {
+    std::string table;  // ASCII lower case
+    std::string channel;
+    std::optional<std::int64_t> parent;
+
+    friend auto operator<=>(const SharedTableKey&, const SharedTableKey&) = default;
+};
+struct SharedTable {
+    std::weak_ptr<const grid::GridData> data;
+    std::optional<domain::DateTime> stamp;
+    Clock::time_point read_at;  // the engine's time of the request or tick that read it
+};
+
+// A view kept in memory (grids without a view store): (owner, table and suffix, name).
+struct MemoryViewKey {
+    std::string owner;
+    std::string table;
+    std::string name;
+
+    friend auto operator<=>(const MemoryViewKey&, const MemoryViewKey&) = default;
+};
+
+struct Engine {
+    // Builds the engine state at `now`: reads users and rights, releases the record locks
+    // an earlier run of this server left behind on this computer.
+    Engine(StartConfig start, Clock::time_point now);
+
+    StartConfig start;
+
+    // Users and rights. Until a read succeeds the engine does not know whether the catalog
+    // has users, and admits nothing but "login" (an unreadable users table must not open
+    // the server to everyone).
+    catalog::RightsSnapshot rights;
+    bool rights_known = false;
+
+    std::map<std::string, Session> sessions;  // by session id
+    std::map<std::uint64_t, OpenGrid> open_grids;
+    std::map<std::string, PlayToken> play_tokens;  // by token, at most kPlayTokenLimit
+    std::map<SharedTableKey, SharedTable> shared_tables;
+    std::map<MemoryViewKey, grid::View> memory_views;
+    // Every open tab of a document or an editor, by tab id (core/tabs.hpp).
+    std::map<std::uint64_t, OpenTab> tabs;
+
+    std::vector<Event> pending_events;  // queued by handlers, numbered after the request or tick
+    std::uint64_t event_seq = 0;        // the number of the last event numbered
+    std::uint64_t next_grid_id = 1;
+    std::uint64_t next_tab_id = 1;
+
+    // The monotonic time of the request or tick being run, set by the engine thread before
+    // it runs one, so that every step of it sees one time.
+    Clock::time_point now;
+
+    Clock::time_point rights_due;          // the next 10-second work of the tick
+    Clock::time_point recycle_due;         // the next recycle-bin purge
+    Clock::time_point dev_mgr_notice_due;  // the next device-manager notice
+};
+
+}  // namespace nuv::engine

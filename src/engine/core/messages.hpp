@@ -1,0 +1,41 @@
+#pragma once
+// What travels between the engine thread and the threads that use it: a request (one
+// command with its session and the requester's id) with its own reply channel, and the
+// events of a subscription. Commands and results are held (protocol's command_handle.hpp
+// and result_handle.hpp), so the web server's files never compile the sets of every
+// command and every outcome.
+
+#include "engine/core/change_events.hpp"
+#include "engine/core/one_shot.hpp"
+#include "protocol/commands/command_handle.hpp"
+#include "protocol/replies/result_handle.hpp"
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+
+namespace nuv::engine {
+
+struct EngineRequest {
+    protocol::CommandHandle command;
+    std::optional<std::string> session;  // the session id the client sent, if any
+    std::uint64_t request_id = 0;        // returned in the reply
+    // The WebSocket connection that carried the request (numbered by the web server); 0 for
+    // the HTTP endpoint and callers without one. What the request opens through it closes
+    // with it (EngineHandle::connection_closed).
+    std::uint64_t connection = 0;
+};
+
+struct EngineReply {
+    protocol::ResultHandle result;
+    std::uint64_t request_id = 0;
+};
+
+using ReplySender = OneShotSender<EngineReply>;
+
+// Takes one event for a subscriber; false when the subscriber is gone, which the engine
+// then forgets. Called on the engine thread: it must hand the event on, never wait.
+using EventSink = std::function<bool(const SeqEvent& event)>;
+
+}  // namespace nuv::engine

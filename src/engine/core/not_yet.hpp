@@ -1,0 +1,64 @@
+#pragma once
+// Forward services: every place where the engine answers for a module that is not built
+// yet, one function each, with the answer it gives until then. The issue that builds a
+// module replaces its functions here by calls into the module (or deletes them with their
+// call), so that this file shrinks to nothing as the modules land. Besides these, a
+// command without a handler answers command_not_built (the dispatcher).
+
+#include "engine/core/command_errors.hpp"
+
+#include <cstdint>
+#include <string_view>
+
+namespace nuv::protocol {
+struct Deleted;
+struct GridOpened;
+}  // namespace nuv::protocol
+
+namespace nuv::engine {
+
+struct Engine;
+struct OpenTab;
+struct SessionContext;
+
+namespace not_yet {
+
+// Every command of a module not built: Internal "comando non ancora disponibile: {name}".
+CommandError command_not_built(std::string_view name);
+
+// schedule: the guard of the six commands that run on a channel's day. Until schedules
+// open, only the tab lookup runs (no tab is open, so it answers "palinsesto non aperto
+// (chiuso o scaduto)"); the refusal "non nel palinsesto di un Clock" comes with the state
+// of a schedule tab.
+EngineResult<void> require_full_schedule(Engine& engine, const SessionContext& context, std::uint64_t tab);
+
+// playlists, compositions, clocks, templates, schedule: the grid of an open document tab,
+// built by its editor. No tab is open until the editors land, so nothing reaches it.
+EngineResult<protocol::GridOpened> open_document_grid(Engine& engine, const SessionContext& context, OpenTab& tab);
+
+// devices: the device manager's lists ("tag", "tag_routing", "tag_schedule") as grids.
+EngineResult<protocol::GridOpened> open_device_manager_grid(Engine& engine, const SessionContext& context);
+
+// imports: whether a table's grid takes the advertising import; false for every table.
+bool takes_advertising_import(const Engine& engine, std::string_view table);
+
+// Deleting from a grid the rows that belong to a module: the recycle bin's (transfers), the
+// device manager's lists (devices), the song and artist packets (packets) and the users,
+// which wait for the guards that keep the caller's own user and the last manager (setup).
+// Each answers Internal "comando non ancora disponibile: delete".
+EngineResult<protocol::Deleted> delete_recycle_bin_rows(Engine& engine, const SessionContext& context);
+EngineResult<protocol::Deleted> delete_device_manager_rows(Engine& engine, const SessionContext& context);
+EngineResult<protocol::Deleted> delete_packets(Engine& engine, const SessionContext& context);
+EngineResult<protocol::Deleted> delete_users(Engine& engine, const SessionContext& context);
+
+// The tick's steps of modules to come, each doing nothing yet: the job slot (imports), the
+// recycle-bin purge (transfers), the copy buffers of vanished sessions (the editors) and
+// the device-manager notice (devices).
+void advance_job(Engine& engine);
+void purge_recycle_bin(Engine& engine);
+void drop_copies_of_vanished_sessions(Engine& engine);
+void notify_device_manager(Engine& engine);
+
+}  // namespace not_yet
+
+}  // namespace nuv::engine

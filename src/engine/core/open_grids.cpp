@@ -1,0 +1,125 @@
+#include "engine/core/open_grids.hpp"
+
+#include "catalog/tables_and_channels.hpp"
+#include "domain/text.hpp"
+#include "engine/core/catalog_access.hpp"
+
+#include <algorithm>
+#include <iterator>
+
+namespace nuv::engine {
+
+EngineResult<OpenGrid*> get_open_grid(Engine& engine, std::uint64_t grid) {
+    const auto found = engine.open_grids.find(grid);
+    if (found == engine.open_grids.end()) return fail(CommandError::unknown_grid(grid));
+    found->second.last_used = engine.now;
+    return &found->second;
+}
+
+EngineResult<OpenGrid*> owned_grid(Engine& engine, const SessionContext& context, std::uint64_t grid) {
+    const auto found = engine.open_grids.find(grid);
+    if (found == engine.open_grids.end() || !owned_by(found->second.session, context))
+        return fail(CommandError::unknown_grid(grid));
+    return &found->second;
+}
+
+namespace {
+
+// The rows of a table, or of one parent record's children when a parent is given.
+catalog::CatalogResult<std::shared_ptr<const grid::GridData>> read_rows(
+    catalog::TablesAndChannels& catalog, const std::string& table, const std::string& channel,
+    const std::optional<std::pair<std::string, std::int64_t>>& parent) {
+    if (!parent) return catalog.read_shared_table(table, channel);
+    grid::GridData rows = NUV_TRY(catalog.read_detail_table(parent->first, parent->second, channel));
+    return std::make_shared<const grid::GridData>(std::move(rows));
+}
+
+}  // namespace
+
+catalog::CatalogResult<TableRows> read_table_rows(Engine& engine, const std::string& table, const std::string& channel,
+                                                  const std::optional<std::pair<std::string, std::int64_t>>& parent,
+                                                  const std::string& stamp_table) {
+    catalog::TablesAndChannels& catalog = tables(engine);
+    const std::optional<domain::DateTime> stamp = catalog.last_update(stamp_table, channel);
+    SharedTableKey key{domain::ascii_lower(parent ? parent->first : table), channel,
+                       parent ? std::optional<std::int64_t>(parent->second) : std::nullopt};
+    // A table read at the change stamp it still has is the same rows: share them. Without a
+    // stamp nothing tells whether the rows changed, so they are read again, unless they were
+    // read a moment ago.
+    if (const auto cached = engine.shared_tables.find(key); cached != engine.shared_tables.end()) {
+        const SharedTable& shared = cached->second;
+        const bool same = stamp ? shared.stamp == stamp
+                                : !shared.stamp && engine.now - shared.read_at < kUnstampedShareWindow;
+        if (same) {
+            if (auto data = shared.data.lock()) return TableRows{std::move(data), stamp};
+        }
+    }
+    std::shared_ptr<const grid::GridData> data = NUV_TRY(read_rows(catalog, table, channel, parent));
+    engine.shared_tables[std::move(key)] = SharedTable{data, stamp, engine.now};
+    // Forget the tables no grid shows any more.
+    std::erase_if(engine.shared_tables, [](const auto& entry) { return entry.second.data.expired(); });
+    return TableRows{std::move(data), stamp};
+}
+
+EngineResult<void> within_limits(const grid::LimitResult& checked) {
+    if (!checked) return fail(CommandError::invalid(checked.error()));
+    return {};
+}
+
+void apply_grid_query(OpenGrid& grid) {
+    grid::QueryOrder applied = grid::apply_query(*grid.data, grid.query, grid.tree_ids, grid.length_format);
+    grid.order = std::move(applied.order);
+    grid.outside = std::move(applied.outside);
+    grid.outside_count = applied.outside_count;
+}
+
+bool refresh_grid(Engine& engine, std::uint64_t id) {
+    const auto found = engine.open_grids.find(id);
+    if (found == engine.open_grids.end() || found->second.document) return false;
+    OpenGrid& grid = found->second;
+    // Another grid of the table may have reloaded it already, at the new stamp or, without a
+    // stamp, in this same request or tick: then its rows are taken; otherwise they are read.
+    catalog::TablesAndChannels& catalog = tables(engine);
+    const std::optional<domain::DateTime> stamp = catalog.last_update(grid.table, grid.channel);
+    const SharedTableKey key{domain::ascii_lower(grid.parent ? grid.parent->first : grid.table), grid.channel,
+                             grid.parent ? std::optional<std::int64_t>(grid.parent->second) : std::nullopt};
+    std::shared_ptr<const grid::GridData> reused;
+    if (const auto cached = engine.shared_tables.find(key); cached != engine.shared_tables.end()) {
+        const SharedTable& shared = cached->second;
+        if (stamp ? shared.stamp == stamp : !shared.stamp && shared.read_at == engine.now) reused = shared.data.lock();
+    }
+    if (!reused || reused == grid.data) {
+        auto rows = read_rows(catalog, grid.table, grid.channel, grid.parent);
+        if (!rows) return false;
+        reused = std::move(*rows);
+        engine.shared_tables[key] = SharedTable{reused, stamp, engine.now};
+    }
+    grid.data = std::move(reused);
+    grid.stamp = stamp;
+    apply_grid_query(grid);
+    return true;
+}
+
+void close_idle_sessionless_grids(Engine& engine) {
+    std::erase_if(engine.open_grids, [&](const auto& entry) {
+        const OpenGrid& grid = entry.second;
+        return !grid.session && engine.now - grid.last_used >= kSessionlessGridIdleLimit;
+    });
+}
+
+void bound_owner_grids(Engine& engine, const std::optional<std::string>& owner) {
+    const std::size_t bound = owner ? kMaxGridsPerSession : kMaxSessionlessGrids;
+    std::vector<std::pair<Clock::time_point, std::uint64_t>> owned;
+    for (const auto& [id, grid] : engine.open_grids)
+        if (!grid.document && grid.session == owner) owned.emplace_back(grid.last_used, id);
+    if (owned.size() <= bound) return;
+    std::sort(owned.begin(), owned.end());
+    for (std::size_t i = 0; i + bound < owned.size(); ++i) engine.open_grids.erase(owned[i].second);
+}
+
+void close_connection_grids(Engine& engine, std::uint64_t connection) {
+    if (connection == 0) return;
+    std::erase_if(engine.open_grids, [&](const auto& entry) { return entry.second.connection == connection; });
+}
+
+}  // namespace nuv::engine

@@ -1,0 +1,159 @@
+#include "engine/core/sessions.hpp"
+
+#include "catalog/setup/user_rights.hpp"
+#include "catalog/users_and_rights.hpp"
+#include "config/devmgr_lists.hpp"
+#include "domain/text.hpp"
+#include "engine/core/catalog_access.hpp"
+#include "engine/core/change_events.hpp"
+#include "engine/core/identifiers.hpp"
+
+#include <fmt/format.h>
+
+#include <iterator>
+
+namespace nuv::engine {
+
+namespace {
+
+constexpr std::string_view kChannelsKey = "MENU-CHANNELS";
+
+bool same_users_and_rights(const catalog::RightsSnapshot& a, const catalog::RightsSnapshot& b) {
+    const auto same_user = [](const catalog::UserAccount& x, const catalog::UserAccount& y) {
+        return x.user == y.user && x.password == y.password && x.user_type == y.user_type;
+    };
+    const auto same_right = [](const catalog::UserRight& x, const catalog::UserRight& y) {
+        return x.user == y.user && x.channel == y.channel && x.operation == y.operation && x.level == y.level;
+    };
+    return std::equal(a.users.begin(), a.users.end(), b.users.begin(), b.users.end(), same_user) &&
+           std::equal(a.rights.begin(), a.rights.end(), b.rights.begin(), b.rights.end(), same_right);
+}
+
+}  // namespace
+
+bool is_device_manager_list(std::string_view table) {
+    return domain::equals_ascii_ci(table, "tag") || domain::equals_ascii_ci(table, "tag_routing") ||
+           domain::equals_ascii_ci(table, "tag_schedule");
+}
+
+bool owned_by(const std::optional<std::string>& owner, const SessionContext& context) {
+    if (!owner || !context.session) return !owner && !context.session;
+    return *owner == *context.session;
+}
+
+Session* find_session(Engine& engine, std::string_view id) {
+    // Every session is compared, found or not, so the time of a refusal tells nothing.
+    Session* found = nullptr;
+    for (auto& [key, session] : engine.sessions)
+        if (same_identifier(key, id)) found = &session;
+    return found;
+}
+
+std::string new_session(Engine& engine, std::string channel, std::optional<catalog::UserAccount> user,
+                        Clock::time_point now) {
+    std::string id = new_session_id();
+    engine.sessions[id] = Session{std::move(channel), std::move(user), now};
+    return id;
+}
+
+SessionContext context_of(const std::string& id, const Session& session) {
+    SessionContext context{session.channel, id, std::nullopt};
+    if (session.user) context.user = session.user->user;
+    return context;
+}
+
+EngineResult<catalog::ResolvedChannel> resolve_channel(const Engine& engine, std::string_view acronym) {
+    const catalog::TablesAndChannels& catalog = tables(engine);
+    if (catalog.channel_choices().empty()) {
+        catalog::ResolvedChannel resolved;
+        resolved.code = std::string(acronym);
+        resolved.length_format = engine.start.length_format;
+        resolved.kind = engine.start.default_view_store ? engine.start.default_view_store->kind
+                                                        : config::ChannelKind::Radio;
+        return resolved;
+    }
+    std::optional<catalog::ResolvedChannel> resolved = catalog.resolve_channel(acronym);
+    if (!resolved) return fail(CommandError::invalid(fmt::format("canale {} non trovato", acronym)));
+    return std::move(*resolved);
+}
+
+bool channel_allowed(const Engine& engine, std::string_view user, std::string_view channel) {
+    return user_access(engine, user, channel, kChannelsKey) != Access::None;
+}
+
+EngineResult<std::string> check_channel(const Engine& engine, const std::optional<std::string>& user,
+                                        std::string_view acronym) {
+    catalog::ResolvedChannel resolved = NUV_TRY(resolve_channel(engine, acronym));
+    if (user && !channel_allowed(engine, *user, resolved.code))
+        return fail(CommandError::invalid(fmt::format("canale {} non permesso", resolved.code)));
+    return std::move(resolved.code);
+}
+
+Access user_access(const Engine& engine, std::string_view user, std::string_view channel, std::string_view key) {
+    // The catalog's rights codes: 0 full, 1 none, 2 read only.
+    switch (catalog::setup::has_right(engine.rights, user, channel, key)) {
+    case 0: return Access::Full;
+    case 1: return Access::None;
+    default: return Access::ReadOnly;
+    }
+}
+
+Access has_right(const Engine& engine, const SessionContext& context, std::string_view table) {
+    const std::string_view channel = is_device_manager_list(table) ? std::string_view{} : context.channel;
+    const std::optional<std::string_view> key = catalog::setup::menu_id_of_table(table);
+    if (!key || !context.user) return Access::Full;
+    return user_access(engine, *context.user, channel, *key);
+}
+
+std::optional<config::ViewStore> view_store(const Engine& engine, const catalog::ResolvedChannel& channel,
+                                            const std::optional<std::string>& user) {
+    std::optional<config::ViewStore> store;
+    if (engine.start.view_store_source) store = engine.start.view_store_source(channel.code, channel.kind);
+    else if (engine.start.default_view_store) store = engine.start.default_view_store;
+    if (store && user) store->computer = store->computer;  // the user does not change the folders
+    return store;
+}
+
+std::optional<std::filesystem::path> channel_folder(const Engine& engine, std::string_view acronym) {
+    auto resolved = resolve_channel(engine, acronym);
+    if (!resolved) return std::nullopt;
+    std::optional<config::ViewStore> store = view_store(engine, *resolved, std::nullopt);
+    if (!store) return std::nullopt;
+    return store->views;
+}
+
+catalog::CatalogResult<void> reload_rights(Engine& engine) {
+    catalog::RightsSnapshot rights = NUV_TRY(users(engine).users_and_rights());
+    const bool first_read = !engine.rights_known;
+    engine.rights_known = true;
+    if (first_read && engine.sessions.empty() && same_users_and_rights(rights, engine.rights)) return {};
+    if (!same_users_and_rights(rights, engine.rights)) apply_users_to_sessions(engine, std::move(rights));
+    return {};
+}
+
+void apply_users_to_sessions(Engine& engine, catalog::RightsSnapshot rights) {
+    const bool has_users = !rights.users.empty();
+    for (auto it = engine.sessions.begin(); it != engine.sessions.end();) {
+        Session& session = it->second;
+        bool keep = !has_users;
+        if (session.user) {
+            keep = false;
+            for (const catalog::UserAccount& account : rights.users) {
+                if (!domain::equals_ascii_ci(account.user, session.user->user)) continue;
+                // A changed password ends the sessions opened with the old one: whoever
+                // changed it wants them gone.
+                if (account.password != session.user->password) break;
+                const std::string_view type = domain::trim_white_space(account.user_type);
+                session.user->user_type = type.empty() ? std::string("M") : std::string(type);
+                keep = true;
+                break;
+            }
+        }
+        it = keep ? std::next(it) : engine.sessions.erase(it);
+    }
+    engine.rights = std::move(rights);
+    engine.rights_known = true;
+    notify_table_changed(engine, "userrights");
+}
+
+}  // namespace nuv::engine

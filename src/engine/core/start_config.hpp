@@ -1,0 +1,54 @@
+#pragma once
+// StartConfig: what program start hands to the engine, moved in once: the catalog (owned),
+// the site when a shared folder is configured, and where the users' saved grid views lie.
+// The catalog is only declared here: the engine's files reach it by area
+// (core/catalog_access.hpp), so the state record does not bring in every catalog area.
+
+#include "config/channel_kind.hpp"
+#include "config/view_store.hpp"
+#include "domain/length.hpp"
+#include "engine/site/media_tools.hpp"
+#include "engine/site/site.hpp"
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace nuv::catalog {
+class Catalog;
+}  // namespace nuv::catalog
+
+namespace nuv::engine {
+
+// The ViewStore of a channel from its code and kind (the database catalog builds one from
+// the configuration); none when the channel's views cannot be placed.
+using ViewStoreSource = std::function<std::optional<config::ViewStore>(std::string_view code, config::ChannelKind kind)>;
+
+struct StartConfig {
+    // Out of line, where Catalog is complete (catalog_access.cpp).
+    StartConfig();
+    StartConfig(StartConfig&&) noexcept;
+    StartConfig& operator=(StartConfig&&) noexcept;
+    ~StartConfig();
+
+    std::unique_ptr<catalog::Catalog> catalog;
+    std::optional<Site> site;
+    MediaTools media_tools;
+    // Used for every channel when there is no view-store source (the in-memory catalog).
+    std::optional<config::ViewStore> default_view_store;
+    ViewStoreSource view_store_source;
+    // The length format of channels when the catalog lists none.
+    domain::LengthFormat length_format = domain::LengthFormat::Millisecond;
+    // New elements: the fields that must be filled besides code and title, and how codes
+    // are made (the configuration's code/mode and code/charsnumber). Saving the general
+    // settings replaces them.
+    std::vector<std::string> required_fields;
+    std::int64_t code_mode = 0;
+    std::uint64_t code_chars = 0;
+};
+
+}  // namespace nuv::engine

@@ -1,0 +1,93 @@
+#include "engine/core/tabs.hpp"
+
+#include "engine/core/engine.hpp"
+
+#include <algorithm>
+#include <utility>
+#include <vector>
+
+namespace nuv::engine {
+
+namespace {
+
+// Takes the tab out of the registry, then lets its state release what it holds.
+void close_tab(Engine& engine, std::map<std::uint64_t, OpenTab>::iterator found) {
+    std::unique_ptr<TabState> state = std::move(found->second.state);
+    engine.tabs.erase(found);
+    if (state) state->on_close(engine);
+}
+
+// Closes, kind by kind in table order, the tabs the predicate picks; each kind's ids are
+// collected first and closed afterwards, one by one.
+template <class Picks>
+void close_tabs_where(Engine& engine, Picks picks) {
+    for (const TabKindRow& row : kTabKinds) {
+        std::vector<std::uint64_t> ids;
+        for (const auto& [id, tab] : engine.tabs)
+            if (tab.kind == row.kind && picks(row, tab)) ids.push_back(id);
+        for (const std::uint64_t id : ids)
+            if (const auto found = engine.tabs.find(id); found != engine.tabs.end()) close_tab(engine, found);
+    }
+}
+
+}  // namespace
+
+void TabState::on_close(Engine&) {}
+
+const TabKindRow& tab_kind(TabKind kind) { return kTabKinds[static_cast<std::size_t>(kind)]; }
+
+const TabKindRow* document_tab_kind(std::string_view grid_name) {
+    for (const TabKindRow& row : kTabKinds)
+        if (!row.document_grid.empty() && row.document_grid == grid_name) return &row;
+    return nullptr;
+}
+
+CommandError not_open_error(TabKind kind) { return CommandError::invalid(std::string(tab_kind(kind).not_open)); }
+
+std::uint64_t open_tab(Engine& engine, const SessionContext& context, TabKind kind, std::unique_ptr<TabState> state) {
+    std::vector<std::pair<Clock::time_point, std::uint64_t>> owned;
+    for (const auto& [id, tab] : engine.tabs)
+        if (owned_by(tab.session, context)) owned.emplace_back(tab.last_used, id);
+    std::sort(owned.begin(), owned.end());
+    for (std::size_t i = 0; i + kMaxTabsPerOwner <= owned.size(); ++i)
+        if (const auto found = engine.tabs.find(owned[i].second); found != engine.tabs.end()) close_tab(engine, found);
+    const std::uint64_t id = engine.next_tab_id++;
+    engine.tabs.emplace(id, OpenTab{kind, context.session, engine.now, std::move(state)});
+    return id;
+}
+
+EngineResult<OpenTab*> find_owned_tab(Engine& engine, const SessionContext& context, TabKind kind, std::uint64_t tab) {
+    const auto found = engine.tabs.find(tab);
+    if (found == engine.tabs.end() || found->second.kind != kind || !owned_by(found->second.session, context))
+        return fail(not_open_error(kind));
+    found->second.last_used = engine.now;
+    return &found->second;
+}
+
+EngineResult<bool> close_owned_tab(Engine& engine, const SessionContext& context, std::uint64_t tab) {
+    const auto found = engine.tabs.find(tab);
+    if (found == engine.tabs.end()) return false;
+    if (!owned_by(found->second.session, context)) return fail(not_open_error(found->second.kind));
+    close_tab(engine, found);
+    return true;
+}
+
+void close_tabs_at_logout(Engine& engine, const std::string& session) {
+    close_tabs_where(engine, [&](const TabKindRow& row, const OpenTab& tab) {
+        return row.closed_at_logout && tab.session == session;
+    });
+}
+
+void close_tabs_of_vanished_sessions(Engine& engine) {
+    close_tabs_where(engine, [&](const TabKindRow&, const OpenTab& tab) {
+        return tab.session && !engine.sessions.contains(*tab.session);
+    });
+}
+
+void close_idle_ownerless_tabs(Engine& engine) {
+    close_tabs_where(engine, [&](const TabKindRow&, const OpenTab& tab) {
+        return !tab.session && engine.now - tab.last_used >= kOwnerlessTabIdleLimit;
+    });
+}
+
+}  // namespace nuv::engine

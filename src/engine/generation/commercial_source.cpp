@@ -1,0 +1,59 @@
+#include "engine/generation/commercial_source.hpp"
+
+#include "catalog/elements/media_files.hpp"
+#include "domain/text.hpp"
+#include "engine/site/media_probe.hpp"
+
+#include <filesystem>
+#include <system_error>
+
+namespace nuv::engine {
+
+std::optional<std::string> CommercialSource::media_path(std::string_view file, std::int64_t source_id) const {
+    std::optional<std::string> folder;
+    for (const catalog::SourceRecord& source : parts_.sources) {
+        if (source.id == source_id) {
+            folder = source.path;
+            break;
+        }
+    }
+    // A stored file name is data: it may name a file of its source, not any file of this
+    // computer.
+    std::optional<std::string> path = catalog::local_file_path(file, folder);
+    if (!path) return std::nullopt;
+    return domain::to_valid_utf8(*path);
+}
+
+std::optional<std::int64_t> CommercialSource::media_length(std::string_view file, std::int64_t source_id) {
+    const std::optional<std::string> path = media_path(file, source_id);
+    if (!path) return std::nullopt;
+    if (const auto known = lengths_.find(*path); known != lengths_.end()) return known->second;
+    const std::optional<std::int64_t> length = parts_.probe ? parts_.probe(*path) : std::nullopt;
+    lengths_.emplace(*path, length);
+    return length;
+}
+
+bool CommercialSource::media_exists(std::string_view file, std::int64_t source_id) const {
+    const std::optional<std::string> path = media_path(file, source_id);
+    if (!path) return false;
+    std::error_code error;
+    return std::filesystem::exists(std::filesystem::path(*path), error);
+}
+
+catalog::CatalogResult<std::vector<catalog::TemplateHourElement>> CommercialSource::hour_elements(
+    const domain::DateTime& moment) const {
+    if (!parts_.template_name || parts_.template_name->empty()) return std::vector<catalog::TemplateHourElement>();
+    const std::int64_t time_of_day_ms = (moment.hour * 3600 + moment.minute * 60 + moment.second) * std::int64_t{1000};
+    return catalog_.template_hour_elements(*parts_.template_name, parts_.channel,
+                                           domain::Date{moment.year, moment.month, moment.day}, time_of_day_ms);
+}
+
+MediaLengthProbe media_length_probe(const MediaTools& tools) {
+    return [tools](const std::string& path) -> std::optional<std::int64_t> {
+        const std::optional<media::MediaProbe> probe = media::probe_media(tools, path);
+        if (!probe || !(probe->has_audio || probe->video)) return std::nullopt;
+        return probe->duration_ms;
+    };
+}
+
+}  // namespace nuv::engine

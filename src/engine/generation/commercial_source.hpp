@@ -1,0 +1,67 @@
+#pragma once
+// CommercialSource: the media facts of one advertising update of a day, given to the
+// update, which knows neither the engine nor the catalog: media lengths and existence, and
+// the clock events a template plans. Catalog failures come back as errors, never as empty
+// lists.
+
+#include "catalog/catalog_error.hpp"
+#include "catalog/playlists_and_generation.hpp"
+#include "domain/date_time.hpp"
+#include "engine/site/media_tools.hpp"
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace nuv::engine {
+
+// Measures a media file at a path of this computer: its length in ms when the file holds an
+// audio or a video stream, none when it does not or cannot be read.
+using MediaLengthProbe = std::function<std::optional<std::int64_t>(const std::string& path)>;
+
+// The probe of the engine's media tools (ffprobe, or ffmpeg alone): the duration of a file
+// with an audio or a non-cover video stream; none for stills, other files and failed runs.
+MediaLengthProbe media_length_probe(const MediaTools& tools);
+
+// The media facts of one advertising update of a day. Files are found under the folder of
+// their media source; a file whose path leaves that folder (or names "..") is treated as
+// absent, so no stored text makes the server look at or measure another file.
+class CommercialSource {
+public:
+    struct Parts {
+        std::vector<catalog::SourceRecord> sources;  // the catalog's media sources
+        std::string channel;                         // acronym of the day's channel
+        std::optional<std::string> template_name;    // the weekly template the playout configuration names
+        // Measures lengths; without one (no media tools) no length is known.
+        MediaLengthProbe probe;
+    };
+    CommercialSource(catalog::PlaylistsAndGeneration& catalog, Parts parts)
+        : catalog_(catalog), parts_(std::move(parts)) {}
+
+    // The file resolved under the folder of the first source with that id (the text as it
+    // is when no source has it), every '\' turned into '/' and invalid UTF-8 replaced;
+    // none when the path may not be looked at (outside the source's folder, or "..").
+    std::optional<std::string> media_path(std::string_view file, std::int64_t source_id) const;
+
+    // The probe's answer for the file's path, asked once per path for the life of this
+    // object: a later call for the same path gives the stored answer, none included.
+    std::optional<std::int64_t> media_length(std::string_view file, std::int64_t source_id);
+    // Whether something exists at the file's path, symbolic links followed.
+    bool media_exists(std::string_view file, std::int64_t source_id) const;
+    // The clock elements the template plans at that moment's hour on its day of the week
+    // (the time taken in whole seconds); empty, without asking the catalog, when there is
+    // no template name.
+    catalog::CatalogResult<std::vector<catalog::TemplateHourElement>> hour_elements(
+        const domain::DateTime& moment) const;
+
+private:
+    catalog::PlaylistsAndGeneration& catalog_;
+    Parts parts_;
+    std::map<std::string, std::optional<std::int64_t>, std::less<>> lengths_;  // by path
+};
+
+}  // namespace nuv::engine

@@ -1,0 +1,181 @@
+#include "engine/grids/commands.hpp"
+
+#include "catalog/tables/detail_tables.hpp"
+#include "catalog/tables/storage_table.hpp"
+#include "config/devmgr_lists.hpp"
+#include "domain/text.hpp"
+#include "engine/core/not_yet.hpp"
+#include "engine/core/open_grids.hpp"
+#include "engine/core/sessions.hpp"
+#include "engine/core/tabs.hpp"
+#include "engine/grids/kept_views.hpp"
+#include "grid/query_limits.hpp"
+#include "grid/saved_views.hpp"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+
+namespace nuv::engine {
+
+namespace {
+
+// A grid named like a document tab's grid keeps the fixed sort of its kind (tabs registry),
+// whatever the client asks: the document's own order, or the manual playlist's runtime and
+// position.
+void fix_document_sort(OpenGrid& grid) {
+    if (const TabKindRow* kind = document_tab_kind(grid.table)) grid.query.sort = grid::split_comma_list(kind->fixed_sort);
+}
+
+// The cell of a row's id column, or the position as an integer when the grid has none.
+domain::Value row_id(const grid::GridData& data, std::size_t row, std::size_t position) {
+    if (const domain::Value* id = data.cell_by_name(row)) return *id;
+    if (!data.column_index(data.schema.id)) return domain::Value::integer(static_cast<std::int64_t>(position));
+    return domain::Value::null();
+}
+
+}  // namespace
+
+EngineResult<protocol::GridOpened> handle(Engine& engine, const SessionContext& context,
+                                          const protocol::command::OpenGrid& command) {
+    if (!valid_view_suffix(command.suffix))
+        return fail(CommandError::invalid(fmt::format("suffisso di vista non valido: {}", command.suffix)));
+    if (const TabKindRow* document = document_tab_kind(command.table); document && command.parent) {
+        // The rows of a document tab: the parent is the tab's id.
+        OpenTab* tab = NUV_TRY(
+            find_owned_tab(engine, context, document->kind, static_cast<std::uint64_t>(*command.parent)));
+        return not_yet::open_document_grid(engine, context, *tab);
+    }
+    // A document name without its tab is a catalog table like any other: the rights apply.
+    const std::string storage = catalog::storage_table(command.table, command.parent.has_value(),
+                                                              command.parent.value_or(0));
+    if (has_right(engine, context, storage) == Access::None)
+        return fail(CommandError::invalid(fmt::format("tabella {} non permessa", command.table)));
+    if (!command.parent && is_device_manager_list(command.table))
+        return not_yet::open_device_manager_grid(engine, context);
+
+    const catalog::ResolvedChannel channel = NUV_TRY(resolve_channel(engine, context.channel));
+    OpenGrid grid;
+    grid.session = context.session;
+    grid.connection = context.connection;
+    grid.suffix = command.suffix;
+    grid.channel = context.channel;
+    grid.length_format = channel.length_format;
+    grid.views = view_store(engine, channel, context.user);
+    grid.last_used = engine.now;
+    std::string default_sort;
+    if (command.parent) {
+        const std::optional<catalog::DetailGroup> group = catalog::table_group_columns(command.table);
+        if (!group)
+            return fail(CommandError::invalid(fmt::format("la tabella {} non ha righe nidificate", command.table)));
+        grid.table = group->child_table;
+        grid.parent = std::pair{command.table, *command.parent};
+        default_sort = group->order_column;
+    } else {
+        grid.table = command.table;
+        default_sort = catalog::table_display_column(command.table);
+    }
+    TableRows rows = NUV_TRY(read_table_rows(engine, command.parent ? command.table : grid.table, context.channel,
+                                             grid.parent, grid.table));
+    grid.data = std::move(rows.data);
+    grid.stamp = rows.stamp;
+
+    const ViewKey key = view_key(grid, context);
+    std::optional<grid::View> view = initial_view(engine, key);
+    if (!view) view.emplace();
+    if (view->sort.empty() && !default_sort.empty()) view->sort = grid::split_comma_list(default_sort);
+    grid::View shown = grid::effective_view(view, *grid.data);
+    grid.query.sort = shown.sort;
+    fix_document_sort(grid);
+    apply_grid_query(grid);
+
+    const std::uint64_t id = engine.next_grid_id++;
+    protocol::GridOpened opened;
+    opened.grid = id;
+    opened.table = grid.table;
+    opened.columns = grid.data->schema.columns;
+    opened.id = grid.data->schema.id;
+    opened.view = std::move(shown);
+    opened.views = list_views(engine, key);
+    opened.total = grid.data->rows.size();
+    opened.advertising = not_yet::takes_advertising_import(engine, grid.table);
+    engine.open_grids.emplace(id, std::move(grid));
+    bound_owner_grids(engine, context.session);
+    return opened;
+}
+
+EngineResult<protocol::outcome::Done> handle(Engine& engine, const SessionContext&,
+                                             const protocol::command::CloseGrid& command) {
+    engine.open_grids.erase(command.grid);
+    return protocol::outcome::Done{};
+}
+
+EngineResult<protocol::Queried> handle(Engine& engine, const SessionContext&, const protocol::command::Query& command) {
+    OpenGrid* grid = NUV_TRY(get_open_grid(engine, command.grid));
+    grid::GridQuery query = command.query;
+    NUV_TRY(within_limits(grid::limit_query(*grid->data, query)));
+    if (command.seek) NUV_TRY(within_limits(grid::check_seek_text(*command.seek)));
+    std::vector<domain::Value> selected = command.selected;
+    NUV_TRY(within_limits(grid::limit_ids(*grid->data, selected)));
+    grid->query = std::move(query);
+    fix_document_sort(*grid);
+    apply_grid_query(*grid);
+
+    protocol::Queried queried;
+    queried.total = grid->data->rows.size();
+    queried.count = grid->order.size();
+    queried.outside = grid->outside_count;
+    if (command.seek && !domain::trim_white_space(*command.seek).empty() &&
+        command.seek->find('*') == std::string::npos) {
+        if (const auto seek = grid::seek_row(*grid->data, command.query, grid->order, *command.seek, grid->length_format))
+            queried.seek = *seek;
+    }
+    for (const std::size_t position : grid::rows_by_ids(*grid->data, grid->order, selected))
+        queried.selected.push_back(position);
+    return queried;
+}
+
+EngineResult<protocol::Rows> handle(Engine& engine, const SessionContext&, const protocol::command::Rows& command) {
+    const OpenGrid* grid = NUV_TRY(get_open_grid(engine, command.grid));
+    const std::uint64_t count = grid->order.size();
+    // Saturating: an offset near 2^64 gives an empty window at the end, never a wrap.
+    const std::uint64_t offset = command.offset.value;
+    const std::uint64_t limit = std::min(command.limit.value, kMaxRowsPerWindow);
+    const std::uint64_t end = offset >= count ? count : std::min(count, offset + limit);
+    const std::uint64_t start = std::min(offset, end);
+
+    protocol::Rows out;
+    out.offset = start;
+    out.rows.reserve(end - start);
+    const grid::GridData& data = *grid->data;
+    const std::vector<grid::Column>& columns = data.schema.columns;
+    for (std::uint64_t p = start; p < end; ++p) {
+        const std::size_t row = grid->order[p];
+        const grid::Row& cells = data.rows[row];
+        protocol::RowOut& line = out.rows.emplace_back();
+        line.id = row_id(data, row, p);
+        line.cells = cells.cells;
+        const std::size_t shown = std::min(cells.cells.size(), columns.size());
+        line.text.reserve(shown);
+        for (std::size_t c = 0; c < shown; ++c) line.text.push_back(grid::cell_display_text(columns[c], cells.cells[c]));
+        line.outside = grid->outside[p];
+    }
+    return out;
+}
+
+EngineResult<protocol::outcome::Ids> handle(Engine& engine, const SessionContext&, const protocol::command::Ids& command) {
+    const OpenGrid* grid = NUV_TRY(get_open_grid(engine, command.grid));
+    protocol::outcome::Ids out;
+    const std::uint64_t count = grid->order.size();
+    if (count == 0) return out;
+    const std::uint64_t last = count - 1;
+    const std::uint64_t from = command.from.value;
+    const std::uint64_t to = command.to ? std::min(command.to->value, last) : last;
+    if (from > to) return out;
+    out.ids.reserve(to - from + 1);
+    for (std::uint64_t p = from; p <= to; ++p)
+        if (const domain::Value* id = grid->data->cell_by_name(grid->order[p])) out.ids.push_back(*id);
+    return out;
+}
+
+}  // namespace nuv::engine

@@ -1,0 +1,134 @@
+#include "engine/grids/grid_rows.hpp"
+
+#include "catalog/elements/media_files.hpp"
+#include "catalog/elements_and_sheets.hpp"
+#include "catalog/tables/storage_table.hpp"
+#include "catalog/tables_and_channels.hpp"
+#include "domain/text.hpp"
+#include "engine/core/catalog_access.hpp"
+#include "engine/core/change_events.hpp"
+#include "engine/core/not_yet.hpp"
+#include "engine/core/open_grids.hpp"
+#include "engine/core/sessions.hpp"
+#include "engine/grids/commands.hpp"
+#include "engine/site/desktop_tools.hpp"
+#include "engine/site/engine_log.hpp"
+#include "engine/site/events_files.hpp"
+#include "grid/id_set.hpp"
+
+#include <fmt/format.h>
+
+#include <limits>
+
+namespace nuv::engine {
+
+std::optional<std::int64_t> record_id(const domain::Value& cell) {
+    if (const std::int64_t* id = cell.if_int()) return *id;
+    const std::string* text = cell.if_text();
+    if (!text) return std::nullopt;
+    std::string_view digits = domain::trim_white_space(*text);
+    bool negative = false;
+    if (!digits.empty() && (digits.front() == '+' || digits.front() == '-')) {
+        negative = digits.front() == '-';
+        digits.remove_prefix(1);
+    }
+    if (digits.empty() || digits.front() < '0' || digits.front() > '9') return std::nullopt;
+    // Read as a negative number so that the smallest 64-bit value fits.
+    std::int64_t value = 0;
+    for (const char c : digits) {
+        if (c < '0' || c > '9') return std::nullopt;
+        if (value < (std::numeric_limits<std::int64_t>::min() + (c - '0')) / 10) return std::nullopt;
+        value = value * 10 - (c - '0');
+    }
+    if (!negative) {
+        if (value == std::numeric_limits<std::int64_t>::min()) return std::nullopt;
+        value = -value;
+    }
+    return value;
+}
+
+EngineResult<protocol::Deleted> handle(Engine& engine, const SessionContext& context,
+                                       const protocol::command::Delete& command) {
+    OpenGrid* grid = NUV_TRY(get_open_grid(engine, command.grid));
+    std::vector<domain::Value> given = command.ids;
+    NUV_TRY(within_limits(grid::limit_ids(*grid->data, given)));
+    const std::string table = grid->table;
+    // The recycle bin, the device-manager lists and the packets delete through their own
+    // modules.
+    if (table == "recyclebin") return not_yet::delete_recycle_bin_rows(engine, context);
+    if (is_device_manager_list(table)) return not_yet::delete_device_manager_rows(engine, context);
+    if (domain::equals_ascii_ci(table, "song_packet") || domain::equals_ascii_ci(table, "artist_packet"))
+        return not_yet::delete_packets(engine, context);
+    // A document grid's rows are its document's, not records of a catalog table of that name.
+    const auto read_only = [&] { return CommandError::invalid(fmt::format("{}: sola lettura", table)); };
+    if (grid->document) return fail(read_only());
+    const std::string storage = catalog::storage_table(table, grid->parent.has_value(),
+                                                              grid->parent ? grid->parent->second : 0);
+    if (has_right(engine, context, storage) != Access::Full) return fail(read_only());
+    // Deleting users waits for the guards that keep the caller's own user and the last
+    // manager; until they exist, users are not deleted here.
+    if (table == "users") return not_yet::delete_users(engine, context);
+
+    grid::IdSet chosen;
+    for (const domain::Value& id : given) chosen.insert(id);
+    std::vector<std::int64_t> ids;
+    const grid::GridData& data = *grid->data;
+    for (std::size_t row = 0; row < data.rows.size(); ++row) {
+        const domain::Value* id = data.cell_by_name(row);
+        if (!id || !chosen.contains(*id)) continue;
+        if (const auto number = record_id(*id)) ids.push_back(*number);
+    }
+
+    const domain::DateTime now = domain::local_now();
+    catalog::DeleteRequest request{table, ids, engine.start.site ? engine.start.site->computer_name : "", now};
+    catalog::DeleteOutcome outcome = NUV_TRY(elements(engine).delete_elements(request));
+
+    std::vector<catalog::LogEntry> log = std::move(outcome.log);
+    if (const std::optional<Site>& site = engine.start.site) {
+        const std::vector<EventsFileTarget> targets = events_file_targets(outcome.files);
+        for (catalog::LogEntry& entry : remove_events_file(*site, targets)) log.push_back(std::move(entry));
+        if (!outcome.deleted.empty()) {
+            if (auto entry = launch_db_export(*site)) log.push_back(std::move(*entry));
+            if (auto entry = launch_fingerprint_delete(*site, outcome.media)) log.push_back(std::move(*entry));
+        }
+        for (const catalog::LogEntry& entry : log) append_log_entry(*site, now, context.user, entry);
+    }
+
+    protocol::Deleted deleted;
+    for (const std::int64_t id : outcome.deleted) deleted.deleted.push_back(domain::Value::integer(id));
+    for (const catalog::DeleteRefusal& refusal : outcome.refused)
+        deleted.not_deleted.push_back({domain::Value::integer(refusal.id), refusal.name, refusal.reason});
+    if (!outcome.deleted.empty()) {
+        if (table == "users" || table == "userrights") (void)reload_rights(engine);
+        notify_table_changed(engine, table);
+    }
+    return deleted;
+}
+
+EngineResult<protocol::outcome::File> handle(Engine& engine, const SessionContext&, const protocol::command::Image& command) {
+    const OpenGrid* grid = NUV_TRY(get_open_grid(engine, command.grid));
+    const grid::GridData& data = *grid->data;
+    const std::optional<std::size_t> column = data.column_index(command.column);
+    if (!column || data.schema.columns[*column].kind != grid::ColumnKind::Image)
+        return fail(CommandError::invalid(fmt::format("{} non è una colonna immagine", command.column)));
+    std::optional<std::size_t> row;
+    for (std::size_t r = 0; r < data.rows.size() && !row; ++r)
+        if (const domain::Value* id = data.cell_by_name(r); id && *id == command.id) row = r;
+    if (!row) return fail(row_not_found_error());
+    const std::vector<domain::Value>& cells = data.rows[*row].cells;
+    const std::string* text = *column < cells.size() ? cells[*column].if_text() : nullptr;
+    if (!text || domain::trim_white_space(*text).empty()) return fail(CommandError::invalid("nessuna immagine"));
+
+    std::optional<std::string> folder;
+    if (const auto source = data.column_index("Source"); source && *source < cells.size())
+        if (const auto id = record_id(cells[*source])) folder = tables(engine).source_path(*id);
+    // The route serves this file to the client: it must be the image of this record, under
+    // its source's folder, not any file a stored text can name. A record without a source
+    // folder has no folder to be under, so it shows no image.
+    if (!folder || folder->empty()) return fail(CommandError::invalid("nessuna immagine"));
+    std::optional<std::string> path = catalog::local_file_path(*text, folder);
+    if (!path) return fail(CommandError::invalid("nessuna immagine"));
+    return protocol::outcome::File{std::move(*path)};
+}
+
+}  // namespace nuv::engine

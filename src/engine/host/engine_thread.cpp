@@ -1,0 +1,249 @@
+#include "engine/host/engine_thread.hpp"
+
+#include "engine/core/change_events.hpp"
+#include "engine/host/gate.hpp"
+#include "engine/host/snapshot.hpp"
+#include "engine/core/open_grids.hpp"
+#include "engine/host/tick.hpp"
+
+#include <pthread.h>
+
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <utility>
+#include <variant>
+#include <vector>
+
+namespace nuv::engine {
+
+namespace {
+
+struct RequestMessage {
+    EngineRequest request;
+    ReplySender reply;
+};
+struct SubscribeMessage {
+    EventSubscriber subscriber;
+    OneShotSender<SeqEvent> first;
+};
+struct SnapshotMessage {
+    OneShotSender<SeqEvent> reply;
+};
+struct RunMessage {
+    std::function<void(Engine&)> work;
+    OneShotSender<bool> done;
+};
+struct ConnectionClosedMessage {
+    std::uint64_t connection = 0;
+};
+struct StopMessage {};
+
+using EngineMessage =
+    std::variant<RequestMessage, SubscribeMessage, SnapshotMessage, RunMessage, ConnectionClosedMessage, StopMessage>;
+
+}  // namespace
+
+class EngineQueue {
+public:
+    void add_sender() {
+        const std::lock_guard lock(mutex_);
+        ++senders_;
+    }
+    void remove_sender() {
+        const std::lock_guard lock(mutex_);
+        if (--senders_ == 0) ready_.notify_all();
+    }
+
+    void push(EngineMessage message) {
+        bool wake = false;
+        {
+            const std::lock_guard lock(mutex_);
+            // Once the engine has stopped the message is dropped on return, outside the
+            // lock, and its reply channel reports closed.
+            if (!closed_) {
+                messages_.push_back(std::move(message));
+                wake = std::exchange(waiting_, false);
+            }
+        }
+        // Woken outside the lock, and only when the engine waits: the engine finds the
+        // mutex free, and senders to a busy engine make no system call at all.
+        if (wake) ready_.notify_one();
+    }
+
+    enum class Wait { Messages, Timeout, Disconnected };
+
+    // Takes every waiting message at once, so that senders and the engine meet on the
+    // mutex once per batch rather than once per message. Waiting messages are always
+    // taken before the wait can time out.
+    Wait take_until(Clock::time_point deadline, std::deque<EngineMessage>& out) {
+        std::unique_lock lock(mutex_);
+        while (messages_.empty() && senders_ != 0) {
+            waiting_ = true;
+            if (ready_.wait_until(lock, deadline) == std::cv_status::timeout) break;
+        }
+        waiting_ = false;
+        if (!messages_.empty()) {
+            out.swap(messages_);
+            return Wait::Messages;
+        }
+        return senders_ == 0 ? Wait::Disconnected : Wait::Timeout;
+    }
+
+    // From now on messages are dropped; the ones still queued are dropped by the caller.
+    std::deque<EngineMessage> close() {
+        const std::lock_guard lock(mutex_);
+        closed_ = true;
+        return std::exchange(messages_, {});
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable ready_;
+    std::deque<EngineMessage> messages_;
+    std::size_t senders_ = 0;
+    bool waiting_ = false;  // the engine waits on ready_
+    bool closed_ = false;
+};
+
+namespace {
+
+void broadcast_events(std::vector<EventSubscriber>& subscribers, const std::vector<SeqEvent>& events) {
+    if (events.empty()) return;
+    std::erase_if(subscribers, [&](const EventSubscriber& subscriber) {
+        for (const SeqEvent& event : events)
+            if (!subscriber.deliver(event)) return true;
+        return false;
+    });
+}
+
+// Serves one message; false once it asks the engine to stop.
+bool serve(Engine& engine, std::vector<EventSubscriber>& subscribers, EngineMessage& message) {
+    if (auto* request = std::get_if<RequestMessage>(&message)) {
+        engine.now = Clock::now();
+        HandledRequest handled = handle_request(engine, std::move(request->request));
+        broadcast_events(subscribers, handled.events);
+        request->reply.send(std::move(handled.reply));
+    } else if (auto* subscribe = std::get_if<SubscribeMessage>(&message)) {
+        SeqEvent first{std::make_shared<const Snapshot>(snapshot(engine)), engine.event_seq};
+        std::erase_if(subscribers, [](const EventSubscriber& known) { return known.gone && known.gone(); });
+        subscribers.push_back(std::move(subscribe->subscriber));
+        subscribe->first.send(std::move(first));
+    } else if (auto* asked = std::get_if<SnapshotMessage>(&message)) {
+        asked->reply.send(SeqEvent{std::make_shared<const Snapshot>(snapshot(engine)), engine.event_seq});
+    } else if (const auto* closed = std::get_if<ConnectionClosedMessage>(&message)) {
+        close_connection_grids(engine, closed->connection);
+    } else if (auto* run = std::get_if<RunMessage>(&message)) {
+        engine.now = Clock::now();
+        run->work(engine);
+        broadcast_events(subscribers, number_pending_events(engine));
+        run->done.send(true);
+    } else {
+        return false;
+    }
+    return true;
+}
+
+void engine_thread_main(std::shared_ptr<EngineQueue> queue, StartConfig start, EngineThreadOptions options) {
+    Engine engine(std::move(start), Clock::now());
+    std::vector<EventSubscriber> subscribers;
+    Clock::time_point next_tick = Clock::now();
+    std::deque<EngineMessage> batch;
+    bool serving = true;
+
+    while (serving) {
+        const EngineQueue::Wait waited = queue->take_until(next_tick, batch);
+        if (waited == EngineQueue::Wait::Disconnected) break;
+        if (waited == EngineQueue::Wait::Timeout) {
+            next_tick += kTickInterval;
+            const Clock::time_point now = Clock::now();
+            if (next_tick < now) next_tick = now + kTickInterval;
+            engine.now = now;
+            broadcast_events(subscribers, tick(engine));
+            if (options.on_tick) options.on_tick(now);
+            continue;
+        }
+        // One message at a time, in the order they came.
+        for (; serving && !batch.empty(); batch.pop_front()) serving = serve(engine, subscribers, batch.front());
+    }
+
+    // Whatever came after a stop is dropped after the queue has closed: its reply channels
+    // report closed.
+    std::deque<EngineMessage> dropped = queue->close();
+    dropped.clear();
+    batch.clear();
+    for (EventSubscriber& subscriber : subscribers)
+        if (subscriber.closed) subscriber.closed();
+    subscribers.clear();
+}
+
+}  // namespace
+
+EngineHandle::EngineHandle(std::shared_ptr<EngineQueue> queue) : queue_(std::move(queue)) {
+    if (queue_) queue_->add_sender();
+}
+EngineHandle::EngineHandle(const EngineHandle& other) : EngineHandle(other.queue_) {}
+EngineHandle& EngineHandle::operator=(const EngineHandle& other) {
+    if (this != &other) {
+        release();
+        queue_ = other.queue_;
+        if (queue_) queue_->add_sender();
+    }
+    return *this;
+}
+EngineHandle::EngineHandle(EngineHandle&& other) noexcept : queue_(std::move(other.queue_)) {}
+EngineHandle& EngineHandle::operator=(EngineHandle&& other) noexcept {
+    if (this != &other) {
+        release();
+        queue_ = std::move(other.queue_);
+    }
+    return *this;
+}
+EngineHandle::~EngineHandle() { release(); }
+
+void EngineHandle::release() noexcept {
+    if (queue_) queue_->remove_sender();
+    queue_.reset();
+}
+
+void EngineHandle::request(EngineRequest request, ReplySender reply) const {
+    queue_->push(RequestMessage{std::move(request), std::move(reply)});
+}
+
+OneShotReceiver<EngineReply> EngineHandle::request(EngineRequest request) const {
+    OneShotReceiver<EngineReply> receiver;
+    this->request(std::move(request), receiver.sender());
+    return receiver;
+}
+
+std::optional<SeqEvent> EngineHandle::subscribe(EventSubscriber subscriber) const {
+    OneShotReceiver<SeqEvent> first;
+    queue_->push(SubscribeMessage{std::move(subscriber), first.sender()});
+    return first.wait();
+}
+
+void EngineHandle::subscribe(EventSubscriber subscriber, OneShotSender<SeqEvent> first) const {
+    queue_->push(SubscribeMessage{std::move(subscriber), std::move(first)});
+}
+
+void EngineHandle::snapshot(OneShotSender<SeqEvent> reply) const { queue_->push(SnapshotMessage{std::move(reply)}); }
+
+void EngineHandle::run(std::function<void(Engine& engine)> work, OneShotSender<bool> done) const {
+    queue_->push(RunMessage{std::move(work), std::move(done)});
+}
+
+void EngineHandle::connection_closed(std::uint64_t connection) const {
+    queue_->push(ConnectionClosedMessage{connection});
+}
+
+void EngineHandle::stop() const { queue_->push(StopMessage{}); }
+
+EngineThread start_engine_thread(StartConfig start, EngineThreadOptions options) {
+    auto queue = std::make_shared<EngineQueue>();
+    EngineThread started{EngineHandle(queue), {}};
+    started.thread = std::thread(engine_thread_main, queue, std::move(start), std::move(options));
+    pthread_setname_np(started.thread.native_handle(), "nuv-host");
+    return started;
+}
+
+}  // namespace nuv::engine

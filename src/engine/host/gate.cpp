@@ -1,0 +1,45 @@
+#include "engine/host/gate.hpp"
+
+#include "catalog/tables_and_channels.hpp"
+#include "engine/core/catalog_access.hpp"
+#include "engine/core/change_events.hpp"
+#include "engine/core/sessions.hpp"
+#include "engine/host/dispatcher.hpp"
+
+namespace nuv::engine {
+
+namespace {
+
+// The caller's context, or none when the gate refuses the request.
+std::optional<SessionContext> admit(Engine& engine, const EngineRequest& request) {
+    if (request.session && !engine.sessions.empty()) {
+        if (Session* session = find_session(engine, *request.session)) {
+            session->last_access = engine.now;
+            SessionContext context = context_of(*request.session, *session);
+            context.connection = request.connection;
+            return context;
+        }
+    }
+    const bool login = request.command->form.holds<protocol::command::Login>();
+    // An unread users list counts as one with users: the engine does not run open because
+    // the catalog could not say who its users are.
+    const bool open = !request.session && engine.rights_known && engine.rights.users.empty();
+    if (login || open)
+        return SessionContext{tables(engine).current_channel(), std::nullopt, std::nullopt, request.connection};
+    return std::nullopt;
+}
+
+}  // namespace
+
+HandledRequest handle_request(Engine& engine, EngineRequest request) {
+    const std::optional<SessionContext> context = admit(engine, request);
+    protocol::CommandResult result =
+        context ? dispatch(engine, *context, *request.command) : fail(CommandError::login_required());
+    HandledRequest handled;
+    handled.reply.result = protocol::ResultHandle(new protocol::HeldResult{std::move(result)});
+    handled.reply.request_id = request.request_id;
+    handled.events = number_pending_events(engine);
+    return handled;
+}
+
+}  // namespace nuv::engine

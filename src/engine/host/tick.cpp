@@ -1,0 +1,68 @@
+#include "engine/host/tick.hpp"
+
+#include "catalog/tables_and_channels.hpp"
+#include "engine/core/catalog_access.hpp"
+#include "engine/core/change_events.hpp"
+#include "engine/core/not_yet.hpp"
+#include "engine/core/open_grids.hpp"
+#include "engine/core/sessions.hpp"
+#include "engine/core/tabs.hpp"
+
+#include <algorithm>
+#include <iterator>
+
+namespace nuv::engine {
+
+namespace {
+
+void drop_idle_sessions(Engine& engine) {
+    for (auto it = engine.sessions.begin(); it != engine.sessions.end();)
+        it = engine.now - it->second.last_access >= kSessionIdleLimit ? engine.sessions.erase(it) : std::next(it);
+}
+
+// Grids opened without a session stay; grids of a session that is gone go.
+void drop_grids_of_vanished_sessions(Engine& engine) {
+    for (auto it = engine.open_grids.begin(); it != engine.open_grids.end();) {
+        const std::optional<std::string>& owner = it->second.session;
+        it = owner && !engine.sessions.contains(*owner) ? engine.open_grids.erase(it) : std::next(it);
+    }
+}
+
+}  // namespace
+
+std::vector<SeqEvent> tick(Engine& engine) {
+    not_yet::advance_job(engine);
+    not_yet::purge_recycle_bin(engine);
+    std::vector<SeqEvent> events = number_pending_events(engine);
+    if (engine.now < engine.rights_due) return events;
+    engine.rights_due = engine.now + kRightsInterval;
+
+    (void)reload_rights(engine);  // a failure keeps the snapshot the engine has
+    drop_idle_sessions(engine);
+    drop_grids_of_vanished_sessions(engine);
+    close_idle_sessionless_grids(engine);
+    close_tabs_of_vanished_sessions(engine);
+    not_yet::drop_copies_of_vanished_sessions(engine);
+    close_idle_ownerless_tabs(engine);
+    not_yet::notify_device_manager(engine);
+
+    // Grids whose table changed in the database (the desktop program, another server):
+    // reloaded, and one notice per table.
+    std::vector<std::string> changed;
+    std::vector<std::uint64_t> ids;
+    for (const auto& [id, grid] : engine.open_grids) ids.push_back(id);
+    for (const std::uint64_t id : ids) {
+        const auto found = engine.open_grids.find(id);
+        if (found == engine.open_grids.end() || found->second.document) continue;
+        const OpenGrid& grid = found->second;
+        const std::optional<domain::DateTime> stamp = tables(engine).last_update(grid.table, grid.channel);
+        if (!stamp || stamp == grid.stamp) continue;
+        const std::string table = grid.table;
+        if (refresh_grid(engine, id) && std::find(changed.begin(), changed.end(), table) == changed.end())
+            changed.push_back(table);
+    }
+    for (std::string& table : changed) events.push_back(SeqEvent{TableChanged{std::move(table)}, ++engine.event_seq});
+    return events;
+}
+
+}  // namespace nuv::engine

@@ -1,0 +1,38 @@
+#pragma once
+// ElementLookup: the catalog's element lookups that the readers of automation playlist files
+// are given for one import into a channel's day; they know neither the engine nor the
+// catalog. Catalog failures come back as errors, never as empty lists: a reader must be
+// able to tell "no such element" from "the database did not answer".
+
+#include "catalog/catalog_error.hpp"
+#include "catalog/playlists_and_generation.hpp"
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace nuv::engine {
+
+// The catalog's element lookups for one channel: the channel the file is imported into.
+class ElementLookup {
+public:
+    ElementLookup(catalog::PlaylistsAndGeneration& catalog, std::string channel)
+        : catalog_(catalog), channel_(std::move(channel)) {}
+
+    // PlaylistsAndGeneration::find_by_keys for the held channel.
+    catalog::CatalogResult<std::vector<catalog::RowMap>> find_by_keys(std::string_view table,
+                                                                      const catalog::ElementKeys& keys,
+                                                                      bool include_common) const;
+    // PlaylistsAndGeneration::rows_in_category for the held channel.
+    catalog::CatalogResult<std::vector<catalog::RowMap>> rows_in_category(std::string_view table,
+                                                                          std::string_view category) const;
+
+    const std::string& channel() const { return channel_; }
+
+private:
+    catalog::PlaylistsAndGeneration& catalog_;
+    std::string channel_;
+};
+
+}  // namespace nuv::engine

@@ -1,0 +1,147 @@
+#include "engine/site/engine_log.hpp"
+
+#include "config/files.hpp"
+#include "domain/text.hpp"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <fmt/format.h>
+
+#include <array>
+#include <cerrno>
+#include <system_error>
+#include <utility>
+
+namespace nuv::engine {
+
+namespace {
+
+// The Windows-1252 characters outside Latin-1 that the log keeps, with their bytes.
+constexpr std::array<std::pair<char32_t, unsigned char>, 12> kWindowsCharacters = {{
+    {U'\u20AC', 0x80}, {U'\u201A', 0x82}, {U'\u201E', 0x84}, {U'\u2026', 0x85},
+    {U'\u2018', 0x91}, {U'\u2019', 0x92}, {U'\u201C', 0x93}, {U'\u201D', 0x94},
+    {U'\u2022', 0x95}, {U'\u2013', 0x96}, {U'\u2014', 0x97}, {U'\u2122', 0x99},
+}};
+
+char32_t decode_at(std::string_view text, std::size_t& i) {
+    const std::size_t length = domain::utf8_sequence_length(text.substr(i));
+    if (length == 0) {
+        ++i;
+        return U'\uFFFD';
+    }
+    const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(text[i + k]); };
+    char32_t c = 0;
+    switch (length) {
+    case 1: c = byte(0); break;
+    case 2: c = (char32_t{byte(0)} & 0x1F) << 6 | (byte(1) & 0x3F); break;
+    case 3: c = (char32_t{byte(0)} & 0x0F) << 12 | (char32_t{byte(1)} & 0x3F) << 6 | (byte(2) & 0x3F); break;
+    default:
+        c = (char32_t{byte(0)} & 0x07) << 18 | (char32_t{byte(1)} & 0x3F) << 12 | (char32_t{byte(2)} & 0x3F) << 6 |
+            (byte(3) & 0x3F);
+    }
+    i += length;
+    return c;
+}
+
+// The text with every control character as a blank.
+void append_one_line(std::string& out, std::string_view text) {
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        out += byte < 0x20 || byte == 0x7F ? ' ' : c;
+    }
+}
+
+void write_all(int fd, std::string_view bytes) {
+    while (!bytes.empty()) {
+        const ssize_t written = ::write(fd, bytes.data(), bytes.size());
+        if (written < 0 && errno == EINTR) continue;
+        if (written <= 0) return;
+        bytes.remove_prefix(static_cast<std::size_t>(written));
+    }
+}
+
+}  // namespace
+
+std::string format_log_line(const domain::DateTime& time, std::optional<std::string_view> user,
+                            const catalog::LogEntry& entry) {
+    std::string line = fmt::format("{:02}:{:02}:{:02}.{:03} ", time.hour, time.minute, time.second,
+                                   time.nanosecond / 1'000'000);
+    if (!entry.channel.empty()) {
+        line += "(Channel:";
+        append_one_line(line, entry.channel);
+        line += ')';
+    }
+    if (entry.kind != 0) line += fmt::format("(Type:{})", entry.kind);
+    if (user && !user->empty()) {
+        line += "(User=";
+        append_one_line(line, *user);
+        line += ") ";
+    }
+    append_one_line(line, entry.text);
+    line += "\r\n";
+    return line;
+}
+
+void append_log_entry(const Site& site, const domain::DateTime& time, std::optional<std::string_view> user,
+                      const catalog::LogEntry& entry) {
+    const std::string year = fmt::format("{:04}", time.year);
+    const std::optional<std::filesystem::path> folder =
+        config::join_under(site.shared_folder, {"Log", "Application", "Zentaro", year, site.computer_name});
+    if (!folder) return;
+    std::error_code ignored;
+    std::filesystem::create_directories(*folder, ignored);
+    const std::filesystem::path file =
+        *folder / fmt::format("{:04}{:02}{:02}.txt", time.year, time.month, time.day);
+    const int fd = ::open(file.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0666);
+    if (fd < 0) return;
+    write_all(fd, encode_single_byte(format_log_line(time, user, entry)));
+    ::close(fd);
+}
+
+void write_log_entries(const std::optional<Site>& site, std::optional<std::string_view> user,
+                       std::span<const catalog::LogEntry> entries) {
+    if (!site || entries.empty()) return;
+    const domain::DateTime now = domain::local_now();
+    for (const catalog::LogEntry& entry : entries) append_log_entry(*site, now, user, entry);
+}
+
+std::string encode_single_byte(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size();) {
+        const char32_t c = decode_at(text, i);
+        if (c < 0x80 || (c >= 0xA0 && c <= 0xFF)) {
+            out += static_cast<char>(c);
+            continue;
+        }
+        char byte = '?';
+        for (const auto& [character, code] : kWindowsCharacters)
+            if (character == c) byte = static_cast<char>(code);
+        out += byte;
+    }
+    return out;
+}
+
+std::optional<std::string> read_text_utf8_or_cp1252(const std::filesystem::path& path) {
+    // Log files of a busy day stay well under this; a larger file is not a day's log.
+    constexpr std::uint64_t kLargest = 256ull << 20;
+    auto read = config::read_whole_file(path, kLargest);
+    if (!read || !*read) return std::nullopt;
+    std::string_view bytes = **read;
+    if (bytes.starts_with("\xEF\xBB\xBF")) bytes.remove_prefix(3);
+    if (domain::is_valid_utf8(bytes)) return std::string(bytes);
+    std::string text;
+    text.reserve(bytes.size() * 2);
+    for (const char c : bytes) {
+        const auto byte = static_cast<unsigned char>(c);
+        char32_t decoded = byte;
+        for (const auto& [character, code] : kWindowsCharacters)
+            if (code == byte) decoded = character;
+        domain::append_utf8(decoded, text);
+    }
+    return text;
+}
+
+}  // namespace nuv::engine

@@ -1,0 +1,144 @@
+#include "engine/site/events_files.hpp"
+
+#include "config/files.hpp"
+
+#include <fmt/format.h>
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <system_error>
+#include <utility>
+
+namespace nuv::engine {
+
+namespace {
+
+constexpr std::uint8_t kFailure = 8;
+constexpr std::string_view kNotPlainName = "not a plain file or folder name";
+
+template <class... Ts>
+struct Overloaded : Ts... {
+    using Ts::operator()...;
+};
+template <class... Ts>
+Overloaded(Ts...) -> Overloaded<Ts...>;
+
+// A file below a root: the root is trusted, every piece is text to check.
+struct PathPieces {
+    std::filesystem::path root;
+    std::vector<std::string> pieces;
+};
+
+// "Data", then the channel's folder when there is a channel, then the rest.
+PathPieces data_pieces(const Site& site, std::string_view channel, std::initializer_list<std::string> rest) {
+    PathPieces path{site.shared_folder, {"Data"}};
+    if (!channel.empty()) path.pieces.emplace_back(channel);
+    path.pieces.insert(path.pieces.end(), rest);
+    return path;
+}
+
+PathPieces pieces_of(const Site& site, const EventsFileTarget& target) {
+    return std::visit(
+        Overloaded{
+            [](const events_target::Path& file) { return PathPieces{file.folder, {file.name}}; },
+            [&site](const events_target::Element& element) {
+                return data_pieces(site, element.channel, {"Events", element.table, fmt::format("{}.xml", element.id)});
+            },
+            [&site](const events_target::Document& document) {
+                return data_pieces(site, document.channel, {document.folder, document.name + ".xml"});
+            },
+        },
+        target);
+}
+
+std::optional<std::filesystem::path> checked_path(const PathPieces& path) {
+    std::filesystem::path joined = path.root;
+    for (const std::string& piece : path.pieces) {
+        std::optional<std::filesystem::path> next = config::join_under(joined, {piece});
+        if (!next) return std::nullopt;
+        joined = std::move(*next);
+    }
+    return joined;
+}
+
+// The path as the text of a log line, also for pieces that were refused.
+std::string shown_path(const PathPieces& path) {
+    std::string text = path.root.string();
+    for (const std::string& piece : path.pieces) {
+        text += '/';
+        text += piece;
+    }
+    return text;
+}
+
+}  // namespace
+
+EventsFileTarget events_file_target(const catalog::EventsFileRef& file) {
+    return std::visit(
+        Overloaded{
+            [](const catalog::file_ref::Path& image) -> EventsFileTarget {
+                return events_target::Path{image.folder, image.name};
+            },
+            [](const catalog::file_ref::ElementEvents& events) -> EventsFileTarget {
+                return events_target::Element{events.table, events.channel, events.id};
+            },
+            [](const catalog::file_ref::NamedList& list) -> EventsFileTarget {
+                return events_target::Document{list.channel, list.kind, list.name};
+            },
+        },
+        file);
+}
+
+std::vector<EventsFileTarget> events_file_targets(std::span<const catalog::EventsFileRef> files) {
+    std::vector<EventsFileTarget> targets;
+    targets.reserve(files.size());
+    for (const catalog::EventsFileRef& file : files) targets.push_back(events_file_target(file));
+    return targets;
+}
+
+std::optional<std::filesystem::path> events_file_path(const Site& site, const EventsFileTarget& target) {
+    return checked_path(pieces_of(site, target));
+}
+
+std::optional<std::filesystem::path> events_list_path(const Site& site, std::string_view channel,
+                                                      std::string_view name) {
+    return checked_path(data_pieces(site, channel, {"Events", std::string(name), "List.xml"}));
+}
+
+config::SettingsDoc build_automations_list(std::span<const AutomationListItem> automations) {
+    config::SettingsDoc document;
+    std::size_t row = 0;
+    for (const AutomationListItem& automation : automations) {
+        std::vector<config::SettingsSection::Pair> pairs = {{"ID", fmt::format("{}", automation.id)},
+                                                            {"Name", automation.name}};
+        document.add_section(config::SettingsSection(fmt::format("Row{}", ++row), std::move(pairs)));
+    }
+    return document;
+}
+
+std::vector<catalog::LogEntry> remove_events_file(const Site& site, std::span<const EventsFileTarget> targets) {
+    std::vector<catalog::LogEntry> lines;
+    for (const EventsFileTarget& target : targets) {
+        const auto* element = std::get_if<events_target::Element>(&target);
+        const std::string channel = element ? element->channel : std::string();
+        const PathPieces pieces = pieces_of(site, target);
+        const std::optional<std::filesystem::path> path = checked_path(pieces);
+        const std::string shown = path ? path->string() : shown_path(pieces);
+        if (element) lines.push_back({channel, fmt::format("Remove file Events : {}", shown), 0});
+        if (!path) {
+            lines.push_back({channel, fmt::format("Remove not executed : {} : {}", shown, kNotPlainName), kFailure});
+            continue;
+        }
+        // unlink, not remove: an empty folder where the file belongs stays.
+        if (::unlink(path->c_str()) == 0) continue;
+        const int error = errno;
+        if (error == ENOENT || error == ENOTDIR) continue;  // not there: nothing to remove
+        lines.push_back({channel,
+                         fmt::format("Remove not executed : {} : {}", shown, std::generic_category().message(error)),
+                         kFailure});
+    }
+    return lines;
+}
+
+}  // namespace nuv::engine

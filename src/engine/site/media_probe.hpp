@@ -1,0 +1,61 @@
+#pragma once
+// What the system knows of a media file's content, read by running ffprobe on it (or,
+// without ffprobe, ffmpeg -i): its duration, whether it has sound, its metadata tags, the
+// stream holding a cover picture and the properties of its video. No media library is
+// linked; the programs run as children with an argument vector and a time limit.
+
+#include "domain/json_value.hpp"
+#include "engine/site/media_tools.hpp"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace nuv::engine::media {
+
+struct VideoInfo {
+    std::int64_t width = 0;
+    std::int64_t height = 0;
+    std::string aspect;   // the display ratio's label ("16:9"); empty when unknown
+    double fps = 0;       // truncated to three decimals; 0 when unknown
+    std::optional<std::uint8_t> field_order;  // 1 top first, 2 bottom first, 3 progressive
+
+    friend bool operator==(const VideoInfo&, const VideoInfo&) = default;
+};
+
+using Tags = std::vector<std::pair<std::string, std::string>>;
+
+struct MediaProbe {
+    std::int64_t duration_ms = 0;
+    bool has_audio = false;
+    Tags tags;  // keys in lower case, each once (the first occurrence kept)
+    std::optional<std::uint64_t> cover_stream;  // the first attached-picture stream
+    bool has_cover = false;                     // exactly when cover_stream is set
+    std::optional<VideoInfo> video;  // the first video stream that is no cover; none for stills
+
+    friend bool operator==(const MediaProbe&, const MediaProbe&) = default;
+};
+
+// Probes one file: ffprobe's JSON when ffprobe is known (nothing when it fails; ffmpeg is
+// then not tried), else ffmpeg's banner; nothing without either program, or when the
+// output cannot be used. Blocks until the program has ended (at most a minute).
+std::optional<MediaProbe> probe_media(const MediaTools& tools, const std::string& file);
+
+// The readers of the two programs' outputs.
+MediaProbe parse_ffprobe_json(const domain::JsonValue& document);
+MediaProbe parse_ffmpeg_banner(std::string_view text);
+
+// "16:9", "30000/1001": the quotient of two positive decimal numbers split at the first
+// ':' or '/'; none otherwise.
+std::optional<double> parse_ratio(std::string_view text);
+// "00:03:25.47": hours, minutes and seconds (the first three ':' pieces) in milliseconds,
+// rounded half away from zero; none for fewer pieces or a piece that is no number.
+std::optional<std::int64_t> parse_duration_text(std::string_view text);
+// Appends the string members of a JSON object, visited in ascending byte order of their
+// keys, under their ASCII-lower-cased keys, skipping keys already in the list.
+void merge_tags(Tags& tags, const domain::JsonValue* value);
+
+}  // namespace nuv::engine::media

@@ -1,0 +1,467 @@
+#include "engine/site/process_runner.hpp"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <pthread.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <system_error>
+#include <utility>
+
+namespace nuv::engine {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// Where close_range is missing (kernels before 5.11), the descriptors are marked one by
+// one up to the process's limit, and at most up to this one.
+constexpr int kMostDescriptorsScanned = 1 << 16;
+
+// Closes a descriptor when it goes out of scope.
+struct Descriptor {
+    int fd = -1;
+    Descriptor() = default;
+    explicit Descriptor(int value) : fd(value) {}
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+    ~Descriptor() { reset(); }
+    void reset() {
+        if (fd >= 0) ::close(fd);
+        fd = -1;
+    }
+    int release() { return std::exchange(fd, -1); }
+};
+
+// A pipe whose both ends close on exec.
+Result<void, StartError> make_pipe(Descriptor& read_end, Descriptor& write_end) {
+    int ends[2];
+    if (::pipe2(ends, O_CLOEXEC) != 0) return fail(StartError{errno});
+    read_end.fd = ends[0];
+    write_end.fd = ends[1];
+    return {};
+}
+
+// The places to execute, in order: the program itself, or, for a bare name looked up on
+// PATH, the name in each folder of PATH (an empty entry is the working folder; without
+// PATH, /bin and /usr/bin), as execvp would try them.
+std::vector<std::string> exec_candidates(const ProgramStart& program) {
+    const std::string& name = program.arguments.front();
+    if (!program.search_path || name.find('/') != std::string::npos) return {name};
+    const char* path = std::getenv("PATH");
+    const std::string_view folders = path ? path : "/bin:/usr/bin";
+    std::vector<std::string> candidates;
+    std::size_t start = 0;
+    while (true) {
+        const std::size_t end = std::min(folders.find(':', start), folders.size());
+        const std::string_view folder = folders.substr(start, end - start);
+        candidates.push_back(folder.empty() ? name : std::string(folder) + "/" + name);
+        if (end == folders.size()) break;
+        start = end + 1;
+    }
+    return candidates;
+}
+
+// Everything the new program needs, made before the fork: between fork and exec the child
+// may only make async-signal-safe calls (another thread may have held the allocator's lock
+// at the fork), so nothing there allocates or formats.
+class PreparedStart {
+public:
+    explicit PreparedStart(const ProgramStart& program)
+        : strings_(program.arguments), candidates_(exec_candidates(program)) {
+        argv_.reserve(strings_.size() + 1);
+        for (std::string& text : strings_) argv_.push_back(text.data());
+        argv_.push_back(nullptr);
+        rlimit limit{};
+        if (::getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur < static_cast<rlim_t>(kMostDescriptorsScanned))
+            descriptor_limit_ = static_cast<int>(limit.rlim_cur);
+        sigemptyset(&no_signals_);
+        streams_ = {program.input, program.output, program.error};
+        default_sigpipe_ = std::any_of(streams_.begin(), streams_.end(), [](Stream s) { return s != Stream::Inherited; });
+    }
+
+    // The child's end of a piped stream (0, 1 or 2), set before the fork.
+    void pipe_end(int stream, int fd) { pipe_ends_[static_cast<std::size_t>(stream)] = fd; }
+
+    // In the new process: sets up its streams and signals and executes the program; when that
+    // fails, writes the error number to `report` and ends the process.
+    [[noreturn]] void exec(int report) const noexcept {
+        // The server's handlers must not run here between the unblocking below and the
+        // exec; ignored signals stay ignored, as exec itself would leave them, except SIGPIPE
+        // for a program whose streams are ours.
+        for (int signal = 1; signal < NSIG; ++signal) {
+            struct sigaction current {};
+            if (::sigaction(signal, nullptr, &current) != 0) continue;
+            const bool plain = (current.sa_flags & SA_SIGINFO) == 0;
+            const bool keep_ignored = !(default_sigpipe_ && signal == SIGPIPE);
+            if (plain && (current.sa_handler == SIG_DFL || (current.sa_handler == SIG_IGN && keep_ignored))) continue;
+            struct sigaction defaults {};
+            defaults.sa_handler = SIG_DFL;
+            sigemptyset(&defaults.sa_mask);
+            ::sigaction(signal, &defaults, nullptr);
+        }
+        for (int stream = 0; stream < 3; ++stream) {
+            const Stream way = streams_[static_cast<std::size_t>(stream)];
+            if (way == Stream::Inherited) continue;
+            int fd = pipe_ends_[static_cast<std::size_t>(stream)];
+            if (way == Stream::Null) fd = ::open("/dev/null", stream == 0 ? O_RDONLY : O_WRONLY);
+            if (fd < 0) fail_now(report, errno);
+            // dup2 onto itself would leave the descriptor closed on exec.
+            if (fd == stream ? ::fcntl(fd, F_SETFD, 0) < 0 : ::dup2(fd, stream) < 0) fail_now(report, errno);
+            if (way == Stream::Null && fd != stream) ::close(fd);
+        }
+        // Only the standard streams pass to the program (the pipes' other ends and the report
+        // pipe are closed on exec).
+        if (::close_range(3, ~0U, CLOSE_RANGE_CLOEXEC) != 0) {
+            for (int fd = 3; fd < descriptor_limit_; ++fd) {
+                const int flags = ::fcntl(fd, F_GETFD);
+                if (flags >= 0 && (flags & FD_CLOEXEC) == 0) ::fcntl(fd, F_SETFD, flags | FD_CLOEXEC);
+            }
+        }
+        ::sigprocmask(SIG_SETMASK, &no_signals_, nullptr);
+        // As execvp: past a place that does not hold the program, the next is tried; a place
+        // that holds it without the right to run it is remembered.
+        bool denied = false;
+        int error = ENOENT;
+        for (const std::string& candidate : candidates_) {
+            ::execv(candidate.c_str(), argv_.data());
+            error = errno;
+            if (error == EACCES) denied = true;
+            else if (error != ENOENT && error != ENOTDIR && error != ESTALE && error != ENODEV && error != ETIMEDOUT) break;
+        }
+        fail_now(report, denied && (error == ENOENT || error == ENOTDIR) ? EACCES : error);
+    }
+
+    [[noreturn]] static void fail_now(int report, int error) noexcept {
+        report_error(report, error);
+        ::_exit(127);
+    }
+
+    static void report_error(int report, int error) noexcept {
+        if (::write(report, &error, sizeof error) < 0) {
+            // Nothing more can be done: the parent then sees a start without an error.
+        }
+    }
+
+private:
+    std::vector<std::string> strings_;
+    std::vector<std::string> candidates_;
+    std::vector<char*> argv_;
+    std::array<Stream, 3> streams_{};
+    std::array<int, 3> pipe_ends_{-1, -1, -1};
+    bool default_sigpipe_ = false;
+    int descriptor_limit_ = kMostDescriptorsScanned;
+    sigset_t no_signals_{};
+};
+
+// Blocks every signal of the calling thread while it lives, so that a child forked meanwhile
+// starts with every signal blocked and runs none of the server's handlers.
+class SignalsBlocked {
+public:
+    SignalsBlocked() {
+        sigset_t all;
+        sigfillset(&all);
+        ::pthread_sigmask(SIG_BLOCK, &all, &previous_);
+    }
+    ~SignalsBlocked() { ::pthread_sigmask(SIG_SETMASK, &previous_, nullptr); }
+    SignalsBlocked(const SignalsBlocked&) = delete;
+    SignalsBlocked& operator=(const SignalsBlocked&) = delete;
+
+private:
+    sigset_t previous_{};
+};
+
+// Forks with every signal of the calling thread blocked, so that the child starts running
+// none of the server's handlers; the child runs `in_child`, which executes a program or
+// ends the process and never returns.
+template <class InChild>
+Result<pid_t, StartError> fork_blocked(InChild in_child) {
+    pid_t pid = -1;
+    int error = 0;
+    {
+        const SignalsBlocked blocked;
+        pid = ::fork();
+        error = errno;
+        if (pid == 0) in_child();
+    }
+    if (pid < 0) return fail(StartError{error});
+    return pid;
+}
+
+// The error number the new process reported before its pipe closed; 0 when the pipe
+// closed without one, that is when the program is executing.
+int read_report(int report) {
+    int error = 0;
+    std::size_t got = 0;
+    auto* bytes = reinterpret_cast<char*>(&error);
+    while (got < sizeof error) {
+        const ssize_t n = ::read(report, bytes + got, sizeof error - got);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        got += static_cast<std::size_t>(n);
+    }
+    return got == sizeof error ? error : 0;
+}
+
+int reap(pid_t pid) {
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    return status;
+}
+
+int remaining_ms(Clock::time_point deadline) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+    return left <= 0 ? 0 : static_cast<int>(std::min<long long>(left, 60'000));
+}
+
+std::vector<std::string> with_program(const std::filesystem::path& program, std::span<const std::string> arguments) {
+    std::vector<std::string> all;
+    all.reserve(arguments.size() + 1);
+    all.push_back(program.string());
+    all.insert(all.end(), arguments.begin(), arguments.end());
+    return all;
+}
+
+}  // namespace
+
+std::string StartError::message() const { return std::generic_category().message(error_number); }
+
+std::string os_error_text(int error) {
+    std::array<char, 256> buffer{};
+    const char* text = ::strerror_r(error, buffer.data(), buffer.size());
+    return std::string(text) + " (os error " + std::to_string(error) + ")";
+}
+
+Result<void, StartError> start_detached(const std::filesystem::path& program, std::span<const std::string> arguments) {
+    const PreparedStart start(ProgramStart{with_program(program, arguments)});
+    Descriptor read_end, write_end;
+    NUV_TRY(make_pipe(read_end, write_end));
+    const pid_t middle = NUV_TRY(fork_blocked([&] {
+        // The middle process: the program runs in a grandchild, which init adopts and reaps
+        // once this process ends, right after the second fork. _Fork, unlike fork, may be
+        // called in the child of a threaded process.
+        ::close(read_end.fd);
+        ::setsid();
+        const pid_t tool = ::_Fork();
+        if (tool == 0) start.exec(write_end.fd);
+        if (tool < 0) PreparedStart::report_error(write_end.fd, errno);
+        ::_exit(0);
+    }));
+    write_end.reset();
+    reap(middle);
+    if (const int error = read_report(read_end.fd); error != 0) return fail(StartError{error});
+    return {};
+}
+
+Result<ChildProcess, StartError> ChildProcess::start(const ProgramStart& program) {
+    if (program.arguments.empty() || program.arguments.front().empty() || program.input == Stream::Pipe)
+        return fail(StartError{EINVAL});
+    PreparedStart start(program);
+    Descriptor report_read, report_write;
+    NUV_TRY(make_pipe(report_read, report_write));
+    // The pipes of the piped streams: the child's end goes onto its stream, ours stays here.
+    std::array<Descriptor, 3> ours, theirs;
+    const std::array<Stream, 3> streams{program.input, program.output, program.error};
+    for (int stream = 0; stream < 3; ++stream) {
+        if (streams[static_cast<std::size_t>(stream)] != Stream::Pipe) continue;
+        auto& mine = ours[static_cast<std::size_t>(stream)];
+        auto& child = theirs[static_cast<std::size_t>(stream)];
+        if (stream == 0) NUV_TRY(make_pipe(child, mine));
+        else NUV_TRY(make_pipe(mine, child));
+        start.pipe_end(stream, child.fd);
+    }
+    const pid_t pid = NUV_TRY(fork_blocked([&] {
+        ::close(report_read.fd);
+        start.exec(report_write.fd);
+    }));
+    report_write.reset();
+    for (Descriptor& end : theirs) end.reset();
+    const int error = read_report(report_read.fd);
+    ChildProcess child(pid);
+    if (error != 0) {
+        child.wait();
+        return fail(StartError{error});
+    }
+    child.output_ = ours[1].release();
+    child.error_ = ours[2].release();
+    return child;
+}
+
+Result<ChildProcess, StartError> ChildProcess::start(const std::filesystem::path& program,
+                                                     std::span<const std::string> arguments) {
+    return start(ProgramStart{with_program(program, arguments)});
+}
+
+ChildProcess::ChildProcess(ChildProcess&& other) noexcept
+    : pid_(std::exchange(other.pid_, -1)), exit_code_(other.exit_code_), output_(std::exchange(other.output_, -1)),
+      error_(std::exchange(other.error_, -1)) {}
+
+ChildProcess& ChildProcess::operator=(ChildProcess&& other) noexcept {
+    if (this != &other) {
+        wait();
+        close_pipes();
+        pid_ = std::exchange(other.pid_, -1);
+        exit_code_ = other.exit_code_;
+        output_ = std::exchange(other.output_, -1);
+        error_ = std::exchange(other.error_, -1);
+    }
+    return *this;
+}
+
+ChildProcess::~ChildProcess() {
+    close_pipes();
+    wait();
+}
+
+void ChildProcess::close_pipes() noexcept {
+    for (int* fd : {&output_, &error_})
+        if (*fd >= 0) ::close(std::exchange(*fd, -1));
+}
+
+int ChildProcess::take_output() { return std::exchange(output_, -1); }
+int ChildProcess::take_error() { return std::exchange(error_, -1); }
+
+void ChildProcess::reaped(int status) {
+    pid_ = -1;
+    if (WIFEXITED(status)) exit_code_ = WEXITSTATUS(status);
+}
+
+bool ChildProcess::has_ended() {
+    if (pid_ < 0) return true;
+    int status = 0;
+    if (::waitpid(pid_, &status, WNOHANG) != pid_) return false;
+    reaped(status);
+    return true;
+}
+
+bool ChildProcess::wait_until(Clock::time_point deadline) {
+    if (has_ended()) return true;
+    // On the child's process descriptor when the system gives one, else looking every 2 ms.
+    const Descriptor pidfd(static_cast<int>(::syscall(SYS_pidfd_open, pid_, 0)));
+    while (Clock::now() < deadline) {
+        if (pidfd.fd >= 0) {
+            pollfd watched{pidfd.fd, POLLIN, 0};
+            const int ready = ::poll(&watched, 1, remaining_ms(deadline));
+            if (ready < 0 && errno != EINTR) return false;
+        } else {
+            ::usleep(2'000);
+        }
+        if (has_ended()) return true;
+    }
+    return has_ended();
+}
+
+void ChildProcess::wait() {
+    if (pid_ < 0) return;
+    reaped(reap(pid_));
+}
+
+void ChildProcess::kill() {
+    if (pid_ < 0) return;
+    ::kill(pid_, SIGKILL);
+    wait();
+    exit_code_.reset();
+}
+
+namespace {
+
+// Reads the outputs until they close, the deadline passes or one grows past the bound:
+// into the run's texts, or the standard output into the sink.
+void read_outputs(Descriptor& out_fd, Descriptor& err_fd, Clock::time_point deadline, const ProgramOptions& options,
+                  ProgramRun& run) {
+    std::array<char, 65536> buffer;
+    Descriptor* fds[2] = {&out_fd, &err_fd};
+    std::string* texts[2] = {&run.out, &run.err};
+    while (out_fd.fd >= 0 || err_fd.fd >= 0) {
+        std::array<pollfd, 2> watched{pollfd{out_fd.fd, POLLIN, 0}, pollfd{err_fd.fd, POLLIN, 0}};
+        const int ready = ::poll(watched.data(), watched.size(), remaining_ms(deadline));
+        if (ready < 0 && errno == EINTR) continue;
+        if (ready < 0) {
+            run.read_error = os_error_text(errno);
+            return;
+        }
+        if (ready == 0) {
+            if (Clock::now() >= deadline) {
+                run.timed_out = true;
+                return;
+            }
+            continue;
+        }
+        for (std::size_t i = 0; i < 2; ++i) {
+            if (fds[i]->fd < 0 || watched[i].revents == 0) continue;
+            const ssize_t count = ::read(fds[i]->fd, buffer.data(), buffer.size());
+            if (count < 0 && errno == EINTR) continue;
+            if (count < 0) {
+                run.read_error = os_error_text(errno);
+                return;
+            }
+            if (count == 0) {
+                fds[i]->reset();
+                continue;
+            }
+            const std::string_view piece(buffer.data(), static_cast<std::size_t>(count));
+            if (i == 0 && options.out_sink) {
+                options.out_sink(piece);
+                continue;
+            }
+            texts[i]->append(piece);
+            if (texts[i]->size() > options.max_output) {
+                run.too_much = true;
+                return;
+            }
+        }
+    }
+}
+
+}  // namespace
+
+ProgramRun run_program(const std::vector<std::string>& arguments, const ProgramOptions& options) {
+    ProgramRun run;
+    const Clock::time_point deadline = Clock::now() + options.limit;
+    const bool read_out = options.out_sink || options.capture;
+    const bool read_err = !options.out_sink && options.capture;
+    ProgramStart program{arguments, true, Stream::Null, read_out ? Stream::Pipe : Stream::Null,
+                         read_err ? Stream::Pipe : Stream::Null};
+    auto started = ChildProcess::start(program);
+    if (!started) {
+        run.start_error = os_error_text(started.error().error_number);
+        return run;
+    }
+    run.started = true;
+    ChildProcess child = std::move(started).value();
+    Descriptor out(child.take_output()), err(child.take_error());
+    if (read_out || read_err) read_outputs(out, err, deadline, options, run);
+    out.reset();
+    err.reset();
+    if (run.too_much || !run.read_error.empty() || run.timed_out || !child.wait_until(deadline)) {
+        if (!run.too_much && run.read_error.empty()) run.timed_out = true;
+        child.kill();
+        return run;
+    }
+    if (const std::optional<int> code = child.exit_code()) {
+        run.exited = true;
+        run.exit_code = *code;
+    }
+    return run;
+}
+
+ProgramRun run_program(const std::vector<std::string>& arguments, std::chrono::milliseconds limit,
+                       OutputSink sink) {
+    ProgramOptions options;
+    options.limit = limit;
+    options.capture = false;
+    options.out_sink = std::move(sink);
+    return run_program(arguments, options);
+}
+
+}  // namespace nuv::engine

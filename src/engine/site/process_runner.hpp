@@ -1,0 +1,167 @@
+#pragma once
+// The one way the server runs other programs (ffmpeg and ffprobe, the desktop program's
+// tools, the fingerprinting tool): by path or by a name looked up on PATH, with an argument
+// vector, never through a shell; with no descriptor of the server's but the standard three
+// (a child must never hold a client's connection, the listening socket or the server's
+// files); with no handler of the server's and no blocked signal; never leaving a zombie.
+// The start reports the system's error when the program could not be executed (missing,
+// not executable, not a program), not only when the process could not be created.
+//
+// Three shapes:
+// - run_program runs a program and waits for it within a time limit: its standard input on
+//   the null device, its outputs read whole (each up to a bound), streamed to a sink, or
+//   discarded; killed once its limit is past or its output passes the bound; reaped on
+//   every path.
+// - ChildProcess is a started program polled by whoever holds it (has_ended, wait_until),
+//   killed or waited for by it, and reaped by it at the latest when it is dropped.
+// - start_detached starts a tool that runs alongside the server and may outlive what
+//   started it: the tool is a grandchild that the system's init process adopts and reaps,
+//   so the caller waits only for a middle process that ends at once.
+//
+// A program that shares the server's standard streams keeps the signals the server ignores
+// ignored; one whose streams are the null device or pipes of ours starts with SIGPIPE at
+// its default, so that it ends when its reader stops reading.
+
+#include "domain/result.hpp"
+
+#include <sys/types.h>
+
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace nuv::engine {
+
+// Why a program could not be started: the system's error number.
+struct StartError {
+    int error_number = 0;
+
+    // The system's text for the error ("Permission denied").
+    std::string message() const;
+
+    friend bool operator==(const StartError&, const StartError&) = default;
+};
+
+// The system's text of an error number with the number: "No such file or directory (os
+// error 2)".
+std::string os_error_text(int error);
+
+// Where one of the program's standard streams goes.
+enum class Stream : std::uint8_t {
+    Inherited,  // the server's own
+    Null,       // the null device
+    Pipe,       // a pipe whose other end the ChildProcess holds (the outputs only)
+};
+
+struct ProgramStart {
+    // The program first: a path, or, with search_path, a bare name looked up on PATH.
+    std::vector<std::string> arguments;
+    bool search_path = false;
+    Stream input = Stream::Inherited;
+    Stream output = Stream::Inherited;
+    Stream error = Stream::Inherited;
+};
+
+// A started child process, reaped by its holder.
+class ChildProcess {
+public:
+    using Clock = std::chrono::steady_clock;
+
+    // Starts the program as a child of the server. Returns once the program is executing or
+    // has failed to (a child that could not execute is reaped before the error is returned).
+    static Result<ChildProcess, StartError> start(const ProgramStart& program);
+    // The same for `program` by path with `arguments` after it, sharing the server's
+    // standard streams.
+    static Result<ChildProcess, StartError> start(const std::filesystem::path& program,
+                                                  std::span<const std::string> arguments);
+
+    ChildProcess(ChildProcess&& other) noexcept;
+    ChildProcess& operator=(ChildProcess&& other) noexcept;
+    ChildProcess(const ChildProcess&) = delete;
+    ChildProcess& operator=(const ChildProcess&) = delete;
+    // A child not yet reaped is waited for here, however long it runs: whoever drops a
+    // running child takes on that wait rather than leave a zombie.
+    ~ChildProcess();
+
+    // Whether the child has ended, asked without blocking; an ended child is reaped by the
+    // question. An error of the question counts as not ended.
+    bool has_ended();
+    // Waits until the child has ended or the deadline has passed; whether it ended (and was
+    // reaped).
+    bool wait_until(Clock::time_point deadline);
+    // Waits until the child has ended and reaps it.
+    void wait();
+    // Kills the child (SIGKILL) unless it was reaped, and reaps it.
+    void kill();
+
+    // The exit code of a child that ended by itself; none while it runs or when a signal
+    // ended it.
+    std::optional<int> exit_code() const { return exit_code_; }
+
+    // The read ends of the piped output and error output (-1 for a stream not piped), handed
+    // over: the caller closes them.
+    int take_output();
+    int take_error();
+
+    pid_t pid() const { return pid_; }
+
+private:
+    explicit ChildProcess(pid_t pid) : pid_(pid) {}
+    void reaped(int status);
+    void close_pipes() noexcept;
+
+    pid_t pid_ = -1;  // -1 once reaped
+    std::optional<int> exit_code_;
+    int output_ = -1;
+    int error_ = -1;
+};
+
+// Starts `program` with `arguments` (given to it after its own path) detached from the
+// server: in a session of its own, not a child of the server, sharing the server's standard
+// streams. Returns once the program is executing or has failed to.
+Result<void, StartError> start_detached(const std::filesystem::path& program, std::span<const std::string> arguments);
+
+struct ProgramRun {
+    bool started = false;
+    std::string start_error;  // why it could not be started, "{} (os error {})"
+    bool exited = false;      // ended by itself, with exit_code
+    int exit_code = -1;
+    bool timed_out = false;   // killed at its time limit
+    bool too_much = false;    // killed for output past the bound
+    std::string read_error;   // reading its output failed ("{} (os error {})"); it was killed
+    std::string out;          // standard output, when captured
+    std::string err;          // error output, when captured
+
+    bool succeeded() const {
+        return started && exited && exit_code == 0 && !timed_out && !too_much && read_error.empty();
+    }
+};
+
+// Called with each piece of the standard output, as it comes.
+using OutputSink = std::function<void(std::string_view piece)>;
+
+struct ProgramOptions {
+    std::chrono::milliseconds limit{60'000};
+    bool capture = true;                             // false: both outputs to the null device
+    std::size_t max_output = std::size_t{16} << 20;  // per captured output
+    // When set, the standard output goes to the sink in pieces of up to 65,536 bytes,
+    // unbounded, and the error output to the null device (`capture` is not looked at).
+    OutputSink out_sink;
+};
+
+// Runs `arguments` (the program first: a path, or a bare name looked up on PATH) and waits
+// for it within the options' limit.
+ProgramRun run_program(const std::vector<std::string>& arguments, const ProgramOptions& options = {});
+// The same within `limit`, the standard output to `sink` (discarded without one), the error
+// output discarded.
+ProgramRun run_program(const std::vector<std::string>& arguments, std::chrono::milliseconds limit,
+                       OutputSink sink = {});
+
+}  // namespace nuv::engine

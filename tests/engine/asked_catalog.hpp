@@ -1,0 +1,57 @@
+#pragma once
+// The in-memory catalog of the playlist-file lookups' and the advertising update's suites.
+
+#include "catalog/memory/memory_catalog.hpp"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace nuv::testing {
+
+// The in-memory catalog with the lookups it was asked for written down, answering one row
+// or, when set, an error.
+class AskedCatalog final : public catalog::memory::MemoryCatalog {
+public:
+    using CatalogError = catalog::CatalogError;
+    using ElementKeys = catalog::ElementKeys;
+    using RowMap = catalog::RowMap;
+    using TemplateHourElement = catalog::TemplateHourElement;
+    template <class T>
+    using CatalogResult = catalog::CatalogResult<T>;
+
+    std::vector<std::string> asked;
+    std::optional<CatalogError> failure;
+
+    CatalogResult<std::vector<RowMap>> find_by_keys(std::string_view channel, std::string_view table,
+                                                    const ElementKeys& keys, bool include_common) override {
+        asked.push_back(std::string(channel) + "|" + std::string(table) + "|" + keys.codes.at(0) + "|" +
+                        (include_common ? "common" : "own"));
+        return answer();
+    }
+    CatalogResult<std::vector<RowMap>> rows_in_category(std::string_view channel, std::string_view table,
+                                                        std::string_view category) override {
+        asked.push_back(std::string(channel) + "|" + std::string(table) + "|" + std::string(category));
+        return answer();
+    }
+    CatalogResult<std::vector<TemplateHourElement>> template_hour_elements(std::string_view template_name,
+                                                                           std::string_view channel,
+                                                                           const domain::Date& date,
+                                                                           std::int64_t time_of_day_ms) override {
+        asked.push_back(std::string(template_name) + "|" + std::string(channel) + "|" + std::to_string(date.year) +
+                        "-" + std::to_string(date.month) + "-" + std::to_string(date.day) + "|" +
+                        std::to_string(time_of_day_ms));
+        if (failure) return nuv::fail(*failure);
+        return std::vector<TemplateHourElement>{{"CLOCKEVENTS", "First", "a.mp3", 60000, 0, 0}};
+    }
+
+private:
+    CatalogResult<std::vector<RowMap>> answer() const {
+        if (failure) return nuv::fail(*failure);
+        return std::vector<RowMap>{{{"id", "7"}}};
+    }
+};
+
+}  // namespace nuv::testing

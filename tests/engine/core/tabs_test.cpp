@@ -1,0 +1,121 @@
+// The tabs registry: a tab reaches only its owner, in its kind's words otherwise; close by
+// id, at logout, when its session is gone or it lies idle without one, and past its owner's
+// bound, each closing releasing the tab's hold once.
+
+#include "engine/core/tabs.hpp"
+
+#include "engine/core/engine.hpp"
+#include "engine/host/tick.hpp"
+#include "engine_test_support.hpp"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+using nuv::engine::Engine;
+using nuv::engine::SessionContext;
+using nuv::engine::TabKind;
+using nuv::testing::TestCatalog;
+using nuv::testing::TestEngine;
+
+// A tab state that writes down its closing.
+struct RecordedTab final : nuv::engine::TabState {
+    explicit RecordedTab(std::vector<std::string>* closed, std::string name) : closed(closed), name(std::move(name)) {}
+    void on_close(Engine&) override { closed->push_back(name); }
+    std::vector<std::string>* closed;
+    std::string name;
+};
+
+class Tabs : public ::testing::Test {
+protected:
+    Tabs() {
+        TestCatalog::State state;
+        state.rights.users = {{"anna", "a", "M"}, {"ivo", "i", "M"}};
+        engine_ = std::make_unique<TestEngine>(std::move(state));
+        anna_ = engine_->login("anna", "a");
+        ivo_ = engine_->login("ivo", "i");
+    }
+
+    SessionContext as(const std::optional<std::string>& session) const { return SessionContext{"", session, std::nullopt}; }
+
+    std::uint64_t open(TabKind kind, const std::optional<std::string>& owner, std::string name) {
+        return nuv::engine::open_tab(engine(), as(owner), kind, std::make_unique<RecordedTab>(&closed_, std::move(name)));
+    }
+
+    Engine& engine() { return engine_->engine(); }
+    std::string run(const std::string& command, const std::string& session) { return engine_->run(command, session); }
+
+    std::unique_ptr<TestEngine> engine_;
+    std::string anna_, ivo_;
+    std::vector<std::string> closed_;
+};
+
+std::string invalid(std::string_view reason) { return R"({"Err":{"type":"invalid","reason":")" + std::string(reason) + "\"}}"; }
+std::string not_built(std::string_view command) {
+    return R"({"Err":{"type":"internal","message":"comando non ancora disponibile: )" + std::string(command) + "\"}}";
+}
+
+TEST_F(Tabs, ATabReachesOnlyItsOwnerInItsKindsWords) {
+    const std::uint64_t clock = open(TabKind::Clock, anna_, "clock");
+    const std::uint64_t schedule = open(TabKind::Schedule, anna_, "schedule");
+    const std::string close_clock = R"({"cmd": "close_element", "sheet": )" + std::to_string(clock) + "}";
+    const std::string clock_grid =
+        R"({"cmd": "open_grid", "table": "CLOCK", "parent": )" + std::to_string(clock) + "}";
+    const std::string day = R"({"cmd": "schedule_day", "sheet": )" + std::to_string(schedule) + R"(, "date": "2024-03-10"})";
+
+    // Another session's tab is one that is not open, whatever asks for it.
+    EXPECT_EQ(run(close_clock, ivo_), invalid("Clock non aperto (chiuso o scaduto)"));
+    EXPECT_EQ(run(clock_grid, ivo_), invalid("Clock non aperto (chiuso o scaduto)"));
+    EXPECT_EQ(run(day, ivo_), invalid("palinsesto non aperto (chiuso o scaduto)"));
+    // A tab of another kind is not open as the kind asked for.
+    EXPECT_EQ(run(R"({"cmd": "open_grid", "table": "TEMPLATE", "parent": )" + std::to_string(clock) + "}", anna_),
+              invalid("template non aperto (chiuso o scaduto)"));
+    EXPECT_TRUE(closed_.empty());
+
+    // Its owner passes the checks and reaches what waits for the editors.
+    EXPECT_EQ(run(clock_grid, anna_), not_built("open_grid"));
+    EXPECT_EQ(run(day, anna_), not_built("schedule_day"));
+    EXPECT_EQ(run(close_clock, anna_), R"({"Ok":{"type":"done"}})");
+    EXPECT_EQ(closed_, (std::vector<std::string>{"clock"}));
+    EXPECT_EQ(run(close_clock, anna_), invalid("scheda non aperta (chiusa o scaduta)"));
+}
+
+TEST_F(Tabs, LogoutTheTickAndTheBoundCloseTabs) {
+    open(TabKind::Sheet, anna_, "sheet");
+    open(TabKind::GeneralSettings, anna_, "settings");
+    open(TabKind::Clock, anna_, "clock");
+    open(TabKind::Sheet, ivo_, "ivo's sheet");
+    const std::uint64_t ownerless = open(TabKind::Template, std::nullopt, "owner-less");
+
+    // Logout closes the sheets and settings of the session; its documents stay.
+    EXPECT_EQ(run(R"({"cmd": "logout"})", anna_), R"({"Ok":{"type":"done"}})");
+    EXPECT_EQ(closed_, (std::vector<std::string>{"sheet", "settings"}));
+    EXPECT_EQ(engine().tabs.size(), 3u);
+
+    // The tick closes what a session that is gone left, and owner-less tabs once idle.
+    engine().now += nuv::engine::kRightsInterval;
+    (void)nuv::engine::tick(engine());
+    EXPECT_EQ(closed_, (std::vector<std::string>{"sheet", "settings", "clock"}));
+    engine().tabs.at(ownerless).last_used = engine().now - nuv::engine::kOwnerlessTabIdleLimit;
+    engine().now += nuv::engine::kRightsInterval;
+    (void)nuv::engine::tick(engine());
+    EXPECT_EQ(closed_.back(), "owner-less");
+    EXPECT_EQ(engine().tabs.size(), 1u);
+
+    // Past the bound an owner's least recently used tab makes way.
+    closed_.clear();
+    for (std::size_t i = 1; i < nuv::engine::kMaxTabsPerOwner; ++i) {
+        engine().now += std::chrono::seconds(1);
+        open(TabKind::Sheet, ivo_, std::to_string(i));
+    }
+    EXPECT_TRUE(closed_.empty());
+    open(TabKind::Sheet, ivo_, "one more");
+    EXPECT_EQ(closed_, (std::vector<std::string>{"ivo's sheet"}));
+    EXPECT_EQ(engine().tabs.size(), nuv::engine::kMaxTabsPerOwner);
+}
+
+}  // namespace
