@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-namespace {
+namespace submitted_values_test {
 
 using nuv::catalog::setup::json_to_i64;
 using nuv::catalog::setup::submitted_value;
@@ -59,4 +59,4 @@ TEST(SubmittedValues, IntegerReading) {
     for (const auto& c : cases) EXPECT_EQ(json_to_i64(c.value), c.expected);
 }
 
-}  // namespace
+}  // namespace submitted_values_test

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-namespace {
+namespace element_lookups_test {
 
 using namespace nuv::catalog;
 using nuv::testing::ScratchSchema;
@@ -255,4 +255,4 @@ TEST_F(ElementLookupsTest, DatabaseFailuresAreErrors) {
               gone("zn_template_week"));
 }
 
-}  // namespace
+}  // namespace element_lookups_test

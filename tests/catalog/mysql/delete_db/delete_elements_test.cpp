@@ -18,7 +18,7 @@
 #include <optional>
 #include <thread>
 
-namespace {
+namespace delete_elements_test {
 
 using namespace nuv::catalog;
 using mysql::MysqlCatalog;
@@ -327,4 +327,4 @@ INSERT INTO zn_compositions (ID, Channel, Description) VALUES (91, 'RAD', 'Sigla
     EXPECT_EQ(compositions.files, (std::vector<EventsFileRef>{file_ref::NamedList{"RAD", "Compositions", "Sigla"}}));
 }
 
-}  // namespace
+}  // namespace delete_elements_test

@@ -9,7 +9,7 @@
 
 #include <gtest/gtest.h>
 
-namespace {
+namespace edit_elements_test {
 
 using namespace nuv::catalog;
 using mysql::MysqlCatalog;
@@ -224,4 +224,4 @@ TEST(MergeProps, KeepsNumbersInOrderAndAddsWhatIsMissing) {
     EXPECT_EQ(merge_props("", add, {}), "7,3");
 }
 
-}  // namespace
+}  // namespace edit_elements_test

@@ -10,7 +10,7 @@
 
 #include <gtest/gtest.h>
 
-namespace {
+namespace packets_test {
 
 using namespace nuv::catalog;
 using mysql::MysqlCatalog;
@@ -180,4 +180,4 @@ INSERT INTO zn_song_packet (Title, Value, Channel, IdSongOrigin, IdSongSimilar) 
     EXPECT_EQ(rows_of("zn_song_packet", "IdSongOrigin", "ID"), "1|\n");
 }
 
-}  // namespace
+}  // namespace packets_test

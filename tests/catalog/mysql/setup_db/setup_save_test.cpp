@@ -9,7 +9,7 @@
 
 #include <gtest/gtest.h>
 
-namespace {
+namespace setup_save_test {
 
 using namespace nuv::catalog;
 using nuv::domain::Value;
@@ -184,4 +184,4 @@ TEST(SetupSave, NextChannelAcronym) {
     for (const Case& c : cases) EXPECT_EQ(mysql::setup_db::next_channel_acronym(c.acronyms), c.next) << c.next;
 }
 
-}  // namespace
+}  // namespace setup_save_test

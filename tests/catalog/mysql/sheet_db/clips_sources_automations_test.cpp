@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-namespace {
+namespace clips_sources_automations_test {
 
 using namespace nuv::catalog;
 using nuv::testing::ScratchSchema;
@@ -118,4 +118,4 @@ TEST(ElementListsWithoutTables, FilesStayAsStoredAndNoListsAreRead) {
     EXPECT_TRUE(catalog->media_sources().empty());
 }
 
-}  // namespace
+}  // namespace clips_sources_automations_test

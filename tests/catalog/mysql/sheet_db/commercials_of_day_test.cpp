@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-namespace {
+namespace commercials_of_day_test {
 
 using namespace nuv::catalog;
 using nuv::domain::Date;
@@ -127,4 +127,4 @@ TEST(CommercialScheduleWithoutTables, GivesNothing) {
     EXPECT_EQ(*read, std::nullopt);
 }
 
-}  // namespace
+}  // namespace commercials_of_day_test

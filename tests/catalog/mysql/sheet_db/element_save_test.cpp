@@ -10,7 +10,7 @@
 
 #include <fmt/format.h>
 
-namespace {
+namespace element_save_test {
 
 using namespace nuv::catalog;
 using mysql::MysqlCatalog;
@@ -411,4 +411,4 @@ INSERT INTO zn_events (ID, Table_Element, ID_Element, Item) VALUES (501, 'zn_son
     EXPECT_EQ(rows_of("zn_songs_artist WHERE IdSong=111", "Artist", "ID"), "Nuovo|\nSecondo|\n");
 }
 
-}  // namespace
+}  // namespace element_save_test
