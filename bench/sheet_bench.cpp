@@ -45,7 +45,7 @@ using Clock = std::chrono::steady_clock;
 
 constexpr const char* kSchema = "nuv_bench_sheet";
 constexpr int kSongs = 100'000;
-constexpr int kRounds = 200;  // sheets opened per repetition, each a song of its own
+constexpr int kRounds = 200;  // steps per repetition, each on a song of its own
 
 std::optional<BenchServer> g_server;
 std::optional<nuv::db::Connection> g_admin;
@@ -71,6 +71,8 @@ std::uint64_t number_in(const std::string& reply, std::string_view key) {
     const auto at = reply.find(marker);
     return at == std::string::npos ? 0 : std::strtoull(reply.c_str() + at + marker.size(), nullptr, 10);
 }
+
+void open_grid() { g_grid = number_in(run(R"({"cmd": "open_grid", "table": "songs"})"), "grid"); }
 
 // 100,000 songs of one channel, each with 3 artists and 5 events; no users, so that the
 // engine answers commands without a session.
@@ -101,10 +103,9 @@ bool prepare() {
     config.catalog = std::move(catalog);
     config.site = nuv::engine::Site{g_shared, "bench", std::nullopt, "0123456789ABCDEF0123456789ABCDEF", "", std::nullopt};
     g_engine = std::make_unique<nuv::engine::Engine>(std::move(config), Clock::now());
-    const std::string opened = run(R"({"cmd": "open_grid", "table": "songs"})");
-    g_grid = number_in(opened, "grid");
+    open_grid();
     if (g_grid == 0) {
-        std::fprintf(stderr, "open_grid: %s\n", opened.substr(0, 300).c_str());
+        std::fprintf(stderr, "open_grid failed\n");
         return false;
     }
     return true;
@@ -131,42 +132,60 @@ std::string save_command(std::uint64_t sheet, int song, int round) {
                        sheet, song, round);
 }
 
-enum class Step { Open, Save, Close };
+enum class Step { Open, Save, SaveWithoutGrid, Close };
+
+// A round of the whole run, so that every save changes its title (a repetition starts the
+// benchmark function afresh).
+int g_round = 0;
+
+std::string close_command(std::uint64_t sheet) { return fmt::format(R"({{"cmd": "close_element", "sheet": {}}})", sheet); }
+
 
 // kRounds sheets per repetition, each a different song spread over the table; only the
-// measured step is timed, the others prepare it or clean up after it.
+// measured step is timed, the others prepare it or clean up after it. SaveWithoutGrid saves
+// sheets whose grid was closed first, in batches of kBatch (fewer than a caller's bound of
+// tabs): the save alone, without the reload of the open grid that a table change brings.
 void sheet_step(benchmark::State& state, Step measured) {
+    constexpr int kBatch = 50;
     std::vector<double> millis;
     std::int64_t statements = 0;
     std::int64_t steps = 0;
-    int round = 0;
     for (auto _ : state) {
-        ++round;
-        for (int i = 0; i < kRounds; ++i) {
-            const int song = 1 + (i * 499 + round * 7) % kSongs;
+        ++g_round;
+        for (int first = 0; first < kRounds; first += kBatch) {
             state.PauseTiming();
-            std::string reply;
-            std::uint64_t sheet = 0;
-            if (measured != Step::Open) sheet = number_in(run(open_command(song)), "sheet");
-            const std::int64_t before = nuv::bench::statements_executed(*g_admin);
-            state.ResumeTiming();
-            const auto started = Clock::now();
-            switch (measured) {
-            case Step::Open: reply = run(open_command(song)); break;
-            case Step::Save: reply = run(save_command(sheet, song, round)); break;
-            case Step::Close: reply = run(fmt::format(R"({{"cmd": "close_element", "sheet": {}}})", sheet)); break;
+            std::vector<std::uint64_t> sheets;
+            for (int i = first; i < first + kBatch; ++i) {
+                const int song = 1 + (i * 499 + g_round * 7) % kSongs;
+                sheets.push_back(measured == Step::Open ? 0 : number_in(run(open_command(song)), "sheet"));
             }
-            const auto ended = Clock::now();
-            state.PauseTiming();
-            // Less the statement that read the count before.
-            statements += nuv::bench::statements_executed(*g_admin) - before - 1;
-            ++steps;
-            millis.push_back(std::chrono::duration<double, std::milli>(ended - started).count());
-            if (reply.find("\"Ok\"") == std::string::npos) {
-                state.SkipWithError(reply.substr(0, 300).c_str());
-                return;
+            if (measured == Step::SaveWithoutGrid) run(fmt::format(R"({{"cmd": "close_grid", "grid": {}}})", g_grid));
+            for (int i = first; i < first + kBatch; ++i) {
+                const int song = 1 + (i * 499 + g_round * 7) % kSongs;
+                const std::uint64_t sheet = sheets[static_cast<std::size_t>(i - first)];
+                std::string reply;
+                const std::int64_t before = nuv::bench::statements_executed(*g_admin);
+                state.ResumeTiming();
+                const auto started = Clock::now();
+                switch (measured) {
+                case Step::Open: reply = run(open_command(song)); break;
+                case Step::Save:
+                case Step::SaveWithoutGrid: reply = run(save_command(sheet, song, g_round)); break;
+                case Step::Close: reply = run(close_command(sheet)); break;
+                }
+                const auto ended = Clock::now();
+                state.PauseTiming();
+                // Less the statement that read the count before.
+                statements += nuv::bench::statements_executed(*g_admin) - before - 1;
+                ++steps;
+                millis.push_back(std::chrono::duration<double, std::milli>(ended - started).count());
+                if (reply.find("\"Ok\"") == std::string::npos || reply.find("\"unchanged\"") != std::string::npos) {
+                    state.SkipWithError(reply.substr(0, 300).c_str());
+                    return;
+                }
+                if (measured == Step::Open) run(close_command(number_in(reply, "sheet")));
             }
-            if (measured == Step::Open) run(fmt::format(R"({{"cmd": "close_element", "sheet": {}}})", number_in(reply, "sheet")));
+            if (measured == Step::SaveWithoutGrid) open_grid();
             state.ResumeTiming();
         }
     }
@@ -178,10 +197,12 @@ void sheet_step(benchmark::State& state, Step measured) {
 
 void BM_OpenSong(benchmark::State& state) { sheet_step(state, Step::Open); }
 void BM_SaveOneField(benchmark::State& state) { sheet_step(state, Step::Save); }
+void BM_SaveOneFieldWithoutGrid(benchmark::State& state) { sheet_step(state, Step::SaveWithoutGrid); }
 void BM_CloseUnchanged(benchmark::State& state) { sheet_step(state, Step::Close); }
 
 BENCHMARK(BM_OpenSong)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)->Repetitions(3);
 BENCHMARK(BM_SaveOneField)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)->Repetitions(3);
+BENCHMARK(BM_SaveOneFieldWithoutGrid)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)->Repetitions(3);
 BENCHMARK(BM_CloseUnchanged)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)->Repetitions(3);
 
 }  // namespace
