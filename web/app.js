@@ -430,6 +430,7 @@ function refreshRights() {
 function showLogin() {
   forgetSession();
   closePanes();
+  sheetCloseAll();
   byId('loginError').textContent = '';
   byId('loginBack').hidden = false;
   byId('loginUser').focus();

@@ -34,6 +34,13 @@ const SHEET_EDITORS = {
 // The sheets open on this page, by the engine's id, with the function that sends to the
 // engine: leaving the page closes them, so that no record lock outlives the tab.
 const sheetTabs = new Map();
+// The forms on the page, each by the function that closes it without saving.
+const sheetForms = new Set();
+
+// The session ended (logout): the engine has closed its sheets, so their forms go too.
+function sheetCloseAll() {
+  for (const cancel of Array.from(sheetForms)) cancel();
+}
 
 window.addEventListener('pagehide', () => {
   for (const [id, sendCommand] of sheetTabs) sheetCloseTab(sendCommand, id);
@@ -540,6 +547,7 @@ function sheetElement(s, args) {
     const finish = (result) => {
       if (finished) return;
       finished = true;
+      sheetForms.delete(cancel);
       back.remove();
       if (before && before.isConnected && before.focus) before.focus({ preventScroll: true });
       resolve(result);
@@ -549,6 +557,7 @@ function sheetElement(s, args) {
       sheetCloseTab(send, s.sheet);
       finish(null);
     };
+    sheetForms.add(cancel);
 
     // The head: what is open, the lock or read-only line, the engine's notes.
     const head = NuvGrid.el('div', 'sheet-head');
