@@ -524,269 +524,280 @@ function sheetArtists(artists, readOnly) {
 
 function sheetElement(s, args) {
   const send = args.send;
-  const toast = args.toast || (() => {});
-  const readOnly = !!s.read_only;
-  const table = s.table || '';
-  const values = s.values || {};
   const ctx = {
     options: s.options || {},
     choices: s.choices || {},
     properties: s.properties || [],
-    readOnly,
+    readOnly: !!s.read_only,
     lengthExample: s.length_example || '',
   };
   sheetTabs.set(s.sheet, send);
-  const before = document.activeElement;
-  return new Promise((resolve) => {
-    const back = NuvGrid.el('div', 'sheet-back');
-    const form = NuvGrid.el('form', 'sheet');
-    form.noValidate = true;
-    form.tabIndex = -1;
-    back.appendChild(form);
-    let finished = false;
-    const finish = (result) => {
-      if (finished) return;
-      finished = true;
-      sheetForms.delete(cancel);
-      back.remove();
-      if (before && before.isConnected && before.focus) before.focus({ preventScroll: true });
-      resolve(result);
-    };
-    const cancel = () => {
-      if (finished) return;
+  return new Promise((resolve, reject) => {
+    // A sheet that cannot be drawn is closed at once, so that the engine does not keep it.
+    try {
+      sheetForm(s, args, ctx, resolve);
+    } catch (e) {
       sheetCloseTab(send, s.sheet);
-      finish(null);
-    };
-    sheetForms.add(cancel);
-
-    // The head: what is open, the lock or read-only line, the engine's notes.
-    const head = NuvGrid.el('div', 'sheet-head');
-    const title = args.title || table;
-    const named = ['Code', 'Title' in values ? 'Title' : 'Name'].map((n) => sheetText(values[n])).filter((t) => t !== '');
-    head.appendChild(NuvGrid.el('div', 'sheet-title', s.id === null || s.id === undefined
-      ? title + ' · nuovo elemento' : [title].concat(named).join(' · ')));
-    if (s.locked_by) {
-      head.appendChild(NuvGrid.el('div', 'sheet-lock', 'In modifica su ' + s.locked_by + ': la scheda si apre in sola lettura'));
-    } else if (readOnly) {
-      head.appendChild(NuvGrid.el('div', 'sheet-lock', 'Sola lettura'));
+      reject(e);
     }
-    for (const note of s.notes || []) head.appendChild(NuvGrid.el('div', 'sheet-note', note));
-    form.appendChild(head);
-
-    // Tabs and their pages.
-    const tabBar = NuvGrid.el('div', 'sheet-tabs');
-    const pagesBox = NuvGrid.el('div', 'sheet-pages');
-    const pages = new Map();
-    const tabButtons = [];
-    const show = (tab) => {
-      for (const [name, page] of pages) page.hidden = name !== tab;
-      for (const b of tabButtons) b.classList.toggle('active', b.dataset.tab === tab);
-    };
-    for (const t of s.tabs || []) {
-      const page = NuvGrid.el('div', 'sheet-page');
-      page.dataset.tab = t.tab;
-      pages.set(t.tab, page);
-      pagesBox.appendChild(page);
-      const b = NuvGrid.button(t.caption, null, () => show(t.tab));
-      b.dataset.tab = t.tab;
-      tabButtons.push(b);
-      tabBar.appendChild(b);
-    }
-    form.appendChild(tabBar);
-    form.appendChild(pagesBox);
-
-    // Fields, each on its tab's page, in a frame per tab and group.
-    const drawn = [];
-    const frames = new Map();
-    const fieldsBoxOf = (page) => {
-      if (!page.fieldsBox) {
-        page.fieldsBox = NuvGrid.el('div', 'sheet-fields');
-        page.insertBefore(page.fieldsBox, page.firstChild);
-      }
-      return page.fieldsBox;
-    };
-    const place = (entry) => {
-      const page = pages.get(entry.field.tab) || pages.values().next().value;
-      if (!page) return;
-      const box = fieldsBoxOf(page);
-      if (!entry.field.group) {
-        box.appendChild(entry.line);
-        return;
-      }
-      const key = entry.field.tab + '\n' + entry.field.group;
-      let frame = frames.get(key);
-      if (!frame) {
-        frame = NuvGrid.el('fieldset', 'sheet-group');
-        frame.appendChild(NuvGrid.el('legend', null, entry.field.group));
-        frames.set(key, frame);
-        box.appendChild(frame);
-      }
-      frame.appendChild(entry.line);
-    };
-    for (const field of s.fields || []) {
-      const entry = sheetField(field, values[field.name], ctx);
-      drawn.push(entry);
-      place(entry);
-    }
-
-    let artists = null;
-    if (s.artists && pages.has('data')) {
-      artists = sheetArtists(s.artists, readOnly);
-      pages.get('data').appendChild(artists.box);
-    }
-
-    // Fields that a live source hides or shows; followed on every change of the source.
-    let sourceEntry = drawn.find((d) => d.type === 'select' && d.field.kind.options === 'source');
-    const applySource = () => {
-      const live = !!sourceEntry && sourceEntry.sourceType() === '1';
-      for (const d of drawn) {
-        if (d.field.show === 'files') d.line.hidden = live;
-        else if (d.field.show === 'live') d.line.hidden = !live;
-      }
-    };
-    if (sourceEntry) sourceEntry.select.addEventListener('change', applySource);
-    applySource();
-    const visible = (name) => drawn.find((d) => d.field.name === name && !d.line.hidden);
-    const mainValue = (name) => {
-      const d = visible(name);
-      return d ? d.read() : values[name];
-    };
-    const shownText = (name) => {
-      const d = visible(name);
-      return d ? d.shownText() : '';
-    };
-    const setSource = (code) => {
-      if (!sourceEntry) return;
-      const wanted = sheetCodeText(code);
-      if (!Array.from(sourceEntry.select.options).some((o) => o.value === wanted)) return;
-      sourceEntry.select.value = wanted;
-      applySource();
-    };
-
-    // The list pages.
-    let events = null;
-    let segments = null;
-    let scheduling = null;
-    let packets = null;
-    if (s.events && pages.has('events')) {
-      events = sheetEvents(send, s, pages.get('events'), readOnly, s.segments ? () => (segments ? segments.list() : []) : null);
-    }
-    if (s.segments && pages.has('segments')) {
-      segments = sheetSegments(s, pages.get('segments'), readOnly, mainValue, events, send, setSource, {
-        toast,
-        title,
-        source: () => (sourceEntry ? sourceEntry.read() : null),
-      });
-    }
-    if (events) events.draw();
-    if (s.scheduling && pages.has('commercial_scheduling')) {
-      scheduling = sheetScheduling(s, pages.get('commercial_scheduling'), readOnly, () => ({
-        channel: shownText('Channel'),
-        customer: shownText('Artist'),
-        title: shownText('Title'),
-        file: shownText('Filename'),
-        fileAudio: shownText('Fileaudio'),
-        duration: shownText('Duration'),
-      }));
-    }
-    if (s.packets && pages.has('packets')) packets = sheetPackets(send, s, pages.get('packets'), readOnly);
-
-    const collect = () => {
-      const out = {};
-      for (const d of drawn) {
-        if (d.locked || d.line.hidden || d.type === 'info' || d.type === 'stamp') continue;
-        if (Object.prototype.hasOwnProperty.call(out, d.field.name)) continue;
-        out[d.field.name] = d.read();
-      }
-      return out;
-    };
-
-    // A field drawn again with a value the media editor gave back.
-    const redraw = (name, value) => {
-      drawn.forEach((d, i) => {
-        if (d.field.name !== name) return;
-        const entry = sheetField(d.field, value, ctx);
-        d.line.replaceWith(entry.line);
-        drawn[i] = entry;
-        if (d !== sourceEntry) return;
-        sourceEntry = entry;
-        entry.select.addEventListener('change', applySource);
-      });
-      applySource();
-    };
-
-    if (s.media_edit && !readOnly) {
-      sheetMediaButtons({ s, send, toast, form, pages, segments, collect, redraw, visible });
-    }
-
-    // The buttons at the bottom.
-    const foot = NuvGrid.el('div', 'sheet-foot');
-    const lower = table.toLowerCase();
-    if (lower === 'shows' && s.id !== null && s.id !== undefined) {
-      foot.appendChild(NuvGrid.button('Definizione Clock', null, () => {
-        const opening = typeof openClockEditor === 'function'
-          ? openClockEditor({ send, toast, show: s.id, title: shownText('Title') })
-          : firstStepOnly(send, { cmd: 'open_show_clock', id: Number(s.id) }, 'Clock dello show');
-        Promise.resolve(opening).catch((e) => toast(NuvGrid.errorText(e), true));
-      }));
-    }
-    if (SHEET_PLAY_TABLES.has(lower)) {
-      foot.appendChild(NuvGrid.button('Play', 'Ascolta il file tra mark in e mark out', () => {
-        const command = { cmd: 'play_sheet', sheet: s.sheet, values: collect() };
-        if (args.play) args.play(command);
-        else send(command).catch((e) => toast(NuvGrid.errorText(e), true));
-      }));
-    }
-    const error = NuvGrid.el('div', 'sheet-error');
-    foot.appendChild(error);
-    const save = NuvGrid.el('button', 'nuv-btn sheet-main', s.id === null || s.id === undefined ? 'Inserisci' : 'Salva');
-    save.type = 'submit';
-    save.disabled = readOnly;
-    foot.appendChild(save);
-    foot.appendChild(NuvGrid.button(readOnly ? 'Chiudi' : 'Annulla', null, cancel));
-    form.appendChild(foot);
-
-    form.addEventListener('submit', (e) => {
-      e.preventDefault();
-      if (readOnly || save.disabled || finished) return;
-      const command = {
-        cmd: 'save_element',
-        sheet: s.sheet,
-        values: collect(),
-        artists: artists ? artists.get() : null,
-        events: events ? events.get() : null,
-        segments: segments ? segments.get() : null,
-        scheduling: scheduling ? scheduling.get() : null,
-        packets: packets ? packets.get() : null,
-      };
-      save.disabled = true;
-      error.textContent = '';
-      send(command).then((r) => {
-        toast(r.unchanged ? 'Nessuna modifica' : (r.inserted ? 'Elemento inserito' : 'Elemento salvato'));
-        for (const note of r.notes || []) toast(note);
-        sheetTabs.delete(s.sheet);
-        finish(r);
-        sheetPlaylists(send, toast, r.playlists);
-      }, (e2) => {
-        error.textContent = NuvGrid.errorText(e2);
-        save.disabled = false;
-      });
-    });
-    // Escape closes the sheet; the dialogs over it are beside it in the page and keep their
-    // keys to themselves, so an Escape there never reaches here.
-    back.addEventListener('keydown', (e) => {
-      e.stopPropagation();
-      if (e.key !== 'Escape') return;
-      e.preventDefault();
-      cancel();
-    });
-
-    document.body.appendChild(back);
-    if (tabButtons.length) show(tabButtons[0].dataset.tab);
-    const first = Array.from(form.querySelectorAll('.sheet-page:not([hidden]) input, .sheet-page:not([hidden]) select, .sheet-page:not([hidden]) textarea'))
-      .find((c) => !c.disabled && !c.readOnly && c.offsetParent !== null && c.type !== 'hidden');
-    (first || form).focus();
   });
+}
+
+function sheetForm(s, args, ctx, resolve) {
+  const send = args.send;
+  const toast = args.toast || (() => {});
+  const readOnly = ctx.readOnly;
+  const table = s.table || '';
+  const values = s.values || {};
+  const before = document.activeElement;
+  const back = NuvGrid.el('div', 'sheet-back');
+  const form = NuvGrid.el('form', 'sheet');
+  form.noValidate = true;
+  form.tabIndex = -1;
+  back.appendChild(form);
+  let finished = false;
+  const finish = (result) => {
+    if (finished) return;
+    finished = true;
+    sheetForms.delete(cancel);
+    back.remove();
+    if (before && before.isConnected && before.focus) before.focus({ preventScroll: true });
+    resolve(result);
+  };
+  const cancel = () => {
+    if (finished) return;
+    sheetCloseTab(send, s.sheet);
+    finish(null);
+  };
+  sheetForms.add(cancel);
+
+  // The head: what is open, the lock or read-only line, the engine's notes.
+  const head = NuvGrid.el('div', 'sheet-head');
+  const title = args.title || table;
+  const named = ['Code', 'Title' in values ? 'Title' : 'Name'].map((n) => sheetText(values[n])).filter((t) => t !== '');
+  head.appendChild(NuvGrid.el('div', 'sheet-title', s.id === null || s.id === undefined
+    ? title + ' · nuovo elemento' : [title].concat(named).join(' · ')));
+  if (s.locked_by) {
+    head.appendChild(NuvGrid.el('div', 'sheet-lock', 'In modifica su ' + s.locked_by + ': la scheda si apre in sola lettura'));
+  } else if (readOnly) {
+    head.appendChild(NuvGrid.el('div', 'sheet-lock', 'Sola lettura'));
+  }
+  for (const note of s.notes || []) head.appendChild(NuvGrid.el('div', 'sheet-note', note));
+  form.appendChild(head);
+
+  // Tabs and their pages.
+  const tabBar = NuvGrid.el('div', 'sheet-tabs');
+  const pagesBox = NuvGrid.el('div', 'sheet-pages');
+  const pages = new Map();
+  const tabButtons = [];
+  const show = (tab) => {
+    for (const [name, page] of pages) page.hidden = name !== tab;
+    for (const b of tabButtons) b.classList.toggle('active', b.dataset.tab === tab);
+  };
+  for (const t of s.tabs || []) {
+    const page = NuvGrid.el('div', 'sheet-page');
+    page.dataset.tab = t.tab;
+    pages.set(t.tab, page);
+    pagesBox.appendChild(page);
+    const b = NuvGrid.button(t.caption, null, () => show(t.tab));
+    b.dataset.tab = t.tab;
+    tabButtons.push(b);
+    tabBar.appendChild(b);
+  }
+  form.appendChild(tabBar);
+  form.appendChild(pagesBox);
+
+  // Fields, each on its tab's page, in a frame per tab and group.
+  const drawn = [];
+  const frames = new Map();
+  const fieldsBoxOf = (page) => {
+    if (!page.fieldsBox) {
+      page.fieldsBox = NuvGrid.el('div', 'sheet-fields');
+      page.insertBefore(page.fieldsBox, page.firstChild);
+    }
+    return page.fieldsBox;
+  };
+  const place = (entry) => {
+    const page = pages.get(entry.field.tab) || pages.values().next().value;
+    if (!page) return;
+    const box = fieldsBoxOf(page);
+    if (!entry.field.group) {
+      box.appendChild(entry.line);
+      return;
+    }
+    const key = entry.field.tab + '\n' + entry.field.group;
+    let frame = frames.get(key);
+    if (!frame) {
+      frame = NuvGrid.el('fieldset', 'sheet-group');
+      frame.appendChild(NuvGrid.el('legend', null, entry.field.group));
+      frames.set(key, frame);
+      box.appendChild(frame);
+    }
+    frame.appendChild(entry.line);
+  };
+  for (const field of s.fields || []) {
+    const entry = sheetField(field, values[field.name], ctx);
+    drawn.push(entry);
+    place(entry);
+  }
+
+  let artists = null;
+  if (s.artists && pages.has('data')) {
+    artists = sheetArtists(s.artists, readOnly);
+    pages.get('data').appendChild(artists.box);
+  }
+
+  // Fields that a live source hides or shows; followed on every change of the source.
+  let sourceEntry = drawn.find((d) => d.type === 'select' && d.field.kind.options === 'source');
+  const applySource = () => {
+    const live = !!sourceEntry && sourceEntry.sourceType() === '1';
+    for (const d of drawn) {
+      if (d.field.show === 'files') d.line.hidden = live;
+      else if (d.field.show === 'live') d.line.hidden = !live;
+    }
+  };
+  if (sourceEntry) sourceEntry.select.addEventListener('change', applySource);
+  applySource();
+  const visible = (name) => drawn.find((d) => d.field.name === name && !d.line.hidden);
+  const mainValue = (name) => {
+    const d = visible(name);
+    return d ? d.read() : values[name];
+  };
+  const shownText = (name) => {
+    const d = visible(name);
+    return d ? d.shownText() : '';
+  };
+  const setSource = (code) => {
+    if (!sourceEntry) return;
+    const wanted = sheetCodeText(code);
+    if (!Array.from(sourceEntry.select.options).some((o) => o.value === wanted)) return;
+    sourceEntry.select.value = wanted;
+    applySource();
+  };
+
+  // The list pages.
+  let events = null;
+  let segments = null;
+  let scheduling = null;
+  let packets = null;
+  if (s.events && pages.has('events')) {
+    events = sheetEvents(send, s, pages.get('events'), readOnly, s.segments ? () => (segments ? segments.list() : []) : null);
+  }
+  if (s.segments && pages.has('segments')) {
+    segments = sheetSegments(s, pages.get('segments'), readOnly, mainValue, events, send, setSource, {
+      toast,
+      title,
+      source: () => (sourceEntry ? sourceEntry.read() : null),
+    });
+  }
+  if (events) events.draw();
+  if (s.scheduling && pages.has('commercial_scheduling')) {
+    scheduling = sheetScheduling(s, pages.get('commercial_scheduling'), readOnly, () => ({
+      channel: shownText('Channel'),
+      customer: shownText('Artist'),
+      title: shownText('Title'),
+      file: shownText('Filename'),
+      fileAudio: shownText('Fileaudio'),
+      duration: shownText('Duration'),
+    }));
+  }
+  if (s.packets && pages.has('packets')) packets = sheetPackets(send, s, pages.get('packets'), readOnly);
+
+  const collect = () => {
+    const out = {};
+    for (const d of drawn) {
+      if (d.locked || d.line.hidden || d.type === 'info' || d.type === 'stamp') continue;
+      if (Object.prototype.hasOwnProperty.call(out, d.field.name)) continue;
+      out[d.field.name] = d.read();
+    }
+    return out;
+  };
+
+  // A field drawn again with a value the media editor gave back.
+  const redraw = (name, value) => {
+    drawn.forEach((d, i) => {
+      if (d.field.name !== name) return;
+      const entry = sheetField(d.field, value, ctx);
+      d.line.replaceWith(entry.line);
+      drawn[i] = entry;
+      if (d !== sourceEntry) return;
+      sourceEntry = entry;
+      entry.select.addEventListener('change', applySource);
+    });
+    applySource();
+  };
+
+  if (s.media_edit && !readOnly) {
+    sheetMediaButtons({ s, send, toast, form, pages, segments, collect, redraw, visible });
+  }
+
+  // The buttons at the bottom.
+  const foot = NuvGrid.el('div', 'sheet-foot');
+  const lower = table.toLowerCase();
+  if (lower === 'shows' && s.id !== null && s.id !== undefined) {
+    foot.appendChild(NuvGrid.button('Definizione Clock', null, () => {
+      const opening = typeof openClockEditor === 'function'
+        ? openClockEditor({ send, toast, show: s.id, title: shownText('Title') })
+        : firstStepOnly(send, { cmd: 'open_show_clock', id: Number(s.id) }, 'Clock dello show');
+      Promise.resolve(opening).catch((e) => toast(NuvGrid.errorText(e), true));
+    }));
+  }
+  if (SHEET_PLAY_TABLES.has(lower)) {
+    foot.appendChild(NuvGrid.button('Play', 'Ascolta il file tra mark in e mark out', () => {
+      const command = { cmd: 'play_sheet', sheet: s.sheet, values: collect() };
+      if (args.play) args.play(command);
+      else send(command).catch((e) => toast(NuvGrid.errorText(e), true));
+    }));
+  }
+  const error = NuvGrid.el('div', 'sheet-error');
+  foot.appendChild(error);
+  const save = NuvGrid.el('button', 'nuv-btn sheet-main', s.id === null || s.id === undefined ? 'Inserisci' : 'Salva');
+  save.type = 'submit';
+  save.disabled = readOnly;
+  foot.appendChild(save);
+  foot.appendChild(NuvGrid.button(readOnly ? 'Chiudi' : 'Annulla', null, cancel));
+  form.appendChild(foot);
+
+  form.addEventListener('submit', (e) => {
+    e.preventDefault();
+    if (readOnly || save.disabled || finished) return;
+    const command = {
+      cmd: 'save_element',
+      sheet: s.sheet,
+      values: collect(),
+      artists: artists ? artists.get() : null,
+      events: events ? events.get() : null,
+      segments: segments ? segments.get() : null,
+      scheduling: scheduling ? scheduling.get() : null,
+      packets: packets ? packets.get() : null,
+    };
+    save.disabled = true;
+    error.textContent = '';
+    send(command).then((r) => {
+      toast(r.unchanged ? 'Nessuna modifica' : (r.inserted ? 'Elemento inserito' : 'Elemento salvato'));
+      for (const note of r.notes || []) toast(note);
+      sheetTabs.delete(s.sheet);
+      finish(r);
+      sheetPlaylists(send, toast, r.playlists);
+    }, (e2) => {
+      error.textContent = NuvGrid.errorText(e2);
+      save.disabled = false;
+    });
+  });
+  // Escape closes the sheet; the dialogs over it are beside it in the page and keep their
+  // keys to themselves, so an Escape there never reaches here.
+  back.addEventListener('keydown', (e) => {
+    e.stopPropagation();
+    if (e.key !== 'Escape') return;
+    e.preventDefault();
+    cancel();
+  });
+
+  document.body.appendChild(back);
+  if (tabButtons.length) show(tabButtons[0].dataset.tab);
+  const first = Array.from(form.querySelectorAll('.sheet-page:not([hidden]) input, .sheet-page:not([hidden]) select, .sheet-page:not([hidden]) textarea'))
+    .find((c) => !c.disabled && !c.readOnly && c.offsetParent !== null && c.type !== 'hidden');
+  (first || form).focus();
 }
 
 // The media editor's buttons: on the segments' bar when the sheet has segments, else on a
