@@ -1356,11 +1356,12 @@ function sheetSearchDialog(o) {
   });
 }
 
-// Songs for a packet: resolves with the checked songs (one in single mode), or null.
+// Songs for a packet: resolves with the checked songs (one in single mode), or null. The
+// songs checked stay checked across searches, so that several can be looked for in turn.
 function sheetPacketPicker(send, sheet, excluded, single) {
   const skip = new Set((excluded || []).map((id) => Number(id)));
   let items = [];
-  const checked = new Set();
+  const checked = new Map();
   const o = {
     title: single ? 'Scegli la canzone di testa' : 'Aggiungi canzoni al pacchetto',
     placeholder: 'Cerca titolo, artista o codice',
@@ -1378,23 +1379,20 @@ function sheetPacketPicker(send, sheet, excluded, single) {
         song.year ? String(song.year) : '', sheetText(song.code)],
     })),
     choose: (key) => {
-      const id = items[key].id;
-      const on = !checked.has(id);
+      const song = items[key];
+      const on = !checked.has(song.id);
       if (single) checked.clear();
-      if (on) checked.add(id);
-      else checked.delete(id);
+      if (on) checked.set(song.id, song);
+      else checked.delete(song.id);
       o.redraw();
     },
     open: (key, close) => {
       if (!single) return;
-      checked.clear();
-      checked.add(items[key].id);
-      close(items.filter((song) => checked.has(song.id)));
+      close([items[key]]);
     },
     confirm: (close) => {
-      const chosen = items.filter((song) => checked.has(song.id));
-      if (single && chosen.length !== 1) return;
-      close(chosen);
+      if (single && checked.size !== 1) return;
+      close(Array.from(checked.values()));
     },
   };
   return sheetSearchDialog(o);
