@@ -1,7 +1,10 @@
 #include "engine/core/not_yet.hpp"
 
+#include "catalog/elements/element_records.hpp"
 #include "engine/core/tabs.hpp"
 #include "protocol/replies/grid_outputs.hpp"
+#include "protocol/replies/sheet_outputs.hpp"
+#include "protocol/replies/transfer_outputs.hpp"
 
 #include <fmt/format.h>
 
@@ -11,6 +14,16 @@ namespace {
 
 CommandError not_built(std::string_view name) {
     return CommandError::internal(fmt::format("comando non ancora disponibile: {}", name));
+}
+
+std::string not_available(std::string_view what) { return fmt::format("non ancora disponibile: {}", what); }
+
+CommandError refused(std::string_view what) { return CommandError::invalid(not_available(what)); }
+
+protocol::PlaylistsUpdated noted(std::string_view what) {
+    protocol::PlaylistsUpdated updated;
+    updated.notes.push_back(not_available(what));
+    return updated;
 }
 
 }  // namespace
@@ -40,6 +53,51 @@ EngineResult<protocol::Deleted> delete_device_manager_rows(Engine&, const Sessio
 }
 EngineResult<protocol::Deleted> delete_packets(Engine&, const SessionContext&) { return fail(not_built("delete")); }
 EngineResult<protocol::Deleted> delete_users(Engine&, const SessionContext&) { return fail(not_built("delete")); }
+
+CommandError open_rule_sheet(Engine&, const SessionContext&, std::optional<std::int64_t>) {
+    return refused("scheda delle regole");
+}
+CommandError open_filter_sheet(Engine&, const SessionContext&, std::optional<std::int64_t>) {
+    return refused("scheda dei filtri");
+}
+CommandError build_setup_sheet(Engine&, const SessionContext&, std::uint64_t, std::optional<std::int64_t>, bool) {
+    return refused("scheda delle impostazioni");
+}
+CommandError open_template(Engine&, const SessionContext&, std::optional<std::int64_t>) {
+    return refused("editor dei template");
+}
+CommandError open_composition(Engine&, const SessionContext&, std::optional<std::int64_t>) {
+    return refused("editor delle composizioni");
+}
+CommandError open_clock(Engine&, const SessionContext&, std::optional<std::int64_t>) {
+    return refused("editor dei Clock");
+}
+CommandError open_playlist(Engine&, const SessionContext&, std::optional<std::int64_t>) {
+    return refused("editor delle playlist manuali");
+}
+
+protocol::PlaylistsUpdated update_daily_playlists(Engine&, const SessionContext&, std::string_view,
+                                                  std::span<const std::int64_t>) {
+    return noted("aggiornamento dei palinsesti futuri");
+}
+protocol::PlaylistsUpdated drop_removed_segments(Engine&, std::string_view, std::int64_t,
+                                                 std::span<const std::int64_t>) {
+    return noted("rimozione dai palinsesti futuri dei segmenti tolti");
+}
+std::vector<std::string> export_commercials_schedules(Engine&, std::string_view) {
+    return {not_available("esportazione delle programmazioni pubblicitarie")};
+}
+protocol::Recycled recycle_move_file(Engine&, const SessionContext&, std::span<const catalog::RemovedFiles> files,
+                                     std::string_view) {
+    protocol::Recycled recycled;
+    const std::string reason = not_available("spostamento nel cestino");
+    for (const catalog::RemovedFiles& released : files)
+        for (const std::string* file : {&released.filename, &released.fileaudio, &released.radio_fileaudio})
+            if (!file->empty()) recycled.kept.push_back({*file, reason});
+    return recycled;
+}
+
+void drop_media_edit_of_sheet(Engine&, std::uint64_t) {}
 
 void advance_job(Engine&) {}
 void purge_recycle_bin(Engine&) {}

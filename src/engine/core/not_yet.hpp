@@ -8,11 +8,21 @@
 #include "engine/core/command_errors.hpp"
 
 #include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
 #include <string_view>
+#include <vector>
+
+namespace nuv::catalog {
+struct RemovedFiles;
+}  // namespace nuv::catalog
 
 namespace nuv::protocol {
 struct Deleted;
 struct GridOpened;
+struct PlaylistsUpdated;
+struct Recycled;
 }  // namespace nuv::protocol
 
 namespace nuv::engine {
@@ -50,6 +60,38 @@ EngineResult<protocol::Deleted> delete_recycle_bin_rows(Engine& engine, const Se
 EngineResult<protocol::Deleted> delete_device_manager_rows(Engine& engine, const SessionContext& context);
 EngineResult<protocol::Deleted> delete_packets(Engine& engine, const SessionContext& context);
 EngineResult<protocol::Deleted> delete_users(Engine& engine, const SessionContext& context);
+
+// open_element on the grids of tables whose tabs belong to other modules: the rule and filter
+// sheets (filters), the setup sheets (setup; with the caller's right on the table), the
+// editors of templates, compositions, clocks and manual playlists. Each refuses with Invalid
+// "non ancora disponibile: {what}"; the module that lands gives it its outcome, and
+// open_element's result the kinds of outcome it passes on.
+CommandError open_rule_sheet(Engine& engine, const SessionContext& context, std::optional<std::int64_t> id);
+CommandError open_filter_sheet(Engine& engine, const SessionContext& context, std::optional<std::int64_t> id);
+CommandError build_setup_sheet(Engine& engine, const SessionContext& context, std::uint64_t grid,
+                               std::optional<std::int64_t> id, bool read_only);
+CommandError open_template(Engine& engine, const SessionContext& context, std::optional<std::int64_t> id);
+CommandError open_composition(Engine& engine, const SessionContext& context, std::optional<std::int64_t> id);
+CommandError open_clock(Engine& engine, const SessionContext& context, std::optional<std::int64_t> id);
+CommandError open_playlist(Engine& engine, const SessionContext& context, std::optional<std::int64_t> id);
+
+// The steps after a committed element save that belong to modules to come. Each does nothing
+// and answers the note "non ancora disponibile: {what}": the refresh of future daily
+// playlists holding the element and the removal of their rows of segments that are gone
+// (generation), and the commercial schedules export (generation), as the notes of what they
+// return; moving the media files a save released into the recycle bin (transfers), each file
+// kept where it is with that note as its reason.
+protocol::PlaylistsUpdated update_daily_playlists(Engine& engine, const SessionContext& context,
+                                                  std::string_view table, std::span<const std::int64_t> ids);
+protocol::PlaylistsUpdated drop_removed_segments(Engine& engine, std::string_view table, std::int64_t id,
+                                                 std::span<const std::int64_t> segments);
+std::vector<std::string> export_commercials_schedules(Engine& engine, std::string_view channel);
+protocol::Recycled recycle_move_file(Engine& engine, const SessionContext& context,
+                                     std::span<const catalog::RemovedFiles> files, std::string_view source);
+
+// The media editor's pending hand-off made from the sheet, dropped as the sheet closes
+// (sheets); nothing is ever pending yet.
+void drop_media_edit_of_sheet(Engine& engine, std::uint64_t sheet);
 
 // The tick's steps of modules to come, each doing nothing yet: the job slot (imports), the
 // recycle-bin purge (transfers), the copy buffers of vanished sessions (the editors) and

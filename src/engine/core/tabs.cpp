@@ -11,7 +11,7 @@ namespace nuv::engine {
 namespace {
 
 // Takes the tab out of the registry, then lets its state release what it holds.
-void close_tab(Engine& engine, std::map<std::uint64_t, OpenTab>::iterator found) {
+void close_found(Engine& engine, std::map<std::uint64_t, OpenTab>::iterator found) {
     std::unique_ptr<TabState> state = std::move(found->second.state);
     engine.tabs.erase(found);
     if (state) state->on_close(engine);
@@ -26,7 +26,7 @@ void close_tabs_where(Engine& engine, Picks picks) {
         for (const auto& [id, tab] : engine.tabs)
             if (tab.kind == row.kind && picks(row, tab)) ids.push_back(id);
         for (const std::uint64_t id : ids)
-            if (const auto found = engine.tabs.find(id); found != engine.tabs.end()) close_tab(engine, found);
+            if (const auto found = engine.tabs.find(id); found != engine.tabs.end()) close_found(engine, found);
     }
 }
 
@@ -50,7 +50,7 @@ std::uint64_t open_tab(Engine& engine, const SessionContext& context, TabKind ki
         if (owned_by(tab.session, context)) owned.emplace_back(tab.last_used, id);
     std::sort(owned.begin(), owned.end());
     for (std::size_t i = 0; i + kMaxTabsPerOwner <= owned.size(); ++i)
-        if (const auto found = engine.tabs.find(owned[i].second); found != engine.tabs.end()) close_tab(engine, found);
+        if (const auto found = engine.tabs.find(owned[i].second); found != engine.tabs.end()) close_found(engine, found);
     const std::uint64_t id = engine.next_tab_id++;
     engine.tabs.emplace(id, OpenTab{kind, context.session, engine.now, std::move(state)});
     return id;
@@ -68,8 +68,12 @@ EngineResult<bool> close_owned_tab(Engine& engine, const SessionContext& context
     const auto found = engine.tabs.find(tab);
     if (found == engine.tabs.end()) return false;
     if (!owned_by(found->second.session, context)) return fail(not_open_error(found->second.kind));
-    close_tab(engine, found);
+    close_found(engine, found);
     return true;
+}
+
+void close_tab(Engine& engine, std::uint64_t tab) {
+    if (const auto found = engine.tabs.find(tab); found != engine.tabs.end()) close_found(engine, found);
 }
 
 void close_tabs_at_logout(Engine& engine, const std::string& session) {

@@ -118,6 +118,10 @@ EngineResult<State*> find_owned_tab(Engine& engine, const SessionContext& contex
 // the kind's not-open error, closing nothing, when another session owns it.
 EngineResult<bool> close_owned_tab(Engine& engine, const SessionContext& context, std::uint64_t tab);
 
+// Closes the tab of that id whatever its owner, for callers that checked the owner already
+// or close on the engine's own behalf (a saved sheet); nothing when no tab has that id.
+void close_tab(Engine& engine, std::uint64_t tab);
+
 // Logout: closes the session's tabs of the kinds closed at logout, in table order.
 void close_tabs_at_logout(Engine& engine, const std::string& session);
 

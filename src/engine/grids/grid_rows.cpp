@@ -11,6 +11,7 @@
 #include "engine/core/open_grids.hpp"
 #include "engine/core/sessions.hpp"
 #include "engine/grids/commands.hpp"
+#include "engine/sheets/files_beside_saves.hpp"
 #include "engine/site/desktop_tools.hpp"
 #include "engine/site/engine_log.hpp"
 #include "engine/site/events_files.hpp"
@@ -100,6 +101,11 @@ EngineResult<protocol::Deleted> handle(Engine& engine, const SessionContext& con
         deleted.not_deleted.push_back({domain::Value::integer(refusal.id), refusal.name, refusal.reason});
     if (!outcome.deleted.empty()) {
         if (table == "users" || table == "userrights") (void)reload_rights(engine);
+        // The playout system reads split clips and automations from files beside the tables.
+        std::vector<std::string> notes;
+        if (domain::equals_ascii_ci(table, "clips")) notes = export_add_xml(engine, context.channel);
+        if (domain::equals_ascii_ci(table, "automation")) notes = export_automations(engine);
+        for (std::string& note : notes) deleted.notes.push_back(std::move(note));
         notify_table_changed(engine, table);
     }
     return deleted;

@@ -1,15 +1,25 @@
 #pragma once
-// The commands of the element sheets' module; built so far: "close_element", which closes a
-// tab of any kind through the tabs registry.
+// The commands of the element sheets' module: "open_element" (open_element.cpp), which opens
+// an element of a grid's table in a sheet tab with its record lock, or hands the tables of
+// other modules' tabs to them; "save_element" (save_element.cpp), which checks and writes a
+// sheet back with the files beside it and closes it; and "close_element" (close_element.cpp),
+// which closes a tab of any kind through the tabs registry.
 
 #include "engine/core/command_errors.hpp"
 #include "protocol/commands/sheet_commands.hpp"
 #include "protocol/replies/done_outcome.hpp"
+#include "protocol/replies/sheet_outputs.hpp"
 
 namespace nuv::engine {
 
 struct Engine;
 struct SessionContext;
+
+EngineResult<protocol::Sheet> handle(Engine& engine, const SessionContext& context,
+                                     const protocol::command::OpenElement& command);
+
+EngineResult<protocol::Saved> handle(Engine& engine, const SessionContext& context,
+                                     const protocol::command::SaveElement& command);
 
 // Closes the tab when the caller owns it; the not-open text of its kind when another
 // session owns it, and of a sheet when no tab has that id.

@@ -117,6 +117,65 @@ config::SettingsDoc build_automations_list(std::span<const AutomationListItem> a
     return document;
 }
 
+config::SettingsDoc build_events_document(std::string_view description, std::span<const catalog::ElementEvent> events) {
+    config::SettingsDoc document;
+    document.add_section(config::SettingsSection("GENERAL", {{"Description", std::string(description)}}));
+    std::size_t n = 0;
+    for (const catalog::ElementEvent& event : events) {
+        const auto number = [](std::int64_t value) { return fmt::format("{}", value); };
+        std::vector<config::SettingsSection::Pair> pairs = {
+            {"Enable", event.enable ? "1" : "0"},
+            {"Hide", event.hide ? "1" : ""},
+            {"Segment", number(event.segment)},
+            {"Name", event.item},
+            {"Destination", number(event.destination)},
+            {"Reference", number(event.time_ref)},
+            {"Start", number(event.start)},
+            {"End", number(event.end)},
+            {"Duration", number(event.duration)},
+            {"Entry", number(event.enter)},
+            {"Exit", number(event.exit)},
+            {"Show", number(event.show)},
+            {"Loop", event.loop ? "1" : "0"},
+            {"Type", number(event.type)},
+            {"PosX", number(event.x)},
+            {"PosY", number(event.y)},
+            {"Param", event.param},
+        };
+        document.add_section(config::SettingsSection(fmt::format("Graphic-{}", ++n), std::move(pairs)));
+    }
+    return document;
+}
+
+EventsFileSaved save_events_file(const Site& site, std::string_view table, std::int64_t id, std::string_view channel,
+                                 std::string_view description, std::span<const catalog::ElementEvent> events) {
+    const EventsFileTarget target = events_target::Element{std::string(table), std::string(channel), id};
+    const PathPieces pieces = pieces_of(site, target);
+    const std::optional<std::filesystem::path> path = checked_path(pieces);
+    const std::string shown = path ? path->string() : shown_path(pieces);
+    const std::string channel_text(channel);
+    EventsFileSaved saved;
+    saved.lines.push_back({channel_text, fmt::format("Begin save file Events {}", shown), 0});
+    const auto failed = [&](const std::string& reason) {
+        saved.lines.push_back({channel_text, fmt::format("Error during save file Events {} : {}", shown, reason), kFailure});
+        saved.failures.push_back(fmt::format("{}: {}", shown, reason));
+    };
+    if (events.empty()) {
+        for (catalog::LogEntry& line : remove_events_file(site, {&target, 1})) {
+            // "Remove not executed : {path} : {reason}": the file and the reason.
+            constexpr std::string_view prefix = "Remove not executed : ";
+            if (line.kind == kFailure && line.text.starts_with(prefix)) saved.failures.push_back(line.text.substr(prefix.size()));
+            saved.lines.push_back(std::move(line));
+        }
+    } else if (!path) {
+        failed(std::string(kNotPlainName));
+    } else if (auto written = build_events_document(description, events).save(*path); !written) {
+        failed(written.error().message());
+    }
+    saved.lines.push_back({channel_text, fmt::format("End save file Events {}", shown), 0});
+    return saved;
+}
+
 std::vector<catalog::LogEntry> remove_events_file(const Site& site, std::span<const EventsFileTarget> targets) {
     std::vector<catalog::LogEntry> lines;
     for (const EventsFileTarget& target : targets) {

@@ -14,6 +14,7 @@
 // never a repaired one, and its file is neither written nor removed.
 
 #include "catalog/elements/deletion.hpp"
+#include "catalog/elements/element_records.hpp"
 #include "catalog/tables/log_entry.hpp"
 #include "config/settings_doc.hpp"
 #include "engine/site/site.hpp"
@@ -85,6 +86,28 @@ struct AutomationListItem {
 // A "Settings" document with, for the n-th automation (n from 1), the section "Row{n}"
 // holding "ID" and then "Name".
 config::SettingsDoc build_automations_list(std::span<const AutomationListItem> automations);
+
+// An element's events document: the section "GENERAL" with its "Description", then for the
+// n-th event (n from 1) the section "Graphic-{n}" with "Enable", "Hide" ("1" or nothing),
+// "Segment", "Name", "Destination", "Reference", "Start", "End", "Duration", "Entry", "Exit",
+// "Show", "Loop", "Type", "PosX", "PosY" and "Param", the numbers in decimal.
+config::SettingsDoc build_events_document(std::string_view description, std::span<const catalog::ElementEvent> events);
+
+// What writing an element's events file reports: the lines for the engine log, and each
+// failure as "{path}: {reason}" for the caller to tell the user, since the playout system
+// goes on reading the old file.
+struct EventsFileSaved {
+    std::vector<catalog::LogEntry> lines;
+    std::vector<std::string> failures;
+};
+
+// Writes the element's events file with its events, or removes it when there are none. The
+// lines: {channel, "Begin save file Events {path}", 0} first, {channel, "End save file Events
+// {path}", 0} last, and between them the removal's lines or, when the write fails,
+// {channel, "Error during save file Events {path} : {reason}", 8}. A table or channel that is
+// not a plain name writes nothing and fails so.
+EventsFileSaved save_events_file(const Site& site, std::string_view table, std::int64_t id, std::string_view channel,
+                                 std::string_view description, std::span<const catalog::ElementEvent> events);
 
 // Removes each target's file, in list order, and returns the lines for the engine log: for
 // an element first {channel, "Remove file Events : {path}", 0}; a file that is not there is

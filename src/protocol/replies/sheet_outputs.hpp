@@ -5,6 +5,7 @@
 
 #include "domain/value.hpp"
 #include "protocol/json/described_value.hpp"
+#include "protocol/replies/packet_outputs.hpp"
 #include "protocol/replies/shared_outputs.hpp"
 #include "protocol/requests/generate_records.hpp"
 #include "protocol/wire/record_descriptor.hpp"

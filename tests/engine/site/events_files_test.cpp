@@ -132,4 +132,66 @@ TEST(EventsFiles, RemovalLinesInOrderAndNothingOutsideItsFolder) {
     EXPECT_TRUE(remove_events_file(site, {}).empty());
 }
 
+TEST(EventsFiles, SavingAnElementsEventsFile) {
+    TempFolder shared;
+    const Site site = site_at(shared.path(), std::nullopt);
+    const std::string path = (shared.path() / "Data" / "RDX" / "Events" / "zn_songs" / "5.xml").string();
+    nuv::catalog::ElementEvent shown;
+    shown.item = "logo";
+    shown.param = "<p a=\"1\"/>";
+    shown.type = 3;
+    shown.start = 1000;
+    shown.end = 6000;
+    shown.duration = 5000;
+    shown.enable = true;
+    nuv::catalog::ElementEvent hidden = shown;
+    hidden.item = "coda";
+    hidden.enable = false;
+    hidden.hide = true;
+    hidden.loop = true;
+    hidden.segment = 2;
+    hidden.x = -4;
+    const std::vector<nuv::catalog::ElementEvent> events = {shown, hidden};
+
+    const EventsFileSaved saved = save_events_file(site, "zn_songs", 5, "RDX", "Brano & co", events);
+    EXPECT_EQ(saved.lines, (std::vector<LogEntry>{{"RDX", "Begin save file Events " + path, 0},
+                                                  {"RDX", "End save file Events " + path, 0}}));
+    EXPECT_TRUE(saved.failures.empty());
+    // An event that is not hidden has no Hide value at all; a disabled one writes Enable 0.
+    EXPECT_EQ(TempFolder::read(path),
+              "\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n<Settings>\r\n"
+              "   <GENERAL>\r\n      <Description>Brano &amp; co</Description>\r\n   </GENERAL>\r\n"
+              "   <Graphic-1>\r\n      <Enable>1</Enable>\r\n      <Segment>0</Segment>\r\n      <Name>logo</Name>\r\n"
+              "      <Destination>0</Destination>\r\n      <Reference>0</Reference>\r\n      <Start>1000</Start>\r\n"
+              "      <End>6000</End>\r\n      <Duration>5000</Duration>\r\n      <Entry>0</Entry>\r\n"
+              "      <Exit>0</Exit>\r\n      <Show>0</Show>\r\n      <Loop>0</Loop>\r\n      <Type>3</Type>\r\n"
+              "      <PosX>0</PosX>\r\n      <PosY>0</PosY>\r\n      <Param>&lt;p a=\"1\"/&gt;</Param>\r\n   </Graphic-1>\r\n"
+              "   <Graphic-2>\r\n      <Enable>0</Enable>\r\n      <Hide>1</Hide>\r\n      <Segment>2</Segment>\r\n"
+              "      <Name>coda</Name>\r\n      <Destination>0</Destination>\r\n      <Reference>0</Reference>\r\n"
+              "      <Start>1000</Start>\r\n      <End>6000</End>\r\n      <Duration>5000</Duration>\r\n"
+              "      <Entry>0</Entry>\r\n      <Exit>0</Exit>\r\n      <Show>0</Show>\r\n      <Loop>1</Loop>\r\n"
+              "      <Type>3</Type>\r\n      <PosX>-4</PosX>\r\n      <PosY>0</PosY>\r\n"
+              "      <Param>&lt;p a=\"1\"/&gt;</Param>\r\n   </Graphic-2>\r\n</Settings>");
+
+    // Without events the file goes.
+    const EventsFileSaved removed = save_events_file(site, "zn_songs", 5, "RDX", "Brano", {});
+    EXPECT_EQ(removed.lines, (std::vector<LogEntry>{{"RDX", "Begin save file Events " + path, 0},
+                                                    {"RDX", "Remove file Events : " + path, 0},
+                                                    {"RDX", "End save file Events " + path, 0}}));
+    EXPECT_FALSE(fs::exists(path));
+
+    // A write that fails, and a channel that cannot name a folder, are failures to tell.
+    shared.write("Data/TV1", "a file where a folder belongs");
+    const std::string blocked = (shared.path() / "Data" / "TV1" / "Events" / "zn_songs" / "5.xml").string();
+    const EventsFileSaved failed = save_events_file(site, "zn_songs", 5, "TV1", "Brano", events);
+    ASSERT_EQ(failed.lines.size(), 3u);
+    EXPECT_EQ(failed.lines[1].kind, 8);
+    EXPECT_EQ(failed.lines[1].text.rfind("Error during save file Events " + blocked + " : ", 0), 0u) << failed.lines[1].text;
+    ASSERT_EQ(failed.failures.size(), 1u);
+    EXPECT_EQ(failed.failures[0].rfind(blocked + ": ", 0), 0u) << failed.failures[0];
+    const EventsFileSaved refused = save_events_file(site, "zn_songs", 5, "../..", "Brano", events);
+    EXPECT_EQ(refused.failures,
+              (std::vector<std::string>{shared.path().string() + "/Data/../../Events/zn_songs/5.xml: not a plain file or folder name"}));
+}
+
 }  // namespace

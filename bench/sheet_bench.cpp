@@ -1,0 +1,191 @@
+// An element sheet through the engine, as a user meets it: "open_element" of a song (its
+// record with 3 artists and 5 events, the sheet's choice lists, its record lock), a
+// "save_element" that changes one field (the title; the 2 scheduling periods sent with it
+// are passed by, as songs keep none) with the files a save writes beside the tables (the
+// events file and the engine log in a temporary shared folder), and "close_element" of an
+// unchanged sheet, in a catalog of 100,000 songs. Each command is read from its JSON text,
+// gated, dispatched and written as the HTTP endpoint writes it. Figures: the median of each
+// step, and the statements the server executed for it (its "Questions").
+//
+// Compare the save with bench_save_element's BM_SaveSongs (the catalog's save alone, per
+// save); the engine's save should cost at most 1.5 times that, the opening under 100 ms.
+//
+// Needs a MariaDB server: scripts/bench starts a throw-away one (tests/db/mariadb.sh) and
+// passes it in the NUV_TEST_DB_* variables. The benchmark fills a schema of its own and
+// drops it at the end.
+
+#include "bench_catalog.hpp"
+#include "bench_database.hpp"
+#include "bench_support.hpp"
+
+#include "engine/core/engine.hpp"
+#include "engine/host/gate.hpp"
+#include "protocol/commands/command_handle.hpp"
+#include "protocol/json/json_writer.hpp"
+#include "protocol/replies/result_handle.hpp"
+
+#include <fmt/format.h>
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace {
+
+using nuv::bench::BenchServer;
+using Clock = std::chrono::steady_clock;
+
+constexpr const char* kSchema = "nuv_bench_sheet";
+constexpr int kSongs = 100'000;
+constexpr int kRounds = 200;  // sheets opened per repetition, each a song of its own
+
+std::optional<BenchServer> g_server;
+std::optional<nuv::db::Connection> g_admin;
+std::unique_ptr<nuv::engine::Engine> g_engine;
+std::filesystem::path g_shared;
+std::uint64_t g_grid = 0;
+std::uint64_t g_request = 0;
+
+// One command through the gate and the dispatcher; its reply as the HTTP endpoint writes it.
+std::string run(std::string_view text) {
+    auto command = nuv::protocol::read_held_command(text);
+    if (!command) return "unreadable: " + command.error().message();
+    nuv::engine::HandledRequest handled =
+        nuv::engine::handle_request(*g_engine, nuv::engine::EngineRequest{std::move(*command), std::nullopt, ++g_request});
+    nuv::protocol::JsonWriter writer(nuv::protocol::OutputForm::Text);
+    nuv::protocol::write_held_result(writer, *handled.reply.result);
+    return writer.text();
+}
+
+// The number after "key": in a reply; 0 when absent.
+std::uint64_t number_in(const std::string& reply, std::string_view key) {
+    const std::string marker = fmt::format("\"{}\":", key);
+    const auto at = reply.find(marker);
+    return at == std::string::npos ? 0 : std::strtoull(reply.c_str() + at + marker.size(), nullptr, 10);
+}
+
+// 100,000 songs of one channel, each with 3 artists and 5 events; no users, so that the
+// engine answers commands without a session.
+bool prepare() {
+    g_server = BenchServer::from_environment("sheet");
+    if (!g_server) return false;
+    g_admin = nuv::bench::create_bench_schema(*g_server, kSchema);
+    if (!g_admin) return false;
+    const auto run_sql = [&](const std::string& sql) { return nuv::bench::run_statement(*g_admin, sql); };
+    const bool filled =
+        run_sql("INSERT INTO zn_channel (ID, Acronym, Name, Type, LengthFormat) VALUES (1, 'RAD', 'Radio', 0, 0)") &&
+        run_sql(fmt::format("INSERT INTO zn_songs (ID, Channel, Code, Title, Artist, Album, Year) SELECT seq, 'RAD', "
+                            "LPAD(seq, 6, '0'), CONCAT('Brano ', seq), CONCAT('Artista ', seq % 997), "
+                            "CONCAT('Album ', seq % 4999), 1960 + seq % 60 FROM seq_1_to_{}",
+                            kSongs)) &&
+        run_sql(fmt::format("INSERT INTO zn_songs_artist (IdSong, Artist) SELECT s.seq, CONCAT('Ospite ', a.seq) "
+                            "FROM seq_1_to_{} s, seq_1_to_3 a",
+                            kSongs)) &&
+        run_sql(fmt::format("INSERT INTO zn_events (Table_Element, ID_Element, Item, EventType, TimeStart, TimeEnd) "
+                            "SELECT 'zn_songs', s.seq, CONCAT('logo ', e.seq), 3, e.seq * 1000, e.seq * 1000 + 5000 "
+                            "FROM seq_1_to_{} s, seq_1_to_5 e",
+                            kSongs));
+    if (!filled) return false;
+    auto catalog = nuv::bench::open_bench_catalog(*g_server, kSchema);
+    if (!catalog) return false;
+    g_shared = std::filesystem::temp_directory_path() / fmt::format("nuv-bench-sheet-{}", ::getpid());
+    nuv::engine::StartConfig config;
+    config.catalog = std::move(catalog);
+    config.site = nuv::engine::Site{g_shared, "bench", std::nullopt, "0123456789ABCDEF0123456789ABCDEF", "", std::nullopt};
+    g_engine = std::make_unique<nuv::engine::Engine>(std::move(config), Clock::now());
+    const std::string opened = run(R"({"cmd": "open_grid", "table": "songs"})");
+    g_grid = number_in(opened, "grid");
+    if (g_grid == 0) {
+        std::fprintf(stderr, "open_grid: %s\n", opened.substr(0, 300).c_str());
+        return false;
+    }
+    return true;
+}
+
+void finish() {
+    g_engine.reset();
+    g_admin.reset();
+    if (g_server) nuv::bench::drop_bench_schema(*g_server, kSchema);
+    std::error_code error;
+    if (!g_shared.empty()) std::filesystem::remove_all(g_shared, error);
+}
+
+std::string open_command(int song) {
+    return fmt::format(R"({{"cmd": "open_element", "grid": {}, "id": {}}})", g_grid, song);
+}
+
+std::string save_command(std::uint64_t sheet, int song, int round) {
+    return fmt::format(R"j({{"cmd": "save_element", "sheet": {}, "values": {{"Title": "Titolo {} ({})"}}, )j"
+                       R"("scheduling": [{{"start": "2025-06-01", "end": "2025-06-30", "days": [true, true, true, )"
+                       R"(true, true, false, false], "times": ["09:30"], "priority": 2}}, {{"start": "2025-07-01", )"
+                       R"("end": "2025-07-31", "days": [false, false, false, false, false, true, true], "times": )"
+                       R"(["10:00"], "priority": 1}}]}})",
+                       sheet, song, round);
+}
+
+enum class Step { Open, Save, Close };
+
+// kRounds sheets per repetition, each a different song spread over the table; only the
+// measured step is timed, the others prepare it or clean up after it.
+void sheet_step(benchmark::State& state, Step measured) {
+    std::vector<double> millis;
+    std::int64_t statements = 0;
+    std::int64_t steps = 0;
+    int round = 0;
+    for (auto _ : state) {
+        ++round;
+        for (int i = 0; i < kRounds; ++i) {
+            const int song = 1 + (i * 499 + round * 7) % kSongs;
+            state.PauseTiming();
+            std::string reply;
+            std::uint64_t sheet = 0;
+            if (measured != Step::Open) sheet = number_in(run(open_command(song)), "sheet");
+            const std::int64_t before = nuv::bench::statements_executed(*g_admin);
+            state.ResumeTiming();
+            const auto started = Clock::now();
+            switch (measured) {
+            case Step::Open: reply = run(open_command(song)); break;
+            case Step::Save: reply = run(save_command(sheet, song, round)); break;
+            case Step::Close: reply = run(fmt::format(R"({{"cmd": "close_element", "sheet": {}}})", sheet)); break;
+            }
+            const auto ended = Clock::now();
+            state.PauseTiming();
+            // Less the statement that read the count before.
+            statements += nuv::bench::statements_executed(*g_admin) - before - 1;
+            ++steps;
+            millis.push_back(std::chrono::duration<double, std::milli>(ended - started).count());
+            if (reply.find("\"Ok\"") == std::string::npos) {
+                state.SkipWithError(reply.substr(0, 300).c_str());
+                return;
+            }
+            if (measured == Step::Open) run(fmt::format(R"({{"cmd": "close_element", "sheet": {}}})", number_in(reply, "sheet")));
+            state.ResumeTiming();
+        }
+    }
+    std::sort(millis.begin(), millis.end());
+    state.counters["median_ms"] = millis[millis.size() / 2];
+    state.counters["p90_ms"] = millis[millis.size() * 9 / 10];
+    state.counters["statements"] = static_cast<double>(statements) / static_cast<double>(steps);
+}
+
+void BM_OpenSong(benchmark::State& state) { sheet_step(state, Step::Open); }
+void BM_SaveOneField(benchmark::State& state) { sheet_step(state, Step::Save); }
+void BM_CloseUnchanged(benchmark::State& state) { sheet_step(state, Step::Close); }
+
+BENCHMARK(BM_OpenSong)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)->Repetitions(3);
+BENCHMARK(BM_SaveOneField)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)->Repetitions(3);
+BENCHMARK(BM_CloseUnchanged)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)->Repetitions(3);
+
+}  // namespace
+
+// The benchmark's own main: it fills the database before the runs and drops the schema after
+// them.
+int main(int argc, char** argv) { return nuv::bench::run_with_database(argc, argv, prepare, finish); }

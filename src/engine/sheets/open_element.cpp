@@ -1,0 +1,293 @@
+// "open_element": a row of an open grid (or a new element of its table) opened in a tab. The
+// grid's table decides which tab: the rule and filter sheets, the setup sheets and the
+// editors of templates, compositions, clocks and manual playlists belong to their modules;
+// every other table with a sheet layout opens an element sheet here, which reads the element,
+// takes its record lock under this server's name and is kept as an OpenSheet.
+
+#include "catalog/elements_and_sheets.hpp"
+#include "catalog/setup/device_commands.hpp"
+#include "catalog/setup/setup_tables.hpp"
+#include "catalog/sheet/field_values.hpp"
+#include "catalog/sheet/periods.hpp"
+#include "catalog/sheet/sheet_layouts.hpp"
+#include "catalog/sheet/sheet_tables.hpp"
+#include "catalog/sheet/timeline_events.hpp"
+#include "catalog/tables/storage_table.hpp"
+#include "catalog/tables_and_channels.hpp"
+#include "domain/text.hpp"
+#include "engine/core/catalog_access.hpp"
+#include "engine/core/engine.hpp"
+#include "engine/core/not_yet.hpp"
+#include "engine/core/open_grids.hpp"
+#include "engine/core/sessions.hpp"
+#include "engine/grids/grid_rows.hpp"
+#include "engine/sheets/commands.hpp"
+#include "engine/sheets/open_sheets.hpp"
+#include "engine/sheets/state.hpp"
+
+#include <fmt/format.h>
+
+#include <memory>
+#include <utility>
+
+namespace nuv::engine {
+
+namespace {
+
+namespace sheet = catalog::sheet;
+using domain::JsonValue;
+using domain::Value;
+using Tag = sheet::FieldKind::Tag;
+
+// The catalog's enumerations and the wire's list the same items in the same order.
+static_assert(static_cast<int>(sheet::OptionSource::Archive) == static_cast<int>(protocol::OptionSource::Archive));
+static_assert(static_cast<int>(sheet::SheetTabId::Packets) == static_cast<int>(protocol::SheetTabKind::Packets));
+static_assert(static_cast<int>(sheet::FieldShow::Live) == static_cast<int>(protocol::FieldShow::Live));
+
+// The tabs in their order, each with its caption; the segments tab shares the mark tab's.
+constexpr std::pair<sheet::SheetTabId, std::string_view> kTabCaptions[] = {
+    {sheet::SheetTabId::Data, "Main"},
+    {sheet::SheetTabId::Mark, "Mark"},
+    {sheet::SheetTabId::Segments, "Mark"},
+    {sheet::SheetTabId::LogRegister, "Log Register"},
+    {sheet::SheetTabId::Scheduling, "Scheduling"},
+    {sheet::SheetTabId::AdditionalInfo, "Additional Info"},
+    {sheet::SheetTabId::Properties, "Properties"},
+    {sheet::SheetTabId::Events, "Events"},
+    {sheet::SheetTabId::CommercialScheduling, "Commercial Scheduling"},
+    {sheet::SheetTabId::Packets, "Packets"},
+};
+
+JsonValue json_of(const Value& value) {
+    switch (value.kind()) {
+    case Value::Kind::Null: return JsonValue::null();
+    case Value::Kind::Bool: return JsonValue::boolean(*value.if_bool());
+    case Value::Kind::Int: return JsonValue::integer(*value.if_int());
+    case Value::Kind::Float: return JsonValue::real(*value.if_float());
+    case Value::Kind::DateTime: return JsonValue::string(value.to_text());
+    case Value::Kind::Text: return JsonValue::string(*value.if_text());
+    }
+    return JsonValue::null();
+}
+
+protocol::FieldKind wire_kind(const sheet::FieldKind& kind) {
+    protocol::FieldKind wire;
+    using K = protocol::FieldKind;
+    switch (kind.tag) {
+    case Tag::Text: wire.form = K::Text{}; break;
+    case Tag::Note: wire.form = K::Note{}; break;
+    case Tag::Combo: wire.form = K::Combo{}; break;
+    case Tag::Select: wire.form = K::Select{static_cast<protocol::OptionSource>(kind.options)}; break;
+    case Tag::Int: wire.form = K::Int{kind.min, kind.max}; break;
+    case Tag::Length: wire.form = K::Length{}; break;
+    case Tag::Bool: wire.form = K::Bool{}; break;
+    case Tag::Date: wire.form = K::Date{}; break;
+    case Tag::Stamp: wire.form = K::Stamp{}; break;
+    case Tag::Info: wire.form = K::Info{}; break;
+    case Tag::Months: wire.form = K::Months{}; break;
+    case Tag::Hours: wire.form = K::Hours{}; break;
+    case Tag::Volume: wire.form = K::Volume{kind.stereo}; break;
+    case Tag::IgnoreMark: wire.form = K::IgnoreMark{}; break;
+    case Tag::Props: wire.form = K::Props{}; break;
+    }
+    return wire;
+}
+
+// The field as the browser draws it, its caption and group translated.
+protocol::Field wire_field(const sheet::Field& field, const catalog::TablesAndChannels& catalog) {
+    protocol::Field wire;
+    wire.name = field.name;
+    wire.caption = catalog.translate(field.caption);
+    wire.kind = wire_kind(field.kind);
+    wire.tab = static_cast<protocol::SheetTabKind>(field.tab);
+    wire.read_only = field.read_only;
+    wire.required = field.required;
+    wire.show = static_cast<protocol::FieldShow>(field.show);
+    if (field.group) wire.group = catalog.translate(*field.group);
+    return wire;
+}
+
+// The grid row's element id: the first row whose id cell is the same value as the one sent.
+EngineResult<std::int64_t> row_element_id(const grid::GridData& data, const Value& id) {
+    const auto column = data.column_index(data.schema.id);
+    if (!column) return fail(row_not_found_error());
+    for (const grid::Row& row : data.rows) {
+        if (*column >= row.cells.size() || !(row.cells[*column] == id)) continue;
+        const std::optional<std::int64_t> number = record_id(row.cells[*column]);
+        if (!number) return fail(CommandError::invalid("ID non valido"));
+        return *number;
+    }
+    return fail(row_not_found_error());
+}
+
+// What the media editors offer for the table's elements on the channel's kind.
+std::optional<protocol::MediaEditOffer> media_editor_for_table(std::string_view table, config::ChannelKind kind) {
+    if (!sheet::has_sheet(table) || domain::equals_ascii_ci(table, "shows")) return std::nullopt;
+    if (kind == config::ChannelKind::Radio) return protocol::MediaEditOffer{true, protocol::MediaEditAudio::None};
+    if (domain::equals_ascii_ci(table, "dcp")) return protocol::MediaEditOffer{false, protocol::MediaEditAudio::None};
+    return protocol::MediaEditOffer{false, kind == config::ChannelKind::TvMusic ? protocol::MediaEditAudio::Always
+                                                                               : protocol::MediaEditAudio::ByExtension};
+}
+
+// Where the element sheet starts: the grid's table and the caller's rights on it.
+struct SheetRequest {
+    std::string table;
+    std::optional<std::int64_t> id;
+    bool read_only_right = false;
+    domain::LengthFormat length_format = domain::LengthFormat::Millisecond;
+};
+
+// The sheet of an element, or of a new element, of a table with a sheet layout.
+EngineResult<protocol::Sheet> open_element_sheet(Engine& engine, const SessionContext& context, SheetRequest request) {
+    const std::string& table = request.table;
+    const catalog::ResolvedChannel channel = NUV_TRY(resolve_channel(engine, context.channel));
+    std::optional<sheet::SheetLayout> layout = sheet::sheet_layout(table, channel.kind, engine.start.required_fields);
+    if (!layout) return fail(CommandError::invalid(fmt::format("la scheda di {} non è ancora nel port", table)));
+    const std::string locker = lock_name(engine);
+
+    catalog::ElementsAndSheets& catalog = elements(engine);
+    catalog::ElementRecord record;
+    if (request.id) {
+        std::optional<catalog::ElementRecord> read = NUV_TRY(catalog.read_element(table, *request.id, context.channel));
+        if (!read) return fail(CommandError::invalid("elemento non trovato (forse cancellato)"));
+        record = std::move(*read);
+    } else if (!layout->can_insert) {
+        return fail(CommandError::invalid(fmt::format("l'inserimento in {} non è ancora nel port", table)));
+    } else if (request.read_only_right) {
+        return fail(CommandError::invalid(fmt::format("{}: sola lettura", table)));
+    } else {
+        record = NUV_TRY(catalog.new_element({table, context.channel, locker, engine.start.code_mode,
+                                              engine.start.code_chars, domain::local_now()}));
+    }
+    // A segment shows the age target and EPG category of its element.
+    for (catalog::ColumnValues& segment : record.segments)
+        for (const std::string_view key : {"agetarget", "id_epgcategory"})
+            if (const auto mine = segment.find(key), its = record.values.find(key);
+                mine != segment.end() && its != record.values.end())
+                mine->second = its->second;
+
+    std::vector<sheet::Field> segment_fields;
+    if (layout->segments_table) segment_fields = sheet::segment_fields(channel.kind);
+    sheet::SheetLayout choices_layout = *layout;
+    choices_layout.fields.insert(choices_layout.fields.end(), segment_fields.begin(), segment_fields.end());
+    catalog::SheetChoices choices = catalog.sheet_choices(table, context.channel, choices_layout);
+
+    const catalog::TablesAndChannels& texts = tables(engine);
+    const domain::LengthFormat format = request.length_format;
+    protocol::Sheet reply;
+    reply.table = table;
+    if (request.id) reply.id = Value::integer(*request.id);
+    for (const auto& [tab, caption] : kTabCaptions) {
+        const bool has_field = std::any_of(layout->fields.begin(), layout->fields.end(),
+                                           [tab = tab](const sheet::Field& field) { return field.tab == tab; });
+        const bool part = (tab == sheet::SheetTabId::Segments && layout->segments_table) ||
+                          (tab == sheet::SheetTabId::Events && layout->events) ||
+                          (tab == sheet::SheetTabId::CommercialScheduling && layout->commercial_scheduling) ||
+                          (tab == sheet::SheetTabId::Packets && layout->packets && request.id);
+        if (has_field || part)
+            reply.tabs.push_back({static_cast<protocol::SheetTabKind>(tab), texts.translate(caption)});
+    }
+    for (const sheet::Field& field : layout->fields) {
+        reply.fields.push_back(wire_field(field, texts));
+        reply.values.emplace(field.name, sheet::format_value(field, record.values, format));
+        const auto listed = choices.choices.find(domain::ascii_lower(field.name));
+        if (listed != choices.choices.end()) reply.choices.emplace(field.name, listed->second);
+    }
+    std::map<std::string, std::int64_t, std::less<>> sources;
+    for (auto& [source, items] : choices.options) {
+        std::vector<protocol::OptionItem>& wire = reply.options[static_cast<protocol::OptionSource>(source)];
+        for (catalog::OptionItem& item : items) {
+            if (source == sheet::OptionSource::Source && item.source_type) {
+                const std::string code = item.code.if_text() ? std::string(domain::trim_white_space(*item.code.if_text()))
+                                                             : item.code.to_text();
+                sources.emplace(code, *item.source_type);
+            }
+            wire.push_back({json_of(item.code), texts.translate(item.text), item.source_type});
+        }
+    }
+    if (layout->artists)
+        reply.artists = protocol::SheetArtists{texts.translate(layout->artists->caption), record.artists,
+                                               std::move(choices.artists)};
+    for (catalog::SheetProperty& property : choices.properties)
+        reply.properties.push_back({property.id, std::move(property.text)});
+    if (layout->events) {
+        reply.events.emplace();
+        for (const catalog::ElementEvent& event : record.events) reply.events->push_back(sheet::event_to_json(event, format));
+        for (const catalog::setup::DeviceCommand& command : catalog::setup::device_command_names())
+            reply.event_types.push_back({JsonValue::string(std::string(command.code)), texts.translate(command.caption), {}});
+    }
+    if (layout->segments_table) {
+        reply.segments.emplace();
+        for (std::size_t row = 0; row < record.segments.size(); ++row) {
+            JsonValue::Object members;
+            for (const sheet::Field& field : segment_fields)
+                members.push_back({field.name, sheet::format_value(field, record.segments[row], format)});
+            members.push_back({"row", JsonValue::integer(static_cast<std::uint64_t>(row))});
+            reply.segments->push_back(JsonValue::object(std::move(members)));
+        }
+        for (const sheet::Field& field : segment_fields) reply.segment_fields.push_back(wire_field(field, texts));
+    }
+    if (layout->commercial_scheduling) {
+        reply.scheduling.emplace();
+        for (const catalog::SchedulePeriod& period : record.scheduling) reply.scheduling->push_back(sheet::period_to_json(period));
+    }
+    if (layout->packets && request.id) reply.packets = record.packets;
+    reply.length_example = sheet::length_example(format);
+    reply.media_edit = media_editor_for_table(table, channel.kind);
+    if (!layout->not_ported.empty())
+        reply.notes.push_back("Non ancora nel port in questa scheda: " + domain::join_all(layout->not_ported, ", "));
+    if (layout->packets && !request.id) reply.notes.push_back("I pacchetti si fanno dopo aver inserito la canzone");
+
+    auto state = std::make_unique<OpenSheet>();
+    state->read_only = request.read_only_right;
+    // The lock is the last step that can fail, so that no refusal ever leaves one behind;
+    // opening never waits for a lock: one held elsewhere makes the sheet read-only.
+    if (request.id && !request.read_only_right) {
+        const catalog::LockOutcome lock = NUV_TRY(catalog.lock_record(table, *request.id, locker));
+        if (const auto* held = std::get_if<catalog::LockHeldBy>(&lock)) {
+            state->read_only = true;
+            reply.locked_by = held->lock_name;
+        } else {
+            state->lock_held = true;
+        }
+    }
+    reply.read_only = state->read_only;
+    state->element = request.id;
+    state->table = table;
+    state->record = std::move(record);
+    state->layout = std::move(*layout);
+    state->sources = std::move(sources);
+    state->length_format = format;
+    state->updates_playlists = choices.update_playlists_on_media_modified;
+    OpenSheet& kept = *state;
+    reply.sheet = kept.id = open_tab(engine, context, std::move(state));
+    return reply;
+}
+
+}  // namespace
+
+EngineResult<protocol::Sheet> handle(Engine& engine, const SessionContext& context,
+                                     const protocol::command::OpenElement& command) {
+    const OpenGrid* grid = NUV_TRY(get_open_grid(engine, command.grid));
+    SheetRequest request{grid->table, std::nullopt, false, grid->length_format};
+    if (command.id) request.id = NUV_TRY(row_element_id(*grid->data, *command.id));
+    const std::string storage =
+        catalog::storage_table(request.table, grid->parent.has_value(), grid->parent ? grid->parent->second : 0);
+    const Access access = has_right(engine, context, storage);
+    if (access == Access::None) return fail(CommandError::invalid(fmt::format("tabella {} non permessa", request.table)));
+    request.read_only_right = access == Access::ReadOnly;
+
+    const std::string_view table = request.table;
+    const auto is = [table](std::string_view name) { return domain::equals_ascii_ci(table, name); };
+    if (is("rules")) return fail(not_yet::open_rule_sheet(engine, context, request.id));
+    if (is("filters")) return fail(not_yet::open_filter_sheet(engine, context, request.id));
+    if (catalog::setup::setup_table(table))
+        return fail(not_yet::build_setup_sheet(engine, context, command.grid, request.id, request.read_only_right));
+    if (is("template")) return fail(not_yet::open_template(engine, context, request.id));
+    if (is("compositions")) return fail(not_yet::open_composition(engine, context, request.id));
+    if (is("clock_list")) return fail(not_yet::open_clock(engine, context, request.id));
+    if (is("manual_playlist")) return fail(not_yet::open_playlist(engine, context, request.id));
+    return open_element_sheet(engine, context, std::move(request));
+}
+
+}  // namespace nuv::engine

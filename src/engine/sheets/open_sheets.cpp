@@ -1,0 +1,32 @@
+#include "engine/sheets/open_sheets.hpp"
+
+#include "catalog/elements_and_sheets.hpp"
+#include "domain/text.hpp"
+#include "engine/core/catalog_access.hpp"
+#include "engine/core/engine.hpp"
+#include "engine/core/not_yet.hpp"
+#include "engine/sheets/state.hpp"
+
+namespace nuv::engine {
+
+std::string lock_name(const Engine& engine) {
+    return engine.start.site ? domain::to_upper_unicode(engine.start.site->computer_name) : std::string();
+}
+
+EngineResult<OpenSheet*> get_open_sheet(Engine& engine, const SessionContext& context, std::uint64_t sheet) {
+    return find_owned_tab<OpenSheet>(engine, context, sheet);
+}
+
+void close_sheet(Engine& engine, std::uint64_t sheet) {
+    const auto found = engine.tabs.find(sheet);
+    if (found != engine.tabs.end() && found->second.kind == TabKind::Sheet) close_tab(engine, sheet);
+}
+
+void OpenSheet::on_close(Engine& engine) {
+    not_yet::drop_media_edit_of_sheet(engine, id);
+    // A sheet that found the lock taken (by another computer, or by another sheet of this
+    // server) holds nothing: the lock stays its holder's.
+    if (lock_held && element) elements(engine).unlock_record(table, *element, lock_name(engine));
+}
+
+}  // namespace nuv::engine

@@ -1,0 +1,98 @@
+#include "engine/sheets/save_rules.hpp"
+
+#include "catalog/sheet/field_values.hpp"
+#include "catalog/sheet/json_reading.hpp"
+#include "catalog/sheet/sheet_layouts.hpp"
+#include "catalog/tables_and_channels.hpp"
+#include "domain/text.hpp"
+#include "engine/sheets/state.hpp"
+#include "protocol/replies/transfer_outputs.hpp"
+
+#include <fmt/format.h>
+
+#include <optional>
+
+namespace nuv::engine {
+
+namespace {
+
+using domain::JsonValue;
+using domain::Value;
+using Tag = catalog::sheet::FieldKind::Tag;
+
+std::optional<double> number_of(const Value& value) {
+    if (const auto* i = value.if_int()) return static_cast<double>(*i);
+    if (const auto* d = value.if_float()) return *d;
+    if (const auto* b = value.if_bool()) return *b ? 1.0 : 0.0;
+    return std::nullopt;
+}
+
+bool blank(const JsonValue& value) {
+    if (value.is_null()) return true;
+    const std::string* text = value.if_string();
+    return text && domain::trim_white_space(*text).empty();
+}
+
+// A non-negative integer member below the bound, as an index.
+std::optional<std::size_t> index_member(const JsonValue& row, std::string_view name, std::size_t bound) {
+    const JsonValue* member = catalog::sheet::json_member(row, name);
+    if (!member) return std::nullopt;
+    const std::optional<std::int64_t> index = catalog::sheet::json_i64(*member);
+    if (!index || *index < 0 || static_cast<std::uint64_t>(*index) >= bound) return std::nullopt;
+    return static_cast<std::size_t>(*index);
+}
+
+}  // namespace
+
+bool same_value(const Value& left, const Value& right) {
+    const std::optional<double> a = number_of(left), b = number_of(right);
+    if (a && b) return *a == *b;
+    return left == right;
+}
+
+std::vector<catalog::ColumnValues> validate_segment_rows(const catalog::TablesAndChannels& catalog,
+                                                         const OpenSheet& sheet, std::span<const JsonValue> rows,
+                                                         config::ChannelKind kind, std::vector<std::string>& errors) {
+    const std::vector<catalog::sheet::Field> fields = catalog::sheet::segment_fields(kind);
+    std::vector<catalog::ColumnValues> converted;
+    converted.reserve(rows.size());
+    for (std::size_t n = 1; n <= rows.size(); ++n) {
+        const JsonValue& row = rows[n - 1];
+        catalog::ColumnValues values;
+        if (row.if_object()) {
+            if (const auto current = index_member(row, "row", sheet.record.segments.size()))
+                values = sheet.record.segments[*current];
+            else if (const auto imported = index_member(row, "imported", sheet.imported_segments.size()))
+                values = sheet.imported_segments[*imported];
+            for (const catalog::sheet::Field& field : fields) {
+                if (field.read_only || field.kind.tag == Tag::Stamp || field.kind.tag == Tag::Info) continue;
+                const JsonValue* sent = catalog::sheet::json_member(row, field.name);
+                if (!sent) continue;
+                const std::string label = fmt::format("Segmento {}, {}", n, catalog.translate(field.caption));
+                if (field.required && blank(*sent)) {
+                    errors.push_back(label + ": campo obbligatorio");
+                    continue;
+                }
+                auto pairs = catalog::sheet::validate_field(field, label, *sent, sheet.length_format);
+                if (!pairs) {
+                    errors.push_back(std::move(pairs).error());
+                    continue;
+                }
+                for (catalog::FieldValue& pair : *pairs)
+                    values.insert_or_assign(domain::ascii_lower(pair.name), std::move(pair.value));
+            }
+        }
+        values.insert_or_assign("segment", Value::integer(static_cast<std::int64_t>(n)));
+        converted.push_back(std::move(values));
+    }
+    return converted;
+}
+
+std::vector<std::string> recycled_files_lines(const protocol::Recycled& recycled) {
+    std::vector<std::string> lines;
+    if (!recycled.done.empty()) lines.push_back("Nel cestino: " + domain::join_all(recycled.done, ", "));
+    for (const protocol::RecycleKept& kept : recycled.kept) lines.push_back(kept.file + ": " + kept.reason);
+    return lines;
+}
+
+}  // namespace nuv::engine

@@ -1,0 +1,49 @@
+#pragma once
+// The rules a sheet's save shares with the other roads that write an element (the media
+// editor's hand-off, the deletion of elements from a grid): the loose equality that decides
+// what changed, the check of segment rows as the browser sends them, and the lines that tell
+// where released media files went.
+
+#include "catalog/elements/element_records.hpp"
+#include "config/channel_kind.hpp"
+#include "domain/json_value.hpp"
+#include "domain/value.hpp"
+
+#include <span>
+#include <string>
+#include <vector>
+
+namespace nuv::catalog {
+class TablesAndChannels;
+}  // namespace nuv::catalog
+
+namespace nuv::protocol {
+struct Recycled;
+}  // namespace nuv::protocol
+
+namespace nuv::engine {
+
+struct OpenSheet;
+
+// Whether a stored value and an edited one are the same for a save: numbers (integers,
+// floating point and flags as 0 and 1) by their value as floating point, date-times by
+// their parts, anything else when it is the same kind with the same content. A column
+// stored as 1 and sent back as true, or 5 and 5.0, has not changed.
+bool same_value(const domain::Value& left, const domain::Value& right);
+
+// The segment rows a save sends, checked and converted, each from its base: the current row
+// its member "row" names, else the imported row its member "imported" names, else an empty
+// row. Each editable segment field of the channel's kind that the row carries is checked
+// under the label "Segmento {n}, {caption}" (the caption translated): a required one left
+// blank gives "{label}: campo obbligatorio", the others the messages of the value rules.
+// Every row gets "segment" = its number from 1. Messages are appended to `errors`.
+std::vector<catalog::ColumnValues> validate_segment_rows(const catalog::TablesAndChannels& catalog,
+                                                         const OpenSheet& sheet,
+                                                         std::span<const domain::JsonValue> rows,
+                                                         config::ChannelKind kind, std::vector<std::string>& errors);
+
+// The notes of a move to the recycle bin: "Nel cestino: {moved files joined by ", "}" when
+// some moved, then "{file}: {reason}" for each file kept where it is.
+std::vector<std::string> recycled_files_lines(const protocol::Recycled& recycled);
+
+}  // namespace nuv::engine

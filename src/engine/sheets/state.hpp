@@ -1,0 +1,46 @@
+#pragma once
+// OpenSheet: an element sheet open in a tab, kept by the tabs registry (its owner, its last
+// use, its closing) with what the sheet's later commands need of it: the element as it was
+// read, its table's layout, whether it may be saved and whether it holds the element's
+// record lock, which it gives back when it closes, however it closes.
+
+#include "catalog/elements/element_records.hpp"
+#include "catalog/sheet/sheet_layouts.hpp"
+#include "domain/length.hpp"
+#include "engine/core/tabs.hpp"
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace nuv::engine {
+
+struct OpenSheet final : TabState {
+    std::uint64_t id = 0;                  // its tab id, once registered
+    std::optional<std::int64_t> element;   // none for a new element not saved yet
+    std::string table;                     // as the grid it was opened from spells it
+    catalog::ElementRecord record;         // as read, or a new element's starting values
+    catalog::sheet::SheetLayout layout;
+    // Segment rows brought in from another element, which a save addresses as "imported";
+    // the segment import fills them.
+    std::vector<catalog::ColumnValues> imported_segments;
+    // Values the sheet carries beside its fields (the media editor's hand-off fills them).
+    std::vector<catalog::FieldValue> extra_values;
+    // The source type of each entry of the source list that has one, by its code as text:
+    // type 1 is a live mixer input.
+    std::map<std::string, std::int64_t, std::less<>> sources;
+    bool read_only = false;  // read-only rights, or another holder has the lock
+    bool lock_held = false;  // this sheet took the element's lock and gives it back
+    domain::LengthFormat length_format = domain::LengthFormat::Millisecond;
+    // The channel's choice, read when the sheet opened, to refresh future daily playlists
+    // after a save of its media.
+    bool updates_playlists = false;
+
+    // Releases the element's record lock when this sheet took it.
+    void on_close(Engine& engine) override;
+};
+
+}  // namespace nuv::engine

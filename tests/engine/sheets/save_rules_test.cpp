@@ -1,0 +1,66 @@
+// The rules of a sheet's save that need no database: when a stored value counts as
+// unchanged, the notes of released media files, and the labels that can name a section of
+// ADD.xml.
+
+#include "engine/sheets/files_beside_saves.hpp"
+#include "engine/sheets/save_rules.hpp"
+#include "protocol/replies/transfer_outputs.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+using nuv::domain::Value;
+
+TEST(SaveRules, SameValueIsLooseAboutNumbersOnly) {
+    struct Case {
+        Value stored;
+        Value edited;
+        bool same;
+    };
+    const nuv::domain::DateTime noon{2024, 3, 1, 12, 0, 0, 0};
+    const std::vector<Case> cases = {
+        {Value::integer(5), Value::real(5.0), true},
+        {Value::integer(1), Value::boolean(true), true},
+        {Value::integer(0), Value::boolean(false), true},
+        {Value::integer(5), Value::integer(6), false},
+        {Value::real(0.5), Value::real(0.5), true},
+        {Value::date_time(noon), Value::date_time(noon), true},
+        {Value::date_time(noon), Value::date_time({2024, 3, 1, 12, 0, 1, 0}), false},
+        {Value::text("5"), Value::integer(5), false},
+        {Value::null(), Value::text(""), false},
+        {Value::null(), Value::null(), true},
+        {Value::text("Abc"), Value::text("abc"), false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(nuv::engine::same_value(c.stored, c.edited), c.same) << c.stored.to_text() << " / " << c.edited.to_text();
+}
+
+TEST(SaveRules, RecycledFilesLines) {
+    nuv::protocol::Recycled recycled;
+    EXPECT_TRUE(nuv::engine::recycled_files_lines(recycled).empty());
+    recycled.done = {"a", "b"};
+    recycled.kept = {{"c", "r"}};
+    EXPECT_EQ(nuv::engine::recycled_files_lines(recycled), (std::vector<std::string>{"Nel cestino: a, b", "c: r"}));
+    recycled.done.clear();
+    EXPECT_EQ(nuv::engine::recycled_files_lines(recycled), (std::vector<std::string>{"c: r"}));
+}
+
+TEST(SaveRules, LabelsThatNameASection) {
+    struct Case {
+        std::string label;
+        bool valid;
+    };
+    const std::vector<Case> cases = {
+        {"Top", true},     {"_a-1.b", true},  {"Città", true},  {"ñandú2", true}, {"Ä", true},
+        {"1abc", false},   {"xml1", false},   {"XMLtop", false}, {"xMl", false},  {"-a", false},
+        {"a b", false},    {"a:b", false},    {"a/b", false},    {"", false},     {"a\xff", false},
+        {"xm", true},
+    };
+    for (const Case& c : cases) EXPECT_EQ(nuv::engine::is_valid_add_label(c.label), c.valid) << c.label;
+}
+
+}  // namespace

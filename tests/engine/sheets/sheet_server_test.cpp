@@ -1,0 +1,451 @@
+// The element sheets on the MySQL catalog of the harness's MariaDB: opening a song with its
+// record lock, read-only sheets where the lock is taken, closing and every way a session ends
+// giving the locks back, saves that refuse, that change nothing, and that write the files
+// beside the tables (the events file, the engine log, ADD.xml, the automation lists), and the
+// answers of the modules still to come.
+
+#include "catalog/mysql/core/mysql_catalog.hpp"
+#include "db/row_values.hpp"
+#include "db/test_database.hpp"
+#include "engine/core/engine.hpp"
+#include "engine/core/tabs.hpp"
+#include "engine/host/tick.hpp"
+#include "engine/site/engine_log.hpp"
+#include "engine_commands.hpp"
+#include "temp_folder.hpp"
+
+#include <fmt/format.h>
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace nuv;
+using nlohmann::json;
+using nuv::testing::ScratchSchema;
+using nuv::testing::TempFolder;
+namespace fs = std::filesystem;
+
+// RDX is a radio channel in milliseconds; TVP a tv music channel in PAL frames that refreshes
+// the daily playlists when media change. Song 5 has 3 artists and 5 events; program 20 has
+// two segments; the clips hold split clips of the label Top and two labels that cannot name
+// an XML section.
+constexpr const char* kData = R"(
+ALTER TABLE zn_clips ADD Artist varchar(255) DEFAULT NULL, ADD AudioChannel varchar(20) DEFAULT NULL,
+  ADD Volume int(11) DEFAULT 0, ADD CropL int(11) DEFAULT 0, ADD CropR int(11) DEFAULT 0,
+  ADD CropB int(11) DEFAULT 0, ADD CropT int(11) DEFAULT 0;
+ALTER TABLE zn_channel ADD UpdatePlaylistsOnMediaModified tinyint(1) DEFAULT 0;
+INSERT INTO zn_channel (ID, Acronym, Name, Type, LengthFormat, UpdatePlaylistsOnMediaModified) VALUES
+  (1, 'RDX', 'Radio X', 0, 0, 0), (2, 'TVP', 'Tele P', 1, 1, 1);
+INSERT INTO zn_users (User, Pwd, UserType) VALUES ('anna', 'a', 'M'), ('ivo', 'i', 'M');
+INSERT INTO zn_songs (ID, Channel, Code, Title, Artist, Album, Year) VALUES
+  (5, 'RDX', 'S5', 'Cinque', 'Cantante', 'Primo album', 1999), (6, 'RDX', 'S6', 'Sei', 'Altro', '', 2001),
+  (7, 'TVP', 'S7', 'Sette', 'Video', '', 2010);
+INSERT INTO zn_songs_artist (IdSong, Artist) VALUES (5, 'Primo'), (5, 'Secondo'), (5, 'Terzo');
+INSERT INTO zn_events (Table_Element, ID_Element, Item, EventType, TimeStart, TimeEnd) VALUES
+  ('zn_songs', 5, 'logo 1', 3, 0, 1000), ('zn_songs', 5, 'logo 2', 3, 1000, 2000),
+  ('zn_songs', 5, 'logo 3', 3, 2000, 3000), ('zn_songs', 5, 'logo 4', 3, 3000, 4000),
+  ('zn_songs', 5, 'logo 5', 3, 4000, 5000);
+INSERT INTO zn_programs (ID, Channel, Code, Title, Filename) VALUES (20, 'TVP', 'P20', 'Rubrica', 'uno.mp4');
+INSERT INTO zn_programs_segment (ID, ID_Element, Segment, Title, Filename) VALUES
+  (1, 20, 1, 'Prima parte', 'uno.mp4'), (2, 20, 2, 'Seconda parte', 'due.mp4');
+INSERT INTO zn_commercials (ID, Channel, Code, Title) VALUES (30, 'RDX', 'C30', 'Spot');
+INSERT INTO zn_clips (ID, Channel, Code, Title, Artist, Filename, MarkIn, MarkOut, Volume) VALUES
+  (40, 'RDX', 'K40', 'Alto', '#SPLIT:2:Top', '', 10, 20, -3), (41, 'RDX', 'K41', 'Basso', 'Nessuno', '', 0, 0, 0),
+  (42, 'RDX', 'K42', 'Xml', '#SPLIT:1:xml1', '', 0, 0, 0), (43, 'RDX', 'K43', 'Cifra', '#SPLIT:3:1abc', '', 0, 0, 0);
+INSERT INTO zn_automation (ID, Channel, Name) VALUES (50, 'RDX', 'Accendi'), (51, '', 'Comune');
+)";
+
+json parsed(const std::string& reply) {
+    json value = json::parse(reply, nullptr, false);
+    EXPECT_FALSE(value.is_discarded()) << reply;
+    return value;
+}
+
+std::string invalid(std::string_view reason) {
+    return R"({"Err":{"type":"invalid","reason":")" + std::string(reason) + "\"}}";
+}
+
+class SheetsOnDatabase : public ::testing::Test {
+protected:
+    void SetUp() override {
+        schema_ = std::make_unique<ScratchSchema>("engine_sheets");
+        schema_->run(kData);
+        start_engine();
+    }
+
+    // An engine on the schema with a site on computer "regia" (its locks are "REGIA") and
+    // a pool of one connection, so that every statement of the engine's catalog runs on it.
+    void start_engine() {
+        engine_.reset();
+        db::DbSettings settings = schema_->settings();
+        settings.max_connections = 1;
+        auto opened = catalog::mysql::connect(settings, catalog::ChannelScope::all(), {});
+        ASSERT_TRUE(opened) << opened.error().message();
+        catalog_ = opened->catalog.get();
+        engine::StartConfig config;
+        config.catalog = std::move(opened->catalog);
+        config.site = engine::Site{shared(), "regia", std::nullopt, "0123456789ABCDEF0123456789ABCDEF", "", std::nullopt};
+        engine_ = std::make_unique<engine::Engine>(std::move(config), engine::Clock::now());
+    }
+
+    fs::path shared() const { return folder_.path() / "shared"; }
+
+    std::string run(std::string_view command, std::optional<std::string> session = std::nullopt) {
+        return nuv::testing::run_command(*engine_, command, std::move(session), events_);
+    }
+    std::string login(std::string_view user, std::string_view channel = "RDX") {
+        return nuv::testing::session_of(run(nuv::testing::login_command(user, user.substr(0, 1), channel)));
+    }
+    // Opens a grid of the table and gives its id.
+    std::uint64_t grid(std::string_view table, const std::optional<std::string>& session) {
+        json opened = parsed(run(fmt::format(R"({{"cmd": "open_grid", "table": "{}"}})", table), session));
+        EXPECT_TRUE(opened.contains("Ok")) << opened.dump();
+        return opened["Ok"].value("grid", std::uint64_t{0});
+    }
+    json open(std::uint64_t grid, std::int64_t id, const std::optional<std::string>& session) {
+        return parsed(run(fmt::format(R"({{"cmd": "open_element", "grid": {}, "id": {}}})", grid, id), session));
+    }
+    std::string close(std::uint64_t sheet, const std::optional<std::string>& session) {
+        return run(fmt::format(R"({{"cmd": "close_element", "sheet": {}}})", sheet), session);
+    }
+    std::string save(std::uint64_t sheet, std::string_view members, const std::optional<std::string>& session) {
+        return run(fmt::format(R"({{"cmd": "save_element", "sheet": {}, {}}})", sheet, members), session);
+    }
+
+    // The record locks, as "table/id/holder" in the table's order.
+    std::vector<std::string> locks() {
+        std::vector<std::string> found;
+        auto conn = catalog_->backend().pool().acquire();
+        EXPECT_TRUE(conn);
+        auto rows = (*conn)->query("SELECT TABLE_NAME, ID_ELEMENT, LOCK_NAME FROM " + schema_->name() +
+                                   ".table_record_lock ORDER BY TABLE_NAME, ID_ELEMENT");
+        EXPECT_TRUE(rows);
+        for (db::Row row : *rows)
+            found.push_back(fmt::format("{}/{}/{}", db::column_text(row, "TABLE_NAME").value_or(""),
+                                        db::column_i64(row, "ID_ELEMENT"), db::column_text(row, "LOCK_NAME").value_or("")));
+        return found;
+    }
+
+    // The statements the engine's catalog has sent on its one connection so far, less the
+    // ones that asked for the count.
+    std::int64_t statements() {
+        auto conn = catalog_->backend().pool().acquire();
+        EXPECT_TRUE(conn);
+        auto rows = (*conn)->query("SHOW SESSION STATUS LIKE 'Questions'");
+        EXPECT_TRUE(rows && rows->next());
+        return db::column_i64(rows->row(), db::ColumnRef(1)) - ++counts_;
+    }
+
+    std::string text_of(const fs::path& file) {
+        std::ifstream in(file, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }
+
+    std::string todays_log() {
+        const domain::DateTime today = domain::local_now();
+        const fs::path log = shared() / "Log" / "Application" / "Zentaro" / fmt::format("{:04}", today.year) / "regia" /
+                             fmt::format("{:04}{:02}{:02}.txt", today.year, today.month, today.day);
+        return engine::read_text_utf8_or_cp1252(log).value_or("");
+    }
+
+    TempFolder folder_;
+    std::unique_ptr<ScratchSchema> schema_;
+    catalog::mysql::MysqlCatalog* catalog_ = nullptr;  // owned by the engine's start record
+    std::unique_ptr<engine::Engine> engine_;
+    std::vector<engine::SeqEvent> events_;
+    std::int64_t counts_ = 0;
+};
+
+TEST_F(SheetsOnDatabase, OpenASongWithItsLockAndCloseIt) {
+    const std::string anna = login("anna");
+    const std::uint64_t songs = grid("songs", anna);
+    json sheet = open(songs, 5, anna)["Ok"];
+    ASSERT_EQ(sheet.value("type", ""), "sheet") << sheet.dump();
+    EXPECT_EQ(locks(), (std::vector<std::string>{"zn_songs/5/REGIA"}));
+    EXPECT_EQ(sheet["id"], 5);
+    EXPECT_FALSE(sheet["read_only"].get<bool>());
+    EXPECT_FALSE(sheet.contains("locked_by"));
+
+    std::vector<std::string> tabs;
+    for (const json& tab : sheet["tabs"]) tabs.push_back(tab["tab"]);
+    EXPECT_EQ(tabs, (std::vector<std::string>{"data", "mark", "log_register", "scheduling", "additional_info",
+                                              "properties", "events", "packets"}));
+    std::vector<std::string> keys;
+    for (const auto& [key, value] : sheet["values"].items()) keys.push_back(key);
+    EXPECT_TRUE(std::is_sorted(keys.begin(), keys.end())) << sheet["values"].dump();
+    EXPECT_EQ(sheet["values"]["Title"], "Cinque");
+    EXPECT_EQ(sheet["values"]["Year"], 1999);
+    EXPECT_EQ(sheet["artists"]["values"], json({"Primo", "Secondo", "Terzo"}));
+    ASSERT_EQ(sheet["events"].size(), 5u);
+    EXPECT_EQ(sheet["events"][1]["item"], "logo 2");
+    EXPECT_EQ(sheet["event_types"].size(), 33u);
+    EXPECT_EQ(sheet["event_types"][5], json({{"code", "CL_LOGO ON"}, {"text", "Logo ON"}}));
+    EXPECT_EQ(sheet["length_example"], "00:03:35,400");
+    EXPECT_EQ(sheet["media_edit"], json({{"radio", true}, {"audio", "none"}}));
+
+    // The same song again in the same session: read-only, held by the server itself, and
+    // closing that sheet gives back nothing; closing the first does.
+    json again = open(songs, 5, anna)["Ok"];
+    EXPECT_TRUE(again["read_only"].get<bool>());
+    EXPECT_EQ(again["locked_by"], "REGIA");
+    EXPECT_EQ(close(again["sheet"], anna), R"({"Ok":{"type":"done"}})");
+    EXPECT_EQ(locks(), (std::vector<std::string>{"zn_songs/5/REGIA"}));
+    // Another session cannot close it, nor tell it from one that is not open.
+    const std::string ivo = login("ivo");
+    EXPECT_EQ(close(sheet["sheet"], ivo), invalid("scheda non aperta (chiusa o scaduta)"));
+    EXPECT_EQ(close(sheet["sheet"], anna), R"({"Ok":{"type":"done"}})");
+    EXPECT_TRUE(locks().empty());
+    EXPECT_EQ(close(sheet["sheet"], anna), invalid("scheda non aperta (chiusa o scaduta)"));
+
+    // Another computer's lock: read-only, and closing leaves that lock alone.
+    schema_->run("INSERT INTO table_record_lock VALUES ('zn_songs', 6, 'PC2')");
+    json locked = open(songs, 6, anna)["Ok"];
+    EXPECT_TRUE(locked["read_only"].get<bool>());
+    EXPECT_EQ(locked["locked_by"], "PC2");
+    EXPECT_EQ(save(locked["sheet"], R"("values": {"Title": "No"})", anna), invalid("scheda di sola lettura"));
+    EXPECT_EQ(close(locked["sheet"], anna), R"({"Ok":{"type":"done"}})");
+    EXPECT_EQ(locks(), (std::vector<std::string>{"zn_songs/6/PC2"}));
+
+    // A PAL channel's grid writes lengths in frames.
+    const std::string tv = login("ivo", "TVP");
+    json pal = open(grid("songs", tv), 7, tv)["Ok"];
+    EXPECT_EQ(pal["length_example"], "00:03:35,10");
+    EXPECT_EQ(pal["media_edit"], json({{"radio", false}, {"audio", "always"}}));
+}
+
+TEST_F(SheetsOnDatabase, EveryWayASessionEndsGivesItsLocksBack) {
+    struct Case {
+        std::string name;
+        std::function<void(const std::string& session)> end;
+    };
+    const std::vector<Case> cases = {
+        {"logout", [&](const std::string& session) { run(R"({"cmd": "logout"})", session); }},
+        {"expiry",
+         [&](const std::string&) {
+             engine_->now += engine::kSessionIdleLimit;
+             (void)engine::tick(*engine_);
+         }},
+        {"user removed",
+         [&](const std::string&) {
+             schema_->run("DELETE FROM zn_users WHERE User='ivo'");
+             engine_->now += engine::kRightsInterval;
+             (void)engine::tick(*engine_);
+         }},
+    };
+    for (const Case& way : cases) {
+        const std::string ivo = login("ivo");
+        ASSERT_FALSE(ivo.empty()) << way.name;
+        const std::uint64_t songs = grid("songs", ivo);
+        ASSERT_TRUE(open(songs, 5, ivo).contains("Ok")) << way.name;
+        ASSERT_TRUE(open(songs, 6, ivo).contains("Ok")) << way.name;
+        ASSERT_EQ(locks().size(), 2u) << way.name;
+        way.end(ivo);
+        EXPECT_TRUE(locks().empty()) << way.name;
+    }
+}
+
+TEST_F(SheetsOnDatabase, SheetsWithoutASessionCloseWhenIdleAndStayBounded) {
+    // Without users the engine answers requests without a session: their sheets have no owner.
+    schema_->run("DELETE FROM zn_users");
+    start_engine();
+    schema_->run("INSERT INTO zn_songs (ID, Channel, Code, Title) SELECT seq, 'RDX', CONCAT('N', seq), "
+                 "CONCAT('Brano ', seq) FROM seq_100_to_164");
+    const std::uint64_t songs = grid("songs", std::nullopt);
+    json first = open(songs, 5, std::nullopt)["Ok"];
+    ASSERT_TRUE(first.contains("sheet")) << first.dump();
+    // A later request without a session finds it.
+    EXPECT_EQ(save(first["sheet"], R"("values": {"Title": "Cinque"})", std::nullopt),
+              R"({"Ok":{"type":"saved","id":5,"inserted":false,"unchanged":true}})");
+    EXPECT_TRUE(locks().empty());
+
+    // Past the bound of tabs the least recently used gives its lock back.
+    for (int id = 100; id < 100 + static_cast<int>(engine::kMaxTabsPerOwner); ++id) {
+        engine_->now += std::chrono::seconds(1);
+        ASSERT_TRUE(open(songs, id, std::nullopt).contains("Ok")) << id;
+    }
+    EXPECT_EQ(locks().size(), engine::kMaxTabsPerOwner);
+    engine_->now += std::chrono::seconds(1);
+    ASSERT_TRUE(open(songs, 164, std::nullopt).contains("Ok"));
+    const std::vector<std::string> held = locks();
+    EXPECT_EQ(held.size(), engine::kMaxTabsPerOwner);
+    EXPECT_EQ(std::count(held.begin(), held.end(), "zn_songs/100/REGIA"), 0);
+
+    // Idle past the session limit, they close with their locks.
+    engine_->now += engine::kOwnerlessTabIdleLimit;
+    (void)engine::tick(*engine_);
+    EXPECT_TRUE(locks().empty());
+    EXPECT_TRUE(engine_->tabs.empty());
+}
+
+TEST_F(SheetsOnDatabase, RefusedSavesWriteNothingAndKeepTheSheet) {
+    const std::string anna = login("anna");
+    json song = open(grid("songs", anna), 5, anna)["Ok"];
+    const std::uint64_t sheet = song["sheet"];
+    struct Case {
+        std::string members;
+        std::string reason;
+    };
+    const std::vector<Case> cases = {
+        {R"("values": {"Title": "   ", "Year": "anno"})", "Title: campo obbligatorio; Year: numero non valido"},
+        {R"("values": {"Code": null})", "Code: campo obbligatorio"},
+        {R"("values": {}, "events": [{"type": "x"}])", "Evento 1: tipo non valido"},
+    };
+    for (const Case& refused : cases) EXPECT_EQ(save(sheet, refused.members, anna), invalid(refused.reason)) << refused.members;
+    EXPECT_EQ(close(sheet, anna), R"({"Ok":{"type":"done"}})");
+
+    // An event past the program's segments.
+    const std::string tv = login("anna", "TVP");
+    json program = open(grid("programs", tv), 20, tv)["Ok"];
+    EXPECT_EQ(save(program["sheet"], R"("values": {}, "events": [{"type": "3", "segment": 3}])", tv),
+              invalid("Evento 1: il segmento 3 non c'è"));
+    EXPECT_EQ(close(program["sheet"], tv), R"({"Ok":{"type":"done"}})");
+    EXPECT_TRUE(locks().empty());
+    // Nothing was written: no change stamp, no log line.
+    auto conn = catalog_->backend().pool().acquire();
+    ASSERT_TRUE(conn);
+    EXPECT_EQ((*conn)->query_i64("SELECT COUNT(*) FROM " + schema_->name() + ".table_last_update").value(), 0);
+    EXPECT_EQ(todays_log(), "");
+}
+
+TEST_F(SheetsOnDatabase, AnUnchangedSaveSendsNoStatement) {
+    const std::string anna = login("anna");
+    json song = open(grid("songs", anna), 5, anna)["Ok"];
+    statements();
+    const std::int64_t before = statements();
+    const std::string saved = save(song["sheet"],
+                                   R"("values": {"Title": "Cinque", "Year": "1999", "Album": "Primo album"},)"
+                                   R"( "artists": [" Primo", "Secondo ", "Terzo"], "packets": [5])",
+                                   anna);
+    EXPECT_EQ(saved, R"({"Ok":{"type":"saved","id":5,"inserted":false,"unchanged":true}})");
+    // Closing the sheet is the one statement: its lock goes.
+    EXPECT_EQ(statements() - before, 1);
+    EXPECT_TRUE(locks().empty());
+}
+
+TEST_F(SheetsOnDatabase, ASaveWritesTheEventsFileTheLogAndTellsOfTheMarkerUpdater) {
+    const std::string anna = login("anna");
+    json song = open(grid("songs", anna), 5, anna)["Ok"];
+    const std::string saved = save(song["sheet"], R"("values": {"Title": "Cinque bis"})", anna);
+    EXPECT_EQ(saved, R"({"Ok":{"type":"saved","id":5,"inserted":false,)"
+                     R"("notes":["Mark cambiati: comando scritto per i playout, ma Faltrim.exe non parte senza --vb"]}})");
+    EXPECT_TRUE(locks().empty());
+    EXPECT_EQ(std::get<engine::TableChanged>(events_.at(0).event).table, "songs");
+    const std::string log = todays_log();
+    EXPECT_NE(log.find("(Channel:RDX)(Type:4)(User=anna) Record modified : UPDATE `zn_songs` SET `Title`='Cinque bis'"),
+              std::string::npos)
+        << log;
+    const fs::path events = shared() / "Data" / "RDX" / "Events" / "zn_songs" / "5.xml";
+    EXPECT_NE(log.find("Begin save file Events " + events.string()), std::string::npos) << log;
+    const std::string file = text_of(events);
+    EXPECT_NE(file.find("<Description>Cinque bis</Description>"), std::string::npos) << file;
+    EXPECT_NE(file.find("<Graphic-5>"), std::string::npos) << file;
+
+    // An events file that cannot be written reaches the log and the user.
+    fs::remove_all(shared() / "Data" / "RDX" / "Events");
+    std::ofstream(shared() / "Data" / "RDX" / "Events") << "not a folder";
+    json again = open(grid("songs", anna), 5, anna)["Ok"];
+    json notes = parsed(save(again["sheet"], R"("values": {"Title": "Cinque ter"})", anna))["Ok"]["notes"];
+    ASSERT_EQ(notes.size(), 2u) << notes.dump();
+    EXPECT_EQ(notes[0].get<std::string>().rfind("File degli eventi non aggiornato: " + events.string() + ": ", 0), 0u)
+        << notes.dump();
+    EXPECT_NE(todays_log().find("Error during save file Events " + events.string() + " : "), std::string::npos);
+}
+
+TEST_F(SheetsOnDatabase, SplitClipsRewriteAddXml) {
+    const std::string anna = login("anna");
+    // The grid spells the table in capitals: the save's side effects still follow it.
+    const std::uint64_t clips = grid("CLIPS", anna);
+    json clip = open(clips, 41, anna)["Ok"];
+    ASSERT_TRUE(clip.contains("sheet")) << clip.dump();
+    EXPECT_EQ(locks(), (std::vector<std::string>{"zn_clips/41/REGIA"}));
+    json saved = parsed(save(clip["sheet"], R"("values": {"Artist": "#SPLIT:1:Top"})", anna))["Ok"];
+    EXPECT_EQ(saved["notes"], json({"ADD.xml: etichette non valide come nome XML, clip non esportate: 1abc, xml1"}))
+        << saved.dump();
+    const fs::path add = shared() / "Data" / "RDX" / "ADVBanner" / "ADD.xml";
+    EXPECT_EQ(text_of(add), "\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n<Settings>\r\n   <Top>\r\n"
+                            "      <code1>K41</code1>\r\n      <area1>1</area1>\r\n      <title1>Basso</title1>\r\n"
+                            "      <markin1>0</markin1>\r\n      <markout1>0</markout1>\r\n"
+                            "      <IgnoreMark1>0</IgnoreMark1>\r\n      <forcefield1>0</forcefield1>\r\n"
+                            "      <volume1>0</volume1>\r\n      <code2>K40</code2>\r\n      <area2>2</area2>\r\n"
+                            "      <title2>Alto</title2>\r\n      <markin2>10</markin2>\r\n"
+                            "      <markout2>20</markout2>\r\n      <IgnoreMark2>0</IgnoreMark2>\r\n"
+                            "      <forcefield2>0</forcefield2>\r\n      <volume2>-3</volume2>\r\n   </Top>\r\n"
+                            "</Settings>");
+
+    // Deleting split clips from the grid writes the file again, with its notes.
+    const std::string deleted = run(fmt::format(R"({{"cmd": "delete", "grid": {}, "ids": [40, 41]}})", clips), anna);
+    EXPECT_EQ(deleted, R"({"Ok":{"type":"deleted","deleted":[40,41],"not_deleted":[],)"
+                       R"("notes":["ADD.xml: etichette non valide come nome XML, clip non esportate: 1abc, xml1"]}})");
+    EXPECT_EQ(text_of(add), "\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n<Settings>\r\n</Settings>");
+}
+
+TEST_F(SheetsOnDatabase, AutomationListsAndChannelsThatNameNoFolder) {
+    // A channel whose acronym cannot name a folder gets no list and no ADD.xml, and says so.
+    schema_->run("INSERT INTO zn_channel (ID, Acronym, Name) VALUES (3, 'A/B', 'Barra');"
+                 "INSERT INTO zn_clips (ID, Channel, Code, Title, Artist) VALUES (44, 'A/B', 'K44', 'Barra', '#SPLIT:1:Top')");
+    start_engine();
+    const std::string anna = login("anna");
+    json automation = open(grid("automation", anna), 50, anna);
+    ASSERT_TRUE(automation["Ok"].contains("sheet")) << automation.dump();
+    json saved = parsed(save(automation["Ok"]["sheet"], R"("values": {"Name": "Accendi ora"})", anna))["Ok"];
+    EXPECT_EQ(saved["notes"],
+              json({"Lista delle automazioni non esportata: \"A/B/zn_automation\" non è un nome di cartella"}))
+        << saved.dump();
+    EXPECT_NE(text_of(shared() / "Data" / "RDX" / "Events" / "zn_automation" / "List.xml").find("<Name>Accendi ora</Name>"),
+              std::string::npos);
+    // The common channel's list lies under Data/Events, without a channel folder.
+    EXPECT_EQ(text_of(shared() / "Data" / "Events" / "zn_automation" / "List.xml"),
+              "\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n<Settings>\r\n   <Row1>\r\n"
+              "      <ID>51</ID>\r\n      <Name>Comune</Name>\r\n   </Row1>\r\n</Settings>");
+    const std::string slash = login("anna", "A/B");
+    EXPECT_EQ(run(fmt::format(R"({{"cmd": "delete", "grid": {}, "ids": [44]}})", grid("clips", slash)), slash),
+              R"({"Ok":{"type":"deleted","deleted":[44],"not_deleted":[],)"
+              R"("notes":["ADD.xml non esportato: il canale \"A/B\" non è un nome di cartella"]}})");
+    EXPECT_FALSE(fs::exists(shared() / "Data" / "A"));
+}
+
+TEST_F(SheetsOnDatabase, WhatModulesToComeAnswer) {
+    const std::string anna = login("anna");
+    struct Opening {
+        std::string table;
+        std::string what;
+    };
+    const std::vector<Opening> openings = {
+        {"Rules", "scheda delle regole"},           {"filters", "scheda dei filtri"},
+        {"users", "scheda delle impostazioni"},     {"template", "editor dei template"},
+        {"compositions", "editor delle composizioni"}, {"CLOCK_LIST", "editor dei Clock"},
+        {"manual_playlist", "editor delle playlist manuali"},
+    };
+    for (const Opening& opening : openings)
+        EXPECT_EQ(run(fmt::format(R"({{"cmd": "open_element", "grid": {}}})", grid(opening.table, anna)), anna),
+                  invalid("non ancora disponibile: " + opening.what))
+            << opening.table;
+    EXPECT_TRUE(engine_->tabs.empty());
+
+    // After a committed save: the commercial schedules export.
+    json spot = open(grid("commercials", anna), 30, anna)["Ok"];
+    EXPECT_EQ(parsed(save(spot["sheet"], R"("values": {"Title": "Spot due"})", anna))["Ok"]["notes"].back(),
+              "non ancora disponibile: esportazione delle programmazioni pubblicitarie");
+    // On a channel that refreshes its daily playlists: the refresh after a song's change, and
+    // after a program's changed segments the removal of those gone, the released file kept
+    // where it is.
+    const std::string tv = login("anna", "TVP");
+    json song = open(grid("songs", tv), 7, tv)["Ok"];
+    EXPECT_EQ(parsed(save(song["sheet"], R"("values": {"Title": "Sette bis"})", tv))["Ok"]["playlists"],
+              json({{"notes", {"non ancora disponibile: aggiornamento dei palinsesti futuri"}}}));
+    json program = open(grid("programs", tv), 20, tv)["Ok"];
+    json saved = parsed(save(program["sheet"], R"("values": {}, "segments": [{"row": 0, "Title": "Unica"}])", tv))["Ok"];
+    EXPECT_EQ(saved["notes"], json({"due.mp4: non ancora disponibile: spostamento nel cestino"})) << saved.dump();
+    EXPECT_EQ(saved["playlists"], json({{"notes", {"non ancora disponibile: rimozione dai palinsesti futuri dei segmenti tolti"}}}));
+    EXPECT_TRUE(locks().empty());
+}
+
+}  // namespace
