@@ -177,11 +177,14 @@ function sheetEventEditor(send, sheet, event, readOnly) {
     const form = fallback
       ? { banner_type: '', item: sheetText(event.type).startsWith('CL_') ? '' : sheetText(event.item), params: {}, free: sheetText(event.param) }
       : parsed.value;
-    return evDialog(send, sheet, event, readOnly, fallback ? {} : sources.value, form, fallback);
+    const failure = fallback ? NuvGrid.errorText(parsed.error || sources.error) : null;
+    return evDialog(send, sheet, event, readOnly, fallback ? {} : sources.value, form, failure);
   });
 }
 
-function evDialog(send, sheet, event, readOnly, sources, form, fallback) {
+// failure: why the engine could not read the event, when the form is the fallback one.
+function evDialog(send, sheet, event, readOnly, sources, form, failure) {
+  const fallback = failure !== null;
   const params = Object.assign(evDefaultParams(), sheetCopy(form.params || {}));
   const paramsAtOpen = JSON.stringify(params);
   let type = sheetText(event.type);
@@ -189,6 +192,7 @@ function evDialog(send, sheet, event, readOnly, sources, form, fallback) {
   return NuvGrid.modal((box, close) => {
     box.classList.add('sheet-dialog', 'ev-editor');
     box.appendChild(NuvGrid.el('div', 'nuv-modal-title', 'Evento'));
+    if (fallback) box.appendChild(NuvGrid.el('div', 'sheet-note', 'Parametri non letti (' + failure + '): il testo è tutto in "Altri parametri"'));
     const lines = NuvGrid.el('div', 'ev-lines');
     box.appendChild(lines);
     const line = (caption, ...controls) => {

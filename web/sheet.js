@@ -105,6 +105,10 @@ function sheetText(value) {
   return value === null || value === undefined ? '' : String(value);
 }
 
+function sheetSame(a, b) {
+  return JSON.stringify(a === undefined ? null : a) === JSON.stringify(b === undefined ? null : b);
+}
+
 function sheetCopy(value) {
   return value === undefined ? undefined : JSON.parse(JSON.stringify(value));
 }
@@ -703,12 +707,18 @@ function sheetForm(s, args, ctx, resolve) {
   }
   if (s.packets && pages.has('packets')) packets = sheetPackets(send, s, pages.get('packets'), readOnly);
 
-  const collect = () => {
+  // The values of the fields that can be changed and are shown. A save of an existing
+  // element sends only those that differ from what the engine sent: a field left alone
+  // goes back as it was, whatever its list or its stored form.
+  const isNew = s.id === null || s.id === undefined;
+  const collect = (changedOnly) => {
     const out = {};
     for (const d of drawn) {
       if (d.locked || d.line.hidden || d.type === 'info' || d.type === 'stamp') continue;
       if (Object.prototype.hasOwnProperty.call(out, d.field.name)) continue;
-      out[d.field.name] = d.read();
+      const value = d.read();
+      if (changedOnly && !isNew && sheetSame(value, values[d.field.name])) continue;
+      out[d.field.name] = value;
     }
     return out;
   };
@@ -764,10 +774,10 @@ function sheetForm(s, args, ctx, resolve) {
     const command = {
       cmd: 'save_element',
       sheet: s.sheet,
-      values: collect(),
+      values: collect(true),
       artists: artists ? artists.get() : null,
       events: events ? events.get() : null,
-      segments: segments ? segments.get() : null,
+      segments: segments ? segments.get(true) : null,
       scheduling: scheduling ? scheduling.get() : null,
       packets: packets ? packets.get() : null,
     };
@@ -1075,6 +1085,28 @@ function sheetSegments(sheet, page, readOnly, mainValue, events, send, setSource
   const fields = sheet.segment_fields || [];
   let list = (sheet.segments || []).map(sheetCopy);
   const saved = (sheet.segments || []).map(sheetCopy);
+  // The rows as the engine gave them, saved or imported: the engine starts from the same
+  // row, so a row it has goes back with its changes only.
+  const origins = new Map();
+  const originOf = (segment) => {
+    if (segment.row !== undefined && segment.row !== null) return origins.get('row ' + segment.row);
+    if (segment.imported !== undefined && segment.imported !== null) return origins.get('imported ' + segment.imported);
+    return undefined;
+  };
+  const remember = (segment) => {
+    if (segment.row !== undefined && segment.row !== null) origins.set('row ' + segment.row, sheetCopy(segment));
+    else if (segment.imported !== undefined && segment.imported !== null) origins.set('imported ' + segment.imported, sheetCopy(segment));
+  };
+  list.forEach(remember);
+  const changes = (segment) => {
+    const origin = originOf(segment);
+    if (!origin) return sheetCopy(segment);
+    const out = {};
+    for (const name of Object.keys(segment)) {
+      if (name === 'row' || name === 'imported' || !sheetSame(segment[name], origin[name])) out[name] = sheetCopy(segment[name]);
+    }
+    return out;
+  };
   const table = sheetText(sheet.table).toLowerCase();
   const toast = more.toast;
   const bar = sheetBar();
@@ -1110,7 +1142,10 @@ function sheetSegments(sheet, page, readOnly, mainValue, events, send, setSource
   };
   const append = (segments, eventsOf) => {
     const before = list.length;
-    for (const segment of segments) list.push(sheetCopy(segment));
+    for (const segment of segments) {
+      remember(segment);
+      list.push(sheetCopy(segment));
+    }
     if (events && eventsOf) events.addEvents(eventsOf, before);
     if (segments.length) view.current = before;
     draw();
@@ -1234,7 +1269,8 @@ function sheetSegments(sheet, page, readOnly, mainValue, events, send, setSource
   page.appendChild(view.box);
   draw();
   return {
-    get: () => list.map(sheetCopy),
+    // The rows to send: whole, or (changesOnly) with only what changed in a row the engine has.
+    get: (changesOnly) => list.map(changesOnly ? changes : sheetCopy),
     list: () => list,
     draw,
     replace(segments) {
@@ -1611,12 +1647,12 @@ function sheetPrintScheduling(list, head) {
     return e;
   };
   doc.title = 'Programmazione ' + title;
-  make('style', '@page{margin:12mm}body{font:12px sans-serif;margin:0}' +
+  make('style', '@page{margin:12mm}body{font:12px sans-serif;margin:12px}' +
     '*{-webkit-print-color-adjust:exact;print-color-adjust:exact}' +
     'table{border-collapse:collapse;width:100%}thead{display:table-header-group}tr{break-inside:avoid}' +
     'th,td{border:1px solid #999;padding:2px 5px;text-align:left}th{background:#e4e4e4}' +
     'td.day{text-align:center}dl{display:grid;grid-template-columns:max-content 1fr;gap:2px 12px}dt{font-weight:bold}' +
-    '@media print{.no-print{display:none}}', doc.head);
+    '@media print{body{margin:0}.no-print{display:none}}', doc.head);
   const body = doc.body;
   const print = make('button', 'Stampa', body);
   print.className = 'no-print';

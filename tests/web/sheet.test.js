@@ -24,12 +24,13 @@ const ROWS = `
     (3, 'RD1', 'S3', 'Canzone fuori lista', 'Mina', '77', 'tre.mp3', 1000),
     (4, 'RD1', 'S4', 'Canzone dal vivo', 'Mina', '2', '4', 0),
     (5, 'RD1', 'S5', 'Canzone con eventi', 'Mina', '1', 'cinque.mp3', 0);
+  INSERT INTO zn_songs_artist (IdSong, Artist) VALUES (1, 'Mina'), (1, 'Celentano');
   INSERT INTO table_record_lock (TABLE_NAME, ID_ELEMENT, LOCK_NAME) VALUES ('zn_songs', 2, 'PC2');
   INSERT INTO zn_commercials (ID, Channel, Code, Title, Artist, Source, Filename) VALUES
     (1, 'RD1', 'C1', '${TITLE}', 'Cliente & figli', '1', 'spot.mp3');
   INSERT INTO zn_programs (ID, Channel, Code, Title, Source) VALUES (1, 'RD1', 'P1', 'Programma', '1');
-  INSERT INTO zn_programs_segment (ID, Segment, Title, Filename, ID_Element) VALUES
-    (1, 1, 'Parte A', 'a.mp3', 1), (2, 2, 'Parte B', 'b.mp3', 1), (3, 3, 'Parte C', 'c.mp3', 1);
+  INSERT INTO zn_programs_segment (ID, Segment, Title, Filename, ID_Element, Volume) VALUES
+    (1, 1, 'Parte A', 'a.mp3', 1, 0), (2, 2, 'Parte B', 'b.mp3', 1, 0), (3, 3, 'Parte C', 'c.mp3', 1, 0);
   INSERT INTO zn_events (Table_Element, ID_Element, Item, Param, EventType, Segment) VALUES
     ('zn_programs', 1, 'zero.png', '', 2, 0), ('zn_programs', 1, 'uno.png', '', 2, 1),
     ('zn_programs', 1, 'due.png', '', 2, 2), ('zn_programs', 1, 'tre.png', '', 2, 3),
@@ -103,15 +104,16 @@ if (requireDatabase('element sheets against the database')) {
       assert.equal(await page.locator('.sheet-foot button[type=submit]').isEnabled(), true);
       assert.deepEqual(lockOf('zn_songs', 1), ['PC-WEB']);
 
-      // Enter in a field saves.
+      // One artist taken away; Enter in a field saves. Only what changed is sent.
+      await page.locator('.sheet-artist', { has: page.locator('input:enabled') }).nth(0).locator('button').click();
       await title.fill('Canzone nuova');
       await title.press('Enter');
       await toastShown(page, 'Elemento salvato');
       await page.waitForSelector('.sheet', { state: 'detached' });
       const save = lastCommand(watch, 'save_element');
-      assert.equal(save.values.Title, 'Canzone nuova');
-      assert.equal('CreationDate' in save.values, false, 'read-only fields are not sent');
+      assert.deepEqual(save.values, { Title: 'Canzone nuova' });
       assert.deepEqual(save.artists, ['Mina']);
+      assert.deepEqual(station.query('SELECT Artist FROM zn_songs_artist WHERE IdSong=1'), [['Mina']]);
       assert.deepEqual(station.query('SELECT Title FROM zn_songs WHERE ID=1'), [['Canzone nuova']]);
       assert.deepEqual(lockOf('zn_songs', 1), []);
       await until(page, () => Array.from(document.querySelectorAll('#pane1 .nuv-row:not(.nuv-loading)'))
@@ -138,10 +140,20 @@ if (requireDatabase('element sheets against the database')) {
     { server: station.args, viewport: VIEWPORT }, async ({ page, watch, server }) => {
       await openShell(page, server);
       const cases = [
-        // A source that is no longer in the list: shown with "(?)", files fields shown.
-        { row: 'Canzone fuori lista', source: '77 (?)', shown: ['Duration', 'IgnoreMark'], sent: { Source: '77', Filename: 'tre.mp3' } },
+        // A source that is no longer in the list: shown with "(?)", the file's fields shown.
+        {
+          row: 'Canzone fuori lista', source: '77 (?)', shown: ['Duration', 'IgnoreMark'],
+          edit: async () => {
+            await showTab(page, 'data');
+            await page.fill(line('Title') + ' input', 'Fuori lista');
+          },
+          sent: { Title: 'Fuori lista' },
+        },
         // A live source: the mixer input instead of the file, no length, no marks to ignore.
-        { row: 'Canzone dal vivo', source: 'Mixer', hidden: ['Duration', 'IgnoreMark'], sent: { Source: '2', Filename: '4' } },
+        {
+          row: 'Canzone dal vivo', source: 'Mixer', hidden: ['Duration', 'IgnoreMark'],
+          edit: () => page.selectOption(line('Filename') + ' select', '5'), sent: { Filename: '5' },
+        },
       ];
       for (const c of cases) {
         await openRow(page, c.row);
@@ -150,16 +162,29 @@ if (requireDatabase('element sheets against the database')) {
         for (const name of c.shown || []) assert.equal(await page.locator(line(name)).isVisible(), true, c.row + ' ' + name);
         for (const name of c.hidden || []) assert.equal(await page.locator(line(name)).isHidden(), true, c.row + ' ' + name);
         if (c.hidden) await keepScreenshot(page, 'sheet-live-source');
+        await c.edit();
         const mark = watch.mark();
         await page.click('.sheet-foot button[type=submit]');
-        await toastShown(page, 'Nessuna modifica');
-        const save = watch.commands('save_element', mark)[0];
-        for (const [name, value] of Object.entries(c.sent)) assert.deepEqual(save.values[name], value, c.row + ' ' + name);
-        for (const name of c.hidden || []) assert.equal(name in save.values, false, c.row + ' sends ' + name);
+        await toastShown(page, 'Elemento salvato');
+        assert.deepEqual(watch.commands('save_element', mark)[0].values, c.sent, c.row);
         await page.waitForSelector('.sheet', { state: 'detached' });
       }
-      assert.deepEqual(station.query('SELECT Source, Filename FROM zn_songs WHERE ID IN (3, 4) ORDER BY ID'),
-        [['77', 'tre.mp3'], ['2', '4']]);
+      assert.deepEqual(station.query('SELECT Title, Source, Filename FROM zn_songs WHERE ID IN (3, 4) ORDER BY ID'),
+        [['Fuori lista', '77', 'tre.mp3'], ['Canzone dal vivo', '2', '5']]);
+
+      // Another source chosen and the old one again: nothing to save.
+      await openRow(page, 'Fuori lista');
+      await showTab(page, 'mark');
+      const source = page.locator(line('Source') + ' select');
+      await source.selectOption('1');
+      assert.equal(await page.locator(line('Duration')).isVisible(), true);
+      await source.selectOption('2');
+      assert.equal(await page.locator(line('Duration')).isHidden(), true);
+      await source.selectOption('77');
+      const mark = watch.mark();
+      await page.click('.sheet-foot button[type=submit]');
+      await toastShown(page, 'Nessuna modifica');
+      assert.deepEqual(watch.commands('save_element', mark)[0].values, {});
     });
 
   browserTest('removing segment 2 of 3 takes its events away and renumbers the later ones',
@@ -187,7 +212,8 @@ if (requireDatabase('element sheets against the database')) {
       await toastShown(page, 'Elemento salvato');
       const save = lastCommand(watch, 'save_element');
       assert.deepEqual(save.events.map((e) => [e.item, e.segment]), [['zero.png', 0], ['uno.png', 1], ['tre.png', 2]]);
-      assert.deepEqual(save.segments.map((s) => s.Title), ['Parte A', 'Parte C']);
+      // The saved rows the engine has go back by their place, with nothing changed in them.
+      assert.deepEqual(save.segments, [{ row: 0 }, { row: 2 }]);
       assert.deepEqual(station.query("SELECT Item, Segment FROM zn_events WHERE Table_Element='zn_programs' ORDER BY Segment"),
         [['zero.png', '0'], ['uno.png', '1'], ['tre.png', '2']]);
       assert.deepEqual(station.query('SELECT Title FROM zn_programs_segment WHERE ID_Element=1 ORDER BY Segment'),
@@ -268,8 +294,11 @@ if (requireDatabase('element sheets against the database')) {
       await page.locator('.sheet-page[data-tab="events"] tbody tr').first().dblclick();
       const editor = page.locator('.nuv-modal.ev-editor');
       await editor.waitFor();
-      // Without the engine's reading of the text, the whole text is the free text.
+      // Without the engine's reading of the text, the whole text is the free text, and the
+      // editor says why.
       assert.equal(await editor.locator('textarea').inputValue(), '<a>1</a>\n<b>2</b>');
+      assert.equal(await editor.locator('.sheet-note').textContent(),
+        'Parametri non letti (comando non ancora disponibile: event_parse): il testo è tutto in "Altri parametri"');
       assert.equal(await editor.locator('.ev-item').inputValue(), 'logo.png');
       assert.ok(watch.commands('event_parse').length === 1);
       await keepScreenshot(page, 'sheet-event-editor');
