@@ -489,7 +489,12 @@ function sheetProps(entry, value, properties, locked) {
   });
   const known = new Set(checks.map(([id]) => id));
   entry.control = checks.length ? checks[0][1] : null;
-  entry.read = () => checks.filter(([, c]) => c.checked).map(([id]) => id).concat(ids.filter((id) => !known.has(id)));
+  entry.read = () => {
+    const out = checks.filter(([, c]) => c.checked).map(([id]) => id).concat(ids.filter((id) => !known.has(id)));
+    // The same ids in another order are the value as it was.
+    const same = out.length === ids.length && out.every((id) => ids.includes(id));
+    return same ? ids.slice() : out;
+  };
 }
 
 // The artists: one line per name with the table's names as suggestions; read back trimmed,

@@ -18,12 +18,13 @@ const VIEWPORT = { width: 1024, height: 768 };
 const ROWS = `
   INSERT INTO zn_channel (ID, Acronym, Name, Type, LengthFormat) VALUES (1, 'RD1', 'Radio Uno', 0, 0);
   INSERT INTO zn_source (ID, Name, Type) VALUES (1, 'Disco', 0), (2, 'Mixer', 1);
-  INSERT INTO zn_songs (ID, Channel, Code, Title, Artist, Source, Filename, Duration) VALUES
-    (1, 'RD1', 'S1', 'Canzone uno', 'Mina', '1', 'uno.mp3', 215400),
-    (2, 'RD1', 'S2', 'Canzone bloccata', 'Mina', '1', 'due.mp3', 0),
-    (3, 'RD1', 'S3', 'Canzone fuori lista', 'Mina', '77', 'tre.mp3', 1000),
-    (4, 'RD1', 'S4', 'Canzone dal vivo', 'Mina', '2', '4', 0),
-    (5, 'RD1', 'S5', 'Canzone con eventi', 'Mina', '1', 'cinque.mp3', 0);
+  INSERT INTO zn_properties (ID, Description, GroupType) VALUES (1, 'Estate', 0), (2, 'Natale', 0);
+  INSERT INTO zn_songs (ID, Channel, Code, Title, Artist, Source, Filename, Duration, Props) VALUES
+    (1, 'RD1', 'S1', 'Canzone uno', 'Mina', '1', 'uno.mp3', 215400, '2,99'),
+    (2, 'RD1', 'S2', 'Canzone bloccata', 'Mina', '1', 'due.mp3', 0, NULL),
+    (3, 'RD1', 'S3', 'Canzone fuori lista', 'Mina', '77', 'tre.mp3', 1000, NULL),
+    (4, 'RD1', 'S4', 'Canzone dal vivo', 'Mina', '2', '4', 0, NULL),
+    (5, 'RD1', 'S5', 'Canzone con eventi', 'Mina', '1', 'cinque.mp3', 0, NULL);
   INSERT INTO zn_songs_artist (IdSong, Artist) VALUES (1, 'Mina'), (1, 'Celentano');
   INSERT INTO table_record_lock (TABLE_NAME, ID_ELEMENT, LOCK_NAME) VALUES ('zn_songs', 2, 'PC2');
   INSERT INTO zn_commercials (ID, Channel, Code, Title, Artist, Source, Filename) VALUES
@@ -104,15 +105,21 @@ if (requireDatabase('element sheets against the database')) {
       assert.equal(await page.locator('.sheet-foot button[type=submit]').isEnabled(), true);
       assert.deepEqual(lockOf('zn_songs', 1), ['PC-WEB']);
 
-      // One artist taken away; Enter in a field saves. Only what changed is sent.
+      // One artist taken away, a property ticked beside one the table no longer has; Enter in
+      // a field saves. Only what changed is sent.
       await page.locator('.sheet-artist', { has: page.locator('input:enabled') }).nth(0).locator('button').click();
+      await showTab(page, 'properties');
+      assert.deepEqual(await page.locator('.sheet-props .sheet-check').allTextContents(), ['Estate', 'Natale']);
+      await page.locator('.sheet-props .sheet-check', { hasText: 'Estate' }).locator('input').check();
+      await showTab(page, 'data');
       await title.fill('Canzone nuova');
       await title.press('Enter');
       await toastShown(page, 'Elemento salvato');
       await page.waitForSelector('.sheet', { state: 'detached' });
       const save = lastCommand(watch, 'save_element');
-      assert.deepEqual(save.values, { Title: 'Canzone nuova' });
+      assert.deepEqual(save.values, { Title: 'Canzone nuova', Props: [1, 2, 99] });
       assert.deepEqual(save.artists, ['Mina']);
+      assert.deepEqual(station.query('SELECT Props FROM zn_songs WHERE ID=1'), [['1,2,99']]);
       assert.deepEqual(station.query('SELECT Artist FROM zn_songs_artist WHERE IdSong=1'), [['Mina']]);
       assert.deepEqual(station.query('SELECT Title FROM zn_songs WHERE ID=1'), [['Canzone nuova']]);
       assert.deepEqual(lockOf('zn_songs', 1), []);
