@@ -430,6 +430,7 @@ function refreshRights() {
 function showLogin() {
   forgetSession();
   closePanes();
+  sheetCloseAll();
   byId('loginError').textContent = '';
   byId('loginBack').hidden = false;
   byId('loginUser').focus();
@@ -728,7 +729,7 @@ function editRow(grid, caption, id) {
   }
   const selected = grid.selectedIds();
   const many = id !== null && selected.length > 1 && selected.some((s) => JSON.stringify(s) === JSON.stringify(id));
-  const args = { send, grid, id: many ? null : id, ids: many ? selected : null, title: caption, toast };
+  const args = { send, grid, id: many ? null : id, ids: many ? selected : null, title: caption, toast, play: playIt };
   Promise.resolve(openSheet(args)).then((r) => {
     if (r && r !== 'unchanged' && r.unchanged !== true) grid.requery(null, r.id !== undefined ? r.id : id);
   }).catch(toastError);

@@ -3,8 +3,12 @@
 // the engine's own answer reaches the user.
 'use strict';
 
+// The target is an element sheet's segments when a sheet is given, else the grid.
 function openImport(args) {
-  return firstStepOnly(args.send, { cmd: 'import_options', grid: args.grid.grid, advertising: !!args.advertising }, 'Importazione');
+  const target = args.sheet !== undefined && args.sheet !== null
+    ? { sheet: args.sheet }
+    : { grid: args.grid.grid, advertising: !!args.advertising };
+  return firstStepOnly(args.send, Object.assign({ cmd: 'import_options' }, target), 'Importazione');
 }
 
 function openExternalImport(args) {

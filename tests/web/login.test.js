@@ -5,77 +5,24 @@
 
 const assert = require('node:assert/strict');
 const { test } = require('node:test');
-const { execFileSync } = require('node:child_process');
-const fs = require('node:fs');
-const os = require('node:os');
-const path = require('node:path');
-const { browserTest, until, sleep, keepScreenshot, ROOT } = require('./harness');
+const { browserTest, until, sleep, keepScreenshot } = require('./harness');
+const { requireDatabase, installation, command } = require('./station');
 
-const DB = process.env.NUV_TEST_DB_SOCKET ? {
-  host: process.env.NUV_TEST_DB_HOST,
-  port: process.env.NUV_TEST_DB_PORT,
-  user: process.env.NUV_TEST_DB_USER,
-  password: process.env.NUV_TEST_DB_PASSWORD,
-  socket: process.env.NUV_TEST_DB_SOCKET,
-} : null;
-
-function sql(database, text) {
-  execFileSync('mariadb', ['--no-defaults', '--socket=' + DB.socket, '-uroot', ...(database ? [database] : [])],
-    { input: text });
-}
-
-// A schema of this suite's own with two users and one channel, and the shared folder of an
-// installation that points at it.
-function installation() {
-  const name = 'nuvweb_' + process.pid + '_' + Date.now();
-  sql(null, 'CREATE DATABASE `' + name + '`');
-  sql(name, fs.readFileSync(path.join(ROOT, 'tests', 'db', 'schema.sql')));
+// Two users and one channel.
+const ROWS = (() => {
   const songs = [];
   for (let i = 1; i <= 30; i++) songs.push("(" + i + ", 'RD1', 'Canzone " + String(i).padStart(2, '0') + "', 'Artista')");
-  sql(name, `
+  return `
     INSERT INTO zn_channel (ID, Acronym, Name, Type, LengthFormat) VALUES (1, 'RD1', 'Radio Uno', 0, 0);
     INSERT INTO zn_users (User, Pwd, UserType) VALUES ('mario', 'pw', 'A'), ('anna', 'segreta', 'U');
     INSERT INTO zn_userrights (User, Channel, Operation, Rights) VALUES
       ('anna', '', 'MENU-DB-COMMERCIALS', 1), ('anna', '', 'MENU-DB-CLIPS', 2);
     INSERT INTO zn_songs (ID, Channel, Title, Artist) VALUES ${songs.join(', ')};
-    INSERT INTO zn_clips (ID, Channel, Title) VALUES (1, 'RD1', 'Clip uno');`);
-  const folder = fs.mkdtempSync(path.join(os.tmpdir(), 'nuv-web-station-'));
-  fs.mkdirSync(path.join(folder, 'root'));
-  fs.mkdirSync(path.join(folder, 'shared', 'Config'), { recursive: true });
-  fs.writeFileSync(path.join(folder, 'shared', 'Config', 'Zentaro_Configuration.xml'),
-    '<Settings><root><db_server>' + DB.host + '</db_server><db_port>' + DB.port + '</db_port><db_schema>' + name +
-    '</db_schema><db_username>' + DB.user + '</db_username><db_password>' + DB.password +
-    '</db_password><db_prefix>ZN</db_prefix><db_timeout>5</db_timeout></root></Settings>');
-  return {
-    args: ['--root', path.join(folder, 'root'), '--shared', path.join(folder, 'shared'), '--computer', 'PC-WEB'],
-    drop() {
-      sql(null, 'DROP DATABASE `' + name + '`');
-      fs.rmSync(folder, { recursive: true, force: true });
-    },
-  };
-}
+    INSERT INTO zn_clips (ID, Channel, Title) VALUES (1, 'RD1', 'Clip uno');`;
+})();
 
-// One command through the HTTP endpoint, as another program would send it.
-async function command(server, body, session) {
-  const answer = await fetch(server.url + '/api/command', {
-    method: 'POST',
-    headers: Object.assign({ 'content-type': 'application/json' }, session ? { 'x-nuv-session': session } : {}),
-    body: JSON.stringify(body),
-  });
-  const text = await answer.text();
-  assert.equal(answer.status, 200, text);
-  const reply = JSON.parse(text);
-  const result = reply.result || {};
-  assert.ok(result.Ok || (result.type && !result.Err), text);
-  return result.Ok || result;
-}
-
-if (!DB) {
-  test('login against the database', () => {
-    assert.fail('NUV_TEST_DB_SOCKET is not set: run the db suites through scripts/test, which starts their MariaDB');
-  });
-} else {
-  const station = installation();
+if (requireDatabase('login against the database')) {
+  const station = installation(ROWS);
   test.after(() => station.drop());
 
   browserTest('login, rights and a table changed elsewhere', { server: station.args }, async ({ page, watch, server }) => {

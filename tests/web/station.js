@@ -1,0 +1,78 @@
+// A station on the harness's MariaDB for the browser tests: a schema of the suite's own with
+// the test tables and the rows the suite gives, the shared folder of an installation that
+// points at it, statements and queries straight to the database, and one command through
+// the HTTP endpoint as another program would send it.
+'use strict';
+
+const assert = require('node:assert/strict');
+const { test } = require('node:test');
+const { execFileSync } = require('node:child_process');
+const fs = require('node:fs');
+const os = require('node:os');
+const path = require('node:path');
+const { ROOT } = require('./harness');
+
+const DB = process.env.NUV_TEST_DB_SOCKET ? {
+  host: process.env.NUV_TEST_DB_HOST,
+  port: process.env.NUV_TEST_DB_PORT,
+  user: process.env.NUV_TEST_DB_USER,
+  password: process.env.NUV_TEST_DB_PASSWORD,
+  socket: process.env.NUV_TEST_DB_SOCKET,
+} : null;
+
+function mariadb(database, text, extra) {
+  return execFileSync('mariadb', ['--no-defaults', '--socket=' + DB.socket, '-uroot', ...(extra || []),
+    ...(database ? [database] : [])], { input: text }).toString();
+}
+
+// A suite that needs the database fails plainly when it runs without one.
+function requireDatabase(what) {
+  if (DB) return true;
+  test(what, () => {
+    assert.fail('NUV_TEST_DB_SOCKET is not set: run the db suites through scripts/test, which starts their MariaDB');
+  });
+  return false;
+}
+
+// The schema with the suite's rows (SQL) and the shared folder of its installation; the
+// computer's name is PC-WEB.
+function installation(rows) {
+  const name = 'nuvweb_' + process.pid + '_' + Date.now() + '_' + Math.floor(Math.random() * 1000);
+  mariadb(null, 'CREATE DATABASE `' + name + '`');
+  mariadb(name, fs.readFileSync(path.join(ROOT, 'tests', 'db', 'schema.sql')));
+  mariadb(name, rows);
+  const folder = fs.mkdtempSync(path.join(os.tmpdir(), 'nuv-web-station-'));
+  fs.mkdirSync(path.join(folder, 'root'));
+  fs.mkdirSync(path.join(folder, 'shared', 'Config'), { recursive: true });
+  fs.writeFileSync(path.join(folder, 'shared', 'Config', 'Zentaro_Configuration.xml'),
+    '<Settings><root><db_server>' + DB.host + '</db_server><db_port>' + DB.port + '</db_port><db_schema>' + name +
+    '</db_schema><db_username>' + DB.user + '</db_username><db_password>' + DB.password +
+    '</db_password><db_prefix>ZN</db_prefix><db_timeout>5</db_timeout></root></Settings>');
+  return {
+    args: ['--root', path.join(folder, 'root'), '--shared', path.join(folder, 'shared'), '--computer', 'PC-WEB'],
+    sql: (text) => mariadb(name, text),
+    // The rows of a query, each a list of its columns' texts (NULL as "NULL").
+    query: (text) => mariadb(name, text, ['-N', '-B']).split('\n').filter((l) => l !== '').map((l) => l.split('\t')),
+    drop() {
+      mariadb(null, 'DROP DATABASE `' + name + '`');
+      fs.rmSync(folder, { recursive: true, force: true });
+    },
+  };
+}
+
+// One command through the HTTP endpoint; resolves with its outcome.
+async function command(server, body, session) {
+  const answer = await fetch(server.url + '/api/command', {
+    method: 'POST',
+    headers: Object.assign({ 'content-type': 'application/json' }, session ? { 'x-nuv-session': session } : {}),
+    body: JSON.stringify(body),
+  });
+  const text = await answer.text();
+  assert.equal(answer.status, 200, text);
+  const reply = JSON.parse(text);
+  const result = reply.result || {};
+  assert.ok(result.Ok || (result.type && !result.Err), text);
+  return result.Ok || result;
+}
+
+module.exports = { DB, requireDatabase, installation, command };
