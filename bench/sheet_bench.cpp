@@ -18,6 +18,7 @@
 #include "bench_database.hpp"
 #include "bench_support.hpp"
 
+#include "engine/core/change_events.hpp"
 #include "engine/core/engine.hpp"
 #include "engine/host/gate.hpp"
 #include "protocol/commands/command_handle.hpp"
@@ -148,6 +149,7 @@ std::string close_command(std::uint64_t sheet) { return fmt::format(R"({{"cmd": 
 void sheet_step(benchmark::State& state, Step measured) {
     constexpr int kBatch = 50;
     std::vector<double> millis;
+    std::vector<double> reloads;
     std::int64_t statements = 0;
     std::int64_t steps = 0;
     for (auto _ : state) {
@@ -179,6 +181,11 @@ void sheet_step(benchmark::State& state, Step measured) {
                 statements += nuv::bench::statements_executed(*g_admin) - before - 1;
                 ++steps;
                 millis.push_back(std::chrono::duration<double, std::milli>(ended - started).count());
+                // What the engine thread does once the reply is on its way: the open grids of a
+                // changed table read again, timed apart (the user has the answer already).
+                const auto reloading = Clock::now();
+                nuv::engine::reload_changed_grids(*g_engine);
+                reloads.push_back(std::chrono::duration<double, std::milli>(Clock::now() - reloading).count());
                 if (reply.find("\"Ok\"") == std::string::npos || reply.find("\"unchanged\"") != std::string::npos) {
                     state.SkipWithError(reply.substr(0, 300).c_str());
                     return;
@@ -193,6 +200,8 @@ void sheet_step(benchmark::State& state, Step measured) {
     state.counters["median_ms"] = millis[millis.size() / 2];
     state.counters["p90_ms"] = millis[millis.size() * 9 / 10];
     state.counters["statements"] = static_cast<double>(statements) / static_cast<double>(steps);
+    std::sort(reloads.begin(), reloads.end());
+    state.counters["reload_after_ms"] = reloads[reloads.size() / 2];
 }
 
 void BM_OpenSong(benchmark::State& state) { sheet_step(state, Step::Open); }

@@ -3,14 +3,22 @@
 #include "domain/text.hpp"
 #include "engine/core/open_grids.hpp"
 
+#include <algorithm>
+
 namespace nuv::engine {
 
 void notify_table_changed(Engine& engine, const std::string& table) {
-    std::vector<std::uint64_t> grids;
     for (const auto& [id, grid] : engine.open_grids)
-        if (domain::equals_ascii_ci(grid.table, table)) grids.push_back(id);
-    for (const std::uint64_t id : grids) refresh_grid(engine, id);
+        if (domain::equals_ascii_ci(grid.table, table) &&
+            std::find(engine.grids_to_reload.begin(), engine.grids_to_reload.end(), id) == engine.grids_to_reload.end())
+            engine.grids_to_reload.push_back(id);
     engine.pending_events.emplace_back(TableChanged{table});
+}
+
+void reload_changed_grids(Engine& engine) {
+    std::vector<std::uint64_t> grids = std::move(engine.grids_to_reload);
+    engine.grids_to_reload.clear();
+    for (const std::uint64_t id : grids) refresh_grid(engine, id);
 }
 
 std::vector<SeqEvent> number_pending_events(Engine& engine) {

@@ -32,9 +32,15 @@ struct SeqEvent {
     std::uint64_t seq = 0;
 };
 
-// Queues TableChanged with the name as given (no merging: two notices, two events) after
-// reloading every open grid of that table, of any session.
+// Queues TableChanged with the name as given (no merging: two notices, two events) and marks
+// every open grid of that table, of any session, for reloading by reload_changed_grids.
 void notify_table_changed(Engine& engine, const std::string& table);
+
+// Reloads the grids marked by notify_table_changed. The engine thread runs it right after a
+// request's reply and events are sent, and before it serves anything else, so a client that
+// asks for rows after the notice gets the new ones; handle_request runs it first too, for
+// callers that drive the engine request by request.
+void reload_changed_grids(Engine& engine);
 
 // The queued events, each with the next number, in the order they were queued.
 std::vector<SeqEvent> number_pending_events(Engine& engine);

@@ -129,6 +129,10 @@ struct Engine {
     std::map<std::uint64_t, OpenTab> tabs;
 
     std::vector<Event> pending_events;  // queued by handlers, numbered after the request or tick
+    // Grids whose table a request changed, reloaded once its reply is on its way (or before the
+    // next request reads anything): a save answers at once, not after every open grid of a
+    // table of 100,000 rows was read again.
+    std::vector<std::uint64_t> grids_to_reload;
     std::uint64_t event_seq = 0;        // the number of the last event numbered
     std::uint64_t next_grid_id = 1;
     std::uint64_t next_tab_id = 1;

@@ -124,6 +124,7 @@ bool serve(Engine& engine, std::vector<EventSubscriber>& subscribers, EngineMess
         HandledRequest handled = handle_request(engine, std::move(request->request));
         broadcast_events(subscribers, handled.events);
         request->reply.send(std::move(handled.reply));
+        reload_changed_grids(engine);
     } else if (auto* subscribe = std::get_if<SubscribeMessage>(&message)) {
         SeqEvent first{std::make_shared<const Snapshot>(snapshot(engine)), engine.event_seq};
         std::erase_if(subscribers, [](const EventSubscriber& known) { return known.gone && known.gone(); });
@@ -138,6 +139,7 @@ bool serve(Engine& engine, std::vector<EventSubscriber>& subscribers, EngineMess
         run->work(engine);
         broadcast_events(subscribers, number_pending_events(engine));
         run->done.send(true);
+        reload_changed_grids(engine);
     } else {
         return false;
     }
@@ -160,6 +162,7 @@ void engine_thread_main(std::shared_ptr<EngineQueue> queue, StartConfig start, E
             if (next_tick < now) next_tick = now + kTickInterval;
             engine.now = now;
             broadcast_events(subscribers, tick(engine));
+            reload_changed_grids(engine);
             if (options.on_tick) options.on_tick(now);
             continue;
         }

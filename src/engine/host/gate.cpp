@@ -32,6 +32,7 @@ std::optional<SessionContext> admit(Engine& engine, const EngineRequest& request
 }  // namespace
 
 HandledRequest handle_request(Engine& engine, EngineRequest request) {
+    reload_changed_grids(engine);
     const std::optional<SessionContext> context = admit(engine, request);
     protocol::CommandResult result =
         context ? dispatch(engine, *context, *request.command) : fail(CommandError::login_required());

@@ -31,6 +31,7 @@ void drop_grids_of_vanished_sessions(Engine& engine) {
 }  // namespace
 
 std::vector<SeqEvent> tick(Engine& engine) {
+    reload_changed_grids(engine);
     not_yet::advance_job(engine);
     not_yet::purge_recycle_bin(engine);
     std::vector<SeqEvent> events = number_pending_events(engine);

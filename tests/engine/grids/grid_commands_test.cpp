@@ -122,6 +122,27 @@ TEST(GridCommands, GridsOfOneTableShareTheirRows) {
     (void)a;
 }
 
+// A change notice does not read the table inside the request that made it (a save answers
+// at once); the grids are read again before anything else is served.
+TEST(GridCommands, AChangeNoticeReloadsTheGridsAfterItsRequest) {
+    TestEngine engine(with_songs(10));
+    engine.run(R"({"cmd": "open_grid", "table": "songs"})");
+    engine.run(R"({"cmd": "open_grid", "table": "songs"})");
+    EXPECT_EQ(engine.catalog().state().table_reads, 1);
+    engine.catalog().change([](TestCatalog::State& s) { s.data = {songs(12)}; });
+
+    nuv::engine::notify_table_changed(engine.engine(), "SONGS");
+    nuv::engine::notify_table_changed(engine.engine(), "songs");
+    EXPECT_EQ(engine.catalog().state().table_reads, 1);
+    EXPECT_EQ(engine.engine().grids_to_reload, (std::vector<std::uint64_t>{1, 2}));
+
+    // The next request finds both grids read again, once.
+    EXPECT_NE(engine.run(R"(["rows", 2, 0, 20])").find("Brano 1011"), std::string::npos);
+    EXPECT_EQ(engine.catalog().state().table_reads, 2);
+    EXPECT_EQ(engine.engine().open_grids.at(1).data, engine.engine().open_grids.at(2).data);
+    EXPECT_TRUE(engine.engine().grids_to_reload.empty());
+}
+
 TEST(GridCommands, RequestsPastTheirBoundsAreRefusedBeforeWork) {
     TestCatalog::State state = with_songs(3);
     state.rights.users = {{"anna", "p", "M"}};
@@ -280,6 +301,7 @@ TEST(GridCommands, GridsOfATableWithoutAStampShareTheReadsOfAMoment) {
     // A change made here reloads every grid of the table with one read.
     engine.engine().now += std::chrono::seconds(1);
     nuv::engine::notify_table_changed(engine.engine(), "songs");
+    nuv::engine::reload_changed_grids(engine.engine());
     EXPECT_EQ(engine.catalog().state().table_reads, 3);
     EXPECT_EQ(grids.at(1).data, grids.at(31).data);
 }
