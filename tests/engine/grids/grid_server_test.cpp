@@ -5,6 +5,7 @@
 #include "catalog/mysql/core/mysql_catalog.hpp"
 #include "db/test_database.hpp"
 #include "engine_commands.hpp"
+#include "engine/core/change_events.hpp"
 #include "engine/site/engine_log.hpp"
 #include "engine/host/gate.hpp"
 #include "temp_folder.hpp"
@@ -148,7 +149,9 @@ TEST_F(GridsOnDatabase, ExportDeleteAndImage) {
     EXPECT_EQ(deleted, R"({"Ok":{"type":"deleted","deleted":[5,6],"not_deleted":[]}})");
     ASSERT_EQ(events_.size(), 1u);
     EXPECT_EQ(std::get<engine::TableChanged>(events_[0].event).table, "songs");
-    // Both grids show the table without the deleted rows.
+    // Once the reply is out, both grids show the table without the deleted rows.
+    EXPECT_EQ(engine_->open_grids.at(1).order.size(), 2500u);
+    engine::reload_changed_grids(*engine_);
     EXPECT_EQ(engine_->open_grids.at(1).order.size(), 2498u);
     EXPECT_EQ(engine_->open_grids.at(2).order.size(), 2498u);
     // The deletion's lines are in today's engine log, with the user.
