@@ -12,6 +12,7 @@
 #include "db/pool.hpp"
 
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -53,6 +54,16 @@ public:
     // The stamps of table_last_update as last read (Catalog::last_update).
     db::last_update::StampCache& stamps() { return stamps_; }
 
+    // The distinct values of a column that a sheet suggests, with the change stamp of their
+    // table when they were read: reading them scans the whole table (a quarter of a second
+    // on 100,000 songs), so a sheet reads them again only after the table changed. Keyed by
+    // table, channel and column.
+    struct Suggestions {
+        domain::DateTime stamp;
+        std::vector<std::string> values;
+    };
+    std::map<std::string, Suggestions, std::less<>>& suggestions() { return suggestions_; }
+
     // A channel list read anew; whether durations keep their leading zeros.
     void set_channels(std::vector<db::Channel> channels) { channels_ = std::move(channels); }
     void set_length_zeroes(bool length_zeroes) { length_zeroes_ = length_zeroes; }
@@ -63,6 +74,7 @@ private:
     std::vector<TableInfo> tables_;
     std::vector<std::string> present_tables_;
     db::last_update::StampCache stamps_;
+    std::map<std::string, Suggestions, std::less<>> suggestions_;
     std::function<std::string(std::string_view)> translator_;
     bool length_zeroes_;
     db::Pool pool_;

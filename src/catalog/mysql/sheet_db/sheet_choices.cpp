@@ -5,7 +5,9 @@
 #include "catalog/mysql/core/table_names.hpp"
 #include "catalog/mysql/table_db/lookup_lists.hpp"
 #include "db/connection.hpp"
+#include "db/last_update.hpp"
 #include "db/row_values.hpp"
+#include "domain/date_time.hpp"
 #include "domain/text.hpp"
 
 #include <algorithm>
@@ -63,6 +65,8 @@ private:
     }
 
     std::vector<std::string> combo_values(std::string_view channel, const sheet::Field& field);
+    std::vector<std::string> read_combo_values(std::string_view channel, const sheet::Field& field);
+    std::optional<domain::DateTime> suggestions_stamp();
     void add_song_artists(std::vector<std::string>& values);
     std::vector<OptionItem> options_of(OptionSource source);
     std::vector<OptionItem> sources();
@@ -79,9 +83,39 @@ private:
     const ChannelSelection selection_;
     const std::optional<db::BoundSql> condition_;
     const columns::LookupLists lookups_;
+    std::optional<std::optional<domain::DateTime>> stamp_;  // read once, when first asked
 };
 
+// The stamp the suggestions of this table are kept under: the latest change of the table on
+// any channel (a channel may show another's rows), and for songs of their artist lists too.
+// None when the table has no stamp, or when its last change is so recent that a change in
+// the same second would not move it: then the values are read every time.
+std::optional<domain::DateTime> ChoicesReader::suggestions_stamp() {
+    if (stamp_) return *stamp_;
+    stamp_.emplace();
+    auto stamps = db::last_update::read_all(conn_);
+    if (!stamps) return std::nullopt;
+    std::optional<domain::DateTime> latest = db::last_update::latest_for_table(*stamps, sql_table_);
+    if (table_ == "songs" && latest) {
+        const auto artists = db::last_update::latest_for_table(*stamps, plain_sql_name(backend_.prefix(), "songs_artist"));
+        if (artists && *artists > *latest) latest = artists;
+    }
+    if (latest && domain::seconds_between(*latest, domain::local_now()) >= 2) *stamp_ = latest;
+    return *stamp_;
+}
+
 std::vector<std::string> ChoicesReader::combo_values(std::string_view channel, const sheet::Field& field) {
+    const std::optional<domain::DateTime> stamp = suggestions_stamp();
+    if (!stamp) return read_combo_values(channel, field);
+    std::string key = table_ + '\x1f' + std::string(channel) + '\x1f' + domain::ascii_lower(field.name);
+    auto& kept = backend_.suggestions();
+    if (const auto found = kept.find(key); found != kept.end() && found->second.stamp == *stamp) return found->second.values;
+    std::vector<std::string> values = read_combo_values(channel, field);
+    kept.insert_or_assign(std::move(key), Backend::Suggestions{*stamp, values});
+    return values;
+}
+
+std::vector<std::string> ChoicesReader::read_combo_values(std::string_view channel, const sheet::Field& field) {
     std::vector<std::string> values = column_distinct_values(conn_, sql_table_, field.name, condition_);
     if (table_ == "clips" && domain::equals_ascii_ci(field.name, "groupname")) {
         const auto resolved = backend_.resolve_channel(channel);

@@ -103,6 +103,27 @@ TEST_F(SheetListsTest, ChoicesOfASongsSheet) {
     EXPECT_FALSE(catalog_->sheet_choices("songs", "ALL", layout("songs")).update_playlists_on_media_modified);
 }
 
+// The suggestions scan their whole table, so they are kept until the table's change stamp
+// moves; a stamp of the last moments could hide a change made in the same second, so then
+// they are read every time.
+TEST_F(SheetListsTest, SuggestionsAreReadAgainWhenTheTableIsStamped) {
+    const auto artists = [this] { return listed(catalog_->sheet_choices("songs", "RAD", layout("songs")).choices, "artist"); };
+    schema_->run("INSERT INTO table_last_update (TABLE_NAME, UPDATE_NAME, UPDATE_TIME) VALUES ('zn_songs:RAD', 'PC', '2020-01-01 10:00:00')");
+    const Texts before = artists();
+    EXPECT_EQ(before, (Texts{"abba", "ABBA", "Beatles"}));
+    schema_->run("INSERT INTO zn_songs (ID, Channel, Title, Artist) VALUES (50, 'RAD', 'Nuova', 'Nuovo')");
+    EXPECT_EQ(artists(), before);
+    schema_->run("UPDATE table_last_update SET UPDATE_TIME='2020-01-01 10:00:01'");
+    EXPECT_EQ(artists(), (Texts{"abba", "ABBA", "Beatles", "Nuovo"}));
+
+    schema_->run("UPDATE table_last_update SET UPDATE_TIME=NOW()");
+    EXPECT_EQ(artists(), (Texts{"abba", "ABBA", "Beatles", "Nuovo"}));
+    schema_->run("INSERT INTO zn_songs (ID, Channel, Title, Artist) VALUES (51, 'RAD', 'Subito', 'Recente')");
+    EXPECT_EQ(artists(), (Texts{"abba", "ABBA", "Beatles", "Nuovo", "Recente"}));
+
+    schema_->run("DELETE FROM zn_songs WHERE ID IN (50, 51); DELETE FROM table_last_update");
+}
+
 TEST_F(SheetListsTest, ClipsListTheTimeSignalOnceAndTheirOwnProperties) {
     const SheetChoices clips = catalog_->sheet_choices("clips", "RAD", layout("clips"));
     EXPECT_EQ(listed(clips.choices, "groupname"), (Texts{"Jingle", "time signal"}));
