@@ -75,8 +75,8 @@ std::uint64_t number_in(const std::string& reply, std::string_view key) {
 
 void open_grid() { g_grid = number_in(run(R"({"cmd": "open_grid", "table": "songs"})"), "grid"); }
 
-// 100,000 songs of one channel, each with 3 artists and 5 events; no users, so that the
-// engine answers commands without a session.
+// 100,000 songs of one channel, each with 3 artists and 5 events, and the table's change
+// stamps; no users, so that the engine answers commands without a session.
 bool prepare() {
     g_server = BenchServer::from_environment("sheet");
     if (!g_server) return false;
@@ -95,7 +95,10 @@ bool prepare() {
         run_sql(fmt::format("INSERT INTO zn_events (Table_Element, ID_Element, Item, EventType, TimeStart, TimeEnd) "
                             "SELECT 'zn_songs', s.seq, CONCAT('logo ', e.seq), 3, e.seq * 1000, e.seq * 1000 + 5000 "
                             "FROM seq_1_to_{} s, seq_1_to_5 e",
-                            kSongs));
+                            kSongs)) &&
+        // The change stamps a station's database carries, left by the desktop program.
+        run_sql("INSERT INTO table_last_update (TABLE_NAME, UPDATE_NAME, UPDATE_TIME) VALUES "
+                "('zn_songs', 'DESKTOP', NOW() - INTERVAL 1 HOUR), ('zn_songs:RAD', 'DESKTOP', NOW() - INTERVAL 1 HOUR)");
     if (!filled) return false;
     auto catalog = nuv::bench::open_bench_catalog(*g_server, kSchema);
     if (!catalog) return false;
