@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <variant>
 #include <vector>
 
 namespace nuv::catalog {
@@ -56,6 +57,21 @@ struct Rule {
 
     friend bool operator==(const Rule&, const Rule&) = default;
 };
+
+// The branches of a filter tree a user picks nodes of.
+enum class TreePickKind : std::uint8_t { Filter, Group, Category, Property, Hide };
+
+// One node picked in the filter tree of a list: a filter by its id, a group or category by
+// its text, a property by its id, the hidden state by "1" or "0".
+struct TreePick {
+    TreePickKind kind = TreePickKind::Filter;
+    std::string key;
+
+    friend bool operator==(const TreePick&, const TreePick&) = default;
+};
+
+// A filter or a rule, as one save stores either.
+using RuleOrFilter = std::variant<Rule, Filter>;
 
 // The rule a new rule sheet opens with: for songs, important, without details.
 inline Rule new_rule_record() {

@@ -145,6 +145,36 @@ public:
 
     // Rules and filters.
     CatalogResult<std::optional<Filter>> read_filter(std::int64_t) override { return std::optional<Filter>(); }
+    CatalogResult<std::optional<Rule>> read_rule(std::int64_t) override { return std::optional<Rule>(); }
+    CatalogResult<EditOutcome> save_rule_or_filter(std::optional<std::int64_t>, const RuleOrFilter&,
+                                                   std::string_view) override {
+        return fail(CatalogError::database(std::string(kReadOnly)));
+    }
+    CatalogResult<std::vector<std::string>> distinct_values(std::string_view, std::span<const std::string>,
+                                                            std::string_view, std::string_view,
+                                                            std::uint64_t) override {
+        return std::vector<std::string>();
+    }
+    CatalogResult<FilterPreview> apply_filter(std::string_view, std::string_view, std::span<const FilterDetail>,
+                                              std::uint64_t) override {
+        return fail(CatalogError::database(std::string(kReadOnly)));
+    }
+    CatalogResult<std::vector<IdText>> simple_filters(std::string_view) override { return std::vector<IdText>(); }
+    CatalogResult<FilterDetailChoices> filter_detail_choices(std::string_view, std::string_view,
+                                                             std::optional<std::int64_t>) override {
+        return FilterDetailChoices();
+    }
+    CatalogResult<FilterSheetLists> filter_sheet_lists(std::string_view) override {
+        return fail(CatalogError::database(std::string(kReadOnly)));
+    }
+    CatalogResult<std::optional<std::map<std::string, domain::Value>>> read_fields(std::string_view table,
+                                                                                   std::int64_t) override {
+        return fail(CatalogError::unknown_table(std::string(table)));
+    }
+    CatalogResult<std::optional<TableRows>> channel_table_rows(std::string_view,
+                                                               const std::optional<ChannelRows>&) override {
+        return std::optional<TableRows>();
+    }
 
     // Playlists and generation data: no element rows, sources or templates.
     CatalogResult<std::vector<RowMap>> rows_by_column(std::string_view, std::string_view,

@@ -69,23 +69,15 @@ NUV_DESCRIBE_RECORD(ArtistPacket,
     required("artist", &Record::artist),
     defaulted("values", &Record::values))
 
-// The branches of a filter tree.
-#define NUV_TREE_PICK_KINDS(X) \
-    X(Filter, "filter")        \
-    X(Group, "group")          \
-    X(Category, "category")    \
-    X(Property, "property")    \
-    X(Hide, "hide")
-NUV_DEFINE_CHOICE(TreePickKind, NUV_TREE_PICK_KINDS)
+using catalog::TreePickKind;
+NUV_CHOICE_WORDS(TreePickKind,
+    {TreePickKind::Filter, "filter"},
+    {TreePickKind::Group, "group"},
+    {TreePickKind::Category, "category"},
+    {TreePickKind::Property, "property"},
+    {TreePickKind::Hide, "hide"})
 
-// One node picked in the filter panel of a list.
-struct TreePick {
-    TreePickKind kind = TreePickKind::Filter;
-    std::string key;
-
-    friend bool operator==(const TreePick&, const TreePick&) = default;
-};
-
+using catalog::TreePick;
 NUV_DESCRIBE_RECORD(TreePick,
     required("kind", &Record::kind),
     required("key", &Record::key))

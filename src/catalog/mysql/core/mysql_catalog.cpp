@@ -233,6 +233,40 @@ CatalogResult<std::optional<Filter>> MysqlCatalog::read_filter(std::int64_t id) 
     return filter_db::load_filter(backend_, id);
 }
 
+// Placeholders while the rules-and-filters storage is written (replaced in this issue).
+namespace {
+CatalogError not_written_yet() { return CatalogError::database("non ancora disponibile"); }
+}  // namespace
+
+CatalogResult<std::optional<Rule>> MysqlCatalog::read_rule(std::int64_t) { return fail(not_written_yet()); }
+CatalogResult<EditOutcome> MysqlCatalog::save_rule_or_filter(std::optional<std::int64_t>, const RuleOrFilter&,
+                                                             std::string_view) {
+    return fail(not_written_yet());
+}
+CatalogResult<std::vector<std::string>> MysqlCatalog::distinct_values(std::string_view, std::span<const std::string>,
+                                                                      std::string_view, std::string_view,
+                                                                      std::uint64_t) {
+    return fail(not_written_yet());
+}
+CatalogResult<FilterPreview> MysqlCatalog::apply_filter(std::string_view, std::string_view,
+                                                        std::span<const FilterDetail>, std::uint64_t) {
+    return fail(not_written_yet());
+}
+CatalogResult<std::vector<IdText>> MysqlCatalog::simple_filters(std::string_view) { return fail(not_written_yet()); }
+CatalogResult<FilterDetailChoices> MysqlCatalog::filter_detail_choices(std::string_view, std::string_view,
+                                                                       std::optional<std::int64_t>) {
+    return fail(not_written_yet());
+}
+CatalogResult<FilterSheetLists> MysqlCatalog::filter_sheet_lists(std::string_view) { return fail(not_written_yet()); }
+CatalogResult<std::optional<std::map<std::string, domain::Value>>> MysqlCatalog::read_fields(std::string_view,
+                                                                                             std::int64_t) {
+    return fail(not_written_yet());
+}
+CatalogResult<std::optional<TableRows>> MysqlCatalog::channel_table_rows(std::string_view,
+                                                                         const std::optional<ChannelRows>&) {
+    return fail(not_written_yet());
+}
+
 CatalogResult<std::vector<RowMap>> MysqlCatalog::rows_by_column(std::string_view table, std::string_view column,
                                                                 std::span<const std::int64_t> values) {
     return daily_db::rows_by_column(backend_, table, column, values);

@@ -85,6 +85,22 @@ public:
 
     // Rules and filters.
     CatalogResult<std::optional<Filter>> read_filter(std::int64_t id) override;
+    CatalogResult<std::optional<Rule>> read_rule(std::int64_t id) override;
+    CatalogResult<EditOutcome> save_rule_or_filter(std::optional<std::int64_t> id, const RuleOrFilter& record,
+                                                   std::string_view computer) override;
+    CatalogResult<std::vector<std::string>> distinct_values(std::string_view channel, std::span<const std::string> tables,
+                                                            std::string_view field, std::string_view search,
+                                                            std::uint64_t limit) override;
+    CatalogResult<FilterPreview> apply_filter(std::string_view channel, std::string_view table,
+                                              std::span<const FilterDetail> details, std::uint64_t preview) override;
+    CatalogResult<std::vector<IdText>> simple_filters(std::string_view channel) override;
+    CatalogResult<FilterDetailChoices> filter_detail_choices(std::string_view channel, std::string_view table,
+                                                             std::optional<std::int64_t> editing) override;
+    CatalogResult<FilterSheetLists> filter_sheet_lists(std::string_view channel) override;
+    CatalogResult<std::optional<std::map<std::string, domain::Value>>> read_fields(std::string_view table,
+                                                                                   std::int64_t id) override;
+    CatalogResult<std::optional<TableRows>> channel_table_rows(std::string_view table,
+                                                               const std::optional<ChannelRows>& channel) override;
 
     // Playlists and generation data.
     CatalogResult<std::vector<RowMap>> rows_by_column(std::string_view table, std::string_view column,
