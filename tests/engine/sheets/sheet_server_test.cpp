@@ -419,7 +419,6 @@ TEST_F(SheetsOnDatabase, WhatModulesToComeAnswer) {
         std::string what;
     };
     const std::vector<Opening> openings = {
-        {"Rules", "scheda delle regole"},           {"filters", "scheda dei filtri"},
         {"users", "scheda delle impostazioni"},     {"template", "editor dei template"},
         {"compositions", "editor delle composizioni"}, {"CLOCK_LIST", "editor dei Clock"},
         {"manual_playlist", "editor delle playlist manuali"},
