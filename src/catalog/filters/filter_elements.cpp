@@ -26,7 +26,8 @@ std::vector<ElementDef> build_elements() {
         {"energy", "Energy", K::Range, 0, 100},
         {"national", "National", K::YesNo, 0, 0},
     };
-    for (int i = 1; i <= 20; ++i) elements.push_back({fmt::format("string{}", i), fmt::format("String{}", i), K::List, 0, 0});
+    for (int i = 1; i <= 20; ++i)
+        elements.push_back({fmt::format("string{}", i), fmt::format("String{}", i), K::List, 0, 0});
     elements.push_back({"props", "Properties", K::Properties, 0, 0});
     elements.push_back({"filter", "Filter", K::Filter, 0, 0});
     return elements;

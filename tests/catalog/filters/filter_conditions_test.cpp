@@ -71,7 +71,8 @@ TEST(FilterConditions, DetailsRunByRun) {
          {value("props", ",3,,4, ,"), value("props", "-2", true)},
          "((FIND_IN_SET(3,PROPS) and FIND_IN_SET(4,PROPS))) and (NOT ((FIND_IN_SET(-2,PROPS))))"},
         {"a property that is no number", {value("props", "3,x")}, "proprietà x non valida", true},
-        {"unknown element", {value("category", "Rock"), value(" groupnam ", "A")}, "campo  groupnam  sconosciuto", true},
+        {"unknown element", {value("category", "Rock"), value(" groupnam ", "A")}, "campo  groupnam  sconosciuto",
+         true},
         {"a filter among selections", {value("category", "Rock"), value(" filter ", "3")}, "filtri e selezioni insieme",
          true},
         // A list element stored with an upper bound and a range element without one: the
@@ -240,7 +241,8 @@ TEST(FilterConditions, ChildTablesThroughTheirParents) {
         {"songs", "channel='X'"},
     };
     for (const auto& c : cases) EXPECT_EQ(child_table_condition(c.table, namer, "channel='X'"), c.expected) << c.table;
-    EXPECT_EQ(parent_subselect("ID_CLOCK", "shows", namer, "1=1"), "(ID_CLOCK IN (SELECT ID FROM `p``shows` WHERE 1=1))");
+    EXPECT_EQ(parent_subselect("ID_CLOCK", "shows", namer, "1=1"),
+              "(ID_CLOCK IN (SELECT ID FROM `p``shows` WHERE 1=1))");
 }
 
 TEST(FilterConditions, ChannelReferenceSettings) {

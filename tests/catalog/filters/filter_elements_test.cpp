@@ -55,7 +55,8 @@ TEST(FilterElements, FindElement) {
 
 TEST(FilterElements, TablesOfAChannel) {
     using Tables = std::vector<std::pair<std::string, std::string>>;
-    const Tables radio = {{"songs", "Songs"}, {"clips", "Clips"}, {"commercials", "Commercials"}, {"programs", "Programs"}};
+    const Tables radio = {{"songs", "Songs"}, {"clips", "Clips"}, {"commercials", "Commercials"},
+                          {"programs", "Programs"}};
     const Tables tv = {{"clips", "Clips"}, {"commercials", "Commercials"}, {"programs", "Programs"}};
     const Tables cinema = {{"dcp", "Digital Cinema"}, {"clips", "Clips"}, {"commercials", "Commercials"},
                            {"programs", "Programs"}};
