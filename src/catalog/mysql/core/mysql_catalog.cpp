@@ -7,9 +7,13 @@
 #include "catalog/mysql/daily_db/element_lookups.hpp"
 #include "catalog/mysql/daily_db/reference_tables.hpp"
 #include "catalog/mysql/delete_db/delete_elements.hpp"
+#include "catalog/mysql/filter_db/distinct_values.hpp"
+#include "catalog/mysql/filter_db/filter_apply.hpp"
+#include "catalog/mysql/filter_db/filter_choices.hpp"
 #include "catalog/mysql/filter_db/filter_storage.hpp"
 #include "catalog/mysql/filter_db/record_save.hpp"
 #include "catalog/mysql/filter_db/rule_storage.hpp"
+#include "catalog/mysql/filter_db/table_rows.hpp"
 #include "catalog/mysql/multi_db/edit_elements.hpp"
 #include "catalog/mysql/packet_db/packets.hpp"
 #include "catalog/mysql/setup_db/setup_save.hpp"
@@ -242,33 +246,40 @@ CatalogResult<EditOutcome> MysqlCatalog::save_rule_or_filter(std::optional<std::
     return filter_db::save_rule_or_filter(backend_, id, record, computer);
 }
 
-// Placeholders while the rules-and-filters storage is written (replaced in this issue).
-namespace {
-CatalogError not_written_yet() { return CatalogError::database("non ancora disponibile"); }
-}  // namespace
+CatalogResult<std::vector<std::string>> MysqlCatalog::distinct_values(std::string_view channel,
+                                                                      std::span<const std::string> tables,
+                                                                      std::string_view field, std::string_view search,
+                                                                      std::uint64_t limit) {
+    return filter_db::field_values(backend_, channel, tables, field, search, limit);
+}
 
-CatalogResult<std::vector<std::string>> MysqlCatalog::distinct_values(std::string_view, std::span<const std::string>,
-                                                                      std::string_view, std::string_view,
-                                                                      std::uint64_t) {
-    return fail(not_written_yet());
+CatalogResult<FilterPreview> MysqlCatalog::apply_filter(std::string_view channel, std::string_view table,
+                                                        std::span<const FilterDetail> details, std::uint64_t preview) {
+    return filter_db::apply_filter(backend_, channel, table, details, preview);
 }
-CatalogResult<FilterPreview> MysqlCatalog::apply_filter(std::string_view, std::string_view,
-                                                        std::span<const FilterDetail>, std::uint64_t) {
-    return fail(not_written_yet());
+
+CatalogResult<std::vector<IdText>> MysqlCatalog::simple_filters(std::string_view channel) {
+    return filter_db::simple_filters(backend_, channel);
 }
-CatalogResult<std::vector<IdText>> MysqlCatalog::simple_filters(std::string_view) { return fail(not_written_yet()); }
-CatalogResult<FilterDetailChoices> MysqlCatalog::filter_detail_choices(std::string_view, std::string_view,
-                                                                       std::optional<std::int64_t>) {
-    return fail(not_written_yet());
+
+CatalogResult<FilterDetailChoices> MysqlCatalog::filter_detail_choices(std::string_view channel,
+                                                                       std::string_view table,
+                                                                       std::optional<std::int64_t> editing) {
+    return filter_db::filter_detail_choices(backend_, channel, table, editing);
 }
-CatalogResult<FilterSheetLists> MysqlCatalog::filter_sheet_lists(std::string_view) { return fail(not_written_yet()); }
-CatalogResult<std::optional<std::map<std::string, domain::Value>>> MysqlCatalog::read_fields(std::string_view,
-                                                                                             std::int64_t) {
-    return fail(not_written_yet());
+
+CatalogResult<FilterSheetLists> MysqlCatalog::filter_sheet_lists(std::string_view channel) {
+    return filter_db::filter_sheet_lists(backend_, channel);
 }
-CatalogResult<std::optional<TableRows>> MysqlCatalog::channel_table_rows(std::string_view,
-                                                                         const std::optional<ChannelRows>&) {
-    return fail(not_written_yet());
+
+CatalogResult<std::optional<std::map<std::string, domain::Value>>> MysqlCatalog::read_fields(std::string_view table,
+                                                                                             std::int64_t id) {
+    return filter_db::read_fields(backend_, table, id);
+}
+
+CatalogResult<std::optional<TableRows>> MysqlCatalog::channel_table_rows(std::string_view table,
+                                                                         const std::optional<ChannelRows>& channel) {
+    return filter_db::channel_table_rows(backend_, table, channel);
 }
 
 CatalogResult<std::vector<RowMap>> MysqlCatalog::rows_by_column(std::string_view table, std::string_view column,
