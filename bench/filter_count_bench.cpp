@@ -57,7 +57,7 @@ bool prepare() {
                                 "Props, Hide) SELECT seq, ELT(1 + seq % 3, 'RAD', 'TV1', ''), CONCAT('C', seq), "
                                 "CONCAT('Titolo ', seq), CONCAT('Artista ', seq % 5000), CONCAT('Categoria ', seq % 8), "
                                 "IF(seq % 20 = 7, 'Gruppo l''7', CONCAT('Gruppo ', seq % 20)), 1950 + seq % 71, "
-                                "CONCAT_WS(',', seq % 5, 5 + seq % 7, 12 + seq % 3), seq % 20 = 0 "
+                                "CONCAT_WS(',', seq % 7, 7 + seq % 5, 12 + seq % 3), seq % 20 = 0 "
                                 "FROM seq_1_to_{}",
                                 kSongs)))
         return false;
