@@ -6,7 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace filter_conditions_test {
@@ -92,6 +94,12 @@ TEST(FilterConditions, BackslashesFollowTheSession) {
     EXPECT_EQ(details_condition(details, LiteralEscapes::Backslash).value(), R"((STRING1 in ('a\\b''c')))");
     EXPECT_EQ(details_condition(details, LiteralEscapes::QuotesOnly).value(), R"((STRING1 in ('a\b''c')))");
 }
+
+// The loader refers to the filters read, so it cannot be built over a map about to vanish.
+template <class Loaded>
+concept LoadsFrom = requires(Loaded&& loaded) { cached_details(std::forward<Loaded>(loaded)); };
+static_assert(LoadsFrom<const std::map<std::int64_t, Details>&>);
+static_assert(!LoadsFrom<std::map<std::int64_t, Details>>);
 
 TEST(FilterConditions, FiltersOfFilters) {
     const std::map<std::int64_t, Details> loaded = {
