@@ -114,7 +114,7 @@ TEST_F(FilterSheets, ASavedFilterKeepsItsChannelAndTheRulesItsEditorDidNotShow) 
                           R"({"channel": "TVP", "description": " Voci nuove ", "table_element": "Songs", "position": 99999,)"
                           R"( "rules": [3], "details": [{"element": "groupname", "value_from": "Rock"}]})",
                           anna),
-              R"({"Ok":{"type":"saved","id":42,"inserted":false,"unchanged":false}})");
+              R"({"Ok":{"type":"saved","id":42,"inserted":false}})");
     EXPECT_TRUE(locks().empty());
     ASSERT_EQ(events_.size(), 1u);
     EXPECT_EQ(std::get<engine::TableChanged>(events_.at(0).event).table, "filters");
