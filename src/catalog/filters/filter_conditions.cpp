@@ -8,6 +8,8 @@
 
 #include <algorithm>
 #include <array>
+#include <string>
+#include <unordered_set>
 
 namespace nuv::catalog::filters {
 
@@ -25,8 +27,10 @@ struct DetailText {
 // The conditions of one side (included or excluded) of a run, each once.
 class RunSide {
 public:
+    // A literal begins with a quote and a test never does, so the text alone tells them
+    // apart; the set keeps a run of many values linear.
     void add(DetailText text) {
-        if (std::find(texts_.begin(), texts_.end(), text) == texts_.end()) texts_.push_back(std::move(text));
+        if (seen_.insert(text.text).second) texts_.push_back(std::move(text));
     }
     bool empty() const { return texts_.empty(); }
 
@@ -46,6 +50,7 @@ public:
 
 private:
     std::vector<DetailText> texts_;
+    std::unordered_set<std::string> seen_;
 };
 
 // The condition one detail gives by its element's kind; none for an empty properties value.
@@ -80,8 +85,9 @@ bool is_filter_element(const FilterDetail& detail) { return domain::equals_ascii
 // The keys of one kind of pick, each once, in pick order.
 std::vector<std::string_view> distinct_keys(std::span<const TreePick> picks, TreePickKind kind) {
     std::vector<std::string_view> keys;
+    std::unordered_set<std::string_view> seen;
     for (const auto& pick : picks)
-        if (pick.kind == kind && std::find(keys.begin(), keys.end(), pick.key) == keys.end()) keys.push_back(pick.key);
+        if (pick.kind == kind && seen.insert(pick.key).second) keys.push_back(pick.key);
     return keys;
 }
 

@@ -9,6 +9,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <unordered_set>
 
 namespace nuv::catalog::filters {
 
@@ -26,8 +27,9 @@ Result<std::string, FilterError> checked_description(std::string_view descriptio
 
 std::vector<std::int64_t> cleaned_rules(std::span<const std::int64_t> rules) {
     std::vector<std::int64_t> kept;
+    std::unordered_set<std::int64_t> seen;
     for (std::int64_t id : rules)
-        if (id > 0 && std::find(kept.begin(), kept.end(), id) == kept.end()) kept.push_back(id);
+        if (id > 0 && seen.insert(id).second) kept.push_back(id);
     return kept;
 }
 
@@ -55,8 +57,9 @@ Result<FilterDetail, FilterError> normalised_detail(const ElementDef& element, c
     }
     case ElementKind::Properties: {
         std::vector<std::int64_t> ids;
+        std::unordered_set<std::int64_t> seen;
         for (std::int64_t id : NUV_TRY(property_ids(detail.value_from)))
-            if (std::find(ids.begin(), ids.end(), id) == ids.end()) ids.push_back(id);
+            if (seen.insert(id).second) ids.push_back(id);
         out.value_from = db::join_ids(ids);
         break;
     }
