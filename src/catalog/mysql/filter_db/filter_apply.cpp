@@ -1,5 +1,6 @@
 #include "catalog/mysql/filter_db/filter_apply.hpp"
 
+#include "catalog/filters/detail_values.hpp"
 #include "catalog/filters/filter_conditions.hpp"
 #include "catalog/mysql/core/backend.hpp"
 #include "catalog/mysql/core/channel_rules.hpp"
@@ -9,7 +10,6 @@
 #include "db/connection.hpp"
 #include "db/row_values.hpp"
 #include "db/schema.hpp"
-#include "db/vbcompat.hpp"
 #include "domain/text.hpp"
 
 #include <fmt/format.h>
@@ -31,9 +31,7 @@ CatalogResult<std::map<std::int64_t, std::vector<FilterDetail>>> contained_filte
     std::map<std::int64_t, std::vector<FilterDetail>> loaded;
     for (const FilterDetail& detail : details) {
         if (!domain::equals_ascii_ci(detail.element, "filter")) continue;
-        // Truncated toward zero and saturated, as a Float cell reads as an integer.
-        const std::int64_t id =
-            domain::Value::real(db::vbcompat::val(detail.value_from)).as_i64().value_or(0);
+        const std::int64_t id = filters::number_value(detail.value_from);
         if (loaded.contains(id)) continue;
         if (auto filter = NUV_TRY(load_filter(backend, id))) loaded.emplace(id, std::move(filter->details));
     }

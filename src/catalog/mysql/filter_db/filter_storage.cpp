@@ -1,11 +1,10 @@
 #include "catalog/mysql/filter_db/filter_storage.hpp"
 
+#include "catalog/filters/detail_values.hpp"
 #include "catalog/mysql/core/backend.hpp"
 #include "catalog/mysql/core/table_names.hpp"
 #include "db/row_values.hpp"
-#include "db/vbcompat.hpp"
 #include "domain/text.hpp"
-#include "domain/value.hpp"
 
 #include <fmt/format.h>
 
@@ -31,8 +30,7 @@ std::vector<std::int64_t> rule_ids(std::string_view list) {
     std::vector<std::int64_t> ids;
     while (true) {
         const auto comma = list.find(',');
-        // Truncated toward zero and saturated, as a Float cell reads as an integer.
-        const std::int64_t id = domain::Value::real(db::vbcompat::val(list.substr(0, comma))).as_i64().value_or(0);
+        const std::int64_t id = filters::number_value(list.substr(0, comma));
         if (id > 0 && std::find(ids.begin(), ids.end(), id) == ids.end()) ids.push_back(id);
         if (comma == std::string_view::npos) break;
         list.remove_prefix(comma + 1);
