@@ -145,10 +145,9 @@ CatalogResult<void> RecordWriting::write_head(db::Connection& conn) {
 CatalogResult<void> RecordWriting::write_details(db::Connection& conn) {
     std::vector<std::int64_t> existing;
     {
-        db::Rows rows = NUV_TRY(conn.query(fmt::format("SELECT CAST(ID AS SIGNED) AS ID FROM {} WHERE {}=? ORDER BY ID "
-                                                       "FOR UPDATE",
-                                                       detail_, db::quote_ident(save_.key_column)),
-                                           {saved_id_}));
+        const std::string statement = fmt::format("SELECT CAST(ID AS SIGNED) AS ID FROM {} WHERE {}=? ORDER BY ID FOR UPDATE",
+                                                  detail_, db::quote_ident(save_.key_column));
+        db::Rows rows = NUV_TRY(conn.query(statement, {saved_id_}));
         for (db::Row row : rows) existing.push_back(db::column_i64(row, db::ColumnRef(0)));
     }
     for (std::size_t i = 0; i < save_.details.size(); ++i) {
