@@ -219,8 +219,8 @@ CatalogResult<EditOutcome> write_rule_or_filter(Backend& backend, std::optional<
     return RecordWriting(backend, save, id).run(computer);
 }
 
-CatalogResult<EditOutcome> save_rule_or_filter(Backend& backend, std::optional<std::int64_t> id,
-                                               const RuleOrFilter& record, std::string_view computer) {
+CatalogResult<EditOutcome> save_rule_or_filter_body(Backend& backend, std::optional<std::int64_t> id,
+                                                    const RuleOrFilter& record, std::string_view computer) {
     const PreparedSave save = NUV_TRY(prepare_save(backend, record));
     return write_rule_or_filter(backend, id, save, computer);
 }
