@@ -243,7 +243,7 @@ CatalogResult<std::optional<Rule>> MysqlCatalog::read_rule(std::int64_t id) { re
 
 CatalogResult<EditOutcome> MysqlCatalog::save_rule_or_filter(std::optional<std::int64_t> id, const RuleOrFilter& record,
                                                              std::string_view computer) {
-    return filter_db::save_rule_or_filter(backend_, id, record, computer);
+    return filter_db::save_rule_or_filter_body(backend_, id, record, computer);
 }
 
 CatalogResult<std::vector<std::string>> MysqlCatalog::distinct_values(std::string_view channel,

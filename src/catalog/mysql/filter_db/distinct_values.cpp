@@ -24,7 +24,7 @@ std::vector<db::BoundSql> distinct_values(const Backend& backend, db::Connection
         db::BoundSql statement{"SELECT DISTINCT " + (options.as_text ? "CAST(" + quoted + " AS CHAR)" : quoted) +
                                    " AS V FROM " + db::quote_ident(sql_table) + " WHERE ",
                                {}};
-        if (options.channel) {
+        if (options.channel && db::schema::find_column(*columns, "channel")) {
             if (auto condition = channel_condition(*options.channel, table)) {
                 statement += *condition;
                 statement.sql += " AND ";

@@ -30,7 +30,8 @@ struct DistinctOptions {
     bool as_text = false;
     // Only values that contain this text, literally (its '%', '_' and '\' are not wildcards).
     std::optional<std::string> containing;
-    // Only the rows of the channel, each table by its own channel rule.
+    // Only the rows of the channel, each table by its own channel rule (tables without a
+    // Channel column have no channel's rows: all of them count).
     std::optional<ChannelSelection> channel;
 };
 

@@ -145,10 +145,9 @@ CatalogResult<void> RecordWriting::write_head(db::Connection& conn) {
 CatalogResult<void> RecordWriting::write_details(db::Connection& conn) {
     std::vector<std::int64_t> existing;
     {
-        db::Rows rows = NUV_TRY(conn.query(fmt::format("SELECT CAST(ID AS SIGNED) AS ID FROM {} WHERE {}=? ORDER BY ID "
-                                                       "FOR UPDATE",
-                                                       detail_, db::quote_ident(save_.key_column)),
-                                           {saved_id_}));
+        const std::string statement = fmt::format("SELECT CAST(ID AS SIGNED) AS ID FROM {} WHERE {}=? ORDER BY ID FOR UPDATE",
+                                                  detail_, db::quote_ident(save_.key_column));
+        db::Rows rows = NUV_TRY(conn.query(statement, {saved_id_}));
         for (db::Row row : rows) existing.push_back(db::column_i64(row, db::ColumnRef(0)));
     }
     for (std::size_t i = 0; i < save_.details.size(); ++i) {
@@ -220,8 +219,8 @@ CatalogResult<EditOutcome> write_rule_or_filter(Backend& backend, std::optional<
     return RecordWriting(backend, save, id).run(computer);
 }
 
-CatalogResult<EditOutcome> save_rule_or_filter(Backend& backend, std::optional<std::int64_t> id,
-                                               const RuleOrFilter& record, std::string_view computer) {
+CatalogResult<EditOutcome> save_rule_or_filter_body(Backend& backend, std::optional<std::int64_t> id,
+                                                    const RuleOrFilter& record, std::string_view computer) {
     const PreparedSave save = NUV_TRY(prepare_save(backend, record));
     return write_rule_or_filter(backend, id, save, computer);
 }

@@ -46,8 +46,8 @@ CatalogResult<PreparedSave> prepare_save(const Backend& backend, const RuleOrFil
 CatalogResult<EditOutcome> write_rule_or_filter(Backend& backend, std::optional<std::int64_t> id,
                                                 const PreparedSave& save, std::string_view computer);
 
-// prepare_save, then write_rule_or_filter.
-CatalogResult<EditOutcome> save_rule_or_filter(Backend& backend, std::optional<std::int64_t> id,
-                                               const RuleOrFilter& record, std::string_view computer);
+// The catalog's save: prepare_save, then write_rule_or_filter.
+CatalogResult<EditOutcome> save_rule_or_filter_body(Backend& backend, std::optional<std::int64_t> id,
+                                                    const RuleOrFilter& record, std::string_view computer);
 
 }  // namespace nuv::catalog::mysql::filter_db

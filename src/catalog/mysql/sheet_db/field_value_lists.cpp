@@ -7,7 +7,6 @@
 #include "catalog/setup/setup_tables.hpp"
 #include "db/connection.hpp"
 #include "db/row_values.hpp"
-#include "db/schema.hpp"
 #include "db/sql_text.hpp"
 #include "domain/text.hpp"
 
@@ -50,10 +49,6 @@ public:
 private:
     bool present(std::string_view table) const { return table_exists(backend_.prefix(), backend_.present_tables(), table); }
     std::string sql_name(std::string_view table) const { return plain_sql_name(backend_.prefix(), table); }
-    std::vector<db::schema::ColumnDef> columns(std::string_view table) {
-        auto read = db::schema::show_columns(conn_, sql_name(table));
-        return read ? std::move(read).value() : std::vector<db::schema::ColumnDef>();
-    }
     std::optional<db::Rows> rows(const std::string& sql, std::span<const db::Param> params = {}) {
         auto read = conn_.query(sql, params);
         if (!read) return std::nullopt;
@@ -147,22 +142,14 @@ void ListsReader::settings(FieldValueLists& lists, const ChannelSelection& selec
     }
     static constexpr std::array<std::string_view, 7> kTables = {"songs",    "clips", "announces", "commercials",
                                                                "programs", "shows", "voiceover"};
+    filter_db::DistinctOptions options;
+    options.channel = selection;
     for (std::string_view table : kTables) {
         if (!present(table)) continue;
-        const auto table_columns = columns(table);
-        std::string suffix;
-        std::vector<db::Param> params;
-        const auto condition = channel_condition(selection, table);
-        if (condition && db::schema::find_column(table_columns, "Channel")) {
-            suffix = " AND " + condition->sql;
-            params = condition->params();
-        }
         const auto values = [&](std::string_view column) -> std::vector<std::string> {
-            if (!db::schema::find_column(table_columns, column)) return {};
-            const std::string quoted = db::quote_ident(column);
-            return texts("SELECT DISTINCT " + quoted + " AS V FROM " + db::quote_ident(sql_name(table)) + " WHERE " +
-                             quoted + "<>''" + suffix + " ORDER BY " + quoted,
-                         params);
+            const std::vector<db::BoundSql> one = filter_db::distinct_values(backend_, conn_, {&table, 1}, column, options);
+            if (one.empty()) return {};
+            return texts(one.front().sql + " ORDER BY V", one.front().params());
         };
         lists.group_names.push_back({std::string(table), values("GroupName")});
         lists.categories.push_back({std::string(table), values("Category")});
