@@ -1,5 +1,7 @@
 #include "db/test_database.hpp"
 
+#include "db/connection.hpp"
+
 #include <gtest/gtest.h>
 #include <mysql.h>
 
@@ -346,6 +348,21 @@ std::uint16_t closed_port() {
     std::uint16_t port = 0;
     ::close(bound_socket(port));
     return port;
+}
+
+bool until_a_statement_waits(db::Connection& holder) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (std::chrono::steady_clock::now() < deadline) {
+        auto waiting = holder.query_i64("SELECT COUNT(*) FROM information_schema.PROCESSLIST WHERE DB=DATABASE() AND "
+                                        "ID<>CONNECTION_ID() AND COMMAND IN ('Execute','Query') AND TIME_MS>=200");
+        if (!waiting) {
+            ADD_FAILURE() << waiting.error().message();
+            return false;
+        }
+        if (waiting->value_or(0) > 0) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
 }
 
 }  // namespace nuv::testing

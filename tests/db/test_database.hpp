@@ -16,7 +16,16 @@
 
 struct st_mysql;
 
+namespace nuv::db {
+class Connection;
+}
+
 namespace nuv::testing {
+
+// Waits until a statement of another session on the connection's schema has been running for
+// 200 ms: one waiting for a row that the caller's transaction holds. False after 10 s (and a
+// test failure when the process list cannot be read).
+bool until_a_statement_waits(db::Connection& holder);
 
 struct TestDatabase {
     std::string host;

@@ -142,23 +142,6 @@ INSERT INTO zn_clock_element (ID_Clock, Table_Element, ID_Element) VALUES (71, '
     EXPECT_EQ(unlocked.deleted, (std::vector<std::int64_t>{61}));
 }
 
-// Waits until a statement of another session on the schema has been running for 200 ms: in
-// these tests, one waiting for a row that the caller's transaction holds. False after 10 s.
-bool until_a_statement_waits(nuv::db::Connection& holder) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (std::chrono::steady_clock::now() < deadline) {
-        auto waiting = holder.query_i64("SELECT COUNT(*) FROM information_schema.PROCESSLIST WHERE DB=DATABASE() AND "
-                                        "ID<>CONNECTION_ID() AND COMMAND IN ('Execute','Query') AND TIME_MS>=200");
-        if (!waiting) {
-            ADD_FAILURE() << waiting.error().message();
-            return false;
-        }
-        if (waiting->value_or(0) > 0) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return false;
-}
-
 TEST_F(DeleteElementsTest, WhatArrivesWhileTheDeletionWaitsForItsRecordIsSeen) {
     schema_->run("INSERT INTO zn_songs (ID, Channel, Title, Artist) VALUES (26, 'RAD', 'Contesa', 'A'), "
                  "(27, 'RAD', 'Piazzata', 'B')");
@@ -183,7 +166,7 @@ TEST_F(DeleteElementsTest, WhatArrivesWhileTheDeletionWaitsForItsRecordIsSeen) {
         std::optional<CatalogResult<DeleteOutcome>> outcome;
         std::thread deletion([&] { outcome = remove("songs", {c.id}); });
         // ... and, once the deletion waits for that row, commits a lock or a placement of it.
-        const bool waited = until_a_statement_waits(held.connection());
+        const bool waited = nuv::testing::until_a_statement_waits(held.connection());
         NUV_EXPECT_OK(held.connection().execute(c.arriving));
         NUV_EXPECT_OK(held.commit());
         deletion.join();

@@ -254,23 +254,6 @@ TEST_F(RecordSaveTest, MissingRecordsAndTablesAreRefused) {
     EXPECT_TRUE(catalog->save_rule_or_filter(std::nullopt, filter_with({}), "pc").has_value());
 }
 
-// Waits until a statement of another session on the schema has been running for 200 ms: one
-// waiting for a row that the caller's transaction holds. False after 10 s.
-bool until_a_statement_waits(nuv::db::Connection& holder) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (std::chrono::steady_clock::now() < deadline) {
-        auto waiting = holder.query_i64("SELECT COUNT(*) FROM information_schema.PROCESSLIST WHERE DB=DATABASE() AND "
-                                        "ID<>CONNECTION_ID() AND COMMAND IN ('Execute','Query') AND TIME_MS>=200");
-        if (!waiting) {
-            ADD_FAILURE() << waiting.error().message();
-            return false;
-        }
-        if (waiting->value_or(0) > 0) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return false;
-}
-
 TEST_F(RecordSaveTest, ADetailRowAnotherProgramRemovesMeanwhileIsWrittenAnew) {
     const std::vector<FilterDetail> three = {detail("CATEGORY", "A"), detail("CATEGORY", "B"), detail("CATEGORY", "C")};
     const EditOutcome existing = saved(std::nullopt, filter_with(three, "Conteso"));
@@ -286,7 +269,7 @@ TEST_F(RecordSaveTest, ADetailRowAnotherProgramRemovesMeanwhileIsWrittenAnew) {
     std::optional<CatalogResult<EditOutcome>> outcome;
     std::thread saving([&] { outcome = save(existing.id, filter_with(edited, "Conteso")); });
     // ... and commits once the save waits for that row.
-    const bool waited = until_a_statement_waits(held.connection());
+    const bool waited = nuv::testing::until_a_statement_waits(held.connection());
     NUV_EXPECT_OK(held.commit());
     saving.join();
     EXPECT_TRUE(waited) << "the save never waited for the detail rows";
