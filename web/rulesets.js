@@ -280,7 +280,7 @@ function openFilterSheet(args) {
       return [Number(r.id), c.input];
     });
     if (!ruleChecks.length) rulesBox.appendChild(NuvGrid.el('span', 'sheet-muted', 'Nessuna regola sul canale'));
-    rsLine(lines, 'Regole', rulesBox).classList.add('sheet-wide');
+    rsLine(lines, 'Regole', rulesBox);
 
     // The conditions, with the count and the preview of what they select.
     const section = NuvGrid.el('div', 'rs-section');
