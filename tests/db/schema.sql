@@ -174,6 +174,7 @@ CREATE TABLE zn_songs (
   CopyR10 varchar(100) DEFAULT NULL,
   Year int(11) DEFAULT 0,
   String20 varchar(100) DEFAULT NULL,
+  Hide tinyint(1) DEFAULT 0,
   PRIMARY KEY (ID),
   KEY Filename (Filename)
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8;
@@ -698,6 +699,7 @@ CREATE TABLE zn_rules (
   Channel varchar(10) DEFAULT NULL,
   Description varchar(255) DEFAULT NULL,
   `From` varchar(100) DEFAULT NULL,
+  Important tinyint(1) DEFAULT NULL,
   PRIMARY KEY (ID)
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8;
 
@@ -1008,6 +1010,15 @@ CREATE TABLE zn_rules_detail (
   RuleType int(11) DEFAULT 0,
   FieldName varchar(100) DEFAULT NULL,
   Value varchar(255) DEFAULT NULL,
+  ValueUndefined tinyint(1) DEFAULT NULL,
+  ValueMin int(11) DEFAULT 0,
+  ValueMax int(11) DEFAULT 0,
+  Distance int(11) DEFAULT 0,
+  MaxNumber int(11) DEFAULT 0,
+  DistanceType int(11) DEFAULT 0,
+  SelectionMode int(11) DEFAULT 0,
+  MaxDays int(11) DEFAULT 0,
+  ApplyTo int(11) DEFAULT 0,
   PRIMARY KEY (ID),
   KEY IDRules (IDRules)
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8;

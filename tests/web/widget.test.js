@@ -80,7 +80,8 @@ browserTest('a view saved under a name, chosen again and deleted', { server: DEM
     return mark && mark.textContent === '▲';
   });
   assert.equal(watch.commands('load_view', mark)[0].name, 'Per artista');
-  assert.equal(await views.inputValue(), '');
+  // The choice goes back to "Vista…" once the view has loaded, after its sort is drawn.
+  await until(page, () => document.querySelector('#pane1 .nuv-views').value === '');
 
   // The view just saved is the chosen one, which "Elimina vista" deletes.
   await page.locator('#pane1 .nuv-toolbar button', { hasText: 'Salva vista' }).click();

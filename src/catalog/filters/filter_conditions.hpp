@@ -38,8 +38,10 @@ ConditionResult details_condition(std::span<const FilterDetail> details, db::Lit
 ConditionResult filter_condition(std::span<const FilterDetail> details, const LoadDetails& load_details,
                                  db::LiteralEscapes escapes);
 
-// A load_details over filters already read.
+// A load_details over filters already read. It refers to the map, which must outlive it, so
+// a temporary map is refused.
 LoadDetails cached_details(const std::map<std::int64_t, std::vector<FilterDetail>>& loaded);
+LoadDetails cached_details(std::map<std::int64_t, std::vector<FilterDetail>>&& loaded) = delete;
 
 // The condition of the picks of a filter tree: picked filters, groups, categories and
 // properties ORed, restricted by the hidden-state picks.

@@ -1,5 +1,6 @@
 #include "catalog/filters/rule_fields.hpp"
 
+#include "catalog/filters/detail_values.hpp"
 #include "domain/text.hpp"
 
 #include <fmt/format.h>
@@ -77,21 +78,14 @@ std::vector<RuleField> build_rule_fields() {
 std::int64_t clamp(std::int64_t value, std::int64_t low, std::int64_t high) { return std::clamp(value, low, high); }
 
 // A time distance: whole minutes within one day.
-Result<std::int64_t, RuleFieldError> check_distance(std::int64_t distance) {
+Result<std::int64_t, FilterError> check_distance(std::int64_t distance) {
     if (distance < 0 || distance > kDay - 1 || distance % kMinute != 0)
-        return fail(RuleFieldError(fmt::format("{}: il formato deve essere HH:MM", "Distanza")));
+        return fail(FilterError(fmt::format("{}: il formato deve essere HH:MM", "Distanza")));
     return distance;
 }
 
-std::size_t characters(std::string_view text) {
-    std::size_t count = 0;
-    for (char c : text)
-        if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) ++count;
-    return count;
-}
-
 // The value members by the field's kind, into the normalised detail.
-Result<void, RuleFieldError> check_rule_value(const RuleField& field, const RuleDetail& given, std::int64_t low,
+Result<void, FilterError> check_rule_value(const RuleField& field, const RuleDetail& given, std::int64_t low,
                                            std::int64_t high, RuleDetail& out) {
     switch (field.kind) {
     case RuleFieldKind::List: {
@@ -100,7 +94,7 @@ Result<void, RuleFieldError> check_rule_value(const RuleField& field, const Rule
             return {};
         }
         const std::string_view value = domain::trim_white_space(given.value);
-        if (characters(value) > 250) return fail(RuleFieldError("Valore: al massimo 250 caratteri"));
+        if (character_count(value) > 250) return fail(FilterError("Valore: al massimo 250 caratteri"));
         out.value = std::string(value);
         return {};
     }
@@ -111,7 +105,7 @@ Result<void, RuleFieldError> check_rule_value(const RuleField& field, const Rule
             return {};
         }
         if (value != "0" && value != "1")
-            return fail(RuleFieldError(fmt::format("valore {} non valido (1 o 0)", value)));
+            return fail(FilterError(fmt::format("valore {} non valido (1 o 0)", value)));
         out.value = std::string(value);
         return {};
     }
@@ -126,11 +120,11 @@ Result<void, RuleFieldError> check_rule_value(const RuleField& field, const Rule
 }
 
 // The value members of Range and Step details.
-Result<void, RuleFieldError> check_range_value(const RuleField& field, const RuleDetail& given, std::int64_t low,
+Result<void, FilterError> check_range_value(const RuleField& field, const RuleDetail& given, std::int64_t low,
                                             std::int64_t high, RuleDetail& out) {
     switch (field.kind) {
     case RuleFieldKind::Filter:
-        if (given.value_min <= 0) return fail(RuleFieldError("Scegliere il filtro"));
+        if (given.value_min <= 0) return fail(FilterError("Scegliere il filtro"));
         out.value_min = given.value_min;
         return {};
     case RuleFieldKind::Length: {
@@ -138,7 +132,7 @@ Result<void, RuleFieldError> check_range_value(const RuleField& field, const Rul
         const std::int64_t second = std::max<std::int64_t>(given.value_max, 0);
         for (std::int64_t length : {first, second})
             if (length % 1000 != 0 || length >= kDay)
-                return fail(RuleFieldError("Valore: il formato deve essere HH:MM:SS"));
+                return fail(FilterError("Valore: il formato deve essere HH:MM:SS"));
         out.value_min = std::min(first, second);
         out.value_max = std::max(first, second);
         return {};
@@ -173,10 +167,10 @@ std::vector<std::int64_t> rule_types_for_field(std::span<const std::int64_t> typ
     return allowed;
 }
 
-Result<RuleDetail, RuleFieldError> parse_rule_detail(const RuleDetail& detail) {
+Result<RuleDetail, FilterError> parse_rule_detail(const RuleDetail& detail) {
     const std::int64_t type = detail.rule_type;
     if (type < 0 || type >= kRuleTypeCount)
-        return fail(RuleFieldError(fmt::format("tipo di regola {} non valido", type)));
+        return fail(FilterError(fmt::format("tipo di regola {} non valido", type)));
     const std::string_view name = domain::trim_white_space(detail.fieldname);
     const RuleField* field = nullptr;
     for (const auto& candidate : rule_field_column()) {
@@ -186,7 +180,7 @@ Result<RuleDetail, RuleFieldError> parse_rule_detail(const RuleDetail& detail) {
         }
     }
     if (!field || std::find(field->types.begin(), field->types.end(), type) == field->types.end())
-        return fail(RuleFieldError(fmt::format("campo {} non valido per questo tipo di regola", detail.fieldname)));
+        return fail(FilterError(fmt::format("campo {} non valido per questo tipo di regola", detail.fieldname)));
 
     RuleDetail out;
     out.rule_type = type;
@@ -238,12 +232,12 @@ Result<RuleDetail, RuleFieldError> parse_rule_detail(const RuleDetail& detail) {
     return out;
 }
 
-Result<std::vector<RuleDetail>, RuleFieldError> collect_numbered_rows(std::span<const RuleDetail> rows) {
+Result<std::vector<RuleDetail>, FilterError> collect_numbered_rows(std::span<const RuleDetail> rows) {
     std::vector<RuleDetail> details;
     details.reserve(rows.size());
     for (std::size_t i = 0; i < rows.size(); ++i) {
         auto parsed = parse_rule_detail(rows[i]);
-        if (!parsed) return fail(RuleFieldError(fmt::format("riga {}: {}", i + 1, parsed.error().message())));
+        if (!parsed) return fail(FilterError(fmt::format("riga {}: {}", i + 1, parsed.error().message())));
         details.push_back(std::move(parsed).value());
     }
     return details;

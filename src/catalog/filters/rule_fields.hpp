@@ -2,6 +2,7 @@
 // The fields a rule detail may constrain, with the rule types each allows, and the check of
 // one detail row of a rule sheet.
 
+#include "catalog/filters/filter_error.hpp"
 #include "catalog/filters/filter_records.hpp"
 #include "domain/result.hpp"
 
@@ -10,7 +11,6 @@
 #include <span>
 #include <string>
 #include <string_view>
-#include <utility>
 #include <vector>
 
 namespace nuv::catalog::filters {
@@ -40,25 +40,12 @@ const std::vector<RuleField>& rule_field_column();
 std::vector<std::int64_t> rule_types_for_field(std::span<const std::int64_t> types, std::string_view field,
                                                std::int64_t kind_code);
 
-// Why a detail row of a rule sheet was refused, in the words the sheet shows.
-class RuleFieldError {
-public:
-    explicit RuleFieldError(std::string text) : text_(std::move(text)) {}
-
-    const std::string& message() const { return text_; }
-
-    friend bool operator==(const RuleFieldError&, const RuleFieldError&) = default;
-
-private:
-    std::string text_;
-};
-
 // The detail normalised for storage (clamped, its field spelt as the table spells it, only
 // the members its type uses), or the problem in Italian.
-Result<RuleDetail, RuleFieldError> parse_rule_detail(const RuleDetail& detail);
+Result<RuleDetail, FilterError> parse_rule_detail(const RuleDetail& detail);
 
 // Every detail row of a rule sheet parsed in order, or "riga {}: {}" with the number (from
 // 1) and the problem of the first row that fails.
-Result<std::vector<RuleDetail>, RuleFieldError> collect_numbered_rows(std::span<const RuleDetail> rows);
+Result<std::vector<RuleDetail>, FilterError> collect_numbered_rows(std::span<const RuleDetail> rows);
 
 }  // namespace nuv::catalog::filters

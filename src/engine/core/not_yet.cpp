@@ -54,12 +54,6 @@ EngineResult<protocol::Deleted> delete_device_manager_rows(Engine&, const Sessio
 EngineResult<protocol::Deleted> delete_packets(Engine&, const SessionContext&) { return fail(not_built("delete")); }
 EngineResult<protocol::Deleted> delete_users(Engine&, const SessionContext&) { return fail(not_built("delete")); }
 
-CommandError open_rule_sheet(Engine&, const SessionContext&, std::optional<std::int64_t>) {
-    return refused("scheda delle regole");
-}
-CommandError open_filter_sheet(Engine&, const SessionContext&, std::optional<std::int64_t>) {
-    return refused("scheda dei filtri");
-}
 CommandError build_setup_sheet(Engine&, const SessionContext&, std::uint64_t, std::optional<std::int64_t>, bool) {
     return refused("scheda delle impostazioni");
 }

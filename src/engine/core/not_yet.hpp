@@ -61,13 +61,10 @@ EngineResult<protocol::Deleted> delete_device_manager_rows(Engine& engine, const
 EngineResult<protocol::Deleted> delete_packets(Engine& engine, const SessionContext& context);
 EngineResult<protocol::Deleted> delete_users(Engine& engine, const SessionContext& context);
 
-// open_element on the grids of tables whose tabs belong to other modules: the rule and filter
-// sheets (filters), the setup sheets (setup; with the caller's right on the table), the
+// open_element on the grids of tables whose tabs belong to other modules: the setup sheets (setup; with the caller's right on the table), the
 // editors of templates, compositions, clocks and manual playlists. Each refuses with Invalid
 // "non ancora disponibile: {what}"; the module that lands gives it its outcome, and
 // open_element's result the kinds of outcome it passes on.
-CommandError open_rule_sheet(Engine& engine, const SessionContext& context, std::optional<std::int64_t> id);
-CommandError open_filter_sheet(Engine& engine, const SessionContext& context, std::optional<std::int64_t> id);
 CommandError build_setup_sheet(Engine& engine, const SessionContext& context, std::uint64_t grid,
                                std::optional<std::int64_t> id, bool read_only);
 CommandError open_template(Engine& engine, const SessionContext& context, std::optional<std::int64_t> id);

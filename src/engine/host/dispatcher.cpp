@@ -2,6 +2,7 @@
 
 #include "engine/core/not_yet.hpp"
 #include "engine/core/open_grids.hpp"
+#include "engine/filters/commands.hpp"
 #include "engine/grids/commands.hpp"
 #include "engine/play/commands.hpp"
 #include "engine/session/commands.hpp"
@@ -13,6 +14,8 @@
 #include <optional>
 #include <string_view>
 #include <type_traits>
+#include <utility>
+#include <variant>
 
 namespace nuv::engine {
 
@@ -83,13 +86,24 @@ EngineResult<void> run_check(Engine& engine, const SessionContext& context, cons
     return {};
 }
 
+// A handler's record as the outcome; a handler that may answer with one of several kinds
+// (open_element) returns a variant of their records.
+template <class Record>
+CommandOutcome outcome_of(Record&& record) {
+    return CommandOutcome(std::forward<Record>(record));
+}
+template <class... Records>
+CommandOutcome outcome_of(std::variant<Records...>&& records) {
+    return std::visit([](auto&& record) { return CommandOutcome(std::move(record)); }, std::move(records));
+}
+
 template <class Form>
 CommandResult run(Engine& engine, const SessionContext& context, const Form& form) {
     if (auto checked = run_check(engine, context, form); !checked) return fail(std::move(checked).error());
     if constexpr (requires { handle(engine, context, form); }) {
         auto result = handle(engine, context, form);
         if (!result) return fail(std::move(result).error());
-        return CommandOutcome(std::move(*result));
+        return outcome_of(std::move(*result));
     } else {
         // The one answer of the commands whose module is not built yet; it goes when the last
         // module lands, and a command without a handler then fails to compile.

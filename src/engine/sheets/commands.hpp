@@ -8,15 +8,22 @@
 #include "engine/core/command_errors.hpp"
 #include "protocol/commands/sheet_commands.hpp"
 #include "protocol/replies/done_outcome.hpp"
+#include "protocol/replies/rule_outputs.hpp"
 #include "protocol/replies/sheet_outputs.hpp"
+
+#include <variant>
 
 namespace nuv::engine {
 
 struct Engine;
 struct SessionContext;
 
-EngineResult<protocol::Sheet> handle(Engine& engine, const SessionContext& context,
-                                     const protocol::command::OpenElement& command);
+// The tab that opens: an element sheet, or the tab of the module the grid's table belongs
+// to (the dispatcher writes whichever it is as the outcome).
+using OpenedElement = std::variant<protocol::Sheet, protocol::FilterSheet, protocol::RuleSheet>;
+
+EngineResult<OpenedElement> handle(Engine& engine, const SessionContext& context,
+                                   const protocol::command::OpenElement& command);
 
 EngineResult<protocol::Saved> handle(Engine& engine, const SessionContext& context,
                                      const protocol::command::SaveElement& command);

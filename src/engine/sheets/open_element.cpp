@@ -20,6 +20,7 @@
 #include "engine/core/not_yet.hpp"
 #include "engine/core/open_grids.hpp"
 #include "engine/core/sessions.hpp"
+#include "engine/filters/commands.hpp"
 #include "engine/grids/grid_rows.hpp"
 #include "engine/sheets/commands.hpp"
 #include "engine/sheets/open_sheets.hpp"
@@ -264,10 +265,17 @@ EngineResult<protocol::Sheet> open_element_sheet(Engine& engine, const SessionCo
     return reply;
 }
 
+// Another module's tab, passed on as open_element's outcome.
+template <class Outcome>
+EngineResult<OpenedElement> pass_on(EngineResult<Outcome> opened) {
+    if (!opened) return fail(std::move(opened).error());
+    return OpenedElement(std::move(*opened));
+}
+
 }  // namespace
 
-EngineResult<protocol::Sheet> handle(Engine& engine, const SessionContext& context,
-                                     const protocol::command::OpenElement& command) {
+EngineResult<OpenedElement> handle(Engine& engine, const SessionContext& context,
+                                   const protocol::command::OpenElement& command) {
     const OpenGrid* grid = NUV_TRY(get_open_grid(engine, command.grid));
     SheetRequest request{grid->table, std::nullopt, false, grid->length_format};
     if (command.id) request.id = NUV_TRY(row_element_id(*grid->data, *command.id));
@@ -279,15 +287,15 @@ EngineResult<protocol::Sheet> handle(Engine& engine, const SessionContext& conte
 
     const std::string_view table = request.table;
     const auto is = [table](std::string_view name) { return domain::equals_ascii_ci(table, name); };
-    if (is("rules")) return fail(not_yet::open_rule_sheet(engine, context, request.id));
-    if (is("filters")) return fail(not_yet::open_filter_sheet(engine, context, request.id));
+    if (is("rules")) return pass_on(open_rule_sheet(engine, context, request.id, request.read_only_right));
+    if (is("filters")) return pass_on(open_filter_sheet(engine, context, request.id, request.read_only_right));
     if (catalog::setup::setup_table(table))
         return fail(not_yet::build_setup_sheet(engine, context, command.grid, request.id, request.read_only_right));
     if (is("template")) return fail(not_yet::open_template(engine, context, request.id));
     if (is("compositions")) return fail(not_yet::open_composition(engine, context, request.id));
     if (is("clock_list")) return fail(not_yet::open_clock(engine, context, request.id));
     if (is("manual_playlist")) return fail(not_yet::open_playlist(engine, context, request.id));
-    return open_element_sheet(engine, context, std::move(request));
+    return pass_on(open_element_sheet(engine, context, std::move(request)));
 }
 
 }  // namespace nuv::engine

@@ -285,6 +285,8 @@ void write_site_files(const Site& site, const SessionContext& context, const Ope
 EngineResult<protocol::Saved> handle(Engine& engine, const SessionContext& context,
                                      const protocol::command::SaveElement& command) {
     OpenSheet* sheet = NUV_TRY(get_open_sheet(engine, context, command.sheet));
+    if (!std::holds_alternative<std::monostate>(sheet->form))
+        return fail(CommandError::invalid("i filtri e le regole si salvano con il loro comando"));
     if (sheet->read_only) return fail(CommandError::invalid("scheda di sola lettura"));
     if (has_right(engine, context, sheet->table) != Access::Full)
         return fail(CommandError::invalid(fmt::format("{}: sola lettura", sheet->table)));

@@ -5,6 +5,7 @@
 // record lock, which it gives back when it closes, however it closes.
 
 #include "catalog/elements/element_records.hpp"
+#include "catalog/filters/filter_records.hpp"
 #include "catalog/sheet/sheet_layouts.hpp"
 #include "domain/length.hpp"
 #include "engine/core/tabs.hpp"
@@ -14,9 +15,18 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <variant>
 #include <vector>
 
 namespace nuv::engine {
+
+// A filter as its editor holds it: the filter as read (or new), and the archives the sheet
+// offered when it opened, the filter's own archive last: the only tables its counts, value
+// lists and choices may read, whatever a client sends.
+struct FilterForm {
+    catalog::Filter filter;
+    std::vector<std::string> archives;
+};
 
 struct OpenSheet final : TabState {
     std::uint64_t id = 0;                  // its tab id, once registered
@@ -38,6 +48,11 @@ struct OpenSheet final : TabState {
     // The channel's choice, read when the sheet opened, to refresh future daily playlists
     // after a save of its media.
     bool updates_playlists = false;
+
+    // A filter or a rule opened in its editor (filters module): the record as read or as a new
+    // one starts, the reference of its save's unchanged test, kept channel and kept rules.
+    // An element sheet holds neither.
+    std::variant<std::monostate, FilterForm, catalog::Rule> form;
 
     // Releases the element's record lock when this sheet took it.
     void on_close(Engine& engine) override;

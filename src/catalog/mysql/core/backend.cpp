@@ -13,6 +13,7 @@ Backend::Backend(Parts parts)
       present_tables_(std::move(parts.present_tables)),
       translator_(std::move(parts.options.translator)),
       length_zeroes_(parts.options.length_zeroes),
+      literal_escapes_(parts.literal_escapes),
       pool_(std::move(parts.pool)) {}
 
 std::string Backend::translate(std::string_view text) const {

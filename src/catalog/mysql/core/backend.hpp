@@ -10,6 +10,7 @@
 #include "db/db_settings.hpp"
 #include "db/last_update.hpp"
 #include "db/pool.hpp"
+#include "db/sql_text.hpp"
 
 #include <functional>
 #include <map>
@@ -34,6 +35,9 @@ public:
         std::vector<db::Channel> channels;
         std::vector<std::string> present_tables;  // lower-cased SQL names found at connection
         CatalogOptions options;
+        // How the sessions read backslashes in literals (every pooled session sets the same
+        // mode), for the statements that must splice literals, such as filter conditions.
+        db::LiteralEscapes literal_escapes = db::LiteralEscapes::Backslash;
     };
     explicit Backend(Parts parts);
 
@@ -45,6 +49,7 @@ public:
     // The catalog's table list: the known tables present in the database.
     const std::vector<TableInfo>& tables() const { return tables_; }
     bool length_zeroes() const { return length_zeroes_; }
+    db::LiteralEscapes literal_escapes() const { return literal_escapes_; }
     // The text in the user's language; the text itself without a translator.
     std::string translate(std::string_view text) const;
     // The channel argument as the interface resolves it (TablesAndChannels::resolve_channel).
@@ -77,6 +82,7 @@ private:
     std::map<std::string, Suggestions, std::less<>> suggestions_;
     std::function<std::string(std::string_view)> translator_;
     bool length_zeroes_;
+    db::LiteralEscapes literal_escapes_;
     db::Pool pool_;
 };
 

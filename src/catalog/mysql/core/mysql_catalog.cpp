@@ -7,7 +7,13 @@
 #include "catalog/mysql/daily_db/element_lookups.hpp"
 #include "catalog/mysql/daily_db/reference_tables.hpp"
 #include "catalog/mysql/delete_db/delete_elements.hpp"
+#include "catalog/mysql/filter_db/distinct_values.hpp"
+#include "catalog/mysql/filter_db/filter_apply.hpp"
+#include "catalog/mysql/filter_db/filter_choices.hpp"
 #include "catalog/mysql/filter_db/filter_storage.hpp"
+#include "catalog/mysql/filter_db/record_save.hpp"
+#include "catalog/mysql/filter_db/rule_storage.hpp"
+#include "catalog/mysql/filter_db/table_rows.hpp"
 #include "catalog/mysql/multi_db/edit_elements.hpp"
 #include "catalog/mysql/packet_db/packets.hpp"
 #include "catalog/mysql/setup_db/setup_save.hpp"
@@ -233,38 +239,47 @@ CatalogResult<std::optional<Filter>> MysqlCatalog::read_filter(std::int64_t id) 
     return filter_db::load_filter(backend_, id);
 }
 
-// Placeholders while the rules-and-filters storage is written (replaced in this issue).
-namespace {
-CatalogError not_written_yet() { return CatalogError::database("non ancora disponibile"); }
-}  // namespace
+CatalogResult<std::optional<Rule>> MysqlCatalog::read_rule(std::int64_t id) { return filter_db::read_rule(backend_, id); }
 
-CatalogResult<std::optional<Rule>> MysqlCatalog::read_rule(std::int64_t) { return fail(not_written_yet()); }
-CatalogResult<EditOutcome> MysqlCatalog::save_rule_or_filter(std::optional<std::int64_t>, const RuleOrFilter&,
-                                                             std::string_view) {
-    return fail(not_written_yet());
+CatalogResult<EditOutcome> MysqlCatalog::save_rule_or_filter(std::optional<std::int64_t> id, const RuleOrFilter& record,
+                                                             std::string_view computer) {
+    return filter_db::save_rule_or_filter(backend_, id, record, computer);
 }
-CatalogResult<std::vector<std::string>> MysqlCatalog::distinct_values(std::string_view, std::span<const std::string>,
-                                                                      std::string_view, std::string_view,
-                                                                      std::uint64_t) {
-    return fail(not_written_yet());
+
+CatalogResult<std::vector<std::string>> MysqlCatalog::distinct_values(std::string_view channel,
+                                                                      std::span<const std::string> tables,
+                                                                      std::string_view field, std::string_view search,
+                                                                      std::uint64_t limit) {
+    return filter_db::field_values(backend_, channel, tables, field, search, limit);
 }
-CatalogResult<FilterPreview> MysqlCatalog::apply_filter(std::string_view, std::string_view,
-                                                        std::span<const FilterDetail>, std::uint64_t) {
-    return fail(not_written_yet());
+
+CatalogResult<FilterPreview> MysqlCatalog::apply_filter(std::string_view channel, std::string_view table,
+                                                        std::span<const FilterDetail> details, std::uint64_t preview) {
+    return filter_db::apply_filter(backend_, channel, table, details, preview);
 }
-CatalogResult<std::vector<IdText>> MysqlCatalog::simple_filters(std::string_view) { return fail(not_written_yet()); }
-CatalogResult<FilterDetailChoices> MysqlCatalog::filter_detail_choices(std::string_view, std::string_view,
-                                                                       std::optional<std::int64_t>) {
-    return fail(not_written_yet());
+
+CatalogResult<std::vector<IdText>> MysqlCatalog::simple_filters(std::string_view channel) {
+    return filter_db::simple_filters(backend_, channel);
 }
-CatalogResult<FilterSheetLists> MysqlCatalog::filter_sheet_lists(std::string_view) { return fail(not_written_yet()); }
-CatalogResult<std::optional<std::map<std::string, domain::Value>>> MysqlCatalog::read_fields(std::string_view,
-                                                                                             std::int64_t) {
-    return fail(not_written_yet());
+
+CatalogResult<FilterDetailChoices> MysqlCatalog::filter_detail_choices(std::string_view channel,
+                                                                       std::string_view table,
+                                                                       std::optional<std::int64_t> editing) {
+    return filter_db::filter_detail_choices(backend_, channel, table, editing);
 }
-CatalogResult<std::optional<TableRows>> MysqlCatalog::channel_table_rows(std::string_view,
-                                                                         const std::optional<ChannelRows>&) {
-    return fail(not_written_yet());
+
+CatalogResult<FilterSheetLists> MysqlCatalog::filter_sheet_lists(std::string_view channel) {
+    return filter_db::filter_sheet_lists(backend_, channel);
+}
+
+CatalogResult<std::optional<std::map<std::string, domain::Value>>> MysqlCatalog::read_fields(std::string_view table,
+                                                                                             std::int64_t id) {
+    return filter_db::read_fields(backend_, table, id);
+}
+
+CatalogResult<std::optional<TableRows>> MysqlCatalog::channel_table_rows(std::string_view table,
+                                                                         const std::optional<ChannelRows>& channel) {
+    return filter_db::channel_table_rows(backend_, table, channel);
 }
 
 CatalogResult<std::vector<RowMap>> MysqlCatalog::rows_by_column(std::string_view table, std::string_view column,
@@ -314,17 +329,20 @@ CatalogResult<Connected> connect(db::DbSettings settings, ChannelScope scope, Ca
     if (scope.kind() == ChannelScope::Kind::Channel) NUV_TRY(resolve_channel(channels, scope.acronym()));
 
     std::vector<std::string> present_tables;
+    db::LiteralEscapes escapes = db::LiteralEscapes::Backslash;
     {
         db::PooledConnection conn = NUV_TRY(pool.acquire());
-        // The pattern is spliced (SHOW takes no parameters) by the rule of the session that reads it.
-        const db::LiteralEscapes escapes = NUV_TRY(db::read_literal_escapes(*conn));
+        // The pattern is spliced (SHOW takes no parameters) by the rule of the session that
+        // reads it; every pooled session sets the same mode, so the rule is kept for the
+        // other statements that splice literals.
+        escapes = NUV_TRY(db::read_literal_escapes(*conn));
         db::Rows rows = NUV_TRY(conn->query(table_list_statement(settings.prefix, escapes)));
         for (db::Row row : rows) present_tables.push_back(domain::ascii_lower(db::column_text(row, db::ColumnRef(0)).value_or("")));
     }
     Connected connected;
     connected.catalog = std::make_unique<MysqlCatalog>(
         Backend::Parts{std::move(settings), std::move(pool), std::move(channels), std::move(present_tables),
-                       std::move(options)},
+                       std::move(options), escapes},
         std::move(scope));
     connected.warnings = compatibility_warnings(connected.catalog->backend());
     return connected;

@@ -20,6 +20,10 @@ std::string plain_sql_name(std::string_view prefix, std::string_view table) {
     return std::string(prefix) + "_" + domain::ascii_lower(table);
 }
 
+std::function<std::string(std::string_view)> prefixed_table(std::string prefix) {
+    return [prefix = std::move(prefix)](std::string_view table) { return prefix + "_" + std::string(table); };
+}
+
 namespace {
 
 const std::vector<TableInfo>& table_list() {

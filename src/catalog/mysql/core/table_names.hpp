@@ -7,6 +7,7 @@
 #include "catalog/tables_and_channels.hpp"
 #include "db/sql_text.hpp"
 
+#include <functional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -22,6 +23,10 @@ std::string table_sql_name(std::string_view prefix, std::string_view table);
 // "{prefix}_{table}" with the table's name in ASCII lower case, unquoted: the name as the
 // database knows it (lower_case_table_names), for quote_ident, stamp keys and log lines.
 std::string plain_sql_name(std::string_view prefix, std::string_view table);
+
+// "{prefix}_{table}" unquoted, as a callback for code that names tables without knowing the
+// prefix (the conditions on child tables).
+std::function<std::string(std::string_view)> prefixed_table(std::string prefix);
 
 // The catalog's known tables with caption and group, in the order of the table list.
 std::span<const TableInfo> known_tables();

@@ -3,6 +3,7 @@
 #include "catalog/mysql/core/backend.hpp"
 #include "catalog/mysql/core/channel_rules.hpp"
 #include "catalog/mysql/core/table_names.hpp"
+#include "catalog/mysql/filter_db/distinct_values.hpp"
 #include "catalog/setup/setup_tables.hpp"
 #include "db/connection.hpp"
 #include "db/row_values.hpp"
@@ -99,16 +100,11 @@ std::vector<IdText> ListsReader::id_texts(std::string_view table, const std::str
 
 // The distinct values of the column over the archive's tables that have it, in one union.
 std::vector<std::string> ListsReader::archive_values(std::string_view archive, std::string_view column) {
-    const std::string quoted_column = db::quote_ident(column);
-    std::string unions;
-    for (std::string_view table : archive_source_tables(archive)) {
-        if (!present(table) || !db::schema::find_column(columns(table), column)) continue;
-        if (!unions.empty()) unions += " UNION ";
-        unions += "SELECT DISTINCT " + quoted_column + " AS V FROM " + db::quote_ident(sql_name(table)) + " WHERE " +
-                  quoted_column + "<>''";
-    }
-    if (unions.empty()) return {};
-    return texts(unions + " ORDER BY V");
+    const std::vector<db::BoundSql> parts =
+        filter_db::distinct_values(backend_, conn_, archive_source_tables(archive), column);
+    if (parts.empty()) return {};
+    const db::BoundSql all = db::join(parts, " UNION ");
+    return texts(all.sql + " ORDER BY V", all.params());
 }
 
 void ListsReader::colors(FieldValueLists& lists) {

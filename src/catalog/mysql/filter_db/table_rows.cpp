@@ -1,0 +1,93 @@
+#include "catalog/mysql/filter_db/table_rows.hpp"
+
+#include "catalog/channels/channel_refs.hpp"
+#include "catalog/filters/filter_conditions.hpp"
+#include "catalog/mysql/core/backend.hpp"
+#include "catalog/mysql/core/cell_value.hpp"
+#include "catalog/mysql/core/table_names.hpp"
+#include "db/connection.hpp"
+#include "db/row_values.hpp"
+#include "db/schema.hpp"
+#include "domain/text.hpp"
+
+#include <vector>
+
+namespace nuv::catalog::mysql::filter_db {
+
+namespace {
+
+std::vector<db::schema::ColumnDef> columns_or_none(db::Connection& conn, std::string_view sql_table) {
+    auto columns = db::schema::show_columns(conn, sql_table);
+    return columns ? std::move(columns).value() : std::vector<db::schema::ColumnDef>();
+}
+
+// The channel whose rows of the table the channel shows: its setting for the table when it
+// names one, else the channel itself (also for an acronym no channel has).
+std::string rows_channel(const Backend& backend, std::string_view table, const std::string& acronym) {
+    const auto setting = filters::ref_channel_key(table);
+    if (!setting) return acronym;
+    for (const db::Channel& channel : backend.channels()) {
+        if (!domain::equals_ascii_ci(channel.acronym, acronym)) continue;
+        if (auto ref = ref_setting(channel, *setting)) return std::move(*ref);
+        break;
+    }
+    return acronym;
+}
+
+}  // namespace
+
+CatalogResult<std::optional<std::map<std::string, domain::Value>>> read_fields(Backend& backend,
+                                                                               std::string_view table,
+                                                                               std::int64_t id) {
+    if (!table_exists(backend.prefix(), backend.present_tables(), table))
+        return fail(CatalogError::unknown_table(std::string(table)));
+    const std::string sql_table = backend.prefix() + "_" + std::string(table);
+    db::PooledConnection conn = NUV_TRY(backend.pool().acquire());
+    const std::vector<db::schema::ColumnDef> columns = columns_or_none(*conn, sql_table);
+    std::string select;
+    for (const auto& column : columns) {
+        if (!select.empty()) select += ',';
+        select += db::quote_ident(column.name);
+    }
+    // Without columns the statement is refused by the server, and that is the answer.
+    db::Rows rows =
+        NUV_TRY(conn->query("SELECT " + select + " FROM " + db::quote_ident(sql_table) + " WHERE ID=?", {id}));
+    std::optional<std::map<std::string, domain::Value>> fields;
+    if (!rows.next()) return fields;
+    const db::Row row = rows.row();
+    fields.emplace();
+    for (std::size_t i = 0; i < columns.size(); ++i) fields->emplace(columns[i].name, cell_value(row, i, columns[i].type));
+    return fields;
+}
+
+CatalogResult<std::optional<TableRows>> channel_table_rows(Backend& backend, std::string_view table,
+                                                           const std::optional<ChannelRows>& channel) {
+    std::optional<TableRows> result;
+    if (!table_exists(backend.prefix(), backend.present_tables(), table)) return result;
+    result.emplace();
+    result->table = backend.prefix() + "_" + std::string(table);
+    db::PooledConnection conn = NUV_TRY(backend.pool().acquire());
+    const std::vector<db::schema::ColumnDef> columns = columns_or_none(*conn, result->table);
+    for (const auto& column : columns) result->columns.emplace_back(column.name, column.type);
+    std::string statement = "SELECT * FROM " + db::quote_ident(result->table);
+    std::vector<db::Param> params;
+    const std::string acronym = channel ? rows_channel(backend, table, channel->acronym) : std::string();
+    if (channel) {
+        const std::string own = channel->mode == 2 ? "channel=?" : "(channel=? or channel='')";
+        statement += " WHERE " + filters::child_table_condition(table, prefixed_table(backend.prefix()), own);
+        params.emplace_back(acronym);
+    }
+    db::Rows rows = NUV_TRY(conn->query(statement, params));
+    std::vector<db::ColumnRef> refs;
+    for (const auto& column : columns) refs.push_back(rows.column(column.name));
+    for (db::Row row : rows) {
+        std::vector<TableCell> cells;
+        cells.reserve(refs.size());
+        for (const db::ColumnRef ref : refs)
+            cells.push_back({db::column_text(row, ref).value_or(""), db::column_datetime(row, ref)});
+        result->rows.push_back(std::move(cells));
+    }
+    return result;
+}
+
+}  // namespace nuv::catalog::mysql::filter_db
