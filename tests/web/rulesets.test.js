@@ -98,6 +98,18 @@ if (requireDatabase('filter and rule editors against the database')) {
       assert.equal(counts.length, 1);
       assert.deepEqual(counts[0].details[2], { element: 'GROUPNAME', value_from: 'Alfa', value_to: '', exclude: false });
       assert.equal(counts[0].archive, 'songs');
+
+      // The preview counts again with its rows, and goes when turned off.
+      mark = watch.mark();
+      await page.click('.rs-count-bar button');
+      await page.waitForSelector('.rs-preview .sheet-table tbody tr');
+      assert.equal(await page.textContent('.rs-count-bar button'), 'Nascondi risultati');
+      assert.deepEqual(watch.commands('filter_count', mark).map((c) => c.preview), [100]);
+      assert.match(await page.textContent('.rs-preview .sheet-table tbody'), /Uno/);
+      await keepScreenshot(page, 'filter-editor-preview');
+      await page.click('.rs-count-bar button');
+      assert.equal(await page.locator('.rs-preview').textContent(), '');
+      assert.equal(await page.textContent('.rs-count-bar button'), 'Mostra risultati');
     });
 
   browserTest('a filter of filters keeps a filter that is gone as "ID <id>" and saves it',
