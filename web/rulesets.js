@@ -242,6 +242,7 @@ function openFilterSheet(args) {
     const m = rsModal('rs-filter', title);
     rsHeadLines(m, s, readOnly);
     let finished = false;
+    let countTimer = null;
     const finish = (result) => {
       if (finished) return;
       finished = true;
@@ -257,223 +258,230 @@ function openFilterSheet(args) {
     };
     const release = rsHold(s, send, cancel);
     m.onEscape = cancel;
+    // A sheet that cannot be drawn goes at once, its dialog with it (the caller closes
+    // the engine's tab).
+    try {
 
-    const lines = NuvGrid.el('div', 'rs-lines');
-    m.pages.appendChild(lines);
-    const description = NuvGrid.el('input');
-    description.maxLength = 200;
-    description.value = sheetText(filter.description);
-    description.disabled = readOnly;
-    rsLine(lines, 'Descrizione *', description);
-    const position = rsNumber(filter.position || 0, 0, 10000, readOnly);
-    rsLine(lines, 'Posizione', position);
-    const shuffle = rsNumber(filter.shuffle_perc || 0, 0, 100, readOnly);
-    rsLine(lines, 'Shuffle %', shuffle);
-    let archive = sheetText(filter.table_element);
-    const archives = rsSelect(s.archives || [], archive, readOnly, (code) => code);
-    rsLine(lines, 'Archivio', archives);
-    const rulesBox = NuvGrid.el('div', 'sheet-props rs-rules');
-    const held = (filter.rules || []).map(Number);
-    const ruleChecks = (s.rules || []).map((r) => {
-      const c = sheetCheck(sheetText(r.text), held.includes(Number(r.id)), readOnly);
-      rulesBox.appendChild(c.box);
-      return [Number(r.id), c.input];
-    });
-    if (!ruleChecks.length) rulesBox.appendChild(NuvGrid.el('span', 'sheet-muted', 'Nessuna regola sul canale'));
-    rsLine(lines, 'Regole', rulesBox);
-
-    // The conditions, with the count and the preview of what they select.
-    const section = NuvGrid.el('div', 'rs-section');
-    m.pages.appendChild(section);
-    section.appendChild(NuvGrid.el('div', 'rs-caption', 'Condizioni'));
-    const table = NuvGrid.el('table', 'rs-conditions');
-    const body = NuvGrid.el('tbody');
-    table.appendChild(body);
-    section.appendChild(table);
-    const countBar = NuvGrid.el('div', 'sheet-bar rs-count-bar');
-    const previewButton = NuvGrid.button('Mostra risultati', null, () => {
-      preview = !preview;
-      previewButton.textContent = preview ? 'Nascondi risultati' : 'Mostra risultati';
-      if (!preview) previewBox.textContent = '';
-      count();
-    });
-    const countText = NuvGrid.el('span', 'rs-count');
-    countBar.appendChild(previewButton);
-    countBar.appendChild(countText);
-    section.appendChild(countBar);
-    const splitNote = NuvGrid.el('div', 'rs-split');
-    splitNote.hidden = true;
-    section.appendChild(splitNote);
-    const previewBox = NuvGrid.el('div', 'rs-preview');
-    section.appendChild(previewBox);
-
-    let properties = s.properties || [];
-    let filters = s.filters || [];
-    const rows = [];
-    let preview = false;
-    let countTimer = null;
-    let counted = 0;
-
-    const details = () => rows.filter((r) => r.element !== '').map((r) => {
-      const def = defOf(r.element);
-      const kind = def ? def.kind : null;
-      return {
-        element: r.element,
-        value_from: sheetText(r.value_from),
-        value_to: sheetText(r.value_to),
-        exclude: !!r.exclude && kind !== 'yes_no' && kind !== 'filter',
-      };
-    });
-    const drawPreview = (reply) => {
-      previewBox.textContent = '';
-      if (!preview) return;
-      const shown = (reply.rows || []).length;
-      if (Number(reply.count) > shown) previewBox.appendChild(NuvGrid.el('div', 'sheet-muted', 'Prime ' + shown + ' di ' + reply.count));
-      const view = sheetTable(reply.columns || [], '', {});
-      view.draw((reply.rows || []).map((row, i) => ({ key: i, cells: (Array.isArray(row) ? row : [row]).map(rsCell) })));
-      previewBox.appendChild(view.box);
-    };
-    const count = () => {
-      clearTimeout(countTimer);
-      countTimer = null;
-      if (finished) return;
-      counted += 1;
-      const mine = counted;
-      send({ cmd: 'filter_count', sheet: s.sheet, archive, details: details(), preview: preview ? RS_PREVIEW : 0 }).then((r) => {
-        if (mine !== counted || finished) return;
-        countText.classList.remove('rs-failed');
-        countText.textContent = '(Righe = ' + r.count + ')';
-        const split = r.split || [];
-        splitNote.hidden = !split.length;
-        splitNote.textContent = split.length
-          ? split.join(', ') + ': le righe dello stesso campo non sono vicine, il palinsesto le prende come condizioni separate, tutte da rispettare'
-          : '';
-        drawPreview(r);
-      }, (e) => {
-        if (mine !== counted || finished) return;
-        countText.classList.add('rs-failed');
-        countText.textContent = NuvGrid.errorText(e);
+      const lines = NuvGrid.el('div', 'rs-lines');
+      m.pages.appendChild(lines);
+      const description = NuvGrid.el('input');
+      description.maxLength = 200;
+      description.value = sheetText(filter.description);
+      description.disabled = readOnly;
+      rsLine(lines, 'Descrizione *', description);
+      const position = rsNumber(filter.position || 0, 0, 10000, readOnly);
+      rsLine(lines, 'Posizione', position);
+      const shuffle = rsNumber(filter.shuffle_perc || 0, 0, 100, readOnly);
+      rsLine(lines, 'Shuffle %', shuffle);
+      let archive = sheetText(filter.table_element);
+      const archives = rsSelect(s.archives || [], archive, readOnly, (code) => code);
+      rsLine(lines, 'Archivio', archives);
+      const rulesBox = NuvGrid.el('div', 'sheet-props rs-rules');
+      const held = (filter.rules || []).map(Number);
+      const ruleChecks = (s.rules || []).map((r) => {
+        const c = sheetCheck(sheetText(r.text), held.includes(Number(r.id)), readOnly);
+        rulesBox.appendChild(c.box);
+        return [Number(r.id), c.input];
       });
-    };
-    const changed = () => {
-      clearTimeout(countTimer);
-      countTimer = setTimeout(count, RS_COUNT_DELAY);
-    };
+      if (!ruleChecks.length) rulesBox.appendChild(NuvGrid.el('span', 'sheet-muted', 'Nessuna regola sul canale'));
+      rsLine(lines, 'Regole', rulesBox);
 
-    // One row per condition; its state is what is sent, changed only by the user.
-    const addRow = (detail) => {
-      const row = {
-        element: sheetText(detail.element),
-        value_from: sheetText(detail.value_from),
-        value_to: sheetText(detail.value_to),
-        exclude: !!detail.exclude,
-      };
-      rows.push(row);
-      const tr = NuvGrid.el('tr');
-      row.tr = tr;
-      const fieldCell = NuvGrid.el('td', 'rs-field');
-      const valueTd = NuvGrid.el('td');
-      const valueCell = NuvGrid.el('div', 'rs-value-cell');
-      valueTd.appendChild(valueCell);
-      const excludeCell = NuvGrid.el('td', 'rs-exclude');
-      const removeCell = NuvGrid.el('td', 'rs-remove');
-      tr.appendChild(fieldCell);
-      tr.appendChild(valueTd);
-      tr.appendChild(excludeCell);
-      tr.appendChild(removeCell);
-      const items = [{ code: '', text: RS_NOT_SET }].concat(elements.map((e) => ({ code: sheetText(e.code).toUpperCase(), text: e.caption })));
-      const known = defOf(row.element);
-      const field = rsSelect(items, known ? sheetText(known.code).toUpperCase() : row.element, readOnly, (code) => code + ' (?)');
-      fieldCell.appendChild(field);
-      const exclude = sheetCheck('Escludi', row.exclude, readOnly);
-      exclude.input.addEventListener('change', () => {
-        row.exclude = exclude.input.checked;
-        changed();
-      });
-      excludeCell.appendChild(exclude.box);
-      const remove = NuvGrid.button('✕', 'Togli', () => {
-        rows.splice(rows.indexOf(row), 1);
-        tr.remove();
-        changed();
-      });
-      remove.disabled = readOnly;
-      removeCell.appendChild(remove);
-      row.draw = () => {
-        const def = defOf(row.element);
-        const kind = row.element === '' ? null : def ? def.kind : 'unknown';
-        exclude.box.hidden = kind === null || kind === 'yes_no' || kind === 'filter';
-        remove.style.visibility = row.element === '' || readOnly ? 'hidden' : '';
-        rsConditionValue(valueCell, row, def, kind, { send, s, archive, properties, filters, readOnly, changed });
-      };
-      field.addEventListener('change', () => {
-        const last = rows[rows.length - 1] === row && row.element === '';
-        row.element = field.value;
-        row.value_from = '';
-        row.value_to = '';
-        row.exclude = false;
-        exclude.input.checked = false;
-        row.draw();
-        if (last && row.element !== '') addRow({ element: '' });
-        changed();
-      });
-      body.appendChild(tr);
-      row.draw();
-      return row;
-    };
-    for (const d of filter.details || []) addRow(d);
-    if (!readOnly) addRow({ element: '' });
-
-    archives.addEventListener('change', () => {
-      const wanted = archives.value;
-      const previous = archive;
-      send({ cmd: 'filter_archive', sheet: s.sheet, archive: wanted }).then((r) => {
-        if (finished) return;
-        archive = wanted;
-        properties = r.properties || [];
-        filters = r.filters || [];
-        for (const row of rows) row.draw();
+      // The conditions, with the count and the preview of what they select.
+      const section = NuvGrid.el('div', 'rs-section');
+      m.pages.appendChild(section);
+      section.appendChild(NuvGrid.el('div', 'rs-caption', 'Condizioni'));
+      const table = NuvGrid.el('table', 'rs-conditions');
+      const body = NuvGrid.el('tbody');
+      table.appendChild(body);
+      section.appendChild(table);
+      const countBar = NuvGrid.el('div', 'sheet-bar rs-count-bar');
+      const previewButton = NuvGrid.button('Mostra risultati', null, () => {
+        preview = !preview;
+        previewButton.textContent = preview ? 'Nascondi risultati' : 'Mostra risultati';
+        if (!preview) previewBox.textContent = '';
         count();
-      }, (e) => {
-        if (finished) return;
-        archives.value = previous;
-        toast(NuvGrid.errorText(e), true);
       });
-    });
+      const countText = NuvGrid.el('span', 'rs-count');
+      countBar.appendChild(previewButton);
+      countBar.appendChild(countText);
+      section.appendChild(countBar);
+      const splitNote = NuvGrid.el('div', 'rs-split');
+      splitNote.hidden = true;
+      section.appendChild(splitNote);
+      const previewBox = NuvGrid.el('div', 'rs-preview');
+      section.appendChild(previewBox);
 
-    const save = NuvGrid.el('button', 'nuv-btn sheet-main', isNew ? 'Inserisci' : 'Salva');
-    save.type = 'button';
-    save.disabled = readOnly;
-    m.buttons.appendChild(save);
-    m.add(readOnly ? 'Chiudi' : 'Annulla', null, cancel);
-    save.addEventListener('click', () => {
-      if (readOnly || save.disabled || finished) return;
-      const command = {
-        cmd: 'save_filter',
-        sheet: s.sheet,
-        filter: {
-          channel: sheetText(filter.channel),
-          description: description.value,
-          position: position.value.trim() === '' ? 0 : position.read(),
-          shuffle_perc: shuffle.value.trim() === '' ? 0 : shuffle.read(),
-          table_element: archive,
-          rules: ruleChecks.filter(([, c]) => c.checked).map(([id]) => id),
-          details: details(),
-        },
-      };
-      save.disabled = true;
-      m.error.textContent = '';
-      send(command).then((r) => {
-        toast(r.unchanged ? 'Nessuna modifica' : (r.inserted ? 'Filtro inserito' : 'Filtro salvato'));
-        for (const note of r.notes || []) toast(note);
-        sheetTabs.delete(s.sheet);
-        finish(r);
-      }, (e) => {
-        m.error.textContent = NuvGrid.errorText(e);
-        save.disabled = false;
+      let properties = s.properties || [];
+      let filters = s.filters || [];
+      const rows = [];
+      let preview = false;
+        let counted = 0;
+
+      const details = () => rows.filter((r) => r.element !== '').map((r) => {
+        const def = defOf(r.element);
+        const kind = def ? def.kind : null;
+        return {
+          element: r.element,
+          value_from: sheetText(r.value_from),
+          value_to: sheetText(r.value_to),
+          exclude: !!r.exclude && kind !== 'yes_no' && kind !== 'filter',
+        };
       });
-    });
-    count();
-    m.focus();
+      const drawPreview = (reply) => {
+        previewBox.textContent = '';
+        if (!preview) return;
+        const shown = (reply.rows || []).length;
+        if (Number(reply.count) > shown) previewBox.appendChild(NuvGrid.el('div', 'sheet-muted', 'Prime ' + shown + ' di ' + reply.count));
+        const view = sheetTable(reply.columns || [], '', {});
+        view.draw((reply.rows || []).map((row, i) => ({ key: i, cells: (Array.isArray(row) ? row : [row]).map(rsCell) })));
+        previewBox.appendChild(view.box);
+      };
+      const count = () => {
+        clearTimeout(countTimer);
+        countTimer = null;
+        if (finished) return;
+        counted += 1;
+        const mine = counted;
+        send({ cmd: 'filter_count', sheet: s.sheet, archive, details: details(), preview: preview ? RS_PREVIEW : 0 }).then((r) => {
+          if (mine !== counted || finished) return;
+          countText.classList.remove('rs-failed');
+          countText.textContent = '(Righe = ' + r.count + ')';
+          const split = r.split || [];
+          splitNote.hidden = !split.length;
+          splitNote.textContent = split.length
+            ? split.join(', ') + ': le righe dello stesso campo non sono vicine, il palinsesto le prende come condizioni separate, tutte da rispettare'
+            : '';
+          drawPreview(r);
+        }, (e) => {
+          if (mine !== counted || finished) return;
+          countText.classList.add('rs-failed');
+          countText.textContent = NuvGrid.errorText(e);
+        });
+      };
+      const changed = () => {
+        clearTimeout(countTimer);
+        countTimer = setTimeout(count, RS_COUNT_DELAY);
+      };
+
+      // One row per condition; its state is what is sent, changed only by the user.
+      const addRow = (detail) => {
+        const row = {
+          element: sheetText(detail.element),
+          value_from: sheetText(detail.value_from),
+          value_to: sheetText(detail.value_to),
+          exclude: !!detail.exclude,
+        };
+        rows.push(row);
+        const tr = NuvGrid.el('tr');
+        row.tr = tr;
+        const fieldCell = NuvGrid.el('td', 'rs-field');
+        const valueTd = NuvGrid.el('td');
+        const valueCell = NuvGrid.el('div', 'rs-value-cell');
+        valueTd.appendChild(valueCell);
+        const excludeCell = NuvGrid.el('td', 'rs-exclude');
+        const removeCell = NuvGrid.el('td', 'rs-remove');
+        tr.appendChild(fieldCell);
+        tr.appendChild(valueTd);
+        tr.appendChild(excludeCell);
+        tr.appendChild(removeCell);
+        const items = [{ code: '', text: RS_NOT_SET }].concat(elements.map((e) => ({ code: sheetText(e.code).toUpperCase(), text: e.caption })));
+        const known = defOf(row.element);
+        const field = rsSelect(items, known ? sheetText(known.code).toUpperCase() : row.element, readOnly, (code) => code + ' (?)');
+        fieldCell.appendChild(field);
+        const exclude = sheetCheck('Escludi', row.exclude, readOnly);
+        exclude.input.addEventListener('change', () => {
+          row.exclude = exclude.input.checked;
+          changed();
+        });
+        excludeCell.appendChild(exclude.box);
+        const remove = NuvGrid.button('✕', 'Togli', () => {
+          rows.splice(rows.indexOf(row), 1);
+          tr.remove();
+          changed();
+        });
+        remove.disabled = readOnly;
+        removeCell.appendChild(remove);
+        row.draw = () => {
+          const def = defOf(row.element);
+          const kind = row.element === '' ? null : def ? def.kind : 'unknown';
+          exclude.box.hidden = kind === null || kind === 'yes_no' || kind === 'filter';
+          remove.style.visibility = row.element === '' || readOnly ? 'hidden' : '';
+          rsConditionValue(valueCell, row, def, kind, { send, s, archive, properties, filters, readOnly, changed });
+        };
+        field.addEventListener('change', () => {
+          const last = rows[rows.length - 1] === row && row.element === '';
+          row.element = field.value;
+          row.value_from = '';
+          row.value_to = '';
+          row.exclude = false;
+          exclude.input.checked = false;
+          row.draw();
+          if (last && row.element !== '') addRow({ element: '' });
+          changed();
+        });
+        body.appendChild(tr);
+        row.draw();
+        return row;
+      };
+      for (const d of filter.details || []) addRow(d);
+      if (!readOnly) addRow({ element: '' });
+
+      archives.addEventListener('change', () => {
+        const wanted = archives.value;
+        const previous = archive;
+        send({ cmd: 'filter_archive', sheet: s.sheet, archive: wanted }).then((r) => {
+          if (finished) return;
+          archive = wanted;
+          properties = r.properties || [];
+          filters = r.filters || [];
+          for (const row of rows) row.draw();
+          count();
+        }, (e) => {
+          if (finished) return;
+          archives.value = previous;
+          toast(NuvGrid.errorText(e), true);
+        });
+      });
+
+      const save = NuvGrid.el('button', 'nuv-btn sheet-main', isNew ? 'Inserisci' : 'Salva');
+      save.type = 'button';
+      save.disabled = readOnly;
+      m.buttons.appendChild(save);
+      m.add(readOnly ? 'Chiudi' : 'Annulla', null, cancel);
+      save.addEventListener('click', () => {
+        if (readOnly || save.disabled || finished) return;
+        const command = {
+          cmd: 'save_filter',
+          sheet: s.sheet,
+          filter: {
+            channel: sheetText(filter.channel),
+            description: description.value,
+            position: position.value.trim() === '' ? 0 : position.read(),
+            shuffle_perc: shuffle.value.trim() === '' ? 0 : shuffle.read(),
+            table_element: archive,
+            rules: ruleChecks.filter(([, c]) => c.checked).map(([id]) => id),
+            details: details(),
+          },
+        };
+        save.disabled = true;
+        m.error.textContent = '';
+        send(command).then((r) => {
+          toast(r.unchanged ? 'Nessuna modifica' : (r.inserted ? 'Filtro inserito' : 'Filtro salvato'));
+          for (const note of r.notes || []) toast(note);
+          sheetTabs.delete(s.sheet);
+          finish(r);
+        }, (e) => {
+          m.error.textContent = NuvGrid.errorText(e);
+          save.disabled = false;
+        });
+      });
+      count();
+      m.focus();
+    } catch (e) {
+      release();
+      m.close();
+      throw e;
+    }
   });
 }
 
@@ -636,120 +644,128 @@ function openRuleSheet(args) {
     m.onEscape = () => {
       if (!editing) cancel();
     };
+    // A sheet that cannot be drawn goes at once, its dialog with it (the caller closes
+    // the engine's tab).
+    try {
 
-    const lines = NuvGrid.el('div', 'rs-lines');
-    m.pages.appendChild(lines);
-    const description = NuvGrid.el('input');
-    description.maxLength = 200;
-    description.value = sheetText(rule.description);
-    description.disabled = readOnly;
-    rsLine(lines, 'Descrizione *', description);
-    const from = rsSelect(RS_FROM, sheetText(rule.from), readOnly, (code) => code + ' (?)');
-    rsLine(lines, 'Archivio', from);
-    const important = NuvGrid.el('input');
-    important.type = 'checkbox';
-    important.checked = !!rule.important;
-    important.disabled = readOnly;
-    rsLine(lines, 'Importante', important);
+      const lines = NuvGrid.el('div', 'rs-lines');
+      m.pages.appendChild(lines);
+      const description = NuvGrid.el('input');
+      description.maxLength = 200;
+      description.value = sheetText(rule.description);
+      description.disabled = readOnly;
+      rsLine(lines, 'Descrizione *', description);
+      const from = rsSelect(RS_FROM, sheetText(rule.from), readOnly, (code) => code + ' (?)');
+      rsLine(lines, 'Archivio', from);
+      const important = NuvGrid.el('input');
+      important.type = 'checkbox';
+      important.checked = !!rule.important;
+      important.disabled = readOnly;
+      rsLine(lines, 'Importante', important);
 
-    const section = NuvGrid.el('div', 'rs-section');
-    m.pages.appendChild(section);
-    section.appendChild(NuvGrid.el('div', 'rs-caption', 'Vincoli'));
-    const list = (rule.details || []).map((d) => Object.assign({}, d));
-    const edit = (at) => {
-      if (readOnly || at < 0 || at >= list.length || editing) return;
-      editing = true;
-      rsConstraintEditor(send, s, list[at], false).then((d) => {
-        editing = false;
-        if (!d || finished) return;
-        list[at] = d;
-        draw(at);
-      });
-    };
-    const view = sheetTable(['#', 'Tipo', 'Campo', 'Valore', 'Distanza', 'Tipo distanza', 'Selezione', 'Applica a'], 'Nessun vincolo', {
-      open: (key) => edit(key),
-    });
-    const draw = (current) => {
-      view.current = current === undefined ? view.current : current;
-      if (view.current >= list.length) view.current = list.length - 1;
-      view.draw(list.map((d, i) => ({ key: i, cells: rsConstraintCells(s, d, i + 1) })));
-    };
-    if (!readOnly) {
-      const bar = sheetBar();
-      const types = s.types || [];
-      const adder = NuvGrid.el('select', 'rs-adder');
-      const first = NuvGrid.el('option', null, 'Aggiungi…');
-      first.value = '';
-      adder.appendChild(first);
-      types.forEach((t) => {
-        const option = NuvGrid.el('option', null, sheetText(t.text));
-        option.value = sheetCodeText(t.code);
-        adder.appendChild(option);
-      });
-      adder.addEventListener('change', () => {
-        const code = adder.value;
-        adder.value = '';
-        if (code === '' || editing) return;
-        const index = types.findIndex((t) => sheetCodeText(t.code) === code);
-        const templates = s.templates || [];
-        const template = templates.find((t) => Number(t.rule_type) === Number(code)) || templates[index] || { rule_type: Number(code) };
+      const section = NuvGrid.el('div', 'rs-section');
+      m.pages.appendChild(section);
+      section.appendChild(NuvGrid.el('div', 'rs-caption', 'Vincoli'));
+      const list = (rule.details || []).map((d) => Object.assign({}, d));
+      const edit = (at) => {
+        if (readOnly || at < 0 || at >= list.length || editing) return;
         editing = true;
-        rsConstraintEditor(send, s, Object.assign({}, template, { rule_type: Number(code) }), true).then((d) => {
+        rsConstraintEditor(send, s, list[at], false).then((d) => {
           editing = false;
           if (!d || finished) return;
-          list.push(d);
-          draw(list.length - 1);
+          list[at] = d;
+          draw(at);
         });
-      });
-      bar.appendChild(adder);
-      bar.add('Modifica', null, () => edit(view.current));
-      bar.add('Elimina', null, () => {
-        const at = view.current;
-        if (at < 0 || at >= list.length || editing) return;
-        editing = true;
-        NuvGrid.confirm('Togliere il vincolo ' + (at + 1) + '?').then((yes) => {
-          editing = false;
-          if (!yes || finished) return;
-          list.splice(at, 1);
-          draw(Math.min(at, list.length - 1));
-        });
-      });
-      section.appendChild(bar);
-    }
-    section.appendChild(view.box);
-    draw(list.length ? 0 : -1);
-
-    const save = NuvGrid.el('button', 'nuv-btn sheet-main', isNew ? 'Inserisci' : 'Salva');
-    save.type = 'button';
-    save.disabled = readOnly;
-    m.buttons.appendChild(save);
-    m.add(readOnly ? 'Chiudi' : 'Annulla', null, cancel);
-    save.addEventListener('click', () => {
-      if (readOnly || save.disabled || finished) return;
-      const command = {
-        cmd: 'save_rule',
-        sheet: s.sheet,
-        rule: {
-          channel: sheetText(rule.channel),
-          description: description.value,
-          from: from.value,
-          important: important.checked,
-          details: list.map((d) => Object.assign({}, d)),
-        },
       };
-      save.disabled = true;
-      m.error.textContent = '';
-      send(command).then((r) => {
-        toast(r.unchanged ? 'Nessuna modifica' : (r.inserted ? 'Regola inserita' : 'Regola salvata'));
-        for (const note of r.notes || []) toast(note);
-        sheetTabs.delete(s.sheet);
-        finish(r);
-      }, (e) => {
-        m.error.textContent = NuvGrid.errorText(e);
-        save.disabled = false;
+      const view = sheetTable(['#', 'Tipo', 'Campo', 'Valore', 'Distanza', 'Tipo distanza', 'Selezione', 'Applica a'], 'Nessun vincolo', {
+        open: (key) => edit(key),
       });
-    });
-    m.focus();
+      const draw = (current) => {
+        view.current = current === undefined ? view.current : current;
+        if (view.current >= list.length) view.current = list.length - 1;
+        view.draw(list.map((d, i) => ({ key: i, cells: rsConstraintCells(s, d, i + 1) })));
+      };
+      if (!readOnly) {
+        const bar = sheetBar();
+        const types = s.types || [];
+        const adder = NuvGrid.el('select', 'rs-adder');
+        const first = NuvGrid.el('option', null, 'Aggiungi…');
+        first.value = '';
+        adder.appendChild(first);
+        types.forEach((t) => {
+          const option = NuvGrid.el('option', null, sheetText(t.text));
+          option.value = sheetCodeText(t.code);
+          adder.appendChild(option);
+        });
+        adder.addEventListener('change', () => {
+          const code = adder.value;
+          adder.value = '';
+          if (code === '' || editing) return;
+          const index = types.findIndex((t) => sheetCodeText(t.code) === code);
+          const templates = s.templates || [];
+          const template = templates.find((t) => Number(t.rule_type) === Number(code)) || templates[index] || { rule_type: Number(code) };
+          editing = true;
+          rsConstraintEditor(send, s, Object.assign({}, template, { rule_type: Number(code) }), true).then((d) => {
+            editing = false;
+            if (!d || finished) return;
+            list.push(d);
+            draw(list.length - 1);
+          });
+        });
+        bar.appendChild(adder);
+        bar.add('Modifica', null, () => edit(view.current));
+        bar.add('Elimina', null, () => {
+          const at = view.current;
+          if (at < 0 || at >= list.length || editing) return;
+          editing = true;
+          NuvGrid.confirm('Togliere il vincolo ' + (at + 1) + '?').then((yes) => {
+            editing = false;
+            if (!yes || finished) return;
+            list.splice(at, 1);
+            draw(Math.min(at, list.length - 1));
+          });
+        });
+        section.appendChild(bar);
+      }
+      section.appendChild(view.box);
+      draw(list.length ? 0 : -1);
+
+      const save = NuvGrid.el('button', 'nuv-btn sheet-main', isNew ? 'Inserisci' : 'Salva');
+      save.type = 'button';
+      save.disabled = readOnly;
+      m.buttons.appendChild(save);
+      m.add(readOnly ? 'Chiudi' : 'Annulla', null, cancel);
+      save.addEventListener('click', () => {
+        if (readOnly || save.disabled || finished) return;
+        const command = {
+          cmd: 'save_rule',
+          sheet: s.sheet,
+          rule: {
+            channel: sheetText(rule.channel),
+            description: description.value,
+            from: from.value,
+            important: important.checked,
+            details: list.map((d) => Object.assign({}, d)),
+          },
+        };
+        save.disabled = true;
+        m.error.textContent = '';
+        send(command).then((r) => {
+          toast(r.unchanged ? 'Nessuna modifica' : (r.inserted ? 'Regola inserita' : 'Regola salvata'));
+          for (const note of r.notes || []) toast(note);
+          sheetTabs.delete(s.sheet);
+          finish(r);
+        }, (e) => {
+          m.error.textContent = NuvGrid.errorText(e);
+          save.disabled = false;
+        });
+      });
+      m.focus();
+    } catch (e) {
+      release();
+      m.close();
+      throw e;
+    }
   });
 }
 
