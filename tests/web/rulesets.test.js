@@ -1,8 +1,9 @@
 // The filter and rule editors on a station's database (the harness's MariaDB), opened from
 // their lists as a programmer does: the conditions of a filter edited while the engine
-// counts what they select, the note on conditions of one field split apart, a filter of
-// filters naming a filter that no longer exists, and a rule given a constraint. What the
-// page sends is read from its frames and what the engine wrote from the database.
+// counts what they select and shows the first of them, the note on conditions of one field
+// split apart, a filter of filters naming a filter that no longer exists, and a rule given
+// two constraints, saved and opened again. What the page sends is read from its frames and
+// what the engine wrote from the database.
 'use strict';
 
 const assert = require('node:assert/strict');
@@ -134,7 +135,7 @@ if (requireDatabase('filter and rule editors against the database')) {
       assert.deepEqual(station.query('SELECT Element, ValueFrom FROM zn_filters_detail WHERE IDFilter=2'), [['FILTER', '999']]);
     });
 
-  browserTest('a rule\'s constraints: "Non definito" held on ID, a step from -100, the save',
+  browserTest('a rule\'s constraints: "Non definito" held on ID, a step from -100, a separation in time; saved, then unchanged',
     { server: station.args, viewport: VIEWPORT }, async ({ page, watch, server }) => {
       await openList(page, server, 'rules');
       await openRow(page, 'Separazione', '.rs-rule');
@@ -169,14 +170,48 @@ if (requireDatabase('filter and rule editors against the database')) {
       await page.click('.rs-constraint button:has-text("Conferma")');
       await page.waitForSelector('.rs-constraint', { state: 'detached' });
       assert.equal(await page.locator('.rs-rule .sheet-table tbody tr td').nth(3).textContent(), '-100 / 40');
+
+      // A minimum separation in time: a distance that is not HH:MM keeps the editor open.
+      await page.locator('.rs-adder').selectOption('0');
+      await page.waitForSelector('.rs-constraint');
+      await page.locator('.rs-constraint .sheet-line').first().locator('select').selectOption('CATEGORY');
+      await page.locator('.rs-constraint .sheet-check', { hasText: 'Non definito' }).locator('input').uncheck();
+      await page.locator('.rs-constraint .rs-value input').fill('Rock');
+      const distance = page.locator('.rs-constraint .sheet-line', { hasText: 'Distanza' }).locator('.rs-time');
+      await distance.fill('1:5');
+      await page.click('.rs-constraint button:has-text("Conferma")');
+      assert.equal(await page.textContent('.rs-constraint .sheet-error'), 'Distanza: il formato deve essere HH:MM');
+      await distance.fill('1:30');
+      await page.click('.rs-constraint button:has-text("Conferma")');
+      await page.waitForSelector('.rs-constraint', { state: 'detached' });
+      assert.deepEqual(await page.locator('.rs-rule .sheet-table tbody tr').nth(1).locator('td').allTextContents(),
+        ['2', await page.locator('.rs-adder option[value="0"]').textContent(), 'Category', 'Rock', '01:30', 'Tempo', 'Tutti', '']);
       await keepScreenshot(page, 'rule-editor');
 
       await page.click('.rs-rule .sheet-main');
       await toastShown(page, 'Regola salvata');
       await page.waitForSelector('.rs-rule', { state: 'detached' });
-      const detail = watch.commands('save_rule')[0].rule.details[0];
-      assert.deepEqual([detail.rule_type, detail.fieldname, detail.value_min, detail.value_max], [4, 'LAYER', -100, 40]);
-      assert.deepEqual(station.query('SELECT RuleType, FieldName FROM zn_rules_detail WHERE IDRules=1'), [['4', 'LAYER']]);
+      const [step, separation] = watch.commands('save_rule')[0].rule.details;
+      assert.deepEqual([step.rule_type, step.fieldname, step.value_min, step.value_max], [4, 'LAYER', -100, 40]);
+      assert.deepEqual([separation.rule_type, separation.fieldname, separation.undefined, separation.value, separation.distance,
+        separation.distance_type, separation.selection_mode], [0, 'CATEGORY', false, 'Rock', 5400000, 0, 1]);
+      assert.deepEqual(station.query('SELECT RuleType, FieldName, Value, Distance FROM zn_rules_detail WHERE IDRules=1 ORDER BY ID'),
+        [['4', 'LAYER', '', '0'], ['0', 'CATEGORY', 'Rock', '5400000']]);
+
+      // Opened again, the stored constraints confirmed as they are leave the rule unchanged.
+      await openRow(page, 'Separazione', '.rs-rule');
+      assert.deepEqual(await page.locator('.rs-rule .sheet-table tbody tr').first().locator('td').allTextContents(),
+        ['1', await page.locator('.rs-adder option[value="4"]').textContent(), 'Layer', '-100 / 40', '', '', '', 'Filtro']);
+      for (const at of [0, 1]) {
+        await page.locator('.rs-rule .sheet-table tbody tr').nth(at).dblclick();
+        await page.waitForSelector('.rs-constraint');
+        assert.match(await page.locator('.rs-constraint .sheet-title').textContent(), /^Modifica · /);
+        await page.click('.rs-constraint button:has-text("Conferma")');
+        await page.waitForSelector('.rs-constraint', { state: 'detached' });
+      }
+      await page.click('.rs-rule .sheet-main');
+      await toastShown(page, 'Nessuna modifica');
+      await page.waitForSelector('.rs-rule', { state: 'detached' });
     });
 }
 
