@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-namespace {
+namespace broadcast_address_test {
 
 TEST(BroadcastAddress, ResolvesTemplatesAgainstTheLocalAddress) {
     struct Case {
@@ -40,4 +40,4 @@ TEST(BroadcastAddress, ResolvesTemplatesAgainstTheLocalAddress) {
             << c.pattern << " / " << c.local;
 }
 
-}  // namespace
+}  // namespace broadcast_address_test

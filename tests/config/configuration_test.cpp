@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-namespace {
+namespace configuration_test {
 
 using nuv::config::ConfigError;
 using nuv::config::Configuration;
@@ -175,4 +175,4 @@ TEST(Configuration, LoadsTheMainAndTheComputersFile) {
     EXPECT_EQ(main_is_folder.error().kind, ConfigError::Kind::Io);
 }
 
-}  // namespace
+}  // namespace configuration_test

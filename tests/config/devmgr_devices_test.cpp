@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-namespace {
+namespace devmgr_devices_test {
 
 using nuv::testing::TempFolder;
 using namespace nuv::config::devmgr;
@@ -154,4 +154,4 @@ TEST(DevmgrDevices, FolderListingOrder) {
     EXPECT_TRUE(list_folder(folder / "missing").empty());
 }
 
-}  // namespace
+}  // namespace devmgr_devices_test

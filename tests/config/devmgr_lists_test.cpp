@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-namespace {
+namespace devmgr_lists_test {
 
 using nuv::config::ConfigError;
 using nuv::config::SettingsDoc;
@@ -376,4 +376,4 @@ TEST(DevmgrFiles, PathsOfTheLists) {
         EXPECT_EQ(devmgr_file_path("/srv/shared", c.kind, c.manager), c.path) << c.manager.computer << c.manager.suffix;
 }
 
-}  // namespace
+}  // namespace devmgr_lists_test

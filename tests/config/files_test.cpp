@@ -18,7 +18,7 @@
 #include <thread>
 #include <vector>
 
-namespace {
+namespace files_test {
 
 using nuv::config::ConfigError;
 using nuv::config::is_safe_path_component;
@@ -304,4 +304,4 @@ TEST(PathComponents, ExtensionAfterTheLastDot) {
     EXPECT_EQ(split_extension(""), std::nullopt);
 }
 
-}  // namespace
+}  // namespace files_test

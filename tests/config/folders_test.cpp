@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-namespace {
+namespace folders_test {
 
 using nuv::config::Folders;
 using nuv::testing::TempFolder;
@@ -90,4 +90,4 @@ TEST(Folders, ConfigurationFilePaths) {
     EXPECT_EQ(nuv::config::language_selector_path(folders), "/srv/shared/Config/Language/Velmo Zentaro.xml");
 }
 
-}  // namespace
+}  // namespace folders_test

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-namespace {
+namespace graphics_files_test {
 
 using nuv::config::graphics::list_scenes;
 using nuv::config::graphics::read_scene_items;
@@ -99,4 +99,4 @@ TEST(GraphicsScenes, LinkLoopsAndDeepFoldersEndTheSearch) {
     EXPECT_EQ(deep.compositions.back(), "32");
 }
 
-}  // namespace
+}  // namespace graphics_files_test

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-namespace {
+namespace ini_doc_test {
 
 using nuv::config::IniDoc;
 
@@ -50,4 +50,4 @@ TEST(IniDoc, GetSearchesTheFirstMatchingSectionOnly) {
     EXPECT_EQ(doc.get(" Spaced ", "k"), std::optional<std::string_view>("v"));
 }
 
-}  // namespace
+}  // namespace ini_doc_test

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-namespace {
+namespace language_table_test {
 
 using nuv::config::LanguageTable;
 using nuv::testing::TempFolder;
@@ -80,4 +80,4 @@ TEST(LanguageTable, UnreadableFilesCountAsEmpty) {
     EXPECT_TRUE(LanguageTable::load(overrides, language).empty());
 }
 
-}  // namespace
+}  // namespace language_table_test

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-namespace {
+namespace settings_doc_test {
 
 using nuv::config::ConfigError;
 using nuv::config::SettingsDoc;
@@ -353,4 +353,4 @@ TEST(SettingsDoc, RefusesToSaveWhatCouldNotBeReadBack) {
     ASSERT_TRUE(fine.save(target));
 }
 
-}  // namespace
+}  // namespace settings_doc_test

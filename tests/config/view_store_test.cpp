@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-namespace {
+namespace view_store_test {
 
 using nuv::config::ChannelKind;
 using nuv::config::ConfigError;
@@ -164,4 +164,4 @@ TEST(ViewStore, RecordsTheLastUsedViewInTheComputersFile) {
     EXPECT_TRUE(without_index.set_last_view("SONGS", "_1", "Rock"));
 }
 
-}  // namespace
+}  // namespace view_store_test

@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-namespace {
+namespace channels_test {
 
 using namespace nuv::db;
 using nuv::testing::ScratchSchema;
@@ -47,4 +47,4 @@ VALUES (7, ' TV1 ', ' Tele Uno ', 1, 2, 1, ' RAD ', '  '),
     EXPECT_TRUE(missing.error().has_sqlstate(kNoSuchTable));
 }
 
-}  // namespace
+}  // namespace channels_test

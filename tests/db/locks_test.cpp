@@ -12,7 +12,7 @@
 #include <algorithm>
 #include <vector>
 
-namespace {
+namespace locks_test {
 
 using namespace nuv::db;
 using nuv::testing::ScratchSchema;
@@ -179,4 +179,4 @@ TEST_F(LocksTest, ALostConnectionIsAnErrorNotALock) {
     EXPECT_TRUE(conn->broken());
 }
 
-}  // namespace
+}  // namespace locks_test

@@ -13,7 +13,7 @@
 #include <chrono>
 #include <thread>
 
-namespace {
+namespace pool_test {
 
 using namespace nuv::db;
 using nuv::testing::ScratchSchema;
@@ -418,4 +418,4 @@ TEST_F(PoolTest, TransactionsRollBackUnlessCommitted) {
     EXPECT_EQ(single_text(conn, "SELECT GROUP_CONCAT(ID) FROM tx"), "2");
 }
 
-}  // namespace
+}  // namespace pool_test

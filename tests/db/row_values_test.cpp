@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-namespace {
+namespace row_values_test {
 
 using namespace nuv::db;
 using nuv::domain::DateTime;
@@ -186,4 +186,4 @@ TEST_F(RowValuesTest, ListsTheColumnsOfATable) {
     EXPECT_TRUE(missing.error().has_sqlstate(kNoSuchTable));
 }
 
-}  // namespace
+}  // namespace row_values_test

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-namespace {
+namespace schema_types_test {
 
 using namespace nuv::db::schema;
 
@@ -75,4 +75,4 @@ TEST(ColumnTypes, FindsTheFirstColumnOfANameIgnoringAsciiCase) {
     EXPECT_EQ(find_column(columns, "Titles"), nullptr);
 }
 
-}  // namespace
+}  // namespace schema_types_test

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-namespace {
+namespace sql_text_test {
 
 using namespace nuv::db;
 
@@ -83,4 +83,4 @@ TEST(SqlText, WritesDatesAsMysqlDoes) {
     EXPECT_EQ(format_date({987, 1, 2, 0, 0, 0, 0}), "0987-01-02");
 }
 
-}  // namespace
+}  // namespace sql_text_test

@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-namespace {
+namespace stamps_server_test {
 
 using namespace nuv::db;
 using nuv::testing::ScratchSchema;
@@ -71,4 +71,4 @@ TEST_F(StampsServerTest, StampsWithoutATimeReadAsNone) {
     EXPECT_EQ(stamps[1].time, std::nullopt);
 }
 
-}  // namespace
+}  // namespace stamps_server_test

@@ -4,7 +4,7 @@
 
 #include <vector>
 
-namespace {
+namespace stamps_test {
 
 using namespace nuv::db;
 using nuv::domain::DateTime;
@@ -79,4 +79,4 @@ TEST(ChangeStamps, CacheReadsAtMostEveryTenSeconds) {
     EXPECT_EQ(cache.stamps(start + std::chrono::seconds(23), read).at(0).time, at(5, 0));
 }
 
-}  // namespace
+}  // namespace stamps_test

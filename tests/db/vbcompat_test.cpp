@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-namespace {
+namespace vbcompat_test {
 
 using namespace nuv::db;
 
@@ -90,4 +90,4 @@ TEST(Vbcompat, TruncatedValCutsTowardZeroAndSaturates) {
     for (const auto& c : cases) EXPECT_EQ(vbcompat::truncated_val(c.text), c.expected) << c.text;
 }
 
-}  // namespace
+}  // namespace vbcompat_test

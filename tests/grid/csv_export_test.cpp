@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-namespace {
+namespace csv_export_test {
 
 using nuv::domain::DateTime;
 using nuv::domain::LengthFormat;
@@ -152,4 +152,4 @@ TEST(CsvExport, WritesRowsAndNames) {
     EXPECT_EQ(csv_file_name("songs", DateTime{2025, 3, 3, 14, 5, 9, 0}), "songs_20250303_140509.csv");
 }
 
-}  // namespace
+}  // namespace csv_export_test

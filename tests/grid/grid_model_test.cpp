@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-namespace {
+namespace grid_model_test {
 
 using nuv::domain::DateTime;
 using nuv::domain::LengthFormat;
@@ -117,9 +117,9 @@ TEST(GridModel, DisplayTexts) {
     for (const auto& c : cases) EXPECT_EQ(cell_display_text(c.column, c.cell), c.expected) << c.expected;
 }
 
-}  // namespace
+}  // namespace grid_model_test
 
-namespace {
+namespace grid_model_test {
 
 using nuv::grid::Condition;
 
@@ -138,4 +138,4 @@ TEST(GridQueryRecords, NotCopiesDeeplyAndSurvivesAMove) {
     EXPECT_EQ(moved, copy);
 }
 
-}  // namespace
+}  // namespace grid_model_test

@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-namespace {
+namespace grid_query_test {
 
 using nuv::domain::DateTime;
 using nuv::domain::LengthFormat;
@@ -620,4 +620,4 @@ TEST(GridQuery, RowsByIdsKeepTheDisplayOrder) {
     EXPECT_TRUE(rows_by_ids(grid, order, ids).empty());
 }
 
-}  // namespace
+}  // namespace grid_query_test

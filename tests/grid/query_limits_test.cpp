@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-namespace {
+namespace query_limits_test {
 
 using nuv::domain::Value;
 using namespace nuv::grid;
@@ -128,9 +128,9 @@ TEST(QueryLimits, ViewsNameEachColumnOnce) {
               "testo da cercare troppo lungo: 1001 caratteri, al massimo 1000");
 }
 
-}  // namespace
+}  // namespace query_limits_test
 
-namespace {
+namespace query_limits_test {
 
 TEST(IdSet, MatchesAsRowsAreDeleted) {
     using nuv::domain::DateTime;
@@ -159,4 +159,4 @@ TEST(IdSet, MatchesAsRowsAreDeleted) {
     for (const Case& c : cases) EXPECT_EQ(set.contains(c.id), c.found) << c.id.to_text();
 }
 
-}  // namespace
+}  // namespace query_limits_test

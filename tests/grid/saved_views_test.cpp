@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-namespace {
+namespace saved_views_test {
 
 using nuv::config::SettingsDoc;
 using nuv::config::SettingsSection;
@@ -179,4 +179,4 @@ TEST(SavedViews, ReadsHeights) {
     EXPECT_EQ(read_height(document, "Missing"), std::nullopt);
 }
 
-}  // namespace
+}  // namespace saved_views_test

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-namespace {
+namespace client_message_test {
 
 struct Case {
     std::string text;
@@ -151,4 +151,4 @@ TEST(ClientMessage, HeldFormsReadAsTheOthers) {
               nuv::protocol::read_command_text(R"({"cmd": "Login"})").error().message());
 }
 
-}  // namespace
+}  // namespace client_message_test

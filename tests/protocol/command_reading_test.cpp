@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-namespace {
+namespace command_reading_test {
 
 struct Case {
     std::string text;
@@ -665,4 +665,4 @@ TEST(CommandReading, SetupRightsAndDatabase) {
     });
 }
 
-}  // namespace
+}  // namespace command_reading_test

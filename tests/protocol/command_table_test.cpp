@@ -23,7 +23,7 @@
 #include <string_view>
 #include <vector>
 
-namespace {
+namespace command_table_test {
 
 using namespace nuv::protocol;
 
@@ -226,4 +226,4 @@ TEST(CommandTable, EveryCommandReadsFromItsSmallestMessages) {
     check_every_command(std::make_index_sequence<Command::Form::size>{});
 }
 
-}  // namespace
+}  // namespace command_table_test

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-namespace {
+namespace date_text_test {
 
 using nuv::domain::Date;
 using nuv::domain::DateTime;
@@ -68,4 +68,4 @@ TEST(DateText, ReadsAndWritesDateTimes) {
     EXPECT_EQ(nuv::protocol::format_iso_date(Date{2024, 1, 2}), "2024-01-02");
 }
 
-}  // namespace
+}  // namespace date_text_test

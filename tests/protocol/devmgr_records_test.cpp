@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-namespace {
+namespace devmgr_records_test {
 
 using nuv::protocol::testing::expect_reads;
 
@@ -93,4 +93,4 @@ TEST(DevMgrRecords, ReadsTypedRecords) {
     EXPECT_EQ(nuv::protocol::read_schedule_row(*parse_json("[\"R\"]"))->id, "R");
 }
 
-}  // namespace
+}  // namespace devmgr_records_test

@@ -10,7 +10,7 @@
 
 #include <gtest/gtest.h>
 
-namespace {
+namespace edit_records_test {
 
 using nuv::protocol::testing::expect_reads;
 
@@ -297,4 +297,4 @@ TEST(EditRecords, ReadsTypedRecords) {
     EXPECT_EQ(std::get<ScheduleEdit::Insert>(schedule->form).invalid, InvalidRowsChoice::Ask);
 }
 
-}  // namespace
+}  // namespace edit_records_test

@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-namespace {
+namespace event_records_test {
 
 using nuv::protocol::EventParams;
 using nuv::protocol::parse_json;
@@ -66,4 +66,4 @@ TEST(EventRecords, Members) {
     });
 }
 
-}  // namespace
+}  // namespace event_records_test

@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-namespace {
+namespace generate_records_test {
 
 using nuv::protocol::testing::expect_reads;
 
@@ -99,4 +99,4 @@ TEST(GenerateRecords, ReadsTypedRecords) {
     EXPECT_EQ(nuv::protocol::read_generate_options(*parse_json("{}")).error().description, "missing field `overwrite`");
 }
 
-}  // namespace
+}  // namespace generate_records_test

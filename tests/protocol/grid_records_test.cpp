@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-namespace {
+namespace grid_records_test {
 
 using nuv::protocol::testing::expect_reads;
 using nuv::protocol::testing::read_record;
@@ -234,4 +234,4 @@ TEST(GridRecords, ReadsTypedRecords) {
     EXPECT_FALSE(view->header_height);
 }
 
-}  // namespace
+}  // namespace grid_records_test

@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-namespace {
+namespace head_records_test {
 
 using nuv::protocol::testing::expect_reads;
 
@@ -49,4 +49,4 @@ TEST(HeadRecords, TemplateHeadIn) {
     EXPECT_EQ(nuv::protocol::read_template_head_in(*nuv::protocol::parse_json("[\"T\"]"))->name, "T");
 }
 
-}  // namespace
+}  // namespace head_records_test

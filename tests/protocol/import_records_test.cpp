@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-namespace {
+namespace import_records_test {
 
 using nuv::protocol::testing::expect_reads;
 
@@ -81,4 +81,4 @@ TEST(ImportRecords, SendCopiesAndLogSources) {
               "invalid type: integer `3`, expected string or map");
 }
 
-}  // namespace
+}  // namespace import_records_test

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-namespace {
+namespace json_reader_test {
 
 using nuv::protocol::JsonMember;
 using nuv::protocol::JsonReader;
@@ -211,4 +211,4 @@ TEST(JsonWriter, WritesInvalidUtf8AsReplacementCharacter) {
     EXPECT_EQ(writer.text(), "\"a\xef\xbf\xbd" "b\xef\xbf\xbd\"");
 }
 
-}  // namespace
+}  // namespace json_reader_test

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-namespace {
+namespace json_writer_test {
 
 using namespace nuv::protocol;
 using nuv::domain::DateTime;
@@ -206,4 +206,4 @@ TEST(JsonWriter, JsonValuesAsTheyAreOrSortedInTheTree) {
               R"({"B":"upper","a":[{"x":true,"y":null}],"b":2.0})");
 }
 
-}  // namespace
+}  // namespace json_writer_test

@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-namespace {
+namespace reading_conventions_test {
 
 using nuv::protocol::testing::expect_reads;
 
@@ -108,4 +108,4 @@ TEST(ReadingConventions, EveryRecordKindHasAName) {
     EXPECT_EQ(nuv::protocol::find_record_kind("Nothing"), nullptr);
 }
 
-}  // namespace
+}  // namespace reading_conventions_test

@@ -16,7 +16,7 @@
 #include <sstream>
 #include <string>
 
-namespace {
+namespace reply_parity_test {
 
 using namespace nuv::protocol;
 using nuv::protocol::testing::written;
@@ -113,4 +113,4 @@ TEST(ReplyParity, SamplesMatchTheirGoldenFiles) {
     }
 }
 
-}  // namespace
+}  // namespace reply_parity_test

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-namespace {
+namespace reply_records_test {
 
 using namespace nuv::protocol;
 using namespace nuv::protocol::testing;
@@ -246,4 +246,4 @@ TEST(ReplyRecords, DeviceManager) {
                  R"("raw":[["",""]],"serial_command":"")");
 }
 
-}  // namespace
+}  // namespace reply_records_test

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-namespace {
+namespace reply_writer_test {
 
 using namespace nuv::protocol;
 using namespace nuv::protocol::testing;
@@ -205,4 +205,4 @@ TEST(ReplyWriter, ChannelAndTableLists) {
     }
 }
 
-}  // namespace
+}  // namespace reply_writer_test

@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-namespace {
+namespace rule_records_test {
 
 using nuv::protocol::testing::expect_reads;
 
@@ -124,4 +124,4 @@ TEST(RuleRecords, ListsOfRecords) {
               "invalid type: map, expected a sequence");
 }
 
-}  // namespace
+}  // namespace rule_records_test

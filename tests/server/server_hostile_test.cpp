@@ -14,7 +14,7 @@
 #include <thread>
 
 namespace nuv::testing {
-namespace {
+namespace server_hostile_test {
 
 constexpr std::string_view kTooLarge = "intestazione troppo grande";
 constexpr std::string_view kMalformed = "richiesta non valida";
@@ -356,5 +356,5 @@ TEST(ServerHostileClients, FramesInTheHandshakesPacketAreRead) {
                        }));
 }
 
-}  // namespace
+}  // namespace server_hostile_test
 }  // namespace nuv::testing

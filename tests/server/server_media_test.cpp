@@ -15,7 +15,7 @@
 #include <unistd.h>
 
 namespace nuv::testing {
-namespace {
+namespace server_media_test {
 
 // A file whose bytes tell their own position.
 std::string patterned(std::size_t size) {
@@ -257,5 +257,5 @@ TEST(ServerMedia, FfmpegPastItsTimeLimitIsKilled) {
     EXPECT_EQ(peaks.body, "ffmpeg non legge il file");
 }
 
-}  // namespace
+}  // namespace server_media_test
 }  // namespace nuv::testing

@@ -10,7 +10,7 @@
 #include <sys/socket.h>
 
 namespace nuv::testing {
-namespace {
+namespace server_routes_test {
 
 const std::string kJson = "Content-Type: application/json";
 
@@ -272,5 +272,5 @@ TEST(ServerRoutes, SlowAndIdleClientsLoseTheirConnections) {
     EXPECT_EQ(curl({running.url("/api/info")}).status, 200);
 }
 
-}  // namespace
+}  // namespace server_routes_test
 }  // namespace nuv::testing

@@ -29,7 +29,7 @@
 #include <string>
 
 namespace nuv::server {
-namespace {
+namespace server_units_test {
 
 TEST(ByteRange, FitsTheFirstRangeToTheFile) {
     for (const ByteRangeCase& c : kByteRangeCases)
@@ -583,5 +583,5 @@ TEST(WaveformPeaks, AnswerFromTheKeptPeaks) {
     EXPECT_TRUE(media.find_peaks("other63", out));
 }
 
-}  // namespace
+}  // namespace server_units_test
 }  // namespace nuv::server

@@ -17,7 +17,7 @@
 extern "C" const char* __asan_default_options() { return "quarantine_size_mb=8"; }
 
 namespace nuv::testing {
-namespace {
+namespace server_ws_test {
 
 using tools::WsClient;
 
@@ -413,5 +413,5 @@ TEST(ServerWebSocket, ConnectionsLeaveNoThreadBehind) {
     EXPECT_EQ(thread_count(), baseline);
 }
 
-}  // namespace
+}  // namespace server_ws_test
 }  // namespace nuv::testing

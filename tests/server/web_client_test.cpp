@@ -10,7 +10,7 @@
 #include <iterator>
 
 namespace nuv::testing {
-namespace {
+namespace web_client_test {
 
 std::string read_web_file(const std::string& name) {
     std::ifstream in(std::filesystem::path(NUV_WEB_DIR) / name, std::ios::binary);
@@ -93,5 +93,5 @@ TEST(WebClient, IndexPagePlaceholders) {
     for (const Case& c : cases) EXPECT_EQ(server::index_page(c.stored, "V", "D"), c.page) << c.stored;
 }
 
-}  // namespace
+}  // namespace web_client_test
 }  // namespace nuv::testing
