@@ -1705,7 +1705,8 @@ function sheetPackets(send, sheet, page, readOnly) {
   if (!readOnly) {
     bar.add('Aggiungi', null, () => {
       const excluded = list.map((song) => song.id).concat(sheet.id === null || sheet.id === undefined ? [] : [sheet.id]);
-      sheetPacketPicker(send, sheet, excluded, false).then((songs) => {
+      // A packet edited outside a sheet (the packet editor) searches without one.
+      sheetPacketPicker(send, sheet.sheet === undefined ? null : sheet, excluded, false).then((songs) => {
         if (!songs || !songs.length) return;
         for (const song of songs) {
           const added = sheetCopy(song);
