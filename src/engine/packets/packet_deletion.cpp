@@ -58,7 +58,8 @@ EngineResult<protocol::Deleted> delete_packets(Engine& engine, const SessionCont
     protocol::Deleted deleted;
     for (const std::int64_t id : outcome.deleted) deleted.deleted.push_back(domain::Value::integer(id));
     for (catalog::DeleteRefusal& refusal : outcome.refused)
-        deleted.not_deleted.push_back({domain::Value::integer(refusal.id), std::move(refusal.name), std::move(refusal.reason)});
+        deleted.not_deleted.push_back(
+            {domain::Value::integer(refusal.id), std::move(refusal.name), std::move(refusal.reason)});
     if (result.stopped_by) deleted.notes.push_back("Cancellazione interrotta: " + result.stopped_by->message());
     return deleted;
 }
