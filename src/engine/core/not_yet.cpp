@@ -51,7 +51,6 @@ EngineResult<protocol::Deleted> delete_recycle_bin_rows(Engine&, const SessionCo
 EngineResult<protocol::Deleted> delete_device_manager_rows(Engine&, const SessionContext&) {
     return fail(not_built("delete"));
 }
-EngineResult<protocol::Deleted> delete_packets(Engine&, const SessionContext&) { return fail(not_built("delete")); }
 EngineResult<protocol::Deleted> delete_users(Engine&, const SessionContext&) { return fail(not_built("delete")); }
 
 CommandError build_setup_sheet(Engine&, const SessionContext&, std::uint64_t, std::optional<std::int64_t>, bool) {

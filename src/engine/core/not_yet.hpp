@@ -53,12 +53,11 @@ EngineResult<protocol::GridOpened> open_device_manager_grid(Engine& engine, cons
 bool takes_advertising_import(const Engine& engine, std::string_view table);
 
 // Deleting from a grid the rows that belong to a module: the recycle bin's (transfers), the
-// device manager's lists (devices), the song and artist packets (packets) and the users,
-// which wait for the guards that keep the caller's own user and the last manager (setup).
-// Each answers Internal "comando non ancora disponibile: delete".
+// device manager's lists (devices) and the users, which wait for the guards that keep the
+// caller's own user and the last manager (setup). Each answers Internal "comando non ancora
+// disponibile: delete".
 EngineResult<protocol::Deleted> delete_recycle_bin_rows(Engine& engine, const SessionContext& context);
 EngineResult<protocol::Deleted> delete_device_manager_rows(Engine& engine, const SessionContext& context);
-EngineResult<protocol::Deleted> delete_packets(Engine& engine, const SessionContext& context);
 EngineResult<protocol::Deleted> delete_users(Engine& engine, const SessionContext& context);
 
 // open_element on the grids of tables whose tabs belong to other modules: the setup sheets (setup; with the caller's right on the table), the

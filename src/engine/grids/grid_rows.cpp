@@ -11,6 +11,7 @@
 #include "engine/core/open_grids.hpp"
 #include "engine/core/sessions.hpp"
 #include "engine/grids/commands.hpp"
+#include "engine/packets/commands.hpp"
 #include "engine/sheets/files_beside_saves.hpp"
 #include "engine/site/desktop_tools.hpp"
 #include "engine/site/engine_log.hpp"
@@ -59,7 +60,7 @@ EngineResult<protocol::Deleted> handle(Engine& engine, const SessionContext& con
     if (table == "recyclebin") return not_yet::delete_recycle_bin_rows(engine, context);
     if (is_device_manager_list(table)) return not_yet::delete_device_manager_rows(engine, context);
     if (domain::equals_ascii_ci(table, "song_packet") || domain::equals_ascii_ci(table, "artist_packet"))
-        return not_yet::delete_packets(engine, context);
+        return delete_packets(engine, context, *grid, given);
     // A document grid's rows are its document's, not records of a catalog table of that name.
     const auto read_only = [&] { return CommandError::invalid(fmt::format("{}: sola lettura", table)); };
     if (grid->document) return fail(read_only());
