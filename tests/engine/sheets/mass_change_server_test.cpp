@@ -105,7 +105,7 @@ TEST_F(MassChangeOnDatabase, TheSheetOfManyLocksEveryElementOnceAndShowsNoValues
     json sheet = open_many(songs, "[12, 11, 12]", anna)["Ok"];
     ASSERT_EQ(sheet.value("type", ""), "sheet") << sheet.dump();
     EXPECT_EQ(sheet["ids"], json({12, 11}));
-    EXPECT_FALSE(sheet.contains("id"));
+    EXPECT_TRUE(sheet["id"].is_null());
     EXPECT_TRUE(sheet["values"].empty());
     EXPECT_FALSE(sheet["read_only"].get<bool>());
     EXPECT_FALSE(sheet.contains("locked_by"));
