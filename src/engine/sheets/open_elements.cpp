@@ -81,9 +81,7 @@ EngineResult<Locks> lock_all(Engine& engine, const std::string& table, std::span
     const std::string holder = lock_name(engine);
     std::vector<std::int64_t> taken;
     Locks locks;
-    const auto give_back = [&] {
-        for (const std::int64_t id : taken) catalog.unlock_record(table, id, holder);
-    };
+    const auto give_back = [&] { catalog.unlock_records(table, taken, holder); };
     for (const std::int64_t id : ids) {
         auto lock = catalog.lock_record(table, id, holder);
         if (!lock) {

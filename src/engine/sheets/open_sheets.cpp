@@ -29,7 +29,7 @@ void OpenSheet::on_close(Engine& engine) {
     if (!lock_held) return;
     const std::string holder = lock_name(engine);
     if (element) elements(engine).unlock_record(table, *element, holder);
-    for (const std::int64_t chosen : ids) elements(engine).unlock_record(table, chosen, holder);
+    elements(engine).unlock_records(table, ids, holder);
 }
 
 }  // namespace nuv::engine

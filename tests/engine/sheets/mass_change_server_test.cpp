@@ -197,7 +197,11 @@ TEST_F(MassChangeOnDatabase, NothingSetChangesNothingAndClosesTheSheet) {
     const std::string values = fmt::format(R"("values": {{"ValidMonths": {}, "IgnoreMark": [null, null], )"
                                            R"("Props": {{}}, "Category": null}})",
                                            nulls(12));
+    statements();
+    const std::int64_t before = statements();
     EXPECT_EQ(save(sheet["sheet"], values, anna), R"({"Ok":{"type":"saved","id":11,"inserted":false,"unchanged":true}})");
+    // The one statement gives back every lock of the sheet.
+    EXPECT_EQ(statements() - before, 1);
     EXPECT_TRUE(locks().empty());
     EXPECT_EQ(close(sheet["sheet"], anna), invalid("scheda non aperta (chiusa o scaduta)"));
     EXPECT_EQ(rows("SELECT COUNT(*) FROM table_last_update"), (std::vector<std::string>{"0"}));
