@@ -18,6 +18,10 @@ namespace nuv::catalog {
 struct RemovedFiles;
 }  // namespace nuv::catalog
 
+namespace nuv::domain {
+class Value;
+}  // namespace nuv::domain
+
 namespace nuv::protocol {
 struct Deleted;
 struct GridOpened;
@@ -70,6 +74,13 @@ CommandError open_template(Engine& engine, const SessionContext& context, std::o
 CommandError open_composition(Engine& engine, const SessionContext& context, std::optional<std::int64_t> id);
 CommandError open_clock(Engine& engine, const SessionContext& context, std::optional<std::int64_t> id);
 CommandError open_playlist(Engine& engine, const SessionContext& context, std::optional<std::int64_t> id);
+
+// "open_elements" on the rights grid: the change of many rights rows at once is a setup
+// sheet, made of the chosen rows of the open rights grid (setup). The caller has refused a
+// user without rights on "userrights"; `read_only` is the user's right on it. Invalid
+// "non ancora disponibile: modifica multipla dei diritti".
+CommandError open_rights_mass_change(Engine& engine, const SessionContext& context, std::uint64_t grid,
+                                     std::span<const domain::Value> ids, bool read_only);
 
 // The steps after a committed element save that belong to modules to come. Each does nothing
 // and answers the note "non ancora disponibile: {what}": the refresh of future daily
