@@ -16,14 +16,11 @@
 
 #include "bench_catalog.hpp"
 #include "bench_database.hpp"
+#include "bench_engine.hpp"
 #include "bench_support.hpp"
 
 #include "engine/core/change_events.hpp"
 #include "engine/core/engine.hpp"
-#include "engine/host/gate.hpp"
-#include "protocol/commands/command_handle.hpp"
-#include "protocol/json/json_writer.hpp"
-#include "protocol/replies/result_handle.hpp"
 
 #include <fmt/format.h>
 
@@ -56,22 +53,9 @@ std::uint64_t g_grid = 0;
 std::uint64_t g_request = 0;
 
 // One command through the gate and the dispatcher; its reply as the HTTP endpoint writes it.
-std::string run(std::string_view text) {
-    auto command = nuv::protocol::read_held_command(text);
-    if (!command) return "unreadable: " + command.error().message();
-    nuv::engine::HandledRequest handled =
-        nuv::engine::handle_request(*g_engine, nuv::engine::EngineRequest{std::move(*command), std::nullopt, ++g_request});
-    nuv::protocol::JsonWriter writer(nuv::protocol::OutputForm::Text);
-    nuv::protocol::write_held_result(writer, *handled.reply.result);
-    return writer.text();
-}
+std::string run(std::string_view text) { return nuv::bench::run_engine_command(*g_engine, g_request, text); }
 
-// The number after "key": in a reply; 0 when absent.
-std::uint64_t number_in(const std::string& reply, std::string_view key) {
-    const std::string marker = fmt::format("\"{}\":", key);
-    const auto at = reply.find(marker);
-    return at == std::string::npos ? 0 : std::strtoull(reply.c_str() + at + marker.size(), nullptr, 10);
-}
+using nuv::bench::number_in;
 
 void open_grid() { g_grid = number_in(run(R"({"cmd": "open_grid", "table": "songs"})"), "grid"); }
 

@@ -508,7 +508,11 @@ function rsConditionValue(cell, row, def, kind, o) {
       const max = Number(def.max) || 0;
       const start = (text, bound) => (sheetText(text).trim() === '' ? bound : Number(text));
       const from = rsNumber(start(row.value_from, min), min, max, o.readOnly, (n) => set(String(n), String(to.read())));
-      const to = rsNumber(start(row.value_to, max), min, max, o.readOnly, (n) => set(String(from.read()), String(n)));
+      // A single value stored without an upper bound (another program's way of writing one
+      // year) stays that one value, from..from, rather than widening to the maximum.
+      const single = sheetText(row.value_from).trim() !== '';
+      const to = rsNumber(start(row.value_to, single ? from.read() : max), min, max, o.readOnly,
+        (n) => set(String(from.read()), String(n)));
       from.title = 'da';
       to.title = 'a';
       // What is sent is what is shown, from the first drawing on.

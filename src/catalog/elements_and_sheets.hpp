@@ -44,6 +44,11 @@ public:
     // statement names the holder too, so a read-only sheet closing never frees a lock of
     // another program. Failures are dropped.
     virtual void unlock_record(std::string_view table, std::int64_t id, std::string_view lock_name) = 0;
+    // The same for many records of a table (a sheet of many elements closing); a backend may
+    // remove them all in one go.
+    virtual void unlock_records(std::string_view table, std::span<const std::int64_t> ids, std::string_view lock_name) {
+        for (const std::int64_t id : ids) unlock_record(table, id, lock_name);
+    }
     // The same for a named resource (a key instead of a table and record).
     virtual CatalogResult<LockOutcome> lock_key(std::string_view key, std::string_view lock_name) = 0;
     virtual void unlock_key(std::string_view key, std::string_view lock_name) = 0;

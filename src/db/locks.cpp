@@ -48,6 +48,21 @@ DbResult<void> unlock(Pool& pool, std::string_view table, std::int64_t id, std::
     return with_connection(pool, [&](Connection& conn) { return unlock(conn, table, id, lock_name); });
 }
 
+DbResult<void> unlock_many(Connection& conn, std::string_view table, std::span<const std::int64_t> ids,
+                           std::string_view lock_name) {
+    if (ids.empty()) return {};
+    auto deleted = conn.execute(fmt::format("DELETE FROM {} WHERE TABLE_NAME=? AND LOCK_NAME=? AND {}", kTable,
+                                            ids_in_condition("ID_ELEMENT", ids)),
+                                {domain::to_lower_unicode(table), domain::to_upper_unicode(lock_name)});
+    if (!deleted && !no_lock_table(deleted.error())) return fail(std::move(deleted).error());
+    return {};
+}
+
+DbResult<void> unlock_many(Pool& pool, std::string_view table, std::span<const std::int64_t> ids,
+                           std::string_view lock_name) {
+    return with_connection(pool, [&](Connection& conn) { return unlock_many(conn, table, ids, lock_name); });
+}
+
 DbResult<void> unlock_all(Connection& conn, std::string_view lock_name) {
     auto deleted = conn.execute(fmt::format("DELETE FROM {} WHERE LOCK_NAME=?", kTable),
                                 {domain::to_upper_unicode(lock_name)});

@@ -48,6 +48,12 @@ DbResult<LockOutcome> lock(Pool& pool, std::string_view table, std::int64_t id, 
 DbResult<void> unlock(Connection& conn, std::string_view table, std::int64_t id, std::string_view lock_name);
 DbResult<void> unlock(Pool& pool, std::string_view table, std::int64_t id, std::string_view lock_name);
 
+// The same for many elements of one table, in one statement.
+DbResult<void> unlock_many(Connection& conn, std::string_view table, std::span<const std::int64_t> ids,
+                           std::string_view lock_name);
+DbResult<void> unlock_many(Pool& pool, std::string_view table, std::span<const std::int64_t> ids,
+                           std::string_view lock_name);
+
 // Removes every lock of the holder.
 DbResult<void> unlock_all(Connection& conn, std::string_view lock_name);
 DbResult<void> unlock_all(Pool& pool, std::string_view lock_name);

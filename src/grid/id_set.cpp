@@ -1,31 +1,48 @@
 #include "grid/id_set.hpp"
 
-#include <algorithm>
+#include <functional>
+#include <string_view>
 
 namespace nuv::grid {
 
 namespace {
 
-std::string bucket_of(const domain::Value& id) {
-    std::string key(1, static_cast<char>(id.kind()));
-    // 0.0 and -0.0 are one number with two text forms.
-    if (const double* number = id.if_float(); number && *number == 0) return key + "0";
-    return key + id.to_text();
+std::size_t mixed(std::size_t seed, std::size_t value) {
+    return seed ^ (value + 0x9e3779b97f4a7c15ULL + (seed << 6) + (seed >> 2));
 }
 
 }  // namespace
 
-bool IdSet::insert(const domain::Value& id) {
-    std::vector<domain::Value>& bucket = buckets_[bucket_of(id)];
-    if (std::find(bucket.begin(), bucket.end(), id) != bucket.end()) return false;
-    bucket.push_back(id);
-    ++size_;
-    return true;
+std::size_t IdSet::Hash::operator()(const domain::Value& id) const noexcept {
+    const std::size_t kind = static_cast<std::size_t>(id.kind());
+    switch (id.kind()) {
+    case domain::Value::Kind::Null: return kind;
+    case domain::Value::Kind::Bool: return mixed(kind, *id.if_bool() ? 1 : 0);
+    case domain::Value::Kind::Int: return mixed(kind, std::hash<std::int64_t>{}(*id.if_int()));
+    case domain::Value::Kind::Float: {
+        // 0.0 and -0.0 are one number with two bit patterns.
+        const double number = *id.if_float();
+        return mixed(kind, number == 0 ? 0 : std::hash<double>{}(number));
+    }
+    case domain::Value::Kind::DateTime: {
+        const domain::DateTime& at = *id.if_date_time();
+        std::size_t seed = mixed(kind, static_cast<std::size_t>(at.year));
+        for (const std::size_t part : {std::size_t{at.month}, std::size_t{at.day}, std::size_t{at.hour},
+                                       std::size_t{at.minute}, std::size_t{at.second}, std::size_t{at.nanosecond}})
+            seed = mixed(seed, part);
+        return seed;
+    }
+    case domain::Value::Kind::Text: return mixed(kind, std::hash<std::string_view>{}(*id.if_text()));
+    }
+    return kind;
 }
 
-bool IdSet::contains(const domain::Value& id) const {
-    const auto found = buckets_.find(bucket_of(id));
-    return found != buckets_.end() && std::find(found->second.begin(), found->second.end(), id) != found->second.end();
+bool IdSet::insert(const domain::Value& id) { return ids_.try_emplace(id, ids_.size()).second; }
+
+std::optional<std::size_t> IdSet::position(const domain::Value& id) const {
+    const auto found = ids_.find(id);
+    if (found == ids_.end()) return std::nullopt;
+    return found->second;
 }
 
 }  // namespace nuv::grid

@@ -76,6 +76,20 @@ TEST_F(LocksTest, ReleasingAHolderRemovesOnlyItsLocks) {
               "23");
 }
 
+TEST_F(LocksTest, ManyOfOneTableReleasedInOneGoOnlyTheHolders) {
+    Pool pool = pool_on(*schema_);
+    for (int id : {31, 32, 33}) NUV_EXPECT_OK(locks::lock(pool, "voiceover", id, "desk"));
+    NUV_EXPECT_OK(locks::lock(pool, "voiceover", 34, "other"));
+    NUV_EXPECT_OK(locks::lock(pool, "announces", 31, "desk"));
+    const std::int64_t ids[] = {31, 32, 34, 99};
+    EXPECT_TRUE(locks::unlock_many(pool, "VOICEOVER", ids, "Desk").has_value());
+    EXPECT_TRUE(locks::unlock_many(pool, "voiceover", {}, "desk").has_value());
+    NUV_ASSERT_OK(PooledConnection conn, pool.acquire());
+    EXPECT_EQ(single_text(*conn, "SELECT GROUP_CONCAT(TABLE_NAME,'/',ID_ELEMENT,'/',LOCK_NAME ORDER BY TABLE_NAME, "
+                                 "ID_ELEMENT) FROM table_record_lock WHERE TABLE_NAME IN ('voiceover','announces')"),
+              "announces/31/DESK,voiceover/33/DESK,voiceover/34/OTHER");
+}
+
 TEST_F(LocksTest, LocksOnTheCallersConnectionFollowItsTransaction) {
     Pool pool = pool_on(*schema_);
     NUV_ASSERT_OK(PooledConnection conn, pool.acquire());
@@ -132,8 +146,9 @@ TEST_F(LocksTest, WithoutTheLockTableEveryLockIsGranted) {
     EXPECT_FALSE(other);
     EXPECT_TRUE(locks::unlock(pool, "songs", 1, "desk").has_value());
     EXPECT_TRUE(locks::unlock_all(pool, "desk").has_value());
-    NUV_ASSERT_OK(PooledConnection conn, pool.acquire());
     const std::vector<std::int64_t> ids = {1, 2};
+    EXPECT_TRUE(locks::unlock_many(pool, "songs", ids, "desk").has_value());
+    NUV_ASSERT_OK(PooledConnection conn, pool.acquire());
     NUV_ASSERT_OK(std::vector<std::int64_t> locked, locks::locked_by_others(*conn, "songs", ids, "desk"));
     EXPECT_TRUE(locked.empty());
 }

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -157,6 +158,23 @@ TEST(IdSet, MatchesAsRowsAreDeleted) {
         {Value::integer(0), false},  // another kind
     };
     for (const Case& c : cases) EXPECT_EQ(set.contains(c.id), c.found) << c.id.to_text();
+}
+
+TEST(IdSet, TellsWhereAnIdWasFirstMet) {
+    IdSet set;
+    for (const Value& id : {Value::integer(7), Value::text("7"), Value::integer(7), Value::real(-0.0), Value::integer(3)})
+        set.insert(id);
+    EXPECT_EQ(set.size(), 4u);
+    struct Case {
+        Value id;
+        std::optional<std::size_t> position;
+    };
+    const std::vector<Case> cases = {
+        {Value::integer(7), 0}, {Value::text("7"), 1}, {Value::real(0.0), 2}, {Value::integer(3), 3},
+        {Value::real(7.0), std::nullopt},  // a number of another kind is another id
+        {Value::text(" 7"), std::nullopt},
+    };
+    for (const Case& c : cases) EXPECT_EQ(set.position(c.id), c.position) << c.id.to_text();
 }
 
 }  // namespace query_limits_test

@@ -26,12 +26,14 @@ const ROWS = `
     (5, 'RD1', 'S5', 'Cinque', 'Mina', 'Pop', 'Beta', 1970);
   INSERT INTO zn_filters (ID, Channel, Description, Table_Element, Position, RulesList, ShufflePerc) VALUES
     (1, 'RD1', 'Rock anni 80', 'songs', 10, '', 0),
-    (2, 'RD1', 'Filtro di filtri', 'songs', 20, '', 0);
+    (2, 'RD1', 'Filtro di filtri', 'songs', 20, '', 0),
+    (3, 'RD1', 'Un anno', 'songs', 30, '', 0);
   INSERT INTO zn_filters_detail (ID, IDFilter, Element, ValueFrom, ValueTo, Exclude) VALUES
     (1, 1, 'CATEGORY', 'Rock', '', 0),
     (2, 1, 'YEAR', '1980', '1989', 0),
     (3, 1, 'CATEGORY', 'Pop', '', 0),
-    (4, 2, 'FILTER', '999', '', 0);
+    (4, 2, 'FILTER', '999', '', 0),
+    (5, 3, 'YEAR', '1985', '', 0);
   INSERT INTO zn_rules (ID, Channel, Description, \`From\`) VALUES (1, 'RD1', 'Separazione', 'songs');`;
 
 async function openList(page, server, table) {
@@ -111,6 +113,21 @@ if (requireDatabase('filter and rule editors against the database')) {
       await page.click('.rs-count-bar button');
       assert.equal(await page.locator('.rs-preview').textContent(), '');
       assert.equal(await page.textContent('.rs-count-bar button'), 'Mostra risultati');
+    });
+
+  // Another program may store one year without an upper bound: it stays that one year.
+  browserTest('a range condition stored as one value stays that value when the filter is saved',
+    { server: station.args, viewport: VIEWPORT }, async ({ page, watch, server }) => {
+      await openList(page, server, 'filters');
+      await openRow(page, 'Un anno', '.rs-filter');
+      const bounds = conditionRows(page).first().locator('.rs-value-cell input');
+      assert.deepEqual([await bounds.nth(0).inputValue(), await bounds.nth(1).inputValue()], ['1985', '1985']);
+      await countShown(page, '(Righe = 1)');
+      await page.locator('.rs-lines input').first().fill('Un anno solo');
+      await page.click('.rs-filter .sheet-main');
+      await toastShown(page, 'Filtro salvato');
+      assert.deepEqual(watch.commands('save_filter')[0].filter.details,
+        [{ element: 'YEAR', value_from: '1985', value_to: '1985', exclude: false }]);
     });
 
   browserTest('a filter of filters keeps a filter that is gone as "ID <id>" and saves it',

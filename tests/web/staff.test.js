@@ -79,6 +79,8 @@ browserTest('a search, then a filter by search, then Escape: the cursor lands on
     await counterIs(page, /^1 \/ \d+ di 20000$/);
     const filtered = Number((await counter(page)).match(/\/ (\d+)/)[1]);
     assert.ok(filtered > 1 && filtered < 20000, await counter(page));
+    // The counter can be drawn before the rows of the filtered list arrive.
+    await until(page, () => document.querySelector('#pane1 .nuv-row.nuv-cursor .nuv-cell[data-column="Title"]'));
     const first = await cursorTitle(page);
     assert.match(first, /mare/i);
     assert.equal(await page.locator('#pane1 .nuv-row.nuv-cursor').getAttribute('data-pos'), '0');

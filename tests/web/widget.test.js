@@ -120,8 +120,8 @@ browserTest('the keyboard moves the cursor and the selection; opening a row show
     const status = await counter('#pane1');
     assert.match(status, /^\d+ \/ 2000 \(2 selezionate\)$/);
     // Enter opens the cursor row, one of two selected: the change of many, which the engine
-    // of this build does not offer yet and says so.
+    // opens and this client does not show yet, and says so.
     await page.keyboard.press('Enter');
     await until(page, () => Array.from(document.querySelectorAll('.toast.error'))
-      .some((t) => t.textContent === 'comando non ancora disponibile: open_elements'));
+      .some((t) => t.textContent === 'Modifica di più elementi: non ancora disponibile in questo client'));
   });

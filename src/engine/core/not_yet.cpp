@@ -1,6 +1,7 @@
 #include "engine/core/not_yet.hpp"
 
 #include "catalog/elements/element_records.hpp"
+#include "domain/value.hpp"
 #include "engine/core/tabs.hpp"
 #include "protocol/replies/grid_outputs.hpp"
 #include "protocol/replies/sheet_outputs.hpp"
@@ -51,7 +52,6 @@ EngineResult<protocol::Deleted> delete_recycle_bin_rows(Engine&, const SessionCo
 EngineResult<protocol::Deleted> delete_device_manager_rows(Engine&, const SessionContext&) {
     return fail(not_built("delete"));
 }
-EngineResult<protocol::Deleted> delete_packets(Engine&, const SessionContext&) { return fail(not_built("delete")); }
 EngineResult<protocol::Deleted> delete_users(Engine&, const SessionContext&) { return fail(not_built("delete")); }
 
 CommandError build_setup_sheet(Engine&, const SessionContext&, std::uint64_t, std::optional<std::int64_t>, bool) {
@@ -68,6 +68,10 @@ CommandError open_clock(Engine&, const SessionContext&, std::optional<std::int64
 }
 CommandError open_playlist(Engine&, const SessionContext&, std::optional<std::int64_t>) {
     return refused("editor delle playlist manuali");
+}
+CommandError open_rights_mass_change(Engine&, const SessionContext&, std::uint64_t, std::span<const domain::Value>,
+                                     bool) {
+    return refused("modifica multipla dei diritti");
 }
 
 protocol::PlaylistsUpdated update_daily_playlists(Engine&, const SessionContext&, std::string_view,

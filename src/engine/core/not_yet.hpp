@@ -18,6 +18,10 @@ namespace nuv::catalog {
 struct RemovedFiles;
 }  // namespace nuv::catalog
 
+namespace nuv::domain {
+class Value;
+}  // namespace nuv::domain
+
 namespace nuv::protocol {
 struct Deleted;
 struct GridOpened;
@@ -53,12 +57,11 @@ EngineResult<protocol::GridOpened> open_device_manager_grid(Engine& engine, cons
 bool takes_advertising_import(const Engine& engine, std::string_view table);
 
 // Deleting from a grid the rows that belong to a module: the recycle bin's (transfers), the
-// device manager's lists (devices), the song and artist packets (packets) and the users,
-// which wait for the guards that keep the caller's own user and the last manager (setup).
-// Each answers Internal "comando non ancora disponibile: delete".
+// device manager's lists (devices) and the users, which wait for the guards that keep the
+// caller's own user and the last manager (setup). Each answers Internal "comando non ancora
+// disponibile: delete".
 EngineResult<protocol::Deleted> delete_recycle_bin_rows(Engine& engine, const SessionContext& context);
 EngineResult<protocol::Deleted> delete_device_manager_rows(Engine& engine, const SessionContext& context);
-EngineResult<protocol::Deleted> delete_packets(Engine& engine, const SessionContext& context);
 EngineResult<protocol::Deleted> delete_users(Engine& engine, const SessionContext& context);
 
 // open_element on the grids of tables whose tabs belong to other modules: the setup sheets (setup; with the caller's right on the table), the
@@ -71,6 +74,13 @@ CommandError open_template(Engine& engine, const SessionContext& context, std::o
 CommandError open_composition(Engine& engine, const SessionContext& context, std::optional<std::int64_t> id);
 CommandError open_clock(Engine& engine, const SessionContext& context, std::optional<std::int64_t> id);
 CommandError open_playlist(Engine& engine, const SessionContext& context, std::optional<std::int64_t> id);
+
+// "open_elements" on the rights grid: the change of many rights rows at once is a setup
+// sheet, made of the chosen rows of the open rights grid (setup). The caller has refused a
+// user without rights on "userrights"; `read_only` is the user's right on it. Invalid
+// "non ancora disponibile: modifica multipla dei diritti".
+CommandError open_rights_mass_change(Engine& engine, const SessionContext& context, std::uint64_t grid,
+                                     std::span<const domain::Value> ids, bool read_only);
 
 // The steps after a committed element save that belong to modules to come. Each does nothing
 // and answers the note "non ancora disponibile: {what}": the refresh of future daily

@@ -11,6 +11,7 @@
 #include "engine/core/open_grids.hpp"
 #include "engine/core/sessions.hpp"
 #include "engine/grids/commands.hpp"
+#include "engine/packets/commands.hpp"
 #include "engine/sheets/files_beside_saves.hpp"
 #include "engine/site/desktop_tools.hpp"
 #include "engine/site/engine_log.hpp"
@@ -59,7 +60,7 @@ EngineResult<protocol::Deleted> handle(Engine& engine, const SessionContext& con
     if (table == "recyclebin") return not_yet::delete_recycle_bin_rows(engine, context);
     if (is_device_manager_list(table)) return not_yet::delete_device_manager_rows(engine, context);
     if (domain::equals_ascii_ci(table, "song_packet") || domain::equals_ascii_ci(table, "artist_packet"))
-        return not_yet::delete_packets(engine, context);
+        return delete_packets(engine, context, *grid, given);
     // A document grid's rows are its document's, not records of a catalog table of that name.
     const auto read_only = [&] { return CommandError::invalid(fmt::format("{}: sola lettura", table)); };
     if (grid->document) return fail(read_only());
@@ -70,14 +71,17 @@ EngineResult<protocol::Deleted> handle(Engine& engine, const SessionContext& con
     // manager; until they exist, users are not deleted here.
     if (table == "users") return not_yet::delete_users(engine, context);
 
+    // The chosen ids indexed once, the id column found once: each row costs one lookup.
     grid::IdSet chosen;
+    chosen.reserve(given.size());
     for (const domain::Value& id : given) chosen.insert(id);
     std::vector<std::int64_t> ids;
     const grid::GridData& data = *grid->data;
-    for (std::size_t row = 0; row < data.rows.size(); ++row) {
-        const domain::Value* id = data.cell_by_name(row);
-        if (!id || !chosen.contains(*id)) continue;
-        if (const auto number = record_id(*id)) ids.push_back(*number);
+    if (const std::optional<std::size_t> column = data.column_index(data.schema.id)) {
+        for (const grid::Row& row : data.rows) {
+            if (*column >= row.cells.size() || !chosen.contains(row.cells[*column])) continue;
+            if (const auto number = record_id(row.cells[*column])) ids.push_back(*number);
+        }
     }
 
     const domain::DateTime now = domain::local_now();

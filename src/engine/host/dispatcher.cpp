@@ -4,6 +4,7 @@
 #include "engine/core/open_grids.hpp"
 #include "engine/filters/commands.hpp"
 #include "engine/grids/commands.hpp"
+#include "engine/packets/commands.hpp"
 #include "engine/play/commands.hpp"
 #include "engine/session/commands.hpp"
 #include "engine/sheets/commands.hpp"

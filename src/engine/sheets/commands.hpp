@@ -1,9 +1,11 @@
 #pragma once
 // The commands of the element sheets' module: "open_element" (open_element.cpp), which opens
 // an element of a grid's table in a sheet tab with its record lock, or hands the tables of
-// other modules' tabs to them; "save_element" (save_element.cpp), which checks and writes a
-// sheet back with the files beside it and closes it; and "close_element" (close_element.cpp),
-// which closes a tab of any kind through the tabs registry.
+// other modules' tabs to them; "open_elements" (open_elements.cpp), which opens several rows
+// as the sheet of a change of many; "save_element" (save_element.cpp, and save_elements.cpp
+// for a change of many), which checks and writes a sheet back with the files beside it and
+// closes it; and "close_element" (close_element.cpp), which closes a tab of any kind through
+// the tabs registry.
 
 #include "engine/core/command_errors.hpp"
 #include "protocol/commands/sheet_commands.hpp"
@@ -24,6 +26,11 @@ using OpenedElement = std::variant<protocol::Sheet, protocol::FilterSheet, proto
 
 EngineResult<OpenedElement> handle(Engine& engine, const SessionContext& context,
                                    const protocol::command::OpenElement& command);
+
+// Several rows of a grid in one sheet for a change of many at once; one row opens as
+// "open_element" does.
+EngineResult<OpenedElement> handle(Engine& engine, const SessionContext& context,
+                                   const protocol::command::OpenElements& command);
 
 EngineResult<protocol::Saved> handle(Engine& engine, const SessionContext& context,
                                      const protocol::command::SaveElement& command);

@@ -24,6 +24,7 @@
 #include "engine/grids/grid_rows.hpp"
 #include "engine/sheets/commands.hpp"
 #include "engine/sheets/open_sheets.hpp"
+#include "engine/sheets/sheet_wire.hpp"
 #include "engine/sheets/state.hpp"
 
 #include <fmt/format.h>
@@ -38,75 +39,6 @@ namespace {
 namespace sheet = catalog::sheet;
 using domain::JsonValue;
 using domain::Value;
-using Tag = sheet::FieldKind::Tag;
-
-// The catalog's enumerations and the wire's list the same items in the same order.
-static_assert(static_cast<int>(sheet::OptionSource::Archive) == static_cast<int>(protocol::OptionSource::Archive));
-static_assert(static_cast<int>(sheet::SheetTabId::Packets) == static_cast<int>(protocol::SheetTabKind::Packets));
-static_assert(static_cast<int>(sheet::FieldShow::Live) == static_cast<int>(protocol::FieldShow::Live));
-
-// The tabs in their order, each with its caption; the segments tab shares the mark tab's.
-constexpr std::pair<sheet::SheetTabId, std::string_view> kTabCaptions[] = {
-    {sheet::SheetTabId::Data, "Main"},
-    {sheet::SheetTabId::Mark, "Mark"},
-    {sheet::SheetTabId::Segments, "Mark"},
-    {sheet::SheetTabId::LogRegister, "Log Register"},
-    {sheet::SheetTabId::Scheduling, "Scheduling"},
-    {sheet::SheetTabId::AdditionalInfo, "Additional Info"},
-    {sheet::SheetTabId::Properties, "Properties"},
-    {sheet::SheetTabId::Events, "Events"},
-    {sheet::SheetTabId::CommercialScheduling, "Commercial Scheduling"},
-    {sheet::SheetTabId::Packets, "Packets"},
-};
-
-JsonValue json_of(const Value& value) {
-    switch (value.kind()) {
-    case Value::Kind::Null: return JsonValue::null();
-    case Value::Kind::Bool: return JsonValue::boolean(*value.if_bool());
-    case Value::Kind::Int: return JsonValue::integer(*value.if_int());
-    case Value::Kind::Float: return JsonValue::real(*value.if_float());
-    case Value::Kind::DateTime: return JsonValue::string(value.to_text());
-    case Value::Kind::Text: return JsonValue::string(*value.if_text());
-    }
-    return JsonValue::null();
-}
-
-protocol::FieldKind wire_kind(const sheet::FieldKind& kind) {
-    protocol::FieldKind wire;
-    using K = protocol::FieldKind;
-    switch (kind.tag) {
-    case Tag::Text: wire.form = K::Text{}; break;
-    case Tag::Note: wire.form = K::Note{}; break;
-    case Tag::Combo: wire.form = K::Combo{}; break;
-    case Tag::Select: wire.form = K::Select{static_cast<protocol::OptionSource>(kind.options)}; break;
-    case Tag::Int: wire.form = K::Int{kind.min, kind.max}; break;
-    case Tag::Length: wire.form = K::Length{}; break;
-    case Tag::Bool: wire.form = K::Bool{}; break;
-    case Tag::Date: wire.form = K::Date{}; break;
-    case Tag::Stamp: wire.form = K::Stamp{}; break;
-    case Tag::Info: wire.form = K::Info{}; break;
-    case Tag::Months: wire.form = K::Months{}; break;
-    case Tag::Hours: wire.form = K::Hours{}; break;
-    case Tag::Volume: wire.form = K::Volume{kind.stereo}; break;
-    case Tag::IgnoreMark: wire.form = K::IgnoreMark{}; break;
-    case Tag::Props: wire.form = K::Props{}; break;
-    }
-    return wire;
-}
-
-// The field as the browser draws it, its caption and group translated.
-protocol::Field wire_field(const sheet::Field& field, const catalog::TablesAndChannels& catalog) {
-    protocol::Field wire;
-    wire.name = field.name;
-    wire.caption = catalog.translate(field.caption);
-    wire.kind = wire_kind(field.kind);
-    wire.tab = static_cast<protocol::SheetTabKind>(field.tab);
-    wire.read_only = field.read_only;
-    wire.required = field.required;
-    wire.show = static_cast<protocol::FieldShow>(field.show);
-    if (field.group) wire.group = catalog.translate(*field.group);
-    return wire;
-}
 
 // The grid row's element id: the first row whose id cell is the same value as the one sent.
 EngineResult<std::int64_t> row_element_id(const grid::GridData& data, const Value& id) {
@@ -178,34 +110,19 @@ EngineResult<protocol::Sheet> open_element_sheet(Engine& engine, const SessionCo
     protocol::Sheet reply;
     reply.table = table;
     if (request.id) reply.id = Value::integer(*request.id);
-    for (const auto& [tab, caption] : kTabCaptions) {
-        const bool has_field = std::any_of(layout->fields.begin(), layout->fields.end(),
-                                           [tab = tab](const sheet::Field& field) { return field.tab == tab; });
-        const bool part = (tab == sheet::SheetTabId::Segments && layout->segments_table) ||
-                          (tab == sheet::SheetTabId::Events && layout->events) ||
-                          (tab == sheet::SheetTabId::CommercialScheduling && layout->commercial_scheduling) ||
-                          (tab == sheet::SheetTabId::Packets && layout->packets && request.id);
-        if (has_field || part)
-            reply.tabs.push_back({static_cast<protocol::SheetTabKind>(tab), texts.translate(caption)});
-    }
+    std::vector<sheet::SheetTabId> parts;
+    if (layout->segments_table) parts.push_back(sheet::SheetTabId::Segments);
+    if (layout->events) parts.push_back(sheet::SheetTabId::Events);
+    if (layout->commercial_scheduling) parts.push_back(sheet::SheetTabId::CommercialScheduling);
+    if (layout->packets && request.id) parts.push_back(sheet::SheetTabId::Packets);
+    reply.tabs = sheet_tabs(layout->fields, parts, texts);
     for (const sheet::Field& field : layout->fields) {
         reply.fields.push_back(wire_field(field, texts));
         reply.values.emplace(field.name, sheet::format_value(field, record.values, format));
         const auto listed = choices.choices.find(domain::ascii_lower(field.name));
         if (listed != choices.choices.end()) reply.choices.emplace(field.name, listed->second);
     }
-    std::map<std::string, std::int64_t, std::less<>> sources;
-    for (auto& [source, items] : choices.options) {
-        std::vector<protocol::OptionItem>& wire = reply.options[static_cast<protocol::OptionSource>(source)];
-        for (catalog::OptionItem& item : items) {
-            if (source == sheet::OptionSource::Source && item.source_type) {
-                const std::string code = item.code.if_text() ? std::string(domain::trim_white_space(*item.code.if_text()))
-                                                             : item.code.to_text();
-                sources.emplace(code, *item.source_type);
-            }
-            wire.push_back({json_of(item.code), texts.translate(item.text), item.source_type});
-        }
-    }
+    SourceTypes sources = wire_options(choices.options, texts, reply.options);
     if (layout->artists)
         reply.artists = protocol::SheetArtists{texts.translate(layout->artists->caption), record.artists,
                                                std::move(choices.artists)};

@@ -26,7 +26,10 @@ void OpenSheet::on_close(Engine& engine) {
     not_yet::drop_media_edit_of_sheet(engine, id);
     // A sheet that found the lock taken (by another computer, or by another sheet of this
     // server) holds nothing: the lock stays its holder's.
-    if (lock_held && element) elements(engine).unlock_record(table, *element, lock_name(engine));
+    if (!lock_held) return;
+    const std::string holder = lock_name(engine);
+    if (element) elements(engine).unlock_record(table, *element, holder);
+    elements(engine).unlock_records(table, ids, holder);
 }
 
 }  // namespace nuv::engine

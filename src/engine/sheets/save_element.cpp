@@ -1,9 +1,10 @@
-// "save_element" for a sheet of one element: the edited values checked against the sheet's
-// fields, reduced to what changed, written through the catalog in one transaction, then the
-// steps a save owes the other programs (the recycle bin, the events file, the desktop
-// tools, the engine log, ADD.xml, the automation lists, the daily playlists and the
-// commercial schedules), the sheet closed and its table announced. A refusal leaves the
-// sheet open as it was, so the user can put the values right and save again.
+// "save_element" for a sheet of one element (a sheet of many takes the road of
+// save_elements.cpp): the edited values checked against the sheet's fields, reduced to what
+// changed, written through the catalog in one transaction, then the steps a save owes the
+// other programs (the recycle bin, the events file, the desktop tools, the engine log,
+// ADD.xml, the automation lists, the daily playlists and the commercial schedules), the
+// sheet closed and its table announced. A refusal leaves the sheet open as it was, so the
+// user can put the values right and save again.
 
 #include "catalog/elements_and_sheets.hpp"
 #include "catalog/setup/json_text.hpp"
@@ -20,6 +21,7 @@
 #include "engine/core/sessions.hpp"
 #include "engine/sheets/commands.hpp"
 #include "engine/sheets/files_beside_saves.hpp"
+#include "engine/sheets/mass_change.hpp"
 #include "engine/sheets/open_sheets.hpp"
 #include "engine/sheets/save_rules.hpp"
 #include "engine/sheets/state.hpp"
@@ -285,6 +287,7 @@ void write_site_files(const Site& site, const SessionContext& context, const Ope
 EngineResult<protocol::Saved> handle(Engine& engine, const SessionContext& context,
                                      const protocol::command::SaveElement& command) {
     OpenSheet* sheet = NUV_TRY(get_open_sheet(engine, context, command.sheet));
+    if (!sheet->ids.empty()) return save_elements(engine, context, *sheet, command);
     if (!std::holds_alternative<std::monostate>(sheet->form))
         return fail(CommandError::invalid("i filtri e le regole si salvano con il loro comando"));
     if (sheet->read_only) return fail(CommandError::invalid("scheda di sola lettura"));

@@ -31,6 +31,9 @@ struct FilterForm {
 struct OpenSheet final : TabState {
     std::uint64_t id = 0;                  // its tab id, once registered
     std::optional<std::int64_t> element;   // none for a new element not saved yet
+    // The elements of a change of many at once (distinct, in the order chosen); then there is
+    // no `element`, and the sheet's fields are those a change of many offers.
+    std::vector<std::int64_t> ids;
     std::string table;                     // as the grid it was opened from spells it
     catalog::ElementRecord record;         // as read, or a new element's starting values
     catalog::sheet::SheetLayout layout;
@@ -43,7 +46,7 @@ struct OpenSheet final : TabState {
     // type 1 is a live mixer input.
     std::map<std::string, std::int64_t, std::less<>> sources;
     bool read_only = false;  // read-only rights, or another holder has the lock
-    bool lock_held = false;  // this sheet took the element's lock and gives it back
+    bool lock_held = false;  // this sheet took the element's lock (every id's) and gives it back
     domain::LengthFormat length_format = domain::LengthFormat::Millisecond;
     // The channel's choice, read when the sheet opened, to refresh future daily playlists
     // after a save of its media.
@@ -54,7 +57,7 @@ struct OpenSheet final : TabState {
     // An element sheet holds neither.
     std::variant<std::monostate, FilterForm, catalog::Rule> form;
 
-    // Releases the element's record lock when this sheet took it.
+    // Releases the record locks this sheet took.
     void on_close(Engine& engine) override;
 };
 

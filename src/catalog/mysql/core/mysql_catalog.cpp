@@ -114,6 +114,11 @@ void MysqlCatalog::unlock_record(std::string_view table, std::int64_t id, std::s
     (void)db::locks::unlock(backend_.pool(), table_name(table), id, lock_name);
 }
 
+void MysqlCatalog::unlock_records(std::string_view table, std::span<const std::int64_t> ids,
+                                  std::string_view lock_name) {
+    (void)db::locks::unlock_many(backend_.pool(), table_name(table), ids, lock_name);
+}
+
 CatalogResult<LockOutcome> MysqlCatalog::lock_key(std::string_view key, std::string_view lock_name) {
     return NUV_TRY(db::locks::lock(backend_.pool(), key, 1, lock_name));
 }

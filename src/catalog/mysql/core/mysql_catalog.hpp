@@ -48,6 +48,7 @@ public:
     CatalogResult<ElementRecord> new_element(const NewElementRequest& request) override;
     CatalogResult<LockOutcome> lock_record(std::string_view table, std::int64_t id, std::string_view lock_name) override;
     void unlock_record(std::string_view table, std::int64_t id, std::string_view lock_name) override;
+    void unlock_records(std::string_view table, std::span<const std::int64_t> ids, std::string_view lock_name) override;
     CatalogResult<LockOutcome> lock_key(std::string_view key, std::string_view lock_name) override;
     void unlock_key(std::string_view key, std::string_view lock_name) override;
     void release_locks(std::string_view lock_name) override;

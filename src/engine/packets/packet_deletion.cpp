@@ -1,0 +1,81 @@
+// The write check of packet tables and the grid deletion of packets. The catalog deletes
+// packet by packet, each in its own transaction, and stops at the first failure: what went
+// before it is gone for good, so the reply says which packets went, their log lines are
+// written, the export tool is started and the table announced as for a deletion that ran to
+// its end, and the failure comes as a note beside them.
+
+#include "catalog/elements_and_sheets.hpp"
+#include "domain/date_time.hpp"
+#include "domain/text.hpp"
+#include "engine/core/catalog_access.hpp"
+#include "engine/core/change_events.hpp"
+#include "engine/core/engine.hpp"
+#include "engine/core/sessions.hpp"
+#include "engine/packets/commands.hpp"
+#include "engine/site/desktop_tools.hpp"
+#include "engine/site/engine_log.hpp"
+#include "grid/id_set.hpp"
+
+#include <fmt/format.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace nuv::engine {
+
+std::string updater_name(const Engine& engine) {
+    return engine.start.site ? engine.start.site->computer_name : std::string();
+}
+
+EngineResult<void> check_table_write(const Engine& engine, const SessionContext& context, std::string_view table) {
+    const Access access = has_right(engine, context, table);
+    if (access == Access::None) return fail(CommandError::invalid(fmt::format("tabella {} non permessa", table)));
+    if (access != Access::Full) return fail(CommandError::invalid(fmt::format("{}: sola lettura", table)));
+    if (domain::equals_ascii_ci(context.channel, "all")) return fail(CommandError::invalid("scegli un canale singolo"));
+    return {};
+}
+
+EngineResult<protocol::Deleted> delete_packets(Engine& engine, const SessionContext& context, std::string_view table,
+                                               std::span<const std::int64_t> ids) {
+    NUV_TRY(check_table_write(engine, context, table));
+    catalog::PacketsDeleted result =
+        NUV_TRY(elements(engine).delete_packets(table, ids, context.channel, updater_name(engine)));
+    catalog::DeleteOutcome& outcome = result.outcome;
+    // Stopped before anything went: nothing changed, and the failure is the answer.
+    if (result.stopped_by && outcome.deleted.empty()) return fail(CommandError(*result.stopped_by));
+
+    const bool any_deleted = !outcome.deleted.empty();
+    if (const std::optional<Site>& site = engine.start.site) {
+        const domain::DateTime now = domain::local_now();
+        std::vector<catalog::LogEntry> log = std::move(outcome.log);
+        if (any_deleted)
+            if (auto entry = launch_db_export(*site)) log.push_back(std::move(*entry));
+        for (const catalog::LogEntry& entry : log) append_log_entry(*site, now, context.user, entry);
+    }
+    if (any_deleted) notify_table_changed(engine, std::string(table));
+
+    protocol::Deleted deleted;
+    for (const std::int64_t id : outcome.deleted) deleted.deleted.push_back(domain::Value::integer(id));
+    for (catalog::DeleteRefusal& refusal : outcome.refused)
+        deleted.not_deleted.push_back(
+            {domain::Value::integer(refusal.id), std::move(refusal.name), std::move(refusal.reason)});
+    if (result.stopped_by) deleted.notes.push_back("Cancellazione interrotta: " + result.stopped_by->message());
+    return deleted;
+}
+
+EngineResult<protocol::Deleted> delete_packets(Engine& engine, const SessionContext& context, const OpenGrid& grid,
+                                               std::span<const domain::Value> chosen) {
+    grid::IdSet wanted;
+    for (const domain::Value& id : chosen) wanted.insert(id);
+    std::vector<std::int64_t> ids;
+    const grid::GridData& data = *grid.data;
+    for (std::size_t row = 0; row < data.rows.size(); ++row) {
+        const domain::Value* id = data.cell_by_name(row);
+        if (!id || !wanted.contains(*id)) continue;
+        if (const std::int64_t* number = id->if_int()) ids.push_back(*number);
+    }
+    return delete_packets(engine, context, grid.table, ids);
+}
+
+}  // namespace nuv::engine

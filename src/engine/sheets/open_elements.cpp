@@ -1,0 +1,201 @@
+// "open_elements": several rows of an element grid opened as one sheet, for a change of many
+// at once. The sheet offers the fields a change of many may set (a filter's position,
+// shuffle and archive for the filters), all of them not set, with their option lists and the
+// artist suggestions, and no element's values. A writable sheet holds the record lock of
+// every chosen element or of none: when any is held elsewhere, or the catalog fails part of
+// the way, the locks taken here are given back before the answer.
+
+#include "catalog/elements_and_sheets.hpp"
+#include "catalog/filters/filter_queries.hpp"
+#include "catalog/rules_and_filters.hpp"
+#include "catalog/sheet/field_values.hpp"
+#include "catalog/sheet/multi_edit.hpp"
+#include "catalog/sheet/sheet_layouts.hpp"
+#include "catalog/tables/storage_table.hpp"
+#include "catalog/tables_and_channels.hpp"
+#include "domain/text.hpp"
+#include "engine/core/catalog_access.hpp"
+#include "engine/core/engine.hpp"
+#include "engine/core/not_yet.hpp"
+#include "engine/core/open_grids.hpp"
+#include "engine/core/sessions.hpp"
+#include "engine/grids/grid_rows.hpp"
+#include "engine/sheets/commands.hpp"
+#include "engine/sheets/mass_change.hpp"
+#include "engine/sheets/open_sheets.hpp"
+#include "engine/sheets/sheet_wire.hpp"
+#include "engine/sheets/state.hpp"
+#include "grid/grid_model.hpp"
+#include "grid/id_set.hpp"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <memory>
+#include <unordered_set>
+#include <utility>
+
+namespace nuv::engine {
+
+namespace {
+
+namespace sheet = catalog::sheet;
+using domain::Value;
+
+// What the sheet offers: its layout (the fields a change of many sets, the artists part) and
+// the lists its fields draw from.
+struct MassLayout {
+    sheet::SheetLayout layout;
+    catalog::SheetChoices choices;
+};
+
+EngineResult<MassLayout> mass_layout(Engine& engine, const SessionContext& context, const std::string& table,
+                                     config::ChannelKind kind) {
+    MassLayout made;
+    if (domain::equals_ascii_ci(table, "filters")) {
+        const catalog::FilterSheetLists lists = NUV_TRY(filters(engine).filter_sheet_lists(context.channel));
+        made.layout.fields = sheet::filters_multi_edit_fields();
+        std::vector<catalog::OptionItem>& archives = made.choices.options[sheet::OptionSource::Archive];
+        for (const auto& [archive, caption] : lists.archives) archives.push_back({Value::text(archive), caption, {}});
+        return made;
+    }
+    std::optional<sheet::SheetLayout> layout = sheet::sheet_layout(table, kind, engine.start.required_fields);
+    if (!layout) return fail(CommandError::invalid(fmt::format("la scheda di {} non è ancora nel port", table)));
+    // Only the fields a change of many sets and the artists: no segments, events, scheduling
+    // or packets of many elements at once.
+    made.layout.fields = sheet::multi_edit_fields(layout->fields);
+    made.layout.artists = std::move(layout->artists);
+    made.choices = elements(engine).sheet_choices(table, context.channel, made.layout);
+    return made;
+}
+
+// The record locks of every chosen element under this server's name, or none: the holders
+// met (each once), when any; a catalog failure gives back what it took first.
+struct Locks {
+    bool taken = false;                // every id is locked by this sheet
+    std::vector<std::string> holders;  // who holds the elements this sheet could not lock
+};
+
+EngineResult<Locks> lock_all(Engine& engine, const std::string& table, std::span<const std::int64_t> ids) {
+    catalog::ElementsAndSheets& catalog = elements(engine);
+    const std::string holder = lock_name(engine);
+    std::vector<std::int64_t> taken;
+    Locks locks;
+    const auto give_back = [&] { catalog.unlock_records(table, taken, holder); };
+    for (const std::int64_t id : ids) {
+        auto lock = catalog.lock_record(table, id, holder);
+        if (!lock) {
+            give_back();
+            return fail(CommandError(lock.error()));
+        }
+        if (const auto* held = std::get_if<catalog::LockHeldBy>(&*lock)) {
+            if (std::find(locks.holders.begin(), locks.holders.end(), held->lock_name) == locks.holders.end())
+                locks.holders.push_back(held->lock_name);
+        } else {
+            taken.push_back(id);
+        }
+    }
+    if (!locks.holders.empty()) give_back();
+    else locks.taken = !taken.empty();
+    return locks;
+}
+
+}  // namespace
+
+EngineResult<std::vector<std::int64_t>> chosen_record_ids(const grid::GridData& data, std::span<const Value> ids) {
+    grid::IdSet chosen;
+    chosen.reserve(ids.size());
+    std::vector<const Value*> distinct;
+    for (const Value& id : ids)
+        if (chosen.insert(id)) distinct.push_back(&id);
+    const std::optional<std::size_t> column = data.column_index(data.schema.id);
+    if (!column) return fail(row_not_found_error());
+    std::vector<bool> found(distinct.size(), false);
+    std::size_t missing = distinct.size();
+    for (const grid::Row& row : data.rows) {
+        if (*column >= row.cells.size()) continue;
+        const std::optional<std::size_t> at = chosen.position(row.cells[*column]);
+        if (!at || found[*at]) continue;
+        found[*at] = true;
+        if (--missing == 0) break;
+    }
+    std::vector<std::int64_t> numbers;
+    numbers.reserve(distinct.size());
+    std::unordered_set<std::int64_t> seen;
+    for (std::size_t i = 0; i < distinct.size(); ++i) {
+        if (!found[i]) return fail(row_not_found_error());
+        const std::optional<std::int64_t> number = record_id(*distinct[i]);
+        if (!number) return fail(CommandError::invalid("ID non valido"));
+        // 5 and "5" are two cells but one record.
+        if (seen.insert(*number).second) numbers.push_back(*number);
+    }
+    return numbers;
+}
+
+EngineResult<OpenedElement> handle(Engine& engine, const SessionContext& context,
+                                   const protocol::command::OpenElements& command) {
+    if (command.ids.empty()) return fail(CommandError::invalid("nessuna riga selezionata"));
+    if (command.ids.size() == 1)
+        return handle(engine, context, protocol::command::OpenElement{command.grid, command.ids.front()});
+    const OpenGrid* grid = NUV_TRY(get_open_grid(engine, command.grid));
+    const std::string table = grid->table;
+    if (table == "userrights") {
+        const Access access = has_right(engine, context, table);
+        if (access == Access::None) return fail(CommandError::invalid("tabella userrights non permessa"));
+        return fail(not_yet::open_rights_mass_change(engine, context, command.grid, command.ids,
+                                                     access == Access::ReadOnly));
+    }
+    if (!sheet::multi_edit_table(table))
+        return fail(CommandError::invalid(fmt::format("la modifica multipla di {} non è ancora nel port", table)));
+    std::vector<std::int64_t> ids = NUV_TRY(chosen_record_ids(*grid->data, command.ids));
+    const std::string storage =
+        catalog::storage_table(table, grid->parent.has_value(), grid->parent ? grid->parent->second : 0);
+    const Access access = has_right(engine, context, storage);
+    if (access == Access::None) return fail(CommandError::invalid(fmt::format("tabella {} non permessa", table)));
+    const catalog::ResolvedChannel channel = NUV_TRY(resolve_channel(engine, context.channel));
+    MassLayout made = NUV_TRY(mass_layout(engine, context, table, channel.kind));
+    const sheet::SheetLayout& layout = made.layout;
+
+    const catalog::TablesAndChannels& texts = tables(engine);
+    protocol::Sheet reply;
+    reply.table = table;
+    reply.tabs = sheet_tabs(layout.fields, {}, texts);
+    for (const sheet::Field& field : layout.fields) {
+        reply.fields.push_back(wire_field(field, texts));
+        const auto listed = made.choices.choices.find(domain::ascii_lower(field.name));
+        if (listed != made.choices.choices.end()) reply.choices.emplace(field.name, listed->second);
+    }
+    SourceTypes sources = wire_options(made.choices.options, texts, reply.options);
+    if (layout.artists)
+        reply.artists = protocol::SheetArtists{texts.translate(layout.artists->caption), {}, std::move(made.choices.artists)};
+    for (catalog::SheetProperty& property : made.choices.properties)
+        reply.properties.push_back({property.id, std::move(property.text)});
+    reply.length_example = sheet::length_example(grid->length_format);
+    reply.ids.reserve(ids.size());
+    for (const std::int64_t id : ids) reply.ids.push_back(Value::integer(id));
+
+    auto state = std::make_unique<OpenSheet>();
+    state->read_only = access == Access::ReadOnly;
+    // The locks come last, so that no refusal leaves one behind; a sheet read-only by the
+    // user's rights takes none.
+    if (!state->read_only) {
+        Locks locks = NUV_TRY(lock_all(engine, table, ids));
+        state->lock_held = locks.taken;
+        if (!locks.holders.empty()) {
+            state->read_only = true;
+            reply.locked_by = domain::join_all(locks.holders, ", ");
+        }
+    }
+    reply.read_only = state->read_only;
+    state->table = table;
+    state->ids = std::move(ids);
+    state->layout = std::move(made.layout);
+    state->sources = std::move(sources);
+    state->length_format = grid->length_format;
+    state->updates_playlists = made.choices.update_playlists_on_media_modified;
+    OpenSheet& kept = *state;
+    reply.sheet = kept.id = open_tab(engine, context, std::move(state));
+    return OpenedElement(std::move(reply));
+}
+
+}  // namespace nuv::engine
