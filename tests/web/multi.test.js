@@ -156,10 +156,9 @@ if (requireDatabase('change of many elements against the database')) {
       assert.deepEqual(songs(), [
         ['1', '', 'Dance', '1971', '1'],
         ['2', '', 'Dance', '1972', '1'],
-        ['3', '', 'Dance', '1973', station.query('SELECT Props FROM zn_songs WHERE ID=3')[0][0]],
+        ['3', '', 'Dance', '1973', ''],
         ['4', 'Album quattro', 'Rock', '1974', '1,2'],
       ]);
-      assert.notEqual(songs()[2][4], '2');
       assert.deepEqual(station.query('SELECT IdSong, Artist FROM zn_songs_artist ORDER BY IdSong'),
         [['1', 'Mina'], ['2', 'Mina'], ['3', 'Celentano'], ['4', 'Mina']]);
       assert.deepEqual(locks(), []);

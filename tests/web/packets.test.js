@@ -26,9 +26,13 @@ const ROWS = `
   INSERT INTO zn_artist_packet (ID, Channel, Artist, Value) VALUES
     (1, 'RD1', 'Mina', 'Celentano'), (2, 'RD1', 'Mina', 'Battisti');`;
 
+// The list of the table on the station's channel: packets are saved on one channel.
 async function openList(page, server, table) {
   await page.goto(server.url + '/');
   await page.waitForSelector('#pane1 .nuv-row:not(.nuv-loading)');
+  await page.selectOption('#channel', 'RD1');
+  await until(page, () => app.channel === 'RD1' && app.grids.pane1 &&
+    document.querySelector('#pane1 .nuv-row:not(.nuv-loading)'));
   await page.click('#tables button[data-table="' + table + '"]');
   await until(page, (name) => app.grids.pane1 && app.grids.pane1.o.table === name &&
     document.querySelector('#pane1 .nuv-row:not(.nuv-loading)'), table);
@@ -66,7 +70,9 @@ async function removeSong(page, title) {
 if (requireDatabase('packet editors against the database')) {
   const station = installation(ROWS);
   test.after(() => station.drop());
-  const pairs = () => station.query('SELECT IdSongOrigin, IdSongSimilar FROM zn_song_packet ORDER BY IdSongOrigin, IdSongSimilar');
+  // The pairs of the two head songs the tests edit.
+  const pairs = () => station.query('SELECT IdSongOrigin, IdSongSimilar FROM zn_song_packet WHERE IdSongOrigin IN (1, 4) ' +
+    'ORDER BY IdSongOrigin, IdSongSimilar');
   const artistRows = () => station.query('SELECT Channel, Artist, Value FROM zn_artist_packet ORDER BY ID');
 
   browserTest('a song packet with the same songs in another order is no change: "Chiudi" closes without a question',

@@ -119,9 +119,11 @@ browserTest('the keyboard moves the cursor and the selection; opening a row show
     await page.keyboard.press('Space');
     const status = await counter('#pane1');
     assert.match(status, /^\d+ \/ 2000 \(2 selezionate\)$/);
-    // Enter opens the cursor row, one of two selected: the change of many, which the engine
-    // opens and this client does not show yet, and says so.
+    // Enter opens the cursor row, one of two selected: the change of many of both; Escape
+    // closes it.
     await page.keyboard.press('Enter');
-    await until(page, () => Array.from(document.querySelectorAll('.toast.error'))
-      .some((t) => t.textContent === 'Modifica di più elementi: non ancora disponibile in questo client'));
+    await page.waitForSelector('.sheet.multi');
+    assert.match(await page.textContent('.sheet.multi .sheet-title'), / · modifica multipla di 2 elementi$/);
+    await page.keyboard.press('Escape');
+    await page.waitForSelector('.sheet.multi', { state: 'detached' });
   });
