@@ -264,55 +264,14 @@ function multiForm(s, args, resolve) {
   form.appendChild(head);
 
   // Tabs and pages, fields in a frame per tab and group, as in the element sheet.
-  const tabBar = NuvGrid.el('div', 'sheet-tabs');
-  const pagesBox = NuvGrid.el('div', 'sheet-pages');
-  const pages = new Map();
-  const tabButtons = [];
-  const show = (tab) => {
-    for (const [name, page] of pages) page.hidden = name !== tab;
-    for (const b of tabButtons) b.classList.toggle('active', b.dataset.tab === tab);
-  };
-  for (const t of s.tabs || []) {
-    const page = NuvGrid.el('div', 'sheet-page');
-    page.dataset.tab = t.tab;
-    pages.set(t.tab, page);
-    pagesBox.appendChild(page);
-    const b = NuvGrid.button(t.caption, null, () => show(t.tab));
-    b.dataset.tab = t.tab;
-    tabButtons.push(b);
-    tabBar.appendChild(b);
-  }
-  form.appendChild(tabBar);
-  form.appendChild(pagesBox);
-
+  const paged = sheetPages(form, s.tabs || []);
+  const pages = paged.pages;
   const drawn = [];
-  const frames = new Map();
-  const place = (field, node) => {
-    const page = pages.get(field.tab) || pages.values().next().value;
-    if (!page) return;
-    if (!page.fieldsBox) {
-      page.fieldsBox = NuvGrid.el('div', 'sheet-fields');
-      page.insertBefore(page.fieldsBox, page.firstChild);
-    }
-    if (!field.group) {
-      page.fieldsBox.appendChild(node);
-      return;
-    }
-    const key = field.tab + '\n' + field.group;
-    let frame = frames.get(key);
-    if (!frame) {
-      frame = NuvGrid.el('fieldset', 'sheet-group');
-      frame.appendChild(NuvGrid.el('legend', null, field.group));
-      frames.set(key, frame);
-      page.fieldsBox.appendChild(frame);
-    }
-    frame.appendChild(node);
-  };
   for (const field of s.fields || []) {
     const entry = multiField(s, field, readOnly);
     entry.field = field;
     drawn.push(entry);
-    place(field, entry.node);
+    paged.place(field, entry.node);
   }
 
   let artists = null;
@@ -391,7 +350,7 @@ function multiForm(s, args, resolve) {
   });
 
   document.body.appendChild(back);
-  if (tabButtons.length) show(tabButtons[0].dataset.tab);
+  paged.showFirst();
   const first = Array.from(form.querySelectorAll('.sheet-page:not([hidden]) input, .sheet-page:not([hidden]) select'))
     .find((c) => !c.disabled && c.offsetParent !== null);
   (first || form).focus();

@@ -48,6 +48,55 @@ window.addEventListener('pagehide', () => {
 
 // ---- opening ----
 
+// The tab bar and the pages of a sheet, added to the form: `place` puts a field's line on its
+// tab's page (the first page for a tab the sheet does not show), in a frame per tab and group;
+// `showFirst` opens the first tab. The element sheet and the change of many draw alike.
+function sheetPages(form, tabs) {
+  const tabBar = NuvGrid.el('div', 'sheet-tabs');
+  const pagesBox = NuvGrid.el('div', 'sheet-pages');
+  const pages = new Map();
+  const tabButtons = [];
+  const show = (tab) => {
+    for (const [name, page] of pages) page.hidden = name !== tab;
+    for (const b of tabButtons) b.classList.toggle('active', b.dataset.tab === tab);
+  };
+  for (const t of tabs) {
+    const page = NuvGrid.el('div', 'sheet-page');
+    page.dataset.tab = t.tab;
+    pages.set(t.tab, page);
+    pagesBox.appendChild(page);
+    const b = NuvGrid.button(t.caption, null, () => show(t.tab));
+    b.dataset.tab = t.tab;
+    tabButtons.push(b);
+    tabBar.appendChild(b);
+  }
+  form.appendChild(tabBar);
+  form.appendChild(pagesBox);
+  const frames = new Map();
+  const place = (field, node) => {
+    const page = pages.get(field.tab) || pages.values().next().value;
+    if (!page) return;
+    if (!page.fieldsBox) {
+      page.fieldsBox = NuvGrid.el('div', 'sheet-fields');
+      page.insertBefore(page.fieldsBox, page.firstChild);
+    }
+    if (!field.group) {
+      page.fieldsBox.appendChild(node);
+      return;
+    }
+    const key = field.tab + '\n' + field.group;
+    let frame = frames.get(key);
+    if (!frame) {
+      frame = NuvGrid.el('fieldset', 'sheet-group');
+      frame.appendChild(NuvGrid.el('legend', null, field.group));
+      frames.set(key, frame);
+      page.fieldsBox.appendChild(frame);
+    }
+    frame.appendChild(node);
+  };
+  return { pages, show, place, showFirst: () => { if (tabButtons.length) show(tabButtons[0].dataset.tab); } };
+}
+
 function openSheet(args) {
   const many = !!(args.ids && args.ids.length);
   const command = many
@@ -594,60 +643,14 @@ function sheetForm(s, args, ctx, resolve) {
   for (const note of s.notes || []) head.appendChild(NuvGrid.el('div', 'sheet-note', note));
   form.appendChild(head);
 
-  // Tabs and their pages.
-  const tabBar = NuvGrid.el('div', 'sheet-tabs');
-  const pagesBox = NuvGrid.el('div', 'sheet-pages');
-  const pages = new Map();
-  const tabButtons = [];
-  const show = (tab) => {
-    for (const [name, page] of pages) page.hidden = name !== tab;
-    for (const b of tabButtons) b.classList.toggle('active', b.dataset.tab === tab);
-  };
-  for (const t of s.tabs || []) {
-    const page = NuvGrid.el('div', 'sheet-page');
-    page.dataset.tab = t.tab;
-    pages.set(t.tab, page);
-    pagesBox.appendChild(page);
-    const b = NuvGrid.button(t.caption, null, () => show(t.tab));
-    b.dataset.tab = t.tab;
-    tabButtons.push(b);
-    tabBar.appendChild(b);
-  }
-  form.appendChild(tabBar);
-  form.appendChild(pagesBox);
-
-  // Fields, each on its tab's page, in a frame per tab and group.
+  // Tabs and their pages; fields, each on its tab's page, in a frame per tab and group.
+  const paged = sheetPages(form, s.tabs || []);
+  const pages = paged.pages;
   const drawn = [];
-  const frames = new Map();
-  const fieldsBoxOf = (page) => {
-    if (!page.fieldsBox) {
-      page.fieldsBox = NuvGrid.el('div', 'sheet-fields');
-      page.insertBefore(page.fieldsBox, page.firstChild);
-    }
-    return page.fieldsBox;
-  };
-  const place = (entry) => {
-    const page = pages.get(entry.field.tab) || pages.values().next().value;
-    if (!page) return;
-    const box = fieldsBoxOf(page);
-    if (!entry.field.group) {
-      box.appendChild(entry.line);
-      return;
-    }
-    const key = entry.field.tab + '\n' + entry.field.group;
-    let frame = frames.get(key);
-    if (!frame) {
-      frame = NuvGrid.el('fieldset', 'sheet-group');
-      frame.appendChild(NuvGrid.el('legend', null, entry.field.group));
-      frames.set(key, frame);
-      box.appendChild(frame);
-    }
-    frame.appendChild(entry.line);
-  };
   for (const field of s.fields || []) {
     const entry = sheetField(field, values[field.name], ctx);
     drawn.push(entry);
-    place(entry);
+    paged.place(entry.field, entry.line);
   }
 
   let artists = null;
@@ -809,7 +812,7 @@ function sheetForm(s, args, ctx, resolve) {
   });
 
   document.body.appendChild(back);
-  if (tabButtons.length) show(tabButtons[0].dataset.tab);
+  paged.showFirst();
   const first = Array.from(form.querySelectorAll('.sheet-page:not([hidden]) input, .sheet-page:not([hidden]) select, .sheet-page:not([hidden]) textarea'))
     .find((c) => !c.disabled && !c.readOnly && c.offsetParent !== null && c.type !== 'hidden');
   (first || form).focus();
