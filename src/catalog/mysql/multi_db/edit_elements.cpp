@@ -95,8 +95,11 @@ CatalogResult<void> ManyElementsEdit::prepare(db::Connection& conn) {
                 field.value = Value::text(backend_.prefix() + "_" +
                                           std::string(domain::trim_white_space(field.value.to_text())));
     }
+    // A change that sets and clears nothing leaves every element's mask as it is: written, it
+    // would still turn a NULL mask into 0 (a day left alone in the hours grid).
     for (const BitFieldChange& bits : request_.bit_changes)
-        if (const auto* mask_column = column(bits.column)) bits_.push_back({mask_column->name, bits.set, bits.clear});
+        if (const auto* mask_column = column(bits.column); mask_column && (bits.set != 0 || bits.clear != 0))
+            bits_.push_back({mask_column->name, bits.set, bits.clear});
     props_ = column("Props") && (!request_.props_add.empty() || !request_.props_remove.empty());
     if (const auto list = sheet::artist_list(table_); list && request_.artists && present(list->table)) {
         artists_ = list;

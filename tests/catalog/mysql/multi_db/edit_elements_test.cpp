@@ -64,7 +64,9 @@ INSERT INTO zn_songs (ID, Channel, Title, Validmonths, Props) VALUES
 INSERT INTO zn_songs_artist (IdSong, Artist) VALUES (1, 'Vecchio'), (2, 'Vecchio'), (9, 'Altro');
 )");
     ElementsEdit edit = request("SONGS", {3, 1, 2}, {text_field("album", "Blu"), text_field("Nessuna", "scartato")});
-    edit.bit_changes = {{"ValidMonths", 4, 8}, {"NoSuchColumn", 1, 0}};
+    // The hours of the first day change; those of the second are left alone in every box.
+    edit.bit_changes = {{"ValidMonths", 4, 8}, {"NoSuchColumn", 1, 0}, {"validhoursweekly1", 1, 0},
+                        {"validhoursweekly2", 0, 0}};
     edit.props_add = {7, 3};
     edit.props_remove = {5};
     edit.artists = std::vector<std::string>{" Nuovo ", "", "Secondo"};
@@ -73,7 +75,8 @@ INSERT INTO zn_songs_artist (IdSong, Artist) VALUES (1, 'Vecchio'), (2, 'Vecchio
 
     EXPECT_EQ(outcome.table, "zn_songs");
     EXPECT_EQ(outcome.id, 3);
-    const std::string masked = "((IFNULL(`Validmonths`,0) & 2147483639) | 4)";
+    const std::string masked = "((IFNULL(`Validmonths`,0) & 2147483639) | 4),`validhoursweekly1`="
+                               "((IFNULL(`validhoursweekly1`,0) & 2147483647) | 1)";
     EXPECT_EQ(outcome.log,
               (std::vector<LogEntry>{
                   {"RAD",
@@ -91,6 +94,9 @@ INSERT INTO zn_songs_artist (IdSong, Artist) VALUES (1, 'Vecchio'), (2, 'Vecchio
               "1|Blu|4|3,7|Rossi 2024-03-05 14:07:09|\n"
               "2|Blu|2147483639|1,2,7,3|Rossi 2024-03-05 14:07:09|\n"
               "3|Blu|20|3,7|Rossi 2024-03-05 14:07:09|\n");
+    // The day left alone keeps its NULL hours.
+    EXPECT_EQ(rows_of("zn_songs", "ID, validhoursweekly1, IFNULL(validhoursweekly2, 'NULL')", "ID"),
+              "1|1|NULL|\n2|1|NULL|\n3|1|NULL|\n");
     EXPECT_EQ(rows_of("zn_songs_artist", "IdSong, Artist", "IdSong, ID"),
               "1|Nuovo|\n1|Secondo|\n2|Nuovo|\n2|Secondo|\n3|Nuovo|\n3|Secondo|\n9|Altro|\n");
     // Only the months are a marker column here: each song tells the channels that see it.
