@@ -44,4 +44,11 @@ constexpr int iso_weekday(const Date& date) {
     return static_cast<int>(from_monday) + 1;
 }
 
+// The calendar day after a valid date.
+constexpr Date next_day(const Date& date) {
+    if (date.day < days_in_month(date.year, date.month)) return {date.year, date.month, static_cast<std::uint8_t>(date.day + 1)};
+    if (date.month < 12) return {date.year, static_cast<std::uint8_t>(date.month + 1), 1};
+    return {date.year + 1, 1, 1};
+}
+
 }  // namespace nuv::domain

@@ -16,7 +16,7 @@ bool is_white_space(char32_t c) {
     return u_isUWhiteSpace(static_cast<UChar32>(c)) != 0;
 }
 
-std::string_view trim_white_space(std::string_view text) {
+std::string_view trim_white_space_start(std::string_view text) {
     const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
     const auto length = static_cast<int32_t>(text.size());
     int32_t begin = 0;
@@ -27,6 +27,14 @@ std::string_view trim_white_space(std::string_view text) {
         if (c < 0 || !is_white_space(static_cast<char32_t>(c))) break;
         begin = next;
     }
+    return text.substr(static_cast<std::size_t>(begin));
+}
+
+std::string_view trim_white_space(std::string_view text) {
+    text = trim_white_space_start(text);
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
+    const int32_t begin = 0;
+    const auto length = static_cast<int32_t>(text.size());
     int32_t end = length;
     while (end > begin) {
         int32_t previous = end;

@@ -1,0 +1,100 @@
+#include "schedule/daily/daily_row.hpp"
+
+#include "domain/text.hpp"
+#include "schedule/notes/note_fields.hpp"
+#include "schedule/rows/row_readers.hpp"
+
+namespace nuv::schedule {
+
+namespace {
+
+std::string own_name(std::string_view table) { return domain::ascii_lower(table_without_channel(table)); }
+
+bool starts_with(std::string_view text, std::string_view prefix) { return text.substr(0, prefix.size()) == prefix; }
+
+}  // namespace
+
+DailyRow element_info_from_row(std::string_view table, catalog::RowMap row) {
+    DailyRow daily;
+    daily.table_element = std::string(table);
+    daily.channel = row_text(row, "channel");
+    daily.id_element = row_int(row, "id");
+    const std::string own = own_name(table);
+    if (own == "automation") {
+        daily.title = row_text(row, "name");
+    } else if (own == "compositions" || own == "manual_playlist") {
+        daily.title = row_text(row, "description");
+        daily.duration = row_int(row, "duration");
+        daily.marks.markout = daily.duration;
+        if (own == "compositions") daily.category = row_text(row, "category");
+        daily.channel.clear();
+    } else {
+        daily.title = row_text(row, "title");
+        daily.category = row_text(row, "category");
+        daily.filename = row_text(row, "filename");
+        daily.fileaudio = row_text(row, "fileaudio");
+        daily.radiofileaudio = row_text(row, "radiofileaudio");
+        daily.duration = row_int(row, "duration");
+        daily.marks = mark_fields(row);
+        daily.segment = row_int(row, "segment");
+        if (own == "shows_episodes_segment") {
+            daily.id_episode = row_int(row, "id_element");
+            daily.id_shows = row_int(row, "id_shows");
+            daily.episodes_number = row_int(row, "episodesnumber");
+        } else if (own == "programs_segment") {
+            daily.id_episode = row_int(row, "id_element");
+        }
+    }
+    daily.element = std::move(row);
+    return daily;
+}
+
+bool is_titled_element_table(std::string_view table) {
+    if (table.empty()) return false;
+    static constexpr std::string_view titled[] = {"songs",       "clips",        "voiceover",
+                                                  "announces",   "automation",   "commercials",
+                                                  "compositions", "programs_segment", "shows_episodes_segment"};
+    const std::string own = own_name(table);
+    for (const std::string_view name : titled)
+        if (own == name) return true;
+    return false;
+}
+
+std::string daily_row_title(const DailyRow& row) {
+    if (!row.errors && row.element && is_titled_element_table(row.table_element)) {
+        const std::string own = own_name(row.table_element);
+        const std::string_view column = own == "compositions" ? "description" : own == "automation" ? "name" : "title";
+        std::string title = row_text(*row.element, column);
+        if (!title.empty()) return title;
+    }
+    return row.title;
+}
+
+std::string daily_row_category(const DailyRow& row) {
+    if (row.element && !row.errors && table_kind(row.table_element) != TableKind::Note) {
+        std::string category = row_text(*row.element, "category");
+        if (!category.empty() || is_titled_element_table(row.table_element)) return category;
+    }
+    return row.category;
+}
+
+bool adjustable_allowed_for_row(const DailyRow& row) {
+    if (row.table_element == "NOTE" && !starts_with(row.note, "TIMESIGNAL")) return false;
+    const std::string own = own_name(row.table_element);
+    return own != "manual_playlist" && own != "compositions";
+}
+
+void set_break_date(DailyRow& row, const domain::Date& date, std::int64_t day_start) {
+    if (!starts_with(row.note, "BREAK") && !starts_with(row.note, "ADVSPACE")) return;
+    row.break_date = date;
+    std::int64_t time = 0;
+    if (note_timing_kind(row.note) == SpotTiming::Time) {
+        std::int64_t end = 0;
+        note_time_of_day(row.note, row.clock_begin_hour, time, end);
+    } else {
+        time = row.run_time > 86'400'000 ? row.run_time - 86'400'000 : row.run_time;
+    }
+    if (day_start > 0 && time < day_start) row.break_date = domain::next_day(date);
+}
+
+}  // namespace nuv::schedule

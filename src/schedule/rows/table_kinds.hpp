@@ -1,0 +1,96 @@
+#pragma once
+// What a row's table text says about the row: element, note or parametric row; note,
+// automation or media; which execution modes it may take in each kind of document; and the
+// 22 mark fields of an element row.
+//
+// Table texts carry the channel prefix and an underscore (ch1_songs); the table's own name is
+// the part after the first "_". Note rows have a table text starting with "NOTE",
+// parametric rows one starting with "PARAMETRIC-".
+
+#include "catalog/tables/row_map.hpp"
+
+#include <array>
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+namespace nuv::schedule {
+
+enum class TableClass : std::uint8_t { Element = 0, Note = 1, Parametric = 2 };
+enum class TableKind : std::uint8_t { Note = 0, Automation = 1, Media = 2 };
+
+// Execution modes, as rows store them.
+enum ExecutionMode : std::uint8_t {
+    ModeDefault = 0,
+    ModeLinerIntro = 1,
+    ModeLinerBeginOrIntro = 2,
+    ModeLinerIntroNoOverwrite = 3,
+    ModeLinerBeginOrIntroNoOverwrite = 4,
+    ModeVoiceOver = 5,
+    ModeAutoVoiceOver = 6,
+    ModeBackground = 7,
+    ModeShortMark = 8,
+    ModeRefrain = 9,
+};
+
+// The English label of a mode 0-9 as the sheets show it (before translation); empty beyond.
+std::string_view execution_mode_label(std::uint8_t mode);
+
+// Allowed modes in ascending order; empty: the row has no execution mode.
+using ExecutionModes = std::vector<std::uint8_t>;
+
+TableClass element_table_class(std::string_view table);
+// The text after the first "_"; the whole text without one.
+std::string_view table_without_channel(std::string_view table);
+bool is_automation_table(std::string_view table);
+bool is_blocks_table(std::string_view table);
+TableKind table_kind(std::string_view table);
+
+// Modes of a row of any document by its table (what a manual playlist uses directly).
+ExecutionModes allowed_execution_modes(std::string_view table);
+// Modes of a row of a channel's day: none for dcp, shows, blocks, notes and empty rows.
+ExecutionModes daily_row_execution_modes(std::string_view table);
+// Modes of a clock row: none without an element id; a filters row takes the songs modes
+// when its filter draws from songs, the general ones otherwise.
+ExecutionModes clock_element_execution_modes(std::string_view table, std::int64_t id_element,
+                                             std::string_view filter_table);
+
+// The 22 mark, volume and execution-mode columns of an element row, unscaled.
+struct MarkFields {
+    std::int64_t markin = 0;
+    std::int64_t markout = 0;
+    std::int64_t intro = 0;
+    std::int64_t outtro = 0;
+    std::int64_t refrainin = 0;
+    std::int64_t refrainout = 0;
+    std::int64_t mixin = 0;
+    std::int64_t mixout = 0;
+    std::int64_t shortmarkin = 0;
+    std::int64_t shortmarkout = 0;
+    std::int64_t volume = 0;
+    std::int64_t executionmode = 0;
+    std::int64_t fadeinoffset = 0;
+    std::int64_t fadeoutoffset = 0;
+    std::int64_t shortmarkfadeinoffset = 0;
+    std::int64_t shortmarkfadeoutoffset = 0;
+    std::int64_t shortmarkmixin = 0;
+    std::int64_t shortmarkmixout = 0;
+    std::int64_t refrainfadeinoffset = 0;
+    std::int64_t refrainfadeoutoffset = 0;
+    std::int64_t refrainmixin = 0;
+    std::int64_t refrainmixout = 0;
+
+    friend bool operator==(const MarkFields&, const MarkFields&) = default;
+};
+
+// The column names in the order of MarkFields, with the member each fills; the readers and
+// writers of rows walk this one list.
+struct MarkColumn {
+    std::string_view column;
+    std::int64_t MarkFields::*member;
+};
+extern const std::array<MarkColumn, 22> mark_columns;
+
+MarkFields mark_fields(const catalog::RowMap& row);
+
+}  // namespace nuv::schedule
