@@ -228,40 +228,13 @@ function multiForm(s, args, resolve) {
   const toast = args.toast || (() => {});
   const readOnly = !!s.read_only;
   const count = (s.ids || []).length;
-  const before = document.activeElement;
-  const back = NuvGrid.el('div', 'sheet-back');
-  const form = NuvGrid.el('form', 'sheet multi');
-  form.noValidate = true;
-  form.tabIndex = -1;
-  back.appendChild(form);
-  let finished = false;
-  const finish = (result) => {
-    if (finished) return;
-    finished = true;
-    sheetForms.delete(cancel);
-    back.remove();
-    if (before && before.isConnected && before.focus) before.focus({ preventScroll: true });
-    resolve(result);
-  };
-  const cancel = () => {
-    if (finished) return;
-    sheetCloseTab(send, s.sheet);
-    finish(null);
-  };
-  sheetForms.add(cancel);
-
-  const head = NuvGrid.el('div', 'sheet-head');
-  head.appendChild(NuvGrid.el('div', 'sheet-title', (args.title || s.table || '') + ' · modifica multipla di ' + count + ' elementi'));
-  if (s.locked_by) {
-    head.appendChild(NuvGrid.el('div', 'sheet-lock', 'Alcuni elementi sono in modifica su ' + s.locked_by +
-      ': la scheda si apre in sola lettura'));
-  } else if (readOnly) {
-    head.appendChild(NuvGrid.el('div', 'sheet-lock', 'Sola lettura'));
-  }
-  head.appendChild(NuvGrid.el('div', 'sheet-note',
-    'Si scrivono solo i campi con "Cambia" acceso; le caselle grigie restano come ogni elemento le ha.'));
-  for (const note of s.notes || []) head.appendChild(NuvGrid.el('div', 'sheet-note', note));
-  form.appendChild(head);
+  const dialog = sheetDialog(s, send, resolve, {
+    className: 'sheet multi',
+    title: (args.title || s.table || '') + ' · modifica multipla di ' + count + ' elementi',
+    lockText: 'Alcuni elementi sono in modifica su ' + s.locked_by + ': la scheda si apre in sola lettura',
+    lines: ['Si scrivono solo i campi con "Cambia" acceso; le caselle grigie restano come ogni elemento le ha.'],
+  });
+  const { form, cancel } = dialog;
 
   // Tabs and pages, fields in a frame per tab and group, as in the element sheet.
   const paged = sheetPages(form, s.tabs || []);
@@ -320,38 +293,23 @@ function multiForm(s, args, resolve) {
 
   form.addEventListener('submit', (e) => {
     e.preventDefault();
-    if (readOnly || save.disabled || finished) return;
+    if (readOnly || save.disabled || dialog.finished()) return;
     const command = { cmd: 'save_element', sheet: s.sheet, values: collect(), artists: artists ? artists.get() : null };
     save.disabled = true;
     error.textContent = '';
     NuvGrid.confirm('Scrivere le modifiche su ' + count + ' elementi?').then((yes) => {
-      if (!yes || finished) {
+      if (!yes || dialog.finished()) {
         save.disabled = false;
         return null;
       }
       return send(command).then((r) => {
         if (r.unchanged) toast('Nessun campo impostato: niente da salvare');
-        for (const note of r.notes || []) toast(note);
-        sheetTabs.delete(s.sheet);
-        finish(r);
-        sheetPlaylists(send, toast, r.playlists);
+        dialog.saved(r, toast);
       }, (e2) => {
         error.textContent = NuvGrid.errorText(e2);
         save.disabled = false;
       });
     });
   });
-  // The question boxes over the form keep their keys to themselves.
-  back.addEventListener('keydown', (e) => {
-    e.stopPropagation();
-    if (e.key !== 'Escape') return;
-    e.preventDefault();
-    cancel();
-  });
-
-  document.body.appendChild(back);
-  paged.showFirst();
-  const first = Array.from(form.querySelectorAll('.sheet-page:not([hidden]) input, .sheet-page:not([hidden]) select'))
-    .find((c) => !c.disabled && c.offsetParent !== null);
-  (first || form).focus();
+  dialog.show(paged);
 }

@@ -217,6 +217,53 @@ function rsHold(s, send, cancel) {
   return () => sheetForms.delete(cancel);
 }
 
+// The life of an editor's dialog: finish closes it once (running `cleanup` first), cancel
+// also closes the engine's tab; the sheet is held for the page's lifetime meanwhile.
+function rsDialog(s, send, m, resolve, cleanup) {
+  let finished = false;
+  const finish = (result) => {
+    if (finished) return;
+    finished = true;
+    release();
+    if (cleanup) cleanup();
+    m.close();
+    resolve(result);
+  };
+  const cancel = () => {
+    if (finished) return;
+    sheetCloseTab(send, s.sheet);
+    finish(null);
+  };
+  const release = rsHold(s, send, cancel);
+  return { finish, cancel, release, finished: () => finished };
+}
+
+// The save and close buttons of an editor: save sends what `o.command` builds and, once the
+// engine has taken it, says so (`o.inserted` or `o.saved`) and closes the dialog; a refusal
+// stays on the dialog's error line.
+function rsSaveButtons(m, s, send, toast, d, o) {
+  const save = NuvGrid.el('button', 'nuv-btn sheet-main', o.isNew ? 'Inserisci' : 'Salva');
+  save.type = 'button';
+  save.disabled = o.readOnly;
+  m.buttons.appendChild(save);
+  m.add(o.readOnly ? 'Chiudi' : 'Annulla', null, d.cancel);
+  save.addEventListener('click', () => {
+    if (o.readOnly || save.disabled || d.finished()) return;
+    const command = o.command();
+    save.disabled = true;
+    m.error.textContent = '';
+    send(command).then((r) => {
+      toast(r.unchanged ? 'Nessuna modifica' : (r.inserted ? o.inserted : o.saved));
+      for (const note of r.notes || []) toast(note);
+      sheetTabs.delete(s.sheet);
+      d.finish(r);
+    }, (e) => {
+      m.error.textContent = NuvGrid.errorText(e);
+      save.disabled = false;
+    });
+  });
+}
+
 function rsHeadLines(m, s, readOnly) {
   if (s.locked_by) m.head.appendChild(NuvGrid.el('div', 'sheet-lock', 'In modifica su ' + s.locked_by + ': si apre in sola lettura'));
   else if (readOnly) m.head.appendChild(NuvGrid.el('div', 'sheet-lock', 'Sola lettura'));
@@ -241,22 +288,9 @@ function openFilterSheet(args) {
     const title = (args.title || 'Filtri') + ' · ' + (isNew ? 'nuovo filtro' : sheetText(filter.description));
     const m = rsModal('rs-filter', title);
     rsHeadLines(m, s, readOnly);
-    let finished = false;
     let countTimer = null;
-    const finish = (result) => {
-      if (finished) return;
-      finished = true;
-      release();
-      clearTimeout(countTimer);
-      m.close();
-      resolve(result);
-    };
-    const cancel = () => {
-      if (finished) return;
-      sheetCloseTab(send, s.sheet);
-      finish(null);
-    };
-    const release = rsHold(s, send, cancel);
+    const dlg = rsDialog(s, send, m, resolve, () => clearTimeout(countTimer));
+    const { cancel, release } = dlg;
     m.onEscape = cancel;
     // A sheet that cannot be drawn goes at once, its dialog with it (the caller closes
     // the engine's tab).
@@ -339,11 +373,11 @@ function openFilterSheet(args) {
       const count = () => {
         clearTimeout(countTimer);
         countTimer = null;
-        if (finished) return;
+        if (dlg.finished()) return;
         counted += 1;
         const mine = counted;
         send({ cmd: 'filter_count', sheet: s.sheet, archive, details: details(), preview: preview ? RS_PREVIEW : 0 }).then((r) => {
-          if (mine !== counted || finished) return;
+          if (mine !== counted || dlg.finished()) return;
           countText.classList.remove('rs-failed');
           countText.textContent = '(Righe = ' + r.count + ')';
           const split = r.split || [];
@@ -353,7 +387,7 @@ function openFilterSheet(args) {
             : '';
           drawPreview(r);
         }, (e) => {
-          if (mine !== counted || finished) return;
+          if (mine !== counted || dlg.finished()) return;
           countText.classList.add('rs-failed');
           countText.textContent = NuvGrid.errorText(e);
         });
@@ -430,27 +464,25 @@ function openFilterSheet(args) {
         const wanted = archives.value;
         const previous = archive;
         send({ cmd: 'filter_archive', sheet: s.sheet, archive: wanted }).then((r) => {
-          if (finished) return;
+          if (dlg.finished()) return;
           archive = wanted;
           properties = r.properties || [];
           filters = r.filters || [];
           for (const row of rows) row.draw();
           count();
         }, (e) => {
-          if (finished) return;
+          if (dlg.finished()) return;
           archives.value = previous;
           toast(NuvGrid.errorText(e), true);
         });
       });
 
-      const save = NuvGrid.el('button', 'nuv-btn sheet-main', isNew ? 'Inserisci' : 'Salva');
-      save.type = 'button';
-      save.disabled = readOnly;
-      m.buttons.appendChild(save);
-      m.add(readOnly ? 'Chiudi' : 'Annulla', null, cancel);
-      save.addEventListener('click', () => {
-        if (readOnly || save.disabled || finished) return;
-        const command = {
+      rsSaveButtons(m, s, send, toast, dlg, {
+        isNew,
+        readOnly,
+        inserted: 'Filtro inserito',
+        saved: 'Filtro salvato',
+        command: () => ({
           cmd: 'save_filter',
           sheet: s.sheet,
           filter: {
@@ -462,18 +494,7 @@ function openFilterSheet(args) {
             rules: ruleChecks.filter(([, c]) => c.checked).map(([id]) => id),
             details: details(),
           },
-        };
-        save.disabled = true;
-        m.error.textContent = '';
-        send(command).then((r) => {
-          toast(r.unchanged ? 'Nessuna modifica' : (r.inserted ? 'Filtro inserito' : 'Filtro salvato'));
-          for (const note of r.notes || []) toast(note);
-          sheetTabs.delete(s.sheet);
-          finish(r);
-        }, (e) => {
-          m.error.textContent = NuvGrid.errorText(e);
-          save.disabled = false;
-        });
+        }),
       });
       count();
       m.focus();
@@ -630,21 +651,9 @@ function openRuleSheet(args) {
     const title = (args.title || 'Regole') + ' · ' + (isNew ? 'nuova regola' : sheetText(rule.description));
     const m = rsModal('rs-rule', title);
     rsHeadLines(m, s, readOnly);
-    let finished = false;
     let editing = false;
-    const finish = (result) => {
-      if (finished) return;
-      finished = true;
-      release();
-      m.close();
-      resolve(result);
-    };
-    const cancel = () => {
-      if (finished) return;
-      sheetCloseTab(send, s.sheet);
-      finish(null);
-    };
-    const release = rsHold(s, send, cancel);
+    const dlg = rsDialog(s, send, m, resolve);
+    const { cancel, release } = dlg;
     m.onEscape = () => {
       if (!editing) cancel();
     };
@@ -676,7 +685,7 @@ function openRuleSheet(args) {
         editing = true;
         rsConstraintEditor(send, s, list[at], false).then((d) => {
           editing = false;
-          if (!d || finished) return;
+          if (!d || dlg.finished()) return;
           list[at] = d;
           draw(at);
         });
@@ -711,7 +720,7 @@ function openRuleSheet(args) {
           editing = true;
           rsConstraintEditor(send, s, Object.assign({}, template, { rule_type: Number(code) }), true).then((d) => {
             editing = false;
-            if (!d || finished) return;
+            if (!d || dlg.finished()) return;
             list.push(d);
             draw(list.length - 1);
           });
@@ -724,7 +733,7 @@ function openRuleSheet(args) {
           editing = true;
           NuvGrid.confirm('Togliere il vincolo ' + (at + 1) + '?').then((yes) => {
             editing = false;
-            if (!yes || finished) return;
+            if (!yes || dlg.finished()) return;
             list.splice(at, 1);
             draw(Math.min(at, list.length - 1));
           });
@@ -734,14 +743,12 @@ function openRuleSheet(args) {
       section.appendChild(view.box);
       draw(list.length ? 0 : -1);
 
-      const save = NuvGrid.el('button', 'nuv-btn sheet-main', isNew ? 'Inserisci' : 'Salva');
-      save.type = 'button';
-      save.disabled = readOnly;
-      m.buttons.appendChild(save);
-      m.add(readOnly ? 'Chiudi' : 'Annulla', null, cancel);
-      save.addEventListener('click', () => {
-        if (readOnly || save.disabled || finished) return;
-        const command = {
+      rsSaveButtons(m, s, send, toast, dlg, {
+        isNew,
+        readOnly,
+        inserted: 'Regola inserita',
+        saved: 'Regola salvata',
+        command: () => ({
           cmd: 'save_rule',
           sheet: s.sheet,
           rule: {
@@ -751,18 +758,7 @@ function openRuleSheet(args) {
             important: important.checked,
             details: list.map((d) => Object.assign({}, d)),
           },
-        };
-        save.disabled = true;
-        m.error.textContent = '';
-        send(command).then((r) => {
-          toast(r.unchanged ? 'Nessuna modifica' : (r.inserted ? 'Regola inserita' : 'Regola salvata'));
-          for (const note of r.notes || []) toast(note);
-          sheetTabs.delete(s.sheet);
-          finish(r);
-        }, (e) => {
-          m.error.textContent = NuvGrid.errorText(e);
-          save.disabled = false;
-        });
+        }),
       });
       m.focus();
     } catch (e) {

@@ -578,6 +578,70 @@ function sheetArtists(artists, readOnly) {
   return { box, get: () => inputs.map((i) => i.value.trim()).filter((t) => t !== '') };
 }
 
+// The dialog every sheet is drawn in: the backdrop and its form; finish, which closes it
+// once and gives the focus back where it was; cancel, which also closes the engine's tab;
+// and the head with the title, the lock or read-only line, the caller's lines and the
+// engine's notes. The caller fills the form and appends the backdrop to the page.
+function sheetDialog(s, send, resolve, o) {
+  const before = document.activeElement;
+  const back = NuvGrid.el('div', 'sheet-back');
+  const form = NuvGrid.el('form', o.className);
+  form.noValidate = true;
+  form.tabIndex = -1;
+  back.appendChild(form);
+  let finished = false;
+  const finish = (result) => {
+    if (finished) return;
+    finished = true;
+    sheetForms.delete(cancel);
+    back.remove();
+    if (before && before.isConnected && before.focus) before.focus({ preventScroll: true });
+    resolve(result);
+  };
+  const cancel = () => {
+    if (finished) return;
+    sheetCloseTab(send, s.sheet);
+    finish(null);
+  };
+  sheetForms.add(cancel);
+
+  const head = NuvGrid.el('div', 'sheet-head');
+  head.appendChild(NuvGrid.el('div', 'sheet-title', o.title));
+  if (s.locked_by) {
+    head.appendChild(NuvGrid.el('div', 'sheet-lock', o.lockText));
+  } else if (s.read_only) {
+    head.appendChild(NuvGrid.el('div', 'sheet-lock', 'Sola lettura'));
+  }
+  for (const line of (o.lines || []).concat(s.notes || [])) head.appendChild(NuvGrid.el('div', 'sheet-note', line));
+  form.appendChild(head);
+
+  // A save the engine took: its notes shown, the tab forgotten (the engine has closed it),
+  // the dialog closed, then the daily playlists to refresh offered.
+  const saved = (r, toast) => {
+    for (const note of r.notes || []) toast(note);
+    sheetTabs.delete(s.sheet);
+    finish(r);
+    sheetPlaylists(send, toast, r.playlists);
+  };
+  // Puts the dialog on the page with its first page shown and its first field focused.
+  // Escape closes it; the dialogs over it are beside it in the page and keep their keys to
+  // themselves, so an Escape there never reaches here.
+  const show = (paged) => {
+    back.addEventListener('keydown', (e) => {
+      e.stopPropagation();
+      if (e.key !== 'Escape') return;
+      e.preventDefault();
+      cancel();
+    });
+    document.body.appendChild(back);
+    paged.showFirst();
+    const first = Array.from(form.querySelectorAll('.sheet-page:not([hidden]) input, .sheet-page:not([hidden]) select, .sheet-page:not([hidden]) textarea'))
+      .find((c) => !c.disabled && !c.readOnly && c.offsetParent !== null && c.type !== 'hidden');
+    (first || form).focus();
+  };
+  return { back, form, head, finish, cancel, saved, show, finished: () => finished };
+}
+
 // ---- the element sheet ----
 
 function sheetElement(s, args) {
@@ -607,41 +671,14 @@ function sheetForm(s, args, ctx, resolve) {
   const readOnly = ctx.readOnly;
   const table = s.table || '';
   const values = s.values || {};
-  const before = document.activeElement;
-  const back = NuvGrid.el('div', 'sheet-back');
-  const form = NuvGrid.el('form', 'sheet');
-  form.noValidate = true;
-  form.tabIndex = -1;
-  back.appendChild(form);
-  let finished = false;
-  const finish = (result) => {
-    if (finished) return;
-    finished = true;
-    sheetForms.delete(cancel);
-    back.remove();
-    if (before && before.isConnected && before.focus) before.focus({ preventScroll: true });
-    resolve(result);
-  };
-  const cancel = () => {
-    if (finished) return;
-    sheetCloseTab(send, s.sheet);
-    finish(null);
-  };
-  sheetForms.add(cancel);
-
-  // The head: what is open, the lock or read-only line, the engine's notes.
-  const head = NuvGrid.el('div', 'sheet-head');
   const title = args.title || table;
   const named = ['Code', 'Title' in values ? 'Title' : 'Name'].map((n) => sheetText(values[n])).filter((t) => t !== '');
-  head.appendChild(NuvGrid.el('div', 'sheet-title', s.id === null || s.id === undefined
-    ? title + ' · nuovo elemento' : [title].concat(named).join(' · ')));
-  if (s.locked_by) {
-    head.appendChild(NuvGrid.el('div', 'sheet-lock', 'In modifica su ' + s.locked_by + ': la scheda si apre in sola lettura'));
-  } else if (readOnly) {
-    head.appendChild(NuvGrid.el('div', 'sheet-lock', 'Sola lettura'));
-  }
-  for (const note of s.notes || []) head.appendChild(NuvGrid.el('div', 'sheet-note', note));
-  form.appendChild(head);
+  const dialog = sheetDialog(s, send, resolve, {
+    className: 'sheet',
+    title: s.id === null || s.id === undefined ? title + ' · nuovo elemento' : [title].concat(named).join(' · '),
+    lockText: 'In modifica su ' + s.locked_by + ': la scheda si apre in sola lettura',
+  });
+  const { form, cancel } = dialog;
 
   // Tabs and their pages; fields, each on its tab's page, in a frame per tab and group.
   const paged = sheetPages(form, s.tabs || []);
@@ -778,7 +815,7 @@ function sheetForm(s, args, ctx, resolve) {
 
   form.addEventListener('submit', (e) => {
     e.preventDefault();
-    if (readOnly || save.disabled || finished) return;
+    if (readOnly || save.disabled || dialog.finished()) return;
     const command = {
       cmd: 'save_element',
       sheet: s.sheet,
@@ -793,29 +830,13 @@ function sheetForm(s, args, ctx, resolve) {
     error.textContent = '';
     send(command).then((r) => {
       toast(r.unchanged ? 'Nessuna modifica' : (r.inserted ? 'Elemento inserito' : 'Elemento salvato'));
-      for (const note of r.notes || []) toast(note);
-      sheetTabs.delete(s.sheet);
-      finish(r);
-      sheetPlaylists(send, toast, r.playlists);
+      dialog.saved(r, toast);
     }, (e2) => {
       error.textContent = NuvGrid.errorText(e2);
       save.disabled = false;
     });
   });
-  // Escape closes the sheet; the dialogs over it are beside it in the page and keep their
-  // keys to themselves, so an Escape there never reaches here.
-  back.addEventListener('keydown', (e) => {
-    e.stopPropagation();
-    if (e.key !== 'Escape') return;
-    e.preventDefault();
-    cancel();
-  });
-
-  document.body.appendChild(back);
-  paged.showFirst();
-  const first = Array.from(form.querySelectorAll('.sheet-page:not([hidden]) input, .sheet-page:not([hidden]) select, .sheet-page:not([hidden]) textarea'))
-    .find((c) => !c.disabled && !c.readOnly && c.offsetParent !== null && c.type !== 'hidden');
-  (first || form).focus();
+  dialog.show(paged);
 }
 
 // The media editor's buttons: on the segments' bar when the sheet has segments, else on a

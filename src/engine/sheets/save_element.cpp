@@ -46,8 +46,6 @@ using catalog::ColumnValues;
 using catalog::FieldValue;
 using domain::JsonValue;
 using domain::Value;
-using Tag = catalog::sheet::FieldKind::Tag;
-using catalog::sheet::FieldShow;
 
 // The element's columns that follow its first segment, in this order.
 constexpr std::string_view kSegmentMediaColumns[] = {"Filename", "Fileaudio", "RadioFileaudio", "Duration", "MarkIn",
@@ -119,20 +117,13 @@ EngineResult<CheckedEdit> check_edit(Engine& engine, const SessionContext& conte
         source = std::string(domain::trim_white_space(catalog::json_text_form(sent->second)));
     else if (const Value* current = current_value(sheet.record.values, "source"))
         source = std::string(domain::trim_white_space(current->to_text()));
-    const auto type = source ? sheet.sources.find(*source) : sheet.sources.end();
-    const bool live = type != sheet.sources.end() && type->second == 1;
-
-    for (const catalog::sheet::Field& field : sheet.layout.fields) {
-        if (field.read_only || field.kind.tag == Tag::Stamp || field.kind.tag == Tag::Info) continue;
-        if ((field.show == FieldShow::Files && live) || (field.show == FieldShow::Live && !live)) continue;
-        const auto sent = command.values.find(field.name);
-        if (sent == command.values.end()) continue;
-        const std::string caption = texts.translate(field.caption);
-        if (field.required && blank(sent->second)) {
+    for (const auto& [field, sent] : sent_fields(sheet, command.values, live_source(sheet, source))) {
+        const std::string caption = texts.translate(field->caption);
+        if (field->required && blank(*sent)) {
             errors.push_back(caption + ": campo obbligatorio");
             continue;
         }
-        auto pairs = catalog::sheet::validate_field(field, caption, sent->second, sheet.length_format);
+        auto pairs = catalog::sheet::validate_field(*field, caption, *sent, sheet.length_format);
         if (!pairs) {
             errors.push_back(std::move(pairs).error());
             continue;

@@ -21,6 +21,7 @@
 #include "engine/sheets/files_beside_saves.hpp"
 #include "engine/sheets/mass_change.hpp"
 #include "engine/sheets/open_sheets.hpp"
+#include "engine/sheets/save_rules.hpp"
 #include "engine/sheets/state.hpp"
 #include "engine/site/desktop_tools.hpp"
 #include "engine/site/engine_log.hpp"
@@ -37,8 +38,6 @@ namespace nuv::engine {
 namespace {
 
 using domain::JsonValue;
-using Tag = catalog::sheet::FieldKind::Tag;
-using catalog::sheet::FieldShow;
 
 bool blank_text(const JsonValue& value) {
     const std::string* text = value.if_string();
@@ -68,26 +67,21 @@ EngineResult<catalog::ElementsEdit> checked_change(Engine& engine, const Session
                                                    const OpenSheet& sheet,
                                                    const protocol::command::SaveElement& command) {
     const catalog::TablesAndChannels& texts = tables(engine);
-    std::string source;
+    // Only a source sent decides: the elements' own sources differ from one to the next.
+    std::optional<std::string> source;
     if (const auto sent = command.values.find("Source"); sent != command.values.end())
         source = std::string(domain::trim_white_space(catalog::json_text_form(sent->second)));
-    const auto type = sheet.sources.find(source);
-    const bool live = type != sheet.sources.end() && type->second == 1;
 
     catalog::ElementsEdit edit;
     std::vector<std::string> errors;
-    for (const catalog::sheet::Field& field : sheet.layout.fields) {
-        if (field.read_only || field.kind.tag == Tag::Stamp || field.kind.tag == Tag::Info) continue;
-        if ((field.show == FieldShow::Files && live) || (field.show == FieldShow::Live && !live)) continue;
-        const auto sent = command.values.find(field.name);
-        if (sent == command.values.end()) continue;
-        const std::string caption = texts.translate(field.caption);
+    for (const auto& [field, sent] : sent_fields(sheet, command.values, live_source(sheet, source))) {
+        const std::string caption = texts.translate(field->caption);
         // Null leaves the field as each element has it; only a blank text would clear it.
-        if (field.required && blank_text(sent->second)) {
+        if (field->required && blank_text(*sent)) {
             errors.push_back(caption + ": campo obbligatorio");
             continue;
         }
-        auto change = catalog::sheet::multi_field_change(field, caption, sent->second, sheet.length_format);
+        auto change = catalog::sheet::multi_field_change(*field, caption, *sent, sheet.length_format);
         if (!change) {
             errors.push_back(std::move(change).error());
             continue;

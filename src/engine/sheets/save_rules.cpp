@@ -95,4 +95,23 @@ std::vector<std::string> recycled_files_lines(const protocol::Recycled& recycled
     return lines;
 }
 
+bool live_source(const OpenSheet& sheet, const std::optional<std::string>& source) {
+    if (!source) return false;
+    const auto type = sheet.sources.find(*source);
+    return type != sheet.sources.end() && type->second == 1;
+}
+
+std::vector<SentField> sent_fields(const OpenSheet& sheet, const std::map<std::string, JsonValue>& values,
+                                   bool live) {
+    using catalog::sheet::FieldShow;
+    std::vector<SentField> taken;
+    for (const catalog::sheet::Field& field : sheet.layout.fields) {
+        if (field.read_only || field.kind.tag == Tag::Stamp || field.kind.tag == Tag::Info) continue;
+        if ((field.show == FieldShow::Files && live) || (field.show == FieldShow::Live && !live)) continue;
+        const auto sent = values.find(field.name);
+        if (sent != values.end()) taken.push_back({&field, &sent->second});
+    }
+    return taken;
+}
+
 }  // namespace nuv::engine

@@ -9,6 +9,8 @@
 #include "domain/json_value.hpp"
 #include "domain/value.hpp"
 
+#include <map>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -16,6 +18,10 @@
 namespace nuv::catalog {
 class TablesAndChannels;
 }  // namespace nuv::catalog
+
+namespace nuv::catalog::sheet {
+struct Field;
+}  // namespace nuv::catalog::sheet
 
 namespace nuv::protocol {
 struct Recycled;
@@ -30,6 +36,24 @@ struct OpenSheet;
 // their parts, anything else when it is the same kind with the same content. A column
 // stored as 1 and sent back as true, or 5 and 5.0, has not changed.
 bool same_value(const domain::Value& left, const domain::Value& right);
+
+// Whether a sheet's source (the one sent, else the element's) is a live source: the live
+// fields apply then, the file fields otherwise.
+bool live_source(const OpenSheet& sheet, const std::optional<std::string>& source);
+
+// A field a save takes, with the value sent for it.
+struct SentField {
+    const catalog::sheet::Field* field;
+    const domain::JsonValue* value;
+};
+
+// The fields of the sheet that a save (of one element or of many) takes from the sent
+// values, in the sheet's order: editable ones (not read-only, not stamps or information),
+// shown for the source (the live fields only with a live source, the file fields only
+// without one), and sent. A field the sheet does not offer, or that the source hides, is
+// passed by, whatever the browser sent for it.
+std::vector<SentField> sent_fields(const OpenSheet& sheet, const std::map<std::string, domain::JsonValue>& values,
+                                   bool live);
 
 // The segment rows a save sends, checked and converted, each from its base: the current row
 // its member "row" names, else the imported row its member "imported" names, else an empty
