@@ -176,6 +176,26 @@ std::size_t utf8_sequence_length(std::string_view text) {
     return c < 0 ? 0 : static_cast<std::size_t>(next);
 }
 
+std::u32string utf8_characters(std::string_view text) {
+    std::u32string out;
+    out.reserve(text.size());
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
+    const auto length = static_cast<int64_t>(text.size());
+    int64_t next = 0;
+    while (next < length) {
+        UChar32 c = 0;
+        const int64_t start = next;
+        U8_NEXT(bytes, next, length, c);
+        if (c < 0) {
+            out.push_back(0xFFFD);
+            next = start + 1;
+        } else {
+            out.push_back(static_cast<char32_t>(c));
+        }
+    }
+    return out;
+}
+
 namespace {
 
 // The full case mapping of the whole text through ICU.

@@ -79,4 +79,9 @@ std::string utf16le_to_utf8(std::string_view bytes);
 // anything else.
 std::size_t utf8_sequence_length(std::string_view text);
 
+// The characters (code points) of the text, for rules that count or match characters rather
+// than bytes. Each byte that starts no well-formed character becomes U+FFFD on its own, so
+// any bytes give a defined sequence.
+std::u32string utf8_characters(std::string_view text);
+
 }  // namespace nuv::domain

@@ -117,6 +117,19 @@ TEST(Text, Utf8ValidityAndReplacementOfIllFormedBytes) {
     }
 }
 
+TEST(Text, CharactersCountEveryIllFormedByteAlone) {
+    const struct {
+        std::string bytes;
+        std::u32string characters;
+    } cases[] = {
+        {"", U""},
+        {"a\xc3\xa8\xf0\x9f\x8e\xb5", U"a\u00e8\U0001F3B5"},
+        {"\xe2\x82" "A", U"\uFFFD\uFFFDA"},  // cut short: each byte alone, the A kept
+        {"\xed\xa0\x80", U"\uFFFD\uFFFD\uFFFD"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(utf8_characters(c.bytes), c.characters) << c.bytes;
+}
+
 TEST(Text, SortByLowerCaseIsStable) {
     std::vector<std::string> texts = {"b", "\xc3\x89t\xc3\xa9", "B", "a-x", "A", "a.x", "\xc3\xa9" "a", "a"};
     sort_by_lower_case(texts);

@@ -1,7 +1,7 @@
 #pragma once
 // The records of the daily schedule's lookups in the catalog: the keys of an element lookup,
 // the media files of chosen elements, the media sources and the clock elements a template
-// plans at an hour (PlaylistsAndGeneration).
+// plans at an hour, and the colour rules of rows (PlaylistsAndGeneration).
 
 #include <cstdint>
 #include <string>
@@ -64,6 +64,20 @@ struct TemplateHourElement {
     std::int64_t mark_out = 0;  // MarkOut, ms
 
     friend bool operator==(const TemplateHourElement&, const TemplateHourElement&) = default;
+};
+
+// One colour rule of the colors table: which rows it colours (a table or note key, a group
+// or note-text pattern, a category, a channel; empty for any) and its colours, of which the
+// low 24 bits count.
+struct ColorRecord {
+    std::string channel;          // Channel
+    std::string table_name;       // TableName, without the table prefix
+    std::string group_name;       // GroupName
+    std::string category;         // Category
+    std::int64_t fore_color = 0;  // ForeColor
+    std::int64_t back_color = 0;  // BackColor
+
+    friend bool operator==(const ColorRecord&, const ColorRecord&) = default;
 };
 
 }  // namespace nuv::catalog
