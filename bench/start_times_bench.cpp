@@ -43,9 +43,9 @@ std::string stopset(int hour, int mode) {
     return text;
 }
 
-// 24 hours of 16 or 17 rows: the stop set, a time signal, a liner over the next song's intro,
-// a chained pair, suspended and adjustable songs; some hours run long, so that their stop set
-// is reached late and corrected.
+// 24 hours of 16 or 20 rows (cut at 400): the stop set, a time signal, a liner over the next
+// song's intro, a chained pair, suspended and adjustable songs; every third hour runs some 20
+// minutes long, so that the next stop set is reached late and corrected.
 std::vector<TimingItem> full_day() {
     std::mt19937 random(33);
     std::vector<TimingItem> items;
@@ -55,9 +55,10 @@ std::vector<TimingItem> full_day() {
         TimingItem liner = song(6'000 + static_cast<std::int64_t>(random() % 8'000));
         liner.execution_mode = 1;
         items.push_back(liner);
-        const int songs = hour % 3 == 0 ? 14 : 13;
+        const bool long_hour = hour % 3 == 0;
+        const int songs = long_hour ? 17 : 13;
         for (int k = 0; k < songs; ++k) {
-            TimingItem row = song(180'000 + static_cast<std::int64_t>(random() % 100'000));
+            TimingItem row = song(180'000 + static_cast<std::int64_t>(random() % 100'000) + (long_hour ? 60'000 : 0));
             row.suspended = k % 3 == 1;
             row.adjustable = k % 4 == 2;
             row.chain = k == 5;
@@ -95,6 +96,14 @@ void recompute(benchmark::State& state, const std::vector<TimingItem>& day, std:
         nuv::schedule::runtime::compute_start_times(correction, items, 0, initial);
         benchmark::DoNotOptimize(items.data());
     }
+    // What the corrections did: rows dropped and rows shortened.
+    std::int64_t dropped = 0, shortened = 0;
+    for (const TimingItem& item : items) {
+        dropped += item.suspended && item.on_air_duration == 0;
+        shortened += item.adjustable && item.on_air_duration > 0 && item.on_air_duration < item.mark_out - item.mark_in;
+    }
+    state.counters["dropped"] = static_cast<double>(dropped);
+    state.counters["shortened"] = static_cast<double>(shortened);
 }
 
 void BM_DayOf400Rows(benchmark::State& state) {
