@@ -252,7 +252,11 @@ void mark_late_rows(std::span<TimingItem> items, std::int64_t initial_time) {
     for (std::size_t stopset = note_fixed_time(items, 0, start, end); stopset < items.size();
          stopset = note_fixed_time(items, static_cast<std::int64_t>(stopset + 1), start, end)) {
         for (std::size_t r = range_first; r <= stopset; ++r) {
-            const Window window = stop_window(r, start, end, initial);
+            // The first row is not taken as a row of its stop set's own day: the first row of a
+            // day starting at 22:30 before a stop set at 00:30 ends in the night's window, and
+            // would otherwise be flagged late against the morning's. Row 1 decides as row 0
+            // would in every other case.
+            const Window window = stop_window(std::max<std::size_t>(r, 1), start, end, initial);
             if (items[r].run_time_end > window.end) items[r].late = true;
         }
         // Rows chained after the STOPSET belong to no range.

@@ -145,7 +145,9 @@ private:
                 continue;
             }
             item.on_air_mark_in = (item.ignore_mark & 2) != 0 ? 0 : item.mark_in;
-            item.on_air_mark_out = (item.ignore_mark & 1) != 0 ? item.duration : item.mark_out;
+            // As the timing plays it: a row without a mark-out plays to the end of its file. Taken
+            // as 0, the row would play nothing while its length went back on the lateness.
+            item.on_air_mark_out = (item.ignore_mark & 1) != 0 || item.mark_out == 0 ? item.duration : item.mark_out;
             item.on_air_duration = std::max<std::int64_t>(0, sat_sub(item.on_air_mark_out, item.on_air_mark_in));
         }
         late_start_ = sat_add(late_start_, group.length);

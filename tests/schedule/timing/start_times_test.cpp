@@ -157,13 +157,14 @@ struct StopCase {
     std::vector<std::int64_t> played;  // on-air durations of the songs after the correction
 };
 
-void check_stop_case(const StopCase& c) {
+// Each case runs with songs that have their mark-out and with songs that have none (mark-out
+// 0 plays to the end of the file): a restored row plays the same either way.
+void check_stop_case(const StopCase& c, bool with_mark_out) {
     std::vector<TimingItem> items;
     std::int64_t total = 0;
     for (const std::int64_t length : c.lengths) {
-        // With its mark-out, as catalog songs have it: a restored row plays to its mark-out.
         TimingItem row = song(length < 0 ? -length : length);
-        row.mark_out = row.duration;
+        if (with_mark_out) row.mark_out = row.duration;
         row.suspended = length < 0;
         items.push_back(row);
         total += row.duration;
@@ -203,7 +204,11 @@ TEST(StartTimes, StopSetCorrectionsByMode) {
         {"mode 7 prefers early", {-400'000}, hms(10, 6, 0), 7, hms(10, 0, 0), {0}},
         {"unknown mode", {-120'000}, hms(10, 8, 0), 11, hms(10, 8, 0), {120'000}},
     };
-    for (const auto& c : cases) check_stop_case(c);
+    for (const auto& c : cases)
+        for (const bool with_mark_out : {true, false}) {
+            SCOPED_TRACE(with_mark_out ? "with mark-out" : "without mark-out");
+            check_stop_case(c, with_mark_out);
+        }
 }
 
 TEST(StartTimes, StopsetNoteCarriesItsOwnMode) {
@@ -281,7 +286,8 @@ TEST(StartTimes, EveningDayUsesTheNextDaysWindow) {
     items.push_back(note("STOPSET 00:30:00 00:35:00"));
     const auto result = computed(items, 81'000'000);
     EXPECT_EQ(result[9].run_time, 88'200'000);
-    EXPECT_FALSE(result[9].late);
+    // Every row before the stop set ends in its window of the night, the first one too.
+    for (std::size_t k = 0; k < result.size(); ++k) EXPECT_FALSE(result[k].late) << k;
 }
 
 TEST(StartTimes, InitialTimeFromAnOpeningStopset) {
