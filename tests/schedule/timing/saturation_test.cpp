@@ -11,7 +11,7 @@
 #include <vector>
 
 namespace nuv::schedule {
-namespace {
+namespace saturation_test {
 
 constexpr std::int64_t max64 = std::numeric_limits<std::int64_t>::max();
 constexpr std::int64_t min64 = std::numeric_limits<std::int64_t>::min();
@@ -93,5 +93,5 @@ TEST(TimingSaturation, ExtremeItemsInEveryMode) {
     }
 }
 
-}  // namespace
+}  // namespace saturation_test
 }  // namespace nuv::schedule
