@@ -1,10 +1,17 @@
 #include "schedule/daily/daily_row.hpp"
 
+#include "catalog/tables/row_readers.hpp"
 #include "domain/text.hpp"
 #include "schedule/notes/note_fields.hpp"
-#include "schedule/rows/row_readers.hpp"
 
 namespace nuv::schedule {
+
+using catalog::row_int;
+using catalog::row_text;
+using catalog::TableKind;
+using catalog::table_without_channel;
+using catalog::table_kind;
+using catalog::mark_fields;
 
 namespace {
 

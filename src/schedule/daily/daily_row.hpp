@@ -4,8 +4,8 @@
 // readings of a single row they share.
 
 #include "catalog/tables/row_map.hpp"
+#include "catalog/tables/table_kinds.hpp"
 #include "domain/date.hpp"
-#include "schedule/rows/table_kinds.hpp"
 
 #include <cstdint>
 #include <optional>
@@ -30,7 +30,7 @@ struct DailyRow {
     std::int64_t id = 0;       // the stored row's ID; 0 before it is stored
     std::int64_t id_element = 0;
     std::int64_t duration = 0;
-    MarkFields marks;
+    catalog::MarkFields marks;
     std::int64_t segment = 0;
     std::int64_t id_shows = 0;
     std::int64_t id_episode = 0;

@@ -1,13 +1,18 @@
 #include "schedule/notes/note_fields.hpp"
 
+#include "catalog/tables/row_readers.hpp"
 #include "domain/saturating.hpp"
 #include "domain/text.hpp"
-#include "schedule/rows/row_readers.hpp"
 
 #include <cstdio>
 #include <vector>
 
 namespace nuv::schedule {
+
+using catalog::vb_val;
+using catalog::hms_text_to_seconds;
+using catalog::time_of_day_hhmmss;
+using catalog::byte_piece;
 
 namespace {
 

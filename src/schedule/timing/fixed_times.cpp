@@ -1,14 +1,17 @@
 #include "schedule/timing/fixed_times.hpp"
 
+#include "catalog/tables/row_readers.hpp"
 #include "domain/saturating.hpp"
 #include "domain/text.hpp"
 #include "schedule/notes/note_fields.hpp"
-#include "schedule/rows/row_readers.hpp"
 #include "schedule/timing/timing_terms.hpp"
 
 #include <string>
 
 namespace nuv::schedule::runtime {
+
+using catalog::vb_val;
+using catalog::byte_piece;
 
 using namespace terms;
 

@@ -1,13 +1,23 @@
 #include "schedule/timing/liners.hpp"
 
+#include "catalog/tables/table_kinds.hpp"
 #include "domain/saturating.hpp"
 #include "domain/text.hpp"
-#include "schedule/rows/table_kinds.hpp"
 #include "schedule/timing/timing_terms.hpp"
 
 #include <algorithm>
 
 namespace nuv::schedule::runtime {
+
+using catalog::TableClass;
+using catalog::element_table_class;
+using catalog::ModeDefault;
+using catalog::ModeLinerIntro;
+using catalog::ModeLinerBeginOrIntro;
+using catalog::ModeLinerIntroNoOverwrite;
+using catalog::ModeLinerBeginOrIntroNoOverwrite;
+using catalog::ModeAutoVoiceOver;
+using catalog::ModeBackground;
 
 using namespace terms;
 using domain::sat_add;

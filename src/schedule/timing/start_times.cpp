@@ -1,7 +1,7 @@
 #include "schedule/timing/start_times.hpp"
 
+#include "catalog/tables/table_kinds.hpp"
 #include "domain/saturating.hpp"
-#include "schedule/rows/table_kinds.hpp"
 #include "schedule/timing/stop_corrections.hpp"
 #include "schedule/timing/timing_terms.hpp"
 
@@ -10,6 +10,16 @@
 #include <optional>
 
 namespace nuv::schedule::runtime {
+
+using catalog::ModeDefault;
+using catalog::ModeLinerIntro;
+using catalog::ModeLinerBeginOrIntro;
+using catalog::ModeLinerIntroNoOverwrite;
+using catalog::ModeLinerBeginOrIntroNoOverwrite;
+using catalog::ModeAutoVoiceOver;
+using catalog::ModeBackground;
+using catalog::ModeShortMark;
+using catalog::ModeRefrain;
 
 using namespace terms;
 using domain::sat_add;

@@ -1,7 +1,7 @@
 #include "schedule/timing/stop_corrections.hpp"
 
+#include "catalog/tables/row_readers.hpp"
 #include "domain/saturating.hpp"
-#include "schedule/rows/row_readers.hpp"
 #include "schedule/timing/best_combination.hpp"
 #include "schedule/timing/fixed_times.hpp"
 #include "schedule/timing/timing_terms.hpp"
@@ -10,6 +10,8 @@
 #include <vector>
 
 namespace nuv::schedule::runtime {
+
+using catalog::vb_val;
 
 using namespace terms;
 using domain::sat_add;

@@ -1,9 +1,11 @@
 #include "schedule/timing/timing_item.hpp"
 
+#include "catalog/tables/row_readers.hpp"
 #include "schedule/daily/daily_row.hpp"
-#include "schedule/rows/row_readers.hpp"
 
 namespace nuv::schedule {
+
+using catalog::row_int;
 
 std::vector<TimingItem> runtime_items(std::span<const DailyRow> rows) {
     std::vector<TimingItem> items;

@@ -1,11 +1,13 @@
 #include "schedule/timing/validity.hpp"
 
-#include "schedule/rows/row_readers.hpp"
+#include "catalog/tables/row_readers.hpp"
 
 #include <algorithm>
 #include <string>
 
 namespace nuv::schedule {
+
+using catalog::row_int;
 
 namespace {
 

@@ -1,13 +1,13 @@
 // The readings of stored rows and table texts, over the odd texts a station's rows hold.
-#include "schedule/rows/row_readers.hpp"
-#include "schedule/rows/table_kinds.hpp"
+#include "catalog/tables/row_readers.hpp"
+#include "catalog/tables/table_kinds.hpp"
 
 #include <gtest/gtest.h>
 
 #include <limits>
 
-namespace nuv::schedule {
-namespace {
+namespace nuv::catalog {
+namespace row_readers_test {
 
 constexpr std::int64_t kMax = std::numeric_limits<std::int64_t>::max();
 constexpr std::int64_t kMin = std::numeric_limits<std::int64_t>::min();
@@ -105,5 +105,5 @@ TEST(TableKinds, MarkFieldsReadEachColumnUnscaled) {
     EXPECT_EQ(marks.markout, 0);
 }
 
-}  // namespace
-}  // namespace nuv::schedule
+}  // namespace row_readers_test
+}  // namespace nuv::catalog

@@ -1,9 +1,9 @@
-#include "schedule/rows/table_kinds.hpp"
+#include "catalog/tables/table_kinds.hpp"
 
+#include "catalog/tables/row_readers.hpp"
 #include "domain/text.hpp"
-#include "schedule/rows/row_readers.hpp"
 
-namespace nuv::schedule {
+namespace nuv::catalog {
 
 namespace {
 
@@ -115,10 +115,10 @@ const std::array<MarkColumn, 22> mark_columns = {{
     {"refrainmixout", &MarkFields::refrainmixout},
 }};
 
-MarkFields mark_fields(const catalog::RowMap& row) {
+MarkFields mark_fields(const RowMap& row) {
     MarkFields marks;
     for (const MarkColumn& c : mark_columns) marks.*c.member = row_int(row, c.column);
     return marks;
 }
 
-}  // namespace nuv::schedule
+}  // namespace nuv::catalog

@@ -3,9 +3,12 @@
 // to stored rows and row texts. None of them fails: whatever a station's data holds, each
 // gives a defined value, so an odd cell can never stop an edit or an export.
 //
-// vb_clng and vb_val are this model's own conversions and are not db::vbcompat::clng and
+// vb_clng and vb_val are the schedule rows' own conversions and are not db::vbcompat::clng and
 // val, which follow the catalog's number reading ("12.9" gives 13 there and 12 here, "1,5"
 // gives 1 there and 0 here). Both stay, under different names, because both are relied on.
+//
+// They live in the catalog, the lowest layer that reads such rows: its readers of clock and
+// playlist rows apply them as the schedule model, the generator and the formats do.
 
 #include "catalog/tables/row_map.hpp"
 
@@ -13,9 +16,7 @@
 #include <string>
 #include <string_view>
 
-namespace nuv::schedule {
-
-using catalog::RowMap;
+namespace nuv::catalog {
 
 // vb_clng of the column's text; 0 when the row lacks the column. Column names are looked up
 // exactly, so callers pass them in lower case.
@@ -51,4 +52,4 @@ std::string time_of_day_hhmmss(std::int64_t ms);
 // character.
 bool byte_piece(std::string_view text, std::size_t from, std::size_t length, std::string_view& piece);
 
-}  // namespace nuv::schedule
+}  // namespace nuv::catalog

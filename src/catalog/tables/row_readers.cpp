@@ -1,4 +1,4 @@
-#include "schedule/rows/row_readers.hpp"
+#include "catalog/tables/row_readers.hpp"
 
 #include "domain/saturating.hpp"
 #include "domain/text.hpp"
@@ -8,7 +8,7 @@
 #include <limits>
 #include <system_error>
 
-namespace nuv::schedule {
+namespace nuv::catalog {
 
 namespace {
 
@@ -143,4 +143,4 @@ std::string time_of_day_hhmmss(std::int64_t ms) {
     return out;
 }
 
-}  // namespace nuv::schedule
+}  // namespace nuv::catalog

@@ -14,7 +14,7 @@
 #include <string_view>
 #include <vector>
 
-namespace nuv::schedule {
+namespace nuv::catalog {
 
 enum class TableClass : std::uint8_t { Element = 0, Note = 1, Parametric = 2 };
 enum class TableKind : std::uint8_t { Note = 0, Automation = 1, Media = 2 };
@@ -91,6 +91,6 @@ struct MarkColumn {
 };
 extern const std::array<MarkColumn, 22> mark_columns;
 
-MarkFields mark_fields(const catalog::RowMap& row);
+MarkFields mark_fields(const RowMap& row);
 
-}  // namespace nuv::schedule
+}  // namespace nuv::catalog
