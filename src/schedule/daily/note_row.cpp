@@ -1,0 +1,17 @@
+#include "schedule/daily/note_row.hpp"
+
+#include "schedule/notes/note_text.hpp"
+
+namespace nuv::schedule::daily {
+
+DailyRow note_row(const NoteText& note) {
+    DailyRow row;
+    row.table_element = "NOTE";
+    row.title = note.text;
+    row.note = note.text;
+    row.category = note.category;
+    row.marks.markout = note.length;
+    return row;
+}
+
+}  // namespace nuv::schedule::daily
