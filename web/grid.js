@@ -572,9 +572,11 @@
       this.clearDrawn();
     }
 
+    // The layout as the user sees it, with the sort as the user last asked for it: a view
+    // saved while a new sort is on its way keeps that sort, not the one it replaces.
     currentView() {
       const view = {
-        sort: copySort(this.query.sort),
+        sort: copySort(this.latestQuery().sort),
         columns: this.view.columns.map((c) => ({ name: c.name, display_index: c.display_index, width: c.width, visible: c.visible })),
       };
       if (this.view.row_height) view.row_height = this.view.row_height;
