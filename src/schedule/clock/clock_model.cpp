@@ -150,7 +150,7 @@ std::vector<catalog::ClockElementRecord> element_records(const ClockRows& clock)
 }
 
 void set_stored_ids(ClockRows& clock, std::span<const std::int64_t> ids) {
-    std::span<ClockElement> rows = clock.rows.rows();
+    std::span<ClockElement> rows = clock.rows.mutable_rows();
     for (std::size_t i = 0; i < ids.size() && i < rows.size(); ++i) rows[i].id = ids[i];
 }
 

@@ -72,7 +72,7 @@ bool replace_row(ClockRows& clock, RowId id, ClockElement row) {
     }
     ClockElement old_row = std::exchange(*old, std::move(row));
     old->row_id = id;
-    rename_block_partners(clock.rows.rows(), old_row, *old);
+    rename_block_partners(clock.rows.mutable_rows(), old_row, *old);
     return true;
 }
 
@@ -98,7 +98,7 @@ std::vector<std::size_t> row_indices(const ClockRows& clock, std::span<const Row
 bool toggle_chain(ClockRows& clock, RowId id) {
     const auto index = clock.rows.index_of(id);
     if (!index) return false;
-    std::span<ClockElement> rows = clock.rows.rows();
+    std::span<ClockElement> rows = clock.rows.mutable_rows();
     const std::size_t i = *index;
     if (!rows[i].chain && i + 1 == rows.size()) return false;
     rows[i].chain = !rows[i].chain;
@@ -119,7 +119,7 @@ bool toggle_chain(ClockRows& clock, RowId id) {
 bool toggle_suspended(ClockRows& clock, RowId id) {
     const auto index = clock.rows.index_of(id);
     if (!index) return false;
-    std::span<ClockElement> rows = clock.rows.rows();
+    std::span<ClockElement> rows = clock.rows.mutable_rows();
     const std::size_t i = *index;
     const bool suspended = !rows[i].suspended;
     rows[i].suspended = suspended;

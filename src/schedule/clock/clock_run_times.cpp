@@ -54,7 +54,7 @@ void recompute_times(ClockRows& clock) {
     std::vector<TimingItem> items = timing_items(clock);
     runtime::compute_start_times(clock.correction, items, 0, 0);
 
-    std::span<ClockElement> rows = clock.rows.rows();
+    std::span<ClockElement> rows = clock.rows.mutable_rows();
     for (std::size_t i = 0; i < rows.size(); ++i) {
         catalog::MarkFields& marks = rows[i].marks;
         if (marks.executionmode != catalog::ModeAutoVoiceOver) continue;

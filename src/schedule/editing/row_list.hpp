@@ -32,7 +32,7 @@ public:
     const std::vector<Row>& rows() const { return rows_; }
     // The rows' fields may change in place; rows enter and leave only through the members, and
     // a row's `row_id` is not to be changed.
-    std::span<Row> rows() { return rows_; }
+    std::span<Row> mutable_rows() { return rows_; }
     std::size_t size() const { return rows_.size(); }
     bool empty() const { return rows_.empty(); }
     const Row& operator[](std::size_t index) const { return rows_[index]; }
