@@ -28,7 +28,7 @@ inline RowMap song_catalog_row(std::int64_t id, std::int64_t duration) {
     return row;
 }
 
-inline ClockElement song(std::int64_t duration, std::string title = "Canzone") {
+inline ClockElement clock_song(std::int64_t duration, std::string title = "Canzone") {
     ClockElement row;
     row.table_element = "ch1_songs";
     row.id_element = 7;
@@ -37,7 +37,7 @@ inline ClockElement song(std::int64_t duration, std::string title = "Canzone") {
     return row;
 }
 
-inline ClockElement note(std::string text, std::int64_t length = 0) {
+inline ClockElement clock_note(std::string text, std::int64_t length = 0) {
     return clock::note_element(NoteText{std::move(text), "", length}, "CH1");
 }
 

@@ -126,7 +126,7 @@ TEST(ClockDeriveFields, MarksComeFromTheElementUnlessTheUserChangedThem) {
     EXPECT_EQ(row.marks.markin, 5) << "the user's marks stay";
     EXPECT_EQ(row.category, "A") << "the rest is read again";
 
-    ClockElement note = clock_test::note("Call the office");
+    ClockElement note = clock_note("Call the office");
     note.marks.markin = 5;
     clock::derive_element_fields(note);
     EXPECT_EQ(note.marks.markin, 5) << "a row without catalog row is left alone";
@@ -154,7 +154,7 @@ TEST(ClockLoadRows, StoredFieldsStayAndTheCatalogRowIsReadAgain) {
     stored_user_song.id = 33;
     stored_user_song.modified_by_user = true;
 
-    ClockRows clock = clock_of({note("before")});
+    ClockRows clock = clock_of({clock_note("before")});
     clock::load_rows(clock, {{stored_song, song_catalog_row(7, 180000)},
                              {stored_note, std::nullopt},
                              {stored_user_song, song_catalog_row(7, 180000)}});
@@ -186,22 +186,22 @@ TEST(ClockLoadRows, StoredFieldsStayAndTheCatalogRowIsReadAgain) {
 
 TEST(ClockRecomputeTimes, PositionsRunningTimesAndTheLastChain) {
     ClockRows clock = clock_of({
-        song(180000, "plain"),
-        with_mode(song(60000, "background"), catalog::ModeBackground),
-        note("Call the office", 30000),
+        clock_song(180000, "plain"),
+        with_mode(clock_song(60000, "background"), catalog::ModeBackground),
+        clock_note("Call the office", 30000),
         [] {
-            ClockElement row = song(200000, "marked");
+            ClockElement row = clock_song(200000, "marked");
             row.marks.markin = 10000;
             row.marks.markout = 150000;
             return row;
         }(),
         [] {
-            ClockElement row = song(0, "backwards");
+            ClockElement row = clock_song(0, "backwards");
             row.marks.markin = 9000;
             row.marks.markout = 4000;
             return row;
         }(),
-        chained(song(1000, "last")),
+        chained(clock_song(1000, "last")),
     });
     clock::recompute_times(clock);
     const struct {
@@ -227,11 +227,11 @@ TEST(ClockRecomputeTimes, AutoVoiceOverMarksComeFromTheComputation) {
     // A song ending on a 10 s outro, a voice over of 20 s laid over it, a song with a 5 s intro:
     // the voice over starts at the previous song's outro (10 s into its file) and ends where the
     // next intro begins (20 s - 5 s).
-    ClockElement before = song(180000, "before");
+    ClockElement before = clock_song(180000, "before");
     before.marks.outtro = 170000;
-    ClockElement voice_over = with_mode(song(20000, "voice over"), catalog::ModeAutoVoiceOver);
+    ClockElement voice_over = with_mode(clock_song(20000, "voice over"), catalog::ModeAutoVoiceOver);
     voice_over.table_element = "ch1_voiceover";
-    ClockElement after = song(120000, "after");
+    ClockElement after = clock_song(120000, "after");
     after.marks.intro = 5000;
     ClockRows clock = clock_of({before, voice_over, after});
     clock::recompute_times(clock);
@@ -249,10 +249,10 @@ TEST(ClockRecomputeTimes, AutoVoiceOverMarksComeFromTheComputation) {
 }
 
 TEST(ClockRecomputeTimes, HugeMarksSaturate) {
-    ClockElement huge = song(0, "huge");
+    ClockElement huge = clock_song(0, "huge");
     huge.marks.markout = std::numeric_limits<std::int64_t>::max();
     huge.marks.markin = std::numeric_limits<std::int64_t>::min();
-    ClockRows clock = clock_of({huge, huge, song(1000)});
+    ClockRows clock = clock_of({huge, huge, clock_song(1000)});
     clock::recompute_times(clock);
     EXPECT_EQ(clock.rows[1].run_time, std::numeric_limits<std::int64_t>::max());
     EXPECT_EQ(clock.rows[2].run_time, std::numeric_limits<std::int64_t>::max());

@@ -32,16 +32,16 @@ std::vector<std::string> flags_of(const ClockRows& clock) {
 }
 
 TEST(ClockInsertRows, ThreeRowsAtOneGoBetweenTheTwoOldOnes) {
-    ClockRows clock = clock_of({song(1, "old 0"), song(1, "old 1")});
-    const std::vector<RowId> ids = clock::insert_rows(clock, 1, {note("a"), note("b"), note("c")});
+    ClockRows clock = clock_of({clock_song(1, "old 0"), clock_song(1, "old 1")});
+    const std::vector<RowId> ids = clock::insert_rows(clock, 1, {clock_note("a"), clock_note("b"), clock_note("c")});
     EXPECT_EQ(ids, (std::vector<RowId>{3, 4, 5}));
     EXPECT_EQ(titles(clock), (std::vector<std::string>{"old 0", "a", "b", "c", "old 1"}));
-    clock::insert_rows(clock, 40, {note("d")});
+    clock::insert_rows(clock, 40, {clock_note("d")});
     EXPECT_EQ(titles(clock).back(), "d") << "past the end appends";
 }
 
 TEST(ClockMoveDeleteRows, OnlyUnknownIdsChangeNothing) {
-    ClockRows clock = clock_of({song(1, "A"), song(1, "B"), song(1, "C"), song(1, "D"), song(1, "E")});
+    ClockRows clock = clock_of({clock_song(1, "A"), clock_song(1, "B"), clock_song(1, "C"), clock_song(1, "D"), clock_song(1, "E")});
     const std::vector<RowId> unknown{0, 6, 99};
     EXPECT_FALSE(clock::move_rows(clock, unknown, 0));
     EXPECT_FALSE(clock::delete_rows(clock, unknown));
@@ -63,21 +63,21 @@ TEST(ClockToggleChain, TheChainTakesTheToggledRowsSuspendedFlag) {
         bool answer;
         std::vector<std::string> expected;
     } cases[] = {
-        {"the last row cannot be chained", {song(1), song(1)}, 2, false, {"-", "-"}},
-        {"the last row can be unchained", {song(1), chained(song(1))}, 2, true, {"-", "-"}},
-        {"an unknown id", {song(1)}, 9, false, {"-"}},
+        {"the last row cannot be chained", {clock_song(1), clock_song(1)}, 2, false, {"-", "-"}},
+        {"the last row can be unchained", {clock_song(1), chained(clock_song(1))}, 2, true, {"-", "-"}},
+        {"an unknown id", {clock_song(1)}, 9, false, {"-"}},
         {"the next row takes the flag, the chain's first row keeps its own",
-         {chained(song(1)), suspended(song(1)), song(1)}, 2, true, {"C", "CS", "S"}},
+         {chained(clock_song(1)), suspended(clock_song(1)), clock_song(1)}, 2, true, {"C", "CS", "S"}},
         {"a plain note loses adjustable and suspended instead",
-         {chained(song(1)), suspended(song(1)), adjustable(note("x"))}, 2, true, {"C", "CS", "-"}},
+         {chained(clock_song(1)), suspended(clock_song(1)), adjustable(clock_note("x"))}, 2, true, {"C", "CS", "-"}},
         {"a plain note loses them even when the flag is off",
-         {chained(song(1)), song(1), suspended(adjustable(note("x")))}, 2, true, {"C", "C", "-"}},
-        {"a time signal takes the flag", {chained(song(1)), suspended(song(1)), time_signal()}, 2, true,
+         {chained(clock_song(1)), clock_song(1), suspended(adjustable(clock_note("x")))}, 2, true, {"C", "C", "-"}},
+        {"a time signal takes the flag", {chained(clock_song(1)), suspended(clock_song(1)), time_signal()}, 2, true,
          {"C", "CS", "S"}},
         {"the flag reaches the chain's end",
-         {suspended(song(1)), chained(song(1)), song(1), song(1)}, 1, true, {"CS", "CS", "S", "-"}},
+         {suspended(clock_song(1)), chained(clock_song(1)), clock_song(1), clock_song(1)}, 1, true, {"CS", "CS", "S", "-"}},
         {"unchaining touches nothing after the row",
-         {chained(song(1)), chained(suspended(song(1))), song(1)}, 2, true, {"C", "S", "-"}},
+         {chained(clock_song(1)), chained(suspended(clock_song(1))), clock_song(1)}, 2, true, {"C", "S", "-"}},
     };
     for (const auto& c : cases) {
         ClockRows clock = clock_of(c.rows);
@@ -93,27 +93,27 @@ TEST(ClockToggleSuspended, TheWholeChainFollowsButPlainNotes) {
         RowId id;
         std::vector<std::string> expected;
     } cases[] = {
-        {"a row outside chains alone", {song(1), song(1), song(1)}, 2, {"-", "S", "-"}},
+        {"a row outside chains alone", {clock_song(1), clock_song(1), clock_song(1)}, 2, {"-", "S", "-"}},
         {"from the chain's first to its last row",
-         {song(1), chained(song(1)), chained(adjustable(suspended(note("x")))), chained(song(1)), song(1), song(1)},
+         {clock_song(1), chained(clock_song(1)), chained(adjustable(suspended(clock_note("x")))), chained(clock_song(1)), clock_song(1), clock_song(1)},
          4,
          {"-", "CS", "CA", "CS", "S", "-"}},
         {"the chain's last row (not chained itself) reaches back to the first",
-         {chained(song(1)), chained(time_signal()), song(1), song(1)}, 3, {"CS", "CS", "S", "-"}},
+         {chained(clock_song(1)), chained(time_signal()), clock_song(1), clock_song(1)}, 3, {"CS", "CS", "S", "-"}},
         {"turning it off turns the chain off",
-         {chained(suspended(song(1))), suspended(song(1))}, 1, {"C", "-"}},
+         {chained(suspended(clock_song(1))), suspended(clock_song(1))}, 1, {"C", "-"}},
     };
     for (const auto& c : cases) {
         ClockRows clock = clock_of(c.rows);
         EXPECT_TRUE(clock::toggle_suspended(clock, c.id)) << c.why;
         EXPECT_EQ(flags_of(clock), c.expected) << c.why;
     }
-    ClockRows clock = clock_of({song(1)});
+    ClockRows clock = clock_of({clock_song(1)});
     EXPECT_FALSE(clock::toggle_suspended(clock, 5));
 }
 
 TEST(ClockToggleAdjustable, OnlyTheRowItself) {
-    ClockRows clock = clock_of({chained(song(1)), song(1)});
+    ClockRows clock = clock_of({chained(clock_song(1)), clock_song(1)});
     EXPECT_TRUE(clock::toggle_adjustable(clock, 1));
     EXPECT_EQ(flags_of(clock), (std::vector<std::string>{"CA", "-"}));
     EXPECT_FALSE(clock::toggle_adjustable(clock, 3));
@@ -129,17 +129,17 @@ TEST(ClockReplaceRow, ElementRowsCarryTheOldFlags) {
         {"a songs row", clock::element_from_row("ch1_songs", song_catalog_row(8, 1000), "CH2"), true},
         {"a filter", clock::element_from_row("ch1_filters", filter, "CH2"), true},
         {"an automation", clock::element_from_row("ch1_automation", {{"id", "5"}}, "CH2"), true},
-        {"a note", note("Call the office"), false},
+        {"a note", clock_note("Call the office"), false},
         {"a block", clock::block_element("zn_Blocks", "Morning", 0, 0, "CH2"), false},
         {"an empty table", ClockElement{}, false},
     };
     for (const auto& c : cases) {
-        ClockElement old = chained(suspended(adjustable(song(1, "old"))));
+        ClockElement old = chained(suspended(adjustable(clock_song(1, "old"))));
         old.id = 31;
         old.channel = "CH1";
         old.modified_by_user = true;
         old.skip_if_without_announce = true;
-        ClockRows clock = clock_of({song(1), old, song(1)});
+        ClockRows clock = clock_of({clock_song(1), old, clock_song(1)});
         ClockElement replacement = c.row;
         EXPECT_TRUE(clock::replace_row(clock, 2, replacement)) << c.why;
         const ClockElement& now = clock.rows[1];
@@ -153,8 +153,8 @@ TEST(ClockReplaceRow, ElementRowsCarryTheOldFlags) {
         EXPECT_FALSE(now.modified_by_user) << c.why << ": never carried";
         EXPECT_FALSE(now.skip_if_without_announce) << c.why << ": never carried";
     }
-    ClockRows clock = clock_of({song(1, "only")});
-    EXPECT_FALSE(clock::replace_row(clock, 7, note("x")));
+    ClockRows clock = clock_of({clock_song(1, "only")});
+    EXPECT_FALSE(clock::replace_row(clock, 7, clock_note("x")));
     EXPECT_EQ(titles(clock), std::vector<std::string>{"only"});
 }
 
@@ -167,24 +167,24 @@ TEST(ClockReplaceRow, RenamingOneEndOfABlockRenamesTheOther) {
         std::vector<std::string> expected;  // titles; notes must match them
     } cases[] = {
         {"the begin note renames every end note of the same name",
-         {note("BLOCKBEGIN A"), song(1), note("BLOCKEND A"), note("BLOCKEND AB"), note("BLOCKEND A")},
+         {clock_note("BLOCKBEGIN A"), clock_song(1), clock_note("BLOCKEND A"), clock_note("BLOCKEND AB"), clock_note("BLOCKEND A")},
          1,
-         note("BLOCKBEGIN B"),
+         clock_note("BLOCKBEGIN B"),
          {"BLOCKBEGIN B", "Canzone", "BLOCKEND B", "BLOCKEND AB", "BLOCKEND B"}},
         {"the end note renames the begin note",
-         {note("BLOCKBEGIN A"), note("BLOCKEND A")},
+         {clock_note("BLOCKBEGIN A"), clock_note("BLOCKEND A")},
          2,
-         note("BLOCKEND Z"),
+         clock_note("BLOCKEND Z"),
          {"BLOCKBEGIN Z", "BLOCKEND Z"}},
         {"an element titled like a block note is no block",
-         {song(1, "BLOCKBEGIN A"), note("BLOCKEND A")},
+         {clock_song(1, "BLOCKBEGIN A"), clock_note("BLOCKEND A")},
          1,
-         note("BLOCKBEGIN B"),
+         clock_note("BLOCKBEGIN B"),
          {"BLOCKBEGIN B", "BLOCKEND A"}},
         {"a begin note replaced by another kind of note",
-         {note("BLOCKBEGIN A"), note("BLOCKEND A")},
+         {clock_note("BLOCKBEGIN A"), clock_note("BLOCKEND A")},
          1,
-         note("STOPSET 00:10:00 00:12:00"),
+         clock_note("STOPSET 00:10:00 00:12:00"),
          {"STOPSET 00:10:00 00:12:00", "BLOCKEND A"}},
     };
     for (const auto& c : cases) {
@@ -212,12 +212,12 @@ TEST(ClockSetExecutionMode, AllowedModesChangeTheRowAsTheUsers) {
         std::int64_t mode_after;
         bool modified_after;
     } cases[] = {
-        {"a short mark on a song", song(1), 8, true, "", 8, true},
-        {"the mode the row has", with_mode(song(1), 8), 8, false, "", 8, false},
+        {"a short mark on a song", clock_song(1), 8, true, "", 8, true},
+        {"the mode the row has", with_mode(clock_song(1), 8), 8, false, "", 8, false},
         {"a short mark on a clip", clock::element_from_row("ch1_clips", {{"id", "3"}}, "CH1"), 8, false, refused, 0,
          false},
         {"background on a clip", clock::element_from_row("ch1_clips", {{"id", "3"}}, "CH1"), 7, true, "", 7, true},
-        {"a note has no modes", note("x"), 0, false, refused, 0, false},
+        {"a note has no modes", clock_note("x"), 0, false, refused, 0, false},
         {"a filter of songs takes the songs' modes", clock::element_from_row("ch1_filters", songs_filter, "CH1"), 9,
          true, "", 9, true},
         {"a filter of clips does not", clock::element_from_row("ch1_filters", clips_filter, "CH1"), 9, false, refused,
@@ -236,14 +236,14 @@ TEST(ClockSetExecutionMode, AllowedModesChangeTheRowAsTheUsers) {
         EXPECT_EQ(clock.rows[0].marks.executionmode, c.mode_after) << c.why;
         EXPECT_EQ(clock.rows[0].modified_by_user, c.modified_after) << c.why;
     }
-    ClockRows clock = clock_of({song(1)});
+    ClockRows clock = clock_of({clock_song(1)});
     const auto unknown = clock::set_execution_mode(clock, 2, 8);
     ASSERT_TRUE(unknown);
     EXPECT_FALSE(*unknown);
 }
 
 TEST(ClockToggleModifiedByUser, ClearingReadsTheMarksAgain) {
-    ClockRows clock = clock_of({clock::element_from_row("ch1_songs", song_catalog_row(7, 1000), "CH1"), note("x", 500)});
+    ClockRows clock = clock_of({clock::element_from_row("ch1_songs", song_catalog_row(7, 1000), "CH1"), clock_note("x", 500)});
     const catalog::MarkFields from_catalog = clock.rows[0].marks;
     EXPECT_TRUE(clock::toggle_modified_by_user(clock, 1));
     clock.rows[0].marks.markin = 1;
@@ -259,10 +259,10 @@ TEST(ClockToggleModifiedByUser, ClearingReadsTheMarksAgain) {
 }
 
 TEST(ClockPasteRows, CopiesAreNewRowsOfThisClock) {
-    ClockElement stored = suspended(chained(with_mode(song(180000, "stored"), 8)));
+    ClockElement stored = suspended(chained(with_mode(clock_song(180000, "stored"), 8)));
     stored.id = 31;
     stored.channel = "";
-    ClockElement other_channel = song(1000, "other channel");
+    ClockElement other_channel = clock_song(1000, "other channel");
     other_channel.id = 32;
     other_channel.channel = "CH2";
     ClockRows source = clock_of({stored, other_channel});
@@ -270,7 +270,7 @@ TEST(ClockPasteRows, CopiesAreNewRowsOfThisClock) {
     ASSERT_EQ(copied.size(), 2u);
     EXPECT_EQ(copied[0].id, 31) << "copies are exact";
 
-    ClockRows target = clock_of({note("a"), note("b")});
+    ClockRows target = clock_of({clock_note("a"), clock_note("b")});
     const std::vector<RowId> ids = clock::paste_rows(target, copied, 1, "CH1");
     EXPECT_EQ(ids, (std::vector<RowId>{3, 4}));
     EXPECT_EQ(titles(target), (std::vector<std::string>{"a", "stored", "other channel", "b"}));
