@@ -82,13 +82,28 @@ bool delete_rows(ClockRows& clock, std::span<const RowId> ids) { return !clock.r
 
 std::vector<ClockElement> copy_rows(const ClockRows& clock, std::span<const RowId> ids) { return clock.rows.copy(ids); }
 
-std::vector<RowId> paste_rows(ClockRows& clock, const std::vector<ClockElement>& copied, std::size_t at,
-                              std::string_view channel) {
-    return clock.rows.paste(at, copied, [&](ClockElement& row) {
+namespace {
+
+// A pasted copy is a new row of this clock: not stored yet, and of the clock's channel when
+// it came without one.
+auto as_pasted(std::string_view channel) {
+    return [channel](ClockElement& row) {
         row.id = 0;
         if (row.channel.empty()) row.channel = std::string(channel);
         return true;
-    });
+    };
+}
+
+}  // namespace
+
+std::vector<RowId> paste_rows(ClockRows& clock, const std::vector<ClockElement>& copied, std::size_t at,
+                              std::string_view channel) {
+    return clock.rows.paste(at, copied, as_pasted(channel));
+}
+
+std::optional<std::vector<RowId>> substitute_rows(ClockRows& clock, std::span<const RowId> ids,
+                                                  const std::vector<ClockElement>& copied, std::string_view channel) {
+    return clock.rows.substitute(ids, copied, editing::SubstituteAt::FirstSelected, as_pasted(channel));
 }
 
 std::vector<std::size_t> row_indices(const ClockRows& clock, std::span<const RowId> ids) {

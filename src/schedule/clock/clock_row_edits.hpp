@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -35,6 +36,10 @@ std::vector<ClockElement> copy_rows(const ClockRows& clock, std::span<const RowI
 // Inserts copies with new row ids and stored id 0; a copy without a channel takes `channel`.
 std::vector<RowId> paste_rows(ClockRows& clock, const std::vector<ClockElement>& copied, std::size_t at,
                               std::string_view channel);
+// The rows with those ids replaced by pasted copies (as paste_rows), put where the first of
+// them stood; their new ids. None when no row has any of the ids: nothing changes then.
+std::optional<std::vector<RowId>> substitute_rows(ClockRows& clock, std::span<const RowId> ids,
+                                                  const std::vector<ClockElement>& copied, std::string_view channel);
 // The positions of the rows with those ids, ascending, without repeats.
 std::vector<std::size_t> row_indices(const ClockRows& clock, std::span<const RowId> ids);
 

@@ -284,5 +284,21 @@ TEST(ClockPasteRows, CopiesAreNewRowsOfThisClock) {
     EXPECT_EQ(target.rows[2].id, 0);
 }
 
+TEST(ClockSubstituteRows, TheCopiesTakeThePlaceOfTheFirstSelectedRow) {
+    ClockElement copied = clock_song(1000, "copy");
+    copied.id = 31;
+    ClockRows clock = clock_of({clock_note("a"), clock_note("b"), clock_note("c"), clock_note("d")});
+    const auto ids = clock::substitute_rows(clock, std::vector<RowId>{4, 2}, {copied, copied}, "CH1");
+    ASSERT_TRUE(ids);
+    EXPECT_EQ(*ids, (std::vector<RowId>{5, 6}));
+    EXPECT_EQ(titles(clock), (std::vector<std::string>{"a", "copy", "copy", "c"}));
+    EXPECT_EQ(clock.rows[1].id, 0);
+    EXPECT_EQ(clock.rows[1].channel, "CH1");
+
+    EXPECT_FALSE(clock::substitute_rows(clock, std::vector<RowId>{2, 4}, {copied}, "CH1"))
+        << "rows already gone: nothing to substitute";
+    EXPECT_EQ(clock.rows.size(), 4u);
+}
+
 }  // namespace
 }  // namespace nuv::schedule::clock_row_edits_test
