@@ -11,6 +11,7 @@
 
 #include "catalog/clocks/clock_records.hpp"
 #include "catalog/tables/row_map.hpp"
+#include "schedule/editing/row_clipboard.hpp"
 #include "schedule/editing/row_list.hpp"
 #include "schedule/timing/timing_item.hpp"
 
@@ -45,8 +46,8 @@ struct ClockRows {
     TimeCorrection correction;
 };
 
-// The copied rows of one session (copy and cut in any clock tab of it).
-using ClockClipboardRows = std::vector<ClockElement>;
+// Per session, the rows last copied or cut in any of its clock tabs.
+using ClockClipboard = editing::RowClipboard<ClockElement>;
 
 namespace clock {
 
