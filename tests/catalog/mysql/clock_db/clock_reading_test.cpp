@@ -3,6 +3,7 @@
 // of many clocks at once.
 
 #include "catalog/mysql/clock_db/clock_reading.hpp"
+#include "catalog/mysql/clock_db/filter_rows.hpp"
 #include "catalog/mysql/core/mysql_catalog.hpp"
 #include "catalog/mysql/daily_db/row_maps.hpp"
 #include "catalog/server_catalog.hpp"
@@ -28,9 +29,10 @@ INSERT INTO zn_blocks VALUES (3, 'Blocco');
 INSERT INTO zn_channel (ID, Acronym, Name) VALUES (1, 'RAD', 'Radio Uno');
 INSERT INTO zn_songs (ID, Channel, Title, Category, GroupName, Duration, MarkIn, MarkOut)
 VALUES (1, 'RAD', 'Uno', 'ROCK', 'G1', 10000, 0, 0), (2, 'RAD', 'Due', 'POP', 'G1', 20000, 1000, 12999);
-INSERT INTO zn_filters (ID, Channel, Description, Table_Element) VALUES (7, 'RAD', 'Rock e pop', 'zn_songs');
+INSERT INTO zn_filters (ID, Channel, Description, Table_Element) VALUES (7, 'RAD', 'Rock e pop', 'zn_songs'),
+  (6, 'RAD', 'Misto', 'zn_songs');
 INSERT INTO zn_filters_detail (IDFilter, Element, ValueFrom) VALUES (7, 'Category', 'ROCK'), (7, 'category', 'POP'),
-  (7, 'GroupName', 'G1');
+  (7, 'GroupName', 'G1'), (6, 'GroupName', 'G1'), (6, 'Category', 'ROCK'), (6, 'artist', 'X'), (6, 'category', 'POP');
 INSERT INTO zn_clock_list (ID, Channel, Name, ReplaceName, Duration, IDAutomation, Note, RulesList, CreationDate,
   ModifyDate)
 VALUES (10, 'RAD', 'Mattina', 'Alba', 3600000, 4, 'nota', ' 7,3,-1,x,12.9', '2024-01-02 03:04:05', NULL),
@@ -183,6 +185,16 @@ TEST_F(ClockReadingTest, ClocksAndElementsOfMany) {
     EXPECT_TRUE(no_clocks.empty());
     NUV_ASSERT_OK(const auto no_elements, catalog_->clock_elements_of({}));
     EXPECT_TRUE(no_elements.empty());
+}
+
+// A filter's details by their element upper-cased, equal ones in their stored order.
+TEST_F(ClockReadingTest, FilterDetailsSortedByElement) {
+    NUV_ASSERT_OK(const auto details, mysql::clock_db::filter_details(catalog_->backend(), 6));
+    std::vector<std::string> seen;
+    for (const auto& detail : details) seen.push_back(detail.element + "=" + detail.value_from);
+    EXPECT_EQ(seen, (std::vector<std::string>{"artist=X", "Category=ROCK", "category=POP", "GroupName=G1"}));
+    NUV_ASSERT_OK(const auto none, mysql::clock_db::filter_details(catalog_->backend(), 404));
+    EXPECT_TRUE(none.empty());
 }
 
 // Repeated ids give their row once, in ID order; a table the database lacks gives none.
