@@ -177,7 +177,8 @@ public:
     }
 
     // Clocks, templates, compositions: the clocks live in the database only, so nothing is
-    // found, every list is empty and every change refused.
+    // found, every list is empty, and every change is refused, as are the channel-copy
+    // options (a copy between channels needs the database too).
     CatalogResult<std::optional<ClockRead>> read_clock(std::int64_t) override { return std::optional<ClockRead>(); }
     CatalogResult<std::optional<ClockFull>> read_clock_full(std::int64_t) override {
         return std::optional<ClockFull>();
