@@ -16,6 +16,7 @@
 // start, tests, benchmarks and tools link. ARCHITECTURE.md lists, by area, the operations
 // built and those still to come.
 
+#include "catalog/clocks_and_templates.hpp"
 #include "catalog/elements_and_sheets.hpp"
 #include "catalog/playlists_and_generation.hpp"
 #include "catalog/rules_and_filters.hpp"
@@ -29,6 +30,7 @@ class Catalog : public TablesAndChannels,
                 public UsersAndRights,
                 public ElementsAndSheets,
                 public RulesAndFilters,
+                public ClocksAndTemplates,
                 public PlaylistsAndGeneration,
                 public SetupAndUsers {
 public:

@@ -2,8 +2,8 @@
 // The catalog's playlists and generation data: what the daily schedule, its imports and
 // exports and the playlist generator read beside the library's tables. For now the element
 // lookups of the playlist-file import (by code, code and track, title, or category) and the
-// reference tables of the commercial schedules (the media sources, the clock elements that
-// a template plans at an hour).
+// reference tables of the schedule (the colour rules of rows, the media sources, the clock
+// elements that a template plans at an hour).
 //
 // Table arguments are catalog table names ("songs"), as everywhere at the catalog's
 // interface; a name with upper-case letters is found too. A table that the database does
@@ -43,6 +43,8 @@ public:
     // database's order); a request without ids is skipped, and so is a segment whose parent
     // record is gone.
     virtual CatalogResult<std::vector<ElementFile>> element_files(std::span<const TableIds> requests) = 0;
+    // Every colour rule of rows, of every channel, by ID.
+    virtual CatalogResult<std::vector<ColorRecord>> colors() = 0;
     // Every media source, by ID.
     virtual CatalogResult<std::vector<SourceRecord>> sources() = 0;
     // The elements, in Position order, of the clock that the channel's template of that

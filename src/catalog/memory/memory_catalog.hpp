@@ -176,7 +176,60 @@ public:
         return std::optional<TableRows>();
     }
 
-    // Playlists and generation data: no element rows, sources or templates.
+    // Clocks, templates, compositions: the clocks live in the database only, so nothing is
+    // found, every list is empty, and every change is refused, as are the channel-copy
+    // options (a copy between channels needs the database too).
+    CatalogResult<std::optional<ClockRead>> read_clock(std::int64_t) override { return std::optional<ClockRead>(); }
+    CatalogResult<std::optional<ClockFull>> read_clock_full(std::int64_t) override {
+        return std::optional<ClockFull>();
+    }
+    CatalogResult<std::optional<ClockFull>> read_show_clock(std::int64_t) override {
+        return std::optional<ClockFull>();
+    }
+    CatalogResult<std::vector<ClockRecord>> clocks_of_channels(std::span<const std::string>) override {
+        return std::vector<ClockRecord>();
+    }
+    CatalogResult<std::vector<ClockElementOf>> clock_elements_of(std::span<const std::int64_t>) override {
+        return std::vector<ClockElementOf>();
+    }
+    CatalogResult<ClockChoices> clock_choices(std::string_view) override { return ClockChoices{}; }
+    CatalogResult<std::vector<RowMap>> clock_element_refs(std::string_view, std::span<const std::int64_t>) override {
+        return std::vector<RowMap>();
+    }
+    CatalogResult<std::int64_t> time_signal_length(std::string_view) override { return std::int64_t{0}; }
+    CatalogResult<std::map<std::int64_t, std::string>> clock_names(std::span<const std::int64_t>) override {
+        return std::map<std::int64_t, std::string>();
+    }
+    CatalogResult<std::vector<PlaylistRadioFile>> playlist_radio_files(std::string_view, domain::Date) override {
+        return std::vector<PlaylistRadioFile>();
+    }
+    // No channels here, but the editors may open: the plain settings.
+    std::optional<ChannelTimeCorrection> time_correction(std::string_view) override { return ChannelTimeCorrection{}; }
+    CatalogResult<std::vector<UserClockRight>> clock_users(std::optional<std::int64_t>, std::string_view) override {
+        return std::vector<UserClockRight>();
+    }
+    CatalogResult<std::vector<std::int64_t>> user_editable_clocks(std::string_view) override {
+        return std::vector<std::int64_t>();
+    }
+    CatalogResult<PeerChannels> peer_channels(std::string_view) override {
+        return fail(CatalogError::database(std::string(kReadOnly)));
+    }
+    CatalogResult<std::int64_t> save_clock(const ClockRecord&, std::string_view, std::span<const UserClockRight>,
+                                           const domain::DateTime&) override {
+        return fail(CatalogError::database(std::string(kReadOnly)));
+    }
+    CatalogResult<std::vector<std::int64_t>> save_clock_elements(std::string_view,
+                                                                 std::span<const ClockElementRecord>,
+                                                                 std::string_view, std::int64_t,
+                                                                 const domain::DateTime&, ClockKind) override {
+        return fail(CatalogError::database(std::string(kReadOnly)));
+    }
+    CatalogResult<std::int64_t> copy_clock(std::int64_t, std::string_view, std::string_view,
+                                           const domain::DateTime&) override {
+        return fail(CatalogError::database(std::string(kReadOnly)));
+    }
+
+    // Playlists and generation data: no element rows, colour rules, sources or templates.
     CatalogResult<std::vector<RowMap>> rows_by_column(std::string_view, std::string_view,
                                                       std::span<const std::int64_t>) override {
         return std::vector<RowMap>();
@@ -192,6 +245,7 @@ public:
                                                         std::string_view) override {
         return std::vector<RowMap>();
     }
+    CatalogResult<std::vector<ColorRecord>> colors() override { return std::vector<ColorRecord>(); }
     CatalogResult<std::vector<SourceRecord>> sources() override { return std::vector<SourceRecord>(); }
     CatalogResult<std::vector<TemplateHourElement>> template_hour_elements(std::string_view, std::string_view,
                                                                            const domain::Date&,

@@ -120,6 +120,15 @@ TEST(MemoryCatalog, FixedAnswers) {
     EXPECT_EQ(any.find_by_keys("RAD", "songs", ElementKeys{{"A1"}, {}, {}}, true).value(), std::vector<RowMap>());
     EXPECT_EQ(any.rows_in_category("RAD", "songs", "ROCK").value(), std::vector<RowMap>());
     EXPECT_EQ(any.sources().value(), std::vector<SourceRecord>());
+    EXPECT_EQ(any.colors().value(), std::vector<ColorRecord>());
+    // No clocks: nothing found, empty lists, plain timing settings.
+    EXPECT_EQ(any.read_clock(1).value(), std::nullopt);
+    EXPECT_EQ(any.read_clock_full(1).value(), std::nullopt);
+    EXPECT_EQ(any.read_show_clock(1).value(), std::nullopt);
+    EXPECT_EQ(any.clock_choices("RAD").value(), ClockChoices{});
+    EXPECT_TRUE(any.clock_users(std::nullopt, "RAD")->empty());  // the users are there, their clocks are not
+    EXPECT_EQ(any.time_signal_length("ORA").value(), 0);
+    EXPECT_EQ(any.time_correction("RAD"), ChannelTimeCorrection{});
     EXPECT_EQ(any.template_hour_elements("Week", "RAD", {2024, 3, 10}, 0).value(), std::vector<TemplateHourElement>());
 
     auto deleted = any.delete_elements(DeleteRequest{"songs", {1, 2}, "PC1", {}});
@@ -187,6 +196,10 @@ TEST(MemoryCatalog, ListsAreEmptyAndChangesRefused) {
         {"save_artist_packet", any.save_artist_packet(ArtistPacket{}, "RAD", "PC1").error()},
         {"delete_packets", any.delete_packets("song_packet", ids, "RAD", "PC1").error()},
         {"save_setup_record", any.save_setup_record(setup).error()},
+        {"peer_channels", any.peer_channels("RAD").error()},
+        {"save_clock", any.save_clock(ClockRecord{}, "PC1", {}, {}).error()},
+        {"save_clock_elements", any.save_clock_elements("RAD", {}, "PC1", 1, {}, ClockKind::Clock).error()},
+        {"copy_clock", any.copy_clock(1, "RAD", "PC1", {}).error()},
     };
     for (const auto& refusal : refusals) EXPECT_EQ(refusal.error.message(), read_only) << refusal.operation;
 }

@@ -1,6 +1,17 @@
 #include "catalog/mysql/core/mysql_catalog.hpp"
 
 #include "catalog/channels/channel_refs.hpp"
+#include "catalog/mysql/clock_db/clock_choices.hpp"
+#include "catalog/mysql/clock_db/clock_copy.hpp"
+#include "catalog/mysql/clock_db/clock_element_refs.hpp"
+#include "catalog/mysql/clock_db/clock_reading.hpp"
+#include "catalog/mysql/clock_db/clock_rights.hpp"
+#include "catalog/mysql/clock_db/clock_save.hpp"
+#include "catalog/mysql/clock_db/element_rows.hpp"
+#include "catalog/mysql/clock_db/hour_clocks.hpp"
+#include "catalog/mysql/clock_db/peer_channels.hpp"
+#include "catalog/mysql/clock_db/show_clocks.hpp"
+#include "catalog/mysql/clock_db/time_signals.hpp"
 #include "catalog/mysql/core/channel_rules.hpp"
 #include "catalog/mysql/core/table_names.hpp"
 #include "catalog/mysql/core/users.hpp"
@@ -14,6 +25,7 @@
 #include "catalog/mysql/filter_db/record_save.hpp"
 #include "catalog/mysql/filter_db/rule_storage.hpp"
 #include "catalog/mysql/filter_db/table_rows.hpp"
+#include "catalog/mysql/manualpl_db/channel_timing.hpp"
 #include "catalog/mysql/multi_db/edit_elements.hpp"
 #include "catalog/mysql/packet_db/packets.hpp"
 #include "catalog/mysql/setup_db/setup_save.hpp"
@@ -287,6 +299,82 @@ CatalogResult<std::optional<TableRows>> MysqlCatalog::channel_table_rows(std::st
     return filter_db::channel_table_rows(backend_, table, channel);
 }
 
+CatalogResult<std::optional<ClockRead>> MysqlCatalog::read_clock(std::int64_t id) {
+    return clock_db::read_clock(backend_, id);
+}
+
+CatalogResult<std::optional<ClockFull>> MysqlCatalog::read_clock_full(std::int64_t id) {
+    return clock_db::read_clock_body(backend_, id);
+}
+
+CatalogResult<std::optional<ClockFull>> MysqlCatalog::read_show_clock(std::int64_t id) {
+    return clock_db::read_show_clock(backend_, id);
+}
+
+CatalogResult<std::vector<ClockRecord>> MysqlCatalog::clocks_of_channels(std::span<const std::string> channels) {
+    return clock_db::clocks_of_channels(backend_, channels);
+}
+
+CatalogResult<std::vector<ClockElementOf>> MysqlCatalog::clock_elements_of(std::span<const std::int64_t> clocks) {
+    return clock_db::clock_elements_of(backend_, clocks);
+}
+
+CatalogResult<ClockChoices> MysqlCatalog::clock_choices(std::string_view channel) {
+    return clock_db::clock_choices(backend_, channel);
+}
+
+CatalogResult<std::vector<RowMap>> MysqlCatalog::clock_element_refs(std::string_view table,
+                                                                    std::span<const std::int64_t> ids) {
+    return clock_db::clock_element_refs(backend_, table, ids);
+}
+
+CatalogResult<std::int64_t> MysqlCatalog::time_signal_length(std::string_view category) {
+    return clock_db::time_signal_length(backend_, category);
+}
+
+CatalogResult<std::map<std::int64_t, std::string>> MysqlCatalog::clock_names(std::span<const std::int64_t> ids) {
+    return clock_db::clock_names(backend_, ids);
+}
+
+CatalogResult<std::vector<PlaylistRadioFile>> MysqlCatalog::playlist_radio_files(std::string_view channel,
+                                                                                 domain::Date day) {
+    return clock_db::playlist_radio_files(backend_, channel, day);
+}
+
+std::optional<ChannelTimeCorrection> MysqlCatalog::time_correction(std::string_view channel) {
+    return manualpl_db::time_correction(backend_, channel);
+}
+
+CatalogResult<std::vector<UserClockRight>> MysqlCatalog::clock_users(std::optional<std::int64_t> clock,
+                                                                     std::string_view channel) {
+    return clock_db::clock_users(backend_, clock, channel);
+}
+
+CatalogResult<std::vector<std::int64_t>> MysqlCatalog::user_editable_clocks(std::string_view user) {
+    return clock_db::user_editable_clocks(backend_, user);
+}
+
+CatalogResult<PeerChannels> MysqlCatalog::peer_channels(std::string_view channel) {
+    return clock_db::peer_channels(backend_, channel);
+}
+
+CatalogResult<std::int64_t> MysqlCatalog::save_clock(const ClockRecord& head, std::string_view update_name,
+                                                     std::span<const UserClockRight> rights,
+                                                     const domain::DateTime& now) {
+    return clock_db::save_clock(backend_, head, update_name, rights, now);
+}
+
+CatalogResult<std::vector<std::int64_t>> MysqlCatalog::save_clock_elements(
+    std::string_view channel, std::span<const ClockElementRecord> elements, std::string_view update_name,
+    std::int64_t owner, const domain::DateTime& now, ClockKind kind) {
+    return clock_db::save_clock_elements(backend_, channel, elements, update_name, owner, now, kind);
+}
+
+CatalogResult<std::int64_t> MysqlCatalog::copy_clock(std::int64_t id, std::string_view channel,
+                                                     std::string_view update_name, const domain::DateTime& now) {
+    return clock_db::copy_clock(backend_, id, channel, update_name, now);
+}
+
 CatalogResult<std::vector<RowMap>> MysqlCatalog::rows_by_column(std::string_view table, std::string_view column,
                                                                 std::span<const std::int64_t> values) {
     return daily_db::rows_by_column(backend_, table, column, values);
@@ -305,6 +393,8 @@ CatalogResult<std::vector<RowMap>> MysqlCatalog::rows_in_category(std::string_vi
                                                                   std::string_view category) {
     return daily_db::rows_in_category(backend_, channel, table, category);
 }
+
+CatalogResult<std::vector<ColorRecord>> MysqlCatalog::colors() { return reference_tables::colors(backend_); }
 
 CatalogResult<std::vector<SourceRecord>> MysqlCatalog::sources() { return reference_tables::sources(backend_); }
 

@@ -103,6 +103,34 @@ public:
     CatalogResult<std::optional<TableRows>> channel_table_rows(std::string_view table,
                                                                const std::optional<ChannelRows>& channel) override;
 
+    // Clocks, templates, compositions.
+    CatalogResult<std::optional<ClockRead>> read_clock(std::int64_t id) override;
+    CatalogResult<std::optional<ClockFull>> read_clock_full(std::int64_t id) override;
+    CatalogResult<std::optional<ClockFull>> read_show_clock(std::int64_t id) override;
+    CatalogResult<std::vector<ClockRecord>> clocks_of_channels(std::span<const std::string> channels) override;
+    CatalogResult<std::vector<ClockElementOf>> clock_elements_of(std::span<const std::int64_t> clocks) override;
+    CatalogResult<ClockChoices> clock_choices(std::string_view channel) override;
+    CatalogResult<std::vector<RowMap>> clock_element_refs(std::string_view table,
+                                                          std::span<const std::int64_t> ids) override;
+    CatalogResult<std::int64_t> time_signal_length(std::string_view category) override;
+    CatalogResult<std::map<std::int64_t, std::string>> clock_names(std::span<const std::int64_t> ids) override;
+    CatalogResult<std::vector<PlaylistRadioFile>> playlist_radio_files(std::string_view channel,
+                                                                       domain::Date day) override;
+    std::optional<ChannelTimeCorrection> time_correction(std::string_view channel) override;
+    CatalogResult<std::vector<UserClockRight>> clock_users(std::optional<std::int64_t> clock,
+                                                           std::string_view channel) override;
+    CatalogResult<std::vector<std::int64_t>> user_editable_clocks(std::string_view user) override;
+    CatalogResult<PeerChannels> peer_channels(std::string_view channel) override;
+    CatalogResult<std::int64_t> save_clock(const ClockRecord& head, std::string_view update_name,
+                                           std::span<const UserClockRight> rights,
+                                           const domain::DateTime& now) override;
+    CatalogResult<std::vector<std::int64_t>> save_clock_elements(std::string_view channel,
+                                                                 std::span<const ClockElementRecord> elements,
+                                                                 std::string_view update_name, std::int64_t owner,
+                                                                 const domain::DateTime& now, ClockKind kind) override;
+    CatalogResult<std::int64_t> copy_clock(std::int64_t id, std::string_view channel, std::string_view update_name,
+                                           const domain::DateTime& now) override;
+
     // Playlists and generation data.
     CatalogResult<std::vector<RowMap>> rows_by_column(std::string_view table, std::string_view column,
                                                       std::span<const std::int64_t> values) override;
@@ -111,6 +139,7 @@ public:
     CatalogResult<std::vector<RowMap>> rows_in_category(std::string_view channel, std::string_view table,
                                                         std::string_view category) override;
     CatalogResult<std::vector<ElementFile>> element_files(std::span<const TableIds> requests) override;
+    CatalogResult<std::vector<ColorRecord>> colors() override;
     CatalogResult<std::vector<SourceRecord>> sources() override;
     CatalogResult<std::vector<TemplateHourElement>> template_hour_elements(std::string_view template_name,
                                                                            std::string_view channel,

@@ -24,6 +24,26 @@ SourceRecord source_record(const db::Row& row) {
     return source;
 }
 
+CatalogResult<std::vector<ColorRecord>> colors(Backend& backend) {
+    std::vector<ColorRecord> colors;
+    if (!table_exists(backend.prefix(), backend.present_tables(), "colors")) return colors;
+    db::PooledConnection conn = NUV_TRY(backend.pool().acquire());
+    db::Rows rows =
+        NUV_TRY(conn->query(fmt::format("SELECT * FROM {} ORDER BY ID", table_sql_name(backend.prefix(), "colors"))));
+    const db::ColumnRef channel = rows.column("Channel");
+    const db::ColumnRef table = rows.column("TableName");
+    const db::ColumnRef group = rows.column("GroupName");
+    const db::ColumnRef category = rows.column("Category");
+    const db::ColumnRef fore = rows.column("ForeColor");
+    const db::ColumnRef back = rows.column("BackColor");
+    colors.reserve(rows.size());
+    for (db::Row row : rows)
+        colors.push_back({db::column_text(row, channel).value_or(""), db::column_text(row, table).value_or(""),
+                          db::column_text(row, group).value_or(""), db::column_text(row, category).value_or(""),
+                          db::column_i64(row, fore), db::column_i64(row, back)});
+    return colors;
+}
+
 CatalogResult<std::vector<SourceRecord>> sources(Backend& backend) {
     std::vector<SourceRecord> sources;
     if (!table_exists(backend.prefix(), backend.present_tables(), "source")) return sources;

@@ -1,7 +1,7 @@
 #pragma once
 // Small reference tables that the daily schedule and the commercial schedules consult, on
-// the MySQL backend: the media sources with their folders, and the clock elements that a
-// template plans at an hour. A table the database does not have gives the empty list
+// the MySQL backend: the colour rules of rows, the media sources with their folders, and the
+// clock elements that a template plans at an hour. A table the database does not have gives the empty list
 // without a query.
 
 #include "catalog/catalog_error.hpp"
@@ -20,6 +20,10 @@ namespace nuv::catalog::mysql::reference_tables {
 
 // A row of the source table; text columns missing or NULL read as the empty text.
 SourceRecord source_record(const db::Row& row);
+
+// Every row of colors, by ID, of every channel; numbers of the colours read as the desktop
+// program reads numbers.
+CatalogResult<std::vector<ColorRecord>> colors(Backend& backend);
 
 CatalogResult<std::vector<SourceRecord>> sources(Backend& backend);
 

@@ -1,9 +1,13 @@
 #include "catalog/mysql/daily_db/row_maps.hpp"
 
+#include "catalog/mysql/core/backend.hpp"
+#include "db/connection.hpp"
 #include "db/row_values.hpp"
+#include "db/sql_text.hpp"
 #include "domain/date_time.hpp"
 #include "domain/text.hpp"
 
+#include <algorithm>
 #include <optional>
 #include <string_view>
 
@@ -50,6 +54,19 @@ std::vector<RowMap> rows_to_maps(db::Rows& rows) {
         maps.push_back(std::move(map));
     }
     return maps;
+}
+
+CatalogResult<std::vector<RowMap>> select_by_ids(const Backend& backend, db::Connection& conn, std::string_view table,
+                                                 std::span<const std::int64_t> ids) {
+    const std::string name = domain::ascii_lower(table);
+    const auto& present = backend.present_tables();
+    if (ids.empty() || std::find(present.begin(), present.end(), name) == present.end()) return std::vector<RowMap>();
+    std::vector<std::int64_t> distinct(ids.begin(), ids.end());
+    std::sort(distinct.begin(), distinct.end());
+    distinct.erase(std::unique(distinct.begin(), distinct.end()), distinct.end());
+    db::Rows rows = NUV_TRY(conn.query("SELECT * FROM " + db::quote_ident(name) + " WHERE " +
+                                       db::ids_in_condition("ID", distinct) + " ORDER BY ID"));
+    return rows_to_maps(rows);
 }
 
 }  // namespace nuv::catalog::mysql

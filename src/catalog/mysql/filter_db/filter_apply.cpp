@@ -25,7 +25,8 @@ namespace {
 constexpr std::array<std::string_view, 7> kPreviewColumns = {"ID",       "Code",      "Title", "Artist",
                                                              "Category", "GroupName", "Year"};
 
-// The filters a filter of filters names, read once each.
+}  // namespace
+
 CatalogResult<std::map<std::int64_t, std::vector<FilterDetail>>> contained_filters(
     Backend& backend, std::span<const FilterDetail> details) {
     std::map<std::int64_t, std::vector<FilterDetail>> loaded;
@@ -37,8 +38,6 @@ CatalogResult<std::map<std::int64_t, std::vector<FilterDetail>>> contained_filte
     }
     return loaded;
 }
-
-}  // namespace
 
 CatalogResult<FilterPreview> apply_filter(Backend& backend, std::string_view channel, std::string_view table,
                                           std::span<const FilterDetail> details, std::uint64_t preview) {

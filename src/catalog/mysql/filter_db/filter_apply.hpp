@@ -7,14 +7,21 @@
 #include "catalog/filters/filter_records.hpp"
 
 #include <cstdint>
+#include <map>
 #include <span>
 #include <string_view>
+#include <vector>
 
 namespace nuv::catalog::mysql {
 class Backend;
 }
 
 namespace nuv::catalog::mysql::filter_db {
+
+// The details of the filters that the details name (details whose Element is "filter"), read
+// once each, by id; a named filter that is gone is left out.
+CatalogResult<std::map<std::int64_t, std::vector<FilterDetail>>> contained_filters(
+    Backend& backend, std::span<const FilterDetail> details);
 
 // The count of the rows the details select among the channel's rows of the table that are
 // not hidden, and the first `preview` of them by title (ID, Code, Title, Artist, Category,

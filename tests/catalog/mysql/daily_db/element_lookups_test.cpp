@@ -1,6 +1,6 @@
 // The playlists-and-generation reads of the MySQL catalog against the harness's MariaDB:
-// element lookups by keys and by category within a channel, the rows as maps, the media
-// sources and the clock elements a template plans at an hour.
+// element lookups by keys and by category within a channel, the rows as maps, the colour
+// rules, the media sources and the clock elements a template plans at an hour.
 
 #include "catalog/mysql/core/mysql_catalog.hpp"
 #include "catalog/mysql/daily_db/element_lookups.hpp"
@@ -53,6 +53,8 @@ INSERT INTO zn_programs_segment (ID, ID_Element, Segment, Filename, Fileaudio, R
 VALUES (31, 21, 1, 'o1.mp4', NULL, NULL), (32, 20, 2, 's2.mp4', 's2.wav', 'r2.mp3'),
        (33, 20, 1, 's1.mp4', '', ''), (34, 99, 1, 'orphan.mp4', '', '');
 INSERT INTO zn_shows_episodes (ID, Source) VALUES (40, '8');
+INSERT INTO zn_colors (ID, Channel, TableName, GroupName, Category, ForeColor, BackColor)
+VALUES (2, '', 'NOTE', '*BREAK*', NULL, '255', '16777215'), (1, 'ABC', 'songs', 'G1', 'ROCK', 0, 12.5);
 INSERT INTO zn_shows_episodes_segment (ID, ID_Element, Segment, Filename) VALUES (50, 40, 1, 'e1.mp4');
 )";
 
@@ -160,6 +162,17 @@ TEST_F(ElementLookupsTest, SourcesByIdWithTheirAlternatePaths) {
     EXPECT_EQ(*sources, expected);
 }
 
+// Every channel's rules by ID; colours read as the desktop program reads numbers.
+TEST_F(ElementLookupsTest, ColourRulesOfEveryChannel) {
+    const auto colors = catalog_->colors();
+    ASSERT_TRUE(colors.has_value()) << colors.error();
+    const std::vector<ColorRecord> expected = {
+        {"ABC", "songs", "G1", "ROCK", 0, 12},
+        {"", "NOTE", "*BREAK*", "", 255, 16777215},
+    };
+    EXPECT_EQ(*colors, expected);
+}
+
 TEST_F(ElementLookupsTest, TheClockATemplatePlansAtAnHour) {
     const TemplateHourElement first{"CLOCKEVENTS", "First", "a.mp3", 60000, 0, 0};
     const TemplateHourElement second{"BREAK H", "Second", "b.mp3", 30000, 100, 29000};
@@ -239,7 +252,8 @@ TEST_F(ElementLookupsTest, DatabaseFailuresAreErrors) {
     schema.run("INSERT INTO zn_channel (ID, Acronym) VALUES (1, 'ABC')");
     auto catalog = nuv::testing::open_catalog(schema);
     ASSERT_TRUE(catalog);
-    schema.run("DROP TABLE zn_songs; DROP TABLE zn_dcp; DROP TABLE zn_source; DROP TABLE zn_template_week");
+    schema.run("DROP TABLE zn_songs; DROP TABLE zn_dcp; DROP TABLE zn_source; DROP TABLE zn_template_week; "
+               "DROP TABLE zn_colors");
     auto gone = [&](std::string_view table) {
         return "database: Table '" + schema.name() + "." + std::string(table) + "' doesn't exist";
     };
@@ -251,6 +265,7 @@ TEST_F(ElementLookupsTest, DatabaseFailuresAreErrors) {
     const std::vector<TableIds> requests = {{"clips", {1}}, {"songs", {1}}};
     EXPECT_EQ(catalog->element_files(requests).error().message(), gone("zn_songs"));  // no partial list
     EXPECT_EQ(catalog->sources().error().message(), gone("zn_source"));
+    EXPECT_EQ(catalog->colors().error().message(), gone("zn_colors"));
     EXPECT_EQ(catalog->template_hour_elements("Week A", "ABC", {2024, 3, 10}, 0).error().message(),
               gone("zn_template_week"));
 }

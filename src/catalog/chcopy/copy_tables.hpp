@@ -1,0 +1,51 @@
+#pragma once
+// The tables one channel can copy from another channel of the same kind, and what a channel
+// is offered of them: the other channels as sources and the tables it does not take from
+// another channel already.
+
+#include "db/channels.hpp"
+
+#include <functional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace nuv::catalog {
+
+// The channel-copy options of a channel: (acronym, name) of the possible sources, and
+// (table, caption) of the tables.
+struct PeerChannels {
+    std::vector<std::pair<std::string, std::string>> channels;
+    std::vector<std::pair<std::string, std::string>> tables;
+
+    friend bool operator==(const PeerChannels&, const PeerChannels&) = default;
+};
+
+}  // namespace nuv::catalog
+
+namespace nuv::catalog::chcopy {
+
+// One table a channel copy offers.
+struct CopyTable {
+    std::string_view table;    // without prefix
+    std::string_view caption;  // as the options show it
+    // The channel setting that makes a channel take the table from another channel; empty
+    // when none does.
+    std::string_view ref_setting;
+};
+
+// The fifteen tables, in the order they are offered.
+std::span<const CopyTable> channel_copy_tables();
+
+// Whether the database has the table (by its name without prefix).
+using TablePresent = std::function<bool(std::string_view)>;
+
+// The options of `own`, one of `channels`: the other channels of its kind (Type 0 with Type
+// 0, any other Type with any other), in list order; the tables the database has and that
+// `own` does not take from another channel through a non-blank RefChannel setting.
+PeerChannels peer_channels_of(std::span<const db::Channel> channels, const db::Channel& own,
+                              const TablePresent& present);
+
+}  // namespace nuv::catalog::chcopy

@@ -1,0 +1,122 @@
+#pragma once
+// The catalog's clocks (the plan of one broadcast hour: a head row and its element rows),
+// the clocks of shows, the users' rights to edit the hours a clock makes, copies of clocks,
+// the lists the clock editor offers and a channel's timing settings; to come, templates and
+// compositions. Records in catalog/clocks/ (clock_records.hpp, clock_lookups.hpp), the
+// channel-copy options in catalog/chcopy/copy_tables.hpp, the timing settings in
+// catalog/channels/time_correction.hpp; the pure rules (names of copies, checks of a head,
+// rules lists, average lengths, referenced rows) beside them in catalog/clocks/.
+//
+// The desktop program and the playout system read the same tables: every write stamps
+// table_last_update in its own transaction, which rolls back whole on any failure. Element
+// rows name the rows of other tables by the table's SQL name (prefix included, any case).
+// A table the database does not have reads as one without rows.
+
+#include "catalog/catalog_error.hpp"
+#include "catalog/chcopy/copy_tables.hpp"
+#include "catalog/channels/time_correction.hpp"
+#include "catalog/clocks/clock_lookups.hpp"
+#include "catalog/clocks/clock_records.hpp"
+#include "catalog/setup/rights_snapshot.hpp"
+#include "catalog/tables/row_map.hpp"
+#include "domain/date.hpp"
+#include "domain/date_time.hpp"
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace nuv::catalog {
+
+class ClocksAndTemplates {
+public:
+    // Reading clocks.
+
+    // The clock with its elements (by Position, then ID) and the rows of every table element
+    // (blocks and filters included, notes and parametric entries not), for the exports;
+    // none when no clock has the id.
+    virtual CatalogResult<std::optional<ClockRead>> read_clock(std::int64_t id) = 0;
+    // The clock with each element paired with its row, for the editor: filter rows carry
+    // "category" and "groupname"; notes and blocks have none. None when no clock has the id.
+    virtual CatalogResult<std::optional<ClockFull>> read_clock_full(std::int64_t id) = 0;
+    // A show's own clock in the same shape: the head is made from the show (its id, channel
+    // and title as name, nothing else); none when no show has the id.
+    virtual CatalogResult<std::optional<ClockFull>> read_show_clock(std::int64_t id) = 0;
+    // The clocks of the channels (acronyms; "" is the common channel), by ID.
+    virtual CatalogResult<std::vector<ClockRecord>> clocks_of_channels(std::span<const std::string> channels) = 0;
+    // The elements of the clocks, grouped by clock and in Position order within one.
+    virtual CatalogResult<std::vector<ClockElementOf>> clock_elements_of(std::span<const std::int64_t> clocks) = 0;
+
+    // What the editors look up.
+
+    // The lists a clock of the channel offers (an acronym no channel has gives lists of its
+    // own rows, never a failure).
+    virtual CatalogResult<ClockChoices> clock_choices(std::string_view channel) = 0;
+    // The rows that the ids of the table (its SQL name, any case) stand for, in the order
+    // asked, one per found id: filters with "category", "groupname" and "averagelength"
+    // (ms, whole seconds); program segments as their program's row with the segment's own
+    // keys (a segment whose program is gone gives none).
+    virtual CatalogResult<std::vector<RowMap>> clock_element_refs(std::string_view table,
+                                                                  std::span<const std::int64_t> ids) = 0;
+    // The length a time-signal note of the category takes: the average length of its
+    // time-signal clips (mark-out, or the duration without one, less the mark-in), rounded
+    // to whole seconds; 0 without such clips.
+    virtual CatalogResult<std::int64_t> time_signal_length(std::string_view category) = 0;
+    // The names of the clocks that have these ids.
+    virtual CatalogResult<std::map<std::int64_t, std::string>> clock_names(std::span<const std::int64_t> ids) = 0;
+    // Each row of the channel's playlist of the day (by Position, then ID): the hour it
+    // begins and the text that names its clock.
+    virtual CatalogResult<std::vector<PlaylistRadioFile>> playlist_radio_files(std::string_view channel,
+                                                                               domain::Date day) = 0;
+    // The channel's timing settings; none for "ALL", the common channel, an acronym no
+    // channel has, or a channel row that cannot be read.
+    virtual std::optional<ChannelTimeCorrection> time_correction(std::string_view channel) = 0;
+
+    // Rights and peers.
+
+    // Every user of type "M", by name, with whether the user may edit the hours of the clock
+    // (none: a new clock) of the channel: the clock's own row of user_clock_rights decides,
+    // else the user's right on the daily schedule of the channel (full use may edit).
+    virtual CatalogResult<std::vector<UserClockRight>> clock_users(std::optional<std::int64_t> clock,
+                                                                   std::string_view channel) = 0;
+    // The clocks whose hours the user may edit by their own rows (repeats kept).
+    virtual CatalogResult<std::vector<std::int64_t>> user_editable_clocks(std::string_view user) = 0;
+    // The channel-copy options of the channel; both lists empty for "ALL" and the common
+    // channel, "canale {} non trovato" for an acronym no channel has.
+    virtual CatalogResult<PeerChannels> peer_channels(std::string_view channel) = 0;
+
+    // Writing clocks. `update_name` signs new change stamps (the computer's name); `now` is
+    // the local time of the write.
+
+    // Stores the head (a new clock when its id is 0; an existing one keeps its channel and
+    // creation date) and the rights given (updated or added; rights of users not given stay)
+    // and gives the clock's id. Refusals: "Nome già inserito" (the name of another clock of
+    // the same channel, letter case ignored), "elemento non trovato (forse cancellato)".
+    virtual CatalogResult<std::int64_t> save_clock(const ClockRecord& head, std::string_view update_name,
+                                                   std::span<const UserClockRight> rights,
+                                                   const domain::DateTime& now) = 0;
+    // Stores the element rows of a clock or of a show's clock, in list order: the stored rows
+    // are reused in ascending ID order, new ones added, the rest deleted; the elements' own
+    // ids and positions do not choose the rows. Gives the rows' ids in list order. Refusals:
+    // "Clock non trovato (forse cancellato)", "spettacolo non trovato (forse cancellato)".
+    // `channel` (the clock's) only names the stamps.
+    virtual CatalogResult<std::vector<std::int64_t>> save_clock_elements(
+        std::string_view channel, std::span<const ClockElementRecord> elements, std::string_view update_name,
+        std::int64_t owner, const domain::DateTime& now, ClockKind kind) = 0;
+    // Copies the clock with its elements into the channel under the next free copy name
+    // ("Jingles - Copy", "Jingles - Copy 2"...; the word "Copy" translated); its rights are
+    // not copied. Gives the copy's id; "Clock non trovato (forse cancellato)" without the
+    // source.
+    virtual CatalogResult<std::int64_t> copy_clock(std::int64_t id, std::string_view channel,
+                                                   std::string_view update_name, const domain::DateTime& now) = 0;
+
+protected:
+    // Used through a reference, never owned through it (see TablesAndChannels).
+    ~ClocksAndTemplates() = default;
+};
+
+}  // namespace nuv::catalog

@@ -1,0 +1,53 @@
+// What a clock head must be before it is stored, with the messages that refuse it.
+
+#include "catalog/clocks/clock_head_checks.hpp"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+
+namespace clock_head_checks_test {
+
+using namespace nuv::catalog;
+
+TEST(ClockHeadChecks, FirstFailingCheckGivesTheMessage) {
+    const std::string name_chars = "Nome: non può contenere \" < > | : * ? \\ /";
+    const std::string replace_chars = "Nome sostitutivo: non può contenere \" | : * ? \\ /";
+    const struct {
+        const char* what;
+        std::string name;
+        std::string replace_name;
+        std::int64_t duration;
+        std::optional<std::string> message;
+    } cases[] = {
+        {"a plain head", "Mattina", "Alba", 3'600'000, std::nullopt},
+        {"blanks only", " \t\u00a0", "", 0, "Nome: campo obbligatorio"},
+        {"empty before anything else", "", "a/b", -1, "Nome: campo obbligatorio"},
+        {"a slash", "Notte/Giorno", "", 0, name_chars},
+        {"a control character", "Not\x01te", "", 0, name_chars},
+        {"a C1 control character", "Not\u0085te", "", 0, name_chars},
+        {"angles in the name", "<Notte>", "", 0, name_chars},
+        {"angles in the replacement pass", "Notte", "<Alba>", 0, std::nullopt},
+        {"a colon in the replacement", "Notte", "Alba: presto", 0, replace_chars},
+        {"equal but for the case", "Notte È", "notte è", 0, "Nome: deve essere diverso da Nome sostitutivo"},
+        {"the last millisecond of a day", "Notte", "", 86'399'999, std::nullopt},
+        {"a whole day", "Notte", "", 86'400'000, "Durata: il formato deve essere HH:MM:SS"},
+        {"a negative length", "Notte", "", -1, "Durata: il formato deve essere HH:MM:SS"},
+    };
+    for (const auto& c : cases) {
+        ClockRecord head;
+        head.name = c.name;
+        head.replace_name = c.replace_name;
+        head.duration = c.duration;
+        EXPECT_EQ(clocks::validate_clock_head(head), c.message) << c.what;
+    }
+}
+
+TEST(ClockHeadChecks, ForbiddenCharactersListedInTheirOrder) {
+    EXPECT_EQ(clocks::forbidden_chars_text(U""), "\" < > | : * ? \\ /");
+    EXPECT_EQ(clocks::forbidden_chars_text(U"<>"), "\" | : * ? \\ /");
+    EXPECT_EQ(clocks::forbidden_chars_text(U"\"/"), "< > | : * ? \\");
+}
+
+}  // namespace clock_head_checks_test
