@@ -1,6 +1,6 @@
 #include "catalog/mysql/filter_db/filter_storage.hpp"
 
-#include "catalog/filters/detail_values.hpp"
+#include "catalog/clocks/rules_list.hpp"
 #include "catalog/mysql/core/backend.hpp"
 #include "catalog/mysql/core/table_names.hpp"
 #include "db/row_values.hpp"
@@ -8,7 +8,6 @@
 
 #include <fmt/format.h>
 
-#include <algorithm>
 
 namespace nuv::catalog::mysql::filter_db {
 
@@ -22,20 +21,6 @@ std::string element_table(std::string_view stored, std::string_view prefix) {
         domain::equals_ascii_ci(stored.substr(0, with_separator.size()), with_separator))
         return domain::ascii_lower(stored.substr(with_separator.size()));
     return std::string(stored);
-}
-
-// The rule ids of a RulesList: each piece read as the desktop program reads numbers and
-// truncated; ids of 0 or less and repeated ids are dropped.
-std::vector<std::int64_t> rule_ids(std::string_view list) {
-    std::vector<std::int64_t> ids;
-    while (true) {
-        const auto comma = list.find(',');
-        const std::int64_t id = filters::number_value(list.substr(0, comma));
-        if (id > 0 && std::find(ids.begin(), ids.end(), id) == ids.end()) ids.push_back(id);
-        if (comma == std::string_view::npos) break;
-        list.remove_prefix(comma + 1);
-    }
-    return ids;
 }
 
 }  // namespace
@@ -54,7 +39,7 @@ CatalogResult<std::optional<Filter>> load_filter(Backend& backend, std::int64_t 
         filter->position = db::column_i64(row, "Position");
         filter->shuffle_perc = db::column_i64(row, "ShufflePerc");
         filter->table_element = element_table(db::column_text(row, "Table_Element").value_or(""), backend.prefix());
-        filter->rules = rule_ids(db::column_text(row, "RulesList").value_or(""));
+        filter->rules = clocks::parse_rules_list(db::column_text(row, "RulesList").value_or(""));
     }
     if (!table_exists(backend.prefix(), backend.present_tables(), "filters_detail")) return filter;
     db::Rows details = NUV_TRY(conn->query(
