@@ -27,21 +27,14 @@ std::vector<TimingItem> timing_items(const ClockRows& clock) {
         item.note = row.note;
         item.title = row.title;
         item.duration = row.duration;
-        item.mark_in = row.marks.markin;
-        item.mark_out = row.marks.markout;
         item.chain = row.chain;
         if (!row.table_element.empty() &&
             catalog::element_table_class(row.table_element) != catalog::TableClass::Note) {
-            item.intro = row.marks.intro;
-            item.outtro = row.marks.outtro;
-            item.mix_in = row.marks.mixin;
-            item.mix_out = row.marks.mixout;
-            item.refrain_in = row.marks.refrainin;
-            item.refrain_out = row.marks.refrainout;
-            item.short_mark_in = row.marks.shortmarkin;
-            item.short_mark_out = row.marks.shortmarkout;
-            const std::int64_t mode = row.marks.executionmode;
-            item.execution_mode = mode >= 1 && mode <= 9 ? static_cast<std::uint8_t>(mode) : 0;
+            set_item_marks(item, row.marks);
+        } else {
+            // A note's row keeps only its length: its other marks mean nothing on air.
+            item.mark_in = row.marks.markin;
+            item.mark_out = row.marks.markout;
         }
         if (!is_liner_or_voice_over(item.execution_mode) && item.mark_out == 0 && item.duration > 0)
             item.mark_out = item.duration;

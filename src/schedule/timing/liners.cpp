@@ -11,13 +11,7 @@ namespace nuv::schedule::runtime {
 
 using catalog::TableClass;
 using catalog::element_table_class;
-using catalog::ModeDefault;
-using catalog::ModeLinerIntro;
-using catalog::ModeLinerBeginOrIntro;
-using catalog::ModeLinerIntroNoOverwrite;
-using catalog::ModeLinerBeginOrIntroNoOverwrite;
-using catalog::ModeAutoVoiceOver;
-using catalog::ModeBackground;
+using enum catalog::ExecutionMode;
 
 using namespace terms;
 using domain::sat_add;

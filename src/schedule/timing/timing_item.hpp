@@ -12,6 +12,10 @@
 #include <string>
 #include <vector>
 
+namespace nuv::catalog {
+struct MarkFields;
+}  // namespace nuv::catalog
+
 namespace nuv::schedule {
 
 struct DailyRow;
@@ -58,6 +62,11 @@ struct TimeCorrection {
     std::int64_t mode = 0;
     bool truncate_intro = false;
 };
+
+// Takes a row's marks (mark-in and mark-out, intro, outtro, mix, short mark and refrain
+// points) and its execution mode when it lies between 1 and 9 (else 0): what every document
+// hands the computation from its rows' mark fields.
+void set_item_marks(TimingItem& item, const catalog::MarkFields& marks);
 
 // One item per row of a day, in order; the result fields start at 0.
 std::vector<TimingItem> runtime_items(std::span<const DailyRow> rows);
