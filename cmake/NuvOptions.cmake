@@ -66,3 +66,27 @@ function(nuv_embed_file target)
     VERBATIM)
   target_sources(${target} PRIVATE "${output}")
 endfunction()
+
+# nuv_unity_by_folder(target): the target's sources compile as one unit per folder, at most
+# six files a unit (CMake's unity groups). The files of a folder share most of their headers
+# (the database layer, the records of one module), so the compiler and the sanitizers' setup
+# are paid once a unit rather than once a file, while no unit grows long enough to hold up a
+# two-core build. A file's helpers that would meet another file's names in its unit keep them
+# in a namespace named after the file.
+function(nuv_unity_by_folder target)
+  set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_MODE GROUP)
+  get_target_property(sources ${target} SOURCES)
+  foreach(source IN LISTS sources)
+    get_filename_component(folder "${source}" DIRECTORY)
+    string(REPLACE "/" "_" folder "${folder}")
+    if(folder STREQUAL "")
+      set(folder root)
+    endif()
+    if(NOT DEFINED count_${folder})
+      set(count_${folder} 0)
+    endif()
+    math(EXPR part "${count_${folder}} / 6")
+    math(EXPR count_${folder} "${count_${folder}} + 1")
+    set_source_files_properties(${source} TARGET_DIRECTORY ${target} PROPERTIES UNITY_GROUP ${folder}_${part})
+  endforeach()
+endfunction()

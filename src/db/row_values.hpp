@@ -21,6 +21,10 @@ namespace nuv::db {
 // to double first), everything else its bytes as UTF-8 (the empty text when they are not).
 std::optional<std::string> column_text(const Row& row, ColumnRef column);
 std::optional<std::string> column_text(const Row& row, std::string_view name);
+// The same, with the empty text for a missing column.
+inline std::string column_text_or_empty(const Row& row, std::string_view name) {
+    return column_text(row, name).value_or("");
+}
 
 // DATETIME, TIMESTAMP (UTC) and DATE (at midnight); other columns' text when it is exactly
 // "%Y-%m-%d %H:%M:%S". None for a missing column, NULL, the zero date or any other text.

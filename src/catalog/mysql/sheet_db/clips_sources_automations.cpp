@@ -5,6 +5,7 @@
 #include "catalog/mysql/core/backend.hpp"
 #include "catalog/mysql/core/channel_rules.hpp"
 #include "catalog/mysql/core/table_names.hpp"
+#include "catalog/mysql/sheet_db/source_roots.hpp"
 #include "catalog/split/split_artist.hpp"
 #include "db/connection.hpp"
 #include "db/row_values.hpp"
@@ -19,37 +20,18 @@ namespace nuv::catalog::mysql::sheet_db {
 
 namespace {
 
-std::string text_of(const db::Row& row, std::string_view name) { return db::column_text(row, name).value_or(""); }
-
-// Whether "{prefix}_{name}" is among the tables found at connection.
-bool has_table(const Backend& backend, std::string_view name) {
-    return table_exists(backend.prefix(), backend.present_tables(), name);
-}
-
-// The folder of each source by its ID text; a later row of the same ID text replaces an
-// earlier one. Empty without a source table or when it cannot be read: the clips are still
-// listed, with their files as stored.
-std::map<std::string, std::string, std::less<>> source_roots(Backend& backend, db::Connection& conn) {
-    std::map<std::string, std::string, std::less<>> roots;
-    if (!has_table(backend, "source")) return roots;
-    auto rows = conn.query("SELECT ID, Path FROM " + db::quote_ident(plain_sql_name(backend.prefix(), "source")));
-    if (!rows) return roots;
-    for (db::Row row : *rows) roots[text_of(row, "ID")] = text_of(row, "Path");
-    return roots;
-}
-
-SplitClip split_clip(const db::Row& row, const std::map<std::string, std::string, std::less<>>& roots) {
+SplitClip split_clip(const db::Row& row, const SourceRoots& roots) {
     SplitClip clip;
-    clip.code = text_of(row, "Code");
-    clip.artist = text_of(row, "Artist");
-    clip.title = text_of(row, "Title");
-    const std::string filename = text_of(row, "Filename");
+    clip.code = db::column_text_or_empty(row, "Code");
+    clip.artist = db::column_text_or_empty(row, "Artist");
+    clip.title = db::column_text_or_empty(row, "Title");
+    const std::string filename = db::column_text_or_empty(row, "Filename");
     if (!filename.empty()) {
-        const std::string source = text_of(row, "Source");
+        const std::string source = db::column_text_or_empty(row, "Source");
         const auto root = roots.find(domain::trim_white_space(source));
         clip.file = resolve_root_path(filename, root == roots.end() ? std::nullopt : std::optional(root->second));
     }
-    clip.audio_channel = text_of(row, "AudioChannel");
+    clip.audio_channel = db::column_text_or_empty(row, "AudioChannel");
     clip.mark_in = db::column_i64(row, "MarkIn");
     clip.mark_out = db::column_i64(row, "MarkOut");
     clip.ignore_mark = db::column_i64(row, "IgnoreMark");
@@ -70,7 +52,7 @@ std::vector<AutomationName> automations_where(db::Connection& conn, const std::s
                                " ORDER BY Name",
                            condition.params());
     if (!rows) return found;
-    for (db::Row row : *rows) found.push_back({db::column_i64(row, "ID"), text_of(row, "Name")});
+    for (db::Row row : *rows) found.push_back({db::column_i64(row, "ID"), db::column_text_or_empty(row, "Name")});
     return found;
 }
 
@@ -79,7 +61,7 @@ std::vector<AutomationName> automations_where(db::Connection& conn, const std::s
 CatalogResult<std::vector<SplitClip>> split_clips(Backend& backend, std::string_view channel) {
     const ChannelSelection selection = NUV_TRY(resolve_channel(backend.channels(), channel));
     std::vector<SplitClip> clips;
-    if (!selection.channel || !has_table(backend, "clips")) return clips;
+    if (!selection.channel || !table_exists(backend.prefix(), backend.present_tables(), "clips")) return clips;
     const std::string clips_channel =
         ref_setting(*selection.channel, "RefChannel_Clip").value_or(selection.channel->acronym);
 
@@ -91,13 +73,13 @@ CatalogResult<std::vector<SplitClip>> split_clips(Backend& backend, std::string_
                                             " WHERE Channel=? AND Artist LIKE '#SPLIT:%'",
                                         {clips_channel}));
     for (db::Row row : rows)
-        if (split::parse_split_artist(text_of(row, "Artist"))) clips.push_back(split_clip(row, roots));
+        if (split::parse_split_artist(db::column_text_or_empty(row, "Artist"))) clips.push_back(split_clip(row, roots));
     return clips;
 }
 
 std::vector<AutomationList> automations(Backend& backend) {
     std::vector<AutomationList> lists;
-    if (!has_table(backend, "automation")) return lists;
+    if (!table_exists(backend.prefix(), backend.present_tables(), "automation")) return lists;
     auto conn = backend.pool().acquire();
     const std::string sql_name = plain_sql_name(backend.prefix(), "automation");
     const std::string table = db::quote_ident(sql_name);
@@ -117,7 +99,7 @@ CatalogResult<ChannelAutomations> channel_automations(Backend& backend, std::str
     ChannelAutomations result;
     const std::string acronym = selection.channel ? selection.channel->acronym : std::string();
     result.type_3_channel = selection.channel && selection.channel->type == 3;
-    if (!has_table(backend, "automation")) return result;
+    if (!table_exists(backend.prefix(), backend.present_tables(), "automation")) return result;
     auto conn = backend.pool().acquire();
     if (!conn) return result;
     auto rows = (*conn)->query("SELECT CAST(ID AS SIGNED) AS ID,Channel,Name FROM " +
@@ -128,20 +110,20 @@ CatalogResult<ChannelAutomations> channel_automations(Backend& backend, std::str
     for (db::Row row : *rows) {
         const std::int64_t id = db::column_i64(row, "ID");
         // A common automation keeps apart from the channel's own one of the same number.
-        result.automations.push_back({text_of(row, "Channel").empty() ? -id : id, text_of(row, "Name")});
+        result.automations.push_back({db::column_text_or_empty(row, "Channel").empty() ? -id : id, db::column_text_or_empty(row, "Name")});
     }
     return result;
 }
 
 std::vector<MediaSource> media_sources(Backend& backend) {
     std::vector<MediaSource> sources;
-    if (!has_table(backend, "source")) return sources;
+    if (!table_exists(backend.prefix(), backend.present_tables(), "source")) return sources;
     auto conn = backend.pool().acquire();
     if (!conn) return sources;
     auto rows = (*conn)->query("SELECT ID, Name, Path FROM " + db::quote_ident(plain_sql_name(backend.prefix(), "source")) +
                                " WHERE ID>0 AND Type=0 ORDER BY ID");
     if (!rows) return sources;
-    for (db::Row row : *rows) sources.push_back({db::column_i64(row, "ID"), text_of(row, "Name"), text_of(row, "Path")});
+    for (db::Row row : *rows) sources.push_back({db::column_i64(row, "ID"), db::column_text_or_empty(row, "Name"), db::column_text_or_empty(row, "Path")});
     return sources;
 }
 

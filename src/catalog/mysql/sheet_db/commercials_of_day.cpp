@@ -2,6 +2,7 @@
 
 #include "catalog/mysql/core/backend.hpp"
 #include "catalog/mysql/core/table_names.hpp"
+#include "catalog/mysql/sheet_db/source_roots.hpp"
 #include "db/connection.hpp"
 #include "db/row_values.hpp"
 #include "db/sql_text.hpp"
@@ -18,14 +19,6 @@ namespace nuv::catalog::mysql::sheet_db {
 
 namespace {
 
-using SourceRoots = std::map<std::string, std::string, std::less<>>;
-
-std::string text_of(const db::Row& row, std::string_view name) { return db::column_text(row, name).value_or(""); }
-
-bool has_table(const Backend& backend, std::string_view name) {
-    return table_exists(backend.prefix(), backend.present_tables(), name);
-}
-
 // The export groups and channels of the request: a channel that explodes its days reads its
 // group's commercials and the common ones, any other its own.
 commsched::ExportSelection select_channels(Backend& backend, db::Connection& conn, std::string_view channel) {
@@ -36,12 +29,12 @@ commsched::ExportSelection select_channels(Backend& backend, db::Connection& con
                                    " ORDER BY ID")) {
             bool found = false;
             for (db::Row row : *rows) {
-                const std::string acronym = text_of(row, "Acronym");
+                const std::string acronym = db::column_text_or_empty(row, "Acronym");
                 if (!found && domain::equals_ascii_ci(acronym, channel)) {
                     found = true;
                     explode = db::column_i64(row, "Adv_ExplodeDays") != 0;
                 }
-                references.emplace_back(acronym, text_of(row, "RefChannel_ExportAdv"));
+                references.emplace_back(acronym, db::column_text_or_empty(row, "RefChannel_ExportAdv"));
             }
         }
     }
@@ -50,35 +43,26 @@ commsched::ExportSelection select_channels(Backend& backend, db::Connection& con
     return commsched::select_export_groups(explode, std::string(channel), std::move(groups));
 }
 
-SourceRoots source_roots(Backend& backend, db::Connection& conn) {
-    SourceRoots roots;
-    if (!has_table(backend, "source")) return roots;
-    auto rows = conn.query("SELECT ID, Path FROM " + db::quote_ident(plain_sql_name(backend.prefix(), "source")));
-    if (!rows) return roots;
-    for (db::Row row : *rows) roots[text_of(row, "ID")] = text_of(row, "Path");
-    return roots;
-}
-
 CommercialScheduleRecord schedule_record(const db::Row& row, const SourceRoots& roots) {
     CommercialScheduleRecord record;
-    record.channel = text_of(row, "Channel");
-    record.days = text_of(row, "SchedDays");
-    record.times = std::string(domain::trim_white_space(text_of(row, "SchedTimes")));
-    record.group_name = text_of(row, "Groupname");
-    record.title = text_of(row, "Title");
-    record.artist = text_of(row, "Artist");
-    record.code = text_of(row, "Code");
-    record.filename = text_of(row, "Filename");
-    record.file_audio = text_of(row, "Fileaudio");
-    record.radio_file_audio = text_of(row, "RadioFileaudio");
-    record.source = text_of(row, "Source");
+    record.channel = db::column_text_or_empty(row, "Channel");
+    record.days = db::column_text_or_empty(row, "SchedDays");
+    record.times = std::string(domain::trim_white_space(db::column_text_or_empty(row, "SchedTimes")));
+    record.group_name = db::column_text_or_empty(row, "Groupname");
+    record.title = db::column_text_or_empty(row, "Title");
+    record.artist = db::column_text_or_empty(row, "Artist");
+    record.code = db::column_text_or_empty(row, "Code");
+    record.filename = db::column_text_or_empty(row, "Filename");
+    record.file_audio = db::column_text_or_empty(row, "Fileaudio");
+    record.radio_file_audio = db::column_text_or_empty(row, "RadioFileaudio");
+    record.source = db::column_text_or_empty(row, "Source");
     if (const auto modified = db::column_datetime(row, "ModifyDate"))
         record.modify_date = domain::format_date_time_pattern(*modified, "%d/%m/%Y %H:%M:%S");
-    record.image = text_of(row, "Image");
+    record.image = db::column_text_or_empty(row, "Image");
     for (std::size_t i = 0; i < record.copy_r.size(); ++i)
-        record.copy_r[i] = text_of(row, "CopyR" + std::to_string(i + 1));
-    record.audio_channel = text_of(row, "AudioChannel");
-    record.audio_profile = text_of(row, "AudioProfile");
+        record.copy_r[i] = db::column_text_or_empty(row, "CopyR" + std::to_string(i + 1));
+    record.audio_channel = db::column_text_or_empty(row, "AudioChannel");
+    record.audio_profile = db::column_text_or_empty(row, "AudioProfile");
     if (record.audio_profile == "0") record.audio_profile.clear();
     if (const auto root = roots.find(domain::trim_white_space(record.source)); root != roots.end())
         record.source_path = root->second;
@@ -111,7 +95,7 @@ std::string sql_date(domain::Date day) {
 
 CatalogResult<std::optional<CommercialSchedule>> read_commercial_schedule(Backend& backend,
                                                                           std::string_view channel, domain::Date day) {
-    if (!has_table(backend, "commercials_scheduling") || !has_table(backend, "commercials"))
+    if (!table_exists(backend.prefix(), backend.present_tables(), "commercials_scheduling") || !table_exists(backend.prefix(), backend.present_tables(), "commercials"))
         return std::optional<CommercialSchedule>();
     db::PooledConnection conn = NUV_TRY(backend.pool().acquire());
     commsched::ExportSelection selection = select_channels(backend, *conn, channel);
