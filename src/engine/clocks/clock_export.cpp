@@ -23,14 +23,14 @@ namespace nuv::engine {
 
 namespace fs = std::filesystem;
 
-EngineResult<void> check_export_allowed(Engine& engine, const SessionContext& context, std::string_view table,
-                                        std::string_view record_channel) {
+EngineResult<catalog::ResolvedChannel> check_export_allowed(Engine& engine, const SessionContext& context,
+                                                           std::string_view table, std::string_view record_channel) {
     if (has_right(engine, context, table) != Access::Full)
         return fail(CommandError::invalid("esportazione non permessa"));
     const catalog::ResolvedChannel channel = NUV_TRY(resolve_channel(engine, context.channel));
     if (!record_channel.empty() && !domain::equals_ascii_ci(record_channel, channel.code))
         return fail(CommandError::invalid("l'elemento è di un altro canale"));
-    return {};
+    return channel;
 }
 
 std::optional<std::string> write_export_file(const config::SettingsDoc& document, const fs::path& path) {
@@ -85,8 +85,8 @@ EngineResult<protocol::outcome::Exported> handle(Engine& engine, const SessionCo
     if (!engine.start.site) return fail(CommandError::invalid("nessuna cartella condivisa: non si esporta"));
     const std::optional<catalog::ClockRead> clock = NUV_TRY(clocks(engine).read_clock(command.id));
     if (!clock) return fail(CommandError::invalid("elemento non trovato (forse cancellato)"));
-    NUV_TRY(check_export_allowed(engine, context, "clock_list", clock->head.channel));
-    const catalog::ResolvedChannel channel = NUV_TRY(resolve_channel(engine, context.channel));
+    const catalog::ResolvedChannel channel =
+        NUV_TRY(check_export_allowed(engine, context, "clock_list", clock->head.channel));
 
     // The name is the file's name as other programs stored it: one that is not a plain file
     // name ("..", "a/b", "c:\x") exports nothing rather than a file somewhere else.

@@ -18,6 +18,7 @@
 
 namespace nuv::catalog {
 struct ClockRead;
+struct ResolvedChannel;
 }  // namespace nuv::catalog
 
 namespace nuv::config {
@@ -48,8 +49,9 @@ struct ExportResult {
 
 // Whether the caller may export a record of `table` of the channel `record_channel`: only with
 // full rights on the table ("esportazione non permessa"), and only a record of the common
-// channel or of the session's own ("l'elemento è di un altro canale").
-EngineResult<void> check_export_allowed(Engine& engine, const SessionContext& context, std::string_view table,
+// channel or of the session's own ("l'elemento è di un altro canale"). Gives the session's
+// channel as resolved, the channel of the export's log lines.
+EngineResult<catalog::ResolvedChannel> check_export_allowed(Engine& engine, const SessionContext& context, std::string_view table,
                                         std::string_view record_channel);
 
 // Writes the document atomically, creating the missing folders; the failure's text when it

@@ -101,7 +101,8 @@ void refresh_colors(Engine& engine) {
 RowColorSource row_color_source(Engine& engine, const OpenGrid& grid) {
     const bool by_rules = !grid.parent && row_color_columns(grid.table).has_value();
     if (by_rules) refresh_colors(engine);
-    return grid_row_colors(grid, by_rules ? engine.colors : nullptr, tables(engine).table_name(grid.table));
+    if (!by_rules) return grid_row_colors(grid, nullptr, {});
+    return grid_row_colors(grid, engine.colors, tables(engine).table_name(grid.table));
 }
 
 RowPaint paint_row(const RowColorSource& source, const grid::Row& row) {
