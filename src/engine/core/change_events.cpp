@@ -12,6 +12,8 @@ void notify_table_changed(Engine& engine, const std::string& table) {
         if (domain::equals_ascii_ci(grid.table, table) &&
             std::find(engine.grids_to_reload.begin(), engine.grids_to_reload.end(), id) == engine.grids_to_reload.end())
             engine.grids_to_reload.push_back(id);
+    // A changed colour rule shows on the next page of rows, not up to 5 seconds later.
+    if (domain::equals_ascii_ci(table, "colors")) engine.colors.reset();
     engine.pending_events.emplace_back(TableChanged{table});
 }
 

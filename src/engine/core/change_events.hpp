@@ -33,7 +33,8 @@ struct SeqEvent {
 };
 
 // Queues TableChanged with the name as given (no merging: two notices, two events) and marks
-// every open grid of that table, of any session, for reloading by reload_changed_grids.
+// every open grid of that table, of any session, for reloading by reload_changed_grids. A
+// change of the colour table drops the engine's colours cache.
 void notify_table_changed(Engine& engine, const std::string& table);
 
 // Reloads the grids marked by notify_table_changed. The engine thread runs it right after a

@@ -26,6 +26,10 @@
 #include <string>
 #include <vector>
 
+namespace nuv::schedule::colors {
+struct ColorTable;
+}  // namespace nuv::schedule::colors
+
 namespace nuv::engine {
 
 using Clock = std::chrono::steady_clock;
@@ -127,6 +131,12 @@ struct Engine {
     std::map<MemoryViewKey, grid::View> memory_views;
     // Every open tab of a document or an editor, by tab id (core/tabs.hpp).
     std::map<std::uint64_t, OpenTab> tabs;
+
+    // The colour rules of the grids' rows and the time they were read (grids/row_color_source):
+    // read again at most every 5 seconds, dropped when the colour table changes; null until
+    // the first grid of a coloured table sends rows.
+    std::shared_ptr<const schedule::colors::ColorTable> colors;
+    Clock::time_point colors_read_at;
 
     std::vector<Event> pending_events;  // queued by handlers, numbered after the request or tick
     // Grids whose table a request changed, reloaded once its reply is on its way (or before the

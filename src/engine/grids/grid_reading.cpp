@@ -9,6 +9,7 @@
 #include "engine/core/sessions.hpp"
 #include "engine/core/tabs.hpp"
 #include "engine/grids/kept_views.hpp"
+#include "engine/grids/row_color_source.hpp"
 #include "grid/query_limits.hpp"
 #include "grid/saved_views.hpp"
 
@@ -144,6 +145,8 @@ EngineResult<protocol::Rows> handle(Engine& engine, const SessionContext&, const
     const std::uint64_t end = offset >= count ? count : std::min(count, offset + limit);
     const std::uint64_t start = std::min(offset, end);
 
+    const RowColorSource colours = row_color_source(engine, *grid);
+
     protocol::Rows out;
     out.offset = start;
     out.rows.reserve(end - start);
@@ -159,6 +162,9 @@ EngineResult<protocol::Rows> handle(Engine& engine, const SessionContext&, const
         line.text.reserve(shown);
         for (std::size_t c = 0; c < shown; ++c) line.text.push_back(grid::cell_display_text(columns[c], cells.cells[c]));
         line.outside = grid->outside[p];
+        RowPaint paint = paint_row(colours, cells);
+        line.back = std::move(paint.back);
+        line.fore = std::move(paint.fore);
     }
     return out;
 }

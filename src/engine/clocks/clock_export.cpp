@@ -1,0 +1,107 @@
+#include "engine/clocks/clock_export.hpp"
+
+#include "catalog/clocks/clock_records.hpp"
+#include "catalog/clocks_and_templates.hpp"
+#include "config/config_error.hpp"
+#include "config/files.hpp"
+#include "config/settings_doc.hpp"
+#include "domain/text.hpp"
+#include "engine/clocks/export_commands.hpp"
+#include "engine/core/catalog_access.hpp"
+#include "engine/core/engine.hpp"
+#include "engine/core/sessions.hpp"
+#include "engine/site/engine_log.hpp"
+#include "engine/site/events_files.hpp"
+#include "schedule/formats/clock_xml.hpp"
+
+#include <fmt/format.h>
+
+#include <system_error>
+#include <utility>
+
+namespace nuv::engine {
+
+namespace fs = std::filesystem;
+
+EngineResult<catalog::ResolvedChannel> check_export_allowed(Engine& engine, const SessionContext& context,
+                                                           std::string_view table, std::string_view record_channel) {
+    if (has_right(engine, context, table) != Access::Full)
+        return fail(CommandError::invalid("esportazione non permessa"));
+    const catalog::ResolvedChannel channel = NUV_TRY(resolve_channel(engine, context.channel));
+    if (!record_channel.empty() && !domain::equals_ascii_ci(record_channel, channel.code))
+        return fail(CommandError::invalid("l'elemento è di un altro canale"));
+    return channel;
+}
+
+std::optional<std::string> write_export_file(const config::SettingsDoc& document, const fs::path& path) {
+    // The folders first, so that a folder that cannot be made is named in the answer.
+    if (const fs::path folder = path.parent_path(); !folder.empty()) {
+        std::error_code error;
+        fs::create_directories(folder, error);
+        if (error) return fmt::format("{}: {}", folder.string(), config::ConfigError::io(error.value()).message());
+    }
+    if (auto written = document.save(path); !written) return written.error().message();
+    return std::nullopt;
+}
+
+ExportResult write_clock_export(const catalog::ClockRead& clock, const fs::path& path, std::vector<std::string>& notes) {
+    const std::vector<schedule::exports::ClockXmlRow> rows = schedule::exports::clock_xml_rows(clock);
+    // The automation a clock starts belongs to the clock's channel, as its file does.
+    const schedule::exports::ClockXml xml = schedule::exports::clock_xml(clock.head, clock.head.channel, rows);
+    for (const schedule::exports::MissingClockRow& missing : xml.missing)
+        notes.push_back(fmt::format("{}: {} {} ({}) non trovato, riga non esportata", clock.head.name, missing.table,
+                                    missing.id_element, missing.title));
+    if (std::optional<std::string> failure = write_export_file(xml.document, path))
+        return ExportResult::failed(std::move(*failure));
+    return {xml.row_count > 0 ? ExportResult::Kind::Exported : ExportResult::Kind::NothingToExport, {}};
+}
+
+protocol::outcome::Exported export_outcome(std::string_view label, std::string_view name, const ExportResult& result,
+                                           std::vector<std::string> notes) {
+    protocol::outcome::Exported out;
+    switch (result.kind) {
+    case ExportResult::Kind::Exported:
+        out.ok = true;
+        out.message = fmt::format("{} {} esportato", label, name);
+        break;
+    case ExportResult::Kind::NothingToExport:
+        out.message = fmt::format("Attenzione: {} {} non esportato\nNessun elemento da esportare", label, name);
+        break;
+    case ExportResult::Kind::Failed:
+        out.message = fmt::format("Attenzione: {} {} non esportato: {}", label, name, result.failure);
+        break;
+    }
+    out.notes = std::move(notes);
+    return out;
+}
+
+void export_log(const Engine& engine, std::string_view channel, std::string text) {
+    const catalog::LogEntry entry{std::string(channel), std::move(text), kExportLogKind};
+    write_log_entries(engine.start.site, std::nullopt, {&entry, 1});
+}
+
+EngineResult<protocol::outcome::Exported> handle(Engine& engine, const SessionContext& context,
+                                                 const protocol::command::ExportClock& command) {
+    if (!engine.start.site) return fail(CommandError::invalid("nessuna cartella condivisa: non si esporta"));
+    const std::optional<catalog::ClockRead> clock = NUV_TRY(clocks(engine).read_clock(command.id));
+    if (!clock) return fail(CommandError::invalid("elemento non trovato (forse cancellato)"));
+    const catalog::ResolvedChannel channel =
+        NUV_TRY(check_export_allowed(engine, context, "clock_list", clock->head.channel));
+
+    // The name is the file's name as other programs stored it: one that is not a plain file
+    // name ("..", "a/b", "c:\x") exports nothing rather than a file somewhere else.
+    const std::string& name = clock->head.name;
+    const std::optional<fs::path> path =
+        config::is_safe_path_component(name)
+            ? events_file_path(*engine.start.site, events_target::Document{clock->head.channel, "Clocks", name})
+            : std::nullopt;
+    if (!path) return export_outcome("Clock", name, ExportResult::failed("il nome non è un nome di file"), {});
+
+    export_log(engine, channel.code, fmt::format("Start export clock {}", path->string()));
+    std::vector<std::string> notes;
+    const ExportResult result = write_clock_export(*clock, *path, notes);
+    export_log(engine, channel.code, fmt::format("End export clock {}", path->string()));
+    return export_outcome("Clock", name, result, std::move(notes));
+}
+
+}  // namespace nuv::engine

@@ -1,0 +1,75 @@
+#pragma once
+// Exporting clocks (and, with the template editor, templates) as XML files into the shared
+// folder, where the playout system reads them: {shared}/Data[/{channel}]/Clocks/{name}.xml.
+// The steps shared by every export: who may export what, writing one file through the
+// atomic write, the answer, and the engine-log lines (kind 6) around each file. Once a file's
+// path is known nothing fails the command: a file that could not be written, or a row whose
+// element is gone, is told in the answer's message or notes, and the playout system goes on
+// reading the old file.
+
+#include "engine/core/command_errors.hpp"
+#include "protocol/replies/editor_outputs.hpp"
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace nuv::catalog {
+struct ClockRead;
+struct ResolvedChannel;
+}  // namespace nuv::catalog
+
+namespace nuv::config {
+class SettingsDoc;
+}  // namespace nuv::config
+
+namespace nuv::engine {
+
+struct Engine;
+struct SessionContext;
+
+// The engine-log kind of the export lines.
+inline constexpr std::uint8_t kExportLogKind = 6;
+
+// What writing one export file gave.
+struct ExportResult {
+    enum class Kind : std::uint8_t {
+        Exported,
+        NothingToExport,  // written, but the record has no rows
+        Failed,
+    };
+    Kind kind = Kind::Exported;
+    std::string failure;  // the reason, for Failed
+
+    static ExportResult failed(std::string reason) { return {Kind::Failed, std::move(reason)}; }
+    friend bool operator==(const ExportResult&, const ExportResult&) = default;
+};
+
+// Whether the caller may export a record of `table` of the channel `record_channel`: only with
+// full rights on the table ("esportazione non permessa"), and only a record of the common
+// channel or of the session's own ("l'elemento è di un altro canale"). Gives the session's
+// channel as resolved, the channel of the export's log lines.
+EngineResult<catalog::ResolvedChannel> check_export_allowed(Engine& engine, const SessionContext& context, std::string_view table,
+                                        std::string_view record_channel);
+
+// Writes the document atomically, creating the missing folders; the failure's text when it
+// could not: "{folder}: {reason}" for a folder, "XML: {reason}" for a document that would not
+// read back, the system's text otherwise.
+std::optional<std::string> write_export_file(const config::SettingsDoc& document, const std::filesystem::path& path);
+
+// Writes the clock's file. Each row whose element the catalog no longer has is left out and
+// noted as "{clock}: {table} {id} ({title}) non trovato, riga non esportata".
+ExportResult write_clock_export(const catalog::ClockRead& clock, const std::filesystem::path& path,
+                                std::vector<std::string>& notes);
+
+// The answer of an export of the record `name` of the kind `label` ("Clock", "Template").
+protocol::outcome::Exported export_outcome(std::string_view label, std::string_view name, const ExportResult& result,
+                                           std::vector<std::string> notes);
+
+// A line of the engine log for the channel, of kind 6 and without a user; nothing without a
+// shared folder.
+void export_log(const Engine& engine, std::string_view channel, std::string text);
+
+}  // namespace nuv::engine
