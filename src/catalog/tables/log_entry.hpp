@@ -15,4 +15,7 @@ struct LogEntry {
     friend bool operator==(const LogEntry&, const LogEntry&) = default;
 };
 
+// The kind code of a line that reports a failure (a file not written, a tool not started).
+inline constexpr std::uint8_t kLogKindFailure = 8;
+
 }  // namespace nuv::catalog

@@ -17,7 +17,9 @@
 
 namespace nuv::engine {
 
-namespace {
+// The messages of the engine's queue. Not in an unnamed namespace: EngineQueue, declared in
+// the header, holds them.
+namespace engine_messages {
 
 struct RequestMessage {
     EngineRequest request;
@@ -42,7 +44,9 @@ struct StopMessage {};
 using EngineMessage =
     std::variant<RequestMessage, SubscribeMessage, SnapshotMessage, RunMessage, ConnectionClosedMessage, StopMessage>;
 
-}  // namespace
+}  // namespace engine_messages
+
+using namespace engine_messages;
 
 class EngineQueue {
 public:

@@ -72,12 +72,6 @@ std::optional<std::string> text_after(const std::vector<FieldValue>& changes, co
     return std::nullopt;
 }
 
-bool blank(const JsonValue& value) {
-    if (value.is_null()) return true;
-    const std::string* text = value.if_string();
-    return text && domain::trim_white_space(*text).empty();
-}
-
 // Two segment rows hold the same: every column of the new row is the same as the current
 // row's (a column missing there reads as null), and the current row has no other column.
 bool same_segment(const ColumnValues& now, const ColumnValues& before) {

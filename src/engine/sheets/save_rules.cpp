@@ -27,11 +27,6 @@ std::optional<double> number_of(const Value& value) {
     return std::nullopt;
 }
 
-bool blank(const JsonValue& value) {
-    if (value.is_null()) return true;
-    const std::string* text = value.if_string();
-    return text && domain::trim_white_space(*text).empty();
-}
 
 // A non-negative integer member below the bound, as an index.
 std::optional<std::size_t> index_member(const JsonValue& row, std::string_view name, std::size_t bound) {
@@ -93,6 +88,12 @@ std::vector<std::string> recycled_files_lines(const protocol::Recycled& recycled
     if (!recycled.done.empty()) lines.push_back("Nel cestino: " + domain::join_all(recycled.done, ", "));
     for (const protocol::RecycleKept& kept : recycled.kept) lines.push_back(kept.file + ": " + kept.reason);
     return lines;
+}
+
+bool blank(const JsonValue& value) {
+    if (value.is_null()) return true;
+    const std::string* text = value.if_string();
+    return text && domain::trim_white_space(*text).empty();
 }
 
 bool live_source(const OpenSheet& sheet, const std::optional<std::string>& source) {

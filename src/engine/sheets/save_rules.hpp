@@ -37,6 +37,10 @@ struct OpenSheet;
 // stored as 1 and sent back as true, or 5 and 5.0, has not changed.
 bool same_value(const domain::Value& left, const domain::Value& right);
 
+// Whether a value sent for a required field leaves it empty: null, or a text of white space
+// only.
+bool blank(const domain::JsonValue& value);
+
 // Whether a sheet's source (the one sent, else the element's) is a live source: the live
 // fields apply then, the file fields otherwise.
 bool live_source(const OpenSheet& sheet, const std::optional<std::string>& source);

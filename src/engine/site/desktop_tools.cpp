@@ -22,10 +22,9 @@ constexpr std::string_view kAudioEditor = "Drennal.exe";
 constexpr std::string_view kFingerprintFolder = "Pirelta";
 constexpr std::string_view kFingerprintTool = "PireltaCVSA.exe";
 
-constexpr std::uint8_t kFailure = 8;
 
 catalog::LogEntry start_failure(const std::filesystem::path& path, std::string_view error) {
-    return {"", fmt::format("{}: {}", path.string(), error), kFailure};
+    return {"", fmt::format("{}: {}", path.string(), error), catalog::kLogKindFailure};
 }
 
 std::optional<catalog::LogEntry> launch(const Site& site, std::string_view executable,
@@ -75,7 +74,9 @@ std::optional<catalog::LogEntry> launch_fingerprint_delete(const Site& site,
                                                            std::span<const catalog::ElementMedia> removed) {
     if (removed.empty()) return std::nullopt;
     const std::optional<std::filesystem::path> tool = program_path(site, {kFingerprintFolder, kFingerprintTool});
-    if (!tool) return catalog::LogEntry{"", fmt::format("Application not found: {}", kFingerprintTool), kFailure};
+    if (!tool)
+        return catalog::LogEntry{"", fmt::format("Application not found: {}", kFingerprintTool),
+                                 catalog::kLogKindFailure};
     std::vector<std::string> ids;
     ids.reserve(removed.size());
     for (const catalog::ElementMedia& element : removed) ids.push_back(element.universal_id);

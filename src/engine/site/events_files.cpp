@@ -14,7 +14,6 @@ namespace nuv::engine {
 
 namespace {
 
-constexpr std::uint8_t kFailure = 8;
 constexpr std::string_view kNotPlainName = "not a plain file or folder name";
 
 template <class... Ts>
@@ -157,14 +156,14 @@ EventsFileSaved save_events_file(const Site& site, std::string_view table, std::
     EventsFileSaved saved;
     saved.lines.push_back({channel_text, fmt::format("Begin save file Events {}", shown), 0});
     const auto failed = [&](const std::string& reason) {
-        saved.lines.push_back({channel_text, fmt::format("Error during save file Events {} : {}", shown, reason), kFailure});
+        saved.lines.push_back({channel_text, fmt::format("Error during save file Events {} : {}", shown, reason), catalog::kLogKindFailure});
         saved.failures.push_back(fmt::format("{}: {}", shown, reason));
     };
     if (events.empty()) {
         for (catalog::LogEntry& line : remove_events_file(site, {&target, 1})) {
             // "Remove not executed : {path} : {reason}": the file and the reason.
             constexpr std::string_view prefix = "Remove not executed : ";
-            if (line.kind == kFailure && line.text.starts_with(prefix)) saved.failures.push_back(line.text.substr(prefix.size()));
+            if (line.kind == catalog::kLogKindFailure && line.text.starts_with(prefix)) saved.failures.push_back(line.text.substr(prefix.size()));
             saved.lines.push_back(std::move(line));
         }
     } else if (!path) {
@@ -186,7 +185,7 @@ std::vector<catalog::LogEntry> remove_events_file(const Site& site, std::span<co
         const std::string shown = path ? path->string() : shown_path(pieces);
         if (element) lines.push_back({channel, fmt::format("Remove file Events : {}", shown), 0});
         if (!path) {
-            lines.push_back({channel, fmt::format("Remove not executed : {} : {}", shown, kNotPlainName), kFailure});
+            lines.push_back({channel, fmt::format("Remove not executed : {} : {}", shown, kNotPlainName), catalog::kLogKindFailure});
             continue;
         }
         // unlink, not remove: an empty folder where the file belongs stays.
@@ -195,7 +194,7 @@ std::vector<catalog::LogEntry> remove_events_file(const Site& site, std::span<co
         if (error == ENOENT || error == ENOTDIR) continue;  // not there: nothing to remove
         lines.push_back({channel,
                          fmt::format("Remove not executed : {} : {}", shown, std::generic_category().message(error)),
-                         kFailure});
+                         catalog::kLogKindFailure});
     }
     return lines;
 }
