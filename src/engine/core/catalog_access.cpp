@@ -18,5 +18,6 @@ catalog::ElementsAndSheets& elements(Engine& engine) { return *engine.start.cata
 catalog::RulesAndFilters& filters(Engine& engine) { return *engine.start.catalog; }
 catalog::PlaylistsAndGeneration& playlists(Engine& engine) { return *engine.start.catalog; }
 catalog::SetupAndUsers& setup(Engine& engine) { return *engine.start.catalog; }
+catalog::ClocksAndTemplates& clocks(Engine& engine) { return *engine.start.catalog; }
 
 }  // namespace nuv::engine

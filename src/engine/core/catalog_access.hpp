@@ -5,6 +5,7 @@
 // brings every area in. Defined where Catalog is complete (catalog_access.cpp).
 
 namespace nuv::catalog {
+class ClocksAndTemplates;
 class ElementsAndSheets;
 class PlaylistsAndGeneration;
 class RulesAndFilters;
@@ -24,5 +25,6 @@ catalog::ElementsAndSheets& elements(Engine& engine);
 catalog::RulesAndFilters& filters(Engine& engine);
 catalog::PlaylistsAndGeneration& playlists(Engine& engine);
 catalog::SetupAndUsers& setup(Engine& engine);
+catalog::ClocksAndTemplates& clocks(Engine& engine);
 
 }  // namespace nuv::engine

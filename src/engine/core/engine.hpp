@@ -30,6 +30,9 @@ namespace nuv::engine {
 
 using Clock = std::chrono::steady_clock;
 
+// The rows each session last copied in a clock tab (engine/clocks/state.hpp).
+struct ClockCopies;
+
 // A client session, kept under a random identifier of 32 lower-case hexadecimal digits.
 struct Session {
     std::string channel;  // "ALL", "CMN" or a channel's acronym as the catalog gives it
@@ -127,6 +130,8 @@ struct Engine {
     std::map<MemoryViewKey, grid::View> memory_views;
     // Every open tab of a document or an editor, by tab id (core/tabs.hpp).
     std::map<std::uint64_t, OpenTab> tabs;
+    // Made by the clock editor at its first copy; kept beyond the tab that filled it.
+    std::shared_ptr<ClockCopies> clock_copies;
 
     std::vector<Event> pending_events;  // queued by handlers, numbered after the request or tick
     // Grids whose table a request changed, reloaded once its reply is on its way (or before the

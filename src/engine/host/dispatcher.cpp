@@ -2,6 +2,7 @@
 
 #include "engine/core/not_yet.hpp"
 #include "engine/core/open_grids.hpp"
+#include "engine/clocks/commands.hpp"
 #include "engine/filters/commands.hpp"
 #include "engine/grids/commands.hpp"
 #include "engine/packets/commands.hpp"
