@@ -39,7 +39,8 @@ domain::Value row_id(const grid::GridData& data, std::size_t row, std::size_t po
 EngineResult<protocol::GridOpened> open_document_grid(Engine& engine, const SessionContext& context,
                                                       const protocol::command::OpenGrid& command, OpenTab& tab) {
     std::shared_ptr<const grid::GridData> rows = tab.state->document_rows(engine);
-    if (!rows) return fail(not_open_error(tab.kind));
+    // A kind whose editor has not landed yet gives no rows.
+    if (!rows) return fail(not_yet::command_not_built("open_grid"));
     const catalog::ResolvedChannel channel = NUV_TRY(resolve_channel(engine, context.channel));
     OpenGrid grid;
     grid.session = context.session;
