@@ -4,6 +4,7 @@
 // refused save that puts the rows back, the edits' own refusals, and the tabs without a
 // session closed when idle.
 
+#include "engine/clocks/state.hpp"
 #include "engine/core/engine.hpp"
 #include "engine/core/tabs.hpp"
 #include "engine/host/tick.hpp"
@@ -24,7 +25,7 @@ using nlohmann::json;
 using nuv::testing::invalid;
 using nuv::testing::parsed;
 
-// RDX and RDY are radio channels. Clock 1 of RDX holds song 5; clock 2 is of the common
+// RDX and RDY are radio channels, TVA a television channel. Clock 1 of RDX holds song 5; clock 2 is of the common
 // channel, clock 3 of RDY. Ivo may only read the clocks; Pia may not see them.
 constexpr const char* kData = R"(
 INSERT INTO zn_channel (ID, Acronym, Name, Type, LengthFormat) VALUES (1, 'RDX', 'Radio X', 0, 0), (2, 'RDY', 'Radio Y', 0, 0);
@@ -38,6 +39,9 @@ INSERT INTO zn_clock_list (ID, Channel, Name, Duration) VALUES (1, 'RDX', 'Matti
   (2, '', 'Comune', 3600000), (3, 'RDY', 'Altrove', 3600000);
 INSERT INTO zn_clock_element (ID_Clock, Channel, Position, Table_Element, ID_Element, Title, Duration) VALUES
   (1, 'RDX', 0, 'zn_songs', 5, 'Cinque', 180000);
+INSERT INTO zn_channel (ID, Acronym, Name, Type, LengthFormat) VALUES (3, 'TVA', 'Tele A', 2, 1);
+INSERT INTO zn_rules (ID, Channel, Description) VALUES (70, 'RDX', 'Niente doppioni');
+INSERT INTO zn_shows (ID, Channel, Title) VALUES (60, 'RDX', 'Spettacolo');
 )";
 
 class ClocksOnDatabase : public nuv::testing::EngineOnDatabase {
@@ -234,6 +238,115 @@ TEST_F(ClocksOnDatabase, ATabWithoutASessionClosesWhenIdle) {
     (void)engine::tick(*engine_);
     EXPECT_TRUE(locks().empty());
     EXPECT_TRUE(engine_->tabs.empty());
+}
+
+TEST_F(ClocksOnDatabase, RowsCopiedInOneTabPasteInAnotherAndClocksCloneFromTheList) {
+    const std::string anna = login("anna");
+    const std::uint64_t morning = open_clock(1, anna)["Ok"]["sheet"];
+    const std::uint64_t common = open_clock(2, anna)["Ok"]["sheet"];
+    EXPECT_EQ(parsed(edit(morning, R"({"op": "copy", "keys": [1]})", anna))["Ok"]["clipboard"], 1);
+    json pasted = parsed(edit(common, R"({"op": "paste", "at": 0})", anna))["Ok"];
+    EXPECT_EQ(pasted["keys"], json({1}));
+    EXPECT_EQ(elements(2), (std::vector<std::string>{"zn_songs:5:0"}));
+    EXPECT_EQ(elements(1), (std::vector<std::string>{"zn_songs:5:0"}));
+
+    // A copy of a clock comes from the list of clocks the session shows, with full rights.
+    const std::uint64_t list = grid("clock_list", anna);
+    EXPECT_EQ(run(fmt::format(R"({{"cmd": "clone_clock", "grid": {}, "id": 1}})", list), anna),
+              R"({"Ok":{"type":"saved","id":4,"inserted":true}})");
+    EXPECT_EQ(elements(4), (std::vector<std::string>{"zn_songs:5:0"}));
+    EXPECT_EQ(run(fmt::format(R"({{"cmd": "clone_clock", "grid": {}, "id": 42}})", list), anna), invalid("riga non trovata"));
+    EXPECT_EQ(run(fmt::format(R"({{"cmd": "clone_clock", "grid": {}, "id": 5}})", grid("songs", anna)), anna),
+              invalid("la copia si fa dall'elenco dei Clock"));
+    const std::string ivo = login("ivo");
+    EXPECT_EQ(run(fmt::format(R"({{"cmd": "clone_clock", "grid": {}, "id": 1}})", grid("clock_list", ivo)), ivo),
+              invalid("Clock: sola lettura"));
+
+    // The copies of a session that ends go with it.
+    engine_->now += engine::kSessionIdleLimit;
+    (void)engine::tick(*engine_);
+    ASSERT_TRUE(engine_->clock_copies);
+    EXPECT_EQ(engine_->clock_copies->rows.size(), 0u);
+}
+
+TEST_F(ClocksOnDatabase, TheGridShowsChainsAndLengthsAndAShowsClockHidesWhatItHasNot) {
+    const std::string anna = login("anna");
+    grid("songs", anna);
+    const std::uint64_t sheet = open_clock(1, anna)["Ok"]["sheet"];
+    const std::uint64_t shown =
+        parsed(run(fmt::format(R"({{"cmd": "open_grid", "table": "CLOCK", "parent": {}}})", sheet), anna))["Ok"]["grid"];
+    ASSERT_TRUE(parsed(edit(sheet, R"({"op": "insert", "table": "songs", "ids": [6, 7], "at": 1})", anna)).contains("Ok"));
+    ASSERT_TRUE(parsed(edit(sheet, R"({"op": "chain", "key": 1})", anna)).contains("Ok"));
+    ASSERT_TRUE(parsed(edit(sheet, R"({"op": "chain", "key": 2})", anna)).contains("Ok"));
+    const engine::OpenGrid& open = engine_->open_grids.at(shown);
+    const auto column = [&](std::string_view name) {
+        std::vector<std::string> cells;
+        const std::size_t at = *open.data->column_index(name);
+        for (const std::uint32_t row : open.order) cells.push_back(open.data->rows[row].cells[at].to_text());
+        return cells;
+    };
+    EXPECT_EQ(open.data->schema.columns.size(), 27u);
+    EXPECT_EQ(column("TITLE"), (std::vector<std::string>{"Cinque", "Sei", "Sette"}));
+    EXPECT_EQ(column("CHAIN"), (std::vector<std::string>{"1", "2", "3"}));
+    EXPECT_EQ(column("LengthMark"), (std::vector<std::string>{"180000", "200000", "150000"}));
+    EXPECT_EQ(column("RUNTIME"), (std::vector<std::string>{"0", "180000", "380000"}));
+    EXPECT_EQ(column("BLOCKTYPE"), (std::vector<std::string>{"", "", ""}));
+    // A second grid of the tab takes the place of the first.
+    const std::uint64_t again =
+        parsed(run(fmt::format(R"({{"cmd": "open_grid", "table": "CLOCK", "parent": {}}})", sheet), anna))["Ok"]["grid"];
+    EXPECT_FALSE(engine_->open_grids.contains(shown));
+    EXPECT_TRUE(engine_->open_grids.contains(again));
+
+    json show = parsed(run(R"({"cmd": "open_show_clock", "id": 60})", anna))["Ok"];
+    ASSERT_EQ(show.value("type", ""), "clock") << show.dump();
+    EXPECT_TRUE(show["show"]);
+    EXPECT_FALSE(show["rights_editable"]);
+    EXPECT_EQ(locks(), (std::vector<std::string>{"zn_clock_list/1/REGIA", "zn_shows_clock_element/60/REGIA"}));
+    json columns = parsed(run(fmt::format(R"({{"cmd": "open_grid", "table": "CLOCK", "parent": {}}})",
+                                          show["sheet"].get<std::uint64_t>()),
+                              anna))["Ok"]["columns"];
+    std::vector<std::string> hidden;
+    for (const json& made : columns)
+        if (!made.value("visible", true) && made.value("in_layout", true)) hidden.push_back(made["name"]);
+    EXPECT_EQ(hidden, (std::vector<std::string>{"ID", "POSITION", "ID_ELEMENT", "ADJUSTABLE", "SUSPENDED", "CHAIN",
+                                                "CATEGORY", "BLOCKTYPE", "BLOCKDAYS", "ARTIST", "EXECUTIONMODE", "VOLUME",
+                                                "markin", "markout", "mixin", "mixout", "intro", "outtro"}));
+    EXPECT_EQ(edit(show["sheet"], R"({"op": "segment", "number": 100, "at": 0})", anna), invalid("segmento non valido"));
+    EXPECT_EQ(edit(show["sheet"], R"({"op": "block", "name": "B", "at": 0})", anna),
+              invalid("i blocchi non sono nel Clock di uno spettacolo"));
+}
+
+TEST_F(ClocksOnDatabase, AHeadKeepsTheChannelsRulesAndSendsOnlyChangedRights) {
+    const std::string anna = login("anna");
+    json opened = open_clock(1, anna)["Ok"];
+    EXPECT_TRUE(opened["rights_editable"]);
+    EXPECT_EQ(opened["rules"], json::parse(R"([{"code": 70, "text": "Niente doppioni"}])"));
+    // Every manager may edit the hours, by the right on the daily schedule.
+    EXPECT_EQ(opened["head"]["rights"], json::parse("[[1, true], [2, true], [3, true]]"));
+    const std::uint64_t sheet = opened["sheet"];
+    const std::string head = R"({"name": "Mattina", "rules": [999, 70], "rights": [[1, false], [2, true]]})";
+    ASSERT_TRUE(parsed(run(fmt::format(R"({{"cmd": "save_clock_head", "sheet": {}, "head": {}}})", sheet, head), anna))
+                    .contains("Ok"));
+    EXPECT_EQ(close(sheet, anna), R"({"Ok":{"type":"done"}})");
+    json reopened = open_clock(1, anna)["Ok"];
+    EXPECT_EQ(reopened["head"]["rules"], json({70}));
+    EXPECT_EQ(reopened["head"]["rights"], json::parse("[[1, false], [2, true], [3, true]]"));
+    {
+        // The engine's catalog has one connection: it is given back before the next command.
+        auto conn = catalog_->backend().pool().acquire();
+        ASSERT_TRUE(conn);
+        auto rows = (*conn)->query("SELECT COUNT(*) AS n FROM " + schema_->name() + ".zn_user_clock_rights");
+        ASSERT_TRUE(rows && rows->next());
+        EXPECT_EQ(db::column_i64(rows->row(), "n"), 1);
+    }
+
+    // A television channel offers no songs.
+    const std::string on_tv = login("anna", "TVA");
+    json tv = open_clock(std::nullopt, on_tv)["Ok"];
+    std::vector<std::string> libraries;
+    for (const json& table : tv["libraries"]) libraries.push_back(table["name"]);
+    EXPECT_EQ(std::count(libraries.begin(), libraries.end(), "songs"), 0);
+    EXPECT_EQ(std::count(libraries.begin(), libraries.end(), "clips"), 1) << tv.dump();
 }
 
 }  // namespace
