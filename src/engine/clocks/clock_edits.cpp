@@ -22,7 +22,6 @@
 
 #include <algorithm>
 #include <map>
-#include <type_traits>
 #include <utility>
 #include <variant>
 

@@ -15,12 +15,12 @@
 #include "schedule/clock/clock_run_times.hpp"
 #include "schedule/notes/note_kinds.hpp"
 
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <array>
 #include <utility>
 #include <variant>
-
-#include <fmt/format.h>
 
 namespace nuv::engine {
 
