@@ -223,6 +223,22 @@ TEST_F(ClocksOnDatabase, EditsRefuseOrMendWhatTheyAreSent) {
     EXPECT_EQ(locks().size(), 2u);
 }
 
+TEST_F(ClocksOnDatabase, ANoteRowGoesBackToItsForm) {
+    const std::string anna = login("anna");
+    const std::uint64_t sheet = open_clock(1, anna)["Ok"]["sheet"];
+    json added = parsed(edit(sheet, R"({"op": "note", "form": {"kind": "description", "text": "Saluti", "length": 5000}, "at": 9})",
+                             anna))["Ok"];
+    ASSERT_EQ(added["keys"], json({2})) << added.dump();
+    EXPECT_EQ(added["total"], 185000);
+    const auto form = [&](std::int64_t key) {
+        return run(fmt::format(R"({{"cmd": "clock_note_form", "sheet": {}, "key": {}}})", sheet, key), anna);
+    };
+    EXPECT_EQ(parsed(form(2))["Ok"],
+              json::parse(R"({"type": "note_form", "kind": "description", "text": "Saluti", "length": 5000})"));
+    EXPECT_EQ(form(1), invalid("la riga non è una nota"));
+    EXPECT_EQ(form(7), invalid("riga non trovata"));
+}
+
 TEST_F(ClocksOnDatabase, ATabWithoutASessionClosesWhenIdle) {
     // Without users the engine answers requests without a session: the tab has no owner.
     schema_->run("DELETE FROM zn_users; DELETE FROM zn_userrights");
