@@ -48,11 +48,12 @@ protected:
 
     // An engine on the schema with a site on computer "regia" (its locks are "REGIA") and
     // a pool of one connection, so that every statement of the engine's catalog runs on it.
-    void start_engine() {
+    // The scope is the channel of the requests without a session.
+    void start_engine(catalog::ChannelScope scope = catalog::ChannelScope::all()) {
         engine_.reset();
         db::DbSettings settings = schema_->settings();
         settings.max_connections = 1;
-        auto opened = catalog::mysql::connect(settings, catalog::ChannelScope::all(), {});
+        auto opened = catalog::mysql::connect(settings, std::move(scope), {});
         ASSERT_TRUE(opened) << opened.error().message();
         catalog_ = opened->catalog.get();
         engine::StartConfig config;

@@ -34,6 +34,9 @@ namespace nuv::engine {
 
 using Clock = std::chrono::steady_clock;
 
+// The rows each session last copied in a clock tab (engine/clocks/state.hpp).
+struct ClockCopies;
+
 // A client session, kept under a random identifier of 32 lower-case hexadecimal digits.
 struct Session {
     std::string channel;  // "ALL", "CMN" or a channel's acronym as the catalog gives it
@@ -131,6 +134,8 @@ struct Engine {
     std::map<MemoryViewKey, grid::View> memory_views;
     // Every open tab of a document or an editor, by tab id (core/tabs.hpp).
     std::map<std::uint64_t, OpenTab> tabs;
+    // Made by the clock editor at its first copy; kept beyond the tab that filled it.
+    std::shared_ptr<ClockCopies> clock_copies;
 
     // The colour rules of the grids' rows and the time they were read (grids/row_color_source):
     // read again at most every 5 seconds, dropped when the colour table changes; null until

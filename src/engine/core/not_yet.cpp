@@ -36,10 +36,6 @@ EngineResult<void> require_full_schedule(Engine& engine, const SessionContext& c
     return {};
 }
 
-EngineResult<protocol::GridOpened> open_document_grid(Engine&, const SessionContext&, OpenTab&) {
-    return fail(not_built("open_grid"));
-}
-
 EngineResult<protocol::GridOpened> open_device_manager_grid(Engine&, const SessionContext&) {
     return fail(not_built("open_grid"));
 }
@@ -62,9 +58,6 @@ CommandError open_template(Engine&, const SessionContext&, std::optional<std::in
 }
 CommandError open_composition(Engine&, const SessionContext&, std::optional<std::int64_t>) {
     return refused("editor delle composizioni");
-}
-CommandError open_clock(Engine&, const SessionContext&, std::optional<std::int64_t>) {
-    return refused("editor dei Clock");
 }
 CommandError open_playlist(Engine&, const SessionContext&, std::optional<std::int64_t>) {
     return refused("editor delle playlist manuali");

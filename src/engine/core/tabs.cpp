@@ -33,6 +33,8 @@ void close_tabs_where(Engine& engine, Picks picks) {
 }  // namespace
 
 void TabState::on_close(Engine&) {}
+std::shared_ptr<const grid::GridData> TabState::document_rows(Engine&) const { return nullptr; }
+void TabState::bind_document_grid(Engine&, std::uint64_t) {}
 
 const TabKindRow& tab_kind(TabKind kind) { return kTabKinds[static_cast<std::size_t>(kind)]; }
 

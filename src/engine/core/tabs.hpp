@@ -22,6 +22,10 @@
 #include <string>
 #include <string_view>
 
+namespace nuv::grid {
+struct GridData;
+}  // namespace nuv::grid
+
 namespace nuv::engine {
 
 struct Engine;
@@ -71,6 +75,13 @@ public:
     // tick, past its owner's bound), after it has left the registry: releases what the tab
     // holds in the catalog, such as its record locks.
     virtual void on_close(Engine& engine);
+
+    // The rows of a document tab as its grid shows them (the grid of its kind's document
+    // grid name, opened with the tab id as parent); none for a tab without such a grid.
+    virtual std::shared_ptr<const grid::GridData> document_rows(Engine& engine) const;
+    // The grid just opened on the tab's rows: the tab rebuilds it after each change and
+    // closes it as it closes; a grid bound before is closed.
+    virtual void bind_document_grid(Engine& engine, std::uint64_t grid);
 };
 
 // The kind of a state type, from the table.

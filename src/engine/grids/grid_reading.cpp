@@ -35,6 +35,47 @@ domain::Value row_id(const grid::GridData& data, std::size_t row, std::size_t po
     return domain::Value::null();
 }
 
+// The grid of a document tab's rows, built by its editor rather than read from the catalog;
+// the tab keeps it up to date and closes it.
+EngineResult<protocol::GridOpened> open_document_grid(Engine& engine, const SessionContext& context,
+                                                      const protocol::command::OpenGrid& command, OpenTab& tab) {
+    std::shared_ptr<const grid::GridData> rows = tab.state->document_rows(engine);
+    // A kind whose editor has not landed yet gives no rows.
+    if (!rows) return fail(not_yet::command_not_built("open_grid"));
+    const catalog::ResolvedChannel channel = NUV_TRY(resolve_channel(engine, context.channel));
+    OpenGrid grid;
+    grid.session = context.session;
+    grid.connection = context.connection;
+    grid.table = command.table;
+    grid.suffix = command.suffix;
+    grid.channel = context.channel;
+    grid.length_format = channel.length_format;
+    grid.views = view_store(engine, channel, context.user);
+    grid.last_used = engine.now;
+    grid.document = true;
+    grid.data = std::move(rows);
+    const ViewKey key = view_key(grid, context);
+    std::optional<grid::View> view = initial_view(engine, key);
+    if (!view) view.emplace();
+    grid::View shown = grid::effective_view(view, *grid.data);
+    grid.query.sort = shown.sort;
+    fix_document_sort(grid);
+    apply_grid_query(grid);
+
+    const std::uint64_t id = engine.next_grid_id++;
+    protocol::GridOpened opened;
+    opened.grid = id;
+    opened.table = grid.table;
+    opened.columns = grid.data->schema.columns;
+    opened.id = grid.data->schema.id;
+    opened.view = std::move(shown);
+    opened.views = list_views(engine, key);
+    opened.total = grid.data->rows.size();
+    engine.open_grids.emplace(id, std::move(grid));
+    tab.state->bind_document_grid(engine, id);
+    return opened;
+}
+
 }  // namespace
 
 EngineResult<protocol::GridOpened> handle(Engine& engine, const SessionContext& context,
@@ -45,7 +86,7 @@ EngineResult<protocol::GridOpened> handle(Engine& engine, const SessionContext& 
         // The rows of a document tab: the parent is the tab's id.
         OpenTab* tab = NUV_TRY(
             find_owned_tab(engine, context, document->kind, static_cast<std::uint64_t>(*command.parent)));
-        return not_yet::open_document_grid(engine, context, *tab);
+        return open_document_grid(engine, context, command, *tab);
     }
     // A document name without its tab is a catalog table like any other: the rights apply.
     const std::string storage = catalog::storage_table(command.table, command.parent.has_value(),

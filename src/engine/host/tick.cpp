@@ -1,6 +1,7 @@
 #include "engine/host/tick.hpp"
 
 #include "catalog/tables_and_channels.hpp"
+#include "engine/clocks/commands.hpp"
 #include "engine/core/catalog_access.hpp"
 #include "engine/core/change_events.hpp"
 #include "engine/core/not_yet.hpp"
@@ -43,6 +44,7 @@ std::vector<SeqEvent> tick(Engine& engine) {
     drop_grids_of_vanished_sessions(engine);
     close_idle_sessionless_grids(engine);
     close_tabs_of_vanished_sessions(engine);
+    drop_clock_copies_of_vanished_sessions(engine);
     not_yet::drop_copies_of_vanished_sessions(engine);
     close_idle_ownerless_tabs(engine);
     not_yet::notify_device_manager(engine);

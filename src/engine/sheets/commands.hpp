@@ -10,6 +10,7 @@
 #include "engine/core/command_errors.hpp"
 #include "protocol/commands/sheet_commands.hpp"
 #include "protocol/replies/done_outcome.hpp"
+#include "protocol/replies/editor_outputs.hpp"
 #include "protocol/replies/rule_outputs.hpp"
 #include "protocol/replies/sheet_outputs.hpp"
 
@@ -22,7 +23,7 @@ struct SessionContext;
 
 // The tab that opens: an element sheet, or the tab of the module the grid's table belongs
 // to (the dispatcher writes whichever it is as the outcome).
-using OpenedElement = std::variant<protocol::Sheet, protocol::FilterSheet, protocol::RuleSheet>;
+using OpenedElement = std::variant<protocol::Sheet, protocol::FilterSheet, protocol::RuleSheet, protocol::ClockOut>;
 
 EngineResult<OpenedElement> handle(Engine& engine, const SessionContext& context,
                                    const protocol::command::OpenElement& command);

@@ -217,6 +217,7 @@ TEST(Dispatcher, GridsBelongToTheirSession) {
         // The grid commands built run; the others wait for their module.
         const std::string result = engine.run(command, anna);
         if (name == "query" || name == "rows") EXPECT_EQ(result.rfind(R"({"Ok":)", 0), 0u) << result;
+        else if (name == "clone_clock") EXPECT_EQ(result, R"({"Err":{"type":"invalid","reason":"la copia si fa dall'elenco dei Clock"}})");
         else EXPECT_EQ(result, not_available(name)) << name;
     }
     EXPECT_EQ(engine.run(R"({"cmd": "browse"})", ivo), not_available("browse"));

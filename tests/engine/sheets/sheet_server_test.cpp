@@ -327,7 +327,7 @@ TEST_F(SheetsOnDatabase, WhatModulesToComeAnswer) {
     };
     const std::vector<Opening> openings = {
         {"users", "scheda delle impostazioni"},     {"template", "editor dei template"},
-        {"compositions", "editor delle composizioni"}, {"CLOCK_LIST", "editor dei Clock"},
+        {"compositions", "editor delle composizioni"},
         {"manual_playlist", "editor delle playlist manuali"},
     };
     for (const Opening& opening : openings)

@@ -1,0 +1,48 @@
+#pragma once
+// What the clock editor's commands share: the tab of the caller, its state record for the
+// browser, its grid rebuilt after a change, its source tables and the sessions' copies.
+
+#include "engine/clocks/state.hpp"
+#include "engine/core/command_errors.hpp"
+#include "grid/grid_model.hpp"
+#include "protocol/replies/editor_outputs.hpp"
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace nuv::catalog {
+class TablesAndChannels;
+}  // namespace nuv::catalog
+
+namespace nuv::engine {
+
+struct Engine;
+struct SessionContext;
+
+// The caller's open clock tab; Invalid "Clock non aperto (chiuso o scaduto)" otherwise.
+EngineResult<OpenClock*> owned_clock(Engine& engine, const SessionContext& context, std::uint64_t tab);
+
+// The tables a clock (or a show's clock) takes rows from, before the session's rights.
+std::span<const std::string_view> clock_source_tables(bool show);
+
+// The state the browser shows after a command: the keys to select and the notes.
+protocol::ClockState clock_state(Engine& engine, const OpenClock& tab, std::vector<std::int64_t> keys,
+                                 std::vector<std::string> notes);
+
+// The execution modes in the order the editor lists them, with their translated captions.
+std::vector<std::pair<std::int64_t, std::string>> clock_modes(const catalog::TablesAndChannels& texts);
+
+// The grid of the tab's rows (translations through the catalog).
+grid::GridData clock_grid_data(Engine& engine, const OpenClock& tab);
+
+// Rebuilds the grid bound to the tab, keeping the grid's query; nothing when none is open.
+void refresh_clock_grid(Engine& engine, const OpenClock& tab);
+
+// The rows each session copied; made at the first use.
+schedule::ClockClipboard& clock_clipboard(Engine& engine);
+
+}  // namespace nuv::engine

@@ -1,0 +1,96 @@
+#include "engine/core/editor_helpers.hpp"
+
+#include "domain/text.hpp"
+#include "engine/core/engine.hpp"
+#include "engine/core/sessions.hpp"
+#include "engine/session/menu.hpp"
+#include "grid/id_set.hpp"
+
+#include <charconv>
+#include <cmath>
+#include <limits>
+
+namespace nuv::engine {
+
+std::vector<catalog::TableInfo> pick_tables(const Engine& engine, const SessionContext& context,
+                                            std::span<const std::string_view> candidates) {
+    bool no_songs = false;
+    if (const auto channel = resolve_channel(engine, context.channel))
+        no_songs = channel->kind == config::ChannelKind::Tv;
+    const std::vector<catalog::TableInfo> menu = menu_tree(engine);
+    std::vector<catalog::TableInfo> picked;
+    for (const std::string_view name : candidates) {
+        if (no_songs && name == "songs") continue;
+        for (const catalog::TableInfo& entry : menu) {
+            if (entry.name != name) continue;
+            if (has_right(engine, context, name) != Access::None) picked.push_back(entry);
+            break;
+        }
+    }
+    return picked;
+}
+
+CommandError element_maybe_deleted_error() {
+    return CommandError::invalid("elemento non trovato (forse cancellato)");
+}
+
+std::optional<std::int64_t> cell_as_integer(const domain::Value& cell) {
+    if (const std::int64_t* value = cell.if_int()) return *value;
+    if (const std::string* text = cell.if_text()) {
+        std::string_view digits = domain::trim_white_space(*text);
+        if (digits.empty()) return std::nullopt;
+        // from_chars takes a minus sign but no plus sign.
+        if (digits.front() == '+') {
+            digits.remove_prefix(1);
+            if (digits.empty() || digits.front() == '-') return std::nullopt;
+        }
+        std::int64_t value = 0;
+        const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
+        if (error != std::errc() || end != digits.data() + digits.size()) return std::nullopt;
+        return value;
+    }
+    const std::optional<double> number = cell.as_f64();
+    if (!number) return std::nullopt;
+    if (std::isnan(*number)) return 0;
+    const double whole = std::trunc(*number);
+    if (whole >= 9223372036854775808.0) return std::numeric_limits<std::int64_t>::max();
+    if (whole < -9223372036854775808.0) return std::numeric_limits<std::int64_t>::min();
+    return static_cast<std::int64_t>(whole);
+}
+
+EngineResult<std::vector<std::int64_t>> picked_ids(const Engine& engine, const SessionContext& context,
+                                                   std::string_view table, bool nested,
+                                                   std::span<const domain::Value> values) {
+    grid::IdSet wanted;
+    wanted.reserve(values.size());
+    for (const domain::Value& value : values) wanted.insert(value);
+    std::vector<bool> seen(wanted.size(), false);
+    std::size_t missing = wanted.size();
+    for (const auto& [id, grid] : engine.open_grids) {
+        if (missing == 0) break;
+        if (!owned_by(grid.session, context) || grid.table != table || !grid.data) continue;
+        if (grid.parent && !nested) continue;
+        const std::optional<std::size_t> column = grid.data->column_index(grid.data->schema.id);
+        if (!column) continue;
+        for (const grid::Row& row : grid.data->rows) {
+            if (*column >= row.cells.size()) continue;
+            const std::optional<std::size_t> at = wanted.position(row.cells[*column]);
+            if (at && !seen[*at]) {
+                seen[*at] = true;
+                if (--missing == 0) break;
+            }
+        }
+    }
+    std::vector<std::int64_t> ids;
+    ids.reserve(values.size());
+    for (const domain::Value& value : values) {
+        const std::optional<std::size_t> at = wanted.position(value);
+        if (!at || !seen[*at]) return fail(CommandError::invalid("riga non trovata"));
+        const std::optional<std::int64_t> id = cell_as_integer(value);
+        if (!id) return fail(CommandError::invalid("ID non valido"));
+        ids.push_back(*id);
+    }
+    return ids;
+}
+
+}  // namespace nuv::engine

@@ -1,0 +1,44 @@
+#pragma once
+// What every editor that takes rows from the catalog shares: the tables a tab may add rows
+// from (the session's rights and channel decide), the reading of a grid cell as an id, and
+// the check that the ids a browser sends are cells the session really sees in an open grid
+// of the table.
+
+#include "catalog/tables_and_channels.hpp"
+#include "domain/value.hpp"
+#include "engine/core/command_errors.hpp"
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string_view>
+#include <vector>
+
+namespace nuv::engine {
+
+struct Engine;
+struct SessionContext;
+
+// The candidates, in their order, that the menu lists (same bytes) and that the session may
+// at least read; never "songs" on a television channel. Every reason to leave one out is
+// silent.
+std::vector<catalog::TableInfo> pick_tables(const Engine& engine, const SessionContext& context,
+                                            std::span<const std::string_view> candidates);
+
+// Invalid "elemento non trovato (forse cancellato)": a record the catalog no longer returns.
+CommandError element_maybe_deleted_error();
+
+// A cell read as an id: an Int as it is; a Text trimmed, an optional sign and digits only
+// (none beyond the 64-bit range); every other kind by its number reading truncated toward
+// zero and saturated (not a number gives 0; no number reading gives none).
+std::optional<std::int64_t> cell_as_integer(const domain::Value& cell);
+
+// The ids the session picked in its open top-level grids of the table (nested ones too when
+// `nested` is set): each value must be a cell of a grid row in the grid's id column, else
+// "riga non trovata"; each must read as an integer, else "ID non valido". The cells of each
+// grid are gathered once per call, so that many ids in a large grid cost one pass over it.
+EngineResult<std::vector<std::int64_t>> picked_ids(const Engine& engine, const SessionContext& context,
+                                                   std::string_view table, bool nested,
+                                                   std::span<const domain::Value> values);
+
+}  // namespace nuv::engine
