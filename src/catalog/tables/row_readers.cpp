@@ -121,9 +121,8 @@ std::int64_t hms_text_to_seconds(std::string_view text) {
 namespace {
 
 std::int64_t ms_of_day(std::int64_t ms) {
-    const std::int64_t day = 86'400'000;
-    const std::int64_t r = ms % day;
-    return r < 0 ? r + day : r;
+    const std::int64_t r = ms % day_ms;
+    return r < 0 ? r + day_ms : r;
 }
 
 }  // namespace

@@ -41,6 +41,9 @@ std::int64_t vb_val(std::string_view text);
 // separators are never checked.
 std::int64_t hms_text_to_seconds(std::string_view text);
 
+// The length of a day in milliseconds; times past it belong to the next day.
+inline constexpr std::int64_t day_ms = 86'400'000;
+
 // The time of day of a count of milliseconds, taken modulo one day (a negative count falls
 // into the day before), as "HH:MM" and "HH:MM:SS"; milliseconds are dropped.
 std::string time_of_day_hhmm(std::int64_t ms);

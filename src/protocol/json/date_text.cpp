@@ -13,7 +13,7 @@ constexpr std::string_view kInvalid = "input contains invalid characters";
 constexpr std::string_view kTooShort = "premature end of input";
 constexpr std::string_view kTooLong = "trailing input";
 
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
+bool is_ascii_digit(char c) { return c >= '0' && c <= '9'; }
 
 // Reads the fields of a date or date-time text from left to right, failing at the first
 // fault met, as the date parser whose messages clients see does.
@@ -23,9 +23,9 @@ public:
 
     Result<int, std::string_view> number(std::size_t max_digits, int low, int high) {
         if (index_ == text_.size()) return fail(kTooShort);
-        if (!is_digit(text_[index_])) return fail(kInvalid);
+        if (!is_ascii_digit(text_[index_])) return fail(kInvalid);
         int value = 0;
-        for (std::size_t n = 0; n < max_digits && index_ < text_.size() && is_digit(text_[index_]); ++n)
+        for (std::size_t n = 0; n < max_digits && index_ < text_.size() && is_ascii_digit(text_[index_]); ++n)
             value = value * 10 + (text_[index_++] - '0');
         if (value < low || value > high) return fail(kOutOfRange);
         return value;
@@ -44,10 +44,10 @@ public:
     // The digits of a fraction after its point: nanoseconds from the first nine.
     Result<std::uint32_t, std::string_view> fraction() {
         if (index_ == text_.size()) return fail(kTooShort);
-        if (!is_digit(text_[index_])) return fail(kInvalid);
+        if (!is_ascii_digit(text_[index_])) return fail(kInvalid);
         std::uint32_t nanoseconds = 0;
         int digits = 0;
-        for (; index_ < text_.size() && is_digit(text_[index_]); ++index_) {
+        for (; index_ < text_.size() && is_ascii_digit(text_[index_]); ++index_) {
             if (digits == 9) continue;
             nanoseconds = nanoseconds * 10 + static_cast<std::uint32_t>(text_[index_] - '0');
             ++digits;

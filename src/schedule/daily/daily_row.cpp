@@ -17,7 +17,6 @@ namespace {
 
 std::string own_name(std::string_view table) { return domain::ascii_lower(table_without_channel(table)); }
 
-bool starts_with(std::string_view text, std::string_view prefix) { return text.substr(0, prefix.size()) == prefix; }
 
 }  // namespace
 
@@ -86,13 +85,13 @@ std::string daily_row_category(const DailyRow& row) {
 }
 
 bool adjustable_allowed_for_row(const DailyRow& row) {
-    if (row.table_element == "NOTE" && !starts_with(row.note, "TIMESIGNAL")) return false;
+    if (row.table_element == "NOTE" && !row.note.starts_with("TIMESIGNAL")) return false;
     const std::string own = own_name(row.table_element);
     return own != "manual_playlist" && own != "compositions";
 }
 
 void set_break_date(DailyRow& row, const domain::Date& date, std::int64_t day_start) {
-    if (!starts_with(row.note, "BREAK") && !starts_with(row.note, "ADVSPACE")) return;
+    if (!row.note.starts_with("BREAK") && !row.note.starts_with("ADVSPACE")) return;
     row.break_date = date;
     std::int64_t time = 0;
     if (note_timing_kind(row.note) == SpotTiming::Time) {

@@ -18,7 +18,6 @@ using catalog::byte_piece;
 
 namespace {
 
-bool starts_with(std::string_view text, std::string_view prefix) { return text.substr(0, prefix.size()) == prefix; }
 bool starts_with_ci(std::string_view text, std::string_view prefix) {
     return text.size() >= prefix.size() && domain::equals_ascii_ci(text.substr(0, prefix.size()), prefix);
 }
@@ -59,7 +58,7 @@ std::string announce_field_name(std::string_view field) {
     for (const KindName& known : announce_field_names)
         if (upper == known.word) return std::string(known.name);
     const std::string_view number = std::string_view(field).substr(std::min<std::size_t>(6, field.size()));
-    if (!starts_with(upper, "STRING") || number.empty()) return {};
+    if (!upper.starts_with("STRING") || number.empty()) return {};
     int value = 0;
     for (const char c : number) {
         if (c < '0' || c > '9') return {};
@@ -80,7 +79,7 @@ std::int64_t four_digit_time(std::string_view text, std::size_t at) {
 
 // HH:MM:SS piece of `length` bytes at the start, one byte longer when it starts with "-".
 bool leading_time(std::string_view text, std::string_view& piece) {
-    return byte_piece(text, 0, starts_with(text, "-") ? 9 : 8, piece);
+    return byte_piece(text, 0, text.starts_with("-") ? 9 : 8, piece);
 }
 
 void describe_break(std::string& description, std::string_view note, std::int64_t base_time,
@@ -96,7 +95,7 @@ void describe_break(std::string& description, std::string_view note, std::int64_
         description = fmt::format("{} {}{}", "BREAK", negative ? "-" : "",
                                   time_of_day_hhmm(four_digit_time(note, negative ? 8 : 7)));
         if (ends_with_r(note)) description += " R";
-    } else if (!starts_with(description, "BREAK ")) {
+    } else if (!description.starts_with("BREAK ")) {
         description = "BREAK " + description;
     }
 }
@@ -139,7 +138,7 @@ std::string describe_stop_set(const std::string& description, const Translate& t
         }
         d = d.substr(0, m);
     }
-    const bool negative = starts_with(d, "-");
+    const bool negative = d.starts_with("-");
     const std::size_t end_at = negative ? 10 : 9;
     const std::size_t end_length = end_at < d.size() && d[end_at] == '-' ? 9 : 8;
     std::string_view start, end;
@@ -173,12 +172,12 @@ NoteDescription describe_note(std::string_view title, std::string_view note, std
                               const std::optional<domain::Date>& break_date, const Translate& translate) {
     std::string text(title);
     if (base_time >= 0) {
-        const bool timed = starts_with(title, "ADVSPACE") || starts_with(title, "BREAK") ||
-                           starts_with(title, "STOPSET") || starts_with(title, "TIMESET") ||
-                           starts_with(title, "CLOCKEVENTS");
+        const bool timed = title.starts_with("ADVSPACE") || title.starts_with("BREAK") ||
+                           title.starts_with("STOPSET") || title.starts_with("TIMESET") ||
+                           title.starts_with("CLOCKEVENTS");
         if (timed) text = resolve_note_times(title, base_time);
         // A resolved break reads BREAK h1130; the grid shows BREAK 11:30.
-        if (timed && starts_with(title, "BREAK") && starts_with_ci(text, "BREAK H")) {
+        if (timed && title.starts_with("BREAK") && starts_with_ci(text, "BREAK H")) {
             const bool negative = starts_with_ci(text, "BREAK H-");
             text = text.substr(0, 6) + (negative ? "-" : "") +
                    time_of_day_hhmm(four_digit_time(text, negative ? 8 : 7));
@@ -188,7 +187,7 @@ NoteDescription describe_note(std::string_view title, std::string_view note, std
     NoteDescription result;
     const KindName* kind = nullptr;
     for (const KindName& known : kind_names)
-        if (starts_with(text, known.word)) {
+        if (text.starts_with(known.word)) {
             kind = &known;
             break;
         }
@@ -215,11 +214,11 @@ NoteDescription describe_note(std::string_view title, std::string_view note, std
 
     std::string& description = result.description;
     if (title.size() >= 7) {
-        if (starts_with(title, "STOPSET") && !starts_with(description, "STOPSET"))
+        if (title.starts_with("STOPSET") && !description.starts_with("STOPSET"))
             description = describe_stop_set(description, translate);
-        else if (starts_with(title, "TIMESET") && !starts_with(description, "TIMESET"))
+        else if (title.starts_with("TIMESET") && !description.starts_with("TIMESET"))
             description = describe_time_set(description);
-        else if (title.size() > 10 && starts_with(title, "CLOCKEVENTS") && !starts_with(description, "CLOCKEVENTS"))
+        else if (title.size() > 10 && title.starts_with("CLOCKEVENTS") && !description.starts_with("CLOCKEVENTS"))
             description = describe_clock_events(description);
     }
     return result;

@@ -16,12 +16,8 @@ using catalog::byte_piece;
 
 namespace {
 
-constexpr std::int64_t day_ms = 86'400'000;
+using catalog::day_ms;
 
-bool starts_with(std::string_view text, std::string_view prefix) { return text.substr(0, prefix.size()) == prefix; }
-bool ends_with(std::string_view text, std::string_view suffix) {
-    return text.size() >= suffix.size() && text.substr(text.size() - suffix.size()) == suffix;
-}
 
 std::size_t character_count(std::string_view text) {
     std::size_t count = 0;
@@ -96,7 +92,7 @@ std::string resolve_note_times(std::string_view note, std::int64_t base_time) {
                                      {"CLOCKEVENTS ", NoteKind::ClockEvents}};
     const Kind* found = nullptr;
     for (const Kind& k : kinds)
-        if (starts_with(note, k.prefix)) {
+        if (note.starts_with(k.prefix)) {
             found = &k;
             break;
         }
@@ -114,7 +110,7 @@ std::string resolve_note_times(std::string_view note, std::int64_t base_time) {
         }
     }
     const std::vector<std::string_view> words = domain::split_all(text, ' ');
-    const bool relative = ends_with(text, " R");
+    const bool relative = text.ends_with(" R");
 
     std::string remainder;
     std::size_t minimum = 0;
@@ -140,10 +136,10 @@ std::string resolve_note_times(std::string_view note, std::int64_t base_time) {
     if (character_count(remainder) < minimum) return remainder + std::string(tail);
 
     std::string result;
-    if (ends_with(remainder, " R")) {
+    if (remainder.ends_with(" R")) {
         std::string_view r = remainder;
         bool negative = false;
-        if (starts_with(r, "-")) {
+        if (r.starts_with("-")) {
             negative = true;
             r.remove_prefix(1);
         }
@@ -173,7 +169,7 @@ std::string resolve_note_times(std::string_view note, std::int64_t base_time) {
         } else if (kind == NoteKind::StopSet) {
             std::string_view end_text = r.size() > 9 ? r.substr(9) : std::string_view();
             bool end_negative = false;
-            if (starts_with(end_text, "-")) {
+            if (end_text.starts_with("-")) {
                 end_negative = true;
                 end_text.remove_prefix(1);
             }
@@ -182,9 +178,9 @@ std::string resolve_note_times(std::string_view note, std::int64_t base_time) {
         } else {
             result += time_of_day_hhmmss(time);
         }
-    } else if (ends_with(remainder, " A")) {
+    } else if (remainder.ends_with(" A")) {
         result = remainder.substr(0, remainder.size() - 2);
-        if (kind == NoteKind::ClockEvents && !(remainder.size() > 12 && starts_with(remainder, "CLOCKEVENTS")))
+        if (kind == NoteKind::ClockEvents && !(remainder.size() > 12 && remainder.starts_with("CLOCKEVENTS")))
             result = "CLOCKEVENTS " + result;
     } else {
         result = remainder;
@@ -230,13 +226,13 @@ void note_time_of_day(std::string_view note, std::int64_t base_time, std::int64_
     const std::string text = notes::resolve_note_times(note, base_time);
     const std::string_view t = text;
     std::int64_t ms = 0;
-    if (t.size() > 4 && starts_with(t, "BREAK")) {
+    if (t.size() > 4 && t.starts_with("BREAK")) {
         if (t.size() <= 7) return;
         const std::string_view p = domain::trim_white_space_start(t.substr(7));
         if (p.size() >= 4 && packed_pieces(p, {0, 2}, "00", ms)) start = end = ms;
         return;
     }
-    if (t.size() > 10 && starts_with(t, "CLOCKEVENTS")) {
+    if (t.size() > 10 && t.starts_with("CLOCKEVENTS")) {
         if (t.size() <= 12) return;
         const std::string_view p = domain::trim_white_space_start(t.substr(12));
         if (p.size() >= 8 && packed_pieces(p, {0, 3, 6}, "", ms)) start = end = ms;
@@ -253,12 +249,12 @@ void note_time_of_day(std::string_view note, std::int64_t base_time, std::int64_
 SpotTiming note_timing_kind(std::string_view note) {
     std::string_view parameter = note;
     bool is_break = false;
-    if (starts_with(note, "ADVSPACE ") || note == "ADVSPACE") {
+    if (note.starts_with("ADVSPACE ") || note == "ADVSPACE") {
         parameter = note.size() > 9 ? note.substr(9) : std::string_view();
-    } else if (starts_with(note, "BREAK ") || note == "BREAK") {
+    } else if (note.starts_with("BREAK ") || note == "BREAK") {
         parameter = note.size() > 6 ? note.substr(6) : std::string_view();
         is_break = true;
-    } else if (starts_with(note, "CLOCKEVENTS ") || note == "CLOCKEVENTS") {
+    } else if (note.starts_with("CLOCKEVENTS ") || note == "CLOCKEVENTS") {
         parameter = note.size() > 12 ? note.substr(12) : std::string_view();
     }
     if (parameter.empty()) return SpotTiming::Generic;

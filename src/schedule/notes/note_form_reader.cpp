@@ -19,10 +19,6 @@ namespace {
 using protocol::NoteForm;
 using protocol::Spot;
 
-bool starts_with(std::string_view text, std::string_view prefix) { return text.substr(0, prefix.size()) == prefix; }
-bool ends_with(std::string_view text, std::string_view suffix) {
-    return text.size() >= suffix.size() && text.substr(text.size() - suffix.size()) == suffix;
-}
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
 // The word alone, or the word and a blank: the text after it without leading white space.
@@ -31,7 +27,7 @@ bool kind_parameter(std::string_view text, std::string_view word, std::string_vi
         parameter = {};
         return true;
     }
-    if (text.size() > word.size() && starts_with(text, word) && text[word.size()] == ' ') {
+    if (text.size() > word.size() && text.starts_with(word) && text[word.size()] == ' ') {
         parameter = domain::trim_white_space_start(text.substr(word.size()));
         return true;
     }
@@ -39,7 +35,7 @@ bool kind_parameter(std::string_view text, std::string_view word, std::string_vi
 }
 
 // Relative when the text ends, trailing white space aside, with a blank and R.
-bool ends_relative(std::string_view text) { return ends_with(domain::trim_white_space(text), " R"); }
+bool ends_relative(std::string_view text) { return (domain::trim_white_space(text)).ends_with(" R"); }
 
 NoteForm stop_set(std::string_view text) {
     NoteForm::StopSet form{};
@@ -114,7 +110,7 @@ NoteForm announce(std::string_view parameter) {
 
 }  // namespace
 
-bool starts_with_blockbegin(std::string_view text) { return starts_with(text, "BLOCKBEGIN "); }
+bool starts_with_blockbegin(std::string_view text) { return text.starts_with("BLOCKBEGIN "); }
 
 std::string text_after(std::string_view text, std::size_t position) {
     std::string_view boundary;
@@ -128,8 +124,8 @@ protocol::NoteForm note_form_from_text(std::string_view note, std::string_view t
                                        std::string_view category) {
     const std::string_view text = note.empty() ? title : note;
     std::string_view parameter;
-    if (starts_with(text, "STOPSET ")) return stop_set(domain::trim_white_space_start(text.substr(7)));
-    if (starts_with(text, "TIMESET ")) {
+    if (text.starts_with("STOPSET ")) return stop_set(domain::trim_white_space_start(text.substr(7)));
+    if (text.starts_with("TIMESET ")) {
         parameter = domain::trim_white_space_start(text.substr(7));
         return {NoteForm::TimeSet{parse_signed_hms(parameter).time, ends_relative(parameter)}};
     }
@@ -138,13 +134,13 @@ protocol::NoteForm note_form_from_text(std::string_view note, std::string_view t
                                       ends_relative(parameter), length}};
     if (kind_parameter(text, "ADVSPACE", parameter)) return {NoteForm::AdvSpace{adv_space_spot(parameter), length}};
     if (kind_parameter(text, "BREAK", parameter)) return {NoteForm::Break{break_spot(parameter), length}};
-    if (text.size() >= 10 && starts_with(text, "TIMESIGNAL")) return {NoteForm::TimeSignal{std::string(category)}};
-    if (starts_with(text, "VOICEOVER"))
+    if (text.size() >= 10 && text.starts_with("TIMESIGNAL")) return {NoteForm::TimeSignal{std::string(category)}};
+    if (text.starts_with("VOICEOVER"))
         return {NoteForm::VoiceOver{std::string(domain::trim_white_space_start(text.substr(9)))}};
-    if (starts_with(text, "WAITUSER")) return {NoteForm::WaitUser{}};
+    if (text.starts_with("WAITUSER")) return {NoteForm::WaitUser{}};
     if (starts_with_blockbegin(text)) return {NoteForm::BlockBegin{text_after(text, 10)}};
-    if (starts_with(text, "BLOCKEND")) return {NoteForm::BlockEnd{text_after(text, 8)}};
-    if (starts_with(text, "ANNOUNCE")) return announce(text_after(text, 8));
+    if (text.starts_with("BLOCKEND")) return {NoteForm::BlockEnd{text_after(text, 8)}};
+    if (text.starts_with("ANNOUNCE")) return announce(text_after(text, 8));
     return {NoteForm::Description{std::string(text), length}};
 }
 

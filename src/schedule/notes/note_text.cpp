@@ -18,7 +18,7 @@ namespace {
 using protocol::NoteForm;
 using protocol::Spot;
 
-constexpr std::int64_t day_ms = 86'400'000;
+using catalog::day_ms;
 
 // The note word of each form; the form's kind must be offered where the note is made.
 constexpr std::string_view word_of(const NoteForm::Description&) { return ""; }

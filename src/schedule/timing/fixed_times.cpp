@@ -29,7 +29,7 @@ std::size_t note_fixed_time(std::span<const TimingItem> items, std::int64_t from
 }
 
 std::optional<std::int64_t> timeset_time(const TimingItem& item) {
-    if (!is_note_row(item) || !starts_with(note_text(item), "TIMESET ")) return std::nullopt;
+    if (!is_note_row(item) || !(note_text(item)).starts_with("TIMESET ")) return std::nullopt;
     const std::string resolved = notes::resolve_note_times(note_text(item), item.base_time);
     const std::string_view rest =
         domain::trim_white_space_start(std::string_view(resolved).substr(std::min<std::size_t>(8, resolved.size())));

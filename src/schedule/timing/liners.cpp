@@ -28,8 +28,8 @@ bool is_note_class(std::string_view table) {
 }
 
 bool is_on_air_note(const TimingItem& item) {
-    return starts_with(item.note, "ADVSPACE") || starts_with(item.note, "BREAK") ||
-           starts_with(item.note, "TIMESIGNAL ");
+    return item.note.starts_with("ADVSPACE") || item.note.starts_with("BREAK") ||
+           item.note.starts_with("TIMESIGNAL ");
 }
 
 struct LinerValues {

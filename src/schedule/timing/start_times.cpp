@@ -59,7 +59,7 @@ void clear_stop_flags(TimingItem& item) {
 void clear_fixed_rows_flags(std::span<TimingItem> items, std::size_t first) {
     const std::size_t count = items.size();
     for (std::size_t k = first; k < count; ++k)
-        if (items[k].table_element == "NOTE" && !starts_with(items[k].note, "TIMESIGNAL")) clear_stop_flags(items[k]);
+        if (items[k].table_element == "NOTE" && !items[k].note.starts_with("TIMESIGNAL")) clear_stop_flags(items[k]);
     const auto clear_group = [&](std::size_t from, std::size_t to) {
         if (to == from) return;
         for (std::size_t k = std::max(from, first); k <= to; ++k) clear_stop_flags(items[k]);

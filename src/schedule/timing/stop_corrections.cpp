@@ -211,7 +211,7 @@ private:
 
 std::int64_t stop_correction_mode(const TimingItem& stop_row, const TimeCorrection& correction) {
     const std::string_view note = stop_row.note;
-    if (note.size() >= 7 && starts_with(note, "STOPSET")) {
+    if (note.size() >= 7 && note.starts_with("STOPSET")) {
         const auto m = note.find(" M");
         if (m != std::string_view::npos) return vb_val(note.substr(m + 2));
     }

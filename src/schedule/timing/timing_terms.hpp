@@ -4,6 +4,8 @@
 
 #include "schedule/timing/timing_item.hpp"
 
+#include "catalog/tables/row_readers.hpp"
+
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -11,11 +13,7 @@
 
 namespace nuv::schedule::runtime::terms {
 
-constexpr std::int64_t day_ms = 86'400'000;
-
-inline bool starts_with(std::string_view text, std::string_view prefix) {
-    return text.substr(0, prefix.size()) == prefix;
-}
+using catalog::day_ms;
 
 // A row that takes part: a day's rows that generation left unfilled do not.
 inline bool is_counted(const TimingItem& item) { return !item.excluded; }
@@ -29,7 +27,7 @@ inline std::string_view note_text(const TimingItem& item) {
 }
 
 inline bool is_stopset_row(const TimingItem& item) {
-    return is_note_row(item) && starts_with(note_text(item), "STOPSET ");
+    return is_note_row(item) && note_text(item).starts_with("STOPSET ");
 }
 
 inline bool is_liner_mode(std::uint8_t mode) {
