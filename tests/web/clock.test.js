@@ -26,9 +26,13 @@ const ROWS = `
 
 const ROW = '.nuv-row:not(.nuv-loading)';
 
+// The clocks of the station's channel: a clock is edited on one channel.
 async function openClockList(page, server) {
   await page.goto(server.url + '/');
   await page.waitForSelector('#pane1 ' + ROW);
+  await page.selectOption('#channel', 'RD1');
+  await until(page, () => app.channel === 'RD1' && app.grids.pane1 &&
+    document.querySelector('#pane1 .nuv-row:not(.nuv-loading)'));
   await page.click('#tables button[data-table="clock_list"]');
   await until(page, () => app.grids.pane1 && app.grids.pane1.o.table === 'clock_list' &&
     document.querySelector('#pane1 .nuv-row:not(.nuv-loading)'));
