@@ -451,6 +451,17 @@ function clockDraw(s, args, resolve) {
     before.then(() => exportXml(send, toast, 'export_clock', state.id), () => {});
   }
 
+  // Closes without asking: after "Chiudi" and its questions, or when the session ends.
+  function finish() {
+    sheetForms.delete(finish);
+    libraries.close();
+    rows.close();
+    layout.back.remove();
+    sheetCloseTab(send, s.sheet);
+    resolve({ unchanged: !saved, id: hasId() ? state.id : null });
+  }
+  sheetForms.add(finish);
+
   let closing = false;
   function closeEditor() {
     if (closing) return;
@@ -464,12 +475,7 @@ function clockDraw(s, args, resolve) {
         return ask('La testata è cambiata: salvarla?').then((yes) => (yes ? saveTheHead().then(() => true) : true));
       })
       .then((go) => {
-        if (!go) return;
-        libraries.close();
-        rows.close();
-        layout.back.remove();
-        sheetCloseTab(send, s.sheet);
-        resolve({ unchanged: !saved, id: hasId() ? state.id : null });
+        if (go) finish();
       })
       .catch(() => {})
       .then(() => { closing = false; });
