@@ -156,7 +156,12 @@ function clockDraw(s, args, resolve) {
 
   // ---- the rows ----
   let rows = null;
-  const replace = plReplaceMode(layout.replaceBar, () => { if (rows) rows.draw(); });
+  // The marked row changes its class: the drawn rows are drawn anew.
+  const replace = plReplaceMode(layout.replaceBar, () => {
+    if (!rows) return;
+    rows.clearDrawn();
+    rows.draw();
+  });
   const edit = plEditLoop({
     send,
     command: 'clock_edit',

@@ -19,9 +19,10 @@ const ROWS = `
     (1, 'RD1', 'S1', 'Canzone uno', 'Mina', 180000), (2, 'RD1', 'S2', 'Canzone due', 'Mina', 200000),
     (3, 'RD1', 'S3', 'Canzone tre', 'Mina', 150000);
   INSERT INTO zn_rules (ID, Channel, Description) VALUES (70, 'RD1', 'Niente doppioni');
-  INSERT INTO zn_clock_list (ID, Channel, Name, Duration) VALUES (1, 'RD1', 'Mattina', 3600000);
+  INSERT INTO zn_clock_list (ID, Channel, Name, Duration) VALUES (1, 'RD1', 'Mattina', 3600000),
+    (2, 'RD1', 'Pomeriggio', 3600000);
   INSERT INTO zn_clock_element (ID_Clock, Channel, Position, Table_Element, ID_Element, Title, Duration) VALUES
-    (1, 'RD1', 0, 'zn_songs', 3, 'Canzone tre', 150000);
+    (1, 'RD1', 0, 'zn_songs', 3, 'Canzone tre', 150000), (2, 'RD1', 0, 'zn_songs', 3, 'Canzone tre', 150000);
   INSERT INTO zn_shows (ID, Channel, Title) VALUES (60, 'RD1', 'Spettacolo');`;
 
 const ROW = '.nuv-row:not(.nuv-loading)';
@@ -188,6 +189,35 @@ if (requireDatabase('clock editor against the database')) {
       await page.click('.pl-head button:text-is("Esporta")');
       await toastShown(page, 'Clock Mattina esportato');
       assert.deepEqual(lastCommand(watch, 'export_clock'), { cmd: 'export_clock', id: 1 });
+    });
+
+  browserTest('a double click starts the replace mode; the library row chosen takes the place',
+    { server: station.args, viewport: VIEWPORT }, async ({ page, watch, server }) => {
+      await openClockList(page, server);
+      await page.locator('#pane1 ' + ROW, { hasText: 'Pomeriggio' }).dblclick();
+      await page.waitForSelector('.pl-editor');
+      await waitRows(page, 1);
+      await page.locator('.pl-rows ' + ROW).first().locator('.nuv-cell[data-column="TITLE"]').dblclick();
+      assert.equal(await page.textContent('.pl-replace span'),
+        "Modifica della riga Canzone tre: scegli l'elemento o il blocco che la sostituisce (doppio clic, Aggiungi o trascinamento)  ");
+      assert.equal(await page.locator('.pl-rows ' + ROW + '.pl-modifying').count(), 1);
+      await page.locator('.pl-side .pl-page:not([hidden]) ' + ROW, { hasText: 'Canzone uno' }).dblclick();
+      await until(page, () => document.querySelector('.pl-replace').hidden);
+      const sent = lastCommand(watch, 'clock_edit').edit;
+      assert.deepEqual(sent, { op: 'replace', key: sent.key, table: 'songs', id: 1 });
+      await until(page, () => /Canzone uno/.test(document.querySelector('.pl-rows .nuv-row:not(.nuv-loading)').textContent));
+      assert.deepEqual(station.query('SELECT ID_Element FROM zn_clock_element WHERE ID_Clock=2'), [['1']]);
+
+      // The same clock opened again beside it is read-only: only "Chiudi" is left.
+      const other = await page.context().newPage();
+      await openClockList(other, server);
+      await other.locator('#pane1 ' + ROW, { hasText: 'Pomeriggio' }).dblclick();
+      await other.waitForSelector('.pl-editor');
+      assert.match(await other.textContent('.pl-head .sheet-lock'), /^In modifica su .+: si apre in sola lettura$/);
+      assert.deepEqual(await other.locator('.pl-foot button:visible').allTextContents(), ['Chiudi']);
+      assert.equal(await other.locator('.pl-head input[data-field="name"]').isDisabled(), true);
+      assert.equal(await other.locator('.pl-head button:text-is("Salva testata")').isHidden(), true);
+      await other.close();
     });
 
   browserTest("a show's clock has no head, no blocks and the 99 segment places",
