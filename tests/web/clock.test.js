@@ -169,6 +169,19 @@ if (requireDatabase('clock editor against the database')) {
       await waitRows(page, 3);
       assert.deepEqual(await clockRows(page), before);
       assert.match(await page.textContent('.pl-title'), /^Clock · Sera · /);
+
+      // The stop set comes back into its form, which changes it in place.
+      await page.locator('.pl-rows ' + ROW).nth(2).locator('.nuv-cell[data-column="TITLE"]').dblclick();
+      await page.waitForSelector('.note-form');
+      assert.equal(await page.textContent('.note-form .nuv-modal-title'), 'Modifica la nota');
+      assert.equal(await page.inputValue('.note-form [data-field="end"] input'), '0:05:00');
+      await page.fill('.note-form [data-field="end"] input', '0:06:00');
+      await page.click('.note-form button:text-is("OK")');
+      await eventually(() => watch.commands('clock_edit').some((c) => c.edit.op === 'replace_note'), 'replace_note sent');
+      const changed = lastCommand(watch, 'clock_edit').edit;
+      assert.deepEqual(changed.form, { kind: 'stop_set', start: 0, end: 360000, relative: true, correction: null });
+      await until(page, () => /00:06:00/.test(document.querySelectorAll('.pl-rows .nuv-row:not(.nuv-loading)')[2].textContent));
+      assert.equal(await page.locator('.pl-rows ' + ROW).count(), 3);
     });
 
   browserTest('the rules library inserts with the RULEOFF box; "Esporta" writes the file and says so',
