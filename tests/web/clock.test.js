@@ -1,8 +1,9 @@
 // The clock editor on a station's database (the harness's MariaDB): a new clock that takes
 // no row before its head is saved, then rows dragged from a library, a stop set made with the
 // note form and a chain set, all found again when the clock is opened anew; the rules library
-// with its RULEOFF box and the export; the clock of a show with its segment places. What the
-// page sends is read from its frames and what the engine wrote from the database.
+// with its RULEOFF box and the export; the clock of a show with its segment places; the rows
+// of a songs grid in the colours of their rule. What the page sends is read from its frames
+// and what the engine wrote from the database.
 'use strict';
 
 const assert = require('node:assert/strict');
@@ -15,9 +16,11 @@ const VIEWPORT = { width: 1400, height: 900 };
 
 const ROWS = `
   INSERT INTO zn_channel (ID, Acronym, Name, Type, LengthFormat) VALUES (1, 'RD1', 'Radio Uno', 0, 0);
-  INSERT INTO zn_songs (ID, Channel, Code, Title, Artist, Duration) VALUES
-    (1, 'RD1', 'S1', 'Canzone uno', 'Mina', 180000), (2, 'RD1', 'S2', 'Canzone due', 'Mina', 200000),
-    (3, 'RD1', 'S3', 'Canzone tre', 'Mina', 150000);
+  INSERT INTO zn_songs (ID, Channel, Code, Title, Artist, Duration, Category) VALUES
+    (1, 'RD1', 'S1', 'Canzone uno', 'Mina', 180000, ''), (2, 'RD1', 'S2', 'Canzone due', 'Mina', 200000, 'Rock'),
+    (3, 'RD1', 'S3', 'Canzone tre', 'Mina', 150000, '');
+  INSERT INTO zn_colors (ID, TableName, GroupName, Category, BackColor, ForeColor, Channel) VALUES
+    (1, 'songs', '', 'ROCK', '255', '65280', '');
   INSERT INTO zn_rules (ID, Channel, Description) VALUES (70, 'RD1', 'Niente doppioni');
   INSERT INTO zn_clock_list (ID, Channel, Name, Duration) VALUES (1, 'RD1', 'Mattina', 3600000),
     (2, 'RD1', 'Pomeriggio', 3600000);
@@ -231,6 +234,22 @@ if (requireDatabase('clock editor against the database')) {
       assert.equal(await other.locator('.pl-head input[data-field="name"]').isDisabled(), true);
       assert.equal(await other.locator('.pl-head button:text-is("Salva testata")').isHidden(), true);
       await other.close();
+    });
+
+  browserTest('the rows of a songs grid take the colours of their rule', { server: station.args, viewport: VIEWPORT },
+    async ({ page, server }) => {
+      await page.goto(server.url + '/');
+      await page.waitForSelector('#pane1 ' + ROW);
+      await page.selectOption('#channel', 'RD1');
+      await page.click('#tables button[data-table="songs"]');
+      await until(page, () => app.grids.pane1 && app.grids.pane1.o.table === 'songs' &&
+        document.querySelectorAll('#pane1 .nuv-row:not(.nuv-loading)').length === 3);
+      const colours = await page.$$eval('#pane1 ' + ROW, (rows) => Object.fromEntries(rows.map((r) => [
+        r.textContent.includes('Canzone due') ? 'rock' : r.textContent.includes('Canzone uno') ? 'uno' : 'tre',
+        r.style.getPropertyValue('--row-back') + '/' + r.style.getPropertyValue('--row-fore')])));
+      // The rule names the category in capitals; the song's "Rock" takes it, the others none.
+      assert.deepEqual(colours, { rock: '#0000ff/#00ff00', uno: '/', tre: '/' });
+      await keepScreenshot(page, 'songs-colours');
     });
 
   browserTest("a show's clock has no head, no blocks and the 99 segment places",
