@@ -183,7 +183,8 @@ if (requireDatabase('clock editor against the database')) {
       await eventually(() => watch.commands('clock_edit').some((c) => c.edit.op === 'replace_note'), 'replace_note sent');
       const changed = lastCommand(watch, 'clock_edit').edit;
       assert.deepEqual(changed.form, { kind: 'stop_set', start: 0, end: 360000, relative: true, correction: null });
-      await until(page, () => /00:06:00/.test(document.querySelectorAll('.pl-rows .nuv-row:not(.nuv-loading)')[2].textContent));
+      // The grid is drawn again after the edit: its rows may be missing for a moment.
+      await until(page, () => /00:06:00/.test(document.querySelectorAll('.pl-rows .nuv-row:not(.nuv-loading)')[2]?.textContent));
       assert.equal(await page.locator('.pl-rows ' + ROW).count(), 3);
     });
 
@@ -221,7 +222,7 @@ if (requireDatabase('clock editor against the database')) {
       await until(page, () => document.querySelector('.pl-replace').hidden);
       const sent = lastCommand(watch, 'clock_edit').edit;
       assert.deepEqual(sent, { op: 'replace', key: sent.key, table: 'songs', id: 1 });
-      await until(page, () => /Canzone uno/.test(document.querySelector('.pl-rows .nuv-row:not(.nuv-loading)').textContent));
+      await until(page, () => /Canzone uno/.test(document.querySelector('.pl-rows .nuv-row:not(.nuv-loading)')?.textContent));
       assert.deepEqual(station.query('SELECT ID_Element FROM zn_clock_element WHERE ID_Clock=2'), [['1']]);
 
       // The same clock opened again beside it is read-only: only "Chiudi" is left.

@@ -35,6 +35,45 @@ domain::Value row_id(const grid::GridData& data, std::size_t row, std::size_t po
     return domain::Value::null();
 }
 
+// A grid of the caller's session on its channel, before its rows.
+OpenGrid new_grid(Engine& engine, const SessionContext& context, const protocol::command::OpenGrid& command,
+                  const catalog::ResolvedChannel& channel) {
+    OpenGrid grid;
+    grid.session = context.session;
+    grid.connection = context.connection;
+    grid.suffix = command.suffix;
+    grid.channel = context.channel;
+    grid.length_format = channel.length_format;
+    grid.views = view_store(engine, channel, context.user);
+    grid.last_used = engine.now;
+    return grid;
+}
+
+// Shows the grid in its first view (the one saved for it, else one sorted by `default_sort`),
+// registers it and gives the answer the browser opens it from.
+protocol::GridOpened register_grid(Engine& engine, const SessionContext& context, OpenGrid grid,
+                                   std::string_view default_sort) {
+    const ViewKey key = view_key(grid, context);
+    std::optional<grid::View> view = initial_view(engine, key);
+    if (!view) view.emplace();
+    if (view->sort.empty() && !default_sort.empty()) view->sort = grid::split_comma_list(default_sort);
+    grid::View shown = grid::effective_view(view, *grid.data);
+    grid.query.sort = shown.sort;
+    fix_document_sort(grid);
+    apply_grid_query(grid);
+
+    protocol::GridOpened opened;
+    opened.grid = engine.next_grid_id++;
+    opened.table = grid.table;
+    opened.columns = grid.data->schema.columns;
+    opened.id = grid.data->schema.id;
+    opened.view = std::move(shown);
+    opened.views = list_views(engine, key);
+    opened.total = grid.data->rows.size();
+    engine.open_grids.emplace(opened.grid, std::move(grid));
+    return opened;
+}
+
 // The grid of a document tab's rows, built by its editor rather than read from the catalog;
 // the tab keeps it up to date and closes it.
 EngineResult<protocol::GridOpened> open_document_grid(Engine& engine, const SessionContext& context,
@@ -43,36 +82,12 @@ EngineResult<protocol::GridOpened> open_document_grid(Engine& engine, const Sess
     // A kind whose editor has not landed yet gives no rows.
     if (!rows) return fail(not_yet::command_not_built("open_grid"));
     const catalog::ResolvedChannel channel = NUV_TRY(resolve_channel(engine, context.channel));
-    OpenGrid grid;
-    grid.session = context.session;
-    grid.connection = context.connection;
+    OpenGrid grid = new_grid(engine, context, command, channel);
     grid.table = command.table;
-    grid.suffix = command.suffix;
-    grid.channel = context.channel;
-    grid.length_format = channel.length_format;
-    grid.views = view_store(engine, channel, context.user);
-    grid.last_used = engine.now;
     grid.document = true;
     grid.data = std::move(rows);
-    const ViewKey key = view_key(grid, context);
-    std::optional<grid::View> view = initial_view(engine, key);
-    if (!view) view.emplace();
-    grid::View shown = grid::effective_view(view, *grid.data);
-    grid.query.sort = shown.sort;
-    fix_document_sort(grid);
-    apply_grid_query(grid);
-
-    const std::uint64_t id = engine.next_grid_id++;
-    protocol::GridOpened opened;
-    opened.grid = id;
-    opened.table = grid.table;
-    opened.columns = grid.data->schema.columns;
-    opened.id = grid.data->schema.id;
-    opened.view = std::move(shown);
-    opened.views = list_views(engine, key);
-    opened.total = grid.data->rows.size();
-    engine.open_grids.emplace(id, std::move(grid));
-    tab.state->bind_document_grid(engine, id);
+    protocol::GridOpened opened = register_grid(engine, context, std::move(grid), "");
+    tab.state->bind_document_grid(engine, opened.grid);
     return opened;
 }
 
@@ -97,14 +112,7 @@ EngineResult<protocol::GridOpened> handle(Engine& engine, const SessionContext& 
         return not_yet::open_device_manager_grid(engine, context);
 
     const catalog::ResolvedChannel channel = NUV_TRY(resolve_channel(engine, context.channel));
-    OpenGrid grid;
-    grid.session = context.session;
-    grid.connection = context.connection;
-    grid.suffix = command.suffix;
-    grid.channel = context.channel;
-    grid.length_format = channel.length_format;
-    grid.views = view_store(engine, channel, context.user);
-    grid.last_used = engine.now;
+    OpenGrid grid = new_grid(engine, context, command, channel);
     std::string default_sort;
     if (command.parent) {
         const std::optional<catalog::DetailGroup> group = catalog::table_group_columns(command.table);
@@ -122,26 +130,8 @@ EngineResult<protocol::GridOpened> handle(Engine& engine, const SessionContext& 
     grid.data = std::move(rows.data);
     grid.stamp = rows.stamp;
 
-    const ViewKey key = view_key(grid, context);
-    std::optional<grid::View> view = initial_view(engine, key);
-    if (!view) view.emplace();
-    if (view->sort.empty() && !default_sort.empty()) view->sort = grid::split_comma_list(default_sort);
-    grid::View shown = grid::effective_view(view, *grid.data);
-    grid.query.sort = shown.sort;
-    fix_document_sort(grid);
-    apply_grid_query(grid);
-
-    const std::uint64_t id = engine.next_grid_id++;
-    protocol::GridOpened opened;
-    opened.grid = id;
-    opened.table = grid.table;
-    opened.columns = grid.data->schema.columns;
-    opened.id = grid.data->schema.id;
-    opened.view = std::move(shown);
-    opened.views = list_views(engine, key);
-    opened.total = grid.data->rows.size();
-    opened.advertising = not_yet::takes_advertising_import(engine, grid.table);
-    engine.open_grids.emplace(id, std::move(grid));
+    protocol::GridOpened opened = register_grid(engine, context, std::move(grid), default_sort);
+    opened.advertising = not_yet::takes_advertising_import(engine, opened.table);
     bound_owner_grids(engine, context.session);
     return opened;
 }
