@@ -162,32 +162,9 @@ function multiTriField(sheet, field, type, locked) {
 // whole row or column. Returns the reader of the 7 lists of 24 states.
 function multiHours(node, locked) {
   node.classList.add('sheet-wide');
-  const table = NuvGrid.el('table', 'sheet-hours');
-  const head = NuvGrid.el('tr');
-  head.appendChild(NuvGrid.el('th'));
-  const boxes = SHEET_DAYS.map(() => []);
-  for (let hour = 0; hour < 24; hour++) {
-    const th = NuvGrid.el('th', locked ? null : 'sheet-click', String(hour));
-    if (!locked) th.addEventListener('click', () => multiAdvance(boxes.map((day) => day[hour])));
-    head.appendChild(th);
-  }
-  table.appendChild(head);
-  SHEET_DAYS.forEach((name, day) => {
-    const tr = NuvGrid.el('tr');
-    const th = NuvGrid.el('th', locked ? null : 'sheet-click', name);
-    if (!locked) th.addEventListener('click', () => multiAdvance(boxes[day]));
-    tr.appendChild(th);
-    for (let hour = 0; hour < 24; hour++) {
-      const td = NuvGrid.el('td');
-      const box = multiTri(null, locked);
-      td.appendChild(box.node);
-      tr.appendChild(td);
-      boxes[day].push(box);
-    }
-    table.appendChild(tr);
-  });
-  node.appendChild(table);
-  return () => boxes.map((day) => day.map((b) => b.get()));
+  const made = sheetHourTable(locked, () => multiTri(null, locked), multiAdvance);
+  node.appendChild(made.table);
+  return () => made.boxes.map((day) => day.map((b) => b.get()));
 }
 
 // The artists: left alone (null) while the box is off; while it is on, the list, empty or

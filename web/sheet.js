@@ -481,46 +481,55 @@ function sheetMonths(entry, value, locked) {
   entry.read = () => checks.map((c) => c.checked);
 }
 
-// Seven days by 24 hours. A click on a day's name or an hour's number turns that whole row
-// or column on, or off when it is all on.
-function sheetHours(entry, value, locked) {
-  const days = Array.isArray(value) ? value : [];
+// The table of seven days by 24 hours that the sheet and the change of many share: `cell`
+// (day, hour) makes each box, {node, ...}; unless locked, a click on a day's name or an
+// hour's number hands that whole row or column of boxes to `advance`. The boxes by day.
+function sheetHourTable(locked, cell, advance) {
   const table = NuvGrid.el('table', 'sheet-hours');
   const head = NuvGrid.el('tr');
   head.appendChild(NuvGrid.el('th'));
-  const checks = SHEET_DAYS.map(() => []);
-  const toggle = (boxes) => {
-    const all = boxes.every((c) => c.checked);
-    for (const c of boxes) c.checked = !all;
-  };
+  const boxes = SHEET_DAYS.map(() => []);
   for (let hour = 0; hour < 24; hour++) {
     const th = NuvGrid.el('th', locked ? null : 'sheet-click', String(hour));
-    if (!locked) th.addEventListener('click', () => toggle(checks.map((day) => day[hour])));
+    if (!locked) th.addEventListener('click', () => advance(boxes.map((day) => day[hour])));
     head.appendChild(th);
   }
   table.appendChild(head);
   SHEET_DAYS.forEach((name, day) => {
     const tr = NuvGrid.el('tr');
     const th = NuvGrid.el('th', locked ? null : 'sheet-click', name);
-    if (!locked) th.addEventListener('click', () => toggle(checks[day]));
+    if (!locked) th.addEventListener('click', () => advance(boxes[day]));
     tr.appendChild(th);
-    const flags = Array.isArray(days[day]) ? days[day] : [];
     for (let hour = 0; hour < 24; hour++) {
       const td = NuvGrid.el('td');
-      const check = NuvGrid.el('input');
-      check.type = 'checkbox';
-      check.checked = !!flags[hour];
-      check.disabled = locked;
-      td.appendChild(check);
+      const box = cell(day, hour);
+      td.appendChild(box.node);
       tr.appendChild(td);
-      checks[day].push(check);
+      boxes[day].push(box);
     }
     table.appendChild(tr);
   });
-  entry.line.appendChild(table);
+  return { table, boxes };
+}
+
+// Seven days by 24 hours. A click on a day's name or an hour's number turns that whole row
+// or column on, or off when it is all on.
+function sheetHours(entry, value, locked) {
+  const days = Array.isArray(value) ? value : [];
+  const made = sheetHourTable(locked, (day, hour) => {
+    const check = NuvGrid.el('input');
+    check.type = 'checkbox';
+    check.checked = !!(Array.isArray(days[day]) ? days[day] : [])[hour];
+    check.disabled = locked;
+    return { node: check };
+  }, (boxes) => {
+    const all = boxes.every((b) => b.node.checked);
+    for (const b of boxes) b.node.checked = !all;
+  });
+  entry.line.appendChild(made.table);
   entry.line.classList.add('sheet-wide');
-  entry.control = checks[0][0];
-  entry.read = () => checks.map((day) => day.map((c) => c.checked));
+  entry.control = made.boxes[0][0].node;
+  entry.read = () => made.boxes.map((day) => day.map((b) => b.node.checked));
 }
 
 // The table's properties as check boxes; ids of the value that are no property any more
