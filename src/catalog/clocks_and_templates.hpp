@@ -1,8 +1,9 @@
 #pragma once
 // The catalog's clocks (the plan of one broadcast hour: a head row and its element rows),
 // the clocks of shows, the users' rights to edit the hours a clock makes, copies of clocks,
-// the lists the clock editor offers and a channel's timing settings; to come, templates and
-// compositions. Records in catalog/clocks/ (clock_records.hpp, clock_lookups.hpp), the
+// the lists the clock editor offers, a channel's timing settings and the weekly templates; to
+// come, compositions. Records in catalog/clocks/ (clock_records.hpp, clock_lookups.hpp,
+// template_records.hpp), the
 // channel-copy options in catalog/chcopy/copy_tables.hpp, the timing settings in
 // catalog/channels/time_correction.hpp; the pure rules (names of copies, checks of a head,
 // rules lists, average lengths, referenced rows) beside them in catalog/clocks/.
@@ -17,6 +18,7 @@
 #include "catalog/channels/time_correction.hpp"
 #include "catalog/clocks/clock_lookups.hpp"
 #include "catalog/clocks/clock_records.hpp"
+#include "catalog/clocks/template_records.hpp"
 #include "catalog/setup/rights_snapshot.hpp"
 #include "catalog/tables/row_map.hpp"
 #include "domain/date.hpp"
@@ -113,6 +115,28 @@ public:
     // source.
     virtual CatalogResult<std::int64_t> copy_clock(std::int64_t id, std::string_view channel,
                                                    std::string_view update_name, const domain::DateTime& now) = 0;
+
+    // Weekly templates.
+
+    // The template with its week (by day, begin hour, then ID; rows whose clock is gone are
+    // left out); none when no template has the id.
+    virtual CatalogResult<std::optional<TemplateRecord>> read_template(std::int64_t id) = 0;
+    // ID, name, note and length of the clocks, in the order asked: an id asked twice gives
+    // two summaries, an id no clock has gives none. No statement for an empty list.
+    virtual CatalogResult<std::vector<ClockSummary>> clock_summaries(std::span<const std::int64_t> ids) = 0;
+    // Stores the head (a new template when its id is 0; an existing one keeps its channel and
+    // creation date) and gives the template's id. Refusals: "Nome già inserito" (the name of
+    // another template of the same channel, letter case ignored), "elemento non trovato
+    // (forse cancellato)". The caller checks the head with validate_template_name first.
+    virtual CatalogResult<std::int64_t> save_template(const TemplateRecord& head, std::string_view update_name,
+                                                      const domain::DateTime& now) = 0;
+    // Stores the whole week of the template: rows whose id is a stored row of this template
+    // are updated, the others added, the stored ids no row keeps any more deleted; the
+    // template's ModifyDate becomes `now`. Gives the rows' ids in row order. Refusal:
+    // "elemento non trovato (forse cancellato)" when the template is gone (nothing written).
+    virtual CatalogResult<std::vector<std::int64_t>> save_template_week(
+        std::string_view channel, std::span<const TemplateRow> rows, std::span<const std::int64_t> stored_ids,
+        std::string_view update_name, std::int64_t template_id, const domain::DateTime& now) = 0;
 
 protected:
     // Used through a reference, never owned through it (see TablesAndChannels).

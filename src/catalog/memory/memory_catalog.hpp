@@ -203,6 +203,21 @@ public:
     CatalogResult<std::vector<PlaylistRadioFile>> playlist_radio_files(std::string_view, domain::Date) override {
         return std::vector<PlaylistRadioFile>();
     }
+    CatalogResult<std::optional<TemplateRecord>> read_template(std::int64_t) override {
+        return std::optional<TemplateRecord>();
+    }
+    CatalogResult<std::vector<ClockSummary>> clock_summaries(std::span<const std::int64_t>) override {
+        return std::vector<ClockSummary>();
+    }
+    CatalogResult<std::int64_t> save_template(const TemplateRecord&, std::string_view,
+                                              const domain::DateTime&) override {
+        return fail(CatalogError::database(std::string(kReadOnly)));
+    }
+    CatalogResult<std::vector<std::int64_t>> save_template_week(std::string_view, std::span<const TemplateRow>,
+                                                                std::span<const std::int64_t>, std::string_view,
+                                                                std::int64_t, const domain::DateTime&) override {
+        return fail(CatalogError::database(std::string(kReadOnly)));
+    }
     // No channels here, but the editors may open: the plain settings.
     std::optional<ChannelTimeCorrection> time_correction(std::string_view) override { return ChannelTimeCorrection{}; }
     CatalogResult<std::vector<UserClockRight>> clock_users(std::optional<std::int64_t>, std::string_view) override {

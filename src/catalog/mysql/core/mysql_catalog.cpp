@@ -39,6 +39,7 @@
 #include "catalog/mysql/sheet_db/pickers.hpp"
 #include "catalog/mysql/sheet_db/sheet_choices.hpp"
 #include "catalog/mysql/table_db/table_reader.hpp"
+#include "catalog/mysql/template_db/template_storage.hpp"
 #include "catalog/tables/detail_tables.hpp"
 #include "db/locks.hpp"
 #include "db/row_values.hpp"
@@ -339,6 +340,28 @@ CatalogResult<std::map<std::int64_t, std::string>> MysqlCatalog::clock_names(std
 CatalogResult<std::vector<PlaylistRadioFile>> MysqlCatalog::playlist_radio_files(std::string_view channel,
                                                                                  domain::Date day) {
     return clock_db::playlist_radio_files(backend_, channel, day);
+}
+
+CatalogResult<std::optional<TemplateRecord>> MysqlCatalog::read_template(std::int64_t id) {
+    return template_db::read_template(backend_, id);
+}
+
+CatalogResult<std::vector<ClockSummary>> MysqlCatalog::clock_summaries(std::span<const std::int64_t> ids) {
+    return template_db::clock_summaries(backend_, ids);
+}
+
+CatalogResult<std::int64_t> MysqlCatalog::save_template(const TemplateRecord& head, std::string_view update_name,
+                                                        const domain::DateTime& now) {
+    return template_db::save_template(backend_, head, update_name, now);
+}
+
+CatalogResult<std::vector<std::int64_t>> MysqlCatalog::save_template_week(std::string_view channel,
+                                                                          std::span<const TemplateRow> rows,
+                                                                          std::span<const std::int64_t> stored_ids,
+                                                                          std::string_view update_name,
+                                                                          std::int64_t template_id,
+                                                                          const domain::DateTime& now) {
+    return template_db::save_template_week(backend_, channel, rows, stored_ids, update_name, template_id, now);
 }
 
 std::optional<ChannelTimeCorrection> MysqlCatalog::time_correction(std::string_view channel) {

@@ -130,6 +130,15 @@ public:
                                                                  const domain::DateTime& now, ClockKind kind) override;
     CatalogResult<std::int64_t> copy_clock(std::int64_t id, std::string_view channel, std::string_view update_name,
                                            const domain::DateTime& now) override;
+    CatalogResult<std::optional<TemplateRecord>> read_template(std::int64_t id) override;
+    CatalogResult<std::vector<ClockSummary>> clock_summaries(std::span<const std::int64_t> ids) override;
+    CatalogResult<std::int64_t> save_template(const TemplateRecord& head, std::string_view update_name,
+                                              const domain::DateTime& now) override;
+    CatalogResult<std::vector<std::int64_t>> save_template_week(std::string_view channel,
+                                                                std::span<const TemplateRow> rows,
+                                                                std::span<const std::int64_t> stored_ids,
+                                                                std::string_view update_name, std::int64_t template_id,
+                                                                const domain::DateTime& now) override;
 
     // Playlists and generation data.
     CatalogResult<std::vector<RowMap>> rows_by_column(std::string_view table, std::string_view column,
