@@ -1,8 +1,9 @@
 // A weekly template through the engine, as a user meets it: "open_template" of a template of
 // 7 x 24 rows (a clock at every hour of every day, 24 clocks) with its record lock and the
 // channel's rules, then "close_element"; and one "template_edit" that the engine stores at
-// once (the begin hour of Monday's first row typed again: the whole week of 168 rows written).
-// Each command is read from its JSON text, gated, dispatched and written as the HTTP endpoint
+// once (the begin hour of Monday's first row typed again: the whole week of 168 rows given to
+// the catalog, which writes the row that changed); and, as the costliest edits, the whole week
+// cut and pasted back onto Monday by turns (168 rows deleted, then 168 inserted). Each command is read from its JSON text, gated, dispatched and written as the HTTP endpoint
 // writes it. Figures: the median of each step and the statements the server executed for it
 // (its "Questions").
 //
@@ -89,23 +90,43 @@ void finish() {
 
 std::string close_command(std::uint64_t sheet) { return fmt::format(R"({{"cmd": "close_element", "sheet": {}}})", sheet); }
 
-enum class Step { Open, Edit };
+enum class Step { Open, Edit, Rewrite };
+
+constexpr std::uint64_t kWeekRows = 7 * 24;
+
+// The keys of the rows of the week after `pastes` pastes: row ids are given in order and never
+// again, so the k-th paste gives the ids after the k-th block of 168.
+std::string week_keys(std::uint64_t pastes) {
+    std::string keys;
+    for (std::uint64_t key = pastes * kWeekRows + 1; key <= (pastes + 1) * kWeekRows; ++key)
+        keys += (keys.empty() ? "" : ",") + std::to_string(key);
+    return keys;
+}
 
 void template_step(benchmark::State& state, Step measured) {
     std::vector<double> millis;
     std::int64_t statements = 0;
     std::int64_t steps = 0;
     std::uint64_t sheet = 0;
-    if (measured == Step::Edit) sheet = number_in(run(R"({"cmd": "open_template", "id": 1})"), "sheet");
+    if (measured != Step::Open) sheet = number_in(run(R"({"cmd": "open_template", "id": 1})"), "sheet");
+    std::uint64_t pastes = 0;
     for (auto _ : state) {
         for (int round = 0; round < kRounds; ++round) {
             state.PauseTiming();
             // Monday's first row moves between 00:00:00 and 00:00:01 and stays the first.
-            const std::string command =
-                measured == Step::Open
-                    ? std::string(R"({"cmd": "open_template", "id": 1})")
-                    : fmt::format(R"({{"cmd": "template_edit", "sheet": {}, "edit": {{"op": "begin", "key": 1, "text": "{}"}}}})",
-                                  sheet, round % 2 == 0 ? "00:00:01" : "00:00:00");
+            std::string command;
+            if (measured == Step::Open) {
+                command = R"({"cmd": "open_template", "id": 1})";
+            } else if (measured == Step::Edit) {
+                command = fmt::format(R"({{"cmd": "template_edit", "sheet": {}, "edit": {{"op": "begin", "key": 1, "text": "{}"}}}})",
+                                      sheet, round % 2 == 0 ? "00:00:01" : "00:00:00");
+            } else if (round % 2 == 0) {
+                command = fmt::format(R"({{"cmd": "template_edit", "sheet": {}, "edit": {{"op": "cut", "keys": [{}]}}}})", sheet,
+                                      week_keys(pastes));
+            } else {
+                command = fmt::format(R"({{"cmd": "template_edit", "sheet": {}, "edit": {{"op": "paste"}}}})", sheet);
+                ++pastes;
+            }
             const std::int64_t before = nuv::bench::statements_executed(*g_admin);
             state.ResumeTiming();
             const auto started = Clock::now();
@@ -124,7 +145,7 @@ void template_step(benchmark::State& state, Step measured) {
             state.ResumeTiming();
         }
     }
-    if (measured == Step::Edit) run(close_command(sheet));
+    if (measured != Step::Open) run(close_command(sheet));
     std::sort(millis.begin(), millis.end());
     state.counters["median_ms"] = millis[millis.size() / 2];
     state.counters["p90_ms"] = millis[millis.size() * 9 / 10];
@@ -133,9 +154,12 @@ void template_step(benchmark::State& state, Step measured) {
 
 void BM_OpenTemplate(benchmark::State& state) { template_step(state, Step::Open); }
 void BM_StoredWeekEdit(benchmark::State& state) { template_step(state, Step::Edit); }
+void BM_WeekCutAndPasted(benchmark::State& state) { template_step(state, Step::Rewrite); }
 
 BENCHMARK(BM_OpenTemplate)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)->Repetitions(3);
 BENCHMARK(BM_StoredWeekEdit)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)->Repetitions(3);
+// One repetition: the template is rewritten, and the next run would find Monday's rows only.
+BENCHMARK(BM_WeekCutAndPasted)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)->Repetitions(1);
 
 }  // namespace
 

@@ -50,8 +50,9 @@ struct ClockListGrid {
 
 // The session's top-level grids of the clock list (the table's name byte for byte), those
 // opened with the view suffix "_template" first, then the others, each group in the
-// registry's order; grids without an id column hold no id.
-std::vector<ClockListGrid> session_clock_lists(const Engine& engine, const SessionContext& context) {
+// registry's order; grids without an id column hold no id. The order of the rows shown only
+// when `with_order` is set.
+std::vector<ClockListGrid> session_clock_lists(const Engine& engine, const SessionContext& context, bool with_order) {
     std::vector<const OpenGrid*> picked;
     for (const bool template_view : {true, false})
         for (const auto& [id, grid] : engine.open_grids)
@@ -71,6 +72,7 @@ std::vector<ClockListGrid> session_clock_lists(const Engine& engine, const Sessi
         list.ids.reserve(grid->data->rows.size());
         for (const grid::Row& row : grid->data->rows)
             if (const std::optional<std::int64_t> id = id_of(row)) list.ids.insert(*id);
+        if (!with_order) continue;
         list.shown_at.reserve(grid->order.size());
         for (const std::uint32_t at : grid->order) {
             if (at >= grid->data->rows.size()) continue;
@@ -141,7 +143,7 @@ EngineResult<void> apply_template(TemplateEditRun& run, const TemplateEdit::Day&
 
 EngineResult<void> apply_template(TemplateEditRun& run, const TemplateEdit::Add& op) {
     if (op.ids.empty()) return fail(refusal("scegli i Clock da aggiungere"));
-    const std::vector<ClockListGrid> lists = session_clock_lists(run.engine, run.context);
+    const std::vector<ClockListGrid> lists = session_clock_lists(run.engine, run.context, true);
     const std::vector<std::int64_t> ordered = order_by_clock_grid(lists, op.ids);
     const std::vector<catalog::ClockSummary> summaries =
         NUV_TRY(template_clock_summaries(run.engine, run.context, lists, ordered));
@@ -150,7 +152,7 @@ EngineResult<void> apply_template(TemplateEditRun& run, const TemplateEdit::Add&
 }
 
 EngineResult<void> apply_template(TemplateEditRun& run, const TemplateEdit::Replace& op) {
-    const std::vector<ClockListGrid> lists = session_clock_lists(run.engine, run.context);
+    const std::vector<ClockListGrid> lists = session_clock_lists(run.engine, run.context, false);
     const std::vector<catalog::ClockSummary> summaries =
         NUV_TRY(template_clock_summaries(run.engine, run.context, lists, {op.id}));
     if (op.key <= 0 || !templates::replace_clock(run.tab.rows, static_cast<RowId>(op.key), summaries.front()))

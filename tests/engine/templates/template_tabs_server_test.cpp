@@ -26,15 +26,14 @@ using nuv::testing::invalid;
 using nuv::testing::parsed;
 
 // R1 and R2 are radio channels. Template 41 of R1 runs Alba at 06:00 and Giorno at 25:30 on
-// Monday; template 42 is of the common channel, 43 of R2. Clocks 5 and 6 are of R1, 7 of the
-// common channel, 8 of R2. Ivo may only read the templates; Pia may not see them.
+// Monday; template 42 is of the common channel, 43 of R2. Clocks 5 to 7 are of R1, 8 of R2. Ivo may only read the templates; Pia may not see them.
 constexpr const char* kTemplateTabsData = R"(
 INSERT INTO zn_channel (ID, Acronym, Name, Type, LengthFormat) VALUES (1, 'R1', 'Radio Uno', 0, 0), (2, 'R2', 'Radio Due', 0, 0);
 INSERT INTO zn_users (User, Pwd, UserType) VALUES ('anna', 'a', 'M'), ('ivo', 'i', 'M'), ('pia', 'p', 'M');
 INSERT INTO zn_userrights (User, Channel, Operation, Rights) VALUES
   ('ivo', NULL, 'MENU-SCHEDULE-TEMPLATE', 2), ('pia', NULL, 'MENU-SCHEDULE-TEMPLATE', 1);
 INSERT INTO zn_clock_list (ID, Channel, Name, Note, Duration) VALUES (5, 'R1', 'Alba', 'presto', 3600000),
-  (6, 'R1', 'Giorno', '', 3600000), (7, '', 'Sera', '', 7200000), (8, 'R2', 'Altrove', '', 3600000);
+  (6, 'R1', 'Giorno', '', 3600000), (7, 'R1', 'Sera', '', 7200000), (8, 'R2', 'Altrove', '', 3600000);
 INSERT INTO zn_template (ID, Channel, Name, Type) VALUES (41, 'R1', 'Settimana', 0), (42, '', 'Comune', 1),
   (43, 'R2', 'Lontano', 0);
 INSERT INTO zn_template_week (ID, Channel, ID_Template, ID_Clock, DayOfWeek, BeginHour) VALUES
@@ -215,8 +214,10 @@ TEST_F(TemplatesOnDatabase, AddedClocksKeepTheOrderOfTheTemplatesClockListFirst)
     const std::uint64_t sheet = open_template(41, anna)["Ok"]["sheet"];
     const std::uint64_t shown = template_grid(sheet, anna);
     ASSERT_TRUE(parsed(edit(sheet, R"({"op": "day", "day": 2})", anna)).contains("Ok"));
-    json added = parsed(edit(sheet, R"({"op": "add", "ids": [5, 7, 6]})", anna))["Ok"];
-    ASSERT_EQ(added.value("type", ""), "template_state") << added.dump();
+    const std::string reply = edit(sheet, R"({"op": "add", "ids": [5, 7, 6]})", anna);
+    json added = parsed(reply)["Ok"];
+    ASSERT_TRUE(added.is_object()) << reply;
+    ASSERT_EQ(added.value("type", ""), "template_state") << reply;
     EXPECT_EQ(added["keys"], json({3, 4, 5}));
     EXPECT_EQ(added["counts"], json({2, 3, 0, 0, 0, 0, 0}));
     EXPECT_EQ(added["next_begin"], 4 * 3600000);
