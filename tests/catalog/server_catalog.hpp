@@ -1,14 +1,16 @@
 #pragma once
 // What the suites of the MySQL catalog share: a catalog on a suite's own scratch schema, the
-// fixture that makes both once per suite, and a table's rows as text to compare before and
-// after an operation.
+// fixture that makes both once per suite, a table's rows as text to compare before and
+// after an operation, and the statements a session ran.
 
 #include "catalog/mysql/core/mysql_catalog.hpp"
+#include "db/connection.hpp"
 #include "db/row_values.hpp"
 #include "db/test_database.hpp"
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -69,6 +71,28 @@ inline std::string rows_text(catalog::mysql::MysqlCatalog& catalog, std::string_
         text += "\n";
     }
     return text;
+}
+
+struct StatementCounts {
+    std::int64_t inserts = 0, updates = 0, deletes = 0;
+};
+
+// The statements the connection's session ran so far, by kind.
+inline StatementCounts statement_counts(db::Connection& conn) {
+    StatementCounts counts;
+    auto rows = conn.query("SHOW SESSION STATUS WHERE Variable_name IN ('Com_insert','Com_update','Com_delete')");
+    if (!rows) {
+        ADD_FAILURE() << rows.error().message();
+        return counts;
+    }
+    for (db::Row row : *rows) {
+        const std::string name = db::column_text(row, db::ColumnRef(0)).value_or("");
+        const std::int64_t value = db::column_i64(row, db::ColumnRef(1));
+        if (name == "Com_insert") counts.inserts = value;
+        if (name == "Com_update") counts.updates = value;
+        if (name == "Com_delete") counts.deletes = value;
+    }
+    return counts;
 }
 
 }  // namespace nuv::testing

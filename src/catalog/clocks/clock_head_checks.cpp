@@ -5,6 +5,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <cstdint>
 
 namespace nuv::catalog::clocks {
 
@@ -25,6 +26,13 @@ bool holds_forbidden(std::string_view text, std::u32string_view left_out) {
     });
 }
 
+// Only emptiness is judged on the trimmed name: the characters on the name as given.
+std::optional<std::string> name_refusal(std::string_view name) {
+    if (domain::trim_white_space(name).empty()) return std::string("Nome: campo obbligatorio");
+    if (holds_forbidden(name, {})) return fmt::format("Nome: non può contenere {}", forbidden_chars_text({}));
+    return std::nullopt;
+}
+
 }  // namespace
 
 std::string forbidden_chars_text(std::u32string_view left_out) {
@@ -38,9 +46,7 @@ std::string forbidden_chars_text(std::u32string_view left_out) {
 }
 
 std::optional<std::string> validate_clock_head(const ClockRecord& head) {
-    if (domain::trim_white_space(head.name).empty()) return std::string("Nome: campo obbligatorio");
-    if (holds_forbidden(head.name, {}))
-        return fmt::format("Nome: non può contenere {}", forbidden_chars_text({}));
+    if (auto refused = name_refusal(head.name)) return refused;
     if (holds_forbidden(head.replace_name, kAngles))
         return fmt::format("Nome sostitutivo: non può contenere {}", forbidden_chars_text(kAngles));
     if (domain::to_lower_unicode(head.name) == domain::to_lower_unicode(head.replace_name))
@@ -49,6 +55,13 @@ std::optional<std::string> validate_clock_head(const ClockRecord& head) {
     constexpr std::uint64_t kDay = 86'400'000;
     if (static_cast<std::uint64_t>(head.duration) >= kDay)
         return std::string("Durata: il formato deve essere HH:MM:SS");
+    return std::nullopt;
+}
+
+std::optional<std::string> validate_template_name(const TemplateRecord& head) {
+    if (auto refused = name_refusal(head.name)) return refused;
+    // Read as an unsigned number, a negative type is as unknown as 2.
+    if (static_cast<std::uint64_t>(head.type) >= 2) return std::string("Tipo non valido");
     return std::nullopt;
 }
 

@@ -33,6 +33,16 @@ EngineResult<catalog::ResolvedChannel> check_export_allowed(Engine& engine, cons
     return channel;
 }
 
+Result<fs::path, std::string> export_file_path(const Site& site, std::string_view channel, std::string_view folder,
+                                              std::string_view name) {
+    // The name is checked alone: with ".xml" after it, ".." would pass as a file name.
+    if (!config::is_safe_path_component(name)) return fail(std::string("il nome non è un nome di file"));
+    std::optional<fs::path> path =
+        events_file_path(site, events_target::Document{std::string(channel), std::string(folder), std::string(name)});
+    if (!path) return fail(fmt::format("il canale \"{}\" non è un nome di cartella", channel));
+    return std::move(*path);
+}
+
 std::optional<std::string> write_export_file(const config::SettingsDoc& document, const fs::path& path) {
     // The folders first, so that a folder that cannot be made is named in the answer.
     if (const fs::path folder = path.parent_path(); !folder.empty()) {
@@ -88,14 +98,10 @@ EngineResult<protocol::outcome::Exported> handle(Engine& engine, const SessionCo
     const catalog::ResolvedChannel channel =
         NUV_TRY(check_export_allowed(engine, context, "clock_list", clock->head.channel));
 
-    // The name is the file's name as other programs stored it: one that is not a plain file
-    // name ("..", "a/b", "c:\x") exports nothing rather than a file somewhere else.
+    // A name that is not a file name exports nothing rather than a file somewhere else.
     const std::string& name = clock->head.name;
-    const std::optional<fs::path> path =
-        config::is_safe_path_component(name)
-            ? events_file_path(*engine.start.site, events_target::Document{clock->head.channel, "Clocks", name})
-            : std::nullopt;
-    if (!path) return export_outcome("Clock", name, ExportResult::failed("il nome non è un nome di file"), {});
+    const auto path = export_file_path(*engine.start.site, clock->head.channel, "Clocks", name);
+    if (!path) return export_outcome("Clock", name, ExportResult::failed(path.error()), {});
 
     export_log(engine, channel.code, fmt::format("Start export clock {}", path->string()));
     std::vector<std::string> notes;

@@ -1,12 +1,13 @@
 #pragma once
-// Exporting clocks (and, with the template editor, templates) as XML files into the shared
-// folder, where the playout system reads them: {shared}/Data[/{channel}]/Clocks/{name}.xml.
-// The steps shared by every export: who may export what, writing one file through the
+// Exporting clocks and templates as XML files into the shared folder, where the playout system
+// reads them: {shared}/Data[/{channel}]/Clocks/{name}.xml and .../Template/{name}.xml. The
+// steps shared by every export: who may export what, the file's path, writing one file through the
 // atomic write, the answer, and the engine-log lines (kind 6) around each file. Once a file's
 // path is known nothing fails the command: a file that could not be written, or a row whose
 // element is gone, is told in the answer's message or notes, and the playout system goes on
 // reading the old file.
 
+#include "domain/result.hpp"
 #include "engine/core/command_errors.hpp"
 #include "protocol/replies/editor_outputs.hpp"
 
@@ -29,6 +30,7 @@ namespace nuv::engine {
 
 struct Engine;
 struct SessionContext;
+struct Site;
 
 // The engine-log kind of the export lines.
 inline constexpr std::uint8_t kExportLogKind = 6;
@@ -53,6 +55,14 @@ struct ExportResult {
 // channel as resolved, the channel of the export's log lines.
 EngineResult<catalog::ResolvedChannel> check_export_allowed(Engine& engine, const SessionContext& context, std::string_view table,
                                         std::string_view record_channel);
+
+// The file of an exported record, {shared}/Data[/{channel}]/{folder}/{name}.xml, built with
+// the checked join, so that it lies in the channel's folder. The name is the record's as
+// other programs may have stored it: one that is not a plain file name ("..", "a/b",
+// "c:\x") gives "il nome non è un nome di file" and no path, never a repaired one; a channel
+// that is not a plain folder name gives "il canale \"{}\" non è un nome di cartella".
+Result<std::filesystem::path, std::string> export_file_path(const Site& site, std::string_view channel,
+                                                            std::string_view folder, std::string_view name);
 
 // Writes the document atomically, creating the missing folders; the failure's text when it
 // could not: "{folder}: {reason}" for a folder, "XML: {reason}" for a document that would not

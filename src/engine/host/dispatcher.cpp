@@ -9,6 +9,7 @@
 #include "engine/play/commands.hpp"
 #include "engine/session/commands.hpp"
 #include "engine/sheets/commands.hpp"
+#include "engine/templates/commands.hpp"
 #include "engine/tools/commands.hpp"
 #include "protocol/replies/command_outcome.hpp"
 

@@ -27,6 +27,7 @@
 #include "engine/sheets/open_sheets.hpp"
 #include "engine/sheets/sheet_wire.hpp"
 #include "engine/sheets/state.hpp"
+#include "engine/templates/commands.hpp"
 
 #include <fmt/format.h>
 
@@ -209,7 +210,7 @@ EngineResult<OpenedElement> handle(Engine& engine, const SessionContext& context
     if (is("filters")) return pass_on(open_filter_sheet(engine, context, request.id, request.read_only_right));
     if (catalog::setup::setup_table(table))
         return fail(not_yet::build_setup_sheet(engine, context, command.grid, request.id, request.read_only_right));
-    if (is("template")) return fail(not_yet::open_template(engine, context, request.id));
+    if (is("template")) return pass_on(open_template(engine, context, request.id));
     if (is("compositions")) return fail(not_yet::open_composition(engine, context, request.id));
     if (is("clock_list")) return pass_on(open_clock(engine, context, request.id, false));
     if (is("manual_playlist")) return fail(not_yet::open_playlist(engine, context, request.id));

@@ -51,7 +51,7 @@ bool replace_clock(TemplateRows& rows, editing::RowId id, const ClockSummary& cl
 // "Ora: al più 48:00:00" above 48:00:00 (exactly 48:00:00 passes), "riga non trovata" for an
 // unknown row id; otherwise the row takes the hour and the list is sorted. Nothing changes
 // on a failure.
-domain::Result<void, std::string> set_begin_hour(TemplateRows& rows, editing::RowId id, std::int64_t begin_hour);
+Result<void, std::string> set_begin_hour(TemplateRows& rows, editing::RowId id, std::int64_t begin_hour);
 // Removes the rows with those ids; unknown ids are ignored.
 void delete_rows(TemplateRows& rows, std::span<const editing::RowId> ids);
 // Copies of the rows with those ids, in list order, unchanged.

@@ -1,4 +1,5 @@
-// What a clock head must be before it is stored, with the messages that refuse it.
+// What a clock's or a template's head must be before it is stored, with the messages that
+// refuse it.
 
 #include "catalog/clocks/clock_head_checks.hpp"
 
@@ -41,6 +42,34 @@ TEST(ClockHeadChecks, FirstFailingCheckGivesTheMessage) {
         head.replace_name = c.replace_name;
         head.duration = c.duration;
         EXPECT_EQ(clocks::validate_clock_head(head), c.message) << c.what;
+    }
+}
+
+// Only emptiness is judged on the trimmed name; the type is checked once the name passes.
+TEST(ClockHeadChecks, TemplateHeads) {
+    const std::string name_chars = "Nome: non può contenere \" < > | : * ? \\ /";
+    const struct {
+        const char* what;
+        std::string name;
+        std::int64_t type;
+        std::optional<std::string> message;
+    } cases[] = {
+        {"offered for generation", "Settimana estiva", 0, std::nullopt},
+        {"not offered", "Settimana estiva", 1, std::nullopt},
+        {"blanks only", " \t\u00a0 ", 0, "Nome: campo obbligatorio"},
+        {"empty before the type", "", 2, "Nome: campo obbligatorio"},
+        {"a leading blank", " Settimana", 0, std::nullopt},
+        {"a colon", "Estate: luglio", 0, name_chars},
+        {"a control character", "Est\x1f" "ate", 0, name_chars},
+        {"a name before the type", "a/b", 5, name_chars},
+        {"type 2", "Settimana", 2, "Tipo non valido"},
+        {"type -1", "Settimana", -1, "Tipo non valido"},
+    };
+    for (const auto& c : cases) {
+        TemplateRecord head;
+        head.name = c.name;
+        head.type = c.type;
+        EXPECT_EQ(clocks::validate_template_name(head), c.message) << c.what;
     }
 }
 

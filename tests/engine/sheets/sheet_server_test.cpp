@@ -326,7 +326,7 @@ TEST_F(SheetsOnDatabase, WhatModulesToComeAnswer) {
         std::string what;
     };
     const std::vector<Opening> openings = {
-        {"users", "scheda delle impostazioni"},     {"template", "editor dei template"},
+        {"users", "scheda delle impostazioni"},
         {"compositions", "editor delle composizioni"},
         {"manual_playlist", "editor delle playlist manuali"},
     };

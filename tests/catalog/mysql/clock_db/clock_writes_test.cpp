@@ -47,27 +47,8 @@ protected:
     }
 };
 
-struct StatementCounts {
-    std::int64_t inserts = 0, updates = 0, deletes = 0;
-};
-
-// The statements the session ran so far, by kind.
-StatementCounts statement_counts(nuv::db::Connection& conn) {
-    StatementCounts counts;
-    auto rows = conn.query("SHOW SESSION STATUS WHERE Variable_name IN ('Com_insert','Com_update','Com_delete')");
-    if (!rows) {
-        ADD_FAILURE() << rows.error().message();
-        return counts;
-    }
-    for (nuv::db::Row row : *rows) {
-        const std::string name = nuv::db::column_text(row, nuv::db::ColumnRef(0)).value_or("");
-        const std::int64_t value = nuv::db::column_i64(row, nuv::db::ColumnRef(1));
-        if (name == "Com_insert") counts.inserts = value;
-        if (name == "Com_update") counts.updates = value;
-        if (name == "Com_delete") counts.deletes = value;
-    }
-    return counts;
-}
+using nuv::testing::StatementCounts;
+using nuv::testing::statement_counts;
 
 ClockRecord head(std::string channel, std::string name, std::int64_t id = 0) {
     ClockRecord record;
