@@ -50,6 +50,7 @@ function templateDraw(s, args, resolve) {
   let saved = false;
   const layout = plLayout({ s });
   const { bar, error } = layout;
+  layout.box.classList.add('tp-editor');
 
   // ---- the head ----
   const head = s.head || {};

@@ -201,6 +201,25 @@ if (requireDatabase('template editor against the database')) {
       await waitDay(page, [['06:00:00', 'Notte'], ['06:30:00', 'Mattina']]);
       // The next clock goes after the latest begin hour, whatever ends later.
       assert.equal(await page.textContent('.tp-next'), 'Prossimo Clock alle 7:30:00');
+
+      // An hour past 48:00:00 is refused with the engine's text and the day stays as it was.
+      await page.locator(DAY_ROW).first().locator('.nuv-cell[data-column="BEGINHOUR"]').dblclick();
+      await page.fill('.pl-rows .nuv-editor', '49:00:00');
+      await page.keyboard.press('Enter');
+      await until(page, () => document.querySelector('.pl-error').textContent ===
+        'Ora: il formato è HH:MM:SS, al più 48:00:00');
+      await waitDay(page, [['06:00:00', 'Notte'], ['06:30:00', 'Mattina']]);
+
+      // The menu of a row, with the two rows copied before.
+      await page.locator(DAY_ROW).first().click({ button: 'right' });
+      assert.deepEqual(await page.locator('#menu button').allTextContents(), ['Sostituisci il Clock (modifica)',
+        'Elimina (1) <Canc>', 'Copia (1) <Ctrl-C>', 'Sostituisci con gli appunti (2)', 'Incolla in Venerdì (2) <Ctrl-V>',
+        'Aggiorna', 'Colonne']);
+      await keepScreenshot(page, 'template-menu');
+      await page.click('#menu button:text-is("Elimina (1) <Canc>")');
+      await waitDay(page, [['06:30:00', 'Mattina']]);
+      assert.equal((await dayTabs(page))[4], 'Venerdì (1)');
+      assert.deepEqual(station.query('SELECT ID_Clock FROM zn_template_week WHERE ID_Template=10 AND DayOfWeek=5'), [['1']]);
     });
 
   browserTest('a songs row dropped on the day is refused; "Esporta" writes the template and its clocks',
@@ -233,5 +252,18 @@ if (requireDatabase('template editor against the database')) {
       const data = path.join(shared, 'Data', 'RD1');
       assert.ok(fs.existsSync(path.join(data, 'Template', 'Inverno.xml')));
       assert.deepEqual(fs.readdirSync(path.join(data, 'Clocks')), ['Mattina.xml']);
+
+      // The same template opened again beside it is read-only: only "Chiudi" is left, and
+      // the days can still be looked at.
+      const other = await page.context().newPage();
+      await openTemplate(other, server, 'Inverno');
+      assert.match(await other.textContent('.pl-head .sheet-lock'), /^In modifica su .+: si apre in sola lettura$/);
+      assert.deepEqual(await other.locator('.pl-foot button:visible').allTextContents(), ['Chiudi']);
+      assert.equal(await other.locator('.pl-head input[data-field="name"]').isDisabled(), true);
+      assert.equal(await other.locator('.pl-head button:text-is("Salva testata")').isHidden(), true);
+      await other.click('.tp-days button[data-day="3"]');
+      await until(other, () => /Mercoledì/.test(document.querySelector('.tp-days button.active').textContent));
+      await keepScreenshot(other, 'template-read-only');
+      await other.close();
     });
 }
