@@ -89,19 +89,19 @@ function plCell(grid, row, name) {
 // ---- one edit at a time ----
 
 // The loop of the edits: `o` {send, command, sheet, grid, error (the error line), take (the
-// new state), guard (a text when no edit may go yet), failed (after a failure)}. The
-// function it gives sends one edit; the state's keys become the selection and the grid shows
-// the first key, or the row given.
+// new state and the edit that gave it), guard (a text when the edit may not go yet), failed
+// (after a failure)}. The function it gives sends one edit; the state's keys become the
+// selection and the grid shows the first key, or the row given.
 function plEditLoop(o) {
   return (edit, showRow) => {
-    const refused = o.guard ? o.guard() : null;
+    const refused = o.guard ? o.guard(edit) : null;
     if (refused) {
       o.error.textContent = refused;
       return Promise.resolve(null);
     }
     o.error.textContent = '';
     return o.send({ cmd: o.command, sheet: o.sheet, edit }).then((state) => {
-      o.take(state);
+      o.take(state, edit);
       const grid = o.grid();
       const keys = state.keys || [];
       if (keys.length) {
