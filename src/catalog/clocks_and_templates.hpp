@@ -1,10 +1,10 @@
 #pragma once
 // The catalog's clocks (the plan of one broadcast hour: a head row and its element rows),
 // the clocks of shows, the users' rights to edit the hours a clock makes, copies of clocks,
-// the lists the clock editor offers, a channel's timing settings and the weekly templates; to
-// come, compositions. Records in catalog/clocks/ (clock_records.hpp, clock_lookups.hpp,
-// template_records.hpp), the
-// channel-copy options in catalog/chcopy/copy_tables.hpp, the timing settings in
+// the lists the clock editor offers, a channel's timing settings, the weekly templates and the
+// compositions. Records in catalog/clocks/ (clock_records.hpp, clock_lookups.hpp,
+// template_records.hpp) and catalog/composition/ (composition_records.hpp, with the export
+// file in composition_xml.hpp), the channel-copy options in catalog/chcopy/copy_tables.hpp, the timing settings in
 // catalog/channels/time_correction.hpp; the pure rules (names of copies, checks of a head,
 // rules lists, average lengths, referenced rows) beside them in catalog/clocks/.
 //
@@ -19,6 +19,7 @@
 #include "catalog/clocks/clock_lookups.hpp"
 #include "catalog/clocks/clock_records.hpp"
 #include "catalog/clocks/template_records.hpp"
+#include "catalog/composition/composition_records.hpp"
 #include "catalog/setup/rights_snapshot.hpp"
 #include "catalog/tables/row_map.hpp"
 #include "domain/date.hpp"
@@ -137,6 +138,20 @@ public:
     virtual CatalogResult<std::vector<std::int64_t>> save_template_week(
         std::string_view channel, std::span<const TemplateRow> rows, std::span<const std::int64_t> stored_ids,
         std::string_view update_name, std::int64_t template_id, const domain::DateTime& now) = 0;
+
+    // Compositions.
+
+    // The composition with its rows (by Position, then ID), each media row with the catalog
+    // row it plays and that row's source folder (none for commands, for an element gone and
+    // for a table the database lacks); none when no composition has the id.
+    virtual CatalogResult<std::optional<CompositionRecord>> read_composition(std::int64_t id) = 0;
+    // Stores the head (a new composition without an id) and all its rows, the stored rows
+    // reused in Position order and the surplus deleted; with a marker command and rows, one
+    // notice per channel that plays the composition. Gives the id, the log line and the
+    // notices written. Refusals: "Descrizione già inserita" (another composition of the
+    // channel or of the common channel, letter case ignored), "elemento non trovato (forse
+    // cancellato)" (nothing written).
+    virtual CatalogResult<CompositionSaveOutcome> save_composition(const CompositionSave& save) = 0;
 
 protected:
     // Used through a reference, never owned through it (see TablesAndChannels).

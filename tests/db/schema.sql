@@ -1066,6 +1066,15 @@ CREATE TABLE zn_compositions_detail (
   Position int(11) DEFAULT 0,
   Table_Element varchar(50) DEFAULT NULL,
   ID_Element int(11) DEFAULT 0,
+  Duration int(11) DEFAULT 0,
+  Mode varchar(2) DEFAULT NULL,
+  Command varchar(50) DEFAULT NULL,
+  ValidityTime int(11) DEFAULT 0,
+  Chain tinyint(1) DEFAULT 0,
+  ValidityDayOfWeek int(11) DEFAULT 0,
+  ValidityGroup int(11) DEFAULT 0,
+  GainDB int(11) DEFAULT 0,
+  Agc tinyint(1) DEFAULT 0,
   PRIMARY KEY (ID),
   KEY IDComposition (IDComposition)
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8;

@@ -218,6 +218,12 @@ public:
                                                                 std::int64_t, const domain::DateTime&) override {
         return fail(CatalogError::database(std::string(kReadOnly)));
     }
+    CatalogResult<std::optional<CompositionRecord>> read_composition(std::int64_t) override {
+        return std::optional<CompositionRecord>();
+    }
+    CatalogResult<CompositionSaveOutcome> save_composition(const CompositionSave&) override {
+        return fail(CatalogError::database(std::string(kReadOnly)));
+    }
     // No channels here, but the editors may open: the plain settings.
     std::optional<ChannelTimeCorrection> time_correction(std::string_view) override { return ChannelTimeCorrection{}; }
     CatalogResult<std::vector<UserClockRight>> clock_users(std::optional<std::int64_t>, std::string_view) override {

@@ -12,6 +12,8 @@
 #include "catalog/mysql/clock_db/peer_channels.hpp"
 #include "catalog/mysql/clock_db/show_clocks.hpp"
 #include "catalog/mysql/clock_db/time_signals.hpp"
+#include "catalog/mysql/composition_db/composition_reading.hpp"
+#include "catalog/mysql/composition_db/composition_save.hpp"
 #include "catalog/mysql/core/channel_rules.hpp"
 #include "catalog/mysql/core/table_names.hpp"
 #include "catalog/mysql/core/users.hpp"
@@ -362,6 +364,14 @@ CatalogResult<std::vector<std::int64_t>> MysqlCatalog::save_template_week(std::s
                                                                           std::int64_t template_id,
                                                                           const domain::DateTime& now) {
     return template_db::save_template_week(backend_, channel, rows, stored_ids, update_name, template_id, now);
+}
+
+CatalogResult<std::optional<CompositionRecord>> MysqlCatalog::read_composition(std::int64_t id) {
+    return composition_db::read_composition(backend_, id);
+}
+
+CatalogResult<CompositionSaveOutcome> MysqlCatalog::save_composition(const CompositionSave& save) {
+    return composition_db::save_composition(backend_, save);
 }
 
 std::optional<ChannelTimeCorrection> MysqlCatalog::time_correction(std::string_view channel) {

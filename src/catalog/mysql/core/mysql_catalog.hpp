@@ -139,6 +139,8 @@ public:
                                                                 std::span<const std::int64_t> stored_ids,
                                                                 std::string_view update_name, std::int64_t template_id,
                                                                 const domain::DateTime& now) override;
+    CatalogResult<std::optional<CompositionRecord>> read_composition(std::int64_t id) override;
+    CatalogResult<CompositionSaveOutcome> save_composition(const CompositionSave& save) override;
 
     // Playlists and generation data.
     CatalogResult<std::vector<RowMap>> rows_by_column(std::string_view table, std::string_view column,
