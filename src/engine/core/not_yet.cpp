@@ -56,9 +56,6 @@ CommandError build_setup_sheet(Engine&, const SessionContext&, std::uint64_t, st
 CommandError open_template(Engine&, const SessionContext&, std::optional<std::int64_t>) {
     return refused("editor dei template");
 }
-CommandError open_composition(Engine&, const SessionContext&, std::optional<std::int64_t>) {
-    return refused("editor delle composizioni");
-}
 CommandError open_playlist(Engine&, const SessionContext&, std::optional<std::int64_t>) {
     return refused("editor delle playlist manuali");
 }
