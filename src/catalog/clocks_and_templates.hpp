@@ -3,10 +3,10 @@
 // the clocks of shows, the users' rights to edit the hours a clock makes, copies of clocks,
 // the lists the clock editor offers, a channel's timing settings, the weekly templates and the
 // compositions. Records in catalog/clocks/ (clock_records.hpp, clock_lookups.hpp,
-// template_records.hpp) and catalog/composition/ (composition_records.hpp, with the export
-// file in composition_xml.hpp), the channel-copy options in catalog/chcopy/copy_tables.hpp, the timing settings in
-// catalog/channels/time_correction.hpp; the pure rules (names of copies, checks of a head,
-// rules lists, average lengths, referenced rows) beside them in catalog/clocks/.
+// template_records.hpp) and catalog/composition/ (composition_records.hpp; the export file
+// in composition_xml.hpp), the channel-copy options in catalog/chcopy/copy_tables.hpp, the
+// timing settings in catalog/channels/time_correction.hpp; the pure rules (names of copies,
+// checks of a head, rules lists, average lengths, referenced rows) in catalog/clocks/.
 //
 // The desktop program and the playout system read the same tables: every write stamps
 // table_last_update in its own transaction, which rolls back whole on any failure. Element
