@@ -2,12 +2,14 @@
 // and the record lock, the grid of a tab, the edits' refusals with their texts, inserts of
 // only the rows a session sees in its own grids, the save with its refusals, its file, log
 // lines, lock and notice, the validity kept in minutes from typing to storage and back, a
-// rename whose new file cannot be written keeping the old one, and a lock request that
-// fails after the first save counting as no lock.
+// rename whose new file cannot be written keeping the old one, a save without rows only
+// removing, the export of a stored composition, a lock request that fails after the first
+// save counting as no lock, and the tabs of sessions gone closed with their locks.
 
 #include "engine/compositions/commands.hpp"
 #include "engine/core/change_events.hpp"
 #include "engine/core/engine.hpp"
+#include "engine/core/tabs.hpp"
 #include "engine_on_database.hpp"
 
 #include <fmt/format.h>
@@ -16,6 +18,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <iterator>
 #include <optional>
 #include <string>
@@ -369,6 +372,47 @@ TEST_F(CompositionsOnDatabase, AFailedLockAfterTheFirstSaveHoldsNothing) {
     EXPECT_EQ(close(sheet, anna), R"({"Ok":{"type":"done"}})");
     EXPECT_EQ(locks(), held);
     EXPECT_EQ(close(second["sheet"], anna), R"({"Ok":{"type":"done"}})");
+    EXPECT_TRUE(locks().empty());
+}
+
+TEST_F(CompositionsOnDatabase, ASaveWithoutRowsOnlyRemovesItsFile) {
+    const std::string anna = login("anna", "R1");
+    const std::uint64_t sheet = open_composition(std::nullopt, anna)["Ok"]["sheet"];
+    fs::create_directories(composition_file("Vuota").parent_path());
+    std::ofstream(composition_file("Vuota")) << "vecchio";
+    json saved = save_as(sheet, "Vuota", anna)["Ok"];
+    EXPECT_EQ(saved["count"], 0) << saved.dump();
+    EXPECT_FALSE(fs::exists(composition_file("Vuota")));
+    const std::string log = todays_log();
+    EXPECT_NE(log.find("Remove file " + composition_file("Vuota").string()), std::string::npos) << log;
+    EXPECT_EQ(log.find("Start export composition"), std::string::npos) << log;
+}
+
+TEST_F(CompositionsOnDatabase, ExportsTheStoredComposition) {
+    // A composition of the common channel lies under Data without a channel folder.
+    EXPECT_EQ(engine::export_composition_xml(*engine_, 2), std::nullopt);
+    const fs::path common = shared() / "Data" / "Compositions" / "Comune.xml";
+    EXPECT_NE(text_of(common).find("<Type>COMP</Type>"), std::string::npos) << text_of(common);
+    EXPECT_NE(todays_log().find("End export composition " + common.string() + " (1)"), std::string::npos);
+    // One the catalog no longer has writes nothing, not even a log line.
+    const std::string before = todays_log();
+    EXPECT_EQ(engine::export_composition_xml(*engine_, 99), std::nullopt);
+    EXPECT_EQ(todays_log(), before);
+    // A stored description that is no file name is neither written nor logged.
+    schema_->run("UPDATE zn_compositions SET Description = '../Fuori' WHERE ID = 1");
+    EXPECT_EQ(engine::export_composition_xml(*engine_, 1),
+              "XML della composizione non scritto: il nome non è un nome di file");
+    EXPECT_FALSE(fs::exists(shared() / "Data" / "Fuori.xml"));
+    EXPECT_EQ(todays_log(), before);
+}
+
+TEST_F(CompositionsOnDatabase, TheTabsOfSessionsGoneCloseWithTheirLocks) {
+    const std::string anna = login("anna", "R1");
+    const std::uint64_t sheet = open_composition(1, anna)["Ok"]["sheet"];
+    ASSERT_EQ(locks().size(), 1u);
+    engine_->sessions.erase(anna);
+    engine::close_tabs_of_vanished_sessions(*engine_);
+    EXPECT_FALSE(engine_->tabs.contains(sheet));
     EXPECT_TRUE(locks().empty());
 }
 
