@@ -263,6 +263,7 @@
       this.fetching = new Set();   // page starts asked for
       this.selected = new Map();   // idKey -> id
       this.cursor = -1;
+      this.cursorColumn = null;    // the column of the cell last pressed
       this.anchor = -1;
       this.expanded = new Map();   // position -> panel height
       this.panels = new Map();     // idKey -> {row, element}
@@ -1122,6 +1123,9 @@
       if (!row) return;
       if (e.target.closest('.nuv-editor')) return;
       this.body.focus({ preventScroll: true });
+      // The cell pressed names the column that F2 edits.
+      const cell = e.target.closest('.nuv-cell');
+      this.cursorColumn = cell ? cell.dataset.column : null;
       if (e.button === 2) return;
       this.pendingToggle = -1;
       if (e.target.closest('.nuv-exp')) {
@@ -1255,7 +1259,9 @@
         }
         case 'F2': {
           handled();
-          const column = this.visibleColumns().map((c) => c.column).find((c) => c.editable);
+          // The editable column of the cell last pressed, else the first editable one.
+          const editable = this.visibleColumns().map((c) => c.column).filter((c) => c.editable);
+          const column = editable.find((c) => this.cursorColumn && sameName(c.name, this.cursorColumn)) || editable[0];
           if (column && this.o.onEdit) this.editCell(this.cursor, column.name);
           return;
         }

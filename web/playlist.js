@@ -149,7 +149,7 @@ function plLibraries(layout, libraries, extra, makeGrid, onShow) {
       entry.built = true;
       if (entry.tab.library) {
         entry.grid = makeGrid(entry.tab.library, entry.page);
-        entry.grid.open().catch(() => {});
+        entry.opening = entry.grid.open().catch(() => {});
       } else if (entry.tab.build) {
         entry.tab.build(entry.page);
       }
@@ -161,6 +161,8 @@ function plLibraries(layout, libraries, extra, makeGrid, onShow) {
     show,
     current: () => current,
     grid: (name) => (tabs.has(name) ? tabs.get(name).grid : null),
+    // Resolves once the library grid of the tab has its first answer (at once when it has none).
+    opened: (name) => (tabs.has(name) && tabs.get(name).opening) || Promise.resolve(),
     // The library of a row's table: its own name, or a name ending in "_<library>".
     libraryOf: (table) => {
       for (const l of libraries) {
