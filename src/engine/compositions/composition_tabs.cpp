@@ -19,8 +19,11 @@
 #include "schedule/composition/composition_length.hpp"
 
 #include <algorithm>
+#include <span>
+#include <string>
 #include <utility>
 #include <variant>
+#include <vector>
 
 namespace nuv::engine {
 
