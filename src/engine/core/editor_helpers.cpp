@@ -1,14 +1,22 @@
 #include "engine/core/editor_helpers.hpp"
 
+#include "catalog/clocks_and_templates.hpp"
+#include "catalog/tables/row_readers.hpp"
 #include "domain/text.hpp"
+#include "engine/core/catalog_access.hpp"
 #include "engine/core/engine.hpp"
 #include "engine/core/sessions.hpp"
 #include "engine/session/menu.hpp"
 #include "grid/id_set.hpp"
 
+#include <fmt/format.h>
+
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <limits>
+#include <map>
+#include <utility>
 
 namespace nuv::engine {
 
@@ -91,6 +99,27 @@ EngineResult<std::vector<std::int64_t>> picked_ids(const Engine& engine, const S
         ids.push_back(*id);
     }
     return ids;
+}
+
+EngineResult<PickedRows> rows_from_table(Engine& engine, const SessionContext& context,
+                                         std::span<const std::string_view> candidates, std::string_view table,
+                                         std::span<const domain::Value> values) {
+    const std::vector<catalog::TableInfo> offered = pick_tables(engine, context, candidates);
+    if (std::none_of(offered.begin(), offered.end(), [&](const catalog::TableInfo& info) { return info.name == table; }))
+        return fail(CommandError::invalid(fmt::format("{}: non si aggiunge qui", table)));
+    if (has_right(engine, context, table) == Access::None)
+        return fail(CommandError::invalid(fmt::format("tabella {} non permessa", table)));
+    const std::vector<std::int64_t> ids = NUV_TRY(picked_ids(engine, context, table, false, values));
+    PickedRows picked{tables(engine).table_name(table), {}};
+    std::map<std::int64_t, catalog::RowMap> found;
+    for (catalog::RowMap& row : NUV_TRY(clocks(engine).clock_element_refs(picked.table, ids))) {
+        const std::int64_t id = catalog::row_int(row, "id");
+        found.emplace(id, std::move(row));
+    }
+    picked.rows.reserve(ids.size());
+    for (const std::int64_t id : ids)
+        if (const auto row = found.find(id); row != found.end()) picked.rows.push_back(row->second);
+    return picked;
 }
 
 }  // namespace nuv::engine

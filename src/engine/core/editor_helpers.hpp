@@ -1,9 +1,10 @@
 #pragma once
 // What every editor that takes rows from the catalog shares: the tables a tab may add rows
-// from (the session's rights and channel decide), the reading of a grid cell as an id, and
-// the check that the ids a browser sends are cells the session really sees in an open grid
-// of the table.
+// from (the session's rights and channel decide), the reading of a grid cell as an id, the
+// check that the ids a browser sends are cells the session really sees in an open grid of
+// the table, and the catalog rows of those ids.
 
+#include "catalog/tables/row_map.hpp"
 #include "catalog/tables_and_channels.hpp"
 #include "domain/value.hpp"
 #include "engine/core/command_errors.hpp"
@@ -11,6 +12,7 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -40,5 +42,20 @@ std::optional<std::int64_t> cell_as_integer(const domain::Value& cell);
 EngineResult<std::vector<std::int64_t>> picked_ids(const Engine& engine, const SessionContext& context,
                                                    std::string_view table, bool nested,
                                                    std::span<const domain::Value> values);
+
+// The catalog rows of the picked rows of a table, for an editor that adds them.
+struct PickedRows {
+    std::string table;                  // the table's SQL name
+    std::vector<catalog::RowMap> rows;  // one per picked id found, in the order picked
+};
+
+// The rows the session picked in its open top-level grids of `table` (the cells of their id
+// column), checked in this order: the table must be one of pick_tables over the candidates,
+// byte for byte ("{table}: non si aggiunge qui"); the session may at least read it ("tabella
+// {table} non permessa"); then picked_ids. The catalog then reads the ids in one call; an id
+// picked twice gives two copies of its row, an id the catalog no longer has gives none.
+EngineResult<PickedRows> rows_from_table(Engine& engine, const SessionContext& context,
+                                         std::span<const std::string_view> candidates, std::string_view table,
+                                         std::span<const domain::Value> values);
 
 }  // namespace nuv::engine

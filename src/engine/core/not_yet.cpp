@@ -53,9 +53,6 @@ EngineResult<protocol::Deleted> delete_users(Engine&, const SessionContext&) { r
 CommandError build_setup_sheet(Engine&, const SessionContext&, std::uint64_t, std::optional<std::int64_t>, bool) {
     return refused("scheda delle impostazioni");
 }
-CommandError open_composition(Engine&, const SessionContext&, std::optional<std::int64_t>) {
-    return refused("editor delle composizioni");
-}
 CommandError open_playlist(Engine&, const SessionContext&, std::optional<std::int64_t>) {
     return refused("editor delle playlist manuali");
 }

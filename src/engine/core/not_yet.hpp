@@ -61,12 +61,11 @@ EngineResult<protocol::Deleted> delete_device_manager_rows(Engine& engine, const
 EngineResult<protocol::Deleted> delete_users(Engine& engine, const SessionContext& context);
 
 // open_element on the grids of tables whose tabs belong to other modules: the setup sheets (setup; with the caller's right on the table), the
-// editors of compositions and manual playlists. Each refuses with Invalid
+// editors of manual playlists. Each refuses with Invalid
 // "non ancora disponibile: {what}"; the module that lands gives it its outcome, and
 // open_element's result the kinds of outcome it passes on.
 CommandError build_setup_sheet(Engine& engine, const SessionContext& context, std::uint64_t grid,
                                std::optional<std::int64_t> id, bool read_only);
-CommandError open_composition(Engine& engine, const SessionContext& context, std::optional<std::int64_t> id);
 CommandError open_playlist(Engine& engine, const SessionContext& context, std::optional<std::int64_t> id);
 
 // "open_elements" on the rights grid: the change of many rights rows at once is a setup

@@ -1,6 +1,7 @@
 #include "engine/host/dispatcher.hpp"
 
 #include "engine/clocks/commands.hpp"
+#include "engine/compositions/commands.hpp"
 #include "engine/core/not_yet.hpp"
 #include "engine/core/open_grids.hpp"
 #include "engine/filters/commands.hpp"

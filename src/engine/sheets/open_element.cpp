@@ -16,6 +16,7 @@
 #include "catalog/tables_and_channels.hpp"
 #include "domain/text.hpp"
 #include "engine/clocks/commands.hpp"
+#include "engine/compositions/commands.hpp"
 #include "engine/core/catalog_access.hpp"
 #include "engine/core/engine.hpp"
 #include "engine/core/not_yet.hpp"
@@ -211,7 +212,7 @@ EngineResult<OpenedElement> handle(Engine& engine, const SessionContext& context
     if (catalog::setup::setup_table(table))
         return fail(not_yet::build_setup_sheet(engine, context, command.grid, request.id, request.read_only_right));
     if (is("template")) return pass_on(open_template(engine, context, request.id));
-    if (is("compositions")) return fail(not_yet::open_composition(engine, context, request.id));
+    if (is("compositions")) return pass_on(open_composition(engine, context, request.id));
     if (is("clock_list")) return pass_on(open_clock(engine, context, request.id, false));
     if (is("manual_playlist")) return fail(not_yet::open_playlist(engine, context, request.id));
     return pass_on(open_element_sheet(engine, context, std::move(request)));

@@ -327,7 +327,6 @@ TEST_F(SheetsOnDatabase, WhatModulesToComeAnswer) {
     };
     const std::vector<Opening> openings = {
         {"users", "scheda delle impostazioni"},
-        {"compositions", "editor delle composizioni"},
         {"manual_playlist", "editor delle playlist manuali"},
     };
     for (const Opening& opening : openings)

@@ -1,0 +1,181 @@
+// "save_composition": the tab's rows stored through the catalog (validity back in whole
+// minutes), then, with a shared folder, the composition's file written for the playout and
+// the file of its old description removed only once the new one stands, the engine log, and
+// the desktop program's tools. Nothing after the catalog's save fails the command: what goes
+// wrong becomes a note or a log line.
+
+#include "catalog/clocks_and_templates.hpp"
+#include "catalog/elements_and_sheets.hpp"
+#include "domain/date_time.hpp"
+#include "domain/text.hpp"
+#include "engine/compositions/commands.hpp"
+#include "engine/compositions/composition_tabs.hpp"
+#include "engine/core/catalog_access.hpp"
+#include "engine/core/change_events.hpp"
+#include "engine/core/engine.hpp"
+#include "engine/sheets/open_sheets.hpp"
+#include "engine/site/desktop_tools.hpp"
+#include "engine/site/engine_log.hpp"
+#include "schedule/composition/composition_length.hpp"
+
+#include <fmt/format.h>
+
+#include <filesystem>
+#include <system_error>
+#include <utility>
+#include <variant>
+
+namespace nuv::engine {
+
+namespace {
+
+namespace composition = schedule::composition;
+namespace fs = std::filesystem;
+
+// The engine-log kind of a removed file's line.
+constexpr std::uint8_t kRemovedFileLogKind = 7;
+
+constexpr std::string_view kForbiddenInDescription = "\" < > | : * ? \\ /";
+
+// The character as a literal in single quotes, as the refusal shows it.
+std::string char_literal(char32_t c) {
+    switch (c) {
+    case '\\': return "'\\\\'";
+    case '\t': return "'\\t'";
+    case '\n': return "'\\n'";
+    case '\r': return "'\\r'";
+    default: break;
+    }
+    if (c < 32 || (c >= 127 && c <= 159)) return fmt::format("'\\u{{{:x}}}'", static_cast<std::uint32_t>(c));
+    return fmt::format("'{}'", static_cast<char>(c));
+}
+
+// The first character a description (the name of its file) may not hold; none when it holds
+// none. Only ASCII and the two-byte C1 controls can be refused, so the bytes are read as
+// UTF-8 only that far.
+std::optional<char32_t> forbidden_in_description(std::string_view text) {
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const auto byte = static_cast<unsigned char>(text[i]);
+        if (byte == 0xc2 && i + 1 < text.size()) {
+            const auto next = static_cast<unsigned char>(text[i + 1]);
+            if (next >= 0x80 && next <= 0x9f) return static_cast<char32_t>(next);
+        }
+        if (byte < 32 || byte == 127) return byte;
+        if (byte < 128 && std::string_view("\"<>|:*?\\/").find(static_cast<char>(byte)) != std::string_view::npos)
+            return byte;
+    }
+    return std::nullopt;
+}
+
+// The rows as the catalog stores them: the validity in whole minutes.
+std::vector<catalog::CompositionSaveRow> stored_rows(const OpenComposition& tab) {
+    std::vector<catalog::CompositionSaveRow> rows;
+    for (const schedule::CompositionItem& item : composition::timing_items(tab.model)) {
+        catalog::CompositionSaveRow row;
+        row.table_element = item.table_element;
+        row.id_element = item.id_element;
+        row.duration = item.duration;
+        row.mode = item.mode == composition::kBackground        ? catalog::CompositionMode::Background
+                   : item.mode == composition::kWholeBackground ? catalog::CompositionMode::WholeBackground
+                                                                : catalog::CompositionMode::Foreground;
+        row.command = item.command;
+        row.validity_time = composition::validity_ms_to_minutes(item.validitytime);
+        row.chain = item.linked;
+        row.validity_day_of_week = item.validitydayofweek;
+        row.validity_group = item.validitygroup;
+        row.gain_db = item.gaindb;
+        row.agc = item.agc;
+        rows.push_back(std::move(row));
+    }
+    return rows;
+}
+
+// Removes the composition file of the description when one stands there (a folder in its
+// place is left alone), with its log line; a name that is no file name, a missing file or a
+// removal that fails is passed over.
+void remove_composition_file(const Site& site, std::string_view channel, std::string_view description,
+                             std::vector<catalog::LogEntry>& log) {
+    const std::optional<fs::path> path = composition_file_path(site, channel, description);
+    if (!path) return;
+    std::error_code error;
+    const fs::file_status status = fs::symlink_status(*path, error);
+    if (error || (!fs::is_regular_file(status) && !fs::is_symlink(status))) return;
+    if (fs::remove(*path, error) && !error)
+        log.push_back({std::string(channel), fmt::format("Remove file {}", path->string()), kRemovedFileLogKind});
+}
+
+}  // namespace
+
+EngineResult<protocol::CompositionState> handle(Engine& engine, const SessionContext& context,
+                                                const protocol::command::SaveComposition& command) {
+    OpenComposition* tab = NUV_TRY(owned_composition(engine, context, command.sheet));
+    if (tab->read_only) return fail(CommandError::invalid("composizione in sola lettura"));
+    const std::string description(domain::trim_white_space(command.description));
+    if (description.empty()) return fail(CommandError::invalid("Descrizione: campo obbligatorio"));
+    if (const std::optional<char32_t> forbidden = forbidden_in_description(description))
+        return fail(CommandError::invalid(
+            fmt::format("Descrizione: non può contenere {} (né {})", char_literal(*forbidden), kForbiddenInDescription)));
+
+    const domain::DateTime now = domain::local_now();
+    const std::optional<Site>& site = engine.start.site;
+    const std::string holder = lock_name(engine);
+    const std::optional<std::string> marker =
+        site ? std::optional<std::string>("BNS-CFW-" + site->site_id) : std::nullopt;
+    const std::vector<catalog::CompositionSaveRow> rows = stored_rows(*tab);
+    catalog::CompositionSave save;
+    save.id = tab->id;
+    save.channel = tab->channel;
+    save.description = description;
+    const std::string category(domain::trim_white_space(command.category));
+    const std::string groupname(domain::trim_white_space(command.groupname));
+    save.category = category;
+    save.groupname = groupname;
+    save.rows = rows;
+    save.duration = composition::total_length(tab->model);
+    save.updater = holder;
+    if (marker) save.marker_command = *marker;
+    save.now = now;
+    const catalog::CompositionSaveOutcome saved = NUV_TRY(clocks(engine).save_composition(save));
+
+    std::vector<std::string> notes;
+    if (site) {
+        const std::optional<std::string_view> user = context.user ? std::optional<std::string_view>(*context.user) : std::nullopt;
+        write_log_entries(site, user, saved.log);
+        // The new file first: the old one goes only once the playout has the new one, so
+        // that a failed write leaves it a file to play.
+        bool written = rows.empty();
+        if (!rows.empty()) {
+            std::optional<std::string> failure = export_composition_xml(engine, saved.id);
+            written = !failure;
+            if (failure) notes.push_back(std::move(*failure));
+        }
+        std::vector<catalog::LogEntry> log;
+        if (rows.empty()) remove_composition_file(*site, tab->channel, description, log);
+        if (written && !tab->description.empty() && !domain::equals_ascii_ci(tab->description, description))
+            remove_composition_file(*site, tab->channel, tab->description, log);
+        if (std::optional<catalog::LogEntry> failed = launch_db_export(*site)) log.push_back(std::move(*failed));
+        if (saved.notices > 0) {
+            if (!site->desktop_folder)
+                notes.push_back("Comando scritto per i playout, ma Faltrim.exe non parte senza --vb");
+            else if (std::optional<catalog::LogEntry> failed = launch_marker_updater(*site))
+                log.push_back(std::move(*failed));
+        }
+        write_log_entries(site, user, log);
+    }
+
+    const bool was_new = !tab->id;
+    tab->id = saved.id;
+    tab->description = description;
+    tab->model.modified = false;
+    if (was_new && !tab->locked) {
+        // Only a lock this server took counts as held: a failing lock service says nothing
+        // of who holds it, and a tab that counted it as its own would release another
+        // holder's lock as it closes.
+        auto lock = elements(engine).lock_record("compositions", saved.id, holder);
+        tab->locked = lock && std::holds_alternative<catalog::LockAcquired>(*lock);
+    }
+    notify_table_changed(engine, "compositions");
+    return composition_state(*tab, {}, std::move(notes));
+}
+
+}  // namespace nuv::engine
