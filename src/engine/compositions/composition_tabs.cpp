@@ -19,8 +19,11 @@
 #include "schedule/composition/composition_length.hpp"
 
 #include <algorithm>
+#include <span>
+#include <string>
 #include <utility>
 #include <variant>
+#include <vector>
 
 namespace nuv::engine {
 
@@ -138,6 +141,10 @@ EngineResult<protocol::CompositionOut> open_composition(Engine& engine, const Se
         rows.reserve(read->rows.size());
         for (catalog::CompositionDetailRecord& stored : read->rows) rows.push_back(model_row(std::move(stored)));
         composition::load_rows(tab->model, std::move(rows));
+        // A stored composition keeps its own channel when saved: one of the common channel,
+        // opened from any channel, stays common (and its file under Data/Compositions)
+        // instead of moving to the session's channel, where the other channels lose it.
+        tab->channel = read->channel;
         tab->id = read->id;
         tab->description = read->description;
         out.description = std::move(read->description);

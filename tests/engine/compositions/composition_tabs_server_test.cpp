@@ -33,12 +33,12 @@ namespace fs = std::filesystem;
 using nuv::testing::invalid;
 using nuv::testing::parsed;
 
-// R1 and R3 are radio channels; R2 plays R1's compositions. Composition 1 of R1 holds song 7
+// R1 and R3 are radio channels; R2 plays R1's compositions; R1 lists the common channel's too. Composition 1 of R1 holds song 7
 // (validity 3 minutes), a song that is gone and a WAIT of 10 s; composition 2 is of the common
 // channel, 3 of R3. Ivo may only read the compositions; Pia may not see them.
 constexpr const char* kData = R"(
-INSERT INTO zn_channel (ID, Acronym, Name, Type, LengthFormat, RefChannel_Compositions) VALUES
-  (1, 'R1', 'Radio 1', 0, 0, NULL), (2, 'R2', 'Radio 2', 0, 0, 'R1'), (3, 'R3', 'Radio 3', 0, 0, NULL);
+INSERT INTO zn_channel (ID, Acronym, Name, Type, LengthFormat, RefChannel_Compositions, UseCommonChannel) VALUES
+  (1, 'R1', 'Radio 1', 0, 0, NULL, 1), (2, 'R2', 'Radio 2', 0, 0, 'R1', 0), (3, 'R3', 'Radio 3', 0, 0, NULL, 0);
 INSERT INTO zn_users (User, Pwd, UserType) VALUES ('anna', 'a', 'M'), ('ivo', 'i', 'M'), ('pia', 'p', 'M');
 INSERT INTO zn_userrights (User, Channel, Operation, Rights) VALUES
   ('ivo', NULL, 'MENU-DB-COMPOSITIONS', 2), ('pia', NULL, 'MENU-DB-COMPOSITIONS', 1);
@@ -348,6 +348,21 @@ TEST_F(CompositionsOnDatabase, ARenameRemovesTheOldFileOnlyOnceTheNewOneIsWritte
     EXPECT_EQ(std::distance(fs::directory_iterator(composition_file("Sera").parent_path()), {}),
               static_cast<std::ptrdiff_t>(files));
     EXPECT_TRUE(fs::exists(composition_file("Pomeriggio")));
+}
+
+TEST_F(CompositionsOnDatabase, ACommonCompositionSavedFromAChannelStaysCommon) {
+    const std::string anna = login("anna", "R1");
+    json opened = open_composition(2, anna);
+    ASSERT_TRUE(opened.contains("Ok")) << opened.dump();
+    const std::uint64_t sheet = opened["Ok"]["sheet"];
+    ASSERT_TRUE(parsed(edit(sheet, R"({"op": "command", "command": "WAIT", "at": 0})", anna)).contains("Ok"));
+    json saved = save_as(sheet, "Comune", anna)["Ok"];
+    ASSERT_EQ(saved["id"], 2) << saved.dump();
+    EXPECT_EQ(stored("SELECT Channel, Description FROM {}.zn_compositions WHERE ID=2"), ",Comune");
+    // Its file is the common one, and every channel that plays compositions has its notice.
+    EXPECT_TRUE(fs::exists(shared() / "Data" / "Compositions" / "Comune.xml"));
+    EXPECT_FALSE(fs::exists(composition_file("Comune")));
+    EXPECT_EQ(stored("SELECT COUNT(*) FROM {}.table_commands"), "3");
 }
 
 TEST_F(CompositionsOnDatabase, AFailedLockAfterTheFirstSaveHoldsNothing) {
