@@ -2,8 +2,8 @@
 // made of a song dragged from its library and a WAIT dragged from "Comandi", the WAIT's
 // length typed in its cell while F2 on the song's length does nothing, then saved, which
 // closes the editor; a stored composition whose group alone changes shows " *" and asks to
-// be saved at closing. What the page sends is read from its frames and what the engine
-// wrote from the database.
+// be saved at closing, and opened beside it is read-only. What the page sends is read from
+// its frames and what the engine wrote from the database.
 'use strict';
 
 const assert = require('node:assert/strict');
@@ -167,6 +167,21 @@ if (requireDatabase('composition editor against the database')) {
       assert.ok(songMenu.includes('Modifica nella tabella'), songMenu.join(', '));
       await keepScreenshot(page, 'composition-menu');
       await page.keyboard.press('Escape');
+
+      // Opened beside it, the composition is read-only: only "Chiudi" is left, and Escape
+      // on the rows closes it without a question.
+      const other = await page.context().newPage();
+      await openCompositionList(other, server);
+      await other.locator('#pane1 ' + ROW, { hasText: 'Mattino' }).dblclick();
+      await other.waitForSelector('.pl-editor');
+      await until(other, () => document.querySelectorAll('.pl-rows .nuv-row:not(.nuv-loading)').length === 2);
+      assert.match(await other.textContent('.pl-head .sheet-lock'), /^In modifica su .+: si apre in sola lettura$/);
+      assert.deepEqual(await other.locator('.pl-foot button:visible').allTextContents(), ['Chiudi']);
+      assert.equal(await other.locator('.pl-head input[data-field="groupname"]').isDisabled(), true);
+      await other.locator('.pl-rows ' + ROW).first().click();
+      await other.keyboard.press('Escape');
+      await other.waitForSelector('.pl-editor', { state: 'detached' });
+      await other.close();
 
       await page.fill('.pl-head input[data-field="groupname"]', 'Gruppo B');
       assert.equal(await page.textContent('.pl-title'), 'Modifica composizione · Mattino *');
