@@ -1,9 +1,10 @@
 // The composition editor on a station's database (the harness's MariaDB): a new composition
 // made of a song dragged from its library and a WAIT dragged from "Comandi", the WAIT's
-// length typed in its cell while F2 on the song's length does nothing, then saved, which
-// closes the editor; a stored composition whose group alone changes shows " *" and asks to
-// be saved at closing, and opened beside it is read-only. What the page sends is read from
-// its frames and what the engine wrote from the database.
+// length typed in its cell while F2 on the song's length does nothing, the song changed in
+// its sheet from the rows' menu, then saved, which closes the editor; a stored composition
+// whose group alone changes shows " *" and asks to be saved at closing, and opened beside it
+// is read-only. What the page sends is read from its frames and what the engine wrote from
+// the database.
 'use strict';
 
 const assert = require('node:assert/strict');
@@ -108,6 +109,19 @@ if (requireDatabase('composition editor against the database')) {
       await page.locator(EDITOR_ROWS).first().locator('.nuv-cell[data-column="Length"]').dblclick();
       assert.equal(await page.locator('.pl-rows .nuv-editor').count(), 0);
       assert.equal(watch.commands('composition_edit').length, edits);
+
+      // The song changed in its own sheet: the composition reads its element again.
+      await page.locator(EDITOR_ROWS).first().click({ button: 'right' });
+      await page.click('#menu button:text-is("Modifica nella tabella")');
+      await page.waitForSelector('.sheet');
+      const title = page.locator('.sheet .sheet-line[data-field="Title"] input');
+      assert.equal(await title.inputValue(), 'Canzone uno');
+      await title.fill('Canzone prima');
+      await title.press('Enter');
+      await page.waitForSelector('.sheet', { state: 'detached' });
+      await eventually(() => lastEdit(watch).op === 'refresh', 'the refresh sent');
+      await until(page, () => document.querySelector('.pl-rows .nuv-row:not(.nuv-loading) .nuv-cell[data-column="Title"]')
+        ?.textContent === 'Canzone prima');
 
       // On the WAIT, F2 edits the length; Escape leaves the cell, not the editor.
       await wait.locator('.nuv-cell[data-column="Length"]').click();
