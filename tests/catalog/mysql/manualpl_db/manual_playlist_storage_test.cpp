@@ -218,6 +218,28 @@ TEST_F(ManualPlaylistStorageTest, HeadsWithoutRowsAndPlaylistsNotThere) {
     }
 }
 
+// An older detail table without some mark columns or without IntermissionType reads them
+// as 0 and the rows as no intermission.
+TEST_F(ManualPlaylistStorageTest, ColumnsTheDetailTableLacks) {
+    // A schema of its own: connections keep the statements they prepared on a table whose
+    // columns then change.
+    nuv::testing::ScratchSchema older("cat_manual_playlist_older");
+    older.run("ALTER TABLE zn_manual_playlist_detail DROP COLUMN IntermissionType, DROP COLUMN RefrainMixOut;"
+              "INSERT INTO zn_manual_playlist (ID, Channel, Description) VALUES (1, 'R1', 'Vecchia');"
+              "INSERT INTO zn_manual_playlist_detail (ID_Parent, Position, Table_Element, MarkIn) "
+              "VALUES (1, 1, 'NOTE', 100)");
+    auto catalog = nuv::testing::open_catalog(older);
+    ASSERT_TRUE(catalog);
+    NUV_ASSERT_OK(const auto read, catalog->read_manual_playlist(1));
+    ASSERT_TRUE(read.has_value());
+    ASSERT_EQ(read->items.size(), 1u);
+    const ManualPlaylistRow& row = read->items[0].row;
+    EXPECT_EQ(row.marks.refrainmixout, 0);
+    EXPECT_EQ(row.marks.markin, 100);
+    EXPECT_EQ(row.intermission_type, std::nullopt);
+    EXPECT_FALSE(row.intermission());
+}
+
 // One statement per element table as the rows spell it: "zn_songs" and "ZN_SONGS" are two,
 // the table the database lacks and the note cost none. Besides them: the head and the rows.
 TEST_F(ManualPlaylistStorageTest, OneStatementPerSpellingOfAnElementTable) {
