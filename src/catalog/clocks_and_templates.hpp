@@ -1,10 +1,11 @@
 #pragma once
 // The catalog's clocks (the plan of one broadcast hour: a head row and its element rows),
 // the clocks of shows, the users' rights to edit the hours a clock makes, copies of clocks,
-// the lists the clock editor offers, a channel's timing settings, the weekly templates and the
-// compositions. Records in catalog/clocks/ (clock_records.hpp, clock_lookups.hpp,
-// template_records.hpp) and catalog/composition/ (composition_records.hpp; the export file
-// in composition_xml.hpp), the channel-copy options in catalog/chcopy/copy_tables.hpp, the
+// the lists the clock editor offers, a channel's timing settings, the weekly templates, the
+// compositions and the manual playlists with the Filler. Records in catalog/clocks/
+// (clock_records.hpp, clock_lookups.hpp, template_records.hpp), catalog/composition/
+// (composition_records.hpp; the export file in composition_xml.hpp), catalog/playlists/
+// (manual_playlist_records.hpp), the channel-copy options in catalog/chcopy/copy_tables.hpp, the
 // timing settings in catalog/channels/time_correction.hpp; the pure rules (names of copies,
 // checks of a head, rules lists, average lengths, referenced rows) in catalog/clocks/.
 //
@@ -20,6 +21,7 @@
 #include "catalog/clocks/clock_records.hpp"
 #include "catalog/clocks/template_records.hpp"
 #include "catalog/composition/composition_records.hpp"
+#include "catalog/playlists/manual_playlist_records.hpp"
 #include "catalog/setup/rights_snapshot.hpp"
 #include "catalog/tables/row_map.hpp"
 #include "domain/date.hpp"
@@ -152,6 +154,30 @@ public:
     // channel or of the common channel, letter case ignored), "elemento non trovato (forse
     // cancellato)" (nothing written).
     virtual CatalogResult<CompositionSaveOutcome> save_composition(const CompositionSave& save) = 0;
+
+    // Manual playlists and the Filler.
+
+    // The playlist with its rows (by Position, then ID), each with the catalog row it plays
+    // (one statement per element table as the rows spell it, letter case kept); none when
+    // the database lacks either table or no playlist has the id.
+    virtual CatalogResult<std::optional<ManualPlaylistRecord>> read_manual_playlist(std::int64_t id) = 0;
+    // The lowest id among the playlists of the channel (acronym as stored, "" for the common
+    // channel) with the description, compared as the database compares; the Filler is found
+    // by kFillerDescription. None without a match or without the table.
+    virtual CatalogResult<std::optional<std::int64_t>> find_manual_playlist(std::string_view channel,
+                                                                            std::string_view description) = 0;
+    // The segment rows of the programs, grouped by program in Segment order. No statement
+    // for an empty list.
+    virtual CatalogResult<std::vector<RowMap>> segments_of(std::span<const std::int64_t> programs) = 0;
+    // Stores the head (a new playlist without an id) and all its rows, the stored rows reused
+    // in Position order and the surplus deleted; a Filler saved without rows is deleted with
+    // its head (the outcome's id is then 0). For a playlist that existed, with a marker
+    // command, one notice per channel that plays it. Gives the id, the log lines and the
+    // notices written. Refusals: "Descrizione riservata al Filler" (the Filler's description
+    // on a playlist that is not one), "Descrizione già inserita" (another playlist of the
+    // same channel, letter case ignored), "elemento non trovato (forse cancellato)"; nothing
+    // is written then.
+    virtual CatalogResult<ManualPlaylistSaveOutcome> save_manual_playlist(const ManualPlaylistSave& save) = 0;
 
 protected:
     // Used through a reference, never owned through it (see TablesAndChannels).

@@ -176,9 +176,9 @@ public:
         return std::optional<TableRows>();
     }
 
-    // Clocks, templates, compositions: the clocks live in the database only, so nothing is
-    // found, every list is empty, and every change is refused, as are the channel-copy
-    // options (a copy between channels needs the database too).
+    // Clocks, templates, compositions, manual playlists: they live in the database only, so
+    // nothing is found, every list is empty, and every change is refused, as are the
+    // channel-copy options (a copy between channels needs the database too).
     CatalogResult<std::optional<ClockRead>> read_clock(std::int64_t) override { return std::optional<ClockRead>(); }
     CatalogResult<std::optional<ClockFull>> read_clock_full(std::int64_t) override {
         return std::optional<ClockFull>();
@@ -222,6 +222,18 @@ public:
         return std::optional<CompositionRecord>();
     }
     CatalogResult<CompositionSaveOutcome> save_composition(const CompositionSave&) override {
+        return fail(CatalogError::database(std::string(kReadOnly)));
+    }
+    CatalogResult<std::optional<ManualPlaylistRecord>> read_manual_playlist(std::int64_t) override {
+        return std::optional<ManualPlaylistRecord>();
+    }
+    CatalogResult<std::optional<std::int64_t>> find_manual_playlist(std::string_view, std::string_view) override {
+        return std::optional<std::int64_t>();
+    }
+    CatalogResult<std::vector<RowMap>> segments_of(std::span<const std::int64_t>) override {
+        return std::vector<RowMap>();
+    }
+    CatalogResult<ManualPlaylistSaveOutcome> save_manual_playlist(const ManualPlaylistSave&) override {
         return fail(CatalogError::database(std::string(kReadOnly)));
     }
     // No channels here, but the editors may open: the plain settings.

@@ -126,6 +126,10 @@ TEST(MemoryCatalog, FixedAnswers) {
     EXPECT_EQ(any.read_clock_full(1).value(), std::nullopt);
     EXPECT_EQ(any.read_show_clock(1).value(), std::nullopt);
     EXPECT_EQ(any.read_composition(1).value(), std::nullopt);
+    EXPECT_EQ(any.read_manual_playlist(1).value(), std::nullopt);
+    EXPECT_EQ(any.find_manual_playlist("RAD", "#FILL LIST#").value(), std::nullopt);
+    const std::vector<std::int64_t> programs = {1};
+    EXPECT_EQ(any.segments_of(programs).value(), std::vector<RowMap>());
     EXPECT_EQ(any.clock_choices("RAD").value(), ClockChoices{});
     EXPECT_TRUE(any.clock_users(std::nullopt, "RAD")->empty());  // the users are there, their clocks are not
     EXPECT_EQ(any.time_signal_length("ORA").value(), 0);
@@ -202,6 +206,7 @@ TEST(MemoryCatalog, ListsAreEmptyAndChangesRefused) {
         {"save_clock_elements", any.save_clock_elements("RAD", {}, "PC1", 1, {}, ClockKind::Clock).error()},
         {"copy_clock", any.copy_clock(1, "RAD", "PC1", {}).error()},
         {"save_composition", any.save_composition(CompositionSave{}).error()},
+        {"save_manual_playlist", any.save_manual_playlist(ManualPlaylistSave{}).error()},
     };
     for (const auto& refusal : refusals) EXPECT_EQ(refusal.error.message(), read_only) << refusal.operation;
 }

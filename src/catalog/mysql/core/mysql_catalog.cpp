@@ -28,6 +28,8 @@
 #include "catalog/mysql/filter_db/rule_storage.hpp"
 #include "catalog/mysql/filter_db/table_rows.hpp"
 #include "catalog/mysql/manualpl_db/channel_timing.hpp"
+#include "catalog/mysql/manualpl_db/manual_playlist_reading.hpp"
+#include "catalog/mysql/manualpl_db/manual_playlist_save.hpp"
 #include "catalog/mysql/multi_db/edit_elements.hpp"
 #include "catalog/mysql/packet_db/packets.hpp"
 #include "catalog/mysql/setup_db/setup_save.hpp"
@@ -372,6 +374,23 @@ CatalogResult<std::optional<CompositionRecord>> MysqlCatalog::read_composition(s
 
 CatalogResult<CompositionSaveOutcome> MysqlCatalog::save_composition(const CompositionSave& save) {
     return composition_db::save_composition(backend_, save);
+}
+
+CatalogResult<std::optional<ManualPlaylistRecord>> MysqlCatalog::read_manual_playlist(std::int64_t id) {
+    return manualpl_db::read_manual_playlist(backend_, id);
+}
+
+CatalogResult<std::optional<std::int64_t>> MysqlCatalog::find_manual_playlist(std::string_view channel,
+                                                                               std::string_view description) {
+    return manualpl_db::find_manual_playlist(backend_, channel, description);
+}
+
+CatalogResult<std::vector<RowMap>> MysqlCatalog::segments_of(std::span<const std::int64_t> programs) {
+    return manualpl_db::segments_of(backend_, programs);
+}
+
+CatalogResult<ManualPlaylistSaveOutcome> MysqlCatalog::save_manual_playlist(const ManualPlaylistSave& save) {
+    return manualpl_db::save_manual_playlist(backend_, save);
 }
 
 std::optional<ChannelTimeCorrection> MysqlCatalog::time_correction(std::string_view channel) {

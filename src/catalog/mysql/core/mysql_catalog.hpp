@@ -103,7 +103,7 @@ public:
     CatalogResult<std::optional<TableRows>> channel_table_rows(std::string_view table,
                                                                const std::optional<ChannelRows>& channel) override;
 
-    // Clocks, templates, compositions.
+    // Clocks, templates, compositions, manual playlists.
     CatalogResult<std::optional<ClockRead>> read_clock(std::int64_t id) override;
     CatalogResult<std::optional<ClockFull>> read_clock_full(std::int64_t id) override;
     CatalogResult<std::optional<ClockFull>> read_show_clock(std::int64_t id) override;
@@ -141,6 +141,11 @@ public:
                                                                 const domain::DateTime& now) override;
     CatalogResult<std::optional<CompositionRecord>> read_composition(std::int64_t id) override;
     CatalogResult<CompositionSaveOutcome> save_composition(const CompositionSave& save) override;
+    CatalogResult<std::optional<ManualPlaylistRecord>> read_manual_playlist(std::int64_t id) override;
+    CatalogResult<std::optional<std::int64_t>> find_manual_playlist(std::string_view channel,
+                                                                    std::string_view description) override;
+    CatalogResult<std::vector<RowMap>> segments_of(std::span<const std::int64_t> programs) override;
+    CatalogResult<ManualPlaylistSaveOutcome> save_manual_playlist(const ManualPlaylistSave& save) override;
 
     // Playlists and generation data.
     CatalogResult<std::vector<RowMap>> rows_by_column(std::string_view table, std::string_view column,
