@@ -138,13 +138,15 @@ struct Connection::State {
     }
 
     // A prepared statement for the text: the cached one, or a new one.
-    DbResult<MYSQL_STMT*> take(std::string_view sql) {
+    DbResult<MYSQL_STMT*> take(std::string_view sql, bool* reused = nullptr) {
         if (auto found = idle_by_sql.find(std::string(sql)); found != idle_by_sql.end()) {
             MYSQL_STMT* stmt = found->second->stmt;
             idle.erase(found->second);
             idle_by_sql.erase(found);
+            if (reused) *reused = true;
             return stmt;
         }
+        if (reused) *reused = false;
         MYSQL_STMT* stmt = mysql_stmt_init(mysql);
         if (!stmt) return fail(connection_error(mysql));
         my_bool update_max_length = 1;
@@ -177,7 +179,8 @@ struct Connection::State {
     DbResult<MYSQL_STMT*> run(std::string_view sql, std::span<const Param> params) {
         NUV_TRY(check_free());
         begin_call();
-        MYSQL_STMT* stmt = NUV_TRY(take(sql));
+        bool reused = false;
+        MYSQL_STMT* stmt = NUV_TRY(take(sql, &reused));
         const auto fail_with = [&](DbError error) -> DbResult<MYSQL_STMT*> {
             mysql_stmt_close(stmt);
             note(error);
@@ -226,6 +229,15 @@ struct Connection::State {
                 },
                 params[i].storage());
         }
+        if (!binds.empty() && mysql_stmt_bind_param(stmt, binds.data()) != 0)
+            return fail_with(statement_error(stmt));
+        if (mysql_stmt_execute(stmt) == 0) return stmt;
+        // A statement kept from before another program changed the table's columns (the
+        // desktop program upgrading the database) answers with new metadata the client
+        // refuses: prepared again, it reads the table as it is now.
+        if (!reused || mysql_stmt_errno(stmt) != CR_NEW_STMT_METADATA) return fail_with(statement_error(stmt));
+        mysql_stmt_close(stmt);
+        stmt = NUV_TRY(take(sql));
         if (!binds.empty() && mysql_stmt_bind_param(stmt, binds.data()) != 0)
             return fail_with(statement_error(stmt));
         if (mysql_stmt_execute(stmt) != 0) return fail_with(statement_error(stmt));

@@ -269,6 +269,37 @@ TEST_F(PoolTest, TheStatementCacheKeepsItsBound) {
     EXPECT_EQ(conn.cached_statements(), Connection::kStatementCacheSize);
 }
 
+TEST_F(PoolTest, ACachedStatementFollowsATableAnotherProgramChanged) {
+    // The desktop program may add or drop columns while the server runs: a statement the
+    // cache prepared before answers with the table's new columns, not an error.
+    schema_->run("CREATE TABLE widened (ID int, Name varchar(20))");
+    schema_->run("INSERT INTO widened VALUES (1, 'uno')");
+    NUV_ASSERT_OK(Connection conn, Connection::open(connect_options(schema_->settings())));
+    const std::string sql = "SELECT * FROM widened WHERE ID=?";
+    {
+        NUV_ASSERT_OK(Rows rows, conn.query(sql, {1}));
+        EXPECT_EQ(rows.columns().size(), 2u);
+    }
+    struct Change {
+        std::string alter;
+        std::size_t columns;
+    };
+    const std::vector<Change> changes = {{"ALTER TABLE widened ADD COLUMN Note varchar(20) DEFAULT 'n'", 3},
+                                         {"ALTER TABLE widened DROP COLUMN Name", 2}};
+    for (const Change& change : changes) {
+        schema_->run(change.alter);
+        for (const bool streamed : {false, true}) {
+            auto rows = streamed ? conn.stream(sql, {1}) : conn.query(sql, {1});
+            ASSERT_TRUE(rows.has_value()) << change.alter << ": " << rows.error().message();
+            EXPECT_EQ(rows->columns().size(), change.columns) << change.alter;
+            ASSERT_TRUE(rows->next());
+            EXPECT_EQ(column_text(rows->row(), ColumnRef(0)), "1");
+            EXPECT_FALSE(rows->next());
+        }
+    }
+    EXPECT_FALSE(conn.broken());
+}
+
 TEST_F(PoolTest, ServerErrorsAboveTheClientsNumbersKeepTheConnection) {
     // MariaDB numbers its newer errors from 4000 on: still the server's answer, with its
     // SQLSTATE, on a connection that goes on working.
