@@ -258,11 +258,11 @@ browserTest('a slow export shows the busy mark until its answer', { server: DEMO
     });
   });
   await open(page, server, 20000);
-  const busy = () => page.evaluate(() => {
+  // The opening's own requests may still be out on a slow machine: the mark goes with them.
+  await until(page, () => {
     const mark = document.querySelector('.busy');
-    return !!mark && !mark.hidden && mark.offsetParent !== null;
-  });
-  assert.equal(await busy(), false);
+    return !mark || mark.hidden || mark.offsetParent === null;
+  }, undefined, 10000);
   const started = Date.now();
   const [download] = await Promise.all([
     page.waitForEvent('download', { timeout: 30000 }),
