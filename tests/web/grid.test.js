@@ -170,6 +170,12 @@ browserTest('sorting, filtering and searching send the expected queries', { serv
   assert.equal(query.query.search, null);
   await counterIs(page, / di 100000$/);
   assert.ok(await filter.evaluate((e) => e.classList.contains('nuv-active')));
+  // The counter can come before the filtered rows are drawn: wait for them to show only
+  // titles with the text (a timeout here is the failure), then judge them.
+  await until(page, (selector) => {
+    const cells = [...document.querySelectorAll(selector)];
+    return cells.length > 0 && cells.every((c) => /mare/i.test(c.textContent));
+  }, LOADED_ROW + ' .nuv-cell[data-column="Title"]', 10000).catch(() => {});
   const titles = await page.$$eval(LOADED_ROW + ' .nuv-cell[data-column="Title"]', (cells) => cells.map((c) => c.textContent));
   assert.ok(titles.length > 0 && titles.every((t) => /mare/i.test(t)), 'filtered titles: ' + titles.slice(0, 5));
   mark = watch.mark();
