@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-namespace {
+namespace clock_export_server_test {
 
 using nlohmann::json;
 using nuv::testing::invalid;
@@ -157,4 +157,4 @@ TEST_F(ClockExportOnDatabase, RefusalsComeBeforeAnyFile) {
     EXPECT_EQ(log_lines(), std::vector<std::string>{});
 }
 
-}  // namespace
+}  // namespace clock_export_server_test

@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-namespace {
+namespace clock_tabs_server_test {
 
 using namespace nuv;
 using nlohmann::json;
@@ -375,4 +375,4 @@ TEST_F(ClocksOnDatabase, AHeadKeepsTheChannelsRulesAndSendsOnlyChangedRights) {
     EXPECT_EQ(std::count(libraries.begin(), libraries.end(), "clips"), 1) << tv.dump();
 }
 
-}  // namespace
+}  // namespace clock_tabs_server_test

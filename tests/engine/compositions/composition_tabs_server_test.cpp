@@ -25,7 +25,7 @@
 #include <variant>
 #include <vector>
 
-namespace {
+namespace composition_tabs_server_test {
 
 using namespace nuv;
 using nlohmann::json;
@@ -431,4 +431,4 @@ TEST_F(CompositionsOnDatabase, TheTabsOfSessionsGoneCloseWithTheirLocks) {
     EXPECT_TRUE(locks().empty());
 }
 
-}  // namespace
+}  // namespace composition_tabs_server_test

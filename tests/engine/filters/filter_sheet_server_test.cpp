@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-namespace {
+namespace filter_sheet_server_test {
 
 using namespace nuv;
 using nlohmann::json;
@@ -209,4 +209,4 @@ TEST_F(FilterSheets, AFailureWhileOpeningLeavesNoLockBehind) {
     EXPECT_TRUE(engine_->tabs.empty());
 }
 
-}  // namespace
+}  // namespace filter_sheet_server_test

@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-namespace {
+namespace mass_change_server_test {
 
 using namespace nuv;
 using nlohmann::json;
@@ -297,4 +297,4 @@ TEST_F(MassChangeOnDatabase, WhatComesAfterTheSaveOfModulesToCome) {
         << saved.dump();
 }
 
-}  // namespace
+}  // namespace mass_change_server_test

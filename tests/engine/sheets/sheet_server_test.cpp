@@ -26,7 +26,7 @@
 #include <string>
 #include <vector>
 
-namespace {
+namespace sheet_server_test {
 
 using namespace nuv;
 using nlohmann::json;
@@ -353,4 +353,4 @@ TEST_F(SheetsOnDatabase, WhatModulesToComeAnswer) {
     EXPECT_TRUE(locks().empty());
 }
 
-}  // namespace
+}  // namespace sheet_server_test
