@@ -6,6 +6,7 @@
 #include "catalog/tables/table_kinds.hpp"
 #include "db/connection.hpp"
 #include "db/pool.hpp"
+#include "db/position_rows.hpp"
 #include "db/row_values.hpp"
 #include "db/sql_text.hpp"
 #include "db/transaction.hpp"
@@ -38,8 +39,7 @@ std::string set_list() {
 }
 
 // The values of the set list, then `row` when given (the stored row an update writes).
-std::vector<db::Param> element_params(const ClockElementRecord& element, std::int64_t owner,
-                                      std::optional<std::int64_t> row) {
+std::vector<db::Param> element_params(const ClockElementRecord& element, std::int64_t owner) {
     std::vector<db::Param> params = {owner,
                                      element.channel,
                                      element.title,
@@ -63,7 +63,6 @@ std::vector<db::Param> element_params(const ClockElementRecord& element, std::in
                                      element.modified_by_user,
                                      element.skip_if_without_announce};
     for (const MarkColumn& mark : mark_columns) params.emplace_back(element.marks.*mark.member);
-    if (row) params.emplace_back(*row);
     return params;
 }
 
@@ -102,26 +101,8 @@ db::DbResult<std::vector<std::int64_t>> write_element_rows(db::Connection& conn,
                                                            std::span<const ClockElementRecord> elements,
                                                            std::span<const std::int64_t> stored,
                                                            std::int64_t owner) {
-    const std::string table = db::quote_ident(element_table);
-    const std::string set = set_list();
-    // One text each, so that every row after the first runs the statement already prepared.
-    const std::string update = "UPDATE " + table + " SET " + set + " WHERE ID=?";
-    const std::string insert = "INSERT INTO " + table + " SET " + set;
-    std::vector<std::int64_t> ids;
-    ids.reserve(elements.size());
-    for (std::size_t i = 0; i < elements.size(); ++i) {
-        if (i < stored.size()) {
-            NUV_TRY(conn.execute(update, element_params(elements[i], owner, stored[i])));
-            ids.push_back(stored[i]);
-        } else {
-            NUV_TRY(conn.execute(insert, element_params(elements[i], owner, std::nullopt)));
-            ids.push_back(static_cast<std::int64_t>(conn.last_insert_id()));
-        }
-    }
-    if (stored.size() > elements.size())
-        NUV_TRY(conn.execute("DELETE FROM " + table + " WHERE " +
-                             db::ids_in_condition("ID", stored.subspan(elements.size()))));
-    return ids;
+    return db::write_rows_by_position(conn, db::quote_ident(element_table), set_list(), stored, elements.size(),
+                                      [&](std::size_t i) { return element_params(elements[i], owner); });
 }
 
 CatalogResult<std::vector<std::int64_t>> save_clock_elements(Backend& backend, std::string_view channel,

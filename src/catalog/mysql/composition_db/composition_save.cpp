@@ -5,6 +5,7 @@
 #include "catalog/mysql/core/write_trail.hpp"
 #include "db/connection.hpp"
 #include "db/pool.hpp"
+#include "db/position_rows.hpp"
 #include "db/row_values.hpp"
 #include "db/sql_text.hpp"
 #include "db/transaction.hpp"
@@ -103,22 +104,15 @@ CatalogResult<void> CompositionSaving::write_rows() {
         stored.reserve(rows.size());
         for (db::Row row : rows) stored.push_back(db::column_i64(row, db::ColumnRef(0)));
     }
-    const std::string assignments = detail_set_list();
-    const std::string insert = "INSERT INTO " + detail_ + " SET " + assignments;
-    for (std::size_t i = 0; i < save_.rows.size(); ++i) {
-        const CompositionSaveRow& row = save_.rows[i];
-        const auto position = static_cast<std::int64_t>(i + 1);
-        const std::string statement =
-            i < stored.size() ? "UPDATE " + detail_ + " SET " + assignments + " WHERE ID=" + std::to_string(stored[i])
-                              : insert;
-        NUV_TRY(conn_.execute(statement, {id_, row.table_element, row.id_element, position, row.duration,
-                                          composition_mode_text(row.mode), row.command, row.validity_time, row.chain,
-                                          row.validity_day_of_week, row.validity_group, row.gain_db, row.agc}));
-    }
-    if (stored.size() > save_.rows.size()) {
-        const std::span<const std::int64_t> surplus = std::span<const std::int64_t>(stored).subspan(save_.rows.size());
-        NUV_TRY(conn_.execute("DELETE FROM " + detail_ + " WHERE ID IN (" + db::join_ids(surplus) + ")"));
-    }
+    NUV_TRY(db::write_rows_by_position(conn_, detail_, detail_set_list(), stored, save_.rows.size(),
+                                       [&](std::size_t i) -> std::vector<db::Param> {
+                                           const CompositionSaveRow& row = save_.rows[i];
+                                           return {id_, row.table_element, row.id_element,
+                                                   static_cast<std::int64_t>(i + 1), row.duration,
+                                                   composition_mode_text(row.mode), row.command, row.validity_time,
+                                                   row.chain, row.validity_day_of_week, row.validity_group,
+                                                   row.gain_db, row.agc};
+                                       }));
     return {};
 }
 

@@ -6,6 +6,7 @@
 #include "db/connection.hpp"
 #include "db/param.hpp"
 #include "db/pool.hpp"
+#include "db/position_rows.hpp"
 #include "db/row_values.hpp"
 #include "db/sql_text.hpp"
 #include "db/transaction.hpp"
@@ -124,19 +125,11 @@ CatalogResult<void> PlaylistSaving::write_rows() {
         stored.reserve(rows.size());
         for (db::Row row : rows) stored.push_back(db::column_i64(row, db::ColumnRef(0)));
     }
-    const std::string assignments = playlist_row_set_list();
-    const std::string insert = "INSERT INTO " + detail_ + " SET " + assignments;
-    for (std::size_t i = 0; i < save_.rows.size(); ++i) {
-        const std::string statement =
-            i < stored.size() ? "UPDATE " + detail_ + " SET " + assignments + " WHERE ID=" + std::to_string(stored[i])
-                              : insert;
-        const std::vector<db::Param> params = playlist_row_params(id_, static_cast<std::int64_t>(i + 1), save_.rows[i]);
-        NUV_TRY(conn_.execute(statement, params));
-    }
-    if (stored.size() > save_.rows.size()) {
-        const auto surplus = std::span<const std::int64_t>(stored).subspan(save_.rows.size());
-        NUV_TRY(conn_.execute("DELETE FROM " + detail_ + " WHERE ID IN (" + db::join_ids(surplus) + ")"));
-    }
+    NUV_TRY(db::write_rows_by_position(conn_, detail_, playlist_row_set_list(), stored, save_.rows.size(),
+                                       [&](std::size_t i) {
+                                           return playlist_row_params(id_, static_cast<std::int64_t>(i + 1),
+                                                                      save_.rows[i]);
+                                       }));
     return {};
 }
 
