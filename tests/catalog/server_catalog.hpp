@@ -28,27 +28,6 @@ inline std::unique_ptr<catalog::mysql::MysqlCatalog> open_catalog(const ScratchS
     return std::move(catalog->catalog);
 }
 
-// A suite on a scratch schema of its own, made and filled with `data` before the suite's
-// first test (`open_suite` in the suite's SetUpTestSuite), with one catalog on it; both go
-// after its last test. `Suite` (the suite's own class) gives each suite its own two.
-template <class Suite>
-class CatalogSuite : public ::testing::Test {
-protected:
-    static void open_suite(std::string_view name, std::string_view data) {
-        schema_ = std::make_unique<ScratchSchema>(name);
-        schema_->run(data);
-        catalog_ = open_catalog(*schema_);
-        ASSERT_NE(catalog_, nullptr);
-    }
-    static void TearDownTestSuite() {
-        catalog_.reset();
-        schema_.reset();
-    }
-
-    static inline std::unique_ptr<ScratchSchema> schema_;
-    static inline std::unique_ptr<catalog::mysql::MysqlCatalog> catalog_;
-};
-
 // "SELECT {columns} FROM {from} ORDER BY {order}" with each cell's text followed by "|" and a
 // line per row ("?" for a cell without text). `from` may carry a WHERE.
 inline std::string rows_text(catalog::mysql::MysqlCatalog& catalog, std::string_view from,
@@ -72,6 +51,34 @@ inline std::string rows_text(catalog::mysql::MysqlCatalog& catalog, std::string_
     }
     return text;
 }
+
+// A suite on a scratch schema of its own, made and filled with `data` before the suite's
+// first test (`open_suite` in the suite's SetUpTestSuite), with one catalog on it; both go
+// after its last test. `Suite` (the suite's own class) gives each suite its own two.
+template <class Suite>
+class CatalogSuite : public ::testing::Test {
+protected:
+    static void open_suite(std::string_view name, std::string_view data) {
+        schema_ = std::make_unique<ScratchSchema>(name);
+        schema_->run(data);
+        catalog_ = open_catalog(*schema_);
+        ASSERT_NE(catalog_, nullptr);
+    }
+    static void TearDownTestSuite() {
+        catalog_.reset();
+        schema_.reset();
+    }
+
+    // rows_text on the suite's catalog; the change stamps and the playout's notices as text.
+    static std::string rows_of(std::string_view from, std::string_view columns = "*", std::string_view order = "1") {
+        return rows_text(*catalog_, from, columns, order);
+    }
+    static std::string stamps() { return rows_of("table_last_update", "TABLE_NAME, UPDATE_NAME"); }
+    static std::string notices() { return rows_of("table_commands", "Command, Argument", "ID"); }
+
+    static inline std::unique_ptr<ScratchSchema> schema_;
+    static inline std::unique_ptr<catalog::mysql::MysqlCatalog> catalog_;
+};
 
 struct StatementCounts {
     std::int64_t inserts = 0, updates = 0, deletes = 0;

@@ -36,10 +36,6 @@ protected:
         ASSERT_TRUE(catalog_);
         schema_->run("DELETE FROM table_last_update");
     }
-    static std::string rows_of(std::string_view from, std::string_view columns = "*", std::string_view order = "1") {
-        return nuv::testing::rows_text(*catalog_, from, columns, order);
-    }
-    static std::string stamps() { return rows_of("table_last_update", "TABLE_NAME, UPDATE_NAME"); }
     // Every table a clock write touches, to compare before and after a refused one.
     static std::string snapshot() {
         return rows_of("zn_clock_list") + rows_of("zn_clock_element") + rows_of("zn_shows_clock_element") +

@@ -62,11 +62,6 @@ protected:
         ASSERT_TRUE(catalog_);
         schema_->run("DELETE FROM table_last_update; DELETE FROM table_commands");
     }
-    static std::string rows_of(std::string_view from, std::string_view columns = "*", std::string_view order = "1") {
-        return nuv::testing::rows_text(*catalog_, from, columns, order);
-    }
-    static std::string stamps() { return rows_of("table_last_update", "TABLE_NAME, UPDATE_NAME"); }
-    static std::string notices() { return rows_of("table_commands", "Command, Argument", "ID"); }
     // Every table a save touches, to compare before and after a refused one.
     static std::string snapshot() {
         return rows_of("zn_compositions") + rows_of("zn_compositions_detail") + stamps() + notices();

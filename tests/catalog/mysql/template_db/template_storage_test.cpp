@@ -47,10 +47,6 @@ protected:
         ASSERT_TRUE(catalog_);
         schema_->run("DELETE FROM table_last_update");
     }
-    static std::string rows_of(std::string_view from, std::string_view columns = "*", std::string_view order = "1") {
-        return nuv::testing::rows_text(*catalog_, from, columns, order);
-    }
-    static std::string stamps() { return rows_of("table_last_update", "TABLE_NAME, UPDATE_NAME"); }
     // Every table a template save touches, to compare before and after a refused one.
     static std::string snapshot() { return rows_of("zn_template") + rows_of("zn_template_week") + stamps(); }
     // A template of its own for one test, with week rows at the given ids.
