@@ -13,12 +13,13 @@
 #include <vector>
 
 namespace nuv::catalog {
+struct DailyRow;
 struct MarkFields;
 }  // namespace nuv::catalog
 
 namespace nuv::schedule {
 
-struct DailyRow;
+using DailyRow = catalog::DailyRow;
 
 struct TimingItem {
     std::string table_element;
