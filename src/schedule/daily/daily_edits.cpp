@@ -1,0 +1,273 @@
+#include "schedule/daily/daily_edits.hpp"
+
+#include "catalog/tables/row_readers.hpp"
+#include "catalog/tables/table_kinds.hpp"
+#include "domain/saturating.hpp"
+#include "domain/text.hpp"
+
+#include <algorithm>
+#include <utility>
+
+namespace nuv::schedule::daily {
+
+using catalog::TableKind;
+
+namespace daily_edits {
+
+// The clock a row entering at `at` belongs to: that of the row before it, or of the first row
+// when it goes in at the top; 0 in an empty day.
+std::int64_t clock_at(const DailyPlaylist& day, std::size_t at) {
+    if (day.rows.empty()) return 0;
+    return day.rows[at == 0 ? 0 : std::min(at, day.rows.size()) - 1].clock_begin_hour;
+}
+
+// Prepares each pasted copy as a new row of this day, in the clock `clock`, and answers
+// whether it goes in: a day takes another channel's rows only when they belong to no channel.
+auto paste_adapter(DailyPlaylist& day, std::string_view source_channel, std::int64_t clock) {
+    const bool same_channel = domain::equals_ascii_ci(source_channel, day.channel);
+    return [&day, same_channel, clock](DailyRow& row) {
+        if (!same_channel && !row.channel.empty()) return false;
+        row.id = 0;
+        row.key = new_row_key(day);
+        row.break_date.reset();
+        row.clock_begin_hour = clock;
+        return true;
+    };
+}
+
+// A new NOTE row with the text as title and note, in the clock given, everything else empty.
+DailyRow note_of(DailyPlaylist& day, std::string text, std::int64_t clock) {
+    DailyRow row;
+    row.table_element = "NOTE";
+    row.title = text;
+    row.note = std::move(text);
+    row.key = new_row_key(day);
+    row.clock_begin_hour = clock;
+    return row;
+}
+
+// A note that is not a time signal, or a row that may not be suspended, keeps neither flag in
+// a chain group; other rows of the group follow its suspension.
+void follow_group(DailyPlaylist& day, std::size_t index, bool suspended) {
+    DailyRow& row = day.rows[index];
+    if (is_note_other_than_time_signal(row) || !can_suspend(day, index)) {
+        row.adjustable = false;
+        row.suspended = false;
+    } else {
+        row.suspended = suspended;
+    }
+}
+
+}  // namespace daily_edits
+
+std::vector<RowId> insert_rows(DailyPlaylist& day, std::size_t at, std::vector<DailyRow> rows) {
+    if (rows.empty()) return {};
+    at = editing::clamp_position(at, day.rows.size());
+    const std::int64_t clock = at > 0 ? day.rows[at - 1].clock_begin_hour : 0;
+    // A break note's date depends on where it starts: until the times are computed, it starts
+    // where the row before it ends.
+    const std::int64_t start = at > 0 ? day.rows[at - 1].run_time_end : 0;
+    for (DailyRow& row : rows) {
+        row.id = 0;
+        row.key = new_row_key(day);
+        row.clock_begin_hour = clock;
+        row.run_time = start;
+        set_break_date(row, day.date, day.initial_time);
+        row.run_time = 0;
+    }
+    std::vector<RowId> ids = day.rows.insert(at, std::move(rows));
+    finish_edit(day);
+    return ids;
+}
+
+bool replace_row(DailyPlaylist& day, RowId id, DailyRow row) {
+    const DailyRow* old = day.rows.find(id);
+    if (old == nullptr) return false;
+    row.id = old->id;
+    row.adjustable = old->adjustable;
+    row.suspended = old->suspended;
+    row.chain = old->chain;
+    row.key = !old->key.empty() && old->key.size() <= 32 ? old->key : new_row_key(day);
+    row.clock_begin_hour = old->clock_begin_hour;
+    if (row.id_shows == 0) row.id_shows = old->id_shows;
+    if (row.id_episode == 0) row.id_episode = old->id_episode;
+    if (row.episodes_number == 0) row.episodes_number = old->episodes_number;
+    // A note put in place of a slot generation left unfilled keeps the slot's text.
+    if (old->errors && catalog::element_table_class(row.table_element) == catalog::TableClass::Note)
+        row.note = old->note;
+    row.run_time = old->run_time;
+    set_break_date(row, day.date, day.initial_time);
+    day.rows.replace(id, std::move(row));
+    finish_edit(day);
+    return true;
+}
+
+bool move_rows(DailyPlaylist& day, std::span<const RowId> ids, std::size_t at) {
+    if (!day.rows.move(ids, at)) return false;
+    finish_edit(day);
+    return true;
+}
+
+std::vector<DailyRow> delete_rows(DailyPlaylist& day, std::span<const RowId> ids) {
+    std::vector<DailyRow> removed = day.rows.remove(ids);
+    if (!removed.empty()) finish_edit(day);
+    return removed;
+}
+
+std::vector<DailyRow> copy_rows(const DailyPlaylist& day, std::span<const RowId> ids) { return day.rows.copy(ids); }
+
+std::vector<RowId> paste_rows(DailyPlaylist& day, const std::vector<DailyRow>& copied,
+                              std::string_view source_channel, std::size_t at) {
+    at = editing::clamp_position(at, day.rows.size());
+    std::vector<RowId> ids =
+        day.rows.paste(at, copied, daily_edits::paste_adapter(day, source_channel, daily_edits::clock_at(day, at)));
+    if (!ids.empty()) finish_edit(day);
+    return ids;
+}
+
+std::vector<RowId> substitute_rows(DailyPlaylist& day, std::span<const RowId> ids, const std::vector<DailyRow>& copied,
+                                   std::string_view source_channel) {
+    const std::vector<std::size_t> selected = day.rows.positions(ids);
+    if (selected.empty()) return {};
+    const std::int64_t clock = day.rows[selected.back()].clock_begin_hour;
+    std::optional<std::vector<RowId>> pasted =
+        day.rows.substitute(ids, copied, editing::SubstituteAt::AfterLastSelected,
+                            daily_edits::paste_adapter(day, source_channel, clock));
+    finish_edit(day);
+    return pasted ? std::move(*pasted) : std::vector<RowId>{};
+}
+
+bool toggle_adjustable(DailyPlaylist& day, RowId id) {
+    const auto index = day.rows.index_of(id);
+    if (!index || !can_suspend(day, *index) || !can_adjust(day, *index)) return false;
+    day.rows[*index].adjustable = !day.rows[*index].adjustable;
+    finish_edit(day);
+    return true;
+}
+
+bool toggle_suspended(DailyPlaylist& day, RowId id) {
+    const auto index = day.rows.index_of(id);
+    if (!index || !can_suspend(day, *index)) return false;
+    DailyRow& row = day.rows[*index];
+    row.suspended = !row.suspended;
+    const bool suspended = row.suspended;
+    // A chain group is dropped or kept whole.
+    const ChainGroup group = chain_group(day.rows.rows(), *index);
+    for (std::size_t i = group.first; i <= group.last; ++i) {
+        if (i == *index) continue;
+        DailyRow& other = day.rows[i];
+        if (is_note_other_than_time_signal(other)) {
+            other.adjustable = false;
+            other.suspended = false;
+        } else {
+            other.suspended = suspended;
+        }
+    }
+    finish_edit(day);
+    return true;
+}
+
+bool toggle_chain(DailyPlaylist& day, RowId id) {
+    const auto index = day.rows.index_of(id);
+    if (!index || *index + 1 == day.rows.size()) return false;
+    day.rows[*index].chain = !day.rows[*index].chain;
+    // The group as it now stands follows its first row's suspension.
+    const ChainGroup group = chain_group(day.rows.rows(), *index);
+    const bool suspended = day.rows[group.first].suspended;
+    for (std::size_t i = group.first + 1; i <= group.last; ++i)
+        if (i != *index) daily_edits::follow_group(day, i, suspended);
+    finish_edit(day);
+    return true;
+}
+
+bool toggle_modified_by_user(DailyPlaylist& day, RowId id) {
+    if (!day.rows.flip(id, &DailyRow::modified_by_user)) return false;
+    finish_edit(day);
+    return true;
+}
+
+bool toggle_ignore_hour_month(DailyPlaylist& day, RowId id) {
+    DailyRow* row = day.rows.find(id);
+    if (row == nullptr) return false;
+    row->check_bit ^= 1;
+    finish_edit(day);
+    return true;
+}
+
+Result<bool, std::string> set_execution_mode(DailyPlaylist& day, RowId id, std::uint8_t mode) {
+    DailyRow* row = day.rows.find(id);
+    if (row == nullptr) return false;
+    const catalog::ExecutionModes allowed = catalog::daily_row_execution_modes(row->table_element);
+    if (std::find(allowed.begin(), allowed.end(), mode) == allowed.end())
+        return fail(std::string("modalità di esecuzione non permessa per questa riga"));
+    if (row->marks.executionmode == mode) return false;
+    row->marks.executionmode = mode;
+    row->modified_by_user = true;
+    finish_edit(day);
+    return true;
+}
+
+std::optional<RowId> insert_stopset(DailyPlaylist& day, RowId id) {
+    const auto index = day.rows.index_of(id);
+    if (!index) return std::nullopt;
+    const DailyRow& row = day.rows[*index];
+    const std::int64_t start = row.run_time;
+    std::string text = "STOPSET " + catalog::time_of_day_hhmmss(start) + " " +
+                       catalog::time_of_day_hhmmss(domain::sat_add(start, 1000));
+    std::vector<DailyRow> note;
+    note.push_back(daily_edits::note_of(day, std::move(text), row.clock_begin_hour));
+    const RowId note_id = day.rows.insert(*index, std::move(note)).front();
+    finish_edit(day);
+    return note_id;
+}
+
+std::optional<RowId> align_day(DailyPlaylist& day, std::int64_t time) {
+    if (day.rows.empty()) return std::nullopt;
+    DailyRow& first = day.rows[0];
+    if (domain::sat_abs(domain::sat_sub(first.run_time, time)) <= 999) return std::nullopt;
+    std::string text = "TIMESET " + catalog::time_of_day_hhmmss(time);
+    RowId timeset = first.row_id;
+    if (first.note.starts_with("TIMESET ")) {
+        first.title = text;
+        first.note = std::move(text);
+    } else {
+        std::vector<DailyRow> note;
+        note.push_back(daily_edits::note_of(day, std::move(text), first.clock_begin_hour));
+        timeset = day.rows.insert(0, std::move(note)).front();
+    }
+    finish_edit(day);
+    return timeset;
+}
+
+void refresh_rows(DailyPlaylist& day, const ElementRowLookup& lookup) {
+    for (DailyRow& row : day.rows.mutable_rows()) {
+        if (row.errors || row.id_element == 0 || catalog::table_kind(row.table_element) == TableKind::Note) continue;
+        std::optional<catalog::RowMap> current = lookup(row);
+        if (!current) continue;
+        DailyRow fresh = element_info_from_row(row.table_element, std::move(*current));
+        const std::string own = domain::ascii_lower(catalog::table_without_channel(row.table_element));
+        if (own == "compositions" || own == "manual_playlist") {
+            row.title = std::move(fresh.title);
+            row.duration = fresh.duration;
+            row.marks.markout = fresh.duration;
+            if (!fresh.category.empty()) row.category = std::move(fresh.category);
+        } else if (own == "automation") {
+            row.title = std::move(fresh.title);
+        } else {
+            // The user's marks and length stand until the user gives them back.
+            if (!row.modified_by_user) {
+                row.marks = fresh.marks;
+                row.duration = fresh.duration;
+            }
+            row.title = std::move(fresh.title);
+            row.filename = std::move(fresh.filename);
+            row.fileaudio = std::move(fresh.fileaudio);
+            row.radiofileaudio = std::move(fresh.radiofileaudio);
+            row.segment = fresh.segment;
+        }
+        row.element = std::move(fresh.element);
+    }
+    finish_edit(day);
+}
+
+}  // namespace nuv::schedule::daily

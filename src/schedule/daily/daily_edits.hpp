@@ -1,0 +1,80 @@
+#pragma once
+// The edits of an open day, one per operation of the daily schedule editor. Rows are named by
+// their row ids; ids that no row has are ignored, and an edit on none of them changes nothing
+// (it answers false, none or an empty list). Positions count from 0 and past the end mean the
+// end. Every edit that changes the day ends in daily::finish_edit; the editor pushes the undo
+// snapshot after it.
+
+#include "catalog/tables/row_map.hpp"
+#include "domain/result.hpp"
+#include "schedule/daily/daily_model.hpp"
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace nuv::schedule::daily {
+
+// Inserts the rows at `at`, in their order, as new rows of the day (new ids and keys, not yet
+// stored), in the clock of the row before them; their ids.
+std::vector<RowId> insert_rows(DailyPlaylist& day, std::size_t at, std::vector<DailyRow> rows);
+
+// The row with the id becomes `row` in its place, keeping what belongs to the place rather
+// than to the element: its ids, key, timing flags, clock and show data the new row lacks.
+bool replace_row(DailyPlaylist& day, RowId id, DailyRow row);
+
+// The rows land, in their order, at `at` minus the number of them that stood before `at`.
+bool move_rows(DailyPlaylist& day, std::span<const RowId> ids, std::size_t at);
+
+// The rows taken out, in day order.
+std::vector<DailyRow> delete_rows(DailyPlaylist& day, std::span<const RowId> ids);
+
+// Copies of the rows, in day order; the day does not change.
+std::vector<DailyRow> copy_rows(const DailyPlaylist& day, std::span<const RowId> ids);
+
+// Inserts copies of `copied` at `at` as new rows, in the clock of the row before them. Rows
+// copied from another channel's day (`source_channel`, any ASCII case) go in only when they
+// belong to no channel (notes): the elements of one channel are not another's. The new ids.
+std::vector<RowId> paste_rows(DailyPlaylist& day, const std::vector<DailyRow>& copied,
+                              std::string_view source_channel, std::size_t at);
+
+// Pastes `copied` after the last of the rows, then deletes them; the pasted rows' ids. Empty,
+// and nothing changes, when no row has any of the ids.
+std::vector<RowId> substitute_rows(DailyPlaylist& day, std::span<const RowId> ids, const std::vector<DailyRow>& copied,
+                                   std::string_view source_channel);
+
+// The flags of a row. Adjustable and suspended only where can_adjust and can_suspend allow;
+// suspended and chain carry the row's group along. The last row cannot be chained.
+bool toggle_adjustable(DailyPlaylist& day, RowId id);
+bool toggle_suspended(DailyPlaylist& day, RowId id);
+bool toggle_chain(DailyPlaylist& day, RowId id);
+bool toggle_modified_by_user(DailyPlaylist& day, RowId id);
+// Bit 0 of the row's check_bit: generation ignores the row's validity hours and months.
+bool toggle_ignore_hour_month(DailyPlaylist& day, RowId id);
+
+// The row's execution mode: true when it changed (the user then changed the row), false when
+// unchanged or for an unknown id; refused with "modalità di esecuzione non permessa per questa
+// riga" when the row's table does not take the mode.
+Result<bool, std::string> set_execution_mode(DailyPlaylist& day, RowId id, std::uint8_t mode);
+
+// A one-second STOPSET note where the row starts, inserted before it; the note's id.
+std::optional<RowId> insert_stopset(DailyPlaylist& day, RowId id);
+
+// Makes the day start at `time` with a TIMESET note at the top (the one there is rewritten);
+// nothing when the day is empty or already starts within 999 ms of the time. The TIMESET
+// row's id when the day changed.
+std::optional<RowId> align_day(DailyPlaylist& day, std::int64_t time);
+
+// The element's current catalog row for a row of the day; none when the catalog has none.
+using ElementRowLookup = std::function<std::optional<catalog::RowMap>(const DailyRow&)>;
+
+// Every element row takes its element's current title, length, files and marks from the
+// catalog (the marks and length only when the user did not change them); then finish_edit.
+void refresh_rows(DailyPlaylist& day, const ElementRowLookup& lookup);
+
+}  // namespace nuv::schedule::daily
