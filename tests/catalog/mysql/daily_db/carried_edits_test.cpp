@@ -72,7 +72,8 @@ TEST(CarriedEditTime, TheDaysMidnightPlusTheRunTimeOnTheTwelveHourClock) {
         {-500, "04-03-2024 11:59:59"},
         {0, "05-03-2024 12:00:00"},
     };
-    for (const auto& c : cases) EXPECT_EQ(mysql::daily_db::carried_edit_time(day, c.run_time), c.expected) << c.run_time;
+    for (const auto& c : cases)
+        EXPECT_EQ(mysql::daily_db::carried_edit_time(day, c.run_time), c.expected) << c.run_time;
 }
 
 TEST_F(CarriedEditsTest, CopiesTakeTheEditAndEachChannelIsStampedOnce) {
@@ -106,7 +107,8 @@ TEST_F(CarriedEditsTest, NothingToCarryWritesNothing) {
         EXPECT_EQ(copies() + stamps(), before);
     }
     // D's playlist comes from X: an edit of D's own day reaches nobody.
-    NUV_ASSERT_OK(const auto log, catalog_->propagate_playlist_edit("D", {2024, 3, 5}, std::vector{edited("K1", 1, 0)}, "saver"));
+    const std::vector<DailyRow> of_d = {edited("K1", 1, 0)};
+    NUV_ASSERT_OK(const auto log, catalog_->propagate_playlist_edit("D", {2024, 3, 5}, of_d, "saver"));
     EXPECT_TRUE(log.empty());
     EXPECT_EQ(copies() + stamps(), before);
 }
