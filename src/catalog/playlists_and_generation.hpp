@@ -10,12 +10,19 @@
 // not have gives no rows and is no error. Records in catalog/daily/lookup_records.hpp.
 
 #include "catalog/catalog_error.hpp"
+#include "catalog/daily/daily_row.hpp"
 #include "catalog/daily/lookup_records.hpp"
+#include "catalog/daily/playlist_import.hpp"
+#include "catalog/daily/schedule_records.hpp"
+#include "catalog/tables/log_entry.hpp"
 #include "catalog/tables/row_map.hpp"
 #include "domain/date.hpp"
+#include "domain/date_time.hpp"
 
 #include <cstdint>
+#include <optional>
 #include <span>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -55,6 +62,54 @@ public:
                                                                                    std::string_view channel,
                                                                                    const domain::Date& date,
                                                                                    std::int64_t time_of_day_ms) = 0;
+
+    // The schedule's channel settings, alternatives and calendar, change notices of a day,
+    // export marks, block queries, edits carried to sharing channels and default sources.
+    //
+    // A channel's settings from its row of the channel table; none for a channel argument
+    // that names no one channel (an unknown acronym, "ALL", "CMN") and when reading fails.
+    virtual std::optional<ChannelPlaylistSettings> playlist_settings(std::string_view channel) = 0;
+    virtual std::optional<ChannelAdvSettings> adv_import_settings(std::string_view channel) = 0;
+    virtual std::optional<PlaylistImportSettings> playlist_import_settings(std::string_view channel) = 0;
+    // The alternatives of the common channel and of the channels (acronyms), in the
+    // database's order.
+    virtual CatalogResult<std::vector<AlternativeRecord>> alternatives(std::span<const std::string> channels) = 0;
+    // The name of the template that the channel's first calendar event (by ID) covering the
+    // date's midnight plans: one that begins later that day does not cover it; an event
+    // whose template is gone gives the empty name. None without such an event or when the
+    // read fails.
+    virtual std::optional<std::string> calendar_events(std::string_view channel, const domain::Date& date) = 0;
+    // The ID of a pending change notice of the command for the channel's day (argument
+    // "{playlist table}:{acronym}:{%Y%m%d}"); none when there is none or the read fails.
+    virtual std::optional<std::int64_t> find_command(std::string_view command, std::string_view channel,
+                                                     const domain::Date& day) = 0;
+    // Removes the notice; an ID that is gone is no error.
+    virtual CatalogResult<void> delete_command(std::int64_t id) = 0;
+    // The BLOCKBEGIN notes of the channel's stored days, newest day first.
+    virtual CatalogResult<std::vector<BlockBeginNote>> block_begin_notes(std::string_view channel) = 0;
+    // The distinct mirror blocks of the channel's stored days from the first day on, oldest
+    // first.
+    virtual CatalogResult<std::vector<MirrorBlock>> playlist_blocks(std::string_view channel,
+                                                                    const domain::Date& first_day) = 0;
+    // Marks the channel's day exported at that time in its status row, adding the row when
+    // the day has none.
+    virtual CatalogResult<void> set_playlist_exported(std::string_view channel, const domain::Date& day,
+                                                      const domain::DateTime& exported) = 0;
+    // MediaExist of the rows `ids` of the table (its SQL name, as a row's Table_Element holds
+    // it): 0 for those among `missing`, 1 for the others. No ids, no such table or no such
+    // column change nothing.
+    virtual CatalogResult<void> set_media_exist(std::string_view table, std::span<const std::int64_t> ids,
+                                                std::span<const std::int64_t> missing) = 0;
+    // Writes each edited row's element, duration and marks into its copies (same Id_Id) in
+    // the channels whose playlists come from this channel, stamps each channel touched, all
+    // or nothing; one log line per row that had copies. The day only dates the lines.
+    virtual CatalogResult<std::vector<LogEntry>> propagate_playlist_edit(std::string_view channel,
+                                                                         const domain::Date& day,
+                                                                         std::span<const DailyRow> rows,
+                                                                         std::string_view update_name) = 0;
+    // The source that the channel's settings give new media of the table (catalog name);
+    // none without one, for an unknown channel and when the read fails.
+    virtual std::optional<std::int64_t> default_source(std::string_view table, std::string_view channel) = 0;
 
 protected:
     // Used through a reference, never owned through it (see TablesAndChannels).

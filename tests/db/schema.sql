@@ -64,6 +64,22 @@ CREATE TABLE zn_channel (
   Source_Announces int(11) DEFAULT 0,
   TimeCorrectionMode int(11) DEFAULT 0,
   Adjustable_TruncateIntro tinyint(1) DEFAULT 0,
+  BroadcastPlaylistEdits tinyint(1) DEFAULT 0,
+  CheckMissingFilesOnPlaylistSave tinyint(1) DEFAULT 0,
+  ExportPlaylist_WhenSave tinyint(1) DEFAULT 0,
+  ExportPlaylist_ConfirmOverwrite tinyint(1) DEFAULT 0,
+  ExportPlaylist_SkipReplaceFilters tinyint(1) DEFAULT 0,
+  ExportPlaylist_AuxPath varchar(255) DEFAULT NULL,
+  AdvJingle_Opener varchar(100) DEFAULT NULL,
+  AdvJingle_Intermezzo varchar(100) DEFAULT NULL,
+  AdvJingle_Closure varchar(100) DEFAULT NULL,
+  ReadFilled tinyint(1) DEFAULT 0,
+  AutomaticImportAdv tinyint(1) DEFAULT 0,
+  ImportPlaylist_Type varchar(20) DEFAULT NULL,
+  ImportPlaylist_Stopset tinyint(1) DEFAULT 0,
+  ImportPlaylist_Timeset tinyint(1) DEFAULT 0,
+  ImportPlaylist_StopsetRange_From int(11) DEFAULT 0,
+  ImportPlaylist_StopsetRange_To int(11) DEFAULT 0,
   PRIMARY KEY (ID)
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8;
 
@@ -819,6 +835,20 @@ CREATE TABLE zn_epg_category (
   ID int(11) NOT NULL AUTO_INCREMENT,
   Code varchar(100) DEFAULT NULL,
   Description varchar(255) DEFAULT NULL,
+  PRIMARY KEY (ID)
+) ENGINE=InnoDB DEFAULT CHARSET=utf8;
+
+-- What the export of a day puts in place of an element (rows of the common channel and of
+-- each channel).
+CREATE TABLE zn_alternative (
+  ID int(11) NOT NULL AUTO_INCREMENT,
+  Channel varchar(10) DEFAULT NULL,
+  Table_Element varchar(50) DEFAULT NULL,
+  Id_Element int(11) DEFAULT 0,
+  Description varchar(255) DEFAULT NULL,
+  TableQuery varchar(50) DEFAULT NULL,
+  TitleQuery varchar(255) DEFAULT NULL,
+  CategoryQuery varchar(100) DEFAULT NULL,
   PRIMARY KEY (ID)
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8;
 

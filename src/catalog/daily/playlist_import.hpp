@@ -9,12 +9,15 @@
 namespace nuv::catalog {
 
 struct PlaylistImportSettings {
-    std::string path;         // PathImportPlaylist
+    std::string path;         // PathImportPlaylist, trimmed
     std::string import_type;  // ImportPlaylist_Type, trimmed
     bool stopset = false;     // ImportPlaylist_Stopset
     bool timeset = false;     // ImportPlaylist_Timeset
     std::int64_t stopset_range_from = 0;  // ImportPlaylist_StopsetRange_From
     std::int64_t stopset_range_to = 0;    // ImportPlaylist_StopsetRange_To
+    std::string channel;                  // the acronym as the channel list holds it
+
+    friend bool operator==(const PlaylistImportSettings&, const PlaylistImportSettings&) = default;
 };
 
 struct PlaylistImportMode {

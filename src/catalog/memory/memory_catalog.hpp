@@ -286,6 +286,46 @@ public:
         return std::vector<TemplateHourElement>();
     }
 
+    // Schedule settings, alternatives and calendar, day notices, export marks, carried edits:
+    // nothing stored, so no settings, notices or blocks; the marks need the database.
+    std::optional<ChannelPlaylistSettings> playlist_settings(std::string_view) override { return std::nullopt; }
+    std::optional<ChannelAdvSettings> adv_import_settings(std::string_view) override { return std::nullopt; }
+    std::optional<PlaylistImportSettings> playlist_import_settings(std::string_view) override {
+        return std::nullopt;
+    }
+    CatalogResult<std::vector<AlternativeRecord>> alternatives(std::span<const std::string>) override {
+        return std::vector<AlternativeRecord>();
+    }
+    std::optional<std::string> calendar_events(std::string_view, const domain::Date&) override {
+        return std::nullopt;
+    }
+    std::optional<std::int64_t> find_command(std::string_view, std::string_view, const domain::Date&) override {
+        return std::nullopt;
+    }
+    CatalogResult<void> delete_command(std::int64_t) override {
+        return fail(CatalogError::database(std::string(kReadOnly)));
+    }
+    CatalogResult<std::vector<BlockBeginNote>> block_begin_notes(std::string_view) override {
+        return std::vector<BlockBeginNote>();
+    }
+    CatalogResult<std::vector<MirrorBlock>> playlist_blocks(std::string_view, const domain::Date&) override {
+        return std::vector<MirrorBlock>();
+    }
+    CatalogResult<void> set_playlist_exported(std::string_view, const domain::Date&,
+                                              const domain::DateTime&) override {
+        return fail(CatalogError::database(std::string(kReadOnly)));
+    }
+    CatalogResult<void> set_media_exist(std::string_view, std::span<const std::int64_t>,
+                                        std::span<const std::int64_t>) override {
+        return {};
+    }
+    CatalogResult<std::vector<LogEntry>> propagate_playlist_edit(std::string_view, const domain::Date&,
+                                                                 std::span<const DailyRow>,
+                                                                 std::string_view) override {
+        return std::vector<LogEntry>();
+    }
+    std::optional<std::int64_t> default_source(std::string_view, std::string_view) override { return std::nullopt; }
+
 private:
     // The first table whose name equals the asked one with ASCII case folded.
     const StoredTable* find(std::string_view name) const;

@@ -18,7 +18,7 @@ TEST(PlaylistImport, PlaylistImportKinds) {
         {"COMPLETE", 5}, {"temp", std::nullopt}, {"2", std::nullopt}, {"TEMP ", std::nullopt},
     };
     for (const auto& [type, kind] : cases) {
-        PlaylistImportSettings settings{"\\\\pc\\import", type, true, false, -3, 12};
+        PlaylistImportSettings settings{"\\\\pc\\import", type, true, false, -3, 12, "RADIO1"};
         const auto mode = playlist_import_kind(settings);
         if (!kind) {
             EXPECT_EQ(mode, std::nullopt) << type;

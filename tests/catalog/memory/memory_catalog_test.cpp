@@ -211,4 +211,27 @@ TEST(MemoryCatalog, ListsAreEmptyAndChangesRefused) {
     for (const auto& refusal : refusals) EXPECT_EQ(refusal.error.message(), read_only) << refusal.operation;
 }
 
+// The schedule's settings, notices, blocks and carried edits: nothing stored to answer from;
+// the export mark and the removal of a notice need the database.
+TEST(MemoryCatalog, ScheduleSettingsNoticesAndMarks) {
+    MemoryCatalog catalog = small_catalog();
+    Catalog& any = catalog;
+    const nuv::domain::Date day{2024, 3, 5};
+    EXPECT_EQ(any.playlist_settings("RAD"), std::nullopt);
+    EXPECT_EQ(any.adv_import_settings("RAD"), std::nullopt);
+    EXPECT_EQ(any.playlist_import_settings("RAD"), std::nullopt);
+    EXPECT_TRUE(any.alternatives(std::vector<std::string>{"RAD"})->empty());
+    EXPECT_EQ(any.calendar_events("RAD", day), std::nullopt);
+    EXPECT_EQ(any.find_command("REFRESH_IMPORT_ADV", "RAD", day), std::nullopt);
+    EXPECT_TRUE(any.block_begin_notes("RAD")->empty());
+    EXPECT_TRUE(any.playlist_blocks("RAD", day)->empty());
+    const std::int64_t ids[] = {1};
+    EXPECT_TRUE(any.set_media_exist("songs", ids, ids).has_value());
+    EXPECT_TRUE(any.propagate_playlist_edit("RAD", day, std::vector<DailyRow>(1), "PC1")->empty());
+    EXPECT_EQ(any.default_source("songs", "RAD"), std::nullopt);
+    const std::string read_only = "database: questo catalogo non modifica (solo il database)";
+    EXPECT_EQ(any.delete_command(1).error().message(), read_only);
+    EXPECT_EQ(any.set_playlist_exported("RAD", day, {}).error().message(), read_only);
+}
+
 }  // namespace

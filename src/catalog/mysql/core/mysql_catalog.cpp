@@ -17,6 +17,10 @@
 #include "catalog/mysql/core/channel_rules.hpp"
 #include "catalog/mysql/core/table_names.hpp"
 #include "catalog/mysql/core/users.hpp"
+#include "catalog/mysql/daily_db/carried_edits.hpp"
+#include "catalog/mysql/daily_db/channel_settings.hpp"
+#include "catalog/mysql/daily_db/day_exports.hpp"
+#include "catalog/mysql/daily_db/day_notices.hpp"
 #include "catalog/mysql/daily_db/element_lookups.hpp"
 #include "catalog/mysql/daily_db/reference_tables.hpp"
 #include "catalog/mysql/delete_db/delete_elements.hpp"
@@ -455,6 +459,63 @@ CatalogResult<std::vector<TemplateHourElement>> MysqlCatalog::template_hour_elem
                                                                                      const domain::Date& date,
                                                                                      std::int64_t time_of_day_ms) {
     return reference_tables::template_hour_elements(backend_, template_name, channel, date, time_of_day_ms);
+}
+
+std::optional<ChannelPlaylistSettings> MysqlCatalog::playlist_settings(std::string_view channel) {
+    return daily_db::playlist_settings(backend_, channel);
+}
+
+std::optional<ChannelAdvSettings> MysqlCatalog::adv_import_settings(std::string_view channel) {
+    return daily_db::adv_import_settings(backend_, channel);
+}
+
+std::optional<PlaylistImportSettings> MysqlCatalog::playlist_import_settings(std::string_view channel) {
+    return daily_db::playlist_import_settings(backend_, channel);
+}
+
+CatalogResult<std::vector<AlternativeRecord>> MysqlCatalog::alternatives(std::span<const std::string> channels) {
+    return reference_tables::alternatives(backend_, channels);
+}
+
+std::optional<std::string> MysqlCatalog::calendar_events(std::string_view channel, const domain::Date& date) {
+    return reference_tables::calendar_events(backend_, channel, date);
+}
+
+std::optional<std::int64_t> MysqlCatalog::find_command(std::string_view command, std::string_view channel,
+                                                       const domain::Date& day) {
+    return daily_db::find_command(backend_, command, channel, day);
+}
+
+CatalogResult<void> MysqlCatalog::delete_command(std::int64_t id) { return daily_db::delete_command(backend_, id); }
+
+CatalogResult<std::vector<BlockBeginNote>> MysqlCatalog::block_begin_notes(std::string_view channel) {
+    return daily_db::block_begin_notes(backend_, channel);
+}
+
+CatalogResult<std::vector<MirrorBlock>> MysqlCatalog::playlist_blocks(std::string_view channel,
+                                                                      const domain::Date& first_day) {
+    return daily_db::playlist_blocks(backend_, channel, first_day);
+}
+
+CatalogResult<void> MysqlCatalog::set_playlist_exported(std::string_view channel, const domain::Date& day,
+                                                        const domain::DateTime& exported) {
+    return daily_db::set_playlist_exported(backend_, channel, day, exported);
+}
+
+CatalogResult<void> MysqlCatalog::set_media_exist(std::string_view table, std::span<const std::int64_t> ids,
+                                                  std::span<const std::int64_t> missing) {
+    return daily_db::set_media_exist(backend_, table, ids, missing);
+}
+
+CatalogResult<std::vector<LogEntry>> MysqlCatalog::propagate_playlist_edit(std::string_view channel,
+                                                                           const domain::Date& day,
+                                                                           std::span<const DailyRow> rows,
+                                                                           std::string_view update_name) {
+    return daily_db::propagate_playlist_edit(backend_, channel, day, rows, update_name);
+}
+
+std::optional<std::int64_t> MysqlCatalog::default_source(std::string_view table, std::string_view channel) {
+    return daily_db::default_source(backend_, table, channel);
 }
 
 std::string MysqlCatalog::database_name() const { return backend_.settings().schema; }

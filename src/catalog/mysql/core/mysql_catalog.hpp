@@ -162,6 +162,27 @@ public:
                                                                            const domain::Date& date,
                                                                            std::int64_t time_of_day_ms) override;
 
+    // Schedule settings, alternatives and calendar, day notices, export marks, carried edits.
+    std::optional<ChannelPlaylistSettings> playlist_settings(std::string_view channel) override;
+    std::optional<ChannelAdvSettings> adv_import_settings(std::string_view channel) override;
+    std::optional<PlaylistImportSettings> playlist_import_settings(std::string_view channel) override;
+    CatalogResult<std::vector<AlternativeRecord>> alternatives(std::span<const std::string> channels) override;
+    std::optional<std::string> calendar_events(std::string_view channel, const domain::Date& date) override;
+    std::optional<std::int64_t> find_command(std::string_view command, std::string_view channel,
+                                             const domain::Date& day) override;
+    CatalogResult<void> delete_command(std::int64_t id) override;
+    CatalogResult<std::vector<BlockBeginNote>> block_begin_notes(std::string_view channel) override;
+    CatalogResult<std::vector<MirrorBlock>> playlist_blocks(std::string_view channel,
+                                                            const domain::Date& first_day) override;
+    CatalogResult<void> set_playlist_exported(std::string_view channel, const domain::Date& day,
+                                              const domain::DateTime& exported) override;
+    CatalogResult<void> set_media_exist(std::string_view table, std::span<const std::int64_t> ids,
+                                        std::span<const std::int64_t> missing) override;
+    CatalogResult<std::vector<LogEntry>> propagate_playlist_edit(std::string_view channel, const domain::Date& day,
+                                                                 std::span<const DailyRow> rows,
+                                                                 std::string_view update_name) override;
+    std::optional<std::int64_t> default_source(std::string_view table, std::string_view channel) override;
+
     // What the backend's modules build their statements from and run them on.
     Backend& backend() { return backend_; }
     const Backend& backend() const { return backend_; }

@@ -2,6 +2,8 @@
 
 #include "catalog/mysql/core/backend.hpp"
 #include "catalog/mysql/core/table_names.hpp"
+#include "db/connection.hpp"
+#include "db/pool.hpp"
 #include "db/row_values.hpp"
 #include "domain/text.hpp"
 
@@ -89,6 +91,68 @@ CatalogResult<std::vector<TemplateHourElement>> template_hour_elements(Backend& 
                             db::column_i64(row, mark_in), db::column_i64(row, mark_out)});
     }
     return elements;
+}
+
+CatalogResult<std::vector<AlternativeRecord>> alternatives(Backend& backend, std::span<const std::string> channels) {
+    std::vector<AlternativeRecord> alternatives;
+    if (!table_exists(backend.prefix(), backend.present_tables(), "alternative")) return alternatives;
+    // The common channel first, then each acronym: one placeholder each.
+    std::string placeholders = "?";
+    std::vector<db::Param> params{std::string_view()};
+    params.reserve(channels.size() + 1);
+    for (const std::string& channel : channels) {
+        placeholders += ",?";
+        params.emplace_back(channel);
+    }
+    db::PooledConnection conn = NUV_TRY(backend.pool().acquire());
+    db::Rows rows = NUV_TRY(conn->query(fmt::format("SELECT * FROM {} WHERE Channel IN ({})",
+                                                    table_sql_name(backend.prefix(), "alternative"), placeholders),
+                                        params));
+    const db::ColumnRef id = rows.column("ID");
+    const db::ColumnRef channel = rows.column("Channel");
+    const db::ColumnRef table_element = rows.column("Table_Element");
+    const db::ColumnRef id_element = rows.column("Id_Element");
+    const db::ColumnRef description = rows.column("Description");
+    const db::ColumnRef table_query = rows.column("TableQuery");
+    const db::ColumnRef title_query = rows.column("TitleQuery");
+    const db::ColumnRef category_query = rows.column("CategoryQuery");
+    alternatives.reserve(rows.size());
+    for (db::Row row : rows) {
+        alternatives.push_back({db::column_i64(row, id), db::column_text(row, channel).value_or(""),
+                                db::column_text(row, table_element).value_or(""), db::column_i64(row, id_element),
+                                db::column_text(row, description).value_or(""),
+                                db::column_text(row, table_query).value_or(""),
+                                db::column_text(row, title_query).value_or(""),
+                                db::column_text(row, category_query).value_or("")});
+    }
+    return alternatives;
+}
+
+std::optional<std::string> calendar_events(Backend& backend, std::string_view channel, const domain::Date& date) {
+    const std::string& prefix = backend.prefix();
+    for (std::string_view table : {"calendar_events", "template"})
+        if (!table_exists(prefix, backend.present_tables(), table)) return std::nullopt;
+    auto conn = backend.pool().acquire();
+    if (!conn) return std::nullopt;
+    auto rows = (*conn)->query(
+        fmt::format("SELECT e.StartAt, e.EndAt, t.Name FROM {} e LEFT JOIN {} t ON t.ID=e.ID_Element "
+                    "WHERE e.Channel=? AND e.EventType=0 ORDER BY e.ID",
+                    table_sql_name(prefix, "calendar_events"), table_sql_name(prefix, "template")),
+        {channel});
+    if (!rows) return std::nullopt;
+    // An event covers the day when it has begun by its midnight (a start later that day does
+    // not count) and has not ended before it (an end at any time of the day counts).
+    const domain::DateTime midnight{date.year, date.month, date.day, 0, 0, 0, 0};
+    const db::ColumnRef start = rows->column("StartAt");
+    const db::ColumnRef end = rows->column("EndAt");
+    const db::ColumnRef name = rows->column("Name");
+    for (db::Row row : *rows) {
+        const auto starts = db::column_datetime(row, start);
+        const auto ends = db::column_datetime(row, end);
+        if (!starts || !ends) continue;
+        if (*starts <= midnight && *ends >= midnight) return db::column_text(row, name).value_or("");
+    }
+    return std::nullopt;
 }
 
 }  // namespace nuv::catalog::mysql::reference_tables
