@@ -457,9 +457,11 @@ TEST_F(PlaylistsOnDatabase, AnEditRebuildsTheOpenGridWithItsOwnFilter) {
               (std::vector<std::string>{"Sette bis", "Buongiorno a tutti", "Perduta", "", "Sette bis"}));
     EXPECT_EQ(column_of(rows, "MNL_artist")[3], "");
 
-    // Closing the tab closes its grid.
-    EXPECT_EQ(close(sheet, anna), R"({"Ok":{"type":"done"}})");
+    // A second grid on the tab closes the first; closing the tab closes the second.
+    const std::uint64_t again = tab_grid(sheet, anna);
     EXPECT_FALSE(engine_->open_grids.contains(rows));
+    EXPECT_EQ(close(sheet, anna), R"({"Ok":{"type":"done"}})");
+    EXPECT_FALSE(engine_->open_grids.contains(again));
 }
 
 TEST_F(PlaylistsOnDatabase, AnotherHolderOfTheLockMakesTheTabReadOnly) {
