@@ -161,6 +161,14 @@ EngineResult<protocol::PlaylistOut> open_playlist(Engine& engine, const SessionC
         if (!read) return fail(element_maybe_deleted_error());
         if (!read->channel.empty() && !domain::equals_ascii_ci(read->channel, channel))
             return fail(refused("la playlist è di un altro canale"));
+        if (!filler && domain::equals_ascii_ci(read->description, kFillerDescription)) {
+            // The Filler asked for by its id opens as the Filler, under the Filler's right, so
+            // that it keeps the Filler's rules and saves as the Filler.
+            const Access filler_access = playlist_access(engine, context, true);
+            if (filler_access == Access::None) return fail(refused("playlist manuali non permesse"));
+            tab->filler = tab->model.filler = true;
+            tab->read_only = filler_access == Access::ReadOnly;
+        }
         std::vector<schedule::PlaylistRow> rows;
         rows.reserve(read->items.size());
         for (catalog::ManualPlaylistItem& item : read->items) rows.push_back(model_row(std::move(item)));
@@ -189,7 +197,7 @@ EngineResult<protocol::PlaylistOut> open_playlist(Engine& engine, const SessionC
     const catalog::TablesAndChannels& texts = tables(engine);
     out.id = tab->id;
     out.description = tab->description;
-    out.filler = filler;
+    out.filler = tab->filler;
     out.creation = tab->created;
     out.read_only = tab->read_only;
     out.cinema = tab->cinema;
