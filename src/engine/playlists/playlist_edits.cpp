@@ -231,12 +231,8 @@ EngineResult<void> apply(PlaylistEditRun& edit, const PlaylistEdit::Refresh&) {
     return {};
 }
 
-}  // namespace
-}  // namespace playlist_edits_file
-
-EngineResult<protocol::PlaylistState> handle(Engine& engine, const SessionContext& context,
-                                             const protocol::command::PlaylistEdit& command) {
-    using namespace playlist_edits_file;
+EngineResult<protocol::PlaylistState> playlist_edit(Engine& engine, const SessionContext& context,
+                                                    const protocol::command::PlaylistEdit& command) {
     OpenPlaylist* tab = NUV_TRY(owned_playlist(engine, context, command.sheet));
     const auto& form = command.edit.form;
     if (tab->read_only && !std::holds_alternative<PlaylistEdit::Copy>(form) &&
@@ -246,6 +242,14 @@ EngineResult<protocol::PlaylistState> handle(Engine& engine, const SessionContex
     NUV_TRY(std::visit([&](const auto& op) { return apply(edit, op); }, form));
     refresh_playlist_grid(engine, *tab);
     return playlist_state(engine, *tab, edit.ask_start, std::move(edit.keys), std::move(edit.notes));
+}
+
+}  // namespace
+}  // namespace playlist_edits_file
+
+EngineResult<protocol::PlaylistState> handle(Engine& engine, const SessionContext& context,
+                                             const protocol::command::PlaylistEdit& command) {
+    return playlist_edits_file::playlist_edit(engine, context, command);
 }
 
 }  // namespace nuv::engine

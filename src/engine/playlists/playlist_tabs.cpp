@@ -74,67 +74,9 @@ schedule::PlaylistRow model_row(catalog::ManualPlaylistItem stored) {
     return row;
 }
 
-}  // namespace
-}  // namespace playlist_tabs_file
-
-EngineResult<OpenPlaylist*> owned_playlist(Engine& engine, const SessionContext& context, std::uint64_t tab) {
-    return find_owned_tab<OpenPlaylist>(engine, context, tab);
-}
-
-schedule::PlaylistClipboard& playlist_clipboard(Engine& engine) {
-    if (!engine.playlist_copies) engine.playlist_copies = std::make_shared<PlaylistCopies>();
-    return engine.playlist_copies->rows;
-}
-
-void drop_playlist_copies_of_vanished_sessions(Engine& engine) {
-    if (!engine.playlist_copies) return;
-    engine.playlist_copies->rows.drop_gone([&](const std::string& session) { return engine.sessions.contains(session); });
-}
-
-protocol::PlaylistState playlist_state(Engine& engine, const OpenPlaylist& tab,
-                                       std::optional<protocol::IntermissionAsk> ask_start,
-                                       std::vector<std::int64_t> keys, std::vector<std::string> notes) {
-    protocol::PlaylistState state;
-    state.id = tab.id;
-    state.count = tab.model.rows.size();
-    state.total = schedule::playlist::total_length(tab.model);
-    state.duration = tab.model.length;
-    state.start = tab.model.start_time;
-    state.modified = tab.model.modified;
-    if (engine.playlist_copies) {
-        if (const auto* copied = engine.playlist_copies->rows.rows(tab.session)) state.clipboard = copied->size();
-    }
-    state.keys = std::move(keys);
-    state.ask_start = ask_start;
-    state.notes = std::move(notes);
-    return state;
-}
-
-void refresh_playlist_grid(Engine& engine, const OpenPlaylist& tab) {
-    if (!tab.grid) return;
-    const auto found = engine.open_grids.find(*tab.grid);
-    if (found == engine.open_grids.end()) return;
-    found->second.data = std::make_shared<const grid::GridData>(playlist_grid_data(engine, tab));
-    apply_grid_query(found->second);
-}
-
-std::shared_ptr<const grid::GridData> OpenPlaylist::document_rows(Engine& engine) const {
-    return std::make_shared<const grid::GridData>(playlist_grid_data(engine, *this));
-}
-
-void OpenPlaylist::bind_document_grid(Engine& engine, std::uint64_t grid_id) {
-    if (grid && *grid != grid_id) engine.open_grids.erase(*grid);
-    grid = grid_id;
-}
-
-void OpenPlaylist::on_close(Engine& engine) {
-    if (id && locked) elements(engine).unlock_record("manual_playlist", *id, lock_name(engine));
-    if (grid) engine.open_grids.erase(*grid);
-}
-
-EngineResult<protocol::PlaylistOut> open_playlist(Engine& engine, const SessionContext& context,
-                                                  std::optional<std::int64_t> id, bool filler) {
-    using namespace playlist_tabs_file;
+// The steps of open_playlist (commands.hpp).
+EngineResult<protocol::PlaylistOut> open_playlist_tab(Engine& engine, const SessionContext& context,
+                                                      std::optional<std::int64_t> id, bool filler) {
     const Access access = playlist_access(engine, context, filler);
     if (access == Access::None) return fail(refused("playlist manuali non permesse"));
     catalog::ClocksAndTemplates& catalog = clocks(engine);
@@ -214,6 +156,69 @@ EngineResult<protocol::PlaylistOut> open_playlist(Engine& engine, const SessionC
     out.sheet = open_tab(engine, context, std::move(tab));
     out.state = playlist_state(engine, kept, std::nullopt, {}, {});
     return out;
+}
+
+}  // namespace
+}  // namespace playlist_tabs_file
+
+EngineResult<OpenPlaylist*> owned_playlist(Engine& engine, const SessionContext& context, std::uint64_t tab) {
+    return find_owned_tab<OpenPlaylist>(engine, context, tab);
+}
+
+schedule::PlaylistClipboard& playlist_clipboard(Engine& engine) {
+    if (!engine.playlist_copies) engine.playlist_copies = std::make_shared<PlaylistCopies>();
+    return engine.playlist_copies->rows;
+}
+
+void drop_playlist_copies_of_vanished_sessions(Engine& engine) {
+    if (!engine.playlist_copies) return;
+    engine.playlist_copies->rows.drop_gone([&](const std::string& session) { return engine.sessions.contains(session); });
+}
+
+protocol::PlaylistState playlist_state(Engine& engine, const OpenPlaylist& tab,
+                                       std::optional<protocol::IntermissionAsk> ask_start,
+                                       std::vector<std::int64_t> keys, std::vector<std::string> notes) {
+    protocol::PlaylistState state;
+    state.id = tab.id;
+    state.count = tab.model.rows.size();
+    state.total = schedule::playlist::total_length(tab.model);
+    state.duration = tab.model.length;
+    state.start = tab.model.start_time;
+    state.modified = tab.model.modified;
+    if (engine.playlist_copies) {
+        if (const auto* copied = engine.playlist_copies->rows.rows(tab.session)) state.clipboard = copied->size();
+    }
+    state.keys = std::move(keys);
+    state.ask_start = ask_start;
+    state.notes = std::move(notes);
+    return state;
+}
+
+void refresh_playlist_grid(Engine& engine, const OpenPlaylist& tab) {
+    if (!tab.grid) return;
+    const auto found = engine.open_grids.find(*tab.grid);
+    if (found == engine.open_grids.end()) return;
+    found->second.data = std::make_shared<const grid::GridData>(playlist_grid_data(engine, tab));
+    apply_grid_query(found->second);
+}
+
+std::shared_ptr<const grid::GridData> OpenPlaylist::document_rows(Engine& engine) const {
+    return std::make_shared<const grid::GridData>(playlist_grid_data(engine, *this));
+}
+
+void OpenPlaylist::bind_document_grid(Engine& engine, std::uint64_t grid_id) {
+    if (grid && *grid != grid_id) engine.open_grids.erase(*grid);
+    grid = grid_id;
+}
+
+void OpenPlaylist::on_close(Engine& engine) {
+    if (id && locked) elements(engine).unlock_record("manual_playlist", *id, lock_name(engine));
+    if (grid) engine.open_grids.erase(*grid);
+}
+
+EngineResult<protocol::PlaylistOut> open_playlist(Engine& engine, const SessionContext& context,
+                                                  std::optional<std::int64_t> id, bool filler) {
+    return playlist_tabs_file::open_playlist_tab(engine, context, id, filler);
 }
 
 EngineResult<protocol::PlaylistOut> handle(Engine& engine, const SessionContext& context,
