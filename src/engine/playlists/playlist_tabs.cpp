@@ -116,7 +116,7 @@ EngineResult<protocol::PlaylistOut> open_playlist_tab(Engine& engine, const Sess
         for (catalog::ManualPlaylistItem& item : read->items) rows.push_back(model_row(std::move(item)));
         schedule::playlist::load_rows(tab->model, std::move(rows));
         // A playlist of the common channel stays common: its file goes under Data without a
-        // channel folder, and it takes no rows of one channel's elements.
+        // channel folder, and a paste into it takes no rows of one channel's elements.
         if (read->channel.empty()) tab->channel.clear();
         tab->id = read->id;
         tab->description = std::move(read->description);
