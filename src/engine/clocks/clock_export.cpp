@@ -58,7 +58,7 @@ ExportResult write_clock_export(const catalog::ClockRead& clock, const fs::path&
     const std::vector<schedule::exports::ClockXmlRow> rows = schedule::exports::clock_xml_rows(clock);
     // The automation a clock starts belongs to the clock's channel, as its file does.
     const schedule::exports::ClockXml xml = schedule::exports::clock_xml(clock.head, clock.head.channel, rows);
-    for (const schedule::exports::MissingClockRow& missing : xml.missing)
+    for (const schedule::exports::MissingExportRow& missing : xml.missing)
         notes.push_back(fmt::format("{}: {} {} ({}) non trovato, riga non esportata", clock.head.name, missing.table,
                                     missing.id_element, missing.title));
     if (std::optional<std::string> failure = write_export_file(xml.document, path))
