@@ -57,8 +57,8 @@ NUV_DESCRIBE_RECORD(IntermissionAsk,
 struct PlaylistState {
     std::optional<std::int64_t> id;  // none while not saved
     std::uint64_t count = 0;
-    std::int64_t total = 0;     // the greatest end of a row, from the playlist's start
-    std::int64_t duration = 0;  // from the first row's start to the last row's end
+    std::int64_t total = 0;     // the playing length: from the first row's start to the last row's end
+    std::int64_t duration = 0;  // the greatest end of a row, from the playlist's start
     std::int64_t start = 0;
     bool modified = false;
     std::uint64_t clipboard = 0;  // rows in the session's playlist clipboard
