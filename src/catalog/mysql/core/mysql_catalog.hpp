@@ -162,6 +162,17 @@ public:
                                                                            const domain::Date& date,
                                                                            std::int64_t time_of_day_ms) override;
 
+    // A channel's stored day.
+    CatalogResult<std::vector<DailyRow>> read_playlist(std::string_view channel, const domain::Date& day) override;
+    CatalogResult<std::vector<RowMap>> playlist_element_refs(std::string_view table,
+                                                             std::span<const std::int64_t> ids) override;
+    CatalogResult<std::vector<PlaylistStatusRecord>> playlist_statuses(std::string_view channel,
+                                                                       const domain::Date& first,
+                                                                       const domain::Date& last) override;
+    CatalogResult<PlaylistSaveOutcome> save_playlist(const PlaylistSave& save) override;
+    CatalogResult<std::int64_t> delete_playlist(std::string_view channel, const domain::Date& day,
+                                                std::string_view updater) override;
+
     // What the backend's modules build their statements from and run them on.
     Backend& backend() { return backend_; }
     const Backend& backend() const { return backend_; }
