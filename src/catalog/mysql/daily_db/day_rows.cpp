@@ -220,20 +220,31 @@ CatalogResult<std::vector<DailyRow>> read_playlist(Backend& backend, std::string
         for (db::Row row : rows) records.push_back(reader.read(row));
     }
 
-    // Every element map once per read, copied into each row that plays the element.
-    std::map<std::pair<std::string, std::int64_t>, RowMap, std::less<>> elements;
+    // Every element map once per read, copied into each row that plays the element; the
+    // last of them takes it over, so that an element played once is never copied.
+    struct Played {
+        RowMap map;
+        std::size_t uses = 0;
+    };
+    std::map<std::pair<std::string, std::int64_t>, Played, std::less<>> elements;
     for (const auto& [table, ids] : day_rows::element_refs_of(records)) {
         std::vector<RowMap> maps = NUV_TRY(playlist_element_refs(backend, *conn, table, ids));
         for (RowMap& map : maps) {
             const std::int64_t id = day_rows::map_id(map, "id");
-            elements.emplace(std::pair(table, id), std::move(map));
+            elements.emplace(std::pair(table, id), Played{std::move(map), 0});
+        }
+        for (const std::int64_t id : ids) {
+            if (const auto found = elements.find(std::pair(table, id)); found != elements.end()) ++found->second.uses;
         }
     }
     if (elements.empty()) return records;
     for (DailyRow& record : records) {
         if (record.id_element == 0 || domain::ascii_upper(record.table_element).starts_with("NOTE")) continue;
         const auto found = elements.find(std::pair(domain::ascii_lower(record.table_element), record.id_element));
-        if (found != elements.end()) record.element = found->second;
+        if (found == elements.end()) continue;
+        Played& played = found->second;
+        if (--played.uses == 0) record.element = std::move(played.map);
+        else record.element = played.map;
     }
     return records;
 }
