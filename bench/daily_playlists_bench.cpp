@@ -92,18 +92,26 @@ void BM_ReadDay(benchmark::State& state) {
     nuv::bench::AllocationReport report(state);
     int round = 0;
     std::size_t rows = 0;
+    std::int64_t statements = 0;
     for (auto _ : state) {
         state.PauseTiming();
         const Date day = day_of_year(round++ * 37);
+        const std::int64_t before = nuv::bench::statements_executed(*g_admin);
         state.ResumeTiming();
         auto read = g_catalog->read_playlist("RAD", day);
+        state.PauseTiming();
         if (!read) {
             state.SkipWithError(read.error().message().c_str());
             return;
         }
         rows = read->size();
+        // Less the statement that read the count before.
+        statements = nuv::bench::statements_executed(*g_admin) - before - 1;
+        state.ResumeTiming();
     }
     state.counters["rows"] = static_cast<double>(rows);
+    // One for the rows, one a table they name, one for the programmes of the segments.
+    state.counters["statements"] = static_cast<double>(statements);
 }
 
 // Each iteration saves a day whose rows all changed (title, length and start), over its own
