@@ -32,21 +32,18 @@ constexpr std::size_t kNoteTitleLength = 100;
 
 // The tables whose elements keep their texts in their own rows.
 constexpr std::array<std::string_view, 9> kElementTables = {
-    "songs",       "clips",      "dcp",        "voiceover", "announces", "commercials", "programs_segment",
-    "automation",  "shows_episodes_segment"};
+    "songs", "clips", "dcp", "voiceover", "announces", "commercials", "programs_segment", "automation",
+    "shows_episodes_segment"};
 
-// The columns of a stored row before its marks, in the order of their values (row_values);
+// The columns of a stored row before its marks, in the order of their values (RowValues);
 // the 22 mark columns follow in the order of MarkFields.
 constexpr std::array<std::string_view, 41> kRowColumns = {
-    "Channel",   "Title",          "Filename",       "Fileaudio",   "RadioFileaudio",
-    "Duration",  "Category",       "Note",           "ChannelDB",   "RunTime",
-    "RunTimeEnd", "ID_Element",    "Position",       "Table_Element", "DT_Element",
-    "OnAirDuration", "OnAirMarkIn", "OnAirMarkOut",  "Adjustable",  "Suspended",
-    "Chain",     "Id_Id",          "Segment",        "ID_Shows",    "ID_Episode",
-    "EpisodesNumber", "BlockDays", "BlockType",      "BlockDate",   "BreakDate",
-    "ClockBeginHour", "Errors",    "SpotType",       "DT_StartAt",  "Certificate",
-    "ID_Filter", "ModifiedByUser", "CheckBit",       "ID_ClockElement", "ID_SourcePlaylistElement",
-    "IgnoredUnimportantRules"};
+    "Channel", "Title", "Filename", "Fileaudio", "RadioFileaudio", "Duration", "Category", "Note", "ChannelDB",
+    "RunTime", "RunTimeEnd", "ID_Element", "Position", "Table_Element", "DT_Element", "OnAirDuration",
+    "OnAirMarkIn", "OnAirMarkOut", "Adjustable", "Suspended", "Chain", "Id_Id", "Segment", "ID_Shows",
+    "ID_Episode", "EpisodesNumber", "BlockDays", "BlockType", "BlockDate", "BreakDate", "ClockBeginHour",
+    "Errors", "SpotType", "DT_StartAt", "Certificate", "ID_Filter", "ModifiedByUser", "CheckBit",
+    "ID_ClockElement", "ID_SourcePlaylistElement", "IgnoredUnimportantRules"};
 constexpr std::size_t kStoredColumnCount = kRowColumns.size() + 22;
 
 // The texts of a row as stored: views of the row's own texts, emptied or cut.
