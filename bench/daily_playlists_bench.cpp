@@ -1,167 +1,188 @@
-// A channel's day in memory, as the daily schedule editor works on it: a 400-row day over six
-// element tables with a stop set and a time signal every hour, and 1,000 edits of the kinds a
-// user makes (flags, chains, moves, modes, inserts and deletes), each ending as the editor's
-// do: the start times computed again and the undo snapshot pushed. Reported: the median and
-// 95th percentile of one edit with its snapshot (and the snapshot's own median), the heap the
-// day's rows take and the heap its 31 snapshots hold.
+// A channel's year of days in the catalog: 365 stored days of 400 rows each over six element
+// tables (songs, clips, commercials, voiceover, announces and the segments of programmes,
+// whose programmes are read too), with a status row each. Measured: the read of one day with
+// its elements, the save of a day whose 400 rows all changed (with the statements it runs,
+// from the server's count), and the status rows of the whole year.
+//
+// Needs a MariaDB server: scripts/bench starts a throw-away one (tests/db/mariadb.sh) and
+// passes it in the NUV_TEST_DB_* variables. The benchmark fills a schema of its own and
+// drops it at the end.
 
+#include "bench_catalog.hpp"
+#include "bench_database.hpp"
 #include "bench_support.hpp"
 
-#include "schedule/daily/daily_edits.hpp"
-#include "schedule/daily/daily_model.hpp"
+#include "catalog/mysql/core/mysql_catalog.hpp"
 
-#include <malloc.h>
+#include <fmt/format.h>
 
-#include <algorithm>
-#include <chrono>
-#include <cstdio>
-#include <random>
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 namespace {
 
-using nuv::catalog::RowMap;
-using nuv::schedule::DailyPlaylist;
-using nuv::schedule::DailyRow;
-using nuv::schedule::editing::RowId;
-namespace daily = nuv::schedule::daily;
+using nuv::bench::BenchServer;
+using nuv::catalog::DailyRow;
+using nuv::catalog::PlaylistSave;
+using nuv::catalog::mysql::MysqlCatalog;
+using nuv::domain::Date;
 
-constexpr const char* kTables[] = {"ZN_songs", "ZN_clips", "ZN_commercials", "ZN_voiceover", "ZN_announces",
-                                   "ZN_programs"};
+constexpr const char* kSchema = "nuv_bench_daily_playlists";
+constexpr int kDays = 365;
+constexpr int kRowsADay = 400;
+constexpr int kElements = 2'000;  // of each table
+constexpr Date kFirstDay{2025, 1, 1};
+constexpr Date kLastDay{2025, 12, 31};
+const nuv::domain::DateTime kNow{2025, 6, 15, 12, 0, 0, 0};
 
-// A catalog row of an element as the catalog reads it: some forty columns, the 22 marks among
-// them.
-RowMap element_row(std::int64_t id, std::int64_t length, std::mt19937& random) {
-    RowMap row;
-    const auto text = [&](const char* prefix) { return std::string(prefix) + " " + std::to_string(random() % 100'000); };
-    row["id"] = std::to_string(id);
-    row["channel"] = "ZN";
-    row["title"] = text("Titolo dell'elemento");
-    row["artist"] = text("Artista");
-    row["album"] = text("Album");
-    row["category"] = text("Categoria");
-    row["filename"] = text("C:\\Media\\Archivio\\file") + ".mp3";
-    row["fileaudio"] = "";
-    row["radiofileaudio"] = "";
-    row["duration"] = std::to_string(length);
-    row["year"] = "1998";
-    row["note"] = "";
-    row["code"] = text("COD");
-    row["segment"] = "0";
-    row["ignoremark"] = "0";
-    row["validfrom"] = "2024-01-01 00:00:00";
-    row["validto"] = "2030-12-31 00:00:00";
-    row["lastplayed"] = "2024-03-04 17:12:00";
-    for (const auto& column : nuv::catalog::mark_columns) row[std::string(column.column)] = "0";
-    row["markin"] = "500";
-    row["markout"] = std::to_string(length - 1'000);
-    row["intro"] = "8000";
-    row["outtro"] = std::to_string(length - 10'000);
-    return row;
+std::optional<BenchServer> g_server;
+std::optional<nuv::db::Connection> g_admin;
+std::unique_ptr<MysqlCatalog> g_catalog;
+
+bool prepare() {
+    g_server = BenchServer::from_environment("daily_playlists");
+    if (!g_server) return false;
+    g_admin = nuv::bench::create_bench_schema(*g_server, kSchema);
+    if (!g_admin) return false;
+    const auto run = [&](const std::string& sql) { return nuv::bench::run_statement(*g_admin, sql); };
+    bool filled = run("INSERT INTO zn_channel (ID, Acronym, Name) VALUES (1, 'RAD', 'Radio')");
+    for (const char* table : {"songs", "clips", "commercials", "voiceover", "announces"})
+        filled = filled && run(fmt::format("INSERT INTO zn_{} (ID, Channel, Title, Category, Filename) SELECT seq, "
+                                           "'RAD', CONCAT('{} ', seq), 'CAT', CONCAT(seq, '.mp3') FROM seq_1_to_{}",
+                                           table, table, kElements));
+    filled = filled &&
+             run(fmt::format("INSERT INTO zn_programs (ID, Title, Category, GroupName) SELECT seq, "
+                             "CONCAT('Programma ', seq), 'TALK', 'MATTINA' FROM seq_1_to_{}", kElements / 4)) &&
+             run(fmt::format("INSERT INTO zn_programs_segment (ID, ID_Element, Segment, Title) SELECT seq, "
+                             "1 + seq % {}, 1, CONCAT('Parte ', seq) FROM seq_1_to_{}", kElements / 4, kElements)) &&
+             // Row p of day d: a note every tenth row, else an element of one of the six tables.
+             run(fmt::format(
+                 "INSERT INTO zn_playlist (Channel, DT_Element, Position, Table_Element, ID_Element, Id_Id, Title, "
+                 "Note, Duration, RunTime, RunTimeEnd, MarkIn, MarkOut, DT_StartAt) SELECT 'RAD', "
+                 "DATE_ADD('2025-01-01', INTERVAL d.seq DAY), p.seq, IF(p.seq % 10 = 0, 'NOTE', "
+                 "ELT(1 + p.seq % 6, 'zn_songs', 'zn_clips', 'zn_commercials', 'zn_voiceover', 'zn_announces', "
+                 "'zn_programs_segment')), 1 + (d.seq * {} + p.seq * 7) % {}, MD5(CONCAT(d.seq, '-', p.seq)), "
+                 "IF(p.seq % 10 = 0, 'BREAK', ''), IF(p.seq % 10 = 0, 'BREAK', ''), 210000, p.seq * 210000, "
+                 "(p.seq + 1) * 210000, 0, 210000, NULL FROM seq_0_to_{} d, seq_1_to_{} p",
+                 kRowsADay, kElements, kDays - 1, kRowsADay)) &&
+             run(fmt::format("INSERT INTO zn_playlist_status (Channel, DT_Element, MissingTime, RuntimeStart, "
+                             "RuntimeEnd, RuntimeStartDay, LastUpdate) SELECT 'RAD', DATE_ADD('2025-01-01', "
+                             "INTERVAL seq DAY), 0, 0, 84000000, 0, NOW() FROM seq_0_to_{}", kDays - 1)) &&
+             run("ANALYZE TABLE zn_playlist, zn_playlist_status");
+    if (!filled) return false;
+    g_catalog = nuv::bench::open_bench_catalog(*g_server, kSchema);
+    return g_catalog != nullptr;
 }
 
-DailyRow note_row(std::string text) {
-    DailyRow row;
-    row.table_element = "NOTE";
-    row.title = text;
-    row.note = std::move(text);
-    return row;
+void finish() {
+    g_catalog.reset();
+    g_admin.reset();
+    if (g_server) nuv::bench::drop_bench_schema(*g_server, kSchema);
 }
 
-// 24 hours of a stop set, a time signal and 15 elements of the six tables (cut at 400).
-std::vector<DailyRow> full_day() {
-    std::mt19937 random(38);
-    std::vector<DailyRow> rows;
-    std::int64_t id = 1;
-    for (int hour = 0; hour < 24 && rows.size() < 400; ++hour) {
-        char stopset[64];
-        std::snprintf(stopset, sizeof stopset, "STOPSET %02d:00:00 %02d:05:00", hour, hour);
-        rows.push_back(note_row(stopset));
-        rows.push_back(note_row("TIMESIGNAL "));
-        for (int k = 0; k < 15; ++k) {
-            const char* table = kTables[(hour + k) % std::size(kTables)];
-            const std::int64_t length = 150'000 + static_cast<std::int64_t>(random() % 120'000);
-            DailyRow row = nuv::schedule::element_info_from_row(table, element_row(id++, length, random));
-            row.clock_begin_hour = hour * 3'600'000LL;
-            row.suspended = k % 5 == 3;
-            row.adjustable = k % 4 == 1;
-            rows.push_back(std::move(row));
-        }
-    }
-    rows.resize(400, rows.back());
-    return rows;
+Date day_of_year(int index) {
+    Date day = kFirstDay;
+    for (int i = 0; i < index % kDays; ++i) day = nuv::domain::next_day(day);
+    return day;
 }
 
-// The edit number n of the run, on the rows the day has then.
-void edit(DailyPlaylist& day, int n, std::vector<RowId>& inserted) {
-    const std::size_t size = day.rows.size();
-    const RowId id = day.rows[(static_cast<std::size_t>(n) * 37) % size].row_id;
-    switch (n % 8) {
-        case 0: daily::toggle_chain(day, id); break;
-        case 1: daily::toggle_suspended(day, id); break;
-        case 2: {
-            const RowId other = day.rows[(static_cast<std::size_t>(n) * 37 + 3) % size].row_id;
-            daily::move_rows(day, std::vector<RowId>{id, other}, (static_cast<std::size_t>(n) * 11) % size);
-            break;
-        }
-        case 3: (void)daily::set_execution_mode(day, id, n % 16 == 3 ? 0 : 8); break;
-        case 4: inserted = daily::insert_rows(day, (static_cast<std::size_t>(n) * 13) % size, {day.rows[size / 2]}); break;
-        case 5: daily::delete_rows(day, inserted); break;
-        case 6: daily::toggle_modified_by_user(day, id); break;
-        default: daily::toggle_adjustable(day, id); break;
-    }
-}
-
-std::size_t heap_in_use() { return mallinfo2().uordblks; }
-
-void BM_EditWithSnapshot400Rows(benchmark::State& state) {
-    const std::vector<DailyRow> rows = full_day();
-    std::vector<double> micros;
-    std::vector<double> snapshot_micros;
-    double snapshots_kib = 0;
-    double snapshot_bytes = 0;
+void BM_ReadDay(benchmark::State& state) {
+    nuv::bench::AllocationReport report(state);
+    int round = 0;
+    std::size_t rows = 0;
+    std::int64_t statements = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        DailyPlaylist day = daily::new_day({2024, 3, 5}, "ZN", 0, 0, true);
-        const std::size_t before = heap_in_use();
-        daily::replace_all_rows(day, rows);
-        // The rows and the first snapshot: two copies of the day.
-        const std::size_t loaded = heap_in_use() - before;
-        std::vector<RowId> inserted;
-        micros.clear();
-        micros.reserve(1'000);
-        snapshot_micros.clear();
-        snapshot_micros.reserve(1'000);
+        const Date day = day_of_year(round++ * 37);
+        const std::int64_t before = nuv::bench::statements_executed(*g_admin);
         state.ResumeTiming();
-        for (int n = 0; n < 1'000; ++n) {
-            const auto start = std::chrono::steady_clock::now();
-            edit(day, n, inserted);
-            const auto edited = std::chrono::steady_clock::now();
-            daily::push_undo(day, "modifica " + std::to_string(n));
-            const auto end = std::chrono::steady_clock::now();
-            micros.push_back(std::chrono::duration<double, std::micro>(end - start).count());
-            snapshot_micros.push_back(std::chrono::duration<double, std::micro>(end - edited).count());
-        }
+        auto read = g_catalog->read_playlist("RAD", day);
         state.PauseTiming();
-        // The day and its 31 snapshots; less the rows themselves, what the history holds.
-        const std::size_t held = heap_in_use() - before;
-        snapshots_kib = static_cast<double>(held - loaded / 2) / 1024.0;
-        snapshot_bytes = static_cast<double>(loaded) / 2;
-        benchmark::DoNotOptimize(day.rows.rows().data());
+        if (!read) {
+            state.SkipWithError(read.error().message().c_str());
+            return;
+        }
+        rows = read->size();
+        // Less the statement that read the count before.
+        statements = nuv::bench::statements_executed(*g_admin) - before - 1;
         state.ResumeTiming();
     }
-    std::sort(micros.begin(), micros.end());
-    std::sort(snapshot_micros.begin(), snapshot_micros.end());
-    state.counters["edit_median_us"] = micros[micros.size() / 2];
-    state.counters["edit_p95_us"] = micros[micros.size() * 95 / 100];
-    // Of which the copy of the day into its snapshot.
-    state.counters["snapshot_median_us"] = snapshot_micros[snapshot_micros.size() / 2];
-    state.counters["snapshots"] = 31;
-    state.counters["history_kib"] = snapshots_kib;
-    state.counters["day_kib"] = snapshot_bytes / 1024.0;
+    state.counters["rows"] = static_cast<double>(rows);
+    // One for the rows, one a table they name, one for the programmes of the segments.
+    state.counters["statements"] = static_cast<double>(statements);
 }
 
-BENCHMARK(BM_EditWithSnapshot400Rows)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3);
+// Each iteration saves a day whose rows all changed (title, length and start), over its own
+// 400 stored rows.
+void BM_SaveChangedDay(benchmark::State& state) {
+    const Date day = day_of_year(100);
+    auto read = g_catalog->read_playlist("RAD", day);
+    if (!read || read->size() != kRowsADay) {
+        state.SkipWithError("the day to save was not read");
+        return;
+    }
+    std::vector<DailyRow> rows = std::move(read).value();
+    nuv::bench::AllocationReport report(state);
+    std::int64_t statements = 0;
+    int round = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        ++round;
+        for (DailyRow& row : rows) {
+            row.title = fmt::format("Cambiata {}", round);
+            row.duration += 1000;
+            row.run_time += 1000;
+        }
+        PlaylistSave save;
+        save.channel = "RAD";
+        save.rows = rows;
+        save.updater = "bench";
+        save.runtime_end = 84000000 + round;
+        save.runtime_start_day = -1;
+        save.day = day;
+        save.last_update = kNow;
+        const std::int64_t before = nuv::bench::statements_executed(*g_admin);
+        state.ResumeTiming();
+        auto saved = g_catalog->save_playlist(save);
+        state.PauseTiming();
+        if (!saved) {
+            state.SkipWithError(saved.error().message().c_str());
+            return;
+        }
+        // Less the statement that read the count before.
+        statements = nuv::bench::statements_executed(*g_admin) - before - 1;
+        state.ResumeTiming();
+    }
+    state.counters["rows"] = kRowsADay;
+    state.counters["statements"] = static_cast<double>(statements);
+    state.counters["statements_beyond_rows"] = static_cast<double>(statements - kRowsADay);
+}
+
+void BM_StatusesOfTheYear(benchmark::State& state) {
+    nuv::bench::AllocationReport report(state);
+    std::size_t days = 0;
+    for (auto _ : state) {
+        auto statuses = g_catalog->playlist_statuses("RAD", kFirstDay, kLastDay);
+        if (!statuses) {
+            state.SkipWithError(statuses.error().message().c_str());
+            return;
+        }
+        days = statuses->size();
+    }
+    state.counters["days"] = static_cast<double>(days);
+}
+
+BENCHMARK(BM_ReadDay)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(20)->Repetitions(5)
+    ->ReportAggregatesOnly(true);
+BENCHMARK(BM_SaveChangedDay)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10)->Repetitions(5)
+    ->ReportAggregatesOnly(true);
+BENCHMARK(BM_StatusesOfTheYear)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(50)->Repetitions(5)
+    ->ReportAggregatesOnly(true);
 
 }  // namespace
+
+// The benchmark's own main: it fills the database before the runs and drops the schema after
+// them.
+int main(int argc, char** argv) { return nuv::bench::run_with_database(argc, argv, prepare, finish); }

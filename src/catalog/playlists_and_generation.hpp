@@ -11,6 +11,7 @@
 
 #include "catalog/catalog_error.hpp"
 #include "catalog/daily/daily_row.hpp"
+#include "catalog/daily/day_records.hpp"
 #include "catalog/daily/lookup_records.hpp"
 #include "catalog/daily/playlist_import.hpp"
 #include "catalog/daily/schedule_records.hpp"
@@ -110,6 +111,26 @@ public:
     // The source that the channel's settings give new media of the table (catalog name);
     // none without one, for an unknown channel and when the read fails.
     virtual std::optional<std::int64_t> default_source(std::string_view table, std::string_view channel) = 0;
+    // -- A channel's stored day: its rows, their elements, its status rows, its save and deletion.
+
+    // The rows of the channel's day by Position, then ID, each with a copy of its element's
+    // row (none for notes and for elements that are gone); no rows without a playlist table.
+    virtual CatalogResult<std::vector<DailyRow>> read_playlist(std::string_view channel, const domain::Date& day) = 0;
+    // The rows of the table (its SQL name, as a row's Table_Element holds it) with the ids,
+    // in the order of the ids, each once; segments of programmes and show episodes carry
+    // their parent's "groupname", "category" and "parent_title".
+    virtual CatalogResult<std::vector<RowMap>> playlist_element_refs(std::string_view table,
+                                                                     std::span<const std::int64_t> ids) = 0;
+    // The channel's status rows of the days from `first` to `last`, both included, by day.
+    virtual CatalogResult<std::vector<PlaylistStatusRecord>> playlist_statuses(std::string_view channel,
+                                                                               const domain::Date& first,
+                                                                               const domain::Date& last) = 0;
+    // Stores the day with its status row and change stamps in one transaction: all of it or
+    // nothing. The stored ids of the rows, in their order, and the line for the engine's log.
+    virtual CatalogResult<PlaylistSaveOutcome> save_playlist(const PlaylistSave& save) = 0;
+    // Deletes the day's rows and status row in one transaction; the number of rows deleted.
+    virtual CatalogResult<std::int64_t> delete_playlist(std::string_view channel, const domain::Date& day,
+                                                        std::string_view updater) = 0;
 
 protected:
     // Used through a reference, never owned through it (see TablesAndChannels).

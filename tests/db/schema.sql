@@ -961,11 +961,58 @@ CREATE TABLE zn_playlist (
   DT_StartAt datetime DEFAULT NULL,
   ID_Filter int(11) DEFAULT 0,
   ID_ClockElement int(11) DEFAULT 0,
+  EpisodesNumber int(11) DEFAULT 0,
+  BlockDays int(11) DEFAULT 0,
+  BlockType int(11) DEFAULT 0,
+  BlockDate date DEFAULT NULL,
+  BreakDate date DEFAULT NULL,
+  Errors tinyint(1) DEFAULT 0,
+  Certificate varchar(50) DEFAULT NULL,
+  ModifiedByUser tinyint(1) DEFAULT 0,
+  CheckBit int(11) DEFAULT 0,
+  ID_SourcePlaylistElement int(11) DEFAULT 0,
+  IgnoredUnimportantRules tinyint(1) DEFAULT 0,
   MarkIn int(11) DEFAULT 0,
   MarkOut int(11) DEFAULT 0,
+  Intro int(11) DEFAULT 0,
+  Outtro int(11) DEFAULT 0,
+  RefrainIn int(11) DEFAULT 0,
+  RefrainOut int(11) DEFAULT 0,
+  MixIn int(11) DEFAULT 0,
+  MixOut int(11) DEFAULT 0,
+  ShortMarkIn int(11) DEFAULT 0,
+  ShortMarkOut int(11) DEFAULT 0,
+  Volume int(11) DEFAULT 0,
+  ExecutionMode int(11) DEFAULT 0,
+  FadeInOffset int(11) DEFAULT 0,
+  FadeOutOffset int(11) DEFAULT 0,
+  ShortMarkFadeInOffset int(11) DEFAULT 0,
+  ShortMarkFadeOutOffset int(11) DEFAULT 0,
+  ShortMarkMixIn int(11) DEFAULT 0,
+  ShortMarkMixOut int(11) DEFAULT 0,
+  RefrainFadeInOffset int(11) DEFAULT 0,
+  RefrainFadeOutOffset int(11) DEFAULT 0,
+  RefrainMixIn int(11) DEFAULT 0,
+  RefrainMixOut int(11) DEFAULT 0,
   PRIMARY KEY (ID),
   KEY Day (DT_Element, Channel),
   KEY Element (Table_Element, ID_Element, DT_Element)
+) ENGINE=InnoDB DEFAULT CHARSET=utf8;
+
+-- The status row of each stored day of a channel: its timing summary, its last change and
+-- the mark of its last export to the playout.
+CREATE TABLE zn_playlist_status (
+  ID int(11) NOT NULL AUTO_INCREMENT,
+  Channel varchar(10) DEFAULT NULL,
+  DT_Element date DEFAULT NULL,
+  MissingTime int(11) DEFAULT 0,
+  Exported datetime DEFAULT NULL,
+  RuntimeStart int(11) DEFAULT 0,
+  RuntimeEnd int(11) DEFAULT 0,
+  RuntimeStartDay int(11) DEFAULT 0,
+  LastUpdate datetime DEFAULT NULL,
+  PRIMARY KEY (ID),
+  KEY Day (DT_Element, Channel)
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8;
 
 -- The elements of each clock (hour plan).

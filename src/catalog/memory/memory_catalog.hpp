@@ -325,6 +325,23 @@ public:
         return std::vector<LogEntry>();
     }
     std::optional<std::int64_t> default_source(std::string_view, std::string_view) override { return std::nullopt; }
+    // A channel's stored day: no days are kept here, and none is stored.
+    CatalogResult<std::vector<DailyRow>> read_playlist(std::string_view, const domain::Date&) override {
+        return std::vector<DailyRow>();
+    }
+    CatalogResult<std::vector<RowMap>> playlist_element_refs(std::string_view, std::span<const std::int64_t>) override {
+        return std::vector<RowMap>();
+    }
+    CatalogResult<std::vector<PlaylistStatusRecord>> playlist_statuses(std::string_view, const domain::Date&,
+                                                                       const domain::Date&) override {
+        return std::vector<PlaylistStatusRecord>();
+    }
+    CatalogResult<PlaylistSaveOutcome> save_playlist(const PlaylistSave&) override {
+        return fail(CatalogError::database(std::string(kReadOnly)));
+    }
+    CatalogResult<std::int64_t> delete_playlist(std::string_view, const domain::Date&, std::string_view) override {
+        return fail(CatalogError::database(std::string(kReadOnly)));
+    }
 
 private:
     // The first table whose name equals the asked one with ASCII case folded.

@@ -21,6 +21,9 @@
 #include "catalog/mysql/daily_db/channel_settings.hpp"
 #include "catalog/mysql/daily_db/day_exports.hpp"
 #include "catalog/mysql/daily_db/day_notices.hpp"
+#include "catalog/mysql/daily_db/day_rows.hpp"
+#include "catalog/mysql/daily_db/day_save.hpp"
+#include "catalog/mysql/daily_db/day_status.hpp"
 #include "catalog/mysql/daily_db/element_lookups.hpp"
 #include "catalog/mysql/daily_db/reference_tables.hpp"
 #include "catalog/mysql/delete_db/delete_elements.hpp"
@@ -516,6 +519,29 @@ CatalogResult<std::vector<LogEntry>> MysqlCatalog::propagate_playlist_edit(std::
 
 std::optional<std::int64_t> MysqlCatalog::default_source(std::string_view table, std::string_view channel) {
     return daily_db::default_source(backend_, table, channel);
+// A channel's stored day.
+CatalogResult<std::vector<DailyRow>> MysqlCatalog::read_playlist(std::string_view channel, const domain::Date& day) {
+    return daily_db::read_playlist(backend_, channel, day);
+}
+
+CatalogResult<std::vector<RowMap>> MysqlCatalog::playlist_element_refs(std::string_view table,
+                                                                       std::span<const std::int64_t> ids) {
+    return daily_db::playlist_element_refs(backend_, table, ids);
+}
+
+CatalogResult<std::vector<PlaylistStatusRecord>> MysqlCatalog::playlist_statuses(std::string_view channel,
+                                                                                 const domain::Date& first,
+                                                                                 const domain::Date& last) {
+    return daily_db::playlist_statuses(backend_, channel, first, last);
+}
+
+CatalogResult<PlaylistSaveOutcome> MysqlCatalog::save_playlist(const PlaylistSave& save) {
+    return daily_db::save_playlist(backend_, save);
+}
+
+CatalogResult<std::int64_t> MysqlCatalog::delete_playlist(std::string_view channel, const domain::Date& day,
+                                                          std::string_view updater) {
+    return daily_db::delete_playlist(backend_, channel, day, updater);
 }
 
 std::string MysqlCatalog::database_name() const { return backend_.settings().schema; }

@@ -182,6 +182,16 @@ public:
                                                                  std::span<const DailyRow> rows,
                                                                  std::string_view update_name) override;
     std::optional<std::int64_t> default_source(std::string_view table, std::string_view channel) override;
+    // A channel's stored day.
+    CatalogResult<std::vector<DailyRow>> read_playlist(std::string_view channel, const domain::Date& day) override;
+    CatalogResult<std::vector<RowMap>> playlist_element_refs(std::string_view table,
+                                                             std::span<const std::int64_t> ids) override;
+    CatalogResult<std::vector<PlaylistStatusRecord>> playlist_statuses(std::string_view channel,
+                                                                       const domain::Date& first,
+                                                                       const domain::Date& last) override;
+    CatalogResult<PlaylistSaveOutcome> save_playlist(const PlaylistSave& save) override;
+    CatalogResult<std::int64_t> delete_playlist(std::string_view channel, const domain::Date& day,
+                                                std::string_view updater) override;
 
     // What the backend's modules build their statements from and run them on.
     Backend& backend() { return backend_; }
