@@ -3,6 +3,10 @@
 #include "domain/saturating.hpp"
 
 #include <algorithm>
+#include <cstdint>
+#include <set>
+#include <string>
+#include <utility>
 
 namespace nuv::schedule::playlist {
 
@@ -50,15 +54,14 @@ bool of_other_channel(const PlaylistRow& row, std::string_view channel) {
 std::vector<RowId> insert_rows(PlaylistRows& playlist, std::size_t at, std::vector<ElementToAdd> elements) {
     std::vector<PlaylistRow> entering;
     entering.reserve(elements.size());
-    const auto holds = [](const std::vector<PlaylistRow>& rows, const PlaylistRow& row) {
-        return std::any_of(rows.begin(), rows.end(), [&](const PlaylistRow& other) {
-            return other.id_element == row.id_element && other.table_element == row.table_element;
-        });
-    };
+    // The playout plays the Filler's elements in turn: the same one twice gains nothing. The
+    // elements held are looked up in a set, as a Filler may hold thousands.
+    std::set<std::pair<std::string, std::int64_t>> held;
+    if (playlist.filler)
+        for (const PlaylistRow& row : playlist.rows.rows()) held.emplace(row.table_element, row.id_element);
     for (auto& [table, catalog_row] : elements) {
         PlaylistRow row = element_row(table, std::move(catalog_row), playlist.filler);
-        // The playout plays the Filler's elements in turn: the same one twice gains nothing.
-        if (playlist.filler && (holds(playlist.rows.rows(), row) || holds(entering, row))) continue;
+        if (playlist.filler && !held.emplace(row.table_element, row.id_element).second) continue;
         entering.push_back(std::move(row));
     }
     if (entering.empty()) return {};
