@@ -11,6 +11,7 @@
 #include "domain/date.hpp"
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -52,7 +53,10 @@ struct DailyRow {
     std::int64_t on_air_mark_in = 0;
     std::int64_t on_air_mark_out = 0;
     std::int64_t on_air_duration = 0;
-    std::optional<catalog::RowMap> element;  // the element's catalog row
+    // The element's catalog row, shared and never changed in place: the rows of a day that
+    // play one element, and the 31 undo snapshots of an open day, hold one copy of it. A
+    // fresher row is a new map.
+    std::shared_ptr<const RowMap> element;
     std::optional<domain::Date> block_date;
     std::optional<domain::Date> break_date;
     bool adjustable = false;

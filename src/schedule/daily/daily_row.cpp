@@ -51,7 +51,7 @@ DailyRow element_info_from_row(std::string_view table, catalog::RowMap row) {
             daily.id_episode = row_int(row, "id_element");
         }
     }
-    daily.element = std::move(row);
+    daily.element = std::make_shared<const catalog::RowMap>(std::move(row));
     return daily;
 }
 

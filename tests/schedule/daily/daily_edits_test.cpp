@@ -323,7 +323,7 @@ TEST(DailyRefreshRows, CatalogValuesExceptTheMarksTheUserChanged) {
     EXPECT_EQ(fresh.filename, "nuovo.mp3");
     EXPECT_EQ(fresh.duration, 200'000);
     EXPECT_EQ(fresh.marks.markin, 1000);
-    ASSERT_TRUE(fresh.element.has_value());
+    ASSERT_NE(fresh.element, nullptr);
     EXPECT_EQ(fresh.element->at("filename"), "nuovo.mp3");
 
     const DailyRow& users = day.rows[1];

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 namespace nuv::schedule {
 namespace {
 
@@ -32,7 +34,7 @@ TEST(DailyRows, ElementInfoFromRowByTable) {
     EXPECT_EQ(segment.id_episode, 40);
     EXPECT_EQ(segment.id_shows, 4);
     EXPECT_EQ(segment.episodes_number, 12);
-    ASSERT_TRUE(segment.element.has_value());
+    ASSERT_NE(segment.element, nullptr);
     EXPECT_EQ(segment.element->at("title"), "Parte 1");
 }
 
@@ -42,7 +44,7 @@ TEST(DailyRows, TitleAndCategoryComeFromTheElement) {
     song.category = "Riga";
     EXPECT_EQ(daily_row_title(song), "Titolo della riga");
     EXPECT_EQ(daily_row_category(song), "");
-    song.element->at("title") = "Volare";
+    song.element = std::make_shared<const nuv::catalog::RowMap>(nuv::catalog::RowMap{{"title", "Volare"}, {"category", ""}});
     EXPECT_EQ(daily_row_title(song), "Volare");
     song.errors = true;
     EXPECT_EQ(daily_row_title(song), "Titolo della riga");

@@ -283,7 +283,7 @@ TEST(NoteForms, DailyNoteRow) {
     EXPECT_EQ(row.marks.markout, 60'000);
     EXPECT_EQ(row.duration, 0);
     EXPECT_TRUE(row.key.empty() && row.channel.empty() && row.category.empty());
-    EXPECT_FALSE(row.element.has_value());
+    EXPECT_EQ(row.element, nullptr);
     EXPECT_EQ(daily::note_row(NoteText{"TIMESIGNAL", "Segnale", 0}).category, "Segnale");
 }
 

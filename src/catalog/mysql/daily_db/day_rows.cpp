@@ -12,6 +12,7 @@
 
 #include <array>
 #include <map>
+#include <memory>
 #include <optional>
 #include <utility>
 
@@ -220,31 +221,20 @@ CatalogResult<std::vector<DailyRow>> read_playlist(Backend& backend, std::string
         for (db::Row row : rows) records.push_back(reader.read(row));
     }
 
-    // Every element map once per read, copied into each row that plays the element; the
-    // last of them takes it over, so that an element played once is never copied.
-    struct Played {
-        RowMap map;
-        std::size_t uses = 0;
-    };
-    std::map<std::pair<std::string, std::int64_t>, Played, std::less<>> elements;
+    // Every element map once per read, shared by the rows that play the element.
+    std::map<std::pair<std::string, std::int64_t>, std::shared_ptr<const RowMap>, std::less<>> elements;
     for (const auto& [table, ids] : day_rows::element_refs_of(records)) {
         std::vector<RowMap> maps = NUV_TRY(playlist_element_refs(backend, *conn, table, ids));
         for (RowMap& map : maps) {
             const std::int64_t id = day_rows::map_id(map, "id");
-            elements.emplace(std::pair(table, id), Played{std::move(map), 0});
-        }
-        for (const std::int64_t id : ids) {
-            if (const auto found = elements.find(std::pair(table, id)); found != elements.end()) ++found->second.uses;
+            elements.emplace(std::pair(table, id), std::make_shared<const RowMap>(std::move(map)));
         }
     }
     if (elements.empty()) return records;
     for (DailyRow& record : records) {
         if (record.id_element == 0 || domain::ascii_upper(record.table_element).starts_with("NOTE")) continue;
         const auto found = elements.find(std::pair(domain::ascii_lower(record.table_element), record.id_element));
-        if (found == elements.end()) continue;
-        Played& played = found->second;
-        if (--played.uses == 0) record.element = std::move(played.map);
-        else record.element = played.map;
+        if (found != elements.end()) record.element = found->second;
     }
     return records;
 }
