@@ -34,10 +34,11 @@ namespace nuv::engine {
 
 using Clock = std::chrono::steady_clock;
 
-// The rows each session last copied in a clock tab (engine/clocks/state.hpp) and in a
-// template tab (engine/templates/state.hpp).
+// The rows each session last copied in a clock tab (engine/clocks/state.hpp), in a template
+// tab (engine/templates/state.hpp) and in a manual playlist tab (engine/playlists/state.hpp).
 struct ClockCopies;
 struct TemplateCopies;
+struct PlaylistCopies;
 
 // A client session, kept under a random identifier of 32 lower-case hexadecimal digits.
 struct Session {
@@ -140,6 +141,8 @@ struct Engine {
     std::shared_ptr<ClockCopies> clock_copies;
     // Made by the template editor at its first copy; kept beyond the tab that filled it.
     std::shared_ptr<TemplateCopies> template_copies;
+    // Made by the manual playlist editor at its first copy; kept beyond the tab that filled it.
+    std::shared_ptr<PlaylistCopies> playlist_copies;
 
     // The colour rules of the grids' rows and the time they were read (grids/row_color_source):
     // read again at most every 5 seconds, dropped when the colour table changes; null until

@@ -53,9 +53,6 @@ EngineResult<protocol::Deleted> delete_users(Engine&, const SessionContext&) { r
 CommandError build_setup_sheet(Engine&, const SessionContext&, std::uint64_t, std::optional<std::int64_t>, bool) {
     return refused("scheda delle impostazioni");
 }
-CommandError open_playlist(Engine&, const SessionContext&, std::optional<std::int64_t>) {
-    return refused("editor delle playlist manuali");
-}
 CommandError open_rights_mass_change(Engine&, const SessionContext&, std::uint64_t, std::span<const domain::Value>,
                                      bool) {
     return refused("modifica multipla dei diritti");
@@ -86,7 +83,6 @@ void drop_media_edit_of_sheet(Engine&, std::uint64_t) {}
 
 void advance_job(Engine&) {}
 void purge_recycle_bin(Engine&) {}
-void drop_copies_of_vanished_sessions(Engine&) {}
 void notify_device_manager(Engine&) {}
 
 }  // namespace nuv::engine::not_yet

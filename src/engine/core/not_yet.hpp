@@ -60,13 +60,12 @@ EngineResult<protocol::Deleted> delete_recycle_bin_rows(Engine& engine, const Se
 EngineResult<protocol::Deleted> delete_device_manager_rows(Engine& engine, const SessionContext& context);
 EngineResult<protocol::Deleted> delete_users(Engine& engine, const SessionContext& context);
 
-// open_element on the grids of tables whose tabs belong to other modules: the setup sheets (setup; with the caller's right on the table), the
-// editors of manual playlists. Each refuses with Invalid
-// "non ancora disponibile: {what}"; the module that lands gives it its outcome, and
+// open_element on the grids of tables whose tabs belong to other modules: the setup sheets
+// (setup; with the caller's right on the table). It refuses with Invalid "non ancora
+// disponibile: scheda delle impostazioni"; the module that lands gives it its outcome, and
 // open_element's result the kinds of outcome it passes on.
 CommandError build_setup_sheet(Engine& engine, const SessionContext& context, std::uint64_t grid,
                                std::optional<std::int64_t> id, bool read_only);
-CommandError open_playlist(Engine& engine, const SessionContext& context, std::optional<std::int64_t> id);
 
 // "open_elements" on the rights grid: the change of many rights rows at once is a setup
 // sheet, made of the chosen rows of the open rights grid (setup). The caller has refused a
@@ -94,11 +93,9 @@ protocol::Recycled recycle_move_file(Engine& engine, const SessionContext& conte
 void drop_media_edit_of_sheet(Engine& engine, std::uint64_t sheet);
 
 // The tick's steps of modules to come, each doing nothing yet: the job slot (imports), the
-// recycle-bin purge (transfers), the copy buffers of vanished sessions (the manual playlist
-// editor) and the device-manager notice (devices).
+// recycle-bin purge (transfers) and the device-manager notice (devices).
 void advance_job(Engine& engine);
 void purge_recycle_bin(Engine& engine);
-void drop_copies_of_vanished_sessions(Engine& engine);
 void notify_device_manager(Engine& engine);
 
 }  // namespace not_yet

@@ -8,6 +8,7 @@
 #include "engine/grids/commands.hpp"
 #include "engine/packets/commands.hpp"
 #include "engine/play/commands.hpp"
+#include "engine/playlists/commands.hpp"
 #include "engine/session/commands.hpp"
 #include "engine/sheets/commands.hpp"
 #include "engine/templates/commands.hpp"

@@ -8,6 +8,7 @@
 #include "engine/core/open_grids.hpp"
 #include "engine/core/sessions.hpp"
 #include "engine/core/tabs.hpp"
+#include "engine/playlists/commands.hpp"
 #include "engine/templates/commands.hpp"
 
 #include <algorithm>
@@ -47,7 +48,7 @@ std::vector<SeqEvent> tick(Engine& engine) {
     close_tabs_of_vanished_sessions(engine);
     drop_clock_copies_of_vanished_sessions(engine);
     drop_template_copies_of_vanished_sessions(engine);
-    not_yet::drop_copies_of_vanished_sessions(engine);
+    drop_playlist_copies_of_vanished_sessions(engine);
     close_idle_ownerless_tabs(engine);
     not_yet::notify_device_manager(engine);
 

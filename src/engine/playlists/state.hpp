@@ -35,6 +35,7 @@ struct OpenPlaylist final : TabState {
     bool locked = false;  // holds the record lock of manual_playlist/id
     bool cinema = false;  // the channel takes intermissions
     domain::LengthFormat length_format = domain::LengthFormat::Millisecond;
+    std::optional<std::string> session;  // the owner, as the registry keeps it: its copied rows count
 
     // Releases the record lock this tab took and closes its grid.
     void on_close(Engine& engine) override;

@@ -24,7 +24,7 @@ struct SessionContext;
 // The tab that opens: an element sheet, or the tab of the module the grid's table belongs
 // to (the dispatcher writes whichever it is as the outcome).
 using OpenedElement = std::variant<protocol::Sheet, protocol::FilterSheet, protocol::RuleSheet, protocol::ClockOut,
-                                   protocol::TemplateOut, protocol::CompositionOut>;
+                                   protocol::TemplateOut, protocol::CompositionOut, protocol::PlaylistOut>;
 
 EngineResult<OpenedElement> handle(Engine& engine, const SessionContext& context,
                                    const protocol::command::OpenElement& command);

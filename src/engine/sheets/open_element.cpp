@@ -24,6 +24,7 @@
 #include "engine/core/sessions.hpp"
 #include "engine/filters/commands.hpp"
 #include "engine/grids/grid_rows.hpp"
+#include "engine/playlists/commands.hpp"
 #include "engine/sheets/commands.hpp"
 #include "engine/sheets/open_sheets.hpp"
 #include "engine/sheets/sheet_wire.hpp"
@@ -214,7 +215,7 @@ EngineResult<OpenedElement> handle(Engine& engine, const SessionContext& context
     if (is("template")) return pass_on(open_template(engine, context, request.id));
     if (is("compositions")) return pass_on(open_composition(engine, context, request.id));
     if (is("clock_list")) return pass_on(open_clock(engine, context, request.id, false));
-    if (is("manual_playlist")) return fail(not_yet::open_playlist(engine, context, request.id));
+    if (is("manual_playlist")) return pass_on(open_playlist(engine, context, request.id, false));
     return pass_on(open_element_sheet(engine, context, std::move(request)));
 }
 

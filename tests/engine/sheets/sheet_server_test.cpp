@@ -327,7 +327,6 @@ TEST_F(SheetsOnDatabase, WhatModulesToComeAnswer) {
     };
     const std::vector<Opening> openings = {
         {"users", "scheda delle impostazioni"},
-        {"manual_playlist", "editor delle playlist manuali"},
     };
     for (const Opening& opening : openings)
         EXPECT_EQ(run(fmt::format(R"({{"cmd": "open_element", "grid": {}}})", grid(opening.table, anna)), anna),

@@ -1,0 +1,216 @@
+// Opening a manual playlist or the channel's Filler in a tab (rights by their menu entries, the
+// channel whose playlists the session uses, the stored rows loaded into the model, the record
+// lock, the lists the editor offers), the tab's state record, the session's copied rows, and
+// what the tab's closing gives back.
+
+#include "engine/playlists/playlist_tabs.hpp"
+
+#include "catalog/clocks_and_templates.hpp"
+#include "catalog/elements_and_sheets.hpp"
+#include "catalog/tables/table_kinds.hpp"
+#include "catalog/tables_and_channels.hpp"
+#include "domain/text.hpp"
+#include "engine/core/catalog_access.hpp"
+#include "engine/core/editor_helpers.hpp"
+#include "engine/core/engine.hpp"
+#include "engine/core/open_grids.hpp"
+#include "engine/core/sessions.hpp"
+#include "engine/playlists/commands.hpp"
+#include "engine/sheets/open_sheets.hpp"
+
+#include <utility>
+#include <variant>
+#include <vector>
+
+namespace nuv::engine {
+
+namespace playlist_tabs_file {
+namespace {
+
+// The execution modes in the order the editor lists them (4 before 3).
+constexpr std::pair<std::int64_t, std::string_view> kPlaylistModes[] = {
+    {0, "Default"},
+    {1, "Liner : Intro"},
+    {2, "Liner : Begin or Intro"},
+    {4, "Liner : Begin or Intro without overwrite"},
+    {3, "Liner : Intro without overwrite"},
+    {5, "Voice Over"},
+    {6, "Auto Voice Over"},
+    {7, "Use as background"},
+    {8, "Short mark"},
+    {9, "Refrain"},
+};
+
+constexpr std::string_view kFillerMenu = "MENU-DB-FILLER";
+
+CommandError refused(std::string reason) { return CommandError::invalid(std::move(reason)); }
+
+// The caller's access to the Filler (its menu entry) or to the manual playlists (the menu
+// entry of their table); a caller without a user has full access.
+Access playlist_access(const Engine& engine, const SessionContext& context, bool filler) {
+    if (!filler) return has_right(engine, context, "manual_playlist");
+    if (!context.user) return Access::Full;
+    return user_access(engine, *context.user, context.channel, kFillerMenu);
+}
+
+// A stored row as the model keeps it; the IntermissionType it was read with stays with it, so
+// that a value the desktop program wrote goes back unchanged.
+schedule::PlaylistRow model_row(catalog::ManualPlaylistItem stored) {
+    catalog::ManualPlaylistRow& from = stored.row;
+    schedule::PlaylistRow row;
+    row.table_element = std::move(from.table_element);
+    row.title = std::move(from.title);
+    row.note = std::move(from.note);
+    row.category = std::move(from.category);
+    row.id_element = from.id_element;
+    row.duration = from.duration;
+    row.marks = from.marks;
+    row.intermissionstartat = from.intermission_start_at;
+    row.adjustable = from.adjustable;
+    row.chain = from.chain;
+    row.modified_by_user = from.modified_by_user;
+    schedule::playlist::read_intermission_type(row, from.intermission_type.value_or(0));
+    row.row = std::move(stored.element);
+    return row;
+}
+
+}  // namespace
+}  // namespace playlist_tabs_file
+
+EngineResult<OpenPlaylist*> owned_playlist(Engine& engine, const SessionContext& context, std::uint64_t tab) {
+    return find_owned_tab<OpenPlaylist>(engine, context, tab);
+}
+
+schedule::PlaylistClipboard& playlist_clipboard(Engine& engine) {
+    if (!engine.playlist_copies) engine.playlist_copies = std::make_shared<PlaylistCopies>();
+    return engine.playlist_copies->rows;
+}
+
+void drop_playlist_copies_of_vanished_sessions(Engine& engine) {
+    if (!engine.playlist_copies) return;
+    engine.playlist_copies->rows.drop_gone([&](const std::string& session) { return engine.sessions.contains(session); });
+}
+
+protocol::PlaylistState playlist_state(Engine& engine, const OpenPlaylist& tab,
+                                       std::optional<protocol::IntermissionAsk> ask_start,
+                                       std::vector<std::int64_t> keys, std::vector<std::string> notes) {
+    protocol::PlaylistState state;
+    state.id = tab.id;
+    state.count = tab.model.rows.size();
+    state.total = schedule::playlist::total_length(tab.model);
+    state.duration = tab.model.length;
+    state.start = tab.model.start_time;
+    state.modified = tab.model.modified;
+    if (engine.playlist_copies) {
+        if (const auto* copied = engine.playlist_copies->rows.rows(tab.session)) state.clipboard = copied->size();
+    }
+    state.keys = std::move(keys);
+    state.ask_start = ask_start;
+    state.notes = std::move(notes);
+    return state;
+}
+
+void refresh_playlist_grid(Engine& engine, const OpenPlaylist& tab) {
+    if (!tab.grid) return;
+    const auto found = engine.open_grids.find(*tab.grid);
+    if (found == engine.open_grids.end()) return;
+    found->second.data = std::make_shared<const grid::GridData>(playlist_grid_data(engine, tab));
+    apply_grid_query(found->second);
+}
+
+std::shared_ptr<const grid::GridData> OpenPlaylist::document_rows(Engine& engine) const {
+    return std::make_shared<const grid::GridData>(playlist_grid_data(engine, *this));
+}
+
+void OpenPlaylist::bind_document_grid(Engine& engine, std::uint64_t grid_id) {
+    if (grid && *grid != grid_id) engine.open_grids.erase(*grid);
+    grid = grid_id;
+}
+
+void OpenPlaylist::on_close(Engine& engine) {
+    if (id && locked) elements(engine).unlock_record("manual_playlist", *id, lock_name(engine));
+    if (grid) engine.open_grids.erase(*grid);
+}
+
+EngineResult<protocol::PlaylistOut> open_playlist(Engine& engine, const SessionContext& context,
+                                                  std::optional<std::int64_t> id, bool filler) {
+    using namespace playlist_tabs_file;
+    const Access access = playlist_access(engine, context, filler);
+    if (access == Access::None) return fail(refused("playlist manuali non permesse"));
+    catalog::ClocksAndTemplates& catalog = clocks(engine);
+    const std::optional<catalog::ChannelTimeCorrection> timing = catalog.time_correction(context.channel);
+    if (!timing) return fail(refused("scegli un canale: le playlist sono di un canale"));
+    const std::string channel =
+        tables(engine).ref_channel(context.channel, "manual_playlist").value_or(context.channel);
+    if (filler) id = NUV_TRY(catalog.find_manual_playlist(channel, kFillerDescription));
+    else if (!id && access == Access::ReadOnly) return fail(refused("playlist manuali: sola lettura"));
+    const domain::DateTime now = domain::local_now();
+
+    auto tab = std::make_unique<OpenPlaylist>();
+    tab->session = context.session;
+    tab->channel = channel;
+    tab->filler = filler;
+    tab->cinema = timing->channel_type_3;
+    tab->read_only = access == Access::ReadOnly;
+    tab->created = now;
+    tab->model.correction = {timing->mode, timing->truncate_intro};
+    tab->model.filler = filler;
+    protocol::PlaylistOut out;
+    if (id) {
+        std::optional<catalog::ManualPlaylistRecord> read = NUV_TRY(catalog.read_manual_playlist(*id));
+        if (!read) return fail(element_maybe_deleted_error());
+        if (!read->channel.empty() && !domain::equals_ascii_ci(read->channel, channel))
+            return fail(refused("la playlist è di un altro canale"));
+        std::vector<schedule::PlaylistRow> rows;
+        rows.reserve(read->items.size());
+        for (catalog::ManualPlaylistItem& item : read->items) rows.push_back(model_row(std::move(item)));
+        schedule::playlist::load_rows(tab->model, std::move(rows));
+        // A playlist of the common channel stays common: its file goes under Data without a
+        // channel folder, and it takes no rows of one channel's elements.
+        if (read->channel.empty()) tab->channel.clear();
+        tab->id = read->id;
+        tab->description = std::move(read->description);
+        if (read->creation_date) tab->created = *read->creation_date;
+        if (!tab->read_only) {
+            const catalog::LockOutcome lock =
+                NUV_TRY(elements(engine).lock_record("manual_playlist", *id, lock_name(engine)));
+            if (const auto* held = std::get_if<catalog::LockHeldBy>(&lock)) {
+                tab->read_only = true;
+                out.locked_by = held->lock_name;
+            } else {
+                tab->locked = true;
+            }
+        }
+    } else if (filler) {
+        tab->description = std::string(kFillerDescription);
+    }
+    if (auto resolved = resolve_channel(engine, context.channel)) tab->length_format = resolved->length_format;
+
+    const catalog::TablesAndChannels& texts = tables(engine);
+    out.id = tab->id;
+    out.description = tab->description;
+    out.filler = filler;
+    out.creation = tab->created;
+    out.read_only = tab->read_only;
+    out.cinema = tab->cinema;
+    out.libraries = pick_tables(engine, context, kPlaylistSources);
+    for (const catalog::TableInfo& library : out.libraries) {
+        const std::string sql = texts.table_name(library.name);
+        const catalog::ExecutionModes modes = catalog::allowed_execution_modes(sql);
+        out.table_modes.emplace_back(sql, std::vector<std::int64_t>(modes.begin(), modes.end()));
+    }
+    for (const auto& [code, caption] : kPlaylistModes)
+        out.modes.push_back({domain::JsonValue::integer(code), texts.translate(caption), std::nullopt});
+
+    const OpenPlaylist& kept = *tab;
+    out.sheet = open_tab(engine, context, std::move(tab));
+    out.state = playlist_state(engine, kept, std::nullopt, {}, {});
+    return out;
+}
+
+EngineResult<protocol::PlaylistOut> handle(Engine& engine, const SessionContext& context,
+                                           const protocol::command::OpenPlaylist& command) {
+    return open_playlist(engine, context, command.id, command.filler);
+}
+
+}  // namespace nuv::engine
