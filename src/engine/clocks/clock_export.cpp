@@ -37,8 +37,16 @@ Result<fs::path, std::string> export_file_path(const Site& site, std::string_vie
                                               std::string_view name) {
     // The name is checked alone: with ".xml" after it, ".." would pass as a file name.
     if (!config::is_safe_path_component(name)) return fail(std::string("il nome non è un nome di file"));
-    std::optional<fs::path> path =
-        events_file_path(site, events_target::Document{std::string(channel), std::string(folder), std::string(name)});
+    std::optional<fs::path> path;
+    if (folder.empty()) {
+        // A document of the channel's data folder itself (the Filler's list), joined with the
+        // same checks as the documents of a folder.
+        const std::string file = std::string(name) + ".xml";
+        path = channel.empty() ? config::join_under(site.shared_folder, {"Data", file})
+                               : config::join_under(site.shared_folder, {"Data", channel, file});
+    } else {
+        path = events_file_path(site, events_target::Document{std::string(channel), std::string(folder), std::string(name)});
+    }
     if (!path) return fail(fmt::format("il canale \"{}\" non è un nome di cartella", channel));
     return std::move(*path);
 }
@@ -58,7 +66,7 @@ ExportResult write_clock_export(const catalog::ClockRead& clock, const fs::path&
     const std::vector<schedule::exports::ClockXmlRow> rows = schedule::exports::clock_xml_rows(clock);
     // The automation a clock starts belongs to the clock's channel, as its file does.
     const schedule::exports::ClockXml xml = schedule::exports::clock_xml(clock.head, clock.head.channel, rows);
-    for (const schedule::exports::MissingClockRow& missing : xml.missing)
+    for (const schedule::exports::MissingExportRow& missing : xml.missing)
         notes.push_back(fmt::format("{}: {} {} ({}) non trovato, riga non esportata", clock.head.name, missing.table,
                                     missing.id_element, missing.title));
     if (std::optional<std::string> failure = write_export_file(xml.document, path))

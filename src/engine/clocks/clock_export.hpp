@@ -56,8 +56,9 @@ struct ExportResult {
 EngineResult<catalog::ResolvedChannel> check_export_allowed(Engine& engine, const SessionContext& context, std::string_view table,
                                         std::string_view record_channel);
 
-// The file of an exported record, {shared}/Data[/{channel}]/{folder}/{name}.xml, built with
-// the checked join, so that it lies in the channel's folder. The name is the record's as
+// The file of an exported record, {shared}/Data[/{channel}]/{folder}/{name}.xml ({folder}/
+// left out when empty, as for the Filler's file), built with the checked join, so that it
+// lies in the channel's folder. The name is the record's as
 // other programs may have stored it: one that is not a plain file name ("..", "a/b",
 // "c:\x") gives "il nome non è un nome di file" and no path, never a repaired one; a channel
 // that is not a plain folder name gives "il canale \"{}\" non è un nome di cartella".

@@ -12,6 +12,7 @@
 #include "engine/compositions/composition_tabs.hpp"
 #include "engine/core/catalog_access.hpp"
 #include "engine/core/change_events.hpp"
+#include "engine/core/editor_helpers.hpp"
 #include "engine/core/engine.hpp"
 #include "engine/sheets/open_sheets.hpp"
 #include "engine/site/desktop_tools.hpp"
@@ -34,38 +35,6 @@ namespace fs = std::filesystem;
 
 // The engine-log kind of a removed file's line.
 constexpr std::uint8_t kRemovedFileLogKind = 7;
-
-constexpr std::string_view kForbiddenInDescription = "\" < > | : * ? \\ /";
-
-// The character as a literal in single quotes, as the refusal shows it.
-std::string char_literal(char32_t c) {
-    switch (c) {
-    case '\\': return "'\\\\'";
-    case '\t': return "'\\t'";
-    case '\n': return "'\\n'";
-    case '\r': return "'\\r'";
-    default: break;
-    }
-    if (c < 32 || (c >= 127 && c <= 159)) return fmt::format("'\\u{{{:x}}}'", static_cast<std::uint32_t>(c));
-    return fmt::format("'{}'", static_cast<char>(c));
-}
-
-// The first character a description (the name of its file) may not hold; none when it holds
-// none. Only ASCII and the two-byte C1 controls can be refused, so the bytes are read as
-// UTF-8 only that far.
-std::optional<char32_t> forbidden_in_description(std::string_view text) {
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const auto byte = static_cast<unsigned char>(text[i]);
-        if (byte == 0xc2 && i + 1 < text.size()) {
-            const auto next = static_cast<unsigned char>(text[i + 1]);
-            if (next >= 0x80 && next <= 0x9f) return static_cast<char32_t>(next);
-        }
-        if (byte < 32 || byte == 127) return byte;
-        if (byte < 128 && std::string_view("\"<>|:*?\\/").find(static_cast<char>(byte)) != std::string_view::npos)
-            return byte;
-    }
-    return std::nullopt;
-}
 
 // The rows as the catalog stores them: the validity in whole minutes.
 std::vector<catalog::CompositionSaveRow> stored_rows(const OpenComposition& tab) {
@@ -112,9 +81,7 @@ EngineResult<protocol::CompositionState> handle(Engine& engine, const SessionCon
     if (tab->read_only) return fail(CommandError::invalid("composizione in sola lettura"));
     const std::string description(domain::trim_white_space(command.description));
     if (description.empty()) return fail(CommandError::invalid("Descrizione: campo obbligatorio"));
-    if (const std::optional<char32_t> forbidden = forbidden_in_description(description))
-        return fail(CommandError::invalid(
-            fmt::format("Descrizione: non può contenere {} (né {})", char_literal(*forbidden), kForbiddenInDescription)));
+    NUV_TRY(check_file_name_description(description));
 
     const domain::DateTime now = domain::local_now();
     const std::optional<Site>& site = engine.start.site;

@@ -30,6 +30,12 @@ std::vector<catalog::TableInfo> pick_tables(const Engine& engine, const SessionC
 // Invalid "elemento non trovato (forse cancellato)": a record the catalog no longer returns.
 CommandError element_maybe_deleted_error();
 
+// The description of a document saved as a file of the shared folder (a composition, a
+// manual playlist) is that file's name: one holding a character that no file name on the
+// stations' systems may hold (" < > | : * ? \ /, control characters) is refused before
+// anything is stored, with "Descrizione: non può contenere {the character} (né {the list})".
+EngineResult<void> check_file_name_description(std::string_view description);
+
 // A cell read as an id: an Int as it is; a Text trimmed, an optional sign and digits only
 // (none beyond the 64-bit range); every other kind by its number reading truncated toward
 // zero and saturated (not a number gives 0; no number reading gives none).

@@ -24,18 +24,19 @@ struct ClockXmlRow {
     const catalog::RowMap* row = nullptr;
 };
 
-// A row left out because its element is not in the catalog.
-struct MissingClockRow {
+// A row of a playout file left out because its element is not in the catalog (the clock's
+// and the manual playlist's files list them alike).
+struct MissingExportRow {
     std::string table;
     std::int64_t id_element = 0;
-    std::string title;
+    std::string title;  // the element's title or name, as the row or its catalog row has it
 
-    friend bool operator==(const MissingClockRow&, const MissingClockRow&) = default;
+    friend bool operator==(const MissingExportRow&, const MissingExportRow&) = default;
 };
 
 struct ClockXml {
     config::SettingsDoc document;
-    std::vector<MissingClockRow> missing;
+    std::vector<MissingExportRow> missing;
     std::size_t row_count = 0;  // the rows given, written or not
 };
 

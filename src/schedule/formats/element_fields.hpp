@@ -22,6 +22,9 @@ enum class ElementFieldMode : bool {
 struct ElementFieldExtras {
     std::optional<std::string_view> file_name;  // written as "filename" instead, when not empty
     bool time_extension = false;                // also write "timeextension"
+    // A show episode's show, whose copyright texts stand in for those the segment and the
+    // episode leave empty; none elsewhere.
+    const catalog::RowMap* show = nullptr;
 };
 
 // `marks` are the row's own; `marks_by_user` says the user changed them, and then they are

@@ -28,7 +28,7 @@ struct PlaylistXmlRow {
 
 struct PlaylistXml {
     config::SettingsDoc document;
-    std::vector<MissingClockRow> missing;  // (table, element id, name) of each row left out
+    std::vector<MissingExportRow> missing;  // (table, element id, name) of each row left out
     std::size_t rows_written = 0;          // the "row{n}" sections written
 };
 

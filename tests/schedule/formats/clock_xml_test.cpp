@@ -108,7 +108,7 @@ TEST(ClockXml, RowsKeepTheirPlaceNumberAndMissingElementsAreListed) {
         {element("zn_songs", 0, "No id, no row"), std::nullopt},
     });
     EXPECT_EQ(section_names(xml.document), (std::vector<std::string>{"Header", "row1", "row2", "row4"}));
-    EXPECT_EQ(xml.missing, (std::vector<exports::MissingClockRow>{{"zn_songs", 9, "Gone"}}));
+    EXPECT_EQ(xml.missing, (std::vector<exports::MissingExportRow>{{"zn_songs", 9, "Gone"}}));
     EXPECT_EQ(xml.row_count, 6u);
 }
 
@@ -282,7 +282,7 @@ TEST(ClockXml, AStoredClockPairsEachRowWithItsReferencedRow) {
     EXPECT_EQ(rows[1].row, nullptr);
     const exports::ClockXml xml = exports::clock_xml(clock.head, "", rows);
     EXPECT_EQ(section_names(xml.document), (std::vector<std::string>{"Header", "row1"}));
-    EXPECT_EQ(xml.missing, (std::vector<exports::MissingClockRow>{{"zn_songs", 8, "Gone"}}));
+    EXPECT_EQ(xml.missing, (std::vector<exports::MissingExportRow>{{"zn_songs", 8, "Gone"}}));
 }
 
 }  // namespace
