@@ -51,15 +51,22 @@ async function openPlaylistList(page, server, channel) {
     document.querySelector('#pane1 .nuv-row:not(.nuv-loading)'));
 }
 
-// The editor open with its first library's rows and its own rows drawn.
-async function editorReady(page, count) {
+// The editor open with its own rows drawn, and its first library's rows unless the library
+// is empty.
+async function editorReady(page, count, emptyLibrary) {
   await page.waitForSelector('.pl-editor');
-  await until(page, () => document.querySelector('.pl-side .nuv-row:not(.nuv-loading)'));
+  if (!emptyLibrary) await until(page, () => document.querySelector('.pl-side .nuv-row:not(.nuv-loading)'));
   await waitRows(page, count);
 }
 
 async function waitRows(page, count) {
   await until(page, (n) => document.querySelectorAll('.pl-rows .nuv-row:not(.nuv-loading)').length === n, count);
+}
+
+// The rows scrolled back to their first column (a double click on a cell scrolls it into view).
+async function shot(page, name) {
+  await page.$eval('.pl-rows .nuv-body', (body) => { body.scrollLeft = 0; });
+  await keepScreenshot(page, name);
 }
 
 async function toastShown(page, text) {
@@ -122,7 +129,7 @@ if (requireDatabase('manual playlist editor against the database')) {
       await eventually(() => watch.commands('playlist_edit').length === edits + 1, 'the second insert sent');
       await toastShown(page, '1 elementi già nel Filler: non aggiunti');
       assert.deepEqual(await titles(page), ['Canzone due']);
-      await keepScreenshot(page, 'filler');
+      await shot(page, 'filler');
 
       await page.click('.pl-foot button:text-is("Salva")');
       await toastShown(page, 'Salvata');
@@ -169,7 +176,7 @@ if (requireDatabase('manual playlist editor against the database')) {
       assert.equal(await page.textContent('.pl-replace span'), 'Modifica della riga 1 (Canzone uno): ' +
         "scegli l'elemento che la sostituisce (doppio clic, Aggiungi o trascinamento)  ");
       assert.equal(await page.locator(EDITOR_ROWS + '.pl-modifying').count(), 1);
-      await keepScreenshot(page, 'playlist-replace');
+      await shot(page, 'playlist-replace');
       await page.locator(LIBRARY_ROWS, { hasText: 'Canzone tre' }).dblclick();
       await until(page, () => document.querySelector('.pl-replace').hidden);
       const replaced = lastEdit(watch);
@@ -209,7 +216,7 @@ if (requireDatabase('manual playlist editor against the database')) {
         WHERE ID_Parent=${id} ORDER BY Position`);
       assert.deepEqual(stored(), [['zn_songs', '3'], ['zn_songs', '2'], ['zn_songs', '3']]);
       assert.ok(fs.existsSync(path.join(shared, 'Data', 'RD1', 'Playlist', 'Mattino.xml')), 'the playlist file written');
-      await keepScreenshot(page, 'playlist-exported');
+      await shot(page, 'playlist-exported');
 
       // A row taken away: closing asks, "No" leaves the stored rows as they were.
       await editorRow(page, 2).click();
@@ -266,7 +273,8 @@ if (requireDatabase('manual playlist editor against the database')) {
     { server: station.args, viewport: VIEWPORT }, async ({ page, watch, server }) => {
       await openPlaylistList(page, server, 'CN1');
       await page.locator('#pane1 ' + ROW, { hasText: 'Proiezione' }).dblclick();
-      await editorReady(page, 2);
+      // A cinema channel has no songs: its first library, the automations, is empty here.
+      await editorReady(page, 2, true);
       await editorRow(page, 0).click({ button: 'right' });
       assert.equal((await page.locator('#menu button').allTextContents()).some((t) => /Intervallo/.test(t)), false);
       await page.keyboard.press('Escape');
