@@ -237,11 +237,15 @@ function playlistDraw(s, args, resolve) {
     });
   }
 
+  // The rows cut are gone, and with them the current row: a paste then goes to the end.
   function cutRows() {
     const keys = picked();
     if (!keys.length) return Promise.resolve(null);
     rows.selected.clear();
-    return edit({ op: 'cut', keys });
+    return edit({ op: 'cut', keys }).then((next) => {
+      if (next) rows.cursor = rows.anchor = -1;
+      return next;
+    });
   }
 
   // An element chosen in a library (by drop, double click or "Aggiungi"): in replace mode

@@ -2,9 +2,9 @@
 // Filler from the menu, without a description to type and without "Esporta"; a new playlist
 // built by drag, double click and "Aggiungi", a row replaced through the replace mode, its
 // start typed, exported with its file, then closed changed; a stored playlist opened from its
-// list, a row forced from its menu and saved at closing; on a cinema channel the intermission
-// and its start dialog. What the page sends is read from its frames and what the engine wrote
-// from the database and the shared folder.
+// list, a row forced from its menu and saved at closing, read-only beside it; on a cinema
+// channel the intermission and its start dialog. What the page sends is read from its frames
+// and what the engine wrote from the database and the shared folder.
 'use strict';
 
 const assert = require('node:assert/strict');
@@ -258,6 +258,18 @@ if (requireDatabase('manual playlist editor against the database')) {
       await until(page, () => document.querySelectorAll('.pl-rows .nuv-row.pl-forced').length === 1);
       assert.deepEqual(lastEdit(watch), { op: 'modified_by_user', key: lastEdit(watch).key });
       assert.equal(await page.textContent('.pl-title'), 'Playlist manuale · Sera *');
+
+      // Opened beside it, the playlist is read-only: only "Chiudi" is left.
+      const other = await page.context().newPage();
+      await openPlaylistList(other, server, 'RD1');
+      await other.locator('#pane1 ' + ROW, { hasText: 'Sera' }).dblclick();
+      await editorReady(other, 2);
+      assert.match(await other.textContent('.pl-head .sheet-lock'), /^In modifica su .+: si apre in sola lettura$/);
+      assert.deepEqual(await other.locator('.pl-foot button:visible').allTextContents(), ['Chiudi']);
+      assert.equal(await other.locator('.pl-head input[data-field="description"]').isDisabled(), true);
+      await other.click('.pl-foot button:text-is("Chiudi")');
+      await other.waitForSelector('.pl-editor', { state: 'detached' });
+      await other.close();
 
       await page.click('.pl-foot button:text-is("Chiudi")');
       await page.waitForSelector('.nuv-modal');
