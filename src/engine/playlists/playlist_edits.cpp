@@ -2,7 +2,8 @@
 // Edits change only the tab's rows (the save writes them). Every refusal comes before any
 // change: a read-only tab takes only copy and start, a key must name a row of the playlist,
 // and a playlist holds a bounded number of rows, so that no request (an id picked a million
-// times, pastes doubling the rows) can make the engine hold more than a station plays.
+// times, pastes doubling the rows) can make the engine hold more than a station plays. The
+// Filler takes an element once, whether it comes from a library or from copied rows.
 
 #include "catalog/clocks_and_templates.hpp"
 #include "catalog/tables/row_readers.hpp"
@@ -19,6 +20,8 @@
 
 #include <algorithm>
 #include <map>
+#include <set>
+#include <string_view>
 #include <unordered_set>
 #include <utility>
 #include <variant>
@@ -124,14 +127,31 @@ EngineResult<void> copy_rows(PlaylistEditRun& edit, const std::vector<std::int64
 EngineResult<void> apply(PlaylistEditRun& edit, const PlaylistEdit::Copy& op) { return copy_rows(edit, op.keys, false); }
 EngineResult<void> apply(PlaylistEditRun& edit, const PlaylistEdit::Cut& op) { return copy_rows(edit, op.keys, true); }
 
+// The copied rows whose element the Filler does not hold yet (the first of repeats), as an
+// insert into the Filler leaves them out; rows without an element all stay.
+std::vector<PlaylistRow> new_to_filler(const OpenPlaylist& tab, const std::vector<PlaylistRow>& copied) {
+    std::set<std::pair<std::string_view, std::int64_t>> held;
+    for (const PlaylistRow& row : tab.model.rows.rows())
+        if (row.id_element != 0) held.emplace(row.table_element, row.id_element);
+    std::vector<PlaylistRow> kept;
+    for (const PlaylistRow& row : copied)
+        if (row.id_element == 0 || held.emplace(row.table_element, row.id_element).second) kept.push_back(row);
+    return kept;
+}
+
 EngineResult<void> apply(PlaylistEditRun& edit, const PlaylistEdit::Paste& op) {
     const std::vector<PlaylistRow>* copied = playlist_clipboard(edit.engine).rows(edit.tab.session);
     if (copied == nullptr) return fail(refused("niente da incollare"));
     NUV_TRY(room_for(edit.tab, copied->size()));
-    const std::vector<RowId> ids = playlist::paste_rows(edit.tab.model, *copied, op.at.value, edit.tab.channel);
+    std::vector<PlaylistRow> new_rows;
+    if (edit.tab.filler) new_rows = new_to_filler(edit.tab, *copied);
+    const std::vector<PlaylistRow>& pasting = edit.tab.filler ? new_rows : *copied;
+    const std::vector<RowId> ids = playlist::paste_rows(edit.tab.model, pasting, op.at.value, edit.tab.channel);
     edit.keys = keys_of(ids);
-    if (ids.size() < copied->size())
-        edit.notes.push_back(fmt::format("{} righe di un altro canale: non incollate", copied->size() - ids.size()));
+    if (pasting.size() < copied->size())
+        edit.notes.push_back(fmt::format("{} elementi già nel Filler: non aggiunti", copied->size() - pasting.size()));
+    if (ids.size() < pasting.size())
+        edit.notes.push_back(fmt::format("{} righe di un altro canale: non incollate", pasting.size() - ids.size()));
     return {};
 }
 
@@ -211,12 +231,8 @@ EngineResult<void> apply(PlaylistEditRun& edit, const PlaylistEdit::Refresh&) {
     return {};
 }
 
-}  // namespace
-}  // namespace playlist_edits_file
-
-EngineResult<protocol::PlaylistState> handle(Engine& engine, const SessionContext& context,
-                                             const protocol::command::PlaylistEdit& command) {
-    using namespace playlist_edits_file;
+EngineResult<protocol::PlaylistState> playlist_edit(Engine& engine, const SessionContext& context,
+                                                    const protocol::command::PlaylistEdit& command) {
     OpenPlaylist* tab = NUV_TRY(owned_playlist(engine, context, command.sheet));
     const auto& form = command.edit.form;
     if (tab->read_only && !std::holds_alternative<PlaylistEdit::Copy>(form) &&
@@ -226,6 +242,14 @@ EngineResult<protocol::PlaylistState> handle(Engine& engine, const SessionContex
     NUV_TRY(std::visit([&](const auto& op) { return apply(edit, op); }, form));
     refresh_playlist_grid(engine, *tab);
     return playlist_state(engine, *tab, edit.ask_start, std::move(edit.keys), std::move(edit.notes));
+}
+
+}  // namespace
+}  // namespace playlist_edits_file
+
+EngineResult<protocol::PlaylistState> handle(Engine& engine, const SessionContext& context,
+                                             const protocol::command::PlaylistEdit& command) {
+    return playlist_edits_file::playlist_edit(engine, context, command);
 }
 
 }  // namespace nuv::engine

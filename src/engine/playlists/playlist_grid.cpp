@@ -248,11 +248,7 @@ std::vector<Value> playlist_cells(const OpenPlaylist& tab, std::size_t i, const 
     return cells;
 }
 
-}  // namespace
-}  // namespace playlist_grid_file
-
-grid::GridData playlist_grid_data(Engine& engine, const OpenPlaylist& tab) {
-    using namespace playlist_grid_file;
+grid::GridData grid_data(Engine& engine, const OpenPlaylist& tab) {
     const catalog::TablesAndChannels& texts = tables(engine);
     const Translate tr = [&](std::string_view text) { return texts.translate(text); };
     grid::GridData data;
@@ -266,6 +262,13 @@ grid::GridData playlist_grid_data(Engine& engine, const OpenPlaylist& tab) {
         data.rows.push_back(std::move(cells));
     }
     return data;
+}
+
+}  // namespace
+}  // namespace playlist_grid_file
+
+grid::GridData playlist_grid_data(Engine& engine, const OpenPlaylist& tab) {
+    return playlist_grid_file::grid_data(engine, tab);
 }
 
 }  // namespace nuv::engine

@@ -74,6 +74,90 @@ schedule::PlaylistRow model_row(catalog::ManualPlaylistItem stored) {
     return row;
 }
 
+// The steps of open_playlist (commands.hpp).
+EngineResult<protocol::PlaylistOut> open_playlist_tab(Engine& engine, const SessionContext& context,
+                                                      std::optional<std::int64_t> id, bool filler) {
+    const Access access = playlist_access(engine, context, filler);
+    if (access == Access::None) return fail(refused("playlist manuali non permesse"));
+    catalog::ClocksAndTemplates& catalog = clocks(engine);
+    const std::optional<catalog::ChannelTimeCorrection> timing = catalog.time_correction(context.channel);
+    if (!timing) return fail(refused("scegli un canale: le playlist sono di un canale"));
+    const std::string channel =
+        tables(engine).ref_channel(context.channel, "manual_playlist").value_or(context.channel);
+    if (filler) id = NUV_TRY(catalog.find_manual_playlist(channel, kFillerDescription));
+    else if (!id && access == Access::ReadOnly) return fail(refused("playlist manuali: sola lettura"));
+    const domain::DateTime now = domain::local_now();
+
+    auto tab = std::make_unique<OpenPlaylist>();
+    tab->session = context.session;
+    tab->channel = channel;
+    tab->filler = filler;
+    tab->cinema = timing->channel_type_3;
+    tab->read_only = access == Access::ReadOnly;
+    tab->created = now;
+    tab->model.correction = {timing->mode, timing->truncate_intro};
+    tab->model.filler = filler;
+    protocol::PlaylistOut out;
+    if (id) {
+        std::optional<catalog::ManualPlaylistRecord> read = NUV_TRY(catalog.read_manual_playlist(*id));
+        if (!read) return fail(element_maybe_deleted_error());
+        if (!read->channel.empty() && !domain::equals_ascii_ci(read->channel, channel))
+            return fail(refused("la playlist è di un altro canale"));
+        if (!filler && domain::equals_ascii_ci(read->description, kFillerDescription)) {
+            // The Filler asked for by its id opens as the Filler, under the Filler's right, so
+            // that it keeps the Filler's rules and saves as the Filler.
+            const Access filler_access = playlist_access(engine, context, true);
+            if (filler_access == Access::None) return fail(refused("playlist manuali non permesse"));
+            tab->filler = tab->model.filler = true;
+            tab->read_only = filler_access == Access::ReadOnly;
+        }
+        std::vector<schedule::PlaylistRow> rows;
+        rows.reserve(read->items.size());
+        for (catalog::ManualPlaylistItem& item : read->items) rows.push_back(model_row(std::move(item)));
+        schedule::playlist::load_rows(tab->model, std::move(rows));
+        // A playlist of the common channel stays common: its file goes under Data without a
+        // channel folder, and a paste into it takes no rows of one channel's elements.
+        if (read->channel.empty()) tab->channel.clear();
+        tab->id = read->id;
+        tab->description = std::move(read->description);
+        if (read->creation_date) tab->created = *read->creation_date;
+        if (!tab->read_only) {
+            const catalog::LockOutcome lock =
+                NUV_TRY(elements(engine).lock_record("manual_playlist", *id, lock_name(engine)));
+            if (const auto* held = std::get_if<catalog::LockHeldBy>(&lock)) {
+                tab->read_only = true;
+                out.locked_by = held->lock_name;
+            } else {
+                tab->locked = true;
+            }
+        }
+    } else if (filler) {
+        tab->description = std::string(kFillerDescription);
+    }
+    if (auto resolved = resolve_channel(engine, context.channel)) tab->length_format = resolved->length_format;
+
+    const catalog::TablesAndChannels& texts = tables(engine);
+    out.id = tab->id;
+    out.description = tab->description;
+    out.filler = tab->filler;
+    out.creation = tab->created;
+    out.read_only = tab->read_only;
+    out.cinema = tab->cinema;
+    out.libraries = pick_tables(engine, context, kPlaylistSources);
+    for (const catalog::TableInfo& library : out.libraries) {
+        const std::string sql = texts.table_name(library.name);
+        const catalog::ExecutionModes modes = catalog::allowed_execution_modes(sql);
+        out.table_modes.emplace_back(sql, std::vector<std::int64_t>(modes.begin(), modes.end()));
+    }
+    for (const auto& [code, caption] : kPlaylistModes)
+        out.modes.push_back({domain::JsonValue::integer(code), texts.translate(caption), std::nullopt});
+
+    const OpenPlaylist& kept = *tab;
+    out.sheet = open_tab(engine, context, std::move(tab));
+    out.state = playlist_state(engine, kept, std::nullopt, {}, {});
+    return out;
+}
+
 }  // namespace
 }  // namespace playlist_tabs_file
 
@@ -134,78 +218,7 @@ void OpenPlaylist::on_close(Engine& engine) {
 
 EngineResult<protocol::PlaylistOut> open_playlist(Engine& engine, const SessionContext& context,
                                                   std::optional<std::int64_t> id, bool filler) {
-    using namespace playlist_tabs_file;
-    const Access access = playlist_access(engine, context, filler);
-    if (access == Access::None) return fail(refused("playlist manuali non permesse"));
-    catalog::ClocksAndTemplates& catalog = clocks(engine);
-    const std::optional<catalog::ChannelTimeCorrection> timing = catalog.time_correction(context.channel);
-    if (!timing) return fail(refused("scegli un canale: le playlist sono di un canale"));
-    const std::string channel =
-        tables(engine).ref_channel(context.channel, "manual_playlist").value_or(context.channel);
-    if (filler) id = NUV_TRY(catalog.find_manual_playlist(channel, kFillerDescription));
-    else if (!id && access == Access::ReadOnly) return fail(refused("playlist manuali: sola lettura"));
-    const domain::DateTime now = domain::local_now();
-
-    auto tab = std::make_unique<OpenPlaylist>();
-    tab->session = context.session;
-    tab->channel = channel;
-    tab->filler = filler;
-    tab->cinema = timing->channel_type_3;
-    tab->read_only = access == Access::ReadOnly;
-    tab->created = now;
-    tab->model.correction = {timing->mode, timing->truncate_intro};
-    tab->model.filler = filler;
-    protocol::PlaylistOut out;
-    if (id) {
-        std::optional<catalog::ManualPlaylistRecord> read = NUV_TRY(catalog.read_manual_playlist(*id));
-        if (!read) return fail(element_maybe_deleted_error());
-        if (!read->channel.empty() && !domain::equals_ascii_ci(read->channel, channel))
-            return fail(refused("la playlist è di un altro canale"));
-        std::vector<schedule::PlaylistRow> rows;
-        rows.reserve(read->items.size());
-        for (catalog::ManualPlaylistItem& item : read->items) rows.push_back(model_row(std::move(item)));
-        schedule::playlist::load_rows(tab->model, std::move(rows));
-        // A playlist of the common channel stays common: its file goes under Data without a
-        // channel folder, and it takes no rows of one channel's elements.
-        if (read->channel.empty()) tab->channel.clear();
-        tab->id = read->id;
-        tab->description = std::move(read->description);
-        if (read->creation_date) tab->created = *read->creation_date;
-        if (!tab->read_only) {
-            const catalog::LockOutcome lock =
-                NUV_TRY(elements(engine).lock_record("manual_playlist", *id, lock_name(engine)));
-            if (const auto* held = std::get_if<catalog::LockHeldBy>(&lock)) {
-                tab->read_only = true;
-                out.locked_by = held->lock_name;
-            } else {
-                tab->locked = true;
-            }
-        }
-    } else if (filler) {
-        tab->description = std::string(kFillerDescription);
-    }
-    if (auto resolved = resolve_channel(engine, context.channel)) tab->length_format = resolved->length_format;
-
-    const catalog::TablesAndChannels& texts = tables(engine);
-    out.id = tab->id;
-    out.description = tab->description;
-    out.filler = filler;
-    out.creation = tab->created;
-    out.read_only = tab->read_only;
-    out.cinema = tab->cinema;
-    out.libraries = pick_tables(engine, context, kPlaylistSources);
-    for (const catalog::TableInfo& library : out.libraries) {
-        const std::string sql = texts.table_name(library.name);
-        const catalog::ExecutionModes modes = catalog::allowed_execution_modes(sql);
-        out.table_modes.emplace_back(sql, std::vector<std::int64_t>(modes.begin(), modes.end()));
-    }
-    for (const auto& [code, caption] : kPlaylistModes)
-        out.modes.push_back({domain::JsonValue::integer(code), texts.translate(caption), std::nullopt});
-
-    const OpenPlaylist& kept = *tab;
-    out.sheet = open_tab(engine, context, std::move(tab));
-    out.state = playlist_state(engine, kept, std::nullopt, {}, {});
-    return out;
+    return playlist_tabs_file::open_playlist_tab(engine, context, id, filler);
 }
 
 EngineResult<protocol::PlaylistOut> handle(Engine& engine, const SessionContext& context,

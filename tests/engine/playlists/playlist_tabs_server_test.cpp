@@ -1,7 +1,8 @@
 // The manual playlist and Filler editor on the MySQL catalog of the harness's MariaDB: the
 // open's refusals, the Filler found by its description, the reference channel and the record
 // lock, the lists the editor offers, the grid's cells, the edits' refusals with their texts
-// (a read-only tab, keys that name no row, the bound on the rows), the Filler's duplicates,
+// (a read-only tab, keys that name no row, the bound on the rows), the Filler's duplicates
+// from the libraries and from copied rows,
 // pastes of another channel's rows and past the end, intermissions on cinema channels, the
 // refresh from the catalog, an open grid rebuilt with its own filter, and the tabs and copied
 // rows of sessions gone.
@@ -188,6 +189,11 @@ TEST_F(PlaylistsOnDatabase, TheFillerIsFoundByItsDescriptionWhateverTheId) {
     EXPECT_EQ(locks().size(), 1u);
     EXPECT_EQ(close(filler["sheet"], anna), R"({"Ok":{"type":"done"}})");
     EXPECT_TRUE(locks().empty());
+
+    // Asked for by its id as a manual playlist, the Filler opens as the Filler.
+    json by_id = open_playlist(2, anna)["Ok"];
+    EXPECT_TRUE(by_id["filler"]) << by_id.dump();
+    EXPECT_EQ(by_id["id"], 2);
 }
 
 TEST_F(PlaylistsOnDatabase, OpensFromItsGridWithModesTablesAndState) {
@@ -378,6 +384,12 @@ TEST_F(PlaylistsOnDatabase, TheFillerTakesAnElementOnce) {
               invalid("il Filler non ha la modifica di una riga"));
     // The Filler's media rows are adjustable.
     EXPECT_EQ(column_of(tab_grid(filler, anna), "MNL_adjustable").front(), "1");
+    // Nor do its own rows, copied, go in twice.
+    edited(filler, R"({"op": "copy", "keys": [1, 3]})", anna);
+    json pasted = edited(filler, R"({"op": "paste", "at": 0})", anna);
+    EXPECT_FALSE(pasted.contains("keys")) << pasted.dump();
+    EXPECT_EQ(pasted["count"], 3);
+    EXPECT_EQ(pasted["notes"], json({"2 elementi già nel Filler: non aggiunti"}));
 
     // A manual playlist takes them all, and again.
     const std::uint64_t playlist = sheet_of(open_playlist(std::nullopt, anna));
@@ -457,9 +469,11 @@ TEST_F(PlaylistsOnDatabase, AnEditRebuildsTheOpenGridWithItsOwnFilter) {
               (std::vector<std::string>{"Sette bis", "Buongiorno a tutti", "Perduta", "", "Sette bis"}));
     EXPECT_EQ(column_of(rows, "MNL_artist")[3], "");
 
-    // Closing the tab closes its grid.
-    EXPECT_EQ(close(sheet, anna), R"({"Ok":{"type":"done"}})");
+    // A second grid on the tab closes the first; closing the tab closes the second.
+    const std::uint64_t again = tab_grid(sheet, anna);
     EXPECT_FALSE(engine_->open_grids.contains(rows));
+    EXPECT_EQ(close(sheet, anna), R"({"Ok":{"type":"done"}})");
+    EXPECT_FALSE(engine_->open_grids.contains(again));
 }
 
 TEST_F(PlaylistsOnDatabase, AnotherHolderOfTheLockMakesTheTabReadOnly) {
