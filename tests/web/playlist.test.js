@@ -73,9 +73,15 @@ async function toastShown(page, text) {
   await until(page, (t) => Array.from(document.querySelectorAll('.toast')).some((e) => e.textContent === t), text);
 }
 
-// The titles of the editor's rows, in their order.
-function titles(page) {
-  return page.$$eval(EDITOR_ROWS, (rows) => rows.map((r) => r.querySelector('.nuv-cell[data-column="MNL_title"]').textContent));
+// The titles of the editor's rows, in their order, once they are the ones expected: after an
+// edit the rows are drawn again and may be missing for a moment.
+async function expectTitles(page, expected) {
+  const read = () => page.$$eval(EDITOR_ROWS, (rows) => rows.map((r) => r.querySelector('.nuv-cell[data-column="MNL_title"]').textContent));
+  for (let i = 0; i < 100; i++) {
+    if (JSON.stringify(await read()) === JSON.stringify(expected)) return;
+    await new Promise((resolve) => setTimeout(resolve, 50));
+  }
+  assert.deepEqual(await read(), expected);
 }
 
 function editorRow(page, index) {
@@ -128,7 +134,7 @@ if (requireDatabase('manual playlist editor against the database')) {
       await page.locator(LIBRARY_ROWS, { hasText: 'Canzone due' }).dblclick();
       await eventually(() => watch.commands('playlist_edit').length === edits + 1, 'the second insert sent');
       await toastShown(page, '1 elementi già nel Filler: non aggiunti');
-      assert.deepEqual(await titles(page), ['Canzone due']);
+      await expectTitles(page, ['Canzone due']);
       await shot(page, 'filler');
 
       await page.click('.pl-foot button:text-is("Salva")');
@@ -167,7 +173,7 @@ if (requireDatabase('manual playlist editor against the database')) {
       await page.click('.pl-foot button:text-is("Aggiungi")');
       await waitRows(page, 3);
       assert.deepEqual(lastEdit(watch), { op: 'insert', table: 'songs', ids: [3], at: 2 });
-      assert.deepEqual(await titles(page), ['Canzone uno', 'Canzone due', 'Canzone tre']);
+      await expectTitles(page, ['Canzone uno', 'Canzone due', 'Canzone tre']);
       assert.equal(await page.textContent('.pl-total'), '0:08:50');
       assert.equal(await page.textContent('.pl-title'), 'Playlist manuale · nuova *');
 
@@ -183,7 +189,7 @@ if (requireDatabase('manual playlist editor against the database')) {
       assert.deepEqual(replaced, { op: 'replace', key: replaced.key, table: 'songs', id: 3 });
       await until(page, () => document.querySelector('.pl-rows .nuv-row:not(.nuv-loading) .nuv-cell[data-column="MNL_title"]')
         ?.textContent === 'Canzone tre');
-      assert.deepEqual(await titles(page), ['Canzone tre', 'Canzone due', 'Canzone tre']);
+      await expectTitles(page, ['Canzone tre', 'Canzone due', 'Canzone tre']);
       assert.equal(await page.locator(EDITOR_ROWS + '.pl-modifying').count(), 0);
 
       // The start: 1:5:00 is an hour and five minutes; 1:60:00 is no time and is not sent.
@@ -241,7 +247,7 @@ if (requireDatabase('manual playlist editor against the database')) {
       await page.locator('#pane1 ' + ROW, { hasText: 'Sera' }).dblclick();
       await editorReady(page, 2);
       assert.equal(await page.textContent('.pl-title'), 'Playlist manuale · Sera');
-      assert.deepEqual(await titles(page), ['Canzone uno', 'Canzone due']);
+      await expectTitles(page, ['Canzone uno', 'Canzone due']);
 
       await editorRow(page, 1).click({ button: 'right' });
       const items = await page.locator('#menu button').allTextContents();
