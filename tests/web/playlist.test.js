@@ -1,10 +1,10 @@
 // The manual playlist and Filler editor on a station's database (the harness's MariaDB): the
 // Filler from the menu, without a description to type and without "Esporta"; a new playlist
 // built by drag, double click and "Aggiungi", a row replaced through the replace mode, its
-// start typed, exported with its file, then closed changed; a stored playlist opened from its
-// list, a row forced from its menu and saved at closing, read-only beside it; on a cinema
-// channel the intermission and its start dialog. What the page sends is read from its frames
-// and what the engine wrote from the database and the shared folder.
+// start typed, exported with its file, then cut, pasted and closed changed; a stored
+// playlist opened from its list, a row forced from its menu and saved at closing, read-only
+// beside it; on a cinema channel the intermission and its start dialog. What the page sends
+// is read from its frames and what the engine wrote from the database and the shared folder.
 'use strict';
 
 const assert = require('node:assert/strict');
@@ -223,6 +223,16 @@ if (requireDatabase('manual playlist editor against the database')) {
       assert.deepEqual(stored(), [['zn_songs', '3'], ['zn_songs', '2'], ['zn_songs', '3']]);
       assert.ok(fs.existsSync(path.join(shared, 'Data', 'RD1', 'Playlist', 'Mattino.xml')), 'the playlist file written');
       await shot(page, 'playlist-exported');
+
+      // A row cut, then pasted with no current row: at the end.
+      await editorRow(page, 0).click();
+      await page.keyboard.press('Control+x');
+      await waitRows(page, 2);
+      assert.equal(lastEdit(watch).op, 'cut');
+      await page.keyboard.press('Control+v');
+      await waitRows(page, 3);
+      assert.deepEqual(lastEdit(watch), { op: 'paste', at: 2 });
+      await expectTitles(page, ['Canzone due', 'Canzone tre', 'Canzone tre']);
 
       // A row taken away: closing asks, "No" leaves the stored rows as they were.
       await editorRow(page, 2).click();
