@@ -188,12 +188,10 @@ function playlistDraw(s, args, resolve) {
         if (playlistTrue(cell(row, 'MNL_SHOW_ADJUSTABLE'))) edit({ op: 'adjustable', key: row.id }, row.id);
       } else if (name === 'MNL_chain') {
         edit({ op: 'chain', key: row.id }, row.id);
-      } else if (filler) {
+      } else if (!filler) {
         // The Filler has no replace of a row.
-      } else if (isNote(row)) {
-        toast(PLAYLIST_NOTE_TEXT);
-      } else if (isMedia(row)) {
-        startReplace(row);
+        if (isNote(row)) toast(PLAYLIST_NOTE_TEXT);
+        else if (isMedia(row)) startReplace(row);
       }
     },
     onDrop: (d) => {
