@@ -598,7 +598,7 @@ function canSend(name) {
 
 function openTable(name) {
   if (name === 'filler') {
-    Promise.resolve(openPlaylistEditor({ send, toast, filler: true })).catch(toastError);
+    Promise.resolve(openPlaylistEditor({ send, toast, filler: true, play: playIt })).catch(toastError);
     return;
   }
   if (name === 'general_settings') {

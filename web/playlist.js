@@ -1,15 +1,508 @@
-// The manual playlist and filler editor. This client does not carry it yet: it asks the
-// engine for the list, so that the engine's own answer reaches the user.
+// The manual playlist and Filler editor. A manual playlist is a hand-made list of elements
+// with notes between them; the Filler is the channel's list that the playout fills gaps
+// with. Both keep their rows in the engine until they are saved: the rows are the engine's
+// grid "MANUALPLAYLIST", rebuilt after every edit; the libraries on the right give new rows
+// by drag, double click or "Aggiungi", and a double click on a row starts the replace mode.
 //
-// Here too the pieces every row editor shares (clocks now; playlists, compositions,
-// templates and days as they come): the times, the full-window layout, the one-edit loop,
-// the library tabs and the replace mode. The row editors hold their document in the engine,
-// send one edit at a time and query the row grid again; these pieces keep that pattern in
-// one place.
+// Here too the pieces every row editor shares (playlists, clocks, compositions, templates
+// and days): the times, the full-window layout, the one-edit loop, the library tabs and the
+// replace mode. The row editors hold their document in the engine, send one edit at a time
+// and query the row grid again; these pieces keep that pattern in one place.
 'use strict';
 
+// What a double click on a note says: notes belong to the clock editor.
+const PLAYLIST_NOTE_TEXT = "Le note si fanno e si cambiano con l'editor dei Clock (in arrivo)";
+const PLAYLIST_BAD_TIME = 'Ora non valida (H:MM:SS)';
+
+// {send, toast, s, filler, id, play}: without `s` the engine is asked to open the playlist
+// (or the channel's Filler). Resolves when the editor closes, with {unchanged, id}.
 function openPlaylistEditor(args) {
-  return firstStepOnly(args.send, { cmd: 'open_playlist', filler: !!args.filler }, 'Playlist');
+  if (args.s) return playlistEditor(args.s, args);
+  const command = { cmd: 'open_playlist', filler: !!args.filler };
+  if (!args.filler && args.id !== undefined && args.id !== null) command.id = args.id;
+  return args.send(command).then((s) => playlistEditor(s, args));
+}
+
+function playlistEditor(s, args) {
+  sheetTabs.set(s.sheet, args.send);
+  return new Promise((resolve, reject) => {
+    try {
+      playlistDraw(s, args, resolve);
+    } catch (e) {
+      sheetCloseTab(args.send, s.sheet);
+      reject(e);
+    }
+  });
+}
+
+// A row's table: a name without "_" is a note's; a media row's table has one and is not an
+// automation table.
+function playlistIsNote(table) {
+  return !String(table === null || table === undefined ? '' : table).includes('_');
+}
+
+function playlistIsMedia(table) {
+  const t = String(table === null || table === undefined ? '' : table);
+  return t.includes('_') && !t.toLowerCase().endsWith('_automation');
+}
+
+function playlistTrue(value) {
+  return value === true || Number(value) === 1;
+}
+
+function playlistDraw(s, args, resolve) {
+  const send = args.send;
+  const toast = args.toast || (() => {});
+  const el = NuvGrid.el;
+  const readOnly = !!s.read_only;
+  const filler = !!s.filler;
+  const text = (value) => (value === null || value === undefined ? '' : String(value));
+  let state = s.state || {};
+  let saved = false;
+  const layout = plLayout({ s });
+  const { bar, error } = layout;
+
+  // ---- the head ----
+  const description = el('input');
+  description.value = text(s.description);
+  description.placeholder = 'Descrizione';
+  description.dataset.field = 'description';
+  description.disabled = filler || readOnly;
+  const startField = el('input', 'pl-start');
+  startField.dataset.field = 'start';
+  startField.title = 'Ora di inizio, per i runtime e le note relative';
+  startField.value = plHms(state.start || 0);
+  startField.size = 9;
+  const total = el('span', 'pl-total');
+  bar.appendChild(plField('Descrizione', description));
+  bar.appendChild(plField('Ora', startField));
+  bar.appendChild(plField('Lunghezza', total));
+
+  let savedDescription = text(s.description);
+  const modified = () => !readOnly && (!!state.modified || (!filler && description.value !== savedDescription));
+  const hasId = () => state.id !== undefined && state.id !== null;
+
+  // ---- the buttons ----
+  const add = NuvGrid.button('Aggiungi', 'Aggiunge le righe scelte della libreria dopo la riga corrente', () => addPicked());
+  const remove = NuvGrid.button('Elimina', 'Toglie le righe scelte della playlist', () => removeRows());
+  const saveButton = NuvGrid.button('Salva', null, () => save(false).catch(() => {}));
+  const exportButton = NuvGrid.button('Esporta', 'Salva e scrive il file della playlist per il playout',
+    () => save(true).catch(() => {}));
+  const closeButton = NuvGrid.button('Chiudi', null, () => closeEditor());
+  layout.foot.appendChild(add);
+  layout.foot.appendChild(remove);
+  layout.foot.appendChild(error);
+  layout.foot.appendChild(saveButton);
+  layout.foot.appendChild(exportButton);
+  layout.foot.appendChild(closeButton);
+  add.hidden = remove.hidden = saveButton.hidden = readOnly;
+  exportButton.hidden = readOnly || filler;
+
+  const drawState = () => {
+    const named = description.value.trim();
+    layout.title.textContent = (filler ? 'Filler' : 'Playlist manuale · ' + (named || 'nuova')) + (modified() ? ' *' : '');
+    total.textContent = plHms(state.total || 0);
+  };
+  description.addEventListener('input', drawState);
+  // The start as the engine last gave it: a start that is not a time goes back to it.
+  let shownStart = startField.value;
+  const take = (next) => {
+    state = next || {};
+    for (const n of state.notes || []) toast(n);
+    startField.value = shownStart = plHms(state.start || 0);
+    drawState();
+  };
+
+  // ---- the rows ----
+  let rows = null;
+  // The marked row changes its class: the drawn rows are drawn anew.
+  const replace = plReplaceMode(layout.replaceBar, () => {
+    if (!rows) return;
+    rows.clearDrawn();
+    rows.draw();
+  });
+  const edit = plEditLoop({
+    send,
+    command: 'playlist_edit',
+    sheet: s.sheet,
+    grid: () => rows,
+    error,
+    take: (next) => {
+      take(next);
+      const ask = next && next.ask_start;
+      if (ask) intermissionDialog(ask.key, ask.start, ask.max);
+    },
+    failed: () => { rows.reload(); },
+  });
+  const cell = (row, name) => plCell(rows, row, name);
+  const tableOf = (row) => text(cell(row, 'MNL_table_element'));
+  const isNote = (row) => playlistIsNote(tableOf(row));
+  const isMedia = (row) => playlistIsMedia(tableOf(row));
+  const isIntermission = (row) => Number(cell(row, 'MNL_intermissiontype')) === 1;
+  const columnName = (column) => text(column && column.name);
+  const position = (row) => Number(cell(row, 'MNL_position'));
+  // The index in the playlist where rows dropped at a grid position go.
+  const dropIndex = (d) => {
+    if (rows.count === 0) return 0;
+    const row = rows.cache.get(d.position);
+    const index = row && Number.isFinite(position(row)) ? position(row) - 1 : d.position;
+    return d.before ? index : index + 1;
+  };
+  // After the current row: its position (the end without one).
+  const currentRow = () => (rows.cursor >= 0 && rows.cursor < rows.count ? rows.cache.get(rows.cursor) : null);
+  const after = () => {
+    const row = currentRow();
+    const at = row ? position(row) : NaN;
+    return Number.isFinite(at) ? at : (Number(state.count) || rows.count || 0);
+  };
+
+  rows = new NuvGrid(layout.rows, {
+    send,
+    table: 'MANUALPLAYLIST',
+    parent: s.sheet,
+    title: filler ? 'Filler' : 'Playlist',
+    allowDrag: !readOnly,
+    allowDrop: !readOnly,
+    rowClass: (row) => {
+      const list = [];
+      if (isNote(row)) list.push('pl-note');
+      if (playlistTrue(cell(row, 'MNL_modifiedbyuser'))) list.push('pl-forced');
+      if (replace.active() && row.id === replace.key()) list.push('pl-modifying');
+      return list.join(' ');
+    },
+    formatCell: (column, row, node) => {
+      const name = columnName(column);
+      if (name === 'MNL_adjustable' && !playlistTrue(cell(row, 'MNL_SHOW_ADJUSTABLE'))) {
+        node.textContent = '';
+        node.title = '';
+      } else if (name === 'MNL_runtime' && isIntermission(row)) {
+        node.textContent = '>>  ' + plHms(cell(row, 'MNL_intermissionstartat'));
+      }
+    },
+    onOpen: (row, column) => {
+      if (readOnly) return;
+      const name = columnName(column);
+      if (name === 'MNL_runtime' && isIntermission(row)) {
+        intermissionDialog(row.id, Number(cell(row, 'MNL_intermissionstartat')) || 0, null);
+      } else if (name === 'MNL_adjustable') {
+        if (playlistTrue(cell(row, 'MNL_SHOW_ADJUSTABLE'))) edit({ op: 'adjustable', key: row.id }, row.id);
+      } else if (name === 'MNL_chain') {
+        edit({ op: 'chain', key: row.id }, row.id);
+      } else if (!filler) {
+        // The Filler has no replace of a row.
+        if (isNote(row)) toast(PLAYLIST_NOTE_TEXT);
+        else if (isMedia(row)) startReplace(row);
+      }
+    },
+    onDrop: (d) => {
+      if (readOnly) return;
+      const at = dropIndex(d);
+      if (d.source === 'self') edit({ op: 'move', keys: d.ids, at });
+      else choose(d.source, d.ids, at);
+    },
+    onKey: (action) => {
+      if (action === 'copy') copyRows();
+      if (readOnly) return;
+      if (action === 'delete') removeRows();
+      else if (action === 'cut') cutRows();
+      else if (action === 'paste') edit({ op: 'paste', at: after() });
+    },
+    onContextMenu: (e, selected) => rowMenu(e, selected),
+    onError: (message) => { error.textContent = message; },
+  });
+
+  // The selection, or the current row when nothing is selected.
+  const picked = () => {
+    const keys = rows.selectedIds();
+    if (keys.length) return keys;
+    const row = currentRow();
+    return row ? [row.id] : [];
+  };
+
+  function removeRows() {
+    const keys = picked();
+    if (!keys.length) return Promise.resolve(null);
+    rows.selected.clear();
+    return edit({ op: 'delete', keys });
+  }
+
+  function copyRows() {
+    const keys = picked();
+    if (!keys.length) return Promise.resolve(null);
+    return edit({ op: 'copy', keys }).then((r) => {
+      if (r) toast('Copiate ' + keys.length + ' righe');
+      return r;
+    });
+  }
+
+  // The rows cut are gone, and with them the current row: a paste then goes to the end.
+  function cutRows() {
+    const keys = picked();
+    if (!keys.length) return Promise.resolve(null);
+    rows.selected.clear();
+    return edit({ op: 'cut', keys }).then((next) => {
+      if (next) rows.cursor = rows.anchor = -1;
+      return next;
+    });
+  }
+
+  // An element chosen in a library (by drop, double click or "Aggiungi"): in replace mode
+  // the first one takes the row's place, else they all go in at `at`.
+  function choose(table, ids, at) {
+    if (!ids || !ids.length) return Promise.resolve(null);
+    if (replace.active()) {
+      const key = replace.key();
+      replace.end();
+      return edit({ op: 'replace', key, table, id: ids[0] }, key);
+    }
+    return edit({ op: 'insert', table, ids, at });
+  }
+
+  // The replace mode shows the library of the row's table with the row's element.
+  function startReplace(row) {
+    replace.start(row, 'Modifica della riga ' + text(cell(row, 'MNL_position')) + ' (' + text(cell(row, 'MNL_title')) +
+      "): scegli l'elemento che la sostituisce (doppio clic, Aggiungi o trascinamento)  ");
+    const library = libraries.libraryOf(tableOf(row));
+    if (!library) return;
+    const element = cell(row, 'MNL_id_element');
+    libraries.show(library);
+    libraries.opened(library).then(() => {
+      const grid = libraries.grid(library);
+      if (grid && grid.grid !== null && element !== null) grid.requery(null, element).catch(() => {});
+    });
+  }
+
+  // The row's element in its library's sheet; a save there reloads the library and reads
+  // the playlist's elements again.
+  function editElement(row) {
+    const library = libraries.libraryOf(tableOf(row));
+    const element = cell(row, 'MNL_id_element');
+    if (!library) return;
+    libraries.show(library);
+    libraries.opened(library).then(() => {
+      const grid = libraries.grid(library);
+      if (!grid || grid.grid === null) return null;
+      grid.requery(null, element).catch(() => {});
+      return openSheet({ send, toast, grid, id: element, title: text(cell(row, 'MNL_title')), play: args.play })
+        .then((r) => {
+          if (!r || r === 'unchanged' || r.unchanged === true) return;
+          grid.reload().catch(() => {});
+          edit({ op: 'refresh' });
+        });
+    }).catch((e) => { error.textContent = NuvGrid.errorText(e); });
+  }
+
+  // The execution modes a row's table allows, by the table's name as stored.
+  function modesOf(table) {
+    const lower = table.toLowerCase();
+    const entry = (s.table_modes || []).find((m) => String(m[0]).toLowerCase() === lower);
+    return entry ? entry[1] : [];
+  }
+
+  function rowMenu(e, selected) {
+    if (typeof menu !== 'function') return;
+    const row = selected.length ? selected[0] : null;
+    const n = Math.max(1, rows.selectedIds().length);
+    const items = [];
+    if (row && !readOnly) {
+      const element = cell(row, 'MNL_id_element');
+      if (isMedia(row) && element !== null && element !== undefined && Number(element) !== 0) {
+        items.push(['Modifica nella tabella', () => editElement(row)]);
+        if (args.play) items.push(['Play', () => args.play({ cmd: 'play_row', sheet: s.sheet, key: row.id })]);
+      }
+      items.push(['Elimina (' + n + ') <Canc>', () => removeRows()]);
+    }
+    if (row) items.push(['Copia (' + n + ') <Ctrl-C>', () => copyRows()]);
+    if (row && !readOnly) items.push(['Taglia (' + n + ') <Ctrl-X>', () => cutRows()]);
+    if (!readOnly && state.clipboard) {
+      items.push(['Incolla (' + state.clipboard + ') <Ctrl-V>', () => edit({ op: 'paste', at: row ? after() : (Number(state.count) || 0) })]);
+    }
+    if (row && !readOnly && !filler) {
+      const tick = (on, label) => (on ? '✓ ' : '') + label;
+      if (isMedia(row)) {
+        items.push([tick(playlistTrue(cell(row, 'MNL_modifiedbyuser')), "Forzato dall'utente"),
+          () => edit({ op: 'modified_by_user', key: row.id }, row.id)]);
+      }
+      const current = cell(row, 'MNL_executionmode');
+      for (const code of modesOf(tableOf(row))) {
+        const mode = (s.modes || []).find((m) => Number(m.code) === Number(code));
+        const on = current !== null && current !== undefined && current !== '' && Number(current) === Number(code);
+        items.push([tick(on, 'Esecuzione: ' + (mode ? text(mode.text) : String(code))),
+          () => edit({ op: 'execution_mode', key: row.id, mode: Number(code) }, row.id)]);
+      }
+      if (s.cinema && position(row) > 1) {
+        items.push([tick(isIntermission(row), 'Intervallo'), () => edit({ op: 'intermission', key: row.id }, row.id)]);
+      }
+    }
+    items.push(['Aggiorna', () => (readOnly ? rows.reload() : edit({ op: 'refresh' }))]);
+    items.push(['Colonne', () => rows.columnsDialog()]);
+    if (replace.active()) items.push(['Annulla la modifica', () => replace.end()]);
+    menu(e, items);
+  }
+
+  // ---- the intermission's start and the playlist's start ----
+  function intermissionDialog(key, start, max) {
+    return rows.modal((box, close) => {
+      box.appendChild(el('div', 'nuv-modal-title', 'Intervallo'));
+      const hasMax = max !== null && max !== undefined;
+      const line = el('label', 'pl-field');
+      line.appendChild(el('span', 'pl-label', "Inizio dell'intervallo" + (hasMax ? ' (al più ' + plHms(max) + ')' : '')));
+      const input = el('input');
+      input.dataset.field = 'intermission_start';
+      input.value = plHms(start || 0);
+      line.appendChild(input);
+      box.appendChild(line);
+      const wrong = el('div', 'pl-error');
+      box.appendChild(wrong);
+      input.addEventListener('input', () => { wrong.textContent = ''; });
+      const ok = () => {
+        const ms = plParse(input.value);
+        if (ms === null) {
+          wrong.textContent = PLAYLIST_BAD_TIME;
+          input.focus();
+          return;
+        }
+        close(ms);
+      };
+      input.addEventListener('keydown', (e) => {
+        if (e.key === 'Enter') {
+          e.preventDefault();
+          ok();
+        }
+      });
+      const buttons = el('div', 'nuv-modal-buttons');
+      buttons.appendChild(NuvGrid.button('OK', null, ok));
+      buttons.appendChild(NuvGrid.button('Annulla', null, () => close(null)));
+      box.appendChild(buttons);
+      setTimeout(() => input.select(), 0);
+      return input;
+    }).then((ms) => {
+      if (ms === null) return null;
+      return edit({ op: 'intermission_start', key, start: ms }, key);
+    });
+  }
+
+  startField.addEventListener('keydown', (e) => {
+    if (e.key === 'Enter') {
+      e.preventDefault();
+      startField.blur();
+    }
+  });
+  startField.addEventListener('change', () => {
+    const ms = plParse(startField.value);
+    if (ms === null) {
+      error.textContent = PLAYLIST_BAD_TIME;
+      startField.value = shownStart;
+      return;
+    }
+    edit({ op: 'start', start: ms }).then((next) => {
+      if (!next) startField.value = shownStart;
+    });
+  });
+
+  // ---- the libraries ----
+  const libraryGrid = (library, page) => {
+    const grid = new NuvGrid(page, {
+      send,
+      table: library.name,
+      suffix: '_manualplaylist',
+      title: library.caption || library.name,
+      allowDrag: true,
+      onOpen: (row) => { if (!readOnly) choose(library.name, [row.id], after()); },
+      onContextMenu: (e, chosen) => {
+        if (typeof menu !== 'function') return;
+        const items = [];
+        if (!readOnly) {
+          items.push(['Aggiungi alla playlist (' + grid.selectedIds().length + ')',
+            () => choose(library.name, plPicked(grid), after())]);
+        }
+        if (PLAY_TABLES.has(library.name) && chosen.length && args.play) {
+          items.push(['Play', () => args.play({ cmd: 'play', table: library.name, id: Number(chosen[0].id) })]);
+        }
+        items.push(['Aggiorna', () => grid.reload()]);
+        items.push(['Colonne', () => grid.columnsDialog()]);
+        menu(e, items);
+      },
+      onError: (message) => { error.textContent = message; },
+    });
+    return grid;
+  };
+  const libraries = plLibraries(layout, s.libraries || [], [], libraryGrid);
+
+  function addPicked() {
+    const current = libraries.current();
+    const grid = current ? libraries.grid(current) : null;
+    if (!grid) return Promise.resolve(null);
+    return choose(current, plPicked(grid), after());
+  }
+
+  // ---- saving and closing ----
+  function save(exportIt) {
+    if (readOnly) return Promise.resolve();
+    error.textContent = '';
+    const typed = description.value;
+    return send({ cmd: 'save_playlist', sheet: s.sheet, description: filler ? text(s.description) : typed, export: !!exportIt })
+      .then((next) => {
+        savedDescription = typed;
+        saved = true;
+        take(next);
+        toast(exportIt ? 'Salvata ed esportata' : 'Salvata');
+      }, (e) => {
+        error.textContent = NuvGrid.errorText(e);
+        throw e;
+      });
+  }
+
+  // Closes without asking: after "Chiudi" and its question, or when the session ends.
+  function finish() {
+    sheetForms.delete(finish);
+    replace.end();
+    libraries.close();
+    rows.close();
+    layout.back.remove();
+    sheetCloseTab(send, s.sheet);
+    resolve({ unchanged: !saved, id: hasId() ? state.id : null });
+  }
+  sheetForms.add(finish);
+
+  let closing = false;
+  function closeEditor() {
+    if (closing) return;
+    closing = true;
+    Promise.resolve()
+      .then(() => {
+        if (!modified()) return true;
+        return NuvGrid.confirm('Salvare le modifiche?', { yesFirst: true })
+          .then((yes) => (yes ? save(false).then(() => true) : true));
+      })
+      .then((go) => {
+        if (go) finish();
+      })
+      .catch(() => {})
+      .then(() => { closing = false; });
+  }
+
+  // Escape ends the replace mode, else closes the editor, unless it is meant for a field.
+  layout.back.addEventListener('keydown', (e) => {
+    e.stopPropagation();
+    if (e.key !== 'Escape') return;
+    if (replace.active()) {
+      e.preventDefault();
+      replace.end();
+      return;
+    }
+    const tag = e.target && e.target.tagName;
+    if (tag === 'INPUT' || tag === 'SELECT' || tag === 'TEXTAREA') return;
+    e.preventDefault();
+    closeEditor();
+  });
+
+  drawState();
+  document.body.appendChild(layout.back);
+  if ((s.libraries || []).length) libraries.show(s.libraries[0].name);
+  rows.open().catch(() => {});
+  if (readOnly || filler) layout.box.focus();
+  else description.focus();
 }
 
 // ---- times ----
