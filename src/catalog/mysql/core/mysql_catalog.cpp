@@ -519,6 +519,8 @@ CatalogResult<std::vector<LogEntry>> MysqlCatalog::propagate_playlist_edit(std::
 
 std::optional<std::int64_t> MysqlCatalog::default_source(std::string_view table, std::string_view channel) {
     return daily_db::default_source(backend_, table, channel);
+}
+
 // A channel's stored day.
 CatalogResult<std::vector<DailyRow>> MysqlCatalog::read_playlist(std::string_view channel, const domain::Date& day) {
     return daily_db::read_playlist(backend_, channel, day);
