@@ -148,11 +148,7 @@ protocol::ClockState clock_state(Engine& engine, const OpenClock& tab, std::vect
 }
 
 void refresh_clock_grid(Engine& engine, const OpenClock& tab) {
-    if (!tab.grid) return;
-    const auto found = engine.open_grids.find(*tab.grid);
-    if (found == engine.open_grids.end()) return;
-    found->second.data = std::make_shared<const grid::GridData>(clock_grid_data(engine, tab));
-    apply_grid_query(found->second);
+    rebuild_document_grid(engine, tab.grid, [&] { return clock_grid_data(engine, tab); });
 }
 
 std::shared_ptr<const grid::GridData> OpenClock::document_rows(Engine& engine) const {
@@ -160,8 +156,7 @@ std::shared_ptr<const grid::GridData> OpenClock::document_rows(Engine& engine) c
 }
 
 void OpenClock::bind_document_grid(Engine& engine, std::uint64_t grid_id) {
-    if (grid && *grid != grid_id) engine.open_grids.erase(*grid);
-    grid = grid_id;
+    rebind_document_grid(engine, grid, grid_id);
 }
 
 void OpenClock::on_close(Engine& engine) {

@@ -99,11 +99,7 @@ protocol::CompositionState composition_state(const OpenComposition& tab, std::ve
 }
 
 void refresh_composition_grid(Engine& engine, const OpenComposition& tab) {
-    if (!tab.grid) return;
-    const auto found = engine.open_grids.find(*tab.grid);
-    if (found == engine.open_grids.end()) return;
-    found->second.data = std::make_shared<const grid::GridData>(composition_grid_data(engine, tab));
-    apply_grid_query(found->second);
+    rebuild_document_grid(engine, tab.grid, [&] { return composition_grid_data(engine, tab); });
 }
 
 std::shared_ptr<const grid::GridData> OpenComposition::document_rows(Engine& engine) const {
@@ -111,8 +107,7 @@ std::shared_ptr<const grid::GridData> OpenComposition::document_rows(Engine& eng
 }
 
 void OpenComposition::bind_document_grid(Engine& engine, std::uint64_t grid_id) {
-    if (grid && *grid != grid_id) engine.open_grids.erase(*grid);
-    grid = grid_id;
+    rebind_document_grid(engine, grid, grid_id);
 }
 
 void OpenComposition::on_close(Engine& engine) {

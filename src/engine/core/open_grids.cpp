@@ -73,6 +73,20 @@ void apply_grid_query(OpenGrid& grid) {
     grid.outside_count = applied.outside_count;
 }
 
+void rebuild_document_grid(Engine& engine, const std::optional<std::uint64_t>& bound,
+                           const std::function<grid::GridData()>& build) {
+    if (!bound) return;
+    const auto found = engine.open_grids.find(*bound);
+    if (found == engine.open_grids.end()) return;
+    found->second.data = std::make_shared<const grid::GridData>(build());
+    apply_grid_query(found->second);
+}
+
+void rebind_document_grid(Engine& engine, std::optional<std::uint64_t>& bound, std::uint64_t grid) {
+    if (bound && *bound != grid) engine.open_grids.erase(*bound);
+    bound = grid;
+}
+
 bool refresh_grid(Engine& engine, std::uint64_t id) {
     const auto found = engine.open_grids.find(id);
     if (found == engine.open_grids.end() || found->second.document) return false;

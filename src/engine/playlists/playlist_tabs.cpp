@@ -195,11 +195,7 @@ protocol::PlaylistState playlist_state(Engine& engine, const OpenPlaylist& tab,
 }
 
 void refresh_playlist_grid(Engine& engine, const OpenPlaylist& tab) {
-    if (!tab.grid) return;
-    const auto found = engine.open_grids.find(*tab.grid);
-    if (found == engine.open_grids.end()) return;
-    found->second.data = std::make_shared<const grid::GridData>(playlist_grid_data(engine, tab));
-    apply_grid_query(found->second);
+    rebuild_document_grid(engine, tab.grid, [&] { return playlist_grid_data(engine, tab); });
 }
 
 std::shared_ptr<const grid::GridData> OpenPlaylist::document_rows(Engine& engine) const {
@@ -207,8 +203,7 @@ std::shared_ptr<const grid::GridData> OpenPlaylist::document_rows(Engine& engine
 }
 
 void OpenPlaylist::bind_document_grid(Engine& engine, std::uint64_t grid_id) {
-    if (grid && *grid != grid_id) engine.open_grids.erase(*grid);
-    grid = grid_id;
+    rebind_document_grid(engine, grid, grid_id);
 }
 
 void OpenPlaylist::on_close(Engine& engine) {

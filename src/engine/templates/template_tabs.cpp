@@ -51,11 +51,7 @@ protocol::TemplateState template_state(const Engine& engine, const OpenTemplate&
 }
 
 void refresh_template_grid(Engine& engine, const OpenTemplate& tab) {
-    if (!tab.grid) return;
-    const auto found = engine.open_grids.find(*tab.grid);
-    if (found == engine.open_grids.end()) return;
-    found->second.data = std::make_shared<const grid::GridData>(template_grid_data(engine, tab));
-    apply_grid_query(found->second);
+    rebuild_document_grid(engine, tab.grid, [&] { return template_grid_data(engine, tab); });
 }
 
 std::shared_ptr<const grid::GridData> OpenTemplate::document_rows(Engine& engine) const {
@@ -63,8 +59,7 @@ std::shared_ptr<const grid::GridData> OpenTemplate::document_rows(Engine& engine
 }
 
 void OpenTemplate::bind_document_grid(Engine& engine, std::uint64_t grid_id) {
-    if (grid && *grid != grid_id) engine.open_grids.erase(*grid);
-    grid = grid_id;
+    rebind_document_grid(engine, grid, grid_id);
 }
 
 void OpenTemplate::on_close(Engine& engine) {
