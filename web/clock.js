@@ -17,15 +17,7 @@ function openClockEditor(args) {
 }
 
 function clockEditor(s, args) {
-  sheetTabs.set(s.sheet, args.send);
-  return new Promise((resolve, reject) => {
-    try {
-      clockDraw(s, args, resolve);
-    } catch (e) {
-      sheetCloseTab(args.send, s.sheet);
-      reject(e);
-    }
-  });
+  return sheetDrawTab(s, args, clockDraw);
 }
 
 function clockDraw(s, args, resolve) {

@@ -15,15 +15,7 @@ const COMPOSE_COMMANDS = 'commands';
 
 function openCompositionEditor(args) {
   const s = args.s;
-  sheetTabs.set(s.sheet, args.send);
-  return new Promise((resolve, reject) => {
-    try {
-      composeDraw(s, args, resolve);
-    } catch (e) {
-      sheetCloseTab(args.send, s.sheet);
-      reject(e);
-    }
-  });
+  return sheetDrawTab(s, args, composeDraw);
 }
 
 function composeDraw(s, args, resolve) {

@@ -189,15 +189,7 @@ function multiArtists(artists, readOnly) {
 
 function openMultiSheet(args) {
   const s = args.s;
-  sheetTabs.set(s.sheet, args.send);
-  return new Promise((resolve, reject) => {
-    try {
-      multiForm(s, args, resolve);
-    } catch (e) {
-      sheetCloseTab(args.send, s.sheet);
-      reject(e);
-    }
-  });
+  return sheetDrawTab(s, args, multiForm);
 }
 
 function multiForm(s, args, resolve) {

@@ -24,15 +24,7 @@ function openPlaylistEditor(args) {
 }
 
 function playlistEditor(s, args) {
-  sheetTabs.set(s.sheet, args.send);
-  return new Promise((resolve, reject) => {
-    try {
-      playlistDraw(s, args, resolve);
-    } catch (e) {
-      sheetCloseTab(args.send, s.sheet);
-      reject(e);
-    }
-  });
+  return sheetDrawTab(s, args, playlistDraw);
 }
 
 // A row's table: a name without "_" is a note's; a media row's table has one and is not an

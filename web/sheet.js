@@ -128,6 +128,20 @@ function sheetCloseTab(sendCommand, id) {
   Promise.resolve().then(() => sendCommand({ cmd: 'close_element', sheet: id })).catch(() => {});
 }
 
+// Draws a tab the engine just opened: its sender knows the tab from now on, and a tab whose
+// drawing fails is closed in the engine at once. The promise settles as the drawn tab ends.
+function sheetDrawTab(s, args, draw) {
+  sheetTabs.set(s.sheet, args.send);
+  return new Promise((resolve, reject) => {
+    try {
+      draw(s, args, resolve);
+    } catch (e) {
+      sheetCloseTab(args.send, s.sheet);
+      reject(e);
+    }
+  });
+}
+
 // ---- shared small pieces ----
 
 // A question with one button per label, the first the main one; resolves with the index of

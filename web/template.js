@@ -18,15 +18,7 @@ function openTemplateEditor(args) {
 }
 
 function templateEditor(s, args) {
-  sheetTabs.set(s.sheet, args.send);
-  return new Promise((resolve, reject) => {
-    try {
-      templateDraw(s, args, resolve);
-    } catch (e) {
-      sheetCloseTab(args.send, s.sheet);
-      reject(e);
-    }
-  });
+  return sheetDrawTab(s, args, templateDraw);
 }
 
 // The ids a clock list offers, in the order the list shows them: its selection, else its
