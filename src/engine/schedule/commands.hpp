@@ -1,0 +1,47 @@
+#pragma once
+// The daily scheduler: a channel's day, or one clock of it, opened in a tab ("open_schedule";
+// schedule_open.cpp), loaded and saved under the day's record lock and moved between days
+// ("schedule_day", "save_schedule"; schedule_load.cpp), its state and the list of stored days
+// ("schedule_days"; schedule_state.cpp), edited in memory with undo ("schedule_edit";
+// schedule_edits.cpp, its rows refreshed from the catalog in schedule_refresh.cpp), exported
+// and checked for missing files ("export_schedule", "schedule_missing_files";
+// schedule_export.cpp), the note form, the clock list and the deletion of a day
+// ("schedule_note_form", "schedule_clocks", "delete_schedule_day"; schedule_day_tools.cpp),
+// and the grid of its rows (schedule_grid.cpp). The tab lives in the tabs registry, which
+// closes it ("close_element", the sessions' ends) and its record lock with it.
+
+#include "engine/core/command_errors.hpp"
+#include "protocol/commands/schedule_commands.hpp"
+#include "protocol/edits/note_form.hpp"
+#include "protocol/replies/schedule_outputs.hpp"
+
+namespace nuv::engine {
+
+struct Engine;
+struct SessionContext;
+
+EngineResult<protocol::ScheduleOut> handle(Engine& engine, const SessionContext& context,
+                                           const protocol::command::OpenSchedule& command);
+EngineResult<protocol::ScheduleState> handle(Engine& engine, const SessionContext& context,
+                                             const protocol::command::ScheduleDay& command);
+EngineResult<protocol::ScheduleState> handle(Engine& engine, const SessionContext& context,
+                                             const protocol::command::SaveSchedule& command);
+EngineResult<protocol::outcome::ScheduleDays> handle(Engine& engine, const SessionContext& context,
+                                                     const protocol::command::ScheduleDays& command);
+EngineResult<protocol::ScheduleState> handle(Engine& engine, const SessionContext& context,
+                                             const protocol::command::ScheduleEdit& command);
+EngineResult<protocol::ScheduleState> handle(Engine& engine, const SessionContext& context,
+                                             const protocol::command::ExportSchedule& command);
+EngineResult<protocol::ScheduleState> handle(Engine& engine, const SessionContext& context,
+                                             const protocol::command::ScheduleMissingFiles& command);
+EngineResult<protocol::NoteForm> handle(Engine& engine, const SessionContext& context,
+                                        const protocol::command::ScheduleNoteForm& command);
+EngineResult<protocol::outcome::ScheduleClocks> handle(Engine& engine, const SessionContext& context,
+                                                       const protocol::command::ScheduleClocks& command);
+EngineResult<protocol::ScheduleState> handle(Engine& engine, const SessionContext& context,
+                                             const protocol::command::DeleteScheduleDay& command);
+
+// The tick's part: forgets the copied rows of sessions that are gone.
+void drop_schedule_copies_of_vanished_sessions(Engine& engine);
+
+}  // namespace nuv::engine

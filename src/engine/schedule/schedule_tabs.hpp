@@ -1,0 +1,56 @@
+#pragma once
+// What the daily scheduler's commands share: the caller's tab, loading and saving its day,
+// its state record for the browser, its grid rebuilt after a change, the session's copied rows
+// and the tables it takes rows from.
+
+#include "engine/core/command_errors.hpp"
+#include "engine/schedule/state.hpp"
+#include "grid/grid_model.hpp"
+#include "protocol/replies/schedule_outputs.hpp"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace nuv::engine {
+
+struct Engine;
+struct SessionContext;
+
+// The caller's open schedule tab; Invalid "palinsesto non aperto (chiuso o scaduto)" otherwise.
+EngineResult<OpenSchedule*> owned_schedule(Engine& engine, const SessionContext& context, std::uint64_t tab);
+
+// The caller's tab of a whole day; Invalid "non nel palinsesto di un Clock" for a one-clock tab.
+EngineResult<OpenSchedule*> require_full_schedule(Engine& engine, const SessionContext& context, std::uint64_t tab);
+
+// The rows each session last copied or cut in a schedule tab (made at the first use).
+ScheduleCopies& schedule_copies(Engine& engine);
+
+// Loads the channel's stored day of the date into the tab, under the day's record lock (the
+// old day's lock released first). On failure the tab keeps its day and holds no lock, and is
+// read-only until a load takes the lock again.
+EngineResult<void> reload_schedule_day(Engine& engine, OpenSchedule& tab, const domain::Date& date);
+
+// What a save gathered for the user after the day was stored.
+struct ScheduleSaveOutcome {
+    std::vector<std::string> notes;
+    std::optional<protocol::ScheduleExportOut> export_result;
+};
+
+// Stores the tab's day with its status row, the log line and the notice of the change, carries
+// the edited rows to the sharing channels, checks the missing files and exports when the
+// channel asks for it.
+EngineResult<ScheduleSaveOutcome> save_schedule_day(Engine& engine, const SessionContext& context, OpenSchedule& tab);
+
+// The state the browser shows after a command: the keys to select, the question and the notes.
+protocol::ScheduleState schedule_state(Engine& engine, const OpenSchedule& tab, std::vector<std::int64_t> keys,
+                                       std::optional<protocol::ScheduleAsk> ask, std::vector<std::string> notes);
+
+// The grid of the tab's rows (translations through the catalog).
+grid::GridData schedule_grid_data(Engine& engine, const OpenSchedule& tab);
+
+// Rebuilds the grid bound to the tab, keeping the grid's query; nothing when none is open.
+void refresh_schedule_grid(Engine& engine, const OpenSchedule& tab);
+
+}  // namespace nuv::engine
