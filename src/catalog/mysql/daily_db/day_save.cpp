@@ -247,13 +247,15 @@ private:
     std::string day_;  // the day bound in the conditions
 };
 
-// The rows of the day take the lowest stored ids in order; the highest ones go.
+// The rows of the day take the lowest stored ids in order; the highest ones go. The stored
+// rows are read for update: a save of the same day by another program or server waits until
+// this one is committed and then sees its rows, so that two saves never leave a mix of both.
 CatalogResult<std::vector<std::int64_t>> DaySaving::write_rows(const ColumnChoice& columns) {
     const std::string table = db::quote_ident(tables_.playlist);
     std::vector<std::int64_t> stored;
     {
         db::Rows rows = NUV_TRY(conn_.query(
-            "SELECT CAST(ID AS SIGNED) FROM " + table + " WHERE DT_Element=? AND Channel=? ORDER BY ID",
+            "SELECT CAST(ID AS SIGNED) FROM " + table + " WHERE DT_Element=? AND Channel=? ORDER BY ID FOR UPDATE",
             {day_, save_.channel}));
         stored.reserve(rows.size());
         for (db::Row row : rows) stored.push_back(db::column_i64(row, db::ColumnRef(0)));
@@ -271,8 +273,8 @@ CatalogResult<void> DaySaving::write_status() {
     std::optional<std::int64_t> id;
     std::optional<std::int64_t> stored_start_day;
     {
-        db::Rows rows = NUV_TRY(conn_.query("SELECT CAST(ID AS SIGNED), CAST(RuntimeStartDay AS SIGNED) FROM " +
-                                                table + " WHERE DT_Element=? AND Channel=? ORDER BY ID LIMIT 1",
+        db::Rows rows = NUV_TRY(conn_.query("SELECT CAST(ID AS SIGNED), CAST(RuntimeStartDay AS SIGNED) FROM " + table +
+                                                " WHERE DT_Element=? AND Channel=? ORDER BY ID LIMIT 1 FOR UPDATE",
                                             {day_, save_.channel}));
         if (rows.next()) {
             const db::Row row = rows.row();

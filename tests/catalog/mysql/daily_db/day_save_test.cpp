@@ -7,6 +7,7 @@
 
 #include "catalog/mysql/core/mysql_catalog.hpp"
 #include "catalog/server_catalog.hpp"
+#include "db/connection.hpp"
 #include "db/db_test_support.hpp"
 #include "db/test_database.hpp"
 #include "db/transaction.hpp"
@@ -15,7 +16,9 @@
 
 #include <algorithm>
 #include <limits>
+#include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace day_save_test {
@@ -392,6 +395,27 @@ TEST_F(DaySaveTest, AFailureInsideTheSaveChangesNothing) {
         EXPECT_EQ(saved.error().message(), "database: rifiutato");
         EXPECT_EQ(snapshot(), before);
     }
+}
+
+// Another program saving the same day has added a row and not committed when this save
+// starts: the save waits for it and then rewrites the whole day, the other's row included,
+// instead of leaving it among its own.
+TEST_F(DaySaveTest, ASaveWaitsForAnotherSaveOfTheDay) {
+    store({10, 11, 12});
+    NUV_ASSERT_OK(nuv::db::Connection other, nuv::db::Connection::open(nuv::db::connect_options(schema_->settings())));
+    NUV_ASSERT_OK(nuv::db::Transaction held, nuv::db::Transaction::begin(other));
+    NUV_EXPECT_OK(held.connection().execute("INSERT INTO zn_playlist (ID, Channel, DT_Element, Position, Title) "
+                                            "VALUES (13, 'R1', '2024-03-05', 4, 'altro programma')"));
+    const std::vector<DailyRow> rows = {row_titled("nuova 1"), row_titled("nuova 2")};
+    std::optional<CatalogResult<PlaylistSaveOutcome>> outcome;
+    std::thread saving([&] { outcome = catalog_->save_playlist(save_of("R1", rows)); });
+    const bool waited = nuv::testing::until_a_statement_waits(held.connection());
+    NUV_EXPECT_OK(held.commit());
+    saving.join();
+    EXPECT_TRUE(waited) << "the save never waited for the other program's row";
+    ASSERT_TRUE(outcome.has_value());
+    ASSERT_TRUE(outcome->has_value()) << outcome->error().message();
+    EXPECT_EQ(day_rows(), "10|1|nuova 1|\n11|2|nuova 2|\n");
 }
 
 TEST_F(DaySaveTest, DeletingADay) {
