@@ -41,6 +41,9 @@ std::vector<catalog::TableInfo> pick_tables(const Engine& engine, const SessionC
 namespace editor_helpers {
 namespace {
 
+// The longest file name, in bytes, that the file systems of a shared folder take.
+constexpr std::size_t kLongestFileName = 255;
+
 constexpr std::string_view kForbiddenInDescription = "\" < > | : * ? \\ /";
 
 // The character as a literal in single quotes, as the refusal shows it.
@@ -81,6 +84,11 @@ EngineResult<void> check_file_name_description(std::string_view description) {
         return fail(CommandError::invalid(fmt::format("Descrizione: non può contenere {} (né {})",
                                                       editor_helpers::char_literal(*forbidden),
                                                       editor_helpers::kForbiddenInDescription)));
+    // The file's name is the description and ".xml", and file systems take names of at most
+    // 255 bytes: a longer one would be stored but never written (or cut by the database and
+    // then name another file).
+    if (description.size() > editor_helpers::kLongestFileName - std::string_view(".xml").size())
+        return fail(CommandError::invalid("Descrizione: troppo lunga per essere il nome di un file"));
     return {};
 }
 

@@ -285,6 +285,9 @@ TEST_F(CompositionsOnDatabase, SavesANewCompositionWithItsFileLockAndValidityInM
         {"a\tb", R"(Descrizione: non può contenere '\\t' (né \" < > | : * ? \\ /))"},
         {"a\x01" "b", R"(Descrizione: non può contenere '\\u{1}' (né \" < > | : * ? \\ /))"},
         {"a\xC2\x85" "b", R"(Descrizione: non può contenere '\\u{85}' (né \" < > | : * ? \\ /))"},
+        // 126 accented letters are 252 bytes: with ".xml" one byte past the longest file name.
+        {[] { std::string name; for (int i = 0; i < 126; ++i) name += "\xC3\xA8"; return name; }(),
+         "Descrizione: troppo lunga per essere il nome di un file"},
     };
     for (const Refusal& refused : refusals)
         EXPECT_EQ(save_as(sheet, refused.description, anna), parsed(invalid(refused.reason))) << refused.reason;
