@@ -32,10 +32,12 @@ constexpr std::int64_t kHour = 3'600'000;
 // R1 is a radio channel. Its 5 January 2024 plays song 1 from midnight (clock 0), then from
 // 02:00 (clock 7, "Mattina", at 7,200,000) song 2, a slot generation left unfilled and, from
 // 04:00, song 3: empty from 01:00 to 02:00 and from 03:00 to 04:00. The day before ends at
-// 24:30. Bruno's session is another session of the catalog.
+// 24:30. Bruno's session is another session of the catalog; Ivo may only read the daily
+// schedule, though he may export it.
 constexpr const char* kData = R"(
 INSERT INTO zn_channel (ID, Acronym, Name, Type, LengthFormat) VALUES (1, 'R1', 'Radio 1', 0, 0);
-INSERT INTO zn_users (User, Pwd, UserType) VALUES ('anna', 'a', 'M'), ('bruno', 'b', 'M');
+INSERT INTO zn_users (User, Pwd, UserType) VALUES ('anna', 'a', 'M'), ('bruno', 'b', 'M'), ('ivo', 'i', 'M');
+INSERT INTO zn_userrights (User, Channel, Operation, Rights) VALUES ('ivo', NULL, 'MENU-SCHEDULE-DAILY', 2);
 INSERT INTO zn_clock_list (ID, Channel, Name) VALUES (7, 'R1', 'Mattina');
 INSERT INTO zn_songs (ID, Channel, Code, Title, Duration) VALUES
   (1, 'R1', 'S1', 'Uno', 3600000), (2, 'R1', 'S2', 'Due', 3600000), (3, 'R1', 'S3', 'Tre', 3600000);
@@ -116,6 +118,15 @@ TEST_F(ScheduleTabsOnDatabase, AnEmptyDayOpensWritableUnderItsLockAndClosingFree
         "undo": [], "redo": [], "clipboard": 0})"));
     EXPECT_EQ(locks(), std::vector<std::string>{"zn_playlist:r1:20240201/1/REGIA"});
     EXPECT_EQ(close(out["sheet"], anna_), R"({"Ok":{"type":"done"}})");
+    EXPECT_TRUE(locks().empty());
+}
+
+TEST_F(ScheduleTabsOnDatabase, AReadOnlyRightOpensTheDayWithoutLockOrExport) {
+    const json opened = parsed(run(R"({"cmd": "open_schedule", "date": "2024-01-05"})", login("ivo", "R1")));
+    ASSERT_TRUE(opened.contains("Ok")) << opened.dump();
+    EXPECT_EQ(opened["Ok"]["can_export"], false);
+    EXPECT_EQ(opened["Ok"]["state"]["read_only"], true);
+    EXPECT_FALSE(opened["Ok"]["state"].contains("locked_by"));
     EXPECT_TRUE(locks().empty());
 }
 
