@@ -14,6 +14,7 @@
 #include "domain/text.hpp"
 #include "engine/core/catalog_access.hpp"
 #include "engine/core/open_grids.hpp"
+#include "engine/generation/generation_services.hpp"
 #include "engine/grids/grid_icons.hpp"
 #include "schedule/daily/day_slots.hpp"
 #include "schedule/notes/note_description.hpp"
@@ -21,7 +22,6 @@
 #include <fmt/format.h>
 
 #include <array>
-#include <charconv>
 #include <optional>
 #include <span>
 #include <string>
@@ -282,23 +282,6 @@ std::vector<Column> schedule_columns(const OpenSchedule& tab, const Translate& t
     return columns;
 }
 
-// A generation mark: three numbers of ASCII digits joined by "_", each within 64 bits.
-bool is_generation_mark(std::string_view text) {
-    int parts = 0;
-    while (true) {
-        const std::size_t underscore = text.find('_');
-        const std::string_view part = text.substr(0, underscore);
-        std::int64_t value = 0;
-        const auto [end, error] = std::from_chars(part.data(), part.data() + part.size(), value);
-        if (part.empty() || part.front() == '-' || error != std::errc() || end != part.data() + part.size())
-            return false;
-        ++parts;
-        if (underscore == std::string_view::npos) break;
-        text.remove_prefix(underscore + 1);
-    }
-    return parts == 3;
-}
-
 std::string date_text(const std::optional<domain::Date>& date) {
     return date ? fmt::format("{:04}-{:02}-{:02}", date->year, date->month, date->day) : std::string();
 }
@@ -445,7 +428,7 @@ std::vector<Value> row_cells(const OpenSchedule& tab, std::size_t p, bool previo
     cells[ShowSuspended] = Value::boolean(schedule::daily::can_suspend(tab.day, p));
     cells[ModifiedByUser] = Value::boolean(row.modified_by_user);
     cells[CheckBit] = Value::integer(row.check_bit);
-    cells[Recalc] = Value::boolean(row.id_filter > 0 && is_generation_mark(row.radiofileaudio));
+    cells[Recalc] = Value::boolean(row.id_filter > 0 && parse_generation_mark(row.radiofileaudio).has_value());
     schedule::colors::RowColors colours = schedule::colors::schedule_row_colors(
         tab.row_colors, row.table_element, group, category, row.title, row.errors, tab.channel);
     cells[BackColor] = Value::text(std::move(colours.back));
