@@ -39,7 +39,6 @@ using Clock = std::chrono::steady_clock;
 struct ClockCopies;
 struct TemplateCopies;
 struct PlaylistCopies;
-struct ScheduleCopies;
 
 // A client session, kept under a random identifier of 32 lower-case hexadecimal digits.
 struct Session {
@@ -144,8 +143,6 @@ struct Engine {
     std::shared_ptr<TemplateCopies> template_copies;
     // Made by the manual playlist editor at its first copy; kept beyond the tab that filled it.
     std::shared_ptr<PlaylistCopies> playlist_copies;
-    // Made by the daily scheduler at its first copy; kept beyond the tab that filled it.
-    std::shared_ptr<ScheduleCopies> schedule_copies;
 
     // The colour rules of the grids' rows and the time they were read (grids/row_color_source):
     // read again at most every 5 seconds, dropped when the colour table changes; null until

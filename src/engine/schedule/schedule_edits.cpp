@@ -424,18 +424,6 @@ EngineResult<protocol::ScheduleState> schedule_edit(Engine& engine, const Sessio
 }  // namespace
 }  // namespace schedule_edits_file
 
-ScheduleCopies& schedule_copies(Engine& engine) {
-    if (!engine.schedule_copies) engine.schedule_copies = std::make_shared<ScheduleCopies>();
-    return *engine.schedule_copies;
-}
-
-// The copies made without a session stay; a session's go with it.
-void drop_schedule_copies_of_vanished_sessions(Engine& engine) {
-    if (!engine.schedule_copies) return;
-    std::map<std::optional<std::string>, ScheduleClipboard>& by_owner = engine.schedule_copies->by_owner;
-    std::erase_if(by_owner, [&](const auto& entry) { return entry.first && !engine.sessions.contains(*entry.first); });
-}
-
 EngineResult<protocol::ScheduleState> handle(Engine& engine, const SessionContext& context,
                                              const protocol::command::ScheduleEdit& command) {
     return schedule_edits_file::schedule_edit(engine, context, command);
