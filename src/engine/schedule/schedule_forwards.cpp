@@ -8,9 +8,6 @@
 
 namespace nuv::engine {
 
-EngineResult<protocol::ScheduleState> handle(Engine&, const SessionContext&, const protocol::command::ScheduleEdit&) {
-    return fail(not_yet::command_not_built("schedule_edit"));
-}
 EngineResult<protocol::ScheduleState> handle(Engine&, const SessionContext&, const protocol::command::ExportSchedule&) {
     return fail(not_yet::command_not_built("export_schedule"));
 }
