@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -62,6 +63,15 @@ protocol::ScheduleState schedule_state(Engine& engine, const OpenSchedule& tab, 
 
 // The grid of the tab's rows (translations through the catalog).
 grid::GridData schedule_grid_data(Engine& engine, const OpenSchedule& tab);
+
+// Every element row of the tab's day takes its element's current catalog data, then the
+// commercial data of the rows is brought up to date; a catalog failure changes nothing.
+EngineResult<void> refresh_schedule_rows(Engine& engine, OpenSchedule& tab);
+
+// Brings the commercial data of the given rows of the tab's day up to date after an edit or a
+// refresh put them there. The commercial schedule is not built yet: until it is, this is the
+// one place that leaves the rows as they are.
+void refresh_schedule_breaks(Engine& engine, OpenSchedule& tab, std::span<const std::int64_t> rows);
 
 // Rebuilds the grid bound to the tab, keeping the grid's query; nothing when none is open.
 void refresh_schedule_grid(Engine& engine, const OpenSchedule& tab);
