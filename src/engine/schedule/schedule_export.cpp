@@ -48,11 +48,13 @@ bool untestable(std::string_view value) {
            value.find("<MM>") != std::string_view::npos || value.find("<dd>") != std::string_view::npos;
 }
 
+// A file, not a folder: an empty file name resolves to its source's folder, which holds the
+// element's file no more than it names it.
 bool on_disk(std::string_view value, const std::optional<std::string>& root) {
     const std::optional<std::string> file = catalog::local_file_path(value, root);
     if (!file || file->empty()) return false;
     std::error_code error;
-    return std::filesystem::exists(*file, error);
+    return std::filesystem::is_regular_file(*file, error);
 }
 
 // The file name is tested even when empty (an element without one is missing); the audio

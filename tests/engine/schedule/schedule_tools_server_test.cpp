@@ -24,7 +24,7 @@ using nuv::testing::parsed;
 // R1 checks its files on save, R2 does not. Source 1 is the media folder (its path is set by
 // the test), source 2 a stream. Of the songs, 2 is missing, 6 is missing its radio file, 3 is
 // a stream, 4 a path of the day's date and 5 on the stream source (all three not tested);
-// clip 1 has no file name, clip 2 a present file and a stream for its audio. Their MediaExist
+// clip 1 has no file name (its source's folder is no file), clip 2 a present file and a stream for its audio. Their MediaExist
 // starts as the opposite of what the check finds. 25 December 2026 of R1 plays them all with
 // a note; 26 December of R2 plays song 2. 5 January 2024 of R1 holds a note, a parametric row
 // and a song.
@@ -49,6 +49,7 @@ INSERT INTO zn_playlist (Channel, DT_Element, Position, Table_Element, ID_Elemen
   ('R1', '2024-01-05', 1, 'NOTE', 0, 'Buongiorno', 'Buongiorno', 5000, 'n1'),
   ('R1', '2024-01-05', 2, 'PARAMETRIC-Songs', 0, 'Songs', '', 0, 'n2'),
   ('R1', '2024-01-05', 3, 'zn_songs', 1, 'Uno', '', 180000, 'n3');
+UPDATE zn_playlist SET MarkOut=5000 WHERE Id_Id='n1';
 INSERT INTO zn_playlist_status (Channel, DT_Element, MissingTime) VALUES ('R1', '2024-01-05', 0);
 )";
 
