@@ -1,6 +1,6 @@
-// The daily scheduler's missing-files check on save, the note form of a day's row and the
-// deletion of a day, on the MySQL catalog of the harness's MariaDB with a shared folder and a
-// folder of media files.
+// The daily scheduler's missing-files check on save and after an export, the list of the rows
+// whose files are missing, the note form of a day's row and the deletion of a day, on the MySQL
+// catalog of the harness's MariaDB with a shared folder and a folder of media files.
 
 #include "engine_on_database.hpp"
 
@@ -157,6 +157,41 @@ TEST_F(ScheduleToolsOnDatabase, DeletingADayLogsItAndAnswersTheEmptyDay) {
     // Deleting the day again deletes no rows and says so.
     ASSERT_TRUE(parsed(run(fmt::format(R"({{"cmd": "delete_schedule_day", "sheet": {}}})", sheet), anna)).contains("Ok"));
     EXPECT_NE(todays_log().find("Playlist deleted 05/01/2024 Row : 0"), std::string::npos) << todays_log();
+}
+
+TEST_F(ScheduleToolsOnDatabase, ExportRefreshesChecksAndCarriesTheExportersAnswer) {
+    const std::string anna = login("anna", "R1");
+    const std::string ivo = login("ivo", "R1");
+    const std::uint64_t sheet = sheet_of(open_day("2026-12-25", anna));
+    const std::uint64_t other = sheet_of(open_day("2026-12-25", ivo));
+    EXPECT_EQ(run(fmt::format(R"({{"cmd": "export_schedule", "sheet": {}}})", other), ivo),
+              invalid("esportazione non permessa"));
+
+    json exported = parsed(run(fmt::format(R"({{"cmd": "export_schedule", "sheet": {}}})", sheet), anna));
+    ASSERT_TRUE(exported.contains("Ok")) << exported.dump();
+    EXPECT_EQ(exported["Ok"]["export"], json({{"ok", false}, {"message", "esportazione del giorno non ancora disponibile"}}));
+    // An unchanged day is not saved, and its files are checked after the export.
+    EXPECT_EQ(exported["Ok"]["notes"], json::array({"[25-12-2026] 3 missing files found."}));
+    EXPECT_FALSE(exported["Ok"].value("created", true)) << exported.dump();
+}
+
+TEST_F(ScheduleToolsOnDatabase, MissingFilesListTheRowsWithoutTheirFile) {
+    const std::string session = login("anna", "R1");
+    const std::uint64_t sheet = sheet_of(open_day("2026-12-25", session));
+    json listed = parsed(run(fmt::format(R"({{"cmd": "schedule_missing_files", "sheet": {}}})", sheet), session));
+    ASSERT_TRUE(listed.contains("Ok")) << listed.dump();
+    EXPECT_EQ(listed["Ok"].value("file_name", ""), "MissingFile.txt");
+    const std::string text = listed["Ok"].value("text", "");
+    EXPECT_TRUE(text.starts_with("===============================\r\n   MISSING FILE  2026-12-25\r\n"
+                                 "===============================\r\n"))
+        << text;
+    // The song of the stream source is not looked for, nor the notes; a clip without a file
+    // name is listed without a path.
+    EXPECT_EQ(text.find("Cinque"), std::string::npos) << text;
+    EXPECT_EQ(text.find("Annuncio"), std::string::npos) << text;
+    EXPECT_NE(text.find("Sigla []"), std::string::npos) << text;
+    EXPECT_NE(text.find(fmt::format("Due [{}/gone.mp3]", media().string())), std::string::npos) << text;
+    EXPECT_EQ(text.find("Uno"), std::string::npos) << text;
 }
 
 }  // namespace schedule_tools_test
