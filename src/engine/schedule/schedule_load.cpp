@@ -176,6 +176,9 @@ EngineResult<ScheduleSaveOutcome> save_schedule_day(Engine& engine, const Sessio
         else outcome.notes.push_back(log.error().message());
         tab.edited_keys.clear();
     }
+    check_schedule_missing_files(engine, tab, outcome.notes);
+    if (tab.settings.export_when_save && tab.can_export)
+        outcome.export_result = export_open_day(engine, context, tab, false, outcome.notes);
     return outcome;
 }
 

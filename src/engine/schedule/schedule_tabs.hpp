@@ -59,6 +59,19 @@ struct ScheduleSaveOutcome {
 // channel asks for it.
 EngineResult<ScheduleSaveOutcome> save_schedule_day(Engine& engine, const SessionContext& context, OpenSchedule& tab);
 
+// When the channel checks its files on save: marks each media row's element "mediaexist" 1 or
+// 0 by whether its files are on disk, writes MediaExist in the catalog, rebuilds the grid and
+// adds at most one note ("[25-12-2026] 3 missing files found."). Streams ("://") and paths
+// named by date ("<yyyy>", "<MM>", "<dd>") are not tested; files of a source that is not a
+// folder count as present. Never fails: a catalog failure becomes the note.
+void check_schedule_missing_files(Engine& engine, OpenSchedule& tab, std::vector<std::string>& notes);
+
+// Writes the tab's day for the playout and, unless that asks to overwrite, the same stored day
+// of the channels that share its playlist when it broadcasts its edits; their failures become
+// notes (and log lines). The result of the tab's own day.
+protocol::ScheduleExportOut export_open_day(Engine& engine, const SessionContext& context, const OpenSchedule& tab,
+                                            bool overwrite, std::vector<std::string>& notes);
+
 // The state the browser shows after a command: the keys to select, the question and the notes.
 protocol::ScheduleState schedule_state(Engine& engine, const OpenSchedule& tab, std::vector<std::int64_t> keys,
                                        std::optional<protocol::ScheduleAsk> ask, std::vector<std::string> notes);
