@@ -4,6 +4,7 @@
 #include "domain/value.hpp"
 #include "engine/core/tabs.hpp"
 #include "protocol/replies/grid_outputs.hpp"
+#include "protocol/replies/schedule_outputs.hpp"
 #include "protocol/replies/sheet_outputs.hpp"
 #include "protocol/replies/transfer_outputs.hpp"
 
@@ -34,6 +35,11 @@ CommandError command_not_built(std::string_view name) { return not_built(name); 
 EngineResult<void> require_full_schedule(Engine& engine, const SessionContext& context, std::uint64_t tab) {
     NUV_TRY(find_owned_tab(engine, context, TabKind::Schedule, tab));
     return {};
+}
+
+protocol::ScheduleExportOut export_day_playlist(Engine&, const SessionContext&, const catalog::ChannelPlaylistSettings&,
+                                                const domain::Date&, std::span<const catalog::DailyRow>, bool) {
+    return {.ok = false, .message = "esportazione del giorno non ancora disponibile", .ask_overwrite = false};
 }
 
 EngineResult<protocol::GridOpened> open_device_manager_grid(Engine&, const SessionContext&) {

@@ -15,10 +15,13 @@
 #include <vector>
 
 namespace nuv::catalog {
+struct ChannelPlaylistSettings;
+struct DailyRow;
 struct RemovedFiles;
 }  // namespace nuv::catalog
 
 namespace nuv::domain {
+struct Date;
 class Value;
 }  // namespace nuv::domain
 
@@ -27,6 +30,7 @@ struct Deleted;
 struct GridOpened;
 struct PlaylistsUpdated;
 struct Recycled;
+struct ScheduleExportOut;
 }  // namespace nuv::protocol
 
 namespace nuv::engine {
@@ -45,6 +49,13 @@ CommandError command_not_built(std::string_view name);
 // (chiuso o scaduto)"); the refusal "non nel palinsesto di un Clock" comes with the state
 // of a schedule tab.
 EngineResult<void> require_full_schedule(Engine& engine, const SessionContext& context, std::uint64_t tab);
+
+// generation: the day's files for the playout, written from the rows given (the daily
+// export); not ok with "esportazione del giorno non ancora disponibile" until it lands.
+protocol::ScheduleExportOut export_day_playlist(Engine& engine, const SessionContext& context,
+                                                const catalog::ChannelPlaylistSettings& settings,
+                                                const domain::Date& date, std::span<const catalog::DailyRow> rows,
+                                                bool overwrite);
 
 // devices: the device manager's lists ("tag", "tag_routing", "tag_schedule") as grids.
 EngineResult<protocol::GridOpened> open_device_manager_grid(Engine& engine, const SessionContext& context);

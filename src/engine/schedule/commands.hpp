@@ -32,8 +32,9 @@ EngineResult<protocol::ScheduleState> handle(Engine& engine, const SessionContex
                                              const protocol::command::ScheduleEdit& command);
 EngineResult<protocol::ScheduleState> handle(Engine& engine, const SessionContext& context,
                                              const protocol::command::ExportSchedule& command);
-EngineResult<protocol::ScheduleState> handle(Engine& engine, const SessionContext& context,
-                                             const protocol::command::ScheduleMissingFiles& command);
+// The rows whose media files are missing, as the text file "MissingFile.txt".
+EngineResult<protocol::outcome::TextFile> handle(Engine& engine, const SessionContext& context,
+                                                 const protocol::command::ScheduleMissingFiles& command);
 EngineResult<protocol::NoteForm> handle(Engine& engine, const SessionContext& context,
                                         const protocol::command::ScheduleNoteForm& command);
 EngineResult<protocol::outcome::ScheduleClocks> handle(Engine& engine, const SessionContext& context,

@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -43,12 +44,34 @@ struct ScheduleSaveOutcome {
 // channel asks for it.
 EngineResult<ScheduleSaveOutcome> save_schedule_day(Engine& engine, const SessionContext& context, OpenSchedule& tab);
 
+// When the channel checks its files on save: marks each media row's element "mediaexist" 1 or
+// 0 by whether its files are on disk, writes MediaExist in the catalog, rebuilds the grid and
+// adds at most one note ("[25-12-2026] 3 missing files found."). Streams ("://") and paths
+// named by date ("<yyyy>", "<MM>", "<dd>") are not tested; files of a source that is not a
+// folder count as present. Never fails: a catalog failure becomes the note.
+void check_schedule_missing_files(Engine& engine, OpenSchedule& tab, std::vector<std::string>& notes);
+
+// Writes the tab's day for the playout and, unless that asks to overwrite, the same stored day
+// of the channels that share its playlist when it broadcasts its edits; their failures become
+// notes (and log lines). The result of the tab's own day.
+protocol::ScheduleExportOut export_open_day(Engine& engine, const SessionContext& context, const OpenSchedule& tab,
+                                            bool overwrite, std::vector<std::string>& notes);
+
 // The state the browser shows after a command: the keys to select, the question and the notes.
 protocol::ScheduleState schedule_state(Engine& engine, const OpenSchedule& tab, std::vector<std::int64_t> keys,
                                        std::optional<protocol::ScheduleAsk> ask, std::vector<std::string> notes);
 
 // The grid of the tab's rows (translations through the catalog).
 grid::GridData schedule_grid_data(Engine& engine, const OpenSchedule& tab);
+
+// Every element row of the tab's day takes its element's current catalog data, then the
+// commercial data of the rows is brought up to date; a catalog failure changes nothing.
+EngineResult<void> refresh_schedule_rows(Engine& engine, OpenSchedule& tab);
+
+// Brings the commercial data of the given rows of the tab's day up to date after an edit or a
+// refresh put them there. The commercial schedule is not built yet: until it is, this is the
+// one place that leaves the rows as they are.
+void refresh_schedule_breaks(Engine& engine, OpenSchedule& tab, std::span<const std::int64_t> rows);
 
 // Rebuilds the grid bound to the tab, keeping the grid's query; nothing when none is open.
 void refresh_schedule_grid(Engine& engine, const OpenSchedule& tab);

@@ -1,0 +1,281 @@
+// The day's export for the playout ("export_schedule", and on save), the check that the media
+// files of the day's elements are on disk (on save, and after an export), and the list of the
+// rows whose files are missing ("schedule_missing_files").
+
+#include "catalog/elements/media_files.hpp"
+#include "catalog/playlists_and_generation.hpp"
+#include "catalog/tables/row_readers.hpp"
+#include "catalog/tables/table_kinds.hpp"
+#include "catalog/tables_and_channels.hpp"
+#include "domain/date_time.hpp"
+#include "domain/text.hpp"
+#include "engine/core/catalog_access.hpp"
+#include "engine/core/engine.hpp"
+#include "engine/core/not_yet.hpp"
+#include "engine/generation/generation_services.hpp"
+#include "engine/schedule/commands.hpp"
+#include "engine/schedule/schedule_tabs.hpp"
+#include "engine/site/engine_log.hpp"
+#include "schedule/daily/daily_row.hpp"
+
+#include <fmt/format.h>
+#include <fmt/ranges.h>
+
+#include <algorithm>
+#include <array>
+#include <filesystem>
+#include <map>
+#include <set>
+#include <string_view>
+#include <system_error>
+
+namespace nuv::engine {
+
+namespace schedule_export {
+
+// The tables whose elements have media files, in the order the check asks for them.
+constexpr std::array<std::string_view, 7> kMediaTables = {
+    "songs", "clips", "announces", "voiceover", "commercials", "programs_segment", "shows_episodes_segment"};
+
+std::string dashed_date(const domain::Date& date) {
+    return fmt::format("{:02}-{:02}-{:04}", date.day, date.month, date.year);
+}
+
+// A value that names no file of its own on disk: a stream, or a path the playout fills in
+// with the day's date.
+bool untestable(std::string_view value) {
+    return value.find("://") != std::string_view::npos || value.find("<yyyy>") != std::string_view::npos ||
+           value.find("<MM>") != std::string_view::npos || value.find("<dd>") != std::string_view::npos;
+}
+
+// A file, not a folder: an empty file name resolves to its source's folder, which holds the
+// element's file no more than it names it.
+bool on_disk(std::string_view value, const std::optional<std::string>& root) {
+    const std::optional<std::string> file = catalog::local_file_path(value, root);
+    if (!file || file->empty()) return false;
+    std::error_code error;
+    return std::filesystem::is_regular_file(*file, error);
+}
+
+// The file name is tested even when empty (an element without one is missing); the audio
+// files only when they name something.
+bool element_missing(const catalog::ElementFile& file, const std::optional<std::string>& root) {
+    if (!untestable(file.filename) && !on_disk(file.filename, root)) return true;
+    for (const std::string* audio : {&file.fileaudio, &file.radiofileaudio}) {
+        if (domain::trim_white_space(*audio).empty() || untestable(*audio)) continue;
+        if (!on_disk(*audio, root)) return true;
+    }
+    return false;
+}
+
+// The element ids of one media table among the day's rows.
+struct TableCheck {
+    std::string sql_name;         // as the rows' Table_Element holds it, lower case
+    std::set<std::int64_t> ids;   // of the rows
+    std::vector<std::int64_t> examined;
+    std::set<std::int64_t> missing;
+};
+
+// "[25-12-2026] 3 missing files found.", or the failure; nothing when all are there.
+void report(Engine& engine, const domain::Date& date, const catalog::CatalogResult<std::size_t>& missing,
+            std::vector<std::string>& notes) {
+    const std::string prefix = fmt::format("[{}] ", dashed_date(date));
+    if (!missing) {
+        notes.push_back(fmt::format("{}{}: {}", prefix, tables(engine).translate("Missing files check failed"),
+                                    missing.error().message()));
+    } else if (*missing > 0) {
+        notes.push_back(fmt::format("{}{} {}.", prefix, *missing, tables(engine).translate("missing files found")));
+    }
+}
+
+// Looks the files up and writes MediaExist; the number of missing elements.
+catalog::CatalogResult<std::size_t> check_files(Engine& engine, std::map<std::string, TableCheck>& checks) {
+    std::vector<catalog::TableIds> requests;
+    for (std::string_view table : kMediaTables) {
+        const auto found = checks.find(std::string(table));
+        if (found != checks.end())
+            requests.push_back({std::string(table), {found->second.ids.begin(), found->second.ids.end()}});
+    }
+    if (requests.empty()) return std::size_t{0};
+    const std::vector<catalog::ElementFile> files = NUV_TRY(playlists(engine).element_files(requests));
+    // A source that cannot be read leaves every path as stored, without a root.
+    const std::vector<catalog::SourceRecord> sources = playlists(engine).sources().value_or(std::vector<catalog::SourceRecord>());
+    for (const catalog::ElementFile& file : files) {
+        const auto check = checks.find(file.table);
+        if (check == checks.end()) continue;
+        check->second.examined.push_back(file.id);
+        const auto source = std::find_if(sources.begin(), sources.end(),
+                                         [&](const catalog::SourceRecord& s) { return s.id == file.source; });
+        // Sources that are not folders (streams, devices) hold no files to look for.
+        if (source != sources.end() && source->kind != 0) continue;
+        const std::optional<std::string> root =
+            source != sources.end() ? std::optional<std::string>(source->path) : std::nullopt;
+        if (element_missing(file, root)) check->second.missing.insert(file.id);
+    }
+    std::size_t count = 0;
+    for (std::string_view table : kMediaTables) {
+        const auto check = checks.find(std::string(table));
+        if (check == checks.end() || check->second.examined.empty()) continue;
+        const std::vector<std::int64_t> missing(check->second.missing.begin(), check->second.missing.end());
+        NUV_TRY(playlists(engine).set_media_exist(check->second.sql_name, check->second.examined, missing));
+        count += missing.size();
+    }
+    return count;
+}
+
+// The day's rows take their element's new "mediaexist"; an element row is shared, so each
+// changed one is a new copy.
+void mark_rows(OpenSchedule& tab, const std::map<std::string, TableCheck>& checks, std::string_view prefix) {
+    for (catalog::DailyRow& row : tab.day.rows.mutable_rows()) {
+        if (!row.element) continue;
+        const std::string table = domain::ascii_lower(row.table_element);
+        if (!table.starts_with(prefix) || table.size() <= prefix.size() + 1) continue;
+        const auto check = checks.find(table.substr(prefix.size() + 1));
+        if (check == checks.end() || check->second.sql_name != table) continue;
+        const std::vector<std::int64_t>& examined = check->second.examined;
+        if (std::find(examined.begin(), examined.end(), row.id_element) == examined.end()) continue;
+        const std::string flag = check->second.missing.contains(row.id_element) ? "0" : "1";
+        const auto current = row.element->find("mediaexist");
+        if (current != row.element->end() && current->second == flag) continue;
+        auto element = std::make_shared<catalog::RowMap>(*row.element);
+        (*element)["mediaexist"] = flag;
+        row.element = std::move(element);
+    }
+}
+
+std::string time_of_day(std::int64_t ms) {
+    const std::int64_t seconds = std::max<std::int64_t>(ms, 0) / 1000;
+    return fmt::format("{:02}:{:02}:{:02}", seconds / 3600 % 24, seconds / 60 % 60, seconds % 60);
+}
+
+std::string element_text(const catalog::DailyRow& row, std::string_view stored, std::string_view key) {
+    if (!stored.empty() || !row.element) return std::string(stored);
+    const auto found = row.element->find(key);
+    return found == row.element->end() ? std::string() : found->second;
+}
+
+}  // namespace schedule_export
+
+void check_schedule_missing_files(Engine& engine, OpenSchedule& tab, std::vector<std::string>& notes) {
+    using namespace schedule_export;
+    if (!tab.settings.check_missing_files_on_save) return;
+    const std::string prefix = catalog_table_prefix(tables(engine));
+    std::map<std::string, TableCheck> checks;  // by the table's catalog name
+    for (const catalog::DailyRow& row : tab.day.rows.rows()) {
+        if (row.id_element <= 0) continue;
+        const std::string table = domain::ascii_lower(row.table_element);
+        for (std::string_view media : kMediaTables) {
+            std::string sql_name = fmt::format("{}_{}", prefix, media);
+            if (table != sql_name) continue;
+            TableCheck& check = checks[std::string(media)];
+            check.sql_name = std::move(sql_name);
+            check.ids.insert(row.id_element);
+        }
+    }
+    const catalog::CatalogResult<std::size_t> missing = check_files(engine, checks);
+    if (missing) mark_rows(tab, checks, prefix);
+    report(engine, tab.day.date, missing, notes);
+    refresh_schedule_grid(engine, tab);
+}
+
+protocol::ScheduleExportOut export_open_day(Engine& engine, const SessionContext& context, const OpenSchedule& tab,
+                                            bool overwrite, std::vector<std::string>& notes) {
+    const catalog::ChannelPlaylistSettings& settings = tab.settings;
+    const domain::Date date = tab.day.date;
+    protocol::ScheduleExportOut own =
+        not_yet::export_day_playlist(engine, context, settings, date, tab.day.rows.rows(), overwrite);
+    if (own.ask_overwrite || !settings.broadcast_playlist_edits) return own;
+    // The sharing channels' stored days, never an open tab of theirs.
+    std::vector<std::string> texts;
+    for (const std::string& channel : settings.sharing_channels) {
+        auto rows = playlists(engine).read_playlist(channel, date);
+        if (!rows) {
+            texts.push_back(fmt::format("[{}] {}", channel, rows.error().message()));
+            continue;
+        }
+        if (rows->empty()) continue;
+        const std::optional<catalog::ChannelPlaylistSettings> theirs = playlists(engine).playlist_settings(channel);
+        if (!theirs) continue;
+        const protocol::ScheduleExportOut exported =
+            not_yet::export_day_playlist(engine, context, *theirs, date, *rows, true);
+        if (exported.ok) continue;
+        std::string text = fmt::format("Could not export Playlist [{}] {}", channel, schedule_export::dashed_date(date));
+        const catalog::LogEntry entry{settings.channel, text, 8};
+        write_log_entries(engine.start.site, context.user, std::span(&entry, 1));
+        texts.push_back(std::move(text));
+    }
+    notes.insert(notes.end(), std::make_move_iterator(texts.begin()), std::make_move_iterator(texts.end()));
+    return own;
+}
+
+EngineResult<protocol::ScheduleState> handle(Engine& engine, const SessionContext& context,
+                                             const protocol::command::ExportSchedule& command) {
+    OpenSchedule* tab = NUV_TRY(owned_schedule(engine, context, command.sheet));
+    if (!tab->can_export || !tab->writable()) return fail(CommandError::invalid("esportazione non permessa"));
+    std::vector<std::string> notes;
+    std::optional<protocol::ScheduleExportOut> exported;
+    const bool had_changes = tab->day.modified;
+    if (had_changes) {
+        ScheduleSaveOutcome saved = NUV_TRY(save_schedule_day(engine, context, *tab));
+        notes = std::move(saved.notes);
+        // The save's own export stands when it wrote the day or asks before replacing it.
+        if (saved.export_result && (saved.export_result->ok || saved.export_result->ask_overwrite))
+            exported = std::move(saved.export_result);
+    }
+    if (!exported) {
+        if (!tab->day.modified) NUV_TRY(refresh_schedule_rows(engine, *tab));
+        exported = export_open_day(engine, context, *tab, command.overwrite, notes);
+        // After a save the check has run already; a question first waits for the answer.
+        if (!had_changes && !exported->ask_overwrite) check_schedule_missing_files(engine, *tab, notes);
+    }
+    refresh_schedule_grid(engine, *tab);
+    protocol::ScheduleState state = schedule_state(engine, *tab, {}, std::nullopt, std::move(notes));
+    state.export_result = std::move(exported);
+    return state;
+}
+
+EngineResult<protocol::outcome::TextFile> handle(Engine& engine, const SessionContext& context,
+                                                 const protocol::command::ScheduleMissingFiles& command) {
+    using namespace schedule_export;
+    const OpenSchedule* tab = NUV_TRY(owned_schedule(engine, context, command.sheet));
+    // Unreadable sources leave every file as stored.
+    const std::vector<catalog::SourceRecord> sources = playlists(engine).sources().value_or(std::vector<catalog::SourceRecord>());
+    const auto date = tab->day.date;
+    std::vector<std::string> lines = {std::string(31, '='),
+                                      fmt::format("   MISSING FILE  {:04}-{:02}-{:02}", date.year, date.month, date.day),
+                                      std::string(31, '=')};
+    // The path of a row's file on this computer; none when its source holds no files.
+    const auto resolve = [&](const catalog::DailyRow& row, std::string_view file) -> std::optional<std::string> {
+        const std::int64_t id = row.element ? catalog::row_int(*row.element, "source") : 0;
+        const auto source = std::find_if(sources.begin(), sources.end(),
+                                         [&](const catalog::SourceRecord& s) { return s.id == id; });
+        if (source == sources.end()) return catalog::local_file_path(file, std::nullopt).value_or(std::string());
+        if (source->kind != 0) return std::nullopt;
+        return catalog::local_file_path(file, source->path).value_or(std::string());
+    };
+    const auto present = [](const std::string& path) {
+        std::error_code error;
+        return !path.empty() && std::filesystem::file_size(path, error) > 0 && !error;
+    };
+    for (const catalog::DailyRow& row : tab->day.rows.rows()) {
+        const std::string filename = element_text(row, row.filename, "filename");
+        const std::string audio = element_text(row, row.fileaudio, "fileaudio");
+        if (!resolve(row, "")) continue;
+        std::optional<std::string> missing;
+        if (!filename.empty()) {
+            const std::string path = resolve(row, filename).value_or(std::string());
+            if (!present(path)) missing = path;
+        }
+        if (!tab->settings.radio && !audio.empty()) {
+            const std::string path = resolve(row, audio).value_or(std::string());
+            if (!present(path)) missing = path;
+        }
+        if (catalog::element_table_class(row.table_element) == catalog::TableClass::Note) continue;
+        if (!missing && !filename.empty()) continue;
+        lines.push_back(fmt::format("{}  {} [{}]", time_of_day(row.run_time), schedule::daily_row_title(row),
+                                    missing.value_or(std::string())));
+    }
+    return protocol::outcome::TextFile{"MissingFile.txt", fmt::format("{}", fmt::join(lines, "\r\n"))};
+}
+
+}  // namespace nuv::engine

@@ -1,0 +1,72 @@
+// The rows of an open day renewed from the catalog: one query per table of the day, not one
+// per row, then the model takes each row's element from what came back. A catalog failure
+// comes before any change.
+
+#include "catalog/playlists_and_generation.hpp"
+#include "catalog/tables/row_readers.hpp"
+#include "catalog/tables/table_kinds.hpp"
+#include "domain/text.hpp"
+#include "engine/core/catalog_access.hpp"
+#include "engine/core/engine.hpp"
+#include "engine/schedule/schedule_tabs.hpp"
+#include "schedule/daily/daily_edits.hpp"
+
+#include <map>
+#include <string>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+namespace nuv::engine {
+
+namespace schedule_refresh_file {
+namespace {
+
+using schedule::DailyRow;
+
+// Rows that carry no element of their own (notes, empty ids, the slots generation left
+// unfilled) keep what they have.
+bool takes_element(const DailyRow& row) {
+    return row.id_element != 0 && !row.errors &&
+           catalog::element_table_class(row.table_element) != catalog::TableClass::Note;
+}
+
+// The stored rows by table (ASCII lower case, as the day's rows spell it in any case) and id.
+using ElementsByTable = std::unordered_map<std::string, std::unordered_map<std::int64_t, catalog::RowMap>>;
+
+}  // namespace
+}  // namespace schedule_refresh_file
+
+EngineResult<void> refresh_schedule_rows(Engine& engine, OpenSchedule& tab) {
+    using namespace schedule_refresh_file;
+    std::map<std::string, std::vector<std::int64_t>> wanted;
+    for (const DailyRow& row : tab.day.rows.rows())
+        if (takes_element(row)) wanted[domain::ascii_lower(row.table_element)].push_back(row.id_element);
+    ElementsByTable found;
+    for (const auto& [table, ids] : wanted) {
+        std::unordered_map<std::int64_t, catalog::RowMap>& of_table = found[table];
+        for (catalog::RowMap& element : NUV_TRY(playlists(engine).playlist_element_refs(table, ids))) {
+            const std::int64_t id = catalog::row_int(element, "id");
+            of_table.insert_or_assign(id, std::move(element));
+        }
+    }
+    schedule::daily::refresh_rows(tab.day, [&found](const DailyRow& row) -> std::optional<catalog::RowMap> {
+        const auto table = found.find(domain::ascii_lower(row.table_element));
+        if (table == found.end()) return std::nullopt;
+        const auto element = table->second.find(row.id_element);
+        if (element == table->second.end()) return std::nullopt;
+        return element->second;
+    });
+    std::vector<std::int64_t> all;
+    all.reserve(tab.day.rows.size());
+    for (const DailyRow& row : tab.day.rows.rows()) all.push_back(static_cast<std::int64_t>(row.row_id));
+    refresh_schedule_breaks(engine, tab, all);
+    return {};
+}
+
+void refresh_schedule_breaks(Engine&, OpenSchedule&, std::span<const std::int64_t>) {
+    // The commercial schedule's update of the breaks' rows is not built yet: the rows keep the
+    // commercial data they have.
+}
+
+}  // namespace nuv::engine
