@@ -75,10 +75,12 @@ bool session_is_manager(const Engine& engine, const SessionContext& context) {
     return found->second.user->user_type == "M";
 }
 
-protocol::NoteFormLists note_lists(const catalog::TablesAndChannels& texts, const OpenClock& tab,
-                                   catalog::ClockChoices& choices) {
+}  // namespace
+
+protocol::NoteFormLists note_form_lists(const catalog::TablesAndChannels& texts, bool daily_schedule, bool voice_over,
+                                        catalog::ClockChoices& choices) {
     protocol::NoteFormLists lists;
-    for (const schedule::NoteKindEntry& kind : schedule::note_kinds(false, tab.voice_over))
+    for (const schedule::NoteKindEntry& kind : schedule::note_kinds(daily_schedule, voice_over))
         lists.note_kinds.push_back(option(std::string(kind.word), texts.translate(kind.name)));
     for (std::size_t i = 0; i < std::size(kTimeCorrections); ++i)
         lists.corrections.push_back(option(static_cast<std::int64_t>(i), texts.translate(kTimeCorrections[i])));
@@ -92,8 +94,6 @@ protocol::NoteFormLists note_lists(const catalog::TablesAndChannels& texts, cons
     lists.announce_groups = std::move(choices.announce_groups);
     return lists;
 }
-
-}  // namespace
 
 std::vector<std::pair<std::int64_t, std::string>> clock_modes(const catalog::TablesAndChannels& texts) {
     std::vector<std::pair<std::int64_t, std::string>> modes;
@@ -240,7 +240,7 @@ EngineResult<protocol::ClockOut> open_clock(Engine& engine, const SessionContext
     for (const catalog::IdText& automation : choices->automations) out.automations.push_back(option(automation.id, automation.text));
     for (const catalog::IdText& rule : tab->rules) out.rules.push_back(option(rule.id, rule.text));
     out.rights_editable = tab->rights_editable;
-    out.note_lists = note_lists(texts, *tab, *choices);
+    out.note_lists = note_form_lists(texts, false, tab->voice_over, *choices);
 
     OpenClock& kept = *tab;
     out.sheet = open_tab(engine, context, std::move(tab));

@@ -15,6 +15,7 @@
 #include <vector>
 
 namespace nuv::catalog {
+struct ClockChoices;
 class TablesAndChannels;
 }  // namespace nuv::catalog
 
@@ -35,6 +36,11 @@ protocol::ClockState clock_state(Engine& engine, const OpenClock& tab, std::vect
 
 // The execution modes in the order the editor lists them, with their translated captions.
 std::vector<std::pair<std::int64_t, std::string>> clock_modes(const catalog::TablesAndChannels& texts);
+
+// The lists of the note dialog, with the note kinds of the daily schedule (`daily_schedule`) or of
+// the clock editor, and the channel's lists of `choices` (moved out of it).
+protocol::NoteFormLists note_form_lists(const catalog::TablesAndChannels& texts, bool daily_schedule, bool voice_over,
+                                        catalog::ClockChoices& choices);
 
 // The grid of the tab's rows (translations through the catalog).
 grid::GridData clock_grid_data(Engine& engine, const OpenClock& tab);

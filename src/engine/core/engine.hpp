@@ -35,10 +35,12 @@ namespace nuv::engine {
 using Clock = std::chrono::steady_clock;
 
 // The rows each session last copied in a clock tab (engine/clocks/state.hpp), in a template
-// tab (engine/templates/state.hpp) and in a manual playlist tab (engine/playlists/state.hpp).
+// tab (engine/templates/state.hpp), in a manual playlist tab (engine/playlists/state.hpp) and
+// in a schedule tab (engine/schedule/state.hpp).
 struct ClockCopies;
 struct TemplateCopies;
 struct PlaylistCopies;
+struct ScheduleCopies;
 
 // A client session, kept under a random identifier of 32 lower-case hexadecimal digits.
 struct Session {
@@ -143,6 +145,8 @@ struct Engine {
     std::shared_ptr<TemplateCopies> template_copies;
     // Made by the manual playlist editor at its first copy; kept beyond the tab that filled it.
     std::shared_ptr<PlaylistCopies> playlist_copies;
+    // Made by the daily schedule at its first copy; kept beyond the tab that filled it.
+    std::shared_ptr<ScheduleCopies> schedule_copies;
 
     // The colour rules of the grids' rows and the time they were read (grids/row_color_source):
     // read again at most every 5 seconds, dropped when the colour table changes; null until

@@ -32,9 +32,11 @@ protocol::PlaylistsUpdated noted(std::string_view what) {
 
 CommandError command_not_built(std::string_view name) { return not_built(name); }
 
-EngineResult<void> require_full_schedule(Engine& engine, const SessionContext& context, std::uint64_t tab) {
-    NUV_TRY(find_owned_tab(engine, context, TabKind::Schedule, tab));
-    return {};
+protocol::ScheduleExportOut export_day_playlist(Engine&, const SessionContext&, const catalog::ChannelPlaylistSettings&,
+                                                const domain::Date&, std::span<const catalog::DailyRow>, bool) {
+    protocol::ScheduleExportOut out;
+    out.message = "esportazione del giorno non ancora disponibile";
+    return out;
 }
 
 protocol::ScheduleExportOut export_day_playlist(Engine&, const SessionContext&, const catalog::ChannelPlaylistSettings&,

@@ -44,11 +44,13 @@ namespace not_yet {
 // Every command of a module not built: Internal "comando non ancora disponibile: {name}".
 CommandError command_not_built(std::string_view name);
 
-// schedule: the guard of the six commands that run on a channel's day. Until schedules
-// open, only the tab lookup runs (no tab is open, so it answers "palinsesto non aperto
-// (chiuso o scaduto)"); the refusal "non nel palinsesto di un Clock" comes with the state
-// of a schedule tab.
-EngineResult<void> require_full_schedule(Engine& engine, const SessionContext& context, std::uint64_t tab);
+// generation: the export of a channel's day to the playout's files, with its settings and
+// its rows in playlist order (`overwrite`: replace a file already written without asking).
+// Answers ok false with "esportazione del giorno non ancora disponibile".
+protocol::ScheduleExportOut export_day_playlist(Engine& engine, const SessionContext& context,
+                                                const catalog::ChannelPlaylistSettings& settings,
+                                                const domain::Date& date, std::span<const catalog::DailyRow> rows,
+                                                bool overwrite);
 
 // generation: the day's files for the playout, written from the rows given (the daily
 // export); not ok with "esportazione del giorno non ancora disponibile" until it lands.

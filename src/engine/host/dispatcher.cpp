@@ -9,6 +9,8 @@
 #include "engine/packets/commands.hpp"
 #include "engine/play/commands.hpp"
 #include "engine/playlists/commands.hpp"
+#include "engine/schedule/commands.hpp"
+#include "engine/schedule/schedule_tabs.hpp"
 #include "engine/session/commands.hpp"
 #include "engine/sheets/commands.hpp"
 #include "engine/templates/commands.hpp"
@@ -86,7 +88,7 @@ EngineResult<void> run_check(Engine& engine, const SessionContext& context, cons
     } else if constexpr (check == Check::grid_when_given) {
         if (form.grid) NUV_TRY(owned_grid(engine, context, *form.grid));
     } else if constexpr (check == Check::full_schedule) {
-        NUV_TRY(not_yet::require_full_schedule(engine, context, form.sheet));
+        NUV_TRY(require_full_schedule(engine, context, form.sheet));
     }
     return {};
 }

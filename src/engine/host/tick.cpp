@@ -9,6 +9,7 @@
 #include "engine/core/sessions.hpp"
 #include "engine/core/tabs.hpp"
 #include "engine/playlists/commands.hpp"
+#include "engine/schedule/commands.hpp"
 #include "engine/templates/commands.hpp"
 
 #include <algorithm>
@@ -49,6 +50,7 @@ std::vector<SeqEvent> tick(Engine& engine) {
     drop_clock_copies_of_vanished_sessions(engine);
     drop_template_copies_of_vanished_sessions(engine);
     drop_playlist_copies_of_vanished_sessions(engine);
+    drop_schedule_copies_of_vanished_sessions(engine);
     close_idle_ownerless_tabs(engine);
     not_yet::notify_device_manager(engine);
 

@@ -3,15 +3,18 @@
 // its state record for the browser, its grid rebuilt after a change, the session's copied rows
 // and the tables it takes rows from.
 
+#include "catalog/daily/playlist_import.hpp"
 #include "engine/core/command_errors.hpp"
 #include "engine/schedule/state.hpp"
 #include "grid/grid_model.hpp"
 #include "protocol/replies/schedule_outputs.hpp"
 
 #include <cstdint>
+#include <filesystem>
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace nuv::engine {
@@ -32,6 +35,18 @@ ScheduleCopies& schedule_copies(Engine& engine);
 // old day's lock released first). On failure the tab keeps its day and holds no lock, and is
 // read-only until a load takes the lock again.
 EngineResult<void> reload_schedule_day(Engine& engine, OpenSchedule& tab, const domain::Date& date);
+
+// The day's record lock key: the playlist table's name, the channel and the date "%Y%m%d",
+// joined by ":".
+std::string schedule_lock_key(Engine& engine, const OpenSchedule& tab, const domain::Date& date);
+
+// The channel's playlist import settings when they name an import folder; none otherwise.
+std::optional<catalog::PlaylistImportSettings> import_settings_with_folder(Engine& engine, std::string_view channel);
+
+// The day's playlist file in the import folder (the folder as set, followed by the file name
+// of the settings' kind and the date); none when the settings name no kind of file.
+std::optional<std::filesystem::path> import_file_path(const catalog::PlaylistImportSettings& settings,
+                                                      const domain::Date& date);
 
 // What a save gathered for the user after the day was stored.
 struct ScheduleSaveOutcome {
@@ -60,6 +75,16 @@ protocol::ScheduleExportOut export_open_day(Engine& engine, const SessionContext
 // The state the browser shows after a command: the keys to select, the question and the notes.
 protocol::ScheduleState schedule_state(Engine& engine, const OpenSchedule& tab, std::vector<std::int64_t> keys,
                                        std::optional<protocol::ScheduleAsk> ask, std::vector<std::string> notes);
+
+// The day's figures, stored by a save and shown by the state: count, where the day's rows
+// start and end, how much of the day no row covers, and the problems (in a one-clock tab only
+// those of its clock, and the gaps after its rows).
+void set_schedule_figures(Engine& engine, const OpenSchedule& tab, protocol::ScheduleState& state);
+
+// The clocks of the channel's stored day that the caller may edit alone, by begin hour.
+EngineResult<std::vector<protocol::ScheduleClock>> schedule_clock_list(Engine& engine, const SessionContext& context,
+                                                                       std::string_view channel,
+                                                                       const domain::Date& date);
 
 // The grid of the tab's rows (translations through the catalog).
 grid::GridData schedule_grid_data(Engine& engine, const OpenSchedule& tab);

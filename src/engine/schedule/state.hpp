@@ -32,6 +32,9 @@ struct OpenSchedule final : TabState {
     std::optional<std::string> lock_key;   // the day's record lock this tab holds
     std::optional<std::string> locked_by;  // the other holder of the day's lock, when one holds it
     bool read_only = false;                // the user's right on the daily playlists
+    // The last load could not ask for the day's lock (a database failure): the tab, which no
+    // longer holds it, stays read-only until a load takes the lock again.
+    bool lock_lost = false;
     bool created = false;                  // the day has a status row in the catalog
     std::optional<std::int64_t> previous_overrun;  // how far the day before runs past midnight
     std::int64_t time_correction_mode = 0;
@@ -52,8 +55,8 @@ struct OpenSchedule final : TabState {
     bool import_playlist = false;  // the channel imports playlist files (never for one clock)
     bool import_ready = false;     // this day's playlist file is in the import folder
 
-    // Read-only for every change: opened so, or another holder has the day.
-    bool writable() const { return !read_only && !locked_by; }
+    // Read-only for every change: opened so, another holder has the day, or its lock was lost.
+    bool writable() const { return !read_only && !locked_by && !lock_lost; }
 
     // Releases the day's record lock this tab holds and closes its grid.
     void on_close(Engine& engine) override;

@@ -78,7 +78,6 @@ TEST_F(Tabs, ATabReachesOnlyItsOwnerInItsKindsWords) {
 
     // Its owner passes the checks and reaches what waits for the editors.
     EXPECT_EQ(run(clock_grid, anna_), not_built("open_grid"));
-    EXPECT_EQ(run(day, anna_), not_built("schedule_day"));
     EXPECT_EQ(run(close_clock, anna_), R"({"Ok":{"type":"done"}})");
     EXPECT_EQ(closed_, (std::vector<std::string>{"clock"}));
     EXPECT_EQ(run(close_clock, anna_), invalid("scheda non aperta (chiusa o scaduta)"));

@@ -230,7 +230,7 @@ TEST(Dispatcher, TabsThatAreNotOpenAndModulesNotBuilt) {
               R"x({"Err":{"type":"invalid","reason":"scheda non aperta (chiusa o scaduta)"}})x");
     EXPECT_EQ(engine.run(R"({"cmd": "schedule_day", "sheet": 3, "date": "2024-03-10"})"),
               R"x({"Err":{"type":"invalid","reason":"palinsesto non aperto (chiuso o scaduto)"}})x");
-    EXPECT_EQ(engine.run(R"({"cmd": "open_schedule"})"), not_available("open_schedule"));
+    EXPECT_EQ(engine.run(R"({"cmd": "schedule_row_log", "sheet": 3, "key": 1})"), not_available("schedule_row_log"));
 }
 
 TEST(Dispatcher, ToolsOptionsFollowTheSiteAndTheRights) {

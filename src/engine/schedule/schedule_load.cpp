@@ -1,0 +1,208 @@
+// Loading a channel's stored day into a schedule tab under the day's record lock, saving it
+// back with its status row, its log line and the edits carried to the sharing channels, and
+// the two commands built on them: "save_schedule" and "schedule_day" (moving the tab to
+// another day, a changed day saved first).
+
+#include "catalog/elements_and_sheets.hpp"
+#include "catalog/playlists_and_generation.hpp"
+#include "catalog/tables_and_channels.hpp"
+#include "config/files.hpp"
+#include "engine/core/catalog_access.hpp"
+#include "engine/core/change_events.hpp"
+#include "engine/core/engine.hpp"
+#include "engine/schedule/commands.hpp"
+#include "engine/schedule/schedule_tabs.hpp"
+#include "engine/sheets/open_sheets.hpp"
+#include "engine/site/engine_log.hpp"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <chrono>
+#include <set>
+#include <utility>
+#include <variant>
+
+namespace nuv::engine {
+
+namespace schedule_load_file {
+namespace {
+
+constexpr std::int64_t kDayLength = 86'400'000;
+
+domain::Date day_before(const domain::Date& date) {
+    namespace chrono = std::chrono;
+    const chrono::sys_days days{chrono::year_month_day{chrono::year{date.year}, chrono::month{date.month},
+                                                       chrono::day{date.day}}};
+    const chrono::year_month_day before{days - chrono::days{1}};
+    return {static_cast<std::int32_t>(int(before.year())), static_cast<std::uint8_t>(unsigned(before.month())),
+            static_cast<std::uint8_t>(unsigned(before.day()))};
+}
+
+// The file name of a day's playlist file for the import kind.
+std::string import_file_name(std::uint8_t kind, const domain::Date& date) {
+    switch (kind) {
+        case 0: return fmt::format("{:02}-{:02}-{:02}.txt", date.day, date.month, date.year % 100);
+        case 1:
+        case 2: return fmt::format("{:04}-{:02}-{:02}.txt", date.year, date.month, date.day);
+        case 3: return fmt::format("{:02}{:02}{:02}.out", date.day, date.month, date.year % 100);
+        default: return fmt::format("{:04}{:02}{:02}.sch", date.year, date.month, date.day);
+    }
+}
+
+// Whether the day's playlist file waits in the channel's import folder.
+bool import_file_ready(Engine& engine, const OpenSchedule& tab, const domain::Date& date) {
+    const std::optional<catalog::PlaylistImportSettings> settings = import_settings_with_folder(engine, tab.channel);
+    if (!settings) return false;
+    const std::optional<std::filesystem::path> file = import_file_path(*settings, date);
+    std::error_code error;
+    return file && std::filesystem::is_regular_file(*file, error);
+}
+
+std::optional<std::string_view> user_of(const SessionContext& context) {
+    if (!context.user) return std::nullopt;
+    return *context.user;
+}
+
+}  // namespace
+}  // namespace schedule_load_file
+
+std::string schedule_lock_key(Engine& engine, const OpenSchedule& tab, const domain::Date& date) {
+    return fmt::format("{}:{}:{:04}{:02}{:02}", tables(engine).table_name("playlist"), tab.channel, date.year,
+                       date.month, date.day);
+}
+
+std::optional<catalog::PlaylistImportSettings> import_settings_with_folder(Engine& engine, std::string_view channel) {
+    std::optional<catalog::PlaylistImportSettings> settings = playlists(engine).playlist_import_settings(channel);
+    if (!settings || settings->path.empty()) return std::nullopt;
+    return settings;
+}
+
+std::optional<std::filesystem::path> import_file_path(const catalog::PlaylistImportSettings& settings,
+                                                      const domain::Date& date) {
+    const std::optional<catalog::PlaylistImportMode> mode = catalog::playlist_import_kind(settings);
+    if (!mode) return std::nullopt;
+    // The folder is written the desktop program's way, with "\" for separators.
+    std::string folder = settings.path;
+    std::replace(folder.begin(), folder.end(), '\\', '/');
+    return config::join_under(folder, {schedule_load_file::import_file_name(mode->kind, date)});
+}
+
+EngineResult<void> reload_schedule_day(Engine& engine, OpenSchedule& tab, const domain::Date& date) {
+    catalog::PlaylistsAndGeneration& catalog = playlists(engine);
+    std::vector<catalog::DailyRow> rows = NUV_TRY(catalog.read_playlist(tab.channel, date));
+    const domain::Date before = schedule_load_file::day_before(date);
+    const std::vector<catalog::PlaylistStatusRecord> statuses =
+        NUV_TRY(catalog.playlist_statuses(tab.channel, before, date));
+    const auto status_of = [&](const domain::Date& day) -> const catalog::PlaylistStatusRecord* {
+        const auto found = std::find_if(statuses.begin(), statuses.end(),
+                                        [&](const catalog::PlaylistStatusRecord& status) { return status.day == day; });
+        return found == statuses.end() ? nullptr : &*found;
+    };
+    const catalog::PlaylistStatusRecord* status = status_of(date);
+    std::optional<std::int64_t> overrun;
+    if (const catalog::PlaylistStatusRecord* previous = status_of(before);
+        previous && previous->runtime_end - schedule_load_file::kDayLength > 0)
+        overrun = previous->runtime_end - schedule_load_file::kDayLength;
+
+    // The old day's lock goes before the new one is asked for (the same day's too).
+    const std::string holder = lock_name(engine);
+    if (std::optional<std::string> held = std::exchange(tab.lock_key, std::nullopt))
+        elements(engine).unlock_key(*held, holder);
+    std::optional<std::string> locked_by;
+    if (!tab.read_only) {
+        const std::string key = schedule_lock_key(engine, tab, date);
+        auto lock = elements(engine).lock_key(key, holder);
+        if (!lock) {
+            // Without the lock a later save could overwrite what another program holds.
+            tab.lock_lost = true;
+            return fail(CommandError(lock.error()));
+        }
+        if (const auto* other = std::get_if<catalog::LockHeldBy>(&*lock)) locked_by = other->lock_name;
+        else tab.lock_key = key;
+    }
+    tab.lock_lost = false;
+    tab.locked_by = std::move(locked_by);
+
+    tab.day = schedule::daily::new_day(date, tab.channel, status ? status->runtime_start_day : 0,
+                                       tab.time_correction_mode, tab.truncate_intro);
+    schedule::daily::replace_all_rows(tab.day, std::move(rows));
+    tab.created = status != nullptr;
+    tab.previous_overrun = overrun;
+    const bool open_to_imports = tab.writable();
+    tab.adv_pending = open_to_imports && tab.import_adv &&
+                      catalog.find_command("REFRESH_IMPORT_ADV", tab.channel, date).has_value();
+    tab.import_ready = open_to_imports && tab.import_playlist && schedule_load_file::import_file_ready(engine, tab, date);
+    refresh_schedule_grid(engine, tab);
+    return {};
+}
+
+EngineResult<ScheduleSaveOutcome> save_schedule_day(Engine& engine, const SessionContext& context, OpenSchedule& tab) {
+    const std::string holder = lock_name(engine);
+    const domain::DateTime now = domain::local_now();
+    if (!tab.writable()) return fail(CommandError::invalid("palinsesto in sola lettura"));
+    protocol::ScheduleState figures;
+    set_schedule_figures(engine, tab, figures);
+    catalog::PlaylistsAndGeneration& catalog = playlists(engine);
+    auto& rows = tab.day.rows;
+
+    catalog::PlaylistSave save;
+    save.channel = tab.channel;
+    save.rows = rows.rows();
+    save.updater = holder;
+    save.runtime_start = figures.runtime_start;
+    save.runtime_end = figures.runtime_end;
+    save.missing_time = figures.missing_time;
+    save.runtime_start_day = tab.day.initial_time;
+    save.day = tab.day.date;
+    save.last_update = now;
+    const catalog::PlaylistSaveOutcome saved = NUV_TRY(catalog.save_playlist(save));
+
+    const std::size_t stored = std::min(saved.ids.size(), rows.size());
+    for (std::size_t i = 0; i < stored; ++i) rows[i].id = saved.ids[i];
+    tab.day.modified = false;
+    tab.created = true;
+    write_log_entries(engine.start.site, schedule_load_file::user_of(context), saved.log);
+    notify_table_changed(engine, "playlist");
+
+    ScheduleSaveOutcome outcome;
+    if (tab.settings.broadcast_playlist_edits && !tab.edited_keys.empty()) {
+        const std::set<std::string_view> edited(tab.edited_keys.begin(), tab.edited_keys.end());
+        std::vector<catalog::DailyRow> carried;
+        for (const catalog::DailyRow& row : rows.rows())
+            if (edited.contains(row.key)) carried.push_back(row);
+        auto log = catalog.propagate_playlist_edit(tab.channel, tab.day.date, carried, holder);
+        if (log) write_log_entries(engine.start.site, schedule_load_file::user_of(context), *log);
+        else outcome.notes.push_back(log.error().message());
+        tab.edited_keys.clear();
+    }
+    return outcome;
+}
+
+EngineResult<protocol::ScheduleState> handle(Engine& engine, const SessionContext& context,
+                                             const protocol::command::SaveSchedule& command) {
+    OpenSchedule* tab = NUV_TRY(owned_schedule(engine, context, command.sheet));
+    ScheduleSaveOutcome saved = NUV_TRY(save_schedule_day(engine, context, *tab));
+    protocol::ScheduleState state = schedule_state(engine, *tab, {}, std::nullopt, std::move(saved.notes));
+    state.export_result = std::move(saved.export_result);
+    return state;
+}
+
+EngineResult<protocol::ScheduleState> handle(Engine& engine, const SessionContext& context,
+                                             const protocol::command::ScheduleDay& command) {
+    OpenSchedule* tab = NUV_TRY(owned_schedule(engine, context, command.sheet));
+    std::vector<std::string> notes;
+    if (tab->day.modified && tab->writable()) {
+        const domain::Date saved_date = tab->day.date;
+        ScheduleSaveOutcome saved = NUV_TRY(save_schedule_day(engine, context, *tab));
+        notes.push_back(
+            fmt::format("salvato il {:02}/{:02}/{:04}", saved_date.day, saved_date.month, saved_date.year));
+        std::move(saved.notes.begin(), saved.notes.end(), std::back_inserter(notes));
+        if (saved.export_result && !saved.export_result->message.empty())
+            notes.push_back(std::move(saved.export_result->message));
+    }
+    NUV_TRY(reload_schedule_day(engine, *tab, command.date));
+    return schedule_state(engine, *tab, {}, std::nullopt, std::move(notes));
+}
+
+}  // namespace nuv::engine

@@ -1,0 +1,230 @@
+// Opening a channel's day, or one clock of it, in a schedule tab (rights, the channel's timing
+// and lists, the tables it takes rows from, the import settings, the first load under the
+// day's lock), the clocks of a day the caller may edit alone ("schedule_clocks"), and the tab's
+// life in the registry: its owner, its grid, what its closing gives back, the copied rows of
+// the sessions.
+
+#include "catalog/clocks_and_templates.hpp"
+#include "catalog/elements_and_sheets.hpp"
+#include "catalog/playlists_and_generation.hpp"
+#include "catalog/tables_and_channels.hpp"
+#include "engine/clocks/clock_tabs.hpp"
+#include "engine/core/catalog_access.hpp"
+#include "engine/core/editor_helpers.hpp"
+#include "engine/core/engine.hpp"
+#include "engine/core/open_grids.hpp"
+#include "engine/core/sessions.hpp"
+#include "engine/generation/generation_services.hpp"
+#include "engine/schedule/commands.hpp"
+#include "engine/schedule/schedule_tabs.hpp"
+#include "engine/sheets/open_sheets.hpp"
+#include "schedule/daily/keyed_entries.hpp"
+
+#include <algorithm>
+#include <array>
+#include <map>
+#include <set>
+#include <utility>
+
+namespace nuv::engine {
+
+namespace schedule_open_file {
+namespace {
+
+// The tables a day takes rows from, before the session's rights.
+constexpr std::array<std::string_view, 9> kScheduleSources = {
+    "songs", "automation", "clips", "voiceover", "announces", "commercials", "programs", "manual_playlist",
+    "compositions"};
+
+CommandError refused(std::string reason) { return CommandError::invalid(std::move(reason)); }
+
+domain::Date today() {
+    const domain::DateTime now = domain::local_now();
+    return {now.year, now.month, now.day};
+}
+
+// The channel's playlist settings, or the defaults of a channel without a row.
+catalog::ChannelPlaylistSettings settings_or_default(Engine& engine, const catalog::ResolvedChannel& channel) {
+    if (auto settings = playlists(engine).playlist_settings(channel.code)) return std::move(*settings);
+    catalog::ChannelPlaylistSettings defaults;
+    defaults.channel = channel.code;
+    defaults.radio = channel.kind == config::ChannelKind::Radio;
+    return defaults;
+}
+
+// The steps of open_schedule (commands.hpp).
+EngineResult<protocol::ScheduleOut> open_schedule_tab(Engine& engine, const SessionContext& context,
+                                                      const protocol::command::OpenSchedule& command) {
+    const Access access = has_right(engine, context, command.clock ? "playlist_clock" : "playlist");
+    if (access == Access::None)
+        return fail(refused(command.clock ? "modifica del palinsesto per Clock non permessa"
+                                          : "palinsesto giornaliero non permesso"));
+    const std::optional<catalog::ChannelTimeCorrection> timing = clocks(engine).time_correction(context.channel);
+    if (!timing) return fail(refused("scegli un canale: il palinsesto è di un canale"));
+    const catalog::ResolvedChannel channel = NUV_TRY(resolve_channel(engine, context.channel));
+    catalog::ClockChoices choices = NUV_TRY(clocks(engine).clock_choices(channel.code));
+    std::vector<catalog::ColorRecord> colours = NUV_TRY(playlists(engine).colors());
+    const catalog::TablesAndChannels& texts = tables(engine);
+    const std::string prefix = catalog_table_prefix(texts);
+
+    protocol::ScheduleOut out;
+    out.libraries = pick_tables(engine, context, kScheduleSources);
+    for (auto& [code, caption] : clock_modes(texts))
+        out.modes.push_back({domain::JsonValue::integer(code), std::move(caption), std::nullopt});
+    const bool voice_over = channel.kind != config::ChannelKind::Tv;
+    out.note_lists = note_form_lists(texts, true, voice_over, choices);
+
+    const domain::Date date = command.date.value_or(today());
+    if (command.clock) {
+        std::vector<protocol::ScheduleClock> blocks =
+            NUV_TRY(schedule_clock_list(engine, context, channel.code, date));
+        const auto block = std::find_if(blocks.begin(), blocks.end(), [&](const protocol::ScheduleClock& found) {
+            return found.begin_hour == *command.clock;
+        });
+        if (block == blocks.end()) return fail(refused("Clock non trovato nel giorno o non permesso"));
+        out.clock = std::move(*block);
+    }
+
+    auto tab = std::make_unique<OpenSchedule>();
+    tab->channel = channel.code;
+    tab->clock = command.clock;
+    tab->session = context.session;
+    tab->read_only = access == Access::ReadOnly;
+    tab->time_correction_mode = timing->mode;
+    tab->truncate_intro = timing->truncate_intro;
+    tab->settings = settings_or_default(engine, channel);
+    tab->aux_path = tab->settings.export_aux_path;
+    tab->row_colors = schedule::colors::color_table_new(std::move(colours), prefix);
+    tab->length_format = channel.length_format;
+    tab->voice_over = voice_over;
+    tab->radio = tab->settings.radio;
+    tab->can_export = !tab->read_only && can_export_schedule(engine, context);
+    if (!command.clock) {
+        tab->import_adv = !adv_settings_or_default(playlists(engine), channel.code).path_import_adv.empty();
+        tab->import_playlist = import_settings_with_folder(engine, channel.code).has_value();
+    }
+    tab->day = schedule::daily::new_day(date, channel.code, 0, timing->mode, timing->truncate_intro);
+
+    OpenSchedule& kept = *tab;
+    const std::uint64_t sheet = open_tab(engine, context, std::move(tab));
+    if (auto loaded = reload_schedule_day(engine, kept, date); !loaded) {
+        close_tab(engine, sheet);
+        return fail(std::move(loaded).error());
+    }
+    out.sheet = sheet;
+    out.channel = channel.code;
+    out.can_export = kept.can_export;
+    out.aux_export = !kept.aux_path.empty();
+    out.import_adv = kept.import_adv;
+    out.import_playlist = kept.import_playlist;
+    out.state = schedule_state(engine, kept, {}, std::nullopt, {});
+    return out;
+}
+
+}  // namespace
+}  // namespace schedule_open_file
+
+EngineResult<std::vector<protocol::ScheduleClock>> schedule_clock_list(Engine& engine, const SessionContext& context,
+                                                                       std::string_view channel,
+                                                                       const domain::Date& date) {
+    catalog::ClocksAndTemplates& catalog = clocks(engine);
+    const std::vector<catalog::PlaylistRadioFile> rows = NUV_TRY(catalog.playlist_radio_files(channel, date));
+    // A user without the full right on the daily schedule edits only the clocks listed for him.
+    std::optional<std::set<std::int64_t>> editable;
+    if (context.user && user_access(engine, *context.user, context.channel, "MENU-SCHEDULE-DAILY") != Access::Full) {
+        auto listed = catalog.user_editable_clocks(*context.user);
+        editable.emplace();
+        if (listed) editable->insert(listed->begin(), listed->end());
+    }
+    // One block per begin hour, with the first clock id its rows' texts name.
+    std::map<std::int64_t, std::optional<std::int64_t>> blocks;
+    for (const catalog::PlaylistRadioFile& row : rows) {
+        std::optional<std::int64_t>& clock = blocks[row.clock_begin_hour];
+        if (!clock) clock = schedule::parse_middle_number(row.radio_fileaudio);
+    }
+    std::vector<protocol::ScheduleClock> list;
+    std::vector<std::int64_t> ids;
+    for (const auto& [begin_hour, clock] : blocks) {
+        if (clock && editable && !editable->contains(*clock)) continue;
+        list.push_back({begin_hour, clock, {}});
+        if (clock) ids.push_back(*clock);
+    }
+    if (ids.empty()) return list;
+    std::sort(ids.begin(), ids.end());
+    ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
+    if (auto names = catalog.clock_names(ids)) {
+        for (protocol::ScheduleClock& block : list) {
+            if (!block.clock) continue;
+            if (const auto found = names->find(*block.clock); found != names->end()) block.name = found->second;
+        }
+    }
+    return list;
+}
+
+EngineResult<OpenSchedule*> owned_schedule(Engine& engine, const SessionContext& context, std::uint64_t tab) {
+    return find_owned_tab<OpenSchedule>(engine, context, tab);
+}
+
+EngineResult<OpenSchedule*> require_full_schedule(Engine& engine, const SessionContext& context, std::uint64_t tab) {
+    OpenSchedule* open = NUV_TRY(owned_schedule(engine, context, tab));
+    if (open->clock) return fail(CommandError::invalid("non nel palinsesto di un Clock"));
+    return open;
+}
+
+ScheduleCopies& schedule_copies(Engine& engine) {
+    if (!engine.schedule_copies) engine.schedule_copies = std::make_shared<ScheduleCopies>();
+    return *engine.schedule_copies;
+}
+
+void drop_schedule_copies_of_vanished_sessions(Engine& engine) {
+    if (!engine.schedule_copies) return;
+    std::erase_if(engine.schedule_copies->by_owner,
+                  [&](const auto& entry) { return entry.first && !engine.sessions.contains(*entry.first); });
+}
+
+std::unique_ptr<OpenSchedule> new_open_schedule(std::string channel, std::int64_t time_correction_mode,
+                                                bool truncate_intro, schedule::DailyPlaylist day,
+                                                domain::LengthFormat length_format,
+                                                catalog::ChannelPlaylistSettings settings) {
+    auto tab = std::make_unique<OpenSchedule>();
+    tab->channel = std::move(channel);
+    tab->time_correction_mode = time_correction_mode;
+    tab->truncate_intro = truncate_intro;
+    tab->day = std::move(day);
+    tab->length_format = length_format;
+    tab->settings = std::move(settings);
+    tab->aux_path = tab->settings.export_aux_path;
+    tab->radio = tab->settings.radio;
+    tab->created = true;
+    return tab;
+}
+
+void OpenSchedule::on_close(Engine& engine) {
+    if (lock_key) elements(engine).unlock_key(*lock_key, lock_name(engine));
+    if (grid) engine.open_grids.erase(*grid);
+}
+
+std::shared_ptr<const grid::GridData> OpenSchedule::document_rows(Engine& engine) const {
+    return std::make_shared<const grid::GridData>(schedule_grid_data(engine, *this));
+}
+
+void OpenSchedule::bind_document_grid(Engine& engine, std::uint64_t grid_id) {
+    rebind_document_grid(engine, grid, grid_id);
+}
+
+EngineResult<protocol::ScheduleOut> handle(Engine& engine, const SessionContext& context,
+                                           const protocol::command::OpenSchedule& command) {
+    return schedule_open_file::open_schedule_tab(engine, context, command);
+}
+
+EngineResult<protocol::outcome::ScheduleClocks> handle(Engine& engine, const SessionContext& context,
+                                                       const protocol::command::ScheduleClocks& command) {
+    if (has_right(engine, context, "playlist_clock") == Access::None)
+        return fail(CommandError::invalid("modifica del palinsesto per Clock non permessa"));
+    const catalog::ResolvedChannel channel = NUV_TRY(resolve_channel(engine, context.channel));
+    protocol::outcome::ScheduleClocks out;
+    out.clocks = NUV_TRY(schedule_clock_list(engine, context, channel.code, command.date));
+    return out;
+}
+
+}  // namespace nuv::engine
