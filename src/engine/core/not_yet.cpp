@@ -39,11 +39,6 @@ protocol::ScheduleExportOut export_day_playlist(Engine&, const SessionContext&, 
     return out;
 }
 
-protocol::ScheduleExportOut export_day_playlist(Engine&, const SessionContext&, const catalog::ChannelPlaylistSettings&,
-                                                const domain::Date&, std::span<const catalog::DailyRow>, bool) {
-    return {.ok = false, .message = "esportazione del giorno non ancora disponibile", .ask_overwrite = false};
-}
-
 EngineResult<protocol::GridOpened> open_device_manager_grid(Engine&, const SessionContext&) {
     return fail(not_built("open_grid"));
 }

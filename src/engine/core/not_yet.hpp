@@ -52,13 +52,6 @@ protocol::ScheduleExportOut export_day_playlist(Engine& engine, const SessionCon
                                                 const domain::Date& date, std::span<const catalog::DailyRow> rows,
                                                 bool overwrite);
 
-// generation: the day's files for the playout, written from the rows given (the daily
-// export); not ok with "esportazione del giorno non ancora disponibile" until it lands.
-protocol::ScheduleExportOut export_day_playlist(Engine& engine, const SessionContext& context,
-                                                const catalog::ChannelPlaylistSettings& settings,
-                                                const domain::Date& date, std::span<const catalog::DailyRow> rows,
-                                                bool overwrite);
-
 // devices: the device manager's lists ("tag", "tag_routing", "tag_schedule") as grids.
 EngineResult<protocol::GridOpened> open_device_manager_grid(Engine& engine, const SessionContext& context);
 
