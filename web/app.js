@@ -606,11 +606,11 @@ function openTable(name) {
     return;
   }
   if (name === 'playlist_clock') {
-    Promise.resolve(openClockScheduler({ send, toast })).catch(toastError);
+    Promise.resolve(openClockScheduler({ send, toast, play: playIt })).catch(toastError);
     return;
   }
   if (name === 'playlist') {
-    Promise.resolve(openScheduler({ send, toast })).catch(toastError);
+    Promise.resolve(openScheduler({ send, toast, play: playIt })).catch(toastError);
     return;
   }
   if (app.grids.pane1) app.grids.pane1.close();

@@ -1,21 +1,930 @@
-// The daily scheduler, day creation and print, and the play history. This client does not
-// carry their views yet: each asks the engine for its data, so that the engine's own
-// answer reaches the user.
+// The daily scheduler: one day of the channel (or one clock of it) kept in the engine's
+// working copy until "Salva", with its strip of days and month calendar coloured by each
+// day's state, its start, end and missing time, problems, undo and redo, the rows as the
+// engine's grid "SCHEDULE" and the libraries on the right. Built on the row editors' shared
+// pieces (playlist.js): the layout, the one-edit loop, the library tabs and the replace mode.
+// The day creation, the print and the play history are asked of the engine, which answers
+// with its own text until this client carries their views.
 'use strict';
 
-function todayText() {
-  const d = new Date();
+const SC_DAYS = ['Lu', 'Ma', 'Me', 'Gi', 'Ve', 'Sa', 'Do'];
+const SC_MONTHS = ['gennaio', 'febbraio', 'marzo', 'aprile', 'maggio', 'giugno', 'luglio', 'agosto', 'settembre',
+  'ottobre', 'novembre', 'dicembre'];
+
+// ---- dates ----
+
+// A local date as YYYY-MM-DD.
+function scDateText(d) {
   return d.getFullYear() + '-' + String(d.getMonth() + 1).padStart(2, '0') + '-' + String(d.getDate()).padStart(2, '0');
 }
 
-function openScheduler(args) {
-  return firstStepOnly(args.send, { cmd: 'open_schedule' }, 'Palinsesto');
+function todayText() {
+  return scDateText(new Date());
 }
 
+// YYYY-MM-DD as a local date at noon (away from the changes of summer time); null when it is
+// not such a date.
+function scDate(text) {
+  const m = /^(\d{4})-(\d{2})-(\d{2})$/.exec(String(text || ''));
+  if (!m) return null;
+  const d = new Date(Number(m[1]), Number(m[2]) - 1, Number(m[3]), 12);
+  return d.getMonth() === Number(m[2]) - 1 ? d : null;
+}
+
+function scAddDays(text, days) {
+  const d = scDate(text);
+  d.setDate(d.getDate() + days);
+  return scDateText(d);
+}
+
+// "Lu 05/01/2024"
+function scDayLong(text) {
+  const d = scDate(text);
+  if (!d) return String(text || '');
+  return SC_DAYS[(d.getDay() + 6) % 7] + ' ' + String(d.getDate()).padStart(2, '0') + '/' +
+    String(d.getMonth() + 1).padStart(2, '0') + '/' + d.getFullYear();
+}
+
+// "05/01/2024"
+function scLocalDate(text) {
+  return scDayLong(text).slice(3);
+}
+
+// The range of the day marks: the month shown by the calendar ({year, month}, month 0-based)
+// and three days either side of the shown day.
+function scMarkRange(shown, month) {
+  const first = scDateText(new Date(month.year, month.month, 1, 12));
+  const last = scDateText(new Date(month.year, month.month + 1, 0, 12));
+  const before = scAddDays(shown, -3);
+  const after = scAddDays(shown, 3);
+  return { from: before < first ? before : first, to: after > last ? after : last };
+}
+
+// The class and tooltip of a day by its mark (undefined: not created).
+function scDayMark(mark) {
+  if (!mark) return { cls: '', tip: 'Non creato' };
+  const missing = Number(mark.missing_time) || 0;
+  let tip = plHms(mark.runtime_start) + ' → ' + plHms(mark.runtime_end);
+  if (missing > 0) tip += ', mancano ' + plHms(missing);
+  return { cls: missing > 0 ? 'sc-missing' : 'sc-done', tip };
+}
+
+// "HH:MM | <name>", or "HH:MM" for a clock without name.
+function scClockText(clock) {
+  const minutes = Math.floor((Number(clock.begin_hour) || 0) / 60000);
+  const hm = String(Math.floor(minutes / 60)).padStart(2, '0') + ':' + String(minutes % 60).padStart(2, '0');
+  return clock.name ? hm + ' | ' + clock.name : hm;
+}
+
+// Where rows put at a grid row go in the day: after a row its AT plus one; its AT itself
+// before it, and at an empty-time row, whose time belongs before the next row.
+function scPlaceAt(at, before, empty) {
+  return before || empty ? at : at + 1;
+}
+
+// ---- choosing one clock ----
+
+// {send, toast, play}: a day and one of its clocks, then the scheduler of that clock.
 function openClockScheduler(args) {
-  return firstStepOnly(args.send, { cmd: 'schedule_clocks', date: todayText() }, 'Palinsesto di un clock');
+  const el = NuvGrid.el;
+  return NuvGrid.modal((box, close) => {
+    box.classList.add('sc-choose');
+    box.appendChild(el('div', 'nuv-modal-title', 'Modifica del palinsesto per Clock'));
+    box.appendChild(el('div', 'sheet-note', 'Scegli il giorno e il Clock da modificare'));
+    const day = el('input');
+    day.type = 'date';
+    day.dataset.field = 'date';
+    day.value = todayText();
+    box.appendChild(plField('Giorno', day));
+    const list = el('select');
+    list.size = 10;
+    list.dataset.field = 'clock';
+    box.appendChild(plField('Clock', list));
+    const wrong = el('div', 'pl-error');
+    box.appendChild(wrong);
+    let clocks = [];
+    let asked = 0;
+    const fill = () => {
+      const mine = ++asked;
+      const date = day.value;
+      list.textContent = '';
+      clocks = [];
+      wrong.textContent = '';
+      if (!scDate(date)) return;
+      args.send({ cmd: 'schedule_clocks', date }).then((r) => {
+        // An answer for a day no longer chosen is dropped.
+        if (mine !== asked) return;
+        clocks = r.clocks || [];
+        for (const [i, c] of clocks.entries()) {
+          const option = el('option', null, scClockText(c));
+          option.value = String(i);
+          list.appendChild(option);
+        }
+        if (clocks.length) list.value = '0';
+        else wrong.textContent = 'Nessun Clock da modificare in questo giorno';
+      }, (e) => {
+        if (mine === asked) wrong.textContent = NuvGrid.errorText(e);
+      });
+    };
+    day.addEventListener('change', fill);
+    const choose = () => {
+      const clock = clocks[Number(list.value)];
+      if (!clock || list.value === '') {
+        wrong.textContent = 'Seleziona un Clock';
+        return;
+      }
+      close({ date: day.value, clock });
+    };
+    list.addEventListener('dblclick', choose);
+    const buttons = el('div', 'nuv-modal-buttons');
+    buttons.appendChild(NuvGrid.button('Seleziona', null, choose));
+    buttons.appendChild(NuvGrid.button('Annulla', null, () => close(null)));
+    box.appendChild(buttons);
+    fill();
+    return list;
+  }).then((chosen) => {
+    if (!chosen) return null;
+    return openScheduler(Object.assign({}, args, { date: chosen.date, clock: chosen.clock.begin_hour }));
+  });
+}
+
+// ---- the scheduler ----
+
+// {send, toast, play, date, clock}: resolves when the editor closes.
+function openScheduler(args) {
+  const command = { cmd: 'open_schedule', date: args.date || null };
+  if (args.clock !== undefined && args.clock !== null) command.clock = args.clock;
+  return args.send(command).then((s) => sheetDrawTab(s, args, scDraw));
 }
 
 function openHistory(args) {
   return firstStepOnly(args.send, { cmd: 'history', table: args.table, id: args.id }, 'Storico');
+}
+
+function scDraw(s, args, resolve) {
+  const send = args.send;
+  const toast = args.toast || (() => {});
+  const toastError = (text) => toast(text, true);
+  const el = NuvGrid.el;
+  const oneClock = !!s.clock;
+  const text = (value) => (value === null || value === undefined ? '' : String(value));
+  let state = s.state || {};
+  let marks = new Map();
+  const ro = () => !!state.read_only;
+  const layout = plLayout({ s: {} });
+  const { bar, error } = layout;
+  layout.box.classList.add('sc-editor');
+  const lockLine = el('div', 'sheet-lock');
+  layout.head.insertBefore(lockLine, bar);
+
+  // ---- the day bar and the calendar ----
+  const dayBar = el('div', 'sc-days');
+  const strip = el('span', 'sc-strip');
+  const picker = el('input');
+  picker.type = 'date';
+  picker.dataset.field = 'date';
+  const monthBox = el('details', 'sc-month');
+  const monthTitle = el('summary', null, 'Mese');
+  const calendar = el('div', 'sc-calendar');
+  monthBox.appendChild(monthTitle);
+  monthBox.appendChild(calendar);
+  let month = null;
+  dayBar.appendChild(NuvGrid.button('◀', 'Giorno prima', () => goTo(scAddDays(state.date, -1))));
+  dayBar.appendChild(strip);
+  dayBar.appendChild(NuvGrid.button('▶', 'Giorno dopo', () => goTo(scAddDays(state.date, 1))));
+  dayBar.appendChild(picker);
+  dayBar.appendChild(NuvGrid.button('Oggi', null, () => goTo(todayText())));
+  dayBar.appendChild(monthBox);
+  picker.addEventListener('change', () => { if (scDate(picker.value)) goTo(picker.value); });
+  dayBar.hidden = oneClock;
+  bar.appendChild(dayBar);
+
+  const dayButton = (date, label) => {
+    const mark = scDayMark(marks.get(date));
+    const b = NuvGrid.button(label, mark.tip, () => goTo(date));
+    b.dataset.date = date;
+    b.classList.add('sc-day');
+    if (mark.cls) b.classList.add(mark.cls);
+    if (date === state.date) b.classList.add('sc-shown');
+    return b;
+  };
+  function drawDays() {
+    if (oneClock || !scDate(state.date)) return;
+    strip.textContent = '';
+    for (let n = -3; n <= 3; n++) {
+      const date = scAddDays(state.date, n);
+      strip.appendChild(dayButton(date, SC_DAYS[(scDate(date).getDay() + 6) % 7] + ' ' + scDate(date).getDate()));
+    }
+    picker.value = state.date;
+    calendar.textContent = '';
+    monthTitle.textContent = 'Mese · ' + SC_MONTHS[month.month] + ' ' + month.year;
+    const head = el('div', 'sc-month-head');
+    head.appendChild(NuvGrid.button('◀', 'Mese prima', () => moveMonth(-1)));
+    head.appendChild(el('span', 'sc-month-name', SC_MONTHS[month.month] + ' ' + month.year));
+    head.appendChild(NuvGrid.button('▶', 'Mese dopo', () => moveMonth(1)));
+    calendar.appendChild(head);
+    const grid = el('div', 'sc-month-days');
+    for (const name of SC_DAYS) grid.appendChild(el('span', 'sc-weekday', name));
+    const first = new Date(month.year, month.month, 1, 12);
+    for (let i = 0; i < (first.getDay() + 6) % 7; i++) grid.appendChild(el('span'));
+    const days = new Date(month.year, month.month + 1, 0, 12).getDate();
+    for (let d = 1; d <= days; d++) grid.appendChild(dayButton(scDateText(new Date(month.year, month.month, d, 12)), String(d)));
+    calendar.appendChild(grid);
+  }
+  // The marks of the calendar's month and of the strip; an answer for an older range is dropped.
+  let marksAsked = 0;
+  function loadMarks() {
+    if (oneClock || !scDate(state.date)) return Promise.resolve();
+    const range = scMarkRange(state.date, month);
+    const mine = ++marksAsked;
+    return send({ cmd: 'schedule_days', sheet: s.sheet, from: range.from, to: range.to }).then((r) => {
+      if (mine !== marksAsked) return;
+      marks = new Map((r.days || []).map((d) => [d.date, d]));
+      drawDays();
+    }, (e) => { error.textContent = NuvGrid.errorText(e); });
+  }
+  function moveMonth(step) {
+    const d = new Date(month.year, month.month + step, 1, 12);
+    month = { year: d.getFullYear(), month: d.getMonth() };
+    drawDays();
+    loadMarks();
+  }
+
+  // ---- the information bar ----
+  const info = el('div', 'sc-info');
+  const start = el('span', 'sc-start');
+  const end = el('span', 'sc-end');
+  const missing = el('span', 'sc-missing-time');
+  const problems = el('select', 'sc-problems');
+  problems.dataset.field = 'problems';
+  info.appendChild(plField('Inizio', start));
+  info.appendChild(plField('Fine', end));
+  info.appendChild(plField('Tempo mancante', missing));
+  info.appendChild(plField('Problemi', problems));
+  problems.addEventListener('change', () => {
+    const problem = (state.problems || [])[Number(problems.value)];
+    problems.value = '';
+    if (problem) rows.requery(null, problem.key).catch(() => {});
+  });
+  const newDay = NuvGrid.button('Nuovo…', 'Crea i giorni da un modello', () => createDays());
+  const undoButton = NuvGrid.button('↶ Annulla', null, () => undo());
+  const undoList = el('select', 'sc-undo');
+  undoList.dataset.field = 'undo';
+  const redoButton = NuvGrid.button('↷ Ripeti', null, () => edit({ op: 'undo', steps: -1 }));
+  const alignButton = NuvGrid.button("Allinea l'inizio", null, () => edit({ op: 'align_day' }));
+  const saveButton = NuvGrid.button('Salva', 'Scrive il giorno', () => save().catch(() => {}));
+  const exportButton = NuvGrid.button('Esporta', 'Scrive il file del giorno per il playout (salva prima il giorno se è cambiato)',
+    () => exportDay(false));
+  const importButton = NuvGrid.button('Importa palinsesto', null, () => importDay(null, null));
+  const advButton = NuvGrid.button('Importa pubblicità', null, () => importAdv());
+  const deleteButton = NuvGrid.button('Elimina il giorno', 'Cancella le righe e lo stato del giorno', () => deleteDay());
+  const historyButton = NuvGrid.button('Storico', "Mostra i passaggi dell'elemento scelto, giorno per giorno e ora per ora",
+    () => history());
+  const printButton = NuvGrid.button('Stampa…', 'Stampa i giorni scelti con le colonne e il filtro della griglia', () => print());
+  for (const b of [newDay, undoButton, undoList, redoButton, alignButton, saveButton, exportButton, importButton,
+    advButton, deleteButton, historyButton, printButton]) info.appendChild(b);
+  exportButton.hidden = !s.can_export;
+  importButton.hidden = !s.import_playlist;
+  advButton.hidden = !s.import_adv;
+  layout.head.appendChild(info);
+
+  // ---- the bottom buttons ----
+  const add = NuvGrid.button('Aggiungi', 'Aggiunge le righe scelte della libreria dopo la riga corrente', () => addPicked());
+  const newNote = NuvGrid.button('Nota…', null, () => noteNew());
+  const remove = NuvGrid.button('Elimina', 'Toglie le righe scelte del giorno', () => removeRows());
+  const closeButton = NuvGrid.button('Chiudi', null, () => closeEditor());
+  for (const b of [add, newNote, remove]) layout.foot.appendChild(b);
+  layout.foot.appendChild(error);
+  layout.foot.appendChild(closeButton);
+
+  function drawState() {
+    const readOnly = ro();
+    layout.title.textContent = (oneClock ? 'Palinsesto del Clock ' + scClockText(s.clock) : 'Palinsesto') + ' · ' +
+      scDayLong(state.date) + ' · ' + text(s.channel) + (state.modified ? ' · modificato' : '') +
+      (state.created ? '' : ' · non creato');
+    lockLine.textContent = state.locked_by ? 'In modifica su ' + state.locked_by + ': sola lettura' : 'Sola lettura';
+    lockLine.hidden = !readOnly;
+    start.textContent = plHms(state.runtime_start);
+    end.textContent = plHms(state.runtime_end);
+    missing.textContent = plHms(state.missing_time);
+    missing.classList.toggle('sc-late', (Number(state.missing_time) || 0) > 0);
+    problems.textContent = '';
+    const list = state.problems || [];
+    const head = el('option', null, list.length ? list.length + ' problemi' : 'nessuno');
+    head.value = '';
+    problems.appendChild(head);
+    list.forEach((p, i) => {
+      const option = el('option', null, plHms(p.run_time) + ' ' + text(p.text));
+      option.value = String(i);
+      problems.appendChild(option);
+    });
+    problems.value = '';
+    const undoSteps = state.undo || [];
+    undoList.textContent = '';
+    undoSteps.forEach((step, i) => {
+      const option = el('option', null, (i + 1) + '. ' + step);
+      option.value = String(i + 1);
+      undoList.appendChild(option);
+    });
+    const redoSteps = state.redo || [];
+    redoButton.title = redoSteps.length ? 'Rifà: ' + redoSteps[0] : 'Niente da rifare';
+    const hasAlign = state.align !== undefined && state.align !== null;
+    alignButton.title = hasAlign ? 'La prima riga inizia alle ' + plHms(state.align) + ', dove è finito il giorno prima'
+      : 'Il giorno prima non finisce dopo la mezzanotte';
+    const count = Number(state.count) || 0;
+    for (const b of [saveButton, deleteButton, add, newNote, remove, newDay]) b.hidden = readOnly;
+    if (oneClock) alignButton.hidden = deleteButton.hidden = newDay.hidden = true;
+    undoButton.disabled = undoList.disabled = readOnly || !undoSteps.length;
+    redoButton.disabled = readOnly || !redoSteps.length;
+    alignButton.disabled = readOnly || !hasAlign || !count;
+    saveButton.disabled = !state.modified;
+    deleteButton.disabled = !state.created && !count;
+    exportButton.disabled = !count;
+    advButton.disabled = readOnly;
+    advButton.classList.toggle('sc-adv-pending', !!state.adv_pending);
+    advButton.title = state.adv_pending ? "C'è pubblicità nuova per questo giorno: importala"
+      : 'Legge le liste della pubblicità del canale, mette gli spot sotto le note ADVSPACE e salva il giorno';
+    importButton.disabled = readOnly || !state.import_ready;
+    importButton.title = state.import_ready ? 'Legge il file del giorno dalla cartella dei palinsesti del canale (il giorno resta da salvare)'
+      : 'Il file di questo giorno non è nella cartella dei palinsesti del canale';
+    if (rows) rows.o.allowDrag = rows.o.allowDrop = !readOnly;
+  }
+
+  // A new state: its notes are toasted, an export's result too; a new day moves the calendar.
+  function take(next) {
+    const before = state.date;
+    state = next || {};
+    for (const n of state.notes || []) toast(n);
+    const result = state.export;
+    if (result) {
+      if (result.ok) toast(result.message || 'Giorno esportato');
+      else if (!result.ask_overwrite) toastError(result.message || 'Esportazione non riuscita');
+    }
+    if (!oneClock && scDate(state.date) && (!month || before !== state.date)) {
+      const d = scDate(state.date);
+      const moved = !month || month.year !== d.getFullYear() || month.month !== d.getMonth();
+      month = { year: d.getFullYear(), month: d.getMonth() };
+      if (moved || before !== state.date) loadMarks();
+    }
+    drawState();
+    drawDays();
+  }
+
+  // ---- the rows ----
+  let rows = null;
+  const replace = plReplaceMode(layout.replaceBar, () => {
+    if (!rows) return;
+    rows.clearDrawn();
+    rows.draw();
+  });
+  const cell = (row, name) => plCell(rows, row, name);
+  const flag = (row, name) => playlistTrue(cell(row, name));
+  const isEmpty = (row) => flag(row, 'ISEMPTY');
+  const isNote = (row) => flag(row, 'ISNOTE');
+  const isReal = (row) => !!row && Number(row.id) > 0;
+  const title = (row) => text(cell(row, 'TITLE'));
+  const realKeys = (keys) => keys.filter((k) => Number(k) > 0);
+
+  // One edit: a question about elements not valid in the month or hour sends it again with
+  // the answer; a failure shows its text and reloads the rows.
+  const loop = plEditLoop({
+    send,
+    command: 'schedule_edit',
+    sheet: s.sheet,
+    grid: () => rows,
+    error,
+    take: (next) => { if (!next.ask) take(next); },
+    failed: () => { rows.reload().catch(() => {}); },
+  });
+  function edit(change, showRow) {
+    return loop(change, showRow).then((next) => {
+      if (!next || !next.ask) return next;
+      const titles = (next.ask.titles || []).join(', ');
+      return NuvGrid.confirm('Non validi nel mese o nell\'ora: ' + titles + '. Inserirli comunque?', { yesFirst: true })
+        .then((yes) => edit(Object.assign({}, change, { invalid: yes ? 'insert' : 'skip' }), showRow));
+    });
+  }
+
+  const currentRow = () => (rows.cursor >= 0 && rows.cursor < rows.count ? rows.cache.get(rows.cursor) : null);
+  // After the current row (the end of the day without one).
+  const after = () => {
+    const row = currentRow();
+    const at = row ? Number(cell(row, 'AT')) : NaN;
+    return Number.isFinite(at) ? scPlaceAt(at, false, isEmpty(row)) : (Number(state.count) || 0);
+  };
+  const dropIndex = (d) => {
+    if (rows.count === 0) return 0;
+    const row = rows.cache.get(d.position);
+    const at = row ? Number(cell(row, 'AT')) : NaN;
+    if (!Number.isFinite(at)) return Number(state.count) || 0;
+    return scPlaceAt(at, d.before, isEmpty(row));
+  };
+
+  rows = new NuvGrid(layout.rows, {
+    send,
+    table: 'SCHEDULE',
+    parent: s.sheet,
+    title: 'Palinsesto',
+    allowDrag: !ro(),
+    allowDrop: !ro(),
+    canDrag: (picked) => !ro() && !picked.some((r) => Number(r.id) <= 0 || isEmpty(r)),
+    rowClass: (row) => {
+      const list = [];
+      if (isEmpty(row)) list.push('sc-empty');
+      if (isNote(row)) list.push('pl-note');
+      if (flag(row, 'MODIFIEDBYUSER')) list.push('pl-forced');
+      if (replace.active() && row.id === replace.key()) list.push('pl-modifying');
+      return list.join(' ');
+    },
+    rowStyle: (row) => {
+      const font = text(cell(row, 'FONT'));
+      return {
+        back: text(cell(row, 'BACKCOLOR')) || row.back,
+        fore: text(cell(row, 'FORECOLOR')) || row.fore,
+        bold: font.includes('b'),
+        strike: font.includes('s'),
+      };
+    },
+    formatCell: (column, row, node) => {
+      const name = text(column && column.name).toUpperCase();
+      if ((name === 'ADJUSTABLE' && !flag(row, 'SHOW_ADJUSTABLE')) || (name === 'SUSPENDED' && !flag(row, 'SHOW_SUSPENDED'))) {
+        node.textContent = '';
+        node.title = '';
+      }
+    },
+    onOpen: (row, column) => {
+      if (ro() || isEmpty(row) || !isReal(row)) return;
+      const name = text(column && column.name).toUpperCase();
+      if (name === 'ADJUSTABLE' && flag(row, 'SHOW_ADJUSTABLE')) edit({ op: 'adjustable', key: row.id }, row.id);
+      else if (name === 'SUSPENDED' && flag(row, 'SHOW_SUSPENDED')) edit({ op: 'suspended', key: row.id }, row.id);
+      else if (name === 'CHAIN') edit({ op: 'chain', key: row.id }, row.id);
+      else if (isNote(row)) noteEdit(row);
+      else startReplace(row);
+    },
+    onDrop: (d) => {
+      if (ro()) return;
+      const at = dropIndex(d);
+      if (d.source === 'self') {
+        const keys = realKeys(d.ids);
+        if (keys.length) edit({ op: 'move', keys, at });
+      } else {
+        choose(d.source, d.ids, at);
+      }
+    },
+    onKey: (action) => {
+      if (action === 'copy') copyRows();
+      if (ro()) return;
+      if (action === 'delete') removeRows();
+      else if (action === 'cut') cutRows();
+      else if (action === 'paste') edit({ op: 'paste', at: after() });
+    },
+    onContextMenu: (e, selected) => rowMenu(e, selected),
+    onError: (message) => { error.textContent = message; },
+  });
+
+  // The selected real rows, or the current one when nothing is selected.
+  const picked = () => {
+    const keys = realKeys(rows.selectedIds());
+    if (keys.length) return keys;
+    const row = currentRow();
+    return isReal(row) ? [row.id] : [];
+  };
+
+  function removeRows() {
+    const keys = picked();
+    if (!keys.length) return Promise.resolve(null);
+    rows.selected.clear();
+    return edit({ op: 'delete', keys });
+  }
+
+  function copyRows() {
+    const keys = picked();
+    if (!keys.length) return Promise.resolve(null);
+    return edit({ op: 'copy', keys }).then((r) => {
+      if (r) toast('Copiate ' + keys.length + ' righe');
+      return r;
+    });
+  }
+
+  function cutRows() {
+    const keys = picked();
+    if (!keys.length) return Promise.resolve(null);
+    rows.selected.clear();
+    return edit({ op: 'cut', keys }).then((next) => {
+      if (next) rows.cursor = rows.anchor = -1;
+      return next;
+    });
+  }
+
+  // An element chosen in a library: in replace mode the first one takes the row's place,
+  // else they all go in at `at`.
+  function choose(table, ids, at) {
+    if (!ids || !ids.length || ro()) return Promise.resolve(null);
+    if (replace.active()) {
+      const key = replace.key();
+      replace.end();
+      return edit({ op: 'replace', key, table, id: ids[0] }, key);
+    }
+    return edit({ op: 'insert', table, ids, at });
+  }
+
+  function startReplace(row) {
+    replace.start(row, 'Modifica della riga ' + title(row) +
+      ": scegli l'elemento che la sostituisce (doppio clic, Aggiungi o trascinamento)  ");
+    const library = libraries.libraryOf(text(cell(row, 'TABLE_ELEMENT')));
+    const element = cell(row, 'ID_ELEMENT');
+    if (!library) return;
+    libraries.show(library);
+    libraries.opened(library).then(() => {
+      const grid = libraries.grid(library);
+      if (grid && grid.grid !== null && element !== null) grid.requery(null, element).catch(() => {});
+    });
+  }
+
+  function noteNew() {
+    if (ro()) return;
+    replace.end();
+    const at = after();
+    openNoteForm(s, null, 'Nuova nota').then((form) => {
+      if (form) edit({ op: 'note', form, at });
+    });
+  }
+
+  function noteEdit(row) {
+    error.textContent = '';
+    send({ cmd: 'schedule_note_form', sheet: s.sheet, key: row.id }).then((form) => {
+      const f = Object.assign({}, form);
+      delete f.type;
+      return openNoteForm(s, f, 'Modifica la nota').then((next) => {
+        if (next) edit({ op: 'replace_note', key: row.id, form: next }, row.id);
+      });
+    }).catch((e) => { error.textContent = NuvGrid.errorText(e); });
+  }
+
+  function rowMenu(e, selected) {
+    if (typeof menu !== 'function') return;
+    const row = selected.length ? selected[0] : null;
+    const real = isReal(row) && !isEmpty(row);
+    const readOnly = ro();
+    const n = Math.max(1, realKeys(rows.selectedIds()).length);
+    const count = Number(state.count) || 0;
+    const tick = (on, label) => (on ? '✓ ' : '') + label;
+    const items = [];
+    if (real && !isNote(row) && args.play) items.push(['Play', () => args.play({ cmd: 'play_row', sheet: s.sheet, key: row.id })]);
+    if (real && !readOnly) {
+      if (isNote(row)) items.push(['Modifica la nota', () => noteEdit(row)]);
+      else items.push(['Modifica (sostituisci)', () => startReplace(row)]);
+      items.push(['Elimina (' + n + ') <Canc>', () => removeRows()]);
+      items.push(['Copia (' + n + ') <Ctrl-C>', () => copyRows()]);
+      items.push(['Taglia (' + n + ') <Ctrl-X>', () => cutRows()]);
+      if (state.clipboard) {
+        items.push(['Sostituisci con gli appunti (' + state.clipboard + ')', () => edit({ op: 'substitute', keys: picked() })]);
+      }
+      items.push(['Inserisci uno stop set prima', () => edit({ op: 'insert_stopset', key: row.id })]);
+      const flagValue = (name) => (Number(cell(row, name)) || 0) !== 0;
+      if (flag(row, 'SHOW_ADJUSTABLE')) items.push([tick(flagValue('ADJUSTABLE'), 'Adattabile'), () => edit({ op: 'adjustable', key: row.id }, row.id)]);
+      if (flag(row, 'SHOW_SUSPENDED')) items.push([tick(flagValue('SUSPENDED'), 'Sospendibile'), () => edit({ op: 'suspended', key: row.id }, row.id)]);
+      items.push([tick(flagValue('CHAIN'), 'Concatenato al successivo'), () => edit({ op: 'chain', key: row.id }, row.id)]);
+      if (!isNote(row)) {
+        items.push([tick(flag(row, 'MODIFIEDBYUSER'), "Forzato dall'utente"), () => edit({ op: 'modified_by_user', key: row.id }, row.id)]);
+        items.push([tick(((Number(cell(row, 'CHECKBIT')) || 0) & 1) !== 0, 'Ignora ora e mese di validità'),
+          () => edit({ op: 'ignore_hour_month', key: row.id }, row.id)]);
+      }
+      const allowed = (state.row_modes || []).find((m) => Number(m[0]) === Number(row.id));
+      const current = cell(row, 'EXECUTIONMODE');
+      for (const code of allowed ? allowed[1] : []) {
+        const mode = (s.modes || []).find((m) => Number(m.code) === Number(code));
+        const on = current !== null && current !== undefined && current !== '' && Number(current) === Number(code);
+        items.push([tick(on, 'Esecuzione: ' + (mode ? text(mode.text) : String(code))),
+          () => edit({ op: 'execution_mode', key: row.id, mode: Number(code) }, row.id)]);
+      }
+    }
+    if (!readOnly) {
+      if (state.clipboard) items.push(['Incolla (' + state.clipboard + ') <Ctrl-V>', () => edit({ op: 'paste', at: row ? after() : count })]);
+      items.push(['Nuova nota…', () => noteNew()]);
+      items.push(['Aggiorna gli elementi', () => edit({ op: 'refresh' })]);
+    }
+    if (real && !readOnly && !oneClock && flag(row, 'RECALC')) items.push(['Ricalcola la riga', () => recalc(row)]);
+    if (real) items.push(['Log della creazione', () => rowLog(row)]);
+    if (count) items.push(['Controlla i file mancanti', () => missingFiles()]);
+    if (count && s.aux_export) items.push(['Export aux', () => exportAux()]);
+    items.push(['Colonne', () => rows.columnsDialog()]);
+    if (replace.active()) items.push(['Annulla la modifica', () => replace.end()]);
+    menu(e, items);
+  }
+
+  // ---- the libraries ----
+  const libraryGrid = (library, page) => {
+    const grid = new NuvGrid(page, Object.assign({
+      send,
+      table: library.name,
+      suffix: '_schedule',
+      title: library.caption || library.name,
+      allowDrag: true,
+      onOpen: (row) => { if (!ro()) choose(library.name, [row.id], after()); },
+      onContextMenu: (e, chosen) => {
+        if (typeof menu !== 'function') return;
+        const items = [];
+        if (!ro()) items.push(['Aggiungi al palinsesto (' + grid.selectedIds().length + ')', () => choose(library.name, plPicked(grid), after())]);
+        if (PLAY_TABLES.has(library.name) && chosen.length && args.play) {
+          items.push(['Play', () => args.play({ cmd: 'play', table: library.name, id: Number(chosen[0].id) })]);
+        }
+        items.push(['Aggiorna', () => grid.reload()]);
+        items.push(['Colonne', () => grid.columnsDialog()]);
+        menu(e, items);
+      },
+      onError: (message) => { error.textContent = message; },
+    }, library.name === 'programs' ? scSegmentsNested(send, ro, choose, after, args.play) : {}));
+    return grid;
+  };
+  const libraries = plLibraries(layout, s.libraries || [], [], libraryGrid);
+
+  function addPicked() {
+    const current = libraries.current();
+    const grid = current ? libraries.grid(current) : null;
+    if (!grid) return Promise.resolve(null);
+    return choose(current, plPicked(grid), after());
+  }
+
+  // ---- the day's actions ----
+  function undo() {
+    const steps = Number(undoList.value) || 1;
+    return edit({ op: 'undo', steps });
+  }
+
+  // Another day: the replace mode ends, the selection is cleared, the new state is shown.
+  function goTo(date) {
+    if (!scDate(date) || date === state.date) return Promise.resolve(null);
+    replace.end();
+    error.textContent = '';
+    return send({ cmd: 'schedule_day', sheet: s.sheet, date }).then((next) => {
+      rows.selected.clear();
+      rows.cursor = rows.anchor = -1;
+      take(next);
+      return rows.requery().then(() => next);
+    }, (e) => {
+      error.textContent = NuvGrid.errorText(e);
+      drawDays();
+      return null;
+    });
+  }
+
+  // A day's action answering with the state: shown, the rows queried and the marks redrawn.
+  function dayAction(command) {
+    error.textContent = '';
+    return send(Object.assign({ sheet: s.sheet }, command)).then((next) => {
+      take(next);
+      loadMarks();
+      return rows.requery().then(() => next);
+    }, (e) => {
+      error.textContent = NuvGrid.errorText(e);
+      throw e;
+    });
+  }
+
+  function save() {
+    if (ro()) return Promise.resolve(null);
+    return dayAction({ cmd: 'save_schedule' }).then((next) => {
+      toast('Giorno salvato');
+      return next;
+    });
+  }
+
+  function exportDay(overwrite) {
+    return dayAction({ cmd: 'export_schedule', overwrite }).then((next) => {
+      const result = next && next.export;
+      if (result && result.ask_overwrite && !overwrite) {
+        return NuvGrid.confirm(result.message || 'Sovrascrivere il file del giorno?').then((yes) => (yes ? exportDay(true) : next));
+      }
+      return next;
+    }).catch(() => null);
+  }
+
+  function importAdv() {
+    advButton.disabled = true;
+    return dayAction({ cmd: 'schedule_import_adv' }).catch(() => null).then((next) => {
+      drawState();
+      return next;
+    });
+  }
+
+  // The import of the day's file, with its questions: replace or add when the day has rows,
+  // then one question per hour changed by hand.
+  function importDay(mode, hours) {
+    const command = { cmd: 'schedule_import' };
+    if (mode) command.mode = mode;
+    if (hours) command.replace_locked = hours;
+    return dayAction(command).then((next) => {
+      const ask = next && next.import_ask;
+      if (!ask) return next;
+      if (ask.kind === 'replace' && !mode) {
+        return sheetChoose('Il palinsesto del ' + scLocalDate(state.date) + ' esiste già.\nSostituirlo?\n' +
+          'Sì lo sostituisce, No aggiunge le righe in fondo, Annulla esce.', ['Sì', 'No', 'Annulla'])
+          .then((i) => (i === 0 ? importDay('replace', null) : i === 1 ? importDay('add', null) : next));
+      }
+      if (ask.kind === 'locked' && !hours) return askHours(ask.hours || []).then((chosen) => importDay(mode, chosen));
+      return next;
+    }).catch(() => null);
+  }
+
+  // One question per hour changed by hand; "Sì a tutte" and "No a tutte" answer the rest.
+  function askHours(hours) {
+    const chosen = [];
+    let all = null;
+    let chain = Promise.resolve();
+    for (const hour of hours) {
+      chain = chain.then(() => {
+        if (all !== null) {
+          if (all) chosen.push(hour);
+          return null;
+        }
+        const hm = scClockText({ begin_hour: hour });
+        return sheetChoose('Ora ' + hm + ' bloccata (cambiata a mano)\nSostituirla?', ['Sì', 'No', 'Sì a tutte', 'No a tutte'])
+          .then((i) => {
+            if (i === 2 || i === 3) all = i === 2;
+            if (i === 0 || i === 2) chosen.push(hour);
+          });
+      });
+    }
+    return chain.then(() => chosen);
+  }
+
+  function deleteDay() {
+    return NuvGrid.confirm('Eliminare il palinsesto del ' + scLocalDate(state.date) + '? Non si può annullare.').then((yes) => {
+      if (!yes) return null;
+      return dayAction({ cmd: 'delete_schedule_day' }).then((next) => {
+        toast('Giorno eliminato');
+        return next;
+      }, () => null);
+    });
+  }
+
+  // The creation of days and the print: the engine's first answer, until their dialogs come.
+  function createDays() {
+    replace.end();
+    return firstStepOnly(send, { cmd: 'generate_form', sheet: s.sheet }, 'Creazione dei giorni')
+      .catch((e) => toastError(NuvGrid.errorText(e)))
+      .then(() => loadMarks());
+  }
+
+  function recalc(row) {
+    const request = { cmd: 'generate_day', sheet: s.sheet, date: state.date, template: 0, row: row.id, overwrite: true };
+    return send(request).then((r) => {
+      for (const n of (r && r.notes) || []) toast(n);
+      if (r && r.state) take(r.state);
+      if (r && r.made) toast('Riga ricalcolata');
+      else toastError('Riga non ricalcolata');
+      return rows.requery();
+    }, (e) => toastError(NuvGrid.errorText(e)));
+  }
+
+  function print() {
+    const view = rows.opened ? rows.opened.view : null;
+    return send({ cmd: 'schedule_print', sheet: s.sheet, from: state.date, to: state.date, view })
+      .then(() => { throw notInThisClient('Stampa del palinsesto'); })
+      .catch((e) => toastError(NuvGrid.errorText(e)));
+  }
+
+  function history() {
+    const row = currentRow();
+    const command = isReal(row) ? { cmd: 'history', sheet: s.sheet, key: row.id } : null;
+    if (!command) {
+      error.textContent = 'Scegli una riga del palinsesto';
+      return Promise.resolve(null);
+    }
+    return firstStepOnly(send, command, 'Storico').catch((e) => toastError(NuvGrid.errorText(e)));
+  }
+
+  function rowLog(row) {
+    return send({ cmd: 'schedule_row_log', sheet: s.sheet, key: row.id })
+      .then((r) => scTextDialog(r.file_name, r.text, 'Nessun log della creazione per questa riga'),
+        (e) => toastError(NuvGrid.errorText(e)));
+  }
+
+  function missingFiles() {
+    return rows.requery().then(() => send({ cmd: 'schedule_missing_files', sheet: s.sheet }))
+      .then((r) => {
+        if (r && r.date !== undefined) {
+          // The check answers with the day's state: its notes tell what was found.
+          take(r);
+          return rows.requery();
+        }
+        return scTextDialog(r.file_name, r.text, 'Nessun file mancante');
+      }, (e) => toastError(NuvGrid.errorText(e)));
+  }
+
+  function exportAux() {
+    return send({ cmd: 'schedule_export_aux', sheet: s.sheet }).then((r) => {
+      if (r && r.ok) toast(r.message || 'Export aux eseguito');
+      else toastError((r && r.message) || 'Export aux non riuscito');
+    }, (e) => toastError(NuvGrid.errorText(e)));
+  }
+
+  // ---- closing ----
+  function finish() {
+    sheetForms.delete(finish);
+    replace.end();
+    libraries.close();
+    rows.close();
+    layout.back.remove();
+    sheetCloseTab(send, s.sheet);
+    resolve(null);
+  }
+  sheetForms.add(finish);
+
+  let closing = false;
+  function closeEditor() {
+    if (closing) return;
+    closing = true;
+    const ask = (question, yesFirst) => NuvGrid.confirm(question, { yesFirst });
+    Promise.resolve()
+      .then(() => {
+        if (!state.modified || ro()) return true;
+        return ask('Il giorno è cambiato: salvarlo prima di chiudere?', true).then((yes) => {
+          if (yes) return save().then(() => true, () => false);
+          return ask('Chiudere senza salvare? I cambiamenti si perdono.', false);
+        });
+      })
+      .then((go) => {
+        if (go) finish();
+      })
+      .catch(() => {})
+      .then(() => { closing = false; });
+  }
+
+  layout.back.addEventListener('keydown', (e) => {
+    e.stopPropagation();
+    if (e.key !== 'Escape') return;
+    if (replace.active()) {
+      e.preventDefault();
+      replace.end();
+    }
+  });
+
+  take(state);
+  document.body.appendChild(layout.back);
+  if ((s.libraries || []).length) libraries.show(s.libraries[0].name);
+  rows.open().catch(() => {});
+  layout.box.focus();
+}
+
+// The programs library opens each program into its segments, whose rows go into the day as
+// the pseudo-table "programs_segment".
+function scSegmentsNested(send, ro, choose, after, play) {
+  return {
+    nestedHeight: () => 120,
+    nested: (row, element) => {
+      const child = new NuvGrid(element, {
+        send,
+        table: 'programs',
+        parent: row.id,
+        suffix: '_schedule',
+        toolbar: false,
+        allowDrag: true,
+        dragTable: 'programs_segment',
+        onOpen: (childRow) => { if (!ro()) choose('programs_segment', [childRow.id], after()); },
+        onContextMenu: (e, picked) => {
+          if (typeof menu !== 'function') return;
+          const items = [];
+          if (!ro()) items.push(['Aggiungi al palinsesto', () => choose('programs_segment', plPicked(child), after())]);
+          if (picked.length && play) items.push(['Play', () => play({ cmd: 'play', table: 'programs_segment', id: Number(picked[0].id) })]);
+          items.push(['Colonne', () => child.columnsDialog()]);
+          menu(e, items);
+        },
+      });
+      element.nuvGrid = child;
+      child.open().catch(() => {});
+    },
+    nestedClose: (row, element) => {
+      if (element.nuvGrid) element.nuvGrid.close();
+    },
+  };
+}
+
+// A text box titled with the file name, with "Scarica" and "Chiudi"; `empty` when there is no text.
+function scTextDialog(fileName, body, empty) {
+  const el = NuvGrid.el;
+  return NuvGrid.modal((box, close) => {
+    box.classList.add('sc-text');
+    box.appendChild(el('div', 'nuv-modal-title', fileName || ''));
+    const area = el('textarea');
+    area.readOnly = true;
+    area.rows = 20;
+    area.value = body ? String(body) : empty;
+    box.appendChild(area);
+    const buttons = el('div', 'nuv-modal-buttons');
+    const download = NuvGrid.button('Scarica', null, () => {
+      const link = el('a');
+      link.href = URL.createObjectURL(new Blob([body || ''], { type: 'text/plain;charset=utf-8' }));
+      link.download = fileName || 'log.txt';
+      link.click();
+      setTimeout(() => URL.revokeObjectURL(link.href), 1000);
+    });
+    download.disabled = !body;
+    buttons.appendChild(download);
+    const done = NuvGrid.button('Chiudi', null, () => close(null));
+    buttons.appendChild(done);
+    box.appendChild(buttons);
+    return done;
+  });
 }
