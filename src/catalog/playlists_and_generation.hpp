@@ -132,6 +132,12 @@ public:
     virtual CatalogResult<std::int64_t> delete_playlist(std::string_view channel, const domain::Date& day,
                                                         std::string_view updater) = 0;
 
+    // -- Filter and commercial lookups, the media file list, stored playlists after element changes.
+
+    // -- Play history and artists of the history view.
+
+    // -- The generator's inputs, its play history, artists and packets, and its logs.
+
 protected:
     // Used through a reference, never owned through it (see TablesAndChannels).
     ~PlaylistsAndGeneration() = default;

@@ -342,6 +342,12 @@ public:
     CatalogResult<std::int64_t> delete_playlist(std::string_view, const domain::Date&, std::string_view) override {
         return fail(CatalogError::database(std::string(kReadOnly)));
     }
+    // -- Filter and commercial lookups, the media file list, stored playlists after element changes.
+
+    // -- Play history and artists of the history view.
+
+    // -- The generator's inputs, its play history, artists and packets, and its logs.
+
 
 private:
     // The first table whose name equals the asked one with ASCII case folded.

@@ -546,6 +546,12 @@ CatalogResult<std::int64_t> MysqlCatalog::delete_playlist(std::string_view chann
     return daily_db::delete_playlist(backend_, channel, day, updater);
 }
 
+// -- Filter and commercial lookups, the media file list, stored playlists after element changes.
+
+// -- Play history and artists of the history view.
+
+// -- The generator's inputs, its play history, artists and packets, and its logs.
+
 std::string MysqlCatalog::database_name() const { return backend_.settings().schema; }
 
 void MysqlCatalog::reload_channels() {

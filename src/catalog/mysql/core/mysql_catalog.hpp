@@ -192,6 +192,12 @@ public:
     CatalogResult<PlaylistSaveOutcome> save_playlist(const PlaylistSave& save) override;
     CatalogResult<std::int64_t> delete_playlist(std::string_view channel, const domain::Date& day,
                                                 std::string_view updater) override;
+    // -- Filter and commercial lookups, the media file list, stored playlists after element changes.
+
+    // -- Play history and artists of the history view.
+
+    // -- The generator's inputs, its play history, artists and packets, and its logs.
+
 
     // What the backend's modules build their statements from and run them on.
     Backend& backend() { return backend_; }
