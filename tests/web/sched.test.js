@@ -156,12 +156,15 @@ if (requireDatabase('daily scheduler against the database')) {
     await shown(other, BEFORE, 1);
     assert.equal(await other.isVisible('.sheet-lock'), false);
 
+    // Back in front: headless Chromium throttles the frames of a page behind another.
     await page.bringToFront();
     await openChannel(page, server);
     await page.click('#tables button[data-table="playlist"]');
     await schedulerReady(page);
     assert.deepEqual(watch.commands('open_schedule'), [{ cmd: 'open_schedule', date: null }]);
-    const { sheet } = watch.commands('schedule_days')[0];
+    // The marks asked for cover the strip.
+    const { sheet, from, to } = watch.commands('schedule_days')[0];
+    assert.ok(from <= dayText(-3) && to >= dayText(3), from + ' ' + to);
     const longToday = await page.evaluate((d) => scDayLong(d), TODAY);
     assert.equal(await page.textContent('.pl-title'), 'Palinsesto · ' + longToday + ' · RD1 · non creato');
     assert.equal(await page.isVisible('.sheet-lock'), false);
@@ -177,6 +180,7 @@ if (requireDatabase('daily scheduler against the database')) {
     assert.equal(await page.isDisabled('button:text-is("Elimina il giorno")'), true);
     assert.equal(await page.isDisabled('button:text-is("Salva")'), true);
     assert.equal(await page.textContent('.sc-missing-time'), '24:00:00');
+    assert.equal(await page.textContent('.sc-problems option'), 'nessuno');
 
     // Two songs dragged in, one not valid this month: the question, "Sì" inserts both.
     const library = (title) => page.locator('.pl-side .nuv-row:not(.nuv-loading)', { hasText: title });
