@@ -270,7 +270,7 @@ function scDraw(s, args, resolve) {
   const undoButton = NuvGrid.button('↶ Annulla', null, () => undo());
   const undoList = el('select', 'sc-undo');
   undoList.dataset.field = 'undo';
-  const redoButton = NuvGrid.button('↷ Ripeti', null, () => edit({ op: 'undo', steps: -1 }));
+  const redoButton = NuvGrid.button('↷ Ripeti', null, () => undoBy(-1));
   const alignButton = NuvGrid.button("Allinea l'inizio", null, () => edit({ op: 'align_day' }));
   const saveButton = NuvGrid.button('Salva', 'Scrive il giorno', () => save().catch(() => {}));
   const exportButton = NuvGrid.button('Esporta', 'Scrive il file del giorno per il playout (salva prima il giorno se è cambiato)',
@@ -648,7 +648,13 @@ function scDraw(s, args, resolve) {
 
   // ---- the day's actions ----
   function undo() {
-    const steps = Number(undoList.value) || 1;
+    return undoBy(Number(undoList.value) || 1);
+  }
+
+  // The rows come back as a snapshot had them: the keys selected now may be gone, and a
+  // selection longer than the day is refused by the grid's query.
+  function undoBy(steps) {
+    rows.selected.clear();
     return edit({ op: 'undo', steps });
   }
 

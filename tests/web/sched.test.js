@@ -1,16 +1,18 @@
 // The daily scheduler's page. The helpers it computes with (places of dropped rows, the
-// range and colours of the day marks, the names of days and clocks), then the page driven
-// through a small stand-in of the engine's schedule commands on a blank page: opening today
-// with the day strip coloured by the marks, two songs dragged in with the invalid-rows
-// question, undo from the list and redo, saving and the day button's colour, the next day,
-// deleting a day after its question, a read-only day with its lock line and the scheduler
-// of one clock. The stand-in answers with the members the engine's replies carry; what the
-// page sends is read from the stand-in's log.
+// range and colours of the day marks, the names of days and clocks), then the page on a
+// station's database (the harness's MariaDB), one session walking a day from the menu:
+// today opened with the day strip coloured by the stored days, two songs dragged in past the
+// invalid-rows question, undo from the list and redo, the save and the day button's colour,
+// the next day, a day another tab holds opened read-only with its lock line, the deletion
+// after its question, and the scheduler of one clock of a stored day. What the page sends is
+// read from its frames and what the engine wrote from the database.
 'use strict';
 
 const assert = require('node:assert/strict');
+const { after } = require('node:test');
 const path = require('node:path');
 const { browserTest, until, keepScreenshot, ROOT } = require('./harness');
+const { requireDatabase, installation } = require('./station');
 
 const VIEWPORT = { width: 1500, height: 900 };
 const ROW = '.pl-rows .nuv-row:not(.nuv-loading)';
@@ -41,298 +43,261 @@ browserTest('the helpers of the scheduler: places, day marks and names', {}, asy
   }
 });
 
-// The stand-in of the engine: one channel, a songs library, the days in memory. A song whose
-// title starts with "Natale" is not valid in the month: an insertion holding it asks first.
-// Installed in the page as `window.engine` ({send, log, days}).
-function standIn() {
-  const log = [];
-  const today = todayText();
-  const songs = [[1, 'Canzone uno', 180000], [2, 'Natale in casa', 200000], [3, 'Canzone tre', 150000]];
-  const days = new Map();  // date -> {rows, created}
-  days.set(scAddDays(today, -1), { rows: [], created: true, missing: 0 });
-  days.set(scAddDays(today, -2), { rows: [], created: true, missing: 600000 });
-  const locked = scAddDays(today, 2);
-  const clocks = [{ begin_hour: 0, clock: 1, name: 'Notte' }, { begin_hour: 7 * 3600000, clock: 2, name: 'Mattina' }];
-  let key = 0;
-  let tab = null;
-  const grids = new Map();
-  const dayOf = (date) => {
-    if (!days.has(date)) days.set(date, { rows: [], created: false, missing: 0 });
-    return days.get(date);
-  };
-  const state = (extra) => {
-    const d = dayOf(tab.date);
-    const length = d.rows.reduce((sum, r) => sum + r.length, 0);
-    return Object.assign({
-      date: tab.date, read_only: tab.date === locked, modified: tab.modified, created: d.created, count: d.rows.length,
-      runtime_start: 0, runtime_end: length, missing_time: 86400000 - length, undo: tab.undo.map((u) => u.text),
-      redo: tab.redo.map((u) => u.text), clipboard: 0,
-    }, tab.date === locked ? { locked_by: 'PC-REGIA' } : {}, extra || {});
-  };
-  const snapshot = (text) => {
-    tab.undo.unshift({ text, rows: dayOf(tab.date).rows.slice() });
-    tab.redo = [];
-    tab.modified = true;
-  };
-  const columns = {
-    SCHEDULE: ['INDEX_MEMORY', 'AT', 'ISEMPTY', 'ISNOTE', 'TITLE', 'RUNTIME', 'BACKCOLOR', 'FORECOLOR', 'FONT'],
-    songs: ['ID', 'TITLE'],
-  };
-  const gridRows = (g) => {
-    if (g.table === 'songs') return songs.map(([id, title]) => ({ id, cells: [id, title], text: [String(id), title] }));
-    let start = 0;
-    return dayOf(tab.date).rows.map((r, at) => {
-      const cells = [r.key, at, false, false, r.title, start, '#203040', '#ffffff', ''];
-      start += r.length;
-      return { id: r.key, cells, text: cells.map((c) => String(c)) };
-    });
-  };
-  const edits = {
-    insert(e) {
-      const chosen = songs.filter((s) => e.ids.includes(s[0]));
-      const invalid = chosen.filter((s) => s[1].startsWith('Natale'));
-      if (invalid.length && !e.invalid) return state({ ask: { titles: invalid.map((s) => s[1]) } });
-      const taken = e.invalid === 'skip' ? chosen.filter((s) => !invalid.includes(s)) : chosen;
-      snapshot('Inserimento di ' + taken.length + ' righe');
-      const made = taken.map(([, title, length]) => ({ key: ++key, title, length }));
-      dayOf(tab.date).rows.splice(e.at, 0, ...made);
-      return state({ keys: made.map((r) => r.key) });
-    },
-    undo(e) {
-      const from = e.steps > 0 ? tab.undo : tab.redo;
-      const to = e.steps > 0 ? tab.redo : tab.undo;
-      if (!from.length) throw new Error('niente da annullare');
-      for (let i = 0; i < Math.abs(e.steps) && from.length; i++) {
-        const step = from.shift();
-        to.unshift({ text: step.text, rows: dayOf(tab.date).rows.slice() });
-        dayOf(tab.date).rows = step.rows;
-      }
-      tab.modified = true;
-      return state();
-    },
-  };
-  const commands = {
-    open_schedule(c) {
-      tab = { date: c.date || today, modified: false, undo: [], redo: [] };
-      const clock = c.clock === undefined ? null : clocks.find((k) => k.begin_hour === c.clock);
-      return Object.assign({ sheet: 7, channel: 'Radio Uno', libraries: [{ name: 'songs', caption: 'Canzoni' }],
-        modes: [], can_export: true, aux_export: false, import_adv: true, import_playlist: true, state: state() },
-      clock ? { clock } : {});
-    },
-    schedule_days: (c) => ({ days: Array.from(days.entries()).filter(([d, v]) => v.created && d >= c.from && d <= c.to)
-      .map(([date, v]) => ({ date, missing_time: v.missing, runtime_start: 0, runtime_end: 86400000 - v.missing })) }),
-    schedule_clocks: () => ({ clocks }),
-    schedule_day(c) {
-      tab = { date: c.date, modified: false, undo: [], redo: [] };
-      return state();
-    },
-    schedule_edit: (c) => edits[c.edit.op](c.edit),
-    save_schedule() {
-      const d = dayOf(tab.date);
-      d.created = true;
-      d.missing = 86400000 - d.rows.reduce((sum, r) => sum + r.length, 0);
-      tab.modified = false;
-      return state();
-    },
-    delete_schedule_day() {
-      days.set(tab.date, { rows: [], created: false, missing: 0 });
-      tab.undo = [];
-      tab.redo = [];
-      return state();
-    },
-    open_grid(c) {
-      const grid = grids.size + 1;
-      grids.set(grid, { table: c.table });
-      const names = columns[c.table];
-      return { grid, total: gridRows(grids.get(grid)).length, id: names[0],
-        columns: names.map((name) => ({ name, caption: name, kind: 'text' })),
-        view: { columns: names.map((name, i) => ({ name, display_index: i, width: 110,
-          visible: ['INDEX_MEMORY', 'TITLE', 'RUNTIME', 'ID'].includes(name) })) } };
-    },
-    query(c) {
-      const all = gridRows(grids.get(c.grid));
-      const selected = all.map((r, i) => (c.selected.includes(r.id) ? i : -1)).filter((i) => i >= 0);
-      return { count: all.length, total: all.length, outside: 0, seek: null, selected };
-    },
-    rows: (c) => ({ offset: c.offset, rows: gridRows(grids.get(c.grid)).slice(c.offset, c.offset + c.limit) }),
-    close_grid: () => ({}),
-    close_element: () => ({}),
-  };
-  window.engine = {
-    log,
-    days,
-    send(command) {
-      log.push(JSON.parse(JSON.stringify(command)));
-      const handler = commands[command.cmd];
-      return new Promise((resolve, reject) => setTimeout(() => {
-        try {
-          if (!handler) throw new Error(command.cmd + ': non ancora disponibile');
-          resolve(JSON.parse(JSON.stringify(handler(command))));
-        } catch (e) {
-          reject(e);
-        }
-      }, 1));
-    },
-  };
+// The station: one radio channel; songs valid at every hour of every month but "Natale in
+// casa", not valid this month; the clocks "Notte" (00:00) and "Mattina" (07:00) placed on
+// yesterday's weekday by the template "Estate". Yesterday is complete and holds rows of both
+// clocks (the middle of a row's RadioFileaudio is its clock); the day before misses ten minutes.
+function dayText(offset) {
+  const d = new Date();
+  d.setHours(12, 0, 0, 0);
+  d.setDate(d.getDate() + offset);
+  return d.getFullYear() + '-' + String(d.getMonth() + 1).padStart(2, '0') + '-' + String(d.getDate()).padStart(2, '0');
+}
+const TODAY = dayText(0);
+const YESTERDAY = dayText(-1);
+const BEFORE = dayText(-2);
+const HOURS = [1, 2, 3, 4, 5, 6, 7].map((d) => 'validhoursweekly' + d);
+const EVERY_HOUR = HOURS.map(() => "'16777215'").join(', ');
+const NOT_THIS_MONTH = 8190 & ~(1 << (new Date().getMonth() + 1));
+const SEVEN = 7 * 3600000;
+const YESTERDAY_WEEKDAY = new Date(YESTERDAY + 'T12:00').getDay() || 7;  // 1 Monday ... 7 Sunday
+
+const ROWS = `
+  INSERT INTO zn_channel (ID, Acronym, Name, Type, LengthFormat) VALUES (1, 'RD1', 'Radio Uno', 0, 0);
+  INSERT INTO zn_songs (ID, Channel, Code, Title, Artist, Duration, MarkIn, MarkOut, Validmonths, ${HOURS.join(', ')}) VALUES
+    (1, 'RD1', 'S1', 'Canzone uno', 'Mina', 180000, 0, 180000, '8190', ${EVERY_HOUR}),
+    (2, 'RD1', 'S2', 'Natale in casa', 'Mina', 200000, 0, 200000, '${NOT_THIS_MONTH}', ${EVERY_HOUR}),
+    (3, 'RD1', 'S3', 'Canzone tre', 'Mina', 150000, 0, 150000, '8190', ${EVERY_HOUR});
+  INSERT INTO zn_clock_list (ID, Channel, Name, Duration) VALUES (1, 'RD1', 'Notte', 3600000), (2, 'RD1', 'Mattina', 3600000);
+  INSERT INTO zn_clock_element (ID_Clock, Channel, Position, Table_Element, ID_Element, Title, Duration) VALUES
+    (1, 'RD1', 0, 'zn_songs', 1, 'Canzone uno', 180000), (2, 'RD1', 0, 'zn_songs', 3, 'Canzone tre', 150000);
+  INSERT INTO zn_template (ID, Channel, Name, Note, Type) VALUES (10, 'RD1', 'Estate', '', 0);
+  INSERT INTO zn_template_week (ID, Channel, ID_Template, ID_Clock, DayOfWeek, BeginHour) VALUES
+    (100, 'RD1', 10, 1, ${YESTERDAY_WEEKDAY}, 0),
+    (101, 'RD1', 10, 2, ${YESTERDAY_WEEKDAY}, ${SEVEN});
+  INSERT INTO zn_playlist (Channel, DT_Element, Position, Table_Element, ID_Element, Id_Id, ChannelDB, Title, Note,
+      Duration, MarkOut, ClockBeginHour, RadioFileaudio, RunTime, RunTimeEnd, OnAirDuration) VALUES
+    ('RD1', '${YESTERDAY}', 1, 'zn_songs', 1, 'k1', 'RD1', 'Canzone uno', '', 180000, 180000, 0, '10_1_1', 0, 180000, 180000),
+    ('RD1', '${YESTERDAY}', 2, 'NOTE', 0, 'k2', '', 'TIMESET 07:00:00', 'TIMESET 07:00:00', 0, 0, ${SEVEN}, '10_2_1',
+      ${SEVEN}, ${SEVEN}, 0),
+    ('RD1', '${YESTERDAY}', 3, 'zn_songs', 3, 'k3', 'RD1', 'Canzone tre', '', 150000, 150000, ${SEVEN}, '10_2_2',
+      ${SEVEN}, ${SEVEN + 150000}, 150000),
+    ('RD1', '${BEFORE}', 1, 'zn_songs', 3, 'k4', 'RD1', 'Canzone tre', '', 150000, 150000, 0, '', 0, 150000, 150000);
+  INSERT INTO zn_playlist_status (Channel, DT_Element, MissingTime, RuntimeStart, RuntimeEnd, RuntimeStartDay) VALUES
+    ('RD1', '${YESTERDAY}', 0, 0, 86400000, 0), ('RD1', '${BEFORE}', 600000, 0, 85800000, 0);`;
+
+// The shell on the station's channel.
+async function openChannel(page, server) {
+  await page.goto(server.url + '/');
+  await page.waitForSelector('#pane1 .nuv-row:not(.nuv-loading)');
+  await page.selectOption('#channel', 'RD1');
+  await until(page, () => app.channel === 'RD1' && app.grids.pane1 &&
+    document.querySelector('#pane1 .nuv-row:not(.nuv-loading)'));
 }
 
-// The page with the client's scripts the scheduler uses and the stand-in engine; the toasts
-// are kept in `window.toasts`.
-async function schedulerPage(page) {
-  await page.goto('about:blank');
-  for (const file of ['grid.js', 'playlist.js', 'notes.js', 'sheet.js', 'sched.js']) {
-    await page.addScriptTag({ path: path.join(ROOT, 'web', file) });
-  }
-  await page.addStyleTag({ path: path.join(ROOT, 'web', 'style.css') });
-  await page.addScriptTag({ content: `
-    const PLAY_TABLES = new Set(['songs']);
-    function notInThisClient(what) { return new Error(what + ': non ancora disponibile in questo client'); }
-    function firstStepOnly(send, command, what) { return send(command).then(() => { throw notInThisClient(what); }); }
-    window.toasts = [];
-    window.scToast = (text, error) => window.toasts.push((error ? '! ' : '') + text);
-    window.scClasses = (node) => Array.from(node.classList).filter((c) => c.startsWith('sc-')).join(' ');
-    (${standIn.toString()})();` });
-}
-
-async function openToday(page) {
-  // Not awaited: the promise resolves when the editor closes.
-  await page.evaluate(() => {
-    window.scClosed = '';
-    openScheduler({ send: window.engine.send, toast: window.scToast }).then(() => { window.scClosed = 'closed'; });
-  });
+// The scheduler open on a day, with its strip and the first library's rows drawn.
+async function schedulerReady(page) {
   await page.waitForSelector('.sc-editor');
   await until(page, () => document.querySelectorAll('.sc-strip .sc-day').length === 7 &&
     document.querySelector('.pl-side .nuv-row:not(.nuv-loading)'));
 }
 
-const sent = (page, name) => page.evaluate((n) => window.engine.log.filter((c) => c.cmd === n), name);
-const rowTitles = (page) => page.$$eval(ROW + ' [data-column="TITLE"]', (cells) => cells.map((c) => c.textContent));
-const toasts = (page) => page.evaluate(() => window.toasts.slice());
-
-async function answer(page, question, button) {
-  await until(page, (q) => Array.from(document.querySelectorAll('.nuv-modal-text')).some((e) => e.textContent === q), question);
-  await page.click('.nuv-modal button:text-is("' + button + '")');
+async function shown(page, date, count) {
+  await until(page, (d) => document.querySelector('.sc-day.sc-shown')?.dataset.date === d, date);
+  await waitRows(page, count);
 }
 
-browserTest('a day: opened today, two songs dragged in past the invalid-rows question, undo, save, the next day, deletion',
-  { viewport: VIEWPORT }, async ({ page }) => {
-    await schedulerPage(page);
-    await openToday(page);
-    const today = await page.evaluate(() => todayText());
-    const title = await page.evaluate(() => scDayLong(todayText()));
-    assert.equal(await page.textContent('.pl-title'), 'Palinsesto · ' + title + ' · Radio Uno · non creato');
+async function waitRows(page, count) {
+  await until(page, (n) => document.querySelectorAll('.pl-rows .nuv-row:not(.nuv-loading)').length === n, count);
+}
+
+const rowTitles = (page) => page.$$eval(ROW + ' [data-column="TITLE"]', (cells) => cells.map((c) => c.textContent));
+
+async function toastShown(page, text) {
+  await until(page, (t) => Array.from(document.querySelectorAll('.toast')).some((e) => e.textContent === t), text);
+}
+
+async function question(page, text) {
+  await until(page, (q) => Array.from(document.querySelectorAll('.nuv-modal-text')).some((e) => e.textContent === q), text);
+}
+
+const lastOf = (list) => list[list.length - 1];
+
+// Polls a check made outside the page (the database) until it holds.
+async function eventually(check, what) {
+  for (let i = 0; i < 100; i++) {
+    if (check()) return;
+    await new Promise((resolve) => setTimeout(resolve, 50));
+  }
+  assert.fail('never held: ' + what);
+}
+
+// The classes of a day's button on the strip that tell its state.
+const dayClasses = (page, date) => page.$eval(`.sc-strip .sc-day[data-date="${date}"]`,
+  (b) => Array.from(b.classList).filter((c) => c.startsWith('sc-')).join(' '));
+
+if (requireDatabase('daily scheduler against the database')) {
+  const station = installation(ROWS);
+  after(() => station.drop());
+  const stored = (date) => station.query(`SELECT Position, Table_Element, ID_Element, RunTime, CheckBit FROM zn_playlist
+    WHERE Channel='RD1' AND DT_Element='${date}' ORDER BY Position`);
+  const status = (date) => station.query(`SELECT MissingTime, RuntimeStart, RuntimeEnd FROM zn_playlist_status
+    WHERE Channel='RD1' AND DT_Element='${date}'`);
+
+  browserTest('a day: two songs dragged in past the invalid-rows question, undo, save, the next day, a day held ' +
+    'elsewhere, deletion; then one clock of yesterday', { server: station.args, viewport: VIEWPORT },
+  async ({ page, watch, server, context }) => {
+    // Another tab of the station holds the day before yesterday.
+    const other = await context.newPage();
+    await openChannel(other, server);
+    await other.click('#tables button[data-table="playlist"]');
+    await schedulerReady(other);
+    await other.click(`.sc-strip .sc-day[data-date="${BEFORE}"]`);
+    await shown(other, BEFORE, 1);
+    assert.equal(await other.isVisible('.sheet-lock'), false);
+
+    // Back in front: headless Chromium throttles the frames of a page behind another.
+    await page.bringToFront();
+    await openChannel(page, server);
+    await page.click('#tables button[data-table="playlist"]');
+    await schedulerReady(page);
+    assert.deepEqual(watch.commands('open_schedule'), [{ cmd: 'open_schedule', date: null }]);
+    // The marks asked for cover the strip.
+    const { sheet, from, to } = watch.commands('schedule_days')[0];
+    assert.ok(from <= dayText(-3) && to >= dayText(3), from + ' ' + to);
+    const longToday = await page.evaluate((d) => scDayLong(d), TODAY);
+    assert.equal(await page.textContent('.pl-title'), 'Palinsesto · ' + longToday + ' · RD1 · non creato');
     assert.equal(await page.isVisible('.sheet-lock'), false);
-    // The strip: three days either side, today outlined and not created, yesterday green,
-    // the day before amber with its missing time.
-    const strip = await page.$$eval('.sc-strip .sc-day', (b) => b.map((x) => [x.dataset.date, scClasses(x), x.title]));
-    const day = (n) => page.evaluate((k) => scAddDays(todayText(), k), n);
-    assert.deepEqual(strip.map((b) => b[0]), [await day(-3), await day(-2), await day(-1), today, await day(1), await day(2), await day(3)]);
-    assert.deepEqual(strip[3], [today, 'sc-day sc-shown', 'Non creato']);
-    assert.deepEqual(strip[2].slice(1), ['sc-day sc-done', '0:00:00 → 24:00:00']);
-    assert.deepEqual(strip[1].slice(1), ['sc-day sc-missing', '0:00:00 → 23:50:00, mancano 0:10:00']);
-    const marks = (await sent(page, 'schedule_days'))[0];
-    assert.equal(marks.sheet, 7);
-    assert.ok(marks.from <= await day(-3) && marks.to >= await day(3));
+    // The strip: today outlined and not created, yesterday complete, the day before short.
+    const dates = [-3, -2, -1, 0, 1, 2, 3].map(dayText);
+    assert.deepEqual(await page.$$eval('.sc-strip .sc-day', (b) => b.map((x) => x.dataset.date)), dates);
+    const strip = [];
+    for (const date of dates) {
+      strip.push([date, await dayClasses(page, date), await page.getAttribute(`.sc-strip .sc-day[data-date="${date}"]`, 'title')]);
+    }
+    assert.deepEqual(strip.slice(1, 4), [[BEFORE, 'sc-day sc-missing', '0:00:00 → 23:50:00, mancano 0:10:00'],
+      [YESTERDAY, 'sc-day sc-done', '0:00:00 → 24:00:00'], [TODAY, 'sc-day sc-shown', 'Non creato']]);
     assert.equal(await page.isDisabled('button:text-is("Elimina il giorno")'), true);
     assert.equal(await page.isDisabled('button:text-is("Salva")'), true);
-    assert.equal(await page.textContent('.sc-problems option'), 'nessuno');
     assert.equal(await page.textContent('.sc-missing-time'), '24:00:00');
+    assert.equal(await page.textContent('.sc-problems option'), 'nessuno');
 
-    // Two songs dragged in, one not valid in the month: the question, "Sì" inserts both.
-    const library = page.locator('.pl-side .nuv-row:not(.nuv-loading)');
-    await library.nth(0).click();
-    await library.nth(1).click({ modifiers: ['Shift'] });
-    await library.nth(1).dragTo(page.locator('.pl-rows .nuv-body'));
-    await answer(page, "Non validi nel mese o nell'ora: Natale in casa. Inserirli comunque?", 'Sì');
-    await until(page, () => document.querySelectorAll('.pl-rows .nuv-row:not(.nuv-loading)').length === 2);
-    assert.deepEqual((await sent(page, 'schedule_edit')).map((c) => c.edit), [
+    // Two songs dragged in, one not valid this month: the question, "Sì" inserts both.
+    const library = (title) => page.locator('.pl-side .nuv-row:not(.nuv-loading)', { hasText: title });
+    await library('Canzone uno').click();
+    await library('Natale in casa').click({ modifiers: ['Control'] });
+    await library('Natale in casa').dragTo(page.locator('.pl-rows .nuv-body'));
+    const invalid = "Non validi nel mese o nell'ora: Natale in casa. Inserirli comunque?";
+    await question(page, invalid);
+    await keepScreenshot(page, 'sched-invalid-rows');
+    await page.click('.nuv-modal button:text-is("Sì")');
+    await waitRows(page, 2);
+    assert.deepEqual(watch.commands('schedule_edit').map((c) => c.edit), [
       { op: 'insert', table: 'songs', ids: [1, 2], at: 0 },
       { op: 'insert', table: 'songs', ids: [1, 2], at: 0, invalid: 'insert' },
     ]);
     assert.deepEqual(await rowTitles(page), ['Canzone uno', 'Natale in casa']);
-    // A third after the current row.
-    await library.nth(2).dblclick();
-    await until(page, () => document.querySelectorAll('.pl-rows .nuv-row:not(.nuv-loading)').length === 3);
-    // The selection is the inserted rows, the first the current one: the next goes after it.
-    assert.deepEqual((await sent(page, 'schedule_edit')).pop().edit, { op: 'insert', table: 'songs', ids: [3], at: 1 });
+    // A third after the current row, the first of those inserted.
+    await library('Canzone tre').dblclick();
+    await waitRows(page, 3);
+    assert.deepEqual(lastOf(watch.commands('schedule_edit')).edit, { op: 'insert', table: 'songs', ids: [3], at: 1 });
     assert.deepEqual(await rowTitles(page), ['Canzone uno', 'Canzone tre', 'Natale in casa']);
-    assert.match(await page.textContent('.pl-title'), / · modificato · non creato$/);
-    assert.deepEqual(await page.$$eval('.sc-undo option', (o) => o.map((x) => x.textContent)),
-      ['1. Inserimento di 1 righe', '2. Inserimento di 2 righe']);
+    assert.equal(await page.textContent('.pl-title'), 'Palinsesto · ' + longToday + ' · RD1 · modificato · non creato');
+    assert.deepEqual(await page.$$eval('.sc-undo option', (o) => o.map((x) => x.textContent)), ['1. Insert', '2. Insert']);
+    assert.equal(await page.textContent('.sc-missing-time'), '23:51:10');
     await keepScreenshot(page, 'sched-day-edited');
 
     // Undo two steps from the list, then redo one.
     await page.selectOption('.sc-undo', '2');
     await page.click('button:text-is("↶ Annulla")');
-    await until(page, () => document.querySelectorAll('.pl-rows .nuv-row:not(.nuv-loading)').length === 0);
-    assert.deepEqual((await sent(page, 'schedule_edit')).pop().edit, { op: 'undo', steps: 2 });
-    assert.equal(await page.getAttribute('button:text-is("↷ Ripeti")', 'title'), 'Rifà: Inserimento di 2 righe');
+    await waitRows(page, 0);
+    assert.deepEqual(lastOf(watch.commands('schedule_edit')).edit, { op: 'undo', steps: 2 });
+    assert.equal(await page.getAttribute('button:text-is("↷ Ripeti")', 'title'), 'Rifà: Insert');
     await page.click('button:text-is("↷ Ripeti")');
-    await until(page, () => document.querySelectorAll('.pl-rows .nuv-row:not(.nuv-loading)').length === 2);
-    assert.deepEqual((await sent(page, 'schedule_edit')).pop().edit, { op: 'undo', steps: -1 });
+    await waitRows(page, 2);
+    assert.deepEqual(lastOf(watch.commands('schedule_edit')).edit, { op: 'undo', steps: -1 });
+    assert.deepEqual(await rowTitles(page), ['Canzone uno', 'Natale in casa']);
 
-    // Saving: the toast, the title and the day button of a created day.
+    // Saved: the rows with the forced validity of the invalid one, the status row, and the
+    // day button in the colour of a created day that misses time.
     await page.click('button:text-is("Salva")');
-    await until(page, () => window.toasts.includes('Giorno salvato'));
-    await until(page, (d) => document.querySelector('.sc-strip .sc-day[data-date="' + d + '"]').classList.contains('sc-missing'), today);
-    assert.equal(await page.textContent('.pl-title'), 'Palinsesto · ' + title + ' · Radio Uno');
+    await toastShown(page, 'Giorno salvato');
+    await until(page, (d) => document.querySelector(`.sc-strip .sc-day[data-date="${d}"]`).classList.contains('sc-missing'), TODAY);
+    assert.equal(await page.getAttribute(`.sc-strip .sc-day[data-date="${TODAY}"]`, 'title'),
+      '0:00:00 → 0:06:20, mancano 23:53:40');
+    assert.equal(await page.textContent('.pl-title'), 'Palinsesto · ' + longToday + ' · RD1');
     assert.equal(await page.isDisabled('button:text-is("Salva")'), true);
+    assert.deepEqual(stored(TODAY), [['1', 'zn_songs', '1', '0', '0'], ['2', 'zn_songs', '2', '180000', '1']]);
+    assert.deepEqual(status(TODAY), [['86020000', '0', '380000']]);
 
-    // The next day, empty, then back; its rows are the saved ones.
+    // The next day, empty, then back to the saved rows.
     await page.click('.sc-days button[title="Giorno dopo"]');
-    await until(page, (d) => document.querySelector('.sc-day.sc-shown').dataset.date === d, await day(1));
-    assert.deepEqual((await sent(page, 'schedule_day')).pop(), { cmd: 'schedule_day', sheet: 7, date: await day(1) });
-    await until(page, () => document.querySelectorAll('.pl-rows .nuv-row:not(.nuv-loading)').length === 0);
+    await shown(page, dayText(1), 0);
+    assert.deepEqual(lastOf(watch.commands('schedule_day')), { cmd: 'schedule_day', sheet, date: dayText(1) });
     await page.click('.sc-days button[title="Giorno prima"]');
-    await until(page, () => document.querySelectorAll('.pl-rows .nuv-row:not(.nuv-loading)').length === 2);
+    await shown(page, TODAY, 2);
 
-    // Deleting the day after its question: "No" keeps it, "Sì" deletes it.
-    const question = 'Eliminare il palinsesto del ' + title.slice(3) + '? Non si può annullare.';
-    await page.click('button:text-is("Elimina il giorno")');
-    await answer(page, question, 'No');
-    assert.equal((await sent(page, 'delete_schedule_day')).length, 0);
-    await page.click('button:text-is("Elimina il giorno")');
-    await answer(page, question, 'Sì');
-    await until(page, () => window.toasts.includes('Giorno eliminato'));
-    await until(page, () => document.querySelectorAll('.pl-rows .nuv-row:not(.nuv-loading)').length === 0);
-    await until(page, (d) => scClasses(document.querySelector('.sc-strip .sc-day[data-date="' + d + '"]')) === 'sc-day sc-shown', today);
-    assert.match(await page.textContent('.pl-title'), / · non creato$/);
-    await keepScreenshot(page, 'sched-day-deleted');
-
-    await page.click('button:text-is("Chiudi")');
-    await until(page, () => window.scClosed === 'closed');
-    assert.deepEqual(await sent(page, 'close_element'), [{ cmd: 'close_element', sheet: 7 }]);
-  });
-
-browserTest('a day held elsewhere opens read-only with its lock line; the scheduler of one clock',
-  { viewport: VIEWPORT }, async ({ page }) => {
-    await schedulerPage(page);
-    await openToday(page);
-    await page.click('.sc-strip .sc-day:nth-child(6)');
+    // The day the other tab holds opens read-only, with the holder on the lock line.
+    await page.click(`.sc-strip .sc-day[data-date="${BEFORE}"]`);
+    await shown(page, BEFORE, 1);
     await until(page, () => !document.querySelector('.sheet-lock').hidden);
-    assert.equal(await page.textContent('.sheet-lock'), 'In modifica su PC-REGIA: sola lettura');
+    assert.equal(await page.textContent('.sheet-lock'), 'In modifica su PC-WEB: sola lettura');
     for (const label of ['Salva', 'Elimina il giorno', 'Aggiungi', 'Nota…', 'Elimina', 'Nuovo…']) {
       assert.equal(await page.isVisible('.sc-editor button:text-is("' + label + '")'), false, label);
     }
-    assert.equal(await page.isDisabled('button:text-is("Importa pubblicità")'), true);
     await keepScreenshot(page, 'sched-read-only');
-    await page.click('button:text-is("Chiudi")');
-    await page.waitForSelector('.sc-editor', { state: 'detached' });
+    await page.click('.sc-days button:text-is("Oggi")');
+    await shown(page, TODAY, 2);
+    assert.equal(await page.isVisible('.sheet-lock'), false);
 
-    const marksBefore = (await sent(page, 'schedule_days')).length;
-    await page.evaluate(() => { openClockScheduler({ send: window.engine.send, toast: window.scToast }); });
-    await until(page, () => document.querySelectorAll('.sc-choose option').length === 2);
+    // Deleting the day after its question: "No" keeps it, "Sì" deletes its rows and status.
+    const ask = 'Eliminare il palinsesto del ' + longToday.slice(3) + '? Non si può annullare.';
+    await page.click('button:text-is("Elimina il giorno")');
+    await question(page, ask);
+    await page.click('.nuv-modal button:text-is("No")');
+    assert.equal(watch.commands('delete_schedule_day').length, 0);
+    await page.click('button:text-is("Elimina il giorno")');
+    await question(page, ask);
+    await page.click('.nuv-modal button:text-is("Sì")');
+    await toastShown(page, 'Giorno eliminato');
+    await waitRows(page, 0);
+    await until(page, (d) => !document.querySelector(`.sc-strip .sc-day[data-date="${d}"]`).classList.contains('sc-missing'), TODAY);
+    assert.equal(await dayClasses(page, TODAY), 'sc-day sc-shown');
+    assert.equal(await page.textContent('.pl-title'), 'Palinsesto · ' + longToday + ' · RD1 · non creato');
+    assert.deepEqual(stored(TODAY), []);
+    assert.deepEqual(status(TODAY), []);
+
+    await page.click('.pl-foot button:text-is("Chiudi")');
+    await page.waitForSelector('.sc-editor', { state: 'detached' });
+    assert.deepEqual(watch.commands('close_element'), [{ cmd: 'close_element', sheet }]);
+    // Closed, the tab holds no lock: the one left is the other tab's.
+    const compact = (date) => date.replace(/-/g, '');
+    await eventually(() => station.query('SELECT TABLE_NAME, LOCK_NAME FROM table_record_lock').length === 1, 'the lock freed');
+    assert.deepEqual(station.query('SELECT TABLE_NAME, LOCK_NAME FROM table_record_lock'),
+      [['zn_playlist:rd1:' + compact(BEFORE), 'PC-WEB']]);
+
+    // One clock of yesterday: today has no clocks left; yesterday's two, "Mattina" chosen.
+    await page.click('#tables button[data-table="playlist_clock"]');
+    await page.waitForSelector('.sc-choose');
     assert.equal(await page.textContent('.sc-choose .nuv-modal-title'), 'Modifica del palinsesto per Clock');
+    await until(page, () => document.querySelector('.sc-choose .pl-error').textContent === 'Nessun Clock da modificare in questo giorno');
+    await page.fill('.sc-choose input[data-field="date"]', YESTERDAY);
+    await until(page, () => document.querySelectorAll('.sc-choose option').length === 2);
     assert.deepEqual(await page.$$eval('.sc-choose option', (o) => o.map((x) => x.textContent)), ['00:00 | Notte', '07:00 | Mattina']);
+    const marks = watch.commands('schedule_days').length;
     await page.locator('.sc-choose option').nth(1).dblclick();
     await page.waitForSelector('.sc-editor');
-    const open = (await sent(page, 'open_schedule')).pop();
-    assert.deepEqual(open, { cmd: 'open_schedule', date: await page.evaluate(() => todayText()), clock: 7 * 3600000 });
-    assert.match(await page.textContent('.pl-title'), /^Palinsesto del Clock 07:00 \| Mattina · /);
+    await waitRows(page, 2);
+    assert.deepEqual(lastOf(watch.commands('open_schedule')), { cmd: 'open_schedule', date: YESTERDAY, clock: SEVEN });
+    assert.equal(await page.textContent('.pl-title'), 'Palinsesto del Clock 07:00 | Mattina · ' +
+      await page.evaluate((d) => scDayLong(d), YESTERDAY) + ' · RD1');
+    assert.deepEqual(await rowTitles(page), ['TIMESET 07:00:00', 'Canzone tre']);
     assert.equal(await page.isVisible('.sc-days'), false);
     for (const label of ["Allinea l'inizio", 'Elimina il giorno', 'Nuovo…']) {
       assert.equal(await page.isVisible('.sc-editor button:text-is("' + label + '")'), false, label);
     }
-    assert.equal((await sent(page, 'schedule_days')).length, marksBefore, 'no marks for one clock');
+    assert.equal(watch.commands('schedule_days').length, marks, 'no marks for one clock');
     await keepScreenshot(page, 'sched-one-clock');
+    await other.close();
   });
+}
