@@ -6,12 +6,12 @@
 #include "catalog/playlists_and_generation.hpp"
 #include "catalog/tables/row_readers.hpp"
 #include "catalog/tables_and_channels.hpp"
+#include "domain/text.hpp"
 #include "engine/core/catalog_access.hpp"
 #include "engine/core/engine.hpp"
 #include "engine/core/sessions.hpp"
 #include "engine/schedule/schedule_tabs.hpp"
 #include "engine/sheets/commands.hpp"
-#include "domain/text.hpp"
 #include "schedule/daily/daily_row.hpp"
 #include "schedule/history/day_history.hpp"
 
@@ -137,10 +137,10 @@ EngineResult<protocol::HistoryOut> handle(Engine& engine, const SessionContext& 
     out.show_hours = command.show_hours;
     if (!applies(element, mode)) return out;
 
-    catalog::PlaylistsAndGeneration& catalog = playlists(engine);
+    catalog::PlaylistsAndGeneration& stored = playlists(engine);
     schedule::HistoryFilter filter{{element.artist}, {}, element.id, mode};
     if (mode != kTitleMode && element.table == "songs" && element.id > 0 && !element.artist.empty()) {
-        catalog::ArtistSongs shared = NUV_TRY(catalog.songs_sharing_artists(channel, element.id, element.artist));
+        catalog::ArtistSongs shared = NUV_TRY(stored.songs_sharing_artists(channel, element.id, element.artist));
         for (std::string& name : shared.artists) {
             const auto known = [&](const std::string& kept) { return domain::equals_ascii_ci(kept, name); };
             if (std::none_of(filter.names.begin(), filter.names.end(), known)) filter.names.push_back(std::move(name));
@@ -162,7 +162,7 @@ EngineResult<protocol::HistoryOut> handle(Engine& engine, const SessionContext& 
     else if (command.only == "scheduled") query.only = catalog::HistorySource::Scheduled;
     // The open day's rows come from memory, edits included; the stored ones would repeat them.
     if (tab) query.exclude_date = tab->day.date;
-    const auto plays = NUV_TRY(catalog.play_history(query));
+    const auto plays = NUV_TRY(stored.play_history(query));
 
     std::vector<schedule::HistoryEntry> entries;
     entries.reserve(plays.size());
@@ -178,7 +178,7 @@ EngineResult<protocol::HistoryOut> handle(Engine& engine, const SessionContext& 
         }
     }
 
-    const std::int64_t span = catalog.scheduler_color_timespan(channel);
+    const std::int64_t span = stored.scheduler_color_timespan(channel);
     schedule::history::DayHistory days = schedule::history::day_history(entries, filter, mode, command.show_hours, span);
     out.applicable = true;
     out.columns = days.columns;
