@@ -6,9 +6,14 @@
 #include "db/pool.hpp"
 #include "db/row_values.hpp"
 
+#include <algorithm>
+
 namespace nuv::catalog::mysql::generation_db {
 
 namespace artists_and_packets {
+
+// The artist names bound in one statement: the server takes at most 65,535 parameters.
+constexpr std::size_t kNamesPerStatement = 10'000;
 
 std::string text(const db::Row& row, db::ColumnRef column) { return db::column_text(row, column).value_or(""); }
 
@@ -57,23 +62,40 @@ CatalogResult<std::vector<ArtistSongRow>> songs_of_artists(Backend& backend, std
     const auto songs_table = listed_table(backend, "songs");
     const auto artist_table = listed_table(backend, "songs_artist");
     if (!songs_table || !artist_table) return songs;
-    db::BoundSql statement{"SELECT DISTINCT b.Artist AS Sub,a.Artist,a.ID FROM " + db::quote_ident(*songs_table) +
-                               " a INNER JOIN " + db::quote_ident(*artist_table) + " b ON a.ID=b.IDSong WHERE ",
-                           {}};
-    statement += bound_list("b.Artist", artists);
-    statement.sql += " AND ";
-    statement += bound_list("a.Channel", channels);
-    statement.sql += " ORDER BY a.ID";
+    const std::string from = "SELECT DISTINCT b.Artist AS Sub,a.Artist,a.ID FROM " + db::quote_ident(*songs_table) +
+                             " a INNER JOIN " + db::quote_ident(*artist_table) + " b ON a.ID=b.IDSong WHERE ";
+    const db::BoundSql of_channels = bound_list("a.Channel", channels);
     db::PooledConnection conn = NUV_TRY(backend.pool().acquire());
-    db::Rows rows = NUV_TRY(conn->query(statement.sql, statement.params()));
-    const db::ColumnRef sub = rows.column("Sub");
-    const db::ColumnRef artist = rows.column("Artist");
-    const db::ColumnRef id = rows.column("ID");
-    songs.reserve(rows.size());
-    for (db::Row row : rows)
-        songs.push_back({artists_and_packets::text(row, sub), artists_and_packets::text(row, artist),
-                         db::column_i64(row, id)});
-    return songs;
+    // The artists of a whole library are more names than one statement may bind: a part of
+    // them per statement, the rows put together in the song order one statement gives.
+    for (std::size_t first = 0; first < artists.size(); first += artists_and_packets::kNamesPerStatement) {
+        db::BoundSql statement{from, {}};
+        statement += bound_list("b.Artist", artists.subspan(first, std::min(artists_and_packets::kNamesPerStatement,
+                                                                            artists.size() - first)));
+        statement.sql += " AND ";
+        statement += of_channels;
+        statement.sql += " ORDER BY a.ID";
+        db::Rows rows = NUV_TRY(conn->query(statement.sql, statement.params()));
+        const db::ColumnRef sub = rows.column("Sub");
+        const db::ColumnRef artist = rows.column("Artist");
+        const db::ColumnRef id = rows.column("ID");
+        for (db::Row row : rows)
+            songs.push_back({artists_and_packets::text(row, sub), artists_and_packets::text(row, artist),
+                             db::column_i64(row, id)});
+    }
+    if (artists.size() <= artists_and_packets::kNamesPerStatement) return songs;
+    std::stable_sort(songs.begin(), songs.end(),
+                     [](const ArtistSongRow& a, const ArtistSongRow& b) { return a.id < b.id; });
+    // Two names the collation takes for one (eve, ève) in two statements found the same rows.
+    std::vector<ArtistSongRow> distinct;
+    distinct.reserve(songs.size());
+    for (ArtistSongRow& song : songs) {
+        bool seen = false;
+        for (auto kept = distinct.rbegin(); kept != distinct.rend() && kept->id == song.id; ++kept)
+            seen = seen || *kept == song;
+        if (!seen) distinct.push_back(std::move(song));
+    }
+    return distinct;
 }
 
 CatalogResult<std::vector<ArtistPacketRow>> artist_packets(Backend& backend, std::span<const std::string> channels) {

@@ -23,7 +23,7 @@ VALUES (1, 'A', 'Abba', 'Dancing'), (2, 'A', NULL, 'No artist'), (3, 'B', 'Abba'
        (4, '', 'Common', 'Common song'), (5, 'O''K', 'O''Neil', 'Quoted');
 INSERT INTO zn_songs_artist (ID, IdSong, Artist)
 VALUES (1, 1, 'Abba'), (2, 1, 'Björn'), (3, 2, 'Abba'), (4, 3, 'Abba'), (5, 4, 'Abba'), (6, 5, 'O''Neil'),
-       (7, 1, 'Agnetha');
+       (7, 1, 'Agnetha'), (8, 1, 'Ève');
 INSERT INTO zn_artist_packet (ID, Channel, Artist, Value)
 VALUES (1, 'A', 'Zed', 'p1'), (2, '', 'Common', 'p2'), (3, 'A', 'Abba', 'p3'), (4, 'B', 'Other', 'p4');
 INSERT INTO zn_song_packet (ID, Channel, Title, Value, IdSongOrigin, IdSongSimilar)
@@ -40,7 +40,7 @@ protected:
 TEST_F(ArtistsAndPacketsTest, ArtistsOfSongsByRow) {
     const std::vector<std::int64_t> songs = {5, 1, 404};
     NUV_ASSERT_OK(const auto artists, catalog_->song_artists(songs));
-    EXPECT_EQ(artists, (std::vector<SongArtist>{{1, "Abba"}, {1, "Björn"}, {1, "Agnetha"}, {5, "O'Neil"}}));
+    EXPECT_EQ(artists, (std::vector<SongArtist>{{1, "Abba"}, {1, "Björn"}, {1, "Agnetha"}, {1, "Ève"}, {5, "O'Neil"}}));
     NUV_ASSERT_OK(const auto none, catalog_->song_artists({}));
     EXPECT_TRUE(none.empty());
 }
@@ -48,6 +48,12 @@ TEST_F(ArtistsAndPacketsTest, ArtistsOfSongsByRow) {
 TEST_F(ArtistsAndPacketsTest, SongsOfArtists) {
     const std::vector<std::string> abba_and_bjorn = {"abba", "Björn"};
     const std::vector<std::string> quoted = {"O'Neil"};
+    // More names than one statement may bind (65,535), two of which the collation takes for
+    // one and finds in two statements.
+    std::vector<std::string> library = {"Björn", "eve"};
+    for (int i = 0; i < 70'000; ++i) library.push_back("n" + std::to_string(i));
+    library.push_back("abba");
+    library.push_back("ève");
     const std::vector<std::string> none;
     const std::vector<std::string> a = {"A"};
     const std::vector<std::string> a_and_common = {"A", ""};
@@ -63,6 +69,8 @@ TEST_F(ArtistsAndPacketsTest, SongsOfArtists) {
         {"the common channel's songs with its code", abba_and_bjorn, a_and_common,
          {{"Abba", "Abba", 1}, {"Björn", "Abba", 1}, {"Abba", "", 2}, {"Abba", "Common", 4}}},
         {"quotes in names and codes", quoted, quoted_channel, {{"O'Neil", "O'Neil", 5}}},
+        {"a library's names", library, a,
+         {{"Abba", "Abba", 1}, {"Björn", "Abba", 1}, {"Ève", "Abba", 1}, {"Abba", "", 2}}},
         {"no artists", none, a, {}},
         {"no channels", abba_and_bjorn, none, {}},
     };

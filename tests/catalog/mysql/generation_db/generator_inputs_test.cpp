@@ -102,6 +102,7 @@ TEST_F(GeneratorInputsTest, CandidatesOfAFilter) {
         {"a value that looks like SQL", "songs", a_and_common, category("x') OR ('1'='1"), {}},
         {"no channels", "songs", none, category("Pop"), {}},
         {"a table the database lacks", "nothing", a_and_common, category("Pop"), {}},
+        {"a name that is no table of the list", "songs` WHERE 1=1 OR `x", a_and_common, category("Pop"), {}},
     };
     for (const auto& c : cases) {
         NUV_ASSERT_OK(const auto rows, catalog_->visible_rows(c.table, c.channels, c.condition));
