@@ -160,9 +160,27 @@ EngineResult<protocol::HistoryOut> handle(Engine& engine, const SessionContext& 
     const bool only_transmitted = command.only == "transmitted";
     if (only_transmitted) query.only = catalog::HistorySource::Transmitted;
     else if (command.only == "scheduled") query.only = catalog::HistorySource::Scheduled;
-    // The open day's rows come from memory, edits included; the stored ones would repeat them.
-    if (tab) query.exclude_date = tab->day.date;
-    const auto plays = NUV_TRY(stored.play_history(query));
+    std::vector<catalog::PlayHistoryRecord> plays;
+    if (tab && !only_transmitted) {
+        // The open day's planned rows come from memory, edits included; the stored ones would
+        // repeat them. What that day already put on air stays: it is asked for on its own.
+        query.exclude_date = tab->day.date;
+        plays = NUV_TRY(stored.play_history(query));
+        if (!query.only) {
+            std::erase_if(plays, [](const catalog::PlayHistoryRecord& play) { return play.kind == 'T'; });
+            catalog::PlayHistoryQuery aired = query;
+            aired.only = catalog::HistorySource::Transmitted;
+            aired.exclude_date.reset();
+            auto on_air = NUV_TRY(stored.play_history(aired));
+            plays.insert(plays.end(), std::make_move_iterator(on_air.begin()), std::make_move_iterator(on_air.end()));
+            std::stable_sort(plays.begin(), plays.end(),
+                             [](const catalog::PlayHistoryRecord& a, const catalog::PlayHistoryRecord& b) {
+                                 return a.at < b.at;
+                             });
+        }
+    } else {
+        plays = NUV_TRY(stored.play_history(query));
+    }
 
     std::vector<schedule::HistoryEntry> entries;
     entries.reserve(plays.size());

@@ -141,6 +141,19 @@ TEST_F(HistoryOnDatabase, OpenScheduleRowsComeFromMemoryOnce) {
     EXPECT_EQ(planned["rows"][0].value("date", ""), day(1));
 }
 
+// A day open in a tab keeps what it put on air: only its planned rows come from the tab.
+TEST_F(HistoryOnDatabase, OpenDayKeepsItsPlaysOnAir) {
+    const std::string anna = login("anna", "R1");
+    grid("songs", anna);
+    const std::uint64_t sheet = open_day(-1, anna);
+    for (const std::string_view only : {"", R"(, "only": "transmitted")"}) {
+        const json out = history(fmt::format(R"("sheet": {}, "table": "songs", "id": 1{})", sheet, only), anna);
+        ASSERT_FALSE(out["rows"].empty()) << only;
+        const json& last = out["rows"][out["rows"].size() - 1];
+        EXPECT_EQ(last.value("date", "") + " " + last.value("kind", ""), day(-1) + " T") << only;
+    }
+}
+
 TEST_F(HistoryOnDatabase, Refusals) {
     const std::string anna = login("anna", "R1");
     const std::string other = login("anna", "R1");
