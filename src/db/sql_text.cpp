@@ -100,6 +100,10 @@ std::string format_date(const domain::DateTime& date) {
     return fmt::format("{:04}-{:02}-{:02}", date.year, date.month, date.day);
 }
 
+std::string format_date(const domain::Date& day) {
+    return fmt::format("{:04}-{:02}-{:02}", day.year, day.month, day.day);
+}
+
 std::string format_datetime(const domain::DateTime& value) {
     return fmt::format("{:04}-{:02}-{:02} {:02}:{:02}:{:02}", value.year, value.month, value.day,
                        value.hour, value.minute, value.second);

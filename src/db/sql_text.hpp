@@ -5,6 +5,7 @@
 // literal (table names, statements that take no parameters, statements written to logs).
 
 #include "db/param.hpp"
+#include "domain/date.hpp"
 #include "domain/date_time.hpp"
 #include "domain/value.hpp"
 
@@ -69,6 +70,7 @@ BoundSql sql_in_condition(std::string_view column, const std::optional<std::vect
 // The forms in which MySQL writes dates: "%Y-%m-%d" and "%Y-%m-%d %H:%M:%S" (fractions of a
 // second are not written).
 std::string format_date(const domain::DateTime& date);
+std::string format_date(const domain::Date& day);
 std::string format_datetime(const domain::DateTime& value);
 
 }  // namespace nuv::db

@@ -21,10 +21,6 @@ constexpr std::int64_t kMirrorBlock = 2;
 
 domain::Date date_of(const domain::DateTime& value) { return {value.year, value.month, value.day}; }
 
-std::string sql_date(const domain::Date& day) {
-    return db::format_date(domain::DateTime{day.year, day.month, day.day, 0, 0, 0, 0});
-}
-
 }  // namespace day_exports
 
 CatalogResult<std::vector<BlockBeginNote>> block_begin_notes(Backend& backend, std::string_view channel) {
@@ -55,7 +51,7 @@ CatalogResult<std::vector<MirrorBlock>> playlist_blocks(Backend& backend, std::s
         fmt::format("SELECT DISTINCT DT_Element, Title FROM {} WHERE Table_Element=? AND BlockType=? AND "
                     "DT_Element>=? AND Channel=? ORDER BY DT_Element",
                     table_sql_name(backend.prefix(), "playlist")),
-        {plain_sql_name(backend.prefix(), "blocks"), day_exports::kMirrorBlock, day_exports::sql_date(first_day),
+        {plain_sql_name(backend.prefix(), "blocks"), day_exports::kMirrorBlock, db::format_date(first_day),
          channel}));
     const db::ColumnRef day = rows.column("DT_Element");
     const db::ColumnRef title = rows.column("Title");
@@ -70,7 +66,7 @@ CatalogResult<void> set_playlist_exported(Backend& backend, std::string_view cha
                                           const domain::DateTime& exported) {
     if (!table_exists(backend.prefix(), backend.present_tables(), "playlist_status")) return {};
     const std::string table = table_sql_name(backend.prefix(), "playlist_status");
-    const std::string date = day_exports::sql_date(day);
+    const std::string date = db::format_date(day);
     db::PooledConnection conn = NUV_TRY(backend.pool().acquire());
     const std::uint64_t changed =
         NUV_TRY(conn->execute("UPDATE " + table + " SET Exported=? WHERE DT_Element=? AND Channel=?",

@@ -178,10 +178,6 @@ std::map<std::string, std::vector<std::int64_t>, std::less<>> element_refs_of(st
 
 }  // namespace day_rows
 
-std::string date_param(const domain::Date& day) {
-    return db::format_date(domain::DateTime{day.year, day.month, day.day, 0, 0, 0, 0});
-}
-
 CatalogResult<std::vector<RowMap>> playlist_element_refs(const Backend& backend, db::Connection& conn,
                                                          std::string_view table, std::span<const std::int64_t> ids) {
     std::vector<RowMap> rows = NUV_TRY(select_by_ids(backend, conn, table, ids));
@@ -212,7 +208,7 @@ CatalogResult<std::vector<DailyRow>> read_playlist(Backend& backend, std::string
     if (!table_exists(backend.prefix(), backend.present_tables(), "playlist")) return records;
     db::PooledConnection conn = NUV_TRY(backend.pool().acquire());
     {
-        const std::string day_text = date_param(day);
+        const std::string day_text = db::format_date(day);
         db::Rows rows = NUV_TRY(conn->query("SELECT * FROM " + table_sql_name(backend.prefix(), "playlist") +
                                                 " WHERE DT_Element=? AND Channel=? ORDER BY Position, ID",
                                             {day_text, channel}));

@@ -25,9 +25,6 @@ class Backend;
 
 namespace nuv::catalog::mysql::daily_db {
 
-// The day as MySQL writes a DATE ("%Y-%m-%d"), the value bound for the day's columns.
-std::string date_param(const domain::Date& day);
-
 // The rows of the channel's day by Position, then ID, each with a copy of its element's
 // row (none for notes, whatever their ID_Element, and for elements that are gone). The day
 // is empty when the database has no playlist table. Columns the table lacks read as the

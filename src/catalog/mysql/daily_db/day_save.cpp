@@ -231,7 +231,7 @@ public:
     DaySaving(db::Connection& conn, const DayTables& tables, std::string_view prefix, const PlaylistSave& save,
               std::vector<domain::DateTime> starts)
         : conn_(conn), tables_(tables), prefix_(prefix), save_(save), starts_(std::move(starts)),
-          day_(date_param(save.day)) {}
+          day_(db::format_date(save.day)) {}
 
     CatalogResult<PlaylistSaveOutcome> run(const ColumnChoice& columns);
 
@@ -352,7 +352,7 @@ CatalogResult<PlaylistSaveOutcome> save_playlist(Backend& backend, const Playlis
 CatalogResult<std::int64_t> delete_playlist(Backend& backend, std::string_view channel, const domain::Date& day,
                                             std::string_view updater) {
     const day_save::DayTables tables = NUV_TRY(day_save::day_tables(backend));
-    const std::string day_text = date_param(day);
+    const std::string day_text = db::format_date(day);
     db::PooledConnection pooled = NUV_TRY(backend.pool().acquire());
     db::Transaction transaction = NUV_TRY(db::Transaction::begin(*pooled));
     db::Connection& conn = transaction.connection();

@@ -16,8 +16,8 @@ CatalogResult<std::vector<PlaylistStatusRecord>> playlist_statuses(Backend& back
     std::vector<PlaylistStatusRecord> records;
     if (!table_exists(backend.prefix(), backend.present_tables(), "playlist_status")) return records;
     db::PooledConnection conn = NUV_TRY(backend.pool().acquire());
-    const std::string from = date_param(first);
-    const std::string to = date_param(last);
+    const std::string from = db::format_date(first);
+    const std::string to = db::format_date(last);
     db::Rows rows = NUV_TRY(conn->query("SELECT * FROM " + table_sql_name(backend.prefix(), "playlist_status") +
                                             " WHERE Channel=? AND DT_Element BETWEEN ? AND ? ORDER BY DT_Element",
                                         {channel, from, to}));

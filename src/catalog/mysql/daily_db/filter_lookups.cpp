@@ -16,10 +16,6 @@ namespace nuv::catalog::mysql::daily_db {
 
 namespace filter_lookups {
 
-std::string sql_date(const domain::Date& day) {
-    return db::format_date(domain::DateTime{day.year, day.month, day.day, 0, 0, 0, 0});
-}
-
 bool present(const Backend& backend, std::string_view table) {
     return table_exists(backend.prefix(), backend.present_tables(), table);
 }
@@ -41,7 +37,7 @@ CatalogResult<std::vector<FilterErrorCount>> filter_error_counts(Backend& backen
                     "AND ClockBeginHour BETWEEN ? AND ? AND ID_Filter>0 GROUP BY ID_Filter, Errors "
                     "ORDER BY ID_Filter, Errors",
                     table_sql_name(backend.prefix(), "playlist")),
-        {channel, filter_lookups::sql_date(first), filter_lookups::sql_date(last), first_hour, last_signed}));
+        {channel, db::format_date(first), db::format_date(last), first_hour, last_signed}));
     const db::ColumnRef filter = rows.column("ID_Filter");
     const db::ColumnRef errors = rows.column("Errors");
     const db::ColumnRef count = rows.column("N");

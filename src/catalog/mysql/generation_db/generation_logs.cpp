@@ -33,8 +33,8 @@ CatalogResult<void> save_generation_log(Backend& backend, const domain::Date& da
                                         const domain::Date& today) {
     const std::string name = plain_sql_name(backend.prefix(), generation_logs::kTable);
     const std::string table = db::quote_ident(name);
-    const std::string cutoff = sql_day(generation_logs::cutoff(today, kept_days));
-    const std::string file = sql_day(day);
+    const std::string cutoff = db::format_date(generation_logs::cutoff(today, kept_days));
+    const std::string file = db::format_date(day);
     db::PooledConnection conn = NUV_TRY(backend.pool().acquire());
     NUV_TRY(conn->execute_text("CREATE TABLE IF NOT EXISTS " + table +
                                " (IDfile VARCHAR(40), IDLog VARCHAR(40), ValueLog TEXT, PRIMARY KEY (IDLog))"));

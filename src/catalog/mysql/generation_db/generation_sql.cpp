@@ -25,6 +25,4 @@ std::optional<std::string> listed_table(const Backend& backend, std::string_view
     return std::nullopt;
 }
 
-std::string sql_day(const domain::Date& day) { return fmt::format("{:04}-{:02}-{:02}", day.year, day.month, day.day); }
-
 }  // namespace nuv::catalog::mysql::generation_db

@@ -25,7 +25,5 @@ db::BoundSql bound_list(std::string_view column, std::span<const std::string> va
 // ASCII case folded; none when the database lacks it.
 std::optional<std::string> listed_table(const Backend& backend, std::string_view table);
 
-// The day as MySQL writes a DATE: "%Y-%m-%d".
-std::string sql_day(const domain::Date& day);
 
 }  // namespace nuv::catalog::mysql::generation_db

@@ -52,7 +52,7 @@ db::BoundSql after_condition(const AiredPoint& after) {
     if (!after.day) return {};
     const std::int64_t from =
         after.run_time > generator_history::kOverlapMs ? after.run_time - generator_history::kOverlapMs : 0;
-    const std::string day = sql_day(*after.day);
+    const std::string day = db::format_date(*after.day);
     return {" AND (a.DT_Element>? OR (a.DT_Element=? AND a.RunTime>?))",
             {domain::Value::text(day), domain::Value::text(day), domain::Value::integer(from)}};
 }
@@ -108,8 +108,8 @@ CatalogResult<std::vector<HistoryRecord>> transmitted_history(Backend& backend, 
         "SELECT b.*,a.ID_Element AS h_id," + std::string(generator_history::kHistoryColumns) + " FROM " +
             db::quote_ident(*transmitted) + " a LEFT JOIN " + db::quote_ident(*element) +
             " b ON b.ID=a.ID_Element WHERE a.Table_Element=? AND a.Channel=? AND a.DT_Element>=? AND a.DT_Element<=?",
-        {domain::Value::text(*element), domain::Value::text(std::string(channel)), domain::Value::text(sql_day(first)),
-         domain::Value::text(sql_day(last))}};
+        {domain::Value::text(*element), domain::Value::text(std::string(channel)), domain::Value::text(db::format_date(first)),
+         domain::Value::text(db::format_date(last))}};
     return generator_history::history_query(backend, statement);
 }
 
@@ -127,9 +127,9 @@ CatalogResult<std::vector<HistoryRecord>> scheduled_history(Backend& backend, st
                                " b ON b.ID=" + planned.id_column +
                                " WHERE a.Channel=? AND NOT a.Errors AND a.DT_Element<>? AND a.Table_Element=? "
                                "AND a.DT_Element>=? AND a.DT_Element<=?",
-                           {domain::Value::text(std::string(channel)), domain::Value::text(sql_day(excluded)),
-                            domain::Value::text(planned.table_element), domain::Value::text(sql_day(first)),
-                            domain::Value::text(sql_day(last))}};
+                           {domain::Value::text(std::string(channel)), domain::Value::text(db::format_date(excluded)),
+                            domain::Value::text(planned.table_element), domain::Value::text(db::format_date(first)),
+                            domain::Value::text(db::format_date(last))}};
     statement += after_condition(after);
     return generator_history::history_query(backend, statement);
 }

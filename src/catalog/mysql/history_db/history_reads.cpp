@@ -23,7 +23,7 @@ constexpr std::int64_t kDefaultColorTimespan = 15;
 db::BoundSql bound(std::string sql, std::vector<domain::Value> values) { return {std::move(sql), std::move(values)}; }
 
 domain::Value day_value(const domain::Date& day) {
-    return domain::Value::text(db::format_date(domain::DateTime{day.year, day.month, day.day, 0, 0, 0, 0}));
+    return domain::Value::text(db::format_date(day));
 }
 
 // "(?,?,...)" of the texts, bound.

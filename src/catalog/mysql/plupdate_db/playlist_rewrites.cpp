@@ -18,10 +18,6 @@ namespace nuv::catalog::mysql::plupdate_db {
 
 namespace playlist_rewrites {
 
-std::string sql_date(const domain::Date& day) {
-    return db::format_date(domain::DateTime{day.year, day.month, day.day, 0, 0, 0, 0});
-}
-
 bool present(const Backend& backend, std::string_view table) {
     return table_exists(backend.prefix(), backend.present_tables(), table);
 }
@@ -69,7 +65,7 @@ CatalogResult<std::vector<ChannelDay>> playlists_with_elements(Backend& backend,
         conn->query(fmt::format("SELECT DISTINCT Channel, DT_Element FROM {} WHERE Table_Element=? AND {} "
                                 "AND DT_Element>=?",
                                 table_sql_name(backend.prefix(), "playlist"), db::ids_in_condition("ID_Element", ids)),
-                    {plain_sql_name(backend.prefix(), table), playlist_rewrites::sql_date(first_day)}));
+                    {plain_sql_name(backend.prefix(), table), db::format_date(first_day)}));
     return playlist_rewrites::channel_days(rows).days;
 }
 
@@ -84,7 +80,7 @@ CatalogResult<ChangedDays> refresh_playlist_segment_on(db::Connection& conn, con
                                          table_sql_name(backend.prefix(), segment.table));
     const std::string where = " WHERE p.Table_Element=? AND p.DT_Element>=? AND s.ID_Element=? AND s.Segment=?";
     const std::string element = plain_sql_name(backend.prefix(), segment.table);
-    const std::string first_day = playlist_rewrites::sql_date(segment.first_day);
+    const std::string first_day = db::format_date(segment.first_day);
     // Locked, so that the update changes the very rows found here.
     db::Rows rows = NUV_TRY(conn.query(
         "SELECT p.ID AS ID, p.Channel AS Channel, p.DT_Element AS DT_Element FROM " + join + where + " FOR UPDATE",
@@ -130,7 +126,7 @@ CatalogResult<ChangedDays> drop_removed_segments(Backend& backend, std::string_v
     const std::string playlist = table_sql_name(backend.prefix(), "playlist");
     const std::string condition = " WHERE Table_Element=? AND ID_Episode=? AND Segment>? AND DT_Element>=?";
     const std::string element = plain_sql_name(backend.prefix(), table);
-    const std::string day = playlist_rewrites::sql_date(first_day);
+    const std::string day = db::format_date(first_day);
     db::Rows rows = NUV_TRY(conn.query("SELECT Channel, DT_Element FROM " + playlist + condition + " FOR UPDATE",
                                        {element, parent_id, last, day}));
     changed.days = playlist_rewrites::channel_days(rows).days;
@@ -143,7 +139,7 @@ CatalogResult<ChangedDays> drop_removed_segments(Backend& backend, std::string_v
 CatalogResult<bool> touch_playlist_status(Backend& backend, const ChannelDay& day, const domain::DateTime& stamp) {
     if (!playlist_rewrites::present(backend, "playlist_status")) return false;
     const std::string table = table_sql_name(backend.prefix(), "playlist_status");
-    const std::string date = playlist_rewrites::sql_date(day.day);
+    const std::string date = db::format_date(day.day);
     db::PooledConnection conn = NUV_TRY(backend.pool().acquire());
     const std::uint64_t changed = NUV_TRY(conn->execute(
         "UPDATE " + table + " SET LastUpdate=? WHERE DT_Element=? AND Channel=?", {stamp, date, day.channel}));

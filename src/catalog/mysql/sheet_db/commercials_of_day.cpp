@@ -84,12 +84,6 @@ CommercialScheduleRecord schedule_record(const db::Row& row, const SourceRoots& 
     return record;
 }
 
-std::string sql_date(domain::Date day) {
-    char text[16];
-    std::snprintf(text, sizeof text, "%04d-%02u-%02u", static_cast<int>(day.year), static_cast<unsigned>(day.month),
-                  static_cast<unsigned>(day.day));
-    return text;
-}
 
 }  // namespace
 
@@ -103,7 +97,7 @@ CatalogResult<std::optional<CommercialSchedule>> read_commercial_schedule(Backen
 
     // The day and the channels are bound; a period counts when it has a playing day and
     // covers the day or begins after it.
-    const std::string date = sql_date(day);
+    const std::string date = db::format_date(day);
     std::string sql =
         "SELECT c.*, s.ID AS SchedID, s.IDCommercial AS SchedCommercial, s.DateStart AS SchedStart, "
         "s.DateEnd AS SchedEnd, s.Days AS SchedDays, s.TimeList AS SchedTimes, s.Priority AS SchedPriority FROM " +
