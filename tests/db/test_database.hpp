@@ -48,6 +48,23 @@ using MysqlHandle = std::unique_ptr<st_mysql, MysqlCloser>;
 // holding the client's error text when it cannot connect.
 MysqlHandle connect_test_database();
 
+// The table of the rows that went on air. The shared schema leaves it out, so that the suites
+// see how a database without it is read; a suite about plays adds it with this statement.
+inline constexpr std::string_view kTransmittedTable = R"(
+CREATE TABLE IF NOT EXISTS zn_transmitted (
+  ID int(11) NOT NULL AUTO_INCREMENT,
+  Channel varchar(10) DEFAULT NULL,
+  DT_Element date DEFAULT NULL,
+  RunTime int(11) DEFAULT 0,
+  DT_StartAt datetime DEFAULT NULL,
+  Segment int(11) DEFAULT 0,
+  Duration int(11) DEFAULT 0,
+  Table_Element varchar(50) DEFAULT NULL,
+  ID_Element int(11) DEFAULT 0,
+  PRIMARY KEY (ID)
+) ENGINE=InnoDB DEFAULT CHARSET=utf8;
+)";
+
 // A schema of one suite's own, so that suites running in parallel never see each other's
 // rows: created empty or with the tables of tests/db/schema.sql, dropped at the end.
 class ScratchSchema {

@@ -22,16 +22,6 @@ using nuv::testing::parsed;
 // song 2, also ABBA's, tomorrow at 09:03 by a filter. Song 3 has no artist. ivo may not see
 // the songs.
 constexpr const char* kData = R"(
-CREATE TABLE IF NOT EXISTS zn_transmitted (
-  ID int(11) NOT NULL AUTO_INCREMENT,
-  Channel varchar(10) DEFAULT NULL,
-  DT_Element date DEFAULT NULL,
-  RunTime int(11) DEFAULT 0,
-  DT_StartAt datetime DEFAULT NULL,
-  Table_Element varchar(50) DEFAULT NULL,
-  ID_Element int(11) DEFAULT 0,
-  PRIMARY KEY (ID)
-) ENGINE=InnoDB DEFAULT CHARSET=utf8;
 INSERT INTO zn_channel (ID, Acronym, Name, Type, LengthFormat) VALUES (1, 'R1', 'Radio 1', 0, 0);
 INSERT INTO zn_users (User, Pwd, UserType) VALUES ('anna', 'a', 'M'), ('ivo', 'i', 'M');
 INSERT INTO zn_userrights (User, Channel, Operation, Rights) VALUES ('ivo', '', 'MENU-DB-SONGS', 1);
@@ -50,7 +40,7 @@ INSERT INTO zn_playlist (Channel, DT_Element, Position, Table_Element, ID_Elemen
 
 class HistoryOnDatabase : public nuv::testing::EngineOnDatabase {
 protected:
-    void SetUp() override { start("engine_history", kData); }
+    void SetUp() override { start("engine_history", (std::string(nuv::testing::kTransmittedTable) + kData).c_str()); }
 
     static std::string day(std::int64_t offset) {
         const domain::DateTime at = domain::add_seconds(domain::local_now(), offset * 86400);

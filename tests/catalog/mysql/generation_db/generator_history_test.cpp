@@ -29,21 +29,6 @@ using nuv::domain::Value;
 // Channel A aired last on 2 March at 02:00. Song 99 is gone; programme 10 is planned as its
 // two segments 100 and 101. Playlist rows: 1 and 8 lie before the point (the last aired row
 // less one hour), 3 is marked in error, 4 is on the day left out.
-constexpr const char* kTransmitted = R"(
-CREATE TABLE IF NOT EXISTS zn_transmitted (
-  ID int(11) NOT NULL AUTO_INCREMENT,
-  Channel varchar(10) DEFAULT NULL,
-  DT_Element date DEFAULT NULL,
-  RunTime int(11) DEFAULT 0,
-  DT_StartAt datetime DEFAULT NULL,
-  Segment int(11) DEFAULT 0,
-  Duration int(11) DEFAULT 0,
-  Table_Element varchar(50) DEFAULT NULL,
-  ID_Element int(11) DEFAULT 0,
-  PRIMARY KEY (ID)
-) ENGINE=InnoDB DEFAULT CHARSET=utf8;
-)";
-
 constexpr const char* kRows = R"(
 INSERT INTO zn_songs (ID, Channel, Title, LastPlay)
 VALUES (1, 'A', 'One', '2024-01-01 10:00:00'), (2, 'A', 'Two', NULL), (3, 'A', 'Three', '2023-05-05 05:05:05'),
@@ -73,7 +58,7 @@ VALUES (1, 'A', '2024-03-02', 3500000, '2024-03-02 00:58:20', 'zn_songs', 1, 0, 
 
 class GeneratorHistoryTest : public nuv::testing::CatalogSuite<GeneratorHistoryTest> {
 protected:
-    static void SetUpTestSuite() { open_suite("cat_gen_history", std::string(kTransmitted) + kRows); }
+    static void SetUpTestSuite() { open_suite("cat_gen_history", std::string(nuv::testing::kTransmittedTable) + kRows); }
     void SetUp() override { ASSERT_TRUE(catalog_); }
 };
 

@@ -25,16 +25,6 @@ using namespace nuv::catalog;
 // O'Hara's song 4. R2's rows and a clip's row never belong to R1's history of songs. R3 takes
 // its songs from R1.
 constexpr const char* kRows = R"(
-CREATE TABLE IF NOT EXISTS zn_transmitted (
-  ID int(11) NOT NULL AUTO_INCREMENT,
-  Channel varchar(10) DEFAULT NULL,
-  DT_Element date DEFAULT NULL,
-  RunTime int(11) DEFAULT 0,
-  DT_StartAt datetime DEFAULT NULL,
-  Table_Element varchar(50) DEFAULT NULL,
-  ID_Element int(11) DEFAULT 0,
-  PRIMARY KEY (ID)
-) ENGINE=InnoDB DEFAULT CHARSET=utf8;
 INSERT INTO zn_channel (ID, Acronym, Name, RefChannel_Songs) VALUES (1, 'R1', 'Uno', NULL), (2, 'R2', 'Due', NULL),
   (3, 'R3', 'Tre', 'R1');
 INSERT INTO zn_songs (ID, Channel, Title, Artist) VALUES (1, 'R1', 'Alpha', 'ABBA'), (2, 'R1', 'Beta', 'ABBA'),
@@ -63,7 +53,7 @@ INSERT INTO zn_playlist (Channel, DT_Element, RunTime, DT_StartAt, Table_Element
 
 class HistoryReadsTest : public nuv::testing::CatalogSuite<HistoryReadsTest> {
 protected:
-    static void SetUpTestSuite() { open_suite("cat_history_reads", kRows); }
+    static void SetUpTestSuite() { open_suite("cat_history_reads", std::string(nuv::testing::kTransmittedTable) + kRows); }
     void SetUp() override { ASSERT_TRUE(catalog_); }
 
     // "{at} {kind} {id} {title} [{artist}] {filter}" of each play.
