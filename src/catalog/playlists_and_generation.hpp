@@ -98,7 +98,7 @@ public:
                                                       const domain::DateTime& exported) = 0;
     // MediaExist of the rows `ids` of the table (its SQL name, as a row's Table_Element holds
     // it): 0 for those among `missing`, 1 for the others. No ids, no such table or no such
-    // column change nothing.
+    // column change nothing. The rows are written all together or, on a failure, not at all.
     virtual CatalogResult<void> set_media_exist(std::string_view table, std::span<const std::int64_t> ids,
                                                 std::span<const std::int64_t> missing) = 0;
     // Writes each edited row's element, duration and marks into its copies (same Id_Id) in
