@@ -12,6 +12,7 @@
 #include "catalog/catalog_error.hpp"
 #include "catalog/daily/daily_row.hpp"
 #include "catalog/daily/day_records.hpp"
+#include "catalog/daily/generation_records.hpp"
 #include "catalog/daily/lookup_records.hpp"
 #include "catalog/daily/playlist_import.hpp"
 #include "catalog/daily/schedule_records.hpp"
@@ -21,6 +22,7 @@
 #include "domain/date_time.hpp"
 
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <span>
 #include <string>
@@ -137,6 +139,62 @@ public:
     // -- Play history and artists of the history view.
 
     // -- The generator's inputs, its play history, artists and packets, and its logs.
+    //
+    // Channel codes are acronyms, the empty text the common channel's; an empty list of codes,
+    // artists or ids gives the empty answer. Table arguments without prefix. The clocks of
+    // channels and their elements are ClocksAndTemplates' clocks_of_channels and
+    // clock_elements_of.
+    //
+    // The channel's references to the channels supplying its shared tables; none for "ALL",
+    // the common channel, an unknown acronym.
+    virtual std::optional<ChannelRefs> ref_channels(std::string_view channel) = 0;
+    // The candidates of a filter: the table's rows of the channels that are not hidden and
+    // meet the condition, by ID. A blank condition selects nothing.
+    virtual CatalogResult<std::vector<RowMap>> visible_rows(std::string_view table,
+                                                            std::span<const std::string> channels,
+                                                            const FilterCondition& condition) = 0;
+    // Every row of the table of the channels, by ID.
+    virtual CatalogResult<std::vector<RowMap>> rows_of_channels(std::string_view table,
+                                                                std::span<const std::string> channels) = 0;
+    // The week templates (Type 0) of the channels, by name.
+    virtual CatalogResult<std::vector<TemplateName>> templates_of_type(std::span<const std::string> channels) = 0;
+    // The day and run time of the channel's last aired row; no day without one.
+    virtual CatalogResult<AiredPoint> last_transmitted(std::string_view channel) = 0;
+    // The channel's aired plays of the table's elements from the first to the last day.
+    virtual CatalogResult<std::vector<HistoryRecord>> transmitted_history(std::string_view table,
+                                                                          std::string_view channel,
+                                                                          const domain::Date& first,
+                                                                          const domain::Date& last) = 0;
+    // The channel's planned plays of the table's elements from the first to the last day,
+    // without the excluded day (the one being generated), rows marked in error, and rows
+    // before the point less one hour. A programme's plays are its segments' rows.
+    virtual CatalogResult<std::vector<HistoryRecord>> scheduled_history(std::string_view table,
+                                                                        std::string_view channel,
+                                                                        const domain::Date& first,
+                                                                        const domain::Date& last,
+                                                                        const domain::Date& excluded,
+                                                                        const AiredPoint& after) = 0;
+    // For each id the table holds: its LastPlay and its latest start among the channel's
+    // planned rows after the point and its aired rows.
+    virtual CatalogResult<std::map<std::int64_t, LastPlayInfo>> last_plays(std::string_view table,
+                                                                           std::string_view channel,
+                                                                           std::span<const std::int64_t> ids,
+                                                                           const AiredPoint& after) = 0;
+    // The artists of the songs, by song.
+    virtual CatalogResult<std::vector<SongArtist>> song_artists(std::span<const std::int64_t> songs) = 0;
+    // The channels' songs that have one of the artists, by song id.
+    virtual CatalogResult<std::vector<ArtistSongRow>> songs_of_artists(std::span<const std::string> artists,
+                                                                       std::span<const std::string> channels) = 0;
+    // The packet rows of the channels, by artist or title.
+    virtual CatalogResult<std::vector<ArtistPacketRow>> artist_packets(std::span<const std::string> channels) = 0;
+    virtual CatalogResult<std::vector<SongPacketRow>> song_packets(std::span<const std::string> channels) = 0;
+    // Stores the log of a generated day, after deleting every channel's entries older than
+    // today minus the days kept (0 to 365).
+    virtual CatalogResult<void> save_generation_log(const domain::Date& day,
+                                                    std::span<const GenerationLogEntry> entries,
+                                                    std::int64_t kept_days, const domain::Date& today) = 0;
+    // The text of a stored log entry; none without it.
+    virtual CatalogResult<std::optional<std::string>> generation_log(std::string_view id) = 0;
 
 protected:
     // Used through a reference, never owned through it (see TablesAndChannels).

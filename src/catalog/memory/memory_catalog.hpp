@@ -347,6 +347,53 @@ public:
     // -- Play history and artists of the history view.
 
     // -- The generator's inputs, its play history, artists and packets, and its logs.
+    // No channels, no element rows and no plays here; a log would need the database.
+    std::optional<ChannelRefs> ref_channels(std::string_view) override { return std::nullopt; }
+    CatalogResult<std::vector<RowMap>> visible_rows(std::string_view, std::span<const std::string>,
+                                                    const FilterCondition&) override {
+        return std::vector<RowMap>();
+    }
+    CatalogResult<std::vector<RowMap>> rows_of_channels(std::string_view, std::span<const std::string>) override {
+        return std::vector<RowMap>();
+    }
+    CatalogResult<std::vector<TemplateName>> templates_of_type(std::span<const std::string>) override {
+        return std::vector<TemplateName>();
+    }
+    CatalogResult<AiredPoint> last_transmitted(std::string_view) override { return AiredPoint{}; }
+    CatalogResult<std::vector<HistoryRecord>> transmitted_history(std::string_view, std::string_view,
+                                                                  const domain::Date&, const domain::Date&) override {
+        return std::vector<HistoryRecord>();
+    }
+    CatalogResult<std::vector<HistoryRecord>> scheduled_history(std::string_view, std::string_view,
+                                                                const domain::Date&, const domain::Date&,
+                                                                const domain::Date&, const AiredPoint&) override {
+        return std::vector<HistoryRecord>();
+    }
+    CatalogResult<std::map<std::int64_t, LastPlayInfo>> last_plays(std::string_view, std::string_view,
+                                                                   std::span<const std::int64_t>,
+                                                                   const AiredPoint&) override {
+        return std::map<std::int64_t, LastPlayInfo>();
+    }
+    CatalogResult<std::vector<SongArtist>> song_artists(std::span<const std::int64_t>) override {
+        return std::vector<SongArtist>();
+    }
+    CatalogResult<std::vector<ArtistSongRow>> songs_of_artists(std::span<const std::string>,
+                                                               std::span<const std::string>) override {
+        return std::vector<ArtistSongRow>();
+    }
+    CatalogResult<std::vector<ArtistPacketRow>> artist_packets(std::span<const std::string>) override {
+        return std::vector<ArtistPacketRow>();
+    }
+    CatalogResult<std::vector<SongPacketRow>> song_packets(std::span<const std::string>) override {
+        return std::vector<SongPacketRow>();
+    }
+    CatalogResult<void> save_generation_log(const domain::Date&, std::span<const GenerationLogEntry>, std::int64_t,
+                                            const domain::Date&) override {
+        return fail(CatalogError::database(std::string(kReadOnly)));
+    }
+    CatalogResult<std::optional<std::string>> generation_log(std::string_view) override {
+        return std::optional<std::string>();
+    }
 
 
 private:

@@ -3,6 +3,7 @@
 #include "catalog/channels/channel_refs.hpp"
 #include "catalog/mysql/core/channel_rules.hpp"
 #include "catalog/mysql/core/table_names.hpp"
+#include "domain/text.hpp"
 
 namespace nuv::catalog::mysql {
 
@@ -18,6 +19,12 @@ Backend::Backend(Parts parts)
 
 std::string Backend::translate(std::string_view text) const {
     return translator_ ? translator_(text) : std::string(text);
+}
+
+void Backend::add_present_table(std::string sql_name) {
+    for (const std::string& present : present_tables_)
+        if (domain::equals_ascii_ci(present, sql_name)) return;
+    present_tables_.push_back(std::move(sql_name));
 }
 
 std::optional<ResolvedChannel> Backend::resolve_channel(std::string_view channel) const {

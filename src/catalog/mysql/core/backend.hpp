@@ -72,6 +72,10 @@ public:
     // A channel list read anew; whether durations keep their leading zeros.
     void set_channels(std::vector<db::Channel> channels) { channels_ = std::move(channels); }
     void set_length_zeroes(bool length_zeroes) { length_zeroes_ = length_zeroes; }
+    // A table the backend created after it connected (the generation logs): the lookups that
+    // test the list find it from now on. Its SQL name in lower case; a name listed already
+    // is not added again.
+    void add_present_table(std::string sql_name);
 
 private:
     db::DbSettings settings_;

@@ -34,6 +34,10 @@
 #include "catalog/mysql/filter_db/record_save.hpp"
 #include "catalog/mysql/filter_db/rule_storage.hpp"
 #include "catalog/mysql/filter_db/table_rows.hpp"
+#include "catalog/mysql/generation_db/artists_and_packets.hpp"
+#include "catalog/mysql/generation_db/generation_logs.hpp"
+#include "catalog/mysql/generation_db/generator_history.hpp"
+#include "catalog/mysql/generation_db/generator_inputs.hpp"
 #include "catalog/mysql/manualpl_db/channel_timing.hpp"
 #include "catalog/mysql/manualpl_db/manual_playlist_reading.hpp"
 #include "catalog/mysql/manualpl_db/manual_playlist_save.hpp"
@@ -551,6 +555,79 @@ CatalogResult<std::int64_t> MysqlCatalog::delete_playlist(std::string_view chann
 // -- Play history and artists of the history view.
 
 // -- The generator's inputs, its play history, artists and packets, and its logs.
+
+std::optional<ChannelRefs> MysqlCatalog::ref_channels(std::string_view channel) {
+    return generation_db::ref_channels(backend_, channel);
+}
+
+CatalogResult<std::vector<RowMap>> MysqlCatalog::visible_rows(std::string_view table,
+                                                              std::span<const std::string> channels,
+                                                              const FilterCondition& condition) {
+    return generation_db::visible_rows(backend_, table, channels, condition);
+}
+
+CatalogResult<std::vector<RowMap>> MysqlCatalog::rows_of_channels(std::string_view table,
+                                                                  std::span<const std::string> channels) {
+    return generation_db::rows_of_channels(backend_, table, channels);
+}
+
+CatalogResult<std::vector<TemplateName>> MysqlCatalog::templates_of_type(std::span<const std::string> channels) {
+    return generation_db::templates_of_type(backend_, channels);
+}
+
+CatalogResult<AiredPoint> MysqlCatalog::last_transmitted(std::string_view channel) {
+    return generation_db::last_transmitted(backend_, channel);
+}
+
+CatalogResult<std::vector<HistoryRecord>> MysqlCatalog::transmitted_history(std::string_view table,
+                                                                            std::string_view channel,
+                                                                            const domain::Date& first,
+                                                                            const domain::Date& last) {
+    return generation_db::transmitted_history(backend_, table, channel, first, last);
+}
+
+CatalogResult<std::vector<HistoryRecord>> MysqlCatalog::scheduled_history(std::string_view table,
+                                                                          std::string_view channel,
+                                                                          const domain::Date& first,
+                                                                          const domain::Date& last,
+                                                                          const domain::Date& excluded,
+                                                                          const AiredPoint& after) {
+    return generation_db::scheduled_history(backend_, table, channel, first, last, excluded, after);
+}
+
+CatalogResult<std::map<std::int64_t, LastPlayInfo>> MysqlCatalog::last_plays(std::string_view table,
+                                                                             std::string_view channel,
+                                                                             std::span<const std::int64_t> ids,
+                                                                             const AiredPoint& after) {
+    return generation_db::last_plays(backend_, table, channel, ids, after);
+}
+
+CatalogResult<std::vector<SongArtist>> MysqlCatalog::song_artists(std::span<const std::int64_t> songs) {
+    return generation_db::song_artists(backend_, songs);
+}
+
+CatalogResult<std::vector<ArtistSongRow>> MysqlCatalog::songs_of_artists(std::span<const std::string> artists,
+                                                                         std::span<const std::string> channels) {
+    return generation_db::songs_of_artists(backend_, artists, channels);
+}
+
+CatalogResult<std::vector<ArtistPacketRow>> MysqlCatalog::artist_packets(std::span<const std::string> channels) {
+    return generation_db::artist_packets(backend_, channels);
+}
+
+CatalogResult<std::vector<SongPacketRow>> MysqlCatalog::song_packets(std::span<const std::string> channels) {
+    return generation_db::song_packets(backend_, channels);
+}
+
+CatalogResult<void> MysqlCatalog::save_generation_log(const domain::Date& day,
+                                                      std::span<const GenerationLogEntry> entries,
+                                                      std::int64_t kept_days, const domain::Date& today) {
+    return generation_db::save_generation_log(backend_, day, entries, kept_days, today);
+}
+
+CatalogResult<std::optional<std::string>> MysqlCatalog::generation_log(std::string_view id) {
+    return generation_db::generation_log(backend_, id);
+}
 
 std::string MysqlCatalog::database_name() const { return backend_.settings().schema; }
 

@@ -197,6 +197,31 @@ public:
     // -- Play history and artists of the history view.
 
     // -- The generator's inputs, its play history, artists and packets, and its logs.
+    std::optional<ChannelRefs> ref_channels(std::string_view channel) override;
+    CatalogResult<std::vector<RowMap>> visible_rows(std::string_view table, std::span<const std::string> channels,
+                                                    const FilterCondition& condition) override;
+    CatalogResult<std::vector<RowMap>> rows_of_channels(std::string_view table,
+                                                        std::span<const std::string> channels) override;
+    CatalogResult<std::vector<TemplateName>> templates_of_type(std::span<const std::string> channels) override;
+    CatalogResult<AiredPoint> last_transmitted(std::string_view channel) override;
+    CatalogResult<std::vector<HistoryRecord>> transmitted_history(std::string_view table, std::string_view channel,
+                                                                  const domain::Date& first,
+                                                                  const domain::Date& last) override;
+    CatalogResult<std::vector<HistoryRecord>> scheduled_history(std::string_view table, std::string_view channel,
+                                                                const domain::Date& first, const domain::Date& last,
+                                                                const domain::Date& excluded,
+                                                                const AiredPoint& after) override;
+    CatalogResult<std::map<std::int64_t, LastPlayInfo>> last_plays(std::string_view table, std::string_view channel,
+                                                                   std::span<const std::int64_t> ids,
+                                                                   const AiredPoint& after) override;
+    CatalogResult<std::vector<SongArtist>> song_artists(std::span<const std::int64_t> songs) override;
+    CatalogResult<std::vector<ArtistSongRow>> songs_of_artists(std::span<const std::string> artists,
+                                                               std::span<const std::string> channels) override;
+    CatalogResult<std::vector<ArtistPacketRow>> artist_packets(std::span<const std::string> channels) override;
+    CatalogResult<std::vector<SongPacketRow>> song_packets(std::span<const std::string> channels) override;
+    CatalogResult<void> save_generation_log(const domain::Date& day, std::span<const GenerationLogEntry> entries,
+                                            std::int64_t kept_days, const domain::Date& today) override;
+    CatalogResult<std::optional<std::string>> generation_log(std::string_view id) override;
 
 
     // What the backend's modules build their statements from and run them on.

@@ -1,0 +1,177 @@
+#include "catalog/mysql/generation_db/generator_history.hpp"
+
+#include "catalog/mysql/core/backend.hpp"
+#include "catalog/mysql/core/table_names.hpp"
+#include "catalog/mysql/daily_db/row_maps.hpp"
+#include "catalog/mysql/generation_db/generation_sql.hpp"
+#include "db/connection.hpp"
+#include "db/pool.hpp"
+#include "db/row_values.hpp"
+#include "domain/text.hpp"
+
+#include <optional>
+#include <string>
+
+namespace nuv::catalog::mysql::generation_db {
+
+namespace generator_history {
+
+// Planned rows count from this long before the last aired row: the playout reports what it
+// aired late, and a row planned just before may still be on air.
+constexpr std::int64_t kOverlapMs = 3'600'000;
+
+constexpr std::string_view kHistoryColumns =
+    "a.DT_Element AS h_date,a.RunTime AS h_runtime,a.Segment AS h_segment,a.DT_StartAt AS h_startat,"
+    "a.Duration AS h_duration";
+
+domain::Date day_of(const domain::DateTime& value) { return {value.year, value.month, value.day}; }
+
+// How the playlist names the plays of an element table: the column of the element's id and
+// the Table_Element value. A programme is planned as the rows of its segments, under the
+// programme's id.
+struct PlannedAs {
+    std::string id_column;
+    std::string table_element;
+};
+
+PlannedAs planned_as(const Backend& backend, std::string_view table, const std::string& element_table) {
+    if (domain::equals_ascii_ci(table, "programs"))
+        return {"a.ID_Episode", plain_sql_name(backend.prefix(), "programs_segment")};
+    return {"a.ID_Element", element_table};
+}
+
+CatalogResult<std::vector<HistoryRecord>> history_query(Backend& backend, const db::BoundSql& statement) {
+    db::PooledConnection conn = NUV_TRY(backend.pool().acquire());
+    db::Rows rows = NUV_TRY(conn->query(statement.sql, statement.params()));
+    return read_history_rows(rows);
+}
+
+}  // namespace generator_history
+
+db::BoundSql after_condition(const AiredPoint& after) {
+    if (!after.day) return {};
+    const std::int64_t from =
+        after.run_time > generator_history::kOverlapMs ? after.run_time - generator_history::kOverlapMs : 0;
+    const std::string day = sql_day(*after.day);
+    return {" AND (a.DT_Element>? OR (a.DT_Element=? AND a.RunTime>?))",
+            {domain::Value::text(day), domain::Value::text(day), domain::Value::integer(from)}};
+}
+
+std::vector<HistoryRecord> read_history_rows(db::Rows& rows) {
+    const db::ColumnRef id = rows.column("ID");
+    const db::ColumnRef h_id = rows.column("h_id");
+    const db::ColumnRef h_date = rows.column("h_date");
+    const db::ColumnRef h_runtime = rows.column("h_runtime");
+    const db::ColumnRef h_segment = rows.column("h_segment");
+    const db::ColumnRef h_startat = rows.column("h_startat");
+    const db::ColumnRef h_duration = rows.column("h_duration");
+    std::vector<HistoryRecord> records;
+    records.reserve(rows.size());
+    for (db::Row row : rows) {
+        HistoryRecord record;
+        // The element's own columns; a NULL ID is a play whose element is gone.
+        if (!db::column_text(row, id).value_or("").empty()) {
+            record.element = row_to_map(row);
+            std::erase_if(record.element, [](const auto& cell) { return cell.first.starts_with("h_"); });
+        }
+        record.h_id = db::column_i64(row, h_id);
+        if (const auto date = db::column_datetime(row, h_date)) record.h_date = generator_history::day_of(*date);
+        record.h_runtime = db::column_i64(row, h_runtime);
+        record.h_segment = db::column_i64(row, h_segment);
+        record.h_startat = db::column_datetime(row, h_startat);
+        record.h_duration = db::column_i64(row, h_duration);
+        records.push_back(std::move(record));
+    }
+    return records;
+}
+
+CatalogResult<AiredPoint> last_transmitted(Backend& backend, std::string_view channel) {
+    const auto transmitted = listed_table(backend, "transmitted");
+    if (!transmitted) return AiredPoint{};
+    db::PooledConnection conn = NUV_TRY(backend.pool().acquire());
+    db::Rows rows = NUV_TRY(conn->query("SELECT DT_Element,RunTime FROM " + db::quote_ident(*transmitted) +
+                                            " WHERE Channel=? ORDER BY DT_Element DESC,RunTime DESC LIMIT 1",
+                                        {channel}));
+    if (!rows.next()) return AiredPoint{};
+    const auto day = db::column_datetime(rows.row(), "DT_Element");
+    if (!day) return AiredPoint{};
+    return AiredPoint{generator_history::day_of(*day), db::column_i64(rows.row(), "RunTime")};
+}
+
+CatalogResult<std::vector<HistoryRecord>> transmitted_history(Backend& backend, std::string_view table,
+                                                              std::string_view channel, const domain::Date& first,
+                                                              const domain::Date& last) {
+    const auto transmitted = listed_table(backend, "transmitted");
+    const auto element = listed_table(backend, table);
+    if (!transmitted || !element) return std::vector<HistoryRecord>();
+    const db::BoundSql statement{
+        "SELECT b.*,a.ID_Element AS h_id," + std::string(generator_history::kHistoryColumns) + " FROM " +
+            db::quote_ident(*transmitted) + " a LEFT JOIN " + db::quote_ident(*element) +
+            " b ON b.ID=a.ID_Element WHERE a.Table_Element=? AND a.Channel=? AND a.DT_Element>=? AND a.DT_Element<=?",
+        {domain::Value::text(*element), domain::Value::text(std::string(channel)), domain::Value::text(sql_day(first)),
+         domain::Value::text(sql_day(last))}};
+    return generator_history::history_query(backend, statement);
+}
+
+CatalogResult<std::vector<HistoryRecord>> scheduled_history(Backend& backend, std::string_view table,
+                                                            std::string_view channel, const domain::Date& first,
+                                                            const domain::Date& last, const domain::Date& excluded,
+                                                            const AiredPoint& after) {
+    const auto playlist = listed_table(backend, "playlist");
+    const auto element = listed_table(backend, table);
+    if (!playlist || !element) return std::vector<HistoryRecord>();
+    const generator_history::PlannedAs planned = generator_history::planned_as(backend, table, *element);
+    db::BoundSql statement{"SELECT b.*," + planned.id_column + " AS h_id," +
+                               std::string(generator_history::kHistoryColumns) + " FROM " +
+                               db::quote_ident(*playlist) + " a LEFT JOIN " + db::quote_ident(*element) +
+                               " b ON b.ID=" + planned.id_column +
+                               " WHERE a.Channel=? AND NOT a.Errors AND a.DT_Element<>? AND a.Table_Element=? "
+                               "AND a.DT_Element>=? AND a.DT_Element<=?",
+                           {domain::Value::text(std::string(channel)), domain::Value::text(sql_day(excluded)),
+                            domain::Value::text(planned.table_element), domain::Value::text(sql_day(first)),
+                            domain::Value::text(sql_day(last))}};
+    statement += after_condition(after);
+    return generator_history::history_query(backend, statement);
+}
+
+CatalogResult<std::map<std::int64_t, LastPlayInfo>> last_plays(Backend& backend, std::string_view table,
+                                                               std::string_view channel,
+                                                               std::span<const std::int64_t> ids,
+                                                               const AiredPoint& after) {
+    std::map<std::int64_t, LastPlayInfo> plays;
+    if (ids.empty()) return plays;
+    const auto element = listed_table(backend, table);
+    if (!element) return plays;
+    std::vector<db::BoundSql> sources;
+    if (const auto playlist = listed_table(backend, "playlist")) {
+        const generator_history::PlannedAs planned = generator_history::planned_as(backend, table, *element);
+        db::BoundSql source{"SELECT " + planned.id_column + " AS id_element,a.DT_StartAt FROM " +
+                                db::quote_ident(*playlist) + " a WHERE a.Table_Element=? AND a.Channel=?",
+                            {domain::Value::text(planned.table_element), domain::Value::text(std::string(channel))}};
+        source += after_condition(after);
+        sources.push_back(std::move(source));
+    }
+    if (const auto transmitted = listed_table(backend, "transmitted"))
+        sources.push_back({"SELECT a.ID_Element AS id_element,a.DT_StartAt FROM " + db::quote_ident(*transmitted) +
+                               " a WHERE a.Table_Element=? AND a.Channel=?",
+                           {domain::Value::text(*element), domain::Value::text(std::string(channel))}});
+    db::BoundSql statement{"SELECT e.ID,e.LastPlay,b.maxdate FROM " + db::quote_ident(*element) + " e LEFT JOIN ", {}};
+    if (sources.empty()) {
+        statement.sql += "(SELECT NULL AS id_element,NULL AS maxdate) b ON FALSE";
+    } else {
+        statement.sql += "(SELECT id_element,MAX(DT_StartAt) AS maxdate FROM (";
+        statement += db::join(sources, " UNION ALL ");
+        statement.sql += ") c GROUP BY id_element) b ON b.id_element=e.ID";
+    }
+    statement.sql += " WHERE " + db::ids_in_condition("e.ID", ids);
+    db::PooledConnection conn = NUV_TRY(backend.pool().acquire());
+    db::Rows rows = NUV_TRY(conn->query(statement.sql, statement.params()));
+    const db::ColumnRef id = rows.column("ID");
+    const db::ColumnRef last_play = rows.column("LastPlay");
+    const db::ColumnRef maxdate = rows.column("maxdate");
+    for (db::Row row : rows)
+        plays[db::column_i64(row, id)] = {db::column_datetime(row, maxdate), db::column_datetime(row, last_play)};
+    return plays;
+}
+
+}  // namespace nuv::catalog::mysql::generation_db

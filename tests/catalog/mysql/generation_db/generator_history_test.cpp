@@ -1,0 +1,222 @@
+// The plays the playlist generator keeps elements apart by, against the harness's MariaDB:
+// the last aired row, the aired and the planned plays of an element table, each element's
+// latest play, and the point after which planned rows count.
+
+#include "catalog/mysql/core/mysql_catalog.hpp"
+#include "catalog/mysql/generation_db/generator_history.hpp"
+#include "catalog/server_catalog.hpp"
+#include "db/db_test_support.hpp"
+#include "db/test_database.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <limits>
+#include <map>
+#include <optional>
+#include <string>
+#include <tuple>
+#include <vector>
+
+namespace generator_history_test {
+
+using namespace nuv::catalog;
+using nuv::domain::Date;
+using nuv::domain::DateTime;
+using nuv::domain::Value;
+
+// Channel A aired last on 2 March at 02:00. Song 99 is gone; programme 10 is planned as its
+// two segments 100 and 101. Playlist rows: 1 and 8 lie before the point (the last aired row
+// less one hour), 3 is marked in error, 4 is on the day left out.
+constexpr const char* kTransmitted = R"(
+CREATE TABLE IF NOT EXISTS zn_transmitted (
+  ID int(11) NOT NULL AUTO_INCREMENT,
+  Channel varchar(10) DEFAULT NULL,
+  DT_Element date DEFAULT NULL,
+  RunTime int(11) DEFAULT 0,
+  DT_StartAt datetime DEFAULT NULL,
+  Segment int(11) DEFAULT 0,
+  Duration int(11) DEFAULT 0,
+  Table_Element varchar(50) DEFAULT NULL,
+  ID_Element int(11) DEFAULT 0,
+  PRIMARY KEY (ID)
+) ENGINE=InnoDB DEFAULT CHARSET=utf8;
+)";
+
+constexpr const char* kRows = R"(
+INSERT INTO zn_songs (ID, Channel, Title, LastPlay)
+VALUES (1, 'A', 'One', '2024-01-01 10:00:00'), (2, 'A', 'Two', NULL), (3, 'A', 'Three', '2023-05-05 05:05:05'),
+       (4, 'A', 'Four', NULL);
+INSERT INTO zn_programs (ID, Channel, Title) VALUES (10, 'A', 'Prog');
+INSERT INTO zn_programs_segment (ID, ID_Element, Segment, Title) VALUES (100, 10, 1, 'Part 1'), (101, 10, 2, 'Part 2');
+INSERT INTO zn_transmitted (Channel, DT_Element, RunTime, DT_StartAt, Segment, Duration, Table_Element, ID_Element)
+VALUES ('A', '2024-03-01', 1000, '2024-03-01 00:00:01', 0, 180000, 'zn_songs', 1),
+       ('A', '2024-03-02', 7200000, '2024-03-02 02:00:00', 0, 200000, 'ZN_SONGS', 2),
+       ('A', '2024-03-02', 5000, '2024-03-02 00:00:05', 3, 90000, 'zn_songs', 99),
+       ('B', '2024-03-05', 0, '2024-03-05 00:00:00', 0, 1, 'zn_songs', 3),
+       ('A', '2024-02-20', 0, '2024-02-20 00:00:00', 0, 1, 'zn_songs', 3),
+       ('A', '2024-03-01', 500, '2024-03-01 00:00:00', 0, 1, 'zn_clips', 1);
+INSERT INTO zn_playlist (ID, Channel, DT_Element, RunTime, DT_StartAt, Table_Element, ID_Element, ID_Episode, Segment,
+  Duration, Errors)
+VALUES (1, 'A', '2024-03-02', 3500000, '2024-03-02 00:58:20', 'zn_songs', 1, 0, 0, 10, 0),
+       (2, 'A', '2024-03-02', 3700000, '2024-03-02 01:01:40', 'zn_songs', 2, 0, 0, 20, 0),
+       (3, 'A', '2024-03-03', 0, '2024-03-03 00:00:00', 'zn_songs', 3, 0, 0, 30, 1),
+       (4, 'A', '2024-03-04', 0, '2024-03-04 00:00:00', 'zn_songs', 1, 0, 0, 40, 0),
+       (5, 'A', '2024-03-03', 100, '2024-03-03 00:00:00', 'zn_songs', 1, 0, 0, 50, 0),
+       (6, 'A', '2024-03-03', 200, '2024-03-03 00:00:00', 'zn_programs_segment', 101, 10, 2, 60, 0),
+       (7, 'A', '2024-03-03', 300, '2024-03-03 00:00:00', 'zn_programs_segment', 100, 10, 1, 70, 0),
+       (8, 'A', '2024-03-01', 0, '2024-03-01 00:00:00', 'zn_songs', 3, 0, 0, 80, 0),
+       (9, 'A', '2024-03-01', 10, '2024-03-01 00:00:10', 'zn_songs', 4, 0, 0, 90, 0),
+       (10, 'B', '2024-03-03', 0, '2024-03-03 00:00:00', 'zn_songs', 2, 0, 0, 100, 0);
+)";
+
+class GeneratorHistoryTest : public nuv::testing::CatalogSuite<GeneratorHistoryTest> {
+protected:
+    static void SetUpTestSuite() { open_suite("cat_gen_history", std::string(kTransmitted) + kRows); }
+    void SetUp() override { ASSERT_TRUE(catalog_); }
+};
+
+const AiredPoint kLastAired{Date{2024, 3, 2}, 7'200'000};
+
+// The plays in a stable order (aired and planned rows come in the database's order): the
+// duration tells the rows apart.
+std::vector<HistoryRecord> by_duration(std::vector<HistoryRecord> records) {
+    std::sort(records.begin(), records.end(),
+              [](const HistoryRecord& a, const HistoryRecord& b) { return a.h_duration < b.h_duration; });
+    return records;
+}
+
+std::vector<std::int64_t> durations(const std::vector<HistoryRecord>& records) {
+    std::vector<std::int64_t> values;
+    for (const auto& record : by_duration(records)) values.push_back(record.h_duration);
+    return values;
+}
+
+TEST(AfterCondition, PlannedRowsCountFromAnHourBefore) {
+    const struct {
+        AiredPoint point;
+        std::int64_t compared_with;
+    } cases[] = {
+        {{Date{2024, 3, 2}, 1'800'000}, 0},
+        {{Date{2024, 3, 2}, 7'200'000}, 3'600'000},
+        {{Date{2024, 3, 2}, 3'600'000}, 0},
+        {{Date{2024, 3, 2}, std::numeric_limits<std::int64_t>::min()}, 0},
+    };
+    for (const auto& c : cases) {
+        const nuv::db::BoundSql condition = mysql::generation_db::after_condition(c.point);
+        EXPECT_EQ(condition.sql, " AND (a.DT_Element>? OR (a.DT_Element=? AND a.RunTime>?))");
+        EXPECT_EQ(condition.values, (std::vector<Value>{Value::text("2024-03-02"), Value::text("2024-03-02"),
+                                                        Value::integer(c.compared_with)}));
+    }
+    EXPECT_EQ(mysql::generation_db::after_condition({}), nuv::db::BoundSql{});
+}
+
+TEST_F(GeneratorHistoryTest, LastAiredRow) {
+    const struct {
+        const char* channel;
+        AiredPoint expected;
+    } cases[] = {
+        {"A", kLastAired},
+        {"B", {Date{2024, 3, 5}, 0}},
+        {"C", {}},
+    };
+    for (const auto& c : cases) {
+        NUV_ASSERT_OK(const auto point, catalog_->last_transmitted(c.channel));
+        EXPECT_EQ(point, c.expected) << c.channel;
+    }
+}
+
+TEST_F(GeneratorHistoryTest, AiredPlaysWithTheirElements) {
+    NUV_ASSERT_OK(const auto records, catalog_->transmitted_history("songs", "A", {2024, 3, 1}, {2024, 3, 2}));
+    const auto plays = by_duration(records);
+    ASSERT_EQ(plays.size(), 3u);
+    // A play whose element is gone keeps its own values.
+    EXPECT_TRUE(plays[0].element.empty());
+    EXPECT_EQ(std::tie(plays[0].h_id, plays[0].h_date, plays[0].h_runtime, plays[0].h_segment),
+              std::make_tuple(std::int64_t{99}, Date{2024, 3, 2}, std::int64_t{5000}, std::int64_t{3}));
+    EXPECT_EQ(plays[0].h_startat, (DateTime{2024, 3, 2, 0, 0, 5, 0}));
+    EXPECT_EQ(plays[1].h_id, 1);
+    EXPECT_EQ(plays[1].element.at("title"), "One");
+    EXPECT_EQ(plays[1].element.count("h_id"), 0u);
+    EXPECT_EQ(plays[1].element.count("h_date"), 0u);
+    EXPECT_EQ(plays[2].h_id, 2);
+    EXPECT_EQ(plays[2].element.at("title"), "Two");
+    NUV_ASSERT_OK(const auto of_b, catalog_->transmitted_history("songs", "B", {2024, 3, 1}, {2024, 3, 2}));
+    EXPECT_TRUE(of_b.empty());
+}
+
+TEST_F(GeneratorHistoryTest, PlannedPlaysAfterThePoint) {
+    const Date excluded{2024, 3, 4};
+    const struct {
+        const char* what;
+        const char* table;
+        AiredPoint after;
+        std::vector<std::int64_t> durations;  // the rows' durations tell them apart
+    } cases[] = {
+        {"after the last aired row less an hour", "songs", kLastAired, {20, 50}},
+        {"a point in the day's first hour counts the whole day", "songs", {Date{2024, 3, 2}, 1'800'000}, {10, 20, 50}},
+        {"without a point", "songs", {}, {10, 20, 50, 80, 90}},
+        {"programmes as their segments", "Programs", {}, {60, 70}},
+    };
+    for (const auto& c : cases) {
+        NUV_ASSERT_OK(const auto records,
+                      catalog_->scheduled_history(c.table, "A", {2024, 3, 1}, {2024, 3, 4}, excluded, c.after));
+        EXPECT_EQ(durations(records), c.durations) << c.what;
+    }
+}
+
+TEST_F(GeneratorHistoryTest, ProgrammesUnderTheirOwnIdAndRow) {
+    NUV_ASSERT_OK(const auto records,
+                  catalog_->scheduled_history("programs", "A", {2024, 3, 3}, {2024, 3, 3}, {2024, 3, 9}, {}));
+    const auto plays = by_duration(records);
+    ASSERT_EQ(plays.size(), 2u);
+    for (const auto& play : plays) {
+        EXPECT_EQ(play.h_id, 10);
+        EXPECT_EQ(play.element.at("title"), "Prog");
+    }
+    EXPECT_EQ(plays[0].h_segment, 2);
+    EXPECT_EQ(plays[1].h_segment, 1);
+}
+
+TEST_F(GeneratorHistoryTest, LatestPlaysOfEachElement) {
+    const std::vector<std::int64_t> ids = {1, 2, 3, 4, 404};
+    NUV_ASSERT_OK(const auto plays, catalog_->last_plays("songs", "A", ids, kLastAired));
+    const std::map<std::int64_t, LastPlayInfo> expected = {
+        // the day left out of the planned history counts here
+        {1, {DateTime{2024, 3, 4, 0, 0, 0, 0}, DateTime{2024, 1, 1, 10, 0, 0, 0}}},
+        // aired after its planned row
+        {2, {DateTime{2024, 3, 2, 2, 0, 0, 0}, std::nullopt}},
+        // a row in error counts
+        {3, {DateTime{2024, 3, 3, 0, 0, 0, 0}, DateTime{2023, 5, 5, 5, 5, 5, 0}}},
+        // planned only before the point and never aired
+        {4, {std::nullopt, std::nullopt}},
+    };
+    EXPECT_EQ(plays, expected);
+    const std::vector<std::int64_t> none;
+    NUV_ASSERT_OK(const auto no_ids, catalog_->last_plays("songs", "A", none, kLastAired));
+    EXPECT_TRUE(no_ids.empty());
+}
+
+// Without playlist and transmitted tables an element has only its LastPlay; without its own
+// table, nothing.
+TEST(GeneratorHistoryBare, LastPlaysWithoutPlayTables) {
+    nuv::testing::ScratchSchema schema("cat_gen_history_bare");
+    schema.run("DROP TABLE zn_playlist; "
+               "INSERT INTO zn_songs (ID, LastPlay) VALUES (1, '2024-01-01 10:00:00'), (2, NULL);");
+    auto catalog = nuv::testing::open_catalog(schema);
+    ASSERT_NE(catalog, nullptr);
+    const std::vector<std::int64_t> ids = {1, 2, 3};
+    NUV_ASSERT_OK(const auto plays, catalog->last_plays("songs", "A", ids, kLastAired));
+    EXPECT_EQ(plays, (std::map<std::int64_t, LastPlayInfo>{{1, {std::nullopt, DateTime{2024, 1, 1, 10, 0, 0, 0}}},
+                                                           {2, {std::nullopt, std::nullopt}}}));
+    NUV_ASSERT_OK(const auto no_table, catalog->last_plays("nothing", "A", ids, kLastAired));
+    EXPECT_TRUE(no_table.empty());
+    NUV_ASSERT_OK(const auto point, catalog->last_transmitted("A"));
+    EXPECT_EQ(point, AiredPoint{});
+    NUV_ASSERT_OK(const auto planned, catalog->scheduled_history("songs", "A", {2024, 3, 1}, {2024, 3, 4},
+                                                                 {2024, 3, 9}, {}));
+    EXPECT_TRUE(planned.empty());
+}
+
+}  // namespace generator_history_test
