@@ -13,6 +13,7 @@
 #include "catalog/daily/daily_row.hpp"
 #include "catalog/daily/day_records.hpp"
 #include "catalog/daily/generation_records.hpp"
+#include "catalog/daily/history_records.hpp"
 #include "catalog/daily/lookup_records.hpp"
 #include "catalog/daily/playlist_import.hpp"
 #include "catalog/daily/schedule_records.hpp"
@@ -137,6 +138,21 @@ public:
     // -- Filter and commercial lookups, the media file list, stored playlists after element changes.
 
     // -- Play history and artists of the history view.
+
+    // The plays of an element, or of its artists' songs, in the channel: the rows that went on
+    // air and the rows of its stored days (after the last one that went on air, when both are
+    // asked for; playlist rows marked with errors never), by time. No rows when the element's
+    // table is missing.
+    virtual CatalogResult<std::vector<PlayHistoryRecord>> play_history(const PlayHistoryQuery& query) = 0;
+    // The song's own artists, and the songs of the channel's songs (or of the common channel)
+    // that have the artist or one of them.
+    virtual CatalogResult<ArtistSongs> songs_sharing_artists(std::string_view channel, std::int64_t song_id,
+                                                             std::string_view artist) = 0;
+    // The artists of each song, lower-cased, by song; songs without artists have no entry.
+    virtual CatalogResult<std::map<std::int64_t, std::vector<std::string>>> artists_by_song(
+        std::span<const std::int64_t> song_ids) = 0;
+    // The channel's SchedulerColorTimespan in minutes; 15 when it cannot be read.
+    virtual std::int64_t scheduler_color_timespan(std::string_view channel) = 0;
 
     // -- The generator's inputs, its play history, artists and packets, and its logs.
     //

@@ -344,7 +344,18 @@ public:
     }
     // -- Filter and commercial lookups, the media file list, stored playlists after element changes.
 
-    // -- Play history and artists of the history view.
+    // -- Play history and artists of the history view: no plays are kept here.
+    CatalogResult<std::vector<PlayHistoryRecord>> play_history(const PlayHistoryQuery&) override {
+        return std::vector<PlayHistoryRecord>();
+    }
+    CatalogResult<ArtistSongs> songs_sharing_artists(std::string_view, std::int64_t, std::string_view) override {
+        return ArtistSongs();
+    }
+    CatalogResult<std::map<std::int64_t, std::vector<std::string>>> artists_by_song(
+        std::span<const std::int64_t>) override {
+        return std::map<std::int64_t, std::vector<std::string>>();
+    }
+    std::int64_t scheduler_color_timespan(std::string_view) override { return 15; }
 
     // -- The generator's inputs, its play history, artists and packets, and its logs.
     // No channels, no element rows and no plays here; a log would need the database.

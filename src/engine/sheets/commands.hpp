@@ -5,12 +5,15 @@
 // as the sheet of a change of many; "save_element" (save_element.cpp, and save_elements.cpp
 // for a change of many), which checks and writes a sheet back with the files beside it and
 // closes it; and "close_element" (close_element.cpp), which closes a tab of any kind through
-// the tabs registry.
+// the tabs registry; "history" (history.cpp), the plays of a row's element or artist, day by
+// day.
 
 #include "engine/core/command_errors.hpp"
 #include "protocol/commands/sheet_commands.hpp"
 #include "protocol/replies/done_outcome.hpp"
+#include "protocol/commands/packet_commands.hpp"
 #include "protocol/replies/editor_outputs.hpp"
+#include "protocol/replies/history_outputs.hpp"
 #include "protocol/replies/rule_outputs.hpp"
 #include "protocol/replies/sheet_outputs.hpp"
 
@@ -41,5 +44,10 @@ EngineResult<protocol::Saved> handle(Engine& engine, const SessionContext& conte
 // session owns it, and of a sheet when no tab has that id.
 EngineResult<protocol::outcome::Done> handle(Engine& engine, const SessionContext& context,
                                              const protocol::command::CloseElement& command);
+
+// The history of a row of the caller's open schedule (sheet and key) or of one of the caller's
+// grids (table and id; with a sheet, on that schedule's channel, its open day from memory).
+EngineResult<protocol::HistoryOut> handle(Engine& engine, const SessionContext& context,
+                                          const protocol::command::History& command);
 
 }  // namespace nuv::engine

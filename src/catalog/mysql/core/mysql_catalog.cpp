@@ -27,6 +27,7 @@
 #include "catalog/mysql/daily_db/element_lookups.hpp"
 #include "catalog/mysql/daily_db/reference_tables.hpp"
 #include "catalog/mysql/delete_db/delete_elements.hpp"
+#include "catalog/mysql/history_db/history_reads.hpp"
 #include "catalog/mysql/filter_db/distinct_values.hpp"
 #include "catalog/mysql/filter_db/filter_apply.hpp"
 #include "catalog/mysql/filter_db/filter_choices.hpp"
@@ -553,6 +554,24 @@ CatalogResult<std::int64_t> MysqlCatalog::delete_playlist(std::string_view chann
 // -- Filter and commercial lookups, the media file list, stored playlists after element changes.
 
 // -- Play history and artists of the history view.
+
+CatalogResult<std::vector<PlayHistoryRecord>> MysqlCatalog::play_history(const PlayHistoryQuery& query) {
+    return history_db::play_history(backend_, query);
+}
+
+CatalogResult<ArtistSongs> MysqlCatalog::songs_sharing_artists(std::string_view channel, std::int64_t song_id,
+                                                               std::string_view artist) {
+    return history_db::songs_sharing_artists(backend_, channel, song_id, artist);
+}
+
+CatalogResult<std::map<std::int64_t, std::vector<std::string>>> MysqlCatalog::artists_by_song(
+    std::span<const std::int64_t> song_ids) {
+    return history_db::artists_by_song(backend_, song_ids);
+}
+
+std::int64_t MysqlCatalog::scheduler_color_timespan(std::string_view channel) {
+    return history_db::scheduler_color_timespan(backend_, channel);
+}
 
 // -- The generator's inputs, its play history, artists and packets, and its logs.
 

@@ -195,6 +195,12 @@ public:
     // -- Filter and commercial lookups, the media file list, stored playlists after element changes.
 
     // -- Play history and artists of the history view.
+    CatalogResult<std::vector<PlayHistoryRecord>> play_history(const PlayHistoryQuery& query) override;
+    CatalogResult<ArtistSongs> songs_sharing_artists(std::string_view channel, std::int64_t song_id,
+                                                     std::string_view artist) override;
+    CatalogResult<std::map<std::int64_t, std::vector<std::string>>> artists_by_song(
+        std::span<const std::int64_t> song_ids) override;
+    std::int64_t scheduler_color_timespan(std::string_view channel) override;
 
     // -- The generator's inputs, its play history, artists and packets, and its logs.
     std::optional<ChannelRefs> ref_channels(std::string_view channel) override;
