@@ -137,6 +137,55 @@ public:
 
     // -- Filter and commercial lookups, the media file list, stored playlists after element changes.
 
+    // The rows of the channel's stored days from `first` to `last` and of the begin hours
+    // from `first_hour` to `last_hour` (ends included; the largest value means no upper
+    // limit), grouped by filter (ids above 0) and by Errors, in the database's order.
+    virtual CatalogResult<std::vector<FilterErrorCount>> filter_error_counts(std::string_view channel,
+                                                                             const domain::Date& first,
+                                                                             const domain::Date& last,
+                                                                             std::int64_t first_hour,
+                                                                             std::uint64_t last_hour) = 0;
+    // The descriptions of the filters; ids without a filter are absent.
+    virtual CatalogResult<FilterNames> filter_names(std::span<const std::int64_t> ids) = 0;
+    // Those of the filters (negative ids left out) whose description begins with "REPLACE".
+    virtual CatalogResult<std::vector<std::int64_t>> replace_filters(std::span<const std::int64_t> ids) = 0;
+    // The codes of the channel's commercials of the category by ID; those of the common
+    // channel only when the channel has none. No category gives none.
+    virtual CatalogResult<std::vector<std::string>> commercial_codes(std::string_view channel,
+                                                                     std::string_view category) = 0;
+    // The commercials of the common channel, then those of the channel, each by ID, whose
+    // code is one of the codes (a code of both comes twice).
+    virtual CatalogResult<std::vector<CommercialCodeRecord>> commercials_by_code(
+        std::string_view channel, std::span<const std::string> codes) = 0;
+    // Every record that can carry media files, table after table (songs, clips, announces,
+    // voiceover, commercials, programme and show-episode segments), each by file name and
+    // ID. A channel ("ALL", "CMN" or an acronym) keeps the records of that channel; segments
+    // go by their programme's or show's channel. "canale {} non trovato" for an acronym that
+    // no channel has.
+    virtual CatalogResult<std::vector<MediaFileRow>> media_file_list(std::optional<std::string_view> channel) = 0;
+
+    // Stored days rewritten after their elements changed.
+    //
+    // Whether the channel brings its stored days up to date when elements are saved; false
+    // also when its row cannot be read.
+    virtual bool update_playlists_on_media_modified(std::string_view channel) = 0;
+    // The stored days from the first day on that hold any of the elements of the table
+    // (catalog name).
+    virtual CatalogResult<std::vector<ChannelDay>> playlists_with_elements(std::string_view table,
+                                                                           std::span<const std::int64_t> ids,
+                                                                           const domain::Date& first_day) = 0;
+    // Writes the segment row's ID, marks, duration and volume, and an empty Title, into its
+    // copies from the first day on, all or nothing; the days changed and the rows written.
+    virtual CatalogResult<ChangedDays> refresh_playlist_segment(const SegmentRef& segment) = 0;
+    // Deletes from the first day on the copies of the parent's segments numbered above its
+    // last remaining one (all of them when none remains), all or nothing; the days changed
+    // and the rows deleted.
+    virtual CatalogResult<ChangedDays> drop_removed_segments(std::string_view table, std::int64_t parent_id,
+                                                             const domain::Date& first_day) = 0;
+    // Stamps the day's status row with the time of the update; false when the day has none
+    // (none is made).
+    virtual CatalogResult<bool> touch_playlist_status(const ChannelDay& day, const domain::DateTime& stamp) = 0;
+
     // -- Play history and artists of the history view.
 
     // The plays of an element, or of its artists' songs, in the channel: the rows that went on

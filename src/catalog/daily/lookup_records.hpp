@@ -1,9 +1,13 @@
 #pragma once
 // The records of the daily schedule's lookups in the catalog: the keys of an element lookup,
 // the media files of chosen elements, the media sources and the clock elements a template
-// plans at an hour, and the colour rules of rows (PlaylistsAndGeneration).
+// plans at an hour, the colour rules of rows, the filter and commercial lookups, the media
+// file list and the stored days that element changes rewrite (PlaylistsAndGeneration).
+
+#include "domain/date.hpp"
 
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -78,6 +82,79 @@ struct ColorRecord {
     std::int64_t back_color = 0;  // BackColor
 
     friend bool operator==(const ColorRecord&, const ColorRecord&) = default;
+};
+
+// The rows of a channel's stored days that one filter produced, with or without errors.
+struct FilterErrorCount {
+    std::int64_t filter_id = 0;  // ID_Filter
+    bool errors = false;         // Errors not 0
+    std::uint64_t count = 0;     // rows of the group
+
+    friend bool operator==(const FilterErrorCount&, const FilterErrorCount&) = default;
+};
+
+// Descriptions of filters by id.
+using FilterNames = std::map<std::int64_t, std::string>;
+
+// A commercial found by its code. Whether it is the channel's or the common channel's shows
+// only in the order of the list it comes in.
+struct CommercialCodeRecord {
+    std::int64_t id = 0;        // ID
+    std::string code;           // Code
+    std::int64_t mark_in = 0;   // MarkIn, ms
+    std::int64_t mark_out = 0;  // MarkOut, ms
+    std::int64_t ignore_mark = 0;
+    std::int64_t source = 0;  // Source: id of a media source
+    std::string fileaudio;    // Fileaudio
+
+    friend bool operator==(const CommercialCodeRecord&, const CommercialCodeRecord&) = default;
+};
+
+// One record of the catalog that can carry media files, for the check of the media folders.
+struct MediaFileRow {
+    std::string table;  // short name: "songs", ..., "programs_segment", "shows_episodes_segment"
+    std::int64_t id = 0;
+    std::string title;
+    std::int64_t source = 0;  // the record's Source, or its programme's or episode's
+    std::string f1;           // Filename
+    std::string f2;           // Fileaudio
+    std::string f3;           // RadioFileaudio
+    // Segments only, 0 or empty for the other records: the segment number and its parent
+    // (programme or episode) with its title; for episodes also the show and the episode's
+    // number.
+    std::int64_t segment = 0;
+    std::int64_t element = 0;
+    std::int64_t show_id = 0;
+    std::int64_t episode_number = 0;
+    std::string parent_title;
+    std::string show_title;
+
+    friend bool operator==(const MediaFileRow&, const MediaFileRow&) = default;
+};
+
+// One stored day of one channel. Lists of them are ordered by channel (bytes), then day,
+// without repeats.
+struct ChannelDay {
+    std::string channel;  // as the rows' Channel holds it
+    domain::Date day;
+
+    friend bool operator==(const ChannelDay&, const ChannelDay&) = default;
+};
+
+// A segment whose copies in the stored days are refreshed from its row.
+struct SegmentRef {
+    std::string table;           // "programs_segment" or "shows_episodes_segment"
+    std::int64_t parent_id = 0;  // the programme or show episode owning it
+    std::int64_t segment = 0;    // its number
+    domain::Date first_day;      // days before it are history and stay as they were
+};
+
+// The stored days a rewrite changed and the playlist rows it updated or deleted.
+struct ChangedDays {
+    std::vector<ChannelDay> days;
+    std::uint64_t rows = 0;
+
+    friend bool operator==(const ChangedDays&, const ChangedDays&) = default;
 };
 
 }  // namespace nuv::catalog

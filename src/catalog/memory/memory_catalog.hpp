@@ -343,6 +343,36 @@ public:
         return fail(CatalogError::database(std::string(kReadOnly)));
     }
     // -- Filter and commercial lookups, the media file list, stored playlists after element changes.
+    // Nothing stored here to look up or rewrite: empty answers, nothing changed.
+    CatalogResult<std::vector<FilterErrorCount>> filter_error_counts(std::string_view, const domain::Date&,
+                                                                     const domain::Date&, std::int64_t,
+                                                                     std::uint64_t) override {
+        return std::vector<FilterErrorCount>();
+    }
+    CatalogResult<FilterNames> filter_names(std::span<const std::int64_t>) override { return FilterNames(); }
+    CatalogResult<std::vector<std::int64_t>> replace_filters(std::span<const std::int64_t>) override {
+        return std::vector<std::int64_t>();
+    }
+    CatalogResult<std::vector<std::string>> commercial_codes(std::string_view, std::string_view) override {
+        return std::vector<std::string>();
+    }
+    CatalogResult<std::vector<CommercialCodeRecord>> commercials_by_code(std::string_view,
+                                                                         std::span<const std::string>) override {
+        return std::vector<CommercialCodeRecord>();
+    }
+    CatalogResult<std::vector<MediaFileRow>> media_file_list(std::optional<std::string_view>) override {
+        return std::vector<MediaFileRow>();
+    }
+    bool update_playlists_on_media_modified(std::string_view) override { return false; }
+    CatalogResult<std::vector<ChannelDay>> playlists_with_elements(std::string_view, std::span<const std::int64_t>,
+                                                                   const domain::Date&) override {
+        return std::vector<ChannelDay>();
+    }
+    CatalogResult<ChangedDays> refresh_playlist_segment(const SegmentRef&) override { return ChangedDays(); }
+    CatalogResult<ChangedDays> drop_removed_segments(std::string_view, std::int64_t, const domain::Date&) override {
+        return ChangedDays();
+    }
+    CatalogResult<bool> touch_playlist_status(const ChannelDay&, const domain::DateTime&) override { return false; }
 
     // -- Play history and artists of the history view: no plays are kept here.
     CatalogResult<std::vector<PlayHistoryRecord>> play_history(const PlayHistoryQuery&) override {

@@ -25,6 +25,8 @@
 #include "catalog/mysql/daily_db/day_save.hpp"
 #include "catalog/mysql/daily_db/day_status.hpp"
 #include "catalog/mysql/daily_db/element_lookups.hpp"
+#include "catalog/mysql/daily_db/filter_lookups.hpp"
+#include "catalog/mysql/daily_db/media_files.hpp"
 #include "catalog/mysql/daily_db/reference_tables.hpp"
 #include "catalog/mysql/delete_db/delete_elements.hpp"
 #include "catalog/mysql/history_db/history_reads.hpp"
@@ -44,6 +46,7 @@
 #include "catalog/mysql/manualpl_db/manual_playlist_save.hpp"
 #include "catalog/mysql/multi_db/edit_elements.hpp"
 #include "catalog/mysql/packet_db/packets.hpp"
+#include "catalog/mysql/plupdate_db/playlist_rewrites.hpp"
 #include "catalog/mysql/setup_db/setup_save.hpp"
 #include "catalog/mysql/sheet_db/clips_sources_automations.hpp"
 #include "catalog/mysql/sheet_db/commercials_of_day.hpp"
@@ -552,6 +555,59 @@ CatalogResult<std::int64_t> MysqlCatalog::delete_playlist(std::string_view chann
 }
 
 // -- Filter and commercial lookups, the media file list, stored playlists after element changes.
+
+CatalogResult<std::vector<FilterErrorCount>> MysqlCatalog::filter_error_counts(std::string_view channel,
+                                                                               const domain::Date& first,
+                                                                               const domain::Date& last,
+                                                                               std::int64_t first_hour,
+                                                                               std::uint64_t last_hour) {
+    return daily_db::filter_error_counts(backend_, channel, first, last, first_hour, last_hour);
+}
+
+CatalogResult<FilterNames> MysqlCatalog::filter_names(std::span<const std::int64_t> ids) {
+    return daily_db::filter_names(backend_, ids);
+}
+
+CatalogResult<std::vector<std::int64_t>> MysqlCatalog::replace_filters(std::span<const std::int64_t> ids) {
+    return daily_db::replace_filters(backend_, ids);
+}
+
+CatalogResult<std::vector<std::string>> MysqlCatalog::commercial_codes(std::string_view channel,
+                                                                       std::string_view category) {
+    return daily_db::commercial_codes(backend_, channel, category);
+}
+
+CatalogResult<std::vector<CommercialCodeRecord>> MysqlCatalog::commercials_by_code(std::string_view channel,
+                                                                                   std::span<const std::string> codes) {
+    return daily_db::commercials_by_code(backend_, channel, codes);
+}
+
+CatalogResult<std::vector<MediaFileRow>> MysqlCatalog::media_file_list(std::optional<std::string_view> channel) {
+    return daily_db::media_file_list(backend_, channel);
+}
+
+bool MysqlCatalog::update_playlists_on_media_modified(std::string_view channel) {
+    return plupdate_db::update_playlists_on_media_modified(backend_, channel);
+}
+
+CatalogResult<std::vector<ChannelDay>> MysqlCatalog::playlists_with_elements(std::string_view table,
+                                                                             std::span<const std::int64_t> ids,
+                                                                             const domain::Date& first_day) {
+    return plupdate_db::playlists_with_elements(backend_, table, ids, first_day);
+}
+
+CatalogResult<ChangedDays> MysqlCatalog::refresh_playlist_segment(const SegmentRef& segment) {
+    return plupdate_db::refresh_playlist_segment(backend_, segment);
+}
+
+CatalogResult<ChangedDays> MysqlCatalog::drop_removed_segments(std::string_view table, std::int64_t parent_id,
+                                                               const domain::Date& first_day) {
+    return plupdate_db::drop_removed_segments(backend_, table, parent_id, first_day);
+}
+
+CatalogResult<bool> MysqlCatalog::touch_playlist_status(const ChannelDay& day, const domain::DateTime& stamp) {
+    return plupdate_db::touch_playlist_status(backend_, day, stamp);
+}
 
 // -- Play history and artists of the history view.
 

@@ -193,6 +193,26 @@ public:
     CatalogResult<std::int64_t> delete_playlist(std::string_view channel, const domain::Date& day,
                                                 std::string_view updater) override;
     // -- Filter and commercial lookups, the media file list, stored playlists after element changes.
+    CatalogResult<std::vector<FilterErrorCount>> filter_error_counts(std::string_view channel,
+                                                                     const domain::Date& first,
+                                                                     const domain::Date& last,
+                                                                     std::int64_t first_hour,
+                                                                     std::uint64_t last_hour) override;
+    CatalogResult<FilterNames> filter_names(std::span<const std::int64_t> ids) override;
+    CatalogResult<std::vector<std::int64_t>> replace_filters(std::span<const std::int64_t> ids) override;
+    CatalogResult<std::vector<std::string>> commercial_codes(std::string_view channel,
+                                                             std::string_view category) override;
+    CatalogResult<std::vector<CommercialCodeRecord>> commercials_by_code(std::string_view channel,
+                                                                         std::span<const std::string> codes) override;
+    CatalogResult<std::vector<MediaFileRow>> media_file_list(std::optional<std::string_view> channel) override;
+    bool update_playlists_on_media_modified(std::string_view channel) override;
+    CatalogResult<std::vector<ChannelDay>> playlists_with_elements(std::string_view table,
+                                                                   std::span<const std::int64_t> ids,
+                                                                   const domain::Date& first_day) override;
+    CatalogResult<ChangedDays> refresh_playlist_segment(const SegmentRef& segment) override;
+    CatalogResult<ChangedDays> drop_removed_segments(std::string_view table, std::int64_t parent_id,
+                                                     const domain::Date& first_day) override;
+    CatalogResult<bool> touch_playlist_status(const ChannelDay& day, const domain::DateTime& stamp) override;
 
     // -- Play history and artists of the history view.
     CatalogResult<std::vector<PlayHistoryRecord>> play_history(const PlayHistoryQuery& query) override;

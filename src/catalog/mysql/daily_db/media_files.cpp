@@ -1,0 +1,130 @@
+#include "catalog/mysql/daily_db/media_files.hpp"
+
+#include "catalog/mysql/core/backend.hpp"
+#include "catalog/mysql/core/channel_rules.hpp"
+#include "catalog/mysql/core/table_names.hpp"
+#include "db/connection.hpp"
+#include "db/pool.hpp"
+#include "db/row_values.hpp"
+#include "db/sql_text.hpp"
+
+#include <fmt/format.h>
+
+namespace nuv::catalog::mysql::daily_db {
+
+namespace media_files {
+
+enum class Kind { Plain, ProgrammeSegments, EpisodeSegments };
+
+struct MediaTable {
+    std::string_view name;
+    Kind kind;
+    std::string_view parent;  // aliased p
+    std::string_view show;    // aliased s
+};
+
+// In the order the list gives them.
+constexpr MediaTable kTables[] = {
+    {"songs", Kind::Plain, {}, {}},
+    {"clips", Kind::Plain, {}, {}},
+    {"announces", Kind::Plain, {}, {}},
+    {"voiceover", Kind::Plain, {}, {}},
+    {"commercials", Kind::Plain, {}, {}},
+    {"programs_segment", Kind::ProgrammeSegments, "programs", {}},
+    {"shows_episodes_segment", Kind::EpisodeSegments, "shows_episodes", "shows"},
+};
+
+// One table of the statement: its quoted name and its columns.
+struct Source {
+    std::string quoted;
+    std::vector<db::schema::ColumnDef> columns;
+};
+
+// The statement of one table, its values bound (only the channel's code).
+CatalogResult<db::BoundSql> statement(Backend& backend, db::Connection& conn, const MediaTable& table,
+                                      const ChannelSelection& channel) {
+    const auto source_of = [&](std::string_view name) -> CatalogResult<Source> {
+        return Source{table_sql_name(backend.prefix(), name),
+                      NUV_TRY(db::schema::show_columns(conn, plain_sql_name(backend.prefix(), name)))};
+    };
+    const Source t = NUV_TRY(source_of(table.name));
+    Source p, s;
+    if (table.kind != Kind::Plain) p = NUV_TRY(source_of(table.parent));
+    if (table.kind == Kind::EpisodeSegments) s = NUV_TRY(source_of(table.show));
+    const auto col = [](const Source& of, std::string_view alias, std::string_view column, bool numeric) {
+        return column_expr(of.columns, alias, column, numeric);
+    };
+    const bool plain = table.kind == Kind::Plain;
+    const bool episodes = table.kind == Kind::EpisodeSegments;
+
+    std::string from = t.quoted + " t";
+    if (!plain) from += " LEFT JOIN " + p.quoted + " p ON t.ID_Element=p.ID";
+    if (episodes) from += " LEFT JOIN " + s.quoted + " s ON p.ID_Shows=s.ID";
+    db::BoundSql sql{
+        fmt::format("SELECT t.ID AS id, {} AS title, {} AS source, {} AS f1, {} AS f2, {} AS f3, {} AS segment, "
+                    "{} AS element, {} AS show_id, {} AS episode_number, {} AS parent_title, {} AS show_title "
+                    "FROM {}",
+                    col(t, "t", "Title", false), plain ? col(t, "t", "Source", true) : col(p, "p", "Source", true),
+                    col(t, "t", "Filename", false), col(t, "t", "Fileaudio", false),
+                    col(t, "t", "RadioFileaudio", false), plain ? "0" : col(t, "t", "Segment", true),
+                    plain ? "0" : "t.ID_Element", episodes ? col(p, "p", "ID_Shows", true) : "0",
+                    episodes ? col(p, "p", "EpisodesNumber", true) : "0",
+                    plain ? "''" : col(p, "p", "Title", false), episodes ? col(s, "s", "Title", false) : "''",
+                    from),
+        {}};
+
+    // Segments belong to the channel of their programme or show: the condition is written
+    // for the alias of the table that carries the channel, the code bound.
+    const Source& carrier = plain ? t : episodes ? s : p;
+    const std::string_view carrier_alias = plain ? "t" : episodes ? "s" : "p";
+    const std::string_view carrier_name = plain ? table.name : episodes ? table.show : std::string_view("programs");
+    if (db::schema::find_column(carrier.columns, "Channel")) {
+        if (auto condition = channel_condition(channel, carrier_name, std::string(carrier_alias) + ".channel")) {
+            sql.sql += " WHERE ";
+            sql += *condition;
+        }
+    }
+    sql.sql += db::schema::find_column(t.columns, "Filename") ? " ORDER BY t.Filename, t.ID" : " ORDER BY t.ID";
+    return sql;
+}
+
+}  // namespace media_files
+
+std::string column_expr(std::span<const db::schema::ColumnDef> columns, std::string_view alias,
+                        std::string_view column, bool numeric) {
+    if (db::schema::find_column(columns, column)) return std::string(alias) + "." + db::quote_ident(column);
+    return numeric ? "0" : "''";
+}
+
+CatalogResult<std::vector<MediaFileRow>> media_file_list(Backend& backend, std::optional<std::string_view> channel) {
+    ChannelSelection selection;
+    if (channel) selection = NUV_TRY(resolve_channel(backend.channels(), *channel));
+    const auto present = [&](std::string_view name) {
+        return name.empty() || table_exists(backend.prefix(), backend.present_tables(), name);
+    };
+    std::vector<MediaFileRow> list;
+    db::PooledConnection conn = NUV_TRY(backend.pool().acquire());
+    for (const media_files::MediaTable& table : media_files::kTables) {
+        if (!present(table.name) || !present(table.parent) || !present(table.show)) continue;
+        const db::BoundSql sql = NUV_TRY(media_files::statement(backend, *conn, table, selection));
+        db::Rows rows = NUV_TRY(conn->stream(sql.sql, sql.params()));
+        const db::ColumnRef id = rows.column("id"), title = rows.column("title"), source = rows.column("source"),
+                            f1 = rows.column("f1"), f2 = rows.column("f2"), f3 = rows.column("f3"),
+                            segment = rows.column("segment"), element = rows.column("element"),
+                            show_id = rows.column("show_id"), episode_number = rows.column("episode_number"),
+                            parent_title = rows.column("parent_title"), show_title = rows.column("show_title");
+        const auto text = [](const db::Row& row, db::ColumnRef column) {
+            return db::column_text(row, column).value_or("");
+        };
+        while (NUV_TRY(rows.fetch())) {
+            const db::Row row = rows.row();
+            list.push_back({std::string(table.name), db::column_i64(row, id), text(row, title),
+                            db::column_i64(row, source), text(row, f1), text(row, f2), text(row, f3),
+                            db::column_i64(row, segment), db::column_i64(row, element), db::column_i64(row, show_id),
+                            db::column_i64(row, episode_number), text(row, parent_title), text(row, show_title)});
+        }
+    }
+    return list;
+}
+
+}  // namespace nuv::catalog::mysql::daily_db
