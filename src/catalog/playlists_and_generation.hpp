@@ -12,8 +12,8 @@
 #include "catalog/catalog_error.hpp"
 #include "catalog/daily/daily_row.hpp"
 #include "catalog/daily/day_records.hpp"
-#include "catalog/daily/history_records.hpp"
 #include "catalog/daily/generation_records.hpp"
+#include "catalog/daily/history_records.hpp"
 #include "catalog/daily/lookup_records.hpp"
 #include "catalog/daily/playlist_import.hpp"
 #include "catalog/daily/schedule_records.hpp"
@@ -101,7 +101,7 @@ public:
                                                       const domain::DateTime& exported) = 0;
     // MediaExist of the rows `ids` of the table (its SQL name, as a row's Table_Element holds
     // it): 0 for those among `missing`, 1 for the others. No ids, no such table or no such
-    // column change nothing.
+    // column change nothing. The rows are written all together or, on a failure, not at all.
     virtual CatalogResult<void> set_media_exist(std::string_view table, std::span<const std::int64_t> ids,
                                                 std::span<const std::int64_t> missing) = 0;
     // Writes each edited row's element, duration and marks into its copies (same Id_Id) in

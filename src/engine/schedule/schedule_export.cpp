@@ -16,6 +16,7 @@
 #include "engine/schedule/commands.hpp"
 #include "engine/schedule/schedule_tabs.hpp"
 #include "engine/site/engine_log.hpp"
+#include "engine/site/media_on_disk.hpp"
 #include "schedule/daily/daily_row.hpp"
 
 #include <fmt/format.h>
@@ -39,33 +40,6 @@ constexpr std::array<std::string_view, 7> kMediaTables = {
 
 std::string dashed_date(const domain::Date& date) {
     return fmt::format("{:02}-{:02}-{:04}", date.day, date.month, date.year);
-}
-
-// A value that names no file of its own on disk: a stream, or a path the playout fills in
-// with the day's date.
-bool untestable(std::string_view value) {
-    return value.find("://") != std::string_view::npos || value.find("<yyyy>") != std::string_view::npos ||
-           value.find("<MM>") != std::string_view::npos || value.find("<dd>") != std::string_view::npos;
-}
-
-// A file, not a folder: an empty file name resolves to its source's folder, which holds the
-// element's file no more than it names it.
-bool on_disk(std::string_view value, const std::optional<std::string>& root) {
-    const std::optional<std::string> file = catalog::local_file_path(value, root);
-    if (!file || file->empty()) return false;
-    std::error_code error;
-    return std::filesystem::is_regular_file(*file, error);
-}
-
-// The file name is tested even when empty (an element without one is missing); the audio
-// files only when they name something.
-bool element_missing(const catalog::ElementFile& file, const std::optional<std::string>& root) {
-    if (!untestable(file.filename) && !on_disk(file.filename, root)) return true;
-    for (const std::string* audio : {&file.fileaudio, &file.radiofileaudio}) {
-        if (domain::trim_white_space(*audio).empty() || untestable(*audio)) continue;
-        if (!on_disk(*audio, root)) return true;
-    }
-    return false;
 }
 
 // The element ids of one media table among the day's rows.
@@ -100,6 +74,7 @@ catalog::CatalogResult<std::size_t> check_files(Engine& engine, std::map<std::st
     const std::vector<catalog::ElementFile> files = NUV_TRY(playlists(engine).element_files(requests));
     // A source that cannot be read leaves every path as stored, without a root.
     const std::vector<catalog::SourceRecord> sources = playlists(engine).sources().value_or(std::vector<catalog::SourceRecord>());
+    MediaFiles media;
     for (const catalog::ElementFile& file : files) {
         const auto check = checks.find(file.table);
         if (check == checks.end()) continue;
@@ -110,7 +85,8 @@ catalog::CatalogResult<std::size_t> check_files(Engine& engine, std::map<std::st
         if (source != sources.end() && source->kind != 0) continue;
         const std::optional<std::string> root =
             source != sources.end() ? std::optional<std::string>(source->path) : std::nullopt;
-        if (element_missing(file, root)) check->second.missing.insert(file.id);
+        if (!media.missing({file.filename, file.fileaudio, file.radiofileaudio}, root).empty())
+            check->second.missing.insert(file.id);
     }
     std::size_t count = 0;
     for (std::string_view table : kMediaTables) {

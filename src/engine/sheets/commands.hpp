@@ -6,14 +6,16 @@
 // for a change of many), which checks and writes a sheet back with the files beside it and
 // closes it; and "close_element" (close_element.cpp), which closes a tab of any kind through
 // the tabs registry; "history" (history.cpp), the plays of a row's element or artist, day by
-// day.
+// day; "check_files" (check_files.cpp), which compares the media files that the elements
+// name with the disk.
 
 #include "engine/core/command_errors.hpp"
+#include "protocol/commands/packet_commands.hpp"
 #include "protocol/commands/sheet_commands.hpp"
 #include "protocol/replies/done_outcome.hpp"
-#include "protocol/commands/packet_commands.hpp"
 #include "protocol/replies/editor_outputs.hpp"
 #include "protocol/replies/history_outputs.hpp"
+#include "protocol/replies/print_outputs.hpp"
 #include "protocol/replies/rule_outputs.hpp"
 #include "protocol/replies/sheet_outputs.hpp"
 
@@ -49,5 +51,11 @@ EngineResult<protocol::outcome::Done> handle(Engine& engine, const SessionContex
 // grids (table and id; with a sheet, on that schedule's channel, its open day from memory).
 EngineResult<protocol::HistoryOut> handle(Engine& engine, const SessionContext& context,
                                           const protocol::command::History& command);
+
+// The missing-files check of the session's channel (MediaExist written, the elements whose
+// files are missing listed), or with `unlisted` the files of the media folders that no
+// element names. Invalid "controllo dei file non permesso" for a user refused the tool.
+EngineResult<protocol::CheckFilesOut> handle(Engine& engine, const SessionContext& context,
+                                             const protocol::command::CheckFiles& command);
 
 }  // namespace nuv::engine

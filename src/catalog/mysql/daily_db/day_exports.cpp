@@ -6,11 +6,15 @@
 #include "db/pool.hpp"
 #include "db/row_values.hpp"
 #include "db/sql_text.hpp"
+#include "db/transaction.hpp"
 #include "domain/text.hpp"
 
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <array>
+#include <unordered_set>
+#include <vector>
 
 namespace nuv::catalog::mysql::daily_db {
 
@@ -18,6 +22,9 @@ namespace day_exports {
 
 // The block type of a mirror block: the rows of another day's block, played again.
 constexpr std::int64_t kMirrorBlock = 2;
+
+// The ids of one statement that writes MediaExist.
+constexpr std::size_t kFlagChunk = 2000;
 
 domain::Date date_of(const domain::DateTime& value) { return {value.year, value.month, value.day}; }
 
@@ -91,11 +98,34 @@ CatalogResult<void> set_media_exist(Backend& backend, std::string_view table, st
                      [&](const std::string& name) { return domain::equals_ascii_ci(name, sql_table); }))
         return {};
     if (!table_has_column(backend, sql_table, "MediaExist")) return {};
-    // A row to flag whose file is missing gets 0, every other one 1.
-    const std::string value = missing.empty() ? "TRUE" : "NOT (" + db::ids_in_condition("ID", missing) + ")";
+    // One transaction, so that a failure leaves the table's flags as they were; the ids go
+    // bound, a chunk at a time, each chunk padded with its first id to the one statement
+    // text that every chunk shares.
+    const std::unordered_set<std::int64_t> absent(missing.begin(), missing.end());
+    std::string marks;
+    for (std::size_t i = 0; i < day_exports::kFlagChunk; ++i) marks += i == 0 ? "?" : ",?";
+    const std::string sql =
+        fmt::format("UPDATE {} SET MediaExist=? WHERE ID IN ({})", db::quote_ident(sql_table), marks);
     db::PooledConnection conn = NUV_TRY(backend.pool().acquire());
-    NUV_TRY(conn->execute(fmt::format("UPDATE {} SET MediaExist={} WHERE {}", db::quote_ident(sql_table), value,
-                                      db::ids_in_condition("ID", ids))));
+    db::Transaction transaction = NUV_TRY(db::Transaction::begin(*conn));
+    std::array<std::vector<std::int64_t>, 2> by_flag;  // 0 missing, 1 present
+    const auto flush = [&](std::int64_t flag) -> CatalogResult<void> {
+        std::vector<std::int64_t>& chunk = by_flag[static_cast<std::size_t>(flag)];
+        if (chunk.empty()) return {};
+        std::vector<db::Param> params = {db::Param(flag)};
+        for (std::size_t i = 0; i < day_exports::kFlagChunk; ++i) params.emplace_back(chunk[i < chunk.size() ? i : 0]);
+        NUV_TRY(transaction.connection().execute(sql, params));
+        chunk.clear();
+        return {};
+    };
+    for (const std::int64_t id : ids) {
+        const std::int64_t flag = absent.contains(id) ? 0 : 1;
+        by_flag[static_cast<std::size_t>(flag)].push_back(id);
+        if (by_flag[static_cast<std::size_t>(flag)].size() == day_exports::kFlagChunk) NUV_TRY(flush(flag));
+    }
+    NUV_TRY(flush(0));
+    NUV_TRY(flush(1));
+    NUV_TRY(transaction.commit());
     return {};
 }
 

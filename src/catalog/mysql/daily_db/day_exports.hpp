@@ -34,7 +34,7 @@ CatalogResult<void> set_playlist_exported(Backend& backend, std::string_view cha
                                           const domain::DateTime& exported);
 
 // MediaExist 1 for the rows `ids` of the table (SQL name, any letter case), 0 for those of
-// them among `missing`; no stamp and no notice.
+// them among `missing`; no stamp and no notice. All of them or, on a failure, none.
 CatalogResult<void> set_media_exist(Backend& backend, std::string_view table, std::span<const std::int64_t> ids,
                                     std::span<const std::int64_t> missing);
 

@@ -124,4 +124,27 @@ TEST_F(DayExportsTest, MediaFlagsOfTheRowsLookedFor) {
     }
 }
 
+// More ids than one statement takes: every row flagged, or after a failure in the last
+// statement none.
+TEST_F(DayExportsTest, MediaFlagsOfManyRowsAreWrittenAllOrNothing) {
+    schema_->run("INSERT INTO zn_songs (ID, Title, MediaExist) SELECT seq, 'm', 7 FROM seq_101_to_4600");
+    std::vector<std::int64_t> ids, missing;
+    for (std::int64_t id = 101; id <= 4600; ++id) {
+        ids.push_back(id);
+        if (id % 3 == 0) missing.push_back(id);
+    }
+    const auto flags = [] { return rows_of("zn_songs WHERE ID > 100 GROUP BY MediaExist", "MediaExist, COUNT(*)"); };
+    schema_->run("CREATE TRIGGER refused BEFORE UPDATE ON zn_songs FOR EACH ROW IF NEW.ID = 4600 "
+                 "THEN SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'flag rifiutato'; END IF");
+    const auto refused = catalog_->set_media_exist("zn_songs", ids, missing);
+    schema_->run("DROP TRIGGER refused");
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error().message(), "database: flag rifiutato");
+    EXPECT_EQ(flags(), "7|4500|\n");
+
+    NUV_EXPECT_OK(catalog_->set_media_exist("zn_songs", ids, missing));
+    EXPECT_EQ(flags(), "0|1500|\n1|3000|\n");
+    schema_->run("DELETE FROM zn_songs WHERE ID > 100");
+}
+
 }  // namespace day_exports_test

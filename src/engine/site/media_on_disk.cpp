@@ -1,0 +1,97 @@
+#include "engine/site/media_on_disk.hpp"
+
+#include "catalog/elements/media_files.hpp"
+#include "domain/text.hpp"
+
+#include <algorithm>
+#include <system_error>
+
+namespace nuv::engine {
+
+namespace fs = std::filesystem;
+
+bool names_no_local_file(std::string_view value) {
+    return value.find("://") != std::string_view::npos || value.find("<yyyy>") != std::string_view::npos ||
+           value.find("<MM>") != std::string_view::npos || value.find("<dd>") != std::string_view::npos;
+}
+
+std::string media_file_key(std::string_view path) {
+    std::string slashed(path);
+    std::replace(slashed.begin(), slashed.end(), '\\', '/');
+    return domain::to_lower_unicode(slashed);
+}
+
+namespace media_on_disk {
+
+// Walks the folder `real` and reports its files under the text `shown` (the folder as the
+// source names it).
+void collect(const fs::path& real, const std::string& shown, std::vector<std::string>& found) {
+    std::error_code error;
+    fs::directory_iterator entries(real, error);
+    if (error) return;
+    const std::string prefix = shown.ends_with('/') ? shown : shown + '/';
+    for (const fs::directory_iterator end; entries != end; entries.increment(error)) {
+        if (error) return;
+        std::error_code status_error;
+        const fs::file_status status = entries->symlink_status(status_error);
+        if (status_error) continue;
+        std::string path = prefix + domain::to_valid_utf8(entries->path().filename().native());
+        if (fs::is_regular_file(status)) {
+            found.push_back(std::move(path));
+        } else if (fs::is_directory(status)) {
+            collect(entries->path(), path, found);
+        }
+    }
+}
+
+}  // namespace media_on_disk
+
+void collect_media_files(const std::string& folder, std::vector<std::string>& found) {
+    media_on_disk::collect(fs::path(folder), folder, found);
+}
+
+std::vector<MissingMediaFile> MediaFiles::missing(const std::array<std::string_view, 3>& fields,
+                                                  const std::optional<std::string>& root) {
+    std::vector<MissingMediaFile> missing;
+    for (std::size_t field = 0; field < fields.size(); ++field) {
+        const std::string_view value = fields[field];
+        const bool blank = domain::trim_white_space(value).empty();
+        if (blank && field > 0) continue;
+        if (names_no_local_file(value)) continue;
+        if (blank) {
+            missing.push_back({field, std::string()});
+        } else if (!present(value, root)) {
+            std::string path = catalog::resolve_root_path(value, root);
+            std::replace(path.begin(), path.end(), '\\', '/');
+            missing.push_back({field, std::move(path)});
+        }
+    }
+    return missing;
+}
+
+bool MediaFiles::present(std::string_view stored, const std::optional<std::string>& root) {
+    const std::optional<std::string> file = catalog::local_file_path(stored, root);
+    if (!file || file->empty() || !fs::path(*file).is_absolute()) return false;
+    std::error_code error;
+    if (!fs::is_regular_file(fs::status(*file, error)) || error) return false;
+    if (!root || root->empty()) return true;
+    auto known = real_roots_.find(*root);
+    if (known == real_roots_.end()) {
+        const std::optional<std::string> folder = catalog::local_file_path("", root);
+        std::optional<fs::path> real;
+        if (folder && !folder->empty()) {
+            fs::path canonical = fs::canonical(*folder, error);
+            if (!error) real = std::move(canonical);
+        }
+        known = real_roots_.emplace(*root, std::move(real)).first;
+    }
+    if (!known->second) return false;
+    const fs::path real_file = fs::canonical(*file, error);
+    if (error) return false;
+    // Component by component, so that /media/a is not taken for a folder of /media/ab.
+    const fs::path& real_root = *known->second;
+    const auto [in_root, in_file] = std::mismatch(real_root.begin(), real_root.end(), real_file.begin(), real_file.end());
+    return in_root == real_root.end();
+}
+
+}  // namespace nuv::engine

@@ -1,0 +1,63 @@
+#pragma once
+// The media files that element records name, looked up on this computer's disk: which of a
+// record's file fields are missing, the folders of the media sources walked for the files
+// they hold, and the key under which a stored path and a found file are the same file.
+//
+// Stored paths reach the disk only through catalog::local_file_path (no "..", under the
+// source's folder); a link met under a source's folder counts only when it stays inside that
+// folder, so a link planted there cannot tell what lies elsewhere on the disk.
+
+#include <array>
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace nuv::engine {
+
+// A file field that names no file of its own on disk: a stream ("://"), or a path that the
+// playout fills in with the day's date ("<yyyy>", "<MM>", "<dd>").
+bool names_no_local_file(std::string_view value);
+
+// The comparison key of a path: every '\' as '/', then lower-cased (full Unicode).
+std::string media_file_key(std::string_view path);
+
+// Appends the path of every regular file under the folder, depth first, in the order the
+// file system lists the entries: the folder's text, one '/' (none when it ends with one) and
+// the entry's name, its bytes as valid UTF-8. Links and other kinds of entry are passed
+// over (so no link can lead the walk out of the folder or round in a cycle); a folder or
+// entry that cannot be read is skipped.
+void collect_media_files(const std::string& folder, std::vector<std::string>& found);
+
+// A file field of an element that is not on disk: the field (0 Filename, 1 Fileaudio,
+// 2 RadioFileaudio) and its path resolved against the source's folder, every '\' as '/' as
+// this computer names it (empty for an empty Filename).
+struct MissingMediaFile {
+    std::size_t field = 0;
+    std::string path;
+};
+
+// Looks up the files of element records; it keeps each source folder's real path, found
+// once.
+class MediaFiles {
+public:
+    // The fields of a record that name a file not on disk, in field order. The Filename is
+    // looked at even when empty (an element without one misses its file); the audio files
+    // only when they name something; streams and dated paths never. `root` is the folder of
+    // the element's source (none, or empty, when it has none).
+    std::vector<MissingMediaFile> missing(const std::array<std::string_view, 3>& fields,
+                                          const std::optional<std::string>& root);
+
+    // Whether the stored path names a regular file on disk (links followed, but only within
+    // the root). A relative path without a root names nothing here: the server's working
+    // folder is no media folder.
+    bool present(std::string_view stored, const std::optional<std::string>& root);
+
+private:
+    // The real path of a root folder, by its text; none when it cannot be had.
+    std::map<std::string, std::optional<std::filesystem::path>, std::less<>> real_roots_;
+};
+
+}  // namespace nuv::engine
