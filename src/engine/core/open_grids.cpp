@@ -95,7 +95,10 @@ EngineResult<grid::TreeIds> tree_filter_condition(catalog::RulesAndFilters& cata
     if (picks.size() > kMaxTreePicks) return fail(CommandError::invalid("troppe scelte nel filtro"));
     const std::optional<std::vector<std::int64_t>> ids = NUV_TRY(catalog.filter_ids(table, channel, picks));
     if (!ids) return grid::TreeIds();
-    return grid::TreeIds(std::make_shared<const std::unordered_set<std::int64_t>>(ids->begin(), ids->end()));
+    auto set = std::make_shared<std::unordered_set<std::int64_t>>();
+    set->reserve(ids->size());
+    set->insert(ids->begin(), ids->end());
+    return grid::TreeIds(std::move(set));
 }
 
 bool refresh_grid(Engine& engine, std::uint64_t id) {
