@@ -66,17 +66,18 @@ CatalogResult<std::optional<std::vector<std::int64_t>>> filter_ids(Backend& back
     // The picked filters are read before the connection below is taken: a pool of one
     // connection would wait for itself.
     std::optional<CatalogError> read_failure;
-    auto condition =
-        filters::picks_condition(picks, condition_of_filter(backend, read_failure), backend.literal_escapes());
+    auto condition = filters::picks_condition(picks, condition_of_filter(backend, read_failure));
     if (!condition) {
         if (read_failure) return fail(std::move(*read_failure));
         return fail(CatalogError::composed(condition.error().message()));
     }
-    if (condition->empty()) return std::optional<std::vector<std::int64_t>>();
+    if (condition->sql.empty()) return std::optional<std::vector<std::int64_t>>();
 
     db::PooledConnection conn = NUV_TRY(backend.pool().acquire());
-    const db::BoundSql where = NUV_TRY(filter_db::where_clause(backend, *conn, list.sql_table, list.name, channel,
-                                                               std::vector<std::string>{"(" + *condition + ")"}));
+    // The picks' condition comes last in the clause, and so do its values.
+    db::BoundSql where = NUV_TRY(filter_db::where_clause(backend, *conn, list.sql_table, list.name, channel,
+                                                         std::vector<std::string>{"(" + condition->sql + ")"}));
+    where.values.insert(where.values.end(), condition->values.begin(), condition->values.end());
     auto rows = conn->query("SELECT CAST(ID AS SIGNED) FROM " + db::quote_ident(list.sql_table) + where.sql,
                             where.params());
     if (!rows) return fail(apply_error(rows.error()));
