@@ -18,7 +18,8 @@ using K = TreePickKind;
 // Filter 2 contains filter 1, the deleted filter 17, a reference written 12.9 and an empty
 // one; filter 4 (of clips) and filter 5 (of TV) contain filter 1 too. Filter 3 has no
 // conditions, filter 8 an element nobody knows. Songs 5 to 8 have group names that differ
-// only by a backslash, a wildcard or a doubled backslash.
+// only by a backslash, a wildcard or a doubled backslash. Song 10 of TV has a group of blanks
+// (on RAD the server's padding collation would make it one value with the empty groups).
 constexpr const char* kData = R"(
 INSERT INTO zn_channel (ID, Acronym, Name, Type, UseCommonChannel) VALUES (1, 'RAD', 'Radio', 0, 0), (2, 'TV', 'Tele', 2, 0);
 INSERT INTO zn_filters (ID, Channel, Description, Table_Element) VALUES
@@ -35,7 +36,7 @@ INSERT INTO zn_songs (ID, Channel, Title, GroupName, Category, Props, Hide) VALU
   (3, 'RAD', 'Tre', '', 'Rock', '1,2', 1), (4, 'RAD', 'Quattro', 'Pop', '  ', NULL, 0),
   (5, 'RAD', 'Cinque', 'O''Brien \\ 50%_x', 'Jazz', NULL, 0), (6, 'RAD', 'Sei', 'O''Brien  50%_x', 'Jazz', NULL, 0),
   (7, 'RAD', 'Sette', 'O''Brien \\ 50a_x', 'Jazz', NULL, 0), (8, 'RAD', 'Otto', 'O''Brien \\\\ 50%_x', 'Jazz', NULL, 0),
-  (9, 'TV', 'Nove', 'SoloTV', 'Rock', '1', 0);
+  (9, 'TV', 'Nove', 'SoloTV', 'Rock', '1', 0), (10, 'TV', 'Dieci', '  ', 'Rock', NULL, 0);
 )";
 
 // A tree as lines: "Caption: key=text" per node, children indented under their node.
@@ -72,9 +73,11 @@ TEST_F(ListTreeTest, TheSongsTreeOffersEveryBranchInOrder) {
     const std::vector<Case> cases = {
         {"songs", "RAD", songs},
         {"SONGS", "RAD", songs},
-        // The other channel's filters, groups and properties.
+        // The other channel's filters, groups and properties; a group of blanks shows as
+        // empty and keeps its key.
         {"songs", "TV",
-         "Filtri/0: [5=Tele <1=Rock>]\nGruppo/1: [SoloTV=SoloTV]\nCategoria/2: [Rock=Rock]\nProprietà/3: [4=Tele]\n"
+         "Filtri/0: [5=Tele <1=Rock>]\nGruppo/1: [  =(vuoto)] [SoloTV=SoloTV]\nCategoria/2: [Rock=Rock]\n"
+         "Proprietà/3: [4=Tele]\n"
          "Nascosto/4: [1=Sì] [0=No]\n"},
         // Voice-overs offer no filters and no properties, and their table has no Hide.
         {"voiceover", "RAD", "Gruppo/1:\nCategoria/2:\n"},
@@ -139,7 +142,8 @@ TEST_F(ListTreeTest, PicksSelectTheRowsOfTheChannel) {
         {"filter of filters", "RAD", {{K::Filter, "2"}}, std::vector<std::int64_t>{1, 3}},
         {"filter or property", "RAD", {{K::Filter, "1"}, {K::Property, "2"}}, std::vector<std::int64_t>{1, 2, 3}},
         {"category", "RAD", {{K::Category, "Jazz"}}, std::vector<std::int64_t>{2, 5, 6, 7, 8}},
-        {"other channel", "TV", {{K::Filter, "1"}}, std::vector<std::int64_t>{9}},
+        {"other channel", "TV", {{K::Filter, "1"}}, std::vector<std::int64_t>{9, 10}},
+        {"a group of blanks", "TV", {{K::Group, "  "}}, std::vector<std::int64_t>{10}},
         {"nothing matches", "RAD", {{K::Group, "Nessuno"}}, std::vector<std::int64_t>{}},
         // No condition: a filter without conditions, or no picks at all.
         {"empty filter", "RAD", {{K::Filter, "3"}}, std::nullopt},
