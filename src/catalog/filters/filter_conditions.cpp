@@ -95,19 +95,26 @@ bool has_kind(std::span<const TreePick> picks, TreePickKind kind) {
     return std::any_of(picks.begin(), picks.end(), [kind](const TreePick& pick) { return pick.kind == kind; });
 }
 
-// "(COL in ('a','b') or IFNULL(COL,'')='')": the picked texts, the empty key standing for
+// "(COL in (?,?) or IFNULL(COL,'')='')": the picked texts, bound, the empty key standing for
 // the rows without one.
-std::string text_picks(std::span<const std::string_view> keys, std::string_view column, db::LiteralEscapes escapes) {
-    std::vector<std::string> literals;
+db::BoundSql text_picks(std::span<const std::string_view> keys, std::string_view column) {
+    db::BoundSql in_list;
     bool empty_key = false;
     for (std::string_view key : keys) {
-        if (key.empty()) empty_key = true;
-        else literals.push_back(db::quote_literal(key, escapes));
+        if (key.empty()) {
+            empty_key = true;
+            continue;
+        }
+        in_list.sql += in_list.values.empty() ? "?" : ",?";
+        in_list.values.push_back(domain::Value::text(std::string(key)));
     }
-    std::vector<std::string> tests;
-    if (!literals.empty()) tests.push_back(fmt::format("{} in ({})", column, domain::join_all(literals, ",")));
-    if (empty_key) tests.push_back(fmt::format("IFNULL({},'')=''", column));
-    return fmt::format("({})", domain::join_all(tests, " or "));
+    std::vector<db::BoundSql> tests;
+    if (!in_list.values.empty()) tests.push_back({fmt::format("{} in ({})", column, in_list.sql), in_list.values});
+    if (empty_key) tests.push_back({fmt::format("IFNULL({},'')=''", column), {}});
+    db::BoundSql result{"(", {}};
+    result += db::join(tests, " or ");
+    result.sql += ")";
+    return result;
 }
 
 struct ChildLink {
@@ -206,19 +213,18 @@ LoadDetails cached_details(const std::map<std::int64_t, std::vector<FilterDetail
     };
 }
 
-ConditionResult picks_condition(std::span<const TreePick> picks, const ConditionOfFilter& condition_of_filter,
-                                db::LiteralEscapes escapes) {
-    std::vector<std::string> parts;
+BoundConditionResult picks_condition(std::span<const TreePick> picks, const ConditionOfFilter& condition_of_filter) {
+    std::vector<db::BoundSql> parts;
     for (std::string_view key : distinct_keys(picks, TreePickKind::Filter)) {
         const auto id = strict_integer(key);
         if (!id) return fail(FilterError(fmt::format("filtro {} non valido", key)));
         const std::string condition = NUV_TRY(condition_of_filter(*id));
-        if (!condition.empty()) parts.push_back(fmt::format("({})", condition));
+        if (!condition.empty()) parts.push_back({fmt::format("({})", condition), {}});
     }
     if (has_kind(picks, TreePickKind::Group))
-        parts.push_back(text_picks(distinct_keys(picks, TreePickKind::Group), "GROUPNAME", escapes));
+        parts.push_back(text_picks(distinct_keys(picks, TreePickKind::Group), "GROUPNAME"));
     if (has_kind(picks, TreePickKind::Category))
-        parts.push_back(text_picks(distinct_keys(picks, TreePickKind::Category), "CATEGORY", escapes));
+        parts.push_back(text_picks(distinct_keys(picks, TreePickKind::Category), "CATEGORY"));
     if (has_kind(picks, TreePickKind::Property)) {
         std::vector<std::string> tests;
         for (std::string_view key : distinct_keys(picks, TreePickKind::Property)) {
@@ -226,15 +232,17 @@ ConditionResult picks_condition(std::span<const TreePick> picks, const Condition
             if (!id) return fail(FilterError(fmt::format("proprietà {} non valida", key)));
             tests.push_back(fmt::format("FIND_IN_SET({},PROPS)", *id));
         }
-        parts.push_back(fmt::format("({})", domain::join_all(tests, " or ")));
+        parts.push_back({fmt::format("({})", domain::join_all(tests, " or ")), {}});
     }
-    std::string condition = domain::join_all(parts, " or ");
+    db::BoundSql condition = db::join(parts, " or ");
     if (!has_kind(picks, TreePickKind::Hide)) return condition;
     std::vector<std::string> hidden;
     for (std::string_view key : distinct_keys(picks, TreePickKind::Hide))
         hidden.emplace_back(domain::trim_white_space(key) == "1" ? "IFNULL(HIDE,0)<>0" : "IFNULL(HIDE,0)=0");
     const std::string hide = fmt::format("({})", domain::join_all(hidden, " or "));
-    return condition.empty() ? hide : fmt::format("({}) and {}", condition, hide);
+    if (condition.sql.empty()) return db::BoundSql{hide, {}};
+    condition.sql = fmt::format("({}) and {}", condition.sql, hide);
+    return condition;
 }
 
 bool is_filter_list(std::string_view table) {
@@ -261,6 +269,17 @@ std::optional<std::int64_t> tree_group_type(std::string_view table) {
     if (name == "songs" || name == "programs") return 0;
     if (name == "dcp" || name == "clips" || name == "commercials") return 1;
     return std::nullopt;
+}
+
+std::string_view tree_kind_caption(TreePickKind kind) {
+    switch (kind) {
+    case TreePickKind::Filter: return "Filtri";
+    case TreePickKind::Group: return "Gruppo";
+    case TreePickKind::Category: return "Categoria";
+    case TreePickKind::Property: return "Proprietà";
+    case TreePickKind::Hide: return "Nascosto";
+    }
+    return {};
 }
 
 std::string parent_subselect(std::string_view link_column, std::string_view parent, const TableNamer& namer,

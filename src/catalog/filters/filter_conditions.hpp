@@ -3,7 +3,8 @@
 // picked in a list's filter tree, and the conditions that tie child tables to a channel
 // through their parent rows. Plain functions of their arguments and callbacks; the text goes
 // into a WHERE clause as it is, so every value in it is a literal quoted for the session's
-// reading of backslashes, and an empty text means no restriction.
+// reading of backslashes (but for the picks' texts, which are bound), and an empty text means
+// no restriction.
 
 #include "catalog/filters/filter_error.hpp"
 #include "catalog/filters/filter_records.hpp"
@@ -44,14 +45,18 @@ LoadDetails cached_details(const std::map<std::int64_t, std::vector<FilterDetail
 LoadDetails cached_details(std::map<std::int64_t, std::vector<FilterDetail>>&& loaded) = delete;
 
 // The condition of the picks of a filter tree: picked filters, groups, categories and
-// properties ORed, restricted by the hidden-state picks.
-ConditionResult picks_condition(std::span<const TreePick> picks, const ConditionOfFilter& condition_of_filter,
-                                db::LiteralEscapes escapes);
+// properties ORed, restricted by the hidden-state picks. The picked texts come from the
+// client and are bound ('?' in the text, the values beside it); the filters' own conditions
+// are the callback's text.
+using BoundConditionResult = Result<db::BoundSql, FilterError>;
+BoundConditionResult picks_condition(std::span<const TreePick> picks, const ConditionOfFilter& condition_of_filter);
 
 // What a filter tree offers on a list.
 bool is_filter_list(std::string_view table);
 std::vector<TreePickKind> pick_kinds(std::string_view table);
 std::optional<std::int64_t> tree_group_type(std::string_view table);
+// The caption a tree shows for a branch of that kind ("Filtri", "Gruppo"...).
+std::string_view tree_kind_caption(TreePickKind kind);
 
 // "({link} IN (SELECT ID FROM `parent` WHERE {condition}))".
 std::string parent_subselect(std::string_view link_column, std::string_view parent, const TableNamer& namer,

@@ -165,34 +165,43 @@ TEST(FilterConditions, TreePicks) {
         std::string name;
         std::vector<TreePick> picks;
         std::string expected;
+        std::vector<std::string> values = {};  // bound to the '?' of the condition, in order
         bool refused = false;
     };
     const std::vector<Case> cases = {
         {"nothing", {}, ""},
         {"group and empty group", {pick(K::Group, "Rock"), pick(K::Group, "")},
-         "(GROUPNAME in ('Rock') or IFNULL(GROUPNAME,'')='')"},
+         "(GROUPNAME in (?) or IFNULL(GROUPNAME,'')='')", {"Rock"}},
         {"only the empty category", {pick(K::Category, "")}, "(IFNULL(CATEGORY,'')='')"},
         {"hidden and shown", {pick(K::Hide, "1"), pick(K::Hide, "0")}, "(IFNULL(HIDE,0)<>0 or IFNULL(HIDE,0)=0)"},
         {"filter and category, shown only",
          {pick(K::Category, "x"), pick(K::Filter, "7"), pick(K::Hide, "0")},
-         "((GROUPNAME in ('A')) or (CATEGORY in ('x'))) and (IFNULL(HIDE,0)=0)"},
+         "((GROUPNAME in ('A')) or (CATEGORY in (?))) and (IFNULL(HIDE,0)=0)", {"x"}},
         {"every kind, keys once",
          {pick(K::Property, "3"), pick(K::Group, "l'A"), pick(K::Filter, "8"), pick(K::Property, " 4 "),
           pick(K::Group, "l'A"), pick(K::Filter, "+7"), pick(K::Property, "3"), pick(K::Hide, " 1 ")},
-         "((GROUPNAME in ('A')) or (GROUPNAME in ('l''A')) or (FIND_IN_SET(3,PROPS) or FIND_IN_SET(4,PROPS))) and "
-         "(IFNULL(HIDE,0)<>0)"},
-        {"a filter key that is no number", {pick(K::Filter, "7"), pick(K::Filter, "7x")}, "filtro 7x non valido", true},
-        {"a property key that is no number", {pick(K::Property, "")}, "proprietà  non valida", true},
-        {"the filter's refusal", {pick(K::Filter, "9"), pick(K::Filter, "7")}, "database: gone", true},
+         "((GROUPNAME in ('A')) or (GROUPNAME in (?)) or (FIND_IN_SET(3,PROPS) or FIND_IN_SET(4,PROPS))) and "
+         "(IFNULL(HIDE,0)<>0)",
+         {"l'A"}},
+        // Quotes, backslashes and wildcards are values, never text of the statement.
+        {"texts bound in order", {pick(K::Group, "b'\\%_"), pick(K::Category, "c"), pick(K::Group, "a")},
+         "(GROUPNAME in (?,?)) or (CATEGORY in (?))", {"b'\\%_", "a", "c"}},
+        {"a filter key that is no number", {pick(K::Filter, "7"), pick(K::Filter, "7x")}, "filtro 7x non valido", {},
+         true},
+        {"a property key that is no number", {pick(K::Property, "")}, "proprietà  non valida", {}, true},
+        {"the filter's refusal", {pick(K::Filter, "9"), pick(K::Filter, "7")}, "database: gone", {}, true},
     };
     for (const auto& c : cases) {
-        const auto condition = picks_condition(c.picks, condition_of, LiteralEscapes::Backslash);
+        const auto condition = picks_condition(c.picks, condition_of);
         if (c.refused) {
             ASSERT_FALSE(condition.has_value()) << c.name;
             EXPECT_EQ(condition.error().message(), c.expected) << c.name;
         } else {
             ASSERT_TRUE(condition.has_value()) << c.name << ": " << condition.error().message();
-            EXPECT_EQ(condition.value(), c.expected) << c.name;
+            EXPECT_EQ(condition->sql, c.expected) << c.name;
+            std::vector<nuv::domain::Value> values;
+            for (const std::string& value : c.values) values.push_back(nuv::domain::Value::text(value));
+            EXPECT_EQ(condition->values, values) << c.name;
         }
     }
     // Each distinct filter once, in pick order; nothing after a refusal.
