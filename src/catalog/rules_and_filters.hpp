@@ -58,6 +58,18 @@ public:
     virtual CatalogResult<std::optional<TableRows>> channel_table_rows(std::string_view table,
                                                                        const std::optional<ChannelRows>& channel) = 0;
 
+    // The filter tree beside a grid of the list (a table name in any letter case) for the
+    // channel: its filters with the filters they contain, its groups and categories, its
+    // properties and the hidden mark, the branches the list offers and its table allows.
+    // A list that takes no tree has none.
+    virtual CatalogResult<std::vector<TreeBranch>> filter_tree(std::string_view table, std::string_view channel) = 0;
+    // The ids of the channel's rows of the list that the picks select, in the database's
+    // order; none when the picks make no condition. "la lista {} non ha i filtri", "{} non si
+    // usa su questa lista" and "il filtro non si può applicare: {}" are its refusals.
+    virtual CatalogResult<std::optional<std::vector<std::int64_t>>> filter_ids(std::string_view table,
+                                                                             std::string_view channel,
+                                                                             std::span<const TreePick> picks) = 0;
+
 protected:
     // Used through a reference, never owned through it (see TablesAndChannels).
     ~RulesAndFilters() = default;

@@ -263,6 +263,17 @@ std::optional<std::int64_t> tree_group_type(std::string_view table) {
     return std::nullopt;
 }
 
+std::string_view tree_kind_caption(TreePickKind kind) {
+    switch (kind) {
+    case TreePickKind::Filter: return "Filtri";
+    case TreePickKind::Group: return "Gruppo";
+    case TreePickKind::Category: return "Categoria";
+    case TreePickKind::Property: return "Proprietà";
+    case TreePickKind::Hide: return "Nascosto";
+    }
+    return {};
+}
+
 std::string parent_subselect(std::string_view link_column, std::string_view parent, const TableNamer& namer,
                              std::string_view condition) {
     return fmt::format("({} IN (SELECT ID FROM {} WHERE {}))", link_column, db::quote_ident(namer(parent)), condition);

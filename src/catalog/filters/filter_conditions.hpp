@@ -52,6 +52,8 @@ ConditionResult picks_condition(std::span<const TreePick> picks, const Condition
 bool is_filter_list(std::string_view table);
 std::vector<TreePickKind> pick_kinds(std::string_view table);
 std::optional<std::int64_t> tree_group_type(std::string_view table);
+// The caption a tree shows for a branch of that kind ("Filtri", "Gruppo"...).
+std::string_view tree_kind_caption(TreePickKind kind);
 
 // "({link} IN (SELECT ID FROM `parent` WHERE {condition}))".
 std::string parent_subselect(std::string_view link_column, std::string_view parent, const TableNamer& namer,

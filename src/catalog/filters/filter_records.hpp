@@ -70,6 +70,25 @@ struct TreePick {
     friend bool operator==(const TreePick&, const TreePick&) = default;
 };
 
+// A node of a filter tree: what a pick of it carries, what the tree shows, and, for a filter
+// that contains other filters, those filters (which have no children of their own).
+struct TreeNode {
+    std::string key;
+    std::string text;
+    std::vector<TreeNode> children;
+
+    friend bool operator==(const TreeNode&, const TreeNode&) = default;
+};
+
+// One branch of a list's filter tree, with the caption of its kind.
+struct TreeBranch {
+    TreePickKind kind = TreePickKind::Filter;
+    std::string caption;
+    std::vector<TreeNode> nodes;
+
+    friend bool operator==(const TreeBranch&, const TreeBranch&) = default;
+};
+
 // A filter or a rule, as one save stores either.
 using RuleOrFilter = std::variant<Rule, Filter>;
 

@@ -3,6 +3,8 @@
 #include "catalog/tables/detail_tables.hpp"
 #include "domain/text.hpp"
 
+#include <fmt/format.h>
+
 namespace nuv::catalog::memory {
 
 MemoryCatalog::MemoryCatalog(std::vector<MemoryTable> tables, std::vector<UserAccount> users,
@@ -52,6 +54,12 @@ CatalogResult<grid::GridData> MemoryCatalog::read_detail_table(std::string_view 
     for (const grid::Row& row : child->data->rows)
         if (*link < row.cells.size() && row.cells[*link].as_i64() == parent) detail.rows.push_back(row);
     return detail;
+}
+
+CatalogResult<std::optional<std::vector<std::int64_t>>> MemoryCatalog::filter_ids(std::string_view table,
+                                                                                 std::string_view,
+                                                                                 std::span<const TreePick>) {
+    return fail(CatalogError::composed(fmt::format("la lista {} non ha i filtri", domain::ascii_lower(table))));
 }
 
 std::optional<domain::DateTime> MemoryCatalog::last_update(std::string_view table, std::string_view) {

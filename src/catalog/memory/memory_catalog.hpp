@@ -175,6 +175,12 @@ public:
                                                                const std::optional<ChannelRows>&) override {
         return std::optional<TableRows>();
     }
+    // Its tables take no filter tree.
+    CatalogResult<std::vector<TreeBranch>> filter_tree(std::string_view, std::string_view) override {
+        return std::vector<TreeBranch>();
+    }
+    CatalogResult<std::optional<std::vector<std::int64_t>>> filter_ids(std::string_view table, std::string_view,
+                                                                     std::span<const TreePick>) override;
 
     // Clocks, templates, compositions, manual playlists: they live in the database only, so
     // nothing is found, every list is empty, and every change is refused, as are the

@@ -7,6 +7,7 @@
 // it, one command (or tick) at a time. Handlers are free functions of it, one folder per
 // module (engine/<module>/commands.hpp).
 
+#include "catalog/filters/filter_records.hpp"
 #include "catalog/setup/rights_snapshot.hpp"
 #include "config/view_store.hpp"
 #include "domain/date_time.hpp"
@@ -83,7 +84,10 @@ struct OpenGrid {
     // Immutable and shared: the grids of one table read at one change stamp hold one copy.
     std::shared_ptr<const grid::GridData> data;
     grid::GridQuery query;
-    grid::TreeIds tree_ids;  // the filter tree's ids; none without picks
+    // The nodes picked in the filter tree beside the grid, and the ids of the rows they
+    // select (none without picks): every reload of the rows computes the ids again.
+    std::vector<catalog::TreePick> tree_picks;
+    grid::TreeIds tree_ids;
     std::vector<std::uint32_t> order;
     std::vector<bool> outside;
     std::size_t outside_count = 0;

@@ -1,11 +1,13 @@
 #include "engine/core/open_grids.hpp"
 
+#include "catalog/rules_and_filters.hpp"
 #include "catalog/tables_and_channels.hpp"
 #include "domain/text.hpp"
 #include "engine/core/catalog_access.hpp"
 
 #include <algorithm>
 #include <iterator>
+#include <unordered_set>
 
 namespace nuv::engine {
 
@@ -87,6 +89,15 @@ void rebind_document_grid(Engine& engine, std::optional<std::uint64_t>& bound, s
     bound = grid;
 }
 
+EngineResult<grid::TreeIds> tree_filter_condition(catalog::RulesAndFilters& catalog, std::string_view table,
+                                                  std::string_view channel, std::span<const catalog::TreePick> picks) {
+    if (picks.empty()) return grid::TreeIds();
+    if (picks.size() > kMaxTreePicks) return fail(CommandError::invalid("troppe scelte nel filtro"));
+    const std::optional<std::vector<std::int64_t>> ids = NUV_TRY(catalog.filter_ids(table, channel, picks));
+    if (!ids) return grid::TreeIds();
+    return grid::TreeIds(std::make_shared<const std::unordered_set<std::int64_t>>(ids->begin(), ids->end()));
+}
+
 bool refresh_grid(Engine& engine, std::uint64_t id) {
     const auto found = engine.open_grids.find(id);
     if (found == engine.open_grids.end() || found->second.document) return false;
@@ -110,6 +121,10 @@ bool refresh_grid(Engine& engine, std::uint64_t id) {
     }
     grid.data = std::move(reused);
     grid.stamp = stamp;
+    if (!grid.tree_picks.empty()) {
+        if (auto ids = tree_filter_condition(filters(engine), grid.table, grid.channel, grid.tree_picks))
+            grid.tree_ids = std::move(*ids);
+    }
     apply_grid_query(grid);
     return true;
 }

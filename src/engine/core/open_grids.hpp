@@ -12,9 +12,14 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
+
+namespace nuv::catalog {
+class RulesAndFilters;
+}
 
 namespace nuv::engine {
 
@@ -66,7 +71,18 @@ void rebuild_document_grid(Engine& engine, const std::optional<std::uint64_t>& b
 // The grid just opened on a document tab's rows becomes the tab's; one bound before is closed.
 void rebind_document_grid(Engine& engine, std::optional<std::uint64_t>& bound, std::uint64_t grid);
 
-// Reloads an open grid from the catalog and applies its query again; whether it ran. Grids
+// Each pick of a filter tree costs the catalog reads; a message may carry far more.
+inline constexpr std::size_t kMaxTreePicks = 1000;
+
+// The ids of the rows of the table that the picks select, for the channel: none without
+// picks (the catalog is not asked) or when the catalog finds no condition in them. More than
+// kMaxTreePicks picks are refused before the catalog is asked.
+EngineResult<grid::TreeIds> tree_filter_condition(catalog::RulesAndFilters& catalog, std::string_view table,
+                                                  std::string_view channel, std::span<const catalog::TreePick> picks);
+
+// Reloads an open grid from the catalog and applies its query again; whether it ran. The
+// grid's tree picks are turned into ids again, so that changed rows meet them; when that
+// fails the ids of before stay. Grids
 // of document tabs are their editors' to rebuild and are never reloaded here.
 bool refresh_grid(Engine& engine, std::uint64_t grid);
 

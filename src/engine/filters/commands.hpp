@@ -11,6 +11,7 @@
 #include "protocol/commands/filter_commands.hpp"
 #include "protocol/replies/rule_outputs.hpp"
 #include "protocol/replies/sheet_outputs.hpp"
+#include "protocol/replies/done_outcome.hpp"
 
 #include <cstdint>
 #include <optional>
@@ -38,5 +39,12 @@ EngineResult<protocol::outcome::ArchiveLists> handle(Engine& engine, const Sessi
                                                      const protocol::command::FilterArchive& command);
 EngineResult<protocol::FilterCountOut> handle(Engine& engine, const SessionContext& context,
                                               const protocol::command::FilterCount& command);
+
+// The filter tree beside a grid and the picks it applies; setting picks narrows the grid's
+// rows to those they select and keeps them for every reload (grid_tree_filter.cpp).
+EngineResult<protocol::FilterTreeOut> handle(Engine& engine, const SessionContext& context,
+                                             const protocol::command::FilterTree& command);
+EngineResult<protocol::outcome::Done> handle(Engine& engine, const SessionContext& context,
+                                             const protocol::command::SetTreeFilter& command);
 
 }  // namespace nuv::engine

@@ -133,23 +133,13 @@ NUV_DESCRIBE_RECORD(FilterCountOut,
     member("rows", &Record::rows),
     omitted_when_empty("split", &Record::split))
 
-struct TreeNode {
-    std::string key;  // what a pick of this node carries
-    std::string text;
-    std::vector<TreeNode> children;
-};
-
+using catalog::TreeNode;
 NUV_DESCRIBE_RECORD(TreeNode,
     member("key", &Record::key),
     member("text", &Record::text),
     omitted_when_empty("children", &Record::children))
 
-struct TreeBranch {
-    TreePickKind kind = TreePickKind::Filter;
-    std::string caption;
-    std::vector<TreeNode> nodes;
-};
-
+using catalog::TreeBranch;
 NUV_DESCRIBE_RECORD(TreeBranch,
     member("kind", &Record::kind),
     member("caption", &Record::caption),

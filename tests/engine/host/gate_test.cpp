@@ -218,6 +218,8 @@ TEST(Dispatcher, GridsBelongToTheirSession) {
         const std::string result = engine.run(command, anna);
         if (name == "query" || name == "rows") EXPECT_EQ(result.rfind(R"({"Ok":)", 0), 0u) << result;
         else if (name == "clone_clock") EXPECT_EQ(result, R"({"Err":{"type":"invalid","reason":"la copia si fa dall'elenco dei Clock"}})");
+        // The in-memory catalog's lists take no filter tree.
+        else if (name == "filter_tree") EXPECT_EQ(result, R"({"Ok":{"type":"filter_tree","branches":[],"picks":[]}})");
         else EXPECT_EQ(result, not_available(name)) << name;
     }
     EXPECT_EQ(engine.run(R"({"cmd": "browse"})", ivo), not_available("browse"));

@@ -30,6 +30,7 @@
 #include "catalog/mysql/daily_db/reference_tables.hpp"
 #include "catalog/mysql/delete_db/delete_elements.hpp"
 #include "catalog/mysql/history_db/history_reads.hpp"
+#include "catalog/mysql/tree_db/list_tree.hpp"
 #include "catalog/mysql/filter_db/distinct_values.hpp"
 #include "catalog/mysql/filter_db/filter_apply.hpp"
 #include "catalog/mysql/filter_db/filter_choices.hpp"
@@ -317,6 +318,16 @@ CatalogResult<std::optional<std::map<std::string, domain::Value>>> MysqlCatalog:
 CatalogResult<std::optional<TableRows>> MysqlCatalog::channel_table_rows(std::string_view table,
                                                                          const std::optional<ChannelRows>& channel) {
     return filter_db::channel_table_rows(backend_, table, channel);
+}
+
+CatalogResult<std::vector<TreeBranch>> MysqlCatalog::filter_tree(std::string_view table, std::string_view channel) {
+    return tree_db::filter_tree(backend_, table, channel);
+}
+
+CatalogResult<std::optional<std::vector<std::int64_t>>> MysqlCatalog::filter_ids(std::string_view table,
+                                                                                std::string_view channel,
+                                                                                std::span<const TreePick> picks) {
+    return tree_db::filter_ids(backend_, table, channel, picks);
 }
 
 CatalogResult<std::optional<ClockRead>> MysqlCatalog::read_clock(std::int64_t id) {

@@ -102,6 +102,9 @@ public:
                                                                                    std::int64_t id) override;
     CatalogResult<std::optional<TableRows>> channel_table_rows(std::string_view table,
                                                                const std::optional<ChannelRows>& channel) override;
+    CatalogResult<std::vector<TreeBranch>> filter_tree(std::string_view table, std::string_view channel) override;
+    CatalogResult<std::optional<std::vector<std::int64_t>>> filter_ids(std::string_view table, std::string_view channel,
+                                                                     std::span<const TreePick> picks) override;
 
     // Clocks, templates, compositions, manual playlists.
     CatalogResult<std::optional<ClockRead>> read_clock(std::int64_t id) override;
