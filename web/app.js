@@ -677,10 +677,10 @@ function openTable(name) {
 function loadFilterPanel(grid) {
   if (typeof FilterPanel !== 'function') return;
   const aside = byId('ftree');
-  const panel = new FilterPanel({ send, toast, grid, host: aside });
-  Promise.resolve(panel.load()).then((hasContent) => {
-    if (!hasContent || app.grids.pane1 !== grid) {
-      if (panel.close) panel.close();
+  const panel = new FilterPanel(aside, { send, toast, grid, menu });
+  Promise.resolve(panel.load()).then(() => {
+    if (panel.empty || app.grids.pane1 !== grid) {
+      panel.close();
       return;
     }
     app.filterPanel = panel;

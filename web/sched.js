@@ -3,8 +3,9 @@
 // day's state, its start, end and missing time, problems, undo and redo, the rows as the
 // engine's grid "SCHEDULE" and the libraries on the right. Built on the row editors' shared
 // pieces (playlist.js): the layout, the one-edit loop, the library tabs and the replace mode.
-// The day creation, the print and the play history are asked of the engine, which answers
-// with its own text until this client carries their views.
+// The play history panel (scHistory) and its window on a row of a list (openHistory) are
+// here too. The day creation, the print and the day's own history panel are asked of the
+// engine, which answers with its own text until this client carries their views.
 'use strict';
 
 const SC_DAYS = ['Lu', 'Ma', 'Me', 'Gi', 'Ve', 'Sa', 'Do'];
@@ -157,8 +158,262 @@ function openScheduler(args) {
   return args.send(command).then((s) => sheetDrawTab(s, args, scDraw));
 }
 
+// ---- the play history ----
+
+// The options of the history, kept in the browser under this key.
+const SC_HISTORY_KEY = 'nuv-history';
+const SC_HISTORY_DEFAULTS = {
+  open: false, mode: 'title', hours: false, empty: false, onlyT: false, onlyS: false, fromDay: true, fromLib: true,
+};
+const SC_HISTORY_MODES = [['title', 'Titolo'], ['artist', 'Artista'], ['both', 'Entrambi']];
+// A followed row must stay the current one this long before its history is asked for, so
+// that moving through the rows asks once.
+const SC_HISTORY_DELAY = 250;
+
+// The stored options; the defaults fill what is missing or not of the default's kind. A
+// storage that cannot be read gives the defaults.
+function scHistoryOptions() {
+  const options = Object.assign({}, SC_HISTORY_DEFAULTS);
+  let stored = null;
+  try {
+    stored = JSON.parse(window.localStorage.getItem(SC_HISTORY_KEY) || 'null');
+  } catch (e) {
+    stored = null;
+  }
+  if (stored && typeof stored === 'object') {
+    for (const key of Object.keys(SC_HISTORY_DEFAULTS)) {
+      if (typeof stored[key] === typeof SC_HISTORY_DEFAULTS[key]) options[key] = stored[key];
+    }
+  }
+  if (!SC_HISTORY_MODES.some(([mode]) => mode === options.mode)) options.mode = SC_HISTORY_DEFAULTS.mode;
+  return options;
+}
+
+function scHistoryStore(options) {
+  try {
+    window.localStorage.setItem(SC_HISTORY_KEY, JSON.stringify(options));
+  } catch (e) {
+    // Storage may be refused (private windows, quotas): the options then last as the page.
+  }
+}
+
+// The "history" command of a source ({key} of the open day, or {table, id}). "only" goes
+// only with exactly one of the two options: both on, like both off, ask for everything.
+function scHistoryCommand(options, sheet, source) {
+  const command = Object.assign({ cmd: 'history', sheet: sheet === undefined ? null : sheet, mode: options.mode,
+    show_hours: options.hours }, source);
+  if (options.onlyT !== options.onlyS) command.only = options.onlyT ? 'transmitted' : 'scheduled';
+  return command;
+}
+
+// The play history panel, built in args.host: {send, host, sheet, dayRow, rowHour, date,
+// keyOf, goto, library}. With `library` it is a window's panel: always shown, without the
+// options that follow the day or the libraries. Returns {element, toggle, fromDay,
+// fromLibrary(table, id), load}.
+function scHistory(args) {
+  const el = NuvGrid.el;
+  const library = !!args.library;
+  const options = scHistoryOptions();
+  const box = el('div', 'sc-history');
+  const head = el('div', 'sc-history-head');
+  const title = el('span', 'sc-history-title', 'Storico');
+  head.appendChild(title);
+  const modeList = el('select');
+  modeList.dataset.field = 'mode';
+  for (const [value, label] of SC_HISTORY_MODES) {
+    const option = el('option', null, label);
+    option.value = value;
+    modeList.appendChild(option);
+  }
+  modeList.value = options.mode;
+  modeList.addEventListener('change', () => change('mode', modeList.value));
+  head.appendChild(modeList);
+  const boxes = [
+    ['hours', 'Orari', 'Una colonna per passaggio con il suo orario'],
+    ['empty', 'Giorni vuoti', 'Mostra anche i giorni senza passaggi'],
+    ['onlyT', 'Solo trasmessi', "Solo quello che è andato in onda"],
+    ['onlyS', 'Solo programmati', 'Solo quello che è nei palinsesti'],
+  ];
+  if (!library) {
+    boxes.push(['fromDay', 'Dal palinsesto', 'Segue la riga corrente del palinsesto']);
+    boxes.push(['fromLib', 'Dalle librerie', 'Segue la riga scelta nelle librerie']);
+  }
+  for (const [name, label, tip] of boxes) {
+    const check = el('input');
+    check.type = 'checkbox';
+    check.dataset.field = name;
+    check.checked = options[name];
+    check.addEventListener('change', () => change(name, check.checked));
+    const line = el('label', 'sc-history-option');
+    line.title = tip;
+    line.appendChild(check);
+    line.appendChild(document.createTextNode(' ' + label));
+    head.appendChild(line);
+  }
+  const error = el('div', 'sc-history-error');
+  const body = el('div', 'sc-history-body');
+  box.appendChild(head);
+  box.appendChild(error);
+  box.appendChild(body);
+  args.host.appendChild(box);
+
+  let source = null;
+  let answer = null;
+  let hour = null;
+  let asked = 0;
+  let timer = null;
+  const shown = () => library || options.open;
+  box.hidden = !shown();
+
+  // Every change is stored; the days without passages are only drawn or not, the rest asks
+  // the engine again.
+  function change(name, value) {
+    options[name] = value;
+    scHistoryStore(options);
+    if (name === 'empty') draw();
+    else if (name !== 'fromDay' && name !== 'fromLib') load();
+  }
+
+  function load() {
+    clearTimeout(timer);
+    if (!shown()) return Promise.resolve(null);
+    const mine = ++asked;
+    if (!source) {
+      answer = null;
+      error.textContent = '';
+      draw();
+      return Promise.resolve(null);
+    }
+    return args.send(scHistoryCommand(options, args.sheet, source)).then((r) => {
+      // An answer to an older request is dropped: the newer one is on its way.
+      if (mine !== asked) return null;
+      answer = r || null;
+      error.textContent = '';
+      draw();
+      return answer;
+    }, (e) => {
+      if (mine !== asked) return null;
+      answer = null;
+      draw();
+      error.textContent = NuvGrid.errorText(e);
+      return null;
+    });
+  }
+
+  function later() {
+    clearTimeout(timer);
+    if (shown()) timer = setTimeout(load, SC_HISTORY_DELAY);
+  }
+
+  function draw() {
+    body.textContent = '';
+    if (!answer) {
+      title.textContent = 'Storico';
+      return;
+    }
+    title.textContent = 'Storico : ' + (answer.applicable ? String(answer.title || '') : '<Selezione non applicabile>');
+    if (!answer.applicable) return;
+    const byTime = !!answer.show_hours;
+    const columns = Number(answer.columns) || 0;
+    const table = el('table', 'sc-history-table');
+    const headRow = el('tr');
+    headRow.appendChild(el('th', null, 'Data'));
+    for (let i = 0; i < columns; i++) {
+      const th = el('th', null, byTime ? String(i + 1) : String(i).padStart(2, '0'));
+      if (!byTime && i === hour) th.classList.add('sc-history-hour');
+      headRow.appendChild(th);
+    }
+    const thead = el('thead');
+    thead.appendChild(headRow);
+    table.appendChild(thead);
+    const tbody = el('tbody');
+    const openDay = args.date ? args.date() : null;
+    for (const row of answer.rows || []) {
+      if (row.empty && !options.empty) continue;
+      const line = el('tr', row.empty ? 'sc-history-empty' : null);
+      line.dataset.date = String(row.date || '');
+      line.appendChild(el('td', 'sc-history-day', scDayLong(row.date) + (row.kind ? ' ' + row.kind : '')));
+      const cells = row.cells || [];
+      for (let i = 0; i < columns; i++) {
+        const cell = cells[i] || {};
+        const td = el('td', 'sc-history-cell', cell.text || '');
+        if (cell.back) {
+          td.style.background = cell.back;
+          td.classList.add('sc-history-coloured');
+        }
+        if (cell.manual) td.classList.add('sc-history-manual');
+        if (cell.tip) td.title = cell.tip;
+        if (!byTime && cell.text && openDay && row.date === openDay && args.goto) {
+          td.classList.add('sc-history-link');
+          td.addEventListener('click', () => args.goto(answer.element_title, i));
+        }
+        line.appendChild(td);
+      }
+      tbody.appendChild(line);
+    }
+    table.appendChild(tbody);
+    body.appendChild(table);
+  }
+
+  // The current real row of the day: the same row only moves the hour mark, another one is
+  // followed after the wait.
+  function fromDay() {
+    if (library || !options.fromDay || !args.dayRow) return;
+    const row = args.dayRow();
+    if (!row) return;
+    const next = { key: args.keyOf ? args.keyOf(row) : row.id };
+    hour = args.rowHour ? args.rowHour(row) : null;
+    if (source && source.key === next.key) {
+      draw();
+      return;
+    }
+    source = next;
+    later();
+  }
+
+  // A row chosen in a library or list: the window asks at once, the panel after the wait.
+  function fromLibrary(table, id) {
+    if (!library && !options.fromLib) return;
+    source = { table, id };
+    hour = null;
+    if (library) load();
+    else later();
+  }
+
+  // The scheduler's "Storico": shows or hides the panel and keeps the choice; shown, it
+  // follows the current row at once.
+  function toggle() {
+    options.open = !options.open;
+    scHistoryStore(options);
+    box.hidden = !options.open;
+    if (!options.open) {
+      clearTimeout(timer);
+      return;
+    }
+    const row = args.dayRow ? args.dayRow() : null;
+    if (row) {
+      source = { key: args.keyOf ? args.keyOf(row) : row.id };
+      hour = args.rowHour ? args.rowHour(row) : null;
+    }
+    load();
+  }
+
+  return { element: box, toggle, fromDay, fromLibrary, load };
+}
+
+// The history of a row of a list in a window of its own: {send, table, id}. Resolves when
+// it closes ("Chiudi", Escape).
 function openHistory(args) {
-  return firstStepOnly(args.send, { cmd: 'history', table: args.table, id: args.id }, 'Storico');
+  return NuvGrid.modal((box, close) => {
+    box.classList.add('sc-history-window');
+    const panel = scHistory({ send: args.send, host: box, library: true });
+    const buttons = NuvGrid.el('div', 'nuv-modal-buttons');
+    const done = NuvGrid.button('Chiudi', null, () => close(null));
+    buttons.appendChild(done);
+    box.appendChild(buttons);
+    panel.fromLibrary(args.table, args.id);
+    return done;
+  });
 }
 
 function scDraw(s, args, resolve) {
