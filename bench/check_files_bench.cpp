@@ -4,7 +4,9 @@
 // Measured: the missing-files check (wall time, the statements it sends, from the server's
 // count) and the report of the unused files; and, while a check runs, the round trips of
 // another session's request ("tools_options", sent again as soon as answered): their median
-// and their longest, which the walk and the lookups off the engine thread keep short.
+// and their longest, which the walk and the lookups off the engine thread keep short; and
+// the two catalog steps that stay on the engine thread, on a catalog of their own, which
+// bound what another request may wait.
 //
 // Needs a MariaDB server: scripts/bench starts a throw-away one (tests/db/mariadb.sh) and
 // passes it in the NUV_TEST_DB_* variables. The benchmark fills a schema of its own and
@@ -47,6 +49,8 @@ std::optional<BenchServer> g_server;
 std::optional<nuv::db::Connection> g_admin;
 std::optional<fs::path> g_folder;
 std::optional<nuv::engine::EngineThread> g_host;
+// A catalog of the benchmark's own, for the engine thread's two catalog steps alone.
+std::unique_ptr<nuv::catalog::mysql::MysqlCatalog> g_catalog;
 
 // Files s<n>.mp3 and g<n>.mp3, every tenth left out.
 bool make_files(const fs::path& folder) {
@@ -85,8 +89,9 @@ bool prepare() {
                         "CONCAT('segments/g', seq, '.mp3'), 1 FROM seq_1_to_{}",
                         kSegments));
     if (!filled) return false;
+    g_catalog = nuv::bench::open_bench_catalog(*g_server, kSchema);
     auto catalog = nuv::bench::open_bench_catalog(*g_server, kSchema);
-    if (!catalog) return false;
+    if (!catalog || !g_catalog) return false;
     nuv::engine::StartConfig config;
     config.catalog = std::move(catalog);
     g_host = nuv::engine::start_engine_thread(std::move(config));
@@ -99,6 +104,7 @@ void finish() {
         g_host->thread.join();
         g_host.reset();
     }
+    g_catalog.reset();
     g_admin.reset();
     if (g_server) nuv::bench::drop_bench_schema(*g_server, kSchema);
     if (g_folder) {
@@ -145,6 +151,39 @@ void BM_UnlistedFilesReport(benchmark::State& state) {
     state.counters["files"] = kSongs / 10 * 9 + kSegments / 10 * 9;
 }
 
+// The steps of the check that stay on the engine thread, which no other request can pass:
+// the read of the channel's media records before the lookups, and the write of the songs'
+// flags after them (the largest of the tables written).
+void BM_EngineStepListRead(benchmark::State& state) {
+    std::size_t rows = 0;
+    for (auto _ : state) {
+        auto listed = g_catalog->media_file_list(std::string_view("RAD"));
+        if (!listed) {
+            state.SkipWithError(listed.error().message().c_str());
+            return;
+        }
+        rows = listed->size();
+    }
+    state.counters["rows"] = static_cast<double>(rows);
+}
+
+void BM_EngineStepSongFlags(benchmark::State& state) {
+    std::vector<std::int64_t> ids;
+    std::vector<std::int64_t> missing;
+    for (std::int64_t n = 1; n <= kSongs; ++n) {
+        ids.push_back(n);
+        if (n % 10 == 0) missing.push_back(n);
+    }
+    for (auto _ : state) {
+        auto set = g_catalog->set_media_exist("zn_songs", ids, missing);
+        if (!set) {
+            state.SkipWithError(set.error().message().c_str());
+            return;
+        }
+    }
+    state.counters["ids"] = kSongs;
+}
+
 // A check runs while another client's request goes round and round; the figures are that
 // client's round trips during the check.
 void run_others_during(benchmark::State& state, const char* check) {
@@ -174,7 +213,10 @@ void run_others_during(benchmark::State& state, const char* check) {
     state.counters["round_trips"] = static_cast<double>(trips.size());
     if (!trips.empty()) {
         state.counters["trip_median_ms"] = trips[trips.size() / 2];
+        state.counters["trip_p999_ms"] = trips[trips.size() * 999 / 1000];
         state.counters["trip_max_ms"] = trips.back();
+        state.counters["trips_over_50ms"] =
+            static_cast<double>(trips.end() - std::upper_bound(trips.begin(), trips.end(), 50.0));
     }
 }
 
@@ -186,6 +228,10 @@ void BM_OthersDuringUnlistedReport(benchmark::State& state) {
 BENCHMARK(BM_CheckMissingFiles)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3)->Repetitions(3)
     ->ReportAggregatesOnly(true);
 BENCHMARK(BM_UnlistedFilesReport)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3)->Repetitions(3)
+    ->ReportAggregatesOnly(true);
+BENCHMARK(BM_EngineStepListRead)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3)->Repetitions(3)
+    ->ReportAggregatesOnly(true);
+BENCHMARK(BM_EngineStepSongFlags)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3)->Repetitions(3)
     ->ReportAggregatesOnly(true);
 BENCHMARK(BM_OthersDuringCheck)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(BM_OthersDuringUnlistedReport)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
