@@ -42,6 +42,8 @@ struct ClockCopies;
 struct TemplateCopies;
 struct PlaylistCopies;
 struct ScheduleCopies;
+// A command that answers later (core/deferred_reply.hpp).
+struct DeferredCommand;
 
 // A client session, kept under a random identifier of 32 lower-case hexadecimal digits.
 struct Session {
@@ -163,6 +165,12 @@ struct Engine {
     // next request reads anything): a save answers at once, not after every open grid of a
     // table of 100,000 rows was read again.
     std::vector<std::uint64_t> grids_to_reload;
+    // Set by the engine thread, which runs the work of commands that answer later on worker
+    // threads; without it (tests, the command-line generation) that work runs at once.
+    bool answers_later = false;
+    // The work a handler handed over (core/answer_later.hpp), taken by the engine thread once
+    // the request has been run.
+    std::shared_ptr<DeferredCommand> deferred;
     std::uint64_t event_seq = 0;        // the number of the last event numbered
     std::uint64_t next_grid_id = 1;
     std::uint64_t next_tab_id = 1;

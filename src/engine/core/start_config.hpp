@@ -7,6 +7,7 @@
 #include "config/channel_kind.hpp"
 #include "config/view_store.hpp"
 #include "domain/length.hpp"
+#include "engine/site/media_on_disk.hpp"
 #include "engine/site/media_tools.hpp"
 #include "engine/site/site.hpp"
 
@@ -49,6 +50,8 @@ struct StartConfig {
     std::vector<std::string> required_fields;
     std::int64_t code_mode = 0;
     std::uint64_t code_chars = 0;
+    // The most files the report of unused media files gathers (tests lower it).
+    std::size_t media_walk_limit = kMediaWalkLimit;
 };
 
 }  // namespace nuv::engine

@@ -8,6 +8,8 @@
 
 #include <pthread.h>
 
+#include <map>
+#include <thread>
 #include <condition_variable>
 #include <deque>
 #include <mutex>
@@ -36,13 +38,21 @@ struct RunMessage {
     std::function<void(Engine&)> work;
     OneShotSender<bool> done;
 };
+// The finish of a command that answered later, queued by its worker.
+struct FinishMessage {
+    std::uint64_t worker = 0;
+    DeferredFinish finish;
+    ReplySender reply;
+    std::uint64_t request_id = 0;
+};
 struct ConnectionClosedMessage {
     std::uint64_t connection = 0;
 };
 struct StopMessage {};
 
 using EngineMessage =
-    std::variant<RequestMessage, SubscribeMessage, SnapshotMessage, RunMessage, ConnectionClosedMessage, StopMessage>;
+    std::variant<RequestMessage, SubscribeMessage, SnapshotMessage, RunMessage, FinishMessage, ConnectionClosedMessage,
+                 StopMessage>;
 
 }  // namespace engine_messages
 
@@ -121,14 +131,52 @@ void broadcast_events(std::vector<EventSubscriber>& subscribers, const std::vect
     });
 }
 
+// What the engine thread keeps beside the engine: the subscribers and the workers of the
+// commands that answer later, by number.
+struct Host {
+    std::shared_ptr<EngineQueue> queue;
+    const EngineThreadOptions& options;
+    std::vector<EventSubscriber> subscribers;
+    std::map<std::uint64_t, std::jthread> workers;
+    std::uint64_t next_worker = 1;
+};
+
+// Starts the worker of a command that answers later; its finish comes back as a message
+// with the request's reply channel.
+void start_worker(Host& host, std::shared_ptr<DeferredCommand> deferred, ReplySender reply, std::uint64_t request_id) {
+    const std::uint64_t number = host.next_worker++;
+    host.workers.emplace(
+        number, std::jthread([number, deferred = std::move(deferred), reply = std::move(reply), request_id,
+                              queue = host.queue, hold = host.options.on_deferred_work](std::stop_token stop) mutable {
+            if (hold) hold();
+            DeferredFinish finish = deferred->work(stop);
+            // Dropped once the engine has stopped: the reply channel then reports closed.
+            queue->push(FinishMessage{number, std::move(finish), std::move(reply), request_id});
+        }));
+}
+
 // Serves one message; false once it asks the engine to stop.
-bool serve(Engine& engine, std::vector<EventSubscriber>& subscribers, EngineMessage& message) {
+bool serve(Engine& engine, Host& host, EngineMessage& message) {
+    std::vector<EventSubscriber>& subscribers = host.subscribers;
     if (auto* request = std::get_if<RequestMessage>(&message)) {
         engine.now = Clock::now();
         HandledRequest handled = handle_request(engine, std::move(request->request));
         broadcast_events(subscribers, handled.events);
-        request->reply.send(std::move(handled.reply));
+        if (handled.deferred) {
+            start_worker(host, std::move(handled.deferred), std::move(request->reply), handled.reply.request_id);
+        } else {
+            request->reply.send(std::move(handled.reply));
+        }
         reload_changed_grids(engine);
+    } else if (auto* finished = std::get_if<FinishMessage>(&message)) {
+        engine.now = Clock::now();
+        reload_changed_grids(engine);
+        EngineReply reply{finished->finish(engine), finished->request_id};
+        broadcast_events(subscribers, number_pending_events(engine));
+        finished->reply.send(std::move(reply));
+        reload_changed_grids(engine);
+        // Its last step was to queue this message: the join is at most that step's end.
+        host.workers.erase(finished->worker);
     } else if (auto* subscribe = std::get_if<SubscribeMessage>(&message)) {
         SeqEvent first{std::make_shared<const Snapshot>(snapshot(engine)), engine.event_seq};
         std::erase_if(subscribers, [](const EventSubscriber& known) { return known.gone && known.gone(); });
@@ -152,7 +200,9 @@ bool serve(Engine& engine, std::vector<EventSubscriber>& subscribers, EngineMess
 
 void engine_thread_main(std::shared_ptr<EngineQueue> queue, StartConfig start, EngineThreadOptions options) {
     Engine engine(std::move(start), Clock::now());
-    std::vector<EventSubscriber> subscribers;
+    engine.answers_later = true;
+    Host host{queue, options, {}, {}, 1};
+    std::vector<EventSubscriber>& subscribers = host.subscribers;
     Clock::time_point next_tick = Clock::now();
     std::deque<EngineMessage> batch;
     bool serving = true;
@@ -171,13 +221,16 @@ void engine_thread_main(std::shared_ptr<EngineQueue> queue, StartConfig start, E
             continue;
         }
         // One message at a time, in the order they came.
-        for (; serving && !batch.empty(); batch.pop_front()) serving = serve(engine, subscribers, batch.front());
+        for (; serving && !batch.empty(); batch.pop_front()) serving = serve(engine, host, batch.front());
     }
 
     // Whatever came after a stop is dropped after the queue has closed: its reply channels
     // report closed.
     std::deque<EngineMessage> dropped = queue->close();
     dropped.clear();
+    // The workers still running are asked to stop and joined; what they queue is dropped.
+    for (auto& [number, worker] : host.workers) worker.request_stop();
+    host.workers.clear();
     batch.clear();
     for (EventSubscriber& subscriber : subscribers)
         if (subscriber.closed) subscriber.closed();

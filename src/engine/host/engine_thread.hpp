@@ -5,7 +5,10 @@
 // thread takes every waiting message at once and serves them one at a time in the order
 // they came; when none is waiting, it runs the tick every 250 milliseconds (a late tick is
 // not made up). Whatever comes after a stop is dropped, its reply channel closed. The events of a request or tick are
-// numbered and handed to every subscriber before the request's reply is sent.
+// numbered and handed to every subscriber before the request's reply is sent. A command
+// that answers later (core/deferred_reply.hpp) has its work run on a worker thread, which
+// queues the finish as one more message; on stop the workers are asked to stop and joined,
+// and their requests' reply channels report closed.
 
 #include "engine/core/engine.hpp"
 #include "engine/core/messages.hpp"
@@ -75,6 +78,9 @@ struct EngineThreadOptions {
     // Called on the engine thread after every tick with the tick's time (for tests and
     // benchmarks that watch the tick).
     std::function<void(Clock::time_point)> on_tick;
+    // Called on the worker thread of a command that answers later, before its work (for
+    // tests and benchmarks that hold a worker to see the engine serve others meanwhile).
+    std::function<void()> on_deferred_work;
 };
 
 struct EngineThread {

@@ -33,6 +33,7 @@ std::optional<SessionContext> admit(Engine& engine, const EngineRequest& request
 
 HandledRequest handle_request(Engine& engine, EngineRequest request) {
     reload_changed_grids(engine);
+    engine.deferred.reset();
     const std::optional<SessionContext> context = admit(engine, request);
     protocol::CommandResult result =
         context ? dispatch(engine, *context, *request.command) : fail(CommandError::login_required());
@@ -40,6 +41,7 @@ HandledRequest handle_request(Engine& engine, EngineRequest request) {
     handled.reply.result = protocol::ResultHandle(new protocol::HeldResult{std::move(result)});
     handled.reply.request_id = request.request_id;
     handled.events = number_pending_events(engine);
+    handled.deferred = std::move(engine.deferred);
     return handled;
 }
 

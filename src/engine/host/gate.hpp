@@ -3,6 +3,7 @@
 // any command; without one only "login" passes, or any command when the request carries no
 // session and the catalog has no users. Every request ends with the queued events numbered.
 
+#include "engine/core/deferred_reply.hpp"
 #include "engine/core/engine.hpp"
 #include "engine/core/messages.hpp"
 
@@ -13,6 +14,9 @@ namespace nuv::engine {
 struct HandledRequest {
     EngineReply reply;
     std::vector<SeqEvent> events;  // to hand to the subscribers before the reply
+    // Set when the command answers later: `reply` is then to be dropped, and the reply is
+    // the one the deferred work's finish gives.
+    std::shared_ptr<DeferredCommand> deferred;
 };
 
 // Runs one request at engine.now.

@@ -25,29 +25,35 @@ namespace media_on_disk {
 
 // Walks the folder `real` and reports its files under the text `shown` (the folder as the
 // source names it).
-void collect(const fs::path& real, const std::string& shown, std::vector<std::string>& found) {
+WalkEnd collect(const fs::path& real, const std::string& shown, std::vector<std::string>& found, std::size_t limit,
+                const std::stop_token& stop) {
     std::error_code error;
     fs::directory_iterator entries(real, error);
-    if (error) return;
+    if (error) return WalkEnd::complete;
     const std::string prefix = shown.ends_with('/') ? shown : shown + '/';
     for (const fs::directory_iterator end; entries != end; entries.increment(error)) {
-        if (error) return;
+        if (error) return WalkEnd::complete;
+        if (stop.stop_requested()) return WalkEnd::stopped;
         std::error_code status_error;
         const fs::file_status status = entries->symlink_status(status_error);
         if (status_error) continue;
         std::string path = prefix + domain::to_valid_utf8(entries->path().filename().native());
         if (fs::is_regular_file(status)) {
+            if (found.size() >= limit) return WalkEnd::limit;
             found.push_back(std::move(path));
         } else if (fs::is_directory(status)) {
-            collect(entries->path(), path, found);
+            if (const WalkEnd ended = collect(entries->path(), path, found, limit, stop); ended != WalkEnd::complete)
+                return ended;
         }
     }
+    return WalkEnd::complete;
 }
 
 }  // namespace media_on_disk
 
-void collect_media_files(const std::string& folder, std::vector<std::string>& found) {
-    media_on_disk::collect(fs::path(folder), folder, found);
+WalkEnd collect_media_files(const std::string& folder, std::vector<std::string>& found, std::size_t limit,
+                            std::stop_token stop) {
+    return media_on_disk::collect(fs::path(folder), folder, found, limit, stop);
 }
 
 std::vector<MissingMediaFile> MediaFiles::missing(const std::array<std::string_view, 3>& fields,

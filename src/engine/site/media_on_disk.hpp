@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <map>
 #include <optional>
+#include <stop_token>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -24,12 +25,22 @@ bool names_no_local_file(std::string_view value);
 // The comparison key of a path: every '\' as '/', then lower-cased (full Unicode).
 std::string media_file_key(std::string_view path);
 
+// The most files a walk of the media folders gathers: a source that names "/" or a whole
+// share would otherwise hold the disk's every name in memory.
+constexpr std::size_t kMediaWalkLimit = 2'000'000;
+
+// How a walk ended.
+enum class WalkEnd { complete, limit, stopped };
+
 // Appends the path of every regular file under the folder, depth first, in the order the
 // file system lists the entries: the folder's text, one '/' (none when it ends with one) and
 // the entry's name, its bytes as valid UTF-8. Links and other kinds of entry are passed
 // over (so no link can lead the walk out of the folder or round in a cycle); a folder or
-// entry that cannot be read is skipped.
-void collect_media_files(const std::string& folder, std::vector<std::string>& found);
+// entry that cannot be read is skipped. The walk ends early, leaving what it found so far,
+// when `found` already holds `limit` paths and one more file is met, or when `stop` is
+// requested.
+WalkEnd collect_media_files(const std::string& folder, std::vector<std::string>& found,
+                            std::size_t limit = kMediaWalkLimit, std::stop_token stop = {});
 
 // A file field of an element that is not on disk: the field (0 Filename, 1 Fileaudio,
 // 2 RadioFileaudio) and its path resolved against the source's folder, every '\' as '/' as

@@ -30,11 +30,13 @@ using nuv::testing::TestCatalog;
 class TickLog {
 public:
     nuv::engine::EngineThreadOptions options() {
-        return {[this](Clock::time_point at) {
+        nuv::engine::EngineThreadOptions options;
+        options.on_tick = [this](Clock::time_point at) {
             const std::lock_guard lock(mutex_);
             ticks_.push_back(at);
             changed_.notify_all();
-        }};
+        };
+        return options;
     }
     std::vector<Clock::time_point> wait_for(std::size_t count) {
         std::unique_lock lock(mutex_);

@@ -2,14 +2,21 @@
 // the missing-files check of the session's channel with the MediaExist it writes, the report
 // of the files that no element names, the refusals and the failures.
 
+#include "engine/host/engine_thread.hpp"
 #include "engine_on_database.hpp"
+#include "protocol/commands/command_handle.hpp"
+#include "protocol/json/json_writer.hpp"
+#include "protocol/replies/result_handle.hpp"
 
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <chrono>
+#include <condition_variable>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -193,6 +200,196 @@ TEST_F(CheckFilesOnDatabase, FailuresOfTheListAndOfTheFlags) {
     EXPECT_TRUE(logged("(Channel:R1)(Type:8)(User=anna) An error occurred while checking "
                                                    "for missing files: " + error + "\r\n")) << todays_log();
     EXPECT_EQ(flags("zn_songs"), "1:0 2:1 3:0 4:5 5:1 6:1 7:0 8:1 9:5 10:5 ");
+}
+
+TEST_F(CheckFilesOnDatabase, TheWalkOfTheFoldersStopsAtItsBound) {
+    // The media folder holds five files, met in the order the file system gives.
+    const struct {
+        std::size_t limit;
+        bool stopped;
+    } cases[] = {{5, false}, {4, true}, {1, true}};
+    const std::string session = login("anna", "R1");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.limit);
+        engine_->start.media_walk_limit = c.limit;
+        const json reply = check(session, true);
+        ASSERT_TRUE(reply.contains("Ok")) << reply.dump();
+        const std::string summary = reply["Ok"].value("summary", "");
+        const std::size_t rows = reply["Ok"]["rows"].size();
+        const std::string expected = fmt::format("{} file in 1 cartelle, {} non usati da nessun elemento", c.limit, rows);
+        EXPECT_EQ(summary, c.stopped ? expected + fmt::format(" (ricerca fermata dopo {} file)", c.limit) : expected);
+    }
+}
+
+// The same checks on an engine that runs on its own thread, whose worker the test holds
+// until it lets it go.
+class CheckFilesOnEngineThread : public CheckFilesOnDatabase {
+protected:
+    void TearDown() override {
+        release();
+        if (host_) {
+            host_->handle.stop();
+            host_->thread.join();
+        }
+        CheckFilesOnDatabase::TearDown();
+    }
+
+    void start_thread() {
+        db::DbSettings settings = schema_->settings();
+        settings.max_connections = 1;
+        auto opened = catalog::mysql::connect(settings, catalog::ChannelScope::all(), {});
+        ASSERT_TRUE(opened) << opened.error().message();
+        engine::StartConfig config;
+        config.catalog = std::move(opened->catalog);
+        config.site = engine::Site{shared(), "regia", std::nullopt, "0123456789ABCDEF0123456789ABCDEF", "", std::nullopt};
+        engine::EngineThreadOptions options;
+        options.on_deferred_work = [this] {
+            std::unique_lock lock(mutex_);
+            ++held_;
+            changed_.notify_all();
+            changed_.wait(lock, [&] { return released_; });
+        };
+        host_ = engine::start_engine_thread(std::move(config), std::move(options));
+        // The tables whose change was told, in order.
+        host_->handle.subscribe(engine::EventSubscriber{[this](const engine::SeqEvent& event) {
+                                                            const auto* changed = std::get_if<engine::TableChanged>(&event.event);
+                                                            const std::lock_guard lock(mutex_);
+                                                            if (changed) changed_tables_.push_back(changed->table);
+                                                            return true;
+                                                        },
+                                                        nullptr});
+    }
+
+    // The reply of a request, once it has come: none while it has not, a closed channel as "closed".
+    struct Pending {
+        std::mutex mutex;
+        std::condition_variable came;
+        std::optional<std::string> reply;
+        std::vector<std::string> changed_before;  // the tables told changed when the reply came
+    };
+    std::shared_ptr<Pending> send(std::string_view command, const std::optional<std::string>& session) {
+        auto pending = std::make_shared<Pending>();
+        auto held = protocol::read_held_command(command);
+        EXPECT_TRUE(held) << command;
+        host_->handle.request(engine::EngineRequest{std::move(*held), session, 1},
+                              engine::ReplySender([this, pending](std::optional<engine::EngineReply> reply) {
+                                  std::string text = "closed";
+                                  if (reply) {
+                                      protocol::JsonWriter writer(protocol::OutputForm::Text);
+                                      protocol::write_held_result(writer, *reply->result);
+                                      text = writer.text();
+                                  }
+                                  std::vector<std::string> changed;
+                                  {
+                                      const std::lock_guard lock(mutex_);
+                                      changed = changed_tables_;
+                                  }
+                                  const std::lock_guard lock(pending->mutex);
+                                  pending->changed_before = std::move(changed);
+                                  pending->reply = std::move(text);
+                                  pending->came.notify_all();
+                              }));
+        return pending;
+    }
+    static std::string wait(Pending& pending) {
+        std::unique_lock lock(pending.mutex);
+        pending.came.wait_for(lock, std::chrono::seconds(20), [&] { return pending.reply.has_value(); });
+        return pending.reply.value_or("(no reply)");
+    }
+    static bool answered(Pending& pending) {
+        const std::lock_guard lock(pending.mutex);
+        return pending.reply.has_value();
+    }
+    std::string ask(std::string_view command, const std::optional<std::string>& session) {
+        return wait(*send(command, session));
+    }
+    std::string login_on_thread(std::string_view user) {
+        return nuv::testing::session_of(ask(nuv::testing::login_command(user, user.substr(0, 1), "R1"), std::nullopt));
+    }
+
+    bool wait_held(int count) {
+        std::unique_lock lock(mutex_);
+        return changed_.wait_for(lock, std::chrono::seconds(20), [&] { return held_ >= count; });
+    }
+    void release() {
+        const std::lock_guard lock(mutex_);
+        released_ = true;
+        changed_.notify_all();
+    }
+
+    std::optional<engine::EngineThread> host_;
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    int held_ = 0;
+    bool released_ = false;
+    std::vector<std::string> changed_tables_;
+};
+
+TEST_F(CheckFilesOnEngineThread, OtherSessionsAreServedWhileTheFilesAreLookedUp) {
+    start_thread();
+    const std::string anna = login_on_thread("anna");
+    const std::string pia = login_on_thread("pia");
+    ASSERT_FALSE(anna.empty());
+    const std::string before = flags("zn_songs");
+
+    const auto checking = send(R"({"cmd": "check_files"})", anna);
+    ASSERT_TRUE(wait_held(1));
+    // Another session's grid opens while the check's worker is held, and nothing of the
+    // check has been written or answered yet.
+    const json grid = parsed(ask(R"({"cmd": "open_grid", "table": "songs"})", pia));
+    EXPECT_TRUE(grid.contains("Ok")) << grid.dump();
+    EXPECT_FALSE(answered(*checking));
+    EXPECT_EQ(flags("zn_songs"), before);
+    EXPECT_FALSE(logged("missing files found")) << todays_log();
+    {
+        const std::lock_guard lock(mutex_);
+        EXPECT_TRUE(changed_tables_.empty());
+    }
+
+    release();
+    const json reply = parsed(wait(*checking));
+    ASSERT_TRUE(reply.contains("Ok")) << reply.dump();
+    EXPECT_EQ(reply["Ok"].value("summary", ""), "9 elementi controllati, 5 con file mancanti");
+    EXPECT_EQ(reply["Ok"]["rows"].size(), 5u);
+    // The grids' tables were told changed, after the lookups and before the reply.
+    EXPECT_EQ(checking->changed_before, (std::vector<std::string>{"songs", "clips", "commercials", "programs", "shows",
+                                                                   "voiceover", "announces"}));
+    EXPECT_EQ(flags("zn_songs"), "1:1 2:0 3:1 4:5 5:0 6:0 7:1 8:0 9:5 10:5 ");
+    EXPECT_EQ(flags("zn_programs_segment"), "11:0 12:5 13:5 ");
+    EXPECT_TRUE(logged("(Channel:R1)(User=anna) 5 missing files found\r\n")) << todays_log();
+}
+
+TEST_F(CheckFilesOnEngineThread, TwoChecksAtOnceAndASessionClosedMeanwhile) {
+    start_thread();
+    const std::string anna = login_on_thread("anna");
+    const std::string pia = login_on_thread("pia");
+    const auto missing = send(R"({"cmd": "check_files"})", anna);
+    const auto unlisted = send(R"({"cmd": "check_files", "unlisted": true})", pia);
+    ASSERT_TRUE(wait_held(2));
+    // Anna leaves before her check is done: it still writes what it found and answers.
+    EXPECT_TRUE(parsed(ask(R"({"cmd": "logout"})", anna)).contains("Ok"));
+    release();
+    const json first = parsed(wait(*missing));
+    const json second = parsed(wait(*unlisted));
+    ASSERT_TRUE(first.contains("Ok")) << first.dump();
+    ASSERT_TRUE(second.contains("Ok")) << second.dump();
+    EXPECT_EQ(first["Ok"].value("summary", ""), "9 elementi controllati, 5 con file mancanti");
+    EXPECT_EQ(second["Ok"].value("summary", ""), "5 file in 1 cartelle, 2 non usati da nessun elemento");
+    EXPECT_EQ(flags("zn_songs"), "1:1 2:0 3:1 4:5 5:0 6:0 7:1 8:0 9:5 10:5 ");
+}
+
+TEST_F(CheckFilesOnEngineThread, AnEngineStoppedMeanwhileWritesNothingAndClosesTheReply) {
+    start_thread();
+    const std::string anna = login_on_thread("anna");
+    const auto checking = send(R"({"cmd": "check_files"})", anna);
+    ASSERT_TRUE(wait_held(1));
+    host_->handle.stop();
+    release();
+    host_->thread.join();
+    host_.reset();
+    EXPECT_EQ(wait(*checking), "closed");
+    EXPECT_EQ(flags("zn_songs"), "1:0 2:1 3:0 4:5 5:1 6:1 7:0 8:1 9:5 10:5 ");
+    EXPECT_FALSE(logged("missing files found")) << todays_log();
 }
 
 }  // namespace check_files_test
