@@ -120,7 +120,7 @@ function clockDraw(s, args, resolve) {
   };
 
   // ---- the buttons ----
-  const add = NuvGrid.button('Aggiungi', 'Aggiunge le righe scelte della libreria dopo la riga corrente', () => addPicked());
+  const add = NuvGrid.button('Aggiungi', 'Aggiunge le righe scelte della libreria dopo la riga corrente', () => plAddPicked(libraries, actions.choose, after));
   const newNote = NuvGrid.button('Nota…', null, () => noteNew());
   const remove = NuvGrid.button('Elimina', 'Toglie le righe scelte del Clock', () => removeRows());
   const closeButton = NuvGrid.button('Chiudi', null, () => closeEditor());
@@ -148,12 +148,7 @@ function clockDraw(s, args, resolve) {
 
   // ---- the rows ----
   let rows = null;
-  // The marked row changes its class: the drawn rows are drawn anew.
-  const replace = plReplaceMode(layout.replaceBar, () => {
-    if (!rows) return;
-    rows.clearDrawn();
-    rows.draw();
-  });
+  const replace = plReplaceMode(layout.replaceBar, plRedraw(() => rows));
   const edit = plEditLoop({
     send,
     command: 'clock_edit',
@@ -168,6 +163,10 @@ function clockDraw(s, args, resolve) {
     },
     failed: () => { rows.reload(); },
   });
+  // The rows acted on are the selected ones; a rule goes in with the rules of the clock off
+  // when its box is ticked.
+  const actions = plRowActions({ grid: () => rows, edit, toast, replace, picked: () => rows.selectedIds(),
+    insert: (table, ids, at) => ({ op: 'insert', table, ids, at, rule_off: table === 'rules' && ruleOff.checked }) });
   const isNote = (row) => {
     const v = plCell(rows, row, 'ISNOTE');
     return v === true || Number(v) === 1;
@@ -210,15 +209,14 @@ function clockDraw(s, args, resolve) {
       if (readOnly) return;
       const at = rows.count === 0 ? 0 : (d.before ? d.position : d.position + 1);
       if (d.source === 'self') edit({ op: 'move', keys: d.ids, at });
-      else choose(d.source, d.ids, at);
+      else actions.choose(d.source, d.ids, at);
     },
     onKey: (action) => {
       if (readOnly) return;
       const keys = rows.selectedIds();
       if (action === 'delete') removeRows();
-      else if (action === 'copy' && keys.length) {
-        edit({ op: 'copy', keys }).then((r) => { if (r) toast('Copiate ' + keys.length + ' righe'); });
-      } else if (action === 'cut' && keys.length) edit({ op: 'cut', keys });
+      else if (action === 'copy') actions.copy();
+      else if (action === 'cut' && keys.length) edit({ op: 'cut', keys });
       else if (action === 'paste') edit({ op: 'paste', at: after() });
     },
     onContextMenu: (e, selected) => rowMenu(e, selected),
@@ -230,18 +228,6 @@ function clockDraw(s, args, resolve) {
     if (!keys.length && hasId()) return Promise.resolve(null);
     rows.selected.clear();
     return edit({ op: 'delete', keys });
-  }
-
-  // An element chosen in a library (by drop, double click or "Aggiungi"): in replace mode
-  // the first one takes the row's place, else they all go in at `at`.
-  function choose(table, ids, at) {
-    if (!ids.length) return Promise.resolve(null);
-    if (replace.active()) {
-      const key = replace.key();
-      replace.end();
-      return edit({ op: 'replace', key, table, id: ids[0] }, key);
-    }
-    return edit({ op: 'insert', table, ids, at, rule_off: table === 'rules' && ruleOff.checked });
   }
 
   // The replace mode shows the library of the row's table with the row's element.
@@ -289,10 +275,7 @@ function clockDraw(s, args, resolve) {
       if (isNote(row) && !isSegment(row)) items.push(['Modifica la nota', () => noteEdit(row)]);
       else items.push(['Sostituisci (modifica)', () => startReplace(row)]);
       items.push(['Elimina (' + n + ') <Canc>', () => removeRows()]);
-      items.push(['Copia (' + n + ') <Ctrl-C>', () => {
-        const keys = rows.selectedIds();
-        edit({ op: 'copy', keys }).then((r) => { if (r) toast('Copiate ' + keys.length + ' righe'); });
-      }]);
+      items.push(['Copia (' + n + ') <Ctrl-C>', () => actions.copy()]);
       items.push(['Taglia (' + n + ') <Ctrl-X>', () => edit({ op: 'cut', keys: rows.selectedIds() })]);
       if (state.clipboard) {
         items.push(['Sostituisci con gli appunti (' + state.clipboard + ')', () => edit({ op: 'substitute', keys: rows.selectedIds() })]);
@@ -395,12 +378,12 @@ function clockDraw(s, args, resolve) {
       suffix: '_clock',
       title: library.caption || library.name,
       allowDrag: true,
-      onOpen: (row) => { if (!readOnly) choose(library.name, [row.id], after()); },
+      onOpen: (row) => { if (!readOnly) actions.choose(library.name, [row.id], after()); },
       onContextMenu: (e, picked) => {
         if (typeof menu !== 'function') return;
         const items = [];
         const n = grid.selectedIds().length;
-        if (!readOnly) items.push(['Aggiungi al Clock (' + n + ')', () => choose(library.name, plPicked(grid), after())]);
+        if (!readOnly) items.push(['Aggiungi al Clock (' + n + ')', () => actions.choose(library.name, plPicked(grid), after())]);
         if (PLAY_TABLES.has(library.name) && picked.length && args.play) {
           items.push(['Play', () => args.play({ cmd: 'play', table: library.name, id: Number(picked[0].id) })]);
         }
@@ -409,19 +392,12 @@ function clockDraw(s, args, resolve) {
         menu(e, items);
       },
       onError: (message) => { error.textContent = message; },
-    }, library.name === 'programs' ? clockSegmentsNested(send, readOnly, choose, after, args.play) : {}));
+    }, library.name === 'programs' ? clockSegmentsNested(send, readOnly, actions.choose, after, args.play) : {}));
     return grid;
   };
   const libraries = plLibraries(layout, s.libraries || [], extra, libraryGrid, (current) => {
     ruleOffLine.hidden = current !== 'rules';
   });
-
-  function addPicked() {
-    const current = libraries.current();
-    const grid = current ? libraries.grid(current) : null;
-    if (!grid) return Promise.resolve(null);
-    return choose(current, plPicked(grid), after());
-  }
 
   // ---- saving, export, closing ----
   function saveTheHead() {

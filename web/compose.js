@@ -73,7 +73,7 @@ function composeDraw(s, args, resolve) {
 
   // ---- the buttons ----
   const add = NuvGrid.button('Aggiungi', 'Aggiunge le righe scelte della libreria dopo la riga corrente', () => addPicked());
-  const remove = NuvGrid.button('Elimina', 'Toglie le righe scelte della composizione', () => removeRows());
+  const remove = NuvGrid.button('Elimina', 'Toglie le righe scelte della composizione', () => actions.remove());
   const saveButton = NuvGrid.button('Salva', null, () => saveAndClose());
   const closeButton = NuvGrid.button('Chiudi', null, () => closeEditor());
   for (const b of [add, remove]) layout.foot.appendChild(b);
@@ -107,6 +107,10 @@ function composeDraw(s, args, resolve) {
     take,
     failed: () => { rows.reload(); },
   });
+  // The rows acted on: the selection, or the current row when nothing is selected. A
+  // composition has no replace mode: what a library gives goes in at the place given.
+  const actions = plRowActions({ grid: () => rows, edit, toast });
+  const insert = actions.choose;
   // The row's command in capitals; "FILE" for a media file.
   const commandOf = (row) => text(plCell(rows, row, 'Command')).trim().toUpperCase();
   const isFile = (row) => commandOf(row) === 'FILE';
@@ -169,31 +173,14 @@ function composeDraw(s, args, resolve) {
       if (d.source === 'self') edit({ op: 'move', keys: d.ids, at });
       else if (d.source === COMPOSE_COMMANDS) {
         if (d.ids.length) edit({ op: 'command', command: String(d.ids[0]), at });
-      } else if (d.ids.length) edit({ op: 'insert', table: d.source, ids: d.ids, at });
+      } else insert(d.source, d.ids, at);
     },
     onKey: (action) => {
-      if (!readOnly && action === 'delete') removeRows();
+      if (!readOnly && action === 'delete') actions.remove();
     },
     onContextMenu: (e, selected) => rowMenu(e, selected),
     onError: (message) => { error.textContent = message; },
   });
-
-  // The selection, or the current row when nothing is selected.
-  function removeRows() {
-    let keys = rows.selectedIds();
-    if (!keys.length) {
-      const row = rows.cursor >= 0 ? rows.cache.get(rows.cursor) : null;
-      if (row) keys = [row.id];
-    }
-    if (!keys.length) return Promise.resolve(null);
-    rows.selected.clear();
-    return edit({ op: 'delete', keys });
-  }
-
-  function insert(table, ids, at) {
-    if (!ids.length) return Promise.resolve(null);
-    return edit({ op: 'insert', table, ids, at });
-  }
 
   function insertCommand(code) {
     if (code === null || code === undefined) return Promise.resolve(null);
@@ -230,7 +217,7 @@ function composeDraw(s, args, resolve) {
       if (isFile(row) && libraries.libraryOf(table) && element !== null && element !== undefined && Number(element) !== 0) {
         items.push(['Modifica nella tabella', () => editElement(row)]);
       }
-      items.push(['Elimina (' + Math.max(1, rows.selectedIds().length) + ') <Canc>', () => removeRows()]);
+      items.push(['Elimina (' + Math.max(1, rows.selectedIds().length) + ') <Canc>', () => actions.remove()]);
       if (!COMPOSE_FIXED_MODE.has(commandOf(row))) {
         const current = text(plCell(rows, row, 'Mode'));
         for (const mode of s.modes || []) {
@@ -313,9 +300,7 @@ function composeDraw(s, args, resolve) {
   function addPicked() {
     const current = libraries.current();
     if (current === commandsTab.name) return insertCommand(currentCommand);
-    const grid = current ? libraries.grid(current) : null;
-    if (!grid) return Promise.resolve(null);
-    return insert(current, plPicked(grid), after());
+    return plAddPicked(libraries, insert, after);
   }
 
   // ---- saving and closing ----

@@ -75,8 +75,8 @@ function playlistDraw(s, args, resolve) {
   const hasId = () => state.id !== undefined && state.id !== null;
 
   // ---- the buttons ----
-  const add = NuvGrid.button('Aggiungi', 'Aggiunge le righe scelte della libreria dopo la riga corrente', () => addPicked());
-  const remove = NuvGrid.button('Elimina', 'Toglie le righe scelte della playlist', () => removeRows());
+  const add = NuvGrid.button('Aggiungi', 'Aggiunge le righe scelte della libreria dopo la riga corrente', () => plAddPicked(libraries, actions.choose, after));
+  const remove = NuvGrid.button('Elimina', 'Toglie le righe scelte della playlist', () => actions.remove());
   const saveButton = NuvGrid.button('Salva', null, () => save(false).catch(() => {}));
   const exportButton = NuvGrid.button('Esporta', 'Salva e scrive il file della playlist per il playout',
     () => save(true).catch(() => {}));
@@ -108,11 +108,7 @@ function playlistDraw(s, args, resolve) {
   // ---- the rows ----
   let rows = null;
   // The marked row changes its class: the drawn rows are drawn anew.
-  const replace = plReplaceMode(layout.replaceBar, () => {
-    if (!rows) return;
-    rows.clearDrawn();
-    rows.draw();
-  });
+  const replace = plReplaceMode(layout.replaceBar, plRedraw(() => rows));
   const edit = plEditLoop({
     send,
     command: 'playlist_edit',
@@ -126,6 +122,7 @@ function playlistDraw(s, args, resolve) {
     },
     failed: () => { rows.reload(); },
   });
+  const actions = plRowActions({ grid: () => rows, edit, toast, replace, readOnly: () => readOnly });
   const cell = (row, name) => plCell(rows, row, name);
   const tableOf = (row) => text(cell(row, 'MNL_table_element'));
   const isNote = (row) => playlistIsNote(tableOf(row));
@@ -141,9 +138,8 @@ function playlistDraw(s, args, resolve) {
     return d.before ? index : index + 1;
   };
   // After the current row: its position (the end without one).
-  const currentRow = () => (rows.cursor >= 0 && rows.cursor < rows.count ? rows.cache.get(rows.cursor) : null);
   const after = () => {
-    const row = currentRow();
+    const row = plCurrentRow(rows);
     const at = row ? position(row) : NaN;
     return Number.isFinite(at) ? at : (Number(state.count) || rows.count || 0);
   };
@@ -190,78 +186,18 @@ function playlistDraw(s, args, resolve) {
       if (readOnly) return;
       const at = dropIndex(d);
       if (d.source === 'self') edit({ op: 'move', keys: d.ids, at });
-      else choose(d.source, d.ids, at);
+      else actions.choose(d.source, d.ids, at);
     },
-    onKey: (action) => {
-      if (action === 'copy') copyRows();
-      if (readOnly) return;
-      if (action === 'delete') removeRows();
-      else if (action === 'cut') cutRows();
-      else if (action === 'paste') edit({ op: 'paste', at: after() });
-    },
+    onKey: (action) => actions.key(action, after),
     onContextMenu: (e, selected) => rowMenu(e, selected),
     onError: (message) => { error.textContent = message; },
   });
-
-  // The selection, or the current row when nothing is selected.
-  const picked = () => {
-    const keys = rows.selectedIds();
-    if (keys.length) return keys;
-    const row = currentRow();
-    return row ? [row.id] : [];
-  };
-
-  function removeRows() {
-    const keys = picked();
-    if (!keys.length) return Promise.resolve(null);
-    rows.selected.clear();
-    return edit({ op: 'delete', keys });
-  }
-
-  function copyRows() {
-    const keys = picked();
-    if (!keys.length) return Promise.resolve(null);
-    return edit({ op: 'copy', keys }).then((r) => {
-      if (r) toast('Copiate ' + keys.length + ' righe');
-      return r;
-    });
-  }
-
-  // The rows cut are gone, and with them the current row: a paste then goes to the end.
-  function cutRows() {
-    const keys = picked();
-    if (!keys.length) return Promise.resolve(null);
-    rows.selected.clear();
-    return edit({ op: 'cut', keys }).then((next) => {
-      if (next) rows.cursor = rows.anchor = -1;
-      return next;
-    });
-  }
-
-  // An element chosen in a library (by drop, double click or "Aggiungi"): in replace mode
-  // the first one takes the row's place, else they all go in at `at`.
-  function choose(table, ids, at) {
-    if (!ids || !ids.length) return Promise.resolve(null);
-    if (replace.active()) {
-      const key = replace.key();
-      replace.end();
-      return edit({ op: 'replace', key, table, id: ids[0] }, key);
-    }
-    return edit({ op: 'insert', table, ids, at });
-  }
 
   // The replace mode shows the library of the row's table with the row's element.
   function startReplace(row) {
     replace.start(row, 'Modifica della riga ' + text(cell(row, 'MNL_position')) + ' (' + text(cell(row, 'MNL_title')) +
       "): scegli l'elemento che la sostituisce (doppio clic, Aggiungi o trascinamento)  ");
-    const library = libraries.libraryOf(tableOf(row));
-    if (!library) return;
-    const element = cell(row, 'MNL_id_element');
-    libraries.show(library);
-    libraries.opened(library).then(() => {
-      const grid = libraries.grid(library);
-      if (grid && grid.grid !== null && element !== null) grid.requery(null, element).catch(() => {});
-    });
+    plShowElement(libraries, tableOf(row), cell(row, 'MNL_id_element'));
   }
 
   // The row's element in its library's sheet; a save there reloads the library and reads
@@ -302,10 +238,10 @@ function playlistDraw(s, args, resolve) {
         items.push(['Modifica nella tabella', () => editElement(row)]);
         if (args.play) items.push(['Play', () => args.play({ cmd: 'play_row', sheet: s.sheet, key: row.id })]);
       }
-      items.push(['Elimina (' + n + ') <Canc>', () => removeRows()]);
+      items.push(['Elimina (' + n + ') <Canc>', () => actions.remove()]);
     }
-    if (row) items.push(['Copia (' + n + ') <Ctrl-C>', () => copyRows()]);
-    if (row && !readOnly) items.push(['Taglia (' + n + ') <Ctrl-X>', () => cutRows()]);
+    if (row) items.push(['Copia (' + n + ') <Ctrl-C>', () => actions.copy()]);
+    if (row && !readOnly) items.push(['Taglia (' + n + ') <Ctrl-X>', () => actions.cut()]);
     if (!readOnly && state.clipboard) {
       items.push(['Incolla (' + state.clipboard + ') <Ctrl-V>', () => edit({ op: 'paste', at: row ? after() : (Number(state.count) || 0) })]);
     }
@@ -400,13 +336,13 @@ function playlistDraw(s, args, resolve) {
       suffix: '_manualplaylist',
       title: library.caption || library.name,
       allowDrag: true,
-      onOpen: (row) => { if (!readOnly) choose(library.name, [row.id], after()); },
+      onOpen: (row) => { if (!readOnly) actions.choose(library.name, [row.id], after()); },
       onContextMenu: (e, chosen) => {
         if (typeof menu !== 'function') return;
         const items = [];
         if (!readOnly) {
           items.push(['Aggiungi alla playlist (' + grid.selectedIds().length + ')',
-            () => choose(library.name, plPicked(grid), after())]);
+            () => actions.choose(library.name, plPicked(grid), after())]);
         }
         if (PLAY_TABLES.has(library.name) && chosen.length && args.play) {
           items.push(['Play', () => args.play({ cmd: 'play', table: library.name, id: Number(chosen[0].id) })]);
@@ -420,13 +356,6 @@ function playlistDraw(s, args, resolve) {
     return grid;
   };
   const libraries = plLibraries(layout, s.libraries || [], [], libraryGrid);
-
-  function addPicked() {
-    const current = libraries.current();
-    const grid = current ? libraries.grid(current) : null;
-    if (!grid) return Promise.resolve(null);
-    return choose(current, plPicked(grid), after());
-  }
 
   // ---- saving and closing ----
   function save(exportIt) {
@@ -571,6 +500,102 @@ function plCell(grid, row, name) {
   return index >= 0 && row && row.cells ? row.cells[index] : null;
 }
 
+// The row at a grid's cursor, or null.
+function plCurrentRow(grid) {
+  return grid.cursor >= 0 && grid.cursor < grid.count ? grid.cache.get(grid.cursor) : null;
+}
+
+// The keys of a grid's selection, or the current row's when nothing is selected; only the
+// keys `real` accepts, every key without it.
+function plPickedKeys(grid, real) {
+  const keep = real || (() => true);
+  const keys = grid.selectedIds().filter((key) => keep(key));
+  if (keys.length) return keys;
+  const row = plCurrentRow(grid);
+  return row && keep(row.id) ? [row.id] : [];
+}
+
+// ---- the row actions ----
+
+// What the keys, the menus and the buttons of an editor do to its rows. `o`: {grid (gives
+// the rows' grid), edit (the edit loop), toast, replace (the replace mode, if the editor has
+// one), picked (the keys acted on; plPickedKeys without it), readOnly (true while the rows
+// may not change; never without it), insert(table, ids, at) and replaceBy(key, table, id)
+// (the edits of a choice; an "insert" at `at` and a "replace" of the marked row without them)}.
+function plRowActions(o) {
+  const readOnly = o.readOnly || (() => false);
+  const insert = o.insert || ((table, ids, at) => ({ op: 'insert', table, ids, at }));
+  const replaceBy = o.replaceBy || ((key, table, id) => ({ op: 'replace', key, table, id }));
+  const actions = {
+    picked: () => (o.picked ? o.picked() : plPickedKeys(o.grid())),
+    remove() {
+      const keys = actions.picked();
+      if (!keys.length) return Promise.resolve(null);
+      o.grid().selected.clear();
+      return o.edit({ op: 'delete', keys });
+    },
+    copy() {
+      const keys = actions.picked();
+      if (!keys.length) return Promise.resolve(null);
+      return o.edit({ op: 'copy', keys }).then((r) => {
+        if (r) o.toast('Copiate ' + keys.length + ' righe');
+        return r;
+      });
+    },
+    // The rows cut are gone, and with them the current row: a paste then goes to the end.
+    cut() {
+      const keys = actions.picked();
+      if (!keys.length) return Promise.resolve(null);
+      const grid = o.grid();
+      grid.selected.clear();
+      return o.edit({ op: 'cut', keys }).then((next) => {
+        if (next) grid.cursor = grid.anchor = -1;
+        return next;
+      });
+    },
+    // An element chosen in a library (by drop, double click or "Aggiungi"): in replace mode
+    // the first one takes the marked row's place, else they all go in at `at`.
+    choose(table, ids, at) {
+      if (!ids || !ids.length || readOnly()) return Promise.resolve(null);
+      if (o.replace && o.replace.active()) {
+        const key = o.replace.key();
+        o.replace.end();
+        return o.edit(replaceBy(key, table, ids[0]), key);
+      }
+      return o.edit(insert(table, ids, at));
+    },
+    // The keys of the rows' grid: a copy is allowed in a read-only editor, nothing else is; a
+    // paste goes to `at()`.
+    key(action, at) {
+      if (action === 'copy') actions.copy();
+      if (readOnly()) return;
+      if (action === 'delete') actions.remove();
+      else if (action === 'cut') actions.cut();
+      else if (action === 'paste') o.edit({ op: 'paste', at: at() });
+    },
+  };
+  return actions;
+}
+
+// "Aggiungi": what the shown library offers is chosen at `after()`.
+function plAddPicked(libraries, choose, after) {
+  const current = libraries.current();
+  const grid = current ? libraries.grid(current) : null;
+  if (!grid) return Promise.resolve(null);
+  return choose(current, plPicked(grid), after());
+}
+
+// Shows the library of a row's table and, once it has its first answer, the row's element.
+function plShowElement(libraries, table, element) {
+  const library = libraries.libraryOf(table);
+  if (!library) return;
+  libraries.show(library);
+  libraries.opened(library).then(() => {
+    const grid = libraries.grid(library);
+    if (grid && grid.grid !== null && element !== null) grid.requery(null, element).catch(() => {});
+  });
+}
+
 // ---- one edit at a time ----
 
 // The loop of the edits: `o` {send, command, sheet, grid, error (the error line), take (the
@@ -671,6 +696,16 @@ function plPicked(grid) {
 }
 
 // ---- replace mode ----
+
+// The marked row changes its class: the drawn rows of the grid `grid()` gives are drawn anew.
+function plRedraw(grid) {
+  return () => {
+    const rows = grid();
+    if (!rows) return;
+    rows.clearDrawn();
+    rows.draw();
+  };
+}
 
 // The row being replaced: start(row, text) shows the bar with its "Annulla", end() hides it;
 // `changed` redraws the rows.
