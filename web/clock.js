@@ -371,30 +371,11 @@ function clockDraw(s, args, resolve) {
       page.appendChild(blocksBox);
     } }];
 
-  const libraryGrid = (library, page) => {
-    const grid = new NuvGrid(page, Object.assign({
-      send,
-      table: library.name,
-      suffix: '_clock',
-      title: library.caption || library.name,
-      allowDrag: true,
-      onOpen: (row) => { if (!readOnly) actions.choose(library.name, [row.id], after()); },
-      onContextMenu: (e, picked) => {
-        if (typeof menu !== 'function') return;
-        const items = [];
-        const n = grid.selectedIds().length;
-        if (!readOnly) items.push(['Aggiungi al Clock (' + n + ')', () => actions.choose(library.name, plPicked(grid), after())]);
-        if (PLAY_TABLES.has(library.name) && picked.length && args.play) {
-          items.push(['Play', () => args.play({ cmd: 'play', table: library.name, id: Number(picked[0].id) })]);
-        }
-        items.push(['Aggiorna', () => grid.reload()]);
-        items.push(['Colonne', () => grid.columnsDialog()]);
-        menu(e, items);
-      },
-      onError: (message) => { error.textContent = message; },
-    }, library.name === 'programs' ? clockSegmentsNested(send, readOnly, actions.choose, after, args.play) : {}));
-    return grid;
-  };
+  // The programs open into their segments.
+  const libraryGrid = plLibraryGrid({
+    send, suffix: '_clock', adds: 'Aggiungi al Clock', readOnly: () => readOnly, choose: actions.choose, after,
+    play: args.play, error, segments: true,
+  });
   const libraries = plLibraries(layout, s.libraries || [], extra, libraryGrid, (current) => {
     ruleOffLine.hidden = current !== 'rules';
   });
@@ -468,37 +449,4 @@ function clockDraw(s, args, resolve) {
   rows.open().catch(() => {});
   if (!hasId() && !readOnly) name.focus();
   else layout.box.focus();
-}
-
-// The programs library opens each program into the grid of its segments, whose rows go into
-// the clock as the pseudo-table "programs_segment".
-function clockSegmentsNested(send, readOnly, choose, after, play) {
-  return {
-    nestedHeight: () => 120,
-    nested: (row, element) => {
-      const child = new NuvGrid(element, {
-        send,
-        table: 'programs',
-        parent: row.id,
-        suffix: '_clock',
-        toolbar: false,
-        allowDrag: true,
-        dragTable: 'programs_segment',
-        onOpen: (childRow) => { if (!readOnly) choose('programs_segment', [childRow.id], after()); },
-        onContextMenu: (e, picked) => {
-          if (typeof menu !== 'function') return;
-          const items = [];
-          if (!readOnly) items.push(['Aggiungi al Clock', () => choose('programs_segment', plPicked(child), after())]);
-          if (picked.length && play) items.push(['Play', () => play({ cmd: 'play', table: 'programs_segment', id: Number(picked[0].id) })]);
-          items.push(['Colonne', () => child.columnsDialog()]);
-          menu(e, items);
-        },
-      });
-      element.nuvGrid = child;
-      child.open().catch(() => {});
-    },
-    nestedClose: (row, element) => {
-      if (element.nuvGrid) element.nuvGrid.close();
-    },
-  };
 }

@@ -272,29 +272,11 @@ function composeDraw(s, args, resolve) {
     },
   };
 
-  const libraryGrid = (library, page) => {
-    const grid = new NuvGrid(page, {
-      send,
-      table: library.name,
-      suffix: '_compositions',
-      title: library.caption || library.name,
-      allowDrag: true,
-      onOpen: (row) => { if (!readOnly) insert(library.name, [row.id], after()); },
-      onContextMenu: (e) => {
-        if (typeof menu !== 'function') return;
-        const items = [];
-        if (!readOnly) {
-          items.push(['Aggiungi alla composizione (' + grid.selectedIds().length + ')',
-            () => insert(library.name, plPicked(grid), after())]);
-        }
-        items.push(['Aggiorna', () => grid.reload()]);
-        items.push(['Colonne', () => grid.columnsDialog()]);
-        menu(e, items);
-      },
-      onError: (message) => { error.textContent = message; },
-    });
-    return grid;
-  };
+  // No "Play" in a composition's libraries.
+  const libraryGrid = plLibraryGrid({
+    send, suffix: '_compositions', adds: 'Aggiungi alla composizione', readOnly: () => readOnly, choose: insert, after,
+    error,
+  });
   const libraries = plLibraries(layout, s.libraries || [], [commandsTab], libraryGrid);
 
   function addPicked() {

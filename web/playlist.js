@@ -329,32 +329,10 @@ function playlistDraw(s, args, resolve) {
   });
 
   // ---- the libraries ----
-  const libraryGrid = (library, page) => {
-    const grid = new NuvGrid(page, {
-      send,
-      table: library.name,
-      suffix: '_manualplaylist',
-      title: library.caption || library.name,
-      allowDrag: true,
-      onOpen: (row) => { if (!readOnly) actions.choose(library.name, [row.id], after()); },
-      onContextMenu: (e, chosen) => {
-        if (typeof menu !== 'function') return;
-        const items = [];
-        if (!readOnly) {
-          items.push(['Aggiungi alla playlist (' + grid.selectedIds().length + ')',
-            () => actions.choose(library.name, plPicked(grid), after())]);
-        }
-        if (PLAY_TABLES.has(library.name) && chosen.length && args.play) {
-          items.push(['Play', () => args.play({ cmd: 'play', table: library.name, id: Number(chosen[0].id) })]);
-        }
-        items.push(['Aggiorna', () => grid.reload()]);
-        items.push(['Colonne', () => grid.columnsDialog()]);
-        menu(e, items);
-      },
-      onError: (message) => { error.textContent = message; },
-    });
-    return grid;
-  };
+  const libraryGrid = plLibraryGrid({
+    send, suffix: '_manualplaylist', adds: 'Aggiungi alla playlist', readOnly: () => readOnly, choose: actions.choose, after,
+    play: args.play, error,
+  });
   const libraries = plLibraries(layout, s.libraries || [], [], libraryGrid);
 
   // ---- saving and closing ----
@@ -682,6 +660,71 @@ function plLibraries(layout, libraries, extra, makeGrid, onShow) {
     },
     close: () => {
       for (const e of tabs.values()) if (e.grid) e.grid.close();
+    },
+  };
+}
+
+// The grid of a library tab: a double click, or "<adds> (n)" of its menu, chooses its rows
+// at `after()`; "Play" where `play` is given and the table plays. `o`: {send, suffix, adds,
+// readOnly() (nothing is chosen while true), choose(table, ids, at), after, play, error (the
+// error line), segments (the programs open into their segments, see plSegmentsNested)}.
+function plLibraryGrid(o) {
+  return (library, page) => {
+    const grid = new NuvGrid(page, Object.assign({
+      send: o.send,
+      table: library.name,
+      suffix: o.suffix,
+      title: library.caption || library.name,
+      allowDrag: true,
+      onOpen: (row) => { if (!o.readOnly()) o.choose(library.name, [row.id], o.after()); },
+      onContextMenu: (e, chosen) => {
+        if (typeof menu !== 'function') return;
+        const items = [];
+        if (!o.readOnly()) {
+          items.push([o.adds + ' (' + grid.selectedIds().length + ')', () => o.choose(library.name, plPicked(grid), o.after())]);
+        }
+        if (o.play && PLAY_TABLES.has(library.name) && chosen.length) {
+          items.push(['Play', () => o.play({ cmd: 'play', table: library.name, id: Number(chosen[0].id) })]);
+        }
+        items.push(['Aggiorna', () => grid.reload()]);
+        items.push(['Colonne', () => grid.columnsDialog()]);
+        menu(e, items);
+      },
+      onError: (message) => { o.error.textContent = message; },
+    }, o.segments && library.name === 'programs' ? plSegmentsNested(o) : {}));
+    return grid;
+  };
+}
+
+// The programs library opens each program into the grid of its segments, whose rows go in
+// as the pseudo-table "programs_segment". `o` as for plLibraryGrid.
+function plSegmentsNested(o) {
+  return {
+    nestedHeight: () => 120,
+    nested: (row, element) => {
+      const child = new NuvGrid(element, {
+        send: o.send,
+        table: 'programs',
+        parent: row.id,
+        suffix: o.suffix,
+        toolbar: false,
+        allowDrag: true,
+        dragTable: 'programs_segment',
+        onOpen: (childRow) => { if (!o.readOnly()) o.choose('programs_segment', [childRow.id], o.after()); },
+        onContextMenu: (e, picked) => {
+          if (typeof menu !== 'function') return;
+          const items = [];
+          if (!o.readOnly()) items.push([o.adds, () => o.choose('programs_segment', plPicked(child), o.after())]);
+          if (picked.length && o.play) items.push(['Play', () => o.play({ cmd: 'play', table: 'programs_segment', id: Number(picked[0].id) })]);
+          items.push(['Colonne', () => child.columnsDialog()]);
+          menu(e, items);
+        },
+      });
+      element.nuvGrid = child;
+      child.open().catch(() => {});
+    },
+    nestedClose: (row, element) => {
+      if (element.nuvGrid) element.nuvGrid.close();
     },
   };
 }

@@ -555,29 +555,11 @@ function scDraw(s, args, resolve) {
   }
 
   // ---- the libraries ----
-  const libraryGrid = (library, page) => {
-    const grid = new NuvGrid(page, Object.assign({
-      send,
-      table: library.name,
-      suffix: '_schedule',
-      title: library.caption || library.name,
-      allowDrag: true,
-      onOpen: (row) => { if (!ro()) actions.choose(library.name, [row.id], after()); },
-      onContextMenu: (e, chosen) => {
-        if (typeof menu !== 'function') return;
-        const items = [];
-        if (!ro()) items.push(['Aggiungi al palinsesto (' + grid.selectedIds().length + ')', () => actions.choose(library.name, plPicked(grid), after())]);
-        if (PLAY_TABLES.has(library.name) && chosen.length && args.play) {
-          items.push(['Play', () => args.play({ cmd: 'play', table: library.name, id: Number(chosen[0].id) })]);
-        }
-        items.push(['Aggiorna', () => grid.reload()]);
-        items.push(['Colonne', () => grid.columnsDialog()]);
-        menu(e, items);
-      },
-      onError: (message) => { error.textContent = message; },
-    }, library.name === 'programs' ? scSegmentsNested(send, ro, actions.choose, after, args.play) : {}));
-    return grid;
-  };
+  // The programs open into their segments.
+  const libraryGrid = plLibraryGrid({
+    send, suffix: '_schedule', adds: 'Aggiungi al palinsesto', readOnly: ro, choose: actions.choose, after, play: args.play,
+    error, segments: true,
+  });
   const libraries = plLibraries(layout, s.libraries || [], [], libraryGrid);
 
   // ---- the day's actions ----
@@ -806,39 +788,6 @@ function scDraw(s, args, resolve) {
   if ((s.libraries || []).length) libraries.show(s.libraries[0].name);
   rows.open().catch(() => {});
   layout.box.focus();
-}
-
-// The programs library opens each program into its segments, whose rows go into the day as
-// the pseudo-table "programs_segment".
-function scSegmentsNested(send, ro, choose, after, play) {
-  return {
-    nestedHeight: () => 120,
-    nested: (row, element) => {
-      const child = new NuvGrid(element, {
-        send,
-        table: 'programs',
-        parent: row.id,
-        suffix: '_schedule',
-        toolbar: false,
-        allowDrag: true,
-        dragTable: 'programs_segment',
-        onOpen: (childRow) => { if (!ro()) choose('programs_segment', [childRow.id], after()); },
-        onContextMenu: (e, picked) => {
-          if (typeof menu !== 'function') return;
-          const items = [];
-          if (!ro()) items.push(['Aggiungi al palinsesto', () => choose('programs_segment', plPicked(child), after())]);
-          if (picked.length && play) items.push(['Play', () => play({ cmd: 'play', table: 'programs_segment', id: Number(picked[0].id) })]);
-          items.push(['Colonne', () => child.columnsDialog()]);
-          menu(e, items);
-        },
-      });
-      element.nuvGrid = child;
-      child.open().catch(() => {});
-    },
-    nestedClose: (row, element) => {
-      if (element.nuvGrid) element.nuvGrid.close();
-    },
-  };
 }
 
 // A text box titled with the file name, with "Scarica" and "Chiudi"; `empty` when there is no text.
