@@ -241,27 +241,15 @@ function clockDraw(s, args, resolve) {
     if (grid && element !== null && grid.grid !== null) grid.requery(null, element).catch(() => {});
   }
 
+  const notes = plNoteForms({ send, sheet: s.sheet, command: 'clock_note_form', lists, edit, error });
   function noteNew() {
     if (!hasId()) {
       error.textContent = 'Salva prima la testata del Clock';
       return;
     }
-    const at = after();
-    openNoteForm(lists, null, 'Nuova nota').then((form) => {
-      if (form) edit({ op: 'note', form, at });
-    });
+    notes.add(after());
   }
-
-  function noteEdit(row) {
-    error.textContent = '';
-    send({ cmd: 'clock_note_form', sheet: s.sheet, key: row.id }).then((form) => {
-      const f = Object.assign({}, form);
-      delete f.type;
-      return openNoteForm(lists, f, 'Modifica la nota').then((next) => {
-        if (next) edit({ op: 'replace_note', key: row.id, form: next }, row.id);
-      });
-    }).catch((e) => { error.textContent = NuvGrid.errorText(e); });
-  }
+  const noteEdit = notes.change;
 
   function rowMenu(e, selected) {
     if (typeof menu !== 'function') return;

@@ -574,6 +574,30 @@ function plShowElement(libraries, table, element) {
   });
 }
 
+// The note forms of an editor: add(at) asks for a new note that goes in at `at`, change(row)
+// shows the form the engine gives for a note row and sends what it becomes. `o`: {send,
+// sheet, command (the engine's command giving a row's form), lists (what the form offers),
+// edit, error (the error line)}.
+function plNoteForms(o) {
+  return {
+    add(at) {
+      openNoteForm(o.lists, null, 'Nuova nota').then((form) => {
+        if (form) o.edit({ op: 'note', form, at });
+      });
+    },
+    change(row) {
+      o.error.textContent = '';
+      o.send({ cmd: o.command, sheet: o.sheet, key: row.id }).then((form) => {
+        const f = Object.assign({}, form);
+        delete f.type;
+        return openNoteForm(o.lists, f, 'Modifica la nota').then((next) => {
+          if (next) o.edit({ op: 'replace_note', key: row.id, form: next }, row.id);
+        });
+      }).catch((e) => { o.error.textContent = NuvGrid.errorText(e); });
+    },
+  };
+}
+
 // ---- one edit at a time ----
 
 // The loop of the edits: `o` {send, command, sheet, grid, error (the error line), take (the

@@ -482,25 +482,13 @@ function scDraw(s, args, resolve) {
     plShowElement(libraries, text(cell(row, 'TABLE_ELEMENT')), cell(row, 'ID_ELEMENT'));
   }
 
+  const notes = plNoteForms({ send, sheet: s.sheet, command: 'schedule_note_form', lists: s, edit, error });
   function noteNew() {
     if (ro()) return;
     replace.end();
-    const at = after();
-    openNoteForm(s, null, 'Nuova nota').then((form) => {
-      if (form) edit({ op: 'note', form, at });
-    });
+    notes.add(after());
   }
-
-  function noteEdit(row) {
-    error.textContent = '';
-    send({ cmd: 'schedule_note_form', sheet: s.sheet, key: row.id }).then((form) => {
-      const f = Object.assign({}, form);
-      delete f.type;
-      return openNoteForm(s, f, 'Modifica la nota').then((next) => {
-        if (next) edit({ op: 'replace_note', key: row.id, form: next }, row.id);
-      });
-    }).catch((e) => { error.textContent = NuvGrid.errorText(e); });
-  }
+  const noteEdit = notes.change;
 
   function rowMenu(e, selected) {
     if (typeof menu !== 'function') return;
