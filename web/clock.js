@@ -393,43 +393,20 @@ function clockDraw(s, args, resolve) {
     before.then(() => exportXml(send, toast, 'export_clock', state.id), () => {});
   }
 
-  // Closes without asking: after "Chiudi" and its questions, or when the session ends.
-  function finish() {
-    sheetForms.delete(finish);
-    libraries.close();
-    rows.close();
-    layout.back.remove();
-    sheetCloseTab(send, s.sheet);
-    resolve({ unchanged: !saved, id: hasId() ? state.id : null });
-  }
-  sheetForms.add(finish);
+  // Escape ends the replace mode only.
+  const closer = plEditorEnd({ send, sheet: s.sheet, layout, resolve, replace,
+    close: () => { libraries.close(); rows.close(); },
+    result: () => ({ unchanged: !saved, id: hasId() ? state.id : null }) });
 
-  let closing = false;
   function closeEditor() {
-    if (closing) return;
-    closing = true;
     const ask = (text) => NuvGrid.confirm(text, { yesFirst: true });
-    Promise.resolve()
-      .then(() => (show && changed ? ask('Chiudere? Le modifiche non si applicano al palinsesto già creato.') : true))
+    closer.close(() => Promise.resolve(show && changed ? ask('Chiudere? Le modifiche non si applicano al palinsesto già creato.') : true)
       .then((go) => {
         if (!go) return false;
         if (readOnly || show || !headChanged()) return true;
         return ask('La testata è cambiata: salvarla?').then((yes) => (yes ? saveTheHead().then(() => true) : true));
-      })
-      .then((go) => {
-        if (go) finish();
-      })
-      .catch(() => {})
-      .then(() => { closing = false; });
+      }));
   }
-
-  layout.back.addEventListener('keydown', (e) => {
-    e.stopPropagation();
-    if (e.key === 'Escape' && replace.active()) {
-      e.preventDefault();
-      replace.end();
-    }
-  });
 
   drawState();
   document.body.appendChild(layout.back);

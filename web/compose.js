@@ -306,50 +306,25 @@ function composeDraw(s, args, resolve) {
     });
   }
 
-  let closing = false;
-  function saveAndClose() {
-    if (closing || readOnly) return;
-    closing = true;
-    save().then(() => finish(), () => {}).then(() => { closing = false; });
-  }
-
-  // Closes without asking: after "Chiudi" and its question, or when the session ends.
-  function finish() {
-    sheetForms.delete(finish);
-    libraries.close();
-    rows.close();
-    layout.back.remove();
-    sheetCloseTab(send, s.sheet);
-    resolve({ unchanged: !saved, id: hasId() ? state.id : null });
-  }
-  sheetForms.add(finish);
-
-  function closeEditor() {
-    if (closing) return;
-    closing = true;
-    Promise.resolve()
-      .then(() => {
-        if (!modified()) return true;
-        return NuvGrid.confirm("L'elemento è stato modificato, salvarlo?", { yesFirst: true })
-          .then((yes) => (yes ? save().then(() => true) : true));
-      })
-      .then((go) => {
-        if (go) finish();
-      })
-      .catch(() => {})
-      .then(() => { closing = false; });
-  }
-
   // Escape closes the editor, unless it is meant for a field or a list (the page closes an
   // open context menu before the key reaches the editor).
-  layout.back.addEventListener('keydown', (e) => {
-    e.stopPropagation();
-    if (e.key !== 'Escape') return;
-    const tag = e.target && e.target.tagName;
-    if (tag === 'INPUT' || tag === 'SELECT' || tag === 'TEXTAREA') return;
-    e.preventDefault();
-    closeEditor();
-  });
+  const closer = plEditorEnd({ send, sheet: s.sheet, layout, resolve, escape: () => closeEditor(),
+    close: () => { libraries.close(); rows.close(); },
+    result: () => ({ unchanged: !saved, id: hasId() ? state.id : null }) });
+
+  // "Salva" closes the editor once saved; a failed save leaves it open.
+  function saveAndClose() {
+    if (readOnly) return;
+    closer.close(() => save().then(() => true, () => false));
+  }
+
+  function closeEditor() {
+    closer.close(() => {
+      if (!modified()) return true;
+      return NuvGrid.confirm("L'elemento è stato modificato, salvarlo?", { yesFirst: true })
+        .then((yes) => (yes ? save().then(() => true) : true));
+    });
+  }
 
   drawState();
   document.body.appendChild(layout.back);

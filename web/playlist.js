@@ -352,49 +352,18 @@ function playlistDraw(s, args, resolve) {
       });
   }
 
-  // Closes without asking: after "Chiudi" and its question, or when the session ends.
-  function finish() {
-    sheetForms.delete(finish);
-    replace.end();
-    libraries.close();
-    rows.close();
-    layout.back.remove();
-    sheetCloseTab(send, s.sheet);
-    resolve({ unchanged: !saved, id: hasId() ? state.id : null });
-  }
-  sheetForms.add(finish);
+  // Escape ends the replace mode, else closes the editor.
+  const closer = plEditorEnd({ send, sheet: s.sheet, layout, resolve, replace, escape: () => closeEditor(),
+    close: () => { replace.end(); libraries.close(); rows.close(); },
+    result: () => ({ unchanged: !saved, id: hasId() ? state.id : null }) });
 
-  let closing = false;
   function closeEditor() {
-    if (closing) return;
-    closing = true;
-    Promise.resolve()
-      .then(() => {
-        if (!modified()) return true;
-        return NuvGrid.confirm('Salvare le modifiche?', { yesFirst: true })
-          .then((yes) => (yes ? save(false).then(() => true) : true));
-      })
-      .then((go) => {
-        if (go) finish();
-      })
-      .catch(() => {})
-      .then(() => { closing = false; });
+    closer.close(() => {
+      if (!modified()) return true;
+      return NuvGrid.confirm('Salvare le modifiche?', { yesFirst: true })
+        .then((yes) => (yes ? save(false).then(() => true) : true));
+    });
   }
-
-  // Escape ends the replace mode, else closes the editor, unless it is meant for a field.
-  layout.back.addEventListener('keydown', (e) => {
-    e.stopPropagation();
-    if (e.key !== 'Escape') return;
-    if (replace.active()) {
-      e.preventDefault();
-      replace.end();
-      return;
-    }
-    const tag = e.target && e.target.tagName;
-    if (tag === 'INPUT' || tag === 'SELECT' || tag === 'TEXTAREA') return;
-    e.preventDefault();
-    closeEditor();
-  });
 
   drawState();
   document.body.appendChild(layout.back);
@@ -629,6 +598,54 @@ function plEditLoop(o) {
       return null;
     });
   };
+}
+
+// ---- closing ----
+
+// The end of an editor. `o`: {send, sheet, layout, close (closes the editor's own parts),
+// result (what the editor resolves with), resolve, replace (its replace mode, which Escape
+// ends), escape (what Escape does out of a field; nothing without it)}. Gives finish, which
+// closes without asking (after "Chiudi" and its questions, or when the session ends), and
+// close(ask): "Chiudi", which finishes when `ask()` resolves true; one close at a time.
+function plEditorEnd(o) {
+  const finish = () => {
+    sheetForms.delete(finish);
+    o.close();
+    o.layout.back.remove();
+    sheetCloseTab(o.send, o.sheet);
+    o.resolve(o.result());
+  };
+  sheetForms.add(finish);
+
+  let closing = false;
+  const close = (ask) => {
+    if (closing) return;
+    closing = true;
+    Promise.resolve()
+      .then(ask)
+      .then((go) => {
+        if (go) finish();
+      })
+      .catch(() => {})
+      .then(() => { closing = false; });
+  };
+
+  // Escape ends the replace mode, else does the editor's `escape` unless it is meant for a field.
+  o.layout.back.addEventListener('keydown', (e) => {
+    e.stopPropagation();
+    if (e.key !== 'Escape') return;
+    if (o.replace && o.replace.active()) {
+      e.preventDefault();
+      o.replace.end();
+      return;
+    }
+    if (!o.escape) return;
+    const tag = e.target && e.target.tagName;
+    if (tag === 'INPUT' || tag === 'SELECT' || tag === 'TEXTAREA') return;
+    e.preventDefault();
+    o.escape();
+  });
+  return { finish, close };
 }
 
 // ---- library tabs ----

@@ -731,45 +731,21 @@ function scDraw(s, args, resolve) {
   }
 
   // ---- closing ----
-  function finish() {
-    sheetForms.delete(finish);
-    replace.end();
-    libraries.close();
-    rows.close();
-    layout.back.remove();
-    sheetCloseTab(send, s.sheet);
-    resolve(null);
-  }
-  sheetForms.add(finish);
+  // Escape ends the replace mode only.
+  const closer = plEditorEnd({ send, sheet: s.sheet, layout, resolve, replace,
+    close: () => { replace.end(); libraries.close(); rows.close(); },
+    result: () => null });
 
-  let closing = false;
   function closeEditor() {
-    if (closing) return;
-    closing = true;
     const ask = (question, yesFirst) => NuvGrid.confirm(question, { yesFirst });
-    Promise.resolve()
-      .then(() => {
-        if (!state.modified || ro()) return true;
-        return ask('Il giorno è cambiato: salvarlo prima di chiudere?', true).then((yes) => {
-          if (yes) return save().then(() => true, () => false);
-          return ask('Chiudere senza salvare? I cambiamenti si perdono.', false);
-        });
-      })
-      .then((go) => {
-        if (go) finish();
-      })
-      .catch(() => {})
-      .then(() => { closing = false; });
+    closer.close(() => {
+      if (!state.modified || ro()) return true;
+      return ask('Il giorno è cambiato: salvarlo prima di chiudere?', true).then((yes) => {
+        if (yes) return save().then(() => true, () => false);
+        return ask('Chiudere senza salvare? I cambiamenti si perdono.', false);
+      });
+    });
   }
-
-  layout.back.addEventListener('keydown', (e) => {
-    e.stopPropagation();
-    if (e.key !== 'Escape') return;
-    if (replace.active()) {
-      e.preventDefault();
-      replace.end();
-    }
-  });
 
   take(state);
   document.body.appendChild(layout.back);

@@ -295,41 +295,18 @@ function templateDraw(s, args, resolve) {
     before.then(() => exportXml(send, toast, 'export_template', state.id), () => {});
   }
 
-  // Closes without asking: after "Chiudi" and its question, or when the session ends.
-  function finish() {
-    sheetForms.delete(finish);
-    clocks.close();
-    rows.close();
-    layout.back.remove();
-    sheetCloseTab(send, s.sheet);
-    resolve({ unchanged: !saved, id: hasId() ? state.id : null });
-  }
-  sheetForms.add(finish);
+  // Escape ends the replace mode only.
+  const closer = plEditorEnd({ send, sheet: s.sheet, layout, resolve, replace,
+    close: () => { clocks.close(); rows.close(); },
+    result: () => ({ unchanged: !saved, id: hasId() ? state.id : null }) });
 
-  let closing = false;
   function closeEditor() {
-    if (closing) return;
-    closing = true;
-    Promise.resolve()
-      .then(() => {
-        if (readOnly || !headChanged()) return true;
-        return NuvGrid.confirm('La testata è cambiata: salvarla?', { yesFirst: true })
-          .then((yes) => (yes ? saveTheHead().then(() => true) : true));
-      })
-      .then((go) => {
-        if (go) finish();
-      })
-      .catch(() => {})
-      .then(() => { closing = false; });
+    closer.close(() => {
+      if (readOnly || !headChanged()) return true;
+      return NuvGrid.confirm('La testata è cambiata: salvarla?', { yesFirst: true })
+        .then((yes) => (yes ? saveTheHead().then(() => true) : true));
+    });
   }
-
-  layout.back.addEventListener('keydown', (e) => {
-    e.stopPropagation();
-    if (e.key === 'Escape' && replace.active()) {
-      e.preventDefault();
-      replace.end();
-    }
-  });
 
   drawState();
   document.body.appendChild(layout.back);
