@@ -5,9 +5,10 @@
 // by drag, double click or "Aggiungi", and a double click on a row starts the replace mode.
 //
 // Here too the pieces every row editor shares (playlists, clocks, compositions, templates
-// and days): the times, the full-window layout, the one-edit loop, the library tabs and the
-// replace mode. The row editors hold their document in the engine, send one edit at a time
-// and query the row grid again; these pieces keep that pattern in one place.
+// and days): the times, the full-window layout, the one-edit loop, the row actions, the note
+// forms, the end of an editor, the library tabs and grids and the replace mode. The row
+// editors hold their document in the engine, send one edit at a time and query the row grid
+// again; these pieces keep that pattern in one place.
 'use strict';
 
 // What a double click on a note says: notes belong to the clock editor.

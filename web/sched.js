@@ -2,7 +2,8 @@
 // working copy until "Salva", with its strip of days and month calendar coloured by each
 // day's state, its start, end and missing time, problems, undo and redo, the rows as the
 // engine's grid "SCHEDULE" and the libraries on the right. Built on the row editors' shared
-// pieces (playlist.js): the layout, the one-edit loop, the library tabs and the replace mode.
+// pieces (playlist.js): the layout, the one-edit loop, the row actions, the note forms, the
+// end of an editor, the library tabs and grids and the replace mode.
 // The day creation, the print and the play history are asked of the engine, which answers
 // with its own text until this client carries their views.
 'use strict';
