@@ -120,7 +120,7 @@ function clockDraw(s, args, resolve) {
   };
 
   // ---- the buttons ----
-  const add = NuvGrid.button('Aggiungi', 'Aggiunge le righe scelte della libreria dopo la riga corrente', () => addPicked());
+  const add = NuvGrid.button('Aggiungi', 'Aggiunge le righe scelte della libreria dopo la riga corrente', () => plAddPicked(libraries, actions.choose, after));
   const newNote = NuvGrid.button('Nota…', null, () => noteNew());
   const remove = NuvGrid.button('Elimina', 'Toglie le righe scelte del Clock', () => removeRows());
   const closeButton = NuvGrid.button('Chiudi', null, () => closeEditor());
@@ -148,12 +148,7 @@ function clockDraw(s, args, resolve) {
 
   // ---- the rows ----
   let rows = null;
-  // The marked row changes its class: the drawn rows are drawn anew.
-  const replace = plReplaceMode(layout.replaceBar, () => {
-    if (!rows) return;
-    rows.clearDrawn();
-    rows.draw();
-  });
+  const replace = plReplaceMode(layout.replaceBar, plRedraw(() => rows));
   const edit = plEditLoop({
     send,
     command: 'clock_edit',
@@ -168,6 +163,10 @@ function clockDraw(s, args, resolve) {
     },
     failed: () => { rows.reload(); },
   });
+  // The rows acted on are the selected ones; a rule goes in with the rules of the clock off
+  // when its box is ticked.
+  const actions = plRowActions({ grid: () => rows, edit, toast, replace, picked: () => rows.selectedIds(),
+    insert: (table, ids, at) => ({ op: 'insert', table, ids, at, rule_off: table === 'rules' && ruleOff.checked }) });
   const isNote = (row) => {
     const v = plCell(rows, row, 'ISNOTE');
     return v === true || Number(v) === 1;
@@ -210,15 +209,14 @@ function clockDraw(s, args, resolve) {
       if (readOnly) return;
       const at = rows.count === 0 ? 0 : (d.before ? d.position : d.position + 1);
       if (d.source === 'self') edit({ op: 'move', keys: d.ids, at });
-      else choose(d.source, d.ids, at);
+      else actions.choose(d.source, d.ids, at);
     },
     onKey: (action) => {
       if (readOnly) return;
       const keys = rows.selectedIds();
       if (action === 'delete') removeRows();
-      else if (action === 'copy' && keys.length) {
-        edit({ op: 'copy', keys }).then((r) => { if (r) toast('Copiate ' + keys.length + ' righe'); });
-      } else if (action === 'cut' && keys.length) edit({ op: 'cut', keys });
+      else if (action === 'copy') actions.copy();
+      else if (action === 'cut' && keys.length) edit({ op: 'cut', keys });
       else if (action === 'paste') edit({ op: 'paste', at: after() });
     },
     onContextMenu: (e, selected) => rowMenu(e, selected),
@@ -232,18 +230,6 @@ function clockDraw(s, args, resolve) {
     return edit({ op: 'delete', keys });
   }
 
-  // An element chosen in a library (by drop, double click or "Aggiungi"): in replace mode
-  // the first one takes the row's place, else they all go in at `at`.
-  function choose(table, ids, at) {
-    if (!ids.length) return Promise.resolve(null);
-    if (replace.active()) {
-      const key = replace.key();
-      replace.end();
-      return edit({ op: 'replace', key, table, id: ids[0] }, key);
-    }
-    return edit({ op: 'insert', table, ids, at, rule_off: table === 'rules' && ruleOff.checked });
-  }
-
   // The replace mode shows the library of the row's table with the row's element.
   function startReplace(row) {
     replace.start(row, 'Modifica della riga ' + rowTitle(row) +
@@ -255,27 +241,15 @@ function clockDraw(s, args, resolve) {
     if (grid && element !== null && grid.grid !== null) grid.requery(null, element).catch(() => {});
   }
 
+  const notes = plNoteForms({ send, sheet: s.sheet, command: 'clock_note_form', lists, edit, error });
   function noteNew() {
     if (!hasId()) {
       error.textContent = 'Salva prima la testata del Clock';
       return;
     }
-    const at = after();
-    openNoteForm(lists, null, 'Nuova nota').then((form) => {
-      if (form) edit({ op: 'note', form, at });
-    });
+    notes.add(after());
   }
-
-  function noteEdit(row) {
-    error.textContent = '';
-    send({ cmd: 'clock_note_form', sheet: s.sheet, key: row.id }).then((form) => {
-      const f = Object.assign({}, form);
-      delete f.type;
-      return openNoteForm(lists, f, 'Modifica la nota').then((next) => {
-        if (next) edit({ op: 'replace_note', key: row.id, form: next }, row.id);
-      });
-    }).catch((e) => { error.textContent = NuvGrid.errorText(e); });
-  }
+  const noteEdit = notes.change;
 
   function rowMenu(e, selected) {
     if (typeof menu !== 'function') return;
@@ -289,10 +263,7 @@ function clockDraw(s, args, resolve) {
       if (isNote(row) && !isSegment(row)) items.push(['Modifica la nota', () => noteEdit(row)]);
       else items.push(['Sostituisci (modifica)', () => startReplace(row)]);
       items.push(['Elimina (' + n + ') <Canc>', () => removeRows()]);
-      items.push(['Copia (' + n + ') <Ctrl-C>', () => {
-        const keys = rows.selectedIds();
-        edit({ op: 'copy', keys }).then((r) => { if (r) toast('Copiate ' + keys.length + ' righe'); });
-      }]);
+      items.push(['Copia (' + n + ') <Ctrl-C>', () => actions.copy()]);
       items.push(['Taglia (' + n + ') <Ctrl-X>', () => edit({ op: 'cut', keys: rows.selectedIds() })]);
       if (state.clipboard) {
         items.push(['Sostituisci con gli appunti (' + state.clipboard + ')', () => edit({ op: 'substitute', keys: rows.selectedIds() })]);
@@ -388,40 +359,14 @@ function clockDraw(s, args, resolve) {
       page.appendChild(blocksBox);
     } }];
 
-  const libraryGrid = (library, page) => {
-    const grid = new NuvGrid(page, Object.assign({
-      send,
-      table: library.name,
-      suffix: '_clock',
-      title: library.caption || library.name,
-      allowDrag: true,
-      onOpen: (row) => { if (!readOnly) choose(library.name, [row.id], after()); },
-      onContextMenu: (e, picked) => {
-        if (typeof menu !== 'function') return;
-        const items = [];
-        const n = grid.selectedIds().length;
-        if (!readOnly) items.push(['Aggiungi al Clock (' + n + ')', () => choose(library.name, plPicked(grid), after())]);
-        if (PLAY_TABLES.has(library.name) && picked.length && args.play) {
-          items.push(['Play', () => args.play({ cmd: 'play', table: library.name, id: Number(picked[0].id) })]);
-        }
-        items.push(['Aggiorna', () => grid.reload()]);
-        items.push(['Colonne', () => grid.columnsDialog()]);
-        menu(e, items);
-      },
-      onError: (message) => { error.textContent = message; },
-    }, library.name === 'programs' ? clockSegmentsNested(send, readOnly, choose, after, args.play) : {}));
-    return grid;
-  };
+  // The programs open into their segments.
+  const libraryGrid = plLibraryGrid({
+    send, suffix: '_clock', adds: 'Aggiungi al Clock', readOnly: () => readOnly, choose: actions.choose, after,
+    play: args.play, error, segments: true,
+  });
   const libraries = plLibraries(layout, s.libraries || [], extra, libraryGrid, (current) => {
     ruleOffLine.hidden = current !== 'rules';
   });
-
-  function addPicked() {
-    const current = libraries.current();
-    const grid = current ? libraries.grid(current) : null;
-    if (!grid) return Promise.resolve(null);
-    return choose(current, plPicked(grid), after());
-  }
 
   // ---- saving, export, closing ----
   function saveTheHead() {
@@ -448,43 +393,20 @@ function clockDraw(s, args, resolve) {
     before.then(() => exportXml(send, toast, 'export_clock', state.id), () => {});
   }
 
-  // Closes without asking: after "Chiudi" and its questions, or when the session ends.
-  function finish() {
-    sheetForms.delete(finish);
-    libraries.close();
-    rows.close();
-    layout.back.remove();
-    sheetCloseTab(send, s.sheet);
-    resolve({ unchanged: !saved, id: hasId() ? state.id : null });
-  }
-  sheetForms.add(finish);
+  // Escape ends the replace mode only.
+  const closer = plEditorEnd({ send, sheet: s.sheet, layout, resolve, replace,
+    close: () => { libraries.close(); rows.close(); },
+    result: () => ({ unchanged: !saved, id: hasId() ? state.id : null }) });
 
-  let closing = false;
   function closeEditor() {
-    if (closing) return;
-    closing = true;
     const ask = (text) => NuvGrid.confirm(text, { yesFirst: true });
-    Promise.resolve()
-      .then(() => (show && changed ? ask('Chiudere? Le modifiche non si applicano al palinsesto già creato.') : true))
+    closer.close(() => Promise.resolve(show && changed ? ask('Chiudere? Le modifiche non si applicano al palinsesto già creato.') : true)
       .then((go) => {
         if (!go) return false;
         if (readOnly || show || !headChanged()) return true;
         return ask('La testata è cambiata: salvarla?').then((yes) => (yes ? saveTheHead().then(() => true) : true));
-      })
-      .then((go) => {
-        if (go) finish();
-      })
-      .catch(() => {})
-      .then(() => { closing = false; });
+      }));
   }
-
-  layout.back.addEventListener('keydown', (e) => {
-    e.stopPropagation();
-    if (e.key === 'Escape' && replace.active()) {
-      e.preventDefault();
-      replace.end();
-    }
-  });
 
   drawState();
   document.body.appendChild(layout.back);
@@ -492,37 +414,4 @@ function clockDraw(s, args, resolve) {
   rows.open().catch(() => {});
   if (!hasId() && !readOnly) name.focus();
   else layout.box.focus();
-}
-
-// The programs library opens each program into the grid of its segments, whose rows go into
-// the clock as the pseudo-table "programs_segment".
-function clockSegmentsNested(send, readOnly, choose, after, play) {
-  return {
-    nestedHeight: () => 120,
-    nested: (row, element) => {
-      const child = new NuvGrid(element, {
-        send,
-        table: 'programs',
-        parent: row.id,
-        suffix: '_clock',
-        toolbar: false,
-        allowDrag: true,
-        dragTable: 'programs_segment',
-        onOpen: (childRow) => { if (!readOnly) choose('programs_segment', [childRow.id], after()); },
-        onContextMenu: (e, picked) => {
-          if (typeof menu !== 'function') return;
-          const items = [];
-          if (!readOnly) items.push(['Aggiungi al Clock', () => choose('programs_segment', plPicked(child), after())]);
-          if (picked.length && play) items.push(['Play', () => play({ cmd: 'play', table: 'programs_segment', id: Number(picked[0].id) })]);
-          items.push(['Colonne', () => child.columnsDialog()]);
-          menu(e, items);
-        },
-      });
-      element.nuvGrid = child;
-      child.open().catch(() => {});
-    },
-    nestedClose: (row, element) => {
-      if (element.nuvGrid) element.nuvGrid.close();
-    },
-  };
 }

@@ -73,7 +73,7 @@ function composeDraw(s, args, resolve) {
 
   // ---- the buttons ----
   const add = NuvGrid.button('Aggiungi', 'Aggiunge le righe scelte della libreria dopo la riga corrente', () => addPicked());
-  const remove = NuvGrid.button('Elimina', 'Toglie le righe scelte della composizione', () => removeRows());
+  const remove = NuvGrid.button('Elimina', 'Toglie le righe scelte della composizione', () => actions.remove());
   const saveButton = NuvGrid.button('Salva', null, () => saveAndClose());
   const closeButton = NuvGrid.button('Chiudi', null, () => closeEditor());
   for (const b of [add, remove]) layout.foot.appendChild(b);
@@ -107,6 +107,10 @@ function composeDraw(s, args, resolve) {
     take,
     failed: () => { rows.reload(); },
   });
+  // The rows acted on: the selection, or the current row when nothing is selected. A
+  // composition has no replace mode: what a library gives goes in at the place given.
+  const actions = plRowActions({ grid: () => rows, edit, toast });
+  const insert = actions.choose;
   // The row's command in capitals; "FILE" for a media file.
   const commandOf = (row) => text(plCell(rows, row, 'Command')).trim().toUpperCase();
   const isFile = (row) => commandOf(row) === 'FILE';
@@ -169,31 +173,14 @@ function composeDraw(s, args, resolve) {
       if (d.source === 'self') edit({ op: 'move', keys: d.ids, at });
       else if (d.source === COMPOSE_COMMANDS) {
         if (d.ids.length) edit({ op: 'command', command: String(d.ids[0]), at });
-      } else if (d.ids.length) edit({ op: 'insert', table: d.source, ids: d.ids, at });
+      } else insert(d.source, d.ids, at);
     },
     onKey: (action) => {
-      if (!readOnly && action === 'delete') removeRows();
+      if (!readOnly && action === 'delete') actions.remove();
     },
     onContextMenu: (e, selected) => rowMenu(e, selected),
     onError: (message) => { error.textContent = message; },
   });
-
-  // The selection, or the current row when nothing is selected.
-  function removeRows() {
-    let keys = rows.selectedIds();
-    if (!keys.length) {
-      const row = rows.cursor >= 0 ? rows.cache.get(rows.cursor) : null;
-      if (row) keys = [row.id];
-    }
-    if (!keys.length) return Promise.resolve(null);
-    rows.selected.clear();
-    return edit({ op: 'delete', keys });
-  }
-
-  function insert(table, ids, at) {
-    if (!ids.length) return Promise.resolve(null);
-    return edit({ op: 'insert', table, ids, at });
-  }
 
   function insertCommand(code) {
     if (code === null || code === undefined) return Promise.resolve(null);
@@ -230,7 +217,7 @@ function composeDraw(s, args, resolve) {
       if (isFile(row) && libraries.libraryOf(table) && element !== null && element !== undefined && Number(element) !== 0) {
         items.push(['Modifica nella tabella', () => editElement(row)]);
       }
-      items.push(['Elimina (' + Math.max(1, rows.selectedIds().length) + ') <Canc>', () => removeRows()]);
+      items.push(['Elimina (' + Math.max(1, rows.selectedIds().length) + ') <Canc>', () => actions.remove()]);
       if (!COMPOSE_FIXED_MODE.has(commandOf(row))) {
         const current = text(plCell(rows, row, 'Mode'));
         for (const mode of s.modes || []) {
@@ -285,37 +272,17 @@ function composeDraw(s, args, resolve) {
     },
   };
 
-  const libraryGrid = (library, page) => {
-    const grid = new NuvGrid(page, {
-      send,
-      table: library.name,
-      suffix: '_compositions',
-      title: library.caption || library.name,
-      allowDrag: true,
-      onOpen: (row) => { if (!readOnly) insert(library.name, [row.id], after()); },
-      onContextMenu: (e) => {
-        if (typeof menu !== 'function') return;
-        const items = [];
-        if (!readOnly) {
-          items.push(['Aggiungi alla composizione (' + grid.selectedIds().length + ')',
-            () => insert(library.name, plPicked(grid), after())]);
-        }
-        items.push(['Aggiorna', () => grid.reload()]);
-        items.push(['Colonne', () => grid.columnsDialog()]);
-        menu(e, items);
-      },
-      onError: (message) => { error.textContent = message; },
-    });
-    return grid;
-  };
+  // No "Play" in a composition's libraries.
+  const libraryGrid = plLibraryGrid({
+    send, suffix: '_compositions', adds: 'Aggiungi alla composizione', readOnly: () => readOnly, choose: insert, after,
+    error,
+  });
   const libraries = plLibraries(layout, s.libraries || [], [commandsTab], libraryGrid);
 
   function addPicked() {
     const current = libraries.current();
     if (current === commandsTab.name) return insertCommand(currentCommand);
-    const grid = current ? libraries.grid(current) : null;
-    if (!grid) return Promise.resolve(null);
-    return insert(current, plPicked(grid), after());
+    return plAddPicked(libraries, insert, after);
   }
 
   // ---- saving and closing ----
@@ -339,50 +306,25 @@ function composeDraw(s, args, resolve) {
     });
   }
 
-  let closing = false;
-  function saveAndClose() {
-    if (closing || readOnly) return;
-    closing = true;
-    save().then(() => finish(), () => {}).then(() => { closing = false; });
-  }
-
-  // Closes without asking: after "Chiudi" and its question, or when the session ends.
-  function finish() {
-    sheetForms.delete(finish);
-    libraries.close();
-    rows.close();
-    layout.back.remove();
-    sheetCloseTab(send, s.sheet);
-    resolve({ unchanged: !saved, id: hasId() ? state.id : null });
-  }
-  sheetForms.add(finish);
-
-  function closeEditor() {
-    if (closing) return;
-    closing = true;
-    Promise.resolve()
-      .then(() => {
-        if (!modified()) return true;
-        return NuvGrid.confirm("L'elemento è stato modificato, salvarlo?", { yesFirst: true })
-          .then((yes) => (yes ? save().then(() => true) : true));
-      })
-      .then((go) => {
-        if (go) finish();
-      })
-      .catch(() => {})
-      .then(() => { closing = false; });
-  }
-
   // Escape closes the editor, unless it is meant for a field or a list (the page closes an
   // open context menu before the key reaches the editor).
-  layout.back.addEventListener('keydown', (e) => {
-    e.stopPropagation();
-    if (e.key !== 'Escape') return;
-    const tag = e.target && e.target.tagName;
-    if (tag === 'INPUT' || tag === 'SELECT' || tag === 'TEXTAREA') return;
-    e.preventDefault();
-    closeEditor();
-  });
+  const closer = plEditorEnd({ send, sheet: s.sheet, layout, resolve, escape: () => closeEditor(),
+    close: () => { libraries.close(); rows.close(); },
+    result: () => ({ unchanged: !saved, id: hasId() ? state.id : null }) });
+
+  // "Salva" closes the editor once saved; a failed save leaves it open.
+  function saveAndClose() {
+    if (readOnly) return;
+    closer.close(() => save().then(() => true, () => false));
+  }
+
+  function closeEditor() {
+    closer.close(() => {
+      if (!modified()) return true;
+      return NuvGrid.confirm("L'elemento è stato modificato, salvarlo?", { yesFirst: true })
+        .then((yes) => (yes ? save().then(() => true) : true));
+    });
+  }
 
   drawState();
   document.body.appendChild(layout.back);

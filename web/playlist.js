@@ -5,9 +5,10 @@
 // by drag, double click or "Aggiungi", and a double click on a row starts the replace mode.
 //
 // Here too the pieces every row editor shares (playlists, clocks, compositions, templates
-// and days): the times, the full-window layout, the one-edit loop, the library tabs and the
-// replace mode. The row editors hold their document in the engine, send one edit at a time
-// and query the row grid again; these pieces keep that pattern in one place.
+// and days): the times, the full-window layout, the one-edit loop, the row actions, the note
+// forms, the end of an editor, the library tabs and grids and the replace mode. The row
+// editors hold their document in the engine, send one edit at a time and query the row grid
+// again; these pieces keep that pattern in one place.
 'use strict';
 
 // What a double click on a note says: notes belong to the clock editor.
@@ -75,8 +76,8 @@ function playlistDraw(s, args, resolve) {
   const hasId = () => state.id !== undefined && state.id !== null;
 
   // ---- the buttons ----
-  const add = NuvGrid.button('Aggiungi', 'Aggiunge le righe scelte della libreria dopo la riga corrente', () => addPicked());
-  const remove = NuvGrid.button('Elimina', 'Toglie le righe scelte della playlist', () => removeRows());
+  const add = NuvGrid.button('Aggiungi', 'Aggiunge le righe scelte della libreria dopo la riga corrente', () => plAddPicked(libraries, actions.choose, after));
+  const remove = NuvGrid.button('Elimina', 'Toglie le righe scelte della playlist', () => actions.remove());
   const saveButton = NuvGrid.button('Salva', null, () => save(false).catch(() => {}));
   const exportButton = NuvGrid.button('Esporta', 'Salva e scrive il file della playlist per il playout',
     () => save(true).catch(() => {}));
@@ -108,11 +109,7 @@ function playlistDraw(s, args, resolve) {
   // ---- the rows ----
   let rows = null;
   // The marked row changes its class: the drawn rows are drawn anew.
-  const replace = plReplaceMode(layout.replaceBar, () => {
-    if (!rows) return;
-    rows.clearDrawn();
-    rows.draw();
-  });
+  const replace = plReplaceMode(layout.replaceBar, plRedraw(() => rows));
   const edit = plEditLoop({
     send,
     command: 'playlist_edit',
@@ -126,6 +123,7 @@ function playlistDraw(s, args, resolve) {
     },
     failed: () => { rows.reload(); },
   });
+  const actions = plRowActions({ grid: () => rows, edit, toast, replace, readOnly: () => readOnly });
   const cell = (row, name) => plCell(rows, row, name);
   const tableOf = (row) => text(cell(row, 'MNL_table_element'));
   const isNote = (row) => playlistIsNote(tableOf(row));
@@ -141,9 +139,8 @@ function playlistDraw(s, args, resolve) {
     return d.before ? index : index + 1;
   };
   // After the current row: its position (the end without one).
-  const currentRow = () => (rows.cursor >= 0 && rows.cursor < rows.count ? rows.cache.get(rows.cursor) : null);
   const after = () => {
-    const row = currentRow();
+    const row = plCurrentRow(rows);
     const at = row ? position(row) : NaN;
     return Number.isFinite(at) ? at : (Number(state.count) || rows.count || 0);
   };
@@ -190,78 +187,18 @@ function playlistDraw(s, args, resolve) {
       if (readOnly) return;
       const at = dropIndex(d);
       if (d.source === 'self') edit({ op: 'move', keys: d.ids, at });
-      else choose(d.source, d.ids, at);
+      else actions.choose(d.source, d.ids, at);
     },
-    onKey: (action) => {
-      if (action === 'copy') copyRows();
-      if (readOnly) return;
-      if (action === 'delete') removeRows();
-      else if (action === 'cut') cutRows();
-      else if (action === 'paste') edit({ op: 'paste', at: after() });
-    },
+    onKey: (action) => actions.key(action, after),
     onContextMenu: (e, selected) => rowMenu(e, selected),
     onError: (message) => { error.textContent = message; },
   });
-
-  // The selection, or the current row when nothing is selected.
-  const picked = () => {
-    const keys = rows.selectedIds();
-    if (keys.length) return keys;
-    const row = currentRow();
-    return row ? [row.id] : [];
-  };
-
-  function removeRows() {
-    const keys = picked();
-    if (!keys.length) return Promise.resolve(null);
-    rows.selected.clear();
-    return edit({ op: 'delete', keys });
-  }
-
-  function copyRows() {
-    const keys = picked();
-    if (!keys.length) return Promise.resolve(null);
-    return edit({ op: 'copy', keys }).then((r) => {
-      if (r) toast('Copiate ' + keys.length + ' righe');
-      return r;
-    });
-  }
-
-  // The rows cut are gone, and with them the current row: a paste then goes to the end.
-  function cutRows() {
-    const keys = picked();
-    if (!keys.length) return Promise.resolve(null);
-    rows.selected.clear();
-    return edit({ op: 'cut', keys }).then((next) => {
-      if (next) rows.cursor = rows.anchor = -1;
-      return next;
-    });
-  }
-
-  // An element chosen in a library (by drop, double click or "Aggiungi"): in replace mode
-  // the first one takes the row's place, else they all go in at `at`.
-  function choose(table, ids, at) {
-    if (!ids || !ids.length) return Promise.resolve(null);
-    if (replace.active()) {
-      const key = replace.key();
-      replace.end();
-      return edit({ op: 'replace', key, table, id: ids[0] }, key);
-    }
-    return edit({ op: 'insert', table, ids, at });
-  }
 
   // The replace mode shows the library of the row's table with the row's element.
   function startReplace(row) {
     replace.start(row, 'Modifica della riga ' + text(cell(row, 'MNL_position')) + ' (' + text(cell(row, 'MNL_title')) +
       "): scegli l'elemento che la sostituisce (doppio clic, Aggiungi o trascinamento)  ");
-    const library = libraries.libraryOf(tableOf(row));
-    if (!library) return;
-    const element = cell(row, 'MNL_id_element');
-    libraries.show(library);
-    libraries.opened(library).then(() => {
-      const grid = libraries.grid(library);
-      if (grid && grid.grid !== null && element !== null) grid.requery(null, element).catch(() => {});
-    });
+    plShowElement(libraries, tableOf(row), cell(row, 'MNL_id_element'));
   }
 
   // The row's element in its library's sheet; a save there reloads the library and reads
@@ -302,10 +239,10 @@ function playlistDraw(s, args, resolve) {
         items.push(['Modifica nella tabella', () => editElement(row)]);
         if (args.play) items.push(['Play', () => args.play({ cmd: 'play_row', sheet: s.sheet, key: row.id })]);
       }
-      items.push(['Elimina (' + n + ') <Canc>', () => removeRows()]);
+      items.push(['Elimina (' + n + ') <Canc>', () => actions.remove()]);
     }
-    if (row) items.push(['Copia (' + n + ') <Ctrl-C>', () => copyRows()]);
-    if (row && !readOnly) items.push(['Taglia (' + n + ') <Ctrl-X>', () => cutRows()]);
+    if (row) items.push(['Copia (' + n + ') <Ctrl-C>', () => actions.copy()]);
+    if (row && !readOnly) items.push(['Taglia (' + n + ') <Ctrl-X>', () => actions.cut()]);
     if (!readOnly && state.clipboard) {
       items.push(['Incolla (' + state.clipboard + ') <Ctrl-V>', () => edit({ op: 'paste', at: row ? after() : (Number(state.count) || 0) })]);
     }
@@ -393,40 +330,11 @@ function playlistDraw(s, args, resolve) {
   });
 
   // ---- the libraries ----
-  const libraryGrid = (library, page) => {
-    const grid = new NuvGrid(page, {
-      send,
-      table: library.name,
-      suffix: '_manualplaylist',
-      title: library.caption || library.name,
-      allowDrag: true,
-      onOpen: (row) => { if (!readOnly) choose(library.name, [row.id], after()); },
-      onContextMenu: (e, chosen) => {
-        if (typeof menu !== 'function') return;
-        const items = [];
-        if (!readOnly) {
-          items.push(['Aggiungi alla playlist (' + grid.selectedIds().length + ')',
-            () => choose(library.name, plPicked(grid), after())]);
-        }
-        if (PLAY_TABLES.has(library.name) && chosen.length && args.play) {
-          items.push(['Play', () => args.play({ cmd: 'play', table: library.name, id: Number(chosen[0].id) })]);
-        }
-        items.push(['Aggiorna', () => grid.reload()]);
-        items.push(['Colonne', () => grid.columnsDialog()]);
-        menu(e, items);
-      },
-      onError: (message) => { error.textContent = message; },
-    });
-    return grid;
-  };
+  const libraryGrid = plLibraryGrid({
+    send, suffix: '_manualplaylist', adds: 'Aggiungi alla playlist', readOnly: () => readOnly, choose: actions.choose, after,
+    play: args.play, error,
+  });
   const libraries = plLibraries(layout, s.libraries || [], [], libraryGrid);
-
-  function addPicked() {
-    const current = libraries.current();
-    const grid = current ? libraries.grid(current) : null;
-    if (!grid) return Promise.resolve(null);
-    return choose(current, plPicked(grid), after());
-  }
 
   // ---- saving and closing ----
   function save(exportIt) {
@@ -445,49 +353,18 @@ function playlistDraw(s, args, resolve) {
       });
   }
 
-  // Closes without asking: after "Chiudi" and its question, or when the session ends.
-  function finish() {
-    sheetForms.delete(finish);
-    replace.end();
-    libraries.close();
-    rows.close();
-    layout.back.remove();
-    sheetCloseTab(send, s.sheet);
-    resolve({ unchanged: !saved, id: hasId() ? state.id : null });
-  }
-  sheetForms.add(finish);
+  // Escape ends the replace mode, else closes the editor.
+  const closer = plEditorEnd({ send, sheet: s.sheet, layout, resolve, replace, escape: () => closeEditor(),
+    close: () => { replace.end(); libraries.close(); rows.close(); },
+    result: () => ({ unchanged: !saved, id: hasId() ? state.id : null }) });
 
-  let closing = false;
   function closeEditor() {
-    if (closing) return;
-    closing = true;
-    Promise.resolve()
-      .then(() => {
-        if (!modified()) return true;
-        return NuvGrid.confirm('Salvare le modifiche?', { yesFirst: true })
-          .then((yes) => (yes ? save(false).then(() => true) : true));
-      })
-      .then((go) => {
-        if (go) finish();
-      })
-      .catch(() => {})
-      .then(() => { closing = false; });
+    closer.close(() => {
+      if (!modified()) return true;
+      return NuvGrid.confirm('Salvare le modifiche?', { yesFirst: true })
+        .then((yes) => (yes ? save(false).then(() => true) : true));
+    });
   }
-
-  // Escape ends the replace mode, else closes the editor, unless it is meant for a field.
-  layout.back.addEventListener('keydown', (e) => {
-    e.stopPropagation();
-    if (e.key !== 'Escape') return;
-    if (replace.active()) {
-      e.preventDefault();
-      replace.end();
-      return;
-    }
-    const tag = e.target && e.target.tagName;
-    if (tag === 'INPUT' || tag === 'SELECT' || tag === 'TEXTAREA') return;
-    e.preventDefault();
-    closeEditor();
-  });
 
   drawState();
   document.body.appendChild(layout.back);
@@ -571,6 +448,126 @@ function plCell(grid, row, name) {
   return index >= 0 && row && row.cells ? row.cells[index] : null;
 }
 
+// The row at a grid's cursor, or null.
+function plCurrentRow(grid) {
+  return grid.cursor >= 0 && grid.cursor < grid.count ? grid.cache.get(grid.cursor) : null;
+}
+
+// The keys of a grid's selection, or the current row's when nothing is selected; only the
+// keys `real` accepts, every key without it.
+function plPickedKeys(grid, real) {
+  const keep = real || (() => true);
+  const keys = grid.selectedIds().filter((key) => keep(key));
+  if (keys.length) return keys;
+  const row = plCurrentRow(grid);
+  return row && keep(row.id) ? [row.id] : [];
+}
+
+// ---- the row actions ----
+
+// What the keys, the menus and the buttons of an editor do to its rows. `o`: {grid (gives
+// the rows' grid), edit (the edit loop), toast, replace (the replace mode, if the editor has
+// one), picked (the keys acted on; plPickedKeys without it), readOnly (true while the rows
+// may not change; never without it), insert(table, ids, at) and replaceBy(key, table, id)
+// (the edits of a choice; an "insert" at `at` and a "replace" of the marked row without them)}.
+function plRowActions(o) {
+  const readOnly = o.readOnly || (() => false);
+  const insert = o.insert || ((table, ids, at) => ({ op: 'insert', table, ids, at }));
+  const replaceBy = o.replaceBy || ((key, table, id) => ({ op: 'replace', key, table, id }));
+  const actions = {
+    picked: () => (o.picked ? o.picked() : plPickedKeys(o.grid())),
+    remove() {
+      const keys = actions.picked();
+      if (!keys.length) return Promise.resolve(null);
+      o.grid().selected.clear();
+      return o.edit({ op: 'delete', keys });
+    },
+    copy() {
+      const keys = actions.picked();
+      if (!keys.length) return Promise.resolve(null);
+      return o.edit({ op: 'copy', keys }).then((r) => {
+        if (r) o.toast('Copiate ' + keys.length + ' righe');
+        return r;
+      });
+    },
+    // The rows cut are gone, and with them the current row: a paste then goes to the end.
+    cut() {
+      const keys = actions.picked();
+      if (!keys.length) return Promise.resolve(null);
+      const grid = o.grid();
+      grid.selected.clear();
+      return o.edit({ op: 'cut', keys }).then((next) => {
+        if (next) grid.cursor = grid.anchor = -1;
+        return next;
+      });
+    },
+    // An element chosen in a library (by drop, double click or "Aggiungi"): in replace mode
+    // the first one takes the marked row's place, else they all go in at `at`.
+    choose(table, ids, at) {
+      if (!ids || !ids.length || readOnly()) return Promise.resolve(null);
+      if (o.replace && o.replace.active()) {
+        const key = o.replace.key();
+        o.replace.end();
+        return o.edit(replaceBy(key, table, ids[0]), key);
+      }
+      return o.edit(insert(table, ids, at));
+    },
+    // The keys of the rows' grid: a copy is allowed in a read-only editor, nothing else is; a
+    // paste goes to `at()`.
+    key(action, at) {
+      if (action === 'copy') actions.copy();
+      if (readOnly()) return;
+      if (action === 'delete') actions.remove();
+      else if (action === 'cut') actions.cut();
+      else if (action === 'paste') o.edit({ op: 'paste', at: at() });
+    },
+  };
+  return actions;
+}
+
+// "Aggiungi": what the shown library offers is chosen at `after()`.
+function plAddPicked(libraries, choose, after) {
+  const current = libraries.current();
+  const grid = current ? libraries.grid(current) : null;
+  if (!grid) return Promise.resolve(null);
+  return choose(current, plPicked(grid), after());
+}
+
+// Shows the library of a row's table and, once it has its first answer, the row's element.
+function plShowElement(libraries, table, element) {
+  const library = libraries.libraryOf(table);
+  if (!library) return;
+  libraries.show(library);
+  libraries.opened(library).then(() => {
+    const grid = libraries.grid(library);
+    if (grid && grid.grid !== null && element !== null) grid.requery(null, element).catch(() => {});
+  });
+}
+
+// The note forms of an editor: add(at) asks for a new note that goes in at `at`, change(row)
+// shows the form the engine gives for a note row and sends what it becomes. `o`: {send,
+// sheet, command (the engine's command giving a row's form), lists (what the form offers),
+// edit, error (the error line)}.
+function plNoteForms(o) {
+  return {
+    add(at) {
+      openNoteForm(o.lists, null, 'Nuova nota').then((form) => {
+        if (form) o.edit({ op: 'note', form, at });
+      });
+    },
+    change(row) {
+      o.error.textContent = '';
+      o.send({ cmd: o.command, sheet: o.sheet, key: row.id }).then((form) => {
+        const f = Object.assign({}, form);
+        delete f.type;
+        return openNoteForm(o.lists, f, 'Modifica la nota').then((next) => {
+          if (next) o.edit({ op: 'replace_note', key: row.id, form: next }, row.id);
+        });
+      }).catch((e) => { o.error.textContent = NuvGrid.errorText(e); });
+    },
+  };
+}
+
 // ---- one edit at a time ----
 
 // The loop of the edits: `o` {send, command, sheet, grid, error (the error line), take (the
@@ -602,6 +599,54 @@ function plEditLoop(o) {
       return null;
     });
   };
+}
+
+// ---- closing ----
+
+// The end of an editor. `o`: {send, sheet, layout, close (closes the editor's own parts),
+// result (what the editor resolves with), resolve, replace (its replace mode, which Escape
+// ends), escape (what Escape does out of a field; nothing without it)}. Gives finish, which
+// closes without asking (after "Chiudi" and its questions, or when the session ends), and
+// close(ask): "Chiudi", which finishes when `ask()` resolves true; one close at a time.
+function plEditorEnd(o) {
+  const finish = () => {
+    sheetForms.delete(finish);
+    o.close();
+    o.layout.back.remove();
+    sheetCloseTab(o.send, o.sheet);
+    o.resolve(o.result());
+  };
+  sheetForms.add(finish);
+
+  let closing = false;
+  const close = (ask) => {
+    if (closing) return;
+    closing = true;
+    Promise.resolve()
+      .then(ask)
+      .then((go) => {
+        if (go) finish();
+      })
+      .catch(() => {})
+      .then(() => { closing = false; });
+  };
+
+  // Escape ends the replace mode, else does the editor's `escape` unless it is meant for a field.
+  o.layout.back.addEventListener('keydown', (e) => {
+    e.stopPropagation();
+    if (e.key !== 'Escape') return;
+    if (o.replace && o.replace.active()) {
+      e.preventDefault();
+      o.replace.end();
+      return;
+    }
+    if (!o.escape) return;
+    const tag = e.target && e.target.tagName;
+    if (tag === 'INPUT' || tag === 'SELECT' || tag === 'TEXTAREA') return;
+    e.preventDefault();
+    o.escape();
+  });
+  return { finish, close };
 }
 
 // ---- library tabs ----
@@ -661,6 +706,71 @@ function plLibraries(layout, libraries, extra, makeGrid, onShow) {
   };
 }
 
+// The grid of a library tab: a double click, or "<adds> (n)" of its menu, chooses its rows
+// at `after()`; "Play" where `play` is given and the table plays. `o`: {send, suffix, adds,
+// readOnly() (nothing is chosen while true), choose(table, ids, at), after, play, error (the
+// error line), segments (the programs open into their segments, see plSegmentsNested)}.
+function plLibraryGrid(o) {
+  return (library, page) => {
+    const grid = new NuvGrid(page, Object.assign({
+      send: o.send,
+      table: library.name,
+      suffix: o.suffix,
+      title: library.caption || library.name,
+      allowDrag: true,
+      onOpen: (row) => { if (!o.readOnly()) o.choose(library.name, [row.id], o.after()); },
+      onContextMenu: (e, chosen) => {
+        if (typeof menu !== 'function') return;
+        const items = [];
+        if (!o.readOnly()) {
+          items.push([o.adds + ' (' + grid.selectedIds().length + ')', () => o.choose(library.name, plPicked(grid), o.after())]);
+        }
+        if (o.play && PLAY_TABLES.has(library.name) && chosen.length) {
+          items.push(['Play', () => o.play({ cmd: 'play', table: library.name, id: Number(chosen[0].id) })]);
+        }
+        items.push(['Aggiorna', () => grid.reload()]);
+        items.push(['Colonne', () => grid.columnsDialog()]);
+        menu(e, items);
+      },
+      onError: (message) => { o.error.textContent = message; },
+    }, o.segments && library.name === 'programs' ? plSegmentsNested(o) : {}));
+    return grid;
+  };
+}
+
+// The programs library opens each program into the grid of its segments, whose rows go in
+// as the pseudo-table "programs_segment". `o` as for plLibraryGrid.
+function plSegmentsNested(o) {
+  return {
+    nestedHeight: () => 120,
+    nested: (row, element) => {
+      const child = new NuvGrid(element, {
+        send: o.send,
+        table: 'programs',
+        parent: row.id,
+        suffix: o.suffix,
+        toolbar: false,
+        allowDrag: true,
+        dragTable: 'programs_segment',
+        onOpen: (childRow) => { if (!o.readOnly()) o.choose('programs_segment', [childRow.id], o.after()); },
+        onContextMenu: (e, picked) => {
+          if (typeof menu !== 'function') return;
+          const items = [];
+          if (!o.readOnly()) items.push([o.adds, () => o.choose('programs_segment', plPicked(child), o.after())]);
+          if (picked.length && o.play) items.push(['Play', () => o.play({ cmd: 'play', table: 'programs_segment', id: Number(picked[0].id) })]);
+          items.push(['Colonne', () => child.columnsDialog()]);
+          menu(e, items);
+        },
+      });
+      element.nuvGrid = child;
+      child.open().catch(() => {});
+    },
+    nestedClose: (row, element) => {
+      if (element.nuvGrid) element.nuvGrid.close();
+    },
+  };
+}
+
 // The rows a library offers to "Aggiungi": its selection, else its cursor row.
 function plPicked(grid) {
   if (!grid) return [];
@@ -671,6 +781,16 @@ function plPicked(grid) {
 }
 
 // ---- replace mode ----
+
+// The marked row changes its class: the drawn rows of the grid `grid()` gives are drawn anew.
+function plRedraw(grid) {
+  return () => {
+    const rows = grid();
+    if (!rows) return;
+    rows.clearDrawn();
+    rows.draw();
+  };
+}
 
 // The row being replaced: start(row, text) shows the bar with its "Annulla", end() hides it;
 // `changed` redraws the rows.

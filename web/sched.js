@@ -2,7 +2,8 @@
 // working copy until "Salva", with its strip of days and month calendar coloured by each
 // day's state, its start, end and missing time, problems, undo and redo, the rows as the
 // engine's grid "SCHEDULE" and the libraries on the right. Built on the row editors' shared
-// pieces (playlist.js): the layout, the one-edit loop, the library tabs and the replace mode.
+// pieces (playlist.js): the layout, the one-edit loop, the row actions, the note forms, the
+// end of an editor, the library tabs and grids and the replace mode.
 // The play history panel (scHistory) and its window on a row of a list (openHistory) are
 // here too. The day creation, the print and the day's own history panel are asked of the
 // engine, which answers with its own text until this client carries their views.
@@ -544,9 +545,9 @@ function scDraw(s, args, resolve) {
   layout.head.appendChild(info);
 
   // ---- the bottom buttons ----
-  const add = NuvGrid.button('Aggiungi', 'Aggiunge le righe scelte della libreria dopo la riga corrente', () => addPicked());
+  const add = NuvGrid.button('Aggiungi', 'Aggiunge le righe scelte della libreria dopo la riga corrente', () => plAddPicked(libraries, actions.choose, after));
   const newNote = NuvGrid.button('Nota…', null, () => noteNew());
-  const remove = NuvGrid.button('Elimina', 'Toglie le righe scelte del giorno', () => removeRows());
+  const remove = NuvGrid.button('Elimina', 'Toglie le righe scelte del giorno', () => actions.remove());
   const closeButton = NuvGrid.button('Chiudi', null, () => closeEditor());
   for (const b of [add, newNote, remove]) layout.foot.appendChild(b);
   layout.foot.appendChild(error);
@@ -627,18 +628,15 @@ function scDraw(s, args, resolve) {
 
   // ---- the rows ----
   let rows = null;
-  const replace = plReplaceMode(layout.replaceBar, () => {
-    if (!rows) return;
-    rows.clearDrawn();
-    rows.draw();
-  });
+  const replace = plReplaceMode(layout.replaceBar, plRedraw(() => rows));
   const cell = (row, name) => plCell(rows, row, name);
   const flag = (row, name) => playlistTrue(cell(row, name));
   const isEmpty = (row) => flag(row, 'ISEMPTY');
   const isNote = (row) => flag(row, 'ISNOTE');
   const isReal = (row) => !!row && Number(row.id) > 0;
   const title = (row) => text(cell(row, 'TITLE'));
-  const realKeys = (keys) => keys.filter((k) => Number(k) > 0);
+  const realKey = (key) => Number(key) > 0;
+  const realKeys = (keys) => keys.filter(realKey);
 
   // One edit: a question about elements not valid in the month or hour sends it again with
   // the answer; a failure shows its text and reloads the rows.
@@ -660,10 +658,13 @@ function scDraw(s, args, resolve) {
     });
   }
 
-  const currentRow = () => (rows.cursor >= 0 && rows.cursor < rows.count ? rows.cache.get(rows.cursor) : null);
+  // The selected real rows, or the current one when nothing is selected.
+  const actions = plRowActions({
+    grid: () => rows, edit, toast, replace, readOnly: ro, picked: () => plPickedKeys(rows, realKey),
+  });
   // After the current row (the end of the day without one).
   const after = () => {
-    const row = currentRow();
+    const row = plCurrentRow(rows);
     const at = row ? Number(cell(row, 'AT')) : NaN;
     return Number.isFinite(at) ? scPlaceAt(at, false, isEmpty(row)) : (Number(state.count) || 0);
   };
@@ -723,98 +724,27 @@ function scDraw(s, args, resolve) {
         const keys = realKeys(d.ids);
         if (keys.length) edit({ op: 'move', keys, at });
       } else {
-        choose(d.source, d.ids, at);
+        actions.choose(d.source, d.ids, at);
       }
     },
-    onKey: (action) => {
-      if (action === 'copy') copyRows();
-      if (ro()) return;
-      if (action === 'delete') removeRows();
-      else if (action === 'cut') cutRows();
-      else if (action === 'paste') edit({ op: 'paste', at: after() });
-    },
+    onKey: (action) => actions.key(action, after),
     onContextMenu: (e, selected) => rowMenu(e, selected),
     onError: (message) => { error.textContent = message; },
   });
 
-  // The selected real rows, or the current one when nothing is selected.
-  const picked = () => {
-    const keys = realKeys(rows.selectedIds());
-    if (keys.length) return keys;
-    const row = currentRow();
-    return isReal(row) ? [row.id] : [];
-  };
-
-  function removeRows() {
-    const keys = picked();
-    if (!keys.length) return Promise.resolve(null);
-    rows.selected.clear();
-    return edit({ op: 'delete', keys });
-  }
-
-  function copyRows() {
-    const keys = picked();
-    if (!keys.length) return Promise.resolve(null);
-    return edit({ op: 'copy', keys }).then((r) => {
-      if (r) toast('Copiate ' + keys.length + ' righe');
-      return r;
-    });
-  }
-
-  function cutRows() {
-    const keys = picked();
-    if (!keys.length) return Promise.resolve(null);
-    rows.selected.clear();
-    return edit({ op: 'cut', keys }).then((next) => {
-      if (next) rows.cursor = rows.anchor = -1;
-      return next;
-    });
-  }
-
-  // An element chosen in a library: in replace mode the first one takes the row's place,
-  // else they all go in at `at`.
-  function choose(table, ids, at) {
-    if (!ids || !ids.length || ro()) return Promise.resolve(null);
-    if (replace.active()) {
-      const key = replace.key();
-      replace.end();
-      return edit({ op: 'replace', key, table, id: ids[0] }, key);
-    }
-    return edit({ op: 'insert', table, ids, at });
-  }
-
   function startReplace(row) {
     replace.start(row, 'Modifica della riga ' + title(row) +
       ": scegli l'elemento che la sostituisce (doppio clic, Aggiungi o trascinamento)  ");
-    const library = libraries.libraryOf(text(cell(row, 'TABLE_ELEMENT')));
-    const element = cell(row, 'ID_ELEMENT');
-    if (!library) return;
-    libraries.show(library);
-    libraries.opened(library).then(() => {
-      const grid = libraries.grid(library);
-      if (grid && grid.grid !== null && element !== null) grid.requery(null, element).catch(() => {});
-    });
+    plShowElement(libraries, text(cell(row, 'TABLE_ELEMENT')), cell(row, 'ID_ELEMENT'));
   }
 
+  const notes = plNoteForms({ send, sheet: s.sheet, command: 'schedule_note_form', lists: s, edit, error });
   function noteNew() {
     if (ro()) return;
     replace.end();
-    const at = after();
-    openNoteForm(s, null, 'Nuova nota').then((form) => {
-      if (form) edit({ op: 'note', form, at });
-    });
+    notes.add(after());
   }
-
-  function noteEdit(row) {
-    error.textContent = '';
-    send({ cmd: 'schedule_note_form', sheet: s.sheet, key: row.id }).then((form) => {
-      const f = Object.assign({}, form);
-      delete f.type;
-      return openNoteForm(s, f, 'Modifica la nota').then((next) => {
-        if (next) edit({ op: 'replace_note', key: row.id, form: next }, row.id);
-      });
-    }).catch((e) => { error.textContent = NuvGrid.errorText(e); });
-  }
+  const noteEdit = notes.change;
 
   function rowMenu(e, selected) {
     if (typeof menu !== 'function') return;
@@ -829,11 +759,11 @@ function scDraw(s, args, resolve) {
     if (real && !readOnly) {
       if (isNote(row)) items.push(['Modifica la nota', () => noteEdit(row)]);
       else items.push(['Modifica (sostituisci)', () => startReplace(row)]);
-      items.push(['Elimina (' + n + ') <Canc>', () => removeRows()]);
-      items.push(['Copia (' + n + ') <Ctrl-C>', () => copyRows()]);
-      items.push(['Taglia (' + n + ') <Ctrl-X>', () => cutRows()]);
+      items.push(['Elimina (' + n + ') <Canc>', () => actions.remove()]);
+      items.push(['Copia (' + n + ') <Ctrl-C>', () => actions.copy()]);
+      items.push(['Taglia (' + n + ') <Ctrl-X>', () => actions.cut()]);
       if (state.clipboard) {
-        items.push(['Sostituisci con gli appunti (' + state.clipboard + ')', () => edit({ op: 'substitute', keys: picked() })]);
+        items.push(['Sostituisci con gli appunti (' + state.clipboard + ')', () => edit({ op: 'substitute', keys: actions.picked() })]);
       }
       items.push(['Inserisci uno stop set prima', () => edit({ op: 'insert_stopset', key: row.id })]);
       const flagValue = (name) => (Number(cell(row, name)) || 0) !== 0;
@@ -869,37 +799,12 @@ function scDraw(s, args, resolve) {
   }
 
   // ---- the libraries ----
-  const libraryGrid = (library, page) => {
-    const grid = new NuvGrid(page, Object.assign({
-      send,
-      table: library.name,
-      suffix: '_schedule',
-      title: library.caption || library.name,
-      allowDrag: true,
-      onOpen: (row) => { if (!ro()) choose(library.name, [row.id], after()); },
-      onContextMenu: (e, chosen) => {
-        if (typeof menu !== 'function') return;
-        const items = [];
-        if (!ro()) items.push(['Aggiungi al palinsesto (' + grid.selectedIds().length + ')', () => choose(library.name, plPicked(grid), after())]);
-        if (PLAY_TABLES.has(library.name) && chosen.length && args.play) {
-          items.push(['Play', () => args.play({ cmd: 'play', table: library.name, id: Number(chosen[0].id) })]);
-        }
-        items.push(['Aggiorna', () => grid.reload()]);
-        items.push(['Colonne', () => grid.columnsDialog()]);
-        menu(e, items);
-      },
-      onError: (message) => { error.textContent = message; },
-    }, library.name === 'programs' ? scSegmentsNested(send, ro, choose, after, args.play) : {}));
-    return grid;
-  };
+  // The programs open into their segments.
+  const libraryGrid = plLibraryGrid({
+    send, suffix: '_schedule', adds: 'Aggiungi al palinsesto', readOnly: ro, choose: actions.choose, after, play: args.play,
+    error, segments: true,
+  });
   const libraries = plLibraries(layout, s.libraries || [], [], libraryGrid);
-
-  function addPicked() {
-    const current = libraries.current();
-    const grid = current ? libraries.grid(current) : null;
-    if (!grid) return Promise.resolve(null);
-    return choose(current, plPicked(grid), after());
-  }
 
   // ---- the day's actions ----
   function undo() {
@@ -1047,7 +952,7 @@ function scDraw(s, args, resolve) {
   }
 
   function history() {
-    const row = currentRow();
+    const row = plCurrentRow(rows);
     const command = isReal(row) ? { cmd: 'history', sheet: s.sheet, key: row.id } : null;
     if (!command) {
       error.textContent = 'Scegli una riga del palinsesto';
@@ -1082,84 +987,27 @@ function scDraw(s, args, resolve) {
   }
 
   // ---- closing ----
-  function finish() {
-    sheetForms.delete(finish);
-    replace.end();
-    libraries.close();
-    rows.close();
-    layout.back.remove();
-    sheetCloseTab(send, s.sheet);
-    resolve(null);
-  }
-  sheetForms.add(finish);
+  // Escape ends the replace mode only.
+  const closer = plEditorEnd({ send, sheet: s.sheet, layout, resolve, replace,
+    close: () => { replace.end(); libraries.close(); rows.close(); },
+    result: () => null });
 
-  let closing = false;
   function closeEditor() {
-    if (closing) return;
-    closing = true;
     const ask = (question, yesFirst) => NuvGrid.confirm(question, { yesFirst });
-    Promise.resolve()
-      .then(() => {
-        if (!state.modified || ro()) return true;
-        return ask('Il giorno è cambiato: salvarlo prima di chiudere?', true).then((yes) => {
-          if (yes) return save().then(() => true, () => false);
-          return ask('Chiudere senza salvare? I cambiamenti si perdono.', false);
-        });
-      })
-      .then((go) => {
-        if (go) finish();
-      })
-      .catch(() => {})
-      .then(() => { closing = false; });
+    closer.close(() => {
+      if (!state.modified || ro()) return true;
+      return ask('Il giorno è cambiato: salvarlo prima di chiudere?', true).then((yes) => {
+        if (yes) return save().then(() => true, () => false);
+        return ask('Chiudere senza salvare? I cambiamenti si perdono.', false);
+      });
+    });
   }
-
-  layout.back.addEventListener('keydown', (e) => {
-    e.stopPropagation();
-    if (e.key !== 'Escape') return;
-    if (replace.active()) {
-      e.preventDefault();
-      replace.end();
-    }
-  });
 
   take(state);
   document.body.appendChild(layout.back);
   if ((s.libraries || []).length) libraries.show(s.libraries[0].name);
   rows.open().catch(() => {});
   layout.box.focus();
-}
-
-// The programs library opens each program into its segments, whose rows go into the day as
-// the pseudo-table "programs_segment".
-function scSegmentsNested(send, ro, choose, after, play) {
-  return {
-    nestedHeight: () => 120,
-    nested: (row, element) => {
-      const child = new NuvGrid(element, {
-        send,
-        table: 'programs',
-        parent: row.id,
-        suffix: '_schedule',
-        toolbar: false,
-        allowDrag: true,
-        dragTable: 'programs_segment',
-        onOpen: (childRow) => { if (!ro()) choose('programs_segment', [childRow.id], after()); },
-        onContextMenu: (e, picked) => {
-          if (typeof menu !== 'function') return;
-          const items = [];
-          if (!ro()) items.push(['Aggiungi al palinsesto', () => choose('programs_segment', plPicked(child), after())]);
-          if (picked.length && play) items.push(['Play', () => play({ cmd: 'play', table: 'programs_segment', id: Number(picked[0].id) })]);
-          items.push(['Colonne', () => child.columnsDialog()]);
-          menu(e, items);
-        },
-      });
-      element.nuvGrid = child;
-      child.open().catch(() => {});
-    },
-    nestedClose: (row, element) => {
-      if (element.nuvGrid) element.nuvGrid.close();
-    },
-  };
 }
 
 // A text box titled with the file name, with "Scarica" and "Chiudi"; `empty` when there is no text.

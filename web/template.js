@@ -141,11 +141,7 @@ function templateDraw(s, args, resolve) {
 
   // ---- the rows of the day ----
   let rows = null;
-  const replace = plReplaceMode(layout.replaceBar, () => {
-    if (!rows) return;
-    rows.clearDrawn();
-    rows.draw();
-  });
+  const replace = plReplaceMode(layout.replaceBar, plRedraw(() => rows));
   // Only the day, a copy and a refresh store nothing.
   const storing = (op) => op !== 'day' && op !== 'copy' && op !== 'refresh';
   const edit = plEditLoop({
@@ -164,6 +160,12 @@ function templateDraw(s, args, resolve) {
     },
     failed: () => { rows.reload(); },
   });
+  // The rows acted on are the selected ones. Clocks chosen in the list (by drop, double
+  // click or "Aggiungi"): in replace mode the first one takes the row's place and keeps its
+  // hour, else they all go after the day's last clock.
+  const actions = plRowActions({ grid: () => rows, edit, toast, replace, picked: () => rows.selectedIds(),
+    insert: (table, ids) => ({ op: 'add', ids }), replaceBy: (key, table, id) => ({ op: 'replace', key, id }) });
+  const choose = (ids) => actions.choose(null, ids);
 
   rows = new NuvGrid(layout.rows, {
     send,
@@ -192,7 +194,7 @@ function templateDraw(s, args, resolve) {
       choose(d.ids);
     },
     onKey: (action) => {
-      if (action === 'copy') copyRows();
+      if (action === 'copy') actions.copy();
       if (readOnly) return;
       if (action === 'delete') removeRows();
       else if (action === 'cut' && rows.selectedIds().length) edit({ op: 'cut', keys: rows.selectedIds() });
@@ -202,29 +204,11 @@ function templateDraw(s, args, resolve) {
     onError: (message) => { error.textContent = message; },
   });
 
-  function copyRows() {
-    const keys = rows.selectedIds();
-    if (!keys.length) return;
-    edit({ op: 'copy', keys }).then((r) => { if (r) toast('Copiate ' + keys.length + ' righe'); });
-  }
-
   function removeRows() {
     const keys = rows.selectedIds();
     if (!keys.length && hasId()) return Promise.resolve(null);
     rows.selected.clear();
     return edit({ op: 'delete', keys });
-  }
-
-  // Clocks chosen in the list (by drop, double click or "Aggiungi"): in replace mode the
-  // first one takes the row's place, else they all go after the day's last clock.
-  function choose(ids) {
-    if (!ids.length) return Promise.resolve(null);
-    if (replace.active()) {
-      const key = replace.key();
-      replace.end();
-      return edit({ op: 'replace', key, id: ids[0] }, key);
-    }
-    return edit({ op: 'add', ids });
   }
 
   // The replace mode shows the row's clock in the list.
@@ -247,7 +231,7 @@ function templateDraw(s, args, resolve) {
     if (row && !readOnly) {
       items.push(['Sostituisci il Clock (modifica)', () => startReplace(row)]);
       items.push(['Elimina (' + n + ') <Canc>', () => removeRows()]);
-      items.push(['Copia (' + n + ') <Ctrl-C>', () => copyRows()]);
+      items.push(['Copia (' + n + ') <Ctrl-C>', () => actions.copy()]);
       if (clipboard) {
         items.push(['Sostituisci con gli appunti (' + clipboard + ')', () => edit({ op: 'substitute', keys: rows.selectedIds() })]);
       }
@@ -311,41 +295,18 @@ function templateDraw(s, args, resolve) {
     before.then(() => exportXml(send, toast, 'export_template', state.id), () => {});
   }
 
-  // Closes without asking: after "Chiudi" and its question, or when the session ends.
-  function finish() {
-    sheetForms.delete(finish);
-    clocks.close();
-    rows.close();
-    layout.back.remove();
-    sheetCloseTab(send, s.sheet);
-    resolve({ unchanged: !saved, id: hasId() ? state.id : null });
-  }
-  sheetForms.add(finish);
+  // Escape ends the replace mode only.
+  const closer = plEditorEnd({ send, sheet: s.sheet, layout, resolve, replace,
+    close: () => { clocks.close(); rows.close(); },
+    result: () => ({ unchanged: !saved, id: hasId() ? state.id : null }) });
 
-  let closing = false;
   function closeEditor() {
-    if (closing) return;
-    closing = true;
-    Promise.resolve()
-      .then(() => {
-        if (readOnly || !headChanged()) return true;
-        return NuvGrid.confirm('La testata è cambiata: salvarla?', { yesFirst: true })
-          .then((yes) => (yes ? saveTheHead().then(() => true) : true));
-      })
-      .then((go) => {
-        if (go) finish();
-      })
-      .catch(() => {})
-      .then(() => { closing = false; });
+    closer.close(() => {
+      if (readOnly || !headChanged()) return true;
+      return NuvGrid.confirm('La testata è cambiata: salvarla?', { yesFirst: true })
+        .then((yes) => (yes ? saveTheHead().then(() => true) : true));
+    });
   }
-
-  layout.back.addEventListener('keydown', (e) => {
-    e.stopPropagation();
-    if (e.key === 'Escape' && replace.active()) {
-      e.preventDefault();
-      replace.end();
-    }
-  });
 
   drawState();
   document.body.appendChild(layout.back);
