@@ -22,8 +22,8 @@ std::uint64_t bit_value(std::string_view bytes) {
 std::optional<std::string> cell_text(const Cell& cell) {
     if (cell.is_empty()) return std::string();
     switch (cell.kind) {
-    case CellKind::Signed: return fmt::format("{}", cell.signed_value);
-    case CellKind::Unsigned: return fmt::format("{}", cell.unsigned_value);
+    case CellKind::Signed: return fmt::format_int(cell.signed_value).str();
+    case CellKind::Unsigned: return fmt::format_int(cell.unsigned_value).str();
     case CellKind::Float:
     case CellKind::Double: return domain::format_f64(cell.real);
     case CellKind::Date: return format_date(cell.date_time);

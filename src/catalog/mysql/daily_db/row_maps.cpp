@@ -22,37 +22,45 @@ std::optional<std::string_view> compact_date_pattern(std::string_view key) {
     return std::nullopt;
 }
 
-void add_cell(const db::Row& row, std::size_t index, std::string key, RowMap& map) {
+std::string cell_value(const db::Row& row, std::size_t index, std::string_view key) {
     const db::ColumnRef column(index);
-    std::string value;
     if (const auto pattern = compact_date_pattern(key)) {
-        if (const auto date = db::column_datetime(row, column))
-            value = domain::format_date_time_pattern(*date, *pattern);
-    } else {
-        value = db::column_text(row, column).value_or("");
+        const auto date = db::column_datetime(row, column);
+        return date ? domain::format_date_time_pattern(*date, *pattern) : std::string();
     }
-    map.insert_or_assign(std::move(key), std::move(value));
+    return db::column_text(row, column).value_or("");
 }
 
 }  // namespace
 
-RowMap row_to_map(const db::Row& row) {
+RowMapKeys::RowMapKeys(std::span<const db::ResultColumn> columns, Filter keep) {
+    for (std::size_t i = 0; i < columns.size(); ++i) {
+        std::string name = domain::ascii_lower(columns[i].name);
+        if (!keep || keep(name)) keys_.push_back({std::move(name), i});
+    }
+    // Stable, so that among columns of one name the last stays last, and is kept.
+    std::stable_sort(keys_.begin(), keys_.end(), [](const Key& a, const Key& b) { return a.name < b.name; });
+    std::vector<Key> kept;
+    kept.reserve(keys_.size());
+    for (std::size_t i = 0; i < keys_.size(); ++i)
+        if (i + 1 == keys_.size() || keys_[i + 1].name != keys_[i].name) kept.push_back(std::move(keys_[i]));
+    keys_ = std::move(kept);
+}
+
+RowMap RowMapKeys::map(const db::Row& row) const {
     RowMap map;
-    const auto columns = row.columns();
-    for (std::size_t i = 0; i < columns.size(); ++i) add_cell(row, i, domain::ascii_lower(columns[i].name), map);
+    // The keys come in map order: each goes in at the end without a search.
+    for (const Key& key : keys_) map.emplace_hint(map.end(), key.name, cell_value(row, key.index, key.name));
     return map;
 }
 
+RowMap row_to_map(const db::Row& row) { return RowMapKeys(row.columns()).map(row); }
+
 std::vector<RowMap> rows_to_maps(db::Rows& rows) {
-    std::vector<std::string> keys;
-    for (const db::ResultColumn& column : rows.columns()) keys.push_back(domain::ascii_lower(column.name));
+    const RowMapKeys keys(rows.columns());
     std::vector<RowMap> maps;
     maps.reserve(rows.size());
-    for (db::Row row : rows) {
-        RowMap map;
-        for (std::size_t i = 0; i < keys.size(); ++i) add_cell(row, i, keys[i], map);
-        maps.push_back(std::move(map));
-    }
+    for (db::Row row : rows) maps.push_back(keys.map(row));
     return maps;
 }
 

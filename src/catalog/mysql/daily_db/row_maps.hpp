@@ -7,8 +7,10 @@
 #include "catalog/tables/row_map.hpp"
 #include "db/result_rows.hpp"
 
+#include <cstddef>
 #include <cstdint>
 #include <span>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -25,6 +27,25 @@ class Backend;
 // "%Y%m%d%H%M%S" (the empty text for NULL, the zero date or an unreadable value); every
 // other column as db::column_text gives it.
 RowMap row_to_map(const db::Row& row);
+
+// The keys of a result's maps, worked out once for all its rows: the lower-cased names in
+// map order, each with the column that gives its cell (the last of that name), so that a
+// row's map is built in one pass without comparing keys. Columns the filter refuses (by
+// their lower-cased name) are left out.
+class RowMapKeys {
+public:
+    using Filter = bool (*)(std::string_view key);
+    explicit RowMapKeys(std::span<const db::ResultColumn> columns, Filter keep = nullptr);
+    // The row's map, as row_to_map gives it less the refused columns.
+    RowMap map(const db::Row& row) const;
+
+private:
+    struct Key {
+        std::string name;
+        std::size_t index = 0;
+    };
+    std::vector<Key> keys_;
+};
 
 // Every remaining row of the result, in order.
 std::vector<RowMap> rows_to_maps(db::Rows& rows);

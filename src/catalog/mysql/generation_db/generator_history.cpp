@@ -9,8 +9,11 @@
 #include "db/row_values.hpp"
 #include "domain/text.hpp"
 
+#include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 
 namespace nuv::catalog::mysql::generation_db {
 
@@ -65,14 +68,18 @@ std::vector<HistoryRecord> read_history_rows(db::Rows& rows) {
     const db::ColumnRef h_segment = rows.column("h_segment");
     const db::ColumnRef h_startat = rows.column("h_startat");
     const db::ColumnRef h_duration = rows.column("h_duration");
+    const RowMapKeys element_keys(rows.columns(), [](std::string_view key) { return !key.starts_with("h_"); });
+    // An element played many times is read once: its plays share its map.
+    std::unordered_map<std::int64_t, std::shared_ptr<const RowMap>> elements;
     std::vector<HistoryRecord> records;
     records.reserve(rows.size());
     for (db::Row row : rows) {
         HistoryRecord record;
         // The element's own columns; a NULL ID is a play whose element is gone.
-        if (!db::column_text(row, id).value_or("").empty()) {
-            record.element = row_to_map(row);
-            std::erase_if(record.element, [](const auto& cell) { return cell.first.starts_with("h_"); });
+        if (id.found() && !row.cell(id.index()).is_empty()) {
+            auto [found, added] = elements.try_emplace(db::column_i64(row, id));
+            if (added) found->second = std::make_shared<const RowMap>(element_keys.map(row));
+            record.element = found->second;
         }
         record.h_id = db::column_i64(row, h_id);
         if (const auto date = db::column_datetime(row, h_date)) record.h_date = generator_history::day_of(*date);
