@@ -145,11 +145,12 @@ for (const [what, args, total] of [['the demonstration', DEMO, 20000], ['a catal
   });
 }
 
-browserTest('a tool whose command fails shows its text', { server: DEMO }, async ({ page, server }) => {
+// The engine checks the files; their window is not in this client yet, and the tool says so.
+browserTest('a tool that fails shows its text', { server: DEMO }, async ({ page, server }) => {
   await open(page, server, 20000);
   await page.locator('#tables button', { hasText: 'File mancanti' }).click();
   await until(page, () => Array.from(document.querySelectorAll('.toast.error'))
-    .some((t) => t.textContent === 'comando non ancora disponibile: check_files'));
+    .some((t) => t.textContent === 'Controllo dei file: non ancora disponibile in questo client'));
   // The harness fails the test on the unhandled rejection the failure used to leave.
   await sleep(200);
 });
