@@ -14,10 +14,32 @@ std::optional<std::size_t> ElementTable::key_index(std::string_view key) const {
     return static_cast<std::size_t>(found - keys_.begin());
 }
 
+std::size_t ElementTable::store_row() {
+    // 64 KiB of texts and as much of ends a block: few allocations, each small enough to come
+    // from memory the heap reuses, where a buffer of many megabytes is mapped afresh, and its
+    // pages faulted in, on every read.
+    constexpr std::size_t kBlockBytes = 64 * 1024;
+    constexpr std::size_t kBlockEnds = kBlockBytes / sizeof(std::uint32_t);
+    if (blocks_.empty() || blocks_.back().texts.size() + row_texts_.size() > blocks_.back().texts.capacity() ||
+        blocks_.back().ends.size() + row_ends_.size() > blocks_.back().ends.capacity()) {
+        Block block;
+        block.texts.reserve(std::max(kBlockBytes, row_texts_.size()));
+        block.ends.reserve(std::max(kBlockEnds, row_ends_.size()));
+        blocks_.push_back(std::move(block));
+    }
+    Block& block = blocks_.back();
+    rows_.push_back({static_cast<std::uint32_t>(blocks_.size() - 1), static_cast<std::uint32_t>(block.ends.size()),
+                     block.texts.size()});
+    block.texts += row_texts_;
+    block.ends.insert(block.ends.end(), row_ends_.begin(), row_ends_.end());
+    return rows_.size() - 1;
+}
+
 std::string_view ElementTable::text(std::size_t row, std::size_t key) const {
-    const std::size_t first = row * keys_.size();
-    const std::size_t begin = key == 0 ? 0 : ends_[first + key - 1];
-    return std::string_view(texts_).substr(starts_[row] + begin, ends_[first + key] - begin);
+    const RowPlace& place = rows_[row];
+    const Block& block = blocks_[place.block];
+    const std::size_t begin = key == 0 ? 0 : block.ends[place.first_end + key - 1];
+    return std::string_view(block.texts).substr(place.start + begin, block.ends[place.first_end + key] - begin);
 }
 
 ElementRow::ElementRow(std::shared_ptr<const ElementTable> table, std::size_t index)

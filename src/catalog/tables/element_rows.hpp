@@ -1,7 +1,7 @@
 #pragma once
 // Element rows read many at a time, stored flat: the rows of one read share one list of keys
-// and keep their texts in one buffer. A read that hands out tens of thousands of element
-// rows (the generator's play history of a year) so builds and frees them without an
+// and keep their texts in a few large buffers. A read that hands out tens of thousands of
+// element rows (the generator's play history of a year) so builds and frees them without an
 // allocation per row or per cell, where a RowMap per row costs two for each of its cells.
 
 #include "catalog/tables/row_map.hpp"
@@ -26,19 +26,19 @@ public:
 
     std::span<const std::string> keys() const { return keys_; }
     // The number of rows.
-    std::size_t size() const { return starts_.size(); }
+    std::size_t size() const { return rows_.size(); }
 
     // Adds a row and gives its index: `write(k, texts)` appends the text of keys()[k] to
     // `texts`, once for every key, in order.
     template <typename Write>
     std::size_t add_row(Write&& write) {
-        const std::size_t start = texts_.size();
+        row_texts_.clear();
+        row_ends_.clear();
         for (std::size_t k = 0; k < keys_.size(); ++k) {
-            write(k, texts_);
-            ends_.push_back(static_cast<std::uint32_t>(texts_.size() - start));
+            write(k, row_texts_);
+            row_ends_.push_back(static_cast<std::uint32_t>(row_texts_.size()));
         }
-        starts_.push_back(start);
-        return starts_.size() - 1;
+        return store_row();
     }
 
     // The position of a key in keys(); none for a key the rows lack.
@@ -47,12 +47,28 @@ public:
     std::string_view text(std::size_t row, std::size_t key) const;
 
 private:
+    // Moves the row just written into the blocks.
+    std::size_t store_row();
+
+    // Rows are kept in blocks of a fixed size (a row larger than that in a block of its own),
+    // so that a growing table never moves what it holds: one buffer for every row would be
+    // copied, and its fresh pages faulted in, each time it doubled.
+    struct Block {
+        std::string texts;
+        // By row and key: where the text ends, counted from the row's start. A row arrives
+        // from the server in one packet of at most 1 GB, so its texts fit 32 bits.
+        std::vector<std::uint32_t> ends;
+    };
+    struct RowPlace {
+        std::uint32_t block = 0;
+        std::uint32_t first_end = 0;  // in the block's ends
+        std::size_t start = 0;        // in the block's texts
+    };
     std::vector<std::string> keys_;
-    std::string texts_;
-    std::vector<std::size_t> starts_;  // by row: where its texts begin in texts_
-    // By row and key: where the text ends, counted from the row's start. A row arrives from
-    // the server in one packet of at most 1 GB, so its texts fit 32 bits.
-    std::vector<std::uint32_t> ends_;
+    std::vector<Block> blocks_;
+    std::vector<RowPlace> rows_;
+    std::string row_texts_;  // the row being added
+    std::vector<std::uint32_t> row_ends_;
 };
 
 // One row of an ElementTable, or none (the row of an element that is gone). Copies share the

@@ -50,6 +50,27 @@ TEST(ElementRows, FindsEachTextOfItsOwnRow) {
     EXPECT_EQ(second.to_map(), (RowMap{{"artist", "Mina"}, {"id", "2"}, {"note", std::string(300, 'x')}, {"title", ""}}));
 }
 
+// A table of many rows spreads them over several buffers, a row longer than one buffer in
+// one of its own: every row still reads back whole, wherever it landed.
+TEST(ElementRows, ManyRowsAndALongOneReadBackWhole) {
+    auto table = std::make_shared<ElementTable>(std::vector<std::string>{"id", "title"});
+    const auto title_of = [](std::size_t i) {
+        return i == 1500 ? std::string(200'000, 'l') : "Titolo " + std::to_string(i) + std::string(i % 50, '.');
+    };
+    for (std::size_t i = 0; i < 5000; ++i) {
+        const std::size_t index = table->add_row([&](std::size_t k, std::string& out) {
+            out += k == 0 ? std::to_string(i) : title_of(i);
+        });
+        ASSERT_EQ(index, i);
+    }
+    ASSERT_EQ(table->size(), 5000u);
+    for (std::size_t i = 0; i < 5000; ++i) {
+        const ElementRow row(table, i);
+        ASSERT_EQ(row.text("id"), std::to_string(i));
+        ASSERT_EQ(row.text("title"), title_of(i)) << i;
+    }
+}
+
 TEST(ElementRows, NoneHasNoTexts) {
     const ElementRow none;
     EXPECT_FALSE(none);
