@@ -32,9 +32,9 @@ bool append_cell_text(std::string& out, const Cell& cell) {
     case CellKind::Unsigned: append_digits(out, fmt::format_int(cell.unsigned_value)); return true;
     case CellKind::Float:
     case CellKind::Double: out += domain::format_f64(cell.real); return true;
-    case CellKind::Date: out += format_date(cell.date_time); return true;
+    case CellKind::Date: append_date(out, cell.date_time); return true;
     case CellKind::DateTime:
-    case CellKind::Timestamp: out += format_datetime(cell.date_time); return true;
+    case CellKind::Timestamp: append_datetime(out, cell.date_time); return true;
     case CellKind::Bit: append_digits(out, fmt::format_int(bit_value(cell.bytes))); return true;
     case CellKind::Bytes:
         if (!domain::is_valid_utf8(cell.bytes)) return false;
