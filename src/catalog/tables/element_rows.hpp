@@ -80,7 +80,8 @@ public:
 
     explicit operator bool() const { return table_ != nullptr; }
     // The column's text; none when the row lacks the column, or is none. Keys are looked up
-    // exactly: callers ask in lower case.
+    // exactly: callers ask in lower case. The text lives as long as the table, that is as
+    // long as any row of it.
     std::optional<std::string_view> find(std::string_view key) const;
     // The column's text; empty when the row lacks the column.
     std::string_view text(std::string_view key) const { return find(key).value_or(std::string_view()); }
