@@ -33,7 +33,12 @@ std::vector<std::int64_t> filter_ids_of_rows(std::span<const DailyRow> rows) {
 config::ConfigResult<void> write_crlf_lines(const std::filesystem::path& path, std::span<const std::string> lines) {
     std::string bytes;
     for (const std::string& line : lines) {
-        bytes += line;
+        // Catalog texts go to the playout as UTF-8, a byte that starts no character as U+FFFD.
+        if (domain::is_valid_utf8(line)) {
+            bytes += line;
+        } else {
+            bytes += domain::to_valid_utf8(line);
+        }
         bytes += "\r\n";
     }
     return config::write_file_atomically(path, bytes);

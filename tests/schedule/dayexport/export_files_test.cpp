@@ -39,6 +39,8 @@ TEST(ExportFiles, LinesEndInCrLfAndReplaceTheFileWhole) {
     ASSERT_TRUE(write_crlf_lines(path, std::vector<std::string>{"first", "second", "third"}));
     ASSERT_TRUE(write_crlf_lines(path, std::vector<std::string>{"a", "b"}));
     EXPECT_EQ(TempFolder::read(path), "a\r\nb\r\n");  // 61 0d 0a 62 0d 0a
+    ASSERT_TRUE(write_crlf_lines(path, std::vector<std::string>{"caf\xE9"}));
+    EXPECT_EQ(TempFolder::read(path), "caf\xEF\xBF\xBD\r\n");
     ASSERT_TRUE(write_crlf_lines(path, std::vector<std::string>{}));
     EXPECT_TRUE(fs::exists(path));
     EXPECT_EQ(TempFolder::read(path), "");

@@ -40,6 +40,8 @@ TEST(MirroredBlocks, TheDayWhoseBlockARowMirrors) {
         {"BLOCKBEGIN NEWSROOM", {2024, 2, 12}},
     };
     const std::vector<catalog::BlockBeginNote> earlier_only(notes.begin() + 4, notes.end());
+    // Out of the catalog's order, the day itself after an earlier day counts as one more step.
+    const std::vector<catalog::BlockBeginNote> unordered{{"BLOCKBEGIN NEWS", {2024, 3, 4}}, {"BLOCKBEGIN NEWS", day}};
     const struct {
         const char* why;
         const std::vector<catalog::BlockBeginNote>* notes;
@@ -57,6 +59,8 @@ TEST(MirroredBlocks, TheDayWhoseBlockARowMirrors) {
         {"no note of the name, 0: the day itself", &notes, "WEATHER", 0, day},
         {"no note of the name, -1: nothing", &notes, "WEATHER", -1, std::nullopt},
         {"names compare whole", &notes, "NEWSROOM", -1, Date{2024, 2, 12}},
+        {"unordered notes, -2: the day itself", &unordered, "NEWS", -2, day},
+        {"unordered notes, 0: nothing", &unordered, "NEWS", 0, std::nullopt},
     };
     for (const auto& c : cases)
         EXPECT_EQ(dayexport::block_source_date(*c.notes, c.name, c.block_days, day), c.expected) << c.why;
