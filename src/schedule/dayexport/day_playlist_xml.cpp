@@ -4,6 +4,7 @@
 #include "catalog/tables/table_kinds.hpp"
 #include "domain/text.hpp"
 #include "schedule/dayexport/day_export_selection.hpp"
+#include "schedule/dayexport/sql_like.hpp"
 #include "schedule/formats/element_fields.hpp"
 #include "schedule/notes/note_fields.hpp"
 #include "schedule/timing/fixed_times.hpp"
@@ -75,22 +76,39 @@ std::int64_t day_begin(std::span<const DailyRow> rows, std::int64_t given) {
     return stopset == static_cast<std::size_t>(first - rows.begin()) ? start : 0;
 }
 
+// The channel's rules made ready once for all the day's rows.
+struct PreparedRules {
+    std::vector<std::string> default_tables;  // the tables alternative files apply to
+    std::span<const AlternativeRule> rules;
+    std::vector<PreparedSelection> selections;  // one per rule
+};
+
+PreparedRules prepare_rules(std::span<const AlternativeRule> rules, std::string_view prefix) {
+    PreparedRules prepared{default_alternative_tables(prefix), rules, {}};
+    prepared.selections.reserve(rules.size());
+    for (const AlternativeRule& rule : rules) {
+        prepared.selections.push_back(prepare_selection(
+            {rule.rule.table_query, rule.rule.title_query, rule.rule.category_query}, prefix));
+    }
+    return prepared;
+}
+
 // The keys of the rule that picks the row first; none when no rule picks it or the picking
 // rule's alternative element is gone (later rules are never asked).
 void write_alternative(config::SettingsSection& section, std::string_view table, const catalog::RowMap& element,
-                       std::span<const AlternativeRule> alternatives, std::string_view prefix) {
-    const std::vector<std::string> tables = default_alternative_tables(prefix);
-    if (std::find(tables.begin(), tables.end(), table) == tables.end()) return;
-    const std::string title = row_text(element, "title");
-    const std::string category = row_text(element, "category");
-    const auto picks = [&](const AlternativeRule& alternative) {
-        const DayExportSelection selection{alternative.rule.table_query, alternative.rule.title_query,
-                                           alternative.rule.category_query};
-        return dayexport_row_selected(selection, table, title, category, prefix);
+                       const PreparedRules& rules) {
+    if (std::find(rules.default_tables.begin(), rules.default_tables.end(), table) == rules.default_tables.end())
+        return;
+    const std::u32string title = like_folded(row_text(element, "title"));
+    const std::u32string category = like_folded(row_text(element, "category"));
+    const auto picks = [&](const PreparedSelection& selection) {
+        return prepared_row_selected(selection, table, title, category);
     };
-    const auto rule = std::find_if(alternatives.begin(), alternatives.end(), picks);
-    if (rule == alternatives.end() || !rule->element) return;
-    const catalog::RowMap& file = *rule->element;
+    const auto picking = std::find_if(rules.selections.begin(), rules.selections.end(), picks);
+    if (picking == rules.selections.end()) return;
+    const AlternativeRule& rule = rules.rules[static_cast<std::size_t>(picking - rules.selections.begin())];
+    if (!rule.element) return;
+    const catalog::RowMap& file = *rule.element;
     section.set("alternativefilename", row_text(file, "filename"));
     section.set("alternativesource", std::to_string(row_int(file, "source")));
     section.set("alternativeduration", std::to_string(row_int(file, "duration")));
@@ -102,11 +120,36 @@ void write_alternative(config::SettingsSection& section, std::string_view table,
     }
 }
 
+// The row keys; the alternative keys when an element row is given with the prepared rules.
+void write_row_keys(config::SettingsSection& section, std::string_view table, std::int64_t episode,
+                    std::int64_t element_id, const DailyRow& row, const domain::Date& date, std::int64_t begin_time,
+                    const PreparedRules* rules, const catalog::RowMap* element) {
+    section.set("table_element", std::string(table));
+    section.set("id_element", number_unless_zero(element_id));
+    section.set("id_episode", number_unless_zero(episode));
+    section.set("dt_element", compact_date(date));
+    section.set("onairclock", std::to_string(row.clock_begin_hour));
+    section.set("id_id", row.key);
+    section.set("onairmarkin", std::to_string(row.on_air_mark_in));
+    section.set("onairmarkout", std::to_string(row.on_air_mark_out));
+    section.set("adjustable", flag(row.adjustable));
+    section.set("suspended", flag(row.suspended));
+    section.set("chain", flag(row.chain));
+    section.set("runtime", std::to_string(row.run_time));
+    section.set("certificate", row.certificate);
+    // The desktop program's empty date is of 1900 or earlier.
+    if (row.break_date && row.break_date->year >= 1901) section.set("breakdate", compact_date(*row.break_date));
+    if (begin_time > 0) section.set("beginday", std::to_string(begin_time));
+    section.set("modifiedbyuser", flag(row.modified_by_user));
+    if (row.check_bit > 0) section.set("checkbit", std::to_string(row.check_bit));
+    if (element != nullptr && rules != nullptr) write_alternative(section, table, *element, *rules);
+}
+
 // A note row with a stored ID: its markout (the note's length on the playout's clock), the
 // category of a time signal, and its text with relative times made times of day.
 void write_note(config::SettingsSection& section, const DailyRow& row, const domain::Date& date,
                 std::int64_t begin) {
-    write_row_xml(section, "NOTE", 0, row.id, row, date, begin, {}, {}, nullptr);
+    write_row_keys(section, "NOTE", 0, row.id, row, date, begin, nullptr, nullptr);
     section.set("markout", number_unless_zero(row.marks.markout));
     const std::string_view text = row.note.empty() ? first_characters(row.title, 100) : std::string_view(row.note);
     if (text.starts_with("TIMESIGNAL")) section.set("category", row.note == "TIMESIGNAL" ? row.category : "");
@@ -117,7 +160,7 @@ void write_note(config::SettingsSection& section, const DailyRow& row, const dom
 // fills from the parameter's own settings.
 void write_parametric(config::SettingsSection& section, const DailyRow& row, const domain::Date& date,
                       std::int64_t begin) {
-    write_row_xml(section, parametric_table(row.table_element), 0, row.id, row, date, begin, {}, {}, nullptr);
+    write_row_keys(section, parametric_table(row.table_element), 0, row.id, row, date, begin, nullptr, nullptr);
     for (const std::string_view key : {"groupname", "category", "layer", "layerto", "mood", "moodto", "soundcode",
                                        "country", "voice", "bpm", "bpmto", "energy", "energyto", "texturein",
                                        "textureout", "opener", "year", "yearto"}) {
@@ -129,7 +172,8 @@ void write_parametric(config::SettingsSection& section, const DailyRow& row, con
 class DayDocument {
 public:
     DayDocument(std::string_view prefix, const DayExportContext& context, std::int64_t begin, const domain::Date& date)
-        : prefix_(prefix), context_(context), begin_(begin), date_(date) {}
+        : prefix_(prefix), context_(context), rules_(prepare_rules(context.alternatives, prefix)), begin_(begin),
+          date_(date) {}
 
     void add(const DailyRow& row) {
         switch (catalog::element_table_class(row.table_element)) {
@@ -202,8 +246,8 @@ private:
                 automation = found->second;
         }
         config::SettingsSection& section = next_section();
-        write_row_xml(section, segment_table, key.id, row_int(*segment, "id"), row, date_, begin_,
-                      context_.alternatives, prefix_, &element);
+        write_row_keys(section, segment_table, key.id, row_int(*segment, "id"), row, date_, begin_, &rules_,
+                       &element);
         section.set("channel", row_text(element, "channel"));
         if (automation > 0) section.set("segment_automation", std::to_string(automation));
         exports::write_element_fields(section, segment_table, element, *segment, exports::ElementFieldMode::Segment,
@@ -213,7 +257,7 @@ private:
     void add_media(const DailyRow& row, std::string_view table, std::int64_t id, const catalog::RowMap& element,
                    const exports::ElementFieldExtras& extras) {
         config::SettingsSection& section = next_section();
-        write_row_xml(section, table, 0, id, row, date_, begin_, context_.alternatives, prefix_, &element);
+        write_row_keys(section, table, 0, id, row, date_, begin_, &rules_, &element);
         section.set("channel", row_text(element, "channel"));
         const std::string own = own_name(table);
         if (own == "manual_playlist") {
@@ -238,6 +282,7 @@ private:
 
     std::string_view prefix_;
     const DayExportContext& context_;
+    PreparedRules rules_;
     std::int64_t begin_;
     domain::Date date_;
     DayExportXml out_;
@@ -261,28 +306,8 @@ void write_row_xml(config::SettingsSection& section, std::string_view table, std
                    std::int64_t element_id, const DailyRow& row, const domain::Date& date, std::int64_t begin_time,
                    std::span<const AlternativeRule> alternatives, std::string_view prefix,
                    const catalog::RowMap* element) {
-    using day_playlist_rows::flag;
-    using day_playlist_rows::number_unless_zero;
-    section.set("table_element", std::string(table));
-    section.set("id_element", number_unless_zero(element_id));
-    section.set("id_episode", number_unless_zero(episode));
-    section.set("dt_element", day_playlist_rows::compact_date(date));
-    section.set("onairclock", std::to_string(row.clock_begin_hour));
-    section.set("id_id", row.key);
-    section.set("onairmarkin", std::to_string(row.on_air_mark_in));
-    section.set("onairmarkout", std::to_string(row.on_air_mark_out));
-    section.set("adjustable", flag(row.adjustable));
-    section.set("suspended", flag(row.suspended));
-    section.set("chain", flag(row.chain));
-    section.set("runtime", std::to_string(row.run_time));
-    section.set("certificate", row.certificate);
-    // The desktop program's empty date is of 1900 or earlier.
-    if (row.break_date && row.break_date->year >= 1901)
-        section.set("breakdate", day_playlist_rows::compact_date(*row.break_date));
-    if (begin_time > 0) section.set("beginday", std::to_string(begin_time));
-    section.set("modifiedbyuser", flag(row.modified_by_user));
-    if (row.check_bit > 0) section.set("checkbit", std::to_string(row.check_bit));
-    if (element != nullptr) day_playlist_rows::write_alternative(section, table, *element, alternatives, prefix);
+    const day_playlist_rows::PreparedRules rules = day_playlist_rows::prepare_rules(alternatives, prefix);
+    day_playlist_rows::write_row_keys(section, table, episode, element_id, row, date, begin_time, &rules, element);
 }
 
 std::optional<ElementKey> element_key(const DailyRow& row, std::string_view prefix) {
