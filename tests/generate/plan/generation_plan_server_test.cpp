@@ -27,7 +27,8 @@ using namespace nuv::generate;
 // Notte at 12:00, a clock of another channel at 14:00 and Sera at 29:00; Mattina and Sera
 // name each other as replacement. Filters 3 and 4 select the same songs; 6 is a filter of
 // filters whose third part is itself a filter of filters; rule 11 names filter 10, which
-// selects nothing. "Giorno" plans Notte at 00:00 and 23:00.
+// selects nothing. "Giorno" plans Notte at 00:00 and 23:00; "Clip" a clock whose filter reads
+// the clips, whose table here lacks the columns the candidates' statement names.
 constexpr const char* kRows = R"(
 INSERT INTO zn_channel (ID, Acronym, Type, UseCommonChannel) VALUES (1, 'R1', 0, 0), (2, 'X1', 0, 0);
 INSERT INTO zn_songs (ID, Channel, Title, Category, Hide)
@@ -35,11 +36,12 @@ VALUES (1, 'R1', 'Uno', 'Pop', 0), (2, 'R1', 'Due', 'Rock', 0), (3, 'R1', 'Tre',
        (4, 'R1', 'Quattro', 'Pop', 1), (5, 'X1', 'Cinque', 'Pop', 0);
 INSERT INTO zn_filters (ID, Channel, Description, Table_Element, RulesList)
 VALUES (3, 'R1', 'Pop', 'Songs', '8'), (4, 'R1', 'Pop bis', 'songs', ''), (5, 'R1', 'Rock', 'songs', ''),
-       (6, 'R1', 'Misto', 'songs', ''), (9, 'R1', 'Annidato', 'songs', ''), (10, 'R1', 'Solo JAZZ', 'songs', '');
+       (6, 'R1', 'Misto', 'songs', ''), (9, 'R1', 'Annidato', 'songs', ''), (10, 'R1', 'Solo JAZZ', 'songs', ''),
+       (20, 'R1', 'Veloci', 'clips', '');
 INSERT INTO zn_filters_detail (IDFilter, Element, ValueFrom, ValueTo, Exclude)
 VALUES (3, 'category', 'Pop', '', 0), (4, 'category', 'Pop', '', 0), (5, 'category', 'Rock', '', 0),
        (6, 'filter', '3', '', 0), (6, 'FILTER', '5', '', 0), (6, 'filter', '9', '', 0),
-       (9, 'filter', '3', '', 0), (10, 'category', 'Jazz', '', 0);
+       (9, 'filter', '3', '', 0), (10, 'category', 'Jazz', '', 0), (20, 'bpm', '100', '120', 0);
 INSERT INTO zn_rules (ID, Channel, Description, `From`, Important)
 VALUES (5, 'R1', 'Artista', '', 1), (7, 'R1', 'Tempo', 'SONGS', 1), (8, 'R1', 'Colore', 'clips', 0),
        (11, 'R1', 'Filtro', '', 1), (12, 'R1', 'Mai letta', '', 1);
@@ -53,7 +55,8 @@ VALUES (5, 0, 'Artist', 'Nessuno', 0, 0, 0, 60, 0, 1, 0, 0, 0),
        (11, 5, 'FILTER-FLD', 'ALTRO', 0, 0, 30, 0, 0, 0, 0, 0, 0);
 INSERT INTO zn_clock_list (ID, Channel, Name, Duration, RulesList, ReplaceName)
 VALUES (1, 'R1', 'Mattina', 3600000, '', 'Sera'), (2, 'R1', 'Sera', 3600000, '', 'MATTINA'),
-       (3, 'R1', 'Notte', 3600000, '11', ''), (4, 'X1', 'Altrove', 3600000, '', '');
+       (3, 'R1', 'Notte', 3600000, '11', ''), (4, 'X1', 'Altrove', 3600000, '', ''),
+       (5, 'R1', 'Guasto', 3600000, '', '');
 INSERT INTO zn_clock_element (ID_Clock, Position, Table_Element, ID_Element, Note, Duration, MarkIn, MarkOut)
 VALUES (1, 1, 'zn_rules', 7, '', 0, 0, 0), (1, 2, 'zn_filters', 3, '', 180000, 0, 0),
        (1, 3, 'NOTE', 0, 'RULEOFF 7', 0, 0, 0), (1, 4, 'zn_filters', 4, '', 200000, 1000, 0),
@@ -61,12 +64,13 @@ VALUES (1, 1, 'zn_rules', 7, '', 0, 0, 0), (1, 2, 'zn_filters', 3, '', 180000, 0
        (1, 7, 'zn_blocks', 1, '', 0, 0, 0), (1, 8, 'zn_songs', 2, '', 240000, 10000, 250000),
        (1, 9, 'zn_filters', 99, '', 5000, 9000, 0),
        (3, 1, 'zn_filters', 3, '', 0, 0, 0), (3, 2, 'zn_filters', 5, '', 0, 0, 0),
-       (2, 1, 'zn_filters', 5, '', 0, 0, 0);
-INSERT INTO zn_template (ID, Channel, Name, RulesList, Type) VALUES (1, 'R1', 'Settimana', '5', 0), (2, 'R1', 'Giorno', '', 0);
+       (2, 1, 'zn_filters', 5, '', 0, 0, 0), (5, 1, 'zn_filters', 20, '', 0, 0, 0);
+INSERT INTO zn_template (ID, Channel, Name, RulesList, Type)
+VALUES (1, 'R1', 'Settimana', '5', 0), (2, 'R1', 'Giorno', '', 0), (3, 'R1', 'Clip', '', 0);
 INSERT INTO zn_template_week (ID, Channel, ID_Template, ID_Clock, DayOfWeek, BeginHour)
 VALUES (101, 'R1', 1, 1, 1, 21600000), (102, 'R1', 1, 3, 1, 43200000), (104, 'R1', 1, 4, 1, 50400000),
        (103, 'R1', 1, 2, 1, 104400000), (105, 'R1', 1, 3, 2, 0),
-       (201, 'R1', 2, 3, 1, 82800000), (202, 'R1', 2, 3, 1, 0);
+       (201, 'R1', 2, 3, 1, 82800000), (202, 'R1', 2, 3, 1, 0), (301, 'R1', 3, 5, 1, 0);
 )";
 
 constexpr std::int64_t kHour = 3'600'000;
@@ -139,6 +143,10 @@ TEST_F(GenerationPlanServerTest, UnknownChannelAndTemplate) {
     plan = plan::build_plan(*catalog_, request(99), existing);
     ASSERT_FALSE(plan.has_value());
     EXPECT_EQ(plan.error().message(), "template 99 non trovato");
+    // A statement the database refuses ends the plan with the database's words.
+    plan = plan::build_plan(*catalog_, request(3), existing);
+    ASSERT_FALSE(plan.has_value());
+    EXPECT_TRUE(plan.error().message().starts_with("database: ")) << plan.error().message();
 }
 
 TEST_F(GenerationPlanServerTest, PlacementsOfTheDay) {
