@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <limits>
 #include <map>
 #include <optional>
 #include <string>
@@ -118,6 +119,10 @@ TEST_F(GenerationPlanServerTest, FirstLogLineAndActivePlacements) {
          "Inizio creazione del palinsesto. Data=08/01/2024 : Ore=12:00:00 - 30:01:01 : Template=Settimana : (ID=1) "
          "Clock=Notte (ID : 3)",
          {false, false, true, true}},
+        {"the widest range", std::numeric_limits<std::int64_t>::min(), std::numeric_limits<std::int64_t>::max(), 0,
+         "Inizio creazione del palinsesto. Data=08/01/2024 : Ore=00:00:00 - 2562047788015:12:55 : Template=Settimana : "
+         "(ID=1)",
+         {true, true, true, true}},
     };
     for (const auto& c : cases) {
         PlanRequest asked = request();
