@@ -56,6 +56,10 @@ namespace rules {
 // zeros and one "+" allowed). Anything else is unknown: none.
 std::optional<ParsedFieldCode> parse_field_code(std::string_view name);
 
+// The name of the code as parse_field_code reads it ("TITLE", "FILTER-FLD"); "STRING" for
+// String, whose name goes on with its number.
+std::string_view field_name(RuleFieldCode code);
+
 // Numeric: LAYER, MOOD, ENERGY, BPM, YEAR, TEXTUREIN, TEXTUREOUT and LENGTH; special:
 // NATIONAL, FILTER-FLD and ID; text: the others.
 FieldClass field_class(RuleFieldCode code);
