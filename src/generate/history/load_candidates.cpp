@@ -75,13 +75,23 @@ std::int64_t day_offset(const domain::Date& date, const domain::Date& generated)
     return domain::day_number(date) - domain::day_number(generated);
 }
 
-void append_records(std::vector<HistoryEntry>& plays, std::string_view table,
-                    std::vector<catalog::HistoryRecord>&& records, const domain::Date& generated, PlaySource source) {
+// The plays of the records. An element the plan holds among its candidates keeps the plan's
+// row when the play's row is the same, so that the run holds and reads each element once.
+void append_records(std::vector<HistoryEntry>& plays, const GenerationPlan& plan, std::string_view table,
+                    std::vector<catalog::HistoryRecord>&& records, PlaySource source) {
+    const domain::Date& generated = plan.date;
+    std::unordered_map<const catalog::RowMap*, SharedRow> held;
     plays.reserve(plays.size() + records.size());
     for (catalog::HistoryRecord& record : records) {
         HistoryEntry& play = plays.emplace_back();
         play.table = std::string(table);
-        if (record.element) play.row = std::move(record.element);
+        if (record.element) {
+            auto [found, added] = held.try_emplace(record.element.get(), record.element);
+            if (added)
+                if (ElementRow candidate = plan.element_rows.find(table, record.h_id); candidate && *candidate == *record.element)
+                    found->second = std::move(candidate);
+            play.row = found->second;
+        }
         play.id = record.h_id;
         play.time_ms = record.h_runtime;
         play.day_offset = day_offset(record.h_date, generated);
@@ -359,12 +369,13 @@ Result<CandidateHistory, GenerateError> load_candidates(catalog::PlaylistsAndGen
         if (!candidates_here && !aired_songs_anyway) continue;
         if (last.day) {
             const domain::Date first = std::min(from, *last.day);
-            append_records(plays, table, NUV_TRY(catalog.transmitted_history(table, channel, first, *last.day)),
-                           generated, PlaySource::Transmitted);
+            append_records(plays, plan, table, NUV_TRY(catalog.transmitted_history(table, channel, first, *last.day)),
+                           PlaySource::Transmitted);
         }
         if (candidates_here)
-            append_records(plays, table, NUV_TRY(catalog.scheduled_history(table, channel, from, to, generated, last)),
-                           generated, PlaySource::Scheduled);
+            append_records(plays, plan, table,
+                           NUV_TRY(catalog.scheduled_history(table, channel, from, to, generated, last)),
+                           PlaySource::Scheduled);
     }
 
     keep_latest_plays(plays);

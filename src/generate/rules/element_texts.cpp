@@ -71,4 +71,10 @@ const ElementTexts& texts_of(const RuleContext& context, const Candidate& candid
     return spare;
 }
 
+Candidate play_candidate(RuleContext& context, const HistoryEntry& play) {
+    auto [texts, added] = context.play_texts.try_emplace(play_row_key(play));
+    if (added) texts->second = element_texts(context.history, play.table, *play.row, play.id);
+    return {play.table, play.row.get(), play.id, &texts->second};
+}
+
 }  // namespace nuv::generate::rules

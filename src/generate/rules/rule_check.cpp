@@ -56,12 +56,6 @@ Candidate candidate_of(const RuleContext& context, std::size_t set, std::size_t 
     return {table, context.plan->candidate_sets[set].rows[row].get(), facts.id, &facts.texts};
 }
 
-void note_play_texts(RuleContext& context, const HistoryEntry& play) {
-    const PlayRowKey key{play.row.get(), play.id};
-    if (!context.play_texts.contains(key))
-        context.play_texts.emplace(key, element_texts(context.history, play.table, *play.row, play.id));
-}
-
 // The ids of the sets of each filter a FILTER-FLD constraint names, by (filter, table), so
 // that a selection test is one lookup.
 void index_filter_sets(RuleContext& context) {
@@ -116,20 +110,26 @@ RuleContext build_context(const GenerationPlan& plan, CandidateHistory history, 
             facts.push_back({id, read_validity(*row), element_texts(context.history, table, *row, id)});
         }
     }
+    // Plays of one element share its row: each selection is worked out once per element.
     const std::vector<HistoryEntry>& plays = context.history.plays;
+    std::unordered_map<PlayRowKey, std::size_t, PlayRowKeyHash> element_of_key;
+    std::vector<Candidate> elements;
+    std::vector<std::size_t> element_of_play;
+    element_of_play.reserve(plays.size());
     for (std::size_t i = 0; i < plays.size(); ++i) {
         context.latest_play[{plays[i].table, plays[i].id}] = i;
-        note_play_texts(context, plays[i]);
+        const auto [found, added] = element_of_key.try_emplace(play_row_key(plays[i]), elements.size());
+        if (added) elements.push_back(play_candidate(context, plays[i]));
+        element_of_play.push_back(found->second);
     }
+    std::vector<char> member(elements.size());
     for (const auto& [id, rule] : plan.rules)
         for (std::size_t k = 0; k < rule.constraints.size(); ++k) {
+            for (std::size_t e = 0; e < elements.size(); ++e)
+                member[e] = constraint_member(context, rule.constraints[k], rule.from, elements[e]);
             std::vector<std::size_t>& selection = context.selection_plays[{id, k}];
-            for (std::size_t i = 0; i < plays.size(); ++i) {
-                const HistoryEntry& play = plays[i];
-                const auto texts = context.play_texts.find({play.row.get(), play.id});
-                const Candidate candidate{play.table, play.row.get(), play.id, &texts->second};
-                if (constraint_member(context, rule.constraints[k], rule.from, candidate)) selection.push_back(i);
-            }
+            for (std::size_t i = 0; i < plays.size(); ++i)
+                if (member[element_of_play[i]]) selection.push_back(i);
         }
     return context;
 }
@@ -228,10 +228,7 @@ void record_play(RuleContext& context, std::string_view table, std::int64_t id, 
     added.date = context.plan->date;
     added.source = PlaySource::Scheduled;
     const std::size_t index = plays.size() - 1;
-    note_play_texts(context, added);
-    const auto texts = context.play_texts.find({added.row.get(), added.id});
-    const Candidate candidate{added.table, added.row.get(), added.id, &texts->second};
-    for (const ConstraintRef& ref : matching_constraints(context, candidate)) {
+    for (const ConstraintRef& ref : matching_constraints(context, play_candidate(context, added))) {
         std::vector<std::size_t>& selection = context.selection_plays[ref];
         // After every play at or before the new one: the list stays ascending by (date, time).
         const auto place = std::partition_point(selection.begin(), selection.end(), [&](std::size_t other) {

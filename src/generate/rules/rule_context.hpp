@@ -101,14 +101,26 @@ struct Candidate {
     const ElementTexts* texts = nullptr;
 };
 
-// A play's row and id: the rows are shared and never change while the plays hold them.
-using PlayRowKey = std::pair<const catalog::RowMap*, std::int64_t>;
+// A play's element as its row, id and table: the rows are shared and never change while the
+// plays hold them, so plays with one key read alike (the empty row of elements that are gone
+// is shared by every table and id, hence both in the key).
+struct PlayRowKey {
+    const catalog::RowMap* row = nullptr;
+    std::int64_t id = 0;
+    std::string table;
+
+    friend bool operator==(const PlayRowKey&, const PlayRowKey&) = default;
+};
 
 struct PlayRowKeyHash {
     std::size_t operator()(const PlayRowKey& key) const noexcept {
-        return std::hash<const void*>{}(key.first) * 31 + std::hash<std::int64_t>{}(key.second);
+        return (std::hash<const void*>{}(key.row) * 31 + std::hash<std::int64_t>{}(key.id)) * 31 +
+               std::hash<std::string>{}(key.table);
     }
 };
+
+// The key of a play's element.
+inline PlayRowKey play_row_key(const HistoryEntry& play) { return {play.row.get(), play.id, play.table}; }
 
 // (rule id, index of the constraint in the rule)
 using ConstraintRef = std::pair<std::int64_t, std::size_t>;

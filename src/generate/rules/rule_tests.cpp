@@ -5,6 +5,7 @@
 #include "domain/text.hpp"
 #include "generate/params/rule_field_values.hpp"
 #include "generate/plan/plan_records.hpp"
+#include "generate/rules/element_texts.hpp"
 #include "generate/rules/rule_predicates.hpp"
 
 #include <fmt/format.h>
@@ -30,11 +31,6 @@ struct RowCandidate {
     RowCandidate(const RowCandidate&) = delete;
     RowCandidate& operator=(const RowCandidate&) = delete;
 };
-
-Candidate play_candidate(const RuleContext& context, const HistoryEntry& play) {
-    const auto texts = context.play_texts.find({play.row.get(), play.id});
-    return {play.table, play.row.get(), play.id, texts == context.play_texts.end() ? nullptr : &texts->second};
-}
 
 // A row of the day holds the candidate's element: placed, of the candidate's table, and the
 // same for the constraint.

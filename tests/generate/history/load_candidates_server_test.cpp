@@ -217,6 +217,26 @@ TEST_F(LoadCandidatesTest, AiredSongsWithoutSongCandidates) {
     EXPECT_TRUE(durations_of(history, 2).empty());
 }
 
+// The plays of an element the plan holds read their row from the plan: one row per element
+// for the whole run.
+TEST_F(LoadCandidatesTest, PlaysShareThePlansRows) {
+    GenerationPlan plan = plan_of();
+    auto rows = catalog_->rows_by_column("songs", "ID", std::vector<std::int64_t>{2, 3});
+    ASSERT_TRUE(rows.has_value());
+    std::vector<ElementRow> held;
+    for (catalog::RowMap& row : *rows) held.push_back(plan.element_rows.hold("songs", std::move(row)));
+    plan.candidate_sets[0] = rules::candidate_set("songs", held, {}, 1);
+    RandomState random(42);
+    const CandidateHistory history = load(plan, random);
+    std::size_t shared = 0;
+    for (const HistoryEntry& play : history.plays) {
+        if (play.table != "songs" || (play.id != 2 && play.id != 3)) continue;
+        EXPECT_EQ(play.row, held[play.id == 2 ? 0 : 1]) << play.id;
+        ++shared;
+    }
+    EXPECT_EQ(shared, 14u);
+}
+
 TEST_F(LoadCandidatesTest, ArtistsAndPackets) {
     RandomState random(42);
     catalog::DailyRow day_song;
