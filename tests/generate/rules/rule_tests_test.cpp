@@ -259,3 +259,99 @@ TEST(RuleTypeTests, OffsetTextByDistanceType) {
 
 }  // namespace
 }  // namespace nuv::generate::rules
+
+namespace nuv::generate::rules {
+namespace {
+
+// With an empty `from` a rule speaks of the default tables only: an element of another table
+// is outside every selection, so a Range on a text field refuses it (when it has a value).
+TEST(RuleTypeTests, RangeOutsideTheDefaultTables) {
+    RuleConstraint category = constraint_of(3, RuleFieldCode::Category);
+    category.undefined = true;
+    category.value_min = 5;
+    category.value_max = 9;
+    GenerationPlan plan;
+    plan.rules[1] = PlanRule{"", "", {category}, 1, true};
+    RuleContext context = build_context(plan, {}, 1);
+    const std::vector<RowSummary> rows = {open_slot()};
+    SlotRequest request;
+    request.rows = rows;
+    const ElementRow row = song_row(3, {{"category", "x"}});
+    for (const char* table : {"commercials", "songs", "programs_segment", "Voiceover"}) {
+        const Candidate candidate{table, row.get(), 3, nullptr};
+        const bool member = constraint_member(context, category, "", candidate);
+        const auto violation = run_rule_test({context, request, candidate, plan.rules.at(1), category, 0, member});
+        EXPECT_EQ(violation, std::string_view(table) == "commercials" ? std::optional<std::string>("Range = 0 / 5 - 9")
+                                                                      : std::nullopt)
+            << table;
+    }
+}
+
+// When a row of the day or a play counts as the candidate's element, constraint by constraint.
+TEST(RulePredicates, SameElementForAConstraint) {
+    GenerationPlan plan;
+    CandidateHistory history;
+    history.artist_packets = {{"alpha", {"alpha", "gamma"}}, {"gamma", {"alpha", "gamma"}}};
+    history.song_packets[1] = SongPacketNode{"pack", {{2, "two"}}, 1, true};
+    RuleContext context = build_context(plan, std::move(history), 1);
+    const auto constraint = [](RuleFieldCode field, bool undefined, std::string value = {}) {
+        RuleConstraint c = constraint_of(0, field);
+        c.selection_mode = 1;
+        c.undefined = undefined;
+        c.value = std::move(value);
+        c.value_min = 100;
+        c.value_max = 120;
+        return c;
+    };
+    const struct {
+        const char* name;
+        RuleConstraint constraint;
+        std::int64_t other_id;
+        catalog::RowMap other;
+        catalog::RowMap candidate;
+        bool same;
+    } cases[] = {
+        {"by id without a selection mode",
+         with(constraint(RuleFieldCode::Title, true), [](RuleConstraint& c) { c.selection_mode = 0; }), 1,
+         {{"title", "Other"}}, {}, true},
+        {"another id without a selection mode",
+         with(constraint(RuleFieldCode::Title, true), [](RuleConstraint& c) { c.selection_mode = 0; }), 2,
+         {{"title", "Title 1"}}, {}, false},
+        {"the id field", constraint(RuleFieldCode::Id, true), 2, {}, {}, false},
+        {"titles in another case", constraint(RuleFieldCode::Title, true), 9, {{"title", "SONG 1"}}, {}, true},
+        {"a title of the song's packet", constraint(RuleFieldCode::Title, true), 9, {{"title", "Two"}}, {}, true},
+        {"other titles", constraint(RuleFieldCode::Title, true), 9, {{"title", "Three"}}, {}, false},
+        {"the rule's title", constraint(RuleFieldCode::Title, false, "three"), 9, {{"title", "THREE"}}, {}, true},
+        {"artists of one packet", constraint(RuleFieldCode::Artist, true), 9, {{"artist", "Gamma"}},
+         {{"artist", "ALPHA"}}, true},
+        {"artists apart", constraint(RuleFieldCode::Artist, true), 9, {{"artist", "Delta"}}, {{"artist", "Alpha"}},
+         false},
+        {"the rule's artist's packet", constraint(RuleFieldCode::Artist, false, "alpha"), 9, {{"artist", "gamma"}},
+         {}, true},
+        {"a number within", constraint(RuleFieldCode::Bpm, true), 9, {{"bpm", "110"}}, {{"bpm", "1"}}, true},
+        {"a number beyond", constraint(RuleFieldCode::Bpm, true), 9, {{"bpm", "121"}}, {{"bpm", "110"}}, false},
+        {"both national", constraint(RuleFieldCode::National, true), 9, {{"national", "3"}}, {{"national", "1"}},
+         true},
+        {"national and not", constraint(RuleFieldCode::National, true), 9, {{"national", "0"}}, {{"national", "1"}},
+         false},
+        {"the rule's national", constraint(RuleFieldCode::National, false, "0"), 9, {}, {{"national", "1"}}, true},
+        {"a filter", constraint(RuleFieldCode::FilterField, true), 1, {}, {}, false},
+        {"a text in another case", constraint(RuleFieldCode::Category, true), 9, {{"category", "ROCK"}},
+         {{"category", "Rock"}}, true},
+        {"the rule's text", constraint(RuleFieldCode::Category, false, "rock"), 9, {{"category", "Rock"}},
+         {{"category", "Pop"}}, true},
+        {"another text", constraint(RuleFieldCode::Category, true), 9, {{"category", "Pop"}}, {{"category", "Rock"}},
+         false},
+    };
+    for (const auto& c : cases) {
+        const ElementRow other_row = song_row(c.other_id, c.other);
+        const ElementRow candidate_row = song_row(1, c.candidate);
+        const Candidate other{"songs", other_row.get(), c.other_id, nullptr};
+        const Candidate candidate{"songs", candidate_row.get(), 1, nullptr};
+        context.artist_cache.clear();
+        EXPECT_EQ(same_for_constraint(context, c.constraint, other, candidate), c.same) << c.name;
+    }
+}
+
+}  // namespace
+}  // namespace nuv::generate::rules
