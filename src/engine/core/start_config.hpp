@@ -25,6 +25,10 @@ class Catalog;
 
 namespace nuv::engine {
 
+// A page of media records small enough for one turn of the engine thread: other requests
+// wait at most for its read (about 10 ms on the station's server), not for 100,000 records.
+inline constexpr std::size_t kMediaListPage = 5'000;
+
 // The ViewStore of a channel from its code and kind (the database catalog builds one from
 // the configuration); none when the channel's views cannot be placed.
 using ViewStoreSource = std::function<std::optional<config::ViewStore>(std::string_view code, config::ChannelKind kind)>;
@@ -52,6 +56,9 @@ struct StartConfig {
     std::uint64_t code_chars = 0;
     // The most files the report of unused media files gathers (tests lower it).
     std::size_t media_walk_limit = kMediaWalkLimit;
+    // The media records the check of the media files reads in one turn of the engine thread
+    // (tests lower it).
+    std::size_t media_list_page = kMediaListPage;
 };
 
 }  // namespace nuv::engine
