@@ -26,7 +26,7 @@ class Catalog;
 namespace nuv::engine {
 
 // A page of media records small enough for one turn of the engine thread: other requests
-// wait at most for its read (about 10 ms on the station's server), not for 100,000 records.
+// wait at most for its read (about 10 ms in bench/check_files), not for 100,000 records.
 inline constexpr std::size_t kMediaListPage = 5'000;
 
 // The ViewStore of a channel from its code and kind (the database catalog builds one from
