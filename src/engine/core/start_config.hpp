@@ -26,8 +26,9 @@ class Catalog;
 namespace nuv::engine {
 
 // A page of media records small enough for one turn of the engine thread: other requests
-// wait at most for its read (about 10 ms in bench/check_files), not for 100,000 records.
-inline constexpr std::size_t kMediaListPage = 5'000;
+// wait at most for its read (about 5 ms in bench/check_files, 10 ms for 5,000 records and up
+// to 50 ms on a loaded server), not for 100,000 records.
+inline constexpr std::size_t kMediaListPage = 2'000;
 
 // The ViewStore of a channel from its code and kind (the database catalog builds one from
 // the configuration); none when the channel's views cannot be placed.
