@@ -19,6 +19,7 @@
 #include "catalog/daily/schedule_records.hpp"
 #include "catalog/tables/log_entry.hpp"
 #include "catalog/tables/row_map.hpp"
+#include "db/sql_text.hpp"
 #include "domain/date.hpp"
 #include "domain/date_time.hpp"
 
@@ -224,6 +225,9 @@ public:
     // The channel's references to the channels supplying its shared tables; none for "ALL",
     // the common channel, an unknown acronym.
     virtual std::optional<ChannelRefs> ref_channels(std::string_view channel) = 0;
+    // How the catalog's statements write quotes and backslashes in literals: the rule a
+    // FilterCondition must be built by for visible_rows, since its text is spliced.
+    virtual db::LiteralEscapes literal_escapes() const = 0;
     // The candidates of a filter: the table's rows of the channels that are not hidden and
     // meet the condition, by ID. A blank condition selects nothing.
     virtual CatalogResult<std::vector<RowMap>> visible_rows(std::string_view table,

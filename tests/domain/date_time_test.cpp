@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 #include <ctime>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,33 @@ TEST(Dates, DayOfTheWeekFromMondayOne) {
     for (const Case& c : cases)
         EXPECT_EQ(nuv::domain::iso_weekday(c.date), c.weekday)
             << c.date.year << "-" << int(c.date.month) << "-" << int(c.date.day);
+}
+
+// Days counted from 1970-01-01 and back; days added stop at the storable dates, whatever
+// the count (a rule may ask for any 64-bit number of days).
+TEST(Dates, DaysAddedHeldToTheStorableDates) {
+    using nuv::domain::Date;
+    constexpr std::int64_t kMax = std::numeric_limits<std::int64_t>::max();
+    constexpr std::int64_t kMin = std::numeric_limits<std::int64_t>::min();
+    EXPECT_EQ(nuv::domain::day_number({1970, 1, 1}), 0);
+    EXPECT_EQ(nuv::domain::day_number({1969, 12, 31}), -1);
+    EXPECT_EQ(nuv::domain::day_number({2024, 1, 8}), 19730);
+    struct Case {
+        Date date;
+        std::int64_t days;
+        Date expected;
+    };
+    const std::vector<Case> cases = {
+        {{2024, 1, 8}, -90, {2023, 10, 10}},   {{2024, 1, 8}, 120, {2024, 5, 7}},
+        {{2024, 2, 28}, 1, {2024, 2, 29}},     {{2023, 12, 31}, 1, {2024, 1, 1}},
+        {{2024, 1, 8}, -1825, {2019, 1, 9}},   {{2024, 1, 8}, kMax, {9999, 12, 31}},
+        {{2024, 1, 8}, kMin, {1, 1, 1}},       {{9999, 12, 31}, 1, {9999, 12, 31}},
+        {{1, 1, 1}, -1, {1, 1, 1}},            {{1, 1, 1}, 3652058, {9999, 12, 31}},
+    };
+    for (const Case& c : cases) {
+        const Date moved = nuv::domain::add_days(c.date, c.days);
+        EXPECT_EQ(moved, c.expected) << c.days << ": " << moved.year << "-" << int(moved.month) << "-" << int(moved.day);
+    }
 }
 
 TEST(DateTimePattern, Strftime) {

@@ -66,6 +66,9 @@ struct DailyRow {
     bool modified_by_user = false;  // refreshes keep the row's marks and mode
     bool ignored_unimportant_rules = false;
     bool late = false;
+
+    // Field by field, the element row by identity: copies of a row share its element map.
+    friend bool operator==(const DailyRow&, const DailyRow&) = default;
 };
 
 }  // namespace nuv::catalog

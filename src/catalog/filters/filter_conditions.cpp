@@ -79,9 +79,6 @@ Result<std::optional<DetailText>, FilterError> detail_text(const ElementDef& ele
     return fail(FilterError("filtri e selezioni insieme"));
 }
 
-// The element that makes a filter a filter of filters, written exactly (blanks included).
-bool is_filter_element(const FilterDetail& detail) { return domain::equals_ascii_ci(detail.element, "filter"); }
-
 // The keys of one kind of pick, each once, in pick order.
 std::vector<std::string_view> distinct_keys(std::span<const TreePick> picks, TreePickKind kind) {
     std::vector<std::string_view> keys;
@@ -164,6 +161,8 @@ constexpr std::array kRefChannels = {
 };
 
 }  // namespace
+
+bool is_filter_element(const FilterDetail& detail) { return domain::equals_ascii_ci(detail.element, "filter"); }
 
 ConditionResult details_condition(std::span<const FilterDetail> details, db::LiteralEscapes escapes) {
     std::string output;

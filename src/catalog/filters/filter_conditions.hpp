@@ -31,6 +31,10 @@ using ConditionOfFilter = std::function<ConditionResult(std::int64_t)>;
 // A catalog table's SQL name, unquoted, from its short name.
 using TableNamer = std::function<std::string(std::string_view)>;
 
+// Whether the detail names a sub-filter (its element "filter" in any ASCII case, blanks
+// not trimmed), which makes its filter a filter of filters.
+bool is_filter_element(const FilterDetail& detail);
+
 // The condition of one filter's own details, run by run.
 ConditionResult details_condition(std::span<const FilterDetail> details, db::LiteralEscapes escapes);
 

@@ -400,6 +400,7 @@ public:
     // -- The generator's inputs, its play history, artists and packets, and its logs.
     // No channels, no element rows and no plays here; a log would need the database.
     std::optional<ChannelRefs> ref_channels(std::string_view) override { return std::nullopt; }
+    db::LiteralEscapes literal_escapes() const override { return db::LiteralEscapes::Backslash; }
     CatalogResult<std::vector<RowMap>> visible_rows(std::string_view, std::span<const std::string>,
                                                     const FilterCondition&) override {
         return std::vector<RowMap>();

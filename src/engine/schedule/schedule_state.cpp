@@ -25,13 +25,6 @@ namespace {
 // The widest range of days one "schedule_days" lists: 401 days, from and to included.
 constexpr std::int64_t kMaxDaysApart = 400;
 
-std::int64_t day_number(const domain::Date& date) {
-    namespace chrono = std::chrono;
-    return chrono::sys_days{chrono::year_month_day{chrono::year{date.year}, chrono::month{date.month},
-                                                   chrono::day{date.day}}}
-        .time_since_epoch()
-        .count();
-}
 
 // A one-clock tab lists the problems of its clock alone: its rows, and the gaps that follow
 // one of them (the row whose end the gap starts from).
@@ -106,7 +99,7 @@ EngineResult<protocol::outcome::ScheduleDays> handle(Engine& engine, const Sessi
                                                      const protocol::command::ScheduleDays& command) {
     const OpenSchedule* tab = NUV_TRY(owned_schedule(engine, context, command.sheet));
     const std::int64_t apart =
-        schedule_state_file::day_number(command.to) - schedule_state_file::day_number(command.from);
+        domain::day_number(command.to) - domain::day_number(command.from);
     if (apart < 0 || apart > schedule_state_file::kMaxDaysApart)
         return fail(CommandError::invalid("intervallo di date non valido"));
     const std::vector<catalog::PlaylistStatusRecord> statuses =

@@ -14,15 +14,7 @@ namespace daily_model {
 
 // The day's date counted in days, 1 January of year 1 being day 1.
 std::int64_t day_number(const domain::Date& date) {
-    // Days since 1970-01-01, counted in 400-year eras from 0000-03-01.
-    const std::int64_t y = date.year - (date.month <= 2 ? 1 : 0);
-    const std::int64_t era = (y >= 0 ? y : y - 399) / 400;
-    const std::int64_t year_of_era = y - era * 400;
-    const std::int64_t month = date.month;
-    const std::int64_t day_of_year = (153 * (month > 2 ? month - 3 : month + 9) + 2) / 5 + date.day - 1;
-    const std::int64_t day_of_era = year_of_era * 365 + year_of_era / 4 - year_of_era / 100 + day_of_year;
-    const std::int64_t since_1970 = era * 146097 + day_of_era - 719468;
-    return since_1970 + 719163;
+    return domain::day_number(date) + 719163;
 }
 
 // The UTC clock in nanoseconds since 1970; 0 before it.

@@ -39,16 +39,6 @@ struct Day {
     std::array<Hour, 24> hours;
 };
 
-// Days since 1970-01-01 of a date (negative before), counted in 400-year eras.
-std::int64_t day_number(const domain::Date& date) {
-    const std::int64_t y = date.year - (date.month <= 2 ? 1 : 0);
-    const std::int64_t era = (y >= 0 ? y : y - 399) / 400;
-    const std::int64_t year_of_era = y - era * 400;
-    const std::int64_t month = date.month;
-    const std::int64_t day_of_year = (153 * (month > 2 ? month - 3 : month + 9) + 2) / 5 + date.day - 1;
-    return era * 146097 + year_of_era * 365 + year_of_era / 4 - year_of_era / 100 + day_of_year - 719468;
-}
-
 domain::Date previous_day(const domain::Date& date) {
     if (date.day > 1) return {date.year, date.month, static_cast<std::uint8_t>(date.day - 1)};
     if (date.month > 1) {
@@ -201,7 +191,7 @@ DayHistory day_history(const std::vector<HistoryEntry>& entries, const HistoryFi
     for (auto it = days.rbegin(); it != days.rend(); ++it) {
         const auto& [date, day] = *it;
         if (newer) {
-            const auto between = static_cast<std::size_t>(day_number(*newer) - day_number(date) - 1);
+            const auto between = static_cast<std::size_t>(domain::day_number(*newer) - domain::day_number(date) - 1);
             if (between <= empty_rows_left) {
                 empty_rows_left -= between;
                 domain::Date gap = *newer;

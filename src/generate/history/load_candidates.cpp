@@ -1,0 +1,410 @@
+#include "generate/history/load_candidates.hpp"
+
+#include "catalog/channels/channel_refs.hpp"
+#include "catalog/playlists_and_generation.hpp"
+#include "catalog/tables/row_readers.hpp"
+#include "catalog/tables/table_kinds.hpp"
+#include "domain/saturating.hpp"
+#include "domain/text.hpp"
+#include "generate/params/random_state.hpp"
+#include "generate/plan/plan_records.hpp"
+
+#include <algorithm>
+#include <array>
+#include <map>
+#include <set>
+#include <string_view>
+#include <unordered_map>
+#include <unordered_set>
+
+namespace nuv::generate {
+
+const SharedRow& empty_row() {
+    static const SharedRow empty = std::make_shared<const catalog::RowMap>();
+    return empty;
+}
+
+namespace history {
+
+namespace {
+
+// The element tables whose plays are read, in the order their plays are read.
+constexpr std::array<std::string_view, 6> kElementTables = {"songs",    "clips",     "programs",
+                                                            "voiceover", "announces", "dcp"};
+
+// A play on a day other than the generated one keeps at most this many plays per element:
+// the latest count, the older ones change no check.
+constexpr std::size_t kPlaysKept = 12;
+
+// An Assumed play lies about five years back, spread over one day by the draw.
+constexpr std::int64_t kAssumedDaysBack = 1825;
+constexpr std::uint64_t kAssumedSpreadSeconds = 86'399;
+
+// The candidates of one element table: their ids in first-seen order and, per id, the row of
+// the last set that holds it.
+struct TableCandidates {
+    std::vector<std::int64_t> ids;
+    std::unordered_map<std::int64_t, SharedRow> rows;
+};
+
+using Candidates = std::map<std::string_view, TableCandidates>;  // by table, in byte order
+
+std::optional<std::string_view> element_table(std::string_view table) {
+    for (const std::string_view name : kElementTables)
+        if (domain::equals_ascii_ci(table, name)) return name;
+    return std::nullopt;
+}
+
+Candidates candidate_ids(const GenerationPlan& plan) {
+    Candidates candidates;
+    for (const CandidateSet& set : plan.candidate_sets) {
+        const auto table = element_table(set.table);
+        if (!table) continue;
+        for (const SharedRow& row : set.rows) {
+            const std::int64_t id = catalog::row_int(*row, "id");
+            TableCandidates& listed = candidates[*table];
+            const auto [found, added] = listed.rows.insert_or_assign(id, row);
+            if (added) listed.ids.push_back(id);
+        }
+    }
+    std::erase_if(candidates, [](const auto& entry) { return entry.second.ids.empty(); });
+    return candidates;
+}
+
+std::int64_t day_offset(const domain::Date& date, const domain::Date& generated) {
+    return domain::day_number(date) - domain::day_number(generated);
+}
+
+// The plays of the records. An element the plan holds among its candidates keeps the plan's
+// row when the play's row is the same, so that the run holds and reads each element once.
+void append_records(std::vector<HistoryEntry>& plays, const GenerationPlan& plan, std::string_view table,
+                    std::vector<catalog::HistoryRecord>&& records, PlaySource source) {
+    const domain::Date& generated = plan.date;
+    std::unordered_map<const catalog::RowMap*, SharedRow> held;
+    plays.reserve(plays.size() + records.size());
+    for (catalog::HistoryRecord& record : records) {
+        HistoryEntry& play = plays.emplace_back();
+        play.table = std::string(table);
+        if (record.element) {
+            auto [found, added] = held.try_emplace(record.element.get(), record.element);
+            if (added)
+                if (ElementRow candidate = plan.element_rows.find(table, record.h_id); candidate && *candidate == *record.element)
+                    found->second = std::move(candidate);
+            play.row = found->second;
+        }
+        play.id = record.h_id;
+        play.time_ms = record.h_runtime;
+        play.day_offset = day_offset(record.h_date, generated);
+        play.segment = record.h_segment;
+        play.duration_ms = record.h_duration;
+        play.date = record.h_date;
+        play.start_at = record.h_startat;
+        play.source = source;
+    }
+}
+
+// The twelve latest plays of each element; plays on later days, future playlists included,
+// are the later ones. Leaves the plays in (table, id, latest first) order.
+void keep_latest_plays(std::vector<HistoryEntry>& plays) {
+    std::stable_sort(plays.begin(), plays.end(), [](const HistoryEntry& a, const HistoryEntry& b) {
+        if (a.table != b.table) return a.table < b.table;
+        if (a.id != b.id) return a.id < b.id;
+        if (a.date != b.date) return a.date > b.date;
+        return a.time_ms > b.time_ms;
+    });
+    std::size_t kept = 0;
+    std::size_t count = 0;
+    for (std::size_t i = 0; i < plays.size(); ++i) {
+        const bool same_element = i > 0 && plays[i].table == plays[kept - 1].table && plays[i].id == plays[kept - 1].id;
+        count = same_element ? count + 1 : 1;
+        if (count > kPlaysKept) continue;
+        if (kept != i) plays[kept] = std::move(plays[i]);
+        ++kept;
+    }
+    plays.erase(plays.begin() + static_cast<std::ptrdiff_t>(kept), plays.end());
+}
+
+// The stand-in play of a candidate without plays: its latest recorded start or LastPlay, else
+// one invented about five years back.
+HistoryEntry stand_in_play(std::string_view table, std::int64_t id, const SharedRow& row,
+                           const catalog::LastPlayInfo* info, const domain::Date& generated,
+                           const domain::DateTime& now, RandomState& random) {
+    HistoryEntry play;
+    play.table = std::string(table);
+    play.row = row;
+    play.id = id;
+    std::optional<domain::DateTime> taken;
+    if (info) taken = info->latest ? info->latest : info->last_play;
+    // A zero date (0000-00-00 read as year 0 or 1) is no play.
+    if (taken && taken->year < 2) taken.reset();
+    if (taken) {
+        play.source = PlaySource::LastPlay;
+        play.date = {taken->year, taken->month, taken->day};
+        play.time_ms = (std::int64_t{taken->hour} * 3600 + taken->minute * 60 + taken->second) * 1000;
+    } else {
+        play.source = PlaySource::Assumed;
+        play.date = assumed_play_date(now, random.next());
+    }
+    play.day_offset = day_offset(play.date, generated);
+    return play;
+}
+
+template <class T>
+bool push_unique(std::vector<T>& list, T item) {
+    if (std::find(list.begin(), list.end(), item) != list.end()) return false;
+    list.push_back(std::move(item));
+    return true;
+}
+
+bool has_link_named(const std::vector<ArtistLink>& links, std::string_view name) {
+    return std::any_of(links.begin(), links.end(), [&](const ArtistLink& link) { return link.name == name; });
+}
+
+// The songs' artist links: each song's own artists, its artist text, and the artist texts of
+// the songs that share one of its artists.
+Result<void, GenerateError> load_song_artists(catalog::PlaylistsAndGeneration& catalog,
+                                              const catalog::ChannelRefSummary& summary,
+                                              const Candidates& candidates,
+                                              std::span<const catalog::DailyRow> day_rows,
+                                              CandidateHistory& history) {
+    std::vector<std::int64_t> songs;
+    std::unordered_map<std::int64_t, std::string> artist_texts;
+    std::vector<std::int64_t> artist_text_order;
+    const auto set_artist_text = [&](std::int64_t song, std::string text) {
+        const auto [found, added] = artist_texts.insert_or_assign(song, std::move(text));
+        if (added) artist_text_order.push_back(song);
+    };
+    if (const auto listed = candidates.find("songs"); listed != candidates.end()) {
+        songs = listed->second.ids;
+        for (const std::int64_t id : songs) set_artist_text(id, catalog::row_text(*listed->second.rows.at(id), "artist"));
+    }
+    std::unordered_set<std::int64_t> known(songs.begin(), songs.end());
+    std::vector<std::int64_t> day_songs;
+    for (const catalog::DailyRow& row : day_rows)
+        if (domain::equals_ascii_ci(catalog::table_without_channel(row.table_element), "songs") &&
+            known.insert(row.id_element).second)
+            day_songs.push_back(row.id_element);
+    songs.insert(songs.end(), day_songs.begin(), day_songs.end());
+    if (!day_songs.empty()) {
+        const std::vector<catalog::RowMap> rows = NUV_TRY(catalog.rows_by_column("songs", "ID", day_songs));
+        for (const catalog::RowMap& row : rows) set_artist_text(catalog::row_int(row, "id"), catalog::row_text(row, "artist"));
+    }
+    const std::vector<catalog::SongArtist> pairs = NUV_TRY(catalog.song_artists(songs));
+
+    std::vector<std::string> names;
+    for (const catalog::SongArtist& pair : pairs) names.push_back(domain::to_lower_unicode(pair.artist));
+    for (const auto& [song, text] : artist_texts) names.push_back(domain::to_lower_unicode(text));
+    std::erase_if(names, [](const std::string& name) { return name.empty(); });
+    std::sort(names.begin(), names.end());
+    names.erase(std::unique(names.begin(), names.end()), names.end());
+
+    std::unordered_map<std::string, std::vector<std::pair<std::string, std::int64_t>>> shared;
+    const std::vector<catalog::ArtistSongRow> sharing =
+        NUV_TRY(catalog.songs_of_artists(names, catalog::ref_channel_codes(summary, "songs")));
+    for (const catalog::ArtistSongRow& row : sharing)
+        push_unique(shared[domain::to_lower_unicode(row.sub)], std::pair{row.artist, row.id});
+
+    std::map<std::int64_t, std::vector<ArtistLink>>& links = history.song_artist_links;
+    for (const catalog::SongArtist& pair : pairs) {
+        std::vector<ArtistLink>& list = links[pair.song];
+        std::string name = domain::to_lower_unicode(pair.artist);
+        if (!has_link_named(list, name)) list.push_back({std::move(name), 0});
+    }
+    for (const std::int64_t song : artist_text_order) {
+        const auto list = links.find(song);
+        if (list == links.end()) continue;
+        std::string name = domain::to_lower_unicode(artist_texts.at(song));
+        if (!has_link_named(list->second, name)) list->second.push_back({std::move(name), song});
+    }
+    for (const std::int64_t song : songs) {
+        const auto list = links.find(song);
+        if (list == links.end()) continue;
+        std::vector<std::pair<std::string, std::int64_t>> others;
+        for (const ArtistLink& link : std::vector<ArtistLink>(list->second))
+            if (const auto found = shared.find(link.name); found != shared.end())
+                others.insert(others.end(), found->second.begin(), found->second.end());
+        std::stable_sort(others.begin(), others.end(), [](const auto& a, const auto& b) { return a.second < b.second; });
+        for (const auto& [artist, id] : others) {
+            std::string name = domain::to_lower_unicode(artist);
+            const bool listed = std::any_of(list->second.begin(), list->second.end(), [&](const ArtistLink& link) {
+                return link.name == name && (link.song == 0 || link.song == id);
+            });
+            if (!listed) list->second.push_back({std::move(name), id});
+        }
+    }
+    return {};
+}
+
+// Every artist of an artist packet, with all the artists of its packets.
+Result<void, GenerateError> load_artist_packets(catalog::PlaylistsAndGeneration& catalog,
+                                                const catalog::ChannelRefSummary& summary,
+                                                CandidateHistory& history) {
+    std::vector<std::string> codes = {std::string()};
+    if (std::string songs_code = catalog::ref_channel_code(summary, "songs"); !songs_code.empty())
+        codes.push_back(std::move(songs_code));
+    const std::vector<catalog::ArtistPacketRow> rows = NUV_TRY(catalog.artist_packets(codes));
+    std::map<std::string, std::vector<std::string>> groups;  // by artist, in byte order
+    for (const catalog::ArtistPacketRow& row : rows)
+        if (!row.value.empty())
+            push_unique(groups[domain::to_lower_unicode(row.artist)], domain::to_lower_unicode(row.value));
+    for (const auto& [artist, values] : groups) {
+        std::vector<std::string> group = {artist};
+        group.insert(group.end(), values.begin(), values.end());
+        for (const std::string& name : group) {
+            std::vector<std::string>& list = history.artist_packets[name];
+            for (const std::string& other : group) push_unique(list, other);
+        }
+    }
+    return {};
+}
+
+// Every song of a song packet, with its companions, and the heads of packets that share songs.
+Result<void, GenerateError> load_song_packets(catalog::PlaylistsAndGeneration& catalog,
+                                              const catalog::ChannelRefSummary& summary,
+                                              CandidateHistory& history) {
+    const std::vector<catalog::SongPacketRow> rows =
+        NUV_TRY(catalog.song_packets(catalog::ref_channel_codes(summary, "songs")));
+    struct Packet {
+        std::int64_t head = 0;
+        std::string title;
+        std::vector<std::pair<std::int64_t, std::string>> members;
+    };
+    std::vector<Packet> packets;
+    std::unordered_map<std::int64_t, std::size_t> packet_of_head;
+    for (const catalog::SongPacketRow& row : rows) {
+        if (row.id_song_origin <= 0) continue;
+        auto [found, added] = packet_of_head.try_emplace(row.id_song_origin, packets.size());
+        if (added) packets.push_back({row.id_song_origin, domain::to_lower_unicode(row.title), {}});
+        Packet& packet = packets[found->second];
+        const bool member = std::any_of(packet.members.begin(), packet.members.end(),
+                                        [&](const auto& m) { return m.first == row.id_song_similar; });
+        if (!member) packet.members.emplace_back(row.id_song_similar, domain::to_lower_unicode(row.value));
+    }
+
+    std::map<std::int64_t, SongPacketNode>& nodes = history.song_packets;
+    std::vector<std::int64_t> created;
+    const auto relates = [](const SongPacketNode& node, std::int64_t id) {
+        return std::any_of(node.related.begin(), node.related.end(), [&](const auto& r) { return r.first == id; });
+    };
+    for (const Packet& packet : packets) {
+        std::vector<std::pair<std::int64_t, const std::string*>> songs = {{packet.head, &packet.title}};
+        for (const auto& [id, name] : packet.members) songs.emplace_back(id, &name);
+        for (const auto& [song, name] : songs) {
+            auto [found, added] = nodes.try_emplace(song);
+            SongPacketNode& node = found->second;
+            if (added) {
+                node.song = song;
+                created.push_back(song);
+            }
+            const bool head = song == packet.head;
+            node.name = *name;
+            for (const auto& member : packet.members)
+                if (member.first != song) push_unique(node.related, member);
+            node.is_head = head;
+            if (!head && !relates(node, packet.head)) node.related.emplace_back(packet.head, packet.title);
+        }
+    }
+    for (const std::int64_t m : created) {
+        SongPacketNode& head = nodes.at(m);
+        if (!head.is_head) continue;
+        for (const std::int64_t t : created) {
+            if (t == m) continue;
+            const SongPacketNode& other = nodes.at(t);
+            if (!other.is_head) continue;
+            const bool share = std::any_of(head.related.begin(), head.related.end(),
+                                           [&](const auto& r) { return relates(other, r.first); });
+            if (share && !relates(head, t)) head.related.emplace_back(t, other.name);
+        }
+    }
+    return {};
+}
+
+}  // namespace
+
+std::int64_t look_back_days(const GenerationPlan& plan) {
+    std::int64_t days = 90;
+    for (const auto& [id, rule] : plan.rules)
+        for (const RuleConstraint& constraint : rule.constraints) {
+            const std::optional<RuleType> type = rule_type_of(constraint.rule_type);
+            if (type == RuleType::MinimumSeparation && constraint.distance_type == 1)
+                days = std::max(days, constraint.max_days);
+            if (type == RuleType::Offset && constraint.distance_type == 1) days = std::max(days, constraint.max_number);
+            if (type == RuleType::Offset && constraint.distance_type == 2) days = std::max(days, constraint.max_days);
+        }
+    return days;
+}
+
+domain::Date assumed_play_date(const domain::DateTime& now, std::uint64_t draw) {
+    const auto offset = static_cast<std::int64_t>(draw % kAssumedSpreadSeconds);
+    const std::int64_t second_of_day = std::int64_t{now.hour} * 3600 + now.minute * 60 + now.second;
+    const domain::Date today{now.year, now.month, now.day};
+    return domain::add_days(today, (second_of_day + offset) / 86'400 - kAssumedDaysBack);
+}
+
+}  // namespace history
+
+Result<CandidateHistory, GenerateError> load_candidates(catalog::PlaylistsAndGeneration& catalog,
+                                                        const GenerationPlan& plan,
+                                                        std::span<const catalog::DailyRow> day_rows,
+                                                        const domain::DateTime& now, RandomState& random) {
+    using namespace history;
+    CandidateHistory history;
+    const std::string& channel = plan.channel.acronym;
+    const domain::Date& generated = plan.date;
+    history.last_transmitted = NUV_TRY(catalog.last_transmitted(channel));
+    const catalog::AiredPoint& last = history.last_transmitted;
+
+    history.look_back_days = look_back_days(plan);
+    const domain::Date from = domain::add_days(generated, domain::sat_neg(history.look_back_days));
+    const domain::Date to = domain::add_days(generated, history.look_back_days);
+
+    const Candidates candidates = candidate_ids(plan);
+    const auto has_candidates = [&](std::string_view table) { return candidates.contains(table); };
+    const bool only_songs_or_less = !has_candidates("clips") && !has_candidates("voiceover") &&
+                                    !has_candidates("programs") && !has_candidates("dcp");
+    std::vector<HistoryEntry>& plays = history.plays;
+    for (const std::string_view table : kElementTables) {
+        const bool candidates_here = has_candidates(table);
+        const bool aired_songs_anyway = table == "songs" && only_songs_or_less;
+        if (!candidates_here && !aired_songs_anyway) continue;
+        if (last.day) {
+            const domain::Date first = std::min(from, *last.day);
+            append_records(plays, plan, table, NUV_TRY(catalog.transmitted_history(table, channel, first, *last.day)),
+                           PlaySource::Transmitted);
+        }
+        if (candidates_here)
+            append_records(plays, plan, table,
+                           NUV_TRY(catalog.scheduled_history(table, channel, from, to, generated, last)),
+                           PlaySource::Scheduled);
+    }
+
+    keep_latest_plays(plays);
+
+    std::set<std::pair<std::string, std::int64_t>> played;
+    for (const HistoryEntry& play : plays) played.emplace(play.table, play.id);
+    for (const auto& [table, listed] : candidates) {
+        std::vector<std::int64_t> missing;
+        for (const std::int64_t id : listed.ids)
+            if (!played.contains({std::string(table), id})) missing.push_back(id);
+        if (missing.empty()) continue;
+        const std::map<std::int64_t, catalog::LastPlayInfo> known =
+            NUV_TRY(catalog.last_plays(table, channel, missing, last));
+        for (const std::int64_t id : missing) {
+            const auto info = known.find(id);
+            plays.push_back(stand_in_play(table, id, listed.rows.at(id), info == known.end() ? nullptr : &info->second,
+                                          generated, now, random));
+        }
+    }
+
+    std::stable_sort(plays.begin(), plays.end(), [](const HistoryEntry& a, const HistoryEntry& b) {
+        return std::tie(a.date, a.time_ms) < std::tie(b.date, b.time_ms);
+    });
+
+    const catalog::ChannelRefSummary summary = plan::channel_summary(plan.channel);
+    NUV_TRY(load_song_artists(catalog, summary, candidates, day_rows, history));
+    NUV_TRY(load_artist_packets(catalog, summary, history));
+    NUV_TRY(load_song_packets(catalog, summary, history));
+    return history;
+}
+
+}  // namespace nuv::generate

@@ -1,0 +1,80 @@
+#include "generate/rules/element_texts.hpp"
+
+#include "catalog/tables/row_readers.hpp"
+#include "domain/text.hpp"
+
+#include <algorithm>
+
+namespace nuv::generate::rules {
+
+namespace {
+
+bool holds(const std::vector<std::string>& names, std::string_view name) {
+    return std::find(names.begin(), names.end(), name) != names.end();
+}
+
+}  // namespace
+
+bool is_songs_table(std::string_view table) { return domain::equals_ascii_ci(table, "songs"); }
+
+std::vector<std::string> element_titles(const CandidateHistory& history, std::string_view table,
+                                        const catalog::RowMap& row, std::int64_t id) {
+    std::vector<std::string> titles = {domain::to_lower_unicode(catalog::row_text(row, "title"))};
+    if (!is_songs_table(table)) return titles;
+    if (const auto node = history.song_packets.find(id); node != history.song_packets.end())
+        for (const auto& [song, name] : node->second.related) titles.push_back(name);
+    return titles;
+}
+
+std::vector<std::string> element_artists(const CandidateHistory& history, std::string_view table,
+                                         const catalog::RowMap& row, std::int64_t id) {
+    std::vector<std::string> artists = {domain::to_lower_unicode(catalog::row_text(row, "artist"))};
+    if (is_songs_table(table))
+        if (const auto links = history.song_artist_links.find(id); links != history.song_artist_links.end())
+            for (const ArtistLink& link : links->second)
+                if ((link.song == 0 || link.song == id) && !holds(artists, link.name)) artists.push_back(link.name);
+    std::erase_if(artists, [](const std::string& name) { return name.empty(); });
+    return artists;
+}
+
+ElementTexts element_texts(const CandidateHistory& history, std::string_view table, const catalog::RowMap& row,
+                           std::int64_t id) {
+    return {element_titles(history, table, row, id), element_artists(history, table, row, id)};
+}
+
+std::vector<std::string> artist_packet(const CandidateHistory& history, std::string_view name) {
+    std::string lowered = domain::to_lower_unicode(name);
+    const auto packet = history.artist_packets.find(lowered);
+    if (packet == history.artist_packets.end()) return {std::move(lowered)};
+    if (holds(packet->second, lowered)) return packet->second;
+    std::vector<std::string> names = {std::move(lowered)};
+    names.insert(names.end(), packet->second.begin(), packet->second.end());
+    return names;
+}
+
+const std::vector<std::string>& expanded_artists(RuleContext& context, const Candidate& candidate) {
+    ElementKey key{std::string(candidate.table), candidate.id};
+    if (const auto cached = context.artist_cache.find(key); cached != context.artist_cache.end())
+        return cached->second;
+    ElementTexts spare;
+    const ElementTexts& texts = texts_of(context, candidate, spare);
+    std::vector<std::string> expanded;
+    for (const std::string& artist : texts.artists)
+        for (std::string& name : artist_packet(context.history, artist))
+            if (!holds(expanded, name)) expanded.push_back(std::move(name));
+    return context.artist_cache.emplace(std::move(key), std::move(expanded)).first->second;
+}
+
+const ElementTexts& texts_of(const RuleContext& context, const Candidate& candidate, ElementTexts& spare) {
+    if (candidate.texts) return *candidate.texts;
+    spare = element_texts(context.history, candidate.table, *candidate.row, candidate.id);
+    return spare;
+}
+
+Candidate play_candidate(RuleContext& context, const HistoryEntry& play) {
+    auto [texts, added] = context.play_texts.try_emplace(play_row_key(play));
+    if (added) texts->second = element_texts(context.history, play.table, *play.row, play.id);
+    return {play.table, play.row.get(), play.id, &texts->second};
+}
+
+}  // namespace nuv::generate::rules

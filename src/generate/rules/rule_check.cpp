@@ -1,0 +1,252 @@
+#include "generate/rules/rule_check.hpp"
+
+#include "catalog/tables/row_readers.hpp"
+#include "domain/text.hpp"
+#include "generate/params/rule_field_values.hpp"
+#include "generate/plan/plan_records.hpp"
+#include "generate/rules/element_texts.hpp"
+#include "generate/rules/rule_predicates.hpp"
+#include "generate/rules/rule_tests.hpp"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <string_view>
+#include <unordered_set>
+
+namespace nuv::generate::rules {
+
+namespace {
+
+// The order in which a slot's constraints are tested, by rule type: the cheap tests on the
+// candidate alone first, those that visit the day and the plays after.
+constexpr RuleType kTestOrder[] = {RuleType::Range,    RuleType::Selection, RuleType::MinimumSeparation,
+                                   RuleType::Sequence, RuleType::Step,      RuleType::Offset};
+
+// A candidate's place in the order: least placed in the run, then least recently played (an
+// element never played first), then the set's rotation.
+struct OrderKey {
+    std::int64_t placed = 0;
+    std::int64_t play_day = std::numeric_limits<std::int64_t>::min();
+    std::int64_t play_time = 0;
+    std::int64_t stamp = 0;
+    std::size_t row = 0;
+
+    bool operator<(const OrderKey& other) const {
+        return std::tie(placed, play_day, play_time, stamp) <
+               std::tie(other.placed, other.play_day, other.play_time, other.stamp);
+    }
+};
+
+struct Entry {
+    const PlanRule* rule = nullptr;
+    const RuleConstraint* constraint = nullptr;
+    std::size_t index = 0;
+    bool applies = false;
+};
+
+bool before_or_same(const HistoryEntry& play, const HistoryEntry& added) {
+    return std::tie(play.date, play.time_ms) <= std::tie(added.date, added.time_ms);
+}
+
+Candidate candidate_of(const RuleContext& context, std::size_t set, std::size_t row, std::string_view table) {
+    const CandidateFacts& facts = context.candidate_facts[set][row];
+    return {table, context.plan->candidate_sets[set].rows[row].get(), facts.id, &facts.texts};
+}
+
+// The ids of the sets of each filter a FILTER-FLD constraint names, by (filter, table), so
+// that a selection test is one lookup.
+void index_filter_sets(RuleContext& context) {
+    for (const auto& [id, rule] : context.plan->rules)
+        for (const RuleConstraint& constraint : rule.constraints) {
+            if (constraint.field_code != RuleFieldCode::FilterField) continue;
+            for (const CandidateSet& set : context.plan->candidate_sets) {
+                if (set.filter_id != constraint.value_min) continue;
+                auto& ids = context.filter_set_ids[{set.filter_id, domain::ascii_lower(set.table)}];
+                ids.insert(set.ids.begin(), set.ids.end());
+            }
+        }
+}
+
+// The slot's constraints, grouped by rule type in test order; `applies` when the rule speaks
+// of the set's table and is one of the slot's.
+std::vector<Entry> slot_entries(const RuleContext& context, const CandidateSet& set, std::string_view table,
+                                const SlotRequest& request) {
+    std::vector<Entry> listed;
+    for (const std::int64_t id : set.rules) {
+        const auto rule = context.plan->rules.find(id);
+        if (rule == context.plan->rules.end()) continue;
+        const bool slot_rule =
+            std::find(request.slot_rules.begin(), request.slot_rules.end(), id) != request.slot_rules.end();
+        const bool applies = slot_rule && (rule->second.from.empty() || domain::equals_ascii_ci(rule->second.from, table));
+        for (std::size_t k = 0; k < rule->second.constraints.size(); ++k)
+            listed.push_back({&rule->second, &rule->second.constraints[k], k, applies});
+    }
+    std::vector<Entry> ordered;
+    for (const RuleType type : kTestOrder)
+        for (const Entry& entry : listed)
+            if (rule_type_of(entry.constraint->rule_type) == type) ordered.push_back(entry);
+    return ordered;
+}
+
+}  // namespace
+
+RuleContext build_context(const GenerationPlan& plan, CandidateHistory history, std::uint64_t seed) {
+    RuleContext context;
+    context.plan = &plan;
+    context.history = std::move(history);
+    context.rng = RandomState(seed);
+    if (context.history.last_transmitted.day) context.boundary_ms = context.history.last_transmitted.run_time;
+    index_filter_sets(context);
+    for (const CandidateSet& set : plan.candidate_sets) {
+        context.rotation.push_back({std::vector<std::uint64_t>(set.rows.size(), 0), 0, 0});
+        const std::string table = domain::to_lower_unicode(set.table);
+        std::vector<CandidateFacts>& facts = context.candidate_facts.emplace_back();
+        facts.reserve(set.rows.size());
+        for (const SharedRow& row : set.rows) {
+            const std::int64_t id = catalog::row_int(*row, "id");
+            facts.push_back({id, read_validity(*row), element_texts(context.history, table, *row, id)});
+        }
+    }
+    // Plays of one element share its row: each selection is worked out once per element.
+    const std::vector<HistoryEntry>& plays = context.history.plays;
+    std::unordered_map<PlayRowKey, std::size_t, PlayRowKeyHash> element_of_key;
+    std::vector<Candidate> elements;
+    std::vector<std::size_t> element_of_play;
+    element_of_play.reserve(plays.size());
+    for (std::size_t i = 0; i < plays.size(); ++i) {
+        context.latest_play[{plays[i].table, plays[i].id}] = i;
+        const auto [found, added] = element_of_key.try_emplace(play_row_key(plays[i]), elements.size());
+        if (added) elements.push_back(play_candidate(context, plays[i]));
+        element_of_play.push_back(found->second);
+    }
+    std::vector<char> member(elements.size());
+    for (const auto& [id, rule] : plan.rules)
+        for (std::size_t k = 0; k < rule.constraints.size(); ++k) {
+            for (std::size_t e = 0; e < elements.size(); ++e)
+                member[e] = constraint_member(context, rule.constraints[k], rule.from, elements[e]);
+            std::vector<std::size_t>& selection = context.selection_plays[{id, k}];
+            for (std::size_t i = 0; i < plays.size(); ++i)
+                if (member[element_of_play[i]]) selection.push_back(i);
+        }
+    return context;
+}
+
+SlotChoice check_candidate(RuleContext& context, const SlotRequest& request, std::vector<std::string>& log) {
+    const GenerationPlan& plan = *context.plan;
+    const CandidateSet& set = plan.candidate_sets[request.set_index];
+    if (set.rows.empty()) return {};
+    const std::string table = domain::to_lower_unicode(set.table);
+    const bool songs = is_songs_table(table);
+    const std::vector<CandidateFacts>& facts = context.candidate_facts[request.set_index];
+    const std::vector<std::uint64_t>& stamps = context.rotation[request.set_index].stamps;
+
+    std::vector<OrderKey> order;
+    std::unordered_set<std::string_view> artists;
+    ElementKey key{table, 0};
+    for (std::size_t j = 0; j < set.rows.size(); ++j) {
+        if (!valid_at(facts[j].validity, plan.date, request.time_ms)) continue;
+        OrderKey entry;
+        entry.row = j;
+        entry.stamp = static_cast<std::int64_t>(stamps[j]);
+        key.id = facts[j].id;
+        if (const auto placed = context.placed_count.find(key); placed != context.placed_count.end())
+            entry.placed = placed->second;
+        if (const auto latest = context.latest_play.find(key); latest != context.latest_play.end()) {
+            const HistoryEntry& play = context.history.plays[latest->second];
+            entry.play_day = domain::day_number(play.date);
+            entry.play_time = play.time_ms;
+        }
+        order.push_back(entry);
+        if (songs)
+            for (const std::string& artist : facts[j].texts.artists) artists.insert(artist);
+    }
+    std::stable_sort(order.begin(), order.end());
+
+    std::string counts = fmt::format("(Max. element : {} / {}", order.size(), set.rows.size());
+    if (songs) counts += fmt::format("  Max. artist : {}", artists.size());
+    log.push_back(counts + ")");
+
+    if (request.shuffle_percent > 0 && order.size() >= 2) {
+        std::uint64_t k = shuffle_count(order.size(), request.shuffle_percent);
+        if (k >= 2) {
+            k = std::min<std::uint64_t>(k, order.size());
+            for (std::uint64_t i = k; i >= 2; --i) std::swap(order[i - 1], order[context.rng.next() % i]);
+        }
+    }
+
+    if (request.ignore_unimportant) {
+        const bool any_unimportant = std::any_of(set.rules.begin(), set.rules.end(), [&](std::int64_t id) {
+            const auto rule = plan.rules.find(id);
+            return rule != plan.rules.end() && !rule->second.important;
+        });
+        if (!any_unimportant) {
+            log.emplace_back("--- No unimportant rules found ---");
+            return {};
+        }
+        log.emplace_back("--- Ignore unimportant rules ---");
+    }
+
+    const std::vector<Entry> entries = slot_entries(context, set, table, request);
+    for (const OrderKey& ordered : order) {
+        const Candidate candidate = candidate_of(context, request.set_index, ordered.row, table);
+        const catalog::RowMap& row = *candidate.row;
+        const std::string artist = catalog::row_text(row, "artist");
+        log.push_back(fmt::format("({}) {}{}", candidate.id, catalog::row_text(row, "title"),
+                                  artist.empty() ? std::string() : fmt::format(" [{}]", artist)));
+        std::optional<std::string> violation;
+        for (const Entry& entry : entries) {
+            if (!entry.applies) continue;
+            if (request.ignore_unimportant && !entry.rule->important) continue;
+            const RuleConstraint& constraint = *entry.constraint;
+            if (field_class(constraint.field_code) == FieldClass::Text &&
+                rule_field_value(row, constraint.field_code, constraint.string_number).empty())
+                continue;
+            const bool member = constraint_member(context, constraint, entry.rule->from, candidate);
+            violation = run_rule_test({context, request, candidate, *entry.rule, constraint, entry.index, member});
+            if (!violation) continue;
+            if (!violation->empty() && !entry.rule->description.empty())
+                violation = fmt::format("{} [Rule violation = {}]", *violation, entry.rule->description);
+            break;
+        }
+        if (!violation) return {true, ordered.row};
+        log.push_back("    " + *violation);
+    }
+    return {};
+}
+
+void record_play(RuleContext& context, std::string_view table, std::int64_t id, SharedRow row,
+                 std::int64_t time_ms) {
+    std::vector<HistoryEntry>& plays = context.history.plays;
+    HistoryEntry& added = plays.emplace_back();
+    added.table = domain::to_lower_unicode(table);
+    added.row = row ? std::move(row) : empty_row();
+    added.id = id;
+    added.time_ms = time_ms;
+    added.date = context.plan->date;
+    added.source = PlaySource::Scheduled;
+    const std::size_t index = plays.size() - 1;
+    for (const ConstraintRef& ref : matching_constraints(context, play_candidate(context, added))) {
+        std::vector<std::size_t>& selection = context.selection_plays[ref];
+        // After every play at or before the new one: the list stays ascending by (date, time).
+        const auto place = std::partition_point(selection.begin(), selection.end(), [&](std::size_t other) {
+            return before_or_same(plays[other], plays[index]);
+        });
+        selection.insert(place, index);
+    }
+    const ElementKey key{plays[index].table, id};
+    context.latest_play[key] = index;
+    ++context.placed_count[key];
+}
+
+std::uint64_t shuffle_count(std::size_t count, std::int64_t percent) {
+    const double share = std::nearbyint(static_cast<double>(count) * static_cast<double>(percent) / 100.0);
+    if (!(share > 0)) return 0;
+    // 2^64 is exactly representable; anything at or above it does not fit.
+    if (share >= 18446744073709551616.0) return std::numeric_limits<std::uint64_t>::max();
+    return static_cast<std::uint64_t>(share);
+}
+
+}  // namespace nuv::generate::rules

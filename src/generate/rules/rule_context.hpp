@@ -1,0 +1,172 @@
+#pragma once
+// The working state the rule checks share over one generation run, the question a slot asks
+// them, and the rows of the day they compare candidates with.
+
+#include "catalog/tables/row_map.hpp"
+#include "domain/date.hpp"
+#include "generate/history/candidate_history.hpp"
+#include "generate/params/random_state.hpp"
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <unordered_set>
+#include <utility>
+#include <vector>
+
+namespace nuv::generate {
+
+struct GenerationPlan;
+
+// An element of the run: its table in lower case and its id.
+struct ElementKey {
+    std::string table;
+    std::int64_t id = 0;
+
+    friend bool operator==(const ElementKey&, const ElementKey&) = default;
+};
+
+struct ElementKeyHash {
+    std::size_t operator()(const ElementKey& key) const noexcept {
+        return std::hash<std::string>{}(key.table) * 31 + std::hash<std::int64_t>{}(key.id);
+    }
+};
+
+// One row of the day as the checks compare it: a row already there or placed by the run,
+// an open slot, or the placeholder of a slot left unfilled.
+struct RowSummary {
+    std::string table;       // table word of the row's Table_Element, compared with a candidate's table
+    std::string table_text;  // the same for rows; for open slots the table of the slot's filter
+    SharedRow row = empty_row();
+    std::int64_t id = 0;
+    std::int64_t filter_id = 0;    // the filter that placed the row, 0 for none
+    std::int64_t clock_begin = 0;  // begin of the row's clock placement, ms
+    std::int64_t time_ms = 0;
+    bool placed = false;       // holds an element (false for an open slot)
+    bool placeholder = false;  // stands for a slot left unfilled
+
+    friend bool operator==(const RowSummary& a, const RowSummary& b) {
+        return a.table == b.table && a.table_text == b.table_text && *a.row == *b.row && a.id == b.id &&
+               a.filter_id == b.filter_id && a.clock_begin == b.clock_begin && a.time_ms == b.time_ms &&
+               a.placed == b.placed && a.placeholder == b.placeholder;
+    }
+};
+
+// A candidate set's rotation: one stamp per row; the slot filling advances it, the checks
+// read the stamps.
+struct SetRotation {
+    std::vector<std::uint64_t> stamps;
+    std::uint64_t position = 0;
+    std::uint64_t counter = 0;
+
+    friend bool operator==(const SetRotation&, const SetRotation&) = default;
+};
+
+// What the checks read of an element row again and again, worked out once per row: its
+// titles and artists (lower case, with the song packets and artist links of the history).
+struct ElementTexts {
+    std::vector<std::string> titles;
+    std::vector<std::string> artists;
+};
+
+// The months, the weekly hours and the date range an element may be scheduled in, read once
+// from its row. A blank column does not restrict.
+struct Validity {
+    std::optional<std::int64_t> months;                     // bit n for month n
+    std::array<std::optional<std::int64_t>, 7> week_hours;  // Monday first; bit h for hour h
+    std::optional<domain::Date> from;
+    std::optional<domain::Date> to;
+};
+
+// A candidate row of a set, read once per run.
+struct CandidateFacts {
+    std::int64_t id = 0;
+    Validity validity;
+    ElementTexts texts;
+};
+
+// A candidate, a play or a row of the day as the predicates see it: its table in lower case,
+// its row and id, and its texts when the run has worked them out already.
+struct Candidate {
+    std::string_view table;
+    const catalog::RowMap* row = nullptr;
+    std::int64_t id = 0;
+    const ElementTexts* texts = nullptr;
+};
+
+// A play's element as its row, id and table: the rows are shared and never change while the
+// plays hold them, so plays with one key read alike (the empty row of elements that are gone
+// is shared by every table and id, hence both in the key).
+struct PlayRowKey {
+    const catalog::RowMap* row = nullptr;
+    std::int64_t id = 0;
+    std::string table;
+
+    friend bool operator==(const PlayRowKey&, const PlayRowKey&) = default;
+};
+
+struct PlayRowKeyHash {
+    std::size_t operator()(const PlayRowKey& key) const noexcept {
+        return (std::hash<const void*>{}(key.row) * 31 + std::hash<std::int64_t>{}(key.id)) * 31 +
+               std::hash<std::string>{}(key.table);
+    }
+};
+
+// The key of a play's element.
+inline PlayRowKey play_row_key(const HistoryEntry& play) { return {play.row.get(), play.id, play.table}; }
+
+// (rule id, index of the constraint in the rule)
+using ConstraintRef = std::pair<std::int64_t, std::size_t>;
+
+struct RuleContext {
+    CandidateHistory history;           // its plays grow as the run places elements
+    std::vector<SetRotation> rotation;  // one per candidate set of the plan, in its order
+    const GenerationPlan* plan = nullptr;
+    // The plays whose element is in each constraint's selection, ascending by (date, time).
+    std::map<ConstraintRef, std::vector<std::size_t>> selection_plays;
+    // The latest play of each element (the one the run recorded last, once it placed it).
+    std::unordered_map<ElementKey, std::size_t, ElementKeyHash> latest_play;
+    std::unordered_map<ElementKey, std::int64_t, ElementKeyHash> placed_count;
+    // The last transmitted run time, 0 without a transmitted row: plays of the generated day
+    // before it are past, the others to come.
+    std::int64_t boundary_ms = 0;
+    // Expanded artists per element, filled on first use.
+    std::unordered_map<ElementKey, std::vector<std::string>, ElementKeyHash> artist_cache;
+    RandomState rng{1};
+
+    // Read once per run: the facts of every candidate row (by set, then row), the texts of
+    // every play's row (by the row, which the plays keep alive), and the ids of the sets of
+    // each filter that a FILTER-FLD constraint names, by (filter id, table).
+    std::vector<std::vector<CandidateFacts>> candidate_facts;
+    std::unordered_map<PlayRowKey, ElementTexts, PlayRowKeyHash> play_texts;
+    std::map<std::pair<std::int64_t, std::string>, std::unordered_set<std::int64_t>> filter_set_ids;
+};
+
+// The question of one try of a slot.
+struct SlotRequest {
+    std::span<const RowSummary> rows;  // the whole day in time order, the slot itself included
+    std::size_t current = 0;           // the slot's place in rows
+    std::span<const std::int64_t> slot_rules;
+    std::int64_t time_ms = 0;
+    std::size_t set_index = 0;
+    std::int64_t filter_id = 0;
+    std::int64_t shuffle_percent = 0;  // share of the ordered candidates to shuffle, 0 for none
+    bool ignore_unimportant = false;   // the retry, on which only important rules count
+};
+
+// The answer of check_candidate: the row of the set to place, when one passes.
+struct SlotChoice {
+    bool found = false;
+    std::size_t row = 0;
+
+    friend bool operator==(const SlotChoice&, const SlotChoice&) = default;
+};
+
+}  // namespace nuv::generate

@@ -1,0 +1,52 @@
+#pragma once
+// The questions every rule check asks of an element: is its table in the rule's scope, is it
+// in a constraint's selection, is it the same as another for the constraint, may it play on
+// the day at that time.
+
+#include "catalog/tables/row_map.hpp"
+#include "domain/date.hpp"
+#include "generate/rules/rule_context.hpp"
+
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+namespace nuv::generate {
+struct RuleConstraint;
+}
+
+namespace nuv::generate::rules {
+
+// With an empty `from`, the default tables dcp, clips, songs, programs, announces, voiceover
+// and programs_segment; else the table `from` names. ASCII case ignored.
+bool table_in_scope(std::string_view table, std::string_view from);
+
+// Whether the element is in the constraint's selection: its table in scope and, Step aside,
+// its value of the constraint's field within the limits (numbers), equal to the constraint's
+// value (texts, ASCII case ignored; NATIONAL exactly), or its id among the rows of the filter
+// the constraint names (FILTER-FLD). A constraint without a value of its own selects every
+// element in scope.
+bool constraint_member(const RuleContext& context, const RuleConstraint& constraint, std::string_view from,
+                       const Candidate& candidate);
+
+// Whether `other` (a row of the day or a play) counts as the same element as the candidate
+// for the constraint: the same id, or for a constraint with a selection mode the same title,
+// artist (packets included) or value of the field.
+bool same_for_constraint(RuleContext& context, const RuleConstraint& constraint, const Candidate& other,
+                         const Candidate& candidate);
+
+// Every (rule id, constraint index) of the plan, in ascending rule id and constraint order,
+// whose selection holds the element.
+std::vector<ConstraintRef> matching_constraints(const RuleContext& context, const Candidate& candidate);
+
+// The months, weekly hours and dates of the row; the dates in either form the catalog and
+// the day's rows carry them.
+Validity read_validity(const catalog::RowMap& row);
+
+// Whether the element may play on the date at the time (ms from the start of the day): its
+// month bit, the bit of the hour in the weekday's column (the hour held to 0-23) and its
+// date range. A blank column, or a date that does not read, does not restrict.
+bool valid_at(const Validity& validity, const domain::Date& date, std::int64_t time_ms);
+bool valid_at(const catalog::RowMap& row, const domain::Date& date, std::int64_t time_ms);
+
+}  // namespace nuv::generate::rules
