@@ -1,0 +1,28 @@
+#pragma once
+// A plain second reading of the play history of a run's candidates, for the identity tests
+// and the generator's benchmark only: each play gets a copy of its element's row, the plays of
+// a candidate never played are asked of the catalog one element at a time, and every lookup is
+// a walk of a list.
+#include "catalog/daily/daily_row.hpp"
+#include "domain/date_time.hpp"
+#include "domain/result.hpp"
+#include "generate/history/candidate_history.hpp"
+#include "generate/params/generate_error.hpp"
+#include "generate/plan/plan_records.hpp"
+
+#include <cstdint>
+#include <span>
+
+namespace nuv::catalog {
+class PlaylistsAndGeneration;
+}
+
+namespace nuv::generate::reference {
+
+// `random` is the run's xorshift64* state, advanced once per Assumed play.
+Result<CandidateHistory, GenerateError> load_candidates(catalog::PlaylistsAndGeneration& catalog,
+                                                        const GenerationPlan& plan,
+                                                        std::span<const catalog::DailyRow> day_rows,
+                                                        const domain::DateTime& now, std::uint64_t& random);
+
+}  // namespace nuv::generate::reference

@@ -1,0 +1,439 @@
+#include "generate/reference/reference_plan.hpp"
+
+#include "catalog/catalog.hpp"
+#include "catalog/channels/channel_refs.hpp"
+#include "catalog/tables/row_readers.hpp"
+#include "domain/date.hpp"
+#include "domain/text.hpp"
+#include "generate/params/filter_details.hpp"
+#include "generate/params/name_placeholders.hpp"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <charconv>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace nuv::generate::reference {
+namespace {
+
+// Stored lengths and marks may be any 64-bit value: sums saturate instead of wrapping.
+std::int64_t add(std::int64_t a, std::int64_t b) {
+    std::int64_t r = 0;
+    if (__builtin_add_overflow(a, b, &r)) return b > 0 ? INT64_MAX : INT64_MIN;
+    return r;
+}
+std::int64_t sub(std::int64_t a, std::int64_t b) {
+    std::int64_t r = 0;
+    if (__builtin_sub_overflow(a, b, &r)) return b < 0 ? INT64_MAX : INT64_MIN;
+    return r;
+}
+
+template <class T>
+bool has(const std::vector<T>& list, const T& value) {
+    return std::find(list.begin(), list.end(), value) != list.end();
+}
+template <class T>
+void add_unique(std::vector<T>& list, const T& value) {
+    if (!has(list, value)) list.push_back(value);
+}
+
+std::string kind_of(std::string_view table) {
+    const std::size_t at = table.find('_');
+    return std::string(at == std::string_view::npos ? table : table.substr(at + 1));
+}
+
+std::string hours_text(std::int64_t ms) {
+    const std::int64_t s = ms / 1000;
+    return fmt::format("{:02}:{:02}:{:02}", s / 3600, (s / 60) % 60, s % 60);
+}
+
+struct FieldName {
+    const char* name;
+    RuleFieldCode code;
+};
+constexpr FieldName kFields[] = {
+    {"TITLE", RuleFieldCode::Title}, {"CATEGORY", RuleFieldCode::Category}, {"GROUPNAME", RuleFieldCode::GroupName},
+    {"SOUNDCODE", RuleFieldCode::SoundCode}, {"ARTIST", RuleFieldCode::Artist}, {"ALBUM", RuleFieldCode::Album},
+    {"LABEL", RuleFieldCode::Label}, {"COMPOSER", RuleFieldCode::Composer}, {"COUNTRY", RuleFieldCode::Country},
+    {"LAYER", RuleFieldCode::Layer}, {"MOOD", RuleFieldCode::Mood}, {"VOICE", RuleFieldCode::Voice},
+    {"ENERGY", RuleFieldCode::Energy}, {"BPM", RuleFieldCode::Bpm}, {"YEAR", RuleFieldCode::Year},
+    {"TEXTUREIN", RuleFieldCode::TextureIn}, {"TEXTUREOUT", RuleFieldCode::TextureOut},
+    {"NATIONAL", RuleFieldCode::National}, {"FILTER-FLD", RuleFieldCode::FilterField},
+    {"LENGTH", RuleFieldCode::Length}, {"ID", RuleFieldCode::Id}};
+
+std::optional<std::pair<RuleFieldCode, std::uint8_t>> parse_field(std::string_view name) {
+    const std::string upper = domain::ascii_upper(domain::trim_white_space(name));
+    for (const FieldName& f : kFields)
+        if (upper == f.name) return std::pair{f.code, std::uint8_t{0}};
+    if (upper.size() > 6 && upper.starts_with("STRING")) {
+        std::string_view rest = std::string_view(upper).substr(6);
+        if (rest.front() == '+') rest.remove_prefix(1);
+        if (rest.empty()) return std::nullopt;
+        unsigned value = 0;
+        const auto [end, error] = std::from_chars(rest.data(), rest.data() + rest.size(), value);
+        if (error != std::errc{} || end != rest.data() + rest.size() || value > 255) return std::nullopt;
+        if (value >= 1 && value <= 20) return std::pair{RuleFieldCode::String, static_cast<std::uint8_t>(value)};
+    }
+    return std::nullopt;
+}
+
+struct Builder {
+    catalog::Catalog& catalog;
+    GenerationPlan& plan;
+
+    GenerateResult<void> load_filters(std::vector<std::int64_t> stack) {
+        while (!stack.empty()) {
+            const std::int64_t id = stack.back();
+            stack.pop_back();
+            if (id <= 0 || plan.filter_map.contains(id)) continue;
+            const std::optional<catalog::Filter> filter = NUV_TRY(catalog.read_filter(id));
+            if (!filter) continue;
+            for (const catalog::FilterDetail& d : filter->details)
+                if (domain::equals_ascii_ci(d.element, "filter")) stack.push_back(catalog::vb_clng(d.value_from));
+            plan.filter_map[id] = *filter;
+        }
+        return {};
+    }
+
+    std::optional<catalog::FilterCondition> condition_of_filter(std::int64_t id,
+                                                                std::span<const catalog::FilterDetail> details) {
+        auto condition =
+            catalog::FilterCondition::of_filter(details, filter_details_of(plan.filter_map), catalog.literal_escapes());
+        if (!condition) {
+            plan.log.push_back(fmt::format("Filtro {}: {}", id, condition.error().message()));
+            return std::nullopt;
+        }
+        return std::move(*condition);
+    }
+
+    void add_candidate_query(const std::string& table, const std::optional<catalog::FilterCondition>& condition,
+                             std::int64_t filter, std::int64_t rule) {
+        if (!condition || condition->sql().empty()) return;
+        for (const CandidateQuery& q : plan.queries)
+            if (q.table == table && q.condition.sql() == condition->sql()) return;
+        plan.queries.push_back({table, *condition, filter, rule});
+    }
+
+    GenerateResult<void> load_clock_rules() {
+        // 1.
+        if (const auto f = plan.element_ids.find("filters"); f != plan.element_ids.end())
+            NUV_TRY(load_filters(f->second));
+        // 2.
+        std::vector<std::int64_t> ids;
+        if (const auto r = plan.element_ids.find("rules"); r != plan.element_ids.end())
+            for (std::int64_t id : r->second) add_unique(ids, id);
+        for (std::int64_t id : plan.template_rules) add_unique(ids, id);
+        for (const PlanClock& clock : plan.clocks)
+            if (clock.active)
+                for (std::int64_t id : clock.clock_rules) add_unique(ids, id);
+        for (const auto& [fid, filter] : plan.filter_map)
+            for (std::int64_t id : filter.rules) add_unique(ids, id);
+        std::sort(ids.begin(), ids.end());
+        // 3.
+        for (std::int64_t id : ids) {
+            const std::optional<catalog::Rule> rule = NUV_TRY(catalog.read_rule(id));
+            if (!rule) continue;
+            PlanRule pr{rule->description, domain::to_lower_unicode(rule->from), {}, id, rule->important};
+            for (const catalog::RuleDetail& d : rule->details) {
+                std::vector<std::string> names;
+                if (d.fieldname.size() == 7 && domain::equals_ascii_ci(d.fieldname, "texture"))
+                    names = {"TEXTUREIN", "TEXTUREOUT"};
+                else
+                    names = {d.fieldname};
+                for (const std::string& name : names) {
+                    const auto code = parse_field(name);
+                    if (!code) {
+                        plan.log.push_back(fmt::format("Regola {} ({}): campo {} sconosciuto, vincolo ignorato",
+                                                       rule->description, id, d.fieldname));
+                        continue;
+                    }
+                    RuleConstraint c;
+                    c.field = domain::ascii_upper(name);
+                    c.value = domain::to_lower_unicode(d.value);
+                    c.rule_type = d.rule_type;
+                    c.value_min = d.value_min;
+                    c.value_max = d.value_max;
+                    c.distance = d.distance;
+                    c.max_number = d.max_number;
+                    c.distance_type = d.distance_type;
+                    c.selection_mode = d.selection_mode;
+                    c.max_days = d.max_days;
+                    c.apply_to = d.apply_to;
+                    c.undefined = d.undefined;
+                    c.field_code = code->first;
+                    c.string_number = code->second;
+                    pr.constraints.push_back(std::move(c));
+                }
+            }
+            plan.rules[id] = std::move(pr);
+        }
+        // 4.
+        std::vector<std::int64_t> named;
+        for (const auto& [id, rule] : plan.rules)
+            for (const RuleConstraint& c : rule.constraints)
+                if (c.field_code == RuleFieldCode::FilterField && c.value_min > 0) named.push_back(c.value_min);
+        NUV_TRY(load_filters(named));
+        // 5.
+        std::vector<std::int64_t> done;
+        for (PlanClock& clock : plan.clocks) {
+            if (!clock.active) continue;
+            std::vector<std::int64_t> inline_rules;
+            for (PlanElement& e : clock.elements) {
+                const catalog::ClockElementRecord& r = e.element;
+                if (r.id_element > 0) {
+                    const std::string kind = kind_of(r.table_element);
+                    if (domain::equals_ascii_ci(kind, "rules")) {
+                        add_unique(inline_rules, r.id_element);
+                    } else if (domain::equals_ascii_ci(kind, "filters")) {
+                        const std::int64_t f = r.id_element;
+                        const auto filter = plan.filter_map.find(f);
+                        if (filter != plan.filter_map.end()) {
+                            add_unique(plan.filters, f);
+                            if (!has(done, f)) {
+                                done.push_back(f);
+                                add_candidate_query(domain::ascii_lower(filter->second.table_element),
+                                                    condition_of_filter(f, filter->second.details), f, 0);
+                            }
+                        }
+                        std::vector<std::int64_t> slot;
+                        for (std::int64_t id : clock.template_rules) add_unique(slot, id);
+                        for (std::int64_t id : clock.clock_rules) add_unique(slot, id);
+                        if (filter != plan.filter_map.end())
+                            for (std::int64_t id : filter->second.rules) add_unique(slot, id);
+                        for (std::int64_t id : inline_rules) add_unique(slot, id);
+                        e.filter = filter != plan.filter_map.end() ? std::optional(f) : std::nullopt;
+                        e.active_inline_rules = inline_rules;
+                        e.slot_rules = slot;
+                    }
+                } else if (r.note.size() >= 7 && r.note.starts_with("RULEOFF")) {
+                    std::erase(inline_rules, catalog::vb_clng(std::string_view(r.note).substr(7)));
+                }
+            }
+        }
+        // 6.
+        for (auto& [id, rule] : plan.rules)
+            for (RuleConstraint& c : rule.constraints) {
+                if (c.field_code != RuleFieldCode::FilterField) continue;
+                const auto filter = plan.filter_map.find(c.value_min);
+                if (filter == plan.filter_map.end()) continue;
+                c.value = domain::to_lower_unicode(filter->second.description);
+                if (!has(done, c.value_min)) {
+                    done.push_back(c.value_min);
+                    add_candidate_query(domain::ascii_lower(filter->second.table_element),
+                                        condition_of_filter(c.value_min, filter->second.details), c.value_min, id);
+                }
+            }
+        return {};
+    }
+
+    GenerateResult<std::vector<std::size_t>> load_candidate_set(std::int64_t f, const std::string& table, bool slot,
+                                                                std::size_t placement,
+                                                                const std::vector<std::int64_t>& slot_rules) {
+        std::vector<std::size_t> result;
+        const auto filter = plan.filter_map.find(f);
+        if (filter == plan.filter_map.end()) return result;
+        const std::vector<catalog::FilterDetail>& details = filter->second.details;
+        std::vector<std::vector<catalog::FilterDetail>> groups;
+        bool of_filters = false;
+        for (const catalog::FilterDetail& d : details)
+            if (domain::equals_ascii_ci(d.element, "filter")) of_filters = true;
+        if (of_filters)
+            for (const catalog::FilterDetail& d : details) groups.push_back({d});
+        else
+            groups.push_back(details);
+        for (const auto& group : groups) {
+            const std::optional<catalog::FilterCondition> condition = condition_of_filter(f, group);
+            if (!condition || condition->sql().empty()) continue;
+            std::size_t index = plan.candidate_sets.size();
+            for (std::size_t i = 0; i < plan.candidate_sets.size(); ++i)
+                if (plan.candidate_sets[i].condition.sql() == condition->sql() && plan.candidate_sets[i].table == table) {
+                    index = i;
+                    break;
+                }
+            if (index == plan.candidate_sets.size()) {
+                const std::vector<std::string> codes =
+                    catalog::channel_codes_with_ref(plan::channel_summary(plan.channel), table);
+                const std::vector<catalog::RowMap> rows = NUV_TRY(catalog.visible_rows(table, codes, *condition));
+                CandidateSet set{table, *condition, {}, {}, {}, f, slot ? plan.clocks[placement].begin : 0, 0, 0};
+                for (const catalog::RowMap& row : rows) {
+                    set.rows.push_back(std::make_shared<const catalog::RowMap>(row));
+                    add_unique(set.ids, catalog::row_int(row, "id"));
+                }
+                plan.candidate_sets.push_back(std::move(set));
+            }
+            CandidateSet& set = plan.candidate_sets[index];
+            for (std::int64_t r : slot_rules) {
+                const auto rule = plan.rules.find(r);
+                if (rule == plan.rules.end()) continue;
+                if (rule->second.from.empty() || domain::equals_ascii_ci(rule->second.from, table)) add_unique(set.rules, r);
+            }
+            ++set.uses;
+            if (slot) set.end = add(plan.clocks[placement].begin, plan.clocks[placement].length);
+            result.push_back(index);
+        }
+        return result;
+    }
+};
+
+void index_elements(GenerationPlan& plan) {
+    for (const PlanClock& clock : plan.clocks) {
+        if (!clock.active) continue;
+        for (const PlanElement& e : clock.elements) {
+            const std::string& table = e.element.table_element;
+            if (table.empty()) continue;
+            const std::string word = kind_of(table);
+            if (domain::equals_ascii_ci(word, "blocks")) continue;
+            const std::string upper = domain::ascii_upper(table);
+            if (upper.starts_with("NOTE") && !upper.starts_with("PARAMETRIC-")) continue;
+            if (e.element.id_element <= 0) continue;
+            add_unique(plan.element_ids[domain::ascii_lower(word)], e.element.id_element);
+        }
+    }
+}
+
+}  // namespace
+
+std::int64_t clock_chain(const domain::DateTime& at, std::span<const catalog::ClockRecord> clocks,
+                         std::int64_t clock_id) {
+    const catalog::ClockRecord* c = nullptr;
+    for (const catalog::ClockRecord& clock : clocks)
+        if (clock.id == clock_id) {
+            c = &clock;
+            break;
+        }
+    if (!c) return clock_id;
+    std::vector<std::string> visited{domain::to_lower_unicode(c->name)};
+    // The chain's steps as a loop (a chain may pass more clocks than a stack holds): a step
+    // without a replacement, or with one that is not among the clocks, answers its own clock;
+    // a step whose replacement was met already gives no answer, and the step before it then
+    // answers its own clock (the first step's missing answer gives the given id back).
+    const catalog::ClockRecord* previous = nullptr;
+    while (true) {
+        if (c->replace_name.empty()) return c->id;
+        const std::string n = domain::to_lower_unicode(params::expand_name_placeholders(c->replace_name, at));
+        if (has(visited, n)) return previous ? previous->id : clock_id;
+        visited.push_back(n);
+        const catalog::ClockRecord* d = nullptr;
+        for (const catalog::ClockRecord& clock : clocks)
+            if (domain::to_lower_unicode(clock.name) == n) {
+                d = &clock;
+                break;
+            }
+        if (!d) return c->id;
+        previous = c;
+        c = d;
+    }
+}
+
+GenerateResult<GenerationPlan> build_plan(catalog::Catalog& catalog, const PlanRequest& request) {
+    GenerationPlan plan;
+    plan.prefix = request.prefix;
+    plan.date = request.date;
+    // 1.
+    const std::optional<catalog::ChannelRefs> channel = catalog.ref_channels(request.channel);
+    if (!channel) return fail(GenerateError::channel_not_found(request.channel));
+    plan.channel = *channel;
+    // 2.
+    const std::optional<catalog::TemplateRecord> tmpl = NUV_TRY(catalog.read_template(request.template_id));
+    if (!tmpl) return fail(GenerateError::template_not_found(request.template_id));
+    plan.template_name = tmpl->name;
+    plan.template_rules = tmpl->rules;
+    // 3.
+    const std::string hours = request.hour_to < 0 ? "tutto il giorno"
+                                                  : fmt::format("{} - {}", hours_text(std::max<std::int64_t>(request.hour_from, 0)),
+                                                                hours_text(request.hour_to));
+    const std::string clock_text =
+        request.clock_id > 0 ? fmt::format(" Clock={} (ID : {})", request.clock_name, request.clock_id) : "";
+    plan.log.push_back(fmt::format("Inizio creazione del palinsesto. Data={:02}/{:02}/{} : Ore={} : Template={} : (ID={}){}",
+                                   request.date.day, request.date.month, request.date.year, hours, tmpl->name,
+                                   request.template_id, clock_text));
+    // 4.
+    std::vector<std::string> channels{channel->acronym};
+    if (!channel->playlist_channel.empty()) channels.push_back(channel->playlist_channel);
+    const std::vector<catalog::ClockRecord> clocks = NUV_TRY(catalog.clocks_of_channels(channels));
+    // 5.
+    std::vector<catalog::TemplateRow> rows;
+    for (const catalog::TemplateRow& row : tmpl->week)
+        if (request.template_row ? row.id == *request.template_row
+                                 : row.day_of_week == domain::iso_weekday(request.date))
+            rows.push_back(row);
+    std::stable_sort(rows.begin(), rows.end(), [](const auto& a, const auto& b) { return a.begin_hour < b.begin_hour; });
+    // 6.
+    for (const catalog::TemplateRow& row : rows) {
+        PlanClock clock;
+        clock.template_name = tmpl->name;
+        clock.template_rules = tmpl->rules;
+        clock.template_row_id = row.id;
+        clock.template_id = request.template_id;
+        clock.template_clock_id = row.id_clock;
+        clock.begin = row.begin_hour;
+        const std::int64_t seconds = row.begin_hour / 1000;
+        const domain::Date day = domain::add_days(request.date, seconds / 86400);
+        const std::int64_t rest = seconds % 86400;
+        const domain::DateTime at{day.year, day.month, day.day, static_cast<std::uint8_t>(rest / 3600),
+                                  static_cast<std::uint8_t>((rest / 60) % 60), static_cast<std::uint8_t>(rest % 60), 0};
+        clock.clock_id = clock_chain(at, clocks, row.id_clock);
+        for (const catalog::ClockRecord& c : clocks)
+            if (c.id == clock.clock_id) {
+                clock.clock_name = c.name;
+                clock.clock_rules = c.rules;
+                clock.length = c.duration;
+                break;
+            }
+        clock.active = request.hour_to < 0 || (request.hour_from <= row.begin_hour && row.begin_hour <= request.hour_to);
+        clock.keep_existing = false;  // the day has no rows here
+        plan.clocks.push_back(std::move(clock));
+    }
+    // 7.
+    plan.day_start = 0;
+    if (!plan.clocks.empty() && plan.clocks.front().begin > 0)
+        for (const PlanClock& c : plan.clocks)
+            if (add(c.begin, c.length) > 86'400'000) plan.day_start = plan.clocks.front().begin;
+    // 9.
+    std::vector<std::int64_t> active_ids;
+    for (const PlanClock& c : plan.clocks)
+        if (c.active) add_unique(active_ids, c.clock_id);
+    for (const catalog::ClockElementOf& e : NUV_TRY(catalog.clock_elements_of(active_ids)))
+        for (PlanClock& c : plan.clocks)
+            if (c.active && c.clock_id == e.clock) c.elements.push_back(PlanElement{std::nullopt, e.element, {}, {}, {}});
+    // 10.
+    index_elements(plan);
+    // 12.
+    Builder builder{catalog, plan};
+    NUV_TRY(builder.load_clock_rules());
+    // 13.
+    for (PlanClock& c : plan.clocks) {
+        if (!c.active) continue;
+        std::int64_t start = c.begin;
+        for (PlanElement& e : c.elements) {
+            e.element.run_time = start;
+            const catalog::ClockElementRecord& r = e.element;
+            const std::int64_t end = r.marks.markout != 0 ? r.marks.markout : r.duration;
+            start = add(start, std::max<std::int64_t>(sub(end, r.marks.markin), 0));
+        }
+    }
+    // 14.
+    for (std::size_t p = 0; p < plan.clocks.size(); ++p) {
+        if (!plan.clocks[p].active) continue;
+        for (std::size_t i = 0; i < plan.clocks[p].elements.size(); ++i) {
+            PlanElement& e = plan.clocks[p].elements[i];
+            if (!e.filter) continue;
+            const std::string table = domain::ascii_lower(plan.filter_map.at(*e.filter).table_element);
+            const std::vector<std::int64_t> slot_rules = e.slot_rules;
+            std::vector<std::size_t> indexes =
+                NUV_TRY(builder.load_candidate_set(*e.filter, table, true, p, slot_rules));
+            plan.clocks[p].elements[i].set_indexes = std::move(indexes);
+        }
+    }
+    // 15.
+    const std::vector<CandidateQuery> queries = plan.queries;
+    for (const CandidateQuery& q : queries)
+        if (q.rule_id > 0) NUV_TRY(builder.load_candidate_set(q.filter_id, q.table, false, 0, {}));
+    return plan;
+}
+
+}  // namespace nuv::generate::reference

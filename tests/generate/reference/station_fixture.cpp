@@ -1,0 +1,243 @@
+#include "generate/reference/station_fixture.hpp"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <string_view>
+#include <vector>
+
+namespace nuv::generate::reference {
+namespace {
+
+class Draw {
+public:
+    explicit Draw(std::uint64_t seed) : x_(seed * 2 + 1) {}
+    std::uint64_t next() {
+        x_ ^= x_ >> 12;
+        x_ ^= x_ << 25;
+        x_ ^= x_ >> 27;
+        return x_ * 0x2545F4914F6CDD1DULL;
+    }
+    std::int64_t in(std::int64_t lo, std::int64_t hi) {
+        return lo + static_cast<std::int64_t>(next() % static_cast<std::uint64_t>(hi - lo + 1));
+    }
+    bool chance(int percent) { return in(0, 99) < percent; }
+
+private:
+    std::uint64_t x_;
+};
+
+// The first names are those of the artist packets; the others spread the songs wider.
+constexpr std::string_view kArtists[] = {"Anna", "anna", "Bruno", "Carla", "Dario", "Elena", "Franco", "Giulia",
+                                         "Ivo",  "Luca", "Marta", "Nino",  "Olga",  "Piero", "Rita",   "Sergio"};
+
+std::string artist_name(Draw& d) {
+    const std::int64_t pick = d.in(0, 59);
+    return pick < 16 ? std::string(kArtists[pick]) : fmt::format("Artista {}", pick);
+}
+
+std::string date_text(const domain::Date& d) { return fmt::format("'{:04}-{:02}-{:02}'", d.year, d.month, d.day); }
+
+// Multi-row INSERTs of at most 1000 rows each, appended to the output when done (two of
+// them may be filled side by side).
+class Inserts {
+public:
+    Inserts(std::string& out, std::string head) : out_(out), head_(std::move(head)) {}
+    ~Inserts() {
+        flush();
+        out_ += text_;
+    }
+    void add(const std::string& values) {
+        if (count_ == 0) text_ += head_ + " VALUES ";
+        else text_ += ",";
+        text_ += "(" + values + ")";
+        if (++count_ == 1000) flush();
+    }
+
+private:
+    void flush() {
+        if (count_ > 0) text_ += ";\n";
+        count_ = 0;
+    }
+    std::string& out_;
+    std::string head_;
+    std::string text_;
+    int count_ = 0;
+};
+
+}  // namespace
+
+std::string station_sql(const StationSize& size, std::uint64_t seed) {
+    Draw d(seed);
+    std::string sql;
+    sql += "INSERT INTO zn_channel (ID, Acronym, Type, UseCommonChannel) VALUES (1, 'R1', 0, 0);\n";
+    // The categories spread the songs unevenly, so that filters select from a few rows to many.
+    const std::int64_t categories = std::max<std::int64_t>(
+        2, size.songs * 2 / (size.filter_rows_min + size.filter_rows_max));
+    {
+        Inserts songs(sql, "INSERT INTO zn_songs (ID, Channel, Title, Category, GroupName, Artist, Album, Duration, "
+                           "MarkIn, MarkOut, IgnoreMark, Year, ValidityFrom, ValidityTo, Validmonths, "
+                           "validhoursweekly1, LastPlay, String20, Hide)");
+        for (std::int64_t id = 1; id <= size.songs; ++id) {
+            const std::string from = d.chance(5) ? date_text(domain::add_days(kStationDay, d.in(-3, 3))) : "NULL";
+            const std::string to = d.chance(5) ? date_text(domain::add_days(kStationDay, d.in(-3, 3))) : "NULL";
+            const std::string months = d.chance(5) ? std::to_string(d.in(0, 8190)) : "NULL";
+            const std::string hours = d.chance(5) ? std::to_string(d.in(0, 16777215)) : "NULL";
+            const std::string last = d.chance(30) ? fmt::format("'2023-{:02}-{:02} {:02}:00:00'", d.in(1, 12), d.in(1, 28), d.in(0, 23))
+                                     : d.chance(5) ? "'0000-00-00 00:00:00'" : "NULL";
+            songs.add(fmt::format("{}, 'R1', 'Title {}', 'cat{}', 'group{}', '{}', 'album{}', {}, {}, {}, 0, {}, {}, {}, {}, "
+                                  "{}, {}, 'x{}', 0",
+                                  id, d.in(1, size.songs / 3 + 1), d.in(1, categories), d.in(1, 4),
+                                  d.chance(3) ? std::string{} : artist_name(d), d.in(1, 30),
+                                  d.chance(85) ? d.in(120'000, 260'000) : d.in(30'000, 400'000), d.chance(20) ? d.in(0, 5000) : 0,
+                                  d.chance(10) ? d.in(100'000, 200'000) : 0, d.in(1960, 2024), from, to, months, hours,
+                                  last, d.in(1, 3)));
+        }
+    }
+    {
+        Inserts announces(sql, "INSERT INTO zn_announces (ID, Channel, Title, Category, Artist, Duration, MarkIn, "
+                               "MarkOut, IgnoreMark, National, Layer, Mood, Energy, Bpm, Year, TextureIn, TextureOut, "
+                               "string1, Voice, Hide)");
+        for (std::int64_t id = 1; id <= size.announces; ++id)
+            announces.add(fmt::format("{}, 'R1', 'Spot {}', 'acat{}', '{}', {}, 0, 0, 0, {}, {}, {}, {}, {}, {}, {}, {}, "
+                                      "'s{}', 'v{}', 0",
+                                      id, id, d.in(1, 3), artist_name(d), d.in(5000, 60'000),
+                                      d.in(0, 1), d.in(0, 5), d.in(0, 5), d.in(0, 9), d.in(60, 180), d.in(1990, 2024),
+                                      d.in(0, 6), d.in(0, 6), d.in(1, 3), d.in(1, 2)));
+    }
+    {
+        Inserts links(sql, "INSERT INTO zn_songs_artist (IdSong, Artist)");
+        for (std::int64_t i = 0; i < size.songs / 10; ++i)
+            links.add(fmt::format("{}, '{}'", d.in(1, size.songs), artist_name(d)));
+    }
+    sql += "INSERT INTO zn_artist_packet (Channel, Artist, Value) VALUES ('', 'Anna', 'Bruno'), ('R1', 'bruno', "
+           "'Carla'), ('R1', 'Elena', ''), ('', 'Ivo', 'Luca'), ('R1', 'Luca', 'Marta');\n";
+    {
+        Inserts packets(sql, "INSERT INTO zn_song_packet (Channel, IdSongOrigin, IdSongSimilar, Title, Value)");
+        for (std::int64_t p = 0; p < 6; ++p) {
+            const std::int64_t head = d.in(1, size.songs);
+            for (int m = 0; m < 3; ++m)
+                packets.add(fmt::format("'R1', {}, {}, 'Pack {}', 'Member {}'", p == 5 ? 0 : head, d.in(1, size.songs),
+                                        p, d.in(1, 50)));
+        }
+    }
+    // Filters: 1..n by song category (a few with a range of years), n+1 the twin of filter 1,
+    // n+2 a filter of filters, n+3 and n+4 on announces.
+    const std::int64_t n = size.filters;
+    {
+        Inserts filters(sql, "INSERT INTO zn_filters (ID, Channel, Description, Table_Element, RulesList, ShufflePerc)");
+        Inserts details(sql, "INSERT INTO zn_filters_detail (IDFilter, Element, ValueFrom, ValueTo, Exclude)");
+        for (std::int64_t f = 1; f <= n; ++f) {
+            filters.add(fmt::format("{}, 'R1', 'Filtro {}', 'songs', '{}', {}", f, f, f % 3 == 0 ? "7" : "",
+                                    d.chance(40) ? d.in(10, 80) : 0));
+            details.add(fmt::format("{}, 'category', 'cat{}', '', 0", f, (f - 1) % categories + 1));
+            if (f % 4 == 0) details.add(fmt::format("{}, 'year', '1970', '2010', 0", f));
+        }
+        filters.add(fmt::format("{}, 'R1', 'Gemello', 'songs', '', 0", n + 1));
+        details.add(fmt::format("{}, 'category', 'cat1', '', 0", n + 1));
+        filters.add(fmt::format("{}, 'R1', 'Di filtri', 'songs', '', 0", n + 2));
+        details.add(fmt::format("{}, 'filter', '2', '', 0", n + 2));
+        details.add(fmt::format("{}, 'filter', '{}', '', 0", n + 2, std::min<std::int64_t>(3, n)));
+        filters.add(fmt::format("{}, 'R1', 'Spot', 'announces', '11,12', 50", n + 3));
+        details.add(fmt::format("{}, 'category', 'acat1', '', 0", n + 3));
+        filters.add(fmt::format("{}, 'R1', 'Spot due', 'announces', '', 0", n + 4));
+        details.add(fmt::format("{}, 'category', 'acat2', '', 0", n + 4));
+    }
+    // Rules: (id, from, important, description) and their details.
+    sql += "INSERT INTO zn_rules (ID, Channel, Description, `From`, Important) VALUES "
+           "(1, 'R1', 'Artisti', '', 1), (2, 'R1', 'Titoli', '', 0), (3, 'R1', 'Numero', 'songs', 0), "
+           "(4, 'R1', 'Ore', '', 1), (5, 'R1', 'Sequenza', '', 0), (6, 'R1', 'Durata', 'songs', 1), "
+           "(7, 'R1', 'Anni', 'songs', 0), (8, 'R1', 'Quota', '', 0), (9, 'R1', '', 'songs', 1), "
+           "(10, 'R1', 'Anna', '', 0), (11, 'R1', 'Texture', 'announces', 1), (12, 'R1', 'Passo', 'announces', 0), "
+           "(13, 'R1', 'Nazionale', 'announces', 0), (14, 'R1', 'Del filtro', '', 0), (15, 'R1', 'Giorni', '', 0);\n";
+    auto detail = [&](int rule, int type, std::string_view field, std::string_view value, int undefined, std::int64_t min,
+                      std::int64_t max, std::int64_t distance, std::int64_t max_number, std::int64_t distance_type,
+                      std::int64_t selection, std::int64_t max_days, std::int64_t apply_to) {
+        return fmt::format("({}, {}, '{}', '{}', {}, {}, {}, {}, {}, {}, {}, {}, {})", rule, type, field, value, undefined,
+                           min, max, distance, max_number, distance_type, selection, max_days, apply_to);
+    };
+    const std::vector<std::string> rule_details = {
+        detail(1, 0, "Artist", "", 1, 0, 0, d.in(1, 2), 0, 1, 1, d.in(0, 100), 0),
+        detail(2, 0, "Title", "", 1, 0, 0, d.in(1, 6) * 3'600'000, 0, 0, 1, 0, 0),
+        detail(3, 0, "ID", "", 1, 0, 0, d.in(2, 8), 0, 2, 0, 0, 0),
+        detail(4, 1, "ID", "", 1, 0, 0, d.in(10, 60) * 60'000, d.in(1, 3), d.in(0, 2), 0, d.in(2, 120), 0),
+        detail(5, 2, "Category", "", 1, 0, 0, d.in(1, 3), d.in(1, 2), 0, 1, 0, d.in(0, 1)),
+        detail(6, 3, "Length", "", 0, 90'000, d.in(200'000, 300'000), 0, 0, 0, 0, 0, 0),
+        detail(7, 3, "Year", "", 0, 1965, 2020, 0, 0, 0, 0, 0, 0),
+        detail(7, 0, "foo", "", 0, 0, 0, 0, 0, 0, 0, 0, 0),
+        detail(8, 5, "Category", "cat1", 0, 0, 0, 0, d.in(20, 60), 0, 1, 0, d.in(0, 1)),
+        detail(9, 2, "GroupName", "group1", 0, 0, 0, 2, 1, 0, 1, 0, 0),
+        detail(10, 0, "artist", "Anna", 0, 0, 0, 1, 0, 1, 1, 0, 0),
+        detail(11, 4, "texture", "", 0, -2, 2, 0, 0, 0, 0, 0, 0),
+        detail(12, 4, "Energy", "", 0, d.in(-2, 0), d.in(0, 2), 0, 0, 0, 0, 0, d.in(0, 1)),
+        detail(12, 4, "BPM", "", 0, -20, 20, 0, 0, 0, 0, 0, 0),
+        detail(13, 2, "National", "1", 0, 0, 0, 1, 1, 0, 1, 0, 0),
+        detail(13, 0, "String1", "", 1, 0, 0, 3, 0, 2, 1, 0, 0),
+        detail(14, 3, "Filter-fld", "", 0, 2, 0, 0, 0, 0, 0, 0, 0),
+        detail(15, 1, "Title", "", 1, 0, 0, 7'200'000, 3, 2, 1, 150, 0),
+        detail(15, 5, "Artist", "", 1, 0, 0, 0, 30, 0, 1, 0, 1),
+    };
+    sql += "INSERT INTO zn_rules_detail (IDRules, RuleType, FieldName, Value, ValueUndefined, ValueMin, ValueMax, "
+           "Distance, MaxNumber, DistanceType, SelectionMode, MaxDays, ApplyTo) VALUES ";
+    for (std::size_t i = 0; i < rule_details.size(); ++i) sql += (i ? "," : "") + rule_details[i];
+    sql += ";\n";
+    // Clocks: one per placement of the day plus a replacement chain (clock 1 is replaced by
+    // "Sostituto <dd>" on the day, which is replaced back: the chain ends at the substitute).
+    const std::int64_t clocks = size.clocks_per_day;
+    const std::int64_t slot_ms = 3'600'000 / std::max<std::int64_t>(size.slots_per_clock + 1, 1);
+    {
+        Inserts list(sql, "INSERT INTO zn_clock_list (ID, Channel, Name, Duration, RulesList, ReplaceName)");
+        Inserts elements(sql, "INSERT INTO zn_clock_element (ID_Clock, Position, Table_Element, ID_Element, Note, "
+                              "Duration, MarkIn, MarkOut)");
+        for (std::int64_t c = 1; c <= clocks + 1; ++c) {
+            const std::string replace = c == 1 ? "Sostituto <dd>" : c == clocks + 1 ? "Ora 1" : "";
+            const std::string name = c == clocks + 1 ? fmt::format("sostituto {:02}", kStationDay.day) : fmt::format("Ora {}", c);
+            list.add(fmt::format("{}, 'R1', '{}', 3600000, '{}', '{}'", c, name, c % 2 ? "1,4" : "2,8", replace));
+            std::int64_t position = 0;
+            for (std::int64_t s = 0; s < size.slots_per_clock; ++s) {
+                if (d.chance(15)) elements.add(fmt::format("{}, {}, 'zn_rules', {}, '', 0, 0, 0", c, ++position, d.in(5, 15)));
+                if (d.chance(8)) elements.add(fmt::format("{}, {}, 'NOTE', 0, 'RULEOFF {}', 0, 0, 0", c, ++position, d.in(5, 15)));
+                const std::int64_t pick = d.in(0, 9);
+                const std::int64_t filter = pick < 6 ? d.in(1, n) : pick == 6 ? n + 1 : pick == 7 ? n + 2 : pick == 8 ? n + 3 : n + 4;
+                elements.add(fmt::format("{}, {}, 'zn_filters', {}, '', {}, 0, 0", c, ++position, filter, slot_ms));
+            }
+            elements.add(fmt::format("{}, {}, 'NOTE', 0, 'fine', {}, 0, 0", c, ++position, slot_ms));
+        }
+    }
+    sql += "INSERT INTO zn_template (ID, Channel, Name, RulesList, Type) VALUES (1, 'R1', 'Settimana', '1,2,3,5,6,15', 0);\n";
+    {
+        Inserts week(sql, "INSERT INTO zn_template_week (ID, Channel, ID_Template, ID_Clock, DayOfWeek, BeginHour)");
+        std::int64_t id = 100;
+        for (std::int64_t day = 1; day <= 7; ++day)
+            for (std::int64_t c = 0; c < clocks; ++c)
+                week.add(fmt::format("{}, 'R1', 1, {}, {}, {}", ++id, c + 1, day, (c * 24 / clocks) * 3'600'000));
+    }
+    // Transmitted rows before the day, stored days around it (rows of the day itself too,
+    // which the history must leave out).
+    auto element = [&]() {
+        return d.chance(85) ? fmt::format("'zn_songs', {}", d.in(1, size.songs))
+                            : fmt::format("'zn_announces', {}", d.in(1, size.announces));
+    };
+    {
+        Inserts aired(sql, "INSERT INTO zn_transmitted (Channel, DT_Element, RunTime, DT_StartAt, Duration, "
+                           "Table_Element, ID_Element)");
+        for (std::int64_t day = size.transmitted_days; day >= 1; --day)
+            for (std::int64_t r = 0; r < size.rows_per_day; ++r) {
+                const domain::Date date = domain::add_days(kStationDay, -day);
+                const std::int64_t run = r * (86'400'000 / size.rows_per_day);
+                aired.add(fmt::format("'R1', {}, {}, '{:04}-{:02}-{:02} {:02}:{:02}:00', 180000, {}", date_text(date), run,
+                                      date.year, date.month, date.day, run / 3'600'000, (run / 60'000) % 60, element()));
+            }
+    }
+    {
+        Inserts stored(sql, "INSERT INTO zn_playlist (Channel, DT_Element, RunTime, Table_Element, ID_Element, "
+                            "Duration, Errors)");
+        for (std::int64_t day = -2; day <= size.stored_days; ++day)
+            for (std::int64_t r = 0; r < size.rows_per_day; ++r)
+                stored.add(fmt::format("'R1', {}, {}, {}, 180000, {}", date_text(domain::add_days(kStationDay, day)),
+                                       r * (86'400'000 / size.rows_per_day), element(), d.chance(5) ? 1 : 0));
+    }
+    return sql;
+}
+
+}  // namespace nuv::generate::reference
