@@ -71,9 +71,14 @@ std::string station_sql(const StationSize& size, std::uint64_t seed) {
     Draw d(seed);
     std::string sql;
     sql += "INSERT INTO zn_channel (ID, Acronym, Type, UseCommonChannel) VALUES (1, 'R1', 0, 0);\n";
-    // The categories spread the songs unevenly, so that filters select from a few rows to many.
+    // The categories spread the songs unevenly (the first ones hold more), so that filters
+    // select from a few rows to many.
     const std::int64_t categories = std::max<std::int64_t>(
         2, size.songs * 2 / (size.filter_rows_min + size.filter_rows_max));
+    auto category = [&] {
+        const std::int64_t u = d.in(0, 999);
+        return 1 + u * u * categories / 1'000'000;
+    };
     {
         Inserts songs(sql, "INSERT INTO zn_songs (ID, Channel, Title, Category, GroupName, Artist, Album, Duration, "
                            "MarkIn, MarkOut, IgnoreMark, Year, ValidityFrom, ValidityTo, Validmonths, "
@@ -87,7 +92,7 @@ std::string station_sql(const StationSize& size, std::uint64_t seed) {
                                      : d.chance(5) ? "'0000-00-00 00:00:00'" : "NULL";
             songs.add(fmt::format("{}, 'R1', 'Title {}', 'cat{}', 'group{}', '{}', 'album{}', {}, {}, {}, 0, {}, {}, {}, {}, "
                                   "{}, {}, 'x{}', 0",
-                                  id, d.in(1, size.songs / 3 + 1), d.in(1, categories), d.in(1, 4),
+                                  id, d.in(1, size.songs / 3 + 1), category(), d.in(1, 4),
                                   d.chance(3) ? std::string{} : artist_name(d), d.in(1, 30),
                                   d.chance(85) ? d.in(120'000, 260'000) : d.in(30'000, 400'000), d.chance(20) ? d.in(0, 5000) : 0,
                                   d.chance(10) ? d.in(100'000, 200'000) : 0, d.in(1960, 2024), from, to, months, hours,
@@ -181,8 +186,9 @@ std::string station_sql(const StationSize& size, std::uint64_t seed) {
            "Distance, MaxNumber, DistanceType, SelectionMode, MaxDays, ApplyTo) VALUES ";
     for (std::size_t i = 0; i < rule_details.size(); ++i) sql += (i ? "," : "") + rule_details[i];
     sql += ";\n";
-    // Clocks: one per placement of the day plus a replacement chain (clock 1 is replaced by
-    // "Sostituto <dd>" on the day, which is replaced back: the chain ends at the substitute).
+    // Clocks: one per placement of the day plus a replacement chain: clock 1 is replaced by
+    // "Sostituto <dd>" (named for the day), whose replacement leads back to clock 1, so the
+    // loop ends the chain at clock 1 again.
     const std::int64_t clocks = size.clocks_per_day;
     const std::int64_t slot_ms = 3'600'000 / std::max<std::int64_t>(size.slots_per_clock + 1, 1);
     {
@@ -232,7 +238,7 @@ std::string station_sql(const StationSize& size, std::uint64_t seed) {
     {
         Inserts stored(sql, "INSERT INTO zn_playlist (Channel, DT_Element, RunTime, Table_Element, ID_Element, "
                             "Duration, Errors)");
-        for (std::int64_t day = -2; day <= size.stored_days; ++day)
+        for (std::int64_t day = -size.stored_days_before; day <= size.stored_days; ++day)
             for (std::int64_t r = 0; r < size.rows_per_day; ++r)
                 stored.add(fmt::format("'R1', {}, {}, {}, 180000, {}", date_text(domain::add_days(kStationDay, day)),
                                        r * (86'400'000 / size.rows_per_day), element(), d.chance(5) ? 1 : 0));

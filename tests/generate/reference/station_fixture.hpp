@@ -21,7 +21,8 @@ struct StationSize {
     std::int64_t slots_per_clock = 5;
     std::int64_t transmitted_days = 20;  // before the generated day
     std::int64_t rows_per_day = 24;      // transmitted and stored rows per day
-    std::int64_t stored_days = 5;        // stored days after the generated one
+    std::int64_t stored_days_before = 2;  // stored days before the generated one
+    std::int64_t stored_days = 5;         // stored days after the generated one
 };
 
 // The day the station's template is generated for: a Monday.
