@@ -33,6 +33,9 @@ void expect_same_plan(const GenerationPlan& production, const GenerationPlan& re
     EXPECT_EQ(production.filters, reference.filters);
     EXPECT_EQ(production.element_ids, reference.element_ids);
     EXPECT_EQ(production.candidate_sets.size(), reference.candidate_sets.size());
+    EXPECT_EQ(production.recalc_index, reference.recalc_index);
+    EXPECT_EQ(production.recalc_row, reference.recalc_row);
+    EXPECT_EQ(production.day_start, reference.day_start);
     EXPECT_TRUE(production == reference);
 }
 
@@ -55,11 +58,38 @@ TEST_P(IdentityServerTest, PlanHistoryAndChecksEqualTheReference) {
     hours.hour_to = 16 * 3'600'000;
     hours.clock_id = 2;
     hours.clock_name = "Ora 2";
+
+    // A day generated again over the rows an earlier run left: placements rebuilt from them,
+    // a message row recalculated, and a note that cannot be.
+    NUV_ASSERT_OK(const std::vector<catalog::DailyRow> stored, catalog->read_playlist("R1", kStationDay));
+    std::int64_t message_row = 0;
+    std::int64_t note_row = 0;
+    for (const catalog::DailyRow& row : stored) {
+        if (row.errors && row.id_filter > 0 && message_row == 0) message_row = row.id;
+        if (row.table_element == "NOTE" && note_row == 0) note_row = row.id;
+    }
+    ASSERT_GT(message_row, 0);
+    PlanRequest recalculated = whole;
+    recalculated.row_id = message_row;
+    PlanRequest not_recalculated = whole;
+    not_recalculated.row_id = note_row;
+    for (const PlanRequest& request : {whole, hours, recalculated, not_recalculated}) {
+        SCOPED_TRACE(request.row_id);
+        std::vector<catalog::DailyRow> existing = stored;
+        std::vector<catalog::DailyRow> expected_existing = stored;
+        NUV_ASSERT_OK(const GenerationPlan plan, plan::build_plan(*catalog, request, existing));
+        NUV_ASSERT_OK(const GenerationPlan expected, build_plan(*catalog, request, expected_existing));
+        expect_same_plan(plan, expected);
+        EXPECT_EQ(existing, expected_existing);
+    }
+
+    // The whole day and an hour range filled slot by slot.
     for (const PlanRequest& request : {whole, hours}) {
         SCOPED_TRACE(request.hour_to);
         std::vector<catalog::DailyRow> existing;
         NUV_ASSERT_OK(const GenerationPlan plan, plan::build_plan(*catalog, request, existing));
-        NUV_ASSERT_OK(const GenerationPlan expected, build_plan(*catalog, request));
+        std::vector<catalog::DailyRow> none;
+        NUV_ASSERT_OK(const GenerationPlan expected, build_plan(*catalog, request, none));
         expect_same_plan(plan, expected);
 
         // The day's stored rows as the creation run hands them over: their songs count too.

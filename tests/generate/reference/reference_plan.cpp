@@ -3,6 +3,7 @@
 #include "catalog/catalog.hpp"
 #include "catalog/channels/channel_refs.hpp"
 #include "catalog/tables/row_readers.hpp"
+#include "catalog/tables/table_kinds.hpp"
 #include "domain/date.hpp"
 #include "domain/text.hpp"
 #include "generate/params/filter_details.hpp"
@@ -279,6 +280,92 @@ struct Builder {
     }
 };
 
+bool ends_with_block_mark(const catalog::DailyRow& row) { return row.radiofileaudio.ends_with(" B"); }
+
+std::optional<std::vector<catalog::ClockElementRecord>> rebuild_clock_elements(
+    const std::vector<catalog::ClockElementRecord>& e, std::int64_t begin, const std::vector<catalog::DailyRow>& d,
+    const std::string& prefix) {
+    std::optional<std::size_t> first;
+    std::size_t last = 0;
+    for (std::size_t i = 0; i < d.size(); ++i)
+        if (d[i].clock_begin_hour == begin) {
+            if (!first) first = i;
+            last = i;
+        }
+    if (!first) return std::nullopt;
+    std::vector<catalog::ClockElementRecord> result;
+    std::vector<bool> taken(e.size(), false);
+    std::size_t c = 0;
+    std::optional<std::size_t> k;
+    auto block_start = [&] { return k ? *k + 1 : 0; };
+    for (std::size_t i = *first; i <= last; ++i) {
+        const catalog::DailyRow& r = d[i];
+        std::optional<std::size_t> take;
+        bool from_block = false;
+        if (catalog::is_blocks_table(r.table_element)) {
+            for (std::size_t j = block_start(); j < e.size(); ++j)
+                if (!taken[j] && catalog::is_blocks_table(e[j].table_element) && e[j].block_type == 2) {
+                    take = j;
+                    break;
+                }
+            if (take) k = *take;
+        } else if (ends_with_block_mark(r) && block_start() < e.size()) {
+            for (std::size_t j = block_start(); j < e.size(); ++j)
+                if (!taken[j] && catalog::is_blocks_table(e[j].table_element) && e[j].block_type != 2) {
+                    take = j;
+                    break;
+                }
+            if (take) {
+                k = *take;
+                from_block = true;
+            }
+        }
+        if (!take && !from_block && !catalog::is_blocks_table(r.table_element) && !r.radiofileaudio.empty()) {
+            for (std::size_t j = c; j < e.size(); ++j) {
+                if (taken[j]) continue;
+                const bool match = r.errors ? (domain::equals_ascii_ci(kind_of(e[j].table_element), "filters") &&
+                                               e[j].id_element == r.id_filter)
+                                            : (e[j].id_element == r.id_element &&
+                                               domain::equals_ascii_ci(e[j].table_element, r.table_element));
+                if (match) {
+                    take = j;
+                    break;
+                }
+            }
+        }
+        if (take) {
+            taken[*take] = true;
+            c = *take + 1;
+            result.push_back(e[*take]);
+        } else {
+            catalog::ClockElementRecord made;
+            made.table_element = r.errors ? fmt::format("{}_filters", prefix) : r.table_element;
+            made.id_element = r.errors ? r.id_filter : r.id_element;
+            made.title = r.title;
+            made.note = r.note;
+            made.id_episode_schedule = r.id_episode;
+            made.block_days = r.block_days;
+            made.block_type = r.block_type;
+            result.push_back(std::move(made));
+        }
+        if (from_block) {
+            // The rows of the block that follow are passed over, up to a row that is not the
+            // block's: one without the Errors flag and the block mark, or a message row of the
+            // filter element right after the block element.
+            const catalog::ClockElementRecord* next = *take + 1 < e.size() ? &e[*take + 1] : nullptr;
+            while (i + 1 <= last) {
+                const catalog::DailyRow& f = d[i + 1];
+                const bool stops = (!f.errors && !ends_with_block_mark(f)) ||
+                                   (f.errors && !ends_with_block_mark(f) && next && f.id_filter == next->id_element &&
+                                    domain::equals_ascii_ci(kind_of(next->table_element), "filters"));
+                if (stops) break;
+                ++i;
+            }
+        }
+    }
+    return result;
+}
+
 void index_elements(GenerationPlan& plan) {
     for (const PlanClock& clock : plan.clocks) {
         if (!clock.active) continue;
@@ -329,7 +416,8 @@ std::int64_t clock_chain(const domain::DateTime& at, std::span<const catalog::Cl
     }
 }
 
-GenerateResult<GenerationPlan> build_plan(catalog::Catalog& catalog, const PlanRequest& request) {
+GenerateResult<GenerationPlan> build_plan(catalog::Catalog& catalog, const PlanRequest& request,
+                                          std::vector<catalog::DailyRow>& existing) {
     GenerationPlan plan;
     plan.prefix = request.prefix;
     plan.date = request.date;
@@ -385,7 +473,10 @@ GenerateResult<GenerationPlan> build_plan(catalog::Catalog& catalog, const PlanR
                 break;
             }
         clock.active = request.hour_to < 0 || (request.hour_from <= row.begin_hour && row.begin_hour <= request.hour_to);
-        clock.keep_existing = false;  // the day has no rows here
+        clock.keep_existing = false;
+        if (clock.active)
+            for (const catalog::DailyRow& r : existing)
+                if (r.clock_begin_hour == row.begin_hour) clock.keep_existing = true;
         plan.clocks.push_back(std::move(clock));
     }
     // 7.
@@ -393,21 +484,93 @@ GenerateResult<GenerationPlan> build_plan(catalog::Catalog& catalog, const PlanR
     if (!plan.clocks.empty() && plan.clocks.front().begin > 0)
         for (const PlanClock& c : plan.clocks)
             if (add(c.begin, c.length) > 86'400'000) plan.day_start = plan.clocks.front().begin;
+    // 8.
+    if (request.row_id > 0) {
+        std::optional<std::size_t> at;
+        for (std::size_t i = 0; i < existing.size(); ++i)
+            if (existing[i].id == request.row_id) {
+                at = i;
+                break;
+            }
+        if (at) {
+            catalog::DailyRow row = existing[*at];
+            existing.erase(existing.begin() + static_cast<std::ptrdiff_t>(*at));
+            plan.recalc_index = *at;
+            PlanClock* target = nullptr;
+            for (PlanClock& c : plan.clocks)
+                if (request.template_row ? c.template_row_id == *request.template_row
+                                         : c.begin == row.clock_begin_hour) {
+                    target = &c;
+                    break;
+                }
+            if (!target || row.id_filter <= 0) {
+                plan.log.push_back(fmt::format("Elemento {} non ricalcolato: {}", row.id,
+                                               row.id_filter > 0 ? "il suo Clock non è nel template" : "non è di un filtro"));
+                existing.insert(existing.begin() + static_cast<std::ptrdiff_t>(*at), std::move(row));
+                // The run goes on as if no row were to be recalculated: no position either.
+                plan.recalc_index = 0;
+            } else {
+                for (PlanClock& c : plan.clocks) {
+                    c.active = &c == target;
+                    c.keep_existing = false;
+                    c.elements.clear();
+                }
+                target->begin = row.clock_begin_hour;
+                catalog::ClockElementRecord e;
+                e.table_element = fmt::format("{}_filters", request.prefix);
+                e.id_element = row.id_filter;
+                e.title = row.title;
+                e.category = row.category;
+                e.run_time = row.run_time;
+                e.position = row.position;
+                e.id_episode_schedule = row.id_episode;
+                e.block_days = row.block_days;
+                e.block_type = row.block_type;
+                e.segment = row.segment;
+                e.adjustable = row.adjustable;
+                e.suspended = row.suspended;
+                e.chain = row.chain;
+                const std::string& n = row.note;
+                if (row.errors && n.size() == 4 && n.find_first_not_of("01") == std::string::npos) {
+                    e.adjustable = n[0] == '1';
+                    e.suspended = n[1] == '1';
+                    e.chain = n[2] == '1';
+                }
+                target->elements.push_back(PlanElement{std::nullopt, e, {}, {}, {}});
+                plan.recalc_row = std::move(row);
+            }
+        }
+    }
     // 9.
-    std::vector<std::int64_t> active_ids;
-    for (const PlanClock& c : plan.clocks)
-        if (c.active) add_unique(active_ids, c.clock_id);
-    for (const catalog::ClockElementOf& e : NUV_TRY(catalog.clock_elements_of(active_ids)))
-        for (PlanClock& c : plan.clocks)
-            if (c.active && c.clock_id == e.clock) c.elements.push_back(PlanElement{std::nullopt, e.element, {}, {}, {}});
+    if (!plan.recalc_row) {
+        std::vector<std::int64_t> active_ids;
+        for (const PlanClock& c : plan.clocks)
+            if (c.active) add_unique(active_ids, c.clock_id);
+        for (const catalog::ClockElementOf& e : NUV_TRY(catalog.clock_elements_of(active_ids)))
+            for (PlanClock& c : plan.clocks)
+                if (c.active && c.clock_id == e.clock) c.elements.push_back(PlanElement{std::nullopt, e.element, {}, {}, {}});
+    }
     // 10.
     index_elements(plan);
+    // 11.
+    if (!existing.empty() && !plan.recalc_row) {
+        for (PlanClock& c : plan.clocks) {
+            if (!c.active) continue;
+            std::vector<catalog::ClockElementRecord> records;
+            for (const PlanElement& e : c.elements) records.push_back(e.element);
+            if (auto rebuilt = rebuild_clock_elements(records, c.begin, existing, request.prefix)) {
+                c.elements.clear();
+                for (catalog::ClockElementRecord& r : *rebuilt) c.elements.push_back(PlanElement{std::nullopt, std::move(r), {}, {}, {}});
+            }
+        }
+        index_elements(plan);
+    }
     // 12.
     Builder builder{catalog, plan};
     NUV_TRY(builder.load_clock_rules());
     // 13.
     for (PlanClock& c : plan.clocks) {
-        if (!c.active) continue;
+        if (!c.active || plan.recalc_row) continue;
         std::int64_t start = c.begin;
         for (PlanElement& e : c.elements) {
             e.element.run_time = start;

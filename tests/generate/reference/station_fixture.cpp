@@ -191,6 +191,7 @@ std::string station_sql(const StationSize& size, std::uint64_t seed) {
     // loop ends the chain at clock 1 again.
     const std::int64_t clocks = size.clocks_per_day;
     const std::int64_t slot_ms = 3'600'000 / std::max<std::int64_t>(size.slots_per_clock + 1, 1);
+    std::vector<std::vector<std::int64_t>> clock_filters(static_cast<std::size_t>(clocks + 2));
     {
         Inserts list(sql, "INSERT INTO zn_clock_list (ID, Channel, Name, Duration, RulesList, ReplaceName)");
         Inserts elements(sql, "INSERT INTO zn_clock_element (ID_Clock, Position, Table_Element, ID_Element, Note, "
@@ -206,6 +207,7 @@ std::string station_sql(const StationSize& size, std::uint64_t seed) {
                 const std::int64_t pick = d.in(0, 9);
                 const std::int64_t filter = pick < 6 ? d.in(1, n) : pick == 6 ? n + 1 : pick == 7 ? n + 2 : pick == 8 ? n + 3 : n + 4;
                 elements.add(fmt::format("{}, {}, 'zn_filters', {}, '', {}, 0, 0", c, ++position, filter, slot_ms));
+                clock_filters[static_cast<std::size_t>(c)].push_back(filter);
             }
             elements.add(fmt::format("{}, {}, 'NOTE', 0, 'fine', {}, 0, 0", c, ++position, slot_ms));
         }
@@ -239,9 +241,41 @@ std::string station_sql(const StationSize& size, std::uint64_t seed) {
         Inserts stored(sql, "INSERT INTO zn_playlist (Channel, DT_Element, RunTime, Table_Element, ID_Element, "
                             "Duration, Errors)");
         for (std::int64_t day = -size.stored_days_before; day <= size.stored_days; ++day)
-            for (std::int64_t r = 0; r < size.rows_per_day; ++r)
+            for (std::int64_t r = 0; r < size.rows_per_day && day != 0; ++r)
                 stored.add(fmt::format("'R1', {}, {}, {}, 180000, {}", date_text(domain::add_days(kStationDay, day)),
                                        r * (86'400'000 / size.rows_per_day), element(), d.chance(5) ? 1 : 0));
+    }
+    // The generated day as an earlier run left it in its first placements: songs that filled
+    // slots, message rows of slots left unfilled, a note added by hand, rows copied from a
+    // block. Their generation marks name template 1, the clock and the week row.
+    {
+        Inserts day(sql, "INSERT INTO zn_playlist (Channel, DT_Element, Position, RunTime, Table_Element, ID_Element, "
+                         "Title, Note, Duration, Errors, ClockBeginHour, ID_Filter, RadioFileaudio, BlockType)");
+        std::int64_t position = 0;
+        for (std::int64_t c = 0; c < clocks / 2; ++c) {
+            const std::int64_t begin = (c * 24 / clocks) * 3'600'000;
+            const std::string mark = fmt::format("1_{}_{}", c + 1, 101 + c);
+            std::int64_t run = begin;
+            for (const std::int64_t filter : clock_filters[static_cast<std::size_t>(c + 1)]) {
+                // The day's first slot is always a message row, so that one row can be recalculated.
+                const std::int64_t kind = position == 0 ? 12 : d.in(0, 19);
+                ++position;
+                run += slot_ms;
+                if (kind < 12)
+                    day.add(fmt::format("'R1', {}, {}, {}, 'zn_songs', {}, 'Canzone', '', 180000, 0, {}, {}, '{}', 0",
+                                        date_text(kStationDay), position, run, d.in(1, size.songs), begin, filter, mark));
+                else if (kind < 16)
+                    day.add(fmt::format("'R1', {}, {}, {}, 'zn_filters', {}, '_UNSCHEDULED', '{}', 0, 1, {}, {}, '{}', 0",
+                                        date_text(kStationDay), position, run, filter, kind == 12 ? "1010" : "", begin,
+                                        filter, mark));
+                else if (kind < 18)
+                    day.add(fmt::format("'R1', {}, {}, {}, 'NOTE', 0, 'a mano', '', 0, 0, {}, 0, '', 0",
+                                        date_text(kStationDay), position, run, begin));
+                else
+                    day.add(fmt::format("'R1', {}, {}, {}, 'zn_songs', {}, 'Dal blocco', '', 180000, 0, {}, 0, '{} B', 1",
+                                        date_text(kStationDay), position, run, d.in(1, size.songs), begin, mark));
+            }
+        }
     }
     return sql;
 }
