@@ -4,9 +4,11 @@
 // Measured: the missing-files check (wall time, the statements it sends, from the server's
 // count) and the report of the unused files; and, while a check runs, the round trips of
 // another session's request ("tools_options", sent again as soon as answered): their median
-// and their longest, which the walk and the lookups off the engine thread keep short; and
-// the two catalog steps that stay on the engine thread, on a catalog of their own, which
-// bound what another request may wait.
+// and their longest, which the walk and the lookups off the worker and the short turns of the
+// catalog's reads and writes on the engine thread keep short; and those turns, on a catalog
+// of their own: a page of records (as the check reads them) and a chunk of flags, which
+// bound what another request may wait, beside the whole list and the whole table's flags in
+// one go, as the check read and wrote them before it went in turns.
 //
 // Needs a MariaDB server: scripts/bench starts a throw-away one (tests/db/mariadb.sh) and
 // passes it in the NUV_TEST_DB_* variables. The benchmark fills a schema of its own and
@@ -151,9 +153,11 @@ void BM_UnlistedFilesReport(benchmark::State& state) {
     state.counters["files"] = kSongs / 10 * 9 + kSegments / 10 * 9;
 }
 
-// The steps of the check that stay on the engine thread, which no other request can pass:
+// The catalog's steps of the check, on the engine thread, which no other request can pass:
 // the read of the channel's media records before the lookups, and the write of the songs'
-// flags after them (the largest of the tables written).
+// flags after them (the largest of the tables written); each whole, and as the check runs
+// them, a turn at a time: a page of records (the first, the middle one of the songs and the
+// last, which reads the segments) and a chunk of flags.
 void BM_EngineStepListRead(benchmark::State& state) {
     std::size_t rows = 0;
     for (auto _ : state) {
@@ -167,13 +171,45 @@ void BM_EngineStepListRead(benchmark::State& state) {
     state.counters["rows"] = static_cast<double>(rows);
 }
 
-void BM_EngineStepSongFlags(benchmark::State& state) {
-    std::vector<std::int64_t> ids;
-    std::vector<std::int64_t> missing;
-    for (std::int64_t n = 1; n <= kSongs; ++n) {
+// The cursors of the pages the check reads, in order.
+std::vector<nuv::catalog::MediaFileCursor> page_cursors() {
+    std::vector<nuv::catalog::MediaFileCursor> cursors = {{}};
+    while (true) {
+        auto page = g_catalog->media_file_page(std::string_view("RAD"), cursors.back(), nuv::engine::kMediaListPage);
+        if (!page || !page->next) return cursors;
+        cursors.push_back(*page->next);
+    }
+}
+
+void BM_EngineTurnListPage(benchmark::State& state) {
+    static const std::vector<nuv::catalog::MediaFileCursor> cursors = page_cursors();
+    const std::size_t at = state.range(0) == 0 ? 0 : state.range(0) == 1 ? cursors.size() / 2 : cursors.size() - 1;
+    std::size_t rows = 0;
+    for (auto _ : state) {
+        auto page = g_catalog->media_file_page(std::string_view("RAD"), cursors[at], nuv::engine::kMediaListPage);
+        if (!page) {
+            state.SkipWithError(page.error().message().c_str());
+            return;
+        }
+        rows = page->rows.size();
+    }
+    state.counters["pages"] = static_cast<double>(cursors.size());
+    state.counters["rows"] = static_cast<double>(rows);
+}
+
+// Song ids from `first`, `count` of them, every tenth missing.
+void song_flags(std::int64_t first, std::int64_t count, std::vector<std::int64_t>& ids,
+                std::vector<std::int64_t>& missing) {
+    for (std::int64_t n = first; n < first + count; ++n) {
         ids.push_back(n);
         if (n % 10 == 0) missing.push_back(n);
     }
+}
+
+void BM_EngineStepSongFlags(benchmark::State& state) {
+    std::vector<std::int64_t> ids;
+    std::vector<std::int64_t> missing;
+    song_flags(1, kSongs, ids, missing);
     for (auto _ : state) {
         auto set = g_catalog->set_media_exist("zn_songs", ids, missing);
         if (!set) {
@@ -182,6 +218,20 @@ void BM_EngineStepSongFlags(benchmark::State& state) {
         }
     }
     state.counters["ids"] = kSongs;
+}
+
+void BM_EngineTurnFlagChunk(benchmark::State& state) {
+    std::vector<std::int64_t> ids;
+    std::vector<std::int64_t> missing;
+    song_flags(50'001, 2'000, ids, missing);
+    for (auto _ : state) {
+        auto set = g_catalog->set_media_exist("zn_songs", ids, missing);
+        if (!set) {
+            state.SkipWithError(set.error().message().c_str());
+            return;
+        }
+    }
+    state.counters["ids"] = static_cast<double>(ids.size());
 }
 
 // A check runs while another client's request goes round and round; the figures are that
@@ -232,6 +282,10 @@ BENCHMARK(BM_UnlistedFilesReport)->Unit(benchmark::kMillisecond)->UseRealTime()-
 BENCHMARK(BM_EngineStepListRead)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3)->Repetitions(3)
     ->ReportAggregatesOnly(true);
 BENCHMARK(BM_EngineStepSongFlags)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3)->Repetitions(3)
+    ->ReportAggregatesOnly(true);
+BENCHMARK(BM_EngineTurnListPage)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5)->Repetitions(3)
+    ->ReportAggregatesOnly(true)->Arg(0)->Arg(1)->Arg(2);
+BENCHMARK(BM_EngineTurnFlagChunk)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5)->Repetitions(3)
     ->ReportAggregatesOnly(true);
 BENCHMARK(BM_OthersDuringCheck)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(BM_OthersDuringUnlistedReport)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);

@@ -102,7 +102,9 @@ public:
                                                       const domain::DateTime& exported) = 0;
     // MediaExist of the rows `ids` of the table (its SQL name, as a row's Table_Element holds
     // it): 0 for those among `missing`, 1 for the others. No ids, no such table or no such
-    // column change nothing. The rows are written all together or, on a failure, not at all.
+    // column change nothing. The rows are written all together or, on a failure, not at all;
+    // a caller with many rows to write, which would hold the catalog for long, writes them a
+    // call at a time, each call its own transaction.
     virtual CatalogResult<void> set_media_exist(std::string_view table, std::span<const std::int64_t> ids,
                                                 std::span<const std::int64_t> missing) = 0;
     // Writes each edited row's element, duration and marks into its copies (same Id_Id) in
@@ -164,6 +166,15 @@ public:
     // go by their programme's or show's channel. "canale {} non trovato" for an acronym that
     // no channel has.
     virtual CatalogResult<std::vector<MediaFileRow>> media_file_list(std::optional<std::string_view> channel) = 0;
+    // The same list a page at a time, for callers that must not hold the catalog for the
+    // whole of it: at most `limit` records (at least one) from `from` on, in the list's
+    // order, and the cursor of the next page. Each page reads the tables by their own keys
+    // (file name and ID), so pages read one after the other, with other work between them,
+    // give every record that nobody changed meanwhile exactly once; a record whose file name
+    // changed between two pages may come twice or not at all, and one added or deleted
+    // meanwhile may or may not come.
+    virtual CatalogResult<MediaFilePage> media_file_page(std::optional<std::string_view> channel,
+                                                         const MediaFileCursor& from, std::size_t limit) = 0;
 
     // Stored days rewritten after their elements changed.
     //

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -130,6 +131,26 @@ struct MediaFileRow {
     std::string show_title;
 
     friend bool operator==(const MediaFileRow&, const MediaFileRow&) = default;
+};
+
+// Where a page of the media file list starts (PlaylistsAndGeneration::media_file_page): the
+// table being read, by its place in the list's order, and the last record read of it, by its
+// file name (none when it has none, NULL) and ID. The default value is the list's start;
+// otherwise it is the cursor a page gave, passed back unchanged.
+struct MediaFileCursor {
+    std::size_t table = 0;
+    bool started = false;  // a record of the table has been read
+    std::optional<std::string> name;
+    std::int64_t id = 0;
+
+    friend bool operator==(const MediaFileCursor&, const MediaFileCursor&) = default;
+};
+
+// One page of the media file list, and where the next one starts: none once the list is
+// complete.
+struct MediaFilePage {
+    std::vector<MediaFileRow> rows;
+    std::optional<MediaFileCursor> next;
 };
 
 // One stored day of one channel. Lists of them are ordered by channel (bytes), then day,

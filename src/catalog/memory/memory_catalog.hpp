@@ -369,6 +369,10 @@ public:
     CatalogResult<std::vector<MediaFileRow>> media_file_list(std::optional<std::string_view>) override {
         return std::vector<MediaFileRow>();
     }
+    CatalogResult<MediaFilePage> media_file_page(std::optional<std::string_view>, const MediaFileCursor&,
+                                                 std::size_t) override {
+        return MediaFilePage();
+    }
     bool update_playlists_on_media_modified(std::string_view) override { return false; }
     CatalogResult<std::vector<ChannelDay>> playlists_with_elements(std::string_view, std::span<const std::int64_t>,
                                                                    const domain::Date&) override {

@@ -24,6 +24,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -171,6 +172,9 @@ struct Engine {
     // The work a handler handed over (core/answer_later.hpp), taken by the engine thread once
     // the request has been run.
     std::shared_ptr<DeferredCommand> deferred;
+    // The sessions whose check of the media files is running (sheets/check_files.cpp), ""
+    // for the requests without one: a session runs one check at a time.
+    std::set<std::string> checking_files;
     std::uint64_t event_seq = 0;        // the number of the last event numbered
     std::uint64_t next_grid_id = 1;
     std::uint64_t next_tab_id = 1;

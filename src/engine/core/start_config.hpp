@@ -25,6 +25,11 @@ class Catalog;
 
 namespace nuv::engine {
 
+// A page of media records small enough for one turn of the engine thread: other requests
+// wait at most for its read (about 5 ms in bench/check_files, 10 ms for 5,000 records and up
+// to 50 ms on a loaded server), not for 100,000 records.
+inline constexpr std::size_t kMediaListPage = 2'000;
+
 // The ViewStore of a channel from its code and kind (the database catalog builds one from
 // the configuration); none when the channel's views cannot be placed.
 using ViewStoreSource = std::function<std::optional<config::ViewStore>(std::string_view code, config::ChannelKind kind)>;
@@ -52,6 +57,9 @@ struct StartConfig {
     std::uint64_t code_chars = 0;
     // The most files the report of unused media files gathers (tests lower it).
     std::size_t media_walk_limit = kMediaWalkLimit;
+    // The media records the check of the media files reads in one turn of the engine thread
+    // (tests lower it).
+    std::size_t media_list_page = kMediaListPage;
 };
 
 }  // namespace nuv::engine

@@ -38,10 +38,10 @@ struct RunMessage {
     std::function<void(Engine&)> work;
     OneShotSender<bool> done;
 };
-// The finish of a command that answered later, queued by its worker.
-struct FinishMessage {
-    std::uint64_t worker = 0;
-    DeferredFinish finish;
+// A turn of a command that answers later, queued by the turn before it or by its worker.
+struct TurnMessage {
+    std::uint64_t worker = 0;  // the worker that queued it, joined once it has run; 0: none
+    EngineTurn turn;
     ReplySender reply;
     std::uint64_t request_id = 0;
 };
@@ -51,7 +51,7 @@ struct ConnectionClosedMessage {
 struct StopMessage {};
 
 using EngineMessage =
-    std::variant<RequestMessage, SubscribeMessage, SnapshotMessage, RunMessage, FinishMessage, ConnectionClosedMessage,
+    std::variant<RequestMessage, SubscribeMessage, SnapshotMessage, RunMessage, TurnMessage, ConnectionClosedMessage,
                  StopMessage>;
 
 }  // namespace engine_messages
@@ -141,18 +141,26 @@ struct Host {
     std::uint64_t next_worker = 1;
 };
 
-// Starts the worker of a command that answers later; its finish comes back as a message
-// with the request's reply channel.
-void start_worker(Host& host, std::shared_ptr<DeferredCommand> deferred, ReplySender reply, std::uint64_t request_id) {
-    const std::uint64_t number = host.next_worker++;
-    host.workers.emplace(
-        number, std::jthread([number, deferred = std::move(deferred), reply = std::move(reply), request_id,
-                              queue = host.queue, hold = host.options.on_deferred_work](std::stop_token stop) mutable {
-            if (hold) hold();
-            DeferredFinish finish = deferred->work(stop);
-            // Dropped once the engine has stopped: the reply channel then reports closed.
-            queue->push(FinishMessage{number, std::move(finish), std::move(reply), request_id});
-        }));
+// Where a command that answers later goes on: its reply is sent, its next turn queued behind
+// the messages waiting, or its work handed to a worker of its own, which queues the turn
+// it gives.
+void follow(Host& host, DeferredStep step, ReplySender reply, std::uint64_t request_id) {
+    if (auto* result = std::get_if<protocol::ResultHandle>(&step.next)) {
+        reply.send(EngineReply{std::move(*result), request_id});
+    } else if (auto* turn = std::get_if<EngineTurn>(&step.next)) {
+        host.queue->push(TurnMessage{0, std::move(*turn), std::move(reply), request_id});
+    } else {
+        const std::uint64_t number = host.next_worker++;
+        host.workers.emplace(
+            number, std::jthread([number, work = std::get<WorkerJob>(std::move(step.next)), reply = std::move(reply),
+                                  request_id, queue = host.queue,
+                                  hold = host.options.on_deferred_work](std::stop_token stop) mutable {
+                if (hold) hold();
+                EngineTurn turn = work(stop);
+                // Dropped once the engine has stopped: the reply channel then reports closed.
+                queue->push(TurnMessage{number, std::move(turn), std::move(reply), request_id});
+            }));
+    }
 }
 
 // Serves one message; false once it asks the engine to stop.
@@ -163,20 +171,21 @@ bool serve(Engine& engine, Host& host, EngineMessage& message) {
         HandledRequest handled = handle_request(engine, std::move(request->request));
         broadcast_events(subscribers, handled.events);
         if (handled.deferred) {
-            start_worker(host, std::move(handled.deferred), std::move(request->reply), handled.reply.request_id);
+            follow(host, std::move(handled.deferred->first), std::move(request->reply), handled.reply.request_id);
         } else {
             request->reply.send(std::move(handled.reply));
         }
         reload_changed_grids(engine);
-    } else if (auto* finished = std::get_if<FinishMessage>(&message)) {
+    } else if (auto* turn = std::get_if<TurnMessage>(&message)) {
         engine.now = Clock::now();
         reload_changed_grids(engine);
-        EngineReply reply{finished->finish(engine), finished->request_id};
+        if (host.options.on_deferred_turn) host.options.on_deferred_turn();
+        DeferredStep next = turn->turn(engine);
         broadcast_events(subscribers, number_pending_events(engine));
-        finished->reply.send(std::move(reply));
+        follow(host, std::move(next), std::move(turn->reply), turn->request_id);
         reload_changed_grids(engine);
         // Its last step was to queue this message: the join is at most that step's end.
-        host.workers.erase(finished->worker);
+        if (turn->worker != 0) host.workers.erase(turn->worker);
     } else if (auto* subscribe = std::get_if<SubscribeMessage>(&message)) {
         SeqEvent first{std::make_shared<const Snapshot>(snapshot(engine)), engine.event_seq};
         std::erase_if(subscribers, [](const EventSubscriber& known) { return known.gone && known.gone(); });

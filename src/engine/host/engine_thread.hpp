@@ -6,9 +6,10 @@
 // they came; when none is waiting, it runs the tick every 250 milliseconds (a late tick is
 // not made up). Whatever comes after a stop is dropped, its reply channel closed. The events of a request or tick are
 // numbered and handed to every subscriber before the request's reply is sent. A command
-// that answers later (core/deferred_reply.hpp) has its work run on a worker thread, which
-// queues the finish as one more message; on stop the workers are asked to stop and joined,
-// and their requests' reply channels report closed.
+// that answers later (core/deferred_reply.hpp) goes on in turns, each queued as one more
+// message behind those waiting, and has its slow work run on worker threads, which queue
+// the turn after it; on stop the workers are asked to stop and joined, no turn runs any
+// more, and their requests' reply channels report closed.
 
 #include "engine/core/engine.hpp"
 #include "engine/core/messages.hpp"
@@ -81,6 +82,9 @@ struct EngineThreadOptions {
     // Called on the worker thread of a command that answers later, before its work (for
     // tests and benchmarks that hold a worker to see the engine serve others meanwhile).
     std::function<void()> on_deferred_work;
+    // Called on the engine thread before each turn of a command that answers later (for
+    // tests that send requests between the turns).
+    std::function<void()> on_deferred_turn;
 };
 
 struct EngineThread {

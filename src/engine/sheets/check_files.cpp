@@ -3,10 +3,12 @@
 // channel name, writes each checked element's MediaExist and lists those whose files are
 // missing; the unlisted report walks the media sources' folders and lists the files that no
 // element of any channel names. The disk is read through site/media_on_disk, as the daily
-// scheduler's check reads it, on a worker thread: the command answers later
-// (core/deferred_reply.hpp). Two checks at once each run on their own worker and write
-// what each found; a check whose session closes meanwhile still writes its flags, which are
-// a fact of the disk and not of the session.
+// scheduler's check reads it. The command answers later (core/deferred_reply.hpp): the
+// catalog is read, a page of records a turn, and written, a chunk of flags a turn, on the
+// engine thread, the disk on a worker thread, and other requests are served between them.
+// A session runs one check at a time; two sessions' checks run side by side and each
+// writes what it found; a check whose session closes meanwhile still writes its flags,
+// which are a fact of the disk and not of the session.
 
 #include "catalog/elements/media_files.hpp"
 #include "catalog/playlists_and_generation.hpp"
@@ -25,10 +27,14 @@
 
 #include <algorithm>
 #include <array>
+#include <functional>
+#include <iterator>
 #include <map>
 #include <memory>
+#include <optional>
 #include <stop_token>
 #include <span>
+#include <string>
 #include <string_view>
 #include <unordered_map>
 #include <unordered_set>
@@ -37,6 +43,12 @@
 namespace nuv::engine {
 
 namespace check_files {
+
+using Out = protocol::CheckFilesOut;
+using MediaRows = std::vector<catalog::MediaFileRow>;
+
+// The most ids of one table a write of the flags takes.
+constexpr std::size_t kFlagChunk = 2000;
 
 // The captions of the file fields, in field order, before translation.
 constexpr std::array<std::string_view, 3> kFieldCaptions = {"File", "File audio", "Radio File audio"};
@@ -96,7 +108,34 @@ struct MissingRecord {
     std::vector<MissingMediaFile> files;
 };
 
-protocol::PrintRowOut report_row(Engine& engine, const MissingRecord& record) {
+// The words of the report in the user's language and the SQL names of the tables it shows,
+// read from the catalog on the engine thread before the lookups, so that the report is
+// written on the worker.
+struct ReportWords {
+    std::array<std::string, 3> captions;  // of the file fields, in field order
+    std::string table, id, segment, title_segment, episode_number, title_shows, title_episode, title;
+    std::map<std::string, std::string, std::less<>> table_names;  // by display table
+};
+
+ReportWords report_words(Engine& engine) {
+    const catalog::TablesAndChannels& names = tables(engine);
+    ReportWords words;
+    for (std::size_t field = 0; field < kFieldCaptions.size(); ++field)
+        words.captions[field] = names.translate(kFieldCaptions[field]);
+    words.table = names.translate("Table");
+    words.id = names.translate("ID");
+    words.segment = names.translate("Segment");
+    words.title_segment = names.translate("Title Segment");
+    words.episode_number = names.translate("Episode Number");
+    words.title_shows = names.translate("Title Shows");
+    words.title_episode = names.translate("Title Episode");
+    words.title = names.translate("Title");
+    // The display tables are the tables whose grids are told changed.
+    for (const char* table : kChangedTables) words.table_names.emplace(table, names.table_name(table));
+    return words;
+}
+
+protocol::PrintRowOut report_row(const ReportWords& words, const MissingRecord& record) {
     const catalog::MediaFileRow& row = *record.row;
     std::string segment;
     if (row.table == "programs_segment") {
@@ -108,7 +147,7 @@ protocol::PrintRowOut report_row(Engine& engine, const MissingRecord& record) {
     std::string files;
     for (const MissingMediaFile& file : record.files) {
         if (!files.empty()) files += '\n';
-        const std::string caption = tables(engine).translate(kFieldCaptions[file.field]);
+        const std::string& caption = words.captions[file.field];
         files += file.path.empty() ? fmt::format("{}: (nessun nome)", caption) : fmt::format("{}: {}", caption, file.path);
     }
     return protocol::PrintRowOut{{std::string(report_table_caption(display_table(row))),
@@ -117,27 +156,26 @@ protocol::PrintRowOut report_row(Engine& engine, const MissingRecord& record) {
 }
 
 // One line of the report's text, after its table's head when the table changes.
-void append_text(Engine& engine, const MissingRecord& record, const catalog::MediaFileRow* before, std::string& text) {
-    const catalog::TablesAndChannels& names = tables(engine);
+void append_text(const ReportWords& words, const MissingRecord& record, const catalog::MediaFileRow* before,
+                 std::string& text) {
     const catalog::MediaFileRow& row = *record.row;
     if (!before || before->table != row.table) {
         if (!text.empty()) text += "\r\n";
-        text += fmt::format("{}\r\n        {} : {}\r\n{}\r\n", kRule, names.translate("Table"),
-                            names.table_name(display_table(row)), kRule);
+        const auto name = words.table_names.find(display_table(row));
+        text += fmt::format("{}\r\n        {} : {}\r\n{}\r\n", kRule, words.table,
+                            name != words.table_names.end() ? name->second : std::string(display_table(row)), kRule);
     }
-    text += fmt::format("  {} : {}", names.translate("ID"), shown_id(row));
+    text += fmt::format("  {} : {}", words.id, shown_id(row));
     if (row.table == "programs_segment") {
-        text += fmt::format("  {} : {}  {} : {}", names.translate("Segment"), row.segment,
-                            names.translate("Title Segment"), row.parent_title);
+        text += fmt::format("  {} : {}  {} : {}", words.segment, row.segment, words.title_segment, row.parent_title);
     } else if (row.table == "shows_episodes_segment") {
-        text += fmt::format("  {} : {}  {} : {}  {} : {}  {} : {}", names.translate("Episode Number"),
-                            row.episode_number, names.translate("Segment"), row.segment,
-                            names.translate("Title Shows"), row.show_title, names.translate("Title Episode"),
+        text += fmt::format("  {} : {}  {} : {}  {} : {}  {} : {}", words.episode_number, row.episode_number,
+                            words.segment, row.segment, words.title_shows, row.show_title, words.title_episode,
                             row.parent_title);
     }
-    text += fmt::format("  {} : {}", names.translate("Title"), row.title);
+    text += fmt::format("  {} : {}", words.title, row.title);
     for (const MissingMediaFile& file : record.files)
-        text += fmt::format("  {} : {}", names.translate(kFieldCaptions[file.field]), file.path);
+        text += fmt::format("  {} : {}", words.captions[file.field], file.path);
     text += "\r\n";
 }
 
@@ -146,24 +184,58 @@ void log_line(Engine& engine, const SessionContext& context, std::string text, s
     write_log_entries(engine.start.site, context.user, std::span(&entry, 1));
 }
 
+// The check's end, whatever it gives: the session may start another one.
+Later<Out> done(Engine& engine, const SessionContext& context, EngineResult<Out> result) {
+    engine.checking_files.erase(context.session.value_or(""));
+    return result;
+}
+
+// The media records, read a page per turn of the engine thread.
+struct ListReading {
+    std::optional<std::string> channel;  // none: every channel's
+    catalog::MediaFileCursor cursor;
+    std::vector<catalog::MediaFileRow> rows;
+};
+using ListRead =
+    std::function<Later<Out>(Engine& engine, catalog::CatalogResult<std::shared_ptr<const MediaRows>> rows)>;
+
+// Reads the next page; while pages remain, the page after it on the next turn; at the list's
+// end (or its failure) `then`.
+Later<Out> read_list(Engine& engine, std::shared_ptr<ListReading> reading, ListRead then) {
+    auto page = playlists(engine).media_file_page(reading->channel, reading->cursor, engine.start.media_list_page);
+    if (!page) return then(engine, fail(std::move(page).error()));
+    reading->rows.insert(reading->rows.end(), std::make_move_iterator(page->rows.begin()),
+                         std::make_move_iterator(page->rows.end()));
+    if (page->next) {
+        reading->cursor = std::move(*page->next);
+        return LaterTurn<Out>([reading, then](Engine& engine) { return read_list(engine, reading, then); });
+    }
+    return then(engine, std::make_shared<const MediaRows>(std::move(reading->rows)));
+}
+
 // What the lookups on disk found: the checked and the missing ids of each table, and the
-// records with missing files in the catalog's order.
+// report of the records with missing files in the catalog's order, all but its summary.
 struct Findings {
     struct TableFlags {
-        std::vector<std::int64_t> checked;
-        std::vector<std::int64_t> missing;
+        std::vector<std::int64_t> checked;  // in the order met
+        std::unordered_set<std::int64_t> missing;
     };
     std::map<std::string, TableFlags> flags;  // by table name, in byte order
-    std::vector<MissingRecord> report;
     std::size_t checked = 0;
+    std::size_t missing = 0;
+    Out report;
 };
 
-// The files of every record looked up on disk, off the engine thread.
-Findings find_missing(const std::vector<catalog::MediaFileRow>& rows,
-                      const std::vector<catalog::SourceRecord>& sources, const std::stop_token& stop) {
+// The files of every record looked up on disk and the report written, off the engine thread.
+Findings find_missing(const MediaRows& rows, const std::vector<catalog::SourceRecord>& sources,
+                      const ReportWords& words, const std::stop_token& stop) {
     std::unordered_map<std::int64_t, const catalog::SourceRecord*> by_id;
     for (const catalog::SourceRecord& source : sources) by_id.emplace(source.id, &source);
     Findings findings;
+    std::vector<MissingRecord> report;
+    // A record whose file name changed while the list was read page by page may have come
+    // twice: it is checked once.
+    std::map<std::string, std::unordered_set<std::int64_t>, std::less<>> seen;
     MediaFiles media;
     for (const catalog::MediaFileRow& row : rows) {
         // Only when the engine stops, which then drops what was found.
@@ -171,69 +243,103 @@ Findings find_missing(const std::vector<catalog::MediaFileRow>& rows,
         const auto source = by_id.find(row.source);
         // Sources that are not folders (streams, devices) hold no files to look for.
         if (source != by_id.end() && source->second->kind != 0) continue;
+        if (!seen[row.table].insert(row.id).second) continue;
         MissingRecord record{&row, media.missing({row.f1, row.f2, row.f3}, root_of(by_id, row.source))};
         Findings::TableFlags& table = findings.flags[row.table];
         table.checked.push_back(row.id);
         ++findings.checked;
         if (record.files.empty()) continue;
-        table.missing.push_back(row.id);
-        findings.report.push_back(std::move(record));
+        table.missing.insert(row.id);
+        report.push_back(std::move(record));
     }
-    return findings;
-}
 
-// The flags written, the change told and the report made, on the engine thread.
-protocol::CheckFilesOut write_missing(Engine& engine, const SessionContext& context, const Findings& findings) {
-    // Each table's flags are written together or not at all.
-    std::vector<std::string> failures;
-    for (const auto& [table, written] : findings.flags) {
-        const catalog::CatalogResult<void> set =
-            playlists(engine).set_media_exist(tables(engine).table_name(table), written.checked, written.missing);
-        if (!set) failures.push_back(fmt::format("{}: {}", table, set.error().message()));
-    }
-    for (const char* table : kChangedTables) notify_table_changed(engine, table);
-    log_line(engine, context, fmt::format("{} missing files found", findings.report.size()));
-
-    protocol::CheckFilesOut out;
+    findings.missing = report.size();
+    Out& out = findings.report;
     out.title = "File mancanti";
-    out.summary = fmt::format("{} elementi controllati, {} con file mancanti", findings.checked, findings.report.size());
-    if (!failures.empty()) out.summary += fmt::format(" (MediaExist non scritto: {})", domain::join_all(failures, "; "));
     out.columns = {{"Tabella", 110, false},
                    {"ID", 70, false},
                    {"Segmento", 260, false},
                    {"Titolo", 260, false},
                    {"File mancanti", 520, false}};
     const catalog::MediaFileRow* before = nullptr;
-    for (const MissingRecord& record : findings.report) {
-        out.rows.push_back(report_row(engine, record));
-        append_text(engine, record, before, out.text);
+    for (const MissingRecord& record : report) {
+        out.rows.push_back(report_row(words, record));
+        append_text(words, record, before, out.text);
         before = record.row;
     }
-    return out;
+    return findings;
 }
 
-// The catalog is read first and written last on the engine thread; the lookups of the files,
-// thousands on a network share, run in between on a worker while other requests are served.
-EngineResult<protocol::CheckFilesOut> check_missing_files(Engine& engine, const SessionContext& context) {
-    log_line(engine, context, "Checking for missing files...");
-    auto listed = playlists(engine).media_file_list(context.channel);
-    if (!listed) {
-        log_line(engine, context,
-                 fmt::format("An error occurred while checking for missing files: {}", listed.error().message()),
-                 catalog::kLogKindFailure);
-        return fail(CommandError::invalid(listed.error().message()));
+// The flags of what was found, written a chunk per turn of the engine thread.
+struct FlagWriting {
+    SessionContext context;
+    std::shared_ptr<Findings> findings;
+    std::map<std::string, Findings::TableFlags>::const_iterator table;
+    std::size_t written = 0;  // of the table's checked ids
+    std::vector<std::string> failures;
+};
+
+// The change told, the count logged and the report answered.
+Later<Out> report_missing(Engine& engine, FlagWriting& writing) {
+    for (const char* table : kChangedTables) notify_table_changed(engine, table);
+    Findings& findings = *writing.findings;
+    log_line(engine, writing.context, fmt::format("{} missing files found", findings.missing));
+    Out out = std::move(findings.report);
+    out.summary = fmt::format("{} elementi controllati, {} con file mancanti", findings.checked, findings.missing);
+    if (!writing.failures.empty())
+        out.summary += fmt::format(" (MediaExist non scritto: {})", domain::join_all(writing.failures, "; "));
+    return done(engine, writing.context, std::move(out));
+}
+
+// Writes the next chunk of at most 2,000 ids of a table, each its own transaction: the flag
+// is a fact of the disk that every check writes anew, so chunks written before a failure
+// stay written. A failing chunk is told in the summary, and the table's later chunks are
+// not written: nothing is reported written that was not.
+Later<Out> write_flags(Engine& engine, std::shared_ptr<FlagWriting> writing) {
+    if (writing->table == writing->findings->flags.cend()) return report_missing(engine, *writing);
+    const auto& [table, flags] = *writing->table;
+    const std::span<const std::int64_t> chunk =
+        std::span(flags.checked).subspan(writing->written, std::min(kFlagChunk, flags.checked.size() - writing->written));
+    std::vector<std::int64_t> missing;
+    for (const std::int64_t id : chunk)
+        if (flags.missing.contains(id)) missing.push_back(id);
+    const catalog::CatalogResult<void> set =
+        playlists(engine).set_media_exist(tables(engine).table_name(table), chunk, missing);
+    writing->written += chunk.size();
+    if (!set) writing->failures.push_back(fmt::format("{}: {}", table, set.error().message()));
+    if (!set || writing->written == flags.checked.size()) {
+        ++writing->table;
+        writing->written = 0;
     }
-    auto rows = std::make_shared<const std::vector<catalog::MediaFileRow>>(std::move(*listed));
+    if (writing->table == writing->findings->flags.cend()) return report_missing(engine, *writing);
+    return LaterTurn<Out>([writing](Engine& engine) { return write_flags(engine, writing); });
+}
+
+// The catalog is read first and written last on the engine thread, a page or a chunk a
+// turn; the lookups of the files, thousands on a network share, run in between on a worker.
+Later<Out> check_missing_files(Engine& engine, const SessionContext& context) {
+    log_line(engine, context, "Checking for missing files...");
     auto sources = std::make_shared<const std::vector<catalog::SourceRecord>>(
         playlists(engine).sources().value_or(std::vector<catalog::SourceRecord>()));
-    return answer_later<protocol::CheckFilesOut>(
-        engine, [rows, sources, context](std::stop_token stop) -> LaterFinish<protocol::CheckFilesOut> {
-            auto findings = std::make_shared<const Findings>(find_missing(*rows, *sources, stop));
-            // The report's records point into the rows, which the finish keeps.
-            return [rows, findings, context](Engine& engine) -> EngineResult<protocol::CheckFilesOut> {
-                return write_missing(engine, context, *findings);
+    auto words = std::make_shared<const ReportWords>(report_words(engine));
+    auto listed = [context, sources, words](Engine& engine,
+                                            catalog::CatalogResult<std::shared_ptr<const MediaRows>> rows) -> Later<Out> {
+        if (!rows) {
+            log_line(engine, context,
+                     fmt::format("An error occurred while checking for missing files: {}", rows.error().message()),
+                     catalog::kLogKindFailure);
+            return done(engine, context, fail(CommandError::invalid(rows.error().message())));
+        }
+        return LaterWork<Out>([context, sources, words, rows = *rows](std::stop_token stop) -> LaterTurn<Out> {
+            auto findings = std::make_shared<Findings>(find_missing(*rows, *sources, *words, stop));
+            return [context, findings](Engine& engine) {
+                auto writing = std::make_shared<FlagWriting>(
+                    FlagWriting{context, findings, findings->flags.cbegin(), 0, {}});
+                return write_flags(engine, writing);
             };
         });
+    };
+    return read_list(engine, std::make_shared<ListReading>(ListReading{context.channel, {}, {}}), listed);
 }
 
 // The folders of the sources, each once, as written; a stream is no folder, and neither is a
@@ -311,20 +417,22 @@ protocol::CheckFilesOut report_unlisted(const std::vector<catalog::SourceRecord>
     return out;
 }
 
-// Nothing is written: the catalog is read first, and the walk, which may cover whole shares,
-// runs on a worker while other requests are served.
-EngineResult<protocol::CheckFilesOut> unlisted_files(Engine& engine) {
+// Nothing is written: the catalog is read first, a page a turn, and the walk, which may
+// cover whole shares, runs on a worker while other requests are served.
+Later<Out> unlisted_files(Engine& engine, const SessionContext& context) {
     auto sources = std::make_shared<const std::vector<catalog::SourceRecord>>(
         playlists(engine).sources().value_or(std::vector<catalog::SourceRecord>()));
-    auto rows = std::make_shared<const std::vector<catalog::MediaFileRow>>(
-        NUV_TRY(playlists(engine).media_file_list(std::nullopt)));
     std::string database = tables(engine).database_name();
     const std::size_t limit = engine.start.media_walk_limit;
-    return answer_later<protocol::CheckFilesOut>(
-        engine, [sources, rows, database, limit](std::stop_token stop) -> LaterFinish<protocol::CheckFilesOut> {
-            auto out = std::make_shared<protocol::CheckFilesOut>(report_unlisted(*sources, *rows, database, limit, stop));
-            return [out](Engine&) -> EngineResult<protocol::CheckFilesOut> { return std::move(*out); };
+    auto listed = [context, sources, database, limit](
+                      Engine& engine, catalog::CatalogResult<std::shared_ptr<const MediaRows>> rows) -> Later<Out> {
+        if (!rows) return done(engine, context, fail(CommandError::invalid(rows.error().message())));
+        return LaterWork<Out>([context, sources, database, limit, rows = *rows](std::stop_token stop) -> LaterTurn<Out> {
+            auto out = std::make_shared<Out>(report_unlisted(*sources, *rows, database, limit, stop));
+            return [context, out](Engine& engine) { return done(engine, context, std::move(*out)); };
         });
+    };
+    return read_list(engine, std::make_shared<ListReading>(ListReading{std::nullopt, {}, {}}), listed);
 }
 
 }  // namespace check_files
@@ -332,8 +440,12 @@ EngineResult<protocol::CheckFilesOut> unlisted_files(Engine& engine) {
 EngineResult<protocol::CheckFilesOut> handle(Engine& engine, const SessionContext& context,
                                              const protocol::command::CheckFiles& command) {
     if (!can_check_files(engine, context)) return fail(CommandError::invalid("controllo dei file non permesso"));
-    if (command.unlisted) return check_files::unlisted_files(engine);
-    return check_files::check_missing_files(engine, context);
+    // A second check of the session would read and look up everything again beside the
+    // first, and a client that sends the command again and again would pile up workers.
+    if (!engine.checking_files.insert(context.session.value_or("")).second)
+        return fail(CommandError::invalid("controllo dei file già in corso"));
+    return answer_later(engine, command.unlisted ? check_files::unlisted_files(engine, context)
+                                                 : check_files::check_missing_files(engine, context));
 }
 
 }  // namespace nuv::engine

@@ -16,7 +16,10 @@
 #include <condition_variable>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -74,6 +77,14 @@ protected:
 
     bool logged(const std::string& line) { return todays_log().find(line) != std::string::npos; }
     void sql(const std::string& statement) { schema_->run(statement); }
+    // How many songs are flagged present.
+    std::string flagged_songs() {
+        auto conn = catalog_->backend().pool().acquire();
+        EXPECT_TRUE(conn);
+        auto count = (*conn)->query_i64(fmt::format("SELECT COUNT(*) FROM {}.zn_songs WHERE MediaExist=1", schema_->name()));
+        EXPECT_TRUE(count);
+        return std::to_string(count ? count->value_or(-1) : -1);
+    }
     std::string flags(std::string_view table) {
         std::string found;
         auto conn = catalog_->backend().pool().acquire();
@@ -234,7 +245,9 @@ protected:
         CheckFilesOnDatabase::TearDown();
     }
 
-    void start_thread() {
+    // The engine reads the media records `page` at a time; `on_turn`, when given, runs on
+    // the engine thread before each turn of a check.
+    void start_thread(std::size_t page = engine::kMediaListPage, std::function<void()> on_turn = nullptr) {
         db::DbSettings settings = schema_->settings();
         settings.max_connections = 1;
         auto opened = catalog::mysql::connect(settings, catalog::ChannelScope::all(), {});
@@ -242,6 +255,7 @@ protected:
         engine::StartConfig config;
         config.catalog = std::move(opened->catalog);
         config.site = engine::Site{shared(), "regia", std::nullopt, "0123456789ABCDEF0123456789ABCDEF", "", std::nullopt};
+        config.media_list_page = page;
         engine::EngineThreadOptions options;
         options.on_deferred_work = [this] {
             std::unique_lock lock(mutex_);
@@ -249,6 +263,7 @@ protected:
             changed_.notify_all();
             changed_.wait(lock, [&] { return released_; });
         };
+        options.on_deferred_turn = std::move(on_turn);
         host_ = engine::start_engine_thread(std::move(config), std::move(options));
         // The tables whose change was told, in order.
         host_->handle.subscribe(engine::EventSubscriber{[this](const engine::SeqEvent& event) {
@@ -376,6 +391,112 @@ TEST_F(CheckFilesOnEngineThread, TwoChecksAtOnceAndASessionClosedMeanwhile) {
     EXPECT_EQ(first["Ok"].value("summary", ""), "9 elementi controllati, 5 con file mancanti");
     EXPECT_EQ(second["Ok"].value("summary", ""), "5 file in 1 cartelle, 2 non usati da nessun elemento");
     EXPECT_EQ(flags("zn_songs"), "1:1 2:0 3:1 4:5 5:0 6:0 7:1 8:0 9:5 10:5 ");
+}
+
+TEST_F(CheckFilesOnEngineThread, AnotherSessionIsAnsweredBetweenTheTurnsOfACheck) {
+    // Two records a page: R1's ten records take the request and five turns to read, then
+    // come the lookups and a turn for each table's flags. Before the first turn after the
+    // request, another session's request comes: it is answered before the check's next turn.
+    std::vector<std::string> seen;
+    std::mutex seen_mutex;
+    const auto note = [&](std::string what) {
+        const std::lock_guard lock(seen_mutex);
+        seen.push_back(std::move(what));
+    };
+    std::string pia;
+    std::shared_ptr<Pending> other;
+    start_thread(2, [&] {
+        if (!other) other = send(R"({"cmd": "tools_options"})", pia);
+        note(answered(*other) ? "turn" : "turn, the other request waiting");
+    });
+    release();
+    const std::string anna = login_on_thread("anna");
+    pia = login_on_thread("pia");
+    const json reply = parsed(wait(*send(R"({"cmd": "check_files"})", anna)));
+    ASSERT_TRUE(reply.contains("Ok")) << reply.dump();
+    EXPECT_EQ(reply["Ok"].value("summary", ""), "9 elementi controllati, 5 con file mancanti");
+    EXPECT_EQ(parsed(wait(*other))["Ok"].value("type", ""), "tools_options");
+    // Five pages, then the flags of the clip, the programme's segment and the songs, a turn
+    // each: the other request waited for one turn alone.
+    std::vector<std::string> expected(8, "turn");
+    expected[0] = "turn, the other request waiting";
+    EXPECT_EQ(seen, expected);
+    EXPECT_EQ(flags("zn_songs"), "1:1 2:0 3:1 4:5 5:0 6:0 7:1 8:0 9:5 10:5 ");
+}
+
+TEST_F(CheckFilesOnEngineThread, TheFlagsAreWrittenTwoThousandAtATime) {
+    // 4,500 songs on disk, whose flags are written 2000, 2000 and 500 at a time, a turn each;
+    // a failing write is told and the table's later chunks are not written, while those
+    // written before stay written.
+    sql("DELETE FROM zn_songs");
+    sql("INSERT INTO zn_songs (ID, Channel, Title, Source, Filename, MediaExist) "
+        "SELECT seq, 'R1', 'Canzone', '1', 'a.mp3', 5 FROM seq_1_to_4500");
+    const struct {
+        std::optional<int> refused;  // the song whose flag fails
+        std::vector<std::string> turns;  // the songs flagged before each turn that changed them
+        std::string flagged;         // at the end
+    } cases[] = {
+        {std::nullopt, {"0", "2000", "4000"}, "4500"},
+        {3000, {"0", "2000"}, "2000"},
+        {4001, {"0", "2000", "4000"}, "4000"},
+    };
+    std::vector<std::string> turns;
+    start_thread(engine::kMediaListPage, [&] {
+        const std::string flagged = flagged_songs();
+        if (turns.empty() || turns.back() != flagged) turns.push_back(flagged);
+    });
+    release();
+    const std::string anna = login_on_thread("anna");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.refused.value_or(0));
+        sql("UPDATE zn_songs SET MediaExist=5");
+        if (c.refused)
+            sql(fmt::format("CREATE TRIGGER refused BEFORE UPDATE ON zn_songs FOR EACH ROW IF NEW.ID = {} "
+                            "THEN SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'flag rifiutato'; END IF",
+                            *c.refused));
+        turns.clear();
+        {
+            const std::lock_guard lock(mutex_);
+            changed_tables_.clear();
+        }
+        const auto checking = send(R"({"cmd": "check_files"})", anna);
+        const json reply = parsed(wait(*checking));
+        if (c.refused) sql("DROP TRIGGER refused");
+        ASSERT_TRUE(reply.contains("Ok")) << reply.dump();
+        // The clip and the programme's segment are checked too; the segment's file is missing.
+        EXPECT_EQ(reply["Ok"].value("summary", ""),
+                  std::string("4502 elementi controllati, 1 con file mancanti") +
+                      (c.refused ? " (MediaExist non scritto: songs: database: flag rifiutato)" : ""));
+        EXPECT_EQ(turns, c.turns);
+        EXPECT_EQ(flagged_songs(), c.flagged);
+        EXPECT_EQ(flags("zn_clips"), "1:1 ");
+        EXPECT_EQ(checking->changed_before, (std::vector<std::string>{"songs", "clips", "commercials", "programs",
+                                                                       "shows", "voiceover", "announces"}));
+    }
+}
+
+TEST_F(CheckFilesOnEngineThread, ASessionRunsOneCheckAtATime) {
+    start_thread();
+    const std::string anna = login_on_thread("anna");
+    const std::string pia = login_on_thread("pia");
+    const auto checking = send(R"({"cmd": "check_files"})", anna);
+    ASSERT_TRUE(wait_held(1));
+    // While anna's check looks up its files, her second one, either way, is refused; pia's
+    // runs beside it.
+    EXPECT_EQ(ask(R"({"cmd": "check_files"})", anna), invalid("controllo dei file già in corso"));
+    EXPECT_EQ(ask(R"({"cmd": "check_files", "unlisted": true})", anna), invalid("controllo dei file già in corso"));
+    const auto beside = send(R"({"cmd": "check_files", "unlisted": true})", pia);
+    ASSERT_TRUE(wait_held(2));
+    release();
+    EXPECT_TRUE(parsed(wait(*checking)).contains("Ok"));
+    EXPECT_TRUE(parsed(wait(*beside)).contains("Ok"));
+    // Once it has answered, or failed, she may check again.
+    EXPECT_EQ(parsed(ask(R"({"cmd": "check_files", "unlisted": true})", anna))["Ok"].value("type", ""), "check_files");
+    sql("DROP TABLE zn_clips");
+    EXPECT_EQ(ask(R"({"cmd": "check_files"})", anna),
+              invalid(fmt::format("database: Table '{}.zn_clips' doesn't exist", schema_->name())));
+    EXPECT_EQ(ask(R"({"cmd": "check_files"})", anna),
+              invalid(fmt::format("database: Table '{}.zn_clips' doesn't exist", schema_->name())));
 }
 
 TEST_F(CheckFilesOnEngineThread, AnEngineStoppedMeanwhileWritesNothingAndClosesTheReply) {

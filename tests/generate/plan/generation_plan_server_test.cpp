@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <limits>
 #include <map>
 #include <optional>
 #include <string>
@@ -28,9 +29,10 @@ using namespace nuv::generate;
 // name each other as replacement. Filters 3 and 4 select the same songs; 6 is a filter of
 // filters whose third part is itself a filter of filters; rule 11 names filter 10, which
 // selects nothing. "Giorno" plans Notte at 00:00 and 23:00; "Clip" a clock whose filter reads
-// the clips, whose table here lacks the columns the candidates' statement names.
+// the clips, whose table here lacks the Channel column the candidates' statement names.
 constexpr const char* kRows = R"(
 INSERT INTO zn_channel (ID, Acronym, Type, UseCommonChannel) VALUES (1, 'R1', 0, 0), (2, 'X1', 0, 0);
+ALTER TABLE zn_clips DROP COLUMN Channel;
 INSERT INTO zn_songs (ID, Channel, Title, Category, Hide)
 VALUES (1, 'R1', 'Uno', 'Pop', 0), (2, 'R1', 'Due', 'Rock', 0), (3, 'R1', 'Tre', 'Pop', 0),
        (4, 'R1', 'Quattro', 'Pop', 1), (5, 'X1', 'Cinque', 'Pop', 0);
@@ -118,6 +120,10 @@ TEST_F(GenerationPlanServerTest, FirstLogLineAndActivePlacements) {
          "Inizio creazione del palinsesto. Data=08/01/2024 : Ore=12:00:00 - 30:01:01 : Template=Settimana : (ID=1) "
          "Clock=Notte (ID : 3)",
          {false, false, true, true}},
+        {"the widest range", std::numeric_limits<std::int64_t>::min(), std::numeric_limits<std::int64_t>::max(), 0,
+         "Inizio creazione del palinsesto. Data=08/01/2024 : Ore=00:00:00 - 2562047788015:12:55 : Template=Settimana : "
+         "(ID=1)",
+         {true, true, true, true}},
     };
     for (const auto& c : cases) {
         PlanRequest asked = request();

@@ -597,6 +597,11 @@ CatalogResult<std::vector<MediaFileRow>> MysqlCatalog::media_file_list(std::opti
     return daily_db::media_file_list(backend_, channel);
 }
 
+CatalogResult<MediaFilePage> MysqlCatalog::media_file_page(std::optional<std::string_view> channel,
+                                                           const MediaFileCursor& from, std::size_t limit) {
+    return daily_db::media_file_page(backend_, channel, from, limit);
+}
+
 bool MysqlCatalog::update_playlists_on_media_modified(std::string_view channel) {
     return plupdate_db::update_playlists_on_media_modified(backend_, channel);
 }

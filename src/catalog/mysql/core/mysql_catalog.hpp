@@ -208,6 +208,8 @@ public:
     CatalogResult<std::vector<CommercialCodeRecord>> commercials_by_code(std::string_view channel,
                                                                          std::span<const std::string> codes) override;
     CatalogResult<std::vector<MediaFileRow>> media_file_list(std::optional<std::string_view> channel) override;
+    CatalogResult<MediaFilePage> media_file_page(std::optional<std::string_view> channel, const MediaFileCursor& from,
+                                                 std::size_t limit) override;
     bool update_playlists_on_media_modified(std::string_view channel) override;
     CatalogResult<std::vector<ChannelDay>> playlists_with_elements(std::string_view table,
                                                                    std::span<const std::int64_t> ids,

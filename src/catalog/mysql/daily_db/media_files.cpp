@@ -10,6 +10,11 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
+#include <cstdint>
+#include <iterator>
+#include <limits>
+
 namespace nuv::catalog::mysql::daily_db {
 
 namespace media_files {
@@ -40,9 +45,11 @@ struct Source {
     std::vector<db::schema::ColumnDef> columns;
 };
 
-// The statement of one table, its values bound (only the channel's code).
+// The statement of one table's records after the cursor's, at most `limit` of them, its
+// values bound (the channel's code and the cursor's record).
 CatalogResult<db::BoundSql> statement(Backend& backend, db::Connection& conn, const MediaTable& table,
-                                      const ChannelSelection& channel) {
+                                      const ChannelSelection& channel, const MediaFileCursor& after,
+                                      std::size_t limit) {
     const auto source_of = [&](std::string_view name) -> CatalogResult<Source> {
         return Source{table_sql_name(backend.prefix(), name),
                       NUV_TRY(db::schema::show_columns(conn, plain_sql_name(backend.prefix(), name)))};
@@ -78,13 +85,30 @@ CatalogResult<db::BoundSql> statement(Backend& backend, db::Connection& conn, co
     const Source& carrier = plain ? t : episodes ? s : p;
     const std::string_view carrier_alias = plain ? "t" : episodes ? "s" : "p";
     const std::string_view carrier_name = plain ? table.name : episodes ? table.show : std::string_view("programs");
+    std::vector<db::BoundSql> conditions;
     if (db::schema::find_column(carrier.columns, "Channel")) {
-        if (auto condition = channel_condition(channel, carrier_name, std::string(carrier_alias) + ".channel")) {
-            sql.sql += " WHERE ";
-            sql += *condition;
-        }
+        if (auto condition = channel_condition(channel, carrier_name, std::string(carrier_alias) + ".channel"))
+            conditions.push_back(std::move(*condition));
     }
-    sql.sql += db::schema::find_column(t.columns, "Filename") ? " ORDER BY t.Filename, t.ID" : " ORDER BY t.ID";
+    // The records after the cursor's in the order of the list, a condition that the index on
+    // the file name (which holds the ID beside it) reads as a range: no page sorts the whole
+    // table. A NULL name sorts first; the table's start is "no name, after the lowest ID".
+    const bool named = db::schema::find_column(t.columns, "Filename") != nullptr;
+    const std::int64_t after_id = after.started ? after.id : std::numeric_limits<std::int64_t>::min();
+    if (!named) {
+        conditions.push_back({"t.ID > ?", {domain::Value::integer(after_id)}});
+    } else if (!after.started || !after.name) {
+        conditions.push_back(
+            {"((t.Filename IS NULL AND t.ID > ?) OR t.Filename IS NOT NULL)", {domain::Value::integer(after_id)}});
+    } else {
+        conditions.push_back({"(t.Filename > ? OR (t.Filename = ? AND t.ID > ?))",
+                              {domain::Value::text(*after.name), domain::Value::text(*after.name),
+                               domain::Value::integer(after_id)}});
+    }
+    sql.sql += " WHERE ";
+    sql += db::join(conditions, " AND ");
+    sql.sql += named ? " ORDER BY t.Filename, t.ID" : " ORDER BY t.ID";
+    sql.sql += fmt::format(" LIMIT {}", limit);
     return sql;
 }
 
@@ -96,17 +120,22 @@ std::string column_expr(std::span<const db::schema::ColumnDef> columns, std::str
     return numeric ? "0" : "''";
 }
 
-CatalogResult<std::vector<MediaFileRow>> media_file_list(Backend& backend, std::optional<std::string_view> channel) {
+CatalogResult<MediaFilePage> media_file_page(Backend& backend, std::optional<std::string_view> channel,
+                                             const MediaFileCursor& from, std::size_t limit) {
+    limit = std::max<std::size_t>(limit, 1);
     ChannelSelection selection;
     if (channel) selection = NUV_TRY(resolve_channel(backend.channels(), *channel));
     const auto present = [&](std::string_view name) {
         return name.empty() || table_exists(backend.prefix(), backend.present_tables(), name);
     };
-    std::vector<MediaFileRow> list;
+    MediaFilePage page;
+    MediaFileCursor at = from;
     db::PooledConnection conn = NUV_TRY(backend.pool().acquire());
-    for (const media_files::MediaTable& table : media_files::kTables) {
+    for (; at.table < std::size(media_files::kTables); at = MediaFileCursor{at.table + 1, false, std::nullopt, 0}) {
+        const media_files::MediaTable& table = media_files::kTables[at.table];
         if (!present(table.name) || !present(table.parent) || !present(table.show)) continue;
-        const db::BoundSql sql = NUV_TRY(media_files::statement(backend, *conn, table, selection));
+        const std::size_t wanted = limit - page.rows.size();
+        const db::BoundSql sql = NUV_TRY(media_files::statement(backend, *conn, table, selection, at, wanted));
         db::Rows rows = NUV_TRY(conn->stream(sql.sql, sql.params()));
         const db::ColumnRef id = rows.column("id"), title = rows.column("title"), source = rows.column("source"),
                             f1 = rows.column("f1"), f2 = rows.column("f2"), f3 = rows.column("f3"),
@@ -116,15 +145,36 @@ CatalogResult<std::vector<MediaFileRow>> media_file_list(Backend& backend, std::
         const auto text = [](const db::Row& row, db::ColumnRef column) {
             return db::column_text(row, column).value_or("");
         };
+        std::size_t read = 0;
         while (NUV_TRY(rows.fetch())) {
             const db::Row row = rows.row();
-            list.push_back({std::string(table.name), db::column_i64(row, id), text(row, title),
-                            db::column_i64(row, source), text(row, f1), text(row, f2), text(row, f3),
-                            db::column_i64(row, segment), db::column_i64(row, element), db::column_i64(row, show_id),
-                            db::column_i64(row, episode_number), text(row, parent_title), text(row, show_title)});
+            // The cursor keeps the file name as stored: NULL sorts before the empty name.
+            std::optional<std::string> name;
+            if (f1.found() && !row.cell(f1.index()).null) name = text(row, f1);
+            page.rows.push_back({std::string(table.name), db::column_i64(row, id), text(row, title),
+                                 db::column_i64(row, source), name.value_or(""), text(row, f2), text(row, f3),
+                                 db::column_i64(row, segment), db::column_i64(row, element),
+                                 db::column_i64(row, show_id), db::column_i64(row, episode_number),
+                                 text(row, parent_title), text(row, show_title)});
+            at.started = true;
+            at.name = std::move(name);
+            at.id = page.rows.back().id;
+            ++read;
+        }
+        // A table that filled the page may hold more: the next page goes on after its last
+        // record.
+        if (read == wanted) {
+            page.next = std::move(at);
+            return page;
         }
     }
-    return list;
+    return page;
+}
+
+CatalogResult<std::vector<MediaFileRow>> media_file_list(Backend& backend, std::optional<std::string_view> channel) {
+    // One page as large as a statement's LIMIT takes: every table read whole.
+    MediaFilePage page = NUV_TRY(media_file_page(backend, channel, {}, std::numeric_limits<std::size_t>::max()));
+    return std::move(page.rows);
 }
 
 }  // namespace nuv::catalog::mysql::daily_db

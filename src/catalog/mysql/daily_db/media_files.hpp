@@ -31,4 +31,12 @@ std::string column_expr(std::span<const db::schema::ColumnDef> columns, std::str
 // whose channel-carrying table has no Channel column is listed whole.
 CatalogResult<std::vector<MediaFileRow>> media_file_list(Backend& backend, std::optional<std::string_view> channel);
 
+// The same list from the cursor on, at most `limit` records (at least one): each table's
+// statement goes on after the cursor's record, "(Filename, ID) after (name, id)" written
+// for its file name index (or "ID after id" for a table without Filename), and takes no
+// more records than the page still holds. A table that gives fewer than it was asked for is
+// done, and the page goes on with the next table.
+CatalogResult<MediaFilePage> media_file_page(Backend& backend, std::optional<std::string_view> channel,
+                                             const MediaFileCursor& from, std::size_t limit);
+
 }  // namespace nuv::catalog::mysql::daily_db

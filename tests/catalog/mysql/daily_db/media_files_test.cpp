@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <optional>
 #include <string>
 #include <vector>
@@ -83,6 +84,43 @@ TEST_F(MediaFilesTest, FieldsOfSegmentsAndOfTablesLackingColumns) {
     EXPECT_EQ(rows[8], (MediaFileRow{"programs_segment", 3, "orphan", 0, "p3.wav", "", "", 2, 99, 0, 0, "", ""}));
     EXPECT_EQ(rows[9],
               (MediaFileRow{"shows_episodes_segment", 1, "ep seg", 6, "e1.wav", "", "", 3, 5, 1, 0, "Ep 1", "Show A"}));
+}
+
+// Read a page after the other, pages of every size give the whole list in its order: the
+// clips without a file name (NULL) by ID, then the empty name, then two names that the
+// column's collation holds equal, by ID; tables without a file name by ID; a table that
+// fills its page exactly goes on in the next one.
+TEST_F(MediaFilesTest, PagesOfAnySizeGiveTheWholeList) {
+    schema_->run("INSERT INTO zn_clips (ID, Channel, Title, Filename) VALUES (9, '', 'n9', NULL), (3, '', 'n3', NULL), "
+                 "(5, '', 'y5', 'y.mp3'), (4, '', 'x4', 'X.mp3'), (7, '', 'e7', ''), (2, '', 'x2', 'x.mp3')");
+    const struct {
+        std::optional<std::string_view> channel;
+        const char* expected;
+    } cases[] = {
+        {std::nullopt,
+         "songs 2, songs 1, songs 3, songs 4, clips 3, clips 9, clips 7, clips 2, clips 4, clips 5, voiceover 1, "
+         "voiceover 2, programs_segment 1, programs_segment 2, programs_segment 3, shows_episodes_segment 1"},
+        {"U", "songs 3, clips 3, clips 9, clips 7, clips 2, clips 4, clips 5, voiceover 1, voiceover 2"},
+    };
+    for (const auto& c : cases) {
+        NUV_ASSERT_OK(const auto whole, catalog_->media_file_list(c.channel));
+        EXPECT_EQ(listed(whole), c.expected);
+        for (std::size_t limit = 0; limit <= whole.size() + 1; ++limit) {
+            SCOPED_TRACE(::testing::Message() << c.channel.value_or("(none)") << " " << limit);
+            std::vector<MediaFileRow> rows;
+            MediaFileCursor cursor;
+            for (std::size_t pages = 0; pages <= whole.size(); ++pages) {
+                NUV_ASSERT_OK(auto page, catalog_->media_file_page(c.channel, cursor, limit));
+                EXPECT_LE(page.rows.size(), std::max<std::size_t>(limit, 1));
+                rows.insert(rows.end(), page.rows.begin(), page.rows.end());
+                if (!page.next) break;
+                cursor = *page.next;
+            }
+            EXPECT_EQ(listed(rows), listed(whole));
+            EXPECT_TRUE(rows == whole);
+        }
+    }
+    schema_->run("DELETE FROM zn_clips");
 }
 
 TEST_F(MediaFilesTest, AnUnknownAcronymListsNothing) {
