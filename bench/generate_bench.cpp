@@ -329,7 +329,8 @@ class MedianReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const auto& run : runs)
-            if (run.aggregate_name == "median") medians[run.run_name.function_name] = run.GetAdjustedRealTime();
+            if (run.aggregate_name == "median" || (run.repetitions == 1 && run.aggregate_name.empty()))
+                medians[run.run_name.function_name] = run.GetAdjustedRealTime();
         ConsoleReporter::ReportRuns(runs);
     }
     std::map<std::string, double> medians;
@@ -343,8 +344,9 @@ void register_phases() {
     for (const char* name : kPhases) {
         benchmark::RegisterBenchmark((std::string("generator/") + name).c_str(), phases.at(name), false)
             ->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)->Repetitions(5)->ReportAggregatesOnly(true);
+        // The reference takes minutes: one run of it.
         benchmark::RegisterBenchmark((std::string("reference/") + name).c_str(), phases.at(name), true)
-            ->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)->Repetitions(3)->ReportAggregatesOnly(true);
+            ->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)->Repetitions(1);
     }
 }
 

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <map>
+#include <set>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -88,7 +89,7 @@ Result<CandidateHistory, GenerateError> load_candidates(catalog::PlaylistsAndGen
     const domain::Date to = domain::add_days(generated, h.look_back_days);
     // 3.
     std::map<std::string, std::vector<std::int64_t>> ids;
-    std::map<std::pair<std::string, std::int64_t>, catalog::RowMap> candidate_row;
+    std::map<std::pair<std::string, std::int64_t>, catalog::RowMap> candidate_row;  // also: the ids met
     for (const CandidateSet& set : plan.candidate_sets) {
         std::string table;
         for (std::string_view t : kTables)
@@ -96,7 +97,7 @@ Result<CandidateHistory, GenerateError> load_candidates(catalog::PlaylistsAndGen
         if (table.empty()) continue;
         for (const ElementRow& row : set.rows) {
             const std::int64_t id = catalog::row_int(*row, "id");
-            if (!has(ids[table], id)) ids[table].push_back(id);
+            if (!candidate_row.contains({table, id})) ids[table].push_back(id);
             candidate_row[{table, id}] = *row;
         }
     }
@@ -138,14 +139,12 @@ Result<CandidateHistory, GenerateError> load_candidates(catalog::PlaylistsAndGen
         if (++count[{plays[i].table, plays[i].id}] <= 12) kept.push_back(plays[i]);
     // 6. Table names in byte order (the map's order); the plays of a candidate never played
     // are asked one element at a time.
+    std::set<std::pair<std::string, std::int64_t>> played;
+    for (const HistoryEntry& p : kept) played.insert({p.table, p.id});
     for (const auto& [table, list] : ids) {
         std::vector<std::int64_t> missing;
-        for (std::int64_t id : list) {
-            bool found = false;
-            for (const HistoryEntry& p : kept)
-                if (p.table == table && p.id == id) found = true;
-            if (!found) missing.push_back(id);
-        }
+        for (std::int64_t id : list)
+            if (!played.contains({table, id})) missing.push_back(id);
         for (std::int64_t id : missing) {
             const std::int64_t one[] = {id};
             const std::map<std::int64_t, catalog::LastPlayInfo> info =
@@ -180,18 +179,20 @@ Result<CandidateHistory, GenerateError> load_candidates(catalog::PlaylistsAndGen
     // 8.
     std::vector<std::int64_t> songs = ids.contains("songs") ? ids["songs"] : std::vector<std::int64_t>{};
     std::vector<std::int64_t> day_songs;
+    std::set<std::int64_t> listed(songs.begin(), songs.end());
     for (const catalog::DailyRow& row : day_rows)
-        if (domain::equals_ascii_ci(table_word(row.table_element), "songs") && !has(songs, row.id_element)) {
+        if (domain::equals_ascii_ci(table_word(row.table_element), "songs") && listed.insert(row.id_element).second) {
             songs.push_back(row.id_element);
             day_songs.push_back(row.id_element);
         }
     std::vector<std::pair<std::int64_t, std::string>> texts;  // song, artist text; later replaces
+    std::map<std::int64_t, std::size_t> text_at;
     auto set_text = [&](std::int64_t song, std::string text) {
-        for (auto& [s, t] : texts)
-            if (s == song) {
-                t = std::move(text);
-                return;
-            }
+        if (const auto at = text_at.find(song); at != text_at.end()) {
+            texts[at->second].second = std::move(text);
+            return;
+        }
+        text_at[song] = texts.size();
         texts.emplace_back(song, std::move(text));
     };
     if (ids.contains("songs"))

@@ -15,6 +15,7 @@
 #include <charconv>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -260,9 +261,10 @@ struct Builder {
                     catalog::channel_codes_with_ref(plan::channel_summary(plan.channel), table);
                 const std::vector<catalog::RowMap> rows = NUV_TRY(catalog.visible_rows(table, codes, *condition));
                 CandidateSet set{table, *condition, {}, {}, {}, f, slot ? plan.clocks[placement].begin : 0, 0, 0};
+                std::set<std::int64_t> met;
                 for (const catalog::RowMap& row : rows) {
                     set.rows.push_back(std::make_shared<const catalog::RowMap>(row));
-                    add_unique(set.ids, catalog::row_int(row, "id"));
+                    if (met.insert(catalog::row_int(row, "id")).second) set.ids.push_back(catalog::row_int(row, "id"));
                 }
                 plan.candidate_sets.push_back(std::move(set));
             }

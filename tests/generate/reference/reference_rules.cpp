@@ -164,13 +164,16 @@ bool constraint_member(const ReferenceContext& ctx, const RuleConstraint& c, std
         return contains(values, c.value);
     }
     if (c.field_code == RuleFieldCode::FilterField) {
-        for (const std::string& v : values) {
-            const std::int64_t n = read_integer(v);
+        const std::pair<std::int64_t, std::string> key{c.value_min, domain::ascii_lower(cand.table)};
+        auto ids = ctx.filter_ids.find(key);
+        if (ids == ctx.filter_ids.end()) {
+            ids = ctx.filter_ids.emplace(key, std::set<std::int64_t>{}).first;
             for (const CandidateSet& set : ctx.plan->candidate_sets)
-                if (set.filter_id == c.value_min && domain::equals_ascii_ci(set.table, cand.table) &&
-                    std::find(set.ids.begin(), set.ids.end(), n) != set.ids.end())
-                    return true;
+                if (set.filter_id == c.value_min && domain::equals_ascii_ci(set.table, cand.table))
+                    ids->second.insert(set.ids.begin(), set.ids.end());
         }
+        for (const std::string& v : values)
+            if (ids->second.contains(read_integer(v))) return true;
         return false;
     }
     if (c.undefined) return true;
@@ -516,7 +519,12 @@ std::optional<std::string> Slot::offset() const {
             if (n > c.max_number) break;
             if (auto v = violates(r.time_ms)) return v;
         }
-        for (const ReferencePlay* p : plays()) {
+        // The plays of each side nearest first, like its rows: read as written (latest first
+        // on both sides), the side after the slot would start at the last planned day, and with
+        // a count by days its first play would end the side before the next days were seen.
+        std::vector<const ReferencePlay*> side = plays();
+        if (!before) std::reverse(side.begin(), side.end());
+        for (const ReferencePlay* p : side) {
             const bool is_before = p->day_offset < 0 || (p->day_offset == 0 && p->time_ms < ctx.boundary_ms);
             if (is_before != before) continue;
             if (c.distance_type == 2 && abs_of(p->day_offset) > c.max_days) continue;
@@ -533,7 +541,7 @@ struct Key {
     std::int64_t placed;
     domain::Date date;
     std::int64_t time;
-    std::uint64_t stamp;
+    std::int64_t stamp;  // compared signed, as every member of the key
     auto operator<=>(const Key&) const = default;
 };
 
@@ -607,7 +615,7 @@ SlotChoice check_candidate(ReferenceContext& ctx, const SlotRequest& req, std::v
         const catalog::RowMap& row = *set.rows[j];
         if (!valid_at(row, ctx.plan->date, req.time_ms)) continue;
         const std::int64_t id = catalog::row_int(row, "id");
-        Key key{0, domain::Date{1, 1, 1}, 0, ctx.stamps[req.set_index][j]};
+        Key key{0, domain::Date{1, 1, 1}, 0, static_cast<std::int64_t>(ctx.stamps[req.set_index][j])};
         if (const auto n = ctx.placed_count.find({table, id}); n != ctx.placed_count.end()) key.placed = n->second;
         if (const auto p = ctx.latest_play.find({table, id}); p != ctx.latest_play.end()) {
             key.date = ctx.plays[p->second].date;

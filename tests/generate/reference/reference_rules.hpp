@@ -14,6 +14,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <map>
+#include <set>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -44,6 +45,9 @@ struct ReferenceContext {
     std::int64_t boundary_ms = 0;
     std::map<ElementId, std::vector<std::string>> artist_cache;
     std::uint64_t rng_state = 1;
+    // The ids of the sets of a filter and table, gathered on first use (a search of the sets'
+    // lists for every play would take hours on a station's year).
+    mutable std::map<std::pair<std::int64_t, std::string>, std::set<std::int64_t>> filter_ids;
 };
 
 // The history must outlive the context (its artist links and packets are read in place).
