@@ -35,6 +35,7 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <functional>
@@ -64,6 +65,7 @@ std::optional<gen::GenerationPlan> g_plan;
 std::optional<gen::CandidateHistory> g_history;
 std::uint64_t g_seed_after_history = 0;
 std::vector<nuv::catalog::DailyRow> g_day_rows;
+std::vector<std::int64_t> g_never_played;  // song candidates with a LastPlay or Assumed play
 
 nuv::generate::reference::StationSize station_size() {
     nuv::generate::reference::StationSize size;
@@ -225,7 +227,8 @@ bool check_identity() {
     gen::RandomState random(kSeed);
     std::uint64_t reference_random = kSeed;
     auto history = gen::load_candidates(*g_catalog, *g_plan, g_day_rows, kNow, random);
-    auto reference_history = ref::load_candidates(*g_catalog, *g_plan, g_day_rows, kNow, reference_random);
+    auto reference_history =
+        ref::load_candidates(*g_catalog, *g_plan, g_day_rows, kNow, reference_random, ref::LastPlaysBy::Table);
     if (!history || !reference_history) {
         std::fprintf(stderr, "the history failed\n");
         return false;
@@ -234,7 +237,11 @@ bool check_identity() {
         return false;
     g_history = std::move(*history);
     g_seed_after_history = random.state();
-    std::fprintf(stderr, "history: %zu plays\n", g_history->plays.size());
+    for (const gen::HistoryEntry& play : g_history->plays)
+        if (play.table == "songs" && (play.source == gen::PlaySource::LastPlay || play.source == gen::PlaySource::Assumed))
+            g_never_played.push_back(play.id);
+    std::fprintf(stderr, "history: %zu plays; %zu song candidates without a play in the window\n",
+                 g_history->plays.size(), g_never_played.size());
 
     gen::RuleContext context = gen::rules::build_context(*g_plan, *g_history, g_seed_after_history);
     ref::ReferenceContext reference_context = ref::build_context(*g_plan, *g_history, g_seed_after_history);
@@ -288,7 +295,8 @@ void BM_History(benchmark::State& state, bool reference) {
     phase(state, [&] {
         if (reference) {
             std::uint64_t random = kSeed;
-            benchmark::DoNotOptimize(ref::load_candidates(*g_catalog, *g_plan, g_day_rows, kNow, random));
+            benchmark::DoNotOptimize(
+                ref::load_candidates(*g_catalog, *g_plan, g_day_rows, kNow, random, ref::LastPlaysBy::Table));
         } else {
             gen::RandomState random(kSeed);
             benchmark::DoNotOptimize(gen::load_candidates(*g_catalog, *g_plan, g_day_rows, kNow, random));
@@ -301,6 +309,22 @@ void BM_Context(benchmark::State& state, bool reference) {
         if (reference) benchmark::DoNotOptimize(ref::build_context(*g_plan, *g_history, g_seed_after_history));
         else benchmark::DoNotOptimize(gen::rules::build_context(*g_plan, *g_history, g_seed_after_history));
     });
+}
+
+// The reference's way of asking the last plays of candidates never played, one element at a
+// time, on 20 of them: its history above asks once per table instead (per element, the
+// station's thousands of such candidates take far longer than the benchmark may run); the
+// count of such candidates is printed, to scale this figure to the whole day.
+void BM_LastPlaysByElement(benchmark::State& state) {
+    const std::vector<std::int64_t> sample(g_never_played.begin(),
+                                           g_never_played.begin() + std::min<std::ptrdiff_t>(20, std::ssize(g_never_played)));
+    phase(state, [&] {
+        for (const std::int64_t id : sample) {
+            const std::int64_t one[] = {id};
+            benchmark::DoNotOptimize(g_catalog->last_plays("songs", "R1", one, g_history->last_transmitted));
+        }
+    });
+    state.counters["elements"] = static_cast<double>(sample.size());
 }
 
 // The checks alone: each iteration starts from a fresh context made outside the timing.
@@ -344,6 +368,9 @@ void register_phases() {
     for (const char* name : kPhases) {
         benchmark::RegisterBenchmark((std::string("generator/") + name).c_str(), phases.at(name), false)
             ->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)->Repetitions(5)->ReportAggregatesOnly(true);
+        if (std::string(name) == "history")
+            benchmark::RegisterBenchmark("reference/last_plays_20_by_element", BM_LastPlaysByElement)
+                ->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)->Repetitions(1);
         // The reference takes minutes: one run of it.
         benchmark::RegisterBenchmark((std::string("reference/") + name).c_str(), phases.at(name), true)
             ->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)->Repetitions(1);
@@ -368,6 +395,12 @@ int main(int argc, char** argv) {
             std::printf("%-8s generator %10.2f ms, reference %10.2f ms: %6.1f times faster\n", name, m.at(g), m.at(r),
                         m.at(r) / m.at(g));
         }
+        if (m.contains("reference/last_plays_20_by_element") && !g_never_played.empty())
+            std::printf("the reference's last plays one element at a time: %.2f ms per element, %.0f ms for the %zu "
+                        "song candidates never played (not in the figures above)\n",
+                        m.at("reference/last_plays_20_by_element") / 20.0,
+                        m.at("reference/last_plays_20_by_element") / 20.0 * static_cast<double>(g_never_played.size()),
+                        g_never_played.size());
         if (ours > 0)
             std::printf("all      generator %10.2f ms, reference %10.2f ms: %6.1f times faster (goal 20: %s)\n", ours,
                         theirs, theirs / ours, theirs >= 20 * ours ? "met" : "missed");

@@ -75,7 +75,8 @@ std::string table_word(std::string_view text) {
 Result<CandidateHistory, GenerateError> load_candidates(catalog::PlaylistsAndGeneration& catalog,
                                                         const GenerationPlan& plan,
                                                         std::span<const catalog::DailyRow> day_rows,
-                                                        const domain::DateTime& now, std::uint64_t& random) {
+                                                        const domain::DateTime& now, std::uint64_t& random,
+                                                        LastPlaysBy last_plays_by) {
     CandidateHistory h;
     const std::string& channel = plan.channel.acronym;
     const domain::Date& generated = plan.date;
@@ -145,10 +146,14 @@ Result<CandidateHistory, GenerateError> load_candidates(catalog::PlaylistsAndGen
         std::vector<std::int64_t> missing;
         for (std::int64_t id : list)
             if (!played.contains({table, id})) missing.push_back(id);
+        std::map<std::int64_t, catalog::LastPlayInfo> info;
+        if (last_plays_by == LastPlaysBy::Table && !missing.empty())
+            info = NUV_TRY(catalog.last_plays(table, channel, missing, last));
         for (std::int64_t id : missing) {
-            const std::int64_t one[] = {id};
-            const std::map<std::int64_t, catalog::LastPlayInfo> info =
-                NUV_TRY(catalog.last_plays(table, channel, one, last));
+            if (last_plays_by == LastPlaysBy::Element) {
+                const std::int64_t one[] = {id};
+                info = NUV_TRY(catalog.last_plays(table, channel, one, last));
+            }
             std::optional<domain::DateTime> taken;
             if (const auto i = info.find(id); i != info.end()) taken = i->second.latest ? i->second.latest : i->second.last_play;
             if (taken && taken->year < 2) taken.reset();

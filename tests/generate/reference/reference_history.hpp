@@ -19,10 +19,16 @@ class PlaylistsAndGeneration;
 
 namespace nuv::generate::reference {
 
+// How the last plays of candidates never played are asked: one element at a time (each
+// statement aggregates the channel's whole playlist and transmitted tables, minutes for a
+// station's thousands of such candidates), or one statement per table as the generator does.
+enum class LastPlaysBy : std::uint8_t { Element, Table };
+
 // `random` is the run's xorshift64* state, advanced once per Assumed play.
 Result<CandidateHistory, GenerateError> load_candidates(catalog::PlaylistsAndGeneration& catalog,
                                                         const GenerationPlan& plan,
                                                         std::span<const catalog::DailyRow> day_rows,
-                                                        const domain::DateTime& now, std::uint64_t& random);
+                                                        const domain::DateTime& now, std::uint64_t& random,
+                                                        LastPlaysBy last_plays_by = LastPlaysBy::Element);
 
 }  // namespace nuv::generate::reference
