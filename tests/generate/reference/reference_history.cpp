@@ -80,15 +80,15 @@ Result<CandidateHistory, GenerateError> load_candidates(catalog::PlaylistsAndGen
     CandidateHistory h;
     const std::string& channel = plan.channel.acronym;
     const domain::Date& generated = plan.date;
-    // 1.
+    // The last transmitted row.
     h.last_transmitted = NUV_TRY(catalog.last_transmitted(channel));
     const catalog::AiredPoint& last = h.last_transmitted;
-    // 2.
+    // The look-back window.
     h.look_back_days = look_back(plan);
     const domain::Date from =
         domain::add_days(generated, h.look_back_days == INT64_MIN ? INT64_MAX : -h.look_back_days);
     const domain::Date to = domain::add_days(generated, h.look_back_days);
-    // 3.
+    // The candidates, by table, each once, the later row kept.
     std::map<std::string, std::vector<std::int64_t>> ids;
     std::map<std::pair<std::string, std::int64_t>, catalog::RowMap> candidate_row;  // also: the ids met
     for (const CandidateSet& set : plan.candidate_sets) {
@@ -103,7 +103,7 @@ Result<CandidateHistory, GenerateError> load_candidates(catalog::PlaylistsAndGen
         }
     }
     std::erase_if(ids, [](const auto& entry) { return entry.second.empty(); });
-    // 4.
+    // The recorded plays, table by table.
     std::vector<HistoryEntry> plays;
     const bool other_tables = ids.contains("clips") || ids.contains("voiceover") || ids.contains("programs") ||
                               ids.contains("dcp");
@@ -123,7 +123,7 @@ Result<CandidateHistory, GenerateError> load_candidates(catalog::PlaylistsAndGen
                 plays.push_back(entry_of(table, r, generated, PlaySource::Transmitted));
         }
     }
-    // 5.
+    // The twelve latest plays of each element.
     std::vector<std::size_t> order(plays.size());
     for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
     std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
@@ -138,7 +138,7 @@ Result<CandidateHistory, GenerateError> load_candidates(catalog::PlaylistsAndGen
     std::map<std::pair<std::string, std::int64_t>, int> count;
     for (std::size_t i : order)
         if (++count[{plays[i].table, plays[i].id}] <= 12) kept.push_back(plays[i]);
-    // 6. Table names in byte order (the map's order); the plays of a candidate never played
+    // Candidates never played, table names in byte order (the map's order); the plays of a candidate never played
     // are asked one element at a time.
     std::set<std::pair<std::string, std::int64_t>> played;
     for (const HistoryEntry& p : kept) played.insert({p.table, p.id});
@@ -176,12 +176,12 @@ Result<CandidateHistory, GenerateError> load_candidates(catalog::PlaylistsAndGen
             kept.push_back(std::move(e));
         }
     }
-    // 7.
+    // All plays by date and time.
     std::stable_sort(kept.begin(), kept.end(), [](const HistoryEntry& a, const HistoryEntry& b) {
         return std::pair(a.date, a.time_ms) < std::pair(b.date, b.time_ms);
     });
     h.plays = std::move(kept);
-    // 8.
+    // The songs and their artists.
     std::vector<std::int64_t> songs = ids.contains("songs") ? ids["songs"] : std::vector<std::int64_t>{};
     std::vector<std::int64_t> day_songs;
     std::set<std::int64_t> listed(songs.begin(), songs.end());
@@ -251,7 +251,7 @@ Result<CandidateHistory, GenerateError> load_candidates(catalog::PlaylistsAndGen
             if (!there) list->second.push_back({name, id});
         }
     }
-    // 9.
+    // The artist packets.
     std::vector<std::string> codes{""};
     const std::string own = catalog::ref_channel_code(summary, "songs");
     if (own != codes[0]) codes.push_back(own);
@@ -271,7 +271,7 @@ Result<CandidateHistory, GenerateError> load_candidates(catalog::PlaylistsAndGen
                 if (!has(list, m)) list.push_back(m);
         }
     }
-    // 10.
+    // The song packets.
     struct Packet {
         std::int64_t head;
         std::string title;

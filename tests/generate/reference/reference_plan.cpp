@@ -121,10 +121,10 @@ struct Builder {
     }
 
     GenerateResult<void> load_clock_rules() {
-        // 1.
+        // The filters of filter elements.
         if (const auto f = plan.element_ids.find("filters"); f != plan.element_ids.end())
             NUV_TRY(load_filters(f->second));
-        // 2.
+        // The rule ids, each once, ascending.
         std::vector<std::int64_t> ids;
         if (const auto r = plan.element_ids.find("rules"); r != plan.element_ids.end())
             for (std::int64_t id : r->second) add_unique(ids, id);
@@ -135,7 +135,7 @@ struct Builder {
         for (const auto& [fid, filter] : plan.filter_map)
             for (std::int64_t id : filter.rules) add_unique(ids, id);
         std::sort(ids.begin(), ids.end());
-        // 3.
+        // The rules and their constraints.
         for (std::int64_t id : ids) {
             const std::optional<catalog::Rule> rule = NUV_TRY(catalog.read_rule(id));
             if (!rule) continue;
@@ -173,13 +173,13 @@ struct Builder {
             }
             plan.rules[id] = std::move(pr);
         }
-        // 4.
+        // The filters that rules name.
         std::vector<std::int64_t> named;
         for (const auto& [id, rule] : plan.rules)
             for (const RuleConstraint& c : rule.constraints)
                 if (c.field_code == RuleFieldCode::FilterField && c.value_min > 0) named.push_back(c.value_min);
         NUV_TRY(load_filters(named));
-        // 5.
+        // The placements: filter slots, inline rules, RULEOFF notes.
         std::vector<std::int64_t> done;
         for (PlanClock& clock : plan.clocks) {
             if (!clock.active) continue;
@@ -216,7 +216,7 @@ struct Builder {
                 }
             }
         }
-        // 6.
+        // The filters that rules name, as queries.
         for (auto& [id, rule] : plan.rules)
             for (RuleConstraint& c : rule.constraints) {
                 if (c.field_code != RuleFieldCode::FilterField) continue;
@@ -423,16 +423,16 @@ GenerateResult<GenerationPlan> build_plan(catalog::Catalog& catalog, const PlanR
     GenerationPlan plan;
     plan.prefix = request.prefix;
     plan.date = request.date;
-    // 1.
+    // The channel.
     const std::optional<catalog::ChannelRefs> channel = catalog.ref_channels(request.channel);
     if (!channel) return fail(GenerateError::channel_not_found(request.channel));
     plan.channel = *channel;
-    // 2.
+    // The template.
     const std::optional<catalog::TemplateRecord> tmpl = NUV_TRY(catalog.read_template(request.template_id));
     if (!tmpl) return fail(GenerateError::template_not_found(request.template_id));
     plan.template_name = tmpl->name;
     plan.template_rules = tmpl->rules;
-    // 3.
+    // The first log line.
     const std::string hours = request.hour_to < 0 ? "tutto il giorno"
                                                   : fmt::format("{} - {}", hours_text(std::max<std::int64_t>(request.hour_from, 0)),
                                                                 hours_text(request.hour_to));
@@ -441,18 +441,18 @@ GenerateResult<GenerationPlan> build_plan(catalog::Catalog& catalog, const PlanR
     plan.log.push_back(fmt::format("Inizio creazione del palinsesto. Data={:02}/{:02}/{} : Ore={} : Template={} : (ID={}){}",
                                    request.date.day, request.date.month, request.date.year, hours, tmpl->name,
                                    request.template_id, clock_text));
-    // 4.
+    // The clocks of the channel.
     std::vector<std::string> channels{channel->acronym};
     if (!channel->playlist_channel.empty()) channels.push_back(channel->playlist_channel);
     const std::vector<catalog::ClockRecord> clocks = NUV_TRY(catalog.clocks_of_channels(channels));
-    // 5.
+    // The week rows of the day, by begin.
     std::vector<catalog::TemplateRow> rows;
     for (const catalog::TemplateRow& row : tmpl->week)
         if (request.template_row ? row.id == *request.template_row
                                  : row.day_of_week == domain::iso_weekday(request.date))
             rows.push_back(row);
     std::stable_sort(rows.begin(), rows.end(), [](const auto& a, const auto& b) { return a.begin_hour < b.begin_hour; });
-    // 6.
+    // One placement per week row.
     for (const catalog::TemplateRow& row : rows) {
         PlanClock clock;
         clock.template_name = tmpl->name;
@@ -481,12 +481,12 @@ GenerateResult<GenerationPlan> build_plan(catalog::Catalog& catalog, const PlanR
                 if (r.clock_begin_hour == row.begin_hour) clock.keep_existing = true;
         plan.clocks.push_back(std::move(clock));
     }
-    // 7.
+    // The start of a day running past midnight.
     plan.day_start = 0;
     if (!plan.clocks.empty() && plan.clocks.front().begin > 0)
         for (const PlanClock& c : plan.clocks)
             if (add(c.begin, c.length) > 86'400'000) plan.day_start = plan.clocks.front().begin;
-    // 8.
+    // The row to recalculate.
     if (request.row_id > 0) {
         std::optional<std::size_t> at;
         for (std::size_t i = 0; i < existing.size(); ++i)
@@ -543,7 +543,7 @@ GenerateResult<GenerationPlan> build_plan(catalog::Catalog& catalog, const PlanR
             }
         }
     }
-    // 9.
+    // The elements of the active clocks.
     if (!plan.recalc_row) {
         std::vector<std::int64_t> active_ids;
         for (const PlanClock& c : plan.clocks)
@@ -552,9 +552,9 @@ GenerateResult<GenerationPlan> build_plan(catalog::Catalog& catalog, const PlanR
             for (PlanClock& c : plan.clocks)
                 if (c.active && c.clock_id == e.clock) c.elements.push_back(PlanElement{std::nullopt, e.element, {}, {}, {}});
     }
-    // 10.
+    // The elements by table.
     index_elements(plan);
-    // 11.
+    // Placements rebuilt from the rows the day has.
     if (!existing.empty() && !plan.recalc_row) {
         for (PlanClock& c : plan.clocks) {
             if (!c.active) continue;
@@ -567,10 +567,10 @@ GenerateResult<GenerationPlan> build_plan(catalog::Catalog& catalog, const PlanR
         }
         index_elements(plan);
     }
-    // 12.
+    // Filters and rules.
     Builder builder{catalog, plan};
     NUV_TRY(builder.load_clock_rules());
-    // 13.
+    // Element start times.
     for (PlanClock& c : plan.clocks) {
         if (!c.active || plan.recalc_row) continue;
         std::int64_t start = c.begin;
@@ -581,7 +581,7 @@ GenerateResult<GenerationPlan> build_plan(catalog::Catalog& catalog, const PlanR
             start = add(start, std::max<std::int64_t>(sub(end, r.marks.markin), 0));
         }
     }
-    // 14.
+    // The candidate sets of the filter slots.
     for (std::size_t p = 0; p < plan.clocks.size(); ++p) {
         if (!plan.clocks[p].active) continue;
         for (std::size_t i = 0; i < plan.clocks[p].elements.size(); ++i) {
@@ -594,7 +594,7 @@ GenerateResult<GenerationPlan> build_plan(catalog::Catalog& catalog, const PlanR
             plan.clocks[p].elements[i].set_indexes = std::move(indexes);
         }
     }
-    // 15.
+    // The candidate sets of the rules.
     const std::vector<CandidateQuery> queries = plan.queries;
     for (const CandidateQuery& q : queries)
         if (q.rule_id > 0) NUV_TRY(builder.load_candidate_set(q.filter_id, q.table, false, 0, {}));
