@@ -275,12 +275,16 @@ void reset_peak() { std::ofstream("/proc/self/clear_refs") << "5"; }
 void phase(benchmark::State& state, const std::function<void()>& run) {
     nuv::bench::AllocationReport report(state);
     reset_peak();
+    const long resident = nuv::bench::memory_kib("VmRSS");
     const std::int64_t before = nuv::bench::statements_executed(*g_admin);
     for (auto _ : state) run();
     const std::int64_t after = nuv::bench::statements_executed(*g_admin);
     // The count itself is a statement of the admin connection.
     state.counters["statements"] = static_cast<double>(after - before - 1) / static_cast<double>(state.iterations());
     state.counters["phase_peak_rss_kib"] = static_cast<double>(nuv::bench::memory_kib("VmHWM"));
+    // What the phase added at its peak to what the process held before it (the plan and
+    // history held for every phase, and memory the allocator keeps, are in the peak itself).
+    state.counters["phase_rss_growth_kib"] = static_cast<double>(nuv::bench::memory_kib("VmHWM") - resident);
 }
 
 void BM_Plan(benchmark::State& state, bool reference) {
@@ -331,6 +335,7 @@ void BM_LastPlaysByElement(benchmark::State& state) {
 void BM_Checks(benchmark::State& state, bool reference) {
     nuv::bench::AllocationReport report(state);
     reset_peak();
+    const long resident = nuv::bench::memory_kib("VmRSS");
     for (auto _ : state) {
         state.PauseTiming();
         if (reference) {
@@ -347,6 +352,7 @@ void BM_Checks(benchmark::State& state, bool reference) {
         state.ResumeTiming();
     }
     state.counters["phase_peak_rss_kib"] = static_cast<double>(nuv::bench::memory_kib("VmHWM"));
+    state.counters["phase_rss_growth_kib"] = static_cast<double>(nuv::bench::memory_kib("VmHWM") - resident);
 }
 
 class MedianReporter : public benchmark::ConsoleReporter {
