@@ -7,7 +7,7 @@
 
 #include "protocol/edits/note_form.hpp"
 #include "schedule/colours/vb_like.hpp"
-#include "schedule/formats/sql_like.hpp"
+#include "schedule/dayexport/sql_like.hpp"
 #include "schedule/notes/note_description.hpp"
 #include "schedule/notes/note_fields.hpp"
 #include "schedule/notes/note_form_reader.hpp"

@@ -6,6 +6,7 @@
 #include "catalog/tables/table_kinds.hpp"
 #include "domain/text.hpp"
 #include "schedule/dayexport/export_files.hpp"
+#include "schedule/advupdate/block_rows.hpp"
 #include "schedule/dayexport/mirrored_blocks.hpp"
 
 #include <fmt/format.h>

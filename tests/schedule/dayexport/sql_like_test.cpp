@@ -1,7 +1,7 @@
 // The LIKE test of the day export's alternative rules: the database's cases, escapes, a
 // pattern that would backtrack exponentially if matched naively, and agreement with a plain
 // matcher on random inputs.
-#include "schedule/formats/sql_like.hpp"
+#include "schedule/dayexport/sql_like.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "schedule/formats/sql_like.hpp"
+#include "schedule/dayexport/sql_like.hpp"
 
 #include "domain/text.hpp"
 

@@ -1,7 +1,7 @@
-#include "schedule/formats/day_export_selection.hpp"
+#include "schedule/dayexport/day_export_selection.hpp"
 
 #include "domain/text.hpp"
-#include "schedule/formats/sql_like.hpp"
+#include "schedule/dayexport/sql_like.hpp"
 
 #include <algorithm>
 

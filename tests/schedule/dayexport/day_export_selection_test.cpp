@@ -1,5 +1,5 @@
 // Which rows an export definition of the day export takes.
-#include "schedule/formats/day_export_selection.hpp"
+#include "schedule/dayexport/day_export_selection.hpp"
 
 #include <gtest/gtest.h>
 
