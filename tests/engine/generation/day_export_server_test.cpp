@@ -71,10 +71,17 @@ protected:
         return db::column_text(rows->row(), db::ColumnRef(0)).value_or("NULL");
     }
 
+    // The answer's record without its kind ("type").
+    static json ok_of(json reply) {
+        EXPECT_TRUE(reply.contains("Ok")) << reply.dump();
+        json record = reply["Ok"];
+        record.erase("type");
+        return record;
+    }
     json export_days(const std::vector<std::pair<std::string, std::string>>& days, const std::string& session) {
         json list = json::array();
         for (const auto& [channel, date] : days) list.push_back({{"channel", channel}, {"date", date}});
-        return parsed(run(json({{"cmd", "export_playlists"}, {"days", list}}).dump(), session));
+        return ok_of(parsed(run(json({{"cmd", "export_playlists"}, {"days", list}}).dump(), session)));
     }
 
     fs::path day_folder(std::string_view acronym = "TV1") const { return shared() / "Data" / acronym / "Playlist" / "2024"; }
@@ -96,9 +103,9 @@ TEST_F(DayExportOnDatabase, ExportWritesTheDaysFilesMarksItAndLogsItsCounts) {
     const json exported = export_days({{"TV1", "2024-01-05"}}, anna);
     // The note and song 1 written, song 99 missing and listed at its time within the day; the
     // REPLACE row is not counted.
-    EXPECT_EQ(exported, json({{"Ok", {{"exported", 1},
-                                      {"notes", {"Row exported : 2 / 3\nMissing element into database : "
-                                                 "\n01:10:05 songs 99 Perduto"}}}}}));
+    EXPECT_EQ(exported, json({{"exported", 1},
+                              {"notes", {"Row exported : 2 / 3\nMissing element into database : "
+                                         "\n01:10:05 songs 99 Perduto"}}}));
     const std::string document = text_of(xml("20240105"));
     EXPECT_TRUE(document.starts_with("\xEF\xBB\xBF")) << document;
     EXPECT_NE(document.find("<row2>"), std::string::npos) << document;
@@ -122,7 +129,7 @@ TEST_F(DayExportOnDatabase, ExportWritesTheDaysFilesMarksItAndLogsItsCounts) {
 TEST_F(DayExportOnDatabase, RowsOfReplaceFiltersAreKeptWhenTheChannelAsksSo) {
     sql("UPDATE zn_channel SET ExportPlaylist_SkipReplaceFilters=0 WHERE Acronym='TV1'");
     const std::string anna = login("anna", "TV1");
-    EXPECT_EQ(export_days({{"TV1", "2024-01-05"}}, anna)["Ok"]["notes"],
+    EXPECT_EQ(export_days({{"TV1", "2024-01-05"}}, anna)["notes"],
               json::array({"Row exported : 3 / 4\nMissing element into database : \n01:10:05 songs 99 Perduto"}));
     EXPECT_EQ(text_of(listing("20240105")), "S1\r\nS2\r\n\r\n");
 }
@@ -134,7 +141,7 @@ TEST_F(DayExportOnDatabase, ADayOfOnlyLeftOutRowsIsStoredEmptyAndNotMarked) {
     std::ofstream(listing("20240106")) << "old";
     std::ofstream(details("20240106")) << "old";
     EXPECT_EQ(export_days({{"TV1", "2024-01-06"}}, anna),
-              json({{"Ok", {{"exported", 0}, {"notes", {"Attention : Playlist 06/01/2024 Not exported\nNo element to export"}}}}}));
+              json({{"exported", 0}, {"notes", {"Attention : Playlist 06/01/2024 Not exported\nNo element to export"}}}));
     EXPECT_TRUE(fs::exists(xml("20240106")));
     EXPECT_FALSE(fs::exists(listing("20240106")));
     EXPECT_FALSE(fs::exists(details("20240106")));
@@ -147,9 +154,8 @@ TEST_F(DayExportOnDatabase, AFailingCatalogReadWritesNothingAndAnswersItsText) {
     sql(fmt::format("ALTER TABLE {}.zn_filters DROP COLUMN Description", schema_->name()));
     const std::string anna = login("anna", "TV1");
     const json exported = export_days({{"TV1", "2024-01-05"}}, anna);
-    ASSERT_TRUE(exported.contains("Ok")) << exported.dump();
-    EXPECT_EQ(exported["Ok"]["exported"], 0);
-    const std::string note = exported["Ok"]["notes"][0];
+    EXPECT_EQ(exported["exported"], 0);
+    const std::string note = exported["notes"][0];
     EXPECT_TRUE(note.starts_with("Attention : Playlist 05/01/2024 Not exported\n")) << note;
     EXPECT_NE(note.find("Description"), std::string::npos) << note;
     EXPECT_FALSE(fs::exists(shared() / "Data"));
@@ -163,16 +169,14 @@ TEST_F(DayExportOnDatabase, TheRightIsAskedOfEveryDaysChannel) {
                   ivo),
               invalid("esportazione non permessa"));
     EXPECT_FALSE(fs::exists(shared() / "Data"));
-    EXPECT_EQ(export_days({{"TV1", "2024-01-06"}}, ivo)["Ok"]["exported"], 0);
+    EXPECT_EQ(export_days({{"TV1", "2024-01-06"}}, ivo)["exported"], 0);
     EXPECT_TRUE(fs::exists(xml("20240106")));
 }
 
 TEST_F(DayExportOnDatabase, UnknownChannelsAndAcronymsThatAreNoFolderNameExportNothing) {
     const std::string anna = login("anna", "TV1");
     EXPECT_EQ(export_days({{"XX", "2024-01-05"}, {"TV:3", "2024-01-05"}, {"TV2", "2024-01-05"}}, anna),
-              json({{"Ok",
-                     {{"exported", 1},
-                      {"notes", {"[XX] canale sconosciuto", "Attention : Playlist 05/01/2024 Not exported"}}}}}));
+              json({{"exported", 1}, {"notes", {"[XX] canale sconosciuto", "Attention : Playlist 05/01/2024 Not exported"}}}));
     EXPECT_TRUE(fs::exists(xml("20240105", "TV2")));
     std::vector<std::string> files;
     for (const auto& entry : fs::recursive_directory_iterator(shared() / "Data"))
@@ -185,7 +189,7 @@ TEST_F(DayExportOnDatabase, UnknownChannelsAndAcronymsThatAreNoFolderNameExportN
 
 TEST_F(DayExportOnDatabase, ABlockRowGivesTheRowsOfItsBlockOnTheDayItMirrors) {
     const std::string anna = login("anna", "TV1");
-    EXPECT_EQ(export_days({{"TV1", "2024-01-07"}}, anna), json({{"Ok", {{"exported", 1}}}}));
+    EXPECT_EQ(export_days({{"TV1", "2024-01-07"}}, anna), json({{"exported", 1}}));
     const std::string document = text_of(xml("20240107"));
     EXPECT_NE(document.find("<id_id>x1-1</id_id>"), std::string::npos) << document;
     EXPECT_NE(document.find("<runtime>36000000</runtime>"), std::string::npos) << document;
@@ -232,7 +236,7 @@ TEST_F(DayExportOnDatabase, StatementsOfAnExportDoNotGrowWithItsRows) {
     std::vector<std::int64_t> counts;
     for (const char* day : {"2024-02-01", "2024-02-02"}) {
         const std::int64_t before = statements();
-        EXPECT_EQ(export_days({{"TV2", day}}, anna)["Ok"]["exported"], 1);
+        EXPECT_EQ(export_days({{"TV2", day}}, anna)["exported"], 1);
         counts.push_back(statements() - before);
     }
     EXPECT_EQ(counts[0], counts[1]);
@@ -245,8 +249,8 @@ TEST_F(DayExportOnDatabase, AuxExportWritesTheDaysFileIntoItsNewFolder) {
                     aux.string()));
     const std::string anna = login("anna", "TV1");
     const std::uint64_t sheet = open_day("2024-01-05", anna);
-    EXPECT_EQ(parsed(run(fmt::format(R"({{"cmd": "schedule_export_aux", "sheet": {}}})", sheet), anna)),
-              json({{"Ok", {{"ok", true}, {"message", "Aux export executed"}}}}));
+    EXPECT_EQ(ok_of(parsed(run(fmt::format(R"({{"cmd": "schedule_export_aux", "sheet": {}}})", sheet), anna))),
+              json({{"ok", true}, {"message", "Aux export executed"}}));
     EXPECT_TRUE(fs::is_regular_file(aux / "CE240105.txt"));
 
     const std::string ivo = login("ivo", "TV2");
