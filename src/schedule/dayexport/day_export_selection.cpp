@@ -24,15 +24,25 @@ std::vector<std::string> dayexport_table_list(const DayExportSelection& definiti
     return tables;
 }
 
+PreparedSelection prepare_selection(const DayExportSelection& definition, std::string_view channel) {
+    PreparedSelection prepared{dayexport_table_list(definition, channel), std::nullopt, std::nullopt};
+    if (!definition.title_pattern.empty()) prepared.title_pattern = dayexport::like_folded(definition.title_pattern);
+    if (!definition.category_pattern.empty())
+        prepared.category_pattern = dayexport::like_folded(definition.category_pattern);
+    return prepared;
+}
+
+bool prepared_row_selected(const PreparedSelection& selection, std::string_view table, std::u32string_view title,
+                           std::u32string_view category) {
+    if (std::find(selection.tables.begin(), selection.tables.end(), table) == selection.tables.end()) return false;
+    if (selection.title_pattern && !dayexport::sql_like(title, *selection.title_pattern)) return false;
+    return !selection.category_pattern || dayexport::sql_like(category, *selection.category_pattern);
+}
+
 bool dayexport_row_selected(const DayExportSelection& definition, std::string_view table, std::string_view title,
                             std::string_view category, std::string_view channel) {
-    const std::vector<std::string> tables = dayexport_table_list(definition, channel);
-    if (std::find(tables.begin(), tables.end(), table) == tables.end()) return false;
-    if (!definition.title_pattern.empty() && !dayexport::sql_like_ignore_case(title, definition.title_pattern)) {
-        return false;
-    }
-    if (!definition.category_pattern.empty()) return dayexport::sql_like_ignore_case(category, definition.category_pattern);
-    return true;
+    return prepared_row_selected(prepare_selection(definition, channel), table, dayexport::like_folded(title),
+                                 dayexport::like_folded(category));
 }
 
 }  // namespace nuv::schedule

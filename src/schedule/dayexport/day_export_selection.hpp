@@ -3,6 +3,7 @@
 // station sends instead of some songs or spots): by table, then by title and category
 // patterns.
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -25,6 +26,20 @@ std::vector<std::string> dayexport_table_list(const DayExportSelection& definiti
 // and its title and category match the patterns that are set (dayexport::sql_like_ignore_case).
 bool dayexport_row_selected(const DayExportSelection& definition, std::string_view table, std::string_view title,
                             std::string_view category, std::string_view channel);
+
+// A definition made ready to test many rows: its tables and its patterns folded
+// (dayexport::like_folded) once; a pattern that is not set is none.
+struct PreparedSelection {
+    std::vector<std::string> tables;
+    std::optional<std::u32string> title_pattern;
+    std::optional<std::u32string> category_pattern;
+};
+
+PreparedSelection prepare_selection(const DayExportSelection& definition, std::string_view channel);
+
+// dayexport_row_selected with the row's title and category given folded.
+bool prepared_row_selected(const PreparedSelection& selection, std::string_view table, std::u32string_view title,
+                           std::u32string_view category);
 
 namespace dayexport {
 

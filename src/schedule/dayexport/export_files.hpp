@@ -31,8 +31,9 @@ std::vector<std::int64_t> song_ids_of_rows(std::span<const DailyRow> rows);
 // The filter ids of the rows a filter placed, in row order, repeats kept.
 std::vector<std::int64_t> filter_ids_of_rows(std::span<const DailyRow> rows);
 
-// Writes each line followed by CR LF (an empty list gives an empty file). The playout system
-// may read the file at any moment, so it is replaced in one rename, never rewritten in place.
+// Writes each line followed by CR LF (an empty list gives an empty file; bytes that are no
+// UTF-8 are written as U+FFFD). The playout system may read the file at any moment, so it is
+// replaced in one rename, never rewritten in place.
 config::ConfigResult<void> write_crlf_lines(const std::filesystem::path& path, std::span<const std::string> lines);
 
 // Deletes the file; a file that is not there is no failure. Otherwise "{path}: {reason}".

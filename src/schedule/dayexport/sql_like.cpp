@@ -68,9 +68,10 @@ bool sql_like(std::u32string_view text, std::u32string_view pattern) {
     return alive[m] != 0;
 }
 
+std::u32string like_folded(std::string_view text) { return domain::utf8_characters(domain::to_lower_unicode(text)); }
+
 bool sql_like_ignore_case(std::string_view text, std::string_view pattern) {
-    return sql_like(domain::utf8_characters(domain::to_lower_unicode(text)),
-                    domain::utf8_characters(domain::to_lower_unicode(pattern)));
+    return sql_like(like_folded(text), like_folded(pattern));
 }
 
 }  // namespace nuv::schedule::dayexport

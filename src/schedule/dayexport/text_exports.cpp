@@ -1,16 +1,153 @@
 #include "schedule/dayexport/text_exports.hpp"
 
+#include "catalog/tables/row_readers.hpp"
+#include "catalog/tables/table_kinds.hpp"
+#include "domain/text.hpp"
+#include "schedule/notes/note_fields.hpp"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <cmath>
+
 namespace nuv::schedule::dayexport {
 
-TextListing text_listing(std::span<const DailyRow>, const domain::Date&, const SongReader&, const FilterNameReader&) {
-    return {};
+namespace text_exports {
+namespace {
+
+constexpr std::int64_t kDayMs = 86'400'000;
+
+// A row's start as a time of day on the exported day: a start past midnight shows the next
+// day's time, one before it the evening before's.
+std::string time_of_day(std::int64_t run_time) {
+    const std::int64_t ms = ((run_time % kDayMs) + kDayMs) % kDayMs;
+    const std::int64_t seconds = ms / 1000;
+    return fmt::format("{:02}:{:02}:{:02}", seconds / 3600, seconds / 60 % 60, seconds % 60);
 }
 
-std::vector<std::string> missing_files_report(std::span<const DailyRow>, const domain::Date&, bool,
-                                              const PathResolver&, const FileTest&) {
-    return {};
+bool is_song_row(const DailyRow& row) {
+    return domain::equals_ascii_ci(catalog::table_without_channel(row.table_element), "songs");
 }
 
-std::vector<std::string> aux_export(std::span<const DailyRow>) { return {}; }
+// The row's own file name, else its element's.
+std::string file_of(const DailyRow& row, const std::string& own, std::string_view column) {
+    if (!own.empty() || !row.element) return own;
+    return catalog::row_text(*row.element, column);
+}
+
+// Whether byte `at` of the text starts a character (or is the text's end).
+bool starts_character(std::string_view text, std::size_t at) {
+    return at >= text.size() || (static_cast<unsigned char>(text[at]) & 0xC0) != 0x80;
+}
+
+// The text cut or padded with spaces to `width` characters.
+std::string fixed_width(std::string_view text, std::size_t width) {
+    std::string out;
+    std::size_t at = 0;
+    std::size_t count = 0;
+    while (count < width && at < text.size()) {
+        const std::size_t length = std::max<std::size_t>(1, domain::utf8_sequence_length(text.substr(at)));
+        out.append(text.substr(at, length));
+        at += length;
+        ++count;
+    }
+    out.append(width - count, ' ');
+    return out;
+}
+
+// The length in whole seconds, a half going to the even neighbour as the external system
+// expects: 90.5 s is 90, 91.5 s is 92.
+std::int64_t seconds_half_even(std::int64_t ms) {
+    return static_cast<std::int64_t>(std::nearbyint(static_cast<double>(ms) / 1000.0));
+}
+
+std::optional<std::string> aux_line(const DailyRow& row) {
+    const std::string upper = domain::ascii_upper(row.note);
+    std::string_view kind;
+    if (upper.starts_with("CLOCKEVENTS")) {
+        kind = "CLOCKEVENTS";
+    } else if (upper.starts_with("BREAK")) {
+        kind = "BREAK";
+    } else {
+        return std::nullopt;
+    }
+    const std::string text = notes::resolve_note_times(row.note, row.clock_begin_hour);
+    const std::size_t n = kind.size();
+    if (text.size() < n + 9 || !starts_character(text, n + 1) || !starts_character(text, n + 9)) return std::nullopt;
+    const std::string_view time = std::string_view(text).substr(n + 1, 8);
+    // The note editor writes plain ASCII digits there; a time field that holds anything else
+    // (a multi-byte character where an hour digit belongs) is no time, and the row is left
+    // out rather than written with a broken character.
+    if (!starts_character(time, 2)) return std::nullopt;
+    std::string clock(time.substr(0, 2));
+    if (starts_character(time, 3) && starts_character(time, 5)) clock += time.substr(3, 2);
+    return fmt::format("C{}:{} {} {:04}", clock, fixed_width(kind, 16), fixed_width(fmt::format("{} {}", kind, time), 26),
+                       seconds_half_even(row.duration));
+}
+
+}  // namespace
+}  // namespace text_exports
+
+// The day's date does not show: a listing line carries its row's time of day only.
+TextListing text_listing(std::span<const DailyRow> rows, const domain::Date& /*date*/, const SongReader& songs,
+                         const FilterNameReader& filter_names) {
+    std::vector<const DailyRow*> song_rows;
+    for (const DailyRow& row : rows) {
+        if (text_exports::is_song_row(row)) song_rows.push_back(&row);
+    }
+    std::stable_sort(song_rows.begin(), song_rows.end(),
+                     [](const DailyRow* left, const DailyRow* right) { return left->run_time < right->run_time; });
+    TextListing listing;
+    for (const DailyRow* row : song_rows) {
+        const std::optional<SongFields> song = songs(row->id_element);
+        if (!song) {
+            listing.codes.emplace_back();
+            listing.details.emplace_back("NOT FOUND");
+            continue;
+        }
+        listing.codes.push_back(song->code);
+        std::string detail = fmt::format("{} | CODE: {} | {} - {}", text_exports::time_of_day(row->run_time), song->code,
+                                         song->artist, song->title);
+        if (row->id_filter != 0) detail += " | Filter: " + filter_names(row->id_filter);
+        listing.details.push_back(std::move(detail));
+    }
+    return listing;
+}
+
+std::vector<std::string> missing_files_report(std::span<const DailyRow> rows, const domain::Date& date,
+                                              bool file_name_only, const PathResolver& resolve,
+                                              const FileTest& exists) {
+    const std::string rule(31, '=');
+    std::vector<std::string> lines{rule, fmt::format("   MISSING FILE  {:04}-{:02}-{:02}", date.year, date.month, date.day),
+                                   rule};
+    for (const DailyRow& row : rows) {
+        // A note has no media (checked first: the answer is the same, without asking the disk).
+        if (catalog::element_table_class(row.table_element) == catalog::TableClass::Note) continue;
+        const std::string file = text_exports::file_of(row, row.filename, "filename");
+        const std::string audio = text_exports::file_of(row, row.fileaudio, "fileaudio");
+        // Rows whose media are no files (a source of streams or devices) have nothing to miss.
+        if (!resolve(row, "")) continue;
+        std::optional<std::string> missing;
+        const auto check = [&](const std::string& name) {
+            std::string path = resolve(row, name).value_or(std::string());
+            if (!exists(path)) missing = std::move(path);
+        };
+        if (!file.empty()) check(file);
+        if (!file_name_only && !audio.empty()) check(audio);
+        if (!missing && !file.empty()) continue;
+        lines.push_back(fmt::format("{}  {} [{}]", text_exports::time_of_day(row.run_time), daily_row_title(row),
+                                    missing.value_or(std::string())));
+    }
+    return lines;
+}
+
+std::vector<std::string> aux_export(std::span<const DailyRow> rows) {
+    std::vector<std::string> lines;
+    for (const DailyRow& row : rows) {
+        if (row.errors || row.table_element != "NOTE") continue;
+        if (std::optional<std::string> line = text_exports::aux_line(row)) lines.push_back(std::move(*line));
+    }
+    return lines;
+}
 
 }  // namespace nuv::schedule::dayexport
