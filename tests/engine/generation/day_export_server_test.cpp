@@ -240,7 +240,9 @@ TEST_F(DayExportOnDatabase, StatementsOfAnExportDoNotGrowWithItsRows) {
         counts.push_back(statements() - before);
     }
     EXPECT_EQ(counts[0], counts[1]);
-    EXPECT_EQ(text_of(day_folder("TV2") / "20240202.txt").size(), 30 * std::string("Cnn\r\n").size());
+    const std::string codes = text_of(day_folder("TV2") / "20240202.txt");
+    EXPECT_TRUE(codes.starts_with("C4\r\nC5\r\n")) << codes;
+    EXPECT_EQ(std::count(codes.begin(), codes.end(), '\n'), 30) << codes;
 }
 
 TEST_F(DayExportOnDatabase, AuxExportWritesTheDaysFileIntoItsNewFolder) {
