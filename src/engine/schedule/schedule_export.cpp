@@ -217,18 +217,23 @@ EngineResult<protocol::outcome::TextFile> handle(Engine& engine, const SessionCo
 EngineResult<protocol::outcome::Exported> handle(Engine& engine, const SessionContext& context,
                                                  const protocol::command::ScheduleExportAux& command) {
     const OpenSchedule* tab = NUV_TRY(owned_schedule(engine, context, command.sheet));
-    const std::string& folder = tab->settings.export_aux_path;
-    if (folder.empty()) return fail(CommandError::invalid("il canale non ha la cartella dell'export aux"));
+    if (tab->settings.export_aux_path.empty())
+        return fail(CommandError::invalid("il canale non ha la cartella dell'export aux"));
+    // A folder of this computer; a relative one would land wherever the server was started.
+    std::string folder = tab->settings.export_aux_path;
+    std::replace(folder.begin(), folder.end(), '\\', '/');
     const domain::Date& date = tab->day.date;
     const std::vector<std::string> lines = schedule::dayexport::aux_export(tab->day.rows.rows());
     const std::string name = fmt::format("CE{:02}{:02}{:02}.txt", date.year % 100, date.month, date.day);
     // Other equipment reads the file whenever it likes: it is replaced by a rename, never
     // rewritten in place.
     const std::optional<std::filesystem::path> path = config::join_under(folder, {name});
-    std::error_code error;
     bool written = false;
-    if (path && (std::filesystem::create_directories(folder, error), !error))
-        written = config::write_file_atomically(*path, domain::join_all(lines, "\r\n")).has_value();
+    if (path && path->is_absolute()) {
+        std::error_code error;
+        std::filesystem::create_directories(folder, error);
+        written = !error && config::write_file_atomically(*path, domain::join_all(lines, "\r\n")).has_value();
+    }
     const std::string message = written ? "Aux export executed" : "Aux export not executed";
     return protocol::outcome::Exported{written, tables(engine).translate(message), {}};
 }

@@ -254,6 +254,13 @@ TEST_F(DayExportOnDatabase, AuxExportWritesTheDaysFileIntoItsNewFolder) {
     EXPECT_EQ(ok_of(parsed(run(fmt::format(R"({{"cmd": "schedule_export_aux", "sheet": {}}})", sheet), anna))),
               json({{"ok", true}, {"message", "Aux export executed"}}));
     EXPECT_TRUE(fs::is_regular_file(aux / "CE240105.txt"));
+    // A folder of the desktop program's computer is none of this one's.
+    sql(fmt::format("UPDATE {}.zn_channel SET ExportPlaylist_AuxPath='aux\\\\breaks' WHERE Acronym='TV1'",
+                    schema_->name()));
+    const std::uint64_t again = open_day("2024-01-06", anna);
+    EXPECT_EQ(ok_of(parsed(run(fmt::format(R"({{"cmd": "schedule_export_aux", "sheet": {}}})", again), anna))),
+              json({{"ok", false}, {"message", "Aux export not executed"}}));
+    EXPECT_FALSE(fs::exists("aux"));
 
     const std::string ivo = login("ivo", "TV2");
     const std::uint64_t other = open_day("2024-01-05", ivo);
