@@ -7,6 +7,7 @@
 #include "catalog/tables_and_channels.hpp"
 #include "config/files.hpp"
 #include "domain/date_time.hpp"
+#include "domain/text.hpp"
 #include "engine/core/catalog_access.hpp"
 #include "engine/core/engine.hpp"
 #include "engine/generation/day_export_reads.hpp"
@@ -128,7 +129,8 @@ protocol::ScheduleExportOut export_day_playlist(Engine& engine, const SessionCon
     if (!overwrite && settings.export_confirm_overwrite && fs::exists(*xml, error))
         return {false, tables(engine).translate("Playlist already exist, replace?"), true};
 
-    const std::string prefix = catalog_table_prefix(tables(engine));
+    // Rows and lookups name tables in lower case, as the database knows them.
+    const std::string prefix = domain::ascii_lower(catalog_table_prefix(tables(engine)));
     catalog::CatalogResult<DayExportReads> reads = read_day_export(playlists(engine), prefix, settings, date, *exported);
     if (!reads) return catalog_failed(reads.error());
     const schedule::dayexport::DayExportContext& lookups = reads->context;
