@@ -26,7 +26,8 @@ using nuv::testing::parsed;
 // does neither; "TV:3" is an acronym no folder may be named after. ivo may not export TV2.
 // 5 January 2024 of TV1: a note, song 1 by filter Rock, song 2 by filter REPLACE, and song 99
 // that the catalog lacks, starting at 25:10:05. 6 January holds only a REPLACE row. 7 January
-// mirrors the block "Mattina" of the latest earlier day it began on (4 January).
+// mirrors the block "Mattina" of the latest earlier day it began on (4 January), whose second
+// song a REPLACE filter placed.
 constexpr const char* kData = R"(
 INSERT INTO zn_channel (ID, Acronym, Name, Type, LengthFormat, ExportPlaylist_SkipReplaceFilters,
   ExportPlaylist_ConfirmOverwrite) VALUES
@@ -46,7 +47,8 @@ INSERT INTO zn_playlist (Channel, DT_Element, Position, Table_Element, ID_Elemen
   ('TV1', '2024-01-06', 1, 'zn_songs', 2, 'Due', '', 180000, 0, 180000, 1, 'm1', 0, 0),
   ('TV1', '2024-01-04', 1, 'NOTE', 0, 'BLOCKBEGIN Mattina', 'BLOCKBEGIN Mattina', 0, 0, 0, 0, 'b1', 0, 0),
   ('TV1', '2024-01-04', 2, 'zn_songs', 1, 'Uno', '', 180000, 0, 180000, 0, 'b2', 0, 0),
-  ('TV1', '2024-01-04', 3, 'NOTE', 0, 'BLOCKEND', 'BLOCKEND', 0, 180000, 0, 0, 'b3', 0, 0),
+  ('TV1', '2024-01-04', 3, 'zn_songs', 2, 'Due', '', 180000, 180000, 180000, 1, 'b4', 0, 0),
+  ('TV1', '2024-01-04', 4, 'NOTE', 0, 'BLOCKEND', 'BLOCKEND', 0, 360000, 0, 0, 'b3', 0, 0),
   ('TV1', '2024-01-07', 1, 'zn_blocks', 1, 'Mattina', '', 180000, 36000000, 180000, 0, 'x1', -1, 2),
   ('TV2', '2024-01-05', 1, 'zn_songs', 1, 'Uno', '', 180000, 0, 180000, 0, 't1', 0, 0),
   ('TV:3', '2024-01-05', 1, 'zn_songs', 1, 'Uno', '', 180000, 0, 180000, 0, 'w1', 0, 0);
@@ -189,6 +191,8 @@ TEST_F(DayExportOnDatabase, UnknownChannelsAndAcronymsThatAreNoFolderNameExportN
 
 TEST_F(DayExportOnDatabase, ABlockRowGivesTheRowsOfItsBlockOnTheDayItMirrors) {
     const std::string anna = login("anna", "TV1");
+    // The REPLACE row of the block is left out although no row of the exported day names its
+    // filter.
     EXPECT_EQ(export_days({{"TV1", "2024-01-07"}}, anna), json({{"exported", 1}}));
     const std::string document = text_of(xml("20240107"));
     EXPECT_NE(document.find("<id_id>x1-1</id_id>"), std::string::npos) << document;
