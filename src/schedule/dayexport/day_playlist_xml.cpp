@@ -1,5 +1,6 @@
 #include "schedule/dayexport/day_playlist_xml.hpp"
 
+#include "catalog/sheet/json_reading.hpp"
 #include "catalog/tables/row_readers.hpp"
 #include "catalog/tables/table_kinds.hpp"
 #include "domain/text.hpp"
@@ -44,15 +45,6 @@ std::string parametric_table(std::string_view table) {
     const auto byte = static_cast<unsigned char>(table[kClassPrefix]);
     if ((byte & 0xC0) == 0x80) return {};
     return std::string(table.substr(kClassPrefix));
-}
-
-// The first `count` characters of a UTF-8 text (a byte that starts no character counts as one).
-std::string_view first_characters(std::string_view text, std::size_t count) {
-    std::size_t at = 0;
-    for (std::size_t n = 0; n < count && at < text.size(); ++n) {
-        at += std::max<std::size_t>(1, domain::utf8_sequence_length(text.substr(at)));
-    }
-    return text.substr(0, std::min(at, text.size()));
 }
 
 // Unchains every row that a following errored row would leave chained to nothing: the playout
@@ -151,7 +143,7 @@ void write_note(config::SettingsSection& section, const DailyRow& row, const dom
                 std::int64_t begin) {
     write_row_keys(section, "NOTE", 0, row.id, row, date, begin, nullptr, nullptr);
     section.set("markout", number_unless_zero(row.marks.markout));
-    const std::string_view text = row.note.empty() ? first_characters(row.title, 100) : std::string_view(row.note);
+    const std::string_view text = row.note.empty() ? catalog::sheet::first_characters(row.title, 100) : std::string_view(row.note);
     if (text.starts_with("TIMESIGNAL")) section.set("category", row.note == "TIMESIGNAL" ? row.category : "");
     section.set("note", notes::resolve_note_times(text, row.clock_begin_hour));
 }

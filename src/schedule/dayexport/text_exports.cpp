@@ -3,6 +3,7 @@
 #include "catalog/tables/row_readers.hpp"
 #include "catalog/tables/table_kinds.hpp"
 #include "domain/text.hpp"
+#include "schedule/formats/fixed_width_text.hpp"
 #include "schedule/notes/note_fields.hpp"
 
 #include <fmt/format.h>
@@ -15,16 +16,6 @@ namespace nuv::schedule::dayexport {
 namespace text_exports {
 namespace {
 
-constexpr std::int64_t kDayMs = 86'400'000;
-
-// A row's start as a time of day on the exported day: a start past midnight shows the next
-// day's time, one before it the evening before's.
-std::string time_of_day(std::int64_t run_time) {
-    const std::int64_t ms = ((run_time % kDayMs) + kDayMs) % kDayMs;
-    const std::int64_t seconds = ms / 1000;
-    return fmt::format("{:02}:{:02}:{:02}", seconds / 3600, seconds / 60 % 60, seconds % 60);
-}
-
 bool is_song_row(const DailyRow& row) {
     return domain::equals_ascii_ci(catalog::table_without_channel(row.table_element), "songs");
 }
@@ -33,26 +24,6 @@ bool is_song_row(const DailyRow& row) {
 std::string file_of(const DailyRow& row, const std::string& own, std::string_view column) {
     if (!own.empty() || !row.element) return own;
     return catalog::row_text(*row.element, column);
-}
-
-// Whether byte `at` of the text starts a character (or is the text's end).
-bool starts_character(std::string_view text, std::size_t at) {
-    return at >= text.size() || (static_cast<unsigned char>(text[at]) & 0xC0) != 0x80;
-}
-
-// The text cut or padded with spaces to `width` characters.
-std::string fixed_width(std::string_view text, std::size_t width) {
-    std::string out;
-    std::size_t at = 0;
-    std::size_t count = 0;
-    while (count < width && at < text.size()) {
-        const std::size_t length = std::max<std::size_t>(1, domain::utf8_sequence_length(text.substr(at)));
-        out.append(text.substr(at, length));
-        at += length;
-        ++count;
-    }
-    out.append(width - count, ' ');
-    return out;
 }
 
 // The length in whole seconds, a half going to the even neighbour as the external system
@@ -72,17 +43,18 @@ std::optional<std::string> aux_line(const DailyRow& row) {
         return std::nullopt;
     }
     const std::string text = notes::resolve_note_times(row.note, row.clock_begin_hour);
-    const std::size_t n = kind.size();
-    if (text.size() < n + 9 || !starts_character(text, n + 1) || !starts_character(text, n + 9)) return std::nullopt;
-    const std::string_view time = std::string_view(text).substr(n + 1, 8);
-    // The note editor writes plain ASCII digits there; a time field that holds anything else
-    // (a multi-byte character where an hour digit belongs) is no time, and the row is left
-    // out rather than written with a broken character.
-    if (!starts_character(time, 2)) return std::nullopt;
-    std::string clock(time.substr(0, 2));
-    if (starts_character(time, 3) && starts_character(time, 5)) clock += time.substr(3, 2);
-    return fmt::format("C{}:{} {} {:04}", clock, fixed_width(kind, 16), fixed_width(fmt::format("{} {}", kind, time), 26),
-                       seconds_half_even(row.duration));
+    // The time field: the eight bytes after the kind and its blank.
+    std::string_view time;
+    if (!catalog::byte_piece(text, kind.size() + 1, 8, time)) return std::nullopt;
+    // The note editor writes plain ASCII digits there; a field that holds anything else (a
+    // multi-byte character where an hour digit belongs) is no time, and the row is left out
+    // rather than written with a broken character.
+    std::string_view hours;
+    if (!catalog::byte_piece(time, 0, 2, hours)) return std::nullopt;
+    std::string_view minutes;
+    if (!catalog::byte_piece(time, 3, 2, minutes)) minutes = {};
+    return fmt::format("C{}{}:{} {} {:04}", hours, minutes, fixed_width_text(std::string(kind), 16),
+                       fixed_width_text(fmt::format("{} {}", kind, time), 26), seconds_half_even(row.duration));
 }
 
 }  // namespace
@@ -106,7 +78,7 @@ TextListing text_listing(std::span<const DailyRow> rows, const domain::Date& /*d
             continue;
         }
         listing.codes.push_back(song->code);
-        std::string detail = fmt::format("{} | CODE: {} | {} - {}", text_exports::time_of_day(row->run_time), song->code,
+        std::string detail = fmt::format("{} | CODE: {} | {} - {}", catalog::time_of_day_hhmmss(row->run_time), song->code,
                                          song->artist, song->title);
         if (row->id_filter != 0) detail += " | Filter: " + filter_names(row->id_filter);
         listing.details.push_back(std::move(detail));
@@ -135,7 +107,7 @@ std::vector<std::string> missing_files_report(std::span<const DailyRow> rows, co
         if (!file.empty()) check(file);
         if (!file_name_only && !audio.empty()) check(audio);
         if (!missing && !file.empty()) continue;
-        lines.push_back(fmt::format("{}  {} [{}]", text_exports::time_of_day(row.run_time), daily_row_title(row),
+        lines.push_back(fmt::format("{}  {} [{}]", catalog::time_of_day_hhmmss(row.run_time), daily_row_title(row),
                                     missing.value_or(std::string())));
     }
     return lines;

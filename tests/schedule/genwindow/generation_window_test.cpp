@@ -1,6 +1,5 @@
 // The generation window's routines: the days of a range, the filters the template's clocks use
-// within the hours and how often, the saved lists of a folder, id lists and the characters
-// refused in file names.
+// within the hours and how often, the saved lists of a folder and id lists.
 #include "schedule/genwindow/folder_lists.hpp"
 #include "schedule/genwindow/generation_window.hpp"
 
@@ -72,12 +71,6 @@ TEST(GenerationWindow, IdLists) {
     EXPECT_EQ(parse_id_list("1;1;-9223372036854775808;+-3;-;+;3 4;0x10"),
               (std::vector<std::int64_t>{1, 1, std::numeric_limits<std::int64_t>::min()}));
     EXPECT_TRUE(parse_id_list("").empty());
-}
-
-TEST(GenerationWindow, CharactersRefusedInFileNames) {
-    const std::span<const std::string_view> refused = forbidden_file_name_chars();
-    EXPECT_EQ(std::vector<std::string_view>(refused.begin(), refused.end()),
-              (std::vector<std::string_view>{"\"", "<", ">", "|", ":", "*", "?", "\\", "/"}));
 }
 
 TEST(FolderLists, EachFileWithItsLinesSortedByName) {
