@@ -9,23 +9,29 @@
 
 #include <fmt/format.h>
 
-#include <algorithm>
+#include <cstddef>
+#include <optional>
+#include <vector>
 
 namespace nuv::engine {
 
 EngineResult<protocol::outcome::PlaylistsExported> handle(Engine& engine, const SessionContext& context,
                                                           const protocol::command::ExportPlaylists& command) {
-    // The days name their own channels: the right is asked of each of them, not only of the
-    // session's.
-    const bool allowed = can_export_schedule(engine, context) &&
-                         std::all_of(command.days.begin(), command.days.end(), [&](const protocol::PlaylistDayOut& day) {
-                             return can_export_schedule(engine, context, day.channel);
-                         });
-    if (!allowed) return fail(CommandError::invalid("esportazione non permessa"));
-    protocol::outcome::PlaylistsExported outcome;
+    if (!can_export_schedule(engine, context)) return fail(CommandError::invalid("esportazione non permessa"));
+    // The days name their own channels: the right is asked of each of them, as the client
+    // wrote it and as the channel list holds it, before any day is written.
+    std::vector<std::optional<catalog::ChannelPlaylistSettings>> settings;
+    settings.reserve(command.days.size());
     for (const protocol::PlaylistDayOut& day : command.days) {
-        const std::optional<catalog::ChannelPlaylistSettings> settings = playlists(engine).playlist_settings(day.channel);
-        if (!settings) {
+        settings.push_back(playlists(engine).playlist_settings(day.channel));
+        if (!can_export_schedule(engine, context, day.channel) ||
+            (settings.back() && !can_export_schedule(engine, context, settings.back()->channel)))
+            return fail(CommandError::invalid("esportazione non permessa"));
+    }
+    protocol::outcome::PlaylistsExported outcome;
+    for (std::size_t index = 0; index < command.days.size(); ++index) {
+        const protocol::PlaylistDayOut& day = command.days[index];
+        if (!settings[index]) {
             outcome.notes.push_back(fmt::format("[{}] canale sconosciuto", day.channel));
             continue;
         }
@@ -35,7 +41,8 @@ EngineResult<protocol::outcome::PlaylistsExported> handle(Engine& engine, const 
             outcome.notes.push_back(fmt::format("[{}] {}", day.channel, rows.error().message()));
             continue;
         }
-        protocol::ScheduleExportOut exported = export_day_playlist(engine, context, *settings, day.date, *rows, true);
+        protocol::ScheduleExportOut exported =
+            export_day_playlist(engine, context, *settings[index], day.date, *rows, true);
         if (!exported.message.empty()) outcome.notes.push_back(std::move(exported.message));
         if (exported.ok) ++outcome.exported;
     }

@@ -171,6 +171,10 @@ TEST_F(DayExportOnDatabase, TheRightIsAskedOfEveryDaysChannel) {
                   ivo),
               invalid("esportazione non permessa"));
     EXPECT_FALSE(fs::exists(shared() / "Data"));
+    // The channel as the client may write it is still the channel of the right.
+    EXPECT_EQ(run(R"({"cmd": "export_playlists", "days": [{"channel": "tv2", "date": "2024-01-05"}]})", ivo),
+              invalid("esportazione non permessa"));
+    EXPECT_FALSE(fs::exists(shared() / "Data"));
     EXPECT_EQ(export_days({{"TV1", "2024-01-06"}}, ivo)["exported"], 0);
     EXPECT_TRUE(fs::exists(xml("20240106")));
 }
