@@ -19,22 +19,35 @@ std::uint64_t bit_value(std::string_view bytes) {
     return value;
 }
 
-std::optional<std::string> cell_text(const Cell& cell) {
-    if (cell.is_empty()) return std::string();
+namespace {
+
+void append_digits(std::string& out, const fmt::format_int& digits) { out.append(digits.data(), digits.size()); }
+
+}  // namespace
+
+bool append_cell_text(std::string& out, const Cell& cell) {
+    if (cell.is_empty()) return true;
     switch (cell.kind) {
-    case CellKind::Signed: return fmt::format_int(cell.signed_value).str();
-    case CellKind::Unsigned: return fmt::format_int(cell.unsigned_value).str();
+    case CellKind::Signed: append_digits(out, fmt::format_int(cell.signed_value)); return true;
+    case CellKind::Unsigned: append_digits(out, fmt::format_int(cell.unsigned_value)); return true;
     case CellKind::Float:
-    case CellKind::Double: return domain::format_f64(cell.real);
-    case CellKind::Date: return format_date(cell.date_time);
+    case CellKind::Double: out += domain::format_f64(cell.real); return true;
+    case CellKind::Date: append_date(out, cell.date_time); return true;
     case CellKind::DateTime:
-    case CellKind::Timestamp: return format_datetime(cell.date_time);
-    case CellKind::Bit: return fmt::format("{}", bit_value(cell.bytes));
+    case CellKind::Timestamp: append_datetime(out, cell.date_time); return true;
+    case CellKind::Bit: append_digits(out, fmt::format_int(bit_value(cell.bytes))); return true;
     case CellKind::Bytes:
-        if (!domain::is_valid_utf8(cell.bytes)) return std::nullopt;
-        return std::string(cell.bytes);
+        if (!domain::is_valid_utf8(cell.bytes)) return false;
+        out += cell.bytes;
+        return true;
     }
-    return std::nullopt;
+    return false;
+}
+
+std::optional<std::string> cell_text(const Cell& cell) {
+    std::string text;
+    if (!append_cell_text(text, cell)) return std::nullopt;
+    return text;
 }
 
 std::optional<domain::DateTime> parse_sql_datetime(std::string_view text) {

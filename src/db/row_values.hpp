@@ -44,6 +44,9 @@ std::optional<bool> column_bool(const Row& row, std::string_view name);
 // The text form of a cell as column_text gives it for a present column, except that bytes
 // that are not UTF-8 give none. NULL and the zero date give the empty text.
 std::optional<std::string> cell_text(const Cell& cell);
+// The same text appended to `out`, for readers that gather many cells in one buffer; false,
+// with nothing appended, for bytes that are not UTF-8.
+bool append_cell_text(std::string& out, const Cell& cell);
 
 // The value of a BIT cell: its bytes as a big-endian unsigned number (the last 8 bytes).
 std::uint64_t bit_value(std::string_view bytes);

@@ -2,9 +2,11 @@
 
 #include "domain/text.hpp"
 
+#include <fmt/compile.h>
 #include <fmt/format.h>
 
 #include <charconv>
+#include <iterator>
 
 namespace nuv::db {
 
@@ -96,8 +98,20 @@ BoundSql sql_in_condition(std::string_view column, const std::optional<std::vect
     return condition;
 }
 
+// The patterns are parsed at compile time: result rows write one for every date they hold.
+void append_date(std::string& out, const domain::DateTime& date) {
+    fmt::format_to(std::back_inserter(out), FMT_COMPILE("{:04}-{:02}-{:02}"), date.year, date.month, date.day);
+}
+
+void append_datetime(std::string& out, const domain::DateTime& value) {
+    fmt::format_to(std::back_inserter(out), FMT_COMPILE("{:04}-{:02}-{:02} {:02}:{:02}:{:02}"), value.year,
+                   value.month, value.day, value.hour, value.minute, value.second);
+}
+
 std::string format_date(const domain::DateTime& date) {
-    return fmt::format("{:04}-{:02}-{:02}", date.year, date.month, date.day);
+    std::string text;
+    append_date(text, date);
+    return text;
 }
 
 std::string format_date(const domain::Date& day) {
@@ -105,8 +119,9 @@ std::string format_date(const domain::Date& day) {
 }
 
 std::string format_datetime(const domain::DateTime& value) {
-    return fmt::format("{:04}-{:02}-{:02} {:02}:{:02}:{:02}", value.year, value.month, value.day,
-                       value.hour, value.minute, value.second);
+    std::string text;
+    append_datetime(text, value);
+    return text;
 }
 
 }  // namespace nuv::db

@@ -72,5 +72,8 @@ BoundSql sql_in_condition(std::string_view column, const std::optional<std::vect
 std::string format_date(const domain::DateTime& date);
 std::string format_date(const domain::Date& day);
 std::string format_datetime(const domain::DateTime& value);
+// The same forms appended to `out`, for readers that gather many values in one buffer.
+void append_date(std::string& out, const domain::DateTime& date);
+void append_datetime(std::string& out, const domain::DateTime& value);
 
 }  // namespace nuv::db

@@ -84,6 +84,25 @@ TEST_F(RowValuesTest, TextFormsOfEveryType) {
     });
 }
 
+// Readers that gather many cells in one buffer append each text after what the buffer holds;
+// bytes that are not UTF-8 append nothing, and NULL the empty text.
+TEST_F(RowValuesTest, CellTextsAppendedToOneBuffer) {
+    with_row("typed", 1, [](Row row) {
+        std::string buffer = "<";
+        for (const char* column : {"I", "DT", "BL", "DA", "BU", "Name"}) {
+            const ColumnRef ref = row.find(column);
+            ASSERT_TRUE(ref.found()) << column;
+            EXPECT_EQ(append_cell_text(buffer, row.cell(ref.index())), std::string_view(column) != "BL") << column;
+        }
+        EXPECT_EQ(buffer, "<-52024-03-05 14:30:002024-03-0518446744073709551615uno");
+    });
+    with_row("typed", 2, [](Row row) {
+        std::string buffer = "<";
+        EXPECT_TRUE(append_cell_text(buffer, row.cell(row.find("Name").index())));
+        EXPECT_EQ(buffer, "<");
+    });
+}
+
 TEST_F(RowValuesTest, ColumnsAreFoundByNameIgnoringAsciiCase) {
     with_row("typed", 1, [](Row row) {
         EXPECT_EQ(column_text(row, "id"), "1");

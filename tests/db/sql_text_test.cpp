@@ -81,6 +81,11 @@ TEST(SqlText, WritesDatesAsMysqlDoes) {
     EXPECT_EQ(format_date(value), "2024-03-05");
     EXPECT_EQ(format_datetime(value), "2024-03-05 14:30:07");
     EXPECT_EQ(format_date({987, 1, 2, 0, 0, 0, 0}), "0987-01-02");
+    // Appended after what a buffer holds already.
+    std::string buffer = "<";
+    append_datetime(buffer, value);
+    append_date(buffer, {987, 1, 2, 23, 59, 59, 0});
+    EXPECT_EQ(buffer, "<2024-03-05 14:30:070987-01-02");
 }
 
 }  // namespace sql_text_test

@@ -5,7 +5,7 @@
 // entries of a generation log.
 
 #include "catalog/filters/filter_conditions.hpp"
-#include "catalog/tables/row_map.hpp"
+#include "catalog/tables/element_rows.hpp"
 #include "domain/date.hpp"
 #include "domain/date_time.hpp"
 #include "domain/result.hpp"
@@ -85,8 +85,9 @@ struct AiredPoint {
 // One past (transmitted) or planned (playlist) play of an element.
 struct HistoryRecord {
     // The element's row without the "h_" keys, shared by the plays of the element that one
-    // read returns and never changed in place; null when the element is gone.
-    std::shared_ptr<const RowMap> element;
+    // read returns; none when the element is gone. Equal plays have equal element rows,
+    // shared or not.
+    ElementRow element;
     std::int64_t h_id = 0;                       // the element's id
     domain::Date h_date{1970, 1, 1};             // the day; 1970-01-01 when unreadable
     std::int64_t h_runtime = 0;                  // start within the day, ms
@@ -94,12 +95,7 @@ struct HistoryRecord {
     std::optional<domain::DateTime> h_startat;
     std::int64_t h_duration = 0;                 // ms
 
-    // Equal plays have equal element rows, shared or not.
-    friend bool operator==(const HistoryRecord& a, const HistoryRecord& b) {
-        const bool same_element = a.element && b.element ? *a.element == *b.element : a.element == b.element;
-        return same_element && a.h_id == b.h_id && a.h_date == b.h_date && a.h_runtime == b.h_runtime &&
-               a.h_segment == b.h_segment && a.h_startat == b.h_startat && a.h_duration == b.h_duration;
-    }
+    friend bool operator==(const HistoryRecord&, const HistoryRecord&) = default;
 };
 
 // What last_plays knows of one element: its latest start in the playlists (after the

@@ -22,21 +22,24 @@ std::optional<std::string_view> compact_date_pattern(std::string_view key) {
     return std::nullopt;
 }
 
-std::string cell_value(const db::Row& row, std::size_t index, std::string_view key) {
-    const db::ColumnRef column(index);
-    if (const auto pattern = compact_date_pattern(key)) {
-        const auto date = db::column_datetime(row, column);
-        return date ? domain::format_date_time_pattern(*date, *pattern) : std::string();
-    }
-    return db::column_text(row, column).value_or("");
-}
-
 }  // namespace
+
+void RowMapKeys::append_text(std::string& out, const db::Row& row, const Key& key) {
+    if (key.date_pattern) {
+        if (const auto date = db::column_datetime(row, db::ColumnRef(key.index)))
+            out += domain::format_date_time_pattern(*date, *key.date_pattern);
+        return;
+    }
+    // Bytes that are not UTF-8 read as the empty text, as db::column_text gives them.
+    db::append_cell_text(out, row.cell(key.index));
+}
 
 RowMapKeys::RowMapKeys(std::span<const db::ResultColumn> columns, Filter keep) {
     for (std::size_t i = 0; i < columns.size(); ++i) {
         std::string name = domain::ascii_lower(columns[i].name);
-        if (!keep || keep(name)) keys_.push_back({std::move(name), i});
+        if (keep && !keep(name)) continue;
+        const auto pattern = compact_date_pattern(name);
+        keys_.push_back({std::move(name), i, pattern});
     }
     // Stable, so that among columns of one name the last stays last, and is kept.
     std::stable_sort(keys_.begin(), keys_.end(), [](const Key& a, const Key& b) { return a.name < b.name; });
@@ -50,8 +53,23 @@ RowMapKeys::RowMapKeys(std::span<const db::ResultColumn> columns, Filter keep) {
 RowMap RowMapKeys::map(const db::Row& row) const {
     RowMap map;
     // The keys come in map order: each goes in at the end without a search.
-    for (const Key& key : keys_) map.emplace_hint(map.end(), key.name, cell_value(row, key.index, key.name));
+    for (const Key& key : keys_) {
+        std::string text;
+        append_text(text, row, key);
+        map.emplace_hint(map.end(), key.name, std::move(text));
+    }
     return map;
+}
+
+std::vector<std::string> RowMapKeys::names() const {
+    std::vector<std::string> names;
+    names.reserve(keys_.size());
+    for (const Key& key : keys_) names.push_back(key.name);
+    return names;
+}
+
+std::size_t RowMapKeys::add_to(ElementTable& table, const db::Row& row) const {
+    return table.add_row([&](std::size_t k, std::string& texts) { append_text(texts, row, keys_[k]); });
 }
 
 RowMap row_to_map(const db::Row& row) { return RowMapKeys(row.columns()).map(row); }

@@ -4,11 +4,13 @@
 // schedule compares in the desktop program's compact forms.
 
 #include "catalog/catalog_error.hpp"
+#include "catalog/tables/element_rows.hpp"
 #include "catalog/tables/row_map.hpp"
 #include "db/result_rows.hpp"
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -29,9 +31,9 @@ class Backend;
 RowMap row_to_map(const db::Row& row);
 
 // The keys of a result's maps, worked out once for all its rows: the lower-cased names in
-// map order, each with the column that gives its cell (the last of that name), so that a
-// row's map is built in one pass without comparing keys. Columns the filter refuses (by
-// their lower-cased name) are left out.
+// map order, each with the column that gives its cell (the last of that name) and its text
+// form, so that a row's map is built in one pass without comparing keys. Columns the filter
+// refuses (by their lower-cased name) are left out.
 class RowMapKeys {
 public:
     using Filter = bool (*)(std::string_view key);
@@ -39,11 +41,19 @@ public:
     // The row's map, as row_to_map gives it less the refused columns.
     RowMap map(const db::Row& row) const;
 
+    // The keys in map order: those of a flat table of such rows.
+    std::vector<std::string> names() const;
+    // Adds the row to a table made with names(), its texts as map gives them; the row's
+    // index in the table.
+    std::size_t add_to(ElementTable& table, const db::Row& row) const;
+
 private:
     struct Key {
         std::string name;
         std::size_t index = 0;
+        std::optional<std::string_view> date_pattern;  // for the columns kept in compact date forms
     };
+    static void append_text(std::string& out, const db::Row& row, const Key& key);
     std::vector<Key> keys_;
 };
 

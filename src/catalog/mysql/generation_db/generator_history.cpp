@@ -45,7 +45,9 @@ PlannedAs planned_as(const Backend& backend, std::string_view table, const std::
 
 CatalogResult<std::vector<HistoryRecord>> history_query(Backend& backend, const db::BoundSql& statement) {
     db::PooledConnection conn = NUV_TRY(backend.pool().acquire());
-    db::Rows rows = NUV_TRY(conn->query(statement.sql, statement.params()));
+    // A year of plays is a large result: each row is read as it arrives, while the server
+    // still sends the next ones, and the result is never held whole in the client.
+    db::Rows rows = NUV_TRY(conn->stream(statement.sql, statement.params()));
     return read_history_rows(rows);
 }
 
@@ -60,7 +62,7 @@ db::BoundSql after_condition(const AiredPoint& after) {
             {domain::Value::text(day), domain::Value::text(day), domain::Value::integer(from)}};
 }
 
-std::vector<HistoryRecord> read_history_rows(db::Rows& rows) {
+CatalogResult<std::vector<HistoryRecord>> read_history_rows(db::Rows& rows) {
     const db::ColumnRef id = rows.column("ID");
     const db::ColumnRef h_id = rows.column("h_id");
     const db::ColumnRef h_date = rows.column("h_date");
@@ -69,17 +71,19 @@ std::vector<HistoryRecord> read_history_rows(db::Rows& rows) {
     const db::ColumnRef h_startat = rows.column("h_startat");
     const db::ColumnRef h_duration = rows.column("h_duration");
     const RowMapKeys element_keys(rows.columns(), [](std::string_view key) { return !key.starts_with("h_"); });
-    // An element played many times is read once: its plays share its map.
-    std::unordered_map<std::int64_t, std::shared_ptr<const RowMap>> elements;
+    // An element played many times is read once: its plays share its row in one flat table.
+    auto elements = std::make_shared<ElementTable>(element_keys.names());
+    std::unordered_map<std::int64_t, std::size_t> element_rows;
     std::vector<HistoryRecord> records;
     records.reserve(rows.size());
-    for (db::Row row : rows) {
+    while (NUV_TRY(rows.fetch())) {
+        const db::Row row = rows.row();
         HistoryRecord record;
         // The element's own columns; a NULL ID is a play whose element is gone.
         if (id.found() && !row.cell(id.index()).is_empty()) {
-            auto [found, added] = elements.try_emplace(db::column_i64(row, id));
-            if (added) found->second = std::make_shared<const RowMap>(element_keys.map(row));
-            record.element = found->second;
+            auto [found, added] = element_rows.try_emplace(db::column_i64(row, id));
+            if (added) found->second = element_keys.add_to(*elements, row);
+            record.element = ElementRow(elements, found->second);
         }
         record.h_id = db::column_i64(row, h_id);
         if (const auto date = db::column_datetime(row, h_date)) record.h_date = generator_history::day_of(*date);

@@ -27,8 +27,9 @@ namespace nuv::catalog::mysql::generation_db {
 // without a day.
 db::BoundSql after_condition(const AiredPoint& after);
 
-// One record per result row of a history statement (element columns, then the "h_" ones).
-std::vector<HistoryRecord> read_history_rows(db::Rows& rows);
+// One record per remaining row of a history statement's result (element columns, then the
+// "h_" ones), stored or streamed; the failure that ends a streamed result early.
+CatalogResult<std::vector<HistoryRecord>> read_history_rows(db::Rows& rows);
 
 // The day and run time of the channel's last transmitted row; no day without one.
 CatalogResult<AiredPoint> last_transmitted(Backend& backend, std::string_view channel);

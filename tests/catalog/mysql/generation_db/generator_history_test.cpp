@@ -117,18 +117,18 @@ TEST_F(GeneratorHistoryTest, AiredPlaysWithTheirElements) {
     const auto plays = by_duration(records);
     ASSERT_EQ(plays.size(), 3u);
     // A play whose element is gone keeps its own values.
-    EXPECT_EQ(plays[0].element, nullptr);
+    EXPECT_FALSE(plays[0].element);
     EXPECT_EQ(std::tie(plays[0].h_id, plays[0].h_date, plays[0].h_runtime, plays[0].h_segment),
               std::make_tuple(std::int64_t{99}, Date{2024, 3, 2}, std::int64_t{5000}, std::int64_t{3}));
     EXPECT_EQ(plays[0].h_startat, (DateTime{2024, 3, 2, 0, 0, 5, 0}));
     EXPECT_EQ(plays[1].h_id, 1);
-    ASSERT_NE(plays[1].element, nullptr);
-    EXPECT_EQ(plays[1].element->at("title"), "One");
-    EXPECT_EQ(plays[1].element->count("h_id"), 0u);
-    EXPECT_EQ(plays[1].element->count("h_date"), 0u);
+    ASSERT_TRUE(plays[1].element);
+    EXPECT_EQ(plays[1].element.find("title"), "One");
+    EXPECT_EQ(plays[1].element.find("h_id"), std::nullopt);
+    EXPECT_EQ(plays[1].element.find("h_date"), std::nullopt);
     EXPECT_EQ(plays[2].h_id, 2);
-    ASSERT_NE(plays[2].element, nullptr);
-    EXPECT_EQ(plays[2].element->at("title"), "Two");
+    ASSERT_TRUE(plays[2].element);
+    EXPECT_EQ(plays[2].element.find("title"), "Two");
     NUV_ASSERT_OK(const auto of_b, catalog_->transmitted_history("songs", "B", {2024, 3, 1}, {2024, 3, 2}));
     EXPECT_TRUE(of_b.empty());
 }
@@ -142,10 +142,10 @@ TEST_F(GeneratorHistoryTest, ElementColumnsOfAPlay) {
         "SELECT 5 AS ID, 'x' AS Title, 'y' AS TITLE, DATE '2024-03-05' AS ValidityFrom, 'z' AS H_Extra, 7 AS h_id, "
         "DATE '2024-03-06' AS h_date, 100 AS h_runtime, 2 AS h_segment, NULL AS h_startat, 30 AS h_duration");
     ASSERT_TRUE(rows) << rows.error().message();
-    const auto records = mysql::generation_db::read_history_rows(*rows);
+    NUV_ASSERT_OK(const auto records, mysql::generation_db::read_history_rows(*rows));
     ASSERT_EQ(records.size(), 1u);
-    ASSERT_NE(records[0].element, nullptr);
-    EXPECT_EQ(*records[0].element, (RowMap{{"id", "5"}, {"title", "y"}, {"validityfrom", "20240305"}}));
+    ASSERT_TRUE(records[0].element);
+    EXPECT_EQ(records[0].element.to_map(), (RowMap{{"id", "5"}, {"title", "y"}, {"validityfrom", "20240305"}}));
     EXPECT_EQ(std::tie(records[0].h_id, records[0].h_date, records[0].h_runtime, records[0].h_segment,
                        records[0].h_duration),
               std::make_tuple(std::int64_t{7}, Date{2024, 3, 6}, std::int64_t{100}, std::int64_t{2}, std::int64_t{30}));
@@ -179,8 +179,8 @@ TEST_F(GeneratorHistoryTest, ProgrammesUnderTheirOwnIdAndRow) {
     ASSERT_EQ(plays.size(), 2u);
     for (const auto& play : plays) {
         EXPECT_EQ(play.h_id, 10);
-        ASSERT_NE(play.element, nullptr);
-        EXPECT_EQ(play.element->at("title"), "Prog");
+        ASSERT_TRUE(play.element);
+        EXPECT_EQ(play.element.find("title"), "Prog");
     }
     // The plays of one element share its row.
     EXPECT_EQ(plays[0].element, plays[1].element);

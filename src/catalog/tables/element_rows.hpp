@@ -1,0 +1,100 @@
+#pragma once
+// Element rows read many at a time, stored flat: the rows of one read share one list of keys
+// and keep their texts in a few large buffers. A read that hands out tens of thousands of
+// element rows (the generator's play history of a year) so builds and frees them without an
+// allocation per row or per cell, where a RowMap per row costs two for each of its cells.
+
+#include "catalog/tables/row_map.hpp"
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace nuv::catalog {
+
+// The rows of one read: its keys (lower-case column names, sorted and distinct, as a RowMap
+// holds them) and, for every row, one text per key. Rows are only ever added.
+class ElementTable {
+public:
+    // The keys must be sorted and distinct.
+    explicit ElementTable(std::vector<std::string> keys);
+
+    std::span<const std::string> keys() const { return keys_; }
+    // The number of rows.
+    std::size_t size() const { return rows_.size(); }
+
+    // Adds a row and gives its index: `write(k, texts)` appends the text of keys()[k] to
+    // `texts`, once for every key, in order.
+    template <typename Write>
+    std::size_t add_row(Write&& write) {
+        row_texts_.clear();
+        row_ends_.clear();
+        for (std::size_t k = 0; k < keys_.size(); ++k) {
+            write(k, row_texts_);
+            row_ends_.push_back(static_cast<std::uint32_t>(row_texts_.size()));
+        }
+        return store_row();
+    }
+
+    // The position of a key in keys(); none for a key the rows lack.
+    std::optional<std::size_t> key_index(std::string_view key) const;
+    // The text of the key at position `key` in the row.
+    std::string_view text(std::size_t row, std::size_t key) const;
+
+private:
+    // Moves the row just written into the blocks.
+    std::size_t store_row();
+
+    // Rows are kept in blocks of a fixed size (a row larger than that in a block of its own),
+    // so that a growing table never moves what it holds: one buffer for every row would be
+    // copied, and its fresh pages faulted in, each time it doubled.
+    struct Block {
+        std::string texts;
+        // By row and key: where the text ends, counted from the row's start. A row arrives
+        // from the server in one packet of at most 1 GB, so its texts fit 32 bits.
+        std::vector<std::uint32_t> ends;
+    };
+    struct RowPlace {
+        std::uint32_t block = 0;
+        std::uint32_t first_end = 0;  // in the block's ends
+        std::size_t start = 0;        // in the block's texts
+    };
+    std::vector<std::string> keys_;
+    std::vector<Block> blocks_;
+    std::vector<RowPlace> rows_;
+    std::string row_texts_;  // the row being added
+    std::vector<std::uint32_t> row_ends_;
+};
+
+// One row of an ElementTable, or none (the row of an element that is gone). Copies share the
+// table, which lives as long as any of its rows.
+class ElementRow {
+public:
+    ElementRow() = default;
+    ElementRow(std::shared_ptr<const ElementTable> table, std::size_t index);
+
+    explicit operator bool() const { return table_ != nullptr; }
+    // The column's text; none when the row lacks the column, or is none. Keys are looked up
+    // exactly: callers ask in lower case. The text lives as long as the table, that is as
+    // long as any row of it.
+    std::optional<std::string_view> find(std::string_view key) const;
+    // The column's text; empty when the row lacks the column.
+    std::string_view text(std::string_view key) const { return find(key).value_or(std::string_view()); }
+    // The row as a map, for the readers of RowMap; empty for none.
+    RowMap to_map() const;
+
+    // Rows are equal when they have the same keys with the same texts, in one table or in
+    // two; none equals only none.
+    friend bool operator==(const ElementRow& a, const ElementRow& b);
+
+private:
+    std::shared_ptr<const ElementTable> table_;
+    std::size_t index_ = 0;
+};
+
+}  // namespace nuv::catalog
