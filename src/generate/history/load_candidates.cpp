@@ -75,21 +75,26 @@ std::int64_t day_offset(const domain::Date& date, const domain::Date& generated)
     return domain::day_number(date) - domain::day_number(generated);
 }
 
-// The plays of the records. An element the plan holds among its candidates keeps the plan's
-// row when the play's row is the same, so that the run holds and reads each element once.
+// The plays of the records. An element's row becomes one map per read (its plays join the
+// same row of the element's table, so one id has one row), and an element the plan holds among
+// its candidates keeps the plan's row when the play's row is the same: the run holds and reads
+// each element once.
 void append_records(std::vector<HistoryEntry>& plays, const GenerationPlan& plan, std::string_view table,
                     std::vector<catalog::HistoryRecord>&& records, PlaySource source) {
     const domain::Date& generated = plan.date;
-    std::unordered_map<const catalog::RowMap*, SharedRow> held;
+    std::unordered_map<std::int64_t, SharedRow> held;
     plays.reserve(plays.size() + records.size());
     for (catalog::HistoryRecord& record : records) {
         HistoryEntry& play = plays.emplace_back();
         play.table = std::string(table);
         if (record.element) {
-            auto [found, added] = held.try_emplace(record.element.get(), record.element);
-            if (added)
-                if (ElementRow candidate = plan.element_rows.find(table, record.h_id); candidate && *candidate == *record.element)
-                    found->second = std::move(candidate);
+            auto [found, added] = held.try_emplace(record.h_id);
+            if (added) {
+                catalog::RowMap row = record.element.to_map();
+                ElementRow candidate = plan.element_rows.find(table, record.h_id);
+                found->second = candidate && *candidate == row ? std::move(candidate)
+                                                               : std::make_shared<const catalog::RowMap>(std::move(row));
+            }
             play.row = found->second;
         }
         play.id = record.h_id;

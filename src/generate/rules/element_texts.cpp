@@ -71,10 +71,15 @@ const ElementTexts& texts_of(const RuleContext& context, const Candidate& candid
     return spare;
 }
 
+const ElementTexts& run_texts(RuleContext& context, std::string_view table, const catalog::RowMap& row,
+                              std::int64_t id) {
+    auto [texts, added] = context.texts.try_emplace(ElementRowKey{&row, id, std::string(table)});
+    if (added) texts->second = element_texts(context.history, table, row, id);
+    return texts->second;
+}
+
 Candidate play_candidate(RuleContext& context, const HistoryEntry& play) {
-    auto [texts, added] = context.play_texts.try_emplace(play_row_key(play));
-    if (added) texts->second = element_texts(context.history, play.table, *play.row, play.id);
-    return {play.table, play.row.get(), play.id, &texts->second};
+    return {play.table, play.row.get(), play.id, &run_texts(context, play.table, *play.row, play.id)};
 }
 
 }  // namespace nuv::generate::rules

@@ -42,8 +42,12 @@ const std::vector<std::string>& expanded_artists(RuleContext& context, const Can
 // The candidate's texts: its own when the run worked them out, else worked out into `spare`.
 const ElementTexts& texts_of(const RuleContext& context, const Candidate& candidate, ElementTexts& spare);
 
-// The play as a candidate of the predicates, with the texts of its element, which the run
-// works out the first time it meets the element.
+// The texts of an element row of the run (one the plan or a play holds), worked out the
+// first time the run meets the row.
+const ElementTexts& run_texts(RuleContext& context, std::string_view table, const catalog::RowMap& row,
+                              std::int64_t id);
+
+// The play as a candidate of the predicates, with the texts of its element.
 Candidate play_candidate(RuleContext& context, const HistoryEntry& play);
 
 }  // namespace nuv::generate::rules

@@ -53,7 +53,7 @@ bool before_or_same(const HistoryEntry& play, const HistoryEntry& added) {
 
 Candidate candidate_of(const RuleContext& context, std::size_t set, std::size_t row, std::string_view table) {
     const CandidateFacts& facts = context.candidate_facts[set][row];
-    return {table, context.plan->candidate_sets[set].rows[row].get(), facts.id, &facts.texts};
+    return {table, context.plan->candidate_sets[set].rows[row].get(), facts.id, facts.texts};
 }
 
 // The ids of the sets of each filter a FILTER-FLD constraint names, by (filter, table), so
@@ -107,18 +107,18 @@ RuleContext build_context(const GenerationPlan& plan, CandidateHistory history, 
         facts.reserve(set.rows.size());
         for (const SharedRow& row : set.rows) {
             const std::int64_t id = catalog::row_int(*row, "id");
-            facts.push_back({id, read_validity(*row), element_texts(context.history, table, *row, id)});
+            facts.push_back({id, read_validity(*row), &run_texts(context, table, *row, id)});
         }
     }
     // Plays of one element share its row: each selection is worked out once per element.
     const std::vector<HistoryEntry>& plays = context.history.plays;
-    std::unordered_map<PlayRowKey, std::size_t, PlayRowKeyHash> element_of_key;
+    std::unordered_map<ElementRowKey, std::size_t, ElementRowKeyHash> element_of_key;
     std::vector<Candidate> elements;
     std::vector<std::size_t> element_of_play;
     element_of_play.reserve(plays.size());
     for (std::size_t i = 0; i < plays.size(); ++i) {
         context.latest_play[{plays[i].table, plays[i].id}] = i;
-        const auto [found, added] = element_of_key.try_emplace(play_row_key(plays[i]), elements.size());
+        const auto [found, added] = element_of_key.try_emplace(element_row_key(plays[i]), elements.size());
         if (added) elements.push_back(play_candidate(context, plays[i]));
         element_of_play.push_back(found->second);
     }
@@ -130,6 +130,9 @@ RuleContext build_context(const GenerationPlan& plan, CandidateHistory history, 
             std::vector<std::size_t>& selection = context.selection_plays[{id, k}];
             for (std::size_t i = 0; i < plays.size(); ++i)
                 if (member[element_of_play[i]]) selection.push_back(i);
+            if (!same_by_id(rule.constraints[k])) continue;
+            auto& by_element = context.same_id_plays[{id, k}];
+            for (const std::size_t i : selection) by_element[{plays[i].table, plays[i].id}].push_back(i);
         }
     return context;
 }
@@ -161,7 +164,7 @@ SlotChoice check_candidate(RuleContext& context, const SlotRequest& request, std
         }
         order.push_back(entry);
         if (songs)
-            for (const std::string& artist : facts[j].texts.artists) artists.insert(artist);
+            for (const std::string& artist : facts[j].texts->artists) artists.insert(artist);
     }
     std::stable_sort(order.begin(), order.end());
 
@@ -228,15 +231,19 @@ void record_play(RuleContext& context, std::string_view table, std::int64_t id, 
     added.date = context.plan->date;
     added.source = PlaySource::Scheduled;
     const std::size_t index = plays.size() - 1;
-    for (const ConstraintRef& ref : matching_constraints(context, play_candidate(context, added))) {
-        std::vector<std::size_t>& selection = context.selection_plays[ref];
-        // After every play at or before the new one: the list stays ascending by (date, time).
-        const auto place = std::partition_point(selection.begin(), selection.end(), [&](std::size_t other) {
+    const ElementKey key{plays[index].table, id};
+    // After every play at or before the new one: the lists stay ascending by (date, time).
+    const auto insert_in_order = [&](std::vector<std::size_t>& list) {
+        const auto place = std::partition_point(list.begin(), list.end(), [&](std::size_t other) {
             return before_or_same(plays[other], plays[index]);
         });
-        selection.insert(place, index);
+        list.insert(place, index);
+    };
+    for (const ConstraintRef& ref : matching_constraints(context, play_candidate(context, added))) {
+        insert_in_order(context.selection_plays[ref]);
+        const PlanRule& rule = context.plan->rules.at(ref.first);
+        if (same_by_id(rule.constraints[ref.second])) insert_in_order(context.same_id_plays[ref][key]);
     }
-    const ElementKey key{plays[index].table, id};
     context.latest_play[key] = index;
     ++context.placed_count[key];
 }

@@ -89,7 +89,7 @@ struct Validity {
 struct CandidateFacts {
     std::int64_t id = 0;
     Validity validity;
-    ElementTexts texts;
+    const ElementTexts* texts = nullptr;  // in the run's texts
 };
 
 // A candidate, a play or a row of the day as the predicates see it: its table in lower case,
@@ -101,36 +101,47 @@ struct Candidate {
     const ElementTexts* texts = nullptr;
 };
 
-// A play's element as its row, id and table: the rows are shared and never change while the
-// plays hold them, so plays with one key read alike (the empty row of elements that are gone
-// is shared by every table and id, hence both in the key).
-struct PlayRowKey {
+// An element row of the run with its id and table: the rows are shared and never change while
+// the plan and the plays hold them, so one key reads alike wherever it is met (the empty row
+// of elements that are gone is shared by every table and id, hence both in the key).
+struct ElementRowKey {
     const catalog::RowMap* row = nullptr;
     std::int64_t id = 0;
     std::string table;
 
-    friend bool operator==(const PlayRowKey&, const PlayRowKey&) = default;
+    friend bool operator==(const ElementRowKey&, const ElementRowKey&) = default;
 };
 
-struct PlayRowKeyHash {
-    std::size_t operator()(const PlayRowKey& key) const noexcept {
+struct ElementRowKeyHash {
+    std::size_t operator()(const ElementRowKey& key) const noexcept {
         return (std::hash<const void*>{}(key.row) * 31 + std::hash<std::int64_t>{}(key.id)) * 31 +
                std::hash<std::string>{}(key.table);
     }
 };
 
-// The key of a play's element.
-inline PlayRowKey play_row_key(const HistoryEntry& play) { return {play.row.get(), play.id, play.table}; }
+// The key of a play's element row.
+inline ElementRowKey element_row_key(const HistoryEntry& play) { return {play.row.get(), play.id, play.table}; }
 
 // (rule id, index of the constraint in the rule)
 using ConstraintRef = std::pair<std::int64_t, std::size_t>;
 
+// Moved, never copied: its candidate facts point into its own texts.
 struct RuleContext {
+    RuleContext() = default;
+    RuleContext(RuleContext&&) = default;
+    RuleContext& operator=(RuleContext&&) = default;
+    RuleContext(const RuleContext&) = delete;
+    RuleContext& operator=(const RuleContext&) = delete;
+
     CandidateHistory history;           // its plays grow as the run places elements
     std::vector<SetRotation> rotation;  // one per candidate set of the plan, in its order
     const GenerationPlan* plan = nullptr;
     // The plays whose element is in each constraint's selection, ascending by (date, time).
     std::map<ConstraintRef, std::vector<std::size_t>> selection_plays;
+    // For the constraints whose sameness is the element's id (same_by_id), the plays of their
+    // selection by element, ascending like the selection: the separation and offset tests
+    // visit only the candidate's own plays.
+    std::map<ConstraintRef, std::unordered_map<ElementKey, std::vector<std::size_t>, ElementKeyHash>> same_id_plays;
     // The latest play of each element (the one the run recorded last, once it placed it).
     std::unordered_map<ElementKey, std::size_t, ElementKeyHash> latest_play;
     std::unordered_map<ElementKey, std::int64_t, ElementKeyHash> placed_count;
@@ -142,10 +153,10 @@ struct RuleContext {
     RandomState rng{1};
 
     // Read once per run: the facts of every candidate row (by set, then row), the texts of
-    // every play's row (by the row, which the plays keep alive), and the ids of the sets of
+    // every element row the checks meet (candidates and plays), and the ids of the sets of
     // each filter that a FILTER-FLD constraint names, by (filter id, table).
     std::vector<std::vector<CandidateFacts>> candidate_facts;
-    std::unordered_map<PlayRowKey, ElementTexts, PlayRowKeyHash> play_texts;
+    std::unordered_map<ElementRowKey, ElementTexts, ElementRowKeyHash> texts;
     std::map<std::pair<std::int64_t, std::string>, std::unordered_set<std::int64_t>> filter_set_ids;
 };
 

@@ -99,9 +99,13 @@ bool constraint_member(const RuleContext& context, const RuleConstraint& constra
     }
 }
 
+bool same_by_id(const RuleConstraint& constraint) {
+    return constraint.selection_mode == 0 || constraint.field_code == RuleFieldCode::Id;
+}
+
 bool same_for_constraint(RuleContext& context, const RuleConstraint& constraint, const Candidate& other,
                          const Candidate& candidate) {
-    if (constraint.selection_mode == 0 || constraint.field_code == RuleFieldCode::Id) return other.id == candidate.id;
+    if (same_by_id(constraint)) return other.id == candidate.id;
     const RuleFieldCode code = constraint.field_code;
     if (code == RuleFieldCode::Title) {
         ElementTexts other_spare;

@@ -29,6 +29,10 @@ bool table_in_scope(std::string_view table, std::string_view from);
 bool constraint_member(const RuleContext& context, const RuleConstraint& constraint, std::string_view from,
                        const Candidate& candidate);
 
+// Whether two elements are the same for the constraint exactly when their ids are: without a
+// selection mode, or for the ID field.
+bool same_by_id(const RuleConstraint& constraint);
+
 // Whether `other` (a row of the day or a play) counts as the same element as the candidate
 // for the constraint: the same id, or for a constraint with a selection mode the same title,
 // artist (packets included) or value of the field.

@@ -52,18 +52,33 @@ bool apply_to_admits(const RuleTest& test, const RowSummary& row) {
     return false;
 }
 
-// The plays of the constraint's selection of the candidate's table, latest first, until the
-// visitor answers true.
+// The plays of the constraint's selection of the candidate's table, latest first (earliest
+// first when asked), until the visitor answers true.
 template <class Visit>
-void visit_plays(const RuleTest& test, Visit&& visit) {
-    const auto selection = test.context.selection_plays.find({test.rule.id, test.index});
-    if (selection == test.context.selection_plays.end()) return;
+void visit_plays(const RuleTest& test, Visit&& visit, bool earliest_first = false) {
     const std::vector<HistoryEntry>& plays = test.context.history.plays;
-    for (auto index = selection->second.rbegin(); index != selection->second.rend(); ++index) {
-        const HistoryEntry& play = plays[*index];
-        if (!domain::equals_ascii_ci(play.table, test.candidate.table)) continue;
-        if (visit(play)) return;
+    const auto visit_in_order = [&](auto first, auto last) {
+        for (; first != last; ++first) {
+            const HistoryEntry& play = plays[*first];
+            if (!domain::equals_ascii_ci(play.table, test.candidate.table)) continue;
+            if (visit(play)) return;
+        }
+    };
+    const auto visit_list = [&](const std::vector<std::size_t>& list) {
+        if (earliest_first)
+            visit_in_order(list.begin(), list.end());
+        else
+            visit_in_order(list.rbegin(), list.rend());
+    };
+    // Where sameness is the id, the candidate's own plays are all the plays that can count.
+    const auto by_id = test.context.same_id_plays.find({test.rule.id, test.index});
+    if (by_id != test.context.same_id_plays.end()) {
+        const auto own = by_id->second.find(ElementKey{std::string(test.candidate.table), test.candidate.id});
+        if (own != by_id->second.end()) visit_list(own->second);
+        return;
     }
+    const auto selection = test.context.selection_plays.find({test.rule.id, test.index});
+    if (selection != test.context.selection_plays.end()) visit_list(selection->second);
 }
 
 // The rows before the slot, nearest first (backward), or after it (forward), until the
@@ -316,16 +331,23 @@ std::optional<std::string> offset_test(const RuleTest& test) {
             return violation.has_value();
         });
         if (violation) return violation;
-        visit_plays(test, [&](const HistoryEntry& play) {
-            const bool before = play.day_offset < 0 || (play.day_offset == 0 && play.time_ms < boundary);
-            if (before != backward) return false;
-            if (constraint.distance_type == 2 && domain::sat_abs(play.day_offset) > constraint.max_days) return false;
-            if (!play_is_same(test, play)) return false;
-            n = counted(n, play.day_offset);
-            if (n > constraint.max_number) return true;
-            violation = conflicts(play.time_ms);
-            return violation.has_value();
-        });
+        // The plays of each side nearest first, as its rows: taken latest first on the side
+        // after the slot, the plays of the last planned day would come first and end the side
+        // before any play of the next days were looked at.
+        visit_plays(
+            test,
+            [&](const HistoryEntry& play) {
+                const bool before = play.day_offset < 0 || (play.day_offset == 0 && play.time_ms < boundary);
+                if (before != backward) return false;
+                if (constraint.distance_type == 2 && domain::sat_abs(play.day_offset) > constraint.max_days)
+                    return false;
+                if (!play_is_same(test, play)) return false;
+                n = counted(n, play.day_offset);
+                if (n > constraint.max_number) return true;
+                violation = conflicts(play.time_ms);
+                return violation.has_value();
+            },
+            !backward);
         if (violation) return violation;
     }
     return std::nullopt;

@@ -43,7 +43,8 @@ std::optional<std::string> separation_test(const RuleTest& test);
 std::optional<std::string> sequence_test(const RuleTest& test);
 // "Step = ...": the field moves too far from the nearest placed row.
 std::optional<std::string> step_test(const RuleTest& test);
-// "Offset = ...": the element played at nearly the same time of day on a near day.
+// "Offset = ...": the element played at nearly the same time of day on a near day. Each side
+// of the slot is looked at nearest first, its plays too (those after the slot earliest first).
 std::optional<std::string> offset_test(const RuleTest& test);
 
 // |x| milliseconds as "{:02}:{:02}:{:02}", hours not wrapped at 24 (90,061,000 gives

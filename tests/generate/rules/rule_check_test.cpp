@@ -5,6 +5,7 @@
 #include "generate/plan/plan_records.hpp"
 #include "generate/rules/rule_check.hpp"
 #include "generate/rules/rule_predicates.hpp"
+#include "generate/rules/rule_tests.hpp"
 #include "generate/rules/rule_fixtures.hpp"
 
 #include <gtest/gtest.h>
@@ -14,6 +15,7 @@
 #include <limits>
 #include <memory>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace nuv::generate::rules {
@@ -279,6 +281,7 @@ TEST(RecordPlay, JoinsTheSelectionsInTimeOrder) {
     record_play(context, "songs", 2, fixture.plan.candidate_sets[0].rows[1], 300);
     record_play(context, "SONGS", 1, fixture.plan.candidate_sets[0].rows[0], 200);
     EXPECT_EQ(context.selection_plays.at({4, 0}), (std::vector<std::size_t>{0, 4, 1, 3, 2}));
+    EXPECT_EQ(context.same_id_plays.at({4, 0}).at({"songs", 1}), (std::vector<std::size_t>{0, 4, 2}));
     EXPECT_EQ(context.latest_play.at({"songs", 1}), 4u);
     EXPECT_EQ(context.placed_count.at({"songs", 1}), 1);
     const HistoryEntry& added = context.history.plays[4];
@@ -286,6 +289,62 @@ TEST(RecordPlay, JoinsTheSelectionsInTimeOrder) {
     EXPECT_EQ(added.date, (domain::Date{2024, 1, 8}));
     EXPECT_EQ(added.source, PlaySource::Scheduled);
     EXPECT_EQ(added.day_offset, 0);
+}
+
+// Where sameness is the id, the separation and offset tests visit the candidate's own plays
+// only: they find what the whole selection gives, on many plays drawn at random.
+TEST(RuleContext, OwnPlaysFindWhatTheSelectionFinds) {
+    std::vector<RuleConstraint> constraints;
+    const std::tuple<std::int64_t, std::int64_t, std::int64_t> kinds[] = {
+        {0, 0, 7'200'000}, {0, 1, 3}, {1, 0, 1'800'000}, {1, 1, 900'000}, {1, 2, 2'700'000}};
+    for (const auto& [type, distance_type, distance] : kinds) {
+        RuleConstraint constraint;
+        constraint.rule_type = type;
+        constraint.distance_type = distance_type;
+        constraint.distance = distance;
+        constraint.max_number = 2;
+        constraint.max_days = 2;
+        constraint.field_code = RuleFieldCode::Id;
+        constraint.undefined = true;
+        constraints.push_back(constraint);
+    }
+    std::vector<ElementRow> rows;
+    for (std::int64_t id = 1; id <= 6; ++id) rows.push_back(element(id));
+    Fixture fixture("songs", rows, {PlanRule{"", "", constraints, 2, true}});
+    RandomState draws(2024);
+    CandidateHistory history;
+    for (int i = 0; i < 300; ++i) {
+        const auto id = static_cast<std::int64_t>(draws.next() % 6 + 1);
+        const domain::Date date = domain::add_days({2024, 1, 8}, static_cast<std::int64_t>(draws.next() % 9) - 4);
+        history.plays.push_back(play_of(i % 7 == 0 ? "clips" : "songs", id, date,
+                                        static_cast<std::int64_t>(draws.next() % 86'400'000)));
+    }
+    std::stable_sort(history.plays.begin(), history.plays.end(), [](const HistoryEntry& a, const HistoryEntry& b) {
+        return std::tie(a.date, a.time_ms) < std::tie(b.date, b.time_ms);
+    });
+    history.last_transmitted = {domain::Date{2024, 1, 8}, 40'000'000};
+    RuleContext indexed = build_context(fixture.plan, history, 1);
+    record_play(indexed, "songs", 3, rows[2], 50'000'000);
+    RuleContext plain = build_context(fixture.plan, history, 1);
+    record_play(plain, "songs", 3, rows[2], 50'000'000);
+    ASSERT_EQ(indexed.same_id_plays.size(), constraints.size());
+    plain.same_id_plays.clear();
+    const std::vector<RowSummary> day(1);
+    const PlanRule& rule = fixture.plan.rules.at(2);
+    std::size_t violations = 0;
+    for (std::size_t k = 0; k < constraints.size(); ++k)
+        for (std::int64_t id = 1; id <= 6; ++id)
+            for (const std::int64_t time : {0, 3'600'000, 40'000'000, 50'000'000, 86'000'000}) {
+                SlotRequest request;
+                request.rows = day;
+                request.time_ms = time;
+                const Candidate candidate{"songs", rows[static_cast<std::size_t>(id - 1)].get(), id, nullptr};
+                const auto found = run_rule_test({indexed, request, candidate, rule, rule.constraints[k], k, true});
+                EXPECT_EQ(found, run_rule_test({plain, request, candidate, rule, rule.constraints[k], k, true}))
+                    << k << " " << id << " " << time;
+                if (found) ++violations;
+            }
+    EXPECT_GT(violations, 20u);
 }
 
 }  // namespace

@@ -175,6 +175,22 @@ TEST(RuleTypeTests, TextsOfTheWorkedExamples) {
          "Offset = 00:15:00 / 00:30:00"},
         {"offset of the next day", {{open_slot(86'100'000)}, 0, {song_play(7, 1, 600'000)}, offset, {}, 86'100'000},
          std::nullopt},
+        {"offset in days, the next day before a later one",
+         {{open_slot(600'000)}, 0, {song_play(7, 1, 600'000), song_play(7, 30, 0)},
+          with(offset, [](RuleConstraint& c) {
+              c.distance_type = 1;
+              c.max_number = 2;
+          }),
+          {}, 600'000},
+         "Offset = 00:00:00 / 00:30:00 [Days=2]"},
+        {"offset in days, the day before, beyond the days",
+         {{open_slot(600'000)}, 0, {song_play(7, -3, 600'000)},
+          with(offset, [](RuleConstraint& c) {
+              c.distance_type = 1;
+              c.max_number = 2;
+          }),
+          {}, 600'000},
+         std::nullopt},
         {"placed row at the distance", {{placed_song(7, 1'600'000), open_slot(1'000'000)}, 1, {}, by_time, {}, 1'000'000},
          "Minimum separation (Time) = 00:10:00 / 00:10:00"},
         {"play at the distance", {{open_slot(1'000'000)}, 0, {song_play(7, 0, 1'600'000)}, by_time, {}, 1'000'000},
