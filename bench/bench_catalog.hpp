@@ -13,11 +13,11 @@
 
 namespace nuv::bench {
 
-// Connected to the schema with every channel in scope; none, with the reason on the
-// standard error, when it cannot be opened.
-inline std::unique_ptr<catalog::mysql::MysqlCatalog> open_bench_catalog(const BenchServer& server,
-                                                                        std::string_view schema) {
-    auto opened = catalog::mysql::connect(server.settings(schema), catalog::ChannelScope::all(), {});
+// Connected to the schema with the channels of `scope` (by default every channel); none, with
+// the reason on the standard error, when it cannot be opened.
+inline std::unique_ptr<catalog::mysql::MysqlCatalog> open_bench_catalog(
+    const BenchServer& server, std::string_view schema, const catalog::ChannelScope& scope = catalog::ChannelScope::all()) {
+    auto opened = catalog::mysql::connect(server.settings(schema), scope, {});
     if (!opened) {
         std::fprintf(stderr, "cannot open the catalog: %s\n", opened.error().message().c_str());
         return nullptr;

@@ -1,6 +1,8 @@
 #include "bench_engine.hpp"
 
+#include "catalog/catalog.hpp"
 #include "engine/core/engine.hpp"
+#include "engine/core/start_config.hpp"
 #include "engine/host/gate.hpp"
 #include "protocol/commands/command_handle.hpp"
 #include "protocol/json/json_writer.hpp"
@@ -9,6 +11,7 @@
 #include <fmt/format.h>
 
 #include <cstdlib>
+#include <unistd.h>
 #include <optional>
 #include <utility>
 
@@ -22,6 +25,18 @@ std::string run_engine_command(nuv::engine::Engine& engine, std::uint64_t& reque
     nuv::protocol::JsonWriter writer(nuv::protocol::OutputForm::Text);
     nuv::protocol::write_held_result(writer, *handled.reply.result);
     return writer.text();
+}
+
+std::filesystem::path bench_shared_folder(std::string_view tag) {
+    return std::filesystem::temp_directory_path() / fmt::format("nuv-bench-{}-{}", tag, ::getpid());
+}
+
+std::unique_ptr<nuv::engine::Engine> make_bench_engine(std::unique_ptr<nuv::catalog::Catalog> catalog,
+                                                       const std::filesystem::path& shared) {
+    nuv::engine::StartConfig config;
+    config.catalog = std::move(catalog);
+    config.site = nuv::engine::Site{shared, "bench", std::nullopt, "0123456789ABCDEF0123456789ABCDEF", "", std::nullopt};
+    return std::make_unique<nuv::engine::Engine>(std::move(config), nuv::engine::Clock::now());
 }
 
 std::uint64_t number_in(const std::string& reply, std::string_view key) {

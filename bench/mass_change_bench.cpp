@@ -172,11 +172,8 @@ bool prepare_engine() {
     if (!filled) return false;
     auto catalog = nuv::bench::open_bench_catalog(*g_server, kEngineSchema);
     if (!catalog) return false;
-    g_shared = std::filesystem::temp_directory_path() / fmt::format("nuv-bench-mass-change-{}", ::getpid());
-    nuv::engine::StartConfig config;
-    config.catalog = std::move(catalog);
-    config.site = nuv::engine::Site{g_shared, "bench", std::nullopt, "0123456789ABCDEF0123456789ABCDEF", "", std::nullopt};
-    g_engine = std::make_unique<nuv::engine::Engine>(std::move(config), Clock::now());
+    g_shared = nuv::bench::bench_shared_folder("mass-change");
+    g_engine = nuv::bench::make_bench_engine(std::move(catalog), g_shared);
     g_grid = number_in(run(R"({"cmd": "open_grid", "table": "songs"})"), "grid");
     if (g_grid == 0) {
         std::fprintf(stderr, "open_grid failed\n");

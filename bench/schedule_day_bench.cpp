@@ -17,6 +17,7 @@
 // passes it in the NUV_TEST_DB_* variables. The benchmark fills a schema of its own and
 // drops it at the end.
 
+#include "bench_catalog.hpp"
 #include "bench_database.hpp"
 #include "bench_engine.hpp"
 
@@ -110,17 +111,10 @@ bool prepare() {
                                  kDay)) &&
              run_sql("ANALYZE TABLE zn_playlist, zn_playlist_status");
     if (!filled) return false;
-    auto opened = nuv::catalog::mysql::connect(g_server->settings(kSchema),
-                                               nuv::catalog::ChannelScope::channel("RAD"), {});
-    if (!opened) {
-        std::fprintf(stderr, "cannot open the catalog: %s\n", opened.error().message().c_str());
-        return false;
-    }
-    g_shared = std::filesystem::temp_directory_path() / fmt::format("nuv-bench-schedule-{}", ::getpid());
-    nuv::engine::StartConfig config;
-    config.catalog = std::move(opened->catalog);
-    config.site = nuv::engine::Site{g_shared, "bench", std::nullopt, "0123456789ABCDEF0123456789ABCDEF", "", std::nullopt};
-    g_engine = std::make_unique<nuv::engine::Engine>(std::move(config), Clock::now());
+    auto catalog = nuv::bench::open_bench_catalog(*g_server, kSchema, nuv::catalog::ChannelScope::channel("RAD"));
+    if (!catalog) return false;
+    g_shared = nuv::bench::bench_shared_folder("schedule");
+    g_engine = nuv::bench::make_bench_engine(std::move(catalog), g_shared);
     return true;
 }
 

@@ -86,11 +86,8 @@ bool prepare() {
     if (!filled) return false;
     auto catalog = nuv::bench::open_bench_catalog(*g_server, kSchema);
     if (!catalog) return false;
-    g_shared = std::filesystem::temp_directory_path() / fmt::format("nuv-bench-sheet-{}", ::getpid());
-    nuv::engine::StartConfig config;
-    config.catalog = std::move(catalog);
-    config.site = nuv::engine::Site{g_shared, "bench", std::nullopt, "0123456789ABCDEF0123456789ABCDEF", "", std::nullopt};
-    g_engine = std::make_unique<nuv::engine::Engine>(std::move(config), Clock::now());
+    g_shared = nuv::bench::bench_shared_folder("sheet");
+    g_engine = nuv::bench::make_bench_engine(std::move(catalog), g_shared);
     open_grid();
     if (g_grid == 0) {
         std::fprintf(stderr, "open_grid failed\n");

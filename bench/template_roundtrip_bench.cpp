@@ -11,6 +11,7 @@
 // passes it in the NUV_TEST_DB_* variables. The benchmark fills a schema of its own and
 // drops it at the end.
 
+#include "bench_catalog.hpp"
 #include "bench_database.hpp"
 #include "bench_engine.hpp"
 #include "bench_support.hpp"
@@ -66,17 +67,10 @@ bool prepare() {
         run_sql("INSERT INTO zn_template_week (Channel, ID_Template, ID_Clock, DayOfWeek, BeginHour) "
                 "SELECT 'RAD', 1, h.seq + 1, d.seq, h.seq * 3600000 FROM seq_1_to_7 d, seq_0_to_23 h");
     if (!filled) return false;
-    auto opened = nuv::catalog::mysql::connect(g_server->settings(kSchema),
-                                               nuv::catalog::ChannelScope::channel("RAD"), {});
-    if (!opened) {
-        std::fprintf(stderr, "cannot open the catalog: %s\n", opened.error().message().c_str());
-        return false;
-    }
-    g_shared = std::filesystem::temp_directory_path() / fmt::format("nuv-bench-template-{}", ::getpid());
-    nuv::engine::StartConfig config;
-    config.catalog = std::move(opened->catalog);
-    config.site = nuv::engine::Site{g_shared, "bench", std::nullopt, "0123456789ABCDEF0123456789ABCDEF", "", std::nullopt};
-    g_engine = std::make_unique<nuv::engine::Engine>(std::move(config), Clock::now());
+    auto catalog = nuv::bench::open_bench_catalog(*g_server, kSchema, nuv::catalog::ChannelScope::channel("RAD"));
+    if (!catalog) return false;
+    g_shared = nuv::bench::bench_shared_folder("template");
+    g_engine = nuv::bench::make_bench_engine(std::move(catalog), g_shared);
     return true;
 }
 

@@ -1271,10 +1271,12 @@ CREATE TABLE zn_shows_clock_element (
   KEY ID_Clock (ID_Clock)
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8;
 
+-- A show's segments by number, with the automation event each one starts.
 CREATE TABLE zn_shows_segment (
   ID int(11) NOT NULL AUTO_INCREMENT,
   ID_Shows int(11) NOT NULL,
-  Segment int(11) DEFAULT 0,
+  SegmentNumber int(11) DEFAULT 0,
+  ID_Automation int(11) DEFAULT 0,
   Title varchar(255) DEFAULT NULL,
   PRIMARY KEY (ID)
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8;

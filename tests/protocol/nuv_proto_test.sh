@@ -71,7 +71,9 @@ done <<<"$types"
 for file in "$fixtures"/outcomes/*.json; do
   type=${file##*/}
   type=${type%%.*}
-  printf '%s\n' "$types" | grep -qx "$type" || fail "$file: no kind $type"
+  # A here-string, not a pipe: grep -q leaves at its first match, and under pipefail the
+  # writer it leaves behind would fail the check by SIGPIPE.
+  grep -qx "$type" <<<"$types" || fail "$file: no kind $type"
 done
 
 code=0

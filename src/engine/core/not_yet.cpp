@@ -32,13 +32,6 @@ protocol::PlaylistsUpdated noted(std::string_view what) {
 
 CommandError command_not_built(std::string_view name) { return not_built(name); }
 
-protocol::ScheduleExportOut export_day_playlist(Engine&, const SessionContext&, const catalog::ChannelPlaylistSettings&,
-                                                const domain::Date&, std::span<const catalog::DailyRow>, bool) {
-    protocol::ScheduleExportOut out;
-    out.message = "esportazione del giorno non ancora disponibile";
-    return out;
-}
-
 EngineResult<protocol::GridOpened> open_device_manager_grid(Engine&, const SessionContext&) {
     return fail(not_built("open_grid"));
 }

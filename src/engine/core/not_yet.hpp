@@ -15,13 +15,10 @@
 #include <vector>
 
 namespace nuv::catalog {
-struct ChannelPlaylistSettings;
-struct DailyRow;
 struct RemovedFiles;
 }  // namespace nuv::catalog
 
 namespace nuv::domain {
-struct Date;
 class Value;
 }  // namespace nuv::domain
 
@@ -30,7 +27,6 @@ struct Deleted;
 struct GridOpened;
 struct PlaylistsUpdated;
 struct Recycled;
-struct ScheduleExportOut;
 }  // namespace nuv::protocol
 
 namespace nuv::engine {
@@ -43,14 +39,6 @@ namespace not_yet {
 
 // Every command of a module not built: Internal "comando non ancora disponibile: {name}".
 CommandError command_not_built(std::string_view name);
-
-// generation: the export of a channel's day to the playout's files, with its settings and
-// its rows in playlist order (`overwrite`: replace a file already written without asking).
-// Answers ok false with "esportazione del giorno non ancora disponibile".
-protocol::ScheduleExportOut export_day_playlist(Engine& engine, const SessionContext& context,
-                                                const catalog::ChannelPlaylistSettings& settings,
-                                                const domain::Date& date, std::span<const catalog::DailyRow> rows,
-                                                bool overwrite);
 
 // devices: the device manager's lists ("tag", "tag_routing", "tag_schedule") as grids.
 EngineResult<protocol::GridOpened> open_device_manager_grid(Engine& engine, const SessionContext& context);

@@ -10,8 +10,12 @@
 namespace nuv::engine {
 
 bool can_export_schedule(const Engine& engine, const SessionContext& context) {
+    return can_export_schedule(engine, context, context.channel);
+}
+
+bool can_export_schedule(const Engine& engine, const SessionContext& context, std::string_view channel) {
     if (!context.user) return true;
-    return user_access(engine, *context.user, context.channel, "MENU-SCHEDULE-DAILY-EXPORT") != Access::None;
+    return user_access(engine, *context.user, channel, "MENU-SCHEDULE-DAILY-EXPORT") != Access::None;
 }
 
 catalog::ChannelAdvSettings adv_settings_or_default(catalog::PlaylistsAndGeneration& catalog, std::string_view channel) {

@@ -25,6 +25,8 @@ struct SessionContext;
 // The session may export daily playlists: it has no user, or the user's rights do not deny
 // "MENU-SCHEDULE-DAILY-EXPORT" on its channel.
 bool can_export_schedule(const Engine& engine, const SessionContext& context);
+// The same for the days of another channel than the session's.
+bool can_export_schedule(const Engine& engine, const SessionContext& context, std::string_view channel);
 
 // The channel's commercial import settings; an empty record of the channel when it has none.
 catalog::ChannelAdvSettings adv_settings_or_default(catalog::PlaylistsAndGeneration& catalog, std::string_view channel);

@@ -5,6 +5,7 @@
 #include "engine/core/not_yet.hpp"
 #include "engine/core/open_grids.hpp"
 #include "engine/filters/commands.hpp"
+#include "engine/generation/commands.hpp"
 #include "engine/grids/commands.hpp"
 #include "engine/packets/commands.hpp"
 #include "engine/play/commands.hpp"

@@ -3,16 +3,18 @@
 // schedule_open.cpp), loaded and saved under the day's record lock and moved between days
 // ("schedule_day", "save_schedule"; schedule_load.cpp), its state and the list of stored days
 // ("schedule_days"; schedule_state.cpp), edited in memory with undo ("schedule_edit";
-// schedule_edits.cpp, its rows refreshed from the catalog in schedule_refresh.cpp), exported
-// and checked for missing files ("export_schedule", "schedule_missing_files";
-// schedule_export.cpp), the note form, the clock list and the deletion of a day
-// ("schedule_note_form", "schedule_clocks", "delete_schedule_day"; schedule_day_tools.cpp),
+// schedule_edits.cpp, its rows refreshed from the catalog in schedule_refresh.cpp), exported,
+// checked for missing files and exported for other equipment ("export_schedule",
+// "schedule_missing_files", "schedule_export_aux"; schedule_export.cpp), the note form, the
+// clock list and the deletion of a day ("schedule_note_form", "schedule_clocks",
+// "delete_schedule_day"; schedule_day_tools.cpp),
 // and the grid of its rows (schedule_grid.cpp). The tab lives in the tabs registry, which
 // closes it ("close_element", the sessions' ends) and its record lock with it.
 
 #include "engine/core/command_errors.hpp"
 #include "protocol/commands/schedule_commands.hpp"
 #include "protocol/edits/note_form.hpp"
+#include "protocol/replies/editor_outputs.hpp"
 #include "protocol/replies/schedule_outputs.hpp"
 
 namespace nuv::engine {
@@ -35,6 +37,10 @@ EngineResult<protocol::ScheduleState> handle(Engine& engine, const SessionContex
 // The rows whose media files are missing, as the text file "MissingFile.txt".
 EngineResult<protocol::outcome::TextFile> handle(Engine& engine, const SessionContext& context,
                                                  const protocol::command::ScheduleMissingFiles& command);
+// The day's BREAK and CLOCKEVENTS notes as "CE{yymmdd}.txt" in the channel's auxiliary export
+// folder (made when missing); ok with "Aux export executed", else "Aux export not executed".
+EngineResult<protocol::outcome::Exported> handle(Engine& engine, const SessionContext& context,
+                                                 const protocol::command::ScheduleExportAux& command);
 EngineResult<protocol::NoteForm> handle(Engine& engine, const SessionContext& context,
                                         const protocol::command::ScheduleNoteForm& command);
 EngineResult<protocol::outcome::ScheduleClocks> handle(Engine& engine, const SessionContext& context,

@@ -1,23 +1,26 @@
 // The day's export for the playout ("export_schedule", and on save), the check that the media
-// files of the day's elements are on disk (on save, and after an export), and the list of the
-// rows whose files are missing ("schedule_missing_files").
+// files of the day's elements are on disk (on save, and after an export), the list of the
+// rows whose files are missing ("schedule_missing_files") and the auxiliary export of the
+// day's breaks and clock events ("schedule_export_aux").
 
 #include "catalog/elements/media_files.hpp"
 #include "catalog/playlists_and_generation.hpp"
 #include "catalog/tables/row_readers.hpp"
 #include "catalog/tables/table_kinds.hpp"
 #include "catalog/tables_and_channels.hpp"
+#include "config/files.hpp"
 #include "domain/date_time.hpp"
 #include "domain/text.hpp"
 #include "engine/core/catalog_access.hpp"
 #include "engine/core/engine.hpp"
-#include "engine/core/not_yet.hpp"
+#include "engine/generation/day_export.hpp"
 #include "engine/generation/generation_services.hpp"
 #include "engine/schedule/commands.hpp"
 #include "engine/schedule/schedule_tabs.hpp"
 #include "engine/site/engine_log.hpp"
 #include "engine/site/media_on_disk.hpp"
 #include "schedule/daily/daily_row.hpp"
+#include "schedule/dayexport/text_exports.hpp"
 
 #include <fmt/format.h>
 #include <fmt/ranges.h>
@@ -119,17 +122,6 @@ void mark_rows(OpenSchedule& tab, const std::map<std::string, TableCheck>& check
     }
 }
 
-std::string time_of_day(std::int64_t ms) {
-    const std::int64_t seconds = std::max<std::int64_t>(ms, 0) / 1000;
-    return fmt::format("{:02}:{:02}:{:02}", seconds / 3600 % 24, seconds / 60 % 60, seconds % 60);
-}
-
-std::string element_text(const catalog::DailyRow& row, std::string_view stored, std::string_view key) {
-    if (!stored.empty() || !row.element) return std::string(stored);
-    const auto found = row.element->find(key);
-    return found == row.element->end() ? std::string() : found->second;
-}
-
 }  // namespace schedule_export
 
 void check_schedule_missing_files(Engine& engine, OpenSchedule& tab, std::vector<std::string>& notes) {
@@ -159,7 +151,7 @@ protocol::ScheduleExportOut export_open_day(Engine& engine, const SessionContext
     const catalog::ChannelPlaylistSettings& settings = tab.settings;
     const domain::Date date = tab.day.date;
     protocol::ScheduleExportOut own =
-        not_yet::export_day_playlist(engine, context, settings, date, tab.day.rows.rows(), overwrite);
+        export_day_playlist(engine, context, settings, date, tab.day.rows.rows(), overwrite);
     if (own.ask_overwrite || !settings.broadcast_playlist_edits) return own;
     // The sharing channels' stored days, never an open tab of theirs.
     std::vector<std::string> texts;
@@ -173,7 +165,7 @@ protocol::ScheduleExportOut export_open_day(Engine& engine, const SessionContext
         const std::optional<catalog::ChannelPlaylistSettings> theirs = playlists(engine).playlist_settings(channel);
         if (!theirs) continue;
         const protocol::ScheduleExportOut exported =
-            not_yet::export_day_playlist(engine, context, *theirs, date, *rows, true);
+            export_day_playlist(engine, context, *theirs, date, *rows, true);
         if (exported.ok) continue;
         std::string text = fmt::format("Could not export Playlist [{}] {}", channel, schedule_export::dashed_date(date));
         const catalog::LogEntry entry{settings.channel, text, 8};
@@ -212,46 +204,38 @@ EngineResult<protocol::ScheduleState> handle(Engine& engine, const SessionContex
 
 EngineResult<protocol::outcome::TextFile> handle(Engine& engine, const SessionContext& context,
                                                  const protocol::command::ScheduleMissingFiles& command) {
-    using namespace schedule_export;
     const OpenSchedule* tab = NUV_TRY(owned_schedule(engine, context, command.sheet));
     // Unreadable sources leave every file as stored.
     const std::vector<catalog::SourceRecord> sources = playlists(engine).sources().value_or(std::vector<catalog::SourceRecord>());
-    const auto date = tab->day.date;
-    std::vector<std::string> lines = {std::string(31, '='),
-                                      fmt::format("   MISSING FILE  {:04}-{:02}-{:02}", date.year, date.month, date.day),
-                                      std::string(31, '=')};
-    // The path of a row's file on this computer; none when its source holds no files.
-    const auto resolve = [&](const catalog::DailyRow& row, std::string_view file) -> std::optional<std::string> {
-        const std::int64_t id = row.element ? catalog::row_int(*row.element, "source") : 0;
-        const auto source = std::find_if(sources.begin(), sources.end(),
-                                         [&](const catalog::SourceRecord& s) { return s.id == id; });
-        if (source == sources.end()) return catalog::local_file_path(file, std::nullopt).value_or(std::string());
-        if (source->kind != 0) return std::nullopt;
-        return catalog::local_file_path(file, source->path).value_or(std::string());
-    };
-    const auto present = [](const std::string& path) {
+    const std::vector<std::string> lines = schedule::dayexport::missing_files_report(
+        tab->day.rows.rows(), tab->day.date, tab->settings.radio,
+        [&](const catalog::DailyRow& row, std::string_view file) { return resolve_row_media_path(sources, row, file); },
+        media_file_present);
+    return protocol::outcome::TextFile{"MissingFile.txt", domain::join_all(lines, "\r\n")};
+}
+
+EngineResult<protocol::outcome::Exported> handle(Engine& engine, const SessionContext& context,
+                                                 const protocol::command::ScheduleExportAux& command) {
+    const OpenSchedule* tab = NUV_TRY(owned_schedule(engine, context, command.sheet));
+    if (tab->settings.export_aux_path.empty())
+        return fail(CommandError::invalid("il canale non ha la cartella dell'export aux"));
+    // A folder of this computer; a relative one would land wherever the server was started.
+    std::string folder = tab->settings.export_aux_path;
+    std::replace(folder.begin(), folder.end(), '\\', '/');
+    const domain::Date& date = tab->day.date;
+    const std::vector<std::string> lines = schedule::dayexport::aux_export(tab->day.rows.rows());
+    const std::string name = fmt::format("CE{:02}{:02}{:02}.txt", date.year % 100, date.month, date.day);
+    // Other equipment reads the file whenever it likes: it is replaced by a rename, never
+    // rewritten in place.
+    const std::optional<std::filesystem::path> path = config::join_under(folder, {name});
+    bool written = false;
+    if (path && path->is_absolute()) {
         std::error_code error;
-        return !path.empty() && std::filesystem::file_size(path, error) > 0 && !error;
-    };
-    for (const catalog::DailyRow& row : tab->day.rows.rows()) {
-        const std::string filename = element_text(row, row.filename, "filename");
-        const std::string audio = element_text(row, row.fileaudio, "fileaudio");
-        if (!resolve(row, "")) continue;
-        std::optional<std::string> missing;
-        if (!filename.empty()) {
-            const std::string path = resolve(row, filename).value_or(std::string());
-            if (!present(path)) missing = path;
-        }
-        if (!tab->settings.radio && !audio.empty()) {
-            const std::string path = resolve(row, audio).value_or(std::string());
-            if (!present(path)) missing = path;
-        }
-        if (catalog::element_table_class(row.table_element) == catalog::TableClass::Note) continue;
-        if (!missing && !filename.empty()) continue;
-        lines.push_back(fmt::format("{}  {} [{}]", time_of_day(row.run_time), schedule::daily_row_title(row),
-                                    missing.value_or(std::string())));
+        std::filesystem::create_directories(folder, error);
+        written = !error && config::write_file_atomically(*path, domain::join_all(lines, "\r\n")).has_value();
     }
-    return protocol::outcome::TextFile{"MissingFile.txt", fmt::format("{}", fmt::join(lines, "\r\n"))};
+    const std::string message = written ? "Aux export executed" : "Aux export not executed";
+    return protocol::outcome::Exported{written, tables(engine).translate(message), {}};
 }
 
 }  // namespace nuv::engine

@@ -1,6 +1,9 @@
 #include "engine/site/media_on_disk.hpp"
 
+#include "catalog/daily/daily_row.hpp"
+#include "catalog/daily/lookup_records.hpp"
 #include "catalog/elements/media_files.hpp"
+#include "catalog/tables/row_readers.hpp"
 #include "domain/text.hpp"
 
 #include <algorithm>
@@ -98,6 +101,23 @@ bool MediaFiles::present(std::string_view stored, const std::optional<std::strin
     const fs::path& real_root = *known->second;
     const auto [in_root, in_file] = std::mismatch(real_root.begin(), real_root.end(), real_file.begin(), real_file.end());
     return in_root == real_root.end();
+}
+
+std::optional<std::string> resolve_row_media_path(std::span<const catalog::SourceRecord> sources,
+                                                  const catalog::DailyRow& row, std::string_view file) {
+    const std::int64_t id = row.element ? catalog::row_int(*row.element, "source") : 0;
+    const auto source =
+        std::find_if(sources.begin(), sources.end(), [&](const catalog::SourceRecord& s) { return s.id == id; });
+    if (source == sources.end()) return catalog::local_file_path(file, std::nullopt).value_or(std::string());
+    if (source->kind != 0) return std::nullopt;
+    return catalog::local_file_path(file, source->path).value_or(std::string());
+}
+
+bool media_file_present(const std::string& path) {
+    std::error_code error;
+    if (path.empty()) return false;
+    const std::uintmax_t size = fs::file_size(path, error);
+    return !error && size > 0;
 }
 
 }  // namespace nuv::engine

@@ -9,12 +9,18 @@
 
 #include <array>
 #include <filesystem>
+#include <span>
 #include <map>
 #include <optional>
 #include <stop_token>
 #include <string>
 #include <string_view>
 #include <vector>
+
+namespace nuv::catalog {
+struct DailyRow;
+struct SourceRecord;
+}  // namespace nuv::catalog
 
 namespace nuv::engine {
 
@@ -70,5 +76,16 @@ private:
     // The real path of a root folder, by its text; none when it cannot be had.
     std::map<std::string, std::optional<std::filesystem::path>, std::less<>> real_roots_;
 };
+
+// The path on this computer of one of a day row's files, through the media source of the
+// row's element ("source"; 0 for a row without one): none when that source holds no files
+// (a stream, a device); the file text itself when no source has that number; the empty path
+// when the stored text would lead out of the source's folder (catalog::local_file_path).
+std::optional<std::string> resolve_row_media_path(std::span<const catalog::SourceRecord> sources,
+                                                  const catalog::DailyRow& row, std::string_view file);
+
+// Whether the path names a file with content: an empty file is as missing as an absent one,
+// and so is a path that cannot be looked at.
+bool media_file_present(const std::string& path);
 
 }  // namespace nuv::engine

@@ -169,7 +169,8 @@ TEST_F(ScheduleToolsOnDatabase, ExportRefreshesChecksAndCarriesTheExportersAnswe
 
     json exported = parsed(run(fmt::format(R"({{"cmd": "export_schedule", "sheet": {}}})", sheet), anna));
     ASSERT_TRUE(exported.contains("Ok")) << exported.dump();
-    EXPECT_EQ(exported["Ok"]["export"], json({{"ok", false}, {"message", "esportazione del giorno non ancora disponibile"}}));
+    EXPECT_EQ(exported["Ok"]["export"], json({{"ok", true}}));
+    EXPECT_TRUE(fs::is_regular_file(shared() / "Data" / "R1" / "Playlist" / "2026" / "20261225.xml"));
     // An unchanged day is not saved, and its files are checked after the export.
     EXPECT_EQ(exported["Ok"]["notes"], json::array({"[25-12-2026] 3 missing files found."}));
     EXPECT_FALSE(exported["Ok"].value("created", true)) << exported.dump();

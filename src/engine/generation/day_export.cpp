@@ -1,0 +1,171 @@
+#include "engine/generation/day_export.hpp"
+
+#include "catalog/daily/schedule_records.hpp"
+#include "catalog/playlists_and_generation.hpp"
+#include "catalog/tables/row_readers.hpp"
+#include "catalog/tables/table_kinds.hpp"
+#include "catalog/tables_and_channels.hpp"
+#include "config/files.hpp"
+#include "domain/date_time.hpp"
+#include "domain/text.hpp"
+#include "engine/core/catalog_access.hpp"
+#include "engine/core/engine.hpp"
+#include "engine/generation/day_export_reads.hpp"
+#include "engine/generation/generation_services.hpp"
+#include "engine/site/engine_log.hpp"
+#include "protocol/replies/schedule_outputs.hpp"
+#include "schedule/dayexport/day_playlist_xml.hpp"
+#include "schedule/dayexport/export_files.hpp"
+#include "schedule/dayexport/text_exports.hpp"
+
+#include <fmt/format.h>
+
+#include <optional>
+#include <string>
+#include <system_error>
+#include <vector>
+
+namespace nuv::engine {
+
+namespace {
+
+namespace fs = std::filesystem;
+using schedule::DailyRow;
+
+constexpr std::uint8_t kExportLogKind = 6;
+constexpr std::uint8_t kProblemLogKind = 8;
+constexpr std::int64_t kDayMs = 24 * 3600 * 1000;
+
+// "Attention : Playlist 05/01/2024 Not exported", and the reason on a line of its own.
+std::string not_exported_text(Engine& engine, const domain::Date& date, std::optional<std::string_view> reason) {
+    const catalog::TablesAndChannels& catalog = tables(engine);
+    std::string text = fmt::format("{} {:02}/{:02}/{:04} {}", catalog.translate("Attention : Playlist"), date.day,
+                                   date.month, date.year, catalog.translate("Not exported"));
+    if (reason) text += "\n" + catalog.translate(*reason);
+    return text;
+}
+
+protocol::ScheduleExportOut not_exported(std::string message) { return {false, std::move(message), false}; }
+
+void log_export(Engine& engine, const SessionContext& context, std::string_view channel, std::string text,
+         std::uint8_t kind) {
+    const catalog::LogEntry entry{std::string(channel), std::move(text), kind};
+    write_log_entries(engine.start.site, context.user, std::span(&entry, 1));
+}
+
+// The listings beside the document: replaced by a rename each, so that the playout system
+// never reads half a file; a day without songs leaves none behind.
+std::optional<std::string> write_listing(const fs::path& path, std::span<const std::string> lines) {
+    if (!lines.empty()) {
+        if (auto written = schedule::write_crlf_lines(path, lines); !written) return written.error().message();
+        return std::nullopt;
+    }
+    if (auto removed = schedule::remove_file_if_present(path.string()); !removed) return removed.error();
+    return std::nullopt;
+}
+
+// Writes the day's three files, the document last; the first failure's text.
+std::optional<std::string> write_day_files(const fs::path& xml, const schedule::dayexport::TextListing& listing,
+                                           const config::SettingsDoc& document) {
+    std::error_code error;
+    fs::create_directories(xml.parent_path(), error);
+    if (error) return fmt::format("{}: {}", xml.parent_path().string(), error.message());
+    fs::path stem = xml;
+    stem.replace_extension();
+    if (auto failed = write_listing(fs::path(stem.string() + ".txt"), listing.codes)) return failed;
+    if (auto failed = write_listing(fs::path(stem.string() + "_Detail.txt"), listing.details)) return failed;
+    if (auto saved = document.save(xml); !saved) return saved.error().message();
+    return std::nullopt;
+}
+
+// What the user is told of a day that was written: the rows left out, and the elements the
+// catalog no longer has ("HH:MM:SS table id title" each, the start within its day).
+std::string exported_message(Engine& engine, const schedule::dayexport::DayExportXml& xml) {
+    const catalog::TablesAndChannels& catalog = tables(engine);
+    std::string message;
+    if (xml.rows_written != xml.rows_counted)
+        message = fmt::format("{} : {} / {}", catalog.translate("Row exported"), xml.rows_written, xml.rows_counted);
+    if (xml.rows_counted - xml.rows_written > xml.missing.size())
+        message += "\n" + catalog.translate("Try to restart application and export again");
+    if (!xml.missing.empty()) {
+        message += fmt::format("\n{} : ", catalog.translate("Missing element into database"));
+        for (const schedule::dayexport::MissingElement& missing : xml.missing) {
+            std::int64_t time = missing.run_time % kDayMs;
+            if (time < 0) time += kDayMs;
+            const std::int64_t seconds = time / 1000;
+            message += fmt::format("\n{:02}:{:02}:{:02} {} {} {}", seconds / 3600, seconds / 60 % 60, seconds % 60,
+                                   catalog::table_without_channel(missing.table), missing.id, missing.title);
+        }
+    }
+    return message;
+}
+
+}  // namespace
+
+std::optional<fs::path> day_playlist_path(const fs::path& shared, std::string_view acronym, const domain::Date& date) {
+    const std::string year = fmt::format("{:04}", date.year);
+    const std::string name = fmt::format("{:04}{:02}{:02}.xml", date.year, date.month, date.day);
+    if (acronym.empty()) return config::join_under(shared, {"Data", "Playlist", year, name});
+    return config::join_under(shared, {"Data", acronym, "Playlist", year, name});
+}
+
+protocol::ScheduleExportOut export_day_playlist(Engine& engine, const SessionContext& context,
+                                                const catalog::ChannelPlaylistSettings& settings,
+                                                const domain::Date& date, std::span<const DailyRow> rows,
+                                                bool overwrite) {
+    if (!engine.start.site) return not_exported("nessuna cartella condivisa: il palinsesto non si esporta");
+    if (rows.empty()) return {};
+    const std::optional<fs::path> xml = day_playlist_path(engine.start.site->shared_folder, settings.channel, date);
+    if (!xml) return not_exported(not_exported_text(engine, date, std::nullopt));
+    const auto catalog_failed = [&](const catalog::CatalogError& error) {
+        return not_exported(not_exported_text(engine, date, std::nullopt) + "\n" + error.message());
+    };
+
+    catalog::CatalogResult<std::vector<DailyRow>> exported = rows_to_export(playlists(engine), settings, date, rows);
+    if (!exported) return catalog_failed(exported.error());
+    const std::string path = xml->string();
+    log_export(engine, context, settings.channel, fmt::format("Start export playlist {}", path), kExportLogKind);
+    std::error_code error;
+    if (!overwrite && settings.export_confirm_overwrite && fs::exists(*xml, error))
+        return {false, tables(engine).translate("Playlist already exist, replace?"), true};
+
+    // Rows and lookups name tables in lower case, as the database knows them.
+    const std::string prefix = domain::ascii_lower(catalog_table_prefix(tables(engine)));
+    catalog::CatalogResult<DayExportReads> reads = read_day_export(playlists(engine), prefix, settings, date, *exported);
+    if (!reads) return catalog_failed(reads.error());
+    const schedule::dayexport::DayExportContext& lookups = reads->context;
+    const std::string songs = fmt::format("{}_songs", prefix);
+    const auto song = [&](std::int64_t id) -> std::optional<schedule::dayexport::SongFields> {
+        const auto found = lookups.element_rows.find({songs, id});
+        if (found == lookups.element_rows.end()) return std::nullopt;
+        return schedule::dayexport::SongFields{catalog::row_text(found->second, "code"),
+                                               catalog::row_text(found->second, "title"),
+                                               catalog::row_text(found->second, "artist")};
+    };
+    const auto filter_name = [&](std::int64_t id) {
+        const auto found = reads->filter_names.find(id);
+        return found != reads->filter_names.end() ? found->second : std::string("<Unknown>");
+    };
+    const schedule::dayexport::TextListing listing = schedule::dayexport::text_listing(*exported, date, song, filter_name);
+    const schedule::dayexport::DayExportXml document =
+        schedule::dayexport::playlist_xml(prefix, *exported, lookups, reads->begin_time, date);
+
+    const std::optional<std::string> file_error = write_day_files(*xml, listing, document.document);
+    const int status = file_error ? -1 : document.rows_written == 0 ? 2 : 1;
+    log_export(engine, context, settings.channel,
+        fmt::format("End export playlist {} ({}) [Row exported : {} / {}]", path, status, document.rows_written,
+                    document.rows_counted),
+        kExportLogKind);
+    if (status == -1) {
+        log_export(engine, context, settings.channel, fmt::format("Problem with file {} : {}", path, *file_error),
+            kProblemLogKind);
+        return not_exported(not_exported_text(engine, date, std::nullopt));
+    }
+    if (status == 2) return not_exported(not_exported_text(engine, date, "No element to export"));
+    if (auto marked = playlists(engine).set_playlist_exported(settings.channel, date, domain::local_now()); !marked)
+        log_export(engine, context, settings.channel, fmt::format("Playlist status not updated: {}", marked.error().message()),
+            kProblemLogKind);
+    return {true, exported_message(engine, document), false};
+}
+
+}  // namespace nuv::engine

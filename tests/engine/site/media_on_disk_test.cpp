@@ -1,0 +1,95 @@
+// The path lookup and presence test of the missing-files list, and the folder listing steps,
+// on files in a temporary folder.
+
+#include "catalog/daily/daily_row.hpp"
+#include "catalog/daily/lookup_records.hpp"
+#include "engine/site/folder_listing.hpp"
+#include "engine/site/media_on_disk.hpp"
+#include "temp_folder.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace media_on_disk_test {
+
+using namespace nuv;
+namespace fs = std::filesystem;
+
+catalog::DailyRow row_of_source(std::optional<std::string> source) {
+    catalog::DailyRow row;
+    if (source) row.element = std::make_shared<const catalog::RowMap>(catalog::RowMap{{"source", *source}});
+    return row;
+}
+
+TEST(ResolveRowMediaPath, ThroughTheSourceOfTheRowsElement) {
+    std::vector<catalog::SourceRecord> sources(2);
+    sources[0].id = 1;
+    sources[0].path = "/media";
+    sources[1].id = 2;
+    sources[1].kind = 1;  // a stream
+    struct Case {
+        std::optional<std::string> source;  // of the row's element; none: the row has none
+        std::string file;
+        std::optional<std::string> path;
+    };
+    const Case cases[] = {
+        {"1", "a.mp3", "/media/a.mp3"},
+        {"1", "sub\\b.mp3", "/media/sub/b.mp3"},
+        {"1", "", "/media/"},
+        {"2", "a.mp3", std::nullopt},
+        {"2", "", std::nullopt},
+        {"7", "/other/a.mp3", "/other/a.mp3"},
+        {std::nullopt, "/other/a.mp3", "/other/a.mp3"},
+        // A stored path that climbs out of the source's folder is looked at nowhere.
+        {"1", "..\\..\\etc\\passwd", ""},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(engine::resolve_row_media_path(sources, row_of_source(c.source), c.file), c.path) << c.file;
+}
+
+TEST(MediaFilePresent, OnlyAFileWithContent) {
+    nuv::testing::TempFolder folder;
+    std::ofstream(folder.path() / "full.mp3") << "audio";
+    std::ofstream(folder.path() / "empty.mp3");
+    fs::create_directories(folder.path() / "sub");
+    EXPECT_TRUE(engine::media_file_present((folder.path() / "full.mp3").string()));
+    EXPECT_FALSE(engine::media_file_present((folder.path() / "empty.mp3").string()));
+    EXPECT_FALSE(engine::media_file_present((folder.path() / "gone.mp3").string()));
+    EXPECT_FALSE(engine::media_file_present((folder.path() / "sub").string()));
+    EXPECT_FALSE(engine::media_file_present(""));
+}
+
+TEST(FolderListing, FilesAndFoldersOneAtATime) {
+    nuv::testing::TempFolder folder;
+    std::ofstream(folder.path() / "a.txt") << "a";
+    std::ofstream(folder.path() / "b.txt") << "b";
+    fs::create_directories(folder.path() / "sub");
+    fs::create_symlink(folder.path() / "sub", folder.path() / "link");
+    fs::create_symlink(folder.path() / "gone", folder.path() / "broken");
+
+    std::vector<std::string> files;
+    fs::directory_iterator listing(folder.path());
+    while (const auto entry = engine::folder_files(listing)) files.push_back(entry->path().filename().string());
+    std::sort(files.begin(), files.end());
+    EXPECT_EQ(files, (std::vector<std::string>{"a.txt", "b.txt"}));
+
+    const auto names = [&](bool folders) {
+        std::vector<std::string> found;
+        fs::directory_iterator entries(folder.path());
+        while (const auto path = engine::folder_paths_by_kind(folders, entries))
+            found.push_back(path->filename().string());
+        std::sort(found.begin(), found.end());
+        return found;
+    };
+    EXPECT_EQ(names(true), (std::vector<std::string>{"link", "sub"}));
+    EXPECT_EQ(names(false), (std::vector<std::string>{"a.txt", "b.txt", "broken"}));
+}
+
+}  // namespace media_on_disk_test
