@@ -12,6 +12,7 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -65,6 +66,37 @@ bool run_statement(db::Connection& conn, const std::string& sql);
 // The statements the server has executed since it started ("Questions": every statement a
 // client sent, prepared executions included, pings and prepares not).
 std::int64_t statements_executed(db::Connection& conn);
+
+// The table of the rows that went on air, as the playout system keeps it with its keys; the
+// shared schema leaves it out, so a benchmark about plays creates it.
+inline constexpr const char* kTransmittedTable = R"(CREATE TABLE IF NOT EXISTS zn_transmitted (
+  ID int(11) NOT NULL AUTO_INCREMENT,
+  Channel varchar(10) DEFAULT NULL,
+  DT_Element date DEFAULT NULL,
+  RunTime int(11) DEFAULT 0,
+  DT_StartAt datetime DEFAULT NULL,
+  Segment int(11) DEFAULT 0,
+  Duration int(11) DEFAULT 0,
+  Table_Element varchar(100) DEFAULT NULL,
+  ID_Element int(11) DEFAULT 0,
+  Title varchar(255) DEFAULT NULL,
+  PRIMARY KEY (ID),
+  KEY Day (DT_Element, Channel),
+  KEY Element (Table_Element, ID_Element, DT_Element)
+) ENGINE=InnoDB DEFAULT CHARSET=utf8)";
+
+// The console report, keeping the median real time of each benchmark by its function name
+// (a benchmark run once is its own median), for the comparisons printed at the end.
+class MedianReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        for (const auto& run : runs)
+            if (run.aggregate_name == "median" || (run.repetitions == 1 && run.aggregate_name.empty()))
+                medians[run.run_name.function_name] = run.GetAdjustedRealTime();
+        ConsoleReporter::ReportRuns(runs);
+    }
+    std::map<std::string, double> medians;
+};
 
 // The main of a benchmark that needs the database: the registered benchmarks run between
 // prepare and finish (finish runs also when prepare fails, and the exit status is then 1);

@@ -123,20 +123,10 @@ BENCHMARK(BM_ServerCountSameWhere)->Unit(benchmark::kMillisecond)->UseRealTime()
 BENCHMARK(BM_ApplyFilterCount)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3)->Repetitions(9);
 BENCHMARK(BM_ApplyFilterPreview100)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3)->Repetitions(9);
 
-class MedianReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const auto& run : runs)
-            if (run.aggregate_name == "median") medians[run.run_name.function_name] = run.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(runs);
-    }
-    std::map<std::string, double> medians;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
-    MedianReporter reporter;
+    nuv::bench::MedianReporter reporter;
     return nuv::bench::run_with_database(argc, argv, prepare, finish, &reporter, [&reporter] {
         const auto& m = reporter.medians;
         if (!m.contains("BM_ApplyFilterCount") || !m.contains("BM_ServerCountSameWhere")) return;

@@ -137,20 +137,10 @@ BENCHMARK(BM_ServerSelect)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterat
 BENCHMARK(BM_PickIdSet)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3)->Repetitions(9);
 BENCHMARK(BM_FilterTree)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3)->Repetitions(9);
 
-class MedianReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const auto& run : runs)
-            if (run.aggregate_name == "median") medians[run.run_name.function_name] = run.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(runs);
-    }
-    std::map<std::string, double> medians;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
-    MedianReporter reporter;
+    nuv::bench::MedianReporter reporter;
     return nuv::bench::run_with_database(argc, argv, prepare, finish, &reporter, [&reporter] {
         const auto& m = reporter.medians;
         if (!m.contains("BM_PickIdSet") || !m.contains("BM_ServerSelect")) return;

@@ -83,26 +83,9 @@ nuv::generate::reference::StationSize station_size() {
     return size;
 }
 
-// A transmitted table as the playout system keeps it, with its keys.
-constexpr const char* kTransmittedTable = R"(CREATE TABLE IF NOT EXISTS zn_transmitted (
-  ID int(11) NOT NULL AUTO_INCREMENT,
-  Channel varchar(10) DEFAULT NULL,
-  DT_Element date DEFAULT NULL,
-  RunTime int(11) DEFAULT 0,
-  DT_StartAt datetime DEFAULT NULL,
-  Segment int(11) DEFAULT 0,
-  Duration int(11) DEFAULT 0,
-  Table_Element varchar(100) DEFAULT NULL,
-  ID_Element int(11) DEFAULT 0,
-  Title varchar(255) DEFAULT NULL,
-  PRIMARY KEY (ID),
-  KEY Day (DT_Element, Channel),
-  KEY Element (Table_Element, ID_Element, DT_Element)
-) ENGINE=InnoDB DEFAULT CHARSET=utf8)";
-
 bool fill() {
     std::fprintf(stderr, "filling the station...\n");
-    if (!nuv::bench::run_statement(*g_admin, kTransmittedTable)) return false;
+    if (!nuv::bench::run_statement(*g_admin, nuv::bench::kTransmittedTable)) return false;
     const std::string sql = ref::station_sql(station_size(), kSeed);
     // The fixture's statements end with ";\n"; no value holds that.
     std::size_t from = 0;
@@ -355,17 +338,6 @@ void BM_Checks(benchmark::State& state, bool reference) {
     state.counters["phase_rss_growth_kib"] = static_cast<double>(nuv::bench::memory_kib("VmHWM") - resident);
 }
 
-class MedianReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const auto& run : runs)
-            if (run.aggregate_name == "median" || (run.repetitions == 1 && run.aggregate_name.empty()))
-                medians[run.run_name.function_name] = run.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(runs);
-    }
-    std::map<std::string, double> medians;
-};
-
 const char* const kPhases[] = {"plan", "history", "context", "checks"};
 
 void register_phases() {
@@ -387,7 +359,7 @@ void register_phases() {
 
 int main(int argc, char** argv) {
     register_phases();
-    MedianReporter reporter;
+    nuv::bench::MedianReporter reporter;
     return nuv::bench::run_with_database(argc, argv, prepare, finish, &reporter, [&reporter] {
         const auto& m = reporter.medians;
         double ours = 0;

@@ -120,23 +120,6 @@ std::vector<Read>& reads() {
     return all;
 }
 
-// A transmitted table as the playout system keeps it, for a schema that has none yet.
-constexpr const char* kTransmittedTable = R"(CREATE TABLE IF NOT EXISTS zn_transmitted (
-  ID int(11) NOT NULL AUTO_INCREMENT,
-  Channel varchar(10) DEFAULT NULL,
-  DT_Element date DEFAULT NULL,
-  RunTime int(11) DEFAULT 0,
-  DT_StartAt datetime DEFAULT NULL,
-  Segment int(11) DEFAULT 0,
-  Duration int(11) DEFAULT 0,
-  Table_Element varchar(100) DEFAULT NULL,
-  ID_Element int(11) DEFAULT 0,
-  Title varchar(255) DEFAULT NULL,
-  PRIMARY KEY (ID),
-  KEY Day (DT_Element, Channel),
-  KEY Element (Table_Element, ID_Element, DT_Element)
-) ENGINE=InnoDB DEFAULT CHARSET=utf8)";
-
 bool fill() {
     const auto run = [&](const std::string& sql) { return nuv::bench::run_statement(*g_admin, sql); };
     std::fprintf(stderr, "filling %d songs, %d days of %d rows and a year of transmitted rows...\n", kSongs, kDays,
@@ -153,7 +136,7 @@ bool fill() {
            run(fmt::format("INSERT INTO zn_songs_artist (IdSong, Artist) SELECT seq, CONCAT('Artista ', seq % 20000) "
                            "FROM seq_1_to_{}",
                            kSongs)) &&
-           run(kTransmittedTable) &&
+           run(nuv::bench::kTransmittedTable) &&
            run(fmt::format("INSERT INTO zn_playlist (Channel, DT_Element, Position, Table_Element, ID_Element, Id_Id, "
                            "Title, Duration, RunTime, RunTimeEnd, DT_StartAt, Errors) SELECT 'RAD', '{:04}-{:02}-{:02}' + "
                            "INTERVAL d.seq DAY, p.seq, 'zn_songs', {}, MD5(CONCAT(d.seq, '-', p.seq)), 'Canzone', "
@@ -271,16 +254,6 @@ void BM_PlainQuery(benchmark::State& state, const Read* read) {
 }
 
 // The console report, keeping the medians of the repetitions for the closing ratios.
-class MedianReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const auto& run : runs)
-            if (run.aggregate_name == "median") medians[run.run_name.function_name] = run.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(runs);
-    }
-    std::map<std::string, double> medians;
-};
-
 void register_reads() {
     for (const Read& read : reads()) {
         const int repetitions = 5;
@@ -303,7 +276,7 @@ void register_reads() {
 // ratios after them and drops the schema.
 int main(int argc, char** argv) {
     register_reads();
-    MedianReporter reporter;
+    nuv::bench::MedianReporter reporter;
     return nuv::bench::run_with_database(argc, argv, prepare, finish, &reporter, [&reporter] {
         std::printf("\n%-28s %12s %12s %12s %10s %10s\n", "read", "catalog ms", "client ms", "plain ms", "/client",
                     "/plain");
