@@ -8,7 +8,6 @@ const { test } = require('node:test');
 const assert = require('node:assert/strict');
 const { spawn } = require('node:child_process');
 const fs = require('node:fs');
-const net = require('node:net');
 const os = require('node:os');
 const path = require('node:path');
 const { chromium } = require('playwright-core');
@@ -20,27 +19,18 @@ const CHROMIUM = process.env.NUV_CHROMIUM || '/usr/bin/chromium';
 const CHROMIUM_FLAGS = ['--headless', '--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run',
   '--disable-background-networking', '--disable-component-update', '--disable-sync'];
 
-function freePort() {
-  return new Promise((resolve, reject) => {
-    const probe = net.createServer();
-    probe.unref();
-    probe.on('error', reject);
-    probe.listen(0, '127.0.0.1', () => {
-      const { port } = probe.address();
-      probe.close(() => resolve(port));
-    });
-  });
-}
-
 function sleep(ms) {
   return new Promise((resolve) => setTimeout(resolve, ms));
 }
 
-// Starts nuv-server with the arguments on 127.0.0.1:port (a free one when none is given) and
-// waits until it answers /api/info.
+// Starts nuv-server with the arguments on 127.0.0.1:port and waits until it answers /api/info.
+// Without a port the server takes one from the system and says which: a port probed free here
+// and bound later could meanwhile go to another test's server, whose answers would then pass
+// for this one's. The port is read from the server's own "Interfaccia web su" line, so every
+// request below goes to the server this test started.
 async function startServer(args, options = {}) {
-  const port = options.port || await freePort();
-  const child = spawn(SERVER, ['--web', '127.0.0.1:' + port, ...args], {
+  const asked = options.port || 0;
+  const child = spawn(SERVER, ['--web', '127.0.0.1:' + asked, ...args], {
     env: Object.assign({}, process.env, options.env || {}),
     stdio: ['ignore', 'pipe', 'pipe'],
   });
@@ -49,22 +39,30 @@ async function startServer(args, options = {}) {
   child.stderr.on('data', (d) => { output += d; });
   let exited = null;
   child.on('exit', (code, signal) => { exited = { code, signal }; });
-  const url = 'http://127.0.0.1:' + port;
   const deadline = Date.now() + 120000;
+  let port = 0;
   for (;;) {
     if (exited) throw new Error('nuv-server ended (' + JSON.stringify(exited) + '):\n' + output);
-    try {
-      const answer = await fetch(url + '/api/info' + (options.token ? '?token=' + encodeURIComponent(options.token) : ''));
-      if (answer.ok) break;
-    } catch (e) {
-      // not listening yet
+    if (!port) {
+      const line = /Interfaccia web su http:\/\/127\.0\.0\.1:(\d+)\//.exec(output);
+      if (line) port = Number(line[1]);
+    }
+    if (port) {
+      try {
+        const answer = await fetch('http://127.0.0.1:' + port + '/api/info' +
+          (options.token ? '?token=' + encodeURIComponent(options.token) : ''));
+        if (answer.ok) break;
+      } catch (e) {
+        // not answering yet
+      }
     }
     if (Date.now() > deadline) {
       child.kill('SIGKILL');
-      throw new Error('nuv-server did not answer on ' + url + ':\n' + output);
+      throw new Error('nuv-server did not answer:\n' + output);
     }
     await sleep(50);
   }
+  const url = 'http://127.0.0.1:' + port;
   return {
     port,
     url,
@@ -183,4 +181,4 @@ async function until(page, predicate, arg, timeout = 30000) {
   await page.waitForFunction(predicate, arg, { timeout, polling: 'raf' });
 }
 
-module.exports = { browserTest, startServer, freePort, keepScreenshot, until, sleep, OUTPUT, ROOT, SERVER };
+module.exports = { browserTest, startServer, keepScreenshot, until, sleep, OUTPUT, ROOT, SERVER };
