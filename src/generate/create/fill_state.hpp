@@ -59,11 +59,8 @@ struct FillState {
 
     // Carried from slot to slot.
     std::map<std::int64_t, std::int64_t> episode_counters;  // episode schedule -> last pick used
-    std::map<std::int64_t, std::uint64_t> rotation_counters;  // filter -> candidate set rotation
     RuleContext rules;
     RandomState keys{1};  // the rows' random keys
-    std::vector<SlotLog> slot_logs;
-    RetryMode retry = RetryMode::Disabled;
 };
 
 }  // namespace nuv::generate::create

@@ -69,7 +69,7 @@ struct GeneratedBlocks {
     std::vector<std::string> names;  // none: no later day can change
     std::vector<BlockBeginEntry> entries;  // the channel's BLOCKBEGIN notes, the generated day's replaced
     std::vector<catalog::DailyRow> rows;   // the generated day as its blocks were read
-    std::size_t in_day = 0;  // the generated day's own mirror rows changed
+    std::int64_t in_day = 0;  // the generated day's own mirror rows changed
 };
 
 // First step, before the generated day is saved: its own mirror rows of its own blocks are
@@ -86,11 +86,19 @@ struct MirrorSaveSettings {
     domain::DateTime now;
 };
 
+// A later day saved, with the number of its rows that changed.
+struct MirrorDay {
+    domain::Date date{};
+    std::int64_t rows = 0;
+
+    friend bool operator==(const MirrorDay&, const MirrorDay&) = default;
+};
+
 struct MirrorUpdate {
-    std::vector<std::pair<domain::Date, std::size_t>> days;  // later days saved, rows changed
+    std::vector<MirrorDay> days;  // in the order saved
     std::vector<catalog::LogEntry> log;  // of the saves, in order
-    std::vector<std::string> notes;  // "[{}] {}: aperto su {}, non aggiornato" for each day held elsewhere
-    std::optional<GenerateError> failure;  // the first catalog failure, which ended the update
+    std::vector<std::string> held;  // "[{}] {}: aperto su {}, non aggiornato" for each day held elsewhere
+    std::optional<GenerateError> error;  // the first catalog failure, which ended the update
 };
 
 // Second step, once the generated day is saved: every later day with a mirror row of one of
