@@ -5,6 +5,7 @@
 #include "generate/create/fill_day.hpp"
 #include "generate/create/read_log_catalog.hpp"
 #include "generate/plan/generation_plan.hpp"
+#include "generate/rules/rule_fixtures.hpp"
 
 #include <gtest/gtest.h>
 
@@ -30,12 +31,7 @@ ElementRow song(std::int64_t id, std::string title, std::string artist) {
 }
 
 CandidateSet set_of(std::vector<ElementRow> rows, std::int64_t filter) {
-    CandidateSet set;
-    set.table = "songs";
-    set.filter_id = filter;
-    for (const ElementRow& row : rows) set.ids.push_back(std::stoll(row->at("id")));
-    set.rows = std::move(rows);
-    return set;
+    return nuv::generate::rules::candidate_set("songs", std::move(rows), {}, filter);
 }
 
 PlanElement slot(std::int64_t filter, std::vector<std::size_t> sets, std::int64_t run_time) {
@@ -66,8 +62,8 @@ PlanElement note(std::string text, std::string category = "", std::int64_t marko
     return element;
 }
 
-catalog::Filter filter(std::string description, std::int64_t position = 0) {
-    catalog::Filter about;
+nuv::catalog::Filter filter(std::string description, std::int64_t position = 0) {
+    nuv::catalog::Filter about;
     about.description = std::move(description);
     about.table_element = "songs";
     about.position = position;
