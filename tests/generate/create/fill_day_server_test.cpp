@@ -26,7 +26,8 @@ using namespace nuv::generate;
 // program Notizie (two segments) and a Rock slot. Spettacolo at 07:00: the show Serie, whose
 // clock holds the song Eco between two segment placeholders and whose schedule names episode 1
 // for the day, then a Pop slot. Blocco at 08:00: the block Rubrica of the latest earlier day
-// that defines it (5 January: a note and the song Fado), a Pop slot and a Rock slot. Both
+// that defines it (5 January: a note and the song Fado, which keep the mark they had there),
+// a Pop slot and a Rock slot. Both
 // filters shuffle nothing; the template's rule Artisti allows an artist once a day, so with
 // two Pop songs the third Pop slot stays empty. Every candidate last played in 2023, the
 // first of each filter longest ago.
@@ -134,8 +135,8 @@ TEST_F(FillDayServerTest, FillsTheDayWrittenDownByHand) {
                         "14 zn_songs 5 Eco | 1_2_102 @420 t25500 f0 0-190000 show 8/20/1",
                         "16 zn_shows_episodes_segment 202 Seconda parte | 1_2_102 @420 t25690 f0 0-400000 show 8/20/1",
                         "18 zn_songs 2 Brezza | 1_2_102 @420 t26100 f3 1000-200000",
-                        "20 NOTE 0 Sigla rubrica | 1_3_103 B @480 t28800 f0 0-5000",
-                        "22 zn_songs 6 Fado | 1_3_103 B @480 t28800 f0 0-150000",
+                        "20 NOTE 0 Sigla rubrica | 9_9_9 B @480 t28800 f0 0-5000",
+                        "22 zn_songs 6 Fado | 9_9_9 B @480 t28800 f0 0-150000",
                         "24 NOTE 0 _UNSCHEDULED (songs) Pop | 1_3_103 @480 t28955 f3 0-0 errors 0000",
                         "26 zn_songs 4 Duna | 1_3_103 @480 t29135 f4 0-210000",
                     }));
