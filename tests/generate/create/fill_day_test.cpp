@@ -178,6 +178,34 @@ TEST(FillDay, AsksOnceWhetherToRetry) {
     }
 }
 
+// The retry leaves the unimportant rules out, and the row it finds says so.
+TEST(FillDay, MarksARowFoundWithoutTheUnimportantRules) {
+    RuleConstraint only_pop;
+    only_pop.rule_type = 3;
+    only_pop.field = "CATEGORY";
+    only_pop.field_code = RuleFieldCode::Category;
+    only_pop.value = "pop";
+    GenerationPlan plan = plan_of({slot(3, {0}, 10 * kHour)});
+    plan.rules.emplace(9, PlanRule{"Solo pop", "", {only_pop}, 9, false});
+    plan.clocks[0].elements[0].slot_rules = {9};
+    plan.filter_map[3] = filter("Pop");
+    plan.candidate_sets.push_back(nuv::generate::rules::candidate_set(
+        "songs", {std::make_shared<const RowMap>(RowMap{{"id", "1"}, {"title", "Uno"}, {"category", "rock"}})}, {9}, 3));
+    FillOptions options;
+    options.retry = RetryMode::Automatic;
+    const Filled filled = fill(plan, options);
+    ASSERT_EQ(filled.day.rows.size(), 1u);
+    EXPECT_EQ(filled.day.rows[0].title, "Uno");
+    EXPECT_TRUE(filled.day.rows[0].ignored_unimportant_rules);
+    ASSERT_EQ(filled.day.slot_logs.size(), 1u);
+    EXPECT_EQ(filled.day.slot_logs[0].lines,
+              (std::vector<std::string>{"Filter = Pop", "(Max. element : 1 / 1  Max. artist : 0)",
+                                        "Result = FOUND (Time = 10:00:00)", "(1) Uno",
+                                        "    Range = 0 / 0 - 0 [Rule violation = Solo pop]",
+                                        "(Max. element : 1 / 1  Max. artist : 0)", "--- Ignore unimportant rules ---",
+                                        "(1) Uno"}));
+}
+
 // A slot without a candidate set never reaches the checks, so it never asks.
 TEST(FillDay, SlotsWithoutSetsAndFiltersOutsideTheSelection) {
     GenerationPlan plan = plan_of({slot(3, {}, 10 * kHour), slot(4, {0}, 10 * kHour), fixed("zn_filters", 99, "Vecchio", 0)});
