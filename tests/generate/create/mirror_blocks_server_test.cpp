@@ -179,6 +179,25 @@ TEST_F(MirrorBlocksServerTest, ADayOpenInATabOfThisServerIsLeftToo) {
     catalog_->unlock_key(lock_key(kStale), "STUDIO");
 }
 
+TEST_F(MirrorBlocksServerTest, AFailedSaveEndsTheUpdateAndKeepsWhatWasSaved) {
+    std::vector<DailyRow> rows = generated_rows();
+    NUV_ASSERT_OK(const GeneratedBlocks blocks, update_own_mirrors(*catalog_, "R1", kGenerated, rows));
+    schema_->run("CREATE TRIGGER refused BEFORE UPDATE ON zn_playlist_status FOR EACH ROW IF NEW.DT_Element = "
+                 "'2024-01-13' THEN SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'giorno rifiutato'; END IF");
+    const MirrorUpdate update = update_later_mirrors(*catalog_, blocks, settings());
+    schema_->run("DROP TRIGGER refused");
+
+    ASSERT_TRUE(update.error.has_value());
+    EXPECT_NE(update.error->message().find("giorno rifiutato"), std::string::npos) << update.error->message();
+    // The day saved before the failure is reported with its log.
+    EXPECT_EQ(update.days, (std::vector<MirrorDay>{{kStale, 1}}));
+    EXPECT_FALSE(update.log.empty());
+    EXPECT_EQ(stored_mirror(kStale).marks.markout, kMorning);
+    EXPECT_EQ(stored_mirror(kHeld).marks.markout, 10'000);
+    // The refused day's lock was given back.
+    EXPECT_EQ(rows_of("table_record_lock", "LOCK_NAME"), "");
+}
+
 TEST_F(MirrorBlocksServerTest, ADayWithoutBlocksChangesNothing) {
     std::vector<DailyRow> rows = {song(1, 180'000), mirror("Morning", -1, kEarlier, 10'000)};
     const std::vector<DailyRow> before = rows;
