@@ -289,5 +289,20 @@ TEST(CommercialMerge, TheTitleOfAMissingSpotKeepsItsFirst99Characters) {
     EXPECT_TRUE(rows[1].errors);
 }
 
+TEST(CommercialMerge, SpotsOfANoteWithoutAKey) {
+    std::vector<DailyRow> rows{note("", "ADVSPACE Promo", 9 * kHour, 9 * kHour), song("S", 9 * kHour)};
+    std::vector<BreakList> lists{list("lPromo", {spot("P", 101), spot("Q", 102)})};
+    Keys keys;
+    // No list of that key and date: nothing changes, not even the note's key.
+    EXPECT_EQ(advupdate::insert_break_spots(rows, 0, "lPromo", kNextDate, lists, context(), keys.callback()), 0u);
+    EXPECT_EQ(rows[0].key, "");
+    EXPECT_EQ(advupdate::insert_break_spots(rows, 0, "lPromo", kDate, lists, context(), keys.callback()), 2u);
+    std::vector<std::string> order;
+    for (const DailyRow& row : rows) order.push_back(row.key + " " + row.note);
+    EXPECT_EQ(order, (std::vector<std::string>{"K1 ADVSPACE Promo", "K1001 ADVSPACE lPromo", "K1002 ADVSPACE lPromo",
+                                               "S "}));
+    EXPECT_EQ(used(lists), (std::vector<bool>{true}));
+}
+
 }  // namespace
 }  // namespace nuv::schedule::commercial_merge_test
