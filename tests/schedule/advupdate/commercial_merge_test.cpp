@@ -225,6 +225,23 @@ TEST(CommercialMerge, AListNoNoteTookGetsANoteBeforeTheNearestRow) {
                            }));
 }
 
+TEST(CommercialMerge, ANightListNoNoteTookIsPlacedAmongTheRowsPastMidnight) {
+    // Broadcast day from 06:00: the next day's 01:00 list is near the rows that run at 24:55.
+    std::vector<DailyRow> rows{song("S1", 24 * kHour + 30 * kMinute, 24 * kHour + 55 * kMinute),
+                               song("S2", 24 * kHour + 55 * kMinute, 25 * kHour + 20 * kMinute),
+                               song("S3", 25 * kHour + 20 * kMinute)};
+    std::vector<BreakList> lists{list("h0100", {spot("X", 101)}, kNextDate)};
+    Keys keys;
+    EXPECT_TRUE(advupdate::merge_commercials(rows, lists, context(6 * kHour, true), keys.callback()));
+    EXPECT_EQ(lines(rows), (std::vector<std::string>{
+                               "S1 zn_songs 'song S1' '' 0 '' - 1440/1470 0",
+                               "K1 NOTE 'ADVSPACE 01:00:00' 'ADVSPACE 01:00:00' 0 '' 2024-01-09 1440/1495 0",
+                               "K1001 zn_commercials 'Pasta Uno' 'ADVSPACE h0100' 0 '' 2024-01-09 1440/1495 101",
+                               "S2 zn_songs 'song S2' '' 0 '' - 1440/1495 0",
+                               "S3 zn_songs 'song S3' '' 0 '' - 1500/1520 0",
+                           }));
+}
+
 TEST(CommercialMerge, AStopSetAtOrBeforeTheListsTimeStaysInFront) {
     struct Case {
         std::string stopset;
