@@ -33,29 +33,19 @@ struct AnnounceContext {
 // Resolves every ANNOUNCE row of the day in place, in day order; nothing fails.
 void choose_announces(AnnounceContext& context, std::span<catalog::DailyRow> rows);
 
+// Whether the row is an ANNOUNCE that choose_announces gave its song's refrain: such a row keeps
+// the on-air window set there (the refrain, or ten seconds from the middle) when the day's rows
+// later get their on-air windows from their marks.
+bool keeps_on_air_window(const catalog::DailyRow& row);
+
 // The indexes into `context.announces` of the announces that an ANNOUNCE's switch text
 // ("/C:Jingle /F:artist /D:%") matches for the song, never-played ones first, then the one
 // played longest ago (their "lastplay" texts in byte order; equal ones keep their list order).
 std::vector<std::size_t> announce_switches(const AnnounceContext& context, const catalog::DailyRow& song,
                                            std::string_view switches);
 
-// The same match in list order, one index at a time: `next` gives the next matching index
-// after `from` (start with 0), or the list's size when none is left.
-class AnnouncesByField {
-public:
-    AnnouncesByField(const AnnounceContext& context, const catalog::DailyRow& song, std::string_view switches);
-
-    std::size_t next(std::size_t from) const;
-
-private:
-    bool matches(const catalog::RowMap& announce) const;
-
-    const AnnounceContext& context_;
-    std::string category_;  // empty: any
-    std::string group_;     // empty: any
-    std::string pattern_;   // the title pattern with the song's value in place of every "%"
-    bool wildcard_ = false;  // the pattern held a "*"
-    bool any_ = false;       // false: every announce of the category and group matches
-};
+// The same matches in list order (what announce_switches orders).
+std::vector<std::size_t> announces_by_field(const AnnounceContext& context, const catalog::DailyRow& song,
+                                            std::string_view switches);
 
 }  // namespace nuv::generate::announces
