@@ -255,11 +255,12 @@ public:
                                                                         const domain::Date& excluded,
                                                                         const AiredPoint& after) = 0;
     // For each id the table holds: its LastPlay and its latest start among the channel's
-    // planned rows after the point and its aired rows.
+    // planned rows after the point (the replaced rows left out) and its aired rows.
     virtual CatalogResult<std::map<std::int64_t, LastPlayInfo>> last_plays(std::string_view table,
                                                                            std::string_view channel,
                                                                            std::span<const std::int64_t> ids,
-                                                                           const AiredPoint& after) = 0;
+                                                                           const AiredPoint& after,
+                                                                           const ReplacedDay& replaced = {}) = 0;
     // The artists of the songs, by song.
     virtual CatalogResult<std::vector<SongArtist>> song_artists(std::span<const std::int64_t> songs) = 0;
     // The channels' songs that have one of the artists, by song id.

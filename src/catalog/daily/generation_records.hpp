@@ -82,6 +82,16 @@ struct AiredPoint {
     friend bool operator==(const AiredPoint&, const AiredPoint&) = default;
 };
 
+// The stored rows of a day that a run is about to replace: every planned row of the day
+// except the kept ones (by ID). Without a day, none. A regenerated day's old rows are no
+// plays of its elements: they are deleted when the new day is saved.
+struct ReplacedDay {
+    std::optional<domain::Date> day;
+    std::vector<std::int64_t> kept_ids;
+
+    friend bool operator==(const ReplacedDay&, const ReplacedDay&) = default;
+};
+
 // One past (transmitted) or planned (playlist) play of an element.
 struct HistoryRecord {
     // The element's row without the "h_" keys, shared by the plays of the element that one

@@ -423,7 +423,8 @@ public:
     }
     CatalogResult<std::map<std::int64_t, LastPlayInfo>> last_plays(std::string_view, std::string_view,
                                                                    std::span<const std::int64_t>,
-                                                                   const AiredPoint&) override {
+                                                                   const AiredPoint&,
+                                                                   const ReplacedDay& = {}) override {
         return std::map<std::int64_t, LastPlayInfo>();
     }
     CatalogResult<std::vector<SongArtist>> song_artists(std::span<const std::int64_t>) override {

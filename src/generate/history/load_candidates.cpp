@@ -385,6 +385,13 @@ Result<CandidateHistory, GenerateError> load_candidates(catalog::PlaylistsAndGen
 
     keep_latest_plays(plays);
 
+    // The day's stored rows that the run does not keep are about to be replaced: their plays
+    // would make the rules refuse elements because of rows that are deleted when the day is
+    // saved. The day's own plays are the day's rows, which the checks read in place.
+    catalog::ReplacedDay replaced{generated, {}};
+    for (const catalog::DailyRow& row : day_rows)
+        if (row.id > 0) replaced.kept_ids.push_back(row.id);
+
     std::set<std::pair<std::string, std::int64_t>> played;
     for (const HistoryEntry& play : plays) played.emplace(play.table, play.id);
     for (const auto& [table, listed] : candidates) {
@@ -393,7 +400,7 @@ Result<CandidateHistory, GenerateError> load_candidates(catalog::PlaylistsAndGen
             if (!played.contains({std::string(table), id})) missing.push_back(id);
         if (missing.empty()) continue;
         const std::map<std::int64_t, catalog::LastPlayInfo> known =
-            NUV_TRY(catalog.last_plays(table, channel, missing, last));
+            NUV_TRY(catalog.last_plays(table, channel, missing, last, replaced));
         for (const std::int64_t id : missing) {
             const auto info = known.find(id);
             plays.push_back(stand_in_play(table, id, listed.rows.at(id), info == known.end() ? nullptr : &info->second,

@@ -689,8 +689,9 @@ CatalogResult<std::vector<HistoryRecord>> MysqlCatalog::scheduled_history(std::s
 CatalogResult<std::map<std::int64_t, LastPlayInfo>> MysqlCatalog::last_plays(std::string_view table,
                                                                              std::string_view channel,
                                                                              std::span<const std::int64_t> ids,
-                                                                             const AiredPoint& after) {
-    return generation_db::last_plays(backend_, table, channel, ids, after);
+                                                                             const AiredPoint& after,
+                                                                             const ReplacedDay& replaced) {
+    return generation_db::last_plays(backend_, table, channel, ids, after, replaced);
 }
 
 CatalogResult<std::vector<SongArtist>> MysqlCatalog::song_artists(std::span<const std::int64_t> songs) {

@@ -245,7 +245,8 @@ public:
                                                                 const AiredPoint& after) override;
     CatalogResult<std::map<std::int64_t, LastPlayInfo>> last_plays(std::string_view table, std::string_view channel,
                                                                    std::span<const std::int64_t> ids,
-                                                                   const AiredPoint& after) override;
+                                                                   const AiredPoint& after,
+                                                                   const ReplacedDay& replaced = {}) override;
     CatalogResult<std::vector<SongArtist>> song_artists(std::span<const std::int64_t> songs) override;
     CatalogResult<std::vector<ArtistSongRow>> songs_of_artists(std::span<const std::string> artists,
                                                                std::span<const std::string> channels) override;
