@@ -11,11 +11,14 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
+#include <iterator>
 #include <map>
 #include <set>
 #include <string_view>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 
 namespace nuv::generate {
 
@@ -75,27 +78,31 @@ std::int64_t day_offset(const domain::Date& date, const domain::Date& generated)
     return domain::day_number(date) - domain::day_number(generated);
 }
 
-// The plays of the records. An element's row becomes one map per read (its plays join the
-// same row of the element's table, so one id has one row), and an element the plan holds among
-// its candidates keeps the plan's row when the play's row is the same: the run holds and reads
-// each element once.
+// The rows of the plays' elements read so far, by id, for one table.
+using HeldRows = std::unordered_map<std::int64_t, SharedRow>;
+
+// The plays of the records. An element's row is one map for the run when the reads give it
+// alike: the plan's row for an element the plan holds among its candidates, else the row an
+// earlier read of the table made (its plays join the same row of the element's table, so one
+// id has one row in a read). A row is made into a map only when none of those is the same.
 void append_records(std::vector<HistoryEntry>& plays, const GenerationPlan& plan, std::string_view table,
-                    std::vector<catalog::HistoryRecord>&& records, PlaySource source) {
+                    std::vector<catalog::HistoryRecord>&& records, PlaySource source, HeldRows& held) {
     const domain::Date& generated = plan.date;
-    std::unordered_map<std::int64_t, SharedRow> held;
+    std::unordered_set<std::int64_t> met;
     plays.reserve(plays.size() + records.size());
     for (catalog::HistoryRecord& record : records) {
         HistoryEntry& play = plays.emplace_back();
         play.table = std::string(table);
         if (record.element) {
-            auto [found, added] = held.try_emplace(record.h_id);
-            if (added) {
-                catalog::RowMap row = record.element.to_map();
+            SharedRow& row = held[record.h_id];
+            if (met.insert(record.h_id).second && !(row && record.element.same_as(*row))) {
                 ElementRow candidate = plan.element_rows.find(table, record.h_id);
-                found->second = candidate && *candidate == row ? std::move(candidate)
-                                                               : std::make_shared<const catalog::RowMap>(std::move(row));
+                if (candidate && record.element.same_as(*candidate))
+                    row = std::move(candidate);
+                else
+                    row = std::make_shared<const catalog::RowMap>(record.element.to_map());
             }
-            play.row = found->second;
+            play.row = row;
         }
         play.id = record.h_id;
         play.time_ms = record.h_runtime;
@@ -108,10 +115,28 @@ void append_records(std::vector<HistoryEntry>& plays, const GenerationPlan& plan
     }
 }
 
+// The plays in the order of `less`, equal plays in their order: the plays are sorted as
+// positions, each play moved once, since a year's plays are many and a play costs a few words
+// and a string to move.
+template <class Less>
+void stable_sort_plays(std::vector<HistoryEntry>& plays, Less less) {
+    std::vector<std::uint32_t> order(plays.size());
+    for (std::size_t i = 0; i < order.size(); ++i) order[i] = static_cast<std::uint32_t>(i);
+    std::sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
+        if (less(plays[a], plays[b])) return true;
+        if (less(plays[b], plays[a])) return false;
+        return a < b;
+    });
+    std::vector<HistoryEntry> sorted;
+    sorted.reserve(plays.size());
+    for (const std::uint32_t i : order) sorted.push_back(std::move(plays[i]));
+    plays = std::move(sorted);
+}
+
 // The twelve latest plays of each element; plays on later days, future playlists included,
 // are the later ones. Leaves the plays in (table, id, latest first) order.
 void keep_latest_plays(std::vector<HistoryEntry>& plays) {
-    std::stable_sort(plays.begin(), plays.end(), [](const HistoryEntry& a, const HistoryEntry& b) {
+    stable_sort_plays(plays, [](const HistoryEntry& a, const HistoryEntry& b) {
         if (a.table != b.table) return a.table < b.table;
         if (a.id != b.id) return a.id < b.id;
         if (a.date != b.date) return a.date > b.date;
@@ -161,6 +186,12 @@ bool push_unique(std::vector<T>& list, T item) {
     return true;
 }
 
+struct NameSongHash {
+    std::size_t operator()(const std::pair<std::string, std::int64_t>& key) const noexcept {
+        return std::hash<std::string>{}(key.first) * 31 + std::hash<std::int64_t>{}(key.second);
+    }
+};
+
 bool has_link_named(const std::vector<ArtistLink>& links, std::string_view name) {
     return std::any_of(links.begin(), links.end(), [&](const ArtistLink& link) { return link.name == name; });
 }
@@ -203,11 +234,19 @@ Result<void, GenerateError> load_song_artists(catalog::PlaylistsAndGeneration& c
     std::sort(names.begin(), names.end());
     names.erase(std::unique(names.begin(), names.end()), names.end());
 
-    std::unordered_map<std::string, std::vector<std::pair<std::string, std::int64_t>>> shared;
+    // By lower-cased Sub: its (Artist, ID) pairs, each once, with the Artist lower-cased (the
+    // only form the links take).
+    struct SharedSongs {
+        std::vector<std::pair<std::string, std::int64_t>> songs;
+        std::unordered_set<std::pair<std::string, std::int64_t>, NameSongHash> seen;
+    };
+    std::unordered_map<std::string, SharedSongs> shared;
     const std::vector<catalog::ArtistSongRow> sharing =
         NUV_TRY(catalog.songs_of_artists(names, catalog::ref_channel_codes(summary, "songs")));
-    for (const catalog::ArtistSongRow& row : sharing)
-        push_unique(shared[domain::to_lower_unicode(row.sub)], std::pair{row.artist, row.id});
+    for (const catalog::ArtistSongRow& row : sharing) {
+        SharedSongs& sub = shared[domain::to_lower_unicode(row.sub)];
+        if (sub.seen.emplace(row.artist, row.id).second) sub.songs.emplace_back(domain::to_lower_unicode(row.artist), row.id);
+    }
 
     std::map<std::int64_t, std::vector<ArtistLink>>& links = history.song_artist_links;
     for (const catalog::SongArtist& pair : pairs) {
@@ -224,18 +263,25 @@ Result<void, GenerateError> load_song_artists(catalog::PlaylistsAndGeneration& c
     for (const std::int64_t song : songs) {
         const auto list = links.find(song);
         if (list == links.end()) continue;
-        std::vector<std::pair<std::string, std::int64_t>> others;
+        std::vector<const std::pair<std::string, std::int64_t>*> others;
         for (const ArtistLink& link : std::vector<ArtistLink>(list->second))
             if (const auto found = shared.find(link.name); found != shared.end())
-                others.insert(others.end(), found->second.begin(), found->second.end());
-        std::stable_sort(others.begin(), others.end(), [](const auto& a, const auto& b) { return a.second < b.second; });
-        for (const auto& [artist, id] : others) {
-            std::string name = domain::to_lower_unicode(artist);
-            const bool listed = std::any_of(list->second.begin(), list->second.end(), [&](const ArtistLink& link) {
-                return link.name == name && (link.song == 0 || link.song == id);
-            });
-            if (!listed) list->second.push_back({std::move(name), id});
+                for (const auto& other : found->second.songs) others.push_back(&other);
+        std::stable_sort(others.begin(), others.end(), [](const auto* a, const auto* b) { return a->second < b->second; });
+        // A song sharing a popular artist meets thousands of others: the links already listed
+        // are looked up by name, not walked.
+        std::unordered_map<std::string_view, std::unordered_set<std::int64_t>> listed;
+        for (const ArtistLink& link : list->second) listed[link.name].insert(link.song);
+        std::vector<ArtistLink> added;
+        for (const auto* other : others) {
+            const auto& [name, id] = *other;
+            auto& songs_of_name = listed[name];
+            if (songs_of_name.contains(0) || songs_of_name.contains(id)) continue;
+            songs_of_name.insert(id);
+            added.push_back({name, id});
         }
+        list->second.insert(list->second.end(), std::make_move_iterator(added.begin()),
+                            std::make_move_iterator(added.end()));
     }
     return {};
 }
@@ -369,18 +415,19 @@ Result<CandidateHistory, GenerateError> load_candidates(catalog::PlaylistsAndGen
                                     !has_candidates("programs") && !has_candidates("dcp");
     std::vector<HistoryEntry>& plays = history.plays;
     for (const std::string_view table : kElementTables) {
+        HeldRows held;
         const bool candidates_here = has_candidates(table);
         const bool aired_songs_anyway = table == "songs" && only_songs_or_less;
         if (!candidates_here && !aired_songs_anyway) continue;
         if (last.day) {
             const domain::Date first = std::min(from, *last.day);
             append_records(plays, plan, table, NUV_TRY(catalog.transmitted_history(table, channel, first, *last.day)),
-                           PlaySource::Transmitted);
+                           PlaySource::Transmitted, held);
         }
         if (candidates_here)
             append_records(plays, plan, table,
                            NUV_TRY(catalog.scheduled_history(table, channel, from, to, generated, last)),
-                           PlaySource::Scheduled);
+                           PlaySource::Scheduled, held);
     }
 
     keep_latest_plays(plays);
@@ -408,7 +455,7 @@ Result<CandidateHistory, GenerateError> load_candidates(catalog::PlaylistsAndGen
         }
     }
 
-    std::stable_sort(plays.begin(), plays.end(), [](const HistoryEntry& a, const HistoryEntry& b) {
+    stable_sort_plays(plays, [](const HistoryEntry& a, const HistoryEntry& b) {
         return std::tie(a.date, a.time_ms) < std::tie(b.date, b.time_ms);
     });
 

@@ -47,10 +47,6 @@ struct Entry {
     bool applies = false;
 };
 
-bool before_or_same(const HistoryEntry& play, const HistoryEntry& added) {
-    return std::tie(play.date, play.time_ms) <= std::tie(added.date, added.time_ms);
-}
-
 Candidate candidate_of(const RuleContext& context, std::size_t set, std::size_t row, std::string_view table) {
     const CandidateFacts& facts = context.candidate_facts[set][row];
     return {table, context.plan->candidate_sets[set].rows[row].get(), facts.id, facts.texts};
@@ -112,6 +108,9 @@ RuleContext build_context(const GenerationPlan& plan, CandidateHistory history, 
     }
     // Plays of one element share its row: each selection is worked out once per element.
     const std::vector<HistoryEntry>& plays = context.history.plays;
+    context.plays_in_time_order = std::is_sorted(plays.begin(), plays.end(), [](const HistoryEntry& a, const HistoryEntry& b) {
+        return std::tie(a.date, a.time_ms) < std::tie(b.date, b.time_ms);
+    });
     std::unordered_map<ElementRowKey, std::size_t, ElementRowKeyHash> element_of_key;
     std::vector<Candidate> elements;
     std::vector<std::size_t> element_of_play;
@@ -233,16 +232,11 @@ void record_play(RuleContext& context, std::string_view table, std::int64_t id, 
     const std::size_t index = plays.size() - 1;
     const ElementKey key{plays[index].table, id};
     // After every play at or before the new one: the lists stay ascending by (date, time).
-    const auto insert_in_order = [&](std::vector<std::size_t>& list) {
-        const auto place = std::partition_point(list.begin(), list.end(), [&](std::size_t other) {
-            return before_or_same(plays[other], plays[index]);
-        });
-        list.insert(place, index);
-    };
     for (const ConstraintRef& ref : matching_constraints(context, play_candidate(context, added))) {
-        insert_in_order(context.selection_plays[ref]);
-        const PlanRule& rule = context.plan->rules.at(ref.first);
-        if (same_by_id(rule.constraints[ref.second])) insert_in_order(context.same_id_plays[ref][key]);
+        insert_in_time_order(plays, context.selection_plays[ref], index);
+        const RuleConstraint& constraint = context.plan->rules.at(ref.first).constraints[ref.second];
+        if (same_by_id(constraint)) insert_in_time_order(plays, context.same_id_plays[ref][key], index);
+        index_same_play(context, ref, constraint, index);
     }
     context.latest_play[key] = index;
     ++context.placed_count[key];
