@@ -233,6 +233,12 @@ public:
     virtual CatalogResult<std::vector<RowMap>> visible_rows(std::string_view table,
                                                             std::span<const std::string> channels,
                                                             const FilterCondition& condition) = 0;
+    // The candidates of several filters of one table read together: the table's rows of the
+    // channels that are not hidden and meet at least one of the conditions, by ID, each once,
+    // with the conditions each meets. Blank conditions select nothing; with none else, no
+    // statement runs. One statement for all: the table is read once, however many filters.
+    virtual CatalogResult<std::vector<ConditionRow>> visible_rows_of_conditions(
+        std::string_view table, std::span<const std::string> channels, std::span<const FilterCondition> conditions) = 0;
     // Every row of the table of the channels, by ID.
     virtual CatalogResult<std::vector<RowMap>> rows_of_channels(std::string_view table,
                                                                 std::span<const std::string> channels) = 0;

@@ -64,6 +64,15 @@ private:
     std::string sql_;
 };
 
+// A row read for several conditions at once: the row and the positions of the conditions it
+// meets, ascending.
+struct ConditionRow {
+    RowMap row;
+    std::vector<std::uint32_t> conditions;
+
+    friend bool operator==(const ConditionRow&, const ConditionRow&) = default;
+};
+
 // A template of a channel, as the generation window lists it.
 struct TemplateName {
     std::int64_t id = 0;

@@ -405,6 +405,10 @@ public:
                                                     const FilterCondition&) override {
         return std::vector<RowMap>();
     }
+    CatalogResult<std::vector<ConditionRow>> visible_rows_of_conditions(std::string_view, std::span<const std::string>,
+                                                                        std::span<const FilterCondition>) override {
+        return std::vector<ConditionRow>();
+    }
     CatalogResult<std::vector<RowMap>> rows_of_channels(std::string_view, std::span<const std::string>) override {
         return std::vector<RowMap>();
     }

@@ -124,6 +124,7 @@ RuleContext build_context(const GenerationPlan& plan, CandidateHistory history, 
     std::vector<char> member(elements.size());
     for (const auto& [id, rule] : plan.rules)
         for (std::size_t k = 0; k < rule.constraints.size(); ++k) {
+            if (!visits_plays(rule.constraints[k])) continue;
             for (std::size_t e = 0; e < elements.size(); ++e)
                 member[e] = constraint_member(context, rule.constraints[k], rule.from, elements[e]);
             std::vector<std::size_t>& selection = context.selection_plays[{id, k}];
@@ -232,12 +233,16 @@ void record_play(RuleContext& context, std::string_view table, std::int64_t id, 
     const std::size_t index = plays.size() - 1;
     const ElementKey key{plays[index].table, id};
     // After every play at or before the new one: the lists stay ascending by (date, time).
-    for (const ConstraintRef& ref : matching_constraints(context, play_candidate(context, added))) {
-        insert_in_time_order(plays, context.selection_plays[ref], index);
-        const RuleConstraint& constraint = context.plan->rules.at(ref.first).constraints[ref.second];
-        if (same_by_id(constraint)) insert_in_time_order(plays, context.same_id_plays[ref][key], index);
-        index_same_play(context, ref, constraint, index);
-    }
+    const Candidate candidate = play_candidate(context, added);
+    for (const auto& [rule_id, rule] : context.plan->rules)
+        for (std::size_t k = 0; k < rule.constraints.size(); ++k) {
+            const RuleConstraint& constraint = rule.constraints[k];
+            if (!visits_plays(constraint) || !constraint_member(context, constraint, rule.from, candidate)) continue;
+            const ConstraintRef ref{rule_id, k};
+            insert_in_time_order(plays, context.selection_plays[ref], index);
+            if (same_by_id(constraint)) insert_in_time_order(plays, context.same_id_plays[ref][key], index);
+            index_same_play(context, ref, constraint, index);
+        }
     context.latest_play[key] = index;
     ++context.placed_count[key];
 }

@@ -136,7 +136,8 @@ struct RuleContext {
     CandidateHistory history;           // its plays grow as the run places elements
     std::vector<SetRotation> rotation;  // one per candidate set of the plan, in its order
     const GenerationPlan* plan = nullptr;
-    // The plays whose element is in each constraint's selection, ascending by (date, time).
+    // For each constraint whose test walks plays (rules::visits_plays), the plays whose element
+    // is in its selection, ascending by (date, time).
     std::map<ConstraintRef, std::vector<std::size_t>> selection_plays;
     // For the constraints whose sameness is the element's id (same_by_id), the plays of their
     // selection by element, ascending like the selection: the separation and offset tests

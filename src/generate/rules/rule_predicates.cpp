@@ -110,6 +110,12 @@ bool same_by_id(const RuleConstraint& constraint) {
     return constraint.selection_mode == 0 || constraint.field_code == RuleFieldCode::Id;
 }
 
+bool visits_plays(const RuleConstraint& constraint) {
+    const std::optional<RuleType> type = rule_type_of(constraint.rule_type);
+    return type == RuleType::Offset ||
+           (type == RuleType::MinimumSeparation && (constraint.distance_type == 0 || constraint.distance_type == 1));
+}
+
 SameLookup same_lookup(const RuleConstraint& constraint) {
     if (same_by_id(constraint)) return SameLookup::Id;
     if (constraint.field_code != RuleFieldCode::Title && constraint.field_code != RuleFieldCode::Artist)

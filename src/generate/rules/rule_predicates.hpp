@@ -33,6 +33,10 @@ bool constraint_member(const RuleContext& context, const RuleConstraint& constra
 // selection mode, or for the ID field.
 bool same_by_id(const RuleConstraint& constraint);
 
+// Whether the constraint's test walks the plays of its selection: a Minimum separation in
+// time or days, an Offset. Only those constraints keep their selection's plays.
+bool visits_plays(const RuleConstraint& constraint);
+
 // How the plays that are the same as a candidate for the constraint can be found without
 // testing each: by the id, by a shared name (title or artist, the constraint having none of
 // its own), or as the same plays for every candidate (the constraint's own title or artist).

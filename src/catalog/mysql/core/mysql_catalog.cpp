@@ -657,6 +657,11 @@ CatalogResult<std::vector<RowMap>> MysqlCatalog::visible_rows(std::string_view t
     return generation_db::visible_rows(backend_, table, channels, condition);
 }
 
+CatalogResult<std::vector<ConditionRow>> MysqlCatalog::visible_rows_of_conditions(
+    std::string_view table, std::span<const std::string> channels, std::span<const FilterCondition> conditions) {
+    return generation_db::visible_rows_of_conditions(backend_, table, channels, conditions);
+}
+
 CatalogResult<std::vector<RowMap>> MysqlCatalog::rows_of_channels(std::string_view table,
                                                                   std::span<const std::string> channels) {
     return generation_db::rows_of_channels(backend_, table, channels);
