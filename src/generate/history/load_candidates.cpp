@@ -63,9 +63,12 @@ Candidates candidate_ids(const GenerationPlan& plan) {
     for (const CandidateSet& set : plan.candidate_sets) {
         const auto table = element_table(set.table);
         if (!table) continue;
-        for (const SharedRow& row : set.rows) {
-            const std::int64_t id = catalog::row_int(*row, "id");
-            TableCandidates& listed = candidates[*table];
+        TableCandidates& listed = candidates[*table];
+        // A set whose rows each have an id of their own lists them in the rows' order.
+        const bool ids_by_row = set.ids.size() == set.rows.size();
+        for (std::size_t i = 0; i < set.rows.size(); ++i) {
+            const SharedRow& row = set.rows[i];
+            const std::int64_t id = ids_by_row ? set.ids[i] : catalog::row_int(*row, "id");
             const auto [found, added] = listed.rows.insert_or_assign(id, row);
             if (added) listed.ids.push_back(id);
         }
@@ -214,11 +217,12 @@ Result<void, GenerateError> load_song_artists(catalog::PlaylistsAndGeneration& c
         songs = listed->second.ids;
         for (const std::int64_t id : songs) set_artist_text(id, catalog::row_text(*listed->second.rows.at(id), "artist"));
     }
-    std::unordered_set<std::int64_t> known(songs.begin(), songs.end());
+    // The candidates are those with an artist text so far; the day's other songs are few.
+    std::unordered_set<std::int64_t> other_day_songs;
     std::vector<std::int64_t> day_songs;
     for (const catalog::DailyRow& row : day_rows)
         if (domain::equals_ascii_ci(catalog::table_without_channel(row.table_element), "songs") &&
-            known.insert(row.id_element).second)
+            !artist_texts.contains(row.id_element) && other_day_songs.insert(row.id_element).second)
             day_songs.push_back(row.id_element);
     songs.insert(songs.end(), day_songs.begin(), day_songs.end());
     if (!day_songs.empty()) {

@@ -96,14 +96,21 @@ RuleContext build_context(const GenerationPlan& plan, CandidateHistory history, 
     context.rng = RandomState(seed);
     if (context.history.last_transmitted.day) context.boundary_ms = context.history.last_transmitted.run_time;
     index_filter_sets(context);
+    // Sets of one table overlap: a row's validity is read once, whatever the sets holding it.
+    std::unordered_map<const catalog::RowMap*, Validity> validity_of;
     for (const CandidateSet& set : plan.candidate_sets) {
         context.rotation.push_back({std::vector<std::uint64_t>(set.rows.size(), 0), 0, 0});
         const std::string table = domain::to_lower_unicode(set.table);
         std::vector<CandidateFacts>& facts = context.candidate_facts.emplace_back();
         facts.reserve(set.rows.size());
-        for (const SharedRow& row : set.rows) {
-            const std::int64_t id = catalog::row_int(*row, "id");
-            facts.push_back({id, read_validity(*row), &run_texts(context, table, *row, id)});
+        // A set whose rows each have an id of their own lists them in the rows' order.
+        const bool ids_by_row = set.ids.size() == set.rows.size();
+        for (std::size_t i = 0; i < set.rows.size(); ++i) {
+            const catalog::RowMap& row = *set.rows[i];
+            const std::int64_t id = ids_by_row ? set.ids[i] : catalog::row_int(row, "id");
+            auto [validity, added] = validity_of.try_emplace(&row);
+            if (added) validity->second = read_validity(row);
+            facts.push_back({id, validity->second, &run_texts(context, table, row, id)});
         }
     }
     // Plays of one element share its row: each selection is worked out once per element.
