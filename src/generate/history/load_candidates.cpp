@@ -12,7 +12,6 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
-#include <iterator>
 #include <map>
 #include <set>
 #include <string_view>
@@ -81,8 +80,16 @@ std::int64_t day_offset(const domain::Date& date, const domain::Date& generated)
     return domain::day_number(date) - domain::day_number(generated);
 }
 
-// The rows of the plays' elements read so far, by id, for one table.
-using HeldRows = std::unordered_map<std::int64_t, SharedRow>;
+// The rows of the plays' elements read so far for one table, by id, each with the last read
+// that met it.
+struct HeldRow {
+    SharedRow row;
+    int read = -1;
+};
+struct HeldRows {
+    std::unordered_map<std::int64_t, HeldRow> rows;
+    int reads = 0;
+};
 
 // The plays of the records. An element's row is one map for the run when the reads give it
 // alike: the plan's row for an element the plan holds among its candidates, else the row an
@@ -91,14 +98,17 @@ using HeldRows = std::unordered_map<std::int64_t, SharedRow>;
 void append_records(std::vector<HistoryEntry>& plays, const GenerationPlan& plan, std::string_view table,
                     std::vector<catalog::HistoryRecord>&& records, PlaySource source, HeldRows& held) {
     const domain::Date& generated = plan.date;
-    std::unordered_set<std::int64_t> met;
+    const int read = held.reads++;
     plays.reserve(plays.size() + records.size());
     for (catalog::HistoryRecord& record : records) {
         HistoryEntry& play = plays.emplace_back();
         play.table = std::string(table);
         if (record.element) {
-            SharedRow& row = held[record.h_id];
-            if (met.insert(record.h_id).second && !(row && record.element.same_as(*row))) {
+            HeldRow& element = held.rows[record.h_id];
+            SharedRow& row = element.row;
+            const bool first_in_read = element.read != read;
+            element.read = read;
+            if (first_in_read && !(row && record.element.same_as(*row))) {
                 ElementRow candidate = plan.element_rows.find(table, record.h_id);
                 if (candidate && record.element.same_as(*candidate))
                     row = std::move(candidate);
@@ -189,12 +199,6 @@ bool push_unique(std::vector<T>& list, T item) {
     return true;
 }
 
-struct NameSongHash {
-    std::size_t operator()(const std::pair<std::string, std::int64_t>& key) const noexcept {
-        return std::hash<std::string>{}(key.first) * 31 + std::hash<std::int64_t>{}(key.second);
-    }
-};
-
 bool has_link_named(const std::vector<ArtistLink>& links, std::string_view name) {
     return std::any_of(links.begin(), links.end(), [&](const ArtistLink& link) { return link.name == name; });
 }
@@ -242,14 +246,25 @@ Result<void, GenerateError> load_song_artists(catalog::PlaylistsAndGeneration& c
     // only form the links take).
     struct SharedSongs {
         std::vector<std::pair<std::string, std::int64_t>> songs;
-        std::unordered_set<std::pair<std::string, std::int64_t>, NameSongHash> seen;
+        std::vector<const std::string*> artists;  // the Artist of each, as read
+        bool by_id = true;                        // the songs ascending by id
     };
     std::unordered_map<std::string, SharedSongs> shared;
     const std::vector<catalog::ArtistSongRow> sharing =
         NUV_TRY(catalog.songs_of_artists(names, catalog::ref_channel_codes(summary, "songs")));
     for (const catalog::ArtistSongRow& row : sharing) {
         SharedSongs& sub = shared[domain::to_lower_unicode(row.sub)];
-        if (sub.seen.emplace(row.artist, row.id).second) sub.songs.emplace_back(domain::to_lower_unicode(row.artist), row.id);
+        // The rows come by song id: a pair already there is among the last, of the same id
+        // (once rows came out of that order, every pair is compared).
+        bool listed = false;
+        for (std::size_t i = sub.songs.size(); i-- > 0 && !listed;) {
+            if (sub.by_id && sub.songs[i].second < row.id) break;
+            listed = sub.songs[i].second == row.id && *sub.artists[i] == row.artist;
+        }
+        if (listed) continue;
+        if (!sub.songs.empty() && row.id < sub.songs.back().second) sub.by_id = false;
+        sub.songs.emplace_back(domain::to_lower_unicode(row.artist), row.id);
+        sub.artists.push_back(&row.artist);
     }
 
     std::map<std::int64_t, std::vector<ArtistLink>>& links = history.song_artist_links;
@@ -268,24 +283,36 @@ Result<void, GenerateError> load_song_artists(catalog::PlaylistsAndGeneration& c
         const auto list = links.find(song);
         if (list == links.end()) continue;
         std::vector<const std::pair<std::string, std::int64_t>*> others;
-        for (const ArtistLink& link : std::vector<ArtistLink>(list->second))
+        for (const ArtistLink& link : list->second)
             if (const auto found = shared.find(link.name); found != shared.end())
                 for (const auto& other : found->second.songs) others.push_back(&other);
         std::stable_sort(others.begin(), others.end(), [](const auto* a, const auto* b) { return a->second < b->second; });
-        // A song sharing a popular artist meets thousands of others: the links already listed
-        // are looked up by name, not walked.
-        std::unordered_map<std::string_view, std::unordered_set<std::int64_t>> listed;
-        for (const ArtistLink& link : list->second) listed[link.name].insert(link.song);
-        std::vector<ArtistLink> added;
+        // A song sharing a popular artist meets thousands of others. Its list holds its own
+        // artists (song 0) and its artist text (the song itself) before these are added, and
+        // the others come by song: a name is listed for a song when it is one of the own
+        // artists, the text of the song itself, or added for that song just before.
+        const std::vector<ArtistLink> own = list->second;
+        const auto listed_before = [&](const std::string& name, std::int64_t id) {
+            return std::any_of(own.begin(), own.end(), [&](const ArtistLink& link) {
+                return link.name == name && (link.song == 0 || link.song == id);
+            });
+        };
+        const auto holds = [](const std::vector<const std::string*>& names, const std::string& name) {
+            return std::any_of(names.begin(), names.end(), [&](const std::string* n) { return *n == name; });
+        };
+        std::vector<const std::string*> added_for_song;
+        std::vector<const std::string*> added_for_none;  // added with song 0: listed for every song
+        std::int64_t current = 0;
         for (const auto* other : others) {
             const auto& [name, id] = *other;
-            auto& songs_of_name = listed[name];
-            if (songs_of_name.contains(0) || songs_of_name.contains(id)) continue;
-            songs_of_name.insert(id);
-            added.push_back({name, id});
+            if (id != current) {
+                added_for_song.clear();
+                current = id;
+            }
+            if (listed_before(name, id) || holds(added_for_song, name) || holds(added_for_none, name)) continue;
+            (id == 0 ? added_for_none : added_for_song).push_back(&name);
+            list->second.push_back({name, id});
         }
-        list->second.insert(list->second.end(), std::make_move_iterator(added.begin()),
-                            std::make_move_iterator(added.end()));
     }
     return {};
 }
