@@ -35,12 +35,6 @@ bool within(std::int64_t value, const RuleConstraint& constraint) {
     return constraint.value_min <= value && value <= constraint.value_max;
 }
 
-std::optional<std::int64_t> bits_of(const catalog::RowMap& row, std::string_view column) {
-    const auto cell = row.find(column);
-    if (cell == row.end() || domain::trim_white_space(cell->second).empty()) return std::nullopt;
-    return catalog::vb_clng(cell->second);
-}
-
 bool bit_set(std::int64_t bits, std::int64_t bit) { return ((static_cast<std::uint64_t>(bits) >> bit) & 1U) != 0; }
 
 bool share_a_name(const std::vector<std::string>& left, const std::vector<std::string>& right) {
@@ -236,9 +230,17 @@ std::vector<ConstraintRef> matching_constraints(const RuleContext& context, cons
 
 Validity read_validity(const catalog::RowMap& row) {
     Validity validity;
-    validity.months = bits_of(row, "validmonths");
-    for (std::size_t day = 0; day < kWeekHourColumns.size(); ++day)
-        validity.week_hours[day] = bits_of(row, kWeekHourColumns[day]);
+    // The weekly hours' columns follow one another in the row's key order (and "validmonths"
+    // comes after them): one search, then a walk, for the tens of thousands of candidates.
+    auto cell = row.lower_bound(kWeekHourColumns[0]);
+    const auto bits_at = [&](std::string_view column) -> std::optional<std::int64_t> {
+        while (cell != row.end() && cell->first < column) ++cell;
+        if (cell == row.end() || cell->first != column || domain::trim_white_space(cell->second).empty())
+            return std::nullopt;
+        return catalog::vb_clng(cell->second);
+    };
+    for (std::size_t day = 0; day < kWeekHourColumns.size(); ++day) validity.week_hours[day] = bits_at(kWeekHourColumns[day]);
+    validity.months = bits_at("validmonths");
     validity.from = params::validity_date(row, "validityfrom");
     validity.to = params::validity_date(row, "validityto");
     return validity;
