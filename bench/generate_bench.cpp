@@ -34,6 +34,7 @@
 #include "generate/rules/rule_check.hpp"
 
 #include <fmt/format.h>
+#include <malloc.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -251,8 +252,14 @@ void finish() {
     if (g_server) nuv::bench::drop_bench_schema(*g_server, kSchema);
 }
 
-// The peak resident memory of the phase: the kernel's high-water mark, reset before it.
-void reset_peak() { std::ofstream("/proc/self/clear_refs") << "5"; }
+// The peak resident memory of the phase: the kernel's high-water mark, reset before it. The
+// memory the allocator kept from what earlier phases freed (the two readings compared at the
+// start hold several gigabytes at once) is given back first, so that the mark starts from
+// what the process holds.
+void reset_peak() {
+    malloc_trim(0);
+    std::ofstream("/proc/self/clear_refs") << "5";
+}
 
 // One phase: `run` once per iteration; statements and the phase's peak memory as counters.
 void phase(benchmark::State& state, const std::function<void()>& run) {

@@ -233,6 +233,12 @@ public:
     virtual CatalogResult<std::vector<RowMap>> visible_rows(std::string_view table,
                                                             std::span<const std::string> channels,
                                                             const FilterCondition& condition) = 0;
+    // The candidates of several filters of one table read together: the table's rows of the
+    // channels that are not hidden and meet at least one of the conditions, by ID, each once,
+    // with the conditions each meets. Blank conditions select nothing; with none else, no
+    // statement runs. One statement for all: the table is read once, however many filters.
+    virtual CatalogResult<std::vector<ConditionRow>> visible_rows_of_conditions(
+        std::string_view table, std::span<const std::string> channels, std::span<const FilterCondition> conditions) = 0;
     // Every row of the table of the channels, by ID.
     virtual CatalogResult<std::vector<RowMap>> rows_of_channels(std::string_view table,
                                                                 std::span<const std::string> channels) = 0;
@@ -255,11 +261,12 @@ public:
                                                                         const domain::Date& excluded,
                                                                         const AiredPoint& after) = 0;
     // For each id the table holds: its LastPlay and its latest start among the channel's
-    // planned rows after the point and its aired rows.
+    // planned rows after the point (the replaced rows left out) and its aired rows.
     virtual CatalogResult<std::map<std::int64_t, LastPlayInfo>> last_plays(std::string_view table,
                                                                            std::string_view channel,
                                                                            std::span<const std::int64_t> ids,
-                                                                           const AiredPoint& after) = 0;
+                                                                           const AiredPoint& after,
+                                                                           const ReplacedDay& replaced = {}) = 0;
     // The artists of the songs, by song.
     virtual CatalogResult<std::vector<SongArtist>> song_artists(std::span<const std::int64_t> songs) = 0;
     // The channels' songs that have one of the artists, by song id.

@@ -64,6 +64,15 @@ private:
     std::string sql_;
 };
 
+// A row read for several conditions at once: the row and the positions of the conditions it
+// meets, ascending.
+struct ConditionRow {
+    RowMap row;
+    std::vector<std::uint32_t> conditions;
+
+    friend bool operator==(const ConditionRow&, const ConditionRow&) = default;
+};
+
 // A template of a channel, as the generation window lists it.
 struct TemplateName {
     std::int64_t id = 0;
@@ -80,6 +89,16 @@ struct AiredPoint {
     std::int64_t run_time = 0;
 
     friend bool operator==(const AiredPoint&, const AiredPoint&) = default;
+};
+
+// The stored rows of a day that a run is about to replace: every planned row of the day
+// except the kept ones (by ID). Without a day, none. A regenerated day's old rows are no
+// plays of its elements: they are deleted when the new day is saved.
+struct ReplacedDay {
+    std::optional<domain::Date> day;
+    std::vector<std::int64_t> kept_ids;
+
+    friend bool operator==(const ReplacedDay&, const ReplacedDay&) = default;
 };
 
 // One past (transmitted) or planned (playlist) play of an element.

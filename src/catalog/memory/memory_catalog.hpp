@@ -405,6 +405,10 @@ public:
                                                     const FilterCondition&) override {
         return std::vector<RowMap>();
     }
+    CatalogResult<std::vector<ConditionRow>> visible_rows_of_conditions(std::string_view, std::span<const std::string>,
+                                                                        std::span<const FilterCondition>) override {
+        return std::vector<ConditionRow>();
+    }
     CatalogResult<std::vector<RowMap>> rows_of_channels(std::string_view, std::span<const std::string>) override {
         return std::vector<RowMap>();
     }
@@ -423,7 +427,8 @@ public:
     }
     CatalogResult<std::map<std::int64_t, LastPlayInfo>> last_plays(std::string_view, std::string_view,
                                                                    std::span<const std::int64_t>,
-                                                                   const AiredPoint&) override {
+                                                                   const AiredPoint&,
+                                                                   const ReplacedDay& = {}) override {
         return std::map<std::int64_t, LastPlayInfo>();
     }
     CatalogResult<std::vector<SongArtist>> song_artists(std::span<const std::int64_t>) override {

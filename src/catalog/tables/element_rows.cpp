@@ -61,6 +61,18 @@ RowMap ElementRow::to_map() const {
     return map;
 }
 
+bool ElementRow::same_as(const RowMap& map) const {
+    if (!table_) return map.empty();
+    const auto keys = table_->keys();
+    if (keys.size() != map.size()) return false;
+    std::size_t k = 0;
+    for (const auto& [key, text] : map) {
+        if (key != keys[k] || text != table_->text(index_, k)) return false;
+        ++k;
+    }
+    return true;
+}
+
 bool operator==(const ElementRow& a, const ElementRow& b) {
     if (a.table_ == b.table_ && (!a.table_ || a.index_ == b.index_)) return true;
     if (!a.table_ || !b.table_) return false;

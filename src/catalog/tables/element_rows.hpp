@@ -87,6 +87,8 @@ public:
     std::string_view text(std::string_view key) const { return find(key).value_or(std::string_view()); }
     // The row as a map, for the readers of RowMap; empty for none.
     RowMap to_map() const;
+    // Whether to_map() would equal the map, without building it.
+    bool same_as(const RowMap& map) const;
 
     // Rows are equal when they have the same keys with the same texts, in one table or in
     // two; none equals only none.

@@ -11,11 +11,13 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <map>
 #include <set>
 #include <string_view>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 
 namespace nuv::generate {
 
@@ -60,9 +62,12 @@ Candidates candidate_ids(const GenerationPlan& plan) {
     for (const CandidateSet& set : plan.candidate_sets) {
         const auto table = element_table(set.table);
         if (!table) continue;
-        for (const SharedRow& row : set.rows) {
-            const std::int64_t id = catalog::row_int(*row, "id");
-            TableCandidates& listed = candidates[*table];
+        TableCandidates& listed = candidates[*table];
+        // A set whose rows each have an id of their own lists them in the rows' order.
+        const bool ids_by_row = set.ids.size() == set.rows.size();
+        for (std::size_t i = 0; i < set.rows.size(); ++i) {
+            const SharedRow& row = set.rows[i];
+            const std::int64_t id = ids_by_row ? set.ids[i] : catalog::row_int(*row, "id");
             const auto [found, added] = listed.rows.insert_or_assign(id, row);
             if (added) listed.ids.push_back(id);
         }
@@ -75,27 +80,42 @@ std::int64_t day_offset(const domain::Date& date, const domain::Date& generated)
     return domain::day_number(date) - domain::day_number(generated);
 }
 
-// The plays of the records. An element's row becomes one map per read (its plays join the
-// same row of the element's table, so one id has one row), and an element the plan holds among
-// its candidates keeps the plan's row when the play's row is the same: the run holds and reads
-// each element once.
+// The rows of the plays' elements read so far for one table, by id, each with the last read
+// that met it.
+struct HeldRow {
+    SharedRow row;
+    int read = -1;
+};
+struct HeldRows {
+    std::unordered_map<std::int64_t, HeldRow> rows;
+    int reads = 0;
+};
+
+// The plays of the records. An element's row is one map for the run when the reads give it
+// alike: the plan's row for an element the plan holds among its candidates, else the row an
+// earlier read of the table made (its plays join the same row of the element's table, so one
+// id has one row in a read). A row is made into a map only when none of those is the same.
 void append_records(std::vector<HistoryEntry>& plays, const GenerationPlan& plan, std::string_view table,
-                    std::vector<catalog::HistoryRecord>&& records, PlaySource source) {
+                    std::vector<catalog::HistoryRecord>&& records, PlaySource source, HeldRows& held) {
     const domain::Date& generated = plan.date;
-    std::unordered_map<std::int64_t, SharedRow> held;
+    const int read = held.reads++;
     plays.reserve(plays.size() + records.size());
     for (catalog::HistoryRecord& record : records) {
         HistoryEntry& play = plays.emplace_back();
         play.table = std::string(table);
         if (record.element) {
-            auto [found, added] = held.try_emplace(record.h_id);
-            if (added) {
-                catalog::RowMap row = record.element.to_map();
+            HeldRow& element = held.rows[record.h_id];
+            SharedRow& row = element.row;
+            const bool first_in_read = element.read != read;
+            element.read = read;
+            if (first_in_read && !(row && record.element.same_as(*row))) {
                 ElementRow candidate = plan.element_rows.find(table, record.h_id);
-                found->second = candidate && *candidate == row ? std::move(candidate)
-                                                               : std::make_shared<const catalog::RowMap>(std::move(row));
+                if (candidate && record.element.same_as(*candidate))
+                    row = std::move(candidate);
+                else
+                    row = std::make_shared<const catalog::RowMap>(record.element.to_map());
             }
-            play.row = found->second;
+            play.row = row;
         }
         play.id = record.h_id;
         play.time_ms = record.h_runtime;
@@ -108,10 +128,28 @@ void append_records(std::vector<HistoryEntry>& plays, const GenerationPlan& plan
     }
 }
 
+// The plays in the order of `less`, equal plays in their order: the plays are sorted as
+// positions, each play moved once, since a year's plays are many and a play costs a few words
+// and a string to move.
+template <class Less>
+void stable_sort_plays(std::vector<HistoryEntry>& plays, Less less) {
+    std::vector<std::uint32_t> order(plays.size());
+    for (std::size_t i = 0; i < order.size(); ++i) order[i] = static_cast<std::uint32_t>(i);
+    std::sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
+        if (less(plays[a], plays[b])) return true;
+        if (less(plays[b], plays[a])) return false;
+        return a < b;
+    });
+    std::vector<HistoryEntry> sorted;
+    sorted.reserve(plays.size());
+    for (const std::uint32_t i : order) sorted.push_back(std::move(plays[i]));
+    plays = std::move(sorted);
+}
+
 // The twelve latest plays of each element; plays on later days, future playlists included,
 // are the later ones. Leaves the plays in (table, id, latest first) order.
 void keep_latest_plays(std::vector<HistoryEntry>& plays) {
-    std::stable_sort(plays.begin(), plays.end(), [](const HistoryEntry& a, const HistoryEntry& b) {
+    stable_sort_plays(plays, [](const HistoryEntry& a, const HistoryEntry& b) {
         if (a.table != b.table) return a.table < b.table;
         if (a.id != b.id) return a.id < b.id;
         if (a.date != b.date) return a.date > b.date;
@@ -183,11 +221,12 @@ Result<void, GenerateError> load_song_artists(catalog::PlaylistsAndGeneration& c
         songs = listed->second.ids;
         for (const std::int64_t id : songs) set_artist_text(id, catalog::row_text(*listed->second.rows.at(id), "artist"));
     }
-    std::unordered_set<std::int64_t> known(songs.begin(), songs.end());
+    // The candidates are those with an artist text so far; the day's other songs are few.
+    std::unordered_set<std::int64_t> other_day_songs;
     std::vector<std::int64_t> day_songs;
     for (const catalog::DailyRow& row : day_rows)
         if (domain::equals_ascii_ci(catalog::table_without_channel(row.table_element), "songs") &&
-            known.insert(row.id_element).second)
+            !artist_texts.contains(row.id_element) && other_day_songs.insert(row.id_element).second)
             day_songs.push_back(row.id_element);
     songs.insert(songs.end(), day_songs.begin(), day_songs.end());
     if (!day_songs.empty()) {
@@ -203,11 +242,30 @@ Result<void, GenerateError> load_song_artists(catalog::PlaylistsAndGeneration& c
     std::sort(names.begin(), names.end());
     names.erase(std::unique(names.begin(), names.end()), names.end());
 
-    std::unordered_map<std::string, std::vector<std::pair<std::string, std::int64_t>>> shared;
+    // By lower-cased Sub: its (Artist, ID) pairs, each once, with the Artist lower-cased (the
+    // only form the links take).
+    struct SharedSongs {
+        std::vector<std::pair<std::string, std::int64_t>> songs;
+        std::vector<const std::string*> artists;  // the Artist of each, as read
+        bool by_id = true;                        // the songs ascending by id
+    };
+    std::unordered_map<std::string, SharedSongs> shared;
     const std::vector<catalog::ArtistSongRow> sharing =
         NUV_TRY(catalog.songs_of_artists(names, catalog::ref_channel_codes(summary, "songs")));
-    for (const catalog::ArtistSongRow& row : sharing)
-        push_unique(shared[domain::to_lower_unicode(row.sub)], std::pair{row.artist, row.id});
+    for (const catalog::ArtistSongRow& row : sharing) {
+        SharedSongs& sub = shared[domain::to_lower_unicode(row.sub)];
+        // The rows come by song id: a pair already there is among the last, of the same id
+        // (once rows came out of that order, every pair is compared).
+        bool listed = false;
+        for (std::size_t i = sub.songs.size(); i-- > 0 && !listed;) {
+            if (sub.by_id && sub.songs[i].second < row.id) break;
+            listed = sub.songs[i].second == row.id && *sub.artists[i] == row.artist;
+        }
+        if (listed) continue;
+        if (!sub.songs.empty() && row.id < sub.songs.back().second) sub.by_id = false;
+        sub.songs.emplace_back(domain::to_lower_unicode(row.artist), row.id);
+        sub.artists.push_back(&row.artist);
+    }
 
     std::map<std::int64_t, std::vector<ArtistLink>>& links = history.song_artist_links;
     for (const catalog::SongArtist& pair : pairs) {
@@ -224,17 +282,36 @@ Result<void, GenerateError> load_song_artists(catalog::PlaylistsAndGeneration& c
     for (const std::int64_t song : songs) {
         const auto list = links.find(song);
         if (list == links.end()) continue;
-        std::vector<std::pair<std::string, std::int64_t>> others;
-        for (const ArtistLink& link : std::vector<ArtistLink>(list->second))
+        std::vector<const std::pair<std::string, std::int64_t>*> others;
+        for (const ArtistLink& link : list->second)
             if (const auto found = shared.find(link.name); found != shared.end())
-                others.insert(others.end(), found->second.begin(), found->second.end());
-        std::stable_sort(others.begin(), others.end(), [](const auto& a, const auto& b) { return a.second < b.second; });
-        for (const auto& [artist, id] : others) {
-            std::string name = domain::to_lower_unicode(artist);
-            const bool listed = std::any_of(list->second.begin(), list->second.end(), [&](const ArtistLink& link) {
+                for (const auto& other : found->second.songs) others.push_back(&other);
+        std::stable_sort(others.begin(), others.end(), [](const auto* a, const auto* b) { return a->second < b->second; });
+        // A song sharing a popular artist meets thousands of others. Its list holds its own
+        // artists (song 0) and its artist text (the song itself) before these are added, and
+        // the others come by song: a name is listed for a song when it is one of the own
+        // artists, the text of the song itself, or added for that song just before.
+        const std::vector<ArtistLink> own = list->second;
+        const auto listed_before = [&](const std::string& name, std::int64_t id) {
+            return std::any_of(own.begin(), own.end(), [&](const ArtistLink& link) {
                 return link.name == name && (link.song == 0 || link.song == id);
             });
-            if (!listed) list->second.push_back({std::move(name), id});
+        };
+        const auto holds = [](const std::vector<const std::string*>& names, const std::string& name) {
+            return std::any_of(names.begin(), names.end(), [&](const std::string* n) { return *n == name; });
+        };
+        std::vector<const std::string*> added_for_song;
+        std::vector<const std::string*> added_for_none;  // added with song 0: listed for every song
+        std::int64_t current = 0;
+        for (const auto* other : others) {
+            const auto& [name, id] = *other;
+            if (id != current) {
+                added_for_song.clear();
+                current = id;
+            }
+            if (listed_before(name, id) || holds(added_for_song, name) || holds(added_for_none, name)) continue;
+            (id == 0 ? added_for_none : added_for_song).push_back(&name);
+            list->second.push_back({name, id});
         }
     }
     return {};
@@ -369,21 +446,29 @@ Result<CandidateHistory, GenerateError> load_candidates(catalog::PlaylistsAndGen
                                     !has_candidates("programs") && !has_candidates("dcp");
     std::vector<HistoryEntry>& plays = history.plays;
     for (const std::string_view table : kElementTables) {
+        HeldRows held;
         const bool candidates_here = has_candidates(table);
         const bool aired_songs_anyway = table == "songs" && only_songs_or_less;
         if (!candidates_here && !aired_songs_anyway) continue;
         if (last.day) {
             const domain::Date first = std::min(from, *last.day);
             append_records(plays, plan, table, NUV_TRY(catalog.transmitted_history(table, channel, first, *last.day)),
-                           PlaySource::Transmitted);
+                           PlaySource::Transmitted, held);
         }
         if (candidates_here)
             append_records(plays, plan, table,
                            NUV_TRY(catalog.scheduled_history(table, channel, from, to, generated, last)),
-                           PlaySource::Scheduled);
+                           PlaySource::Scheduled, held);
     }
 
     keep_latest_plays(plays);
+
+    // The day's stored rows that the run does not keep are about to be replaced: their plays
+    // would make the rules refuse elements because of rows that are deleted when the day is
+    // saved. The day's own plays are the day's rows, which the checks read in place.
+    catalog::ReplacedDay replaced{generated, {}};
+    for (const catalog::DailyRow& row : day_rows)
+        if (row.id > 0) replaced.kept_ids.push_back(row.id);
 
     std::set<std::pair<std::string, std::int64_t>> played;
     for (const HistoryEntry& play : plays) played.emplace(play.table, play.id);
@@ -393,7 +478,7 @@ Result<CandidateHistory, GenerateError> load_candidates(catalog::PlaylistsAndGen
             if (!played.contains({std::string(table), id})) missing.push_back(id);
         if (missing.empty()) continue;
         const std::map<std::int64_t, catalog::LastPlayInfo> known =
-            NUV_TRY(catalog.last_plays(table, channel, missing, last));
+            NUV_TRY(catalog.last_plays(table, channel, missing, last, replaced));
         for (const std::int64_t id : missing) {
             const auto info = known.find(id);
             plays.push_back(stand_in_play(table, id, listed.rows.at(id), info == known.end() ? nullptr : &info->second,
@@ -401,7 +486,7 @@ Result<CandidateHistory, GenerateError> load_candidates(catalog::PlaylistsAndGen
         }
     }
 
-    std::stable_sort(plays.begin(), plays.end(), [](const HistoryEntry& a, const HistoryEntry& b) {
+    stable_sort_plays(plays, [](const HistoryEntry& a, const HistoryEntry& b) {
         return std::tie(a.date, a.time_ms) < std::tie(b.date, b.time_ms);
     });
 

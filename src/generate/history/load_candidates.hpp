@@ -23,6 +23,7 @@ class RandomState;
 // The plays of the plan's candidate elements (songs, clips, programs, voiceover, announces,
 // dcp): the channel's transmitted and planned plays within look_back_days on both sides of the
 // plan's date (never that date's own playlist), the twelve latest of each element, a LastPlay
+// (never from the date's stored rows that `day_rows` does not keep: those are being replaced)
 // or, failing that, an Assumed play for every candidate without one, then the songs' artists
 // and the channel's artist and song packets. The catalog is asked per table and kind of play,
 // never per element. `now` is the run's local date and time; `random` advances once per

@@ -206,9 +206,9 @@ GenerateResult<void> load_clock_rules(catalog::Catalog& catalog, GenerationPlan&
     return {};
 }
 
-GenerateResult<std::vector<std::size_t>> load_candidate_set(catalog::Catalog& catalog, GenerationPlan& plan,
-                                                            std::int64_t filter_id, std::string_view table,
-                                                            const SetRequest& request) {
+std::vector<std::size_t> plan_candidate_set(GenerationPlan& plan, db::LiteralEscapes escapes, std::int64_t filter_id,
+                                            std::string_view table, const SetRequest& request,
+                                            std::vector<std::size_t>& unread) {
     std::vector<std::size_t> indexes;
     const auto loaded = plan.filter_map.find(filter_id);
     if (loaded == plan.filter_map.end()) return indexes;
@@ -223,7 +223,6 @@ GenerateResult<std::vector<std::size_t>> load_candidate_set(catalog::Catalog& ca
 
     const PlanClock* placement =
         request.placement && *request.placement < plan.clocks.size() ? &plan.clocks[*request.placement] : nullptr;
-    const db::LiteralEscapes escapes = catalog.literal_escapes();
     for (std::span<const catalog::FilterDetail> group : groups) {
         std::optional<catalog::FilterCondition> condition = condition_of_filter(plan, escapes, filter_id, group);
         if (!condition) continue;
@@ -231,19 +230,9 @@ GenerateResult<std::vector<std::size_t>> load_candidate_set(catalog::Catalog& ca
             return s.condition == *condition && s.table == table;
         });
         if (set == plan.candidate_sets.end()) {
-            const std::vector<std::string> codes =
-                catalog::channel_codes_with_ref(channel_summary(plan.channel), table);
-            std::vector<catalog::RowMap> rows = NUV_TRY(catalog.visible_rows(table, codes, *condition));
-            CandidateSet made{std::string(table), std::move(*condition), {}, {}, {}, filter_id,
-                              placement ? placement->begin : 0, 0, 0};
-            made.rows.reserve(rows.size());
-            std::set<std::int64_t> seen;
-            for (catalog::RowMap& row : rows) {
-                const std::int64_t id = catalog::row_int(row, "id");
-                if (seen.insert(id).second) made.ids.push_back(id);
-                made.rows.push_back(plan.element_rows.hold(table, std::move(row)));
-            }
-            plan.candidate_sets.push_back(std::move(made));
+            unread.push_back(plan.candidate_sets.size());
+            plan.candidate_sets.push_back(CandidateSet{std::string(table), std::move(*condition), {}, {}, {}, filter_id,
+                                                       placement ? placement->begin : 0, 0, 0});
             set = plan.candidate_sets.end() - 1;
         }
         for (std::int64_t rule_id : request.slot_rules) {
@@ -255,6 +244,49 @@ GenerateResult<std::vector<std::size_t>> load_candidate_set(catalog::Catalog& ca
         if (placement) set->end = domain::sat_add(placement->begin, placement->length);
         indexes.push_back(static_cast<std::size_t>(set - plan.candidate_sets.begin()));
     }
+    return indexes;
+}
+
+GenerateResult<void> read_candidate_rows(catalog::Catalog& catalog, GenerationPlan& plan,
+                                         std::span<const std::size_t> unread) {
+    // By table, in the order the sets were made.
+    std::vector<std::string> tables;
+    for (const std::size_t i : unread)
+        if (std::find(tables.begin(), tables.end(), plan.candidate_sets[i].table) == tables.end())
+            tables.push_back(plan.candidate_sets[i].table);
+    for (const std::string& table : tables) {
+        std::vector<std::size_t> sets;
+        std::vector<catalog::FilterCondition> conditions;
+        for (const std::size_t i : unread)
+            if (plan.candidate_sets[i].table == table) {
+                sets.push_back(i);
+                conditions.push_back(plan.candidate_sets[i].condition);
+            }
+        const std::vector<std::string> codes = catalog::channel_codes_with_ref(channel_summary(plan.channel), table);
+        std::vector<catalog::ConditionRow> rows = NUV_TRY(catalog.visible_rows_of_conditions(table, codes, conditions));
+        // Rows come once each, by ID: each set gets its rows in the order its own read would
+        // give them, every row held once for all the sets.
+        for (catalog::ConditionRow& read : rows) {
+            if (read.conditions.empty()) continue;
+            const std::int64_t id = catalog::row_int(read.row, "id");
+            const ElementRow row = plan.element_rows.hold(table, std::move(read.row));
+            for (const std::uint32_t k : read.conditions) {
+                CandidateSet& set = plan.candidate_sets[sets[k]];
+                if (set.ids.empty() || set.ids.back() != id) set.ids.push_back(id);
+                set.rows.push_back(row);
+            }
+        }
+    }
+    return {};
+}
+
+GenerateResult<std::vector<std::size_t>> load_candidate_set(catalog::Catalog& catalog, GenerationPlan& plan,
+                                                            std::int64_t filter_id, std::string_view table,
+                                                            const SetRequest& request) {
+    std::vector<std::size_t> unread;
+    std::vector<std::size_t> indexes =
+        plan_candidate_set(plan, catalog.literal_escapes(), filter_id, table, request, unread);
+    NUV_TRY(read_candidate_rows(catalog, plan, unread));
     return indexes;
 }
 

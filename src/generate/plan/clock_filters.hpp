@@ -66,6 +66,17 @@ GenerateResult<std::vector<std::size_t>> load_candidate_set(catalog::Catalog& ca
                                                             std::int64_t filter_id, std::string_view table,
                                                             const SetRequest& request);
 
+// load_candidate_set without reading the rows: the sets it makes are left empty and their
+// positions appended to `unread`, so that the rows of many sets are read together.
+std::vector<std::size_t> plan_candidate_set(GenerationPlan& plan, db::LiteralEscapes escapes, std::int64_t filter_id,
+                                            std::string_view table, const SetRequest& request,
+                                            std::vector<std::size_t>& unread);
+
+// The rows of the unread sets, one read per table for all its sets: each set gets the rows
+// its own condition selects, in the catalog's order, each element's row held once.
+GenerateResult<void> read_candidate_rows(catalog::Catalog& catalog, GenerationPlan& plan,
+                                         std::span<const std::size_t> unread);
+
 // The elements of a placement generated again, laid out as the day's rows of that placement
 // (those whose ClockBeginHour is its begin) already are: a row that a clock element made
 // takes that element back, a row a filter filled stays as the element it holds, a message

@@ -227,6 +227,8 @@ void set_start_times(GenerationPlan& plan) {
 }
 
 GenerateResult<void> load_candidate_sets(catalog::Catalog& catalog, GenerationPlan& plan) {
+    const db::LiteralEscapes escapes = catalog.literal_escapes();
+    std::vector<std::size_t> unread;
     for (std::size_t i = 0; i < plan.clocks.size(); ++i) {
         if (!plan.clocks[i].active) continue;
         for (PlanElement& slot : plan.clocks[i].elements) {
@@ -235,16 +237,17 @@ GenerateResult<void> load_candidate_sets(catalog::Catalog& catalog, GenerationPl
             if (filter == plan.filter_map.end()) continue;
             const std::string table = domain::ascii_lower(filter->second.table_element);
             slot.set_indexes =
-                NUV_TRY(load_candidate_set(catalog, plan, *slot.filter, table, SetRequest{i, slot.slot_rules}));
+                plan_candidate_set(plan, escapes, *slot.filter, table, SetRequest{i, slot.slot_rules}, unread);
         }
     }
     for (std::size_t q = 0; q < plan.queries.size(); ++q) {
         if (plan.queries[q].rule_id <= 0) continue;
         const std::int64_t filter_id = plan.queries[q].filter_id;
         const std::string table = plan.queries[q].table;
-        NUV_TRY(load_candidate_set(catalog, plan, filter_id, table, SetRequest{}));
+        plan_candidate_set(plan, escapes, filter_id, table, SetRequest{}, unread);
     }
-    return {};
+    // The rows of all the sets at the end: one read per table, not one per filter.
+    return read_candidate_rows(catalog, plan, unread);
 }
 
 }  // namespace

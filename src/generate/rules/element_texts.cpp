@@ -4,6 +4,8 @@
 #include "domain/text.hpp"
 
 #include <algorithm>
+#include <functional>
+#include <vector>
 
 namespace nuv::generate::rules {
 
@@ -79,6 +81,17 @@ const ElementTexts& run_texts(RuleContext& context, std::string_view table, cons
 }
 
 Candidate play_candidate(RuleContext& context, const HistoryEntry& play) {
+    // A play of the run's history keeps its texts by its place, so that the tests that walk
+    // thousands of plays look none of them up again.
+    const std::vector<HistoryEntry>& plays = context.history.plays;
+    const HistoryEntry* const first = plays.data();
+    if (!plays.empty() && std::less_equal<const HistoryEntry*>{}(first, &play) &&
+        std::less<const HistoryEntry*>{}(&play, first + plays.size())) {
+        if (context.play_texts.size() < plays.size()) context.play_texts.resize(plays.size(), nullptr);
+        const ElementTexts*& texts = context.play_texts[static_cast<std::size_t>(&play - first)];
+        if (!texts) texts = &run_texts(context, play.table, *play.row, play.id);
+        return {play.table, play.row.get(), play.id, texts};
+    }
     return {play.table, play.row.get(), play.id, &run_texts(context, play.table, *play.row, play.id)};
 }
 

@@ -47,10 +47,6 @@ struct Entry {
     bool applies = false;
 };
 
-bool before_or_same(const HistoryEntry& play, const HistoryEntry& added) {
-    return std::tie(play.date, play.time_ms) <= std::tie(added.date, added.time_ms);
-}
-
 Candidate candidate_of(const RuleContext& context, std::size_t set, std::size_t row, std::string_view table) {
     const CandidateFacts& facts = context.candidate_facts[set][row];
     return {table, context.plan->candidate_sets[set].rows[row].get(), facts.id, facts.texts};
@@ -100,18 +96,28 @@ RuleContext build_context(const GenerationPlan& plan, CandidateHistory history, 
     context.rng = RandomState(seed);
     if (context.history.last_transmitted.day) context.boundary_ms = context.history.last_transmitted.run_time;
     index_filter_sets(context);
+    // Sets of one table overlap: a row's validity is read once, whatever the sets holding it.
+    std::unordered_map<const catalog::RowMap*, Validity> validity_of;
     for (const CandidateSet& set : plan.candidate_sets) {
         context.rotation.push_back({std::vector<std::uint64_t>(set.rows.size(), 0), 0, 0});
         const std::string table = domain::to_lower_unicode(set.table);
         std::vector<CandidateFacts>& facts = context.candidate_facts.emplace_back();
         facts.reserve(set.rows.size());
-        for (const SharedRow& row : set.rows) {
-            const std::int64_t id = catalog::row_int(*row, "id");
-            facts.push_back({id, read_validity(*row), &run_texts(context, table, *row, id)});
+        // A set whose rows each have an id of their own lists them in the rows' order.
+        const bool ids_by_row = set.ids.size() == set.rows.size();
+        for (std::size_t i = 0; i < set.rows.size(); ++i) {
+            const catalog::RowMap& row = *set.rows[i];
+            const std::int64_t id = ids_by_row ? set.ids[i] : catalog::row_int(row, "id");
+            auto [validity, added] = validity_of.try_emplace(&row);
+            if (added) validity->second = read_validity(row);
+            facts.push_back({id, validity->second, &run_texts(context, table, row, id)});
         }
     }
     // Plays of one element share its row: each selection is worked out once per element.
     const std::vector<HistoryEntry>& plays = context.history.plays;
+    context.plays_in_time_order = std::is_sorted(plays.begin(), plays.end(), [](const HistoryEntry& a, const HistoryEntry& b) {
+        return std::tie(a.date, a.time_ms) < std::tie(b.date, b.time_ms);
+    });
     std::unordered_map<ElementRowKey, std::size_t, ElementRowKeyHash> element_of_key;
     std::vector<Candidate> elements;
     std::vector<std::size_t> element_of_play;
@@ -125,6 +131,7 @@ RuleContext build_context(const GenerationPlan& plan, CandidateHistory history, 
     std::vector<char> member(elements.size());
     for (const auto& [id, rule] : plan.rules)
         for (std::size_t k = 0; k < rule.constraints.size(); ++k) {
+            if (!visits_plays(rule.constraints[k])) continue;
             for (std::size_t e = 0; e < elements.size(); ++e)
                 member[e] = constraint_member(context, rule.constraints[k], rule.from, elements[e]);
             std::vector<std::size_t>& selection = context.selection_plays[{id, k}];
@@ -233,17 +240,16 @@ void record_play(RuleContext& context, std::string_view table, std::int64_t id, 
     const std::size_t index = plays.size() - 1;
     const ElementKey key{plays[index].table, id};
     // After every play at or before the new one: the lists stay ascending by (date, time).
-    const auto insert_in_order = [&](std::vector<std::size_t>& list) {
-        const auto place = std::partition_point(list.begin(), list.end(), [&](std::size_t other) {
-            return before_or_same(plays[other], plays[index]);
-        });
-        list.insert(place, index);
-    };
-    for (const ConstraintRef& ref : matching_constraints(context, play_candidate(context, added))) {
-        insert_in_order(context.selection_plays[ref]);
-        const PlanRule& rule = context.plan->rules.at(ref.first);
-        if (same_by_id(rule.constraints[ref.second])) insert_in_order(context.same_id_plays[ref][key]);
-    }
+    const Candidate candidate = play_candidate(context, added);
+    for (const auto& [rule_id, rule] : context.plan->rules)
+        for (std::size_t k = 0; k < rule.constraints.size(); ++k) {
+            const RuleConstraint& constraint = rule.constraints[k];
+            if (!visits_plays(constraint) || !constraint_member(context, constraint, rule.from, candidate)) continue;
+            const ConstraintRef ref{rule_id, k};
+            insert_in_time_order(plays, context.selection_plays[ref], index);
+            if (same_by_id(constraint)) insert_in_time_order(plays, context.same_id_plays[ref][key], index);
+            index_same_play(context, ref, constraint, index);
+        }
     context.latest_play[key] = index;
     ++context.placed_count[key];
 }

@@ -136,12 +136,26 @@ struct RuleContext {
     CandidateHistory history;           // its plays grow as the run places elements
     std::vector<SetRotation> rotation;  // one per candidate set of the plan, in its order
     const GenerationPlan* plan = nullptr;
-    // The plays whose element is in each constraint's selection, ascending by (date, time).
+    // For each constraint whose test walks plays (rules::visits_plays), the plays whose element
+    // is in its selection, ascending by (date, time).
     std::map<ConstraintRef, std::vector<std::size_t>> selection_plays;
     // For the constraints whose sameness is the element's id (same_by_id), the plays of their
     // selection by element, ascending like the selection: the separation and offset tests
     // visit only the candidate's own plays.
     std::map<ConstraintRef, std::unordered_map<ElementKey, std::vector<std::size_t>, ElementKeyHash>> same_id_plays;
+    // Whether the plays are ascending by (date, time) as the history gives them: then every
+    // list of plays above is ascending by (date, time, index), and the lists of plays below
+    // can be merged in that order.
+    bool plays_in_time_order = true;
+    // For the constraints whose sameness is a shared title or artist (given none of their
+    // own), the plays of their selection by each name, ascending like the selection; and for
+    // those whose sameness does not depend on the candidate (a title or artist of their own),
+    // the plays of their selection that are the same. Made on a constraint's first use, so
+    // that the tests visit only the plays that can count.
+    std::map<ConstraintRef, std::unordered_map<std::string, std::vector<std::size_t>>> same_name_plays;
+    std::map<ConstraintRef, std::vector<std::size_t>> same_fixed_plays;
+    // The texts of each play's element, by play, once worked out.
+    std::vector<const ElementTexts*> play_texts;
     // The latest play of each element (the one the run recorded last, once it placed it).
     std::unordered_map<ElementKey, std::size_t, ElementKeyHash> latest_play;
     std::unordered_map<ElementKey, std::int64_t, ElementKeyHash> placed_count;

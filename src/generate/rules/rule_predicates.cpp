@@ -10,7 +10,9 @@
 
 #include <algorithm>
 #include <array>
+#include <span>
 #include <string>
+#include <tuple>
 
 namespace nuv::generate::rules {
 
@@ -33,32 +35,6 @@ bool within(std::int64_t value, const RuleConstraint& constraint) {
     return constraint.value_min <= value && value <= constraint.value_max;
 }
 
-// The values of the candidate that the constraint's selection looks at.
-std::vector<std::string> selection_values(const RuleContext& context, const RuleConstraint& constraint,
-                                          const Candidate& candidate) {
-    if (constraint.undefined) return {std::string()};
-    switch (constraint.field_code) {
-    case RuleFieldCode::Title: {
-        ElementTexts spare;
-        return texts_of(context, candidate, spare).titles;
-    }
-    case RuleFieldCode::Artist: {
-        ElementTexts spare;
-        std::vector<std::string> artists = texts_of(context, candidate, spare).artists;
-        if (artists.empty()) artists.emplace_back();
-        return artists;
-    }
-    case RuleFieldCode::FilterField: return {std::to_string(candidate.id)};
-    default: return {rule_field_value(*candidate.row, constraint.field_code, constraint.string_number)};
-    }
-}
-
-std::optional<std::int64_t> bits_of(const catalog::RowMap& row, std::string_view column) {
-    const auto cell = row.find(column);
-    if (cell == row.end() || domain::trim_white_space(cell->second).empty()) return std::nullopt;
-    return catalog::vb_clng(cell->second);
-}
-
 bool bit_set(std::int64_t bits, std::int64_t bit) { return ((static_cast<std::uint64_t>(bits) >> bit) & 1U) != 0; }
 
 bool share_a_name(const std::vector<std::string>& left, const std::vector<std::string>& right) {
@@ -79,28 +55,136 @@ bool constraint_member(const RuleContext& context, const RuleConstraint& constra
                        const Candidate& candidate) {
     if (!table_in_scope(candidate.table, from)) return false;
     if (rule_type_of(constraint.rule_type) == RuleType::Step) return true;
-    const std::vector<std::string> values = selection_values(context, constraint, candidate);
-    if (field_class(constraint.field_code) == FieldClass::Numeric)
-        return std::any_of(values.begin(), values.end(),
-                           [&](const std::string& value) { return within(selection_number(value), constraint); });
+    // The values the selection looks at: the empty text alone for a constraint without a
+    // value of its own; else the element's titles, artists (the empty text for none), id or
+    // value of the field. Read in place: a run asks this of every candidate and play.
+    const auto test = [&](std::span<const std::string> values) {
+        if (field_class(constraint.field_code) == FieldClass::Numeric)
+            return std::any_of(values.begin(), values.end(),
+                               [&](const std::string& value) { return within(selection_number(value), constraint); });
+        switch (constraint.field_code) {
+        case RuleFieldCode::National:
+            return constraint.undefined || std::find(values.begin(), values.end(), constraint.value) != values.end();
+        case RuleFieldCode::FilterField: {
+            const auto ids = context.filter_set_ids.find({constraint.value_min, domain::ascii_lower(candidate.table)});
+            if (ids == context.filter_set_ids.end()) return false;
+            return std::any_of(values.begin(), values.end(),
+                               [&](const std::string& value) { return ids->second.contains(selection_number(value)); });
+        }
+        default:
+            return constraint.undefined || std::any_of(values.begin(), values.end(), [&](const std::string& value) {
+                       return domain::equals_ascii_ci(value, constraint.value);
+                   });
+        }
+    };
+    static const std::string nothing;
+    if (constraint.undefined) return test(std::span(&nothing, 1));
     switch (constraint.field_code) {
-    case RuleFieldCode::National:
-        return constraint.undefined || std::find(values.begin(), values.end(), constraint.value) != values.end();
-    case RuleFieldCode::FilterField: {
-        const auto ids = context.filter_set_ids.find({constraint.value_min, domain::ascii_lower(candidate.table)});
-        if (ids == context.filter_set_ids.end()) return false;
-        return std::any_of(values.begin(), values.end(),
-                           [&](const std::string& value) { return ids->second.contains(selection_number(value)); });
+    case RuleFieldCode::Title: {
+        ElementTexts spare;
+        return test(texts_of(context, candidate, spare).titles);
     }
-    default:
-        return constraint.undefined || std::any_of(values.begin(), values.end(), [&](const std::string& value) {
-                   return domain::equals_ascii_ci(value, constraint.value);
-               });
+    case RuleFieldCode::Artist: {
+        ElementTexts spare;
+        const std::vector<std::string>& artists = texts_of(context, candidate, spare).artists;
+        return artists.empty() ? test(std::span(&nothing, 1)) : test(artists);
+    }
+    case RuleFieldCode::FilterField: {
+        const std::string id = std::to_string(candidate.id);
+        return test(std::span(&id, 1));
+    }
+    default: {
+        const std::string value = rule_field_value(*candidate.row, constraint.field_code, constraint.string_number);
+        return test(std::span(&value, 1));
+    }
     }
 }
 
 bool same_by_id(const RuleConstraint& constraint) {
     return constraint.selection_mode == 0 || constraint.field_code == RuleFieldCode::Id;
+}
+
+bool visits_plays(const RuleConstraint& constraint) {
+    const std::optional<RuleType> type = rule_type_of(constraint.rule_type);
+    return type == RuleType::Offset ||
+           (type == RuleType::MinimumSeparation && (constraint.distance_type == 0 || constraint.distance_type == 1));
+}
+
+SameLookup same_lookup(const RuleConstraint& constraint) {
+    if (same_by_id(constraint)) return SameLookup::Id;
+    if (constraint.field_code != RuleFieldCode::Title && constraint.field_code != RuleFieldCode::Artist)
+        return SameLookup::None;
+    return constraint.undefined ? SameLookup::Names : SameLookup::Fixed;
+}
+
+std::vector<std::string> same_names(RuleContext& context, const RuleConstraint& constraint, const Candidate& candidate) {
+    if (constraint.field_code == RuleFieldCode::Artist) return expanded_artists(context, candidate);
+    ElementTexts spare;
+    return texts_of(context, candidate, spare).titles;
+}
+
+namespace {
+
+std::vector<std::string> distinct_names(std::vector<std::string> names) {
+    std::sort(names.begin(), names.end());
+    names.erase(std::unique(names.begin(), names.end()), names.end());
+    return names;
+}
+
+bool later(const HistoryEntry& a, std::size_t a_index, const HistoryEntry& b, std::size_t b_index) {
+    return std::tie(a.date, a.time_ms, a_index) > std::tie(b.date, b.time_ms, b_index);
+}
+
+}  // namespace
+
+void insert_in_time_order(const std::vector<HistoryEntry>& plays, std::vector<std::size_t>& list, std::size_t play) {
+    const auto place = std::partition_point(list.begin(), list.end(), [&](std::size_t other) {
+        return std::tie(plays[other].date, plays[other].time_ms) <= std::tie(plays[play].date, plays[play].time_ms);
+    });
+    list.insert(place, play);
+}
+
+const std::vector<std::size_t>* same_plays(RuleContext& context, ConstraintRef ref, const RuleConstraint& constraint,
+                                           const Candidate& candidate, std::vector<std::size_t>& merged) {
+    const SameLookup lookup = same_lookup(constraint);
+    if (!context.plays_in_time_order || (lookup != SameLookup::Names && lookup != SameLookup::Fixed)) return nullptr;
+    const auto selection = context.selection_plays.find(ref);
+    if (selection == context.selection_plays.end()) return nullptr;
+    const std::vector<HistoryEntry>& plays = context.history.plays;
+    if (lookup == SameLookup::Fixed) {
+        auto [fixed, made] = context.same_fixed_plays.try_emplace(ref);
+        if (made)
+            for (const std::size_t i : selection->second) {
+                const Candidate play = play_candidate(context, plays[i]);
+                if (same_for_constraint(context, constraint, play, play)) fixed->second.push_back(i);
+            }
+        return &fixed->second;
+    }
+    auto [by_name, made] = context.same_name_plays.try_emplace(ref);
+    if (made)
+        for (const std::size_t i : selection->second)
+            for (std::string& name : distinct_names(same_names(context, constraint, play_candidate(context, plays[i]))))
+                by_name->second[std::move(name)].push_back(i);
+    // Each play is under each of its names once; a play under two of the candidate's names is
+    // visited once, in the selection's order.
+    merged.clear();
+    for (const std::string& name : distinct_names(same_names(context, constraint, candidate)))
+        if (const auto listed = by_name->second.find(name); listed != by_name->second.end())
+            merged.insert(merged.end(), listed->second.begin(), listed->second.end());
+    std::sort(merged.begin(), merged.end(), [&](std::size_t a, std::size_t b) { return later(plays[b], b, plays[a], a); });
+    merged.erase(std::unique(merged.begin(), merged.end()), merged.end());
+    return &merged;
+}
+
+void index_same_play(RuleContext& context, ConstraintRef ref, const RuleConstraint& constraint, std::size_t play) {
+    const std::vector<HistoryEntry>& plays = context.history.plays;
+    if (const auto fixed = context.same_fixed_plays.find(ref); fixed != context.same_fixed_plays.end()) {
+        const Candidate candidate = play_candidate(context, plays[play]);
+        if (same_for_constraint(context, constraint, candidate, candidate)) insert_in_time_order(plays, fixed->second, play);
+    }
+    if (const auto by_name = context.same_name_plays.find(ref); by_name != context.same_name_plays.end())
+        for (std::string& name : distinct_names(same_names(context, constraint, play_candidate(context, plays[play]))))
+            insert_in_time_order(plays, by_name->second[std::move(name)], play);
 }
 
 bool same_for_constraint(RuleContext& context, const RuleConstraint& constraint, const Candidate& other,
@@ -146,9 +230,17 @@ std::vector<ConstraintRef> matching_constraints(const RuleContext& context, cons
 
 Validity read_validity(const catalog::RowMap& row) {
     Validity validity;
-    validity.months = bits_of(row, "validmonths");
-    for (std::size_t day = 0; day < kWeekHourColumns.size(); ++day)
-        validity.week_hours[day] = bits_of(row, kWeekHourColumns[day]);
+    // The weekly hours' columns follow one another in the row's key order (and "validmonths"
+    // comes after them): one search, then a walk, for the tens of thousands of candidates.
+    auto cell = row.lower_bound(kWeekHourColumns[0]);
+    const auto bits_at = [&](std::string_view column) -> std::optional<std::int64_t> {
+        while (cell != row.end() && cell->first < column) ++cell;
+        if (cell == row.end() || cell->first != column || domain::trim_white_space(cell->second).empty())
+            return std::nullopt;
+        return catalog::vb_clng(cell->second);
+    };
+    for (std::size_t day = 0; day < kWeekHourColumns.size(); ++day) validity.week_hours[day] = bits_at(kWeekHourColumns[day]);
+    validity.months = bits_at("validmonths");
     validity.from = params::validity_date(row, "validityfrom");
     validity.to = params::validity_date(row, "validityto");
     return validity;

@@ -33,6 +33,34 @@ bool constraint_member(const RuleContext& context, const RuleConstraint& constra
 // selection mode, or for the ID field.
 bool same_by_id(const RuleConstraint& constraint);
 
+// Whether the constraint's test walks the plays of its selection: a Minimum separation in
+// time or days, an Offset. Only those constraints keep their selection's plays.
+bool visits_plays(const RuleConstraint& constraint);
+
+// How the plays that are the same as a candidate for the constraint can be found without
+// testing each: by the id, by a shared name (title or artist, the constraint having none of
+// its own), or as the same plays for every candidate (the constraint's own title or artist).
+enum class SameLookup : std::uint8_t { Id, Names, Fixed, None };
+SameLookup same_lookup(const RuleConstraint& constraint);
+
+// For a Names constraint: the names of the element, one of which another element shares
+// exactly when the two are the same (its lower-case titles, or its expanded artists).
+std::vector<std::string> same_names(RuleContext& context, const RuleConstraint& constraint, const Candidate& candidate);
+
+// For a Names or Fixed constraint, with the plays in time order: the plays of the
+// constraint's selection that are the same as the candidate, ascending like the selection
+// (in `merged`, or a list the context keeps). Null otherwise: the caller tests the selection.
+const std::vector<std::size_t>* same_plays(RuleContext& context, ConstraintRef ref, const RuleConstraint& constraint,
+                                           const Candidate& candidate, std::vector<std::size_t>& merged);
+
+// Puts the play just recorded into the lookups made for the constraint, after every play of
+// the lists at or before its date and time.
+void index_same_play(RuleContext& context, ConstraintRef ref, const RuleConstraint& constraint, std::size_t play);
+
+// Inserts the play into the list (ascending by date and time) after every play at or before
+// its date and time.
+void insert_in_time_order(const std::vector<HistoryEntry>& plays, std::vector<std::size_t>& list, std::size_t play);
+
 // Whether `other` (a row of the day or a play) counts as the same element as the candidate
 // for the constraint: the same id, or for a constraint with a selection mode the same title,
 // artist (packets included) or value of the field.

@@ -77,6 +77,12 @@ void visit_plays(const RuleTest& test, Visit&& visit, bool earliest_first = fals
         if (own != by_id->second.end()) visit_list(own->second);
         return;
     }
+    // Where sameness is a name, the plays under the candidate's names.
+    std::vector<std::size_t> merged;
+    if (const auto* same = same_plays(test.context, {test.rule.id, test.index}, test.constraint, test.candidate, merged)) {
+        visit_list(*same);
+        return;
+    }
     const auto selection = test.context.selection_plays.find({test.rule.id, test.index});
     if (selection != test.context.selection_plays.end()) visit_list(selection->second);
 }

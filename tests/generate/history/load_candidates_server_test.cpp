@@ -8,6 +8,7 @@
 #include "generate/history/load_candidates.hpp"
 #include "generate/params/random_state.hpp"
 #include "generate/plan/plan_records.hpp"
+#include "generate/rules/rule_check.hpp"
 #include "generate/rules/rule_fixtures.hpp"
 
 #include <gtest/gtest.h>
@@ -28,12 +29,13 @@ using domain::Date;
 // aired plays lie 90 and 91 days back; song 2 aired 15 times in December and is planned on
 // the five days after; song 3 is planned before and after the point, on the day itself, in
 // error, and 90 and 91 days ahead; song 6 has only its LastPlay, song 7 a zero one, song 4
-// nothing; clip 1 aired on the 5th.
+// nothing; clip 1 aired on the 5th. Songs 9 and 10 are planned only on the day itself, at
+// 06:00 and 07:00 (rows 9001 and 9002).
 constexpr const char* kRows = R"(
 INSERT INTO zn_songs (ID, Channel, Title, Artist, LastPlay)
 VALUES (1, 'A', 'One', 'Alpha & Beta', NULL), (2, 'A', 'Two', 'Beta', NULL), (3, 'A', 'Three', '', NULL),
        (4, 'A', 'Four', '', NULL), (5, 'A', 'Five', '', NULL), (6, 'A', 'Six', '', '2023-05-05 05:05:05'),
-       (7, 'A', 'Seven', '', '0001-01-01 00:00:00');
+       (7, 'A', 'Seven', '', '0001-01-01 00:00:00'), (9, 'A', 'Nine', '', NULL), (10, 'A', 'Ten', '', NULL);
 INSERT INTO zn_clips (ID, Channel, Title) VALUES (1, 'A', 'Clip');
 INSERT INTO zn_transmitted (Channel, DT_Element, RunTime, DT_StartAt, Duration, Table_Element, ID_Element)
 VALUES ('A', '2024-01-07', 72000000, '2024-01-07 20:00:00', 5001, 'zn_songs', 5),
@@ -53,6 +55,9 @@ VALUES ('A', '2024-01-07', 50000000, NULL, 'zn_songs', 3, 4001, 0),
        ('A', '2024-04-07', 0, NULL, 'zn_songs', 3, 4005, 0),
        ('A', '2024-04-08', 0, NULL, 'zn_songs', 3, 4006, 0),
        ('A', '2024-01-08', 0, NULL, 'zn_songs', 8, 4007, 0);
+INSERT INTO zn_playlist (ID, Channel, DT_Element, RunTime, DT_StartAt, Table_Element, ID_Element, Duration, Errors)
+VALUES (9001, 'A', '2024-01-08', 21600000, '2024-01-08 06:00:00', 'zn_songs', 9, 4009, 0),
+       (9002, 'A', '2024-01-08', 25200000, '2024-01-08 07:00:00', 'zn_songs', 10, 4010, 0);
 INSERT INTO zn_songs_artist (IdSong, Artist) VALUES (1, 'Alpha'), (1, 'Beta'), (2, 'beta');
 INSERT INTO zn_artist_packet (Channel, Artist, Value)
 VALUES ('', 'Alpha', 'Gamma'), ('A', 'alpha', 'Delta'), ('X', 'Alpha', 'Zeta'), ('', 'Omega', '');
@@ -235,6 +240,50 @@ TEST_F(LoadCandidatesTest, PlaysShareThePlansRows) {
         ++shared;
     }
     EXPECT_EQ(shared, 14u);
+}
+
+// A stored day generated again: the rows the run replaces are deleted when the day is saved,
+// so they are no plays of their songs and a song is not refused because of its own old row;
+// the rows the run keeps still count. A song planned nowhere else than at 06:00 of the day,
+// in a replaced row, passes a separation of one day; one kept at 07:00 does not.
+TEST_F(LoadCandidatesTest, ReplacedRowsOfTheDayAreNoPlays) {
+    RuleConstraint one_day;
+    one_day.rule_type = 0;
+    one_day.distance_type = 1;
+    one_day.distance = 1;
+    one_day.undefined = true;
+    GenerationPlan plan = plan_of({PlanRule{"Un giorno", "", {one_day}, 1, true}}, {9, 10});
+    plan.candidate_sets = {rules::candidate_set("songs", {rules::element_row(9)}, {1}, 1),
+                           rules::candidate_set("songs", {rules::element_row(10)}, {1}, 2)};
+    catalog::DailyRow kept;
+    kept.id = 9002;
+    kept.table_element = "zn_songs";
+    kept.id_element = 10;
+    RandomState random(42);
+    RandomState drawn(42);
+    const CandidateHistory history = load(plan, random, {kept});
+    EXPECT_EQ(plays_of(history, "songs", 9), (std::vector<std::tuple<PlaySource, Date, std::int64_t>>{
+                                                 {PlaySource::Assumed, history::assumed_play_date(kNow, drawn.next()), 0}}));
+    EXPECT_EQ(plays_of(history, "songs", 10), (std::vector<std::tuple<PlaySource, Date, std::int64_t>>{
+                                                  {PlaySource::LastPlay, {2024, 1, 8}, 0}}));
+
+    RuleContext context = rules::build_context(plan, history, random.state());
+    const std::vector<RowSummary> day(1);
+    const std::int64_t rules_of_slot[] = {1};
+    const auto check = [&](std::size_t set) {
+        SlotRequest request;
+        request.rows = day;
+        request.slot_rules = rules_of_slot;
+        request.time_ms = 8 * 3'600'000;
+        request.set_index = set;
+        std::vector<std::string> log;
+        const SlotChoice choice = rules::check_candidate(context, request, log);
+        return std::pair{choice.found, log};
+    };
+    using Log = std::vector<std::string>;
+    EXPECT_EQ(check(0), (std::pair{true, Log{"(Max. element : 1 / 1  Max. artist : 0)", "(9) Title 9"}}));
+    EXPECT_EQ(check(1), (std::pair{false, Log{"(Max. element : 1 / 1  Max. artist : 0)", "(10) Title 10",
+                                              "    Minimum separation (Days) = 0 / 1 [Rule violation = Un giorno]"}}));
 }
 
 TEST_F(LoadCandidatesTest, ArtistsAndPackets) {

@@ -657,6 +657,11 @@ CatalogResult<std::vector<RowMap>> MysqlCatalog::visible_rows(std::string_view t
     return generation_db::visible_rows(backend_, table, channels, condition);
 }
 
+CatalogResult<std::vector<ConditionRow>> MysqlCatalog::visible_rows_of_conditions(
+    std::string_view table, std::span<const std::string> channels, std::span<const FilterCondition> conditions) {
+    return generation_db::visible_rows_of_conditions(backend_, table, channels, conditions);
+}
+
 CatalogResult<std::vector<RowMap>> MysqlCatalog::rows_of_channels(std::string_view table,
                                                                   std::span<const std::string> channels) {
     return generation_db::rows_of_channels(backend_, table, channels);
@@ -689,8 +694,9 @@ CatalogResult<std::vector<HistoryRecord>> MysqlCatalog::scheduled_history(std::s
 CatalogResult<std::map<std::int64_t, LastPlayInfo>> MysqlCatalog::last_plays(std::string_view table,
                                                                              std::string_view channel,
                                                                              std::span<const std::int64_t> ids,
-                                                                             const AiredPoint& after) {
-    return generation_db::last_plays(backend_, table, channel, ids, after);
+                                                                             const AiredPoint& after,
+                                                                             const ReplacedDay& replaced) {
+    return generation_db::last_plays(backend_, table, channel, ids, after, replaced);
 }
 
 CatalogResult<std::vector<SongArtist>> MysqlCatalog::song_artists(std::span<const std::int64_t> songs) {

@@ -230,6 +230,9 @@ public:
     // -- The generator's inputs, its play history, artists and packets, and its logs.
     std::optional<ChannelRefs> ref_channels(std::string_view channel) override;
     db::LiteralEscapes literal_escapes() const override { return backend_.literal_escapes(); }
+    CatalogResult<std::vector<ConditionRow>> visible_rows_of_conditions(
+        std::string_view table, std::span<const std::string> channels,
+        std::span<const FilterCondition> conditions) override;
     CatalogResult<std::vector<RowMap>> visible_rows(std::string_view table, std::span<const std::string> channels,
                                                     const FilterCondition& condition) override;
     CatalogResult<std::vector<RowMap>> rows_of_channels(std::string_view table,
@@ -245,7 +248,8 @@ public:
                                                                 const AiredPoint& after) override;
     CatalogResult<std::map<std::int64_t, LastPlayInfo>> last_plays(std::string_view table, std::string_view channel,
                                                                    std::span<const std::int64_t> ids,
-                                                                   const AiredPoint& after) override;
+                                                                   const AiredPoint& after,
+                                                                   const ReplacedDay& replaced = {}) override;
     CatalogResult<std::vector<SongArtist>> song_artists(std::span<const std::int64_t> songs) override;
     CatalogResult<std::vector<ArtistSongRow>> songs_of_artists(std::span<const std::string> artists,
                                                                std::span<const std::string> channels) override;

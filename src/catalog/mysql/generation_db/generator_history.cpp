@@ -145,10 +145,23 @@ CatalogResult<std::vector<HistoryRecord>> scheduled_history(Backend& backend, st
     return generator_history::history_query(backend, statement);
 }
 
+namespace {
+
+// Leaves out the planned rows of the replaced day but the kept ones.
+db::BoundSql replaced_condition(const ReplacedDay& replaced) {
+    if (!replaced.day) return {};
+    db::BoundSql condition{" AND (a.DT_Element<>?", {domain::Value::text(db::format_date(*replaced.day))}};
+    if (!replaced.kept_ids.empty()) condition.sql += " OR " + db::ids_in_condition("a.ID", replaced.kept_ids);
+    condition.sql += ")";
+    return condition;
+}
+
+}  // namespace
+
 CatalogResult<std::map<std::int64_t, LastPlayInfo>> last_plays(Backend& backend, std::string_view table,
                                                                std::string_view channel,
                                                                std::span<const std::int64_t> ids,
-                                                               const AiredPoint& after) {
+                                                               const AiredPoint& after, const ReplacedDay& replaced) {
     std::map<std::int64_t, LastPlayInfo> plays;
     if (ids.empty()) return plays;
     const auto element = listed_table(backend, table);
@@ -160,6 +173,7 @@ CatalogResult<std::map<std::int64_t, LastPlayInfo>> last_plays(Backend& backend,
                                 db::quote_ident(*playlist) + " a WHERE a.Table_Element=? AND a.Channel=?",
                             {domain::Value::text(planned.table_element), domain::Value::text(std::string(channel))}};
         source += after_condition(after);
+        source += replaced_condition(replaced);
         sources.push_back(std::move(source));
     }
     if (const auto transmitted = listed_table(backend, "transmitted"))

@@ -48,10 +48,11 @@ CatalogResult<std::vector<HistoryRecord>> scheduled_history(Backend& backend, st
                                                             const AiredPoint& after);
 
 // For each id the table holds: its LastPlay and its latest start among the channel's
-// planned rows after the point (rows in error too) and its transmitted rows.
+// planned rows after the point (rows in error too, the replaced rows not) and its
+// transmitted rows.
 CatalogResult<std::map<std::int64_t, LastPlayInfo>> last_plays(Backend& backend, std::string_view table,
                                                                std::string_view channel,
                                                                std::span<const std::int64_t> ids,
-                                                               const AiredPoint& after);
+                                                               const AiredPoint& after, const ReplacedDay& replaced);
 
 }  // namespace nuv::catalog::mysql::generation_db

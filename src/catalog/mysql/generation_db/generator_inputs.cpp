@@ -71,6 +71,51 @@ CatalogResult<std::vector<RowMap>> visible_rows(Backend& backend, std::string_vi
     return generator_inputs::channel_rows(backend, *listed, channels, " AND Hide=0 AND (" + condition.sql() + ")");
 }
 
+namespace {
+
+// The result columns that tell which condition a row meets: "#m" and the condition's place
+// among those asked. No column of a catalog table starts with "#".
+constexpr std::string_view kMatchPrefix = "#m";
+
+bool is_element_column(std::string_view key) { return !key.starts_with(kMatchPrefix); }
+
+}  // namespace
+
+CatalogResult<std::vector<ConditionRow>> visible_rows_of_conditions(Backend& backend, std::string_view table,
+                                                                    std::span<const std::string> channels,
+                                                                    std::span<const FilterCondition> conditions) {
+    std::vector<ConditionRow> found;
+    std::vector<std::uint32_t> asked;
+    for (std::size_t i = 0; i < conditions.size(); ++i)
+        if (!conditions[i].blank()) asked.push_back(static_cast<std::uint32_t>(i));
+    const auto listed = listed_table(backend, table);
+    if (!listed || channels.empty() || asked.empty()) return found;
+    std::string select = "SELECT *";
+    std::string any;
+    for (std::size_t k = 0; k < asked.size(); ++k) {
+        const std::string& sql = conditions[asked[k]].sql();
+        select += ",(" + sql + ") AS `" + std::string(kMatchPrefix) + std::to_string(k) + "`";
+        any += (k == 0 ? "(" : " OR (") + sql + ")";
+    }
+    const db::BoundSql in = bound_list("Channel", channels);
+    db::PooledConnection conn = NUV_TRY(backend.pool().acquire());
+    db::Rows rows = NUV_TRY(conn->query(select + " FROM " + db::quote_ident(*listed) + " WHERE " + in.sql +
+                                            " AND Hide=0 AND (" + any + ") ORDER BY ID",
+                                        in.params()));
+    const RowMapKeys keys(rows.columns(), is_element_column);
+    std::vector<db::ColumnRef> matches;
+    for (std::size_t k = 0; k < asked.size(); ++k) matches.push_back(rows.column(std::string(kMatchPrefix) + std::to_string(k)));
+    found.reserve(rows.size());
+    for (db::Row row : rows) {
+        ConditionRow& read = found.emplace_back();
+        read.row = keys.map(row);
+        // A condition that is unknown (NULL) for the row is not met, as in a WHERE.
+        for (std::size_t k = 0; k < asked.size(); ++k)
+            if (db::column_i64(row, matches[k]) != 0) read.conditions.push_back(asked[k]);
+    }
+    return found;
+}
+
 CatalogResult<std::vector<RowMap>> rows_of_channels(Backend& backend, std::string_view table,
                                                     std::span<const std::string> channels) {
     const auto listed = listed_table(backend, table);

@@ -29,6 +29,13 @@ CatalogResult<std::vector<RowMap>> visible_rows(Backend& backend, std::string_vi
                                                 std::span<const std::string> channels,
                                                 const FilterCondition& condition);
 
+// The rows of the channels that are not hidden and meet at least one of the conditions, by
+// ID, each once, with the positions of the conditions each meets; one statement, none when
+// every condition is blank.
+CatalogResult<std::vector<ConditionRow>> visible_rows_of_conditions(Backend& backend, std::string_view table,
+                                                                    std::span<const std::string> channels,
+                                                                    std::span<const FilterCondition> conditions);
+
 // Every row of the table of the channels, by ID.
 CatalogResult<std::vector<RowMap>> rows_of_channels(Backend& backend, std::string_view table,
                                                     std::span<const std::string> channels);

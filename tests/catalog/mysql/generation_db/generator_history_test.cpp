@@ -207,6 +207,28 @@ TEST_F(GeneratorHistoryTest, LatestPlaysOfEachElement) {
     EXPECT_TRUE(no_ids.empty());
 }
 
+// The rows of a day being replaced are left out, all but the kept ones: song 1's latest
+// start is its row 4 of 4 March, then its row 5 of the 3rd.
+TEST_F(GeneratorHistoryTest, LatestPlaysWithoutTheReplacedRows) {
+    const std::vector<std::int64_t> ids = {1};
+    const DateTime fourth{2024, 3, 4, 0, 0, 0, 0};
+    const DateTime third{2024, 3, 3, 0, 0, 0, 0};
+    const struct {
+        const char* what;
+        ReplacedDay replaced;
+        DateTime latest;
+    } cases[] = {
+        {"nothing replaced", {}, fourth},
+        {"the 4th replaced", {nuv::domain::Date{2024, 3, 4}, {}}, third},
+        {"the 4th replaced, row 4 kept", {nuv::domain::Date{2024, 3, 4}, {5, 4}}, fourth},
+        {"another day replaced", {nuv::domain::Date{2024, 3, 5}, {}}, fourth},
+    };
+    for (const auto& c : cases) {
+        NUV_ASSERT_OK(const auto plays, catalog_->last_plays("songs", "A", ids, kLastAired, c.replaced));
+        EXPECT_EQ(plays.at(1), (LastPlayInfo{c.latest, DateTime{2024, 1, 1, 10, 0, 0, 0}})) << c.what;
+    }
+}
+
 // Without playlist and transmitted tables an element has only its LastPlay; without its own
 // table, nothing.
 TEST(GeneratorHistoryBare, LastPlaysWithoutPlayTables) {

@@ -15,6 +15,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace generator_inputs_test {
@@ -121,6 +122,38 @@ TEST_F(GeneratorInputsTest, ABlankConditionRunsNoQuery) {
     const std::vector<std::string> channels = {"A", ""};
     NUV_ASSERT_OK(const auto rows, catalog_->visible_rows("songs", channels, *blank));
     EXPECT_TRUE(rows.empty());
+}
+
+// Several filters of one table read together: each row once, by ID, with the conditions it
+// meets, and each condition's rows exactly those its own read gives (no column of the read's
+// own among them); blank conditions meet nothing, and alone run no statement.
+TEST_F(GeneratorInputsTest, CandidatesOfSeveralFiltersInOneRead) {
+    const std::vector<FilterDetail> no_details;
+    auto blank =
+        FilterCondition::of_filter(no_details, filters::cached_details(kNoSubFilters), nuv::db::LiteralEscapes::Backslash);
+    ASSERT_TRUE(blank.has_value());
+    const std::vector<std::string> channels = {"A", "", "B2"};
+    const std::vector<FilterCondition> conditions = {category("Pop"), *blank, category("Rock'n\\roll"),
+                                                     category("x') OR ('1'='1"), category("jazz"), category("Pop")};
+    NUV_ASSERT_OK(const auto rows, catalog_->visible_rows_of_conditions("Songs", channels, conditions));
+    std::vector<std::pair<std::string, std::vector<std::uint32_t>>> read;
+    for (const ConditionRow& row : rows) read.emplace_back(row.row.at("id"), row.conditions);
+    EXPECT_EQ(read, (std::vector<std::pair<std::string, std::vector<std::uint32_t>>>{
+                        {"1", {0, 5}}, {"3", {0, 5}}, {"4", {0, 5}}, {"6", {2}}, {"7", {4}}}));
+    for (std::uint32_t k = 0; k < conditions.size(); ++k) {
+        NUV_ASSERT_OK(const auto own, catalog_->visible_rows("songs", channels, conditions[k]));
+        std::vector<RowMap> together;
+        for (const ConditionRow& row : rows)
+            if (std::find(row.conditions.begin(), row.conditions.end(), k) != row.conditions.end())
+                together.push_back(row.row);
+        EXPECT_EQ(together, own) << k;
+    }
+
+    const std::vector<FilterCondition> blanks = {*blank};
+    NUV_ASSERT_OK(const auto none, catalog_->visible_rows_of_conditions("songs", channels, blanks));
+    EXPECT_TRUE(none.empty());
+    NUV_ASSERT_OK(const auto no_table, catalog_->visible_rows_of_conditions("nothing", channels, conditions));
+    EXPECT_TRUE(no_table.empty());
 }
 
 TEST_F(GeneratorInputsTest, AFailedStatementIsADatabaseError) {
