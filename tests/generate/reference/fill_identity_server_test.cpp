@@ -158,8 +158,12 @@ TEST_P(FillIdentityServerTest, PlantedFaultsShow) {
         const bool rows_differ = !first_row_difference(filled->rows, faulty->rows).empty();
         const bool logs_differ = filled->slot_logs != faulty->slot_logs;
         EXPECT_TRUE(rows_differ || logs_differ);
-        if (planted == Planted::ExtraKeyDraw) EXPECT_TRUE(rows_differ);
-        if (planted == Planted::ResultLineLast) EXPECT_TRUE(logs_differ);
+        if (planted == Planted::ExtraKeyDraw) {
+            EXPECT_TRUE(rows_differ);
+        }
+        if (planted == Planted::ResultLineLast) {
+            EXPECT_TRUE(logs_differ);
+        }
     }
 }
 

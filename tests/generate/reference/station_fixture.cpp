@@ -91,7 +91,7 @@ void whole_day_elements(Inserts& elements, Draw& w, std::int64_t clock, std::int
         row("'zn_blocks', 0, '', 0, 0, 'Nessuno', '', -1, 2, 0, 0, 0");
         song("'', 5000, 90000, '', '', 0, 0, 1, 1, 0");
         row("'NOTE', 0, 'ANNOUNCE /S:2 /F:song-refrain', 0, 0, '', '', 0, 0, 0, 0, 0");
-        row("'NOTE', 0, 'ANNOUNCE /S:1 /K:1 /D:Spot 1*', 0, 0, '', 'acat2', 0, 0, 0, 0, 0");
+        row("'NOTE', 0, 'ANNOUNCE /S:1 /K:1 \"/D:Spot 1*\"', 0, 0, '', 'acat2', 0, 0, 0, 0, 0");
         break;
     default:
         row("'zn_programs', 1, '', 0, 0, 'Programma', '', 0, 0, 1, 0, 0");
@@ -121,6 +121,17 @@ std::string whole_day_sql(const StationSize& size, std::uint64_t seed) {
            "ALTER TABLE zn_shows_episodes_schedule_element ADD COLUMN IF NOT EXISTS Scheduled varchar(19) DEFAULT NULL, "
            "ADD COLUMN IF NOT EXISTS EpisodesNumber int(11) DEFAULT 0;\n"
            "ALTER TABLE zn_shows_episodes_schedule_list ADD COLUMN IF NOT EXISTS Name varchar(255) DEFAULT NULL;\n";
+    // Announces titled after the artists, for the ANNOUNCE notes that look a song's artist up;
+    // of a category no filter selects.
+    {
+        Inserts named(sql, "INSERT INTO zn_announces (ID, Channel, Title, Category, Duration, LastPlay, Hide)");
+        for (std::int64_t i = 0; i < 60; ++i)
+            for (int twin = 0; twin < 2; ++twin)
+                named.add(fmt::format("{}, 'R1', '{}', 'nomi', {}, {}, 0", size.announces + 1 + 2 * i + twin,
+                                      i < 16 ? std::string(kArtists[i]) : fmt::format("Artista {}", i),
+                                      w.in(5000, 20'000),
+                                      w.chance(50) ? fmt::format("'2024-02-{:02} 10:00:00'", w.in(1, 28)) : "NULL"));
+    }
     sql += "INSERT INTO zn_programs (ID, Channel, Title, Duration, MarkOut) VALUES (1, 'R1', 'Programma uno', 900000, 0), "
            "(2, 'R1', 'Programma due', 600000, 0);\n";
     sql += fmt::format("INSERT INTO zn_programs_segment (ID, ID_Element, Segment, Title, MarkIn, MarkOut, Duration) VALUES "
