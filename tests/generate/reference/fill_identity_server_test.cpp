@@ -143,15 +143,16 @@ TEST_P(FillIdentityServerTest, RecalculatedRowEqualsTheReference) {
 }
 
 // Each kind of fault, planted in the reference, makes the comparison fail where it should:
-// the comparison is not blind to keys, choices or log lines.
+// the comparison is not blind to keys, announce choices or log lines.
 TEST_P(FillIdentityServerTest, PlantedFaultsShow) {
     const Day d = day(false);
     FillOptions options;
     options.retry = RetryMode::Automatic;
     const AskRetry never = [] { return false; };
-    auto filled = create::fill_day(*catalog_, d.plan, d.history, d.existing, options, never, d.seed);
+    // The clean reference stands for the production fill, which the other tests find equal to it.
+    auto filled = fill_day(*catalog_, d.plan, d.history, d.existing, options, never, d.seed);
     ASSERT_TRUE(filled);
-    for (const Planted planted : {Planted::ExtraKeyDraw, Planted::RotationNotAdvanced, Planted::ResultLineLast}) {
+    for (const Planted planted : {Planted::ExtraKeyDraw, Planted::AnnounceNotRecent, Planted::ResultLineLast}) {
         SCOPED_TRACE(static_cast<int>(planted));
         auto faulty = fill_day(*catalog_, d.plan, d.history, d.existing, options, never, d.seed, planted);
         ASSERT_TRUE(faulty);
@@ -159,6 +160,9 @@ TEST_P(FillIdentityServerTest, PlantedFaultsShow) {
         const bool logs_differ = filled->slot_logs != faulty->slot_logs;
         EXPECT_TRUE(rows_differ || logs_differ);
         if (planted == Planted::ExtraKeyDraw) {
+            EXPECT_TRUE(rows_differ);
+        }
+        if (planted == Planted::AnnounceNotRecent) {
             EXPECT_TRUE(rows_differ);
         }
         if (planted == Planted::ResultLineLast) {

@@ -831,7 +831,7 @@ std::vector<DailyRow> filter_rows(Fill& fill, std::size_t index, const AskRetry&
     fill.set_position[*set] += 1;
     if (fill.set_position[*set] < s.rows.size()) {
         fill.set_counter[*set] += 1;
-        if (fill.planted != Planted::RotationNotAdvanced) fill.context.stamps[*set][choice.row] = fill.set_counter[*set];
+        fill.context.stamps[*set][choice.row] = fill.set_counter[*set];
     } else {
         fill.set_position[*set] = 0;
     }
@@ -1043,7 +1043,7 @@ void choose_announces(Fill& fill, Announces& a, std::vector<DailyRow>& rows) {
         for (std::size_t m = 0; m < ids.size() && !chosen; ++m)
             if (!in_list(a.recent, ids[m])) {
                 chosen = m;
-                a.recent.insert(a.recent.begin(), ids[m]);
+                if (fill.planted != Planted::AnnounceNotRecent) a.recent.insert(a.recent.begin(), ids[m]);
             }
         if (!chosen) {
             if (ids.size() == 1) {
@@ -1053,6 +1053,7 @@ void choose_announces(Fill& fill, Announces& a, std::vector<DailyRow>& rows) {
                     const auto at = std::find(ids.begin(), ids.end(), a.recent[back]);
                     if (at == ids.end()) continue;
                     chosen = static_cast<std::size_t>(at - ids.begin());
+                    if (fill.planted == Planted::AnnounceNotRecent) break;
                     const std::int64_t id = a.recent[back];
                     a.recent.erase(a.recent.begin() + static_cast<std::ptrdiff_t>(back));
                     a.recent.insert(a.recent.begin(), id);

@@ -27,11 +27,11 @@ struct GenerationPlan;
 namespace nuv::generate::reference {
 
 // Faults the identity tests plant in the reference, to show that they see each kind of
-// difference: a row's random key, a chosen candidate, a slot log's line order.
+// difference: a row's random key, a chosen announce, a slot log's line order.
 enum class Planted : std::uint8_t {
     None,
     ExtraKeyDraw,        // one more draw of the row-key state before the first filter slot
-    RotationNotAdvanced, // a set's rotation stamps stay as they were after a slot is filled
+    AnnounceNotRecent,   // a chosen announce does not become the most recent one
     ResultLineLast,      // the result line of a slot log comes last
 };
 

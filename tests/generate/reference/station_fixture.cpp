@@ -82,6 +82,7 @@ void whole_day_elements(Inserts& elements, Draw& w, std::int64_t clock, std::int
         row("'NOTE', 0, 'BLOCKEND', 0, 0, '', '', 0, 0, 0, 0, 0");
         row("'NOTE', 0, 'ANNOUNCE /S:-1 /F:artist /D:%', 0, 0, '', '', 0, 0, 0, 0, 0");
         row("'NOTE', 0, 'ANNOUNCE /S:1 /C:acat1', 0, 0, '', '', 0, 0, 0, 0, 0");
+        row("'NOTE', 0, 'ANNOUNCE /S:1 /C:acat1', 0, 0, '', '', 0, 0, 0, 0, 0");
         break;
     case 2:
         row("'zn_blocks', 0, '', 0, 0, 'Sera', '', 0, 0, 1, 0, 0");
