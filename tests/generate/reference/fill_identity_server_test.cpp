@@ -142,6 +142,21 @@ TEST_P(FillIdentityServerTest, RecalculatedRowEqualsTheReference) {
     expect_same_fill(*catalog_, day(true, message_row), options, false);
 }
 
+// A television channel (no time signal lengths, no categories on TIMESIGNAL and ANNOUNCE notes)
+// that also takes the common channel's episodes and announces.
+TEST_P(FillIdentityServerTest, TelevisionChannelEqualsTheReference) {
+    schema_->run("UPDATE zn_channel SET Type = 2, UseCommonChannel = 1;"
+                 "UPDATE zn_announces SET Channel = '' WHERE ID % 4 = 0;"
+                 "UPDATE zn_shows_episodes SET Channel = '' WHERE ID = 3;");
+    catalog_ = testing::open_catalog(*schema_);
+    ASSERT_TRUE(catalog_);
+    const Day d = day(false);
+    ASSERT_TRUE(d.plan.channel.is_tv);
+    FillOptions options;
+    options.retry = RetryMode::Automatic;
+    expect_same_fill(*catalog_, d, options, false);
+}
+
 // Each kind of fault, planted in the reference, makes the comparison fail where it should:
 // the comparison is not blind to keys, announce choices or log lines.
 TEST_P(FillIdentityServerTest, PlantedFaultsShow) {

@@ -122,6 +122,8 @@ std::string whole_day_sql(const StationSize& size, std::uint64_t seed) {
            "ALTER TABLE zn_shows_episodes_schedule_element ADD COLUMN IF NOT EXISTS Scheduled varchar(19) DEFAULT NULL, "
            "ADD COLUMN IF NOT EXISTS EpisodesNumber int(11) DEFAULT 0;\n"
            "ALTER TABLE zn_shows_episodes_schedule_list ADD COLUMN IF NOT EXISTS Name varchar(255) DEFAULT NULL;\n";
+    // Filters filled in three passes: by position 0, 1 and 2.
+    sql += "UPDATE zn_filters SET Position = (ID * 7) % 3;\n";
     // Announces titled after the artists, for the ANNOUNCE notes that look a song's artist up;
     // of a category no filter selects.
     {
