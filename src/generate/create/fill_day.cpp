@@ -348,11 +348,18 @@ GenerateResult<void> place_announces(catalog::Catalog& catalog, const FillState&
     return {};
 }
 
+// An ANNOUNCE that places its song's refrain plays only that window of the song: the window
+// is the point of the row, so the numbering leaves it as the announces set it.
+bool plays_refrain_window(const catalog::DailyRow& row) {
+    return row.note.starts_with("ANNOUNCE") && row.marks.executionmode == catalog::ModeRefrain && row.modified_by_user;
+}
+
 // Positions 2, 4, 6...: room for a row between any two without renumbering the day.
 void number_rows(std::vector<catalog::DailyRow>& rows) {
     for (std::size_t i = 0; i < rows.size(); ++i) {
         catalog::DailyRow& row = rows[i];
         row.position = 2 * static_cast<std::int64_t>(i + 1);
+        if (plays_refrain_window(row)) continue;
         row.on_air_mark_in = row.marks.markin;
         row.on_air_mark_out = row.marks.markout;
         row.on_air_duration = std::max<std::int64_t>(0, row.marks.markout - row.marks.markin);

@@ -13,6 +13,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace fill_day_test {
@@ -177,6 +178,34 @@ TEST(FillDay, AsksOnceWhetherToRetry) {
     }
 }
 
+// The retry leaves the unimportant rules out, and the row it finds says so.
+TEST(FillDay, MarksARowFoundWithoutTheUnimportantRules) {
+    RuleConstraint only_pop;
+    only_pop.rule_type = 3;
+    only_pop.field = "CATEGORY";
+    only_pop.field_code = RuleFieldCode::Category;
+    only_pop.value = "pop";
+    GenerationPlan plan = plan_of({slot(3, {0}, 10 * kHour)});
+    plan.rules.emplace(9, PlanRule{"Solo pop", "", {only_pop}, 9, false});
+    plan.clocks[0].elements[0].slot_rules = {9};
+    plan.filter_map[3] = filter("Pop");
+    plan.candidate_sets.push_back(nuv::generate::rules::candidate_set(
+        "songs", {std::make_shared<const RowMap>(RowMap{{"id", "1"}, {"title", "Uno"}, {"category", "rock"}})}, {9}, 3));
+    FillOptions options;
+    options.retry = RetryMode::Automatic;
+    const Filled filled = fill(plan, options);
+    ASSERT_EQ(filled.day.rows.size(), 1u);
+    EXPECT_EQ(filled.day.rows[0].title, "Uno");
+    EXPECT_TRUE(filled.day.rows[0].ignored_unimportant_rules);
+    ASSERT_EQ(filled.day.slot_logs.size(), 1u);
+    EXPECT_EQ(filled.day.slot_logs[0].lines,
+              (std::vector<std::string>{"Filter = Pop", "(Max. element : 1 / 1  Max. artist : 0)",
+                                        "Result = FOUND (Time = 10:00:00)", "(1) Uno",
+                                        "    Range = 0 / 0 - 0 [Rule violation = Solo pop]",
+                                        "(Max. element : 1 / 1  Max. artist : 0)", "--- Ignore unimportant rules ---",
+                                        "(1) Uno"}));
+}
+
 // A slot without a candidate set never reaches the checks, so it never asks.
 TEST(FillDay, SlotsWithoutSetsAndFiltersOutsideTheSelection) {
     GenerationPlan plan = plan_of({slot(3, {}, 10 * kHour), slot(4, {0}, 10 * kHour), fixed("zn_filters", 99, "Vecchio", 0)});
@@ -323,6 +352,82 @@ TEST(FillDay, NumbersTheDayAndFlagsItsErrorRows) {
                                               "d 8 0000 0-0=0", "e 10 0101 0-0=0", "f 12 1111 0-0=0",
                                               "g 14 101 0-0=0"}));
     EXPECT_TRUE(filled.reads.empty());
+}
+
+// An ANNOUNCE asks for the channel's announces (and the common channel's when the channel uses
+// it); one that plays its song's refrain keeps that window when the day is numbered.
+TEST(FillDay, ChoosesAnnouncesAndKeepsARefrainWindow) {
+    struct Case {
+        const char* name;
+        bool common;
+        std::string read;
+    };
+    const Case cases[] = {
+        {"own channel", false, "channels announces 'R1'"},
+        {"with the common channel", true, "channels announces 'R1' ''"},
+    };
+    for (const Case& c : cases) {
+        GenerationPlan plan =
+            plan_of({note("ANNOUNCE /S:1 /F:song-refrain", "Lancio"), fixed("zn_songs", 7, "Canzone", 10 * kHour)});
+        plan.channel.use_common_channel = c.common;
+        ReadLog catalog;
+        catalog.tables["songs ID"] = {{{"id", "7"}, {"title", "Sette"}, {"markin", "0"}, {"markout", "240000"},
+                                       {"duration", "240000"}}};
+        const Filled filled = fill(plan, {}, true, {}, catalog);
+        EXPECT_EQ(filled.reads, (std::vector<std::string>{"songs ID 7", c.read})) << c.name;
+        ASSERT_EQ(filled.day.rows.size(), 2u) << c.name;
+        const DailyRow& refrain = filled.day.rows[0];
+        EXPECT_EQ(refrain.title, "Sette") << c.name;
+        EXPECT_EQ(std::tuple(refrain.on_air_mark_in, refrain.on_air_mark_out), std::tuple(120'000, 130'000)) << c.name;
+        const DailyRow& song = filled.day.rows[1];
+        EXPECT_EQ(std::tuple(song.on_air_mark_in, song.on_air_mark_out, song.on_air_duration),
+                  std::tuple(0, 240'000, 240'000))
+            << c.name;
+    }
+}
+
+PlanElement block_element(std::string name, std::int64_t type, std::int64_t days = 0) {
+    PlanElement element = fixed("zn_blocks", 0, std::move(name), 10 * kHour);
+    element.element.block_type = type;
+    element.element.block_days = days;
+    return element;
+}
+
+// A block of the day itself is copied once every pass is over, so it holds what the filters
+// chose; a block that no day defines leaves its mirror row without a source and copies nothing.
+TEST(FillDay, CopiesBlocksOfTheDayAfterThePasses) {
+    GenerationPlan plan = plan_of({note("BLOCKBEGIN Rubrica"), slot(3, {0}, 10 * kHour), note("BLOCKEND"),
+                                   block_element("Rubrica", 1), block_element("Altra", 2, -1),
+                                   block_element("Nessuna", 1, -1)});
+    plan.filter_map[3] = filter("Pop");
+    plan.candidate_sets.push_back(set_of({song(1, "Uno", "Anna")}, 3));
+    ReadLog catalog;
+    catalog.block_begins = {{"BLOCKBEGIN Rubrica", plan.date}};
+    const Filled filled = fill(plan, {}, true, {}, catalog);
+    EXPECT_EQ(filled.reads, (std::vector<std::string>{"block begins R1"}));
+    std::vector<std::string> rows;
+    for (const DailyRow& row : filled.day.rows)
+        rows.push_back(row.title + " | " + row.radiofileaudio + " " + std::to_string(row.block_date.has_value()));
+    EXPECT_EQ(rows, (std::vector<std::string>{"BLOCKBEGIN Rubrica | 1_2_3 0", "Uno | 1_2_3 0", "BLOCKEND | 1_2_3 0",
+                                              "Uno | 1_2_3 B 0", "Altra | 1_2_3 0"}));
+    EXPECT_NE(filled.day.rows[3].key, filled.day.rows[1].key);
+}
+
+// One row recalculated: only the first element of the placement fills its place among the
+// rows the day keeps.
+TEST(FillDay, RecalculatesOneRow) {
+    GenerationPlan plan = plan_of({slot(3, {0}, 10 * kHour), slot(3, {0}, 10 * kHour + 1)});
+    plan.filter_map[3] = filter("Pop");
+    plan.candidate_sets.push_back(set_of({song(1, "Uno", "Anna"), song(2, "Due", "Bruno")}, 3));
+    plan.recalc_index = 1;
+    plan.recalc_row = DailyRow{};
+    DailyRow before;
+    before.title = "prima";
+    DailyRow after;
+    after.title = "dopo";
+    const Filled filled = fill(plan, {}, true, {before, after});
+    EXPECT_EQ(titles(filled.day), (std::vector<std::string>{"prima", "Uno", "dopo"}));
+    EXPECT_EQ(filled.day.slot_logs.size(), 1u);
 }
 
 }  // namespace fill_day_test
