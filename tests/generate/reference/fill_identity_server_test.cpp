@@ -43,11 +43,11 @@ protected:
 
     // The plan and history of the day as the creation run makes them; with `over_stored`, the
     // day is generated again over the rows an earlier run left.
-    Day day(bool over_stored, std::int64_t row_id = 0) {
+    Day day(bool over_stored, std::int64_t row_id = 0, std::int64_t template_id = kStationTemplate) {
         PlanRequest request;
         request.channel = "R1";
         request.prefix = "zn";
-        request.template_id = kStationTemplate;
+        request.template_id = template_id;
         request.date = kStationDay;
         request.row_id = row_id;
         Day d;
@@ -140,6 +140,19 @@ TEST_P(FillIdentityServerTest, RecalculatedRowEqualsTheReference) {
     FillOptions options;
     options.retry = RetryMode::Automatic;
     expect_same_fill(*catalog_, day(true, message_row), options, false);
+}
+
+// A day that starts at 06:00 and runs past midnight, generated afresh and over the rows an
+// earlier run left (whose placements before 06:00 count as the next morning's).
+TEST_P(FillIdentityServerTest, DayPastMidnightEqualsTheReference) {
+    for (const bool over_stored : {false, true}) {
+        SCOPED_TRACE(over_stored);
+        const Day d = day(over_stored, 0, kNightTemplate);
+        ASSERT_EQ(d.plan.day_start, 6 * 3'600'000);
+        FillOptions options;
+        options.retry = RetryMode::Automatic;
+        expect_same_fill(*catalog_, d, options, false);
+    }
 }
 
 // A television channel (no time signal lengths, no categories on TIMESIGNAL and ANNOUNCE notes)

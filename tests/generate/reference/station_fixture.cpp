@@ -122,6 +122,15 @@ std::string whole_day_sql(const StationSize& size, std::uint64_t seed) {
            "ALTER TABLE zn_shows_episodes_schedule_element ADD COLUMN IF NOT EXISTS Scheduled varchar(19) DEFAULT NULL, "
            "ADD COLUMN IF NOT EXISTS EpisodesNumber int(11) DEFAULT 0;\n"
            "ALTER TABLE zn_shows_episodes_schedule_list ADD COLUMN IF NOT EXISTS Name varchar(255) DEFAULT NULL;\n";
+    // A second week template whose day starts at 06:00 and runs past midnight to 03:00.
+    sql += "INSERT INTO zn_template (ID, Channel, Name, RulesList, Type) VALUES (2, 'R1', 'Notte', '1,5', 0);\n";
+    {
+        Inserts week(sql, "INSERT INTO zn_template_week (ID, Channel, ID_Template, ID_Clock, DayOfWeek, BeginHour)");
+        std::int64_t id = 200;
+        for (std::int64_t day = 1; day <= 7; ++day)
+            for (const auto& [clock, hour] : {std::pair{2, 6}, std::pair{3, 12}, std::pair{4, 18}, std::pair{5, 26}})
+                week.add(fmt::format("{}, 'R1', 2, {}, {}, {}", ++id, clock, day, hour * 3'600'000));
+    }
     // Filters filled in three passes: by position 0, 1 and 2.
     sql += "UPDATE zn_filters SET Position = (ID * 7) % 3;\n";
     // Announces titled after the artists, for the ANNOUNCE notes that look a song's artist up;

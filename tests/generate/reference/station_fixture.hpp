@@ -33,6 +33,8 @@ struct StationSize {
 // The day the station's template is generated for: a Monday.
 inline constexpr domain::Date kStationDay{2024, 3, 4};
 inline constexpr std::int64_t kStationTemplate = 1;
+// With whole_day: a template whose day starts at 06:00 and ends at 03:00 the next morning.
+inline constexpr std::int64_t kNightTemplate = 2;
 
 std::string station_sql(const StationSize& size, std::uint64_t seed);
 
