@@ -101,6 +101,9 @@ void whole_day_elements(Inserts& elements, Draw& w, std::int64_t clock, std::int
         row("'zn_shows', 1, '', 0, 0, 'Spettacolo', '', 0, 0, 0, 0, 1");
         row("'zn_shows', 1, '', 0, 0, 'Spettacolo', '', 0, 0, 0, 0, 2");
         row("'zn_songs', 99999, '', 0, 0, 'Sparita', '', 0, 0, 0, 0, 0");
+        for (std::int64_t extra = 1; extra <= 3; ++extra)
+            row(fmt::format("'zn_songs', {}, '', 0, 0, 'Limitata {}', '', 0, 0, 0, 0, 0", songs + extra, extra));
+        row("'zn_filters', 999, '', 0, 0, 'Filtro perso', '', 0, 0, 0, 0, 0");
         song("'', 0, 0, 'Fissa', '', 0, 0, 1, 0, 0");
         row("'NOTE', 0, 'TIMESIGNAL ora', 0, 0, '', 'ora', 0, 0, 0, 0, 0");
         row("'NOTE', 0, 'ADVSPACE 00:10:00 R', 0, 0, '', '', 0, 0, 1, 0, 0");
@@ -131,6 +134,12 @@ std::string whole_day_sql(const StationSize& size, std::uint64_t seed) {
             for (const auto& [clock, hour] : {std::pair{2, 6}, std::pair{3, 12}, std::pair{4, 18}, std::pair{5, 26}})
                 week.add(fmt::format("{}, 'R1', 2, {}, {}, {}", ++id, clock, day, hour * 3'600'000));
     }
+    // Songs placed by hand that the day does not allow: February only, Mondays from 00:00 to
+    // 01:00 only, from the next day on.
+    sql += fmt::format("INSERT INTO zn_songs (ID, Channel, Title, Duration, Validmonths, validhoursweekly1, ValidityFrom, "
+                       "Hide) VALUES ({}, 'R1', 'Febbraio', 200000, 4, NULL, NULL, 0), ({}, 'R1', 'Mezzanotte', 200000, "
+                       "NULL, 1, NULL, 0), ({}, 'R1', 'Domani', 200000, NULL, NULL, {}, 0);\n",
+                       size.songs + 1, size.songs + 2, size.songs + 3, date_text(domain::add_days(kStationDay, 1)));
     // Filters filled in three passes: by position 0, 1 and 2.
     sql += "UPDATE zn_filters SET Position = (ID * 7) % 3;\n";
     // Announces titled after the artists, for the ANNOUNCE notes that look a song's artist up;
