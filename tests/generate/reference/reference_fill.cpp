@@ -21,7 +21,6 @@
 #include <map>
 #include <memory>
 #include <optional>
-#include <set>
 #include <utility>
 
 namespace nuv::generate::reference {
@@ -252,7 +251,6 @@ struct Fill {
     RetryMode retry = RetryMode::Disabled;
     Planted planted = Planted::None;
     std::vector<SlotLog> logs;
-    std::set<std::string> refrain_keys;  // rows whose on-air window the announces set
 
     const PlanElement& element_of(const Entry& e) const { return plan->clocks[e.clock].elements[e.element]; }
 };
@@ -1029,7 +1027,6 @@ void choose_announces(Fill& fill, Announces& a, std::vector<DailyRow>& rows) {
             row.marks.executionmode = 9;
             row.errors = false;
             row.modified_by_user = true;
-            fill.refrain_keys.insert(row.key);
             continue;
         }
         if (matches.empty()) {
@@ -1215,7 +1212,9 @@ GenerateResult<FilledDay> fill_day(catalog::Catalog& catalog, const GenerationPl
     for (std::size_t i = 0; i < rows.size(); ++i) {
         DailyRow& row = rows[i];
         row.position = 2 * static_cast<std::int64_t>(i + 1);
-        if (fill.refrain_keys.contains(row.key)) continue;
+        // A song placed for its refrain keeps the window choose_announces gave it, in this run
+        // or in the one that left it.
+        if (row.note.starts_with("ANNOUNCE") && row.marks.executionmode == 9 && row.modified_by_user) continue;
         row.on_air_mark_in = row.marks.markin;
         row.on_air_mark_out = row.marks.markout;
         row.on_air_duration = std::max<std::int64_t>(0, row.marks.markout - row.marks.markin);

@@ -181,6 +181,14 @@ std::string whole_day_sql(const StationSize& size, std::uint64_t seed) {
     sql += "INSERT INTO zn_clips (Channel, Title, Category, GroupName, Duration, MarkIn, MarkOut) VALUES "
            "('R1', 'Segnale 1', 'ora', 'Time Signal', 6000, 0, 0), ('R1', 'Segnale 2', 'ora', 'TIME SIGNAL', 9000, 1000, "
            "5000);\n";
+    // A song an earlier run placed for its refrain, late in the generated day: its on-air window
+    // is its own.
+    sql += fmt::format("INSERT INTO zn_playlist (Channel, DT_Element, Position, RunTime, Table_Element, ID_Element, Title, "
+                       "Note, Duration, MarkIn, MarkOut, ExecutionMode, ModifiedByUser, OnAirMarkIn, OnAirMarkOut, "
+                       "OnAirDuration, ClockBeginHour, RadioFileaudio) VALUES ('R1', {}, 900, 80000000, 'zn_songs', {}, "
+                       "'Ritornello', 'ANNOUNCE /S:1 /F:song-refrain', 200000, 0, 200000, 9, 1, 100000, 110000, 0, "
+                       "79200000, '1_9_109');\n",
+                       date_text(kStationDay), w.in(1, size.songs));
     // The block "Mattino" on the two days before, different each day.
     {
         Inserts stored(sql, "INSERT INTO zn_playlist (Channel, DT_Element, RunTime, Table_Element, ID_Element, Title, "
