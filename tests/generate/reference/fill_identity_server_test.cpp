@@ -43,8 +43,11 @@ protected:
 
     // The plan and history of the day as the creation run makes them; with `over_stored`, the
     // day is generated again over the rows an earlier run left.
-    Day day(bool over_stored, std::int64_t row_id = 0, std::int64_t template_id = kStationTemplate) {
+    Day day(bool over_stored, std::int64_t row_id = 0, std::int64_t template_id = kStationTemplate,
+            std::int64_t hour_to = -1) {
         PlanRequest request;
+        request.hour_from = hour_to < 0 ? 0 : 4 * 3'600'000;
+        request.hour_to = hour_to;
         request.channel = "R1";
         request.prefix = "zn";
         request.template_id = template_id;
@@ -153,6 +156,14 @@ TEST_P(FillIdentityServerTest, DayPastMidnightEqualsTheReference) {
         options.retry = RetryMode::Automatic;
         expect_same_fill(*catalog_, d, options, false);
     }
+}
+
+// Only the hours from 04:00 to 16:00 generated again, over the rows an earlier run left.
+TEST_P(FillIdentityServerTest, HourRangeEqualsTheReference) {
+    const Day d = day(true, 0, kStationTemplate, 16 * 3'600'000);
+    FillOptions options;
+    options.retry = RetryMode::Automatic;
+    expect_same_fill(*catalog_, d, options, false);
 }
 
 // A television channel (no time signal lengths, no categories on TIMESIGNAL and ANNOUNCE notes)
