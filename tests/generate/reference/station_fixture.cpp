@@ -65,6 +65,149 @@ private:
     int count_ = 0;
 };
 
+// The elements a clock places besides its filters, by the clock's number: blocks defined
+// (1), copied and mirrored (2), shows, programs and notes (0).
+void whole_day_elements(Inserts& elements, Draw& w, std::int64_t clock, std::int64_t& position, std::int64_t songs) {
+    // Table_Element, ID_Element, Note, MarkIn, MarkOut, Title, Category, BlockDays, BlockType,
+    // Adjustable, ModifiedByUser, ID_EpisodeSchedule; every element lasts a minute.
+    auto row = [&](std::string_view values) {
+        elements.add(fmt::format("{}, {}, 60000, {}", clock, ++position, values));
+    };
+    auto song = [&](std::string_view rest) { row(fmt::format("'zn_songs', {}, {}", w.in(1, songs), rest)); };
+    switch (clock % 3) {
+    case 1:
+        row("'NOTE', 0, 'BLOCKBEGIN Sera', 0, 0, '', '', 0, 0, 0, 0, 0");
+        song("'', 0, 0, '', '', 0, 0, 0, 0, 0");
+        song("'', 0, 0, '', '', 0, 0, 0, 0, 0");
+        row("'NOTE', 0, 'BLOCKEND', 0, 0, '', '', 0, 0, 0, 0, 0");
+        row("'NOTE', 0, 'ANNOUNCE /S:-1 /F:artist /D:%', 0, 0, '', '', 0, 0, 0, 0, 0");
+        row("'NOTE', 0, 'ANNOUNCE /S:1 /C:acat1', 0, 0, '', '', 0, 0, 0, 0, 0");
+        row("'NOTE', 0, 'ANNOUNCE /S:1 /C:acat1', 0, 0, '', '', 0, 0, 0, 0, 0");
+        break;
+    case 2:
+        row("'zn_blocks', 0, '', 0, 0, 'Sera', '', 0, 0, 1, 0, 0");
+        row("'zn_blocks', 0, '', 0, 0, 'Sera', '', 0, 2, 1, 0, 0");
+        row("'zn_blocks', 0, '', 0, 0, 'Mattino', '', -1, 1, 1, 0, 0");
+        row("'zn_blocks', 0, '', 0, 0, 'Mattino', '', -1, 2, 0, 0, 0");
+        row("'zn_blocks', 0, '', 0, 0, 'Nessuno', '', -1, 2, 0, 0, 0");
+        song("'', 5000, 90000, '', '', 0, 0, 1, 1, 0");
+        row("'NOTE', 0, 'ANNOUNCE /S:2 /F:song-refrain', 0, 0, '', '', 0, 0, 0, 0, 0");
+        row("'NOTE', 0, 'ANNOUNCE /S:1 /K:1 \"/D:Spot 1*\"', 0, 0, '', 'acat2', 0, 0, 0, 0, 0");
+        break;
+    default:
+        row("'zn_programs', 1, '', 0, 0, 'Programma', '', 0, 0, 1, 0, 0");
+        row("'zn_programs', 2, '', 0, 0, 'Senza segmenti', '', 0, 0, 0, 0, 0");
+        row("'zn_shows', 1, '', 0, 0, 'Spettacolo', '', 0, 0, 0, 0, 1");
+        row("'zn_shows', 1, '', 0, 0, 'Spettacolo', '', 0, 0, 0, 0, 1");
+        row("'zn_shows', 1, '', 0, 0, 'Spettacolo', '', 0, 0, 0, 0, 2");
+        row("'zn_songs', 99999, '', 0, 0, 'Sparita', '', 0, 0, 0, 0, 0");
+        for (std::int64_t extra = 1; extra <= 3; ++extra)
+            row(fmt::format("'zn_songs', {}, '', 0, 0, 'Limitata {}', '', 0, 0, 0, 0, 0", songs + extra, extra));
+        row("'zn_filters', 999, '', 0, 0, 'Filtro perso', '', 0, 0, 0, 0, 0");
+        song("'', 0, 0, 'Fissa', '', 0, 0, 1, 0, 0");
+        row("'NOTE', 0, 'TIMESIGNAL ora', 0, 0, '', 'ora', 0, 0, 0, 0, 0");
+        row("'NOTE', 0, 'ADVSPACE 00:10:00 R', 0, 0, '', '', 0, 0, 1, 0, 0");
+        row("'NOTE', 0, 'RULEOFF 5', 0, 0, '', '', 0, 0, 0, 0, 0");
+        row("'NOTE', 0, '', 0, 30000, 'titolo nota', '', 0, 0, 1, 0, 0");
+        row("'', 0, 'TIMESIGNA', 0, 0, '', '', 0, 0, 0, 0, 0");
+        break;
+    }
+}
+
+// The rows the elements of whole_day_elements name: programs, a show with its own clock,
+// episodes, their segments and schedules, time signal clips, and the blocks of earlier days.
+std::string whole_day_sql(const StationSize& size, std::uint64_t seed) {
+    Draw w(seed + 2000);
+    std::string sql;
+    // Episode numbers, schedule days and names are read from these columns.
+    sql += "ALTER TABLE zn_shows_episodes ADD COLUMN IF NOT EXISTS EpisodesNumber int(11) DEFAULT 0, "
+           "ADD COLUMN IF NOT EXISTS Note varchar(255) DEFAULT NULL;\n"
+           "ALTER TABLE zn_shows_episodes_schedule_element ADD COLUMN IF NOT EXISTS Scheduled varchar(19) DEFAULT NULL, "
+           "ADD COLUMN IF NOT EXISTS EpisodesNumber int(11) DEFAULT 0;\n"
+           "ALTER TABLE zn_shows_episodes_schedule_list ADD COLUMN IF NOT EXISTS Name varchar(255) DEFAULT NULL;\n";
+    // A second week template whose day starts at 06:00 and runs past midnight to 03:00.
+    sql += "INSERT INTO zn_template (ID, Channel, Name, RulesList, Type) VALUES (2, 'R1', 'Notte', '1,5', 0);\n";
+    {
+        Inserts week(sql, "INSERT INTO zn_template_week (ID, Channel, ID_Template, ID_Clock, DayOfWeek, BeginHour)");
+        std::int64_t id = 200;
+        for (std::int64_t day = 1; day <= 7; ++day)
+            for (const auto& [clock, hour] : {std::pair{2, 6}, std::pair{3, 12}, std::pair{4, 18}, std::pair{5, 26}})
+                week.add(fmt::format("{}, 'R1', 2, {}, {}, {}", ++id, clock, day, hour * 3'600'000));
+    }
+    // Songs placed by hand that the day does not allow: February only, Mondays from 00:00 to
+    // 01:00 only, from the next day on.
+    sql += fmt::format("INSERT INTO zn_songs (ID, Channel, Title, Duration, Validmonths, validhoursweekly1, ValidityFrom, "
+                       "Hide) VALUES ({}, 'R1', 'Febbraio', 200000, 4, NULL, NULL, 0), ({}, 'R1', 'Mezzanotte', 200000, "
+                       "NULL, 1, NULL, 0), ({}, 'R1', 'Domani', 200000, NULL, NULL, {}, 0);\n",
+                       size.songs + 1, size.songs + 2, size.songs + 3, date_text(domain::add_days(kStationDay, 1)));
+    // Filters filled in three passes: by position 0, 1 and 2.
+    sql += "UPDATE zn_filters SET Position = (ID * 7) % 3;\n";
+    // Announces titled after the artists, for the ANNOUNCE notes that look a song's artist up;
+    // of a category no filter selects.
+    {
+        Inserts named(sql, "INSERT INTO zn_announces (ID, Channel, Title, Category, Duration, LastPlay, Hide)");
+        for (std::int64_t i = 0; i < 60; ++i)
+            for (int twin = 0; twin < 2; ++twin)
+                named.add(fmt::format("{}, 'R1', '{}', 'nomi', {}, {}, 0", size.announces + 1 + 2 * i + twin,
+                                      i < 16 ? std::string(kArtists[i]) : fmt::format("Artista {}", i),
+                                      w.in(5000, 20'000),
+                                      w.chance(50) ? fmt::format("'2024-02-{:02} 10:00:00'", w.in(1, 28)) : "NULL"));
+    }
+    sql += "INSERT INTO zn_programs (ID, Channel, Title, Duration, MarkOut) VALUES (1, 'R1', 'Programma uno', 900000, 0), "
+           "(2, 'R1', 'Programma due', 600000, 0);\n";
+    sql += fmt::format("INSERT INTO zn_programs_segment (ID, ID_Element, Segment, Title, MarkIn, MarkOut, Duration) VALUES "
+                       "(1, 1, 1, 'Parte 1', 0, {}, 300000), (2, 1, 2, 'Parte 2', 1000, {}, 300000), "
+                       "(3, 1, 3, 'Parte 3', 0, 0, 300000);\n",
+                       w.in(100'000, 300'000), w.in(100'000, 300'000));
+    sql += "INSERT INTO zn_shows (ID, Channel, Title, Duration) VALUES (1, 'R1', 'Spettacolo', 3600000);\n";
+    sql += fmt::format("INSERT INTO zn_shows_clock_element (ID_Clock, Position, Table_Element, ID_Element, Note, MarkIn, "
+                       "MarkOut) VALUES (1, 1, 'NOTE', 0, 'SEGMENT #1', 0, 0), (1, 2, 'zn_songs', {}, '', 0, 0), "
+                       "(1, 3, 'NOTE', 0, 'segment #2', 0, 0), (1, 4, 'NOTE', 0, 'SEGMENT #3', 0, 0), "
+                       "(1, 5, 'zn_programs', 1, '', 0, 0), (1, 6, 'zn_songs', {}, '', 0, 0);\n",
+                       w.in(1, size.songs), w.in(1, size.songs));
+    sql += "INSERT INTO zn_shows_episodes (ID, ID_Shows, Channel, Title, EpisodesNumber, Note, Duration) VALUES "
+           "(1, 1, 'R1', 'Puntata B', 1, 'prima', 1800000), (2, 1, 'R1', 'Puntata A', 1, 'prima bis', 1800000), "
+           "(3, 1, 'R1', 'Puntata C', 2, 'seconda', 1800000), (4, 1, 'R2', 'Altrove', 2, '', 1800000);\n";
+    sql += "INSERT INTO zn_shows_episodes_segment (ID, ID_Element, Segment, Title, MarkIn, MarkOut, Duration) VALUES "
+           "(1, 2, 1, 'Uno', 0, 400000, 400000), (2, 2, 2, 'Due', 0, 500000, 500000), "
+           "(3, 2, 4, 'Quattro', 0, 200000, 200000), (4, 3, 1, 'Solo', 0, 700000, 700000);\n";
+    sql += "INSERT INTO zn_shows_episodes_schedule_list (ID, ID_Shows, Channel, Name) VALUES (1, 1, 'R1', 'Serie'), "
+           "(2, 1, 'R1', 'Vuota');\n";
+    sql += fmt::format("INSERT INTO zn_shows_episodes_schedule_element (ID_Element, Scheduled, EpisodesNumber, Position) "
+                       "VALUES (1, '{0} 10:00:00', 2, 12), (1, '{0} 09:00:00', 1, 5), (1, '{1} 09:00:00', 1, 1), "
+                       "(2, '{1} 09:00:00', 1, 1);\n",
+                       fmt::format("{:04}-{:02}-{:02}", kStationDay.year, kStationDay.month, kStationDay.day),
+                       fmt::format("{:04}-{:02}-{:02}", kStationDay.year, kStationDay.month, kStationDay.day + 1));
+    sql += "INSERT INTO zn_clips (Channel, Title, Category, GroupName, Duration, MarkIn, MarkOut) VALUES "
+           "('R1', 'Segnale 1', 'ora', 'Time Signal', 6000, 0, 0), ('R1', 'Segnale 2', 'ora', 'TIME SIGNAL', 9000, 1000, "
+           "5000);\n";
+    // A song an earlier run placed for its refrain, late in the generated day: its on-air window
+    // is its own.
+    sql += fmt::format("INSERT INTO zn_playlist (Channel, DT_Element, Position, RunTime, Table_Element, ID_Element, Title, "
+                       "Note, Duration, MarkIn, MarkOut, ExecutionMode, ModifiedByUser, OnAirMarkIn, OnAirMarkOut, "
+                       "OnAirDuration, ClockBeginHour, RadioFileaudio) VALUES ('R1', {}, 900, 80000000, 'zn_songs', {}, "
+                       "'Ritornello', 'ANNOUNCE /S:1 /F:song-refrain', 200000, 0, 200000, 9, 1, 100000, 110000, 0, "
+                       "79200000, '1_9_109');\n",
+                       date_text(kStationDay), w.in(1, size.songs));
+    // The block "Mattino" on the two days before, different each day.
+    {
+        Inserts stored(sql, "INSERT INTO zn_playlist (Channel, DT_Element, RunTime, Table_Element, ID_Element, Title, "
+                            "Note, Duration, MarkIn, MarkOut, Errors, ExecutionMode)");
+        for (std::int64_t day = 1; day <= 2; ++day) {
+            const std::string date = date_text(domain::add_days(kStationDay, -day));
+            stored.add(fmt::format("'R1', {}, 3600000, 'NOTE', 0, 'BLOCKBEGIN Mattino', '', 0, 0, 0, 0, 0", date));
+            for (std::int64_t r = 0; r < 2 + day; ++r)
+                stored.add(fmt::format("'R1', {}, {}, 'zn_songs', {}, 'Dal giorno prima', '', 180000, 0, {}, 0, {}", date,
+                                       3'600'000 + (r + 1) * 180'000, w.in(1, size.songs), w.in(100'000, 200'000),
+                                       r == 1 ? 7 : 0));
+            stored.add(fmt::format("'R1', {}, 3700000, 'NOTE', 0, 'ADVSPACE 10:00:00', 'ADVSPACE 10:00:00', 0, 0, 0, 0, 0",
+                                   date));
+            stored.add(fmt::format("'R1', {}, 4600000, 'NOTE', 0, 'BLOCKEND', '', 0, 0, 0, 0, 0", date));
+        }
+    }
+    return sql;
+}
+
 }  // namespace
 
 std::string station_sql(const StationSize& size, std::uint64_t seed) {
@@ -192,10 +335,15 @@ std::string station_sql(const StationSize& size, std::uint64_t seed) {
     const std::int64_t clocks = size.clocks_per_day;
     const std::int64_t slot_ms = 3'600'000 / std::max<std::int64_t>(size.slots_per_clock + 1, 1);
     std::vector<std::vector<std::int64_t>> clock_filters(static_cast<std::size_t>(clocks + 2));
+    // Its own draws, so that the rest of the station is the same with or without it.
+    Draw w(seed + 1000);
     {
         Inserts list(sql, "INSERT INTO zn_clock_list (ID, Channel, Name, Duration, RulesList, ReplaceName)");
         Inserts elements(sql, "INSERT INTO zn_clock_element (ID_Clock, Position, Table_Element, ID_Element, Note, "
                               "Duration, MarkIn, MarkOut)");
+        Inserts more(sql, "INSERT INTO zn_clock_element (ID_Clock, Position, Duration, Table_Element, ID_Element, Note, "
+                          "MarkIn, MarkOut, Title, Category, BlockDays, BlockType, Adjustable, ModifiedByUser, "
+                          "ID_EpisodeSchedule)");
         for (std::int64_t c = 1; c <= clocks + 1; ++c) {
             const std::string replace = c == 1 ? "Sostituto <dd>" : c == clocks + 1 ? "Ora 1" : "";
             const std::string name = c == clocks + 1 ? fmt::format("sostituto {:02}", kStationDay.day) : fmt::format("Ora {}", c);
@@ -210,6 +358,7 @@ std::string station_sql(const StationSize& size, std::uint64_t seed) {
                 clock_filters[static_cast<std::size_t>(c)].push_back(filter);
             }
             elements.add(fmt::format("{}, {}, 'NOTE', 0, 'fine', {}, 0, 0", c, ++position, slot_ms));
+            if (size.whole_day) whole_day_elements(more, w, c, position, size.songs);
         }
     }
     sql += "INSERT INTO zn_template (ID, Channel, Name, RulesList, Type) VALUES (1, 'R1', 'Settimana', '1,2,3,5,6,15', 0);\n";
@@ -277,6 +426,7 @@ std::string station_sql(const StationSize& size, std::uint64_t seed) {
             }
         }
     }
+    if (size.whole_day) sql += whole_day_sql(size, seed);
     return sql;
 }
 

@@ -23,11 +23,18 @@ struct StationSize {
     std::int64_t rows_per_day = 24;      // transmitted and stored rows per day
     std::int64_t stored_days_before = 2;  // stored days before the generated one
     std::int64_t stored_days = 5;         // stored days after the generated one
+    // Clocks also place what is not a filter: fixed songs (one of them missing, one changed
+    // by the user), programs with and without segments, a show with its episodes, blocks
+    // copied and mirrored from the same and an earlier day, ANNOUNCE notes, time signals,
+    // ADVSPACE and RULEOFF notes.
+    bool whole_day = false;
 };
 
 // The day the station's template is generated for: a Monday.
 inline constexpr domain::Date kStationDay{2024, 3, 4};
 inline constexpr std::int64_t kStationTemplate = 1;
+// With whole_day: a template whose day starts at 06:00 and ends at 03:00 the next morning.
+inline constexpr std::int64_t kNightTemplate = 2;
 
 std::string station_sql(const StationSize& size, std::uint64_t seed);
 
