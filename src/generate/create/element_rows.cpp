@@ -41,8 +41,8 @@ std::optional<domain::Date> row_date(const catalog::RowMap& row, std::string_vie
 
 std::optional<std::int64_t> row_opt_int(const catalog::RowMap& row, std::string_view column) {
     const auto cell = row.find(column);
-    if (cell == row.end() || domain::trim_white_space(cell->second).empty()) return std::nullopt;
-    return catalog::vb_clng(cell->second);
+    if (cell == row.end()) return std::nullopt;
+    return params::validity_bits(cell->second);
 }
 
 bool hour_enabled(const catalog::RowMap& row, const domain::Date& date, std::int64_t time_ms) {

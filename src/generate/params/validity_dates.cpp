@@ -1,5 +1,8 @@
 #include "generate/params/validity_dates.hpp"
 
+#include "catalog/tables/row_readers.hpp"
+#include "domain/text.hpp"
+
 #include <cstdint>
 
 namespace nuv::generate::params {
@@ -38,6 +41,11 @@ std::optional<domain::Date> validity_date(std::string_view text) {
 std::optional<domain::Date> validity_date(const catalog::RowMap& row, std::string_view column) {
     const auto found = row.find(column);
     return found == row.end() ? std::nullopt : validity_date(found->second);
+}
+
+std::optional<std::int64_t> validity_bits(std::string_view text) {
+    if (domain::trim_white_space(text).empty()) return std::nullopt;
+    return catalog::vb_clng(text);
 }
 
 }  // namespace nuv::generate::params

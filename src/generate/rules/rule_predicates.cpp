@@ -235,9 +235,8 @@ Validity read_validity(const catalog::RowMap& row) {
     auto cell = row.lower_bound(kWeekHourColumns[0]);
     const auto bits_at = [&](std::string_view column) -> std::optional<std::int64_t> {
         while (cell != row.end() && cell->first < column) ++cell;
-        if (cell == row.end() || cell->first != column || domain::trim_white_space(cell->second).empty())
-            return std::nullopt;
-        return catalog::vb_clng(cell->second);
+        if (cell == row.end() || cell->first != column) return std::nullopt;
+        return params::validity_bits(cell->second);
     };
     for (std::size_t day = 0; day < kWeekHourColumns.size(); ++day) validity.week_hours[day] = bits_at(kWeekHourColumns[day]);
     validity.months = bits_at("validmonths");
