@@ -1,0 +1,397 @@
+// The generation commands of a schedule tab on the MySQL catalog of the harness's MariaDB:
+// "generate_day" on the day loaded under its own lock (the tab giving its lock up before and
+// taking it again after), the rows a day has and the questions they raise, the day held by
+// another, the export asked of another channel than the tab's, a row made again, a reload that
+// fails after the tab gave its lock up; "generate_form" and "schedule_row_log"; and the
+// refresh of future days after their songs are saved.
+
+#include "engine/core/engine.hpp"
+#include "engine/core/sessions.hpp"
+#include "engine/schedule/state.hpp"
+#include "engine_on_database.hpp"
+
+#include <fmt/format.h>
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace generate_day_server_test {
+
+using namespace nuv;
+using nlohmann::json;
+using nuv::testing::invalid;
+using nuv::testing::parsed;
+namespace fs = std::filesystem;
+
+constexpr std::int64_t kHour = 3'600'000;
+
+// R1's week template "Settimana" (1) plans on Mondays, such as 8 January 2024, "Mattina" at
+// 06:00 and "Sera" at 07:00, each a fixed song; "Feste" (2) is another week template, "Vecchio"
+// (3) is not offered for generation. R3 takes its playlists from R1 and has "Terza". eva may
+// not export R1's days; ivo may only read the daily schedule. 1 January 2024 is today for the
+// runs.
+constexpr const char* kData = R"(
+INSERT INTO zn_channel (ID, Acronym, Name, Type, LengthFormat, RefChannel_Playlist) VALUES
+  (1, 'R1', 'Radio 1', 0, 0, NULL), (2, 'R2', 'Radio 2', 0, 0, NULL), (3, 'R3', 'Radio 3', 0, 0, 'R1');
+INSERT INTO zn_users (User, Pwd, UserType) VALUES ('anna', 'a', 'M'), ('eva', 'e', 'M'), ('ivo', 'i', 'M');
+INSERT INTO zn_userrights (User, Channel, Operation, Rights) VALUES
+  ('eva', 'R1', 'MENU-SCHEDULE-DAILY-EXPORT', 1), ('ivo', NULL, 'MENU-SCHEDULE-DAILY', 2);
+INSERT INTO zn_songs (ID, Channel, Code, Title, Duration, MarkOut) VALUES
+  (1, 'R1', 'S1', 'Uno', 180000, 180000), (2, 'R1', 'S2', 'Due', 200000, 200000), (3, 'R1', 'S3', 'Tre', 60000, 60000);
+INSERT INTO zn_clock_list (ID, Channel, Name, Duration) VALUES (1, 'R1', 'Mattina', 3600000), (2, 'R1', 'Sera', 3600000);
+INSERT INTO zn_clock_element (ID_Clock, Position, Table_Element, ID_Element, Title, Note, Duration, MarkIn, MarkOut)
+  VALUES (1, 1, 'zn_songs', 1, 'Uno', '', 180000, 0, 180000), (2, 1, 'zn_songs', 2, 'Due', '', 200000, 0, 200000);
+INSERT INTO zn_template (ID, Channel, Name, RulesList, Type) VALUES
+  (1, 'R1', 'Settimana', '', 0), (2, 'R1', 'Feste', '', 0), (3, 'R1', 'Vecchio', '', 1), (5, 'R3', 'Terza', '', 0);
+INSERT INTO zn_template_week (ID, Channel, ID_Template, ID_Clock, DayOfWeek, BeginHour) VALUES
+  (102, 'R1', 1, 2, 1, 25200000), (101, 'R1', 1, 1, 1, 21600000), (103, 'R1', 1, 1, 2, 21600000),
+  (104, 'R1', 1, 2, 1, 21600000), (201, 'R1', 2, 2, 1, 0);
+CREATE TABLE zn_playlist_logs (IDfile VARCHAR(40), IDLog VARCHAR(40), ValueLog TEXT, PRIMARY KEY (IDLog));
+INSERT INTO zn_playlist_logs (IDfile, IDLog, ValueLog) VALUES ('2024-01-15', 'k15b', 'Slot 1\r\nResult = FOUND');
+)";
+
+class GenerateOnDatabase : public nuv::testing::EngineOnDatabase {
+protected:
+    void SetUp() override {
+        start("engine_generate_day", kData);
+        engine_->start.generation_stamp = [] { return engine::GenerationStamp{{2024, 1, 1, 9, 30, 0, 0}, 12345}; };
+        engine_->start.log_creation_days = 30;
+        anna_ = login("anna", "R1");
+        ASSERT_FALSE(anna_.empty());
+    }
+
+    std::uint64_t open_tab(std::string_view date, const std::string& session) {
+        const json opened =
+            parsed(run(fmt::format(R"({{"cmd": "open_schedule", "date": "{}"}})", date), session));
+        EXPECT_TRUE(opened.contains("Ok")) << opened.dump();
+        return opened["Ok"].value("sheet", std::uint64_t{0});
+    }
+    std::uint64_t open_tab(std::string_view date) { return open_tab(date, anna_); }
+    json generate(std::uint64_t sheet, std::string_view members, const std::string& session) {
+        return parsed(run(fmt::format(R"({{"cmd": "generate_day", "sheet": {}, {}}})", sheet, members), session));
+    }
+    json generate(std::uint64_t sheet, std::string_view members) { return generate(sheet, members, anna_); }
+    engine::OpenSchedule& tab(std::uint64_t sheet) {
+        return static_cast<engine::OpenSchedule&>(*engine_->tabs.at(sheet).state);
+    }
+    // The rows of a stored day as "Position|Title|ClockBeginHour|RadioFileaudio|Id_Id".
+    std::vector<std::string> stored_rows(std::string_view day) {
+        return query(fmt::format("SELECT CONCAT_WS('|', Position, Title, ClockBeginHour, RadioFileaudio, Id_Id) FROM "
+                                 "{}.zn_playlist WHERE Channel='R1' AND DT_Element='{}' ORDER BY Position, ID",
+                                 schema_->name(), day));
+    }
+    std::vector<std::string> query(const std::string& sql) {
+        std::vector<std::string> found;
+        auto conn = catalog_->backend().pool().acquire();
+        EXPECT_TRUE(conn);
+        auto rows = (*conn)->query(sql);
+        EXPECT_TRUE(rows) << sql;
+        if (!rows) return found;
+        for (db::Row row : *rows) found.push_back(db::column_text(row, db::ColumnRef(0)).value_or("NULL"));
+        return found;
+    }
+    void sql(const std::string& statements) { schema_->run(statements.c_str()); }
+    // Today's engine log without the times, one entry a line.
+    std::vector<std::string> log_lines() {
+        std::vector<std::string> lines;
+        std::istringstream in(todays_log());
+        for (std::string line; std::getline(in, line);) {
+            if (!line.empty() && line.back() == '\r') line.pop_back();
+            lines.push_back(line.size() > 13 ? line.substr(13) : line);
+        }
+        return lines;
+    }
+
+    std::string anna_;
+};
+
+// Rows of R1's 8 January: two of each clock, made by "Settimana".
+constexpr const char* kMadeDay = R"(
+INSERT INTO zn_playlist (Channel, DT_Element, Position, Table_Element, ID_Element, Title, Duration, MarkOut,
+    ClockBeginHour, RadioFileaudio, Errors, Id_Id) VALUES
+  ('R1', '2024-01-08', 1, 'zn_songs', 1, 'Uno', 180000, 180000, 21600000, '1_1_101', 0, 'a1'),
+  ('R1', '2024-01-08', 2, 'zn_songs', 3, 'Tre', 60000, 60000, 21600000, '1_1_101', 0, 'a2'),
+  ('R1', '2024-01-08', 3, 'zn_songs', 2, 'Due', 200000, 200000, 25200000, '1_2_102', 0, 'a3'),
+  ('R1', '2024-01-08', 4, 'zn_songs', 3, 'Tre', 60000, 60000, 25200000, '1_2_102', 0, 'a4');
+INSERT INTO zn_playlist_status (Channel, DT_Element, RuntimeStart, RuntimeEnd, RuntimeStartDay) VALUES
+  ('R1', '2024-01-08', 21600000, 25460000, 0);
+)";
+
+TEST_F(GenerateOnDatabase, AGeneratedDayIsSavedUnderItsOwnLockAndTheTabTakesItsLockBack) {
+    const std::uint64_t sheet = open_tab("2024-01-08");
+    const std::vector<std::string> tab_lock = {"zn_playlist:r1:20240108/1/REGIA"};
+    ASSERT_EQ(locks(), tab_lock);
+    const json out = generate(sheet, R"("date": "2024-01-08", "template": 1)");
+    ASSERT_TRUE(out.contains("Ok")) << out.dump();
+    const json& made = out["Ok"];
+    EXPECT_EQ(made["type"], "generated");
+    EXPECT_EQ(made["date"], "2024-01-08");
+    EXPECT_EQ(made["made"], true);
+    ASSERT_FALSE(made["notes"].empty());
+    EXPECT_EQ(made["notes"][0],
+              "Inizio creazione del palinsesto. Data=08/01/2024 : Ore=tutto il giorno : Template=Settimana : (ID=1)");
+    ASSERT_TRUE(made.contains("state")) << made.dump();
+    EXPECT_EQ(made["state"]["read_only"], false);
+    EXPECT_EQ(locks(), tab_lock);
+    EXPECT_EQ(query(fmt::format("SELECT COUNT(*) FROM {}.zn_playlist_status WHERE DT_Element='2024-01-08'",
+                                schema_->name())),
+              std::vector<std::string>{"1"});
+    const std::vector<std::string> log = log_lines();
+    EXPECT_NE(std::find(log.begin(), log.end(), "(Channel:R1)(User=anna) Daily playlist start create 08/01/2024"),
+              log.end());
+    EXPECT_NE(std::find(log.begin(), log.end(), "(Channel:R1)(User=anna) Daily Playlist creation Finished (08/01/2024)"),
+              log.end());
+}
+
+TEST_F(GenerateOnDatabase, TheRowsADayHasDecideWhetherItIsMadeOrAQuestionIsAsked) {
+    sql(kMadeDay);
+    const std::uint64_t sheet = open_tab("2024-01-15");
+    const std::vector<std::string> before = locks();
+    const struct {
+        const char* name;
+        const char* members;
+        json reply;  // without "date" and "type"
+    } cases[] = {
+        {"keep", R"("date": "2024-01-08", "template": 1)",
+         {{"made", false}, {"rows", 0}, {"notes", {"Daily playlist was not created because it already exists 08/01/2024"}}}},
+        {"keep, the hours without rows", R"("date": "2024-01-08", "template": 1, "hour_from": 28800000)",
+         {{"made", true}, {"rows", 4}, {"notes", {"Inizio creazione del palinsesto. Data=08/01/2024 : Ore=tutto il giorno : Template=Settimana : (ID=1)"}}}},
+        {"confirm asks for the clocks, each begin once", R"("date": "2024-01-08", "template": 1, "overwrite": true, "confirm": true)",
+         {{"made", false}, {"rows", 0}, {"ask", {{"kind", "clocks"}, {"clocks", {6 * kHour, 7 * kHour}}}}}},
+        {"another template's rows: the question", R"("date": "2024-01-08", "template": 2)",
+         {{"made", false}, {"rows", 0}, {"ask", {{"kind", "other_template"}}}}},
+        {"another template's rows, not to be made again", R"("date": "2024-01-08", "template": 2, "other_template": false)",
+         {{"made", false}, {"rows", 0}, {"notes", {"Daily playlist was not created because of conflicting templates 08/01/2024"}}}},
+    };
+    for (const auto& c : cases) {
+        json out = generate(sheet, c.members);
+        ASSERT_TRUE(out.contains("Ok")) << c.name << ": " << out.dump();
+        json reply = out["Ok"];
+        EXPECT_EQ(reply["date"], "2024-01-08") << c.name;
+        reply.erase("date");
+        reply.erase("type");
+        if (reply.contains("notes") && reply["notes"].size() > 1) reply["notes"] = {reply["notes"][0]};
+        EXPECT_EQ(reply, c.reply) << c.name;
+        EXPECT_EQ(locks(), before) << c.name;
+    }
+    const std::vector<std::string> log = log_lines();
+    EXPECT_NE(std::find(log.begin(), log.end(),
+                        "(Channel:R1)(User=anna) Daily playlist was not created because it already exists 08/01/2024"),
+              log.end());
+    EXPECT_NE(std::find(log.begin(), log.end(),
+                        "(Channel:R1)(Type:8)(User=anna) Daily playlist was not created because of conflicting "
+                        "templates 08/01/2024"),
+              log.end());
+}
+
+TEST_F(GenerateOnDatabase, AQuestionOrANotCreatedDayLeavesTheStoredDayAsItWas) {
+    sql(kMadeDay);
+    const std::uint64_t sheet = open_tab("2024-01-08");
+    const std::vector<std::string> day = stored_rows("2024-01-08");
+    for (const char* members : {R"("date": "2024-01-08", "template": 1, "overwrite": true, "confirm": true)",
+                                R"("date": "2024-01-08", "template": 2)",
+                                R"("date": "2024-01-08", "template": 1)"}) {
+        const json out = generate(sheet, members);
+        ASSERT_TRUE(out.contains("Ok")) << out.dump();
+        EXPECT_FALSE(out["Ok"].contains("state")) << members;
+        EXPECT_EQ(stored_rows("2024-01-08"), day) << members;
+        EXPECT_EQ(locks(), std::vector<std::string>{"zn_playlist:r1:20240108/1/REGIA"}) << members;
+    }
+    const std::vector<std::string> log = log_lines();
+    EXPECT_EQ(std::count_if(log.begin(), log.end(),
+                            [](const std::string& line) { return line.find("start create") != std::string::npos; }),
+              0);
+}
+
+TEST_F(GenerateOnDatabase, ADayHeldElsewhereIsNotMade) {
+    sql("INSERT INTO table_record_lock (TABLE_NAME, ID_ELEMENT, LOCK_NAME) VALUES ('zn_playlist:r1:20240109', 1, 'STUDIO2');");
+    const std::uint64_t sheet = open_tab("2024-01-08");
+    const std::vector<std::string> before = locks();
+    const json out = generate(sheet, R"("date": "2024-01-09", "template": 1)");
+    ASSERT_TRUE(out.contains("Ok")) << out.dump();
+    EXPECT_EQ(out["Ok"], json::parse(R"({"type": "generated", "date": "2024-01-09", "made": false, "rows": 0,
+        "notes": ["Playlist 09/01/2024 could not be generated because currently in use by STUDIO2"]})"));
+    EXPECT_EQ(locks(), before);
+    const std::vector<std::string> log = log_lines();
+    EXPECT_NE(std::find(log.begin(), log.end(),
+                        "(Channel:R1)(Type:8)(User=anna) Playlist 09/01/2024 could not be generated because "
+                        "currently in use by STUDIO2"),
+              log.end());
+    // The same day open in another tab of this server is held too.
+    const std::uint64_t other = open_tab("2024-01-09");
+    ASSERT_TRUE(tab(other).locked_by.has_value());
+    EXPECT_EQ(generate(other, R"("date": "2024-01-09", "template": 1)"), parsed(invalid("palinsesto in sola lettura")));
+}
+
+TEST_F(GenerateOnDatabase, ADayOfAnotherTabOfThisServerIsHeldByIt) {
+    const std::uint64_t first = open_tab("2024-01-08");
+    open_tab("2024-01-09");
+    const std::vector<std::string> before = locks();
+    const json out = generate(first, R"("date": "2024-01-09", "template": 1)");
+    ASSERT_TRUE(out.contains("Ok")) << out.dump();
+    EXPECT_EQ(out["Ok"]["notes"],
+              json({"Playlist 09/01/2024 could not be generated because currently in use by REGIA"}));
+    EXPECT_EQ(out["Ok"]["made"], false);
+    EXPECT_EQ(locks(), before);
+}
+
+TEST_F(GenerateOnDatabase, RequestsRefusedBeforeAnythingIsDone) {
+    sql(kMadeDay);
+    const std::uint64_t sheet = open_tab("2024-01-08");
+    const std::int64_t song_row = tab(sheet).day.rows[0].row_id;
+    tab(sheet).day.rows[0].id_filter = 0;
+    tab(sheet).day.rows[1].id_filter = 4;
+    tab(sheet).day.rows[1].radiofileaudio = "";
+    tab(sheet).day.rows[2].id_filter = 4;
+    const std::int64_t filter_row = tab(sheet).day.rows[2].row_id;
+    const std::string ivo = login("ivo", "R1");
+    const std::uint64_t read_only = open_tab("2024-01-08", ivo);
+    const struct {
+        const char* name;
+        std::uint64_t sheet;
+        std::string members;
+        std::string session;
+        std::string reason;
+    } cases[] = {
+        {"a read-only tab", read_only, R"("date": "2024-01-08", "template": 1)", ivo, "palinsesto in sola lettura"},
+        {"a row of another day", sheet, fmt::format(R"("date": "2024-01-09", "template": 1, "row": {})", filter_row),
+         anna_, "la riga da ricalcolare è di un altro giorno"},
+        {"no such row", sheet, R"("date": "2024-01-08", "template": 1, "row": 999)", anna_, "riga non trovata"},
+        {"a row no filter made", sheet, fmt::format(R"("date": "2024-01-08", "template": 1, "row": {})", song_row),
+         anna_, "la riga non è stata fatta da un filtro della generazione: non si può ricalcolare"},
+        {"a filter's row without its mark", sheet,
+         fmt::format(R"("date": "2024-01-08", "template": 1, "row": {})", tab(sheet).day.rows[1].row_id), anna_,
+         "la riga non è stata fatta da un filtro della generazione: non si può ricalcolare"},
+        {"another day first, then the export", sheet,
+         fmt::format(R"("date": "2024-01-09", "template": 1, "row": {}, "export": true)", filter_row), anna_,
+         "la riga da ricalcolare è di un altro giorno"},
+    };
+    const std::vector<std::string> before = locks();
+    for (const auto& c : cases) {
+        EXPECT_EQ(generate(c.sheet, c.members, c.session), parsed(invalid(c.reason))) << c.name;
+        EXPECT_EQ(locks(), before) << c.name;
+    }
+    EXPECT_EQ(stored_rows("2024-01-08").size(), 4U);
+}
+
+TEST_F(GenerateOnDatabase, TheExportIsAskedOfTheTabsChannel) {
+    // eva's tab shows R1, whose days she may not export; her session went on to R2, whose
+    // days she may export: the day exported would be R1's.
+    const std::string eva = login("eva", "R1");
+    const std::uint64_t sheet = open_tab("2024-01-08", eva);
+    ASSERT_TRUE(parsed(run(R"({"cmd": "set_channel", "channel": "R2"})", eva)).contains("Ok"));
+    EXPECT_EQ(generate(sheet, R"("date": "2024-01-08", "template": 1, "export": true)", eva),
+              parsed(invalid("esportazione non permessa")));
+    const json form = parsed(run(fmt::format(R"({{"cmd": "generate_form", "sheet": {}}})", sheet), eva));
+    ASSERT_TRUE(form.contains("Ok")) << form.dump();
+    EXPECT_EQ(form["Ok"]["can_export"], false);
+    EXPECT_TRUE(stored_rows("2024-01-08").empty());
+}
+
+TEST_F(GenerateOnDatabase, AFailedReloadAfterTheLockWasGivenUpLeavesTheTabReadOnly) {
+    const std::uint64_t sheet = open_tab("2024-01-08");
+    sql("DROP TABLE zn_playlist_status;");
+    const json out = generate(sheet, R"("date": "2024-01-08", "template": 1)");
+    ASSERT_TRUE(out.contains("Err")) << out.dump();
+    EXPECT_TRUE(locks().empty());
+    EXPECT_FALSE(tab(sheet).writable());
+    EXPECT_EQ(generate(sheet, R"("date": "2024-01-08", "template": 1)"), parsed(invalid("palinsesto in sola lettura")));
+}
+
+TEST_F(GenerateOnDatabase, TheFormListsTheTemplatesOfTheChannelAndItsReferenceWithTheirClocksOfTheWeekday) {
+    const std::string tre = login("anna", "R3");
+    const std::uint64_t sheet = open_tab("2024-01-08", tre);
+    json form = parsed(run(fmt::format(R"({{"cmd": "generate_form", "sheet": {}}})", sheet), tre));
+    ASSERT_TRUE(form.contains("Ok")) << form.dump();
+    EXPECT_EQ(form["Ok"], json::parse(R"({"type": "generate_form", "reference": "R1", "can_export": true,
+        "templates": [
+          {"id": 2, "name": "Feste", "clocks": [{"row": 201, "clock": 2, "name": "Sera", "begin_hour": 0}]},
+          {"id": 1, "name": "Settimana", "clocks": [
+             {"row": 101, "clock": 1, "name": "Mattina", "begin_hour": 21600000},
+             {"row": 104, "clock": 2, "name": "Sera", "begin_hour": 21600000},
+             {"row": 102, "clock": 2, "name": "Sera", "begin_hour": 25200000}]},
+          {"id": 5, "name": "Terza", "clocks": []}]})"));
+
+    // The window's options, once saved, come back; a file that is no UTF-8 text gives none.
+    const fs::path views = folder_.path() / "views";
+    engine_->start.view_store_source = [views](std::string_view code, config::ChannelKind kind) {
+        return std::optional<config::ViewStore>(
+            config::ViewStore(config::Folders{views.string(), views.string(), "REGIA"}, code, kind, "zn"));
+    };
+    const std::optional<fs::path> folder = engine::channel_folder(*engine_, "R3");
+    ASSERT_TRUE(folder);
+    fs::create_directories(*folder);
+    std::ofstream(*folder / "ScheduleCreation_View.csv", std::ios::binary) << "True;FALSE;true;3;false;06:00;12:00";
+    form = parsed(run(fmt::format(R"({{"cmd": "generate_form", "sheet": {}}})", sheet), tre));
+    EXPECT_EQ(form["Ok"]["options"], json::parse(R"({"overwrite": true, "no_confirm": false, "partial": true,
+        "template_index": 3, "auto_close": false, "hour_from": "06:00", "hour_to": "12:00"})"));
+    std::ofstream(*folder / "ScheduleCreation_View.csv", std::ios::binary) << "true;\xFF";
+    form = parsed(run(fmt::format(R"({{"cmd": "generate_form", "sheet": {}}})", sheet), tre));
+    EXPECT_FALSE(form["Ok"].contains("options")) << form.dump();
+}
+
+TEST_F(GenerateOnDatabase, TheRowLogIsTheStoredTextUnderTheRowsKey) {
+    sql(R"(INSERT INTO zn_playlist (Channel, DT_Element, Position, Table_Element, ID_Element, Title, Id_Id) VALUES
+      ('R1', '2024-01-15', 1, 'zn_songs', 1, 'Uno', 'k15a'), ('R1', '2024-01-15', 2, 'zn_songs', 2, 'Due', 'k15b');)");
+    const std::uint64_t sheet = open_tab("2024-01-15");
+    const auto row_log = [&](std::int64_t key) {
+        return parsed(run(fmt::format(R"({{"cmd": "schedule_row_log", "sheet": {}, "key": {}}})", sheet, key), anna_));
+    };
+    EXPECT_EQ(row_log(tab(sheet).day.rows[1].row_id),
+              json::parse(R"({"Ok": {"type": "text_file", "file_name": "k15b.txt", "text": "Slot 1\r\nResult = FOUND"}})"));
+    EXPECT_EQ(row_log(tab(sheet).day.rows[0].row_id),
+              json::parse(R"({"Ok": {"type": "text_file", "file_name": "k15a.txt", "text": ""}})"));
+    EXPECT_EQ(row_log(999), parsed(invalid("riga non trovata")));
+}
+
+// Song 1 plays on 31 December 2023 (past), and on the 8th, 9th and 10th of January 2024; the
+// 9th is held by another computer.
+constexpr const char* kSongDays = R"(
+ALTER TABLE zn_channel ADD UpdatePlaylistsOnMediaModified tinyint(1) DEFAULT 0;
+UPDATE zn_channel SET UpdatePlaylistsOnMediaModified=1 WHERE Acronym='R1';
+INSERT INTO zn_playlist (Channel, DT_Element, Position, Table_Element, ID_Element, Title, Duration, MarkOut,
+    ClockBeginHour, Id_Id) VALUES
+  ('R1', '2023-12-31', 1, 'zn_songs', 1, 'Uno', 180000, 180000, 0, 'p1'),
+  ('R1', '2024-01-08', 1, 'zn_songs', 1, 'Uno', 180000, 180000, 0, 'a1'),
+  ('R1', '2024-01-08', 2, 'zn_songs', 2, 'Due', 200000, 200000, 0, 'a2'),
+  ('R1', '2024-01-09', 1, 'zn_songs', 1, 'Uno', 180000, 180000, 0, 'b1'),
+  ('R1', '2024-01-10', 1, 'zn_songs', 3, 'Tre', 60000, 60000, 0, 'c1'),
+  ('R1', '2024-01-10', 2, 'zn_songs', 1, 'Uno', 180000, 180000, 0, 'c2');
+INSERT INTO zn_playlist_status (Channel, DT_Element, RuntimeStart, RuntimeEnd, RuntimeStartDay, LastUpdate) VALUES
+  ('R1', '2023-12-31', 0, 180000, 0, NULL), ('R1', '2024-01-08', 0, 380000, 0, NULL),
+  ('R1', '2024-01-09', 0, 180000, 0, NULL), ('R1', '2024-01-10', 0, 240000, 0, NULL);
+INSERT INTO table_record_lock (TABLE_NAME, ID_ELEMENT, LOCK_NAME) VALUES ('zn_playlist:r1:20240109', 1, 'STUDIO2');
+)";
+
+TEST_F(GenerateOnDatabase, SavingASongRewritesTheFutureDaysThatPlayItAndLeavesAHeldOne) {
+    sql(kSongDays);
+    start_engine();
+    engine_->start.generation_stamp = [] { return engine::GenerationStamp{{2024, 1, 1, 9, 30, 0, 0}, 12345}; };
+    anna_ = login("anna", "R1");
+    const json song = open(grid("songs", anna_), 1, anna_)["Ok"];
+    const json saved = parsed(save(song["sheet"], R"("values": {"Title": "Uno nuovo"})", anna_));
+    ASSERT_TRUE(saved.contains("Ok")) << saved.dump();
+    EXPECT_EQ(saved["Ok"]["playlists"], json::parse(R"({
+        "days": [{"channel": "R1", "date": "2024-01-08"}, {"channel": "R1", "date": "2024-01-10"}],
+        "notes": ["[R1] 09/01/2024: aperto su STUDIO2, non aggiornato"]})"));
+    EXPECT_EQ(query(fmt::format("SELECT CONCAT_WS('|', DT_Element, Title, RunTime) FROM {}.zn_playlist WHERE ID_Element=1 "
+                                "ORDER BY DT_Element",
+                                schema_->name())),
+              (std::vector<std::string>{"2023-12-31|Uno|0", "2024-01-08|Uno nuovo|0", "2024-01-09|Uno|0",
+                                        "2024-01-10|Uno nuovo|60000"}));
+    EXPECT_EQ(query(fmt::format("SELECT CONCAT_WS('|', DT_Element, IFNULL(LastUpdate, '-')) FROM {}.zn_playlist_status "
+                                "ORDER BY DT_Element",
+                                schema_->name())),
+              (std::vector<std::string>{"2023-12-31|-", "2024-01-08|2024-01-01 09:30:00", "2024-01-09|-",
+                                        "2024-01-10|2024-01-01 09:30:00"}));
+    EXPECT_EQ(locks(), std::vector<std::string>{"zn_playlist:r1:20240109/1/STUDIO2"});
+}
+
+}  // namespace generate_day_server_test
