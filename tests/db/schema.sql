@@ -674,6 +674,7 @@ CREATE TABLE zn_shows_episodes (
   MarkOut int(11) DEFAULT 0,
   Channel varchar(10) DEFAULT NULL,
   ID_EpgCategory int(11) DEFAULT NULL,
+  EpisodesNumber int(11) DEFAULT 0,
   PRIMARY KEY (ID)
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8;
 
@@ -1286,6 +1287,7 @@ CREATE TABLE zn_shows_episodes_schedule_list (
   ID_Shows int(11) NOT NULL,
   Channel varchar(10) DEFAULT NULL,
   Description varchar(255) DEFAULT NULL,
+  Name varchar(255) DEFAULT NULL,
   PRIMARY KEY (ID)
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8;
 
@@ -1294,5 +1296,7 @@ CREATE TABLE zn_shows_episodes_schedule_element (
   ID_Element int(11) NOT NULL,
   ID_Episode int(11) DEFAULT 0,
   Position int(11) DEFAULT 0,
+  Scheduled datetime DEFAULT NULL,
+  EpisodesNumber int(11) DEFAULT 0,
   PRIMARY KEY (ID)
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8;

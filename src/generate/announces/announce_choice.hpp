@@ -39,23 +39,8 @@ void choose_announces(AnnounceContext& context, std::span<catalog::DailyRow> row
 std::vector<std::size_t> announce_switches(const AnnounceContext& context, const catalog::DailyRow& song,
                                            std::string_view switches);
 
-// The same match in list order, one index at a time: `next` gives the next matching index
-// after `from` (start with 0), or the list's size when none is left.
-class AnnouncesByField {
-public:
-    AnnouncesByField(const AnnounceContext& context, const catalog::DailyRow& song, std::string_view switches);
-
-    std::size_t next(std::size_t from) const;
-
-private:
-    bool matches(const catalog::RowMap& announce) const;
-
-    const AnnounceContext& context_;
-    std::string category_;  // empty: any
-    std::string group_;     // empty: any
-    std::string pattern_;   // the title pattern with the song's value in place of every "%"
-    bool wildcard_ = false;  // the pattern held a "*"
-    bool any_ = false;       // false: every announce of the category and group matches
-};
+// The same matches in list order (what announce_switches orders).
+std::vector<std::size_t> announces_by_field(const AnnounceContext& context, const catalog::DailyRow& song,
+                                            std::string_view switches);
 
 }  // namespace nuv::generate::announces
