@@ -15,6 +15,7 @@
 #include "engine/schedule/state.hpp"
 #include "engine/sheets/open_sheets.hpp"
 #include "engine/site/engine_log.hpp"
+#include "generate/create/mirror_blocks.hpp"
 #include "generate/history/load_candidates.hpp"
 #include "generate/params/random_state.hpp"
 #include "generate/plan/generation_plan.hpp"
@@ -150,6 +151,43 @@ void finish_day_rows(schedule::DailyPlaylist& day) {
     day.rows.remove(empty_rows);
     if (!day.rows.empty()) day.rows.mutable_rows().back().chain = false;
     schedule::daily::recompute_start_times(day);
+}
+
+// The generated day's own mirror rows of its own blocks, before the day is saved; none, with
+// the note, when the channel's blocks cannot be read (the later days are then left as they are).
+std::optional<generate::create::GeneratedBlocks> mirror_own_blocks(catalog::Catalog& catalog, OpenSchedule& day,
+                                                                  const domain::Date& date, CreationReport& report) {
+    std::vector<DailyRow> rows = day.day.rows.snapshot();
+    auto blocks = generate::create::update_own_mirrors(catalog, day.channel, date, rows);
+    if (!blocks) {
+        report.notes.push_back(
+            fmt::format("ERROR: Blocks exportation failed: {}", generate::generate_error_text(blocks.error())));
+        return std::nullopt;
+    }
+    if (blocks->in_day > 0) {
+        // The mirror rows changed length: the rows after them start elsewhere.
+        day.day.rows.restore(std::move(rows));
+        schedule::daily::recompute_start_times(day.day);
+    }
+    return std::move(*blocks);
+}
+
+// The later days that mirror the generated day's blocks, once it is saved: each under its
+// record lock, a held one left with a note.
+void mirror_later_days(Engine& engine, const SessionContext& context, const OpenSchedule& day,
+                          const generate::create::GeneratedBlocks& blocks, const GenerationStamp& stamp,
+                          CreationReport& report) {
+    const generate::create::MirrorSaveSettings settings{day.time_correction_mode, day.truncate_intro,
+                                                        lock_name(engine), stamp.now};
+    generate::create::MirrorUpdate update =
+        generate::create::update_later_mirrors(*engine.start.catalog, blocks, settings);
+    write_log_entries(engine.start.site, user_of(context), update.log);
+    for (const generate::create::MirrorDay& saved : update.days)
+        report.notes.push_back(fmt::format("Blocchi mirror aggiornati il {}: {}", day_text(saved.date), saved.rows));
+    for (std::string& held : update.held) report.notes.push_back(std::move(held));
+    if (update.error)
+        report.notes.push_back(
+            fmt::format("ERROR: Blocks exportation failed: {}", generate::generate_error_text(*update.error)));
 }
 
 // The slot logs kept for "schedule_row_log": each under its row's key, its lines joined by
@@ -293,6 +331,10 @@ EngineResult<CreationReport> create_daily_playlist(Engine& engine, const Session
     day.day.initial_time = plan.day_start;
     schedule::daily::replace_all_rows(day.day, std::move(filled->rows));
     finish_day_rows(day.day);
+    // Mirrors of the day's blocks: its own before it is saved, the later days' after, so that a
+    // failed save leaves no day mirroring a block that was not stored.
+    const std::optional<generate::create::GeneratedBlocks> blocks =
+        mirror_own_blocks(catalog, day, job.date, report);
 
     const std::string updater = lock_name(engine);
     const schedule::daily::DaySpan span = schedule::daily::day_span(day.day);
@@ -314,6 +356,7 @@ EngineResult<CreationReport> create_daily_playlist(Engine& engine, const Session
     report.rows = day.day.rows.size();
     report.made = true;
     write_log_entries(engine.start.site, user_of(context), saved->log);
+    if (blocks) mirror_later_days(engine, context, day, *blocks, stamp, report);
 
     if (engine.start.site && engine.start.log_creation_days > 0 && !filled->slot_logs.empty()) {
         const std::vector<catalog::GenerationLogEntry> entries = slot_log_entries(filled->slot_logs);
