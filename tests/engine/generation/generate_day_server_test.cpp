@@ -1,9 +1,11 @@
 // The generation commands of a schedule tab on the MySQL catalog of the harness's MariaDB:
 // "generate_day" on the day loaded under its own lock (the tab giving its lock up before and
-// taking it again after), the rows a day has and the questions they raise, the day held by
-// another, the export asked of another channel than the tab's, a row made again, a reload that
-// fails after the tab gave its lock up; "generate_form" and "schedule_row_log"; and the
-// refresh of future days after their songs are saved.
+// taking it again after), the day written down by hand with its slot log, the rows a day has
+// and the questions they raise, a slot no song fills, the day held by another, the export
+// asked of another channel than the tab's, a row made again, a reload that fails after the
+// tab gave its lock up, later days mirroring the day's block once it is saved (and not when
+// its save fails); "generate_form" and "schedule_row_log"; and the refresh of future days
+// after their songs or a program's segments are saved.
 
 #include "engine/core/engine.hpp"
 #include "engine/core/sessions.hpp"
@@ -33,26 +35,39 @@ namespace fs = std::filesystem;
 constexpr std::int64_t kHour = 3'600'000;
 
 // R1's week template "Settimana" (1) plans on Mondays, such as 8 January 2024, "Mattina" at
-// 06:00 and "Sera" at 07:00, each a fixed song; "Feste" (2) is another week template, "Vecchio"
-// (3) is not offered for generation. R3 takes its playlists from R1 and has "Terza". eva may
-// not export R1's days; ivo may only read the daily schedule. 1 January 2024 is today for the
-// runs.
+// 06:00 (the block Notizie holding the song Uno, then a slot of the filter Pop) and "Sera" at
+// 07:00 (the song Due); "Feste" (2) is another week template; "Vecchio" (3) is not offered for
+// generation; "Notturno" (6) plans "Notte" at 08:00, a slot of the filter Jazz, which selects no
+// song. Pop selects Tre and Quattro and shuffles nothing. R3 takes its playlists from R1 and has
+// "Terza". eva may not export R1's days; ivo may only read the daily schedule. 1 January 2024 is
+// today for the runs.
 constexpr const char* kData = R"(
 INSERT INTO zn_channel (ID, Acronym, Name, Type, LengthFormat, RefChannel_Playlist) VALUES
   (1, 'R1', 'Radio 1', 0, 0, NULL), (2, 'R2', 'Radio 2', 0, 0, NULL), (3, 'R3', 'Radio 3', 0, 0, 'R1');
 INSERT INTO zn_users (User, Pwd, UserType) VALUES ('anna', 'a', 'M'), ('eva', 'e', 'M'), ('ivo', 'i', 'M');
 INSERT INTO zn_userrights (User, Channel, Operation, Rights) VALUES
   ('eva', 'R1', 'MENU-SCHEDULE-DAILY-EXPORT', 1), ('ivo', NULL, 'MENU-SCHEDULE-DAILY', 2);
-INSERT INTO zn_songs (ID, Channel, Code, Title, Duration, MarkOut) VALUES
-  (1, 'R1', 'S1', 'Uno', 180000, 180000), (2, 'R1', 'S2', 'Due', 200000, 200000), (3, 'R1', 'S3', 'Tre', 60000, 60000);
-INSERT INTO zn_clock_list (ID, Channel, Name, Duration) VALUES (1, 'R1', 'Mattina', 3600000), (2, 'R1', 'Sera', 3600000);
+INSERT INTO zn_songs (ID, Channel, Code, Title, Category, Artist, Duration, MarkIn, MarkOut, LastPlay) VALUES
+  (1, 'R1', 'S1', 'Uno', 'Rock', 'Anna', 180000, 0, 180000, '2023-01-01 08:00:00'),
+  (2, 'R1', 'S2', 'Due', 'Rock', 'Bruno', 200000, 0, 200000, '2023-01-01 08:00:00'),
+  (3, 'R1', 'S3', 'Tre', 'Pop', 'Carla', 60000, 0, 60000, '2023-02-01 08:00:00'),
+  (4, 'R1', 'S4', 'Quattro', 'Pop', 'Dario', 120000, 0, 120000, '2023-03-01 08:00:00');
+INSERT INTO zn_filters (ID, Channel, Description, Table_Element, RulesList, ShufflePerc)
+  VALUES (3, 'R1', 'Pop', 'songs', '', 0), (4, 'R1', 'Jazz', 'songs', '', 0);
+INSERT INTO zn_filters_detail (IDFilter, Element, ValueFrom, ValueTo, Exclude)
+  VALUES (3, 'category', 'Pop', '', 0), (4, 'category', 'Jazz', '', 0);
+INSERT INTO zn_clock_list (ID, Channel, Name, Duration) VALUES
+  (1, 'R1', 'Mattina', 3600000), (2, 'R1', 'Sera', 3600000), (3, 'R1', 'Notte', 3600000);
 INSERT INTO zn_clock_element (ID_Clock, Position, Table_Element, ID_Element, Title, Note, Duration, MarkIn, MarkOut)
-  VALUES (1, 1, 'zn_songs', 1, 'Uno', '', 180000, 0, 180000), (2, 1, 'zn_songs', 2, 'Due', '', 200000, 0, 200000);
+  VALUES (1, 1, 'NOTE', 0, '', 'BLOCKBEGIN Notizie', 0, 0, 0), (1, 2, 'zn_songs', 1, 'Uno', '', 180000, 0, 180000),
+         (1, 3, 'NOTE', 0, '', 'BLOCKEND', 0, 0, 0), (1, 4, 'zn_filters', 3, 'Pop', '', 180000, 0, 0),
+         (2, 1, 'zn_songs', 2, 'Due', '', 200000, 0, 200000), (3, 1, 'zn_filters', 4, 'Jazz', '', 180000, 0, 0);
 INSERT INTO zn_template (ID, Channel, Name, RulesList, Type) VALUES
-  (1, 'R1', 'Settimana', '', 0), (2, 'R1', 'Feste', '', 0), (3, 'R1', 'Vecchio', '', 1), (5, 'R3', 'Terza', '', 0);
+  (1, 'R1', 'Settimana', '', 0), (2, 'R1', 'Feste', '', 0), (3, 'R1', 'Vecchio', '', 1), (5, 'R3', 'Terza', '', 0),
+  (6, 'R1', 'Notturno', '', 0);
 INSERT INTO zn_template_week (ID, Channel, ID_Template, ID_Clock, DayOfWeek, BeginHour) VALUES
   (102, 'R1', 1, 2, 1, 25200000), (101, 'R1', 1, 1, 1, 21600000), (103, 'R1', 1, 1, 2, 21600000),
-  (104, 'R1', 1, 2, 1, 21600000), (201, 'R1', 2, 2, 1, 0);
+  (201, 'R1', 2, 2, 1, 0), (202, 'R1', 2, 1, 1, 0), (601, 'R1', 6, 3, 1, 28800000);
 CREATE TABLE zn_playlist_logs (IDfile VARCHAR(40), IDLog VARCHAR(40), ValueLog TEXT, PRIMARY KEY (IDLog));
 INSERT INTO zn_playlist_logs (IDfile, IDLog, ValueLog) VALUES ('2024-01-15', 'k15b', 'Slot 1\r\nResult = FOUND');
 )";
@@ -60,7 +75,7 @@ INSERT INTO zn_playlist_logs (IDfile, IDLog, ValueLog) VALUES ('2024-01-15', 'k1
 class GenerateOnDatabase : public nuv::testing::EngineOnDatabase {
 protected:
     void SetUp() override {
-        start("engine_generate_day", kData);
+        start("engine_generate_day", (std::string(nuv::testing::kTransmittedTable) + kData).c_str());
         engine_->start.generation_stamp = [] { return engine::GenerationStamp{{2024, 1, 1, 9, 30, 0, 0}, 12345}; };
         engine_->start.log_creation_days = 30;
         anna_ = login("anna", "R1");
@@ -84,6 +99,14 @@ protected:
     // The rows of a stored day as "Position|Title|ClockBeginHour|RadioFileaudio|Id_Id".
     std::vector<std::string> stored_rows(std::string_view day) {
         return query(fmt::format("SELECT CONCAT_WS('|', Position, Title, ClockBeginHour, RadioFileaudio, Id_Id) FROM "
+                                 "{}.zn_playlist WHERE Channel='R1' AND DT_Element='{}' ORDER BY Position, ID",
+                                 schema_->name(), day));
+    }
+    // What a generated day shows of its rows: "Position|Table_Element|ID_Element|ClockBeginHour|
+    // RadioFileaudio|ID_Filter|Errors|Duration", with the title of notes.
+    std::vector<std::string> generated_rows(std::string_view day) {
+        return query(fmt::format("SELECT CONCAT_WS('|', Position, Table_Element, ID_Element, IF(Table_Element='NOTE', "
+                                 "Title, ''), ClockBeginHour, RadioFileaudio, ID_Filter, Errors, Duration) FROM "
                                  "{}.zn_playlist WHERE Channel='R1' AND DT_Element='{}' ORDER BY Position, ID",
                                  schema_->name(), day));
     }
@@ -140,14 +163,58 @@ TEST_F(GenerateOnDatabase, AGeneratedDayIsSavedUnderItsOwnLockAndTheTabTakesItsL
     ASSERT_TRUE(made.contains("state")) << made.dump();
     EXPECT_EQ(made["state"]["read_only"], false);
     EXPECT_EQ(locks(), tab_lock);
+    EXPECT_EQ(made["rows"], 5);
+    EXPECT_EQ(generated_rows("2024-01-08"), (std::vector<std::string>{
+                                                 "1|NOTE|0|BLOCKBEGIN Notizie|21600000|1_1_101|0|0|0",
+                                                 "2|zn_songs|1||21600000|1_1_101|0|0|180000",
+                                                 "3|NOTE|0|BLOCKEND|21600000|1_1_101|0|0|0",
+                                                 "4|zn_songs|3||21600000|1_1_101|3|0|60000",
+                                                 "5|zn_songs|2||25200000|1_2_102|0|0|200000",
+                                             }));
     EXPECT_EQ(query(fmt::format("SELECT COUNT(*) FROM {}.zn_playlist_status WHERE DT_Element='2024-01-08'",
                                 schema_->name())),
               std::vector<std::string>{"1"});
+    // The tab shows the day as stored, and the slot's log under the key of its row.
+    ASSERT_EQ(tab(sheet).day.rows.size(), 5U);
+    const catalog::DailyRow& slot = tab(sheet).day.rows[3];
+    EXPECT_EQ(slot.id_filter, 3);
+    const json slot_log = parsed(
+        run(fmt::format(R"({{"cmd": "schedule_row_log", "sheet": {}, "key": {}}})", sheet, slot.row_id), anna_));
+    EXPECT_EQ(slot_log["Ok"]["file_name"], slot.key + ".txt");
+    EXPECT_EQ(slot_log["Ok"]["text"], "Filter = Pop\r\n(Max. element : 2 / 2  Max. artist : 2)\r\n"
+                                 "Result = FOUND (Time = 06:03:00)\r\n(3) Tre [Carla]");
     const std::vector<std::string> log = log_lines();
     EXPECT_NE(std::find(log.begin(), log.end(), "(Channel:R1)(User=anna) Daily playlist start create 08/01/2024"),
               log.end());
     EXPECT_NE(std::find(log.begin(), log.end(), "(Channel:R1)(User=anna) Daily Playlist creation Finished (08/01/2024)"),
               log.end());
+}
+
+TEST_F(GenerateOnDatabase, AnUnfillableSlotAsksWhetherToRetryAndSavesNothingUntilAnswered) {
+    const std::uint64_t sheet = open_tab("2024-01-08");
+    const std::vector<std::string> before = locks();
+    json out = generate(sheet, R"("date": "2024-01-08", "template": 6)");
+    ASSERT_TRUE(out.contains("Ok")) << out.dump();
+    EXPECT_EQ(out["Ok"], json::parse(R"({"type": "generated", "date": "2024-01-08", "made": false, "rows": 0,
+        "ask": {"kind": "retry"}})"));
+    EXPECT_TRUE(stored_rows("2024-01-08").empty());
+    EXPECT_EQ(query(fmt::format("SELECT COUNT(*) FROM {}.zn_playlist_status", schema_->name())),
+              std::vector<std::string>{"0"});
+    EXPECT_EQ(locks(), before);
+    std::vector<std::string> log = log_lines();
+    EXPECT_NE(std::find(log.begin(), log.end(), "(Channel:R1)(User=anna) Daily playlist start create 08/01/2024"),
+              log.end());
+    EXPECT_EQ(std::find(log.begin(), log.end(), "(Channel:R1)(User=anna) Daily Playlist creation Finished (08/01/2024)"),
+              log.end());
+
+    // Answered "no": the slot is left with a placeholder that says why.
+    out = generate(sheet, R"("date": "2024-01-08", "template": 6, "retry": "disabled")");
+    ASSERT_TRUE(out.contains("Ok")) << out.dump();
+    EXPECT_EQ(out["Ok"]["made"], true);
+    EXPECT_FALSE(out["Ok"].contains("ask"));
+    EXPECT_EQ(generated_rows("2024-01-08"),
+              std::vector<std::string>{"1|NOTE|0|_UNSCHEDULED (songs) Jazz|28800000|6_3_601|4|1|0"});
+    EXPECT_EQ(locks(), before);
 }
 
 TEST_F(GenerateOnDatabase, TheRowsADayHasDecideWhetherItIsMadeOrAQuestionIsAsked) {
@@ -281,6 +348,38 @@ TEST_F(GenerateOnDatabase, RequestsRefusedBeforeAnythingIsDone) {
     EXPECT_EQ(stored_rows("2024-01-08").size(), 4U);
 }
 
+TEST_F(GenerateOnDatabase, ARecalculatedRowIsTheOnlyOneThatChanges) {
+    const std::uint64_t sheet = open_tab("2024-01-08");
+    ASSERT_EQ(generate(sheet, R"("date": "2024-01-08", "template": 1)")["Ok"]["made"], true);
+    const std::vector<std::string> day = stored_rows("2024-01-08");
+    ASSERT_EQ(day.size(), 5U);
+    schedule::DailyPlaylist& shown = tab(sheet).day;
+    const std::uint64_t slot = shown.rows[3].row_id;
+    // An unsaved change of the tab is saved first, and the row keeps its stored ID through it.
+    catalog::DailyRow note;
+    note.table_element = "NOTE";
+    note.title = note.note = "Fine";
+    note.clock_begin_hour = 7 * kHour;
+    note.key = schedule::daily::new_row_key(shown);
+    shown.rows.append(std::move(note));
+    schedule::daily::finish_edit(shown);
+    ASSERT_TRUE(shown.modified);
+
+    const json out = generate(sheet, fmt::format(R"("date": "2024-01-08", "template": 9, "row": {})", slot));
+    ASSERT_TRUE(out.contains("Ok")) << out.dump();
+    EXPECT_EQ(out["Ok"]["made"], true);
+    const std::vector<std::string> after = stored_rows("2024-01-08");
+    ASSERT_EQ(after.size(), 6U);
+    for (const std::size_t unchanged : {0U, 1U, 2U, 4U}) EXPECT_EQ(after[unchanged], day[unchanged]) << unchanged;
+    EXPECT_EQ(after[5].rfind("6|Fine|25200000||", 0), 0U) << after[5];
+    // The slot is filled again from its filter, Pop (Tre or Quattro), under a new key.
+    const std::string remade = generated_rows("2024-01-08")[3];
+    EXPECT_TRUE(remade == "4|zn_songs|3||21600000|1_1_101|3|0|60000" ||
+                remade == "4|zn_songs|4||21600000|1_1_101|3|0|120000")
+        << remade;
+    EXPECT_NE(after[3], day[3]);
+}
+
 TEST_F(GenerateOnDatabase, TheExportIsAskedOfTheTabsChannel) {
     // eva's tab shows R1, whose days she may not export; her session went on to R2, whose
     // days she may export: the day exported would be R1's.
@@ -312,10 +411,12 @@ TEST_F(GenerateOnDatabase, TheFormListsTheTemplatesOfTheChannelAndItsReferenceWi
     ASSERT_TRUE(form.contains("Ok")) << form.dump();
     EXPECT_EQ(form["Ok"], json::parse(R"({"type": "generate_form", "reference": "R1", "can_export": true,
         "templates": [
-          {"id": 2, "name": "Feste", "clocks": [{"row": 201, "clock": 2, "name": "Sera", "begin_hour": 0}]},
+          {"id": 2, "name": "Feste", "clocks": [
+             {"row": 201, "clock": 2, "name": "Sera", "begin_hour": 0},
+             {"row": 202, "clock": 1, "name": "Mattina", "begin_hour": 0}]},
+          {"id": 6, "name": "Notturno", "clocks": [{"row": 601, "clock": 3, "name": "Notte", "begin_hour": 28800000}]},
           {"id": 1, "name": "Settimana", "clocks": [
              {"row": 101, "clock": 1, "name": "Mattina", "begin_hour": 21600000},
-             {"row": 104, "clock": 2, "name": "Sera", "begin_hour": 21600000},
              {"row": 102, "clock": 2, "name": "Sera", "begin_hour": 25200000}]},
           {"id": 5, "name": "Terza", "clocks": []}]})"));
 
@@ -436,6 +537,55 @@ TEST_F(GenerateOnDatabase, ChangedSegmentsAreRewrittenAndRemovedOnesDeletedFromT
                                 schema_->name())),
               (std::vector<std::string>{"2023-12-31|-", "2024-01-08|2024-01-01 09:30:00",
                                         "2024-01-10|2024-01-01 09:30:00"}));
+}
+
+// R1's 9th and 10th of January 2024 mirror the block Notizie of the latest earlier day that
+// defines it; the 10th is held by another computer.
+constexpr const char* kMirrors = R"(
+INSERT INTO zn_playlist (Channel, DT_Element, Position, Table_Element, ID_Element, Title, Duration, MarkOut,
+    OnAirDuration, BlockDays, BlockType, BlockDate, ClockBeginHour, Id_Id) VALUES
+  ('R1', '2024-01-09', 1, 'zn_blocks', 0, 'Notizie', 1000, 1000, 1000, -1, 2, '2024-01-01', 0, 'm9'),
+  ('R1', '2024-01-10', 1, 'zn_blocks', 0, 'Notizie', 1000, 1000, 1000, -1, 2, '2024-01-01', 0, 'm10');
+INSERT INTO zn_playlist_status (Channel, DT_Element) VALUES ('R1', '2024-01-09'), ('R1', '2024-01-10');
+INSERT INTO table_record_lock (TABLE_NAME, ID_ELEMENT, LOCK_NAME) VALUES ('zn_playlist:r1:20240110', 1, 'STUDIO2');
+)";
+
+TEST_F(GenerateOnDatabase, LaterDaysMirrorTheNewBlockOnceTheDayIsSavedAndAHeldOneIsLeft) {
+    sql(kMirrors);
+    const std::uint64_t sheet = open_tab("2024-01-08");
+    const std::vector<std::string> before = locks();
+    const json out = generate(sheet, R"("date": "2024-01-08", "template": 1)");
+    ASSERT_TRUE(out.contains("Ok")) << out.dump();
+    const json& notes = out["Ok"]["notes"];
+    EXPECT_NE(std::find(notes.begin(), notes.end(), "Blocchi mirror aggiornati il 09/01/2024: 1"), notes.end())
+        << notes.dump();
+    EXPECT_NE(std::find(notes.begin(), notes.end(), "[R1] 10/01/2024: aperto su STUDIO2, non aggiornato"), notes.end())
+        << notes.dump();
+    EXPECT_EQ(query(fmt::format("SELECT CONCAT_WS('|', DT_Element, Duration, BlockDate) FROM {}.zn_playlist "
+                                "WHERE Table_Element='zn_blocks' ORDER BY DT_Element",
+                                schema_->name())),
+              (std::vector<std::string>{"2024-01-09|180000|2024-01-08", "2024-01-10|1000|2024-01-01"}));
+    EXPECT_EQ(locks(), before);
+}
+
+TEST_F(GenerateOnDatabase, ADayThatCannotBeSavedLeavesTheLaterDaysMirroringTheOldBlock) {
+    sql(kMirrors);
+    sql("CREATE TRIGGER refused BEFORE INSERT ON zn_playlist_status FOR EACH ROW IF NEW.DT_Element = '2024-01-08' "
+        "THEN SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'giorno rifiutato'; END IF");
+    const std::uint64_t sheet = open_tab("2024-01-08");
+    const std::vector<std::string> before = locks();
+    const json out = generate(sheet, R"("date": "2024-01-08", "template": 1)");
+    ASSERT_TRUE(out.contains("Err")) << out.dump();
+    const std::string reason = out["Err"].value("reason", "");
+    EXPECT_EQ(reason.rfind("ERROR: Playlist could not be saved. ", 0), 0U) << reason;
+    EXPECT_NE(reason.find("giorno rifiutato"), std::string::npos) << reason;
+    EXPECT_TRUE(stored_rows("2024-01-08").empty());
+    EXPECT_EQ(query(fmt::format("SELECT CONCAT_WS('|', DT_Element, Duration, BlockDate) FROM {}.zn_playlist "
+                                "WHERE Table_Element='zn_blocks' ORDER BY DT_Element",
+                                schema_->name())),
+              (std::vector<std::string>{"2024-01-09|1000|2024-01-01", "2024-01-10|1000|2024-01-01"}));
+    EXPECT_EQ(locks(), before);
+    EXPECT_TRUE(tab(sheet).writable());
 }
 
 }  // namespace generate_day_server_test
