@@ -190,14 +190,56 @@ void mirror_later_days(Engine& engine, const SessionContext& context, const Open
             fmt::format("ERROR: Blocks exportation failed: {}", generate::generate_error_text(*update.error)));
 }
 
-// The slot logs kept for "schedule_row_log": each under its row's key, its lines joined by
-// CR LF and cut to what the log's column holds.
-std::vector<catalog::GenerationLogEntry> slot_log_entries(std::span<const generate::SlotLog> logs) {
+// The slot logs kept for "schedule_row_log" (when the station keeps them): each under its
+// row's key, its lines joined by CR LF and cut to what the log's column holds, so that one
+// long log never costs the others. A failure is a note.
+void store_slot_logs(Engine& engine, const domain::Date& date, std::span<const generate::SlotLog> logs,
+                     const domain::DateTime& now, CreationReport& report) {
+    if (!engine.start.site || engine.start.log_creation_days <= 0 || logs.empty()) return;
     std::vector<catalog::GenerationLogEntry> entries;
     entries.reserve(logs.size());
     for (const generate::SlotLog& log : logs)
         entries.push_back({log.key, bounded_log_text(domain::join_all(log.lines, "\r\n"), kSlotLogLimit)});
-    return entries;
+    const domain::Date today{now.year, now.month, now.day};
+    if (auto kept = playlists(engine).save_generation_log(date, entries, engine.start.log_creation_days, today); !kept)
+        report.notes.push_back(fmt::format("Log della creazione non salvato: {}", kept.error().message()));
+}
+
+generate::PlanRequest plan_request(const Engine& engine, const CreationJob& job) {
+    generate::PlanRequest request;
+    request.template_row = job.template_row;
+    request.channel = job.channel;
+    request.prefix = catalog_table_prefix(tables(engine));
+    request.clock_name = job.clock_name;
+    request.template_id = job.template_id;
+    request.clock_id = job.clock_id;
+    request.hour_from = job.hour_from;
+    request.hour_to = job.hour_to;
+    request.row_id = job.row_id;
+    request.date = job.date;
+    return request;
+}
+
+// Stores the day with its span and day start; its rows take their stored ids.
+catalog::CatalogResult<catalog::PlaylistSaveOutcome> save_generated_day(Engine& engine, OpenSchedule& day,
+                                                                        const domain::DateTime& now) {
+    const std::string updater = lock_name(engine);
+    const schedule::daily::DaySpan span = schedule::daily::day_span(day.day);
+    catalog::PlaylistSave save;
+    save.channel = day.channel;
+    save.rows = day.day.rows.rows();
+    save.updater = updater;
+    save.runtime_start = span.first_start;
+    save.runtime_end = span.last_end;
+    save.missing_time = span.free_time;
+    save.runtime_start_day = day.day.initial_time;
+    save.day = day.day.date;
+    save.last_update = now;
+    catalog::PlaylistSaveOutcome saved = NUV_TRY(playlists(engine).save_playlist(save));
+    const std::size_t stored = std::min(saved.ids.size(), day.day.rows.size());
+    for (std::size_t i = 0; i < stored; ++i) day.day.rows[i].id = saved.ids[i];
+    day.created = true;
+    return saved;
 }
 
 }  // namespace
@@ -298,18 +340,7 @@ EngineResult<CreationReport> create_daily_playlist(Engine& engine, const Session
         report.notes.push_back(not_yet::day_advertising_steps(engine, job.channel));
 
     catalog::Catalog& catalog = *engine.start.catalog;
-    generate::PlanRequest request;
-    request.template_row = job.template_row;
-    request.channel = job.channel;
-    request.prefix = catalog_table_prefix(tables(engine));
-    request.clock_name = job.clock_name;
-    request.template_id = job.template_id;
-    request.clock_id = job.clock_id;
-    request.hour_from = job.hour_from;
-    request.hour_to = job.hour_to;
-    request.row_id = job.row_id;
-    request.date = job.date;
-    auto planned = generate::plan::build_plan(catalog, request, rows);
+    auto planned = generate::plan::build_plan(catalog, plan_request(engine, job), rows);
     if (!planned) return fail(invalid_from_generate_error(planned.error()));
     const generate::GenerationPlan& plan = *planned;
 
@@ -336,41 +367,17 @@ EngineResult<CreationReport> create_daily_playlist(Engine& engine, const Session
     const std::optional<generate::create::GeneratedBlocks> blocks =
         mirror_own_blocks(catalog, day, job.date, report);
 
-    const std::string updater = lock_name(engine);
-    const schedule::daily::DaySpan span = schedule::daily::day_span(day.day);
-    catalog::PlaylistSave save;
-    save.channel = day.channel;
-    save.rows = day.day.rows.rows();
-    save.updater = updater;
-    save.runtime_start = span.first_start;
-    save.runtime_end = span.last_end;
-    save.missing_time = span.free_time;
-    save.runtime_start_day = day.day.initial_time;
-    save.day = job.date;
-    save.last_update = stamp.now;
-    auto saved = playlists(engine).save_playlist(save);
+    auto saved = save_generated_day(engine, day, stamp.now);
     if (!saved) return fail(playlist_save_error(saved.error()));
-    const std::size_t stored = std::min(saved->ids.size(), day.day.rows.size());
-    for (std::size_t i = 0; i < stored; ++i) day.day.rows[i].id = saved->ids[i];
-    day.created = true;
     report.rows = day.day.rows.size();
     report.made = true;
     write_log_entries(engine.start.site, user_of(context), saved->log);
     if (blocks) mirror_later_days(engine, context, day, *blocks, stamp, report);
-
-    if (engine.start.site && engine.start.log_creation_days > 0 && !filled->slot_logs.empty()) {
-        const std::vector<catalog::GenerationLogEntry> entries = slot_log_entries(filled->slot_logs);
-        const domain::Date today{stamp.now.year, stamp.now.month, stamp.now.day};
-        if (auto kept = playlists(engine).save_generation_log(job.date, entries, engine.start.log_creation_days, today);
-            !kept)
-            report.notes.push_back(fmt::format("Log della creazione non salvato: {}", kept.error().message()));
-    }
+    store_slot_logs(engine, job.date, filled->slot_logs, stamp.now, report);
 
     if (job.export_day || day.settings.export_when_save) {
-        const catalog::ChannelPlaylistSettings settings = day.settings;
-        const std::vector<DailyRow> exported_rows = day.day.rows.rows();
         protocol::ScheduleExportOut exported =
-            export_day_playlist(engine, context, settings, job.date, exported_rows, true);
+            export_day_playlist(engine, context, day.settings, job.date, day.day.rows.rows(), true);
         if (!exported.message.empty()) report.notes.push_back(exported.message);
         report.export_result = std::move(exported);
     }
