@@ -4,7 +4,8 @@
 // and the questions they raise, a slot no song fills, the day held by another, the export
 // asked of another channel than the tab's, a row made again, a reload that fails after the
 // tab gave its lock up, later days mirroring the day's block once it is saved (and not when
-// its save fails); "generate_form" and "schedule_row_log"; and the refresh of future days
+// its save fails), a slot log too long for its column cut while the others are kept;
+// "generate_form" and "schedule_row_log"; and the refresh of future days
 // after their songs or a program's segments are saved.
 
 #include "engine/core/engine.hpp"
@@ -20,6 +21,7 @@
 #include <filesystem>
 #include <fstream>
 #include <optional>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -586,6 +588,60 @@ TEST_F(GenerateOnDatabase, ADayThatCannotBeSavedLeavesTheLaterDaysMirroringTheOl
               (std::vector<std::string>{"2024-01-09|1000|2024-01-01", "2024-01-10|1000|2024-01-01"}));
     EXPECT_EQ(locks(), before);
     EXPECT_TRUE(tab(sheet).writable());
+}
+
+// "Massa" (7) plans on Mondays "Carico" at 09:00: the song Zeta of the artist Zeta, then a slot
+// of the filter Massa, whose 2,000 songs are all Zeta's, then a slot of Pop. The template's rule
+// Artisti allows an artist once a day: the Massa slot refuses every song, each with a line.
+constexpr const char* kCrowd = R"(
+INSERT INTO zn_songs (ID, Channel, Code, Title, Category, Artist, Duration, MarkIn, MarkOut, LastPlay)
+  VALUES (9, 'R1', 'S9', 'Zeta', 'Fissa', 'Zeta', 100000, 0, 100000, '2023-01-01 08:00:00');
+INSERT INTO zn_songs (ID, Channel, Code, Title, Category, Artist, Duration, MarkIn, MarkOut, LastPlay)
+  SELECT seq, 'R1', CONCAT('M', seq), CONCAT('Canzone di massa numero ', seq), 'Massa', 'Zeta', 100000, 0, 100000,
+         '2023-01-01 08:00:00' FROM seq_1000_to_2999;
+INSERT INTO zn_filters (ID, Channel, Description, Table_Element, RulesList, ShufflePerc)
+  VALUES (7, 'R1', 'Massa', 'songs', '', 0);
+INSERT INTO zn_filters_detail (IDFilter, Element, ValueFrom, ValueTo, Exclude) VALUES (7, 'category', 'Massa', '', 0);
+INSERT INTO zn_rules (ID, Channel, Description, `From`, Important) VALUES (5, 'R1', 'Artisti', '', 1);
+INSERT INTO zn_rules_detail (IDRules, RuleType, FieldName, Value, ValueUndefined, ValueMin, ValueMax, Distance,
+  MaxNumber, DistanceType, SelectionMode, MaxDays, ApplyTo) VALUES (5, 0, 'Artist', '', 1, 0, 0, 1, 0, 1, 1, 0, 0);
+INSERT INTO zn_clock_list (ID, Channel, Name, Duration) VALUES (4, 'R1', 'Carico', 3600000);
+INSERT INTO zn_clock_element (ID_Clock, Position, Table_Element, ID_Element, Title, Note, Duration, MarkIn, MarkOut)
+  VALUES (4, 1, 'zn_songs', 9, 'Zeta', '', 100000, 0, 100000), (4, 2, 'zn_filters', 7, 'Massa', '', 100000, 0, 0),
+         (4, 3, 'zn_filters', 3, 'Pop', '', 180000, 0, 0);
+INSERT INTO zn_template (ID, Channel, Name, RulesList, Type) VALUES (7, 'R1', 'Massa', '5', 0);
+INSERT INTO zn_template_week (ID, Channel, ID_Template, ID_Clock, DayOfWeek, BeginHour) VALUES (701, 'R1', 7, 4, 1, 32400000);
+)";
+
+TEST_F(GenerateOnDatabase, ASlotLogTooLongForItsColumnIsCutAndTheOtherLogsAreKept) {
+    sql(kCrowd);
+    const std::uint64_t sheet = open_tab("2024-01-15");
+    const json out = generate(sheet, R"("date": "2024-01-08", "template": 7, "retry": "disabled")");
+    ASSERT_TRUE(out.contains("Ok")) << out.dump();
+    EXPECT_EQ(out["Ok"]["made"], true);
+    for (const json& note : out["Ok"]["notes"])
+        EXPECT_EQ(note.get<std::string>().find("Log della creazione"), std::string::npos) << note;
+    EXPECT_EQ(generated_rows("2024-01-08"), (std::vector<std::string>{
+                                                 "1|zn_songs|9||32400000|7_4_701|0|0|100000",
+                                                 "2|NOTE|0|_UNSCHEDULED (songs) Massa|32400000|7_4_701|7|1|0",
+                                                 "3|zn_songs|3||32400000|7_4_701|3|0|60000",
+                                             }));
+    const std::vector<std::string> keys = query(fmt::format(
+        "SELECT Id_Id FROM {}.zn_playlist WHERE DT_Element='2024-01-08' ORDER BY Position", schema_->name()));
+    std::vector<std::string> logs;
+    for (const std::string& key : keys)
+        for (std::string& log : query(fmt::format("SELECT CONCAT_WS('|', LENGTH(ValueLog), RIGHT(ValueLog, 40)) FROM "
+                                                  "{}.zn_playlist_logs WHERE IDLog='{}'",
+                                                  schema_->name(), key)))
+            logs.push_back(std::move(log));
+    ASSERT_EQ(logs.size(), 2U);
+    // "{length}|{last 40 characters}": the Massa slot's log cut to its column at a line's end,
+    // the Pop slot's whole.
+    const std::size_t cut_length = std::stoul(logs[0].substr(0, logs[0].find('|')));
+    EXPECT_LE(cut_length, 65'535U);
+    EXPECT_GT(cut_length, 65'000U);
+    EXPECT_TRUE(std::regex_match(logs[0], std::regex(R"(\d+\|\]\r\n\[log cut: \d+ of \d+ bytes kept\])"))) << logs[0];
+    EXPECT_EQ(logs[1], "104|FOUND (Time = 09:03:20)\r\n(3) Tre [Carla]");
 }
 
 }  // namespace generate_day_server_test
