@@ -260,6 +260,24 @@ TEST_F(GenerateOnDatabase, TheRowsADayHasDecideWhetherItIsMadeOrAQuestionIsAsked
               log.end());
 }
 
+TEST_F(GenerateOnDatabase, EmptyRowsGoAndTheLastRowChainsToNothing) {
+    sql(R"(INSERT INTO zn_playlist (Channel, DT_Element, Position, Table_Element, ID_Element, Title, Duration, MarkOut,
+        ClockBeginHour, Chain, Id_Id) VALUES
+      ('R1', '2024-01-08', 1, 'zn_songs', 1, 'Uno', 180000, 180000, 21600000, 1, 'a1'),
+      ('R1', '2024-01-08', 2, 'EmptyRow', 0, '', 0, 0, 21600000, 0, 'a2'),
+      ('R1', '2024-01-08', 3, 'zn_songs', 2, 'Due', 200000, 200000, 21600000, 1, 'a3'),
+      ('R1', '2024-01-08', 4, 'EMPTYROW', 0, '', 0, 0, 21600000, 1, 'a4');)");
+    const std::uint64_t sheet = open_tab("2024-01-15");
+    // The hours from 08:00 to 09:00 hold no row and plan no clock: the day is made of its rows.
+    const json out = generate(sheet, R"("date": "2024-01-08", "template": 1, "hour_from": 28800000, "hour_to": 32400000)");
+    ASSERT_TRUE(out.contains("Ok")) << out.dump();
+    EXPECT_EQ(out["Ok"]["rows"], 2);
+    EXPECT_EQ(query(fmt::format("SELECT CONCAT_WS('|', Position, Table_Element, ID_Element, Chain, Id_Id) FROM "
+                                "{}.zn_playlist WHERE DT_Element='2024-01-08' ORDER BY Position",
+                                schema_->name())),
+              (std::vector<std::string>{"1|zn_songs|1|1|a1", "2|zn_songs|2|0|a3"}));
+}
+
 TEST_F(GenerateOnDatabase, AQuestionOrANotCreatedDayLeavesTheStoredDayAsItWas) {
     sql(kMadeDay);
     const std::uint64_t sheet = open_tab("2024-01-08");
