@@ -166,7 +166,8 @@ private:
         if (is_note_table(element.table_element)) return note_rows(std::move(slot), element);
         if (catalog::is_blocks_table(element.table_element)) {
             const auto source = fill_.block_sources.find(ElementOrigin{clock, element_index});
-            if (source == fill_.block_sources.end()) return block_rows(fill_, clock, element_index, std::move(slot), {}, {});
+            if (source == fill_.block_sources.end())  // no day defines the block
+                return block_rows(fill_, clock, element_index, std::move(slot), std::nullopt, {});
             const BlockSource& block = source->second;
             if (block.kind == BlockSource::Kind::SameDay) return {};  // copied once the passes are over
             return block_rows(fill_, clock, element_index, std::move(slot), block.date, block.rows);
@@ -348,12 +349,6 @@ GenerateResult<void> place_announces(catalog::Catalog& catalog, const FillState&
     return {};
 }
 
-// An ANNOUNCE that places its song's refrain plays only that window of the song: the window
-// is the point of the row, so the numbering leaves it as the announces set it.
-bool plays_refrain_window(const catalog::DailyRow& row) {
-    return row.note.starts_with("ANNOUNCE") && row.marks.executionmode == catalog::ModeRefrain && row.modified_by_user;
-}
-
 // Positions 2, 4, 6...: room for a row between any two without renumbering the day.
 void number_rows(std::vector<catalog::DailyRow>& rows) {
     for (std::size_t i = 0; i < rows.size(); ++i) {
@@ -367,6 +362,10 @@ void number_rows(std::vector<catalog::DailyRow>& rows) {
 }
 
 }  // namespace
+
+bool plays_refrain_window(const catalog::DailyRow& row) {
+    return row.note.starts_with("ANNOUNCE") && row.marks.executionmode == catalog::ModeRefrain && row.modified_by_user;
+}
 
 GenerateResult<FilledDay> fill_day(catalog::Catalog& catalog, const GenerationPlan& plan, CandidateHistory history,
                                    std::vector<catalog::DailyRow> existing, const FillOptions& options,

@@ -74,7 +74,7 @@ GenerateResult<std::size_t> update_later_day(catalog::Catalog& catalog, const Ge
 }  // namespace
 
 std::vector<catalog::DailyRow> block_rows(FillState& fill, std::size_t clock, std::size_t element,
-                                          catalog::DailyRow slot, const domain::Date& source,
+                                          catalog::DailyRow slot, const std::optional<domain::Date>& source,
                                           std::span<const catalog::DailyRow> block) {
     const GenerationPlan& plan = *fill.plan;
     const catalog::ClockElementRecord& record = plan.clocks[clock].elements[element].element;

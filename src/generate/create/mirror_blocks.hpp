@@ -37,10 +37,11 @@ struct FillState;
 using BlockBeginEntry = catalog::BlockBeginNote;
 
 // The rows of a "blocks" clock element (clock, element) in its slot, from the block's rows in
-// the day `source`: BlockType 2 gives one mirror row with the block's length (the rows in
-// background mode not counted), any other type copies of the rows with new keys.
+// the day `source` (none when no day defines the block): BlockType 2 gives one mirror row with
+// the block's length (the rows in background mode not counted) dated by its source, any other
+// type copies of the rows with new keys.
 std::vector<catalog::DailyRow> block_rows(FillState& fill, std::size_t clock, std::size_t element,
-                                          catalog::DailyRow slot, const domain::Date& source,
+                                          catalog::DailyRow slot, const std::optional<domain::Date>& source,
                                           std::span<const catalog::DailyRow> block);
 
 // The names of the blocks the rows define, each once, first seen first.

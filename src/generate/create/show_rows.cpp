@@ -16,7 +16,8 @@
 #include <array>
 #include <memory>
 
-namespace nuv::generate::create {
+namespace nuv::generate {
+namespace create {
 
 namespace {
 
@@ -159,7 +160,19 @@ std::vector<catalog::DailyRow> show_rows(FillState& fill, std::size_t clock, std
     return rows;
 }
 
+}  // namespace create
+
 namespace show {
+
+using catalog::RowMap;
+using catalog::row_int;
+using catalog::row_text;
+using create::ExpandedRow;
+using create::iso_date;
+using create::is_note;
+using create::is_segment_placeholder;
+using create::rows_of;
+using create::show_clock_rows;
 
 ShowExpansion expand_show_segments(const ShowData& data, const RowMap& show, std::int64_t schedule,
                                    std::int64_t requested, const domain::Date& day,
@@ -260,4 +273,4 @@ std::vector<RowMap> matching_episodes(std::span<const RowMap> episodes, std::int
 }
 
 }  // namespace show
-}  // namespace nuv::generate::create
+}  // namespace nuv::generate

@@ -77,7 +77,13 @@ std::string program_missing_text(const FillOptions& labels, const catalog::RowMa
 std::vector<catalog::DailyRow> show_rows(FillState& fill, std::size_t clock, std::size_t element,
                                          const catalog::DailyRow& slot, const catalog::RowMap& show);
 
+}  // namespace create
+
 namespace show {
+
+using create::ProgramSegments;
+using create::ShowData;
+using create::ShowExpansion;
 
 // The show's clock with the picked episode's segments in it. `requested` counts from 1; past
 // the episodes scheduled for the day it starts again at 1.
@@ -99,5 +105,4 @@ std::vector<catalog::RowMap> matching_episodes(std::span<const catalog::RowMap> 
                                                std::span<const std::string> channels);
 
 }  // namespace show
-}  // namespace create
 }  // namespace nuv::generate

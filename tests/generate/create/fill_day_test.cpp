@@ -386,6 +386,32 @@ TEST(FillDay, ChoosesAnnouncesAndKeepsARefrainWindow) {
     }
 }
 
+// A catalog that fails ends the fill with its error, whether it fails before the first slot or
+// when the announces are read.
+TEST(FillDay, EndsWithTheCatalogsFailure) {
+    class Failing final : public nuv::catalog::memory::MemoryCatalog {
+    public:
+        bool fail_songs = false;
+        nuv::catalog::CatalogResult<std::vector<RowMap>> rows_by_column(std::string_view, std::string_view,
+                                                          std::span<const std::int64_t>) override {
+            if (fail_songs) return nuv::fail(nuv::catalog::CatalogError::database("tabella rotta"));
+            return std::vector<RowMap>{{{"id", "7"}, {"title", "Sette"}}};
+        }
+        nuv::catalog::CatalogResult<std::vector<RowMap>> rows_of_channels(std::string_view,
+                                                                          std::span<const std::string>) override {
+            return nuv::fail(nuv::catalog::CatalogError::database("annunci persi"));
+        }
+    };
+    const GenerationPlan plan = plan_of({note("ANNOUNCE /S:1"), fixed("zn_songs", 7, "Canzone", 10 * kHour)});
+    for (const bool songs : {true, false}) {
+        Failing catalog;
+        catalog.fail_songs = songs;
+        const auto result = create::fill_day(catalog, plan, {}, {}, {}, [] { return false; }, 7);
+        ASSERT_FALSE(result.has_value());
+        EXPECT_EQ(result.error().message(), songs ? "database: tabella rotta" : "database: annunci persi");
+    }
+}
+
 PlanElement block_element(std::string name, std::int64_t type, std::int64_t days = 0) {
     PlanElement element = fixed("zn_blocks", 0, std::move(name), 10 * kHour);
     element.element.block_type = type;

@@ -113,7 +113,7 @@ struct BlockFixture {
 TEST(BlockRows, MirrorRowCarriesTheBlocksLengthWithoutBackgroundRows) {
     BlockFixture fixture(2);
     const std::vector<DailyRow> block = {song(1, 1'000, 181'000), song(2, 0, 200'000), song(3, 0, 90'000, 7)};
-    const std::vector<DailyRow> rows = block_rows(fixture.fill, 0, 0, fixture.slot(), {2024, 1, 9}, block);
+    const std::vector<DailyRow> rows = block_rows(fixture.fill, 0, 0, fixture.slot(), domain::Date{2024, 1, 9}, block);
     ASSERT_EQ(rows.size(), 1u);
     DailyRow expected = fixture.slot();
     expected.table_element = "zn_blocks";
@@ -130,18 +130,23 @@ TEST(BlockRows, MirrorRowCarriesTheBlocksLengthWithoutBackgroundRows) {
     EXPECT_EQ(rows[0], expected);
 
     // An empty block keeps the slot's length and mark.
-    const std::vector<DailyRow> empty = block_rows(fixture.fill, 0, 0, fixture.slot(), {2024, 1, 9}, {});
+    const std::vector<DailyRow> empty = block_rows(fixture.fill, 0, 0, fixture.slot(), domain::Date{2024, 1, 9}, {});
     ASSERT_EQ(empty.size(), 1u);
     EXPECT_EQ(empty[0].radiofileaudio, "3_8_21");
     EXPECT_EQ(empty[0].marks.markout, 0);
     EXPECT_EQ(empty[0].block_date, (domain::Date{2024, 1, 9}));
+
+    // A block no day defines has no source: the mirror row carries no date.
+    const std::vector<DailyRow> unsourced = block_rows(fixture.fill, 0, 0, fixture.slot(), std::nullopt, {});
+    ASSERT_EQ(unsourced.size(), 1u);
+    EXPECT_EQ(unsourced[0].block_date, std::nullopt);
 }
 
 TEST(BlockRows, OtherBlockTypesCopyTheRowsWithNewKeys) {
     BlockFixture fixture(1);
     std::vector<DailyRow> block = {song(1, 0, 60'000), song(2, 0, 60'000), note("BREAK", "BREAK 05:30:00")};
     block[1].radiofileaudio = "1_2_3 B";
-    const std::vector<DailyRow> rows = block_rows(fixture.fill, 0, 0, fixture.slot(), {2024, 1, 9}, block);
+    const std::vector<DailyRow> rows = block_rows(fixture.fill, 0, 0, fixture.slot(), domain::Date{2024, 1, 9}, block);
     ASSERT_EQ(rows.size(), 3u);
     RandomState keys(5);
     for (std::size_t i = 0; i < rows.size(); ++i) {
@@ -155,7 +160,7 @@ TEST(BlockRows, OtherBlockTypesCopyTheRowsWithNewKeys) {
     EXPECT_EQ(rows[1].radiofileaudio, "1_2_3 B");
     EXPECT_EQ(rows[2].radiofileaudio, " B");
     EXPECT_EQ(rows[0].id_element, 1);
-    EXPECT_TRUE(block_rows(fixture.fill, 0, 0, fixture.slot(), {2024, 1, 9}, {}).empty());
+    EXPECT_TRUE(block_rows(fixture.fill, 0, 0, fixture.slot(), domain::Date{2024, 1, 9}, {}).empty());
 }
 
 TEST(BlockNames, NamesOfBlockBeginTitlesOnceInOrder) {
