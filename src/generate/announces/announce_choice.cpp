@@ -302,6 +302,10 @@ std::vector<std::size_t> announce_switches(const AnnounceContext& context, const
     return indexes;
 }
 
+bool keeps_on_air_window(const DailyRow& row) {
+    return row.note.starts_with(kAnnounce) && row.marks.executionmode == catalog::ModeRefrain && row.modified_by_user;
+}
+
 void choose_announces(AnnounceContext& context, std::span<DailyRow> rows) {
     for (std::size_t at = 0; at < rows.size(); ++at) {
         std::optional<std::string> text = announce_text(rows[at], context.label);

@@ -33,6 +33,11 @@ struct AnnounceContext {
 // Resolves every ANNOUNCE row of the day in place, in day order; nothing fails.
 void choose_announces(AnnounceContext& context, std::span<catalog::DailyRow> rows);
 
+// Whether the row is an ANNOUNCE that choose_announces gave its song's refrain: such a row keeps
+// the on-air window set there (the refrain, or ten seconds from the middle) when the day's rows
+// later get their on-air windows from their marks.
+bool keeps_on_air_window(const catalog::DailyRow& row);
+
 // The indexes into `context.announces` of the announces that an ANNOUNCE's switch text
 // ("/C:Jingle /F:artist /D:%") matches for the song, never-played ones first, then the one
 // played longest ago (their "lastplay" texts in byte order; equal ones keep their list order).

@@ -122,9 +122,7 @@ bool notes_take_lists(std::vector<DailyRow>& rows, std::vector<BreakList>& lists
             domain::Date date = row_date(row, context);
             const bool next_possible = context.day_start > 0 && date == context.date;
             const std::string_view text = note_text(row);
-            const bool is_break = (text.starts_with("ADVSPACE") && text.size() >= 8) ||
-                                  (text.starts_with("BREAK") && text.size() >= 5);
-            if (!is_note_row(row) || !is_break) continue;
+            if (!is_note_row(row) || !is_break_text(text)) continue;
             std::string key;
             switch (note_timing_kind(text)) {
             case SpotTiming::Time: {

@@ -352,7 +352,21 @@ TEST(Announces, TheSongsRefrain) {
         EXPECT_EQ(row.key, "A1") << c.name;
         EXPECT_EQ(row.radiofileaudio, "T1_08:00_3") << c.name;
         EXPECT_TRUE(context.recent_announces.empty()) << c.name;
+        EXPECT_TRUE(keeps_on_air_window(row)) << c.name;
     }
+}
+
+TEST(Announces, OnlyARefrainPlacedForAnAnnounceKeepsItsWindow) {
+    AnnounceContext context = context_of({announce("1", "Abba")});
+    DailyRow long_song = song("Dancing Queen", {{"artist", "Abba"}});
+    long_song.marks.executionmode = 9;  // a song that plays its refrain by itself
+    long_song.modified_by_user = true;
+    std::vector<DailyRow> rows{announce_note("ANNOUNCE /S:1 /F:song-refrain"), long_song,
+                               announce_note("ANNOUNCE /S:-1 /F:artist"), announce_note("ANNOUNCE /S:0")};
+    choose_announces(context, rows);
+    EXPECT_EQ((std::vector<bool>{keeps_on_air_window(rows[0]), keeps_on_air_window(rows[1]),
+                                 keeps_on_air_window(rows[2]), keeps_on_air_window(rows[3])}),
+              (std::vector<bool>{true, false, false, false}));
 }
 
 }  // namespace

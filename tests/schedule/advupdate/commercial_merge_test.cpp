@@ -225,6 +225,23 @@ TEST(CommercialMerge, AListNoNoteTookGetsANoteBeforeTheNearestRow) {
                            }));
 }
 
+TEST(CommercialMerge, ANightListNoNoteTookIsPlacedAmongTheRowsPastMidnight) {
+    // Broadcast day from 06:00: the next day's 01:00 list is near the rows that run at 24:55.
+    std::vector<DailyRow> rows{song("S1", 24 * kHour + 30 * kMinute, 24 * kHour + 55 * kMinute),
+                               song("S2", 24 * kHour + 55 * kMinute, 25 * kHour + 20 * kMinute),
+                               song("S3", 25 * kHour + 20 * kMinute)};
+    std::vector<BreakList> lists{list("h0100", {spot("X", 101)}, kNextDate)};
+    Keys keys;
+    EXPECT_TRUE(advupdate::merge_commercials(rows, lists, context(6 * kHour, true), keys.callback()));
+    EXPECT_EQ(lines(rows), (std::vector<std::string>{
+                               "S1 zn_songs 'song S1' '' 0 '' - 1440/1470 0",
+                               "K1 NOTE 'ADVSPACE 01:00:00' 'ADVSPACE 01:00:00' 0 '' 2024-01-09 1440/1495 0",
+                               "K1001 zn_commercials 'Pasta Uno' 'ADVSPACE h0100' 0 '' 2024-01-09 1440/1495 101",
+                               "S2 zn_songs 'song S2' '' 0 '' - 1440/1495 0",
+                               "S3 zn_songs 'song S3' '' 0 '' - 1500/1520 0",
+                           }));
+}
+
 TEST(CommercialMerge, AStopSetAtOrBeforeTheListsTimeStaysInFront) {
     struct Case {
         std::string stopset;
@@ -287,6 +304,21 @@ TEST(CommercialMerge, TheTitleOfAMissingSpotKeepsItsFirst99Characters) {
     ASSERT_EQ(rows.size(), 2u);
     EXPECT_EQ(rows[1].title, "Commercial not found CODE5 (" + title_of(71));
     EXPECT_TRUE(rows[1].errors);
+}
+
+TEST(CommercialMerge, SpotsOfANoteWithoutAKey) {
+    std::vector<DailyRow> rows{note("", "ADVSPACE Promo", 9 * kHour, 9 * kHour), song("S", 9 * kHour)};
+    std::vector<BreakList> lists{list("lPromo", {spot("P", 101), spot("Q", 102)})};
+    Keys keys;
+    // No list of that key and date: nothing changes, not even the note's key.
+    EXPECT_EQ(advupdate::insert_break_spots(rows, 0, "lPromo", kNextDate, lists, context(), keys.callback()), 0u);
+    EXPECT_EQ(rows[0].key, "");
+    EXPECT_EQ(advupdate::insert_break_spots(rows, 0, "lPromo", kDate, lists, context(), keys.callback()), 2u);
+    std::vector<std::string> order;
+    for (const DailyRow& row : rows) order.push_back(row.key + " " + row.note);
+    EXPECT_EQ(order, (std::vector<std::string>{"K1 ADVSPACE Promo", "K1001 ADVSPACE lPromo", "K1002 ADVSPACE lPromo",
+                                               "S "}));
+    EXPECT_EQ(used(lists), (std::vector<bool>{true}));
 }
 
 }  // namespace
