@@ -15,6 +15,7 @@
 #include "engine/schedule/state.hpp"
 #include "engine/sheets/open_sheets.hpp"
 #include "engine/site/engine_log.hpp"
+#include "generate/announces/announce_choice.hpp"
 #include "generate/create/mirror_blocks.hpp"
 #include "generate/history/load_candidates.hpp"
 #include "generate/params/random_state.hpp"
@@ -137,10 +138,12 @@ generate::FillOptions fill_options(const Engine& engine, const CreationJob& job)
     return options;
 }
 
-// The day as the playout takes it: on-air marks from the marks, no EMPTYROW rows, no chain
-// after the last row, the start times computed.
+// The day as the playout takes it: on-air marks from the marks (but a refrain announce plays
+// the window it was given), no EMPTYROW rows, no chain after the last row, the start times
+// computed.
 void finish_day_rows(schedule::DailyPlaylist& day) {
     for (DailyRow& row : day.rows.mutable_rows()) {
+        if (generate::announces::keeps_on_air_window(row)) continue;
         row.on_air_mark_in = row.marks.markin;
         row.on_air_mark_out = row.marks.markout;
         row.on_air_duration = std::max<std::int64_t>(0, row.marks.markout - row.marks.markin);

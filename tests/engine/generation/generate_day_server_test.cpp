@@ -662,4 +662,27 @@ TEST_F(GenerateOnDatabase, ASlotLogTooLongForItsColumnIsCutAndTheOtherLogsAreKep
     EXPECT_EQ(logs[1], "104|FOUND (Time = 09:03:20)\r\n(3) Tre [Carla]");
 }
 
+TEST_F(GenerateOnDatabase, ARefrainAnnounceKeepsItsWindowInTheSavedDay) {
+    // "Annunci" (8) plans on Mondays "Ritornello" at 10:00: an ANNOUNCE of the next song's refrain,
+    // then the 4-minute song Lunga, which has no refrain marks: the announce plays ten seconds
+    // from the middle of the song.
+    sql(R"(INSERT INTO zn_songs (ID, Channel, Code, Title, Category, Artist, Duration, MarkIn, MarkOut) VALUES
+      (10, 'R1', 'S10', 'Lunga', 'Rock', 'Lia', 240000, 0, 240000);
+    INSERT INTO zn_clock_list (ID, Channel, Name, Duration) VALUES (5, 'R1', 'Ritornello', 3600000);
+    INSERT INTO zn_clock_element (ID_Clock, Position, Table_Element, ID_Element, Title, Note, Duration, MarkIn, MarkOut)
+      VALUES (5, 1, 'NOTE', 0, '', 'ANNOUNCE /S:1 /F:song-refrain', 0, 0, 0),
+             (5, 2, 'zn_songs', 10, 'Lunga', '', 240000, 0, 240000);
+    INSERT INTO zn_template (ID, Channel, Name, RulesList, Type) VALUES (8, 'R1', 'Annunci', '', 0);
+    INSERT INTO zn_template_week (ID, Channel, ID_Template, ID_Clock, DayOfWeek, BeginHour)
+      VALUES (801, 'R1', 8, 5, 1, 36000000);)");
+    const std::uint64_t sheet = open_tab("2024-01-15");
+    const json out = generate(sheet, R"("date": "2024-01-08", "template": 8)");
+    ASSERT_TRUE(out.contains("Ok")) << out.dump();
+    EXPECT_EQ(out["Ok"]["made"], true);
+    EXPECT_EQ(query(fmt::format("SELECT CONCAT_WS('|', Position, ID_Element, ExecutionMode, OnAirMarkIn, OnAirMarkOut, "
+                                "OnAirDuration) FROM {}.zn_playlist WHERE DT_Element='2024-01-08' ORDER BY Position",
+                                schema_->name())),
+              (std::vector<std::string>{"1|10|9|120000|130000|10000", "2|10|0|0|240000|240000"}));
+}
+
 }  // namespace generate_day_server_test
