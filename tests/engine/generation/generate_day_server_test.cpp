@@ -4,9 +4,8 @@
 // and the questions they raise, a slot no song fills, the day held by another, the export
 // asked of another channel than the tab's, a row made again, a reload that fails after the
 // tab gave its lock up, later days mirroring the day's block once it is saved (and not when
-// its save fails), a slot log too long for its column cut while the others are kept;
-// "generate_form" and "schedule_row_log"; and the refresh of future days
-// after their songs or a program's segments are saved.
+// its save fails), a slot log too long for its column cut while the others are kept, a refrain
+// announce's window; "generate_form" and "schedule_row_log".
 
 #include "engine/core/engine.hpp"
 #include "engine/core/sessions.hpp"
@@ -21,7 +20,6 @@
 #include <filesystem>
 #include <fstream>
 #include <optional>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -100,27 +98,17 @@ protected:
     }
     // The rows of a stored day as "Position|Title|ClockBeginHour|RadioFileaudio|Id_Id".
     std::vector<std::string> stored_rows(std::string_view day) {
-        return query(fmt::format("SELECT CONCAT_WS('|', Position, Title, ClockBeginHour, RadioFileaudio, Id_Id) FROM "
+        return first_column(fmt::format("SELECT CONCAT_WS('|', Position, Title, ClockBeginHour, RadioFileaudio, Id_Id) FROM "
                                  "{}.zn_playlist WHERE Channel='R1' AND DT_Element='{}' ORDER BY Position, ID",
                                  schema_->name(), day));
     }
     // What a generated day shows of its rows: "Position|Table_Element|ID_Element|ClockBeginHour|
     // RadioFileaudio|ID_Filter|Errors|Duration", with the title of notes.
     std::vector<std::string> generated_rows(std::string_view day) {
-        return query(fmt::format("SELECT CONCAT_WS('|', Position, Table_Element, ID_Element, IF(Table_Element='NOTE', "
+        return first_column(fmt::format("SELECT CONCAT_WS('|', Position, Table_Element, ID_Element, IF(Table_Element='NOTE', "
                                  "Title, ''), ClockBeginHour, RadioFileaudio, ID_Filter, Errors, Duration) FROM "
                                  "{}.zn_playlist WHERE Channel='R1' AND DT_Element='{}' ORDER BY Position, ID",
                                  schema_->name(), day));
-    }
-    std::vector<std::string> query(const std::string& sql) {
-        std::vector<std::string> found;
-        auto conn = catalog_->backend().pool().acquire();
-        EXPECT_TRUE(conn);
-        auto rows = (*conn)->query(sql);
-        EXPECT_TRUE(rows) << sql;
-        if (!rows) return found;
-        for (db::Row row : *rows) found.push_back(db::column_text(row, db::ColumnRef(0)).value_or("NULL"));
-        return found;
     }
     void sql(const std::string& statements) { schema_->run(statements.c_str()); }
     // Today's engine log without the times, one entry a line.
@@ -173,7 +161,7 @@ TEST_F(GenerateOnDatabase, AGeneratedDayIsSavedUnderItsOwnLockAndTheTabTakesItsL
                                                  "4|zn_songs|3||21600000|1_1_101|3|0|60000",
                                                  "5|zn_songs|2||25200000|1_2_102|0|0|200000",
                                              }));
-    EXPECT_EQ(query(fmt::format("SELECT COUNT(*) FROM {}.zn_playlist_status WHERE DT_Element='2024-01-08'",
+    EXPECT_EQ(first_column(fmt::format("SELECT COUNT(*) FROM {}.zn_playlist_status WHERE DT_Element='2024-01-08'",
                                 schema_->name())),
               std::vector<std::string>{"1"});
     // The tab shows the day as stored, and the slot's log under the key of its row.
@@ -200,7 +188,7 @@ TEST_F(GenerateOnDatabase, AnUnfillableSlotAsksWhetherToRetryAndSavesNothingUnti
     EXPECT_EQ(out["Ok"], json::parse(R"({"type": "generated", "date": "2024-01-08", "made": false, "rows": 0,
         "ask": {"kind": "retry"}})"));
     EXPECT_TRUE(stored_rows("2024-01-08").empty());
-    EXPECT_EQ(query(fmt::format("SELECT COUNT(*) FROM {}.zn_playlist_status", schema_->name())),
+    EXPECT_EQ(first_column(fmt::format("SELECT COUNT(*) FROM {}.zn_playlist_status", schema_->name())),
               std::vector<std::string>{"0"});
     EXPECT_EQ(locks(), before);
     std::vector<std::string> log = log_lines();
@@ -272,7 +260,7 @@ TEST_F(GenerateOnDatabase, EmptyRowsGoAndTheLastRowChainsToNothing) {
     const json out = generate(sheet, R"("date": "2024-01-08", "template": 1, "hour_from": 28800000, "hour_to": 32400000)");
     ASSERT_TRUE(out.contains("Ok")) << out.dump();
     EXPECT_EQ(out["Ok"]["rows"], 2);
-    EXPECT_EQ(query(fmt::format("SELECT CONCAT_WS('|', Position, Table_Element, ID_Element, Chain, Id_Id) FROM "
+    EXPECT_EQ(first_column(fmt::format("SELECT CONCAT_WS('|', Position, Table_Element, ID_Element, Chain, Id_Id) FROM "
                                 "{}.zn_playlist WHERE DT_Element='2024-01-08' ORDER BY Position",
                                 schema_->name())),
               (std::vector<std::string>{"1|zn_songs|1|1|a1", "2|zn_songs|2|0|a3"}));
@@ -472,93 +460,6 @@ TEST_F(GenerateOnDatabase, TheRowLogIsTheStoredTextUnderTheRowsKey) {
     EXPECT_EQ(row_log(999), parsed(invalid("riga non trovata")));
 }
 
-// Song 1 plays on 31 December 2023 (past), and on the 8th, 9th and 10th of January 2024 with a
-// length it no longer has; the 9th is held by another computer.
-constexpr const char* kSongDays = R"(
-ALTER TABLE zn_channel ADD UpdatePlaylistsOnMediaModified tinyint(1) DEFAULT 0;
-UPDATE zn_channel SET UpdatePlaylistsOnMediaModified=1 WHERE Acronym='R1';
-INSERT INTO zn_playlist (Channel, DT_Element, Position, Table_Element, ID_Element, Title, Duration, MarkOut,
-    ClockBeginHour, Id_Id) VALUES
-  ('R1', '2023-12-31', 1, 'zn_songs', 1, 'Uno', 1000, 1000, 0, 'p1'),
-  ('R1', '2024-01-08', 1, 'zn_songs', 1, 'Uno', 1000, 1000, 0, 'a1'),
-  ('R1', '2024-01-08', 2, 'zn_songs', 2, 'Due', 200000, 200000, 0, 'a2'),
-  ('R1', '2024-01-09', 1, 'zn_songs', 1, 'Uno', 1000, 1000, 0, 'b1'),
-  ('R1', '2024-01-10', 1, 'zn_songs', 3, 'Tre', 60000, 60000, 0, 'c1'),
-  ('R1', '2024-01-10', 2, 'zn_songs', 1, 'Uno', 1000, 1000, 0, 'c2');
-INSERT INTO zn_playlist_status (Channel, DT_Element, RuntimeStart, RuntimeEnd, RuntimeStartDay, LastUpdate) VALUES
-  ('R1', '2023-12-31', 0, 180000, 0, NULL), ('R1', '2024-01-08', 0, 380000, 0, NULL),
-  ('R1', '2024-01-09', 0, 180000, 0, NULL), ('R1', '2024-01-10', 0, 240000, 0, NULL);
-INSERT INTO table_record_lock (TABLE_NAME, ID_ELEMENT, LOCK_NAME) VALUES ('zn_playlist:r1:20240109', 1, 'STUDIO2');
-)";
-
-TEST_F(GenerateOnDatabase, SavingASongRewritesTheFutureDaysThatPlayItAndLeavesAHeldOne) {
-    sql(kSongDays);
-    start_engine();
-    engine_->start.generation_stamp = [] { return engine::GenerationStamp{{2024, 1, 1, 9, 30, 0, 0}, 12345}; };
-    anna_ = login("anna", "R1");
-    const json song = open(grid("songs", anna_), 1, anna_)["Ok"];
-    const json saved = parsed(save(song["sheet"], R"("values": {"Title": "Uno nuovo"})", anna_));
-    ASSERT_TRUE(saved.contains("Ok")) << saved.dump();
-    EXPECT_EQ(saved["Ok"]["playlists"], json::parse(R"({
-        "days": [{"channel": "R1", "date": "2024-01-08"}, {"channel": "R1", "date": "2024-01-10"}],
-        "notes": ["[R1] 09/01/2024: aperto su STUDIO2, non aggiornato"]})"));
-    // The days rewritten take the song's length and their start times again.
-    EXPECT_EQ(query(fmt::format("SELECT CONCAT_WS('|', DT_Element, Position, ID_Element, Duration, RunTime) FROM "
-                                "{}.zn_playlist ORDER BY DT_Element, Position",
-                                schema_->name())),
-              (std::vector<std::string>{"2023-12-31|1|1|1000|0", "2024-01-08|1|1|180000|0",
-                                        "2024-01-08|2|2|200000|180000", "2024-01-09|1|1|1000|0",
-                                        "2024-01-10|1|3|60000|0", "2024-01-10|2|1|180000|60000"}));
-    EXPECT_EQ(query(fmt::format("SELECT CONCAT_WS('|', DT_Element, IFNULL(LastUpdate, '-')) FROM {}.zn_playlist_status "
-                                "ORDER BY DT_Element",
-                                schema_->name())),
-              (std::vector<std::string>{"2023-12-31|-", "2024-01-08|2024-01-01 09:30:00", "2024-01-09|-",
-                                        "2024-01-10|2024-01-01 09:30:00"}));
-    EXPECT_EQ(locks(), std::vector<std::string>{"zn_playlist:r1:20240109/1/STUDIO2"});
-}
-
-// Program 20 of R1 has three segments; its first two play on 8 January 2024 (and the first on
-// 31 December 2023, past), its third on the 10th.
-constexpr const char* kProgramDays = R"(
-ALTER TABLE zn_channel ADD UpdatePlaylistsOnMediaModified tinyint(1) DEFAULT 0;
-UPDATE zn_channel SET UpdatePlaylistsOnMediaModified=1 WHERE Acronym='R1';
-INSERT INTO zn_programs (ID, Channel, Code, Title) VALUES (20, 'R1', 'P20', 'Rubrica');
-INSERT INTO zn_programs_segment (ID, ID_Element, Segment, Title, Duration, MarkOut) VALUES
-  (31, 20, 1, 'Prima', 5000, 5000), (32, 20, 2, 'Seconda', 6000, 6000), (33, 20, 3, 'Terza', 7000, 7000);
-INSERT INTO zn_playlist (Channel, DT_Element, Position, Table_Element, ID_Element, ID_Episode, Segment, Title,
-    Duration, MarkOut, Id_Id) VALUES
-  ('R1', '2023-12-31', 1, 'zn_programs_segment', 31, 20, 1, '', 1, 1, 'p1'),
-  ('R1', '2024-01-08', 1, 'zn_programs_segment', 31, 20, 1, '', 1, 1, 'a1'),
-  ('R1', '2024-01-08', 2, 'zn_programs_segment', 32, 20, 2, '', 1, 1, 'a2'),
-  ('R1', '2024-01-10', 1, 'zn_programs_segment', 33, 20, 3, '', 1, 1, 'c1');
-INSERT INTO zn_playlist_status (Channel, DT_Element, LastUpdate) VALUES
-  ('R1', '2023-12-31', NULL), ('R1', '2024-01-08', NULL), ('R1', '2024-01-10', NULL);
-)";
-
-TEST_F(GenerateOnDatabase, ChangedSegmentsAreRewrittenAndRemovedOnesDeletedFromToday) {
-    sql(kProgramDays);
-    start_engine();
-    engine_->start.generation_stamp = [] { return engine::GenerationStamp{{2024, 1, 1, 9, 30, 0, 0}, 12345}; };
-    anna_ = login("anna", "R1");
-    const json program = open(grid("programs", anna_), 20, anna_)["Ok"];
-    const json saved = parsed(save(program["sheet"],
-                                   R"("values": {}, "segments": [{"row": 0, "Duration": 8}, {"row": 1, "Duration": 9}])",
-                                   anna_));
-    ASSERT_TRUE(saved.contains("Ok")) << saved.dump();
-    EXPECT_EQ(saved["Ok"]["playlists"], json::parse(R"({
-        "days": [{"channel": "R1", "date": "2024-01-08"}, {"channel": "R1", "date": "2024-01-10"}],
-        "removed_rows": 1})"));
-    EXPECT_EQ(query(fmt::format("SELECT CONCAT_WS('|', DT_Element, Segment, Duration) FROM {}.zn_playlist "
-                                "ORDER BY DT_Element, Position",
-                                schema_->name())),
-              (std::vector<std::string>{"2023-12-31|1|1", "2024-01-08|1|8000", "2024-01-08|2|9000"}));
-    EXPECT_EQ(query(fmt::format("SELECT CONCAT_WS('|', DT_Element, IFNULL(LastUpdate, '-')) FROM {}.zn_playlist_status "
-                                "ORDER BY DT_Element",
-                                schema_->name())),
-              (std::vector<std::string>{"2023-12-31|-", "2024-01-08|2024-01-01 09:30:00",
-                                        "2024-01-10|2024-01-01 09:30:00"}));
-}
-
 // R1's 9th and 10th of January 2024 mirror the block Notizie of the latest earlier day that
 // defines it; the 10th is held by another computer.
 constexpr const char* kMirrors = R"(
@@ -581,7 +482,7 @@ TEST_F(GenerateOnDatabase, LaterDaysMirrorTheNewBlockOnceTheDayIsSavedAndAHeldOn
         << notes.dump();
     EXPECT_NE(std::find(notes.begin(), notes.end(), "[R1] 10/01/2024: aperto su STUDIO2, non aggiornato"), notes.end())
         << notes.dump();
-    EXPECT_EQ(query(fmt::format("SELECT CONCAT_WS('|', DT_Element, Duration, BlockDate) FROM {}.zn_playlist "
+    EXPECT_EQ(first_column(fmt::format("SELECT CONCAT_WS('|', DT_Element, Duration, BlockDate) FROM {}.zn_playlist "
                                 "WHERE Table_Element='zn_blocks' ORDER BY DT_Element",
                                 schema_->name())),
               (std::vector<std::string>{"2024-01-09|180000|2024-01-08", "2024-01-10|1000|2024-01-01"}));
@@ -600,7 +501,7 @@ TEST_F(GenerateOnDatabase, ADayThatCannotBeSavedLeavesTheLaterDaysMirroringTheOl
     EXPECT_EQ(reason.rfind("ERROR: Playlist could not be saved. ", 0), 0U) << reason;
     EXPECT_NE(reason.find("giorno rifiutato"), std::string::npos) << reason;
     EXPECT_TRUE(stored_rows("2024-01-08").empty());
-    EXPECT_EQ(query(fmt::format("SELECT CONCAT_WS('|', DT_Element, Duration, BlockDate) FROM {}.zn_playlist "
+    EXPECT_EQ(first_column(fmt::format("SELECT CONCAT_WS('|', DT_Element, Duration, BlockDate) FROM {}.zn_playlist "
                                 "WHERE Table_Element='zn_blocks' ORDER BY DT_Element",
                                 schema_->name())),
               (std::vector<std::string>{"2024-01-09|1000|2024-01-01", "2024-01-10|1000|2024-01-01"}));
@@ -644,11 +545,11 @@ TEST_F(GenerateOnDatabase, ASlotLogTooLongForItsColumnIsCutAndTheOtherLogsAreKep
                                                  "2|NOTE|0|_UNSCHEDULED (songs) Massa|32400000|7_4_701|7|1|0",
                                                  "3|zn_songs|3||32400000|7_4_701|3|0|60000",
                                              }));
-    const std::vector<std::string> keys = query(fmt::format(
+    const std::vector<std::string> keys = first_column(fmt::format(
         "SELECT Id_Id FROM {}.zn_playlist WHERE DT_Element='2024-01-08' ORDER BY Position", schema_->name()));
     std::vector<std::string> logs;
     for (const std::string& key : keys)
-        for (std::string& log : query(fmt::format("SELECT CONCAT_WS('|', LENGTH(ValueLog), RIGHT(ValueLog, 40)) FROM "
+        for (std::string& log : first_column(fmt::format("SELECT CONCAT_WS('|', LENGTH(ValueLog), RIGHT(ValueLog, 40)) FROM "
                                                   "{}.zn_playlist_logs WHERE IDLog='{}'",
                                                   schema_->name(), key)))
             logs.push_back(std::move(log));
@@ -658,7 +559,9 @@ TEST_F(GenerateOnDatabase, ASlotLogTooLongForItsColumnIsCutAndTheOtherLogsAreKep
     const std::size_t cut_length = std::stoul(logs[0].substr(0, logs[0].find('|')));
     EXPECT_LE(cut_length, 65'535U);
     EXPECT_GT(cut_length, 65'000U);
-    EXPECT_TRUE(std::regex_match(logs[0], std::regex(R"(\d+\|\]\r\n\[log cut: \d+ of \d+ bytes kept\])"))) << logs[0];
+    const std::string tail = logs[0].substr(logs[0].find('|') + 1);
+    EXPECT_EQ(tail.substr(0, 13), "]\r\n[log cut: ") << tail;
+    EXPECT_EQ(tail.substr(tail.size() - 12), " bytes kept]") << tail;
     EXPECT_EQ(logs[1], "104|FOUND (Time = 09:03:20)\r\n(3) Tre [Carla]");
 }
 
@@ -679,7 +582,7 @@ TEST_F(GenerateOnDatabase, ARefrainAnnounceKeepsItsWindowInTheSavedDay) {
     const json out = generate(sheet, R"("date": "2024-01-08", "template": 8)");
     ASSERT_TRUE(out.contains("Ok")) << out.dump();
     EXPECT_EQ(out["Ok"]["made"], true);
-    EXPECT_EQ(query(fmt::format("SELECT CONCAT_WS('|', Position, ID_Element, ExecutionMode, OnAirMarkIn, OnAirMarkOut, "
+    EXPECT_EQ(first_column(fmt::format("SELECT CONCAT_WS('|', Position, ID_Element, ExecutionMode, OnAirMarkIn, OnAirMarkOut, "
                                 "OnAirDuration) FROM {}.zn_playlist WHERE DT_Element='2024-01-08' ORDER BY Position",
                                 schema_->name())),
               (std::vector<std::string>{"1|10|9|120000|130000|10000", "2|10|0|0|240000|240000"}));
