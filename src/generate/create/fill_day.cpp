@@ -354,7 +354,7 @@ void number_rows(std::vector<catalog::DailyRow>& rows) {
     for (std::size_t i = 0; i < rows.size(); ++i) {
         catalog::DailyRow& row = rows[i];
         row.position = 2 * static_cast<std::int64_t>(i + 1);
-        if (plays_refrain_window(row)) continue;
+        if (announces::keeps_on_air_window(row)) continue;  // a refrain announce plays its window
         row.on_air_mark_in = row.marks.markin;
         row.on_air_mark_out = row.marks.markout;
         row.on_air_duration = std::max<std::int64_t>(0, row.marks.markout - row.marks.markin);
@@ -362,10 +362,6 @@ void number_rows(std::vector<catalog::DailyRow>& rows) {
 }
 
 }  // namespace
-
-bool plays_refrain_window(const catalog::DailyRow& row) {
-    return row.note.starts_with("ANNOUNCE") && row.marks.executionmode == catalog::ModeRefrain && row.modified_by_user;
-}
 
 GenerateResult<FilledDay> fill_day(catalog::Catalog& catalog, const GenerationPlan& plan, CandidateHistory history,
                                    std::vector<catalog::DailyRow> existing, const FillOptions& options,

@@ -70,11 +70,6 @@ GenerateResult<FilledDay> fill_day(catalog::Catalog& catalog, const GenerationPl
                                    std::vector<catalog::DailyRow> existing, const FillOptions& options,
                                    const AskRetry& ask_retry, std::uint64_t seed);
 
-// Whether the row is an ANNOUNCE that plays its song's refrain (as the announces leave it: the
-// ANNOUNCE note kept, the refrain mode, changed by the run). Such a row plays only the window
-// the announces gave it, so whatever sets on-air marks from a row's marks leaves it alone.
-bool plays_refrain_window(const catalog::DailyRow& row);
-
 }  // namespace create
 
 }  // namespace nuv::generate
