@@ -1,5 +1,6 @@
 #include "ws_client.hpp"
 
+#include <algorithm>
 #include <boost/asio/connect.hpp>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
@@ -19,17 +20,27 @@ struct WsClient::Impl {
     net::io_context io;
     websocket::stream<beast::tcp_stream> ws{io};
     beast::flat_buffer buffer;
+    // A read that outlived the wait of receive() stays pending: cancelling a WebSocket read
+    // ends the whole stream, so a quiet moment would leave the client unable to go on.
+    bool reading = false;
+    bool read_done = false;
+    beast::error_code read_error;
 
     // Runs the io context until `done` or the time is up; then cancels what is pending.
     bool run_until(const bool& done, std::chrono::milliseconds timeout) {
-        io.restart();
-        const auto deadline = std::chrono::steady_clock::now() + timeout;
-        while (!done && std::chrono::steady_clock::now() < deadline) io.run_one_until(deadline);
-        if (done) return true;
+        if (wait_for(done, timeout)) return true;
         beast::get_lowest_layer(ws).cancel();
         io.restart();
         io.run();
         return false;
+    }
+
+    // Runs the io context until `done` or the time is up, cancelling nothing.
+    bool wait_for(const bool& done, std::chrono::milliseconds timeout) {
+        io.restart();
+        const auto deadline = std::chrono::steady_clock::now() + timeout;
+        while (!done && std::chrono::steady_clock::now() < deadline) io.run_one_until(deadline);
+        return done;
     }
 };
 
@@ -86,20 +97,27 @@ Result<void, std::string> WsClient::send(std::string_view text) {
 }
 
 Result<std::string, std::string> WsClient::receive(std::chrono::milliseconds timeout) {
+    Impl& impl = *impl_;
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
     for (;;) {
-        beast::error_code error;
-        bool done = false;
-        impl_->ws.async_read(impl_->buffer, [&](beast::error_code e, std::size_t) {
-            error = e;
-            done = true;
-        });
-        if (!impl_->run_until(done, timeout)) return fail(std::string("timeout"));
+        if (!impl.reading) {
+            impl.reading = true;
+            impl.read_done = false;
+            impl.ws.async_read(impl.buffer, [&impl](beast::error_code e, std::size_t) {
+                impl.read_error = e;
+                impl.read_done = true;
+            });
+        }
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        if (!impl.wait_for(impl.read_done, std::max(left, std::chrono::milliseconds(0)))) return fail(std::string("timeout"));
+        impl.reading = false;
+        const beast::error_code error = impl.read_error;
         if (error == websocket::error::closed)
-            return fail("closed " + std::to_string(static_cast<int>(impl_->ws.reason().code)));
+            return fail("closed " + std::to_string(static_cast<int>(impl.ws.reason().code)));
         if (error) return fail(error.message());
-        std::string text = beast::buffers_to_string(impl_->buffer.data());
-        impl_->buffer.consume(impl_->buffer.size());
-        if (impl_->ws.got_text()) return text;
+        std::string text = beast::buffers_to_string(impl.buffer.data());
+        impl.buffer.consume(impl.buffer.size());
+        if (impl.ws.got_text()) return text;
     }
 }
 
