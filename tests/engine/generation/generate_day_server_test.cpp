@@ -380,11 +380,10 @@ TEST_F(GenerateOnDatabase, ARecalculatedRowIsTheOnlyOneThatChanges) {
     ASSERT_EQ(after.size(), 6U);
     for (const std::size_t unchanged : {0U, 1U, 2U, 4U}) EXPECT_EQ(after[unchanged], day[unchanged]) << unchanged;
     EXPECT_EQ(after[5].rfind("6|Fine|25200000||", 0), 0U) << after[5];
-    // The slot is filled again from its filter, Pop (Tre or Quattro), under a new key.
-    const std::string remade = generated_rows("2024-01-08")[3];
-    EXPECT_TRUE(remade == "4|zn_songs|3||21600000|1_1_101|3|0|60000" ||
-                remade == "4|zn_songs|4||21600000|1_1_101|3|0|120000")
-        << remade;
+    // The slot is filled again from its filter under a new key. The row it replaces is no play
+    // of Tre, so Tre, the least recently played of Pop, comes back (counted as a play, it
+    // would have given way to Quattro).
+    EXPECT_EQ(generated_rows("2024-01-08")[3], "4|zn_songs|3||21600000|1_1_101|3|0|60000");
     EXPECT_NE(after[3], day[3]);
 }
 
