@@ -212,6 +212,8 @@ engine::StartConfig load_installation(const CommandLine& line, const std::string
     start.length_format = channel->length_format;
     start.required_fields = configuration.requiredfield;
     start.code_mode = configuration.code_mode;
+    start.log_creation_days = configuration.sched_logcreationdays;
+    start.import_adv_to_db = configuration.sched_importadvtodb;
     start.code_chars = code_chars;
     return start;
 }

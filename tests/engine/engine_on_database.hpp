@@ -100,6 +100,18 @@ protected:
         return found;
     }
 
+    // The first column of every row the statement gives, NULL as "NULL".
+    std::vector<std::string> first_column(const std::string& sql) {
+        std::vector<std::string> found;
+        auto conn = catalog_->backend().pool().acquire();
+        EXPECT_TRUE(conn);
+        auto rows = (*conn)->query(sql);
+        EXPECT_TRUE(rows) << sql;
+        if (!rows) return found;
+        for (db::Row row : *rows) found.push_back(db::column_text(row, db::ColumnRef(0)).value_or("NULL"));
+        return found;
+    }
+
     // The statements the engine's catalog has sent on its one connection so far, less the
     // ones that asked for the count.
     std::int64_t statements() {

@@ -22,12 +22,6 @@ std::string not_available(std::string_view what) { return fmt::format("non ancor
 
 CommandError refused(std::string_view what) { return CommandError::invalid(not_available(what)); }
 
-protocol::PlaylistsUpdated noted(std::string_view what) {
-    protocol::PlaylistsUpdated updated;
-    updated.notes.push_back(not_available(what));
-    return updated;
-}
-
 }  // namespace
 
 CommandError command_not_built(std::string_view name) { return not_built(name); }
@@ -54,14 +48,6 @@ CommandError open_rights_mass_change(Engine&, const SessionContext&, std::uint64
     return refused("modifica multipla dei diritti");
 }
 
-protocol::PlaylistsUpdated update_daily_playlists(Engine&, const SessionContext&, std::string_view,
-                                                  std::span<const std::int64_t>) {
-    return noted("aggiornamento dei palinsesti futuri");
-}
-protocol::PlaylistsUpdated drop_removed_segments(Engine&, std::string_view, std::int64_t,
-                                                 std::span<const std::int64_t>) {
-    return noted("rimozione dai palinsesti futuri dei segmenti tolti");
-}
 std::vector<std::string> export_commercials_schedules(Engine&, std::string_view) {
     return {not_available("esportazione delle programmazioni pubblicitarie")};
 }
@@ -73,6 +59,10 @@ protocol::Recycled recycle_move_file(Engine&, const SessionContext&, std::span<c
         for (const std::string* file : {&released.filename, &released.fileaudio, &released.radio_fileaudio})
             if (!file->empty()) recycled.kept.push_back({*file, reason});
     return recycled;
+}
+
+std::string day_advertising_steps(Engine&, std::string_view) {
+    return not_available("pubblicità del giorno (file del playout, unione e aggiunta delle commerciali, banner)");
 }
 
 void drop_media_edit_of_sheet(Engine&, std::uint64_t) {}

@@ -25,7 +25,6 @@ class Value;
 namespace nuv::protocol {
 struct Deleted;
 struct GridOpened;
-struct PlaylistsUpdated;
 struct Recycled;
 }  // namespace nuv::protocol
 
@@ -69,18 +68,17 @@ CommandError open_rights_mass_change(Engine& engine, const SessionContext& conte
                                      std::span<const domain::Value> ids, bool read_only);
 
 // The steps after a committed element save that belong to modules to come. Each does nothing
-// and answers the note "non ancora disponibile: {what}": the refresh of future daily
-// playlists holding the element and the removal of their rows of segments that are gone
-// (generation), and the commercial schedules export (generation), as the notes of what they
-// return; moving the media files a save released into the recycle bin (transfers), each file
-// kept where it is with that note as its reason.
-protocol::PlaylistsUpdated update_daily_playlists(Engine& engine, const SessionContext& context,
-                                                  std::string_view table, std::span<const std::int64_t> ids);
-protocol::PlaylistsUpdated drop_removed_segments(Engine& engine, std::string_view table, std::int64_t id,
-                                                 std::span<const std::int64_t> segments);
+// and answers the note "non ancora disponibile: {what}": the commercial schedules export
+// (generation), as the notes of what it returns; moving the media files a save released into
+// the recycle bin (transfers), each file kept where it is with that note as its reason.
 std::vector<std::string> export_commercials_schedules(Engine& engine, std::string_view channel);
 protocol::Recycled recycle_move_file(Engine& engine, const SessionContext& context,
                                      std::span<const catalog::RemovedFiles> files, std::string_view source);
+
+// The advertising steps of a generated day (generation: the playout's advertising files, the
+// day's commercials merged and added from its list, the banners), for a channel whose
+// PathImportAdv is set: nothing is done, and the run notes "non ancora disponibile: {what}".
+std::string day_advertising_steps(Engine& engine, std::string_view channel);
 
 // The media editor's pending hand-off made from the sheet, dropped as the sheet closes
 // (sheets); nothing is ever pending yet.

@@ -6,6 +6,7 @@
 
 #include "config/channel_kind.hpp"
 #include "config/view_store.hpp"
+#include "domain/date_time.hpp"
 #include "domain/length.hpp"
 #include "engine/site/media_on_disk.hpp"
 #include "engine/site/media_tools.hpp"
@@ -34,6 +35,14 @@ inline constexpr std::size_t kMediaListPage = 2'000;
 // the configuration); none when the channel's views cannot be placed.
 using ViewStoreSource = std::function<std::optional<config::ViewStore>(std::string_view code, config::ChannelKind kind)>;
 
+// The local date and time a generation run works at and the seed of its random draws. A run
+// is a function of these and of the catalog's answers, so tests fix both.
+struct GenerationStamp {
+    domain::DateTime now;
+    std::uint64_t seed = 1;  // never 0: the lowest bit is set
+};
+using GenerationStampSource = std::function<GenerationStamp()>;
+
 struct StartConfig {
     // Out of line, where Catalog is complete (catalog_access.cpp).
     StartConfig();
@@ -60,6 +69,14 @@ struct StartConfig {
     // The media records the check of the media files reads in one turn of the engine thread
     // (tests lower it).
     std::size_t media_list_page = kMediaListPage;
+    // Generation: the days the creation logs of generated days are kept (the configuration's
+    // sched_logcreationdays; 0 or less keeps none), where the commercials of a day's list go
+    // (sched_importadvtodb: "LOCAL" the channel's own table, other text the common channel's,
+    // empty nowhere), and the source of each run's date, time and seed (none: the system's
+    // clocks).
+    std::int64_t log_creation_days = 0;
+    std::string import_adv_to_db;
+    GenerationStampSource generation_stamp;
 };
 
 }  // namespace nuv::engine

@@ -2,10 +2,14 @@
 
 #include "catalog/playlists_and_generation.hpp"
 #include "catalog/tables_and_channels.hpp"
+#include "domain/text.hpp"
+#include "domain/value.hpp"
 #include "engine/core/engine.hpp"
 #include "engine/core/sessions.hpp"
 
 #include <charconv>
+#include <utility>
+#include <vector>
 
 namespace nuv::engine {
 
@@ -45,6 +49,39 @@ std::optional<std::array<std::int64_t, 3>> parse_generation_mark(std::string_vie
         text.remove_prefix(end == text.size() ? end : end + 1);
     }
     return numbers;
+}
+
+std::optional<bool> saved_view_flag(std::span<const std::string_view> fields, std::size_t position) {
+    if (position >= fields.size()) return std::nullopt;
+    const std::string_view field = domain::trim_white_space(fields[position]);
+    if (domain::equals_ascii_ci(field, "true")) return true;
+    if (domain::equals_ascii_ci(field, "false")) return false;
+    return std::nullopt;
+}
+
+protocol::GenerateOptions generate_view_options(std::string_view text) {
+    constexpr std::string_view bom = "\xEF\xBB\xBF";
+    while (text.starts_with(bom)) text.remove_prefix(bom.size());
+    const std::vector<std::string_view> fields = domain::split_all(text, ';');
+    protocol::GenerateOptions options;
+    options.template_index = -1;
+    for (const auto& [flag, position] : {std::pair{&protocol::GenerateOptions::overwrite, 0U},
+                                        std::pair{&protocol::GenerateOptions::no_confirm, 1U},
+                                        std::pair{&protocol::GenerateOptions::partial, 2U}}) {
+        const std::optional<bool> read = saved_view_flag(fields, position);
+        if (!read) return options;
+        options.*flag = *read;
+    }
+    if (fields.size() < 4) return options;
+    const std::optional<std::int64_t> index = domain::parse_i64_exact(domain::trim_white_space(fields[3]));
+    if (!index) return options;
+    options.template_index = *index;
+    const std::optional<bool> auto_close = saved_view_flag(fields, 4);
+    if (!auto_close) return options;
+    options.auto_close = *auto_close;
+    if (fields.size() >= 6) options.hour_from = domain::trim_white_space(fields[5]);
+    if (fields.size() >= 7) options.hour_to = domain::trim_white_space(fields[6]);
+    return options;
 }
 
 }  // namespace nuv::engine

@@ -5,10 +5,12 @@
 // mark the generator leaves on the rows it placed by a filter.
 
 #include "catalog/daily/schedule_records.hpp"
+#include "protocol/requests/generate_records.hpp"
 
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -38,5 +40,18 @@ std::string catalog_table_prefix(const catalog::TablesAndChannels& catalog);
 // A generation mark: three numbers of ASCII digits joined by "_" (template, clock and template
 // row); none for any other text, or a number past the 64-bit range.
 std::optional<std::array<std::int64_t, 3>> parse_generation_mark(std::string_view text);
+
+// The generation window's file of options ("ScheduleCreation_View.csv").
+inline constexpr std::string_view kGenerateViewFile = "ScheduleCreation_View.csv";
+
+// A flag field of the window's options: the field at `position`, trimmed, is "true" or
+// "false" in any ASCII case; none for anything else or a position past the last field.
+std::optional<bool> saved_view_flag(std::span<const std::string_view> fields, std::size_t position);
+
+// The window's options from the text of its file (leading byte-order marks skipped, fields
+// split at ";"): overwrite, no_confirm, partial, template_index, auto_close, hour_from and
+// hour_to in this order, read up to the first field missing or not readable, the others left
+// at their defaults (no flag set, template_index -1, the hours empty).
+protocol::GenerateOptions generate_view_options(std::string_view text);
 
 }  // namespace nuv::engine

@@ -43,15 +43,6 @@ domain::Date today() {
     return {now.year, now.month, now.day};
 }
 
-// The channel's playlist settings, or the defaults of a channel without a row.
-catalog::ChannelPlaylistSettings settings_or_default(Engine& engine, const catalog::ResolvedChannel& channel) {
-    if (auto settings = playlists(engine).playlist_settings(channel.code)) return std::move(*settings);
-    catalog::ChannelPlaylistSettings defaults;
-    defaults.channel = channel.code;
-    defaults.radio = channel.kind == config::ChannelKind::Radio;
-    return defaults;
-}
-
 // The steps of open_schedule (commands.hpp).
 EngineResult<protocol::ScheduleOut> open_schedule_tab(Engine& engine, const SessionContext& context,
                                                       const protocol::command::OpenSchedule& command) {
@@ -92,7 +83,7 @@ EngineResult<protocol::ScheduleOut> open_schedule_tab(Engine& engine, const Sess
     tab->read_only = access == Access::ReadOnly;
     tab->time_correction_mode = timing->mode;
     tab->truncate_intro = timing->truncate_intro;
-    tab->settings = settings_or_default(engine, channel);
+    tab->settings = playlist_settings_or_default(engine, channel);
     tab->aux_path = tab->settings.export_aux_path;
     tab->row_colors = schedule::colors::color_table_new(std::move(colours), prefix);
     tab->length_format = channel.length_format;
@@ -159,6 +150,14 @@ EngineResult<std::vector<protocol::ScheduleClock>> schedule_clock_list(Engine& e
         }
     }
     return list;
+}
+
+catalog::ChannelPlaylistSettings playlist_settings_or_default(Engine& engine, const catalog::ResolvedChannel& channel) {
+    if (auto settings = playlists(engine).playlist_settings(channel.code)) return std::move(*settings);
+    catalog::ChannelPlaylistSettings defaults;
+    defaults.channel = channel.code;
+    defaults.radio = channel.kind == config::ChannelKind::Radio;
+    return defaults;
 }
 
 EngineResult<OpenSchedule*> owned_schedule(Engine& engine, const SessionContext& context, std::uint64_t tab) {

@@ -17,6 +17,10 @@
 #include <string_view>
 #include <vector>
 
+namespace nuv::catalog {
+struct ResolvedChannel;
+}  // namespace nuv::catalog
+
 namespace nuv::engine {
 
 struct Engine;
@@ -27,6 +31,9 @@ EngineResult<OpenSchedule*> owned_schedule(Engine& engine, const SessionContext&
 
 // The caller's tab of a whole day; Invalid "non nel palinsesto di un Clock" for a one-clock tab.
 EngineResult<OpenSchedule*> require_full_schedule(Engine& engine, const SessionContext& context, std::uint64_t tab);
+
+// The channel's playlist settings, or the defaults of a channel without a row.
+catalog::ChannelPlaylistSettings playlist_settings_or_default(Engine& engine, const catalog::ResolvedChannel& channel);
 
 // The rows each session last copied or cut in a schedule tab (made at the first use).
 ScheduleCopies& schedule_copies(Engine& engine);

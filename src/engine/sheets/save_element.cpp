@@ -18,6 +18,7 @@
 #include "engine/core/change_events.hpp"
 #include "engine/core/engine.hpp"
 #include "engine/core/not_yet.hpp"
+#include "engine/generation/day_for_update.hpp"
 #include "engine/core/sessions.hpp"
 #include "engine/sheets/commands.hpp"
 #include "engine/sheets/files_beside_saves.hpp"
@@ -313,10 +314,10 @@ EngineResult<protocol::Saved> handle(Engine& engine, const SessionContext& conte
     if (sheet->updates_playlists) {
         if (is("programs") || is("shows_episodes")) {
             if (!reduced.changed_segments.empty())
-                saved.playlists = not_yet::drop_removed_segments(engine, table, outcome.id, reduced.changed_segments);
+                saved.playlists = drop_removed_segments(engine, table, outcome.id, reduced.changed_segments);
         } else if (existed && !changes.empty()) {
             const std::int64_t ids[] = {outcome.id};
-            saved.playlists = not_yet::update_daily_playlists(engine, context, table, ids);
+            saved.playlists = update_daily_playlists(engine, context, table, ids);
         }
     }
     if (is("automation"))

@@ -17,6 +17,7 @@
 #include "engine/core/change_events.hpp"
 #include "engine/core/engine.hpp"
 #include "engine/core/not_yet.hpp"
+#include "engine/generation/day_for_update.hpp"
 #include "engine/core/sessions.hpp"
 #include "engine/sheets/files_beside_saves.hpp"
 #include "engine/sheets/mass_change.hpp"
@@ -173,7 +174,7 @@ EngineResult<protocol::Saved> save_elements(Engine& engine, const SessionContext
     notify_table_changed(engine, table);
     if (is("filters")) notify_table_changed(engine, "filters_detail");
     if (updates_playlists && !is("programs") && !is("shows_episodes"))
-        saved.playlists = not_yet::update_daily_playlists(engine, context, table, ids);
+        saved.playlists = update_daily_playlists(engine, context, table, ids);
     saved.id = domain::Value::integer(outcome.id);
     return saved;
 }

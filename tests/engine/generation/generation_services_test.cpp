@@ -1,5 +1,6 @@
 // The generation mark the generator leaves on the rows it placed by a filter: three numbers of
-// ASCII digits joined by "_", nothing else.
+// ASCII digits joined by "_", nothing else; the generation window's options read back from
+// their file.
 
 #include "engine/generation/generation_services.hpp"
 
@@ -7,6 +8,7 @@
 
 #include <array>
 #include <optional>
+#include <string>
 
 namespace generation_services_test {
 
@@ -32,6 +34,26 @@ TEST(GenerationMark, ThreeNumbersOfDigitsJoinedByUnderscores) {
         {"", std::nullopt},
     };
     for (const auto& c : cases) EXPECT_EQ(nuv::engine::parse_generation_mark(c.text), c.mark) << c.text;
+}
+
+TEST(GenerateViewOptions, ReadUpToTheFirstFieldThatDoesNotRead) {
+    using nuv::protocol::GenerateOptions;
+    const GenerateOptions defaults{false, false, false, -1, false, "", ""};
+    const struct {
+        const char* name;
+        std::string text;
+        GenerateOptions options;
+    } cases[] = {
+        {"every field", "True;FALSE;true;3;false;06:00;12:00", {true, false, true, 3, false, "06:00", "12:00"}},
+        {"a flag that is no flag stops", "true;x;true", {true, false, false, -1, false, "", ""}},
+        {"only a byte-order mark", "\xEF\xBB\xBF", defaults},
+        {"byte-order marks and blanks", "\xEF\xBB\xBF\xEF\xBB\xBF true ; false ;TRUE; +7 ;True; 05:00 ", {true, false, true, 7, true, "05:00", ""}},
+        {"an index with a blank inside stops", "true;true;true;1 2;true;01:00;02:00", {true, true, true, -1, false, "", ""}},
+        {"an index past 64 bits stops", "false;false;false;9223372036854775808;true", defaults},
+        {"an empty flag stops", ";true", defaults},
+        {"fields after the seventh are ignored", "false;true;false;0;true;a;b;c", {false, true, false, 0, true, "a", "b"}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(nuv::engine::generate_view_options(c.text), c.options) << c.name;
 }
 
 }  // namespace generation_services_test

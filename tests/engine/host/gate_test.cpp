@@ -232,7 +232,10 @@ TEST(Dispatcher, TabsThatAreNotOpenAndModulesNotBuilt) {
               R"x({"Err":{"type":"invalid","reason":"scheda non aperta (chiusa o scaduta)"}})x");
     EXPECT_EQ(engine.run(R"({"cmd": "schedule_day", "sheet": 3, "date": "2024-03-10"})"),
               R"x({"Err":{"type":"invalid","reason":"palinsesto non aperto (chiuso o scaduto)"}})x");
-    EXPECT_EQ(engine.run(R"({"cmd": "schedule_row_log", "sheet": 3, "key": 1})"), not_available("schedule_row_log"));
+    EXPECT_EQ(engine.run(R"({"cmd": "schedule_row_log", "sheet": 3, "key": 1})"),
+              R"x({"Err":{"type":"invalid","reason":"palinsesto non aperto (chiuso o scaduto)"}})x");
+    EXPECT_EQ(engine.run(R"({"cmd": "generate_filters", "sheet": 3, "template": 1, "from": "2024-03-10", "to": "2024-03-10"})"),
+              not_available("generate_filters"));
 }
 
 TEST(Dispatcher, ToolsOptionsFollowTheSiteAndTheRights) {

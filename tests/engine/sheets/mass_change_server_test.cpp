@@ -283,7 +283,7 @@ TEST_F(MassChangeOnDatabase, RefusalsOfOpeningAndSaving) {
 
 TEST_F(MassChangeOnDatabase, WhatComesAfterTheSaveOfModulesToCome) {
     // Commercials: their schedules' export; a channel that refreshes its daily playlists:
-    // the refresh of all chosen songs.
+    // the refresh of all chosen songs, which no stored day plays.
     const std::string anna = login("anna");
     json spots = open_many(grid("commercials", anna), "[30, 31]", anna)["Ok"];
     json saved = parsed(save(spots["sheet"], R"("values": {"Category": "Spot"})", anna))["Ok"];
@@ -293,8 +293,7 @@ TEST_F(MassChangeOnDatabase, WhatComesAfterTheSaveOfModulesToCome) {
     const std::string tv = login("anna", "TVP");
     json songs = open_many(grid("songs", tv), "[17, 18]", tv)["Ok"];
     saved = parsed(save(songs["sheet"], R"("values": {"Album": "Video"})", tv))["Ok"];
-    EXPECT_EQ(saved["playlists"], json({{"notes", {"non ancora disponibile: aggiornamento dei palinsesti futuri"}}}))
-        << saved.dump();
+    EXPECT_FALSE(saved.contains("playlists")) << saved.dump();
 }
 
 }  // namespace mass_change_server_test

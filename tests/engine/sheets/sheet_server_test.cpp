@@ -339,16 +339,16 @@ TEST_F(SheetsOnDatabase, WhatModulesToComeAnswer) {
     EXPECT_EQ(parsed(save(spot["sheet"], R"("values": {"Title": "Spot due"})", anna))["Ok"]["notes"].back(),
               "non ancora disponibile: esportazione delle programmazioni pubblicitarie");
     // On a channel that refreshes its daily playlists: the refresh after a song's change, and
-    // after a program's changed segments the removal of those gone, the released file kept
-    // where it is.
+    // after a program's changed segments the removal of those gone, find no stored day that
+    // plays them; the released file is kept where it is.
     const std::string tv = login("anna", "TVP");
     json song = open(grid("songs", tv), 7, tv)["Ok"];
-    EXPECT_EQ(parsed(save(song["sheet"], R"("values": {"Title": "Sette bis"})", tv))["Ok"]["playlists"],
-              json({{"notes", {"non ancora disponibile: aggiornamento dei palinsesti futuri"}}}));
+    json saved = parsed(save(song["sheet"], R"("values": {"Title": "Sette bis"})", tv))["Ok"];
+    EXPECT_FALSE(saved.contains("playlists")) << saved.dump();
     json program = open(grid("programs", tv), 20, tv)["Ok"];
-    json saved = parsed(save(program["sheet"], R"("values": {}, "segments": [{"row": 0, "Title": "Unica"}])", tv))["Ok"];
+    saved = parsed(save(program["sheet"], R"("values": {}, "segments": [{"row": 0, "Title": "Unica"}])", tv))["Ok"];
     EXPECT_EQ(saved["notes"], json({"due.mp4: non ancora disponibile: spostamento nel cestino"})) << saved.dump();
-    EXPECT_EQ(saved["playlists"], json({{"notes", {"non ancora disponibile: rimozione dai palinsesti futuri dei segmenti tolti"}}}));
+    EXPECT_FALSE(saved.contains("playlists")) << saved.dump();
     EXPECT_TRUE(locks().empty());
 }
 
