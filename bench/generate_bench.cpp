@@ -34,11 +34,14 @@
 
 #include "bench_catalog.hpp"
 #include "bench_database.hpp"
+#include "bench_engine.hpp"
 #include "bench_support.hpp"
 
 #include "catalog/mysql/core/mysql_catalog.hpp"
 #include "catalog/tables/row_readers.hpp"
 #include "domain/text.hpp"
+#include "engine/core/engine.hpp"
+#include "engine/core/start_config.hpp"
 #include "generate/create/fill_day.hpp"
 #include "generate/create/mirror_blocks.hpp"
 #include "generate/history/load_candidates.hpp"
@@ -57,6 +60,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <memory>
@@ -79,6 +83,9 @@ const nuv::domain::DateTime kNow{2024, 3, 1, 21, 30, 5, 0};
 std::optional<BenchServer> g_server;
 std::optional<nuv::db::Connection> g_admin;
 std::unique_ptr<MysqlCatalog> g_catalog;
+std::unique_ptr<nuv::engine::Engine> g_engine;
+std::filesystem::path g_shared;
+std::uint64_t g_engine_request = 0;
 
 ref::StationSize station_size() {
     ref::StationSize size;
@@ -405,6 +412,74 @@ bool check_day(int day) {
     return true;
 }
 
+
+// The engine on a catalog of its own, the run's date, time and seed fixed as for the days
+// above, the slot logs kept; one schedule tab per day. The station has no users: the engine
+// answers without a session, on the catalog's channel.
+std::vector<std::uint64_t> g_tabs;
+
+std::string engine_command(std::string_view text) {
+    return nuv::bench::run_engine_command(*g_engine, g_engine_request, text);
+}
+
+bool open_engine() {
+    auto catalog = nuv::bench::open_bench_catalog(*g_server, kSchema);
+    if (!catalog) return false;
+    g_shared = nuv::bench::bench_shared_folder("generate");
+    g_engine = nuv::bench::make_bench_engine(std::move(catalog), g_shared);
+    g_engine->start.generation_stamp = [] { return nuv::engine::GenerationStamp{kNow, kSeed}; };
+    g_engine->start.log_creation_days = 30;
+    for (int day = 0; day < kDays; ++day) {
+        const nuv::domain::Date date = day_date(day);
+        const std::string reply = engine_command(
+            fmt::format(R"({{"cmd": "open_schedule", "date": "{:04}-{:02}-{:02}"}})", date.year, date.month, date.day));
+        const std::uint64_t sheet = nuv::bench::number_in(reply, "sheet");
+        if (sheet == 0) {
+            std::fprintf(stderr, "the schedule tab of day %d did not open: %s\n", day, reply.c_str());
+            return false;
+        }
+        g_tabs.push_back(sheet);
+    }
+    return true;
+}
+
+// The engine's runs of a day: time, statements, peak memory and the rows saved.
+struct EngineRun {
+    double ms = 0;
+    std::int64_t statements = 0;
+    long peak_rss_kib = 0;
+    std::uint64_t rows = 0;
+};
+std::vector<std::vector<EngineRun>> g_engine_runs(kDays);
+
+// "generate_day" from the day's tab: the whole day made again over what it holds, slots
+// retried at once without their unimportant rules.
+void BM_EngineDay(benchmark::State& state, int day) {
+    const nuv::domain::Date date = day_date(day);
+    const std::string command = fmt::format(
+        R"({{"cmd": "generate_day", "sheet": {}, "date": "{:04}-{:02}-{:02}", "template": {}, "overwrite": true, )"
+        R"("retry": "automatic"}})",
+        g_tabs[static_cast<std::size_t>(day)], date.year, date.month, date.day, ref::kStationTemplate);
+    for (auto _ : state) {
+        reset_peak();
+        StatementCount count;
+        const auto start = std::chrono::steady_clock::now();
+        const std::string reply = engine_command(command);
+        EngineRun run;
+        run.ms = ms_since(start);
+        run.statements = count.next();
+        run.peak_rss_kib = nuv::bench::memory_kib("VmHWM");
+        run.rows = nuv::bench::number_in(reply, "rows");
+        if (reply.rfind(R"({"Ok")", 0) != 0 || reply.find(R"("made":true)") == std::string::npos) {
+            std::fprintf(stderr, "generate_day of day %d: %s\n", day, reply.substr(0, 2000).c_str());
+            state.SkipWithError("generate_day did not make the day");
+            return;
+        }
+        state.SetIterationTime(run.ms / 1000.0);
+        g_engine_runs[static_cast<std::size_t>(day)].push_back(run);
+    }
+}
+
 bool prepare() {
     g_server = BenchServer::from_environment("generate");
     if (!g_server) return false;
@@ -414,10 +489,13 @@ bool prepare() {
     if (!g_catalog) return false;
     for (int day = 0; day < kDays; ++day)
         if (!check_day(day)) return false;
-    return true;
+    return open_engine();
 }
 
 void finish() {
+    g_engine.reset();
+    std::error_code error;
+    if (!g_shared.empty()) std::filesystem::remove_all(g_shared, error);
     g_catalog.reset();
     g_admin.reset();
     if (g_server) nuv::bench::drop_bench_schema(*g_server, kSchema);
@@ -441,6 +519,10 @@ void BM_Day(benchmark::State& state, int day) {
 void register_days() {
     for (int day = 0; day < kDays; ++day)
         benchmark::RegisterBenchmark(fmt::format("generator/day:{}", day).c_str(), BM_Day, day)
+            ->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1)->Repetitions(3)->ReportAggregatesOnly(true);
+    // Last: the engine saves the days, which the runs above read as they were stored.
+    for (int day = 0; day < kDays; ++day)
+        benchmark::RegisterBenchmark(fmt::format("engine/generate_day:{}", day).c_str(), BM_EngineDay, day)
             ->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1)->Repetitions(3)->ReportAggregatesOnly(true);
 }
 
@@ -496,6 +578,38 @@ void print_figures() {
         week_reference += reference.total();
         week_element += element;
     }
+    std::printf("\n\"generate_day\" through the engine, ms (median of the runs); the save, the later days' mirrors,\n"
+                "the slot logs stored and the tab's reload are inside the command: \"rest\" is the command's time less\n"
+                "the same day's plan + history + fill + mirrors above (the engine's days read the days it saved before)\n");
+    std::printf("%-4s %10s %10s %8s %9s %6s\n", "day", "command", "rest", "stmts", "peak MiB", "rows");
+    double engine_week = 0;
+    int engine_days = 0;
+    for (int day = 0; day < kDays; ++day) {
+        const std::vector<EngineRun>& runs = g_engine_runs[static_cast<std::size_t>(day)];
+        const std::vector<DayRun>& memory = g_runs[static_cast<std::size_t>(day)];
+        if (runs.empty()) continue;
+        std::vector<double> values;
+        long peak = 0;
+        for (const EngineRun& run : runs) {
+            values.push_back(run.ms);
+            peak = std::max(peak, run.peak_rss_kib);
+        }
+        const double ms = median(values);
+        double steps = 0;
+        for (const Phase phase : {Plan, History, Fill, Mirrors}) {
+            std::vector<double> phase_values;
+            for (const DayRun& run : memory) phase_values.push_back(run.ms[phase]);
+            steps += median(phase_values);
+        }
+        std::printf("%-4d %10.1f %10.1f %8lld %9.0f %6llu\n", day, ms, ms - steps,
+                    static_cast<long long>(runs.front().statements), static_cast<double>(peak) / 1024.0,
+                    static_cast<unsigned long long>(runs.front().rows));
+        engine_week += ms;
+        ++engine_days;
+    }
+    if (engine_days > 0)
+        std::printf("engine: %.0f ms a day (goal 500: %s)\n", engine_week / engine_days,
+                    engine_week / engine_days <= 500 ? "met" : "missed");
     std::printf("statements per phase (first run of day 0):");
     if (!g_runs[0].empty())
         for (int phase = 0; phase < kPhaseCount; ++phase)
