@@ -27,7 +27,14 @@
 // timed run asks them one statement per table, and the per-element reading is extrapolated
 // from a sample of 20 elements per table (time per element times the elements of each day,
 // in place of the per-table statement). Both ratios are printed (goal: at least 20 times
-// faster; at most 0.5 s per day of 24 clocks).
+// faster; at most 0.5 s per day of 24 clocks). The reference takes minutes a day here:
+// NUV_BENCH_COMPARED_DAYS=N compares (and times the reference on) the first N days only.
+//
+// Then "generate_day" of each day through the engine (a schedule tab per day, the day made
+// again over what it holds, the run's date, time and seed fixed, slot logs kept): the
+// command's time, statements and peak memory. Its save, later days' mirrors, stored logs and
+// the tab's reload are inside the command; they are shown as the command's time less the
+// same day's phases above.
 //
 // Needs a MariaDB server: scripts/bench starts a throw-away one and passes it in the
 // NUV_TEST_DB_* variables. The benchmark fills a schema of its own and drops it at the end.
@@ -59,6 +66,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -323,6 +331,14 @@ struct ReferenceRun {
     double total() const { return plan_ms + history_ms + fill_ms; }
 };
 
+// The days compared with the reference, from the first: all by default; NUV_BENCH_COMPARED_DAYS
+// sets fewer, since the reference takes minutes a day on this station.
+int compared_days() {
+    const char* set = std::getenv("NUV_BENCH_COMPARED_DAYS");
+    if (set == nullptr) return kDays;
+    return std::clamp(std::atoi(set), 1, kDays);
+}
+
 std::vector<DayRun> g_first_runs;  // the generator's run of each day compared with the reference
 std::vector<ReferenceRun> g_reference;
 std::vector<std::vector<DayRun>> g_runs(kDays);  // the timed runs, by day
@@ -470,7 +486,7 @@ void BM_EngineDay(benchmark::State& state, int day) {
         run.statements = count.next();
         run.peak_rss_kib = nuv::bench::memory_kib("VmHWM");
         run.rows = nuv::bench::number_in(reply, "rows");
-        if (reply.rfind(R"({"Ok")", 0) != 0 || reply.find(R"("made":true)") == std::string::npos) {
+        if (reply.rfind(R"({"Ok")", 0) != 0 || (reply.find(R"("made":true)") == std::string::npos && reply.find(R"("made": true)") == std::string::npos)) {
             std::fprintf(stderr, "generate_day of day %d: %s\n", day, reply.substr(0, 2000).c_str());
             state.SkipWithError("generate_day did not make the day");
             return;
@@ -487,8 +503,11 @@ bool prepare() {
     if (!g_admin || !fill()) return false;
     g_catalog = nuv::bench::open_bench_catalog(*g_server, kSchema);
     if (!g_catalog) return false;
-    for (int day = 0; day < kDays; ++day)
+    for (int day = 0; day < compared_days(); ++day)
         if (!check_day(day)) return false;
+    // The days not compared still get their generator's run before timing.
+    for (int day = compared_days(); day < kDays; ++day)
+        if (!run_day(day, false)) return false;
     return open_engine();
 }
 
@@ -519,11 +538,11 @@ void BM_Day(benchmark::State& state, int day) {
 void register_days() {
     for (int day = 0; day < kDays; ++day)
         benchmark::RegisterBenchmark(fmt::format("generator/day:{}", day).c_str(), BM_Day, day)
-            ->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1)->Repetitions(3)->ReportAggregatesOnly(true);
+            ->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1)->Repetitions(2)->ReportAggregatesOnly(true);
     // Last: the engine saves the days, which the runs above read as they were stored.
     for (int day = 0; day < kDays; ++day)
         benchmark::RegisterBenchmark(fmt::format("engine/generate_day:{}", day).c_str(), BM_EngineDay, day)
-            ->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1)->Repetitions(3)->ReportAggregatesOnly(true);
+            ->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1)->Repetitions(2)->ReportAggregatesOnly(true);
 }
 
 double median(std::vector<double> values) {
@@ -561,19 +580,24 @@ void print_figures() {
         const double total = ms[Plan] + ms[History] + ms[Fill] + ms[Mirrors] + ms[Logs];
         // What the reference does: plan, history and fill.
         const double same_steps = ms[Plan] + ms[History] + ms[Fill];
+        const DayRun& first = runs.front();
+        std::printf("%-4d", day);
+        for (int phase = 0; phase < kPhaseCount; ++phase) std::printf(" %13.1f", ms[phase]);
+        std::printf(" %9.1f %6lld %9.0f %6zu %6zu %9.1f %9.1f %10zu", total, static_cast<long long>(statements),
+                    static_cast<double>(peak) / 1024.0, first.rows, first.slots,
+                    first.slots ? static_cast<double>(first.tries) / static_cast<double>(first.slots) : 0.0,
+                    static_cast<double>(first.log_bytes) / 1024.0, first.longest_log);
+        week += total;
+        if (static_cast<std::size_t>(day) >= g_reference.size()) {
+            std::printf("   (not compared)\n");
+            continue;
+        }
         const ReferenceRun& reference = g_reference[static_cast<std::size_t>(day)];
         double element = reference.total();
         for (const auto& [table, ids] : reference.unplayed)
             element += g_per_element_ms[table] * static_cast<double>(ids.size()) - reference.per_table_ms.at(table);
-        const DayRun& first = runs.front();
-        std::printf("%-4d", day);
-        for (int phase = 0; phase < kPhaseCount; ++phase) std::printf(" %13.1f", ms[phase]);
-        std::printf(" %9.1f %6lld %9.0f %6zu %6zu %9.1f %9.1f %10zu %9.0f %7.1f %9.0f %7.1f\n", total,
-                    static_cast<long long>(statements), static_cast<double>(peak) / 1024.0, first.rows, first.slots,
-                    first.slots ? static_cast<double>(first.tries) / static_cast<double>(first.slots) : 0.0,
-                    static_cast<double>(first.log_bytes) / 1024.0, first.longest_log, reference.total(),
-                    reference.total() / same_steps, element, element / same_steps);
-        week += total;
+        std::printf(" %9.0f %7.1f %9.0f %7.1f\n", reference.total(), reference.total() / same_steps, element,
+                    element / same_steps);
         week_same_steps += same_steps;
         week_reference += reference.total();
         week_element += element;
@@ -618,10 +642,11 @@ void print_figures() {
     for (const auto& [table, ms] : g_per_element_ms)
         std::printf("the reference's last plays of one %s element: %.2f ms (sample of %zu)\n", table.c_str(), ms,
                     g_per_element_sample[table]);
-    std::printf("week: generator %.0f ms (%.0f ms a day; goal 500: %s); plan + history + fill %.0f ms against the "
-                "reference's %.0f ms with last plays by table (%.1f times faster) and %.0f ms extrapolated one "
-                "element at a time (%.1f times faster; goal 20: %s)\n",
-                week, week / kDays, week / kDays <= 500 ? "met" : "missed", week_same_steps, week_reference,
+    std::printf("week: generator %.0f ms (%.0f ms a day; goal 500: %s); on the %zu days compared, plan + history + "
+                "fill %.0f ms against the reference's %.0f ms with last plays by table (%.1f times faster) and %.0f ms "
+                "extrapolated one element at a time (%.1f times faster; goal 20: %s)\n",
+                week, week / kDays, week / kDays <= 500 ? "met" : "missed", g_reference.size(), week_same_steps,
+                week_reference,
                 week_reference / week_same_steps, week_element, week_element / week_same_steps,
                 week_element >= 20 * week_same_steps ? "met" : "missed");
 }
