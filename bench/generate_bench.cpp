@@ -431,7 +431,7 @@ bool check_day(int day) {
 
 // The engine on a catalog of its own, the run's date, time and seed fixed as for the days
 // above, the slot logs kept; one schedule tab per day. The station has no users: the engine
-// answers without a session, on the catalog's channel.
+// answers without a session, on the catalog's one channel.
 std::vector<std::uint64_t> g_tabs;
 
 std::string engine_command(std::string_view text) {
@@ -439,7 +439,7 @@ std::string engine_command(std::string_view text) {
 }
 
 bool open_engine() {
-    auto catalog = nuv::bench::open_bench_catalog(*g_server, kSchema);
+    auto catalog = nuv::bench::open_bench_catalog(*g_server, kSchema, nuv::catalog::ChannelScope::channel("R1"));
     if (!catalog) return false;
     g_shared = nuv::bench::bench_shared_folder("generate");
     g_engine = nuv::bench::make_bench_engine(std::move(catalog), g_shared);
