@@ -129,7 +129,8 @@ std::string whole_day_sql(const StationSize& size, std::uint64_t seed) {
     sql += "INSERT INTO zn_template (ID, Channel, Name, RulesList, Type) VALUES (2, 'R1', 'Notte', '1,5', 0);\n";
     {
         Inserts week(sql, "INSERT INTO zn_template_week (ID, Channel, ID_Template, ID_Clock, DayOfWeek, BeginHour)");
-        std::int64_t id = 200;
+        // After the first template's week rows (ids from 101), however many clocks a day it has.
+        std::int64_t id = std::max<std::int64_t>(200, 100 + 7 * size.clocks_per_day);
         for (std::int64_t day = 1; day <= 7; ++day)
             for (const auto& [clock, hour] : {std::pair{2, 6}, std::pair{3, 12}, std::pair{4, 18}, std::pair{5, 26}})
                 week.add(fmt::format("{}, 'R1', 2, {}, {}, {}", ++id, clock, day, hour * 3'600'000));
