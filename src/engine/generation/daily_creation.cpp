@@ -227,18 +227,8 @@ generate::PlanRequest plan_request(const Engine& engine, const CreationJob& job)
 catalog::CatalogResult<catalog::PlaylistSaveOutcome> save_generated_day(Engine& engine, OpenSchedule& day,
                                                                         const domain::DateTime& now) {
     const std::string updater = lock_name(engine);
-    const schedule::daily::DaySpan span = schedule::daily::day_span(day.day);
-    catalog::PlaylistSave save;
-    save.channel = day.channel;
-    save.rows = day.day.rows.rows();
-    save.updater = updater;
-    save.runtime_start = span.first_start;
-    save.runtime_end = span.last_end;
-    save.missing_time = span.free_time;
-    save.runtime_start_day = day.day.initial_time;
-    save.day = day.day.date;
-    save.last_update = now;
-    catalog::PlaylistSaveOutcome saved = NUV_TRY(playlists(engine).save_playlist(save));
+    catalog::PlaylistSaveOutcome saved =
+        NUV_TRY(playlists(engine).save_playlist(schedule::daily::day_save(day.day, updater, now)));
     const std::size_t stored = std::min(saved.ids.size(), day.day.rows.size());
     for (std::size_t i = 0; i < stored; ++i) day.day.rows[i].id = saved.ids[i];
     day.created = true;

@@ -52,19 +52,8 @@ GenerateResult<std::size_t> update_later_day(catalog::Catalog& catalog, const Ge
         schedule::daily::new_day(day, blocks.channel, day_start, settings.time_correction_mode, settings.truncate_intro);
     schedule::daily::replace_all_rows(playlist, std::move(rows));
     schedule::daily::recompute_start_times(playlist);
-    const schedule::daily::DaySpan span = schedule::daily::day_span(playlist);
-
-    catalog::PlaylistSave save;
-    save.channel = blocks.channel;
-    save.rows = playlist.rows.rows();
-    save.updater = settings.computer;
-    save.runtime_start = span.first_start;
-    save.runtime_end = span.last_end;
-    save.missing_time = span.free_time;
-    save.runtime_start_day = day_start;
-    save.day = day;
-    save.last_update = settings.now;
-    catalog::PlaylistSaveOutcome saved = NUV_TRY(catalog.save_playlist(save));
+    catalog::PlaylistSaveOutcome saved =
+        NUV_TRY(catalog.save_playlist(schedule::daily::day_save(playlist, settings.computer, settings.now)));
     update.log.insert(update.log.end(), std::make_move_iterator(saved.log.begin()),
                       std::make_move_iterator(saved.log.end()));
     update.days.push_back({day, static_cast<std::int64_t>(changed)});

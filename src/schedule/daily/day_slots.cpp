@@ -95,4 +95,19 @@ std::size_t insert_position_for_time(const DailyPlaylist& day, std::int64_t cloc
     return rows.size();
 }
 
+catalog::PlaylistSave day_save(const DailyPlaylist& day, std::string_view updater, const domain::DateTime& now) {
+    const DaySpan span = day_span(day);
+    catalog::PlaylistSave save;
+    save.channel = day.channel;
+    save.rows = day.rows.rows();
+    save.updater = updater;
+    save.runtime_start = span.first_start;
+    save.runtime_end = span.last_end;
+    save.missing_time = span.free_time;
+    save.runtime_start_day = day.initial_time;
+    save.day = day.date;
+    save.last_update = now;
+    return save;
+}
+
 }  // namespace nuv::schedule::daily

@@ -3,10 +3,13 @@
 // where the day starts and ends and how much of it is free, and where a row of a clock hour
 // goes in.
 
+#include "catalog/daily/day_records.hpp"
+#include "domain/date_time.hpp"
 #include "schedule/daily/daily_model.hpp"
 
 #include <cstddef>
 #include <cstdint>
+#include <string_view>
 #include <variant>
 #include <vector>
 
@@ -49,6 +52,10 @@ struct DaySpan {
 
 // An empty day is free from midnight to midnight.
 DaySpan day_span(const DailyPlaylist& day);
+
+// The whole day as the catalog stores it: its channel, rows, span and day start, saved by
+// `updater` at `now`. The record reads the day's rows in place: the day must outlive it.
+catalog::PlaylistSave day_save(const DailyPlaylist& day, std::string_view updater, const domain::DateTime& now);
 
 // Where a row of the clock beginning at `clock_begin_hour` goes when `wanted` is asked for:
 // among the rows of that clock (from its first row to after its last), else before the first
