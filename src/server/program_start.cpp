@@ -11,9 +11,11 @@
 #include "config/language_table.hpp"
 #include "domain/text.hpp"
 #include "engine/host/engine_thread.hpp"
+#include "engine/host/snapshot.hpp"
 #include "engine/core/identifiers.hpp"
 #include "engine/site/media_tools.hpp"
 #include "engine/site/process_runner.hpp"
+#include "server/run_generate.hpp"
 #include "server/web_client.hpp"
 #include "server/web_server.hpp"
 
@@ -245,6 +247,20 @@ int serve(engine::StartConfig start, const CommandLine& line, std::optional<std:
     end_now(1);
 }
 
+// Step 21: the engine on this thread, the generation for the channel of the option (the
+// catalog's default channel for none, ALL or COMMON), and its exit code.
+int generate(engine::StartConfig start, const CommandLine& line) {
+    engine::Engine engine(std::move(start), engine::Clock::now());
+    std::string channel;
+    if (line.channel && !domain::equals_ascii_ci(*line.channel, "ALL") &&
+        !domain::equals_ascii_ci(*line.channel, "COMMON")) {
+        channel = *line.channel;
+    } else {
+        channel = engine::snapshot(engine).default_channel;
+    }
+    return run_generate(engine, channel, *line.generate);
+}
+
 }  // namespace
 
 engine::StartConfig load_memory_catalog(const CommandLine& line, const std::string& computer, std::string_view note) {
@@ -310,10 +326,7 @@ int run_program(std::span<const std::string> arguments) {
 
     engine::StartConfig start = line.catalog || line.demo ? load_memory_catalog(line, computer, "")
                                                           : load_installation(line, computer);
-    if (line.generate) {
-        std::fputs("generazione da riga di comando non ancora disponibile in questa versione\n", stderr);
-        return 2;
-    }
+    if (line.generate) return generate(std::move(start), line);
     return serve(std::move(start), line, std::move(token));
 }
 

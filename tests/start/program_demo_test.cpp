@@ -114,7 +114,7 @@ TEST(ProgramDemo, SummaryAndRefusalsOfTheStart) {
          token_needed},
         {"generation", {"generate", "--demo", "1"}, {}, {
              "Catalogo: dimostrazione con 1 canzoni", "Viste: in memoria (--views per salvarle in una cartella)"}, 2,
-         "generazione da riga di comando non ancora disponibile in questa versione\n"},
+         "manca --from\n"},
     };
     for (const StartCase& c : cases) {
         SCOPED_TRACE(c.name);

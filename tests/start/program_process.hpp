@@ -22,9 +22,11 @@ namespace nuv::testing {
 class ProgramProcess {
 public:
     // Starts the program with the arguments; `environment` entries ("NAME=value") are added
-    // to the test's own environment, `unset` names are taken out of it.
+    // to the test's own environment, `unset` names are taken out of it. The standard input is
+    // /dev/null, or `input` when one is given (the terminal of a console test).
     ProgramProcess(const std::string& program, const std::vector<std::string>& arguments,
-                   const std::vector<std::string>& environment = {}, const std::vector<std::string>& unset = {}) {
+                   const std::vector<std::string>& environment = {}, const std::vector<std::string>& unset = {},
+                   int input = -1) {
         int out[2], err[2];
         if (::pipe2(out, O_CLOEXEC) != 0 || ::pipe2(err, O_CLOEXEC) != 0) return;
         std::vector<std::string> argv_text{program};
@@ -48,7 +50,11 @@ public:
 
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+        if (input >= 0) {
+            posix_spawn_file_actions_adddup2(&actions, input, 0);
+        } else {
+            posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+        }
         posix_spawn_file_actions_adddup2(&actions, out[1], 1);
         posix_spawn_file_actions_adddup2(&actions, err[1], 2);
         const int spawned = ::posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv.data(), envp.data());

@@ -59,4 +59,8 @@ NUV_DESCRIBE_FORM(CommandError, UnknownGrid, member("grid", &Form::grid))
 NUV_DESCRIBE_FORM(CommandError, Invalid, member("reason", &Form::reason))
 NUV_DESCRIBE_FORM(CommandError, Internal, member("message", &Form::message))
 
+// The error in its debug form, as the command line and the refused files show it:
+// LoginRequired, UnknownGrid { grid: 3 }, Invalid { reason: "..." }, Internal { message: "..." }.
+std::string debug_text(const CommandError& error);
+
 }  // namespace nuv::protocol

@@ -7,8 +7,6 @@
 
 namespace nuv::protocol {
 
-namespace {
-
 std::string debug_text(const CommandError& error) {
     std::string out;
     if (std::holds_alternative<CommandError::LoginRequired>(error.form)) return "LoginRequired";
@@ -25,8 +23,6 @@ std::string debug_text(const CommandError& error) {
     out += " }";
     return out;
 }
-
-}  // namespace
 
 std::optional<std::string> held_error_debug_text(const HeldResult& result) {
     if (result.result) return std::nullopt;
