@@ -7,7 +7,9 @@
 
 #include "engine/core/command_errors.hpp"
 #include "protocol/commands/generate_commands.hpp"
+#include "protocol/replies/done_outcome.hpp"
 #include "protocol/replies/generate_outputs.hpp"
+#include "protocol/replies/rule_outputs.hpp"
 #include "protocol/replies/schedule_outputs.hpp"
 
 namespace nuv::engine {
@@ -29,6 +31,23 @@ EngineResult<protocol::GenerateFormOut> handle(Engine& engine, const SessionCont
 // again after; a day held by another is reported as a note, not made.
 EngineResult<protocol::GenerateOut> handle(Engine& engine, const SessionContext& context,
                                            const protocol::command::GenerateDay& command);
+
+// The filters the template's clocks use over the days and hours, each with the rows still to
+// make, made and made with errors on the channel's stored days, and whether it is ticked; and
+// the channel's named selections (generate_window.cpp).
+EngineResult<protocol::GenerateFiltersOut> handle(Engine& engine, const SessionContext& context,
+                                                  const protocol::command::GenerateFilters& command);
+
+// Keeps the window's options and ticked filters for the channel's next window; nothing is
+// kept for a channel without a folder. Hours holding ";", CR or LF are refused before anything
+// is written, for they would break the one-line file the desktop program reads too.
+EngineResult<protocol::outcome::Done> handle(Engine& engine, const SessionContext& context,
+                                            const protocol::command::SaveGenerateView& command);
+
+// Writes the named selection of filters, or deletes it when no filters are given, and lists
+// the selections; refused on a tab that cannot be written.
+EngineResult<protocol::outcome::FilterSelections> handle(Engine& engine, const SessionContext& context,
+                                                         const protocol::command::SaveFilterSelection& command);
 
 EngineResult<protocol::outcome::PlaylistsExported> handle(Engine& engine, const SessionContext& context,
                                                           const protocol::command::ExportPlaylists& command);
