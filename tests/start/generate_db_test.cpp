@@ -269,6 +269,38 @@ TEST_F(GenerateCommandLine, OneClockOrATemplateNamedAsANumber) {
         << named.out << named.err;
 }
 
+TEST_F(GenerateCommandLine, ANamedSelectionMakesOnlyItsFiltersOfTheClocks) {
+    installation_.write_shared("Data/R1/PartialCreationTemplates/NIENTE", "Rock\r\n");
+    installation_.write_shared("Data/R1/PartialCreationTemplates/SOLO POP", "Jazz\r\nPop\r\n");
+    // None of its names is a filter of the clocks: the filters sent are the single id -1, so
+    // the Pop slot is left as it is planned and no song fills it.
+    const GenerateRun none = generate({"--from", "2024-01-08", "--template", "Settimana", "--selection", " niente"});
+    EXPECT_EQ(none.code, 0) << none.out << none.err;
+    std::vector<std::string> lines = generation_lines(none);
+    ASSERT_GE(lines.size(), 2U) << none.out;
+    EXPECT_EQ(lines[0], "Creazione parziale, selezione NIENTE: nessun filtro dei Clock");
+    EXPECT_EQ(lines[1], "Generazione di R1 dal 2024-01-08 al 2024-01-08 con il template Settimana (tutto il giorno)");
+    EXPECT_EQ(day_rows("2024-01-08"),
+              (std::vector<std::string>{"1|NOTE|0|21600000|0", "2|zn_songs|1|21600000|0", "3|NOTE|0|21600000|0",
+                                        "4|NOTE|0|21600000|3", "5|zn_songs|2|25200000|0"}));
+
+    // Of "Jazz" and "Pop" only Pop is a filter of Settimana's clocks; the name is matched in
+    // any letter case.
+    const GenerateRun pop = generate({"--from", "2024-01-09", "--template", "Settimana", "--selection", "Solo Pop"});
+    EXPECT_EQ(pop.code, 0) << pop.out << pop.err;
+    lines = generation_lines(pop);
+    ASSERT_GE(lines.size(), 1U) << pop.out;
+    EXPECT_EQ(lines[0], "Creazione parziale, selezione SOLO POP: Pop");
+    EXPECT_EQ(day_rows("2024-01-09"), (std::vector<std::string>{"1|NOTE|0|21600000|0", "2|zn_songs|1|21600000|0",
+                                                                "3|NOTE|0|21600000|0", "4|zn_songs|3|21600000|3"}));
+
+    const GenerateRun missing = generate({"--from", "2024-01-10", "--template", "Settimana", "--selection", "Altra"});
+    EXPECT_EQ(missing.code, 2) << missing.out;
+    EXPECT_EQ(missing.err, "selezione Altra non trovata; quelle del canale: NIENTE, SOLO POP\n");
+    EXPECT_TRUE(day_rows("2024-01-10").empty());
+    EXPECT_TRUE(record_locks().empty());
+}
+
 TEST_F(GenerateCommandLine, RefusalsEndWithCodeTwoAfterTheTabIsClosed) {
     const struct {
         const char* name;
