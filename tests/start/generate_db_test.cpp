@@ -1,7 +1,8 @@
 // "nuv-server generate" on a station's installation (a fixture shared folder whose
 // configuration points at the harness's MariaDB): days made and not made, the template by
 // name or id, one clock, a named selection, the refusals, and a day whose save fails
-// stopping the run. The standard input is /dev/null, as in a nightly job: nothing is asked.
+// stopping the run. The standard input is /dev/null, as in a nightly job, so nothing is
+// asked; or a pseudo-terminal, on which the questions are asked and answered.
 
 #include "db/db_test_support.hpp"
 #include "db/pool.hpp"
@@ -113,10 +114,10 @@ protected:
         schema_.run(std::string(kTransmittedTable) + kStation);
     }
 
-    // The program in generation mode for R1, until it ends; its standard input is /dev/null,
-    // or the terminal given.
+    // The program in generation mode for R1 (unless the arguments name another channel), until
+    // it ends; its standard input is /dev/null, or the terminal given.
     GenerateRun generate(std::vector<std::string> arguments, const Terminal* terminal = nullptr) {
-        arguments.insert(arguments.end(), {"--channel", "R1"});
+        arguments.insert(arguments.begin(), {"--channel", "R1"});
         std::vector<std::string> all = installation_.arguments(arguments);
         all.insert(all.begin(), "generate");
         ProgramProcess program(kProgram, all, {}, {},
@@ -254,7 +255,16 @@ TEST_F(GenerateCommandLine, QuestionsAreAskedOnATerminal) {
     }
 }
 
-TEST_F(GenerateCommandLine, OneClockOrATemplateNamedAsANumber) {
+TEST_F(GenerateCommandLine, TheExportOfEachDayIsPrinted) {
+    const GenerateRun run = generate({"--from", "2024-01-08", "--template", "Settimana", "--export"});
+    EXPECT_EQ(run.code, 0) << run.out << run.err;
+    const std::vector<std::string> lines = generation_lines(run);
+    ASSERT_GE(lines.size(), 2U) << run.out;
+    EXPECT_EQ(lines[lines.size() - 2], "2024-01-08: fatto, 5 righe");
+    EXPECT_EQ(lines.back(), "  esportazione: ScheduleExportOut { ok: true, message: \"\", ask_overwrite: false }");
+}
+
+TEST_F(GenerateCommandLine, OneClockSomeHoursOrATemplateNamedAsANumber) {
     const GenerateRun clock = generate({"--from", "2024-01-08", "--template", "Settimana", "--clock", "7"});
     EXPECT_EQ(clock.code, 0) << clock.out << clock.err;
     const std::vector<std::string> lines = generation_lines(clock);
@@ -262,6 +272,15 @@ TEST_F(GenerateCommandLine, OneClockOrATemplateNamedAsANumber) {
     EXPECT_EQ(lines[0], "Clock Sera alle 07:00");
     EXPECT_EQ(lines[1], "Generazione di R1 dal 2024-01-08 al 2024-01-08 con il template Settimana (ore 07:00-07:00)");
     EXPECT_EQ(day_rows("2024-01-08"), std::vector<std::string>{"1|zn_songs|2|25200000|0"});
+
+    // Hours: the clocks that begin in them.
+    const GenerateRun hours = generate({"--from", "2024-01-15", "--template", "Settimana", "--hours", "6-6:59"});
+    EXPECT_EQ(hours.code, 0) << hours.out << hours.err;
+    EXPECT_TRUE(hours.has_line("Generazione di R1 dal 2024-01-15 al 2024-01-15 con il template Settimana (ore "
+                               "06:00-06:59)"))
+        << hours.out;
+    EXPECT_EQ(day_rows("2024-01-15"), (std::vector<std::string>{"1|NOTE|0|21600000|0", "2|zn_songs|1|21600000|0",
+                                                                "3|NOTE|0|21600000|0", "4|zn_songs|3|21600000|3"}));
 
     // No template has the id 12; the one named 12 is taken.
     const GenerateRun named = generate({"--from", "2024-01-09", "--template", "12"});
@@ -315,6 +334,9 @@ TEST_F(GenerateCommandLine, RefusalsEndWithCodeTwoAfterTheTabIsClosed) {
         {"to before from", {"--from", "2024-01-08", "--to", "2024-01-07", "--template", "1"},
          "--to è prima di --from\n"},
         {"no --template", {"--from", "2024-01-08"}, "manca --template\n"},
+        // COMMON stands for the catalog's default channel, here the common one, which has no days.
+        {"the common channel", {"--from", "2024-01-08", "--template", "1", "--channel", "Common"},
+         "palinsesto di CMN: Invalid { reason: \"scegli un canale: il palinsesto è di un canale\" }\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
