@@ -20,8 +20,8 @@
 
 namespace nuv::server {
 
-// A named namespace: the server's sources are compiled in one unit, beside program start's
-// own helpers.
+// A named namespace: the server's sources are compiled in unity units, whose files must not
+// share the names of their helpers.
 namespace run_generate_file {
 namespace {
 
