@@ -115,6 +115,10 @@ TEST(ProgramDemo, SummaryAndRefusalsOfTheStart) {
         {"generation", {"generate", "--demo", "1"}, {}, {
              "Catalogo: dimostrazione con 1 canzoni", "Viste: in memoria (--views per salvarle in una cartella)"}, 2,
          "manca --from\n"},
+        // The demonstration's day opens; it has no template to make it with.
+        {"generation on the demonstration", {"generate", "--demo", "1", "--from", "2024-01-08", "--template", "x"}, {}, {
+             "Catalogo: dimostrazione con 1 canzoni", "Viste: in memoria (--views per salvarle in una cartella)"}, 2,
+         "template x non trovato; quelli della generazione: \n"},
     };
     for (const StartCase& c : cases) {
         SCOPED_TRACE(c.name);
