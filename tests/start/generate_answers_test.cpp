@@ -21,6 +21,8 @@ TEST(GenerateAnswers, YesAndNo) {
     } cases[] = {
         {"SÌ", true}, {" Yes ", true}, {"s", true}, {"y\r", true}, {"si", true}, {"sì", true}, {"YES", true},
         {"n", false}, {"", false}, {"forse", false}, {"no", false}, {"sii", false}, {"s ì", false},
+        // Bytes that are no text (a terminal in another encoding) are no answer.
+        {"s\xff", false}, {"S\xCC", false},
     };
     for (const auto& c : cases) EXPECT_EQ(is_yes_answer(c.line), c.yes) << '"' << c.line << '"';
 }
@@ -46,6 +48,7 @@ TEST(GenerateAnswers, ClocksToRedo) {
         {"30:00", Hours{30 * kHour}},
         {"9", Hours{}},
         {"tutti e due", Hours{}},
+        {"7,\xff", Hours{7 * kHour}},
     };
     for (const auto& c : cases) EXPECT_EQ(clocks_from_answer(c.answer, listed), c.chosen) << '"' << c.answer << '"';
 }
