@@ -247,8 +247,8 @@ int serve(engine::StartConfig start, const CommandLine& line, std::optional<std:
     end_now(1);
 }
 
-// Step 21: the engine on this thread, the generation for the channel of the option (the
-// catalog's default channel for none, ALL or COMMON), and its exit code.
+// Generation mode: the engine on this thread, the days made for the channel of the option (the
+// catalog's default channel for none, ALL or COMMON), and the run's exit code.
 int generate(engine::StartConfig start, const CommandLine& line) {
     engine::Engine engine(std::move(start), engine::Clock::now());
     std::string channel;
