@@ -64,8 +64,9 @@ const WEEK = [1, 2, 3, 4, 5, 6, 7];
 
 // The station: RD1's week template "Settimana" (1) plans every day "Mattina" at 06:00 (the
 // block Notizie holding the song Uno, then a slot of the filter Pop, which selects Tre and
-// Quattro) and "Sera" at 07:00 (the song Due); "Notturno" (6) plans "Notte" at 08:00, a slot of
-// the filter Jazz, which selects no song. RD2 has no template.
+// Quattro) and "Sera" at 07:00 (the song Due, then a slot of the filter Rock, which selects Uno
+// and Due); "Notturno" (6) plans "Notte" at 08:00, a slot of the filter Jazz, which selects no
+// song. RD2 has no template.
 const ROWS = `
   CREATE TABLE zn_transmitted (
     ID int(11) NOT NULL AUTO_INCREMENT, Channel varchar(10) DEFAULT NULL, DT_Element date DEFAULT NULL,
@@ -80,15 +81,16 @@ const ROWS = `
     (3, 'RD1', 'S3', 'Tre', 'Pop', 'Carla', 60000, 0, 60000, '2023-02-01 08:00:00'),
     (4, 'RD1', 'S4', 'Quattro', 'Pop', 'Dario', 120000, 0, 120000, '2023-03-01 08:00:00');
   INSERT INTO zn_filters (ID, Channel, Description, Table_Element, RulesList, ShufflePerc)
-    VALUES (3, 'RD1', 'Pop', 'songs', '', 0), (4, 'RD1', 'Jazz', 'songs', '', 0);
+    VALUES (3, 'RD1', 'Pop', 'songs', '', 0), (4, 'RD1', 'Jazz', 'songs', '', 0), (5, 'RD1', 'Rock', 'songs', '', 0);
   INSERT INTO zn_filters_detail (IDFilter, Element, ValueFrom, ValueTo, Exclude)
-    VALUES (3, 'category', 'Pop', '', 0), (4, 'category', 'Jazz', '', 0);
+    VALUES (3, 'category', 'Pop', '', 0), (4, 'category', 'Jazz', '', 0), (5, 'category', 'Rock', '', 0);
   INSERT INTO zn_clock_list (ID, Channel, Name, Duration) VALUES
     (1, 'RD1', 'Mattina', 3600000), (2, 'RD1', 'Sera', 3600000), (3, 'RD1', 'Notte', 3600000);
   INSERT INTO zn_clock_element (ID_Clock, Channel, Position, Table_Element, ID_Element, Title, Note, Duration, MarkIn, MarkOut)
     VALUES (1, 'RD1', 1, 'NOTE', 0, '', 'BLOCKBEGIN Notizie', 0, 0, 0), (1, 'RD1', 2, 'zn_songs', 1, 'Uno', '', 180000, 0, 180000),
            (1, 'RD1', 3, 'NOTE', 0, '', 'BLOCKEND', 0, 0, 0), (1, 'RD1', 4, 'zn_filters', 3, 'Pop', '', 180000, 0, 0),
-           (2, 'RD1', 1, 'zn_songs', 2, 'Due', '', 200000, 0, 200000), (3, 'RD1', 1, 'zn_filters', 4, 'Jazz', '', 180000, 0, 0);
+           (2, 'RD1', 1, 'zn_songs', 2, 'Due', '', 200000, 0, 200000), (2, 'RD1', 2, 'zn_filters', 5, 'Rock', '', 180000, 0, 0),
+           (3, 'RD1', 1, 'zn_filters', 4, 'Jazz', '', 180000, 0, 0);
   INSERT INTO zn_template (ID, Channel, Name, RulesList, Type) VALUES (1, 'RD1', 'Settimana', '', 0), (6, 'RD1', 'Notturno', '', 0);
   INSERT INTO zn_template_week (ID, Channel, ID_Template, ID_Clock, DayOfWeek, BeginHour) VALUES
     ${WEEK.map((d) => `(${100 + 10 * d + 1}, 'RD1', 1, 1, ${d}, ${6 * HOUR}), (${100 + 10 * d + 2}, 'RD1', 1, 2, ${d}, ${7 * HOUR}),
@@ -200,17 +202,17 @@ if (requireDatabase('creation of days against the database')) {
     assert.deepEqual(watch.commands('save_generate_view'), [{ cmd: 'save_generate_view', sheet, options: { overwrite: false,
       no_confirm: false, partial: false, template_index: templates.indexOf('Settimana'), auto_close: false, hour_from: '00:00',
       hour_to: '48:00' } }]);
-    assert.equal(count(TODAY), 5);
+    assert.equal(count(TODAY), 6);
     const lines = await logLines(page);
-    assert.equal(lastOf(lines), local(TODAY) + ': fatto, 5 righe');
+    assert.equal(lastOf(lines), local(TODAY) + ': fatto, 6 righe');
     assert.ok(lines.slice(0, -1).length > 0 && lines.slice(0, -1).every((l) => l.startsWith('  ')), lines.join('\n'));
-    await until(page, () => document.querySelectorAll('.pl-rows .nuv-row:not(.nuv-loading)').length === 5);
+    await until(page, () => document.querySelectorAll('.pl-rows .nuv-row:not(.nuv-loading)').length === 6);
 
     // From 06:00 to 48:00 the end is sent as it reads.
     await fillForm(page, dayText(1), dayText(1), '06:00', '48:00');
     await page.click('.sc-generate button:text-is("Crea")');
     await until(page, (t) => Array.from(document.querySelectorAll('.sc-generate-line')).some((l) => l.textContent === t),
-      local(dayText(1)) + ': fatto, 5 righe');
+      local(dayText(1)) + ': fatto, 6 righe');
     const second = lastOf(watch.commands('generate_day'));
     assert.deepEqual([second.date, second.hour_from, second.hour_to], [dayText(1), 21600000, 172800000]);
 
@@ -274,8 +276,8 @@ if (requireDatabase('creation of days against the database')) {
     await holding;
     await statusIs(page, 'Fermato');
     assert.deepEqual(watch.commands('generate_day', mark).map((c) => c.date), [stopped[0]]);
-    assert.equal(lastOf(await logLines(page)), local(stopped[0]) + ': fatto, 5 righe');
-    assert.deepEqual(stopped.map(count), [5, 0, 0]);
+    assert.equal(lastOf(await logLines(page)), local(stopped[0]) + ': fatto, 6 righe');
+    assert.deepEqual(stopped.map(count), [6, 0, 0]);
     assert.equal(await page.isVisible('.sc-generate button:text-is("Ferma")'), false);
     await keepScreenshot(page, 'generate-stopped');
 
@@ -298,5 +300,88 @@ if (requireDatabase('creation of days against the database')) {
     assert.equal(await dialogText(page, '.pl-error'), 'Nessun template per la creazione');
     await page.click('.sc-generate button:text-is("Crea")');
     assert.equal(await dialogText(page, '.pl-error'), 'Nessun template scelto');
+  });
+
+  browserTest('a partial creation: the filter panel, nothing ticked sent as [-1], the named selections, the ticks kept',
+    { server: station.args, viewport: VIEWPORT }, async ({ page, watch, server }) => {
+    await openScheduler(page, server, 'RD1');
+    const { sheet } = watch.commands('schedule_days')[0];
+    const days = [10, 11, 12].map(dayText);
+    await openDialog(page);
+    await page.selectOption(field('template'), { label: 'Settimana' });
+    await fillForm(page, days[0], days[2], '00:00', '48:00');
+    await page.check(field('partial'));
+    await page.click('.sc-generate button:text-is("Crea")');
+    await page.waitForSelector('.sc-filters');
+    assert.deepEqual(watch.commands('generate_filters'), [{ cmd: 'generate_filters', sheet, template: 1, from: days[0], to: days[2],
+      hour_from: 0, hour_to: -1 }]);
+    assert.equal(await page.textContent('.sc-filters .nuv-modal-title'), 'Filtri da creare');
+    assert.equal(await page.textContent('.sc-filters .sheet-note'), 'Si creano solo le righe dei filtri scelti; le altre restano come sono');
+    const table = () => page.$$eval('.sc-filters tr', (rows) => rows.map((r) => Array.from(r.children)
+      .map((c) => (c.querySelector('input') ? (c.querySelector('input').checked ? '✓' : '·') : c.textContent))));
+    // Every slot of the three days to make; nothing ticked yet.
+    assert.deepEqual(await table(), [['Crea', 'Filtro', 'Tipo', 'Da fare', 'Fatti', 'Non trovati'],
+      ['·', 'Pop', 'Canzoni', '3', '0', '0'], ['·', 'Rock', 'Canzoni', '3', '0', '0']]);
+    await keepScreenshot(page, 'generate-filters');
+    // Nothing ticked: no filter is made, not all of them.
+    await page.click('.sc-filters button:text-is("Conferma")');
+    await statusIs(page, 'Fatti 3 giorni');
+    assert.deepEqual(watch.commands('generate_day').map((c) => [c.date, c.filters]), days.map((d) => [d, [-1]]));
+    assert.deepEqual(lastOf(watch.commands('save_generate_view')), { cmd: 'save_generate_view', sheet,
+      filters: { shown: [3, 5], checked: [] } });
+    assert.equal(watch.commands('save_generate_view').filter((c) => c.options && c.options.partial).length, 1);
+
+    // The named selections: saved under the name the engine gives it, found again by the
+    // ticks, loaded by name in any letter case, removed after the question.
+    await page.click('.sc-generate button:text-is("Crea")');
+    await page.waitForSelector('.sc-filters');
+    const row = (name) => page.locator('.sc-filters tr', { hasText: name });
+    const selection = '.sc-filters [data-field="selection"]';
+    await row('Pop').locator('input').check();
+    await page.fill(selection, ' my sel.. ');
+    await page.click('.sc-filters button:text-is("Salva")');
+    await until(page, (f) => document.querySelector(f).value === 'MY SEL', selection);
+    assert.deepEqual(lastOf(watch.commands('save_filter_selection')), { cmd: 'save_filter_selection', sheet, name: 'my sel..',
+      filters: ['Pop'] });
+    assert.deepEqual(await page.$$eval('.sc-filters datalist option', (o) => o.map((x) => x.value)), ['MY SEL']);
+    // A double click toggles a row; the name follows the ticks.
+    await row('Rock').locator('td').nth(1).dblclick();
+    assert.equal(await page.inputValue(selection), '');
+    assert.equal(await page.textContent('.sc-filters .sc-selection button >> nth=0'), 'Deseleziona tutti');
+    await page.click('.sc-filters button:text-is("Deseleziona tutti")');
+    assert.deepEqual((await table()).slice(1).map((r) => r[0]), ['·', '·']);
+    assert.equal(await page.textContent('.sc-filters .sc-selection button >> nth=0'), 'Seleziona tutti');
+    await page.fill(selection, 'My Sel');
+    await page.click('.sc-filters button:text-is("Carica")');
+    assert.deepEqual((await table()).slice(1).map((r) => r[0]), ['✓', '·']);
+    assert.equal(await page.inputValue(selection), 'MY SEL');
+    await page.fill(selection, 'my sel');
+    await page.click('.sc-filters button:text-is("Elimina")');
+    const remove = await question(page, 'Eliminare la selezione "MY SEL"?');
+    await remove.locator('button:text-is("Sì")').click();
+    await until(page, () => !document.querySelectorAll('.sc-filters datalist option').length);
+    assert.deepEqual(lastOf(watch.commands('save_filter_selection')), { cmd: 'save_filter_selection', sheet, name: 'my sel' });
+    await page.fill(selection, 'my sel');
+    await page.click('.sc-filters button:text-is("Carica")');
+    assert.equal(await page.textContent('.sc-filters .pl-error'), "La selezione non c'è");
+
+    // "Annulla" makes nothing and keeps the ticks, which the panel shows the next time;
+    // confirmed, the ticked filters are sent.
+    const made = watch.commands('generate_day').length;
+    await page.click('.sc-filters button:text-is("Seleziona tutti")');
+    await page.click('.sc-filters button:text-is("Annulla")');
+    await page.waitForSelector('.sc-filters', { state: 'detached' });
+    assert.deepEqual(lastOf(watch.commands('save_generate_view')).filters, { shown: [3, 5], checked: [3, 5] });
+    assert.equal(watch.commands('generate_day').length, made);
+    await page.fill(field('to'), days[0]);
+    await page.check(field('overwrite'));
+    await page.check(field('no_confirm'));
+    await page.click('.sc-generate button:text-is("Crea")');
+    await page.waitForSelector('.sc-filters');
+    assert.deepEqual((await table()).slice(1).map((r) => r[0]), ['✓', '✓']);
+    await row('Rock').locator('input').uncheck();
+    await page.click('.sc-filters button:text-is("Conferma")');
+    await statusIs(page, 'Fatti 1 giorni');
+    assert.deepEqual(watch.commands('generate_day').slice(made).map((c) => [c.date, c.filters, c.confirm]), [[days[0], [3], false]]);
   });
 }
