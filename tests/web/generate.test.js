@@ -180,6 +180,7 @@ if (requireDatabase('creation of days against the database')) {
 
     // The form's refusals: nothing is asked of the engine.
     const refusals = [
+      ['', TODAY, '00:00', '48:00', 'Scegli i giorni'],
       [dayText(2), dayText(1), '00:00', '48:00', "Il primo giorno non può essere dopo l'ultimo"],
       [TODAY, TODAY, '00:00', '48:30', 'Ore nel formato hh:mm, fino a 48:00'],
       [TODAY, TODAY, '6', 'alle 7', 'Ore nel formato hh:mm, fino a 48:00'],
@@ -215,6 +216,18 @@ if (requireDatabase('creation of days against the database')) {
       local(dayText(1)) + ': fatto, 6 righe');
     const second = lastOf(watch.commands('generate_day'));
     assert.deepEqual([second.date, second.hour_from, second.hour_to], [dayText(1), 21600000, 172800000]);
+
+    // One clock of the template: its row, its clock and its begin hour as both hours.
+    await fillForm(page, dayText(8), dayText(8));
+    await page.selectOption(field('clock'), { label: '07:00 | Sera' });
+    await page.click('.sc-generate button:text-is("Crea")');
+    await until(page, (t) => Array.from(document.querySelectorAll('.sc-generate-line')).some((l) => l.textContent.startsWith(t)),
+      local(dayText(8)) + ': fatto, ');
+    const weekday = new Date(TODAY + 'T12:00').getDay() || 7;
+    const one = lastOf(watch.commands('generate_day'));
+    assert.deepEqual([one.date, one.template_row, one.clock, one.hour_from, one.hour_to],
+      [dayText(8), 100 + 10 * weekday + 2, 2, 7 * HOUR, 7 * HOUR]);
+    await page.selectOption(field('clock'), { label: 'Tutto il giorno' });
 
     // Today again, its hours made again after choosing which: the clocks ticked are sent.
     await fillForm(page, TODAY, TODAY, '00:00', '48:00');
