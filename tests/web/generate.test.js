@@ -3,8 +3,8 @@
 // filters), then the dialog on a station's database (the harness's MariaDB): its form's
 // refusals, the whole day sent with an open end, the hours from 06:00 to 48:00, the clocks to
 // redo, the retry question answered for every following day, "Ferma" while a day is being
-// made, a channel without templates; and the partial creation with its filter panel and named
-// selections. What the page sends is read from its frames and what the engine wrote from the
+// made, the scheduler's "Ricalcola la riga" with its question, a channel without templates;
+// and the partial creation with its filter panel and named selections. What the page sends is read from its frames and what the engine wrote from the
 // database.
 'use strict';
 
@@ -304,6 +304,24 @@ if (requireDatabase('creation of days against the database')) {
     // Tomorrow, made above, is a created day that misses time.
     await until(page, (d) => document.querySelector(`.sc-strip .sc-day[data-date="${d}"]`).classList.contains('sc-missing'),
       dayText(1));
+
+    // "Ricalcola la riga" on the first night's unfilled slot asks the same question; "No"
+    // leaves the slot unfilled, and the row counts as made again.
+    await page.fill('.sc-days input[data-field="date"]', nights[0]);
+    await until(page, (d) => document.querySelector('.sc-day.sc-shown')?.dataset.date === d, nights[0]);
+    await until(page, () => document.querySelectorAll('.pl-rows .nuv-row:not(.nuv-loading)').length === 1);
+    await page.locator('.pl-rows .nuv-row:not(.nuv-loading)').click({ button: 'right' });
+    await page.click('#menu button:text-is("Ricalcola la riga")');
+    const again = await question(page, local(nights[0]) + ': nessun elemento rispetta le regole di un filtro.\n' +
+      'Sceglierlo ancora senza le regole non importanti?');
+    await again.locator('button:text-is("No")').click();
+    await until(page, () => Array.from(document.querySelectorAll('.toast')).some((t) => t.textContent === 'Riga ricalcolata'));
+    const recalc = watch.commands('generate_day').slice(-2);
+    const key = recalc[0].row;
+    assert.ok(key > 0, JSON.stringify(recalc));
+    assert.deepEqual(recalc, [
+      { cmd: 'generate_day', sheet, date: nights[0], template: 0, row: key, overwrite: true, retry: 'ask' },
+      { cmd: 'generate_day', sheet, date: nights[0], template: 0, row: key, overwrite: true, retry: 'disabled' }]);
 
     // A channel without templates says so, and "Crea" asks for one.
     await page.click('.pl-foot button:text-is("Chiudi")');
