@@ -291,11 +291,11 @@ if (requireDatabase('creation of days against the database')) {
     const mark = watch.mark();
     await page.click('.sc-generate button:text-is("Crea")');
     await statusIs(page, 'Creazione del ' + local(stopped[0]) + '…');
+    await page.click('.sc-generate button:text-is("Ferma")');
     assert.equal(await page.isDisabled('.sc-generate button:text-is("Crea")'), true);
     assert.equal(await page.isDisabled('.sc-generate button:text-is("Chiudi")'), true);
     await page.keyboard.press('Escape');
     await page.mouse.click(5, 5);
-    await page.click('.sc-generate button:text-is("Ferma")');
     await holding;
     await statusIs(page, 'Fermato');
     assert.deepEqual(watch.commands('generate_day', mark).map((c) => c.date), [stopped[0]]);
