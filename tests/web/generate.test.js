@@ -303,6 +303,18 @@ if (requireDatabase('creation of days against the database')) {
     assert.deepEqual(stopped.map(count), [6, 0, 0]);
     assert.equal(await page.isVisible('.sc-generate button:text-is("Ferma")'), false);
     await keepScreenshot(page, 'generate-stopped');
+    // The next creation may be stopped again, and asks the retry question again: "Sì, sempre"
+    // held for the days of its own creation only.
+    await page.selectOption(field('template'), { label: 'Notturno' });
+    await fillForm(page, dayText(9), dayText(9));
+    await page.click('.sc-generate button:text-is("Crea")');
+    const next = await question(page, local(dayText(9)) + ': nessun elemento rispetta le regole di un filtro.\n' +
+      'Sceglierlo ancora senza le regole non importanti?');
+    assert.equal(await page.isVisible('.sc-generate button:text-is("Ferma")'), true);
+    assert.equal(await page.isDisabled('.sc-generate button:text-is("Ferma")'), false);
+    await next.locator('button:text-is("No")').click();
+    await statusIs(page, 'Fatti 1 giorni');
+    assert.deepEqual(watch.commands('generate_day').slice(-2).map((c) => [c.date, c.retry]), [[dayText(9), 'ask'], [dayText(9), 'disabled']]);
 
     // Closed: the options are kept once more and the day marks drawn again.
     const marks = watch.commands('schedule_days').length;
@@ -310,7 +322,7 @@ if (requireDatabase('creation of days against the database')) {
     await page.waitForSelector('.sc-generate', { state: 'detached' });
     for (let i = 0; i < 100 && watch.commands('schedule_days').length === marks; i++) await sleep(30);
     assert.ok(watch.commands('schedule_days').length > marks);
-    assert.equal(lastOf(watch.commands('save_generate_view')).options.template_index, templates.indexOf('Settimana'));
+    assert.equal(lastOf(watch.commands('save_generate_view')).options.template_index, templates.indexOf('Notturno'));
     // Tomorrow, made above, is a created day that misses time.
     await until(page, (d) => document.querySelector(`.sc-strip .sc-day[data-date="${d}"]`).classList.contains('sc-missing'),
       dayText(1));
