@@ -5,8 +5,9 @@
 // pieces (playlist.js): the layout, the one-edit loop, the row actions, the note forms, the
 // end of an editor, the library tabs and grids and the replace mode.
 // The play history panel (scHistory) and its window on a row of a list (openHistory) are
-// here too. The day creation, the print and the day's own history panel are asked of the
-// engine, which answers with its own text until this client carries their views.
+// here too. "Stampa…" opens the print dialog of printdialog.js. The day creation and the
+// day's own history panel are asked of the engine, which answers with its own text until
+// this client carries their views.
 'use strict';
 
 const SC_DAYS = ['Lu', 'Ma', 'Me', 'Gi', 'Ve', 'Sa', 'Do'];
@@ -925,7 +926,7 @@ function scDraw(s, args, resolve) {
     });
   }
 
-  // The creation of days and the print: the engine's first answer, until their dialogs come.
+  // The creation of days: the engine's first answer, until its dialog comes.
   function createDays() {
     replace.end();
     return firstStepOnly(send, { cmd: 'generate_form', sheet: s.sheet }, 'Creazione dei giorni')
@@ -944,11 +945,9 @@ function scDraw(s, args, resolve) {
     }, (e) => toastError(NuvGrid.errorText(e)));
   }
 
+  // The print of days with the grid's columns, filter, search and sort (printdialog.js).
   function print() {
-    const view = rows.opened ? rows.opened.view : null;
-    return send({ cmd: 'schedule_print', sheet: s.sheet, from: state.date, to: state.date, view })
-      .then(() => { throw notInThisClient('Stampa del palinsesto'); })
-      .catch((e) => toastError(NuvGrid.errorText(e)));
+    return scPrintDialog({ send, sheet: s.sheet, date: state.date, view: () => rows.currentView() });
   }
 
   function history() {
