@@ -139,8 +139,14 @@ function scPrintDialog(args) {
     const artistsLine = el('label', 'pl-field');
     artistsLine.appendChild(artists);
     artistsLine.appendChild(document.createTextNode(' Artisti dei brani'));
-    for (const line of [plField('Dal', from), plField('Al', to), plField('Clock dalle', hourFrom),
-      plField('alle', hourTo), artistsLine]) box.appendChild(line);
+    const line = (...fields) => {
+      const e = el('div', 'sc-print-line');
+      for (const field of fields) e.appendChild(field);
+      box.appendChild(e);
+    };
+    line(plField('Dal', from), plField('Al', to));
+    line(plField('Clock dalle', hourFrom), plField('alle', hourTo));
+    line(artistsLine);
     const error = el('div', 'pl-error');
     const buttons = el('div', 'nuv-modal-buttons');
     const printButton = NuvGrid.button('Stampa', null, () => print());
