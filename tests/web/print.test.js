@@ -63,6 +63,32 @@ browserTest('the print dialog on its own: the command of its fields, the days, a
     assert.equal(await page.evaluate(() => scPrintDays('2024-01-08', '2024-01-08')), '08/01/2024');
     assert.equal(await page.evaluate(() => scPrintDays('2024-01-08', '2024-01-31')), 'dal 08/01/2024 al 31/01/2024');
 
+    // The page of an answer: the columns' proportions and alignment, the rows' colours, bold
+    // and strike-through, a channel that looks like markup as text, "alle" without "dalle".
+    const answer = {
+      channel: '<b>RD1</b>',
+      columns: [{ caption: 'Titolo', width: 300 }, { caption: 'Durata', width: 0, right: true }],
+      days: [{ date: '2024-01-08', rows: [
+        { cells: ['Uno', '3:00'], back: '#ff0000', fore: 'rgb(0, 0, 255)', font: 'bs' },
+        { cells: ['Due', '2:00'] },
+      ] }],
+    };
+    const [drawn] = await Promise.all([context.waitForEvent('page'), page.evaluate((a) => {
+      scPrintPage(window.open('', '_blank'), a, { from: '2024-01-08', to: '2024-01-08', hourFrom: null, hourTo: 37800000 });
+    }, answer)]);
+    assert.equal(await drawn.title(), 'Palinsesto <b>RD1</b> 08/01/2024');
+    assert.equal(await drawn.textContent('h2'), 'Palinsesto <b>RD1</b>');
+    assert.ok((await drawn.textContent('p')).startsWith('08/01/2024 · Clock dalle 00:00 alle 10:30 · stampato il '));
+    assert.equal(await drawn.locator('b').count(), 0);
+    assert.deepEqual(await drawn.$$eval('col', (cols) => cols.map((c) => c.style.width)), ['75%', '25%']);
+    assert.deepEqual(await drawn.$$eval('th, td', (cells) => cells.map((c) => [c.textContent, getComputedStyle(c).textAlign])),
+      [['Titolo', 'left'], ['Durata', 'right'], ['Uno', 'left'], ['3:00', 'right'], ['Due', 'left'], ['2:00', 'right']]);
+    assert.deepEqual(await drawn.$$eval('tbody tr', (rows) => rows.map((r) => {
+      const s = getComputedStyle(r);
+      return [s.backgroundColor, s.color, s.fontWeight, s.textDecorationLine];
+    })), [['rgb(255, 0, 0)', 'rgb(0, 0, 255)', '700', 'line-through'], ['rgba(0, 0, 0, 0)', 'rgb(0, 0, 0)', '400', 'none']]);
+    await drawn.close();
+
     // A stand-in engine that records the commands and fails as the engine does.
     await page.evaluate((v) => {
       window.sent = [];
@@ -80,7 +106,6 @@ browserTest('the print dialog on its own: the command of its fields, the days, a
     assert.equal(await page.textContent('.sc-print .nuv-modal-title'), 'Stampa del palinsesto');
     assert.equal(await page.inputValue('.sc-print input[data-field="from"]'), '2024-01-08');
     assert.equal(await page.inputValue('.sc-print input[data-field="to"]'), '2024-01-08');
-    await keepScreenshot(page, 'print-dialog');
 
     // Wrong hours: nothing opened, nothing sent.
     await printWith(page, { hour_to: '49:00' });
@@ -212,6 +237,7 @@ if (requireDatabase('schedule print against the database')) {
     await page.click('.sc-editor button:text-is("Stampa…")');
     await page.waitForSelector('.sc-print');
     assert.equal(await page.inputValue('.sc-print input[data-field="from"]'), TODAY);
+    await keepScreenshot(page, 'print-dialog');
     const popup = await printWindow(page, context, watch, { from: YESTERDAY, artists: true });
     const asked = watch.commands('schedule_print');
     assert.equal(asked.length, 1);
