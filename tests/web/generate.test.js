@@ -1,11 +1,12 @@
 // The creation of days from the daily scheduler. The readers it computes with (the hours of a
 // day up to 48:00, the hours a creation sends, the saved selection that holds the ticked
 // filters), then the dialog on a station's database (the harness's MariaDB): its form's
-// refusals, the whole day sent with an open end, the hours from 06:00 to 48:00, the clocks to
-// redo, the retry question answered for every following day, "Ferma" while a day is being
-// made, the scheduler's "Ricalcola la riga" with its question, a channel without templates;
-// and the partial creation with its filter panel and named selections. What the page sends is read from its frames and what the engine wrote from the
-// database.
+// refusals, the whole day sent with an open end, the hours from 06:00 to 48:00, one clock, the
+// clocks to redo, another template's rows, the retry question answered for every following
+// day, "Ferma" while a day is being made, the scheduler's "Ricalcola la riga" with its
+// question, a channel without templates; and the partial creation with its filter panel and
+// named selections. What the page sends is read from its frames and what the engine wrote
+// from the database.
 'use strict';
 
 const assert = require('node:assert/strict');
@@ -249,9 +250,18 @@ if (requireDatabase('creation of days against the database')) {
     assert.match(lastOf(await logLines(page)), new RegExp('^' + local(TODAY) + ': fatto, \\d+ righe$'));
     await page.uncheck(field('overwrite'));
 
+    // Today holds rows of "Settimana": made with "Notturno" the engine asks; "Annulla" stops.
+    await page.selectOption(field('template'), { label: 'Notturno' });
+    await page.click('.sc-generate button:text-is("Crea")');
+    const other = await question(page, local(TODAY) + ': nelle ore ci sono righe fatte da un altro template.\nRifarle con questo?');
+    assert.deepEqual(await other.locator('button').allTextContents(), ['Sì', 'No', 'Annulla']);
+    await other.locator('button:text-is("Annulla")').click();
+    await statusIs(page, 'Fatti 0 giorni, 1 no');
+    assert.equal(lastOf(await logLines(page)), local(TODAY) + ': fermato');
+    assert.equal(lastOf(watch.commands('generate_day')).template, 6);
+
     // Three nights whose slot no song fills: "Sì, sempre" on the first answers the next two.
     const nights = [2, 3, 4].map(dayText);
-    await page.selectOption(field('template'), { label: 'Notturno' });
     await fillForm(page, nights[0], nights[2], '00:00', '48:00');
     const before = watch.commands('generate_day').length;
     await page.click('.sc-generate button:text-is("Crea")');

@@ -1,15 +1,19 @@
 #pragma once
 // The daily playlists' generation and export commands built so far: the generation window of
 // a schedule tab and the generation of a day ("generate_form", "generate_day";
-// generate_day.cpp, the run itself in daily_creation.cpp), the export of days the user
-// chooses to the playout system's files ("export_playlists"; export_playlists.cpp, the export
-// itself in day_export.cpp) and the print of a range of days ("schedule_print";
-// schedule_print_days.cpp, its choices of columns and rows in schedule_print.cpp).
+// generate_day.cpp, the run itself in daily_creation.cpp), the window's filters, kept options
+// and named selections ("generate_filters", "save_generate_view", "save_filter_selection";
+// generate_window.cpp), the export of days the user chooses to the playout system's files
+// ("export_playlists"; export_playlists.cpp, the export itself in day_export.cpp) and the
+// print of a range of days ("schedule_print"; schedule_print_days.cpp, its choices of columns
+// and rows in schedule_print.cpp).
 
 #include "engine/core/command_errors.hpp"
 #include "protocol/commands/generate_commands.hpp"
+#include "protocol/replies/done_outcome.hpp"
 #include "protocol/replies/generate_outputs.hpp"
 #include "protocol/replies/print_outputs.hpp"
+#include "protocol/replies/rule_outputs.hpp"
 #include "protocol/replies/schedule_outputs.hpp"
 
 namespace nuv::engine {
@@ -31,6 +35,23 @@ EngineResult<protocol::GenerateFormOut> handle(Engine& engine, const SessionCont
 // again after; a day held by another is reported as a note, not made.
 EngineResult<protocol::GenerateOut> handle(Engine& engine, const SessionContext& context,
                                            const protocol::command::GenerateDay& command);
+
+// The filters the template's clocks use over the days and hours, each with the rows still to
+// make, made and made with errors on the channel's stored days, and whether it is ticked; and
+// the channel's named selections (generate_window.cpp).
+EngineResult<protocol::GenerateFiltersOut> handle(Engine& engine, const SessionContext& context,
+                                                  const protocol::command::GenerateFilters& command);
+
+// Keeps the window's options and ticked filters for the channel's next window; nothing is
+// kept for a channel without a folder. Hours holding ";", CR or LF are refused before anything
+// is written, for they would break the one-line file the desktop program reads too.
+EngineResult<protocol::outcome::Done> handle(Engine& engine, const SessionContext& context,
+                                            const protocol::command::SaveGenerateView& command);
+
+// Writes the named selection of filters, or deletes it when no filters are given, and lists
+// the selections; refused on a tab that cannot be written.
+EngineResult<protocol::outcome::FilterSelections> handle(Engine& engine, const SessionContext& context,
+                                                         const protocol::command::SaveFilterSelection& command);
 
 EngineResult<protocol::outcome::PlaylistsExported> handle(Engine& engine, const SessionContext& context,
                                                           const protocol::command::ExportPlaylists& command);

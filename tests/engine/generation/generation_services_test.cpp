@@ -1,6 +1,6 @@
 // The generation mark the generator leaves on the rows it placed by a filter: three numbers of
 // ASCII digits joined by "_", nothing else; the generation window's options read back from
-// their file.
+// their file, and its flags.
 
 #include "engine/generation/generation_services.hpp"
 
@@ -9,6 +9,7 @@
 #include <array>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace generation_services_test {
 
@@ -34,6 +35,15 @@ TEST(GenerationMark, ThreeNumbersOfDigitsJoinedByUnderscores) {
         {"", std::nullopt},
     };
     for (const auto& c : cases) EXPECT_EQ(nuv::engine::parse_generation_mark(c.text), c.mark) << c.text;
+}
+
+TEST(SavedViewFlag, TrueOrFalseInAnyCaseAndNothingElse) {
+    const std::string_view fields[] = {"TRUE", " false\t", "True ", "fAlSe", "", "yes", "1", "truex"};
+    const std::optional<bool> read[] = {true, false, true, false, std::nullopt, std::nullopt, std::nullopt, std::nullopt};
+    for (std::size_t position = 0; position < std::size(fields); ++position)
+        EXPECT_EQ(nuv::engine::saved_view_flag(fields, position), read[position]) << fields[position];
+    EXPECT_EQ(nuv::engine::saved_view_flag(fields, std::size(fields)), std::nullopt);
+    EXPECT_EQ(nuv::engine::saved_view_flag({}, 0), std::nullopt);
 }
 
 TEST(GenerateViewOptions, ReadUpToTheFirstFieldThatDoesNotRead) {

@@ -112,10 +112,12 @@ protected:
     std::uint64_t sheet_ = 0;
 };
 
-// Title and artist shown, the album hidden, a column the grid lacks and one it never lays out.
+// Title, start time and artist shown, the album hidden, a column the grid lacks and one it never
+// lays out; the start time after the title of the same index.
 constexpr const char* kView = R"("view": {"columns": [
     {"name": "title", "display_index": 2, "width": 999, "visible": true},
     {"name": "ARTIST", "display_index": 1, "width": 7, "visible": true},
+    {"name": "RunTime", "display_index": 2, "width": 7, "visible": true},
     {"name": "ALBUM", "display_index": 0, "width": 50, "visible": false},
     {"name": "NOSUCH", "display_index": 3, "width": 50, "visible": true},
     {"name": "INDEX_MEMORY", "display_index": 4, "width": 50, "visible": true}]})";
@@ -137,9 +139,12 @@ TEST_F(PrintOnDatabase, TwoDaysPrintAsTheGridShowsThemWithTheTabsUnsavedEditAndT
     const grid::GridData& shown = *engine_->open_grids.at(grid).data;
     const grid::Column& artist = shown.schema.columns.at(*shown.column_index("ARTIST"));
     const grid::Column& title = shown.schema.columns.at(*shown.column_index("TITLE"));
+    const grid::Column& start = shown.schema.columns.at(*shown.column_index("RUNTIME"));
     ASSERT_NE(title.width, 999U);
+    // Times are right-aligned.
     EXPECT_EQ(printed["columns"], json::array({{{"caption", artist.caption}, {"width", artist.width}},
                                                {{"caption", title.caption}, {"width", title.width}},
+                                               {{"caption", start.caption}, {"width", start.width}, {"right", true}},
                                                {{"caption", "Artisti"}, {"width", 200}}}));
 
     // The tab's day without Due; the other day as stored. Empty rows are not printed.
@@ -148,10 +153,14 @@ TEST_F(PrintOnDatabase, TwoDaysPrintAsTheGridShowsThemWithTheTabsUnsavedEditAndT
     EXPECT_EQ(cells_by_day(printed, 0), (std::vector<std::string>{"2024-01-08: Anna e Bruno, ",
                                                                   "2024-01-09: Dario, Anna e Bruno, Carla"}));
     // Two artists one a line; a song without artists and a row of "zn_SONGS" have none.
-    EXPECT_EQ(printed["days"][0]["rows"][0]["cells"][2], "anna\nbruno");
-    EXPECT_EQ(printed["days"][0]["rows"][1]["cells"][2], "");
-    EXPECT_EQ(cells_by_day(printed, 2), (std::vector<std::string>{"2024-01-08: anna\nbruno, ",
+    EXPECT_EQ(printed["days"][0]["rows"][0]["cells"][3], "anna\nbruno");
+    EXPECT_EQ(printed["days"][0]["rows"][1]["cells"][3], "");
+    EXPECT_EQ(cells_by_day(printed, 3), (std::vector<std::string>{"2024-01-08: anna\nbruno, ",
                                                                   "2024-01-09: dario, , carla"}));
+    // The start times as the grid writes them (the channel's lengths in milliseconds, the day
+    // timed from midnight): without Due, Tre follows Uno.
+    EXPECT_EQ(cells_by_day(printed, 2), (std::vector<std::string>{"2024-01-08: 0,000, 3:00,000",
+                                                                  "2024-01-09: 0,000, 2:00,000, 5:00,000"}));
 
     // Each row with the colours the grid gives it.
     const std::size_t back = *shown.column_index("BACKCOLOR");
@@ -183,6 +192,24 @@ TEST_F(PrintOnDatabase, TheTabGridsConditionAppliesToEveryDayButNotTheRowsItKeep
     ASSERT_TRUE(out.contains("Ok")) << out.dump();
     EXPECT_EQ(cells_by_day(out["Ok"], 0),
               (std::vector<std::string>{"2024-01-08: Uno, Due", "2024-01-09: Quattro, Uno, Due"}));
+}
+
+TEST_F(PrintOnDatabase, AnImageColumnPrintsItsCaptionOnlyWhereItsFlagIsSet) {
+    ASSERT_TRUE(edit(R"({"op": "adjustable", "key": 1})").contains("Ok"));
+    const json out = print(R"("from": "2024-01-08", "to": "2024-01-08", "view": {"columns": [
+        {"name": "TITLE", "display_index": 0, "width": 100, "visible": true},
+        {"name": "ADJUSTABLE", "display_index": 1, "width": 100, "visible": true}]})");
+    ASSERT_TRUE(out.contains("Ok")) << out.dump();
+    // Due and Tre hold 0, which the grid draws as "No": nothing is printed for them.
+    EXPECT_EQ(cells_by_day(out["Ok"], 1), std::vector<std::string>{"2024-01-08: Yes, , "});
+}
+
+TEST_F(PrintOnDatabase, AViewWithoutVisibleColumnsPrintsOnlyTheArtists) {
+    const json out = print(R"("from": "2024-01-09", "to": "2024-01-09", "artists": true, "view": {"columns": [
+        {"name": "TITLE", "display_index": 0, "width": 100, "visible": false}]})");
+    ASSERT_TRUE(out.contains("Ok")) << out.dump();
+    EXPECT_EQ(out["Ok"]["columns"], json::parse(R"([{"caption": "Artisti", "width": 200}])"));
+    EXPECT_EQ(cells_by_day(out["Ok"], 0), std::vector<std::string>{"2024-01-09: dario, , carla"});
 }
 
 TEST_F(PrintOnDatabase, OnlyTheRowsOfTheClockHoursAskedForArePrinted) {
