@@ -29,9 +29,7 @@ function scPrintCommand(sheet, fields, view) {
   if (!scDate(fields.from) || !scDate(fields.to)) return { error: 'Scegli i giorni' };
   const hour = (text) => {
     const typed = String(text || '').trim();
-    if (typed === '') return { given: false };
-    const ms = scHour48(typed);
-    return { given: true, ms: typeof ms === 'number' && Number.isFinite(ms) ? ms : null };
+    return typed === '' ? { given: false } : { given: true, ms: scHour48(typed) };
   };
   const first = hour(fields.hourFrom);
   const last = hour(fields.hourTo);
