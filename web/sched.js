@@ -5,9 +5,9 @@
 // pieces (playlist.js): the layout, the one-edit loop, the row actions, the note forms, the
 // end of an editor, the library tabs and grids and the replace mode.
 // The play history panel (scHistory) and its window on a row of a list (openHistory) are
-// here too. The creation of days is the dialog of gendialog.js. The print and the day's own
-// history panel are asked of the engine, which answers with its own text until this client
-// carries their views.
+// here too. The creation of days is the dialog of gendialog.js, the print of days that of
+// printdialog.js. The day's own history panel is asked of the engine, which answers with its
+// own text until this client carries its view.
 'use strict';
 
 const SC_DAYS = ['Lu', 'Ma', 'Me', 'Gi', 'Ve', 'Sa', 'Do'];
@@ -951,11 +951,9 @@ function scDraw(s, args, resolve) {
     }, (e) => toastError(NuvGrid.errorText(e)));
   }
 
+  // The print of days with the grid's columns, filter, search and sort (printdialog.js).
   function print() {
-    const view = rows.opened ? rows.opened.view : null;
-    return send({ cmd: 'schedule_print', sheet: s.sheet, from: state.date, to: state.date, view })
-      .then(() => { throw notInThisClient('Stampa del palinsesto'); })
-      .catch((e) => toastError(NuvGrid.errorText(e)));
+    return scPrintDialog({ send, sheet: s.sheet, date: state.date, view: () => rows.currentView() });
   }
 
   function history() {

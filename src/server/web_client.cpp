@@ -6,7 +6,7 @@ namespace nuv::server {
 namespace web {
 extern const std::string_view index_html, app_js, grid_js, sheet_js, rulesets_js, events_js, multi_js, import_js,
     ftree_js, packets_js, devmgr_js, playlist_js, compose_js, notes_js, clock_js, template_js, sched_js, gendialog_js,
-    logs_js, player_js, setup_js, style_css;
+    printdialog_js, logs_js, player_js, setup_js, style_css;
 }  // namespace web
 
 namespace {
@@ -50,6 +50,7 @@ const std::vector<StaticFile>& web_client_files() {
         {"/template.js", kScript, web::template_js},
         {"/sched.js", kScript, web::sched_js},
         {"/gendialog.js", kScript, web::gendialog_js},
+        {"/printdialog.js", kScript, web::printdialog_js},
         {"/logs.js", kScript, web::logs_js},
         {"/player.js", kScript, web::player_js},
         {"/setup.js", kScript, web::setup_js},
