@@ -429,12 +429,16 @@ if (requireDatabase('creation of days against the database')) {
     await page.fill(field('to'), days[0]);
     await page.check(field('overwrite'));
     await page.check(field('no_confirm'));
+    await page.check(field('auto_close'));
     await page.click('.sc-generate button:text-is("Crea")');
     await page.waitForSelector('.sc-filters');
     assert.deepEqual((await table()).slice(1).map((r) => r[0]), ['✓', '✓']);
     await row('Rock').locator('input').uncheck();
     await page.click('.sc-filters button:text-is("Conferma")');
-    await statusIs(page, 'Fatti 1 giorni');
+    // With "Chiudi alla fine" and every day made, the dialog closes by itself.
+    await page.waitForSelector('.sc-generate', { state: 'detached' });
     assert.deepEqual(watch.commands('generate_day').slice(made).map((c) => [c.date, c.filters, c.confirm]), [[days[0], [3], false]]);
+    assert.deepEqual(lastOf(watch.commands('save_generate_view')).options, { overwrite: true, no_confirm: true, partial: true,
+      template_index: 1, auto_close: true, hour_from: '00:00', hour_to: '48:00' });
   });
 }
