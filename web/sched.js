@@ -5,8 +5,9 @@
 // pieces (playlist.js): the layout, the one-edit loop, the row actions, the note forms, the
 // end of an editor, the library tabs and grids and the replace mode.
 // The play history panel (scHistory) and its window on a row of a list (openHistory) are
-// here too. The day creation, the print and the day's own history panel are asked of the
-// engine, which answers with its own text until this client carries their views.
+// here too. The creation of days is the dialog of gendialog.js, the print of days that of
+// printdialog.js. The day's own history panel is asked of the engine, which answers with its
+// own text until this client carries its view.
 'use strict';
 
 const SC_DAYS = ['Lu', 'Ma', 'Me', 'Gi', 'Ve', 'Sa', 'Do'];
@@ -925,17 +926,23 @@ function scDraw(s, args, resolve) {
     });
   }
 
-  // The creation of days and the print: the engine's first answer, until their dialogs come.
+  // The creation dialog from the shown day: each day made that the engine answers with the
+  // state of the shown day is shown with its rows; afterwards the marks are drawn again.
   function createDays() {
     replace.end();
-    return firstStepOnly(send, { cmd: 'generate_form', sheet: s.sheet }, 'Creazione dei giorni')
-      .catch((e) => toastError(NuvGrid.errorText(e)))
+    return scGenerateDialog({ send, sheet: s.sheet, date: state.date, onDay: (answer) => {
+      if (!answer || !answer.state) return null;
+      take(answer.state);
+      return rows.requery();
+    } }).catch((e) => toastError(NuvGrid.errorText(e)))
       .then(() => loadMarks());
   }
 
+  // One row made again by its filter, with the questions of a day's creation; stopped at a
+  // question, the row stays as it was.
   function recalc(row) {
-    const request = { cmd: 'generate_day', sheet: s.sheet, date: state.date, template: 0, row: row.id, overwrite: true };
-    return send(request).then((r) => {
+    const request = { date: state.date, template: 0, row: row.id, overwrite: true };
+    return scGenerateOne(send, s.sheet, request, { retry: 'ask' }).then((r) => {
       for (const n of (r && r.notes) || []) toast(n);
       if (r && r.state) take(r.state);
       if (r && r.made) toast('Riga ricalcolata');
@@ -944,11 +951,9 @@ function scDraw(s, args, resolve) {
     }, (e) => toastError(NuvGrid.errorText(e)));
   }
 
+  // The print of days with the grid's columns, filter, search and sort (printdialog.js).
   function print() {
-    const view = rows.opened ? rows.opened.view : null;
-    return send({ cmd: 'schedule_print', sheet: s.sheet, from: state.date, to: state.date, view })
-      .then(() => { throw notInThisClient('Stampa del palinsesto'); })
-      .catch((e) => toastError(NuvGrid.errorText(e)));
+    return scPrintDialog({ send, sheet: s.sheet, date: state.date, view: () => rows.currentView() });
   }
 
   function history() {

@@ -5,8 +5,8 @@ namespace nuv::server {
 // The files' bytes, generated from web/ by nuv_embed_file (src/server/CMakeLists.txt).
 namespace web {
 extern const std::string_view index_html, app_js, grid_js, sheet_js, rulesets_js, events_js, multi_js, import_js,
-    ftree_js, packets_js, devmgr_js, playlist_js, compose_js, notes_js, clock_js, template_js, sched_js, logs_js,
-    player_js, setup_js, style_css;
+    ftree_js, packets_js, devmgr_js, playlist_js, compose_js, notes_js, clock_js, template_js, sched_js, gendialog_js,
+    printdialog_js, logs_js, player_js, setup_js, style_css;
 }  // namespace web
 
 namespace {
@@ -49,6 +49,8 @@ const std::vector<StaticFile>& web_client_files() {
         {"/clock.js", kScript, web::clock_js},
         {"/template.js", kScript, web::template_js},
         {"/sched.js", kScript, web::sched_js},
+        {"/gendialog.js", kScript, web::gendialog_js},
+        {"/printdialog.js", kScript, web::printdialog_js},
         {"/logs.js", kScript, web::logs_js},
         {"/player.js", kScript, web::player_js},
         {"/setup.js", kScript, web::setup_js},

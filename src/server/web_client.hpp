@@ -15,7 +15,7 @@ namespace nuv::server {
 std::string index_page(std::string_view stored, std::string_view version, std::string_view date);
 
 // The client's files in the order of their routes: "/" (the index page, built once with this
-// program's version and build date), then the nineteen scripts and the style sheet, each with
+// program's version and build date), then the twenty-one scripts and the style sheet, each with
 // its content type. The texts live as long as the program.
 const std::vector<StaticFile>& web_client_files();
 
