@@ -387,7 +387,7 @@ function scGenerateForm(args, form) {
 
     const error = el('div', 'pl-error');
     const status = el('div', 'sc-generate-status');
-    const stop = NuvGrid.button('Ferma', 'Finisce il giorno che si sta creando e non ne crea altri', () => {
+    const stop = NuvGrid.button('Ferma', null, () => {
       stopping = true;
       stop.disabled = true;
     });
@@ -480,6 +480,7 @@ function scGenerateForm(args, form) {
       const last = to.value;
       running = true;
       stopping = false;
+      stop.disabled = false;
       drawControls();
       const retryChoice = { retry: retry.value };
       const finish = (text) => {

@@ -291,11 +291,11 @@ if (requireDatabase('creation of days against the database')) {
     const mark = watch.mark();
     await page.click('.sc-generate button:text-is("Crea")');
     await statusIs(page, 'Creazione del ' + local(stopped[0]) + '…');
+    await page.click('.sc-generate button:text-is("Ferma")');
     assert.equal(await page.isDisabled('.sc-generate button:text-is("Crea")'), true);
     assert.equal(await page.isDisabled('.sc-generate button:text-is("Chiudi")'), true);
     await page.keyboard.press('Escape');
     await page.mouse.click(5, 5);
-    await page.click('.sc-generate button:text-is("Ferma")');
     await holding;
     await statusIs(page, 'Fermato');
     assert.deepEqual(watch.commands('generate_day', mark).map((c) => c.date), [stopped[0]]);
@@ -303,6 +303,18 @@ if (requireDatabase('creation of days against the database')) {
     assert.deepEqual(stopped.map(count), [6, 0, 0]);
     assert.equal(await page.isVisible('.sc-generate button:text-is("Ferma")'), false);
     await keepScreenshot(page, 'generate-stopped');
+    // The next creation may be stopped again, and asks the retry question again: "Sì, sempre"
+    // held for the days of its own creation only.
+    await page.selectOption(field('template'), { label: 'Notturno' });
+    await fillForm(page, dayText(9), dayText(9));
+    await page.click('.sc-generate button:text-is("Crea")');
+    const next = await question(page, local(dayText(9)) + ': nessun elemento rispetta le regole di un filtro.\n' +
+      'Sceglierlo ancora senza le regole non importanti?');
+    assert.equal(await page.isVisible('.sc-generate button:text-is("Ferma")'), true);
+    assert.equal(await page.isDisabled('.sc-generate button:text-is("Ferma")'), false);
+    await next.locator('button:text-is("No")').click();
+    await statusIs(page, 'Fatti 1 giorni');
+    assert.deepEqual(watch.commands('generate_day').slice(-2).map((c) => [c.date, c.retry]), [[dayText(9), 'ask'], [dayText(9), 'disabled']]);
 
     // Closed: the options are kept once more and the day marks drawn again.
     const marks = watch.commands('schedule_days').length;
@@ -310,7 +322,7 @@ if (requireDatabase('creation of days against the database')) {
     await page.waitForSelector('.sc-generate', { state: 'detached' });
     for (let i = 0; i < 100 && watch.commands('schedule_days').length === marks; i++) await sleep(30);
     assert.ok(watch.commands('schedule_days').length > marks);
-    assert.equal(lastOf(watch.commands('save_generate_view')).options.template_index, templates.indexOf('Settimana'));
+    assert.equal(lastOf(watch.commands('save_generate_view')).options.template_index, templates.indexOf('Notturno'));
     // Tomorrow, made above, is a created day that misses time.
     await until(page, (d) => document.querySelector(`.sc-strip .sc-day[data-date="${d}"]`).classList.contains('sc-missing'),
       dayText(1));
@@ -417,12 +429,16 @@ if (requireDatabase('creation of days against the database')) {
     await page.fill(field('to'), days[0]);
     await page.check(field('overwrite'));
     await page.check(field('no_confirm'));
+    await page.check(field('auto_close'));
     await page.click('.sc-generate button:text-is("Crea")');
     await page.waitForSelector('.sc-filters');
     assert.deepEqual((await table()).slice(1).map((r) => r[0]), ['✓', '✓']);
     await row('Rock').locator('input').uncheck();
     await page.click('.sc-filters button:text-is("Conferma")');
-    await statusIs(page, 'Fatti 1 giorni');
+    // With "Chiudi alla fine" and every day made, the dialog closes by itself.
+    await page.waitForSelector('.sc-generate', { state: 'detached' });
     assert.deepEqual(watch.commands('generate_day').slice(made).map((c) => [c.date, c.filters, c.confirm]), [[days[0], [3], false]]);
+    assert.deepEqual(lastOf(watch.commands('save_generate_view')).options, { overwrite: true, no_confirm: true, partial: true,
+      template_index: 1, auto_close: true, hour_from: '00:00', hour_to: '48:00' });
   });
 }

@@ -38,9 +38,9 @@ namespace {
 
 // The window's files are a line of ids or a few names: anything larger is no file of the window.
 constexpr std::uint64_t kMaxWindowFileBytes = 4 * 1024 * 1024;
-// A selection's name becomes a file name: the longest the desktop program's folders take.
+// A selection's name becomes a file name, kept well within what any file system takes.
 constexpr std::size_t kMaxSelectionNameBytes = 200;
-// A range of days holds at most a year of a leap year.
+// The last day of a range is at most a leap year's days after the first.
 constexpr std::int64_t kMaxRangeDays = 366;
 
 // The ids of the channel's ticked-filter file, in file order; none when the channel has no
@@ -99,7 +99,8 @@ EngineResult<std::string> selection_name(std::string_view asked) {
     if (name.empty()) return fail(CommandError::invalid("Nome della selezione vuoto"));
     const std::span<const std::string_view> forbidden = schedule::forbidden_file_name_chars();
     const bool has_forbidden =
-        name.find_first_of("\"*/:<>?\\|") != std::string::npos || std::ranges::any_of(domain::utf8_characters(name), is_control);
+        std::ranges::any_of(forbidden, [&](std::string_view c) { return name.find(c) != std::string::npos; }) ||
+        std::ranges::any_of(domain::utf8_characters(name), is_control);
     if (has_forbidden) {
         return fail(CommandError::invalid(fmt::format("Il nome della selezione non può contenere {}",
                                                       fmt::join(forbidden.begin(), forbidden.end(), " "))));
@@ -138,12 +139,11 @@ EngineResult<void> write_selection(const fs::path& file, const std::string& name
 
 EngineResult<void> delete_selection(const fs::path& file, const std::string& name) {
     std::error_code error;
-    // A file gone between the look and the removal was not there to delete either.
-    if (!fs::is_regular_file(file, error) || error || (!fs::remove(file, error) && !error))
-        return fail(CommandError::invalid(fmt::format("la selezione {} non c'è", name)));
-    if (error)
-        return fail(CommandError::invalid(fmt::format("selezione {} non cancellata: {}", name, error.message())));
-    return {};
+    if (!fs::is_regular_file(file, error)) return fail(CommandError::invalid(fmt::format("la selezione {} non c'è", name)));
+    if (fs::remove(file, error)) return {};
+    // Gone between the look and the removal: it was not there to delete either.
+    if (!error) return fail(CommandError::invalid(fmt::format("la selezione {} non c'è", name)));
+    return fail(CommandError::invalid(fmt::format("selezione {} non cancellata: {}", name, error.message())));
 }
 
 }  // namespace

@@ -240,6 +240,25 @@ TEST_F(WindowOnDatabase, TheViewIsOneLineAndTheTicksOfFiltersNotShownAreKept) {
               (std::vector<std::string>{"ScheduleCreation_View.csv", "SchedulerFilterSelection_Ids.csv"}));
 }
 
+TEST_F(WindowOnDatabase, TheFilesAreReplacedWholeNeverWrittenThroughALink) {
+    // Links planted where the window's files go: a write in place would change what they point at.
+    const fs::path elsewhere = folder_.write("elsewhere.txt", "kept");
+    fs::create_directories(channel_folder());
+    fs::create_directories(selections());
+    for (const fs::path& file : {channel_folder() / "ScheduleCreation_View.csv",
+                                 channel_folder() / "SchedulerFilterSelection_Ids.csv", selections() / "SERA"})
+        fs::create_symlink(elsewhere, file);
+    ASSERT_TRUE(save_view(R"("options": {"overwrite": false, "no_confirm": true, "partial": false, "template_index": 0,
+        "auto_close": true, "hour_from": "", "hour_to": "48:00"}, "filters": {"shown": [], "checked": [4]})")
+                    .contains("Ok"));
+    ASSERT_TRUE(save_selection(R"("name": "sera", "filters": ["Jazz"])").contains("Ok"));
+    EXPECT_EQ(text_of(elsewhere), "kept");
+    EXPECT_EQ(text_of(channel_folder() / "ScheduleCreation_View.csv"), "False;True;False;0;True;;48:00");
+    EXPECT_EQ(text_of(channel_folder() / "SchedulerFilterSelection_Ids.csv"), "4");
+    EXPECT_EQ(text_of(selections() / "SERA"), "Jazz\r\n");
+    EXPECT_FALSE(fs::is_symlink(selections() / "SERA"));
+}
+
 TEST_F(WindowOnDatabase, AnHourThatWouldBreakTheLineIsRefusedBeforeAnythingIsWritten) {
     folder_.write(channel_folder().lexically_relative(folder_.path()) / "ScheduleCreation_View.csv", "old view");
     folder_.write(channel_folder().lexically_relative(folder_.path()) / "SchedulerFilterSelection_Ids.csv", "1;5");

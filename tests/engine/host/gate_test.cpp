@@ -235,7 +235,9 @@ TEST(Dispatcher, TabsThatAreNotOpenAndModulesNotBuilt) {
     EXPECT_EQ(engine.run(R"({"cmd": "schedule_row_log", "sheet": 3, "key": 1})"),
               R"x({"Err":{"type":"invalid","reason":"palinsesto non aperto (chiuso o scaduto)"}})x");
     EXPECT_EQ(engine.run(R"({"cmd": "generate_filters", "sheet": 3, "template": 1, "from": "2024-03-10", "to": "2024-03-10"})"),
-              not_available("generate_filters"));
+              R"x({"Err":{"type":"invalid","reason":"palinsesto non aperto (chiuso o scaduto)"}})x");
+    EXPECT_EQ(engine.run(R"({"cmd": "segment_sources", "sheet": 3, "table": "songs", "text": ""})"),
+              not_available("segment_sources"));
 }
 
 TEST(Dispatcher, ToolsOptionsFollowTheSiteAndTheRights) {
