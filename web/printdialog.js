@@ -191,7 +191,10 @@ function scPrintDialog(args) {
         close(true);
       }, (e) => {
         win.close();
+        // Disabled, the button lost the focus: given back, the keyboard (Escape among it) stays
+        // in the dialog.
         printButton.disabled = false;
+        printButton.focus();
         error.textContent = NuvGrid.errorText(e);
       });
     }

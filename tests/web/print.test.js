@@ -89,13 +89,14 @@ browserTest('the print dialog on its own: the command of its fields, the days, a
     })), [['rgb(255, 0, 0)', 'rgb(0, 0, 255)', '700', 'line-through'], ['rgba(0, 0, 0, 0)', 'rgb(0, 0, 0)', '400', 'none']]);
     await drawn.close();
 
-    // A stand-in engine that records the commands and fails as the engine does.
+    // A stand-in engine that records the commands and answers when the test says: with
+    // window.fail(reason).
     await page.evaluate((v) => {
       window.sent = [];
       window.printed = scPrintDialog({
         send: (command) => {
           window.sent.push(command);
-          return Promise.reject({ reason: 'si stampano al massimo 31 giorni' });
+          return new Promise((resolve, reject) => { window.fail = (reason) => reject({ reason }); });
         },
         sheet: 7,
         date: '2024-01-08',
@@ -124,11 +125,19 @@ browserTest('the print dialog on its own: the command of its fields, the days, a
     // The window opens before the answer and closes with the failure, whose text stays.
     await page.evaluate(() => { window.open = window.realOpen; });
     const [popup] = await Promise.all([context.waitForEvent('page'), printWith(page, { from: '2023-12-08' })]);
-    if (!popup.isClosed()) await popup.waitForEvent('close');
+    // Asked in the same click that opened the window.
+    assert.equal(await page.evaluate(() => window.sent.length), 1);
+    assert.equal(await popup.textContent('body'), 'Preparazione della stampa…');
+    assert.equal(await page.isDisabled('.sc-print button:text-is("Stampa")'), true);
+    const closed = popup.waitForEvent('close');
+    await page.evaluate(() => window.fail('si stampano al massimo 31 giorni'));
+    await closed;
     await until(page, () => document.querySelector('.sc-print .pl-error').textContent === 'si stampano al massimo 31 giorni');
     assert.deepEqual(await page.evaluate(() => window.sent.map((c) => [c.from, c.to])), [['2023-12-08', '2024-01-08']]);
     assert.equal(await page.isDisabled('.sc-print button:text-is("Stampa")'), false);
+    // The keyboard is still the dialog's.
     await page.keyboard.press('Escape');
+    await page.waitForSelector('.sc-print', { state: 'detached', timeout: 5000 });
     assert.equal(await page.evaluate(() => window.printed), null);
   });
 
