@@ -1608,7 +1608,8 @@
       doc.title = title;
       const style = doc.createElement('style');
       style.textContent = 'body{font:11px sans-serif;margin:12px}' +
-        'table{border-collapse:collapse;table-layout:fixed;width:100%}' +
+        // A blank window is in quirks mode, where tables do not inherit the body's font.
+        'table{border-collapse:collapse;table-layout:fixed;width:100%;font:inherit}' +
         'th,td{border:1px solid #999;padding:2px 4px;text-align:left;vertical-align:top;overflow-wrap:anywhere}' +
         'th{background:#eee}';
       doc.head.appendChild(style);

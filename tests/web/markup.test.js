@@ -78,6 +78,9 @@ browserTest('catalog texts show literally in the grid, a confirmation and the pr
     assert.ok(table[1].includes(ARTIST), JSON.stringify(table[1]));
     assert.equal(await popup.title(), CAPTION);
     assert.equal(await popup.locator('img, svg, b, u, td script').count(), 0);
+    // The blank window is in quirks mode: its cells keep the page's small font only when the
+    // table inherits it.
+    assert.equal(await popup.$eval('td', (c) => getComputedStyle(c).fontSize), '11px');
     await keepScreenshot(popup, 'markup-print');
     await popup.close();
   });
