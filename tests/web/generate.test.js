@@ -14,7 +14,7 @@ const { after } = require('node:test');
 const path = require('node:path');
 const { spawn } = require('node:child_process');
 const { browserTest, until, keepScreenshot, sleep, ROOT } = require('./harness');
-const { DB, requireDatabase, installation } = require('./station');
+const { DB, requireDatabase, installation, dayText } = require('./station');
 
 const VIEWPORT = { width: 1500, height: 900 };
 const HOUR = 3600000;
@@ -52,12 +52,6 @@ browserTest('the hours of a day up to 48:00, the hours a creation sends, the sel
     }
   });
 
-function dayText(offset) {
-  const d = new Date();
-  d.setHours(12, 0, 0, 0);
-  d.setDate(d.getDate() + offset);
-  return d.getFullYear() + '-' + String(d.getMonth() + 1).padStart(2, '0') + '-' + String(d.getDate()).padStart(2, '0');
-}
 // "dd/mm/yyyy", as the dialog writes a day.
 const local = (date) => date.slice(8, 10) + '/' + date.slice(5, 7) + '/' + date.slice(0, 4);
 const TODAY = dayText(0);

@@ -10,16 +10,10 @@
 const assert = require('node:assert/strict');
 const { test } = require('node:test');
 const { browserTest, until, keepScreenshot, sleep } = require('./harness');
-const { requireDatabase, installation } = require('./station');
+const { requireDatabase, installation, dayText } = require('./station');
 
 const VIEWPORT = { width: 1400, height: 860 };
 
-function dayText(offset) {
-  const d = new Date();
-  d.setHours(12, 0, 0, 0);
-  d.setDate(d.getDate() + offset);
-  return d.getFullYear() + '-' + String(d.getMonth() + 1).padStart(2, '0') + '-' + String(d.getDate()).padStart(2, '0');
-}
 
 // Alpha (ABBA) went on air three days ago at 08:15 and yesterday at 10:00, and is planned
 // tomorrow at 09:00 by hand; Beta, also ABBA's, tomorrow at 09:03 by a filter. Gamma has no

@@ -12,7 +12,7 @@ const assert = require('node:assert/strict');
 const { after } = require('node:test');
 const path = require('node:path');
 const { browserTest, until, keepScreenshot, ROOT } = require('./harness');
-const { requireDatabase, installation } = require('./station');
+const { requireDatabase, installation, dayText } = require('./station');
 
 const SCRIPTS = ['grid.js', 'playlist.js', 'template.js', 'sched.js', 'gendialog.js', 'printdialog.js'];
 const TITLE = '<img src=x onerror=alert(1)>';
@@ -144,12 +144,6 @@ browserTest('the print dialog on its own: the command of its fields, the days, a
 // The station: one radio channel; three songs valid at every hour, the second titled like
 // markup with two artists; yesterday holds one song in each of the clocks of 00:00, 07:00
 // and 11:00; today is not created.
-function dayText(offset) {
-  const d = new Date();
-  d.setHours(12, 0, 0, 0);
-  d.setDate(d.getDate() + offset);
-  return d.getFullYear() + '-' + String(d.getMonth() + 1).padStart(2, '0') + '-' + String(d.getDate()).padStart(2, '0');
-}
 const TODAY = dayText(0);
 const YESTERDAY = dayText(-1);
 const HOURS = [1, 2, 3, 4, 5, 6, 7].map((d) => 'validhoursweekly' + d);

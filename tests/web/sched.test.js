@@ -12,7 +12,7 @@ const assert = require('node:assert/strict');
 const { after } = require('node:test');
 const path = require('node:path');
 const { browserTest, until, keepScreenshot, ROOT } = require('./harness');
-const { requireDatabase, installation } = require('./station');
+const { requireDatabase, installation, dayText } = require('./station');
 
 const VIEWPORT = { width: 1500, height: 900 };
 const ROW = '.pl-rows .nuv-row:not(.nuv-loading)';
@@ -47,12 +47,6 @@ browserTest('the helpers of the scheduler: places, day marks and names', {}, asy
 // casa", not valid this month; the clocks "Notte" (00:00) and "Mattina" (07:00) placed on
 // yesterday's weekday by the template "Estate". Yesterday is complete and holds rows of both
 // clocks (the middle of a row's RadioFileaudio is its clock); the day before misses ten minutes.
-function dayText(offset) {
-  const d = new Date();
-  d.setHours(12, 0, 0, 0);
-  d.setDate(d.getDate() + offset);
-  return d.getFullYear() + '-' + String(d.getMonth() + 1).padStart(2, '0') + '-' + String(d.getDate()).padStart(2, '0');
-}
 const TODAY = dayText(0);
 const YESTERDAY = dayText(-1);
 const BEFORE = dayText(-2);

@@ -75,4 +75,13 @@ async function command(server, body, session) {
   return result.Ok || result;
 }
 
-module.exports = { DB, requireDatabase, installation, command };
+// The local calendar day `offset` days from today, "yyyy-mm-dd" (noon keeps a change of
+// daylight saving time from moving it).
+function dayText(offset) {
+  const d = new Date();
+  d.setHours(12, 0, 0, 0);
+  d.setDate(d.getDate() + offset);
+  return d.getFullYear() + '-' + String(d.getMonth() + 1).padStart(2, '0') + '-' + String(d.getDate()).padStart(2, '0');
+}
+
+module.exports = { DB, requireDatabase, installation, command, dayText };
