@@ -32,9 +32,13 @@
 //
 // Then "generate_day" of each day through the engine (a schedule tab per day, the day made
 // again over what it holds, the run's date, time and seed fixed, slot logs kept): the
-// command's time, statements and peak memory. Its save, later days' mirrors, stored logs and
-// the tab's reload are inside the command; they are shown as the command's time less the
-// same day's phases above.
+// command's time, statements and peak memory, and each of its steps as the engine tells them
+// (read, plan, history, fill, own mirrors, save, later mirrors, slot logs, end of run,
+// reload, reply). After each engine day the in-memory run is made again on what the engine
+// saved (the days before it generated, its own left out as replaced: the engine's inputs):
+// its plays, tries per slot and refused candidates by rule show why later days take longer.
+// NUV_BENCH_ENGINE_ONLY=1 with --benchmark_filter=engine/ runs this part alone;
+// NUV_BENCH_SEED_BY_DAY=1 gives each day a seed of its own.
 //
 // Needs a MariaDB server: scripts/bench starts a throw-away one and passes it in the
 // NUV_TEST_DB_* variables. The benchmark fills a schema of its own and drops it at the end.
