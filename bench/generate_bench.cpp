@@ -32,9 +32,13 @@
 //
 // Then "generate_day" of each day through the engine (a schedule tab per day, the day made
 // again over what it holds, the run's date, time and seed fixed, slot logs kept): the
-// command's time, statements and peak memory. Its save, later days' mirrors, stored logs and
-// the tab's reload are inside the command; they are shown as the command's time less the
-// same day's phases above.
+// command's time, statements and peak memory, and each of its steps as the engine tells them
+// (read, plan, history, fill, own mirrors, save, later mirrors, slot logs, end of run,
+// reload, reply). After each engine day the in-memory run is made again on what the engine
+// saved (the days before it generated, its own left out as replaced: the engine's inputs):
+// its plays, tries per slot and refused candidates by rule show why later days take longer.
+// NUV_BENCH_ENGINE_ONLY=1 with --benchmark_filter=engine/ runs this part alone;
+// NUV_BENCH_SEED_BY_DAY=1 gives each day a seed of its own.
 //
 // Needs a MariaDB server: scripts/bench starts a throw-away one and passes it in the
 // NUV_TEST_DB_* variables. The benchmark fills a schema of its own and drops it at the end.
@@ -94,6 +98,7 @@ std::unique_ptr<MysqlCatalog> g_catalog;
 std::unique_ptr<nuv::engine::Engine> g_engine;
 std::filesystem::path g_shared;
 std::uint64_t g_engine_request = 0;
+std::uint64_t g_engine_seed = kSeed;  // the seed of the day the engine makes
 
 ref::StationSize station_size() {
     ref::StationSize size;
@@ -128,6 +133,15 @@ bool fill() {
 }
 
 nuv::domain::Date day_date(int day) { return nuv::domain::add_days(ref::kStationDay, day); }
+
+// The seed of a day's runs: the station's for every day; with NUV_BENCH_SEED_BY_DAY=1 one of
+// each day's own, as runs at different times have (the same candidates then do not come
+// first every day).
+std::uint64_t day_seed(int day) {
+    const char* by_day = std::getenv("NUV_BENCH_SEED_BY_DAY");
+    if (by_day && *by_day == '1') return kSeed + 2 * static_cast<std::uint64_t>(day);
+    return kSeed;
+}
 
 gen::PlanRequest plan_request(int day) {
     gen::PlanRequest request;
@@ -186,10 +200,13 @@ struct DayRun {
     std::int64_t statements[kPhaseCount] = {};
     long peak_rss_kib = 0;
     std::size_t rows = 0;
+    std::size_t plays = 0;  // the candidates' history
     std::size_t slots = 0;
     std::size_t tries = 0;
     std::size_t log_bytes = 0;
     std::size_t longest_log = 0;
+    // The slot logs' lines of refused candidates by rule (the line with its digits left out).
+    std::map<std::string, std::size_t> refusals;
     // Kept for the comparison with the reference when asked.
     std::optional<gen::GenerationPlan> plan;
     std::optional<gen::CandidateHistory> history;
@@ -240,7 +257,7 @@ std::optional<DayRun> run_day(int day, bool keep) {
         }
     }
 
-    gen::RandomState random(kSeed);
+    gen::RandomState random(day_seed(day));
     start = std::chrono::steady_clock::now();
     auto history = gen::load_candidates(*g_catalog, *plan, none, kNow, random);
     run.ms[History] = ms_since(start);
@@ -251,6 +268,7 @@ std::optional<DayRun> run_day(int day, bool keep) {
     }
     const std::uint64_t seed = random.state();
     run.seed_after_history = seed;
+    run.plays = history->plays.size();
 
     {
         gen::CandidateHistory copy = *history;
@@ -305,8 +323,16 @@ std::optional<DayRun> run_day(int day, bool keep) {
     run.peak_rss_kib = nuv::bench::memory_kib("VmHWM");
     run.rows = filled->rows.size();
     run.slots = filled->slot_logs.size();
-    for (const gen::SlotLog& log : filled->slot_logs)
+    for (const gen::SlotLog& log : filled->slot_logs) {
         run.tries += static_cast<std::size_t>(std::count_if(log.lines.begin(), log.lines.end(), is_try_line));
+        for (const std::string& line : log.lines) {
+            if (line.find("[Rule violation") == std::string::npos) continue;
+            std::string rule;
+            for (const char c : line)
+                if (c < '0' || c > '9') rule += c;
+            ++run.refusals[rule];
+        }
+    }
     for (const std::string& text : texts) {
         run.log_bytes += text.size();
         run.longest_log = std::max(run.longest_log, text.size());
@@ -366,7 +392,7 @@ bool check_day(int day) {
         return false;
     }
     if (!same(day, "plan", *run->plan, *plan)) return false;
-    std::uint64_t random = kSeed;
+    std::uint64_t random = day_seed(day);
     start = std::chrono::steady_clock::now();
     auto history = ref::load_candidates(*g_catalog, *plan, none, kNow, random, ref::LastPlaysBy::Table);
     reference.history_ms = ms_since(start);
@@ -443,7 +469,7 @@ bool open_engine() {
     if (!catalog) return false;
     g_shared = nuv::bench::bench_shared_folder("generate");
     g_engine = nuv::bench::make_bench_engine(std::move(catalog), g_shared);
-    g_engine->start.generation_stamp = [] { return nuv::engine::GenerationStamp{kNow, kSeed}; };
+    g_engine->start.generation_stamp = [] { return nuv::engine::GenerationStamp{kNow, g_engine_seed}; };
     g_engine->start.log_creation_days = 30;
     for (int day = 0; day < kDays; ++day) {
         const nuv::domain::Date date = day_date(day);
@@ -459,14 +485,49 @@ bool open_engine() {
     return true;
 }
 
-// The engine's runs of a day: time, statements, peak memory and the rows saved.
+// The steps of "generate_day" the engine tells (engine/generation), in their order, then what
+// follows the last one (the tab's state and the reply).
+const char* const kEngineSteps[] = {"read",          "plan",      "history",    "fill",   "own mirrors", "save",
+                                    "later mirrors", "slot logs", "end of run", "reload", "reply"};
+constexpr std::size_t kEngineStepCount = std::size(kEngineSteps);
+
+// The engine's runs of a day: time, statements, peak memory and the rows saved; time and
+// statements of each step.
 struct EngineRun {
     double ms = 0;
     std::int64_t statements = 0;
     long peak_rss_kib = 0;
     std::uint64_t rows = 0;
+    double step_ms[kEngineStepCount] = {};
+    std::int64_t step_statements[kEngineStepCount] = {};
 };
 std::vector<std::vector<EngineRun>> g_engine_runs(kDays);
+
+// Each step's time and statements, from the previous step's end (the command's start for the
+// first).
+class StepTimes {
+public:
+    StepTimes(EngineRun& run, StatementCount& count)
+        : run_(run), count_(count), last_(std::chrono::steady_clock::now()) {}
+    void done(std::string_view step) {
+        const auto found = std::find(std::begin(kEngineSteps), std::end(kEngineSteps), step);
+        if (found == std::end(kEngineSteps)) return;
+        const auto index = static_cast<std::size_t>(found - std::begin(kEngineSteps));
+        run_.step_ms[index] += ms_since(last_);
+        run_.step_statements[index] += count_.next();
+        last_ = std::chrono::steady_clock::now();
+    }
+
+private:
+    EngineRun& run_;
+    StatementCount& count_;
+    std::chrono::steady_clock::time_point last_;
+};
+
+// The in-memory run of each day on what the engine had saved when it made that day (the
+// days before it generated, its own left out as replaced): the same inputs as the engine's
+// run, so its figures (plays, tries) are those of the engine's day.
+std::vector<std::vector<DayRun>> g_saved_runs(kDays);
 
 // "generate_day" from the day's tab: the whole day made again over what it holds, slots
 // retried at once without their unimportant rules.
@@ -476,14 +537,19 @@ void BM_EngineDay(benchmark::State& state, int day) {
         R"({{"cmd": "generate_day", "sheet": {}, "date": "{:04}-{:02}-{:02}", "template": {}, "overwrite": true, )"
         R"("retry": "automatic"}})",
         g_tabs[static_cast<std::size_t>(day)], date.year, date.month, date.day, ref::kStationTemplate);
+    g_engine_seed = day_seed(day);
     for (auto _ : state) {
         reset_peak();
+        EngineRun run;
         StatementCount count;
+        StepTimes steps(run, count);
+        g_engine->start.generation_step = [&steps](std::string_view step) { steps.done(step); };
         const auto start = std::chrono::steady_clock::now();
         const std::string reply = engine_command(command);
-        EngineRun run;
         run.ms = ms_since(start);
-        run.statements = count.next();
+        steps.done("reply");
+        g_engine->start.generation_step = nullptr;
+        for (const std::int64_t statements : run.step_statements) run.statements += statements;
         run.peak_rss_kib = nuv::bench::memory_kib("VmHWM");
         run.rows = nuv::bench::number_in(reply, "rows");
         if (reply.rfind(R"({"Ok")", 0) != 0 || (reply.find(R"("made":true)") == std::string::npos && reply.find(R"("made": true)") == std::string::npos)) {
@@ -503,6 +569,9 @@ bool prepare() {
     if (!g_admin || !fill()) return false;
     g_catalog = nuv::bench::open_bench_catalog(*g_server, kSchema);
     if (!g_catalog) return false;
+    // NUV_BENCH_ENGINE_ONLY=1 (with --benchmark_filter=engine/) times the engine's days alone.
+    if (const char* engine_only = std::getenv("NUV_BENCH_ENGINE_ONLY"); engine_only && *engine_only == '1')
+        return open_engine();
     for (int day = 0; day < compared_days(); ++day)
         if (!check_day(day)) return false;
     // The days not compared still get their generator's run before timing.
@@ -535,14 +604,31 @@ void BM_Day(benchmark::State& state, int day) {
     }
 }
 
+// The in-memory run of the day on the days the engine saved (see g_saved_runs).
+void BM_SavedDay(benchmark::State& state, int day) {
+    for (auto _ : state) {
+        std::optional<DayRun> run = run_day(day, false);
+        if (!run) {
+            state.SkipWithError("the run failed");
+            return;
+        }
+        state.SetIterationTime((run->ms[Plan] + run->ms[History] + run->ms[Fill]) / 1000.0);
+        g_saved_runs[static_cast<std::size_t>(day)].push_back(std::move(*run));
+    }
+}
+
 void register_days() {
     for (int day = 0; day < kDays; ++day)
         benchmark::RegisterBenchmark(fmt::format("generator/day:{}", day).c_str(), BM_Day, day)
             ->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1)->Repetitions(2)->ReportAggregatesOnly(true);
     // Last: the engine saves the days, which the runs above read as they were stored.
-    for (int day = 0; day < kDays; ++day)
+    // Each engine day is followed by the in-memory run on what it left, the same inputs.
+    for (int day = 0; day < kDays; ++day) {
         benchmark::RegisterBenchmark(fmt::format("engine/generate_day:{}", day).c_str(), BM_EngineDay, day)
             ->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1)->Repetitions(2)->ReportAggregatesOnly(true);
+        benchmark::RegisterBenchmark(fmt::format("engine/saved_days:{}", day).c_str(), BM_SavedDay, day)
+            ->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1)->Repetitions(1);
+    }
 }
 
 double median(std::vector<double> values) {
@@ -602,15 +688,19 @@ void print_figures() {
         week_reference += reference.total();
         week_element += element;
     }
-    std::printf("\n\"generate_day\" through the engine, ms (median of the runs); the save, the later days' mirrors,\n"
-                "the slot logs stored and the tab's reload are inside the command: \"rest\" is the command's time less\n"
-                "the same day's plan + history + fill + mirrors above (the engine's days read the days it saved before)\n");
-    std::printf("%-4s %10s %10s %8s %9s %6s\n", "day", "command", "rest", "stmts", "peak MiB", "rows");
+    std::printf("\n\"generate_day\" through the engine, ms (median of the runs), by step as the engine tells them\n"
+                "(read: lock and the stored day; plan includes the settings read before it; reload: the day's\n"
+                "lock released and the tab's day read again; reply: the tab's state and the reply); then the\n"
+                "in-memory run on what the engine had saved (the days before generated): plan, history, fill,\n"
+                "the history's plays, tries per slot\n");
+    std::printf("%-4s %9s", "day", "command");
+    for (const char* step : kEngineSteps) std::printf(" %9.9s", step);
+    std::printf(" %7s %8s %5s | %8s %8s %8s %8s %8s %10s\n", "stmts", "peak MiB", "rows", "plan", "history", "fill",
+                "plays", "tries/sl", "plays(new)");
     double engine_week = 0;
     int engine_days = 0;
     for (int day = 0; day < kDays; ++day) {
         const std::vector<EngineRun>& runs = g_engine_runs[static_cast<std::size_t>(day)];
-        const std::vector<DayRun>& memory = g_runs[static_cast<std::size_t>(day)];
         if (runs.empty()) continue;
         std::vector<double> values;
         long peak = 0;
@@ -619,21 +709,51 @@ void print_figures() {
             peak = std::max(peak, run.peak_rss_kib);
         }
         const double ms = median(values);
-        double steps = 0;
-        for (const Phase phase : {Plan, History, Fill, Mirrors}) {
-            std::vector<double> phase_values;
-            for (const DayRun& run : memory) phase_values.push_back(run.ms[phase]);
-            steps += median(phase_values);
+        std::printf("%-4d %9.1f", day, ms);
+        for (std::size_t step = 0; step < kEngineStepCount; ++step) {
+            std::vector<double> step_values;
+            for (const EngineRun& run : runs) step_values.push_back(run.step_ms[step]);
+            std::printf(" %9.1f", median(step_values));
         }
-        std::printf("%-4d %10.1f %10.1f %8lld %9.0f %6llu\n", day, ms, ms - steps,
-                    static_cast<long long>(runs.front().statements), static_cast<double>(peak) / 1024.0,
-                    static_cast<unsigned long long>(runs.front().rows));
+        std::printf(" %7lld %8.0f %5llu", static_cast<long long>(runs.front().statements),
+                    static_cast<double>(peak) / 1024.0, static_cast<unsigned long long>(runs.front().rows));
+        const std::vector<DayRun>& saved = g_saved_runs[static_cast<std::size_t>(day)];
+        if (!saved.empty()) {
+            const DayRun& run = saved.front();
+            std::printf(" | %8.1f %8.1f %8.1f %8zu %8.1f", run.ms[Plan], run.ms[History], run.ms[Fill], run.plays,
+                        run.slots ? static_cast<double>(run.tries) / static_cast<double>(run.slots) : 0.0);
+            // The same day's plays on the station as filled, before the engine saved anything.
+            if (const std::vector<DayRun>& fresh = g_runs[static_cast<std::size_t>(day)]; !fresh.empty())
+                std::printf(" %10zu", fresh.front().plays);
+        }
+        std::printf("\n");
         engine_week += ms;
         ++engine_days;
     }
     if (engine_days > 0)
         std::printf("engine: %.0f ms a day (goal 500: %s)\n", engine_week / engine_days,
                     engine_week / engine_days <= 500 ? "met" : "missed");
+    std::printf("refused candidates by rule, in-memory run on what the engine had saved (most frequent):\n");
+    for (int day = 0; day < kDays; ++day) {
+        const std::vector<DayRun>& saved = g_saved_runs[static_cast<std::size_t>(day)];
+        if (saved.empty()) continue;
+        std::vector<std::pair<std::size_t, std::string>> rules;
+        for (const auto& [rule, count] : saved.front().refusals) rules.emplace_back(count, rule);
+        std::sort(rules.rbegin(), rules.rend());
+        rules.resize(std::min<std::size_t>(rules.size(), 6));
+        std::printf("day %d:", day);
+        for (const auto& [count, rule] : rules) std::printf(" %zu x \"%s\";", count, rule.c_str());
+        std::printf("\n");
+    }
+    std::printf("statements per step (first run of each day):\n");
+    for (int day = 0; day < kDays; ++day) {
+        const std::vector<EngineRun>& runs = g_engine_runs[static_cast<std::size_t>(day)];
+        if (runs.empty()) continue;
+        std::printf("%-4d", day);
+        for (std::size_t step = 0; step < kEngineStepCount; ++step)
+            std::printf(" %s %lld", kEngineSteps[step], static_cast<long long>(runs.front().step_statements[step]));
+        std::printf("\n");
+    }
     std::printf("statements per phase (first run of day 0):");
     if (!g_runs[0].empty())
         for (int phase = 0; phase < kPhaseCount; ++phase)

@@ -43,6 +43,12 @@ struct GenerationStamp {
 };
 using GenerationStampSource = std::function<GenerationStamp()>;
 
+// Told as a "generate_day" run ends each of its steps, by the step's name ("read", "plan",
+// "history", "fill", "own mirrors", "save", "later mirrors", "slot logs", "end of run" (the
+// export, the last log line and the run's plan, history and logs freed), "reload"): the
+// benchmark times the steps of the real command apart. None outside benchmarks.
+using GenerationStepObserver = std::function<void(std::string_view step)>;
+
 struct StartConfig {
     // Out of line, where Catalog is complete (catalog_access.cpp).
     StartConfig();
@@ -77,6 +83,7 @@ struct StartConfig {
     std::int64_t log_creation_days = 0;
     std::string import_adv_to_db;
     GenerationStampSource generation_stamp;
+    GenerationStepObserver generation_step;
 };
 
 }  // namespace nuv::engine

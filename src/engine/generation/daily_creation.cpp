@@ -276,6 +276,10 @@ GenerationStamp generation_stamp(const Engine& engine) {
     return {domain::local_now(), seed_from_nanoseconds(nanoseconds)};
 }
 
+void generation_step_done(const Engine& engine, std::string_view step) {
+    if (engine.start.generation_step) engine.start.generation_step(step);
+}
+
 std::vector<std::int64_t> clock_begins_in_hours(std::span<const catalog::DailyRow> rows, std::int64_t hour_from,
                                                 std::int64_t hour_to) {
     std::vector<std::int64_t> begins;
@@ -336,16 +340,19 @@ EngineResult<CreationReport> create_daily_playlist(Engine& engine, const Session
     auto planned = generate::plan::build_plan(catalog, plan_request(engine, job), rows);
     if (!planned) return fail(invalid_from_generate_error(planned.error()));
     const generate::GenerationPlan& plan = *planned;
+    generation_step_done(engine, "plan");
 
     const GenerationStamp stamp = generation_stamp(engine);
     generate::RandomState random(stamp.seed);
     auto history = generate::load_candidates(playlists(engine), plan, rows, stamp.now, random);
     if (!history) return fail(invalid_from_generate_error(history.error()));
+    generation_step_done(engine, "history");
     bool asked = false;
     auto filled = generate::create::fill_day(catalog, plan, std::move(*history), std::move(rows),
                                              fill_options(engine, job), ask_retry_adapter(answers, asked),
                                              random.state());
     if (!filled) return fail(invalid_from_generate_error(filled.error()));
+    generation_step_done(engine, "fill");
     if (asked) {
         report.ask = protocol::GenerateAsk{protocol::GenerateAsk::Retry{}};
         return report;
@@ -359,14 +366,18 @@ EngineResult<CreationReport> create_daily_playlist(Engine& engine, const Session
     // failed save leaves no day mirroring a block that was not stored.
     const std::optional<generate::create::GeneratedBlocks> blocks =
         mirror_own_blocks(catalog, day, job.date, report);
+    generation_step_done(engine, "own mirrors");
 
     auto saved = save_generated_day(engine, day, stamp.now);
     if (!saved) return fail(playlist_save_error(saved.error()));
     report.rows = day.day.rows.size();
     report.made = true;
     write_log_entries(engine.start.site, user_of(context), saved->log);
+    generation_step_done(engine, "save");
     if (blocks) mirror_later_days(engine, context, day, *blocks, stamp, report);
+    generation_step_done(engine, "later mirrors");
     store_slot_logs(engine, job.date, filled->slot_logs, stamp.now, report);
+    generation_step_done(engine, "slot logs");
 
     if (job.export_day || day.settings.export_when_save) {
         protocol::ScheduleExportOut exported =

@@ -96,6 +96,9 @@ std::uint64_t seed_from_nanoseconds(std::int64_t nanoseconds);
 // and the seed of the system clock's nanoseconds.
 GenerationStamp generation_stamp(const Engine& engine);
 
+// Tells the engine's step observer, when it has one, that the run ended the step.
+void generation_step_done(const Engine& engine, std::string_view step);
+
 // The clock begins of the rows in the hours (from hour_from, to hour_to when not negative),
 // each once, in row order.
 std::vector<std::int64_t> clock_begins_in_hours(std::span<const catalog::DailyRow> rows, std::int64_t hour_from,

@@ -101,7 +101,9 @@ EngineResult<CreationReport> create_on_loaded_day(Engine& engine, const SessionC
         return report;
     }
     DayForUpdate& day = std::get<DayForUpdate>(opened);
+    generation_step_done(engine, "read");
     EngineResult<CreationReport> report = create_daily_playlist(engine, context, day.day(), job, answers);
+    generation_step_done(engine, "end of run");
     close_day_for_update(day);
     if (report && report->made) notify_table_changed(engine, "playlist");
     return report;
@@ -198,6 +200,7 @@ EngineResult<protocol::GenerateOut> handle(Engine& engine, const SessionContext&
             tab->lock_lost = true;
             return fail(std::move(reloaded).error());
         }
+        generation_step_done(engine, "reload");
     }
     if (!report) return fail(std::move(report).error());
 

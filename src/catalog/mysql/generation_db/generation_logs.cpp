@@ -9,6 +9,8 @@
 #include "domain/date_time.hpp"
 
 #include <algorithm>
+#include <string>
+#include <vector>
 
 namespace nuv::catalog::mysql::generation_db {
 
@@ -16,6 +18,24 @@ namespace generation_logs {
 
 constexpr std::string_view kTable = "playlist_logs";
 constexpr std::int64_t kSecondsPerDay = 86'400;
+
+// A day's logs are stored a batch of entries per statement, not one statement each: a day of
+// 24 clocks has some 300. A batch stays far below the server's packet limit (16 MiB by
+// default): it closes before this much text, but always holds at least one entry.
+constexpr std::size_t kBatchBytes = 1U << 20;
+constexpr std::size_t kBatchEntries = 500;
+
+// The end of the batch that starts at `from`.
+std::size_t batch_end(std::span<const GenerationLogEntry> entries, std::size_t from) {
+    std::size_t bytes = 0;
+    std::size_t to = from;
+    while (to < entries.size() && to - from < kBatchEntries) {
+        bytes += entries[to].id.size() + entries[to].text.size();
+        if (to > from && bytes > kBatchBytes) break;
+        ++to;
+    }
+    return to;
+}
 
 // Today minus the days kept, bounded first: the number comes from the configuration file
 // as written, and a day millions of years back is no date the server can compare.
@@ -42,9 +62,23 @@ CatalogResult<void> save_generation_log(Backend& backend, const domain::Date& da
     backend.add_present_table(name);
     // IDfile is "%Y-%m-%d", which sorts as the days do.
     NUV_TRY(conn->execute("DELETE FROM " + table + " WHERE IDfile<?", {cutoff}));
-    for (const GenerationLogEntry& entry : entries)
-        NUV_TRY(conn->execute("REPLACE INTO " + table + " (IDfile, IDLog, ValueLog) VALUES (?, ?, ?)",
-                              {file, entry.id, entry.text}));
+    // The rows of one statement are written in their order: an id given twice keeps its later
+    // text, as with one statement per entry.
+    std::vector<db::Param> params;
+    for (std::size_t from = 0; from < entries.size();) {
+        const std::size_t to = generation_logs::batch_end(entries, from);
+        std::string sql = "REPLACE INTO " + table + " (IDfile, IDLog, ValueLog) VALUES (?, ?, ?)";
+        params.clear();
+        params.reserve(3 * (to - from));
+        for (std::size_t i = from; i < to; ++i) {
+            if (i > from) sql += ",(?, ?, ?)";
+            params.emplace_back(file);
+            params.emplace_back(entries[i].id);
+            params.emplace_back(entries[i].text);
+        }
+        NUV_TRY(conn->execute(sql, params));
+        from = to;
+    }
     return {};
 }
 

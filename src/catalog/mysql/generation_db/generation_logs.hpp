@@ -25,7 +25,7 @@ inline constexpr std::int64_t kMaxKeptDays = 365;
 
 // Creates the table when missing, deletes the entries of every channel whose day is before
 // today minus the days kept, then stores the entries under the day (an id already stored is
-// replaced), statement by statement: a failure leaves the earlier ones done.
+// replaced), a batch of entries per statement: a failure leaves the earlier batches done.
 CatalogResult<void> save_generation_log(Backend& backend, const domain::Date& day,
                                         std::span<const GenerationLogEntry> entries, std::int64_t kept_days,
                                         const domain::Date& today);

@@ -100,9 +100,14 @@ CatalogResult<AiredPoint> last_transmitted(Backend& backend, std::string_view ch
     const auto transmitted = listed_table(backend, "transmitted");
     if (!transmitted) return AiredPoint{};
     db::PooledConnection conn = NUV_TRY(backend.pool().acquire());
-    db::Rows rows = NUV_TRY(conn->query("SELECT DT_Element,RunTime FROM " + db::quote_ident(*transmitted) +
-                                            " WHERE Channel=? ORDER BY DT_Element DESC,RunTime DESC LIMIT 1",
-                                        {channel}));
+    // The channel's last day first, from the end of the day index, then that day's latest time:
+    // ordering the channel's rows by day and time would sort a year of them on every run.
+    const std::string table = db::quote_ident(*transmitted);
+    db::Rows rows = NUV_TRY(conn->query("SELECT DT_Element,MAX(RunTime) AS RunTime FROM " + table +
+                                            " WHERE Channel=? AND DT_Element=(SELECT DT_Element FROM " + table +
+                                            " WHERE Channel=? AND DT_Element IS NOT NULL ORDER BY DT_Element DESC "
+                                            "LIMIT 1) GROUP BY DT_Element",
+                                        {channel, channel}));
     if (!rows.next()) return AiredPoint{};
     const auto day = db::column_datetime(rows.row(), "DT_Element");
     if (!day) return AiredPoint{};

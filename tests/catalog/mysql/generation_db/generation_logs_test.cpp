@@ -69,4 +69,23 @@ TEST_F(GenerationLogsTest, StoredReplacedAndDeleted) {
     }
 }
 
+// A day's logs larger than one statement takes (by count and by bytes): every entry stored,
+// an id given twice keeping its later text.
+TEST_F(GenerationLogsTest, ManyEntriesStoredInOrder) {
+    std::vector<GenerationLogEntry> entries;
+    for (int i = 0; i < 600; ++i) entries.push_back({"M" + std::to_string(i), "t" + std::to_string(i)});
+    for (int i = 0; i < 40; ++i) entries.push_back({"B" + std::to_string(i), std::string(60'000, char('a' + i % 26))});
+    entries.push_back({"M5", "again"});
+    entries.push_back({"B39", "short"});
+    NUV_EXPECT_OK(catalog_->save_generation_log({2024, 4, 1}, entries, 30, {2024, 4, 1}));
+    // 640 ids; 600 small texts of 2 to 4 bytes (M5's now 5), 39 of 60,000 and B39's 5.
+    EXPECT_EQ(rows_of("zn_playlist_logs WHERE IDfile='2024-04-01'", "COUNT(*), SUM(LENGTH(ValueLog))"),
+              "640|2342298|\n");
+    for (const auto& [id, text] : {std::pair{"M5", std::string("again")}, std::pair{"M599", std::string("t599")},
+                                   std::pair{"B0", std::string(60'000, 'a')}, std::pair{"B39", std::string("short")}}) {
+        NUV_ASSERT_OK(const auto stored, catalog_->generation_log(id));
+        EXPECT_EQ(stored, text) << id;
+    }
+}
+
 }  // namespace generation_logs_test
