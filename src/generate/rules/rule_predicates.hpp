@@ -67,6 +67,16 @@ void insert_in_time_order(const std::vector<HistoryEntry>& plays, std::vector<st
 bool same_for_constraint(RuleContext& context, const RuleConstraint& constraint, const Candidate& other,
                          const Candidate& candidate);
 
+// How a constraint's sameness reads as keys (same_keys): by shared keys, by the other
+// element's flag alone (the constraint's own value decides), or never (a filter field).
+enum class SameBy : std::uint8_t { Keys, Flag, Never };
+SameBy same_by(const RuleConstraint& constraint);
+
+// The element's sameness keys for the constraint: same_for_constraint(other, candidate) is
+// the other's flag for SameBy::Flag, and for SameBy::Keys whether the two share a key. Keys
+// of names and values are numbered in the context, so that they compare as numbers.
+SameKeys same_keys(RuleContext& context, const RuleConstraint& constraint, const Candidate& element);
+
 // Every (rule id, constraint index) of the plan, in ascending rule id and constraint order,
 // whose selection holds the element.
 std::vector<ConstraintRef> matching_constraints(const RuleContext& context, const Candidate& candidate);
