@@ -41,6 +41,8 @@ struct OrderKey {
     }
 };
 
+constexpr std::size_t kNoPlay = static_cast<std::size_t>(-1);
+
 struct Entry {
     const PlanRule* rule = nullptr;
     const RuleConstraint* constraint = nullptr;
@@ -229,6 +231,7 @@ RuleContext build_context(const GenerationPlan& plan, CandidateHistory history, 
             context.constraint_numbers.emplace(ConstraintRef{id, k}, context.constraint_numbers.size());
     // Sets of one table overlap: a row's validity is read once, whatever the sets holding it.
     std::unordered_map<const catalog::RowMap*, Validity> validity_of;
+    std::unordered_map<std::string_view, std::size_t> artist_number;
     for (const CandidateSet& set : plan.candidate_sets) {
         context.rotation.push_back({std::vector<std::uint64_t>(set.rows.size(), 0), 0, 0});
         const std::string table = domain::to_lower_unicode(set.table);
@@ -241,9 +244,27 @@ RuleContext build_context(const GenerationPlan& plan, CandidateHistory history, 
             const std::int64_t id = ids_by_row ? set.ids[i] : catalog::row_int(row, "id");
             auto [validity, added] = validity_of.try_emplace(&row);
             if (added) validity->second = read_validity(row);
-            facts.push_back({id, validity->second, &run_texts(context, table, row, id)});
+            const auto element =
+                context.candidate_elements.try_emplace(ElementKey{table, id}, context.candidate_elements.size()).first;
+            facts.push_back({id, validity->second, &run_texts(context, table, row, id), element->second});
         }
+        // The songs' artists as numbers, for the count of distinct artists of a slot.
+        std::vector<std::uint32_t>& starts = context.artist_starts.emplace_back();
+        std::vector<std::uint32_t>& numbers = context.artist_numbers.emplace_back();
+        if (!is_songs_table(table)) continue;
+        starts.reserve(facts.size() + 1);
+        for (const CandidateFacts& fact : facts) {
+            starts.push_back(static_cast<std::uint32_t>(numbers.size()));
+            for (const std::string& artist : fact.texts->artists) {
+                const auto number = artist_number.try_emplace(artist, artist_number.size()).first->second;
+                numbers.push_back(static_cast<std::uint32_t>(number));
+            }
+        }
+        starts.push_back(static_cast<std::uint32_t>(numbers.size()));
     }
+    context.artist_count = artist_number.size();
+    context.candidate_latest.assign(context.candidate_elements.size(), kNoPlay);
+    context.candidate_placed.assign(context.candidate_elements.size(), 0);
     // Plays of one element share its row: each selection is worked out once per element.
     const std::vector<HistoryEntry>& plays = context.history.plays;
     context.plays_in_time_order = std::is_sorted(plays.begin(), plays.end(), [](const HistoryEntry& a, const HistoryEntry& b) {
@@ -259,7 +280,10 @@ RuleContext build_context(const GenerationPlan& plan, CandidateHistory history, 
     std::vector<std::size_t> element_of_play;
     element_of_play.reserve(plays.size());
     for (std::size_t i = 0; i < plays.size(); ++i) {
-        context.latest_play[{plays[i].table, plays[i].id}] = i;
+        const ElementKey key{plays[i].table, plays[i].id};
+        context.latest_play[key] = i;
+        if (const auto element = context.candidate_elements.find(key); element != context.candidate_elements.end())
+            context.candidate_latest[element->second] = i;
         const auto [found, added] = element_of_key.try_emplace(element_row_key(plays[i]), elements.size());
         if (added) elements.push_back(play_candidate(context, plays[i]));
         element_of_play.push_back(found->second);
@@ -290,29 +314,35 @@ SlotChoice check_candidate(RuleContext& context, const SlotRequest& request, std
     const std::vector<std::uint64_t>& stamps = context.rotation[request.set_index].stamps;
 
     std::vector<OrderKey> order;
-    std::unordered_set<std::string_view> artists;
-    ElementKey key{table, 0};
+    order.reserve(set.rows.size());
+    // Distinct artists counted by their numbers: seen[n] is true once artist n is counted.
+    std::vector<char> seen(songs ? context.artist_count : 0, 0);
+    std::size_t artists = 0;
+    const std::vector<std::uint32_t>& artist_starts = context.artist_starts[request.set_index];
+    const std::vector<std::uint32_t>& artist_numbers = context.artist_numbers[request.set_index];
     for (std::size_t j = 0; j < set.rows.size(); ++j) {
         if (!valid_at(facts[j].validity, plan.date, request.time_ms)) continue;
         OrderKey entry;
         entry.row = j;
         entry.stamp = static_cast<std::int64_t>(stamps[j]);
-        key.id = facts[j].id;
-        if (const auto placed = context.placed_count.find(key); placed != context.placed_count.end())
-            entry.placed = placed->second;
-        if (const auto latest = context.latest_play.find(key); latest != context.latest_play.end()) {
-            const HistoryEntry& play = context.history.plays[latest->second];
+        entry.placed = context.candidate_placed[facts[j].element];
+        if (const std::size_t latest = context.candidate_latest[facts[j].element]; latest != kNoPlay) {
+            const HistoryEntry& play = context.history.plays[latest];
             entry.play_day = domain::day_number(play.date);
             entry.play_time = play.time_ms;
         }
         order.push_back(entry);
         if (songs)
-            for (const std::string& artist : facts[j].texts->artists) artists.insert(artist);
+            for (std::uint32_t a = artist_starts[j]; a < artist_starts[j + 1]; ++a)
+                if (!seen[artist_numbers[a]]) {
+                    seen[artist_numbers[a]] = 1;
+                    ++artists;
+                }
     }
     std::stable_sort(order.begin(), order.end());
 
     std::string counts = fmt::format("(Max. element : {} / {}", order.size(), set.rows.size());
-    if (songs) counts += fmt::format("  Max. artist : {}", artists.size());
+    if (songs) counts += fmt::format("  Max. artist : {}", artists);
     log.push_back(counts + ")");
 
     if (request.shuffle_percent > 0 && order.size() >= 2) {
@@ -399,6 +429,10 @@ void record_play(RuleContext& context, std::string_view table, std::int64_t id, 
         }
     context.latest_play[key] = index;
     ++context.placed_count[key];
+    if (const auto element = context.candidate_elements.find(key); element != context.candidate_elements.end()) {
+        context.candidate_latest[element->second] = index;
+        ++context.candidate_placed[element->second];
+    }
 }
 
 std::uint64_t shuffle_count(std::size_t count, std::int64_t percent) {

@@ -91,6 +91,7 @@ struct CandidateFacts {
     std::int64_t id = 0;
     Validity validity;
     const ElementTexts* texts = nullptr;  // in the run's texts
+    std::size_t element = 0;  // the candidate's element in the context's numbering of candidate elements
 };
 
 // A candidate, a play or a row of the day as the predicates see it: its table in lower case,
@@ -203,6 +204,16 @@ struct RuleContext {
     // every element row the checks meet (candidates and plays), and the ids of the sets of
     // each filter that a FILTER-FLD constraint names, by (filter id, table).
     std::vector<std::vector<CandidateFacts>> candidate_facts;
+    // The distinct elements of the candidates, numbered, with what the order of a slot's
+    // candidates reads of each (kept with latest_play and placed_count): its latest play
+    // (npos for none) and how many times the run placed it; and each set's artists of
+    // songs as numbers, the rows' lists one after another (row r's from artist_starts[r]).
+    std::unordered_map<ElementKey, std::size_t, ElementKeyHash> candidate_elements;
+    std::vector<std::size_t> candidate_latest;
+    std::vector<std::int64_t> candidate_placed;
+    std::vector<std::vector<std::uint32_t>> artist_starts;
+    std::vector<std::vector<std::uint32_t>> artist_numbers;
+    std::size_t artist_count = 0;
     std::unordered_map<ElementRowKey, ElementTexts, ElementRowKeyHash> texts;
     std::map<std::pair<std::int64_t, std::string>, std::unordered_set<std::int64_t>> filter_set_ids;
 
