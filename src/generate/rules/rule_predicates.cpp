@@ -168,7 +168,26 @@ const std::vector<std::size_t>* same_plays(RuleContext& context, ConstraintRef r
                 by_name->second[std::move(name)].push_back(i);
     // Each play is under each of its names once, and each list is in the selection's order; a
     // play under two of the candidate's names is visited once.
+    // The candidate's names read in place: most have one list, visited as it is.
+    ElementTexts spare;
+    const std::vector<std::string>& names = constraint.field_code == RuleFieldCode::Artist
+                                                ? expanded_artists(context, candidate)
+                                                : texts_of(context, candidate, spare).titles;
     const std::vector<std::size_t>* first = nullptr;
+    bool several = false;
+    for (const std::string& name : names) {
+        const auto listed = by_name->second.find(name);
+        if (listed == by_name->second.end()) continue;
+        if (!first)
+            first = &listed->second;
+        else if (first != &listed->second)
+            several = true;
+    }
+    if (!several) {
+        if (first) return first;
+        merged.clear();
+        return &merged;
+    }
     std::size_t lists = 0;
     std::vector<std::size_t> next;
     for (const std::string& name : distinct_names(same_names(context, constraint, candidate))) {
