@@ -264,6 +264,7 @@ RuleContext build_context(const GenerationPlan& plan, CandidateHistory history, 
     }
     context.artist_count = artist_number.size();
     context.candidate_latest.assign(context.candidate_elements.size(), kNoPlay);
+    context.candidate_latest_day.assign(context.candidate_elements.size(), 0);
     context.candidate_placed.assign(context.candidate_elements.size(), 0);
     // Plays of one element share its row: each selection is worked out once per element.
     const std::vector<HistoryEntry>& plays = context.history.plays;
@@ -282,8 +283,10 @@ RuleContext build_context(const GenerationPlan& plan, CandidateHistory history, 
     for (std::size_t i = 0; i < plays.size(); ++i) {
         const ElementKey key{plays[i].table, plays[i].id};
         context.latest_play[key] = i;
-        if (const auto element = context.candidate_elements.find(key); element != context.candidate_elements.end())
+        if (const auto element = context.candidate_elements.find(key); element != context.candidate_elements.end()) {
             context.candidate_latest[element->second] = i;
+            context.candidate_latest_day[element->second] = domain::day_number(plays[i].date);
+        }
         const auto [found, added] = element_of_key.try_emplace(element_row_key(plays[i]), elements.size());
         if (added) elements.push_back(play_candidate(context, plays[i]));
         element_of_play.push_back(found->second);
@@ -327,9 +330,8 @@ SlotChoice check_candidate(RuleContext& context, const SlotRequest& request, std
         entry.stamp = static_cast<std::int64_t>(stamps[j]);
         entry.placed = context.candidate_placed[facts[j].element];
         if (const std::size_t latest = context.candidate_latest[facts[j].element]; latest != kNoPlay) {
-            const HistoryEntry& play = context.history.plays[latest];
-            entry.play_day = domain::day_number(play.date);
-            entry.play_time = play.time_ms;
+            entry.play_day = context.candidate_latest_day[facts[j].element];
+            entry.play_time = context.history.plays[latest].time_ms;
         }
         order.push_back(entry);
         if (songs)
@@ -431,6 +433,7 @@ void record_play(RuleContext& context, std::string_view table, std::int64_t id, 
     ++context.placed_count[key];
     if (const auto element = context.candidate_elements.find(key); element != context.candidate_elements.end()) {
         context.candidate_latest[element->second] = index;
+        context.candidate_latest_day[element->second] = domain::day_number(plays[index].date);
         ++context.candidate_placed[element->second];
     }
 }

@@ -206,10 +206,11 @@ struct RuleContext {
     std::vector<std::vector<CandidateFacts>> candidate_facts;
     // The distinct elements of the candidates, numbered, with what the order of a slot's
     // candidates reads of each (kept with latest_play and placed_count): its latest play
-    // (npos for none) and how many times the run placed it; and each set's artists of
+    // (npos for none) and its day, and how many times the run placed it; and each set's artists of
     // songs as numbers, the rows' lists one after another (row r's from artist_starts[r]).
     std::unordered_map<ElementKey, std::size_t, ElementKeyHash> candidate_elements;
     std::vector<std::size_t> candidate_latest;
+    std::vector<std::int64_t> candidate_latest_day;  // the day number of that play's date
     std::vector<std::int64_t> candidate_placed;
     std::vector<std::vector<std::uint32_t>> artist_starts;
     std::vector<std::vector<std::uint32_t>> artist_numbers;
