@@ -132,10 +132,6 @@ std::vector<std::string> distinct_names(std::vector<std::string> names) {
     return names;
 }
 
-bool later(const HistoryEntry& a, std::size_t a_index, const HistoryEntry& b, std::size_t b_index) {
-    return std::tie(a.date, a.time_ms, a_index) > std::tie(b.date, b.time_ms, b_index);
-}
-
 }  // namespace
 
 void insert_in_time_order(const std::vector<HistoryEntry>& plays, std::vector<std::size_t>& list, std::size_t play) {
@@ -145,12 +141,13 @@ void insert_in_time_order(const std::vector<HistoryEntry>& plays, std::vector<st
     list.insert(place, play);
 }
 
-const std::vector<std::size_t>* same_plays(RuleContext& context, ConstraintRef ref, const RuleConstraint& constraint,
-                                           const Candidate& candidate, std::vector<std::size_t>& merged) {
+bool same_plays(RuleContext& context, ConstraintRef ref, const RuleConstraint& constraint, const Candidate& candidate,
+                std::vector<const std::vector<std::size_t>*>& lists) {
+    lists.clear();
     const SameLookup lookup = same_lookup(constraint);
-    if (!context.plays_in_time_order || (lookup != SameLookup::Names && lookup != SameLookup::Fixed)) return nullptr;
+    if (!context.plays_in_time_order || (lookup != SameLookup::Names && lookup != SameLookup::Fixed)) return false;
     const auto selection = context.selection_plays.find(ref);
-    if (selection == context.selection_plays.end()) return nullptr;
+    if (selection == context.selection_plays.end()) return false;
     const std::vector<HistoryEntry>& plays = context.history.plays;
     if (lookup == SameLookup::Fixed) {
         auto [fixed, made] = context.same_fixed_plays.try_emplace(ref);
@@ -159,54 +156,26 @@ const std::vector<std::size_t>* same_plays(RuleContext& context, ConstraintRef r
                 const Candidate play = play_candidate(context, plays[i]);
                 if (same_for_constraint(context, constraint, play, play)) fixed->second.push_back(i);
             }
-        return &fixed->second;
+        lists.push_back(&fixed->second);
+        return true;
     }
     auto [by_name, made] = context.same_name_plays.try_emplace(ref);
     if (made)
         for (const std::size_t i : selection->second)
             for (std::string& name : distinct_names(same_names(context, constraint, play_candidate(context, plays[i]))))
                 by_name->second[std::move(name)].push_back(i);
-    // Each play is under each of its names once, and each list is in the selection's order; a
-    // play under two of the candidate's names is visited once.
-    // The candidate's names read in place: most have one list, visited as it is.
+    // Each play is under each of its names once, and each list is in the selection's order.
+    // The candidate's names are read in place.
     ElementTexts spare;
     const std::vector<std::string>& names = constraint.field_code == RuleFieldCode::Artist
                                                 ? expanded_artists(context, candidate)
                                                 : texts_of(context, candidate, spare).titles;
-    const std::vector<std::size_t>* first = nullptr;
-    bool several = false;
     for (const std::string& name : names) {
         const auto listed = by_name->second.find(name);
-        if (listed == by_name->second.end()) continue;
-        if (!first)
-            first = &listed->second;
-        else if (first != &listed->second)
-            several = true;
+        if (listed != by_name->second.end() && std::find(lists.begin(), lists.end(), &listed->second) == lists.end())
+            lists.push_back(&listed->second);
     }
-    if (!several) {
-        if (first) return first;
-        merged.clear();
-        return &merged;
-    }
-    std::size_t lists = 0;
-    std::vector<std::size_t> next;
-    for (const std::string& name : distinct_names(same_names(context, constraint, candidate))) {
-        const auto listed = by_name->second.find(name);
-        if (listed == by_name->second.end()) continue;
-        if (++lists == 1) {
-            first = &listed->second;
-            continue;
-        }
-        if (lists == 2) merged = *first;
-        next.clear();
-        std::merge(merged.begin(), merged.end(), listed->second.begin(), listed->second.end(), std::back_inserter(next),
-                   [&](std::size_t a, std::size_t b) { return later(plays[b], b, plays[a], a); });
-        next.erase(std::unique(next.begin(), next.end()), next.end());
-        merged.swap(next);
-    }
-    if (lists == 1) return first;
-    if (lists == 0) merged.clear();
-    return &merged;
+    return true;
 }
 
 void index_same_play(RuleContext& context, ConstraintRef ref, const RuleConstraint& constraint, std::size_t play) {

@@ -13,6 +13,8 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 namespace nuv::generate::rules {
@@ -80,14 +82,18 @@ void visit_plays(const RuleTest& test, Visit&& visit, bool earliest_first = fals
             if (visit(play)) return;
         }
     };
-    const auto visit_list = [&](const std::vector<std::size_t>& list) {
+    // A list ascending by day offset: the plays of the range are one stretch of it.
+    const auto stretch = [&](const std::vector<std::size_t>& list) {
         auto first = list.begin();
         auto last = list.end();
-        // A list ascending by day offset: the plays of the range are one stretch of it.
         if (test.context.offsets_follow_dates) {
             first = std::partition_point(first, last, [&](std::size_t i) { return plays[i].day_offset < range.first; });
             last = std::partition_point(first, last, [&](std::size_t i) { return plays[i].day_offset <= range.last; });
         }
+        return std::pair(first, last);
+    };
+    const auto visit_list = [&](const std::vector<std::size_t>& list) {
+        const auto [first, last] = stretch(list);
         if (earliest_first)
             visit_in_order(first, last);
         else
@@ -100,10 +106,24 @@ void visit_plays(const RuleTest& test, Visit&& visit, bool earliest_first = fals
         if (own != by_id->second.end()) visit_list(own->second);
         return;
     }
-    // Where sameness is a name, the plays under the candidate's names.
-    std::vector<std::size_t> merged;
-    if (const auto* same = same_plays(test.context, {test.rule.id, test.index}, test.constraint, test.candidate, merged)) {
-        visit_list(*same);
+    // Where sameness is a name, the plays under the candidate's names: those of several
+    // names merged in the selection's order, each once.
+    std::vector<const std::vector<std::size_t>*> lists;
+    if (same_plays(test.context, {test.rule.id, test.index}, test.constraint, test.candidate, lists)) {
+        if (lists.size() == 1) {
+            visit_list(*lists.front());
+            return;
+        }
+        std::vector<std::size_t> merged;
+        for (const std::vector<std::size_t>* list : lists) {
+            const auto [first, last] = stretch(*list);
+            merged.insert(merged.end(), first, last);
+        }
+        std::sort(merged.begin(), merged.end(), [&](std::size_t a, std::size_t b) {
+            return std::tie(plays[a].date, plays[a].time_ms, a) < std::tie(plays[b].date, plays[b].time_ms, b);
+        });
+        merged.erase(std::unique(merged.begin(), merged.end()), merged.end());
+        visit_list(merged);
         return;
     }
     const auto selection = test.context.selection_plays.find({test.rule.id, test.index});
