@@ -13,9 +13,13 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <memory>
+#include <optional>
 #include <span>
 #include <string_view>
-#include <unordered_set>
+#include <unordered_map>
+#include <utility>
+#include <vector>
 
 namespace nuv::generate::rules {
 
@@ -87,11 +91,9 @@ void make_day_index(RuleContext& context, const SlotRequest& request, std::strin
     index.made = true;
     index.by = same_by(*entry.constraint);
     std::vector<std::pair<std::int64_t, std::uint32_t>> keyed;
-    for (std::size_t i = 0; i < request.rows.size(); ++i) {
+    for (std::size_t i = 0; i < request.rows.size() && index.by != SameBy::Never; ++i) {
         const RowSummary& row = request.rows[i];
-        if (i == request.current || !row.placed || index.by == SameBy::Never ||
-            !domain::equals_ascii_ci(row.table, table))
-            continue;
+        if (i == request.current || !row.placed || !domain::equals_ascii_ci(row.table, table)) continue;
         const SameKeys& same = row_same_keys(context, row, entry);
         const auto at = static_cast<std::uint32_t>(i);
         if (index.by == SameBy::Flag) {
