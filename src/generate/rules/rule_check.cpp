@@ -13,8 +13,13 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <memory>
+#include <optional>
+#include <span>
 #include <string_view>
-#include <unordered_set>
+#include <unordered_map>
+#include <utility>
+#include <vector>
 
 namespace nuv::generate::rules {
 
@@ -40,12 +45,138 @@ struct OrderKey {
     }
 };
 
+constexpr std::size_t kNoPlay = static_cast<std::size_t>(-1);
+
 struct Entry {
     const PlanRule* rule = nullptr;
     const RuleConstraint* constraint = nullptr;
     std::size_t index = 0;
+    std::size_t number = 0;  // in the context's numbering of constraints
     bool applies = false;
 };
+
+// The rows of the day of a slot's table as one constraint tells them apart, worked out once
+// per slot try, the first time a candidate needs them: each row's keys (ascending by key,
+// then row) or the flagged rows, and for a selection the rows it counts.
+struct DayIndex {
+    bool made = false;
+    SameBy by = SameBy::Never;
+    std::vector<std::int64_t> keys;      // with rows, for SameBy::Keys
+    std::vector<std::uint32_t> rows;     // by key for SameBy::Keys; the flagged rows for SameBy::Flag
+    std::vector<char> counted;
+    std::int64_t counted_rows = 0;
+};
+
+// The sameness keys of a row of the day for a constraint, kept by row for the run.
+const SameKeys& row_same_keys(RuleContext& context, const RowSummary& row, const Entry& entry) {
+    auto [found, added] = context.row_keys.try_emplace(row.row.get());
+    RowKeys& keys = found->second;
+    if (added || keys.id != row.id || keys.table != row.table) {
+        keys.row = row.row;
+        keys.id = row.id;
+        keys.table = row.table;
+        keys.by_constraint.assign(context.constraint_numbers.size(), std::nullopt);
+    }
+    std::optional<SameKeys>& same = keys.by_constraint[entry.number];
+    if (!same) {
+        // A row of the day as the tests see it: its table lower-cased, no texts of its own.
+        const std::string table = domain::ascii_lower(row.table);
+        same = same_keys(context, *entry.constraint, Candidate{table, row.row.get(), row.id, nullptr});
+    }
+    return *same;
+}
+
+void make_day_index(RuleContext& context, const SlotRequest& request, std::string_view table, const Entry& entry,
+                    DayIndex& index) {
+    index.made = true;
+    index.by = same_by(*entry.constraint);
+    std::vector<std::pair<std::int64_t, std::uint32_t>> keyed;
+    for (std::size_t i = 0; i < request.rows.size() && index.by != SameBy::Never; ++i) {
+        const RowSummary& row = request.rows[i];
+        if (i == request.current || !row.placed || !domain::equals_ascii_ci(row.table, table)) continue;
+        const SameKeys& same = row_same_keys(context, row, entry);
+        const auto at = static_cast<std::uint32_t>(i);
+        if (index.by == SameBy::Flag) {
+            if (same.flag) index.rows.push_back(at);
+        } else {
+            for (const std::int64_t key : same.keys) keyed.emplace_back(key, at);
+        }
+    }
+    std::sort(keyed.begin(), keyed.end());
+    for (const auto& [key, row] : keyed) {
+        index.keys.push_back(key);
+        index.rows.push_back(row);
+    }
+    if (rule_type_of(entry.constraint->rule_type) != RuleType::Selection) return;
+    index.counted.assign(request.rows.size(), 0);
+    for (std::size_t i = 0; i < request.rows.size(); ++i)
+        if (i != request.current && counts_for_selection(*entry.rule, *entry.constraint, request, request.rows[i])) {
+            index.counted[i] = 1;
+            ++index.counted_rows;
+        }
+}
+
+// The candidate row's facts for the run, worked out on its first try.
+TriedCandidate& tried_candidate(RuleContext& context, std::size_t set, std::size_t row, const Candidate& candidate) {
+    if (context.tried.size() <= set) context.tried.resize(context.plan->candidate_sets.size());
+    std::vector<std::unique_ptr<TriedCandidate>>& rows = context.tried[set];
+    if (rows.empty()) rows.resize(context.plan->candidate_sets[set].rows.size());
+    std::unique_ptr<TriedCandidate>& tried = rows[row];
+    if (!tried) {
+        tried = std::make_unique<TriedCandidate>();
+        const catalog::RowMap& values = *candidate.row;
+        const std::string artist = catalog::row_text(values, "artist");
+        tried->line = fmt::format("({}) {}{}", candidate.id, catalog::row_text(values, "title"),
+                                  artist.empty() ? std::string() : fmt::format(" [{}]", artist));
+        tried->tests.assign(context.constraint_numbers.size(), TriedCandidate::Unknown);
+    }
+    return *tried;
+}
+
+// How the candidate's test of the entry's constraint goes: left out when the constraint's
+// text field is blank in its row, else whether it is in the selection.
+TriedCandidate::Test candidate_test(const RuleContext& context, TriedCandidate& tried, const Entry& entry,
+                                    const Candidate& candidate) {
+    TriedCandidate::Test& test = tried.tests[entry.number];
+    if (test != TriedCandidate::Unknown) return test;
+    const RuleConstraint& constraint = *entry.constraint;
+    if (field_class(constraint.field_code) == FieldClass::Text &&
+        rule_field_value(*candidate.row, constraint.field_code, constraint.string_number).empty())
+        test = TriedCandidate::LeftOut;
+    else if (constraint_member(context, constraint, entry.rule->from, candidate))
+        test = TriedCandidate::Member;
+    else
+        test = TriedCandidate::NotMember;
+    return test;
+}
+
+const SameKeys& candidate_keys(RuleContext& context, TriedCandidate& tried, const Entry& entry,
+                               const Candidate& candidate) {
+    for (const auto& [number, keys] : tried.same)
+        if (number == entry.number) return keys;
+    return tried.same.emplace_back(entry.number, same_keys(context, *entry.constraint, candidate)).second;
+}
+
+// The rows of the day holding the candidate's element for the constraint, ascending.
+std::span<const std::uint32_t> same_rows(const DayIndex& index, const SameKeys& candidate,
+                                         std::vector<std::uint32_t>& merged) {
+    if (index.by == SameBy::Flag) return index.rows;
+    if (index.by == SameBy::Never || candidate.keys.empty()) return {};
+    const auto range_of = [&](std::int64_t key) {
+        const auto [first, last] = std::equal_range(index.keys.begin(), index.keys.end(), key);
+        return std::span<const std::uint32_t>(index.rows.data() + (first - index.keys.begin()),
+                                              static_cast<std::size_t>(last - first));
+    };
+    if (candidate.keys.size() == 1) return range_of(candidate.keys.front());
+    merged.clear();
+    for (const std::int64_t key : candidate.keys) {
+        const std::span<const std::uint32_t> rows = range_of(key);
+        merged.insert(merged.end(), rows.begin(), rows.end());
+    }
+    std::sort(merged.begin(), merged.end());
+    merged.erase(std::unique(merged.begin(), merged.end()), merged.end());
+    return merged;
+}
 
 Candidate candidate_of(const RuleContext& context, std::size_t set, std::size_t row, std::string_view table) {
     const CandidateFacts& facts = context.candidate_facts[set][row];
@@ -78,7 +209,8 @@ std::vector<Entry> slot_entries(const RuleContext& context, const CandidateSet& 
             std::find(request.slot_rules.begin(), request.slot_rules.end(), id) != request.slot_rules.end();
         const bool applies = slot_rule && (rule->second.from.empty() || domain::equals_ascii_ci(rule->second.from, table));
         for (std::size_t k = 0; k < rule->second.constraints.size(); ++k)
-            listed.push_back({&rule->second, &rule->second.constraints[k], k, applies});
+            listed.push_back({&rule->second, &rule->second.constraints[k], k, context.constraint_numbers.at({id, k}),
+                              applies});
     }
     std::vector<Entry> ordered;
     for (const RuleType type : kTestOrder)
@@ -96,8 +228,12 @@ RuleContext build_context(const GenerationPlan& plan, CandidateHistory history, 
     context.rng = RandomState(seed);
     if (context.history.last_transmitted.day) context.boundary_ms = context.history.last_transmitted.run_time;
     index_filter_sets(context);
+    for (const auto& [id, rule] : plan.rules)
+        for (std::size_t k = 0; k < rule.constraints.size(); ++k)
+            context.constraint_numbers.emplace(ConstraintRef{id, k}, context.constraint_numbers.size());
     // Sets of one table overlap: a row's validity is read once, whatever the sets holding it.
     std::unordered_map<const catalog::RowMap*, Validity> validity_of;
+    std::unordered_map<std::string_view, std::size_t> artist_number;
     for (const CandidateSet& set : plan.candidate_sets) {
         context.rotation.push_back({std::vector<std::uint64_t>(set.rows.size(), 0), 0, 0});
         const std::string table = domain::to_lower_unicode(set.table);
@@ -110,20 +246,49 @@ RuleContext build_context(const GenerationPlan& plan, CandidateHistory history, 
             const std::int64_t id = ids_by_row ? set.ids[i] : catalog::row_int(row, "id");
             auto [validity, added] = validity_of.try_emplace(&row);
             if (added) validity->second = read_validity(row);
-            facts.push_back({id, validity->second, &run_texts(context, table, row, id)});
+            const auto element =
+                context.candidate_elements.try_emplace(ElementKey{table, id}, context.candidate_elements.size()).first;
+            facts.push_back({id, validity->second, &run_texts(context, table, row, id), element->second});
         }
+        // The songs' artists as numbers, for the count of distinct artists of a slot.
+        std::vector<std::uint32_t>& starts = context.artist_starts.emplace_back();
+        std::vector<std::uint32_t>& numbers = context.artist_numbers.emplace_back();
+        if (!is_songs_table(table)) continue;
+        starts.reserve(facts.size() + 1);
+        for (const CandidateFacts& fact : facts) {
+            starts.push_back(static_cast<std::uint32_t>(numbers.size()));
+            for (const std::string& artist : fact.texts->artists) {
+                const auto number = artist_number.try_emplace(artist, artist_number.size()).first->second;
+                numbers.push_back(static_cast<std::uint32_t>(number));
+            }
+        }
+        starts.push_back(static_cast<std::uint32_t>(numbers.size()));
     }
+    context.artist_count = artist_number.size();
+    context.candidate_latest.assign(context.candidate_elements.size(), kNoPlay);
+    context.candidate_latest_day.assign(context.candidate_elements.size(), 0);
+    context.candidate_placed.assign(context.candidate_elements.size(), 0);
     // Plays of one element share its row: each selection is worked out once per element.
     const std::vector<HistoryEntry>& plays = context.history.plays;
     context.plays_in_time_order = std::is_sorted(plays.begin(), plays.end(), [](const HistoryEntry& a, const HistoryEntry& b) {
         return std::tie(a.date, a.time_ms) < std::tie(b.date, b.time_ms);
     });
+    const std::int64_t generated_day = domain::day_number(plan.date);
+    context.offsets_follow_dates =
+        context.plays_in_time_order && std::all_of(plays.begin(), plays.end(), [&](const HistoryEntry& play) {
+            return play.day_offset == domain::day_number(play.date) - generated_day;
+        });
     std::unordered_map<ElementRowKey, std::size_t, ElementRowKeyHash> element_of_key;
     std::vector<Candidate> elements;
     std::vector<std::size_t> element_of_play;
     element_of_play.reserve(plays.size());
     for (std::size_t i = 0; i < plays.size(); ++i) {
-        context.latest_play[{plays[i].table, plays[i].id}] = i;
+        const ElementKey key{plays[i].table, plays[i].id};
+        context.latest_play[key] = i;
+        if (const auto element = context.candidate_elements.find(key); element != context.candidate_elements.end()) {
+            context.candidate_latest[element->second] = i;
+            context.candidate_latest_day[element->second] = domain::day_number(plays[i].date);
+        }
         const auto [found, added] = element_of_key.try_emplace(element_row_key(plays[i]), elements.size());
         if (added) elements.push_back(play_candidate(context, plays[i]));
         element_of_play.push_back(found->second);
@@ -154,29 +319,34 @@ SlotChoice check_candidate(RuleContext& context, const SlotRequest& request, std
     const std::vector<std::uint64_t>& stamps = context.rotation[request.set_index].stamps;
 
     std::vector<OrderKey> order;
-    std::unordered_set<std::string_view> artists;
-    ElementKey key{table, 0};
+    order.reserve(set.rows.size());
+    // Distinct artists counted by their numbers: seen[n] is true once artist n is counted.
+    std::vector<char> seen(songs ? context.artist_count : 0, 0);
+    std::size_t artists = 0;
+    const std::vector<std::uint32_t>& artist_starts = context.artist_starts[request.set_index];
+    const std::vector<std::uint32_t>& artist_numbers = context.artist_numbers[request.set_index];
     for (std::size_t j = 0; j < set.rows.size(); ++j) {
         if (!valid_at(facts[j].validity, plan.date, request.time_ms)) continue;
         OrderKey entry;
         entry.row = j;
         entry.stamp = static_cast<std::int64_t>(stamps[j]);
-        key.id = facts[j].id;
-        if (const auto placed = context.placed_count.find(key); placed != context.placed_count.end())
-            entry.placed = placed->second;
-        if (const auto latest = context.latest_play.find(key); latest != context.latest_play.end()) {
-            const HistoryEntry& play = context.history.plays[latest->second];
-            entry.play_day = domain::day_number(play.date);
-            entry.play_time = play.time_ms;
+        entry.placed = context.candidate_placed[facts[j].element];
+        if (const std::size_t latest = context.candidate_latest[facts[j].element]; latest != kNoPlay) {
+            entry.play_day = context.candidate_latest_day[facts[j].element];
+            entry.play_time = context.history.plays[latest].time_ms;
         }
         order.push_back(entry);
         if (songs)
-            for (const std::string& artist : facts[j].texts->artists) artists.insert(artist);
+            for (std::uint32_t a = artist_starts[j]; a < artist_starts[j + 1]; ++a)
+                if (!seen[artist_numbers[a]]) {
+                    seen[artist_numbers[a]] = 1;
+                    ++artists;
+                }
     }
     std::stable_sort(order.begin(), order.end());
 
     std::string counts = fmt::format("(Max. element : {} / {}", order.size(), set.rows.size());
-    if (songs) counts += fmt::format("  Max. artist : {}", artists.size());
+    if (songs) counts += fmt::format("  Max. artist : {}", artists);
     log.push_back(counts + ")");
 
     if (request.shuffle_percent > 0 && order.size() >= 2) {
@@ -200,22 +370,33 @@ SlotChoice check_candidate(RuleContext& context, const SlotRequest& request, std
     }
 
     const std::vector<Entry> entries = slot_entries(context, set, table, request);
+    std::vector<DayIndex> day_indexes(entries.size());
+    std::vector<std::uint32_t> merged;
     for (const OrderKey& ordered : order) {
         const Candidate candidate = candidate_of(context, request.set_index, ordered.row, table);
-        const catalog::RowMap& row = *candidate.row;
-        const std::string artist = catalog::row_text(row, "artist");
-        log.push_back(fmt::format("({}) {}{}", candidate.id, catalog::row_text(row, "title"),
-                                  artist.empty() ? std::string() : fmt::format(" [{}]", artist)));
+        TriedCandidate& tried = tried_candidate(context, request.set_index, ordered.row, candidate);
+        log.push_back(tried.line);
         std::optional<std::string> violation;
-        for (const Entry& entry : entries) {
+        for (std::size_t e = 0; e < entries.size(); ++e) {
+            const Entry& entry = entries[e];
             if (!entry.applies) continue;
             if (request.ignore_unimportant && !entry.rule->important) continue;
             const RuleConstraint& constraint = *entry.constraint;
-            if (field_class(constraint.field_code) == FieldClass::Text &&
-                rule_field_value(row, constraint.field_code, constraint.string_number).empty())
-                continue;
-            const bool member = constraint_member(context, constraint, entry.rule->from, candidate);
-            violation = run_rule_test({context, request, candidate, *entry.rule, constraint, entry.index, member});
+            const TriedCandidate::Test test = candidate_test(context, tried, entry, candidate);
+            if (test == TriedCandidate::LeftOut) continue;
+            const bool member = test == TriedCandidate::Member;
+            // The tests that compare the candidate with the day's rows read the rows found.
+            DayMatches day;
+            const bool found = member && compares_day_rows(constraint);
+            if (found) {
+                DayIndex& index = day_indexes[e];
+                if (!index.made) make_day_index(context, request, table, entry, index);
+                day.same = same_rows(index, candidate_keys(context, tried, entry, candidate), merged);
+                day.counted = index.counted;
+                day.counted_rows = index.counted_rows;
+            }
+            violation = run_rule_test(
+                {context, request, candidate, *entry.rule, constraint, entry.index, member, found ? &day : nullptr});
             if (!violation) continue;
             if (!violation->empty() && !entry.rule->description.empty())
                 violation = fmt::format("{} [Rule violation = {}]", *violation, entry.rule->description);
@@ -252,6 +433,11 @@ void record_play(RuleContext& context, std::string_view table, std::int64_t id, 
         }
     context.latest_play[key] = index;
     ++context.placed_count[key];
+    if (const auto element = context.candidate_elements.find(key); element != context.candidate_elements.end()) {
+        context.candidate_latest[element->second] = index;
+        context.candidate_latest_day[element->second] = domain::day_number(plays[index].date);
+        ++context.candidate_placed[element->second];
+    }
 }
 
 std::uint64_t shuffle_count(std::size_t count, std::int64_t percent) {

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -90,6 +91,7 @@ struct CandidateFacts {
     std::int64_t id = 0;
     Validity validity;
     const ElementTexts* texts = nullptr;  // in the run's texts
+    std::size_t element = 0;  // the candidate's element in the context's numbering of candidate elements
 };
 
 // A candidate, a play or a row of the day as the predicates see it: its table in lower case,
@@ -125,6 +127,34 @@ inline ElementRowKey element_row_key(const HistoryEntry& play) { return {play.ro
 // (rule id, index of the constraint in the rule)
 using ConstraintRef = std::pair<std::int64_t, std::size_t>;
 
+// How one element is told apart from others for one constraint (rules::same_keys): for the
+// constraints whose own value decides, whether the element has it (`flag`); for the others,
+// its keys, sorted and each once (ids, or names and values as the run numbers them): two
+// elements are the same exactly when they share a key. A filter field has neither.
+struct SameKeys {
+    bool flag = false;
+    std::vector<std::int64_t> keys;
+};
+
+// The sameness keys of one row of the day, by constraint (the context's dense numbering),
+// each worked out on first use. The row is held so that its address names it for the run.
+struct RowKeys {
+    SharedRow row;
+    std::int64_t id = 0;
+    std::string table;
+    std::vector<std::optional<SameKeys>> by_constraint;
+};
+
+// What the checks work out of a candidate row on its first try and keep for the run: its
+// log line, and by constraint (the context's numbering) how its test goes (not worked out
+// yet, left out for a blank text field, in the selection or not) and its sameness keys.
+struct TriedCandidate {
+    enum Test : std::uint8_t { Unknown, LeftOut, Member, NotMember };
+    std::string line;
+    std::vector<Test> tests;
+    std::vector<std::pair<std::size_t, SameKeys>> same;  // by constraint, as worked out
+};
+
 // Moved, never copied: its candidate facts point into its own texts.
 struct RuleContext {
     RuleContext() = default;
@@ -147,6 +177,10 @@ struct RuleContext {
     // list of plays above is ascending by (date, time, index), and the lists of plays below
     // can be merged in that order.
     bool plays_in_time_order = true;
+    // Whether, besides, every play's day offset is its date less the generated date: then the
+    // lists of plays are ascending by day offset too, and a test that looks at a few days
+    // finds them by a search.
+    bool offsets_follow_dates = true;
     // For the constraints whose sameness is a shared title or artist (given none of their
     // own), the plays of their selection by each name, ascending like the selection; and for
     // those whose sameness does not depend on the candidate (a title or artist of their own),
@@ -170,8 +204,29 @@ struct RuleContext {
     // every element row the checks meet (candidates and plays), and the ids of the sets of
     // each filter that a FILTER-FLD constraint names, by (filter id, table).
     std::vector<std::vector<CandidateFacts>> candidate_facts;
+    // The distinct elements of the candidates, numbered, with what the order of a slot's
+    // candidates reads of each (kept with latest_play and placed_count): its latest play
+    // (npos for none) and its day, and how many times the run placed it; and each set's artists of
+    // songs as numbers, the rows' lists one after another (row r's from artist_starts[r]).
+    std::unordered_map<ElementKey, std::size_t, ElementKeyHash> candidate_elements;
+    std::vector<std::size_t> candidate_latest;
+    std::vector<std::int64_t> candidate_latest_day;  // the day number of that play's date
+    std::vector<std::int64_t> candidate_placed;
+    std::vector<std::vector<std::uint32_t>> artist_starts;
+    std::vector<std::vector<std::uint32_t>> artist_numbers;
+    std::size_t artist_count = 0;
     std::unordered_map<ElementRowKey, ElementTexts, ElementRowKeyHash> texts;
     std::map<std::pair<std::int64_t, std::string>, std::unordered_set<std::int64_t>> filter_set_ids;
+
+    // Every constraint of the plan numbered from 0, in rule id and constraint order, so that
+    // what is worked out per constraint sits in a vector.
+    std::map<ConstraintRef, std::size_t> constraint_numbers;
+    // The names and values the sameness keys stand for, numbered in the order met.
+    std::unordered_map<std::string, std::int64_t> key_numbers;
+    // The sameness keys of the rows of the day the checks met, by row.
+    std::unordered_map<const catalog::RowMap*, RowKeys> row_keys;
+    // The candidates tried so far, by set, then row.
+    std::vector<std::vector<std::unique_ptr<TriedCandidate>>> tried;
 };
 
 // The question of one try of a slot.

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <array>
+#include <iterator>
 #include <span>
 #include <string>
 #include <tuple>
@@ -131,10 +132,6 @@ std::vector<std::string> distinct_names(std::vector<std::string> names) {
     return names;
 }
 
-bool later(const HistoryEntry& a, std::size_t a_index, const HistoryEntry& b, std::size_t b_index) {
-    return std::tie(a.date, a.time_ms, a_index) > std::tie(b.date, b.time_ms, b_index);
-}
-
 }  // namespace
 
 void insert_in_time_order(const std::vector<HistoryEntry>& plays, std::vector<std::size_t>& list, std::size_t play) {
@@ -144,12 +141,13 @@ void insert_in_time_order(const std::vector<HistoryEntry>& plays, std::vector<st
     list.insert(place, play);
 }
 
-const std::vector<std::size_t>* same_plays(RuleContext& context, ConstraintRef ref, const RuleConstraint& constraint,
-                                           const Candidate& candidate, std::vector<std::size_t>& merged) {
+bool same_plays(RuleContext& context, ConstraintRef ref, const RuleConstraint& constraint, const Candidate& candidate,
+                std::vector<const std::vector<std::size_t>*>& lists) {
+    lists.clear();
     const SameLookup lookup = same_lookup(constraint);
-    if (!context.plays_in_time_order || (lookup != SameLookup::Names && lookup != SameLookup::Fixed)) return nullptr;
+    if (!context.plays_in_time_order || (lookup != SameLookup::Names && lookup != SameLookup::Fixed)) return false;
     const auto selection = context.selection_plays.find(ref);
-    if (selection == context.selection_plays.end()) return nullptr;
+    if (selection == context.selection_plays.end()) return false;
     const std::vector<HistoryEntry>& plays = context.history.plays;
     if (lookup == SameLookup::Fixed) {
         auto [fixed, made] = context.same_fixed_plays.try_emplace(ref);
@@ -158,22 +156,26 @@ const std::vector<std::size_t>* same_plays(RuleContext& context, ConstraintRef r
                 const Candidate play = play_candidate(context, plays[i]);
                 if (same_for_constraint(context, constraint, play, play)) fixed->second.push_back(i);
             }
-        return &fixed->second;
+        lists.push_back(&fixed->second);
+        return true;
     }
     auto [by_name, made] = context.same_name_plays.try_emplace(ref);
     if (made)
         for (const std::size_t i : selection->second)
             for (std::string& name : distinct_names(same_names(context, constraint, play_candidate(context, plays[i]))))
                 by_name->second[std::move(name)].push_back(i);
-    // Each play is under each of its names once; a play under two of the candidate's names is
-    // visited once, in the selection's order.
-    merged.clear();
-    for (const std::string& name : distinct_names(same_names(context, constraint, candidate)))
-        if (const auto listed = by_name->second.find(name); listed != by_name->second.end())
-            merged.insert(merged.end(), listed->second.begin(), listed->second.end());
-    std::sort(merged.begin(), merged.end(), [&](std::size_t a, std::size_t b) { return later(plays[b], b, plays[a], a); });
-    merged.erase(std::unique(merged.begin(), merged.end()), merged.end());
-    return &merged;
+    // Each play is under each of its names once, and each list is in the selection's order.
+    // The candidate's names are read in place.
+    ElementTexts spare;
+    const std::vector<std::string>& names = constraint.field_code == RuleFieldCode::Artist
+                                                ? expanded_artists(context, candidate)
+                                                : texts_of(context, candidate, spare).titles;
+    for (const std::string& name : names) {
+        const auto listed = by_name->second.find(name);
+        if (listed != by_name->second.end() && std::find(lists.begin(), lists.end(), &listed->second) == lists.end())
+            lists.push_back(&listed->second);
+    }
+    return true;
 }
 
 void index_same_play(RuleContext& context, ConstraintRef ref, const RuleConstraint& constraint, std::size_t play) {
@@ -218,6 +220,82 @@ bool same_for_constraint(RuleContext& context, const RuleConstraint& constraint,
                                      ? rule_field_value(*candidate.row, code, constraint.string_number)
                                      : constraint.value;
     return domain::equals_ascii_ci(expected, rule_field_value(*other.row, code, constraint.string_number));
+}
+
+SameBy same_by(const RuleConstraint& constraint) {
+    if (same_by_id(constraint)) return SameBy::Keys;
+    if (constraint.field_code == RuleFieldCode::FilterField) return SameBy::Never;
+    if (field_class(constraint.field_code) == FieldClass::Numeric) return SameBy::Flag;
+    return constraint.undefined ? SameBy::Keys : SameBy::Flag;
+}
+
+namespace {
+
+std::int64_t key_number(RuleContext& context, std::string_view name) {
+    const auto found = context.key_numbers.find(std::string(name));
+    if (found != context.key_numbers.end()) return found->second;
+    const auto number = static_cast<std::int64_t>(context.key_numbers.size());
+    context.key_numbers.emplace(std::string(name), number);
+    return number;
+}
+
+std::vector<std::int64_t> key_numbers(RuleContext& context, const std::vector<std::string>& names) {
+    std::vector<std::int64_t> keys;
+    keys.reserve(names.size());
+    for (const std::string& name : names) keys.push_back(key_number(context, name));
+    std::sort(keys.begin(), keys.end());
+    keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
+    return keys;
+}
+
+}  // namespace
+
+SameKeys same_keys(RuleContext& context, const RuleConstraint& constraint, const Candidate& element) {
+    // Each case reads what same_for_constraint compares, on one side.
+    SameKeys same;
+    if (same_by_id(constraint)) {
+        same.keys.push_back(element.id);
+        return same;
+    }
+    const RuleFieldCode code = constraint.field_code;
+    if (code == RuleFieldCode::Title) {
+        ElementTexts spare;
+        const std::vector<std::string>& titles = texts_of(context, element, spare).titles;
+        if (constraint.undefined)
+            same.keys = key_numbers(context, titles);
+        else
+            same.flag = std::any_of(titles.begin(), titles.end(), [&](const std::string& title) {
+                return domain::equals_ascii_ci(title, constraint.value);
+            });
+        return same;
+    }
+    if (code == RuleFieldCode::Artist) {
+        const std::vector<std::string>& artists = expanded_artists(context, element);
+        if (constraint.undefined)
+            same.keys = key_numbers(context, artists);
+        else
+            same.flag = share_a_name(artists, artist_packet(context.history, constraint.value));
+        return same;
+    }
+    if (field_class(code) == FieldClass::Numeric) {
+        same.flag = within(catalog::vb_clng(rule_field_value(*element.row, code, constraint.string_number)), constraint);
+        return same;
+    }
+    if (code == RuleFieldCode::National) {
+        const bool national = catalog::row_int(*element.row, "national") != 0;
+        if (constraint.undefined)
+            same.keys.push_back(national ? 1 : 0);
+        else
+            same.flag = constraint.value == (national ? "1" : "0");
+        return same;
+    }
+    if (code == RuleFieldCode::FilterField) return same;
+    const std::string value = rule_field_value(*element.row, code, constraint.string_number);
+    if (constraint.undefined)
+        same.keys.push_back(key_number(context, domain::ascii_lower(value)));
+    else
+        same.flag = domain::equals_ascii_ci(constraint.value, value);
+    return same;
 }
 
 std::vector<ConstraintRef> matching_constraints(const RuleContext& context, const Candidate& candidate) {

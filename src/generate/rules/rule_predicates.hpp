@@ -47,11 +47,12 @@ SameLookup same_lookup(const RuleConstraint& constraint);
 // exactly when the two are the same (its lower-case titles, or its expanded artists).
 std::vector<std::string> same_names(RuleContext& context, const RuleConstraint& constraint, const Candidate& candidate);
 
-// For a Names or Fixed constraint, with the plays in time order: the plays of the
-// constraint's selection that are the same as the candidate, ascending like the selection
-// (in `merged`, or a list the context keeps). Null otherwise: the caller tests the selection.
-const std::vector<std::size_t>* same_plays(RuleContext& context, ConstraintRef ref, const RuleConstraint& constraint,
-                                           const Candidate& candidate, std::vector<std::size_t>& merged);
+// For a Names or Fixed constraint, with the plays in time order: the lists of plays of the
+// constraint's selection that are the same as the candidate (a list the context keeps per
+// name, or the one of the constraint), each ascending like the selection; a play may be on
+// more than one. False otherwise: the caller tests the selection.
+bool same_plays(RuleContext& context, ConstraintRef ref, const RuleConstraint& constraint, const Candidate& candidate,
+                std::vector<const std::vector<std::size_t>*>& lists);
 
 // Puts the play just recorded into the lookups made for the constraint, after every play of
 // the lists at or before its date and time.
@@ -66,6 +67,16 @@ void insert_in_time_order(const std::vector<HistoryEntry>& plays, std::vector<st
 // artist (packets included) or value of the field.
 bool same_for_constraint(RuleContext& context, const RuleConstraint& constraint, const Candidate& other,
                          const Candidate& candidate);
+
+// How a constraint's sameness reads as keys (same_keys): by shared keys, by the other
+// element's flag alone (the constraint's own value decides), or never (a filter field).
+enum class SameBy : std::uint8_t { Keys, Flag, Never };
+SameBy same_by(const RuleConstraint& constraint);
+
+// The element's sameness keys for the constraint: same_for_constraint(other, candidate) is
+// the other's flag for SameBy::Flag, and for SameBy::Keys whether the two share a key. Keys
+// of names and values are numbered in the context, so that they compare as numbers.
+SameKeys same_keys(RuleContext& context, const RuleConstraint& constraint, const Candidate& element);
 
 // Every (rule id, constraint index) of the plan, in ascending rule id and constraint order,
 // whose selection holds the element.

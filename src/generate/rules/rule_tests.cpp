@@ -13,6 +13,8 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 namespace nuv::generate::rules {
@@ -35,6 +37,10 @@ struct RowCandidate {
 // A row of the day holds the candidate's element: placed, of the candidate's table, and the
 // same for the constraint.
 bool holds_same(const RuleTest& test, const RowSummary& row) {
+    if (test.day) {
+        const auto index = static_cast<std::uint32_t>(&row - test.request.rows.data());
+        return std::binary_search(test.day->same.begin(), test.day->same.end(), index);
+    }
     if (!row.placed || !domain::equals_ascii_ci(row.table, test.candidate.table)) return false;
     const RowCandidate other(row);
     return same_for_constraint(test.context, test.constraint, other.candidate, test.candidate);
@@ -46,16 +52,28 @@ bool play_is_same(const RuleTest& test, const HistoryEntry& play) {
 
 bool in_scope(const RuleTest& test, const RowSummary& row) { return table_in_scope(row.table_text, test.rule.from); }
 
-bool apply_to_admits(const RuleTest& test, const RowSummary& row) {
-    if (test.constraint.apply_to == 0) return true;
-    if (test.constraint.apply_to == 1) return test.rule.from.empty() || row.filter_id == test.request.filter_id;
+bool apply_to_admits(const PlanRule& rule, const RuleConstraint& constraint, const SlotRequest& request,
+                     const RowSummary& row) {
+    if (constraint.apply_to == 0) return true;
+    if (constraint.apply_to == 1) return rule.from.empty() || row.filter_id == request.filter_id;
     return false;
 }
+
+bool apply_to_admits(const RuleTest& test, const RowSummary& row) {
+    return apply_to_admits(test.rule, test.constraint, test.request, row);
+}
+
+// The day offsets a visitor of plays answers for; it answers false for the others, which the
+// visit may pass over unseen.
+struct OffsetRange {
+    std::int64_t first = std::numeric_limits<std::int64_t>::min();
+    std::int64_t last = std::numeric_limits<std::int64_t>::max();
+};
 
 // The plays of the constraint's selection of the candidate's table, latest first (earliest
 // first when asked), until the visitor answers true.
 template <class Visit>
-void visit_plays(const RuleTest& test, Visit&& visit, bool earliest_first = false) {
+void visit_plays(const RuleTest& test, Visit&& visit, bool earliest_first = false, OffsetRange range = {}) {
     const std::vector<HistoryEntry>& plays = test.context.history.plays;
     const auto visit_in_order = [&](auto first, auto last) {
         for (; first != last; ++first) {
@@ -64,11 +82,22 @@ void visit_plays(const RuleTest& test, Visit&& visit, bool earliest_first = fals
             if (visit(play)) return;
         }
     };
+    // A list ascending by day offset: the plays of the range are one stretch of it.
+    const auto stretch = [&](const std::vector<std::size_t>& list) {
+        auto first = list.begin();
+        auto last = list.end();
+        if (test.context.offsets_follow_dates) {
+            first = std::partition_point(first, last, [&](std::size_t i) { return plays[i].day_offset < range.first; });
+            last = std::partition_point(first, last, [&](std::size_t i) { return plays[i].day_offset <= range.last; });
+        }
+        return std::pair(first, last);
+    };
     const auto visit_list = [&](const std::vector<std::size_t>& list) {
+        const auto [first, last] = stretch(list);
         if (earliest_first)
-            visit_in_order(list.begin(), list.end());
+            visit_in_order(first, last);
         else
-            visit_in_order(list.rbegin(), list.rend());
+            visit_in_order(std::make_reverse_iterator(last), std::make_reverse_iterator(first));
     };
     // Where sameness is the id, the candidate's own plays are all the plays that can count.
     const auto by_id = test.context.same_id_plays.find({test.rule.id, test.index});
@@ -77,10 +106,24 @@ void visit_plays(const RuleTest& test, Visit&& visit, bool earliest_first = fals
         if (own != by_id->second.end()) visit_list(own->second);
         return;
     }
-    // Where sameness is a name, the plays under the candidate's names.
-    std::vector<std::size_t> merged;
-    if (const auto* same = same_plays(test.context, {test.rule.id, test.index}, test.constraint, test.candidate, merged)) {
-        visit_list(*same);
+    // Where sameness is a name, the plays under the candidate's names: those of several
+    // names merged in the selection's order, each once.
+    std::vector<const std::vector<std::size_t>*> lists;
+    if (same_plays(test.context, {test.rule.id, test.index}, test.constraint, test.candidate, lists)) {
+        if (lists.size() == 1) {
+            visit_list(*lists.front());
+            return;
+        }
+        std::vector<std::size_t> merged;
+        for (const std::vector<std::size_t>* list : lists) {
+            const auto [first, last] = stretch(*list);
+            merged.insert(merged.end(), first, last);
+        }
+        std::sort(merged.begin(), merged.end(), [&](std::size_t a, std::size_t b) {
+            return std::tie(plays[a].date, plays[a].time_ms, a) < std::tie(plays[b].date, plays[b].time_ms, b);
+        });
+        merged.erase(std::unique(merged.begin(), merged.end()), merged.end());
+        visit_list(merged);
         return;
     }
     const auto selection = test.context.selection_plays.find({test.rule.id, test.index});
@@ -101,6 +144,31 @@ void visit_rows(const RuleTest& test, bool backward, Visit&& visit) {
     }
 }
 
+// The day offsets whose magnitude is below the distance.
+OffsetRange days_within(std::int64_t distance) {
+    if (distance <= 0) return {0, -1};
+    return {domain::sat_sub(1, distance), domain::sat_sub(distance, 1)};
+}
+
+// The day offsets of the plays an offset test looks at on one side of the slot: none after
+// the day before it, none before the day after it, and for a distance in days with a number
+// no more than its days away.
+OffsetRange offset_side(const RuleConstraint& constraint, bool backward) {
+    OffsetRange range;
+    if (backward)
+        range.last = 0;
+    else
+        range.first = 0;
+    if (constraint.distance_type == 2) {
+        if (constraint.max_days < 0) return {0, -1};
+        if (backward)
+            range.first = -constraint.max_days;
+        else
+            range.last = constraint.max_days;
+    }
+    return range;
+}
+
 // A share rounded to the nearest whole number, ties to even, held to the 64-bit range.
 std::int64_t rounded(double value) { return domain::saturating_trunc(std::nearbyint(value)); }
 
@@ -111,12 +179,20 @@ std::int64_t field_number(const catalog::RowMap& row, const RuleConstraint& cons
 std::optional<std::string> separation_by_time(const RuleTest& test) {
     const std::int64_t distance = test.constraint.distance;
     const std::int64_t time = test.request.time_ms;
-    for (std::size_t i = 0; i < test.request.rows.size(); ++i) {
-        const RowSummary& row = test.request.rows[i];
-        if (i == test.request.current || !row.placed) continue;
-        const std::int64_t delta = domain::sat_sub(time, row.time_ms);
-        if (domain::sat_abs(delta) <= distance && holds_same(test, row))
-            return fmt::format("Minimum separation (Time) = {} / {}", hms_text(delta), hms_text(distance));
+    if (test.day) {
+        for (const std::uint32_t i : test.day->same) {
+            const std::int64_t delta = domain::sat_sub(time, test.request.rows[i].time_ms);
+            if (domain::sat_abs(delta) <= distance)
+                return fmt::format("Minimum separation (Time) = {} / {}", hms_text(delta), hms_text(distance));
+        }
+    } else {
+        for (std::size_t i = 0; i < test.request.rows.size(); ++i) {
+            const RowSummary& row = test.request.rows[i];
+            if (i == test.request.current || !row.placed) continue;
+            const std::int64_t delta = domain::sat_sub(time, row.time_ms);
+            if (domain::sat_abs(delta) <= distance && holds_same(test, row))
+                return fmt::format("Minimum separation (Time) = {} / {}", hms_text(delta), hms_text(distance));
+        }
     }
     std::optional<std::string> violation;
     visit_plays(test, [&](const HistoryEntry& play) {
@@ -132,21 +208,22 @@ std::optional<std::string> separation_by_time(const RuleTest& test) {
         if (gap < distance && play_is_same(test, play))
             violation = fmt::format("Minimum separation (Time) = {} / {}", hms_text(gap), hms_text(distance));
         return violation.has_value();
-    });
+    }, false, {-1, 1});
     return violation;
 }
 
 std::optional<std::string> separation_by_days(const RuleTest& test) {
     const std::int64_t distance = test.constraint.distance;
-    for (std::size_t i = 0; i < test.request.rows.size(); ++i)
-        if (i != test.request.current && holds_same(test, test.request.rows[i]))
-            return fmt::format("Minimum separation (Days) = 0 / {}", distance);
+    bool on_the_day = test.day && !test.day->same.empty();
+    for (std::size_t i = 0; i < test.request.rows.size() && !test.day && !on_the_day; ++i)
+        on_the_day = i != test.request.current && holds_same(test, test.request.rows[i]);
+    if (on_the_day) return fmt::format("Minimum separation (Days) = 0 / {}", distance);
     std::optional<std::string> violation;
     visit_plays(test, [&](const HistoryEntry& play) {
         if (domain::sat_abs(play.day_offset) < distance && play_is_same(test, play))
             violation = fmt::format("Minimum separation (Days) = {} / {}", play.day_offset, distance);
         return violation.has_value();
-    });
+    }, false, days_within(distance));
     return violation;
 }
 
@@ -218,11 +295,16 @@ std::optional<std::string> selection_test(const RuleTest& test) {
     if (!test.member) return std::nullopt;
     std::int64_t rows = 1;
     std::int64_t same = 1;
-    for (std::size_t i = 0; i < test.request.rows.size(); ++i) {
-        const RowSummary& row = test.request.rows[i];
-        if (i == test.request.current || !in_scope(test, row) || !apply_to_admits(test, row)) continue;
-        ++rows;
-        if (holds_same(test, row)) ++same;
+    if (test.day) {
+        rows += test.day->counted_rows;
+        for (const std::uint32_t i : test.day->same) same += test.day->counted[i];
+    } else {
+        for (std::size_t i = 0; i < test.request.rows.size(); ++i) {
+            const RowSummary& row = test.request.rows[i];
+            if (i == test.request.current || !counts_for_selection(test.rule, test.constraint, test.request, row)) continue;
+            ++rows;
+            if (holds_same(test, row)) ++same;
+        }
     }
     const double unit = 100.0 / static_cast<double>(rows);
     const double share = static_cast<double>(same - 1) * unit;
@@ -329,13 +411,27 @@ std::optional<std::string> offset_test(const RuleTest& test) {
     std::optional<std::string> violation;
     for (const bool backward : {true, false}) {
         std::int64_t n = 0;
-        visit_rows(test, backward, [&](const RowSummary& row) {
+        const auto visit_same = [&](const RowSummary& row) {
             if (!holds_same(test, row)) return false;
             n = counted(n, 0);
             if (n > constraint.max_number) return true;
             violation = conflicts(row.time_ms);
             return violation.has_value();
-        });
+        };
+        if (test.day) {
+            // The same rows alone, nearest first: the others are passed over.
+            const std::span<const std::uint32_t> same = test.day->same;
+            const auto split = std::lower_bound(same.begin(), same.end(), static_cast<std::uint32_t>(test.request.current));
+            if (backward) {
+                for (auto i = split; i != same.begin();)
+                    if (visit_same(test.request.rows[*--i])) break;
+            } else {
+                for (auto i = split; i != same.end(); ++i)
+                    if (visit_same(test.request.rows[*i])) break;
+            }
+        } else {
+            visit_rows(test, backward, visit_same);
+        }
         if (violation) return violation;
         // The plays of each side nearest first, as its rows: taken latest first on the side
         // after the slot, the plays of the last planned day would come first and end the side
@@ -353,10 +449,21 @@ std::optional<std::string> offset_test(const RuleTest& test) {
                 violation = conflicts(play.time_ms);
                 return violation.has_value();
             },
-            !backward);
+            !backward, offset_side(constraint, backward));
         if (violation) return violation;
     }
     return std::nullopt;
+}
+
+bool counts_for_selection(const PlanRule& rule, const RuleConstraint& constraint, const SlotRequest& request,
+                          const RowSummary& row) {
+    return table_in_scope(row.table_text, rule.from) && apply_to_admits(rule, constraint, request, row);
+}
+
+bool compares_day_rows(const RuleConstraint& constraint) {
+    const std::optional<RuleType> type = rule_type_of(constraint.rule_type);
+    return type == RuleType::MinimumSeparation || type == RuleType::Selection || type == RuleType::Sequence ||
+           type == RuleType::Offset;
 }
 
 std::optional<std::string> run_rule_test(const RuleTest& test) {

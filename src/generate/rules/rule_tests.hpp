@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 
 namespace nuv::generate {
@@ -17,8 +18,20 @@ struct RuleConstraint;
 
 namespace nuv::generate::rules {
 
+// The rows of the day a slot's scan found for one candidate and constraint, so that a test
+// reads them instead of comparing the candidate with every row: the rows holding the
+// candidate's element (placed, of its table, the same for the constraint; the slot left
+// out), ascending; and for a selection, which rows it counts (counts_for_selection) and how
+// many.
+struct DayMatches {
+    std::span<const std::uint32_t> same;
+    std::span<const char> counted;
+    std::int64_t counted_rows = 0;
+};
+
 // What a test looks at: the slot, the candidate, the rule and its constraint (index k in the
-// rule), and whether the candidate is in the constraint's selection.
+// rule), and whether the candidate is in the constraint's selection; the rows of the day
+// found for it when the slot's scan found them, else the test compares every row.
 struct RuleTest {
     RuleContext& context;
     const SlotRequest& request;
@@ -27,7 +40,17 @@ struct RuleTest {
     const RuleConstraint& constraint;
     std::size_t index = 0;
     bool member = false;
+    const DayMatches* day = nullptr;
 };
+
+// Whether a "% Selection" test counts the row of the day (the slot's own aside): in the
+// rule's scope, and admitted by the constraint's apply-to for the slot's filter.
+bool counts_for_selection(const PlanRule& rule, const RuleConstraint& constraint, const SlotRequest& request,
+                          const RowSummary& row);
+
+// Whether the test of the constraint's rule type compares the candidate with the rows of the
+// day (and so may be given DayMatches).
+bool compares_day_rows(const RuleConstraint& constraint);
 
 // The test of the constraint's rule type; none for a type outside 0 to 5.
 std::optional<std::string> run_rule_test(const RuleTest& test);

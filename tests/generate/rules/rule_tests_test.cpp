@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <limits>
 #include <memory>
@@ -366,6 +367,14 @@ TEST(RulePredicates, SameElementForAConstraint) {
         const Candidate candidate{"songs", candidate_row.get(), 1, nullptr};
         context.artist_cache.clear();
         EXPECT_EQ(same_for_constraint(context, c.constraint, other, candidate), c.same) << c.name;
+        // The keys the slot's scan finds rows by give the same answer.
+        const SameKeys other_keys = same_keys(context, c.constraint, other);
+        const SameKeys candidate_keys = same_keys(context, c.constraint, candidate);
+        bool shared = false;
+        for (const std::int64_t key : candidate_keys.keys)
+            shared = shared || std::binary_search(other_keys.keys.begin(), other_keys.keys.end(), key);
+        const SameBy by = same_by(c.constraint);
+        EXPECT_EQ(by == SameBy::Flag ? other_keys.flag : by == SameBy::Keys && shared, c.same) << c.name << " (keys)";
     }
 }
 
