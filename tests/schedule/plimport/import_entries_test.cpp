@@ -1,0 +1,3 @@
+#include "schedule/plimport/import_entries.hpp"
+
+#include <gtest/gtest.h>

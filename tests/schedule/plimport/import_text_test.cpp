@@ -1,0 +1,3 @@
+#include "schedule/plimport/import_text.hpp"
+
+#include <gtest/gtest.h>

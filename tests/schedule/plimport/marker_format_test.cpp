@@ -1,0 +1,3 @@
+#include "schedule/plimport/marker_format.hpp"
+
+#include <gtest/gtest.h>

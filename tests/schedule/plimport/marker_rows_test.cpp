@@ -1,0 +1,3 @@
+#include "schedule/plimport/marker_rows.hpp"
+
+#include <gtest/gtest.h>

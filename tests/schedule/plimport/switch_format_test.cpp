@@ -1,0 +1,3 @@
+#include "schedule/plimport/switch_format.hpp"
+
+#include <gtest/gtest.h>

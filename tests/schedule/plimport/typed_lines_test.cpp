@@ -1,0 +1,3 @@
+#include "schedule/plimport/typed_lines.hpp"
+
+#include <gtest/gtest.h>
