@@ -64,21 +64,25 @@ DailyRow note_row(std::string title, std::int64_t clock, std::string key, bool m
     return row;
 }
 
-// The day a fixture file is read into: {"table", "title", "note", "clock", "key", "modified"}.
+// The day a fixture file is read into: {"table", "title", "note", "clock" (or "clock_begin_hour"),
+// "key", "modified", "adjustable", "suspended", "chain"}.
 std::vector<DailyRow> fixture_day(const json& day) {
     std::vector<DailyRow> rows;
     for (const json& entry : day) {
-        DailyRow row = note_row(entry.value("title", ""), entry.value("clock", std::int64_t{0}), entry.value("key", ""),
-                                entry.value("modified", false));
+        const std::int64_t clock = entry.value("clock", entry.value("clock_begin_hour", std::int64_t{0}));
+        DailyRow row = note_row(entry.value("title", ""), clock, entry.value("key", ""), entry.value("modified", false));
         row.table_element = entry.value("table", "NOTE");
         row.note = entry.value("note", row.title);
+        row.adjustable = entry.value("adjustable", false);
+        row.suspended = entry.value("suspended", false);
+        row.chain = entry.value("chain", false);
         rows.push_back(std::move(row));
     }
     return rows;
 }
 
-// What a reviewer checks of a row: its table, element id, title and flags; into a day that
-// had rows, also its clock hour and whether it was kept from the day (its key).
+// What a reviewer checks of a row: its table, element id, title and flags; where the review
+// asks, also its clock hour and whether it was kept from the day (its key).
 json row_json(const DailyRow& row, bool with_day) {
     json out = {{"table", row.table_element}, {"id", row.id_element},      {"title", row.title},
                 {"adjustable", row.adjustable}, {"suspended", row.suspended}, {"chain", row.chain}};
@@ -96,8 +100,8 @@ json report_json(const PlaylistImportReport& report) {
 }
 
 // The fixture files, each with its reviewed "<name>.expected.json" beside it.
-constexpr std::array<std::string_view, 7> kFiles = {
-    "kind0.txt", "kind1.txt", "kind2_temp.txt", "kind3_tempn.txt",
+constexpr std::array<std::string_view, 8> kFiles = {
+    "kind0.txt", "kind1.txt", "kind2_temp.txt", "kind3_tempn.txt", "kind4_onlysong.sch",
     "kind5_complete.sch", "kind5_complete.locked.sch", "kind5_complete.allowed.sch"};
 
 // "kind5_complete.locked.sch" is the file kind5_complete.sch with the expectations of another day.
@@ -160,12 +164,14 @@ TEST_F(PlaylistImportServerTest, EachKindGivesTheReviewedRows) {
                                             given.value("stopset_to", std::int64_t{0}),
                                             static_cast<PlaylistImportKind>(expected["kind"].get<int>()),
                                             given.value("stopset", false), given.value("timeset", false)};
-        const bool with_day = expected.contains("day");
-        std::vector<DailyRow> rows = with_day ? fixture_day(expected["day"]) : std::vector<DailyRow>();
+        std::vector<DailyRow> rows = expected.contains("day") ? fixture_day(expected["day"]) : std::vector<DailyRow>();
+        const bool with_clock = !expected["rows"].empty() && expected["rows"][0].contains("clock");
         const std::vector<std::int64_t> allowed = expected.value("allowed", std::vector<std::int64_t>());
 
         const std::int64_t before = selects();
-        const auto report = import_playlist(file_text(text_file_of(name)), options, tables(), lookup.playlist_lookup(),
+        PlaylistImportTables names = tables();
+        names.missing_label = expected.value("missing_label", names.missing_label);
+        const auto report = import_playlist(file_text(text_file_of(name)), options, names, lookup.playlist_lookup(),
                                             rows, allowed, expected.value("add", false));
         const std::int64_t asked = selects() - before;  // SHOW STATUS is no SELECT
         ASSERT_TRUE(report) << report.error().message();
@@ -174,7 +180,7 @@ TEST_F(PlaylistImportServerTest, EachKindGivesTheReviewedRows) {
         EXPECT_EQ(asked, expected["key_lookups"].get<std::int64_t>() + expected["category_lookups"].get<std::int64_t>());
         EXPECT_EQ(report_json(*report), expected["report"]);
         json actual = json::array();
-        for (const DailyRow& row : rows) actual.push_back(row_json(row, with_day));
+        for (const DailyRow& row : rows) actual.push_back(row_json(row, with_clock));
         EXPECT_EQ(actual, expected["rows"]) << actual.dump(1);
     }
 }
