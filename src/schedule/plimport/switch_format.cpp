@@ -95,8 +95,12 @@ SwitchRecords read_records(std::string_view text, const PlaylistImportOptions& o
                 out.records.push_back(working);
             }
             if (options.timeset) {
+                // The clock's own time, not the text of whatever line came before: carried
+                // over, a song's title would make every later clock begin with a stray note.
                 working.word = "TIMESET";
-                out.records.push_back(working);
+                PlaylistLine timeset = working;
+                timeset.text.clear();
+                out.records.push_back(std::move(timeset));
             }
         } else {
             working.word = std::string(domain::trim_white_space_end(word));

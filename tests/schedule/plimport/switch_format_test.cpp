@@ -257,8 +257,8 @@ TEST(SwitchFormat, ClockLinesWithStopsetAndTimeset) {
                   "10:00 NOTE \"TIMESET 10:00:00\" note \"TIMESET 10:00:00\"",
                   "10:00 NOTE \"first\" note \"first\"",
                   "10:30 NOTE \"STOPSET -00:05:00 00:00:30 R\" note \"STOPSET -00:05:00 00:00:30 R\"",
-                  // The working record still holds the last note's text, which is no time.
-                  "10:30 NOTE \"first\"",
+                  // Every clock's time-set note has the clock's time, whatever line came before.
+                  "10:30 NOTE \"TIMESET 10:30:00\" note \"TIMESET 10:30:00\"",
                   "10:30 NOTE \"second\" note \"second\"",
               }));
     EXPECT_EQ(describe(read(text, catalog).rows),
