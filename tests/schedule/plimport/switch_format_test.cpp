@@ -235,7 +235,7 @@ TEST(SwitchFormat, ChainsKeepTheirSuspendedFlag) {
         "SONG\tB\tTwo\n"
         "SONG\tX\tGone\n"
         "NOTE\tMODE /S:ON\n"
-        "SONG\tA\tOne\n"
+        "SONG\tA\tOne\t\t/S:0\n"
         "NOTE\tMODE\n"
         "SONG\tA\tOne\n",
         catalog);
@@ -243,7 +243,7 @@ TEST(SwitchFormat, ChainsKeepTheirSuspendedFlag) {
                                        "08:00 zn_songs \"One\" -SC",
                                        "08:00 zn_songs \"Two\" -S-",  // follows a chained suspended row
                                        "08:00 NOTE \"Missing : Gone\"",
-                                       "08:00 zn_songs \"One\" -S-",
+                                       "08:00 zn_songs \"One\" -S-",  // a line's switches only set flags
                                        "08:00 zn_songs \"One\"",  // "MODE" alone clears the switches
                                    }));
 }
