@@ -23,17 +23,10 @@ constexpr std::int64_t kSecond = 1'000;
 constexpr std::int64_t kDay = 86'400'000;
 constexpr std::size_t kUnscheduledTextLength = 99;
 
-// The text without White_Space characters at its end.
-std::string_view trim_end(std::string_view text) {
-    const std::string_view trimmed = domain::trim_white_space(text);
-    if (trimmed.empty()) return {};
-    return text.substr(0, static_cast<std::size_t>(trimmed.data() + trimmed.size() - text.data()));
-}
-
 std::size_t character_count(std::string_view text) { return domain::utf8_characters(text).size(); }
 
 std::string field(const std::vector<std::string_view>& fields, std::size_t index) {
-    return index < fields.size() ? std::string(trim_end(fields[index])) : std::string();
+    return index < fields.size() ? std::string(domain::trim_white_space_end(fields[index])) : std::string();
 }
 
 bool contains(std::string_view text, std::string_view part) { return text.find(part) != std::string_view::npos; }
@@ -91,7 +84,7 @@ SwitchRecords read_records(std::string_view text, const PlaylistImportOptions& o
             working.word = word;
             working.code = field(fields, 1);
             const std::string_view item = fields.size() > 2 ? domain::trim_white_space(fields[2]) : std::string_view();
-            working.text = std::string(trim_end(vb_mid_len(item, 0, kUnscheduledTextLength)));
+            working.text = std::string(domain::trim_white_space_end(vb_mid_len(item, 0, kUnscheduledTextLength)));
             out.records.push_back(working);
         } else if (word == "CLOCK") {
             const std::string time = field(fields, 1);
@@ -102,11 +95,15 @@ SwitchRecords read_records(std::string_view text, const PlaylistImportOptions& o
                 out.records.push_back(working);
             }
             if (options.timeset) {
+                // The clock's own time, not the text of whatever line came before: carried
+                // over, a song's title would make every later clock begin with a stray note.
                 working.word = "TIMESET";
-                out.records.push_back(working);
+                PlaylistLine timeset = working;
+                timeset.text.clear();
+                out.records.push_back(std::move(timeset));
             }
         } else {
-            working.word = std::string(trim_end(word));
+            working.word = std::string(domain::trim_white_space_end(word));
             working.text = field(fields, 1);
             working.title = field(fields, 2);
             out.records.push_back(working);

@@ -235,7 +235,7 @@ TEST(SwitchFormat, ChainsKeepTheirSuspendedFlag) {
         "SONG\tB\tTwo\n"
         "SONG\tX\tGone\n"
         "NOTE\tMODE /S:ON\n"
-        "SONG\tA\tOne\n"
+        "SONG\tA\tOne\t\t/S:0\n"
         "NOTE\tMODE\n"
         "SONG\tA\tOne\n",
         catalog);
@@ -243,7 +243,7 @@ TEST(SwitchFormat, ChainsKeepTheirSuspendedFlag) {
                                        "08:00 zn_songs \"One\" -SC",
                                        "08:00 zn_songs \"Two\" -S-",  // follows a chained suspended row
                                        "08:00 NOTE \"Missing : Gone\"",
-                                       "08:00 zn_songs \"One\" -S-",
+                                       "08:00 zn_songs \"One\" -S-",  // a line's switches only set flags
                                        "08:00 zn_songs \"One\"",  // "MODE" alone clears the switches
                                    }));
 }
@@ -257,8 +257,8 @@ TEST(SwitchFormat, ClockLinesWithStopsetAndTimeset) {
                   "10:00 NOTE \"TIMESET 10:00:00\" note \"TIMESET 10:00:00\"",
                   "10:00 NOTE \"first\" note \"first\"",
                   "10:30 NOTE \"STOPSET -00:05:00 00:00:30 R\" note \"STOPSET -00:05:00 00:00:30 R\"",
-                  // The working record still holds the last note's text, which is no time.
-                  "10:30 NOTE \"first\"",
+                  // Every clock's time-set note has the clock's time, whatever line came before.
+                  "10:30 NOTE \"TIMESET 10:30:00\" note \"TIMESET 10:30:00\"",
                   "10:30 NOTE \"second\" note \"second\"",
               }));
     EXPECT_EQ(describe(read(text, catalog).rows),
