@@ -30,8 +30,7 @@ std::string_view trim_white_space_start(std::string_view text) {
     return text.substr(static_cast<std::size_t>(begin));
 }
 
-std::string_view trim_white_space(std::string_view text) {
-    text = trim_white_space_start(text);
+std::string_view trim_white_space_end(std::string_view text) {
     const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
     const int32_t begin = 0;
     const auto length = static_cast<int32_t>(text.size());
@@ -43,8 +42,10 @@ std::string_view trim_white_space(std::string_view text) {
         if (c < 0 || !is_white_space(static_cast<char32_t>(c))) break;
         end = previous;
     }
-    return text.substr(static_cast<std::size_t>(begin), static_cast<std::size_t>(end - begin));
+    return text.substr(0, static_cast<std::size_t>(end));
 }
+
+std::string_view trim_white_space(std::string_view text) { return trim_white_space_end(trim_white_space_start(text)); }
 
 std::vector<std::string_view> split_all(std::string_view text, char separator) {
     std::vector<std::string_view> pieces;

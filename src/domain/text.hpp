@@ -18,6 +18,8 @@ bool is_white_space(char32_t c);
 std::string_view trim_white_space(std::string_view text);
 // The text without White_Space characters at its start.
 std::string_view trim_white_space_start(std::string_view text);
+// The text without White_Space characters at its end.
+std::string_view trim_white_space_end(std::string_view text);
 
 // Full Unicode lower-case mapping of the whole text: one character may become several, and
 // the Greek capital sigma becomes final sigma at the end of a word. Invalid UTF-8 sequences

@@ -28,6 +28,13 @@ TEST(Text, TrimsUnicodeWhiteSpaceAtBothEndsOnly) {
     for (const auto& c : cases) EXPECT_EQ(trim_white_space(c.text), c.expected) << c.text;
 }
 
+TEST(Text, TrimsOneEndOnly) {
+    EXPECT_EQ(trim_white_space_end(" a b \xc2\xa0\t"), " a b");
+    EXPECT_EQ(trim_white_space_start(" a b \xc2\xa0\t"), "a b \xc2\xa0\t");
+    EXPECT_EQ(trim_white_space_end("a \xff "), "a \xff");
+    EXPECT_EQ(trim_white_space_end(" \u3000 "), "");
+}
+
 TEST(Text, LowerCaseIsTheFullUnicodeMapping) {
     struct Case {
         std::string text;

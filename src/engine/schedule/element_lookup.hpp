@@ -6,6 +6,7 @@
 
 #include "catalog/catalog_error.hpp"
 #include "catalog/playlists_and_generation.hpp"
+#include "schedule/plimport/import_text.hpp"
 
 #include <cstdint>
 #include <string>
@@ -29,6 +30,10 @@ public:
                                                                           std::string_view category) const;
 
     const std::string& channel() const { return channel_; }
+
+    // The two lookups as the playlist file readers take them; they call this object, which
+    // must outlive the readers' run.
+    schedule::plimport::PlaylistElementLookup playlist_lookup() const;
 
 private:
     catalog::PlaylistsAndGeneration& catalog_;
