@@ -28,7 +28,10 @@ namespace daily {
 
 std::vector<KeyedNumber> merge_keyed_entries(const std::vector<KeyedText>& entries) {
     std::vector<KeyedNumber> merged;
-    for (const auto& [key, text] : entries) {
+    for (const auto& entry_in : entries) {
+        // A named element, not a structured binding: clang before 16 cannot capture those.
+        const auto& key = entry_in.first;
+        const auto& text = entry_in.second;
         auto found = std::find_if(merged.begin(), merged.end(), [&](const KeyedNumber& entry) { return entry.first == key; });
         if (found == merged.end()) found = merged.insert(merged.end(), {key, std::nullopt});
         if (!found->second) found->second = parse_middle_number(text);
