@@ -167,6 +167,16 @@ std::string utf16le_to_utf8(std::string_view bytes) {
     return out;
 }
 
+std::size_t character_count(std::string_view text) {
+    std::size_t count = 0;
+    while (!text.empty()) {
+        const std::size_t length = utf8_sequence_length(text);
+        text.remove_prefix(length == 0 ? 1 : length);
+        ++count;
+    }
+    return count;
+}
+
 std::size_t utf8_sequence_length(std::string_view text) {
     if (text.empty()) return 0;
     const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());

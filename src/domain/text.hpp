@@ -81,6 +81,10 @@ std::string utf16le_to_utf8(std::string_view bytes);
 // anything else.
 std::size_t utf8_sequence_length(std::string_view text);
 
+// The characters (code points) of the text, as rules that limit or place by characters count
+// them; a byte that starts no well-formed character counts as one.
+std::size_t character_count(std::string_view text);
+
 // The characters (code points) of the text, for rules that count or match characters rather
 // than bytes. Each byte that starts no well-formed character becomes U+FFFD on its own, so
 // any bytes give a defined sequence.

@@ -164,4 +164,12 @@ TEST(Text, Utf16LittleEndianAsUtf8) {
     for (const auto& c : cases) EXPECT_EQ(utf16le_to_utf8(c.bytes), c.text) << c.text;
 }
 
+TEST(Text, CharactersAreCodePoints) {
+    EXPECT_EQ(nuv::domain::character_count(""), 0u);
+    EXPECT_EQ(nuv::domain::character_count("abc"), 3u);
+    EXPECT_EQ(nuv::domain::character_count("àèì"), 3u);
+    EXPECT_EQ(nuv::domain::character_count("\xF0\x9F\x8E\xB5!"), 2u);  // a note sign outside the basic plane
+    EXPECT_EQ(nuv::domain::character_count("a\x80\x80z"), 4u);         // stray continuation bytes count one each
+}
+
 }  // namespace

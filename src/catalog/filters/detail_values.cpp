@@ -36,14 +36,4 @@ Result<std::vector<std::int64_t>, FilterError> property_ids(std::string_view val
     return ids;
 }
 
-std::size_t character_count(std::string_view text) {
-    std::size_t count = 0;
-    while (!text.empty()) {
-        const std::size_t length = domain::utf8_sequence_length(text);
-        text.remove_prefix(length == 0 ? 1 : length);
-        ++count;
-    }
-    return count;
-}
-
 }  // namespace nuv::catalog::filters

@@ -26,8 +26,5 @@ std::optional<std::int64_t> strict_integer(std::string_view text);
 // list with "proprietà {} non valida".
 Result<std::vector<std::int64_t>, FilterError> property_ids(std::string_view value);
 
-// Characters (Unicode code points) of the text; a byte that starts no well-formed sequence
-// counts as one.
-std::size_t character_count(std::string_view text);
 
 }  // namespace nuv::catalog::filters

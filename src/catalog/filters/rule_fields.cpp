@@ -94,7 +94,7 @@ Result<void, FilterError> check_rule_value(const RuleField& field, const RuleDet
             return {};
         }
         const std::string_view value = domain::trim_white_space(given.value);
-        if (character_count(value) > 250) return fail(FilterError("Valore: al massimo 250 caratteri"));
+        if (domain::character_count(value) > 250) return fail(FilterError("Valore: al massimo 250 caratteri"));
         out.value = std::string(value);
         return {};
     }

@@ -20,7 +20,7 @@ constexpr std::size_t kDescriptionCharacters = 200;
 Result<std::string, FilterError> checked_description(std::string_view description) {
     const std::string_view trimmed = domain::trim_white_space(description);
     if (trimmed.empty()) return fail(FilterError("Inserire la descrizione"));
-    if (character_count(trimmed) > kDescriptionCharacters)
+    if (domain::character_count(trimmed) > kDescriptionCharacters)
         return fail(FilterError(fmt::format("Descrizione: al massimo {} caratteri", kDescriptionCharacters)));
     return std::string(trimmed);
 }

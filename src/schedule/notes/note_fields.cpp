@@ -19,11 +19,6 @@ namespace {
 using catalog::day_ms;
 
 
-std::size_t character_count(std::string_view text) {
-    std::size_t count = 0;
-    for (const char c : text) count += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
-    return count;
-}
 
 // A relative offset made a time of day: never before midnight of the base day, then wrapped
 // into one day.
@@ -133,7 +128,7 @@ std::string resolve_note_times(std::string_view note, std::int64_t base_time) {
             remainder = words.size() >= 3 ? std::string(words[1]) + " " + std::string(words[2]) : std::string(text);
             break;
     }
-    if (character_count(remainder) < minimum) return remainder + std::string(tail);
+    if (domain::character_count(remainder) < minimum) return remainder + std::string(tail);
 
     std::string result;
     if (remainder.ends_with(" R")) {
@@ -260,7 +255,7 @@ SpotTiming note_timing_kind(std::string_view note) {
     if (parameter.empty()) return SpotTiming::Generic;
     if (is_break) return parameter[0] == 'h' ? SpotTiming::Time : SpotTiming::Label;
     if (parameter[0] == '-') parameter.remove_prefix(1);
-    if (character_count(parameter) < 2 || parameter.size() < 8) return SpotTiming::Label;
+    if (domain::character_count(parameter) < 2 || parameter.size() < 8) return SpotTiming::Label;
     const auto digit = [&](std::size_t k) { return parameter[k] >= '0' && parameter[k] <= '9'; };
     return digit(0) && digit(1) && digit(3) && digit(4) && digit(6) && digit(7) ? SpotTiming::Time : SpotTiming::Label;
 }

@@ -13,17 +13,6 @@ namespace marker_format {
 
 using catalog::DailyRow;
 
-// Characters as the text operations count them: a byte that starts no well-formed character
-// counts as one.
-std::size_t char_count(std::string_view text) {
-    std::size_t count = 0;
-    while (!text.empty()) {
-        const std::size_t length = domain::utf8_sequence_length(text);
-        text.remove_prefix(length == 0 ? 1 : length);
-        ++count;
-    }
-    return count;
-}
 
 // Characters `from` to `to`, both included: whatever part of them the line has.
 std::string_view columns(std::string_view line, std::size_t from, std::size_t to) {
@@ -39,7 +28,7 @@ bool starts_upper(std::string_view line, std::string_view prefix) {
 // A break line: "SPOT" (exact case) somewhere after the first character of a line of five
 // characters or more.
 bool is_spot_line(std::string_view line) {
-    if (char_count(line) < 5) return false;
+    if (domain::character_count(line) < 5) return false;
     const std::size_t at = line.find("SPOT");
     return at != std::string_view::npos && at != 0;
 }
@@ -51,7 +40,7 @@ bool is_time_signal_line(std::string_view line) {
 }
 
 bool is_separator_line(std::string_view line) {
-    return char_count(line) >= 15 && columns(line, 0, 14) == std::string_view("---------------");
+    return domain::character_count(line) >= 15 && columns(line, 0, 14) == std::string_view("---------------");
 }
 
 PlaylistLine clock_begin_record(std::string_view line) {
@@ -140,7 +129,7 @@ private:
     // Kind 0: code 0-6, text 9-32.
     void read_plain(std::string_view line) {
         PlaylistLine record;
-        if (char_count(line) >= 3 && vb_mid_len(line, 2, 1) == ":") {
+        if (domain::character_count(line) >= 3 && vb_mid_len(line, 2, 1) == ":") {
             if (options_.stopset) {
                 record = clock_begin_record(line);
             } else {
@@ -162,7 +151,7 @@ private:
     // Kind 1: code 0-6, text 9-32, word 80-83, category 100-119.
     catalog::CatalogResult<void> read_one(std::string_view line) {
         PlaylistLine record;
-        const std::size_t length = char_count(line);
+        const std::size_t length = domain::character_count(line);
         if (length >= 120) record.category = std::string(domain::trim_white_space_end(columns(line, 100, 119)));
         if (length >= 84) record.word = trimmed(columns(line, 80, 83));
         if (record.word == "SONG" || record.word == "CLIP") {
@@ -211,7 +200,7 @@ private:
     catalog::CatalogResult<void> read_temp(std::string_view whole_line) {
         PlaylistLine record;
         std::string_view line = whole_line;
-        const std::size_t length = char_count(line);
+        const std::size_t length = domain::character_count(line);
         if (length >= 120) record.category = std::string(domain::trim_white_space_end(columns(line, 100, 119)));
         if (length >= 80) record.title = std::string(domain::trim_white_space_end(columns(line, 36, 79)));
         if (length >= 84) record.word = trimmed(columns(line, 80, 83));
@@ -267,7 +256,7 @@ private:
             // stays part of the title.
             record.kind = "CLIP";
             record.word = "NEWS";
-            const std::string_view news_line = char_count(line) <= 80 ? line : columns(line, 0, 79);
+            const std::string_view news_line = domain::character_count(line) <= 80 ? line : columns(line, 0, 79);
             record.text = std::string(domain::trim_white_space_end(vb_mid(news_line, 11)));
             push_unique_key(out_.clip_keys.titles, record.text);
         } else if (starts_upper(line, "#IMPORT MODE")) {
@@ -288,7 +277,7 @@ private:
                 continue;
             }
             std::size_t run = 0;
-            if (char_count(line) >= 6) {
+            if (domain::character_count(line) >= 6) {
                 while (at + run < lines.size() && !is_separator_line(lines[at + run]) &&
                        begins_with_number(lines[at + run], run + 1))
                     ++run;
@@ -304,7 +293,7 @@ private:
                                                     std::string_view third) {
         PlaylistLine record;
         std::string_view line = whole_line;
-        if (run < 2 && char_count(line) >= 80) {
+        if (run < 2 && domain::character_count(line) >= 80) {
             const std::string code = trimmed(columns(line, 76, 79));
             if (!code.empty()) {
                 record.word = "CLIP";
@@ -319,7 +308,7 @@ private:
             const std::size_t dash = characters.find(U'-');
             if (dash != std::u32string::npos && dash >= 1 && dash <= 8) {
                 std::string code = dash > 1 ? std::string(columns(numbered, 1, dash - 1)) : std::string();
-                const std::size_t code_length = char_count(code);
+                const std::size_t code_length = domain::character_count(code);
                 if (code_length < 7) code.insert(0, 7 - code_length, '0');
                 record.code = std::move(code);
                 record.track = leading_count(vb_mid(numbered, dash + 1));
@@ -358,7 +347,7 @@ private:
         }
         std::string replaced;
         const std::string upper = domain::to_upper_unicode(line);
-        if (char_count(upper) >= 4 && !upper.starts_with("#SPK")) {
+        if (domain::character_count(upper) >= 4 && !upper.starts_with("#SPK")) {
             if (upper.starts_with("EXACT TIME :")) {
                 std::string time = trimmed(vb_mid(line, 12));
                 if (is_hour_minute_second(time)) {
@@ -406,7 +395,7 @@ bool is_marker_kind(PlaylistImportKind kind) {
 }  // namespace marker_format
 
 std::string cut_to_80(std::string_view text) {
-    if (marker_format::char_count(text) <= 80) return std::string(text);
+    if (domain::character_count(text) <= 80) return std::string(text);
     return std::string(domain::trim_white_space(vb_mid_len(text, 0, 80)));
 }
 

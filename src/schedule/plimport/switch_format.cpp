@@ -23,7 +23,6 @@ constexpr std::int64_t kSecond = 1'000;
 constexpr std::int64_t kDay = 86'400'000;
 constexpr std::size_t kUnscheduledTextLength = 99;
 
-std::size_t character_count(std::string_view text) { return domain::utf8_characters(text).size(); }
 
 std::string field(const std::vector<std::string_view>& fields, std::size_t index) {
     return index < fields.size() ? std::string(domain::trim_white_space_end(fields[index])) : std::string();
@@ -146,7 +145,7 @@ public:
                 const std::vector<std::string_view> words = domain::split_all(record.text, ' ');
                 const std::string_view first = words[0];
                 if (first == "MODE") {
-                    if (character_count(record.text) > 4) {
+                    if (domain::character_count(record.text) > 4) {
                         parse_import_mode(switches_, record.word,
                                           domain::trim_white_space_start(vb_mid(record.text, 4)));
                     } else {
@@ -257,7 +256,7 @@ private:
             const std::string_view time = words.size() > 1 ? words[1] : std::string_view();
             if (std::optional<std::string> timeset = timeset_text(time, record.clock_begin))
                 set_note(row, std::move(*timeset));
-            if (time.empty() || character_count(time) > 4) {
+            if (time.empty() || domain::character_count(time) > 4) {
                 note_tail(row, record);
             } else {
                 row.chain = switches_.chain;
@@ -345,7 +344,7 @@ std::optional<std::string> timeset_text(std::string_view text, std::int64_t cloc
         const std::int64_t time = ((clock_begin % switch_format::kDay) + switch_format::kDay) % switch_format::kDay;
         return fmt::format("{} {}", "TIMESET", format_signed_hms(time));
     }
-    const std::size_t length = switch_format::character_count(text);
+    const std::size_t length = domain::character_count(text);
     if (length < 5) return std::nullopt;
     if (length == 5) {
         if (!is_hour_minute_at(text, 0)) return std::nullopt;

@@ -52,12 +52,4 @@ TEST(DetailValues, PropertyLists) {
     EXPECT_EQ(property_ids(" 1 , 2 5 ").error().message(), "proprietà 2 5 non valida");
 }
 
-TEST(DetailValues, CharactersAreCodePoints) {
-    EXPECT_EQ(character_count(""), 0u);
-    EXPECT_EQ(character_count("abc"), 3u);
-    EXPECT_EQ(character_count("àèì"), 3u);
-    EXPECT_EQ(character_count("\xF0\x9F\x8E\xB5!"), 2u);  // a note sign outside the basic plane
-    EXPECT_EQ(character_count("a\x80\x80z"), 4u);         // stray continuation bytes count one each
-}
-
 }  // namespace detail_values_test

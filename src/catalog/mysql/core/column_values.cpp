@@ -13,11 +13,6 @@ namespace nuv::catalog::mysql {
 
 namespace {
 
-std::size_t character_count(std::string_view text) {
-    // Every byte that does not continue a sequence starts a character.
-    return static_cast<std::size_t>(
-        std::count_if(text.begin(), text.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
-}
 
 }  // namespace
 
@@ -31,7 +26,7 @@ CatalogResult<std::vector<FieldValue>> check_text_lengths(std::span<const db::sc
         if (const std::string* text = value.if_text()) {
             const std::string_view type = column->type;
             const bool textual = type.find("char") != std::string_view::npos || type.find("text") != std::string_view::npos;
-            if (const auto length = db::schema::parse_column_type(type); length && textual && character_count(*text) > *length)
+            if (const auto length = db::schema::parse_column_type(type); length && textual && domain::character_count(*text) > *length)
                 return fail(CatalogError::composed(fmt::format("{}: al massimo {} caratteri", column->name, *length)));
             if (db::schema::is_integer_type(type)) value = domain::Value::integer(db::vbcompat::truncated_val(*text));
             else if (db::schema::is_float_type(type)) value = domain::Value::real(db::vbcompat::val(*text));
