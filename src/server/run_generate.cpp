@@ -1,5 +1,6 @@
 #include "server/run_generate.hpp"
 
+#include "db/sql_text.hpp"
 #include "domain/text.hpp"
 #include "domain/value.hpp"
 #include "engine/core/engine.hpp"
@@ -30,10 +31,6 @@ namespace {
 void print(std::string_view text) {
     std::fwrite(text.data(), 1, text.size(), stdout);
     std::fflush(stdout);
-}
-
-std::string date_text(const domain::Date& date) {
-    return fmt::format("{:04}-{:02}-{:02}", date.year, date.month, date.day);
 }
 
 protocol::RetryMode protocol_retry(RetryMode mode) {
@@ -135,7 +132,7 @@ std::string export_text(const protocol::ScheduleExportOut& out) {
 Result<bool, RunError> generate_one_day(engine::Engine& engine, std::string_view channel, std::uint64_t sheet,
                                         protocol::GenerateRequest request, protocol::RetryMode& retry,
                                         bool interactive) {
-    const std::string date = date_text(request.date);
+    const std::string date = db::format_date(request.date);
     for (;;) {
         request.retry = retry;
         protocol::command::GenerateDay command{sheet, request};
@@ -216,8 +213,8 @@ Result<int, RunError> generate_on_tab(engine::Engine& engine, std::string_view c
     const std::string hours = request.hour_to < 0 ? std::string("tutto il giorno")
                                                   : fmt::format("ore {}-{}", hour_minute_text(request.hour_from),
                                                                 hour_minute_text(request.hour_to));
-    print(fmt::format("Generazione di {} dal {} al {} con il template {} ({})\n", channel, date_text(*args.from),
-                      date_text(to), chosen.name, hours));
+    print(fmt::format("Generazione di {} dal {} al {} con il template {} ({})\n", channel, db::format_date(*args.from),
+                      db::format_date(to), chosen.name, hours));
 
     const bool interactive = ::isatty(STDIN_FILENO) == 1;
     protocol::RetryMode retry = protocol_retry(args.retry);

@@ -88,6 +88,19 @@ public:
 private:
     void emit(const PlaylistLine& record) { out_.records.push_back(record); }
 
+    // Kinds 1 and TEMP: a SONG or CLIP line with a code in columns 0-6 is an element, its text
+    // in columns 9-32; its code is asked among the songs whatever its word. False: not one.
+    bool coded_element(PlaylistLine& record, std::string_view line) {
+        if (record.word != "SONG" && record.word != "CLIP") return false;
+        record.code = trimmed(columns(line, 0, 6));
+        if (record.code.empty()) return false;
+        record.kind = "CLIP";
+        push_unique_key(out_.song_keys.codes, record.code);
+        record.text = std::string(domain::trim_white_space_end(columns(line, 9, 32)));
+        emit(record);
+        return true;
+    }
+
     // The element window of the category lines: characters 9-35 in TEMP, 9-32 otherwise.
     std::string_view element_window(std::string_view line) const {
         return columns(line, 9, options_.kind == PlaylistImportKind::Temp ? 35 : 32);
@@ -154,16 +167,7 @@ private:
         const std::size_t length = domain::character_count(line);
         if (length >= 120) record.category = std::string(domain::trim_white_space_end(columns(line, 100, 119)));
         if (length >= 84) record.word = trimmed(columns(line, 80, 83));
-        if (record.word == "SONG" || record.word == "CLIP") {
-            record.code = trimmed(columns(line, 0, 6));
-            if (!record.code.empty()) {
-                record.kind = "CLIP";
-                push_unique_key(out_.song_keys.codes, record.code);
-                record.text = std::string(domain::trim_white_space_end(columns(line, 9, 32)));
-                emit(record);
-                return {};
-            }
-        }
+        if (coded_element(record, line)) return {};
         record.kind = "NOTE";
         if (is_spot_line(line) && (is_hour_minute_at(line, 0) || is_hour_minute_at(line, 1))) {
             // The break's note, then the element that plays it.
@@ -212,16 +216,7 @@ private:
         } else if (record.word == "NOTE") {
             record.code = trimmed(vb_mid(line, 84));
         }
-        if (record.word == "SONG" || record.word == "CLIP") {
-            record.code = trimmed(columns(line, 0, 6));
-            if (!record.code.empty()) {
-                record.kind = "CLIP";
-                push_unique_key(out_.song_keys.codes, record.code);
-                record.text = std::string(domain::trim_white_space_end(columns(line, 9, 32)));
-                emit(record);
-                return {};
-            }
-        }
+        if (coded_element(record, line)) return {};
         if (!record.code.empty()) {
             // A note that names an element by its code.
             record.kind = "CLIP";
