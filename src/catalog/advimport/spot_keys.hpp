@@ -1,0 +1,5 @@
+#pragma once
+
+namespace nuv::catalog::advimport {
+
+}  // namespace nuv::catalog::advimport

@@ -1,0 +1,5 @@
+#pragma once
+
+namespace nuv::catalog::commsched {
+
+}  // namespace nuv::catalog::commsched

@@ -1,0 +1,5 @@
+#pragma once
+
+namespace nuv::catalog::event_params {
+
+}  // namespace nuv::catalog::event_params

@@ -1,0 +1,5 @@
+#pragma once
+
+namespace nuv::catalog::mediaedit {
+
+}  // namespace nuv::catalog::mediaedit

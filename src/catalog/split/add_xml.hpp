@@ -1,0 +1,5 @@
+#pragma once
+
+namespace nuv::catalog::split {
+
+}  // namespace nuv::catalog::split

@@ -1,0 +1,1 @@
+#include "engine/schedule/schedule_tabs.hpp"

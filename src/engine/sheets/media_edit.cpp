@@ -1,0 +1,1 @@
+#include "engine/sheets/media_edit.hpp"

@@ -1,0 +1,3 @@
+#include "catalog/advimport/spot_keys.hpp"
+
+#include <gtest/gtest.h>

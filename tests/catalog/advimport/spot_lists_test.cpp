@@ -1,0 +1,3 @@
+#include "catalog/advimport/spot_lists.hpp"
+
+#include <gtest/gtest.h>

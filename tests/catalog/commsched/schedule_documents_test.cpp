@@ -1,0 +1,3 @@
+#include "catalog/commsched/schedule_documents.hpp"
+
+#include <gtest/gtest.h>

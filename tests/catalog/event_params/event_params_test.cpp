@@ -1,0 +1,3 @@
+#include "catalog/event_params/event_params.hpp"
+
+#include <gtest/gtest.h>

@@ -1,0 +1,3 @@
+#include "catalog/mediaedit/editor_document.hpp"
+
+#include <gtest/gtest.h>

@@ -1,0 +1,3 @@
+#include "catalog/split/add_xml.hpp"
+
+#include <gtest/gtest.h>
