@@ -1,0 +1,5 @@
+#pragma once
+
+namespace nuv::engine {
+
+}  // namespace nuv::engine

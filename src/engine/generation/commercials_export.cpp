@@ -1,0 +1,1 @@
+#include "engine/generation/commercials_export.hpp"

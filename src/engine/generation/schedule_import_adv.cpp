@@ -1,0 +1,1 @@
+#include "engine/generation/adv_day.hpp"

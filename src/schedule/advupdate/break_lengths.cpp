@@ -1,0 +1,1 @@
+#include "schedule/advupdate/break_lengths.hpp"

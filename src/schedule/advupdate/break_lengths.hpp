@@ -1,0 +1,5 @@
+#pragma once
+
+namespace nuv::schedule::advupdate {
+
+}  // namespace nuv::schedule::advupdate

@@ -1,0 +1,1 @@
+#include "schedule/advupdate/filler_lists.hpp"

@@ -1,0 +1,3 @@
+#include "engine/generation/adv_files.hpp"
+
+#include <gtest/gtest.h>

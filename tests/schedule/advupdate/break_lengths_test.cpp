@@ -1,0 +1,3 @@
+#include "schedule/advupdate/break_lengths.hpp"
+
+#include <gtest/gtest.h>

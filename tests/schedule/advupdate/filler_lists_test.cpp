@@ -1,0 +1,3 @@
+#include "schedule/advupdate/filler_lists.hpp"
+
+#include <gtest/gtest.h>
