@@ -14,7 +14,8 @@ const path = require('node:path');
 const { browserTest, until, keepScreenshot, ROOT } = require('./harness');
 const { requireDatabase, installation, dayText } = require('./station');
 
-const VIEWPORT = { width: 1500, height: 900 };
+// Tall enough for the 24 rows of the day after the second import.
+const VIEWPORT = { width: 1500, height: 1600 };
 const ROW = '.pl-rows .nuv-row:not(.nuv-loading)';
 const HOUR = 3600000;
 const TODAY = dayText(0);
@@ -70,9 +71,11 @@ async function question(page, text) {
   await until(page, (q) => Array.from(document.querySelectorAll('.nuv-modal-text')).some((e) => e.textContent === q), text);
 }
 
-async function answer(page, label) {
+// Answers the question shown and waits until it is gone (the next one may follow at once).
+async function answer(page, text, label) {
+  await question(page, text);
   await page.click('.nuv-modal button:text-is("' + label + '")');
-  await page.waitForSelector('.nuv-modal', { state: 'detached' });
+  await until(page, (q) => !Array.from(document.querySelectorAll('.nuv-modal-text')).some((e) => e.textContent === q), text);
 }
 
 if (requireDatabase('playlist import into the daily scheduler against the database')) {
@@ -102,7 +105,7 @@ if (requireDatabase('playlist import into the daily scheduler against the databa
       await page.click(importButton);
       await question(page, replaceQuestion);
       await keepScreenshot(page, 'schedimport-replace-question');
-      await answer(page, 'Sì');
+      await answer(page, replaceQuestion, 'Sì');
       await waitRows(page, 12);
       const sent = watch.commands('schedule_import');
       assert.equal(sent.length, 2);
@@ -116,8 +119,7 @@ if (requireDatabase('playlist import into the daily scheduler against the databa
 
       // Again: "No" adds the file's rows after the day's.
       await page.click(importButton);
-      await question(page, replaceQuestion);
-      await answer(page, 'No');
+      await answer(page, replaceQuestion, 'No');
       await waitRows(page, 24);
       assert.deepEqual(watch.commands('schedule_import').slice(2).map((c) => c.mode), [undefined, 'add']);
       assert.deepEqual((await rowTitles(page)).slice(0, 12), titles);
@@ -125,8 +127,7 @@ if (requireDatabase('playlist import into the daily scheduler against the databa
       // "Annulla" leaves the day as it is.
       const before = watch.commands('schedule_import').length;
       await page.click(importButton);
-      await question(page, replaceQuestion);
-      await answer(page, 'Annulla');
+      await answer(page, replaceQuestion, 'Annulla');
       assert.equal(watch.commands('schedule_import').length, before + 1);
       await waitRows(page, 24);
       // Nothing stored: the import waits for the save.
@@ -145,9 +146,8 @@ if (requireDatabase('playlist import into the daily scheduler against the databa
       await page.click(importButton);
       await question(page, 'Ora 10:00 bloccata (cambiata a mano)\nSostituirla?');
       await keepScreenshot(page, 'schedimport-locked-hour');
-      await answer(page, 'Sì');
-      await question(page, 'Ora 11:00 bloccata (cambiata a mano)\nSostituirla?');
-      await answer(page, 'No');
+      await answer(page, 'Ora 10:00 bloccata (cambiata a mano)\nSostituirla?', 'Sì');
+      await answer(page, 'Ora 11:00 bloccata (cambiata a mano)\nSostituirla?', 'No');
       await until(page, () => document.querySelector('.pl-title').textContent.includes(' · modificato'));
       const locked = watch.commands('schedule_import', mark);
       assert.equal(locked.length, 2);
