@@ -25,7 +25,7 @@ const FIXTURES = path.join(ROOT, 'tests', 'fixtures', 'schedule', 'playlist_impo
 // The import folder, named by the channel's setting with its closing separator.
 const FOLDER = fs.mkdtempSync(path.join(os.tmpdir(), 'nuv-web-import-'));
 
-// The songs and clips the fixture files name. Today holds two songs; yesterday four notes,
+// The songs and clips of the fixture files' reviewed expectations. Today holds two songs; yesterday four notes,
 // those of the clocks of 10:00 and 11:00 changed by hand.
 const ROWS = `
   ALTER TABLE zn_songs ADD COLUMN Track int(11) DEFAULT 0;
@@ -35,10 +35,13 @@ const ROWS = `
   INSERT INTO zn_songs (ID, Channel, Code, Title, Artist, Category, Track, Duration, MarkOut) VALUES
     (1, 'RD1', 'S100', 'Blue Hour', 'Quartet', 'ROCK', 0, 180000, 180000),
     (2, 'RD1', 'L''ÉTÉ', 'L''été indien', '', 'POP', 0, 200000, 200000),
+    (3, 'RD1', 'L''ETE', 'Lete plain', '', 'POP', 0, 200000, 200000),
     (4, 'RD1', '0012345', 'Track Song', '', 'ROCK', 3, 150000, 150000),
-    (5, 'RD1', 'S200', 'Second Rock', '', 'ROCK', 0, 160000, 160000);
+    (5, 'RD1', 'S200', 'Second Rock', '', 'ROCK', 0, 160000, 160000),
+    (6, 'RD1', '000AB12', 'Tempn Song', '', 'ROCK', 2, 170000, 170000);
   INSERT INTO zn_clips (ID, Channel, Code, Title, Category) VALUES
-    (1, 'RD1', 'J1', 'Jingle One', 'JINGLE'), (2, 'RD1', 'J2', 'Jingle Two', 'JINGLE'), (4, 'RD1', 'C"Q', 'Quote clip', 'SPOT');
+    (1, 'RD1', 'J1', 'Jingle One', 'JINGLE'), (2, 'RD1', 'J2', 'Jingle Two', 'JINGLE'), (3, 'RD1', 'N1', 'NEWS FLASH', 'NEWS'),
+    (4, 'RD1', 'C"Q', 'Quote clip', 'SPOT');
   INSERT INTO zn_playlist (Channel, DT_Element, Position, Table_Element, ID_Element, Id_Id, ChannelDB, Title, Note,
       Duration, MarkOut, ClockBeginHour, RunTime, RunTimeEnd, OnAirDuration, ModifiedByUser) VALUES
     ('RD1', '${TODAY}', 1, 'zn_songs', 1, 'k1', 'RD1', 'Blue Hour', '', 180000, 180000, 0, 0, 180000, 180000, 0),
@@ -111,9 +114,13 @@ if (requireDatabase('playlist import into the daily scheduler against the databa
       assert.equal(sent.length, 2);
       assert.deepEqual(sent.map((c) => c.mode), [undefined, 'replace']);
       assert.ok(!('replace_locked' in sent[1]));
+      // The rows of the file as its reviewed expectations list them (the grid describes notes
+      // in its own words, so only the elements' titles are compared).
+      const expected = JSON.parse(fs.readFileSync(path.join(FIXTURES, 'kind1.expected.json'), 'utf8')).rows;
       const titles = await rowTitles(page);
-      assert.ok(titles.includes('Second Rock') && titles.includes('Jingle One'), titles.join(' | '));
-      assert.ok(!titles.includes('Blue Hour') || titles.indexOf('Blue Hour') > 0, titles.join(' | '));
+      assert.equal(titles.length, expected.length);
+      assert.deepEqual(titles.filter((t, i) => expected[i].table !== 'NOTE'),
+        expected.filter((r) => r.table !== 'NOTE').map((r) => r.title));
       await until(page, () => document.querySelector('.pl-title').textContent.includes(' · modificato'));
       assert.deepEqual(await page.$$eval('.sc-undo option', (o) => o.map((x) => x.textContent)), ['1. Imported']);
 
