@@ -2,6 +2,7 @@
 
 #include "config/files.hpp"
 #include "config/xml_events.hpp"
+#include "domain/latin1.hpp"
 #include "domain/text.hpp"
 
 #include <fmt/format.h>
@@ -13,15 +14,6 @@ namespace nuv::config {
 namespace {
 
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
-
-// Every byte as the character of the same number: the reading of files that are not UTF-8,
-// which older installations wrote in their Windows code page.
-std::string latin1_to_utf8(std::string_view bytes) {
-    std::string text;
-    text.reserve(bytes.size() + bytes.size() / 4);
-    for (char c : bytes) domain::append_utf8(static_cast<unsigned char>(c), text);
-    return text;
-}
 
 // The part of a tag name after its first ':', so that prefixed files read like plain ones.
 std::string_view local_name(std::string_view name) {
@@ -192,7 +184,7 @@ ConfigResult<SettingsDoc> SettingsDoc::from_xml(std::string_view bytes) {
     std::string decoded;
     std::string_view text = bytes;
     if (!domain::is_valid_utf8(bytes)) {
-        decoded = latin1_to_utf8(bytes);
+        decoded = domain::latin1_to_utf8(bytes);
         text = decoded;
     }
 

@@ -7,7 +7,8 @@
 // checked for missing files and exported for other equipment ("export_schedule",
 // "schedule_missing_files", "schedule_export_aux"; schedule_export.cpp), the note form, the
 // clock list and the deletion of a day ("schedule_note_form", "schedule_clocks",
-// "delete_schedule_day"; schedule_day_tools.cpp), the creation log of a generated row
+// "delete_schedule_day"; schedule_day_tools.cpp), the import of the day's playlist file
+// ("schedule_import"; schedule_import.cpp), the creation log of a generated row
 // ("schedule_row_log"; schedule_row_log.cpp),
 // and the grid of its rows (schedule_grid.cpp). The tab lives in the tabs registry, which
 // closes it ("close_element", the sessions' ends) and its record lock with it.
@@ -44,6 +45,10 @@ EngineResult<protocol::outcome::Exported> handle(Engine& engine, const SessionCo
                                                  const protocol::command::ScheduleExportAux& command);
 EngineResult<protocol::NoteForm> handle(Engine& engine, const SessionContext& context,
                                         const protocol::command::ScheduleNoteForm& command);
+// The channel's playlist file of the tab's day read into the day (schedule_import.cpp); the
+// questions before it overwrites anything come back in the state's `import_ask`.
+EngineResult<protocol::ScheduleState> handle(Engine& engine, const SessionContext& context,
+                                             const protocol::command::ScheduleImport& command);
 // The creation log a generation stored for the row, as "{Id_Id}.txt" (empty when none is
 // stored); schedule_row_log.cpp.
 EngineResult<protocol::outcome::TextFile> handle(Engine& engine, const SessionContext& context,

@@ -6,7 +6,6 @@
 #include "catalog/elements_and_sheets.hpp"
 #include "catalog/playlists_and_generation.hpp"
 #include "catalog/tables_and_channels.hpp"
-#include "config/files.hpp"
 #include "engine/core/catalog_access.hpp"
 #include "engine/core/change_events.hpp"
 #include "engine/core/engine.hpp"
@@ -39,17 +38,6 @@ domain::Date day_before(const domain::Date& date) {
             static_cast<std::uint8_t>(unsigned(before.day()))};
 }
 
-// The file name of a day's playlist file for the import kind.
-std::string import_file_name(std::uint8_t kind, const domain::Date& date) {
-    switch (kind) {
-        case 0: return fmt::format("{:02}-{:02}-{:02}.txt", date.day, date.month, date.year % 100);
-        case 1:
-        case 2: return fmt::format("{:04}-{:02}-{:02}.txt", date.year, date.month, date.day);
-        case 3: return fmt::format("{:02}{:02}{:02}.out", date.day, date.month, date.year % 100);
-        default: return fmt::format("{:04}{:02}{:02}.sch", date.year, date.month, date.day);
-    }
-}
-
 // Whether the day's playlist file waits in the channel's import folder.
 bool import_file_ready(Engine& engine, const OpenSchedule& tab, const domain::Date& date) {
     const std::optional<catalog::PlaylistImportSettings> settings = import_settings_with_folder(engine, tab.channel);
@@ -70,22 +58,6 @@ std::optional<std::string_view> user_of(const SessionContext& context) {
 std::string schedule_lock_key(Engine& engine, const OpenSchedule& tab, const domain::Date& date) {
     return fmt::format("{}:{}:{:04}{:02}{:02}", tables(engine).table_name("playlist"), tab.channel, date.year,
                        date.month, date.day);
-}
-
-std::optional<catalog::PlaylistImportSettings> import_settings_with_folder(Engine& engine, std::string_view channel) {
-    std::optional<catalog::PlaylistImportSettings> settings = playlists(engine).playlist_import_settings(channel);
-    if (!settings || settings->path.empty()) return std::nullopt;
-    return settings;
-}
-
-std::optional<std::filesystem::path> import_file_path(const catalog::PlaylistImportSettings& settings,
-                                                      const domain::Date& date) {
-    const std::optional<catalog::PlaylistImportMode> mode = catalog::playlist_import_kind(settings);
-    if (!mode) return std::nullopt;
-    // The folder is written the desktop program's way, with "\" for separators.
-    std::string folder = settings.path;
-    std::replace(folder.begin(), folder.end(), '\\', '/');
-    return config::join_under(folder, {schedule_load_file::import_file_name(mode->kind, date)});
 }
 
 EngineResult<void> reload_schedule_day(Engine& engine, OpenSchedule& tab, const domain::Date& date) {

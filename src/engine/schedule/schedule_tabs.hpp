@@ -50,10 +50,16 @@ std::string schedule_lock_key(Engine& engine, const OpenSchedule& tab, const dom
 // The channel's playlist import settings when they name an import folder; none otherwise.
 std::optional<catalog::PlaylistImportSettings> import_settings_with_folder(Engine& engine, std::string_view channel);
 
-// The day's playlist file in the import folder (the folder as set, followed by the file name
-// of the settings' kind and the date); none when the settings name no kind of file.
+// The day's playlist file in the import folder: the folder as set, immediately followed by the
+// file name of the settings' kind and the date (no separator added: the setting ends with one,
+// or names a prefix of the files), every "\" made "/"; none when the settings name no kind of
+// file. schedule_import.cpp.
 std::optional<std::filesystem::path> import_file_path(const catalog::PlaylistImportSettings& settings,
                                                       const domain::Date& date);
+
+// The largest playlist file "schedule_import" reads (16 MiB, hundreds of times a busy day's):
+// the folder is written by other programs, and a larger file is refused before it is read.
+inline constexpr std::uint64_t kMaxImportFileBytes = 16 * 1024 * 1024;
 
 // What a save gathered for the user after the day was stored.
 struct ScheduleSaveOutcome {
