@@ -20,6 +20,7 @@
 #include "engine/site/engine_log.hpp"
 #include "schedule/daily/daily_model.hpp"
 #include "schedule/daily/daily_row.hpp"
+#include "schedule/formats/automation_file_name.hpp"
 #include "schedule/plimport/import_entries.hpp"
 #include "schedule/plimport/switch_format.hpp"
 
@@ -45,17 +46,6 @@ namespace daily = schedule::daily;
 namespace plimport = schedule::plimport;
 
 constexpr std::int64_t kDayMs = 86'400'000;
-
-// The file name of a day's playlist file for the import kind.
-std::string import_file_name(std::uint8_t kind, const domain::Date& date) {
-    switch (kind) {
-        case 0: return fmt::format("{:02}-{:02}-{:02}.txt", date.day, date.month, date.year % 100);
-        case 1:
-        case 2: return fmt::format("{:04}-{:02}-{:02}.txt", date.year, date.month, date.day);
-        case 3: return fmt::format("{:02}{:02}{:02}.out", date.day, date.month, date.year % 100);
-        default: return fmt::format("{:04}{:02}{:02}.sch", date.year, date.month, date.day);
-    }
-}
 
 bool is_marker_kind(PlaylistImportKind kind) {
     return kind != PlaylistImportKind::OnlySong && kind != PlaylistImportKind::Complete;
@@ -229,7 +219,7 @@ std::optional<std::filesystem::path> import_file_path(const catalog::PlaylistImp
     if (!mode) return std::nullopt;
     // The folder is written the desktop program's way, with "\" for separators, and ends with
     // one: the name follows it directly.
-    std::string path = settings.path + schedule_import_file::import_file_name(mode->kind, date);
+    std::string path = settings.path + schedule::automation_file_name(mode->kind, date);
     std::replace(path.begin(), path.end(), '\\', '/');
     return std::filesystem::path(path);
 }

@@ -10,7 +10,7 @@
 #include "engine/schedule/state.hpp"
 #include "fixtures.hpp"
 
-#include "../engine_on_database.hpp"
+#include "engine_on_database.hpp"
 
 #include <fmt/format.h>
 #include <gtest/gtest.h>
