@@ -32,7 +32,8 @@ namespace fs = std::filesystem;
 
 // RDX is a radio channel, TVP a television channel. Source 1 is the folder of the media
 // (its path set by the fixture), source 2 a live mixer input. Song 6 has neither title nor
-// file; song 9's title names a file that the media folder holds.
+// file; song 9's title names a file that the media folder holds; program 20 has two
+// segments, the first of them on the audio file of the media folder.
 constexpr const char* kData = R"(
 ALTER TABLE zn_clips ADD Artist varchar(255) DEFAULT NULL;
 INSERT INTO zn_channel (ID, Acronym, Name, Type, LengthFormat) VALUES (1, 'RDX', 'Radio X', 0, 0), (2, 'TVP', 'Tele P', 1, 0);
@@ -41,6 +42,9 @@ INSERT INTO zn_songs (ID, Channel, Code, Title, Artist, Source, Filename) VALUES
   (5, 'RDX', 'S5', 'Cinque', 'Cantante', '1', 'tone.wav'), (6, 'RDX', 'S6', '', '', '1', ''),
   (7, 'RDX', 'S7', 'Sette', '', '', ''), (8, 'RDX', 'S8', 'Dal vivo', '', '2', ''),
   (9, 'RDX', 'S9', 'tone', '', '1', '');
+INSERT INTO zn_programs (ID, Channel, Code, Title, Source, Filename) VALUES (20, 'TVP', 'P20', 'Rubrica', '1', 'tone.wav');
+INSERT INTO zn_programs_segment (ID, ID_Element, Segment, Title, Filename) VALUES
+  (1, 20, 1, 'Prima parte', 'tone.wav'), (2, 20, 2, 'Seconda parte', 'assente.wav');
 INSERT INTO zn_clips (ID, Channel, Code, Title, Source, Filename, Duration) VALUES
   (40, 'TVP', 'K40', 'Alto', '1', 'tone.wav', 5), (41, 'TVP', 'K41', 'Basso', '1', 'tone.wav', 5);
 )";
@@ -213,6 +217,36 @@ TEST_F(MediaEditOnDatabase, TheVideoEditorGetsTheElementAndItsChangesComeBackMea
     EXPECT_EQ(done["Ok"]["values"]["Filename"], "assente.wav") << done.dump();
     EXPECT_EQ(done["Ok"]["values"]["Duration"], "00:00:00,005") << done.dump();
     EXPECT_EQ(done["Ok"]["values"]["MediaExist"], false) << done.dump();
+}
+
+TEST_F(MediaEditOnDatabase, SegmentRowsComeBackAsRowsOfTheirOwnMeasuredWhereTheyWereEdited) {
+    const std::string anna = login("anna", "TVP");
+    const std::uint64_t program = sheet("programs", 20, anna);
+    for (const int round : {0, 1}) {
+        hold_editors();
+        EXPECT_EQ(media_edit(program, anna, R"("values": {}, "segment": 0)"), ok_running());
+        config::SettingsDoc written = document();
+        EXPECT_EQ(written.get("general", "Segment", ""), "1");
+        EXPECT_EQ(written.get("segment1", "Title", ""), "Seconda parte");
+        written.section_or_add("segment1").set("Title", "Seconda parte rifatta");
+        editors_end(written);
+        json done = finished(program, anna);
+        ASSERT_EQ(done["Ok"]["segments"].size(), 2u) << done.dump();
+        const json& first = done["Ok"]["segments"][0];
+        const json& second = done["Ok"]["segments"][1];
+        // Numbered after the rows the editor brought before; the edited segment measured.
+        EXPECT_EQ(first["imported"], 2 * round) << done.dump();
+        EXPECT_EQ(second["imported"], 2 * round + 1) << done.dump();
+        EXPECT_EQ(first["Duration"], "00:00:01,000") << done.dump();
+        EXPECT_EQ(second["Title"], "Seconda parte rifatta") << done.dump();
+        EXPECT_FALSE(done["Ok"].contains("notes")) << done.dump();
+    }
+    // The sheet's save takes the rows the editor brought as the browser names them.
+    json saved = parsed(save(program, R"("values": {}, "segments": [{"imported": 2}, {"imported": 3}])", anna));
+    EXPECT_TRUE(saved.contains("Ok")) << saved.dump();
+    EXPECT_EQ(first_column("SELECT CONCAT(Segment, '/', Title, '/', Duration) FROM zn_programs_segment "
+                           "WHERE ID_Element = 20 ORDER BY Segment"),
+              (std::vector<std::string>{"1/Prima parte/1000", "2/Seconda parte rifatta/0"}));
 }
 
 TEST_F(MediaEditOnDatabase, TheAudioEditorOfARadioNamesANewFileAndMeasuresNothing) {
