@@ -176,8 +176,11 @@ void read_section_into(const SectionReader& read, FieldValues& record, const Edi
           "RefrainOut", "CropB", "CropL", "CropR", "CropT", "FadeInOffset", "FadeOutOffset", "ShortMarkMixIn",
           "ShortMarkMixOut", "ShortMarkFadeInOffset", "ShortMarkFadeOutOffset", "RefrainMixIn", "RefrainMixOut",
           "RefrainFadeInOffset", "RefrainFadeOutOffset", "ForceField", "KeepAspect", "TimeExtension",
-          "ShortMarkIn", "ShortMarkOut", "IgnoreMark", "AudioProfile", "MixIn", "MixOut", "ExecutionMode"})
+          "ShortMarkIn", "ShortMarkOut", "IgnoreMark", "MixIn", "MixOut", "ExecutionMode"})
         set_field(record, key, Value::integer(read.integer(key)));
+    // The audio profile is a name ("stereo", "5.1") kept as text: read as a number it would
+    // come back as 0 or 5 and overwrite the segment's profile.
+    set_field(record, "AudioProfile", Value::text(read.text("AudioProfile")));
     set_field(record, "VideoFPS", Value::real(db::vbcompat::val(read.text("VideoFPS")) / 1000));
     set_field(record, "VideoAspectRatio", Value::text(read.text("VideoAspectRatio")));
     set_field(record, "MediaExist", Value::boolean(media_exists(read.path("Filename"))));

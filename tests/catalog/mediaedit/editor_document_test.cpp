@@ -339,7 +339,10 @@ TEST(EditorDocument, AudioEditOfAnElement) {
 TEST(EditorDocument, VideoEditOfSegmentsFollowsTheSectionsInDocumentOrder) {
     const std::vector<FieldValues> segments = {
         {{"id", Value::integer(11)}, {"filename", Value::text("one.mxf")}, {"id_element", Value::integer(5)}},
-        {{"id", Value::integer(12)}, {"filename", Value::text("two.mxf")}, {"copyr2", Value::text("(c)")}},
+        {{"id", Value::integer(12)},
+         {"filename", Value::text("two.mxf")},
+         {"copyr2", Value::text("(c)")},
+         {"audioprofile", Value::text("5.1")}},
     };
     const FieldValues element = {{"artist", Value::text("A")}, {"composer", Value::text("C")}};
     SettingsDoc written = fill_editor_document(head_for("M:\\Media", true), element, segments);
@@ -375,6 +378,7 @@ TEST(EditorDocument, VideoEditOfSegmentsFollowsTheSectionsInDocumentOrder) {
     EXPECT_EQ(out[0].at("title"), Value::text("Second first"));
     EXPECT_EQ(out[0].at("videofps"), Value::real(29.97));
     EXPECT_EQ(out[0].at("copyr2"), Value::text("(c)"));
+    EXPECT_EQ(out[0].at("audioprofile"), Value::text("5.1"));  // a name, not a number
     EXPECT_EQ(out[0].at("segment"), Value::integer(1));
     EXPECT_EQ(out[1].at("filename"), Value::text("one.mxf"));
     EXPECT_EQ(out[1].at("copyr2"), Value::text(""));  // read back as the section holds it
@@ -418,7 +422,8 @@ TEST(EditorDocument, AudioEditOfOneSegment) {
          {"title", Value::text("Part two")}},
     };
     const FieldValues element = {{"id", Value::integer(5)}, {"title", Value::text("Show")},
-                                 {"filename", Value::text("show.mxf")}, {"source", Value::integer(1)}};
+                                 {"filename", Value::text("show.mxf")}, {"source", Value::integer(1)},
+                                 {"audioprofile", Value::text("stereo")}};
     // The chosen segment takes the element's place, all but its keys.
     const FieldValues written = read_editor_audio_file(element, segments, 2, true, true);
     EXPECT_EQ(written.at("id"), Value::integer(5));
@@ -459,6 +464,7 @@ TEST(EditorDocument, AudioEditOfOneSegment) {
     EXPECT_EQ(edited.at("filename"), Value::text("two.mxf"));
     EXPECT_EQ(edited.at("mediaexist"), Value::boolean(true));
     EXPECT_EQ(edited.count("copyr1"), 0U);  // the audio editor has no copyright lines
+    EXPECT_EQ(edited.at("audioprofile"), Value::text("stereo"));
     EXPECT_EQ(edited.at("segment"), Value::integer(2));
 
     // Without an audio file of its own the editor worked on the segment's file.
