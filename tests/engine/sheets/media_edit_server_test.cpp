@@ -19,7 +19,6 @@
 #include <filesystem>
 #include <fstream>
 #include <optional>
-#include <regex>
 #include <string>
 #include <thread>
 
@@ -153,6 +152,19 @@ protected:
     std::optional<std::string> old_tmpdir_;
 };
 
+// Whether the text is "Nome del nuovo file: {title} {date and time}.wav", the time written as
+// "2026-12-13 23.59.07".
+bool new_file_note(const std::string& text, const std::string& title) {
+    const std::string head = "Nome del nuovo file: " + title + " ";
+    const std::string_view form = "####-##-## ##.##.##.wav";
+    if (!text.starts_with(head) || text.size() != head.size() + form.size()) return false;
+    for (std::size_t i = 0; i < form.size(); ++i) {
+        const char c = text[head.size() + i];
+        if (form[i] == '#' ? (c < '0' || c > '9') : c != form[i]) return false;
+    }
+    return true;
+}
+
 json ok_running() { return json{{"Ok", {{"type", "media_edit"}, {"running", true}}}}; }
 
 std::string reason(const json& answer) { return answer["Err"].value("reason", answer.dump()); }
@@ -260,8 +272,7 @@ TEST_F(MediaEditOnDatabase, TheAudioEditorOfARadioNamesANewFileAndMeasuresNothin
     ASSERT_TRUE(started.contains("Ok")) << started.dump();
     ASSERT_EQ(started["Ok"]["notes"].size(), 1u) << started.dump();
     const std::string note = started["Ok"]["notes"][0];
-    EXPECT_TRUE(std::regex_match(note, std::regex(R"(Nome del nuovo file: Undefined \d{4}-\d\d-\d\d \d\d\.\d\d\.\d\d\.wav)")))
-        << note;
+    EXPECT_TRUE(new_file_note(note, "Undefined")) << note;
     const std::string name = note.substr(std::string("Nome del nuovo file: ").size());
     EXPECT_EQ(document().get("root", "Filename", ""), media_.string() + "\\" + name);
     editor_ready();
@@ -275,9 +286,7 @@ TEST_F(MediaEditOnDatabase, TheAudioEditorOfARadioNamesANewFileAndMeasuresNothin
     hold_editors();
     json taken = media_edit(sheet("songs", 9, anna), anna);
     ASSERT_EQ(taken["Ok"]["notes"].size(), 1u) << taken.dump();
-    EXPECT_TRUE(std::regex_match(taken["Ok"]["notes"][0].get<std::string>(),
-                                 std::regex(R"(Nome del nuovo file: tone \d{4}-\d\d-\d\d \d\d\.\d\d\.\d\d\.wav)")))
-        << taken.dump();
+    EXPECT_TRUE(new_file_note(taken["Ok"]["notes"][0].get<std::string>(), "tone")) << taken.dump();
 }
 
 TEST_F(MediaEditOnDatabase, RefusalsStartNothing) {
