@@ -231,6 +231,46 @@ TEST_F(MediaEditOnDatabase, TheVideoEditorGetsTheElementAndItsChangesComeBackMea
     EXPECT_EQ(done["Ok"]["values"]["MediaExist"], false) << done.dump();
 }
 
+TEST_F(MediaEditOnDatabase, TheDurationIsTheShorterOfTheReadableFiles) {
+    const engine::ProgramRun half = engine::run_program({"ffmpeg", "-v", "error", "-f", "lavfi", "-i",
+                                                         "sine=frequency=440:duration=0.5", "-y",
+                                                         (media_ / "short.wav").string()});
+    ASSERT_TRUE(half.succeeded()) << half.err;
+    // A picture: the tools read it, but it has neither sound nor video.
+    const engine::ProgramRun picture = engine::run_program({"ffmpeg", "-v", "error", "-f", "lavfi", "-i",
+                                                            "color=c=red:s=16x16", "-frames:v", "1", "-y",
+                                                            (media_ / "cover.png").string()});
+    ASSERT_TRUE(picture.succeeded()) << picture.err;
+
+    struct Case {
+        std::string filename, fileaudio;
+        std::string duration;  // as the sheet shows it; the document's 5 ms when nothing was measured
+        bool note;             // "Durata non riletta: il file non si legge"
+    };
+    const Case cases[] = {
+        {"tone.wav", "", "00:00:01,000", false},
+        {"tone.wav", "short.wav", "00:00:00,500", false},
+        {"assente.wav", "short.wav", "00:00:00,500", false},
+        {"tone.wav", "assente.wav", "00:00:01,000", false},
+        {"tone.wav", "cover.png", "00:00:00,005", true},
+        {"assente.wav", "", "00:00:00,005", true},
+    };
+    const std::string anna = login("anna", "TVP");
+    const std::uint64_t alto = sheet("clips", 40, anna);
+    for (const Case& c : cases) {
+        hold_editors();
+        ASSERT_EQ(media_edit(alto, anna), ok_running());
+        config::SettingsDoc edited = document();
+        edited.section_or_add("root").set("Filename", c.filename);
+        edited.section_or_add("root").set("Fileaudio", c.fileaudio);
+        edited.section_or_add("root").set("Duration", "5");
+        editors_end(edited);
+        json done = finished(alto, anna);
+        EXPECT_EQ(done["Ok"]["values"]["Duration"], c.duration) << c.filename << " " << c.fileaudio << done.dump();
+        EXPECT_EQ(done["Ok"].contains("notes"), c.note) << c.filename << " " << c.fileaudio << done.dump();
+    }
+}
+
 TEST_F(MediaEditOnDatabase, SegmentRowsComeBackAsRowsOfTheirOwnMeasuredWhereTheyWereEdited) {
     const std::string anna = login("anna", "TVP");
     const std::uint64_t program = sheet("programs", 20, anna);
