@@ -269,6 +269,14 @@ TEST_F(MediaEditOnDatabase, TheDurationIsTheShorterOfTheReadableFiles) {
         EXPECT_EQ(done["Ok"]["values"]["Duration"], c.duration) << c.filename << " " << c.fileaudio << done.dump();
         EXPECT_EQ(done["Ok"].contains("notes"), c.note) << c.filename << " " << c.fileaudio << done.dump();
     }
+
+    // Without the tools nothing is measured, and the user hears why.
+    engine_->start.media_tools = engine::MediaTools{};
+    hold_editors();
+    ASSERT_EQ(media_edit(alto, anna), ok_running());
+    editors_end();
+    EXPECT_EQ(finished(alto, anna)["Ok"]["notes"],
+              json({"Durata e dati del video non riletti: ffmpeg non trovato sul computer del motore"}));
 }
 
 TEST_F(MediaEditOnDatabase, SegmentRowsComeBackAsRowsOfTheirOwnMeasuredWhereTheyWereEdited) {
