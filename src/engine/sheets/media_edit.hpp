@@ -4,8 +4,10 @@
 // "media_edit" writes the element's values into the exchange document "Zentaro.xml" of the
 // folder for temporary files and starts the editor on it; "media_edit_result", asked until
 // the editor has ended, reads the document back, measures the files again and makes the
-// changes pending edits of the sheet, saved with the sheet's own save. The commands'
-// handlers are declared with the module's others (sheets/commands.hpp).
+// changes pending edits of the sheet, saved with the sheet's own save. The measuring runs
+// ffprobe or ffmpeg, within their time limit, on a worker of the command that answers later
+// (a file on a hung share must not stop every session). The commands' handlers are declared
+// with the module's others (sheets/commands.hpp).
 //
 // One hand-off exists in the whole engine at a time (Engine::media_edit). The editor is a
 // program of the user's, which may run for hours: the engine never waits for it. A thread
