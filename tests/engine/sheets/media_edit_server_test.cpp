@@ -18,6 +18,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <optional>
 #include <string>
 #include <thread>
@@ -394,6 +395,25 @@ TEST_F(MediaEditOnDatabase, ClosingTheSheetDropsTheHandOffAndTheEditorIsReapedWh
         if (!gone) std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     EXPECT_TRUE(gone) << "process " << pid << " is still in the process table";
+}
+
+TEST_F(MediaEditOnDatabase, EveryWayASheetClosesDropsItsHandOff) {
+    const std::string ivo = login("ivo", "TVP");
+    const std::uint64_t basso = sheet("clips", 41, ivo);
+    const std::pair<const char*, std::function<void(std::uint64_t, const std::string&)>> ways[] = {
+        {"save_element", [&](std::uint64_t tab, const std::string& session) { save(tab, R"("values": {})", session); }},
+        {"logout", [&](std::uint64_t, const std::string& session) { run(R"({"cmd": "logout"})", session); }},
+    };
+    for (const auto& [way, end] : ways) {
+        const std::string anna = login("anna", "TVP");
+        const std::uint64_t alto = sheet("clips", 40, anna);
+        hold_editors();
+        ASSERT_EQ(media_edit(alto, anna), ok_running()) << way;
+        end(alto, anna);
+        EXPECT_EQ(media_edit(basso, ivo), ok_running()) << way;
+        editors_end();
+        EXPECT_FALSE(finished(basso, ivo)["Ok"]["running"].get<bool>()) << way;
+    }
 }
 
 TEST_F(MediaEditOnDatabase, TheDocumentReplacesLinksPlantedAtItsNamesAndAnUnreadableOneFreesTheSlot) {
