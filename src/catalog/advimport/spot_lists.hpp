@@ -10,6 +10,11 @@
 //   one beginning "21" closes it, any other is a spot. Its name begins with the day as
 //   dd?mm?yy.
 //
+// The daily export's folder scan calls a `Lista` a daily list and an `Etere` a multi-day
+// list: it cuts the latter into per-day files with group_etere_lines_by_date, joins those
+// with etere_spot_lines, reads the day keys with ddmmyy_date and the joined files' names
+// with etere_list_date.
+//
 // Pure text work: the callers read and decode the files and write what comes of them.
 // Nothing here fails: a line that does not fit is skipped, a name without a valid date gives
 // spots without date. Lines are cut at LF with one trailing CR dropped, and empty lines are
