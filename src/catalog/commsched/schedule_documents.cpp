@@ -8,6 +8,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <array>
 #include <map>
 #include <unordered_map>
 #include <utility>
@@ -188,23 +189,42 @@ std::string section_name(const ScheduleEntry& entry) {
     return fmt::format("{}{:04}", entry.record->group_name == "ADVBANNER" ? "bh" : "h", entry.time);
 }
 
-config::SettingsDoc day_document(const std::vector<ScheduleEntry>& entries, const std::vector<RowFacts>& facts) {
-    config::SettingsDoc document;
-    std::optional<config::SettingsSection> section;
-    std::int64_t n = 0;
+// The crop keys in their written order, each with its value; a crop of 0 is not written.
+std::array<std::pair<std::string_view, std::int64_t>, 4> crops_of(const CommercialScheduleRecord& row) {
+    return {{{"cropl", row.crop_l}, {"cropr", row.crop_r}, {"cropb", row.crop_b}, {"cropt", row.crop_t}}};
+}
+
+std::string numbered(std::string_view key, std::string_view suffix) {
+    std::string name;
+    name.reserve(key.size() + suffix.size());
+    name.append(key).append(suffix);
+    return name;
+}
+
+// The entries of one time, each key followed by the entry's number. The keys of one section
+// are all different, so the pairs are laid out directly rather than set one by one.
+config::SettingsSection time_section(std::span<const ScheduleEntry> entries, const std::vector<RowFacts>& facts) {
+    std::vector<config::SettingsSection::Pair> pairs;
+    pairs.reserve(entries.size() * (facts.front().values.size() + 4));
     for (std::size_t i = 0; i < entries.size(); ++i) {
         const ScheduleEntry& entry = entries[i];
-        if (i == 0 || entry.time != entries[i - 1].time) {
-            if (section) document.add_section(std::move(*section));
-            section.emplace(section_name(entry));
-            n = 0;
-        }
-        const std::string suffix = std::to_string(++n);
+        const std::string suffix = std::to_string(i + 1);
         for (const auto& [key, value] : facts[static_cast<std::size_t>(entry.position - 1)].values)
-            section->set(fmt::format("{}{}", key, suffix), value);
-        write_crops(*section, *entry.record, suffix);
+            pairs.emplace_back(numbered(key, suffix), value);
+        for (const auto& [key, crop] : crops_of(*entry.record))
+            if (crop != 0) pairs.emplace_back(numbered(key, suffix), std::to_string(crop));
     }
-    if (section) document.add_section(std::move(*section));
+    return config::SettingsSection(section_name(entries.front()), std::move(pairs));
+}
+
+config::SettingsDoc day_document(std::span<const ScheduleEntry> entries, const std::vector<RowFacts>& facts) {
+    config::SettingsDoc document;
+    for (std::size_t begin = 0; begin < entries.size();) {
+        std::size_t end = begin + 1;
+        while (end < entries.size() && entries[end].time == entries[begin].time) ++end;
+        document.add_section(time_section(entries.subspan(begin, end - begin), facts));
+        begin = end;
+    }
     return document;
 }
 
@@ -221,10 +241,8 @@ std::vector<std::string> day_path(const ExportGroup& group, std::string_view fal
 }  // namespace schedule_documents
 
 void write_crops(config::SettingsSection& section, const CommercialScheduleRecord& row, std::string_view suffix) {
-    const std::pair<std::string_view, std::int64_t> crops[] = {
-        {"cropl", row.crop_l}, {"cropr", row.crop_r}, {"cropb", row.crop_b}, {"cropt", row.crop_t}};
-    for (const auto& [key, crop] : crops)
-        if (crop != 0) section.set(fmt::format("{}{}", key, suffix), std::to_string(crop));
+    for (const auto& [key, crop] : schedule_documents::crops_of(row))
+        if (crop != 0) section.set(schedule_documents::numbered(key, suffix), std::to_string(crop));
 }
 
 config::SettingsDoc write_schedule_rows(std::span<const CommercialScheduleRecord> rows, std::string_view channel) {
