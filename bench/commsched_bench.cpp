@@ -1,6 +1,6 @@
 // The day documents of a channel's commercial schedule, which a commercial's save rewrites on
 // the engine thread: 3,000 scheduling periods over the 48 half-hour breaks of the day, every
-// period current for the 20 days written (a tenth of the periods on weekdays only). The
+// period current for the 20 days written (a quarter of them on weekdays only). The
 // argument is the number of breaks each period lists: 1 (the periods spread over the breaks,
 // about 2,700 commercials a day) and 4 (about 10,800 a day). Figures: building the documents,
 // and building them with the XML text of each file (the bytes written per call as a counter).
