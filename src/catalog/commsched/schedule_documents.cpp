@@ -71,6 +71,8 @@ std::string resolved_path(const std::string& stored, const std::optional<std::st
     return stored.empty() ? std::string() : resolve_root_path(stored, root);
 }
 
+// The remainder in [0, modulus): C++'s % keeps the sign of a negative value, which would turn
+// the days before the rotation's start into places before the first.
 std::int64_t non_negative_mod(std::int64_t value, std::int64_t modulus) {
     const std::int64_t rest = value % modulus;
     return rest < 0 ? rest + modulus : rest;
