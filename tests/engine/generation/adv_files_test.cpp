@@ -6,6 +6,7 @@
 
 #include "config/settings_doc.hpp"
 #include "domain/text.hpp"
+#include "engine_test_support.hpp"
 #include "temp_folder.hpp"
 
 #include <gtest/gtest.h>
@@ -261,6 +262,23 @@ TEST(AdvListsFolder, FolderWrittenWithBackslashes) {
     EXPECT_EQ(convert_lists_folder(text, kToday).days, std::vector<domain::Date>{kJan15});
     EXPECT_EQ(break_codes(folder / "2025/20250115.xml", "h0930"), std::vector<std::string>{"PAS001"});
     EXPECT_EQ(engine::advsched::day_document_path(text, kJan15), folder.path() / "2025/20250115.xml");
+}
+
+// The engine's run writes what failed into the engine log of the shared folder.
+TEST(AdvListsFolder, EngineRunLogsEachFailure) {
+    const TempFolder lists;
+    const TempFolder shared;
+    lists.write("Traffico/lista.txt", multi_day_list({spot_line("150125", "0930", "Pasta", "PAS001")}));
+    lists.write("Traffico/E_2025", "a file where the folder goes");
+    nuv::testing::TestEngine engine({}, engine::Site{shared.path(), "PC1", std::nullopt, std::string(32, '0')});
+
+    EXPECT_TRUE(engine::advsched::convert_adv_lists(engine.engine(), lists.path().string(), kToday).empty());
+    std::string log;
+    for (const auto& entry : fs::recursive_directory_iterator(shared.path()))
+        if (entry.is_regular_file()) log += TempFolder::read(entry.path());
+    EXPECT_NE(log.find("(Type:8)Advertising day file not written: " + (lists / "Traffico/E_2025/2025-01-15.txt").string() + ": "),
+              std::string::npos)
+        << log;
 }
 
 }  // namespace adv_files_test
