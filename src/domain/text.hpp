@@ -13,6 +13,12 @@ namespace nuv::domain {
 
 // True for the characters with the Unicode White_Space property.
 bool is_white_space(char32_t c);
+// True for the characters with the Unicode Alphabetic property (letters, letter numbers and
+// the marks that belong to letters).
+bool is_alphabetic(char32_t c);
+// True for the characters with a Unicode numeric type: decimal digits, other digits (such as
+// superscripts) and numerics (such as fractions and Roman numerals).
+bool is_numeric(char32_t c);
 
 // The text without White_Space characters at either end; inner ones stay.
 std::string_view trim_white_space(std::string_view text);

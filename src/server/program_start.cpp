@@ -187,6 +187,7 @@ engine::StartConfig load_installation(const CommandLine& line, const std::string
     const std::optional<std::string> local_address = engine::local_ipv4();
     site.broadcast_address = config::resolve_broadcast_address(configuration.broadcast_address, local_address.value_or(""));
     site.site_id = engine::random_hex_id();
+    if (line.vb) site.desktop_folder = std::filesystem::path(*line.vb);
 
     engine::MediaTools tools = engine::media::find_ffmpeg_tools(line.ffmpeg, line.vb);
     say(media_tools_line(tools));
@@ -217,6 +218,10 @@ engine::StartConfig load_installation(const CommandLine& line, const std::string
     start.log_creation_days = configuration.sched_logcreationdays;
     start.import_adv_to_db = configuration.sched_importadvtodb;
     start.code_chars = code_chars;
+    start.language = configuration.selected_language;
+    start.language_file = language_file.string();
+    start.user_language_file = config::language_selector_path(folders).string();
+    start.voice_over_extension = configuration.voiceover_extension;
     return start;
 }
 

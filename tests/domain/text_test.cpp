@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -33,6 +34,28 @@ TEST(Text, TrimsOneEndOnly) {
     EXPECT_EQ(trim_white_space_start(" a b \xc2\xa0\t"), "a b \xc2\xa0\t");
     EXPECT_EQ(trim_white_space_end("a \xff "), "a \xff");
     EXPECT_EQ(trim_white_space_end(" \u3000 "), "");
+}
+
+TEST(Text, AlphabeticAndNumericCharacters) {
+    struct Case {
+        char32_t c;
+        bool alphabetic;
+        bool numeric;
+    };
+    const std::vector<Case> cases = {
+        {U'a', true, false},      {U'\u00F1', true, false},  // ñ
+        {U'\u00B5', true, false},  // MICRO SIGN, a letter
+        {U'\u0345', true, false},  // a combining mark that belongs to letters
+        {U'\u216B', true, true},   // ROMAN NUMERAL TWELVE, a letter number
+        {U'7', false, true},      {U'\u0663', false, true},  // ARABIC-INDIC DIGIT THREE
+        {U'\u00B2', false, true},  // SUPERSCRIPT TWO
+        {U'\u00BD', false, true},  // VULGAR FRACTION ONE HALF
+        {U'-', false, false},     {U'_', false, false},     {U'\u0301', false, false},  // COMBINING ACUTE
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(is_alphabetic(c.c), c.alphabetic) << static_cast<std::uint32_t>(c.c);
+        EXPECT_EQ(is_numeric(c.c), c.numeric) << static_cast<std::uint32_t>(c.c);
+    }
 }
 
 TEST(Text, LowerCaseIsTheFullUnicodeMapping) {

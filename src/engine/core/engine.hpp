@@ -45,6 +45,8 @@ struct PlaylistCopies;
 struct ScheduleCopies;
 // A command that answers later (core/deferred_reply.hpp).
 struct DeferredCommand;
+// The media editor's hand-off of a sheet's file (sheets/media_edit.hpp).
+struct MediaEditSession;
 
 // A client session, kept under a random identifier of 32 lower-case hexadecimal digits.
 struct Session {
@@ -175,6 +177,9 @@ struct Engine {
     // The sessions whose check of the media files is running (sheets/check_files.cpp), ""
     // for the requests without one: a session runs one check at a time.
     std::set<std::string> checking_files;
+    // The one hand-off to the desktop program's media editors that waits for its editor; null
+    // when none does.
+    std::shared_ptr<MediaEditSession> media_edit;
     std::uint64_t event_seq = 0;        // the number of the last event numbered
     std::uint64_t next_grid_id = 1;
     std::uint64_t next_tab_id = 1;

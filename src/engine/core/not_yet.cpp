@@ -65,8 +65,6 @@ std::string day_advertising_steps(Engine&, std::string_view) {
     return not_available("pubblicità del giorno (file del playout, unione e aggiunta delle commerciali, banner)");
 }
 
-void drop_media_edit_of_sheet(Engine&, std::uint64_t) {}
-
 void advance_job(Engine&) {}
 void purge_recycle_bin(Engine&) {}
 void notify_device_manager(Engine&) {}

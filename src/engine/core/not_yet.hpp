@@ -80,10 +80,6 @@ protocol::Recycled recycle_move_file(Engine& engine, const SessionContext& conte
 // PathImportAdv is set: nothing is done, and the run notes "non ancora disponibile: {what}".
 std::string day_advertising_steps(Engine& engine, std::string_view channel);
 
-// The media editor's pending hand-off made from the sheet, dropped as the sheet closes
-// (sheets); nothing is ever pending yet.
-void drop_media_edit_of_sheet(Engine& engine, std::uint64_t sheet);
-
 // The tick's steps of modules to come, each doing nothing yet: the job slot (imports), the
 // recycle-bin purge (transfers) and the device-manager notice (devices).
 void advance_job(Engine& engine);

@@ -70,6 +70,14 @@ struct StartConfig {
     std::vector<std::string> required_fields;
     std::int64_t code_mode = 0;
     std::uint64_t code_chars = 0;
+    // What the desktop program's media editors are told of the interface language: the
+    // configured language, its installed file and the station's file of overrides; and the
+    // extension of a new audio file named for the audio editor (VoiceOverExtension; empty
+    // means ".wav"). Saving the general settings replaces the extension.
+    std::string language;
+    std::string language_file;
+    std::string user_language_file;
+    std::string voice_over_extension;
     // The most files the report of unused media files gathers (tests lower it).
     std::size_t media_walk_limit = kMediaWalkLimit;
     // The media records the check of the media files reads in one turn of the engine thread

@@ -5,6 +5,7 @@
 #include "engine/core/answer_later.hpp"
 #include "protocol/replies/reply_writer.hpp"
 #include "protocol/replies/print_outputs.hpp"
+#include "protocol/replies/sheet_outputs.hpp"
 
 namespace nuv::engine {
 
@@ -16,5 +17,6 @@ protocol::ResultHandle later_reply(EngineResult<Out> result) {
 }
 
 template protocol::ResultHandle later_reply(EngineResult<protocol::CheckFilesOut> result);
+template protocol::ResultHandle later_reply(EngineResult<protocol::outcome::MediaEdit> result);
 
 }  // namespace nuv::engine

@@ -7,7 +7,8 @@
 // closes it; and "close_element" (close_element.cpp), which closes a tab of any kind through
 // the tabs registry; "history" (history.cpp), the plays of a row's element or artist, day by
 // day; "check_files" (check_files.cpp), which compares the media files that the elements
-// name with the disk.
+// name with the disk; "media_edit" and "media_edit_result" (media_edit.cpp), the hand-off
+// of the sheet's media file to the desktop program's editors.
 
 #include "engine/core/command_errors.hpp"
 #include "protocol/commands/packet_commands.hpp"
@@ -51,6 +52,16 @@ EngineResult<protocol::outcome::Done> handle(Engine& engine, const SessionContex
 // grids (table and id; with a sheet, on that schedule's channel, its open day from memory).
 EngineResult<protocol::HistoryOut> handle(Engine& engine, const SessionContext& context,
                                           const protocol::command::History& command);
+
+// The media editor's hand-off (media_edit.cpp): "media_edit" writes the exchange document
+// and starts the editor (running true, with its notes), or, while the sheet's own hand-off
+// is pending, answers as "media_edit_result"; that one answers running true while the
+// editor runs, then the changed values and segment rows it brought, as pending edits of the
+// sheet.
+EngineResult<protocol::outcome::MediaEdit> handle(Engine& engine, const SessionContext& context,
+                                                  const protocol::command::MediaEdit& command);
+EngineResult<protocol::outcome::MediaEdit> handle(Engine& engine, const SessionContext& context,
+                                                  const protocol::command::MediaEditResult& command);
 
 // The missing-files check of the session's channel (MediaExist written, the elements whose
 // files are missing listed), or with `unlisted` the files of the media folders that no

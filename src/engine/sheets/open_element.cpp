@@ -26,6 +26,7 @@
 #include "engine/grids/grid_rows.hpp"
 #include "engine/playlists/commands.hpp"
 #include "engine/sheets/commands.hpp"
+#include "engine/sheets/media_edit.hpp"
 #include "engine/sheets/open_sheets.hpp"
 #include "engine/sheets/sheet_wire.hpp"
 #include "engine/sheets/state.hpp"
@@ -55,15 +56,6 @@ EngineResult<std::int64_t> row_element_id(const grid::GridData& data, const Valu
         return *number;
     }
     return fail(row_not_found_error());
-}
-
-// What the media editors offer for the table's elements on the channel's kind.
-std::optional<protocol::MediaEditOffer> media_editor_for_table(std::string_view table, config::ChannelKind kind) {
-    if (!sheet::has_sheet(table) || domain::equals_ascii_ci(table, "shows")) return std::nullopt;
-    if (kind == config::ChannelKind::Radio) return protocol::MediaEditOffer{true, protocol::MediaEditAudio::None};
-    if (domain::equals_ascii_ci(table, "dcp")) return protocol::MediaEditOffer{false, protocol::MediaEditAudio::None};
-    return protocol::MediaEditOffer{false, kind == config::ChannelKind::TvMusic ? protocol::MediaEditAudio::Always
-                                                                               : protocol::MediaEditAudio::ByExtension};
 }
 
 // Where the element sheet starts: the grid's table and the caller's rights on it.

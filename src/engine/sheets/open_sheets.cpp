@@ -4,7 +4,7 @@
 #include "domain/text.hpp"
 #include "engine/core/catalog_access.hpp"
 #include "engine/core/engine.hpp"
-#include "engine/core/not_yet.hpp"
+#include "engine/sheets/media_edit.hpp"
 #include "engine/sheets/state.hpp"
 
 namespace nuv::engine {
@@ -23,7 +23,7 @@ void close_sheet(Engine& engine, std::uint64_t sheet) {
 }
 
 void OpenSheet::on_close(Engine& engine) {
-    not_yet::drop_media_edit_of_sheet(engine, id);
+    drop_media_edit_of_sheet(engine, id);
     // A sheet that found the lock taken (by another computer, or by another sheet of this
     // server) holds nothing: the lock stays its holder's.
     if (!lock_held) return;

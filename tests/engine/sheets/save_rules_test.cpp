@@ -1,8 +1,6 @@
 // The rules of a sheet's save that need no database: when a stored value counts as
-// unchanged, the notes of released media files, and the labels that can name a section of
-// ADD.xml.
+// unchanged and the notes of released media files.
 
-#include "engine/sheets/files_beside_saves.hpp"
 #include "engine/sheets/save_rules.hpp"
 #include "protocol/replies/transfer_outputs.hpp"
 
@@ -47,20 +45,6 @@ TEST(SaveRules, RecycledFilesLines) {
     EXPECT_EQ(nuv::engine::recycled_files_lines(recycled), (std::vector<std::string>{"Nel cestino: a, b", "c: r"}));
     recycled.done.clear();
     EXPECT_EQ(nuv::engine::recycled_files_lines(recycled), (std::vector<std::string>{"c: r"}));
-}
-
-TEST(SaveRules, LabelsThatNameASection) {
-    struct Case {
-        std::string label;
-        bool valid;
-    };
-    const std::vector<Case> cases = {
-        {"Top", true},     {"_a-1.b", true},  {"Città", true},  {"ñandú2", true}, {"Ä", true},
-        {"1abc", false},   {"xml1", false},   {"XMLtop", false}, {"xMl", false},  {"-a", false},
-        {"a b", false},    {"a:b", false},    {"a/b", false},    {"", false},     {"a\xff", false},
-        {"xm", true},
-    };
-    for (const Case& c : cases) EXPECT_EQ(nuv::engine::is_valid_add_label(c.label), c.valid) << c.label;
 }
 
 }  // namespace
