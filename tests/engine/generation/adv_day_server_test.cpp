@@ -358,6 +358,70 @@ TEST_F(AdvDayOnDatabase, EachFileIsProbedOncePerRefresh) {
     for (const catalog::DailyRow& row : rows) EXPECT_EQ(row.duration, 12'000);
 }
 
+// The lists of a broadcast day: the date's document (its ".filler" copy when the channel reads
+// filled lists and the copy is a file), the next date's for a day running past midnight, and the
+// commercials schedule's spots when asked for.
+TEST_F(AdvDayOnDatabase, TheListsOfADayComeFromItsDocumentsAndTheCommercialsSchedule) {
+    write_day_document("20250115.xml", {{"C1", "Spot one"}});
+    folder_.write("adv/2025/20250116.xml",
+                  "<?xml version=\"1.0\"?><Settings><h0200><code1>C9</code1><title1>Night</title1></h0200>"
+                  "<h0930><code1>C9</code1><title1>Next morning</title1></h0930></Settings>");
+    folder_.write("adv/2025/20250115.xml.filler",
+                  "<?xml version=\"1.0\"?><Settings><h1000><code1>C9</code1><title1>Filled</title1></h1000></Settings>");
+    folder_.write("adv/CommercialsSchedule.xml",
+                  "<?xml version=\"1.0\"?><Settings><Row1><datestart>20250101</datestart><dateend>20250131</dateend>"
+                  "<time>1800</time><code>C1</code><title>Planned</title></Row1></Settings>");
+    // "key date title title..." of each list, and whether it is used.
+    const auto shown = [](const std::vector<schedule::advupdate::BreakList>& lists) {
+        std::vector<std::string> texts;
+        for (const auto& list : lists) {
+            std::string text = fmt::format("{} {:02}{}", list.key, list.date.day, list.used ? " used" : "");
+            for (const auto& spot : list.spots) text += " " + spot.title;
+            texts.push_back(std::move(text));
+        }
+        return texts;
+    };
+    struct Case {
+        std::string name;
+        bool read_filled;
+        std::int64_t day_start;
+        bool with_schedule;
+        std::vector<std::string> lists;
+    };
+    const Case cases[] = {
+        {"the date's own", false, 0, false, {"h0930 15 Spot one"}},
+        {"the filled copy", true, 0, false, {"h1000 15 Filled"}},
+        {"past midnight", false, 6 * kHour, false, {"h0930 15 Spot one", "h0200 16 Night", "h0930 16 used Next morning"}},
+        {"with the schedule", false, 0, true, {"h0930 15 Spot one", "h1800 15 Planned"}},
+    };
+    catalog::ChannelAdvSettings settings;
+    settings.channel = "TV1";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        settings.read_filled = c.read_filled;
+        EXPECT_EQ(shown(advsched::day_break_lists(*catalog_, settings, lists(), {2025, 1, 15}, c.day_start,
+                                                  c.with_schedule)),
+                  c.lists);
+    }
+    // A ".filler" that is a folder is no filled copy.
+    fs::remove(folder_ / "adv/2025/20250115.xml.filler");
+    fs::create_directories(folder_ / "adv/2025/20250115.xml.filler");
+    settings.read_filled = true;
+    EXPECT_EQ(shown(advsched::day_break_lists(*catalog_, settings, lists(), {2025, 1, 15}, 0, false)),
+              std::vector<std::string>{"h0930 15 Spot one"});
+}
+
+// Row ids that are no longer in the day: nothing to refresh, and the catalog is not asked.
+TEST_F(AdvDayOnDatabase, ARefreshOfRowsNoLongerThereAsksNothing) {
+    set_lists_folder(lists());
+    const std::uint64_t sheet = open_day("2025-01-15");
+    const catalog::ChannelAdvSettings settings = *catalog_->adv_import_settings("TV1");
+    const std::vector<std::int64_t> gone{999, 1000};
+    const std::int64_t before = statements();
+    EXPECT_FALSE(advsched::update_breaks_from_playout_config(*engine_, tab(sheet), gone, settings, lists()));
+    EXPECT_EQ(statements(), before);
+}
+
 TEST_F(AdvDayOnDatabase, TheCommercialsFolderIsTheListsFolderElseTheBannersOfTheSharedFolder) {
     catalog::ChannelAdvSettings settings;
     settings.channel = "TV1";
