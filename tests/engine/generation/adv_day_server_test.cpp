@@ -411,6 +411,57 @@ TEST_F(AdvDayOnDatabase, TheListsOfADayComeFromItsDocumentsAndTheCommercialsSche
               std::vector<std::string>{"h0930 15 Spot one"});
 }
 
+// A CLOCKEVENTS note lasts the clock events of the automation template at its time: the
+// calendar's template of the date, else the one the playout configuration names ("Automation"
+// when it names none), and none without a configuration.
+TEST_F(AdvDayOnDatabase, ClockEventsTakeTheLengthOfTheAutomationTemplatesClock) {
+    schema_->run(R"(
+        INSERT INTO zn_clock_list (ID, Channel, Name, Duration) VALUES (2, 'TV1', 'Eventi', 3600000),
+          (3, 'TV1', 'Eventi speciali', 3600000);
+        INSERT INTO zn_clock_element (ID_Clock, Position, Table_Element, ID_Element, Title, Note, Filename, Duration,
+            MarkIn, MarkOut) VALUES (2, 1, 'zn_clips', 0, 'Jingle', '', 'j.wav', 5000, 0, 5000),
+          (3, 1, 'zn_clips', 0, 'Sigla', '', 's.wav', 9000, 2000, 9000);
+        INSERT INTO zn_template (ID, Channel, Name, RulesList, Type) VALUES (2, 'TV1', 'Automation', '', 0),
+          (3, 'TV1', 'Speciale', '', 0);
+        INSERT INTO zn_template_week (ID, Channel, ID_Template, ID_Clock, DayOfWeek, BeginHour)
+          VALUES (201, 'TV1', 2, 2, 3, 36000000), (301, 'TV1', 3, 3, 3, 36000000);
+        INSERT INTO zn_playlist (Channel, DT_Element, Position, Table_Element, ID_Element, Id_Id, Title, Note,
+            ClockBeginHour) VALUES ('TV1', '2025-01-15', 4, 'NOTE', 0, 'ce', 'CLOCKEVENTS 10:00:00',
+            'CLOCKEVENTS 10:00:00', 36000000))");
+    const std::uint64_t sheet = open_day("2025-01-15");
+    catalog::ChannelAdvSettings settings;
+    settings.channel = "TV1";
+    const fs::path configuration = shared() / "Config/TV1/Main/Playout_Configuration.xml";
+    struct Case {
+        std::string name;
+        std::string playout;              // LogMainPlayout
+        std::optional<std::string> file;  // the configuration's TemplateAutomation/File
+        bool calendar;                    // a calendar event of the date plans "Speciale"
+        std::int64_t length;
+    };
+    const Case cases[] = {
+        {"no playout named", "", std::nullopt, false, 0},
+        {"a configuration without the key", "Main", std::nullopt, false, 5000},
+        {"the configuration's template", "Main", "Speciale", false, 7000},
+        {"the calendar's template", "Main", "Automation", true, 7000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        settings.log_main_playout = c.playout;
+        config::SettingsDoc document;
+        if (c.file) document.section_or_add("TemplateAutomation").set("File", *c.file);
+        else document.section_or_add("Other").set("Key", "value");
+        ASSERT_TRUE(document.save(configuration));
+        if (c.calendar)
+            schema_->run("INSERT INTO zn_calendar_events (Channel, EventType, ID_Element, StartAt, EndAt) VALUES "
+                         "('TV1', 0, 3, '2025-01-14 00:00:00', '2025-01-16 00:00:00')");
+        advsched::update_breaks_from_playout_config(*engine_, tab(sheet), std::nullopt, settings, "");
+        const catalog::DailyRow& note = tab(sheet).day.rows[3];
+        EXPECT_EQ(note.duration, c.length);
+        EXPECT_EQ(note.marks.markout, c.length);
+    }
+}
+
 // Row ids that are no longer in the day: nothing to refresh, and the catalog is not asked.
 TEST_F(AdvDayOnDatabase, ARefreshOfRowsNoLongerThereAsksNothing) {
     set_lists_folder(lists());
