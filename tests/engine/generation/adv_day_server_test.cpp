@@ -245,6 +245,20 @@ TEST_F(AdvDayOnDatabase, ListCommercialsGoWhereTheConfigurationSays) {
     }
 }
 
+// A commercial the catalog refuses is named in its note; the others are still added.
+TEST_F(AdvDayOnDatabase, ACommercialNotSavedIsNamedAndTheOthersAreAdded) {
+    set_lists_folder(lists());
+    engine_->start.import_adv_to_db = "LOCAL";
+    const std::string too_long(101, 'X');  // the Code column holds 100 characters
+    write_day_document("20250115.xml", {{too_long, "Too long"}, {"C7", "Seven"}});
+    const std::uint64_t sheet = open_day("2025-01-15");
+    const json answer = import_adv(sheet);
+    ASSERT_TRUE(answer.contains("Ok")) << answer.dump();
+    EXPECT_EQ(answer["Ok"]["notes"], json::array({too_long + ": Code: al massimo 100 caratteri", "1 commercial aggiunte dalla lista del giorno"}));
+    EXPECT_EQ(first_column("SELECT Code FROM " + schema_->name() + ".zn_commercials WHERE ID > 2"),
+              std::vector<std::string>{"C7"});
+}
+
 TEST(AdvDayKeys, FixedTimeAdvspaceNotesGiveOneKeyPerBreak) {
     const auto note = [](std::string text, std::int64_t clock = 0, bool errors = false) {
         catalog::DailyRow row;
