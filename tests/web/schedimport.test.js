@@ -160,6 +160,9 @@ if (requireDatabase('playlist import into the daily scheduler against the databa
       assert.equal(locked.length, 2);
       assert.ok(!('replace_locked' in locked[0]));
       assert.deepEqual(locked[1].replace_locked, [10 * HOUR]);
+      // The grid reloads after the title says so: wait for the imported rows.
+      await until(page, (row) => Array.from(document.querySelectorAll(row + ' [data-column="TITLE"]'))
+        .some((cell) => cell.textContent === 'Second Rock'), ROW);
       const after = await rowTitles(page);
       assert.ok(!after.includes('Ten') && after.includes('Eleven') && after.includes('Nine') && after.includes('Noon'),
         after.join(' | '));

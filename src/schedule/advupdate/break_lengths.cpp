@@ -99,11 +99,18 @@ std::int64_t spot_length(const BreakSpot& spot, SpotMedia& media) {
     return positive(sat_sub(length, in));
 }
 
-// The media row's length from its files; none when it is an XML playlist, which keeps its own.
+// The media row's length from its files; none when it is an XML playlist, which keeps its own,
+// and none when no file of the row could be measured: a server without ffprobe, or a share
+// that does not answer, must leave the day's lengths as they are rather than make them 0.
 std::optional<std::int64_t> media_row_length(const DailyRow& row, std::int64_t source, SpotMedia& media) {
     if (is_xml_name(row.filename) || is_xml_name(row.fileaudio)) return std::nullopt;
-    std::int64_t length = row.filename.empty() ? 0 : known_length(media, row.filename, source);
-    if (!row.fileaudio.empty()) length = with_fileaudio(length, known_length(media, row.fileaudio, source));
+    const std::optional<std::int64_t> file =
+        row.filename.empty() ? std::nullopt : media.media_length(row.filename, source);
+    const std::optional<std::int64_t> audio =
+        row.fileaudio.empty() ? std::nullopt : media.media_length(row.fileaudio, source);
+    if (!file && !audio) return std::nullopt;
+    std::int64_t length = file.value_or(0);
+    if (!row.fileaudio.empty()) length = with_fileaudio(length, audio.value_or(0));
     return length;
 }
 

@@ -224,7 +224,7 @@ TEST(BreakLengths, RefreshedRows) {
         {"the shorter of file and fileaudio", with_fileaudio, true, 40'000, 0},
         {"the file of its source", of_source, true, 12'000, 0},
         {"already right", media_row("zn_songs", "a.wav", 1, 45'000), false, 45'000, 0},
-        {"unknown file: 0", media_row("zn_songs", "gone.wav", 1, 5), true, 0, 0},
+        {"no file measured: the length stays", media_row("zn_songs", "gone.wav", 1, 5), false, 5, 0},
         {"marks kept", media_row("zn_songs", "a.wav", 0, 1), false, 1, 0},
         {"not a media table", media_row("zn_programs", "a.wav", 1, 1), false, 1, 0},
         {"an XML file keeps its length", media_row("zn_songs", "day.xml", 1, 1), false, 1, 0},
