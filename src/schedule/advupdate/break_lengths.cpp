@@ -59,9 +59,10 @@ const BreakList* list_of_break(std::string_view fields, const BreakLengthContext
     const domain::Date next = domain::next_day(context.date);
     for (const BreakList& list : *context.lists) {
         if (!fields.starts_with("BREAK ") || !fields.substr(6).starts_with(list.key)) continue;
-        if (context.day_start > 0) {
-            // The broadcast day holds the date's lists from the day start on and the next
-            // day's before it.
+        // The broadcast day holds the date's timed lists from the day start on and the next
+        // day's before it. A named list has no time to tell its day by: the first one is
+        // taken, the date's own, which come before the next day's.
+        if (context.day_start > 0 && break_key_time(list.key)) {
             const bool own_day = key_time(list.key) >= context.day_start;
             if (list.date != (own_day ? context.date : next)) continue;
         }

@@ -110,6 +110,11 @@ TEST(BreakLengths, WhatOneSpotAdds) {
             context_with({{"h0930", {spot("a.wav", "", 0, 0, 0, "9"), c.spot}, kDate, false}});
         EXPECT_EQ(advupdate::break_length("BREAK h0930", 0, context, media), c.expected) << c.what;
     }
+    // Areas compare exactly: the settings' "1, 2" split at its comma accepts " 2", not "2".
+    TableMedia media = standard_media();
+    const std::vector<BreakList> area_two{{"h0930", {spot("a.wav", "", 1'000, 30'000, 0, "2")}, kDate, false}};
+    EXPECT_EQ(advupdate::break_length("BREAK h0930", 0, context_with(area_two, {"1", " 2"}), media), 0);
+    EXPECT_EQ(advupdate::break_length("BREAK h0930", 0, context_with(area_two, {"1", "2"}), media), 29'000);
 }
 
 TEST(BreakLengths, WhichListABreakTakes) {
@@ -159,12 +164,15 @@ TEST(BreakLengths, ANightBreakTakesTheNextDaysList) {
         {"h0930", {spot("a.wav", "", 0, 2'000, 0)}, kNext, false},
         {"h0930", {spot("a.wav", "", 0, 3'000, 0)}, kDate, false},
         {"h0200", {spot("a.wav", "", 0, 4'000, 0)}, kNext, false},
+        {"lNight", {spot("a.wav", "", 0, 5'000, 0)}, kDate, false},
+        {"lNight", {spot("a.wav", "", 0, 6'000, 0)}, kNext, false},
     };
     BreakLengthContext context = context_with(lists);
     context.day_start = 6 * kHour;
     TableMedia media = standard_media();
     EXPECT_EQ(advupdate::break_length("BREAK h0200", 0, context, media), 4'000);
     EXPECT_EQ(advupdate::break_length("BREAK h0930", 0, context, media), 3'000);
+    EXPECT_EQ(advupdate::break_length("BREAK lNight", 0, context, media), 5'000);  // no time: the date's
     context.day_start = 0;  // the calendar day: the first list of the key
     EXPECT_EQ(advupdate::break_length("BREAK h0200", 0, context, media), 1'000);
     EXPECT_EQ(advupdate::break_length("BREAK h0930", 0, context, media), 2'000);
