@@ -14,6 +14,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace nuv::catalog {
 
@@ -70,5 +71,10 @@ struct DailyRow {
     // Field by field, the element row by identity: copies of a row share its element map.
     friend bool operator==(const DailyRow&, const DailyRow&) = default;
 };
+
+// The text a note row shows and the playout reads: its Note, or its Title when the Note is empty.
+inline std::string_view note_or_title(const DailyRow& row) {
+    return row.note.empty() ? std::string_view(row.title) : std::string_view(row.note);
+}
 
 }  // namespace nuv::catalog

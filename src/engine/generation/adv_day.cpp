@@ -41,8 +41,6 @@ namespace daily = schedule::daily;
 namespace fs = std::filesystem;
 using catalog::DailyRow;
 
-std::string_view note_text(const DailyRow& row) { return row.note.empty() ? std::string_view(row.title) : row.note; }
-
 bool starts_with_upper(std::string_view text, std::string_view prefix) {
     return text.size() >= prefix.size() && domain::equals_ascii_ci(text.substr(0, prefix.size()), prefix);
 }
@@ -72,7 +70,7 @@ std::optional<std::string_view> two_bytes(std::string_view text, std::size_t fro
 // "h" with the hours and minutes of a fixed-time ADVSPACE note, written "ADVSPACE HH:MM:SS"
 // once its relative time is resolved.
 std::optional<std::string> advspace_key(const DailyRow& row) {
-    const std::string_view text = note_text(row);
+    const std::string_view text = catalog::note_or_title(row);
     if (row.errors || !starts_with_upper(text, "ADVSPACE") || schedule::note_timing_kind(text) != schedule::SpotTiming::Time)
         return std::nullopt;
     const std::string fields = schedule::notes::resolve_note_times(text, row.clock_begin_hour);
@@ -103,7 +101,7 @@ std::vector<std::string> accepted_areas(const catalog::ChannelAdvSettings& setti
 }
 
 bool is_clock_events_note(const DailyRow& row) {
-    const std::string_view text = note_text(row);
+    const std::string_view text = catalog::note_or_title(row);
     return row.table_element == "NOTE" && text.size() >= 11 && starts_with_upper(text, "CLOCKEVENTS");
 }
 

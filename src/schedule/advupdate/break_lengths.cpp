@@ -26,9 +26,6 @@ constexpr std::int64_t kMinuteMs = 60'000;
 // Clock-event files and media rows that are XML playlists carry their own length.
 bool is_xml_name(std::string_view name) { return name.size() > 2 && domain::ascii_upper(name).ends_with("XML"); }
 
-// A note row keeps its text in the title when its note is empty (rows of older programs).
-std::string_view note_or_title(const DailyRow& row) { return row.note.empty() ? std::string_view(row.title) : row.note; }
-
 // The length of a file, an unknown one counting 0.
 std::int64_t known_length(SpotMedia& media, std::string_view file, std::int64_t source) {
     return media.media_length(file, source).value_or(0);
@@ -232,7 +229,7 @@ catalog::CatalogResult<bool> refresh_lengths(std::span<catalog::DailyRow> rows, 
             continue;
         }
         if (row.table_element != "NOTE") continue;
-        const std::string_view text = note_or_title(row);
+        const std::string_view text = catalog::note_or_title(row);
         if (domain::ascii_upper(text).starts_with("CLOCKEVENTS")) {
             const std::int64_t total = NUV_TRY(clock_events_length(text, row.clock_begin_hour, context, media));
             if (total != row.duration || total != row.marks.markout) {
@@ -276,7 +273,7 @@ bool has_break_notes(std::span<const catalog::DailyRow> rows) {
     using namespace break_lengths;
     return std::ranges::any_of(rows, [](const DailyRow& row) {
         if (row.errors || row.table_element != "NOTE") return false;
-        const std::string upper = domain::ascii_upper(note_or_title(row));
+        const std::string upper = domain::ascii_upper(catalog::note_or_title(row));
         return (upper.size() >= 5 && upper.starts_with("BREAK")) ||
                (upper.size() >= 11 && upper.starts_with("CLOCKEVENTS"));
     });

@@ -21,9 +21,6 @@ namespace {
 
 constexpr std::int64_t kDay = catalog::day_ms;
 
-// Notes keep their text in the title when their note is empty (rows of older programs).
-std::string_view note_text(const DailyRow& row) { return row.note.empty() ? std::string_view(row.title) : row.note; }
-
 bool is_break_text(std::string_view text) { return text.starts_with("ADVSPACE") || text.starts_with("BREAK"); }
 
 bool is_note_row(const DailyRow& row) {
@@ -100,7 +97,7 @@ std::optional<std::size_t> nearest_free_list(const DailyRow& row, const std::vec
 // earlier merge stays), and the spot rows of the previous merge go.
 bool date_notes_and_remove_spots(std::vector<DailyRow>& rows, const MergeContext& context) {
     for (DailyRow& row : rows) {
-        if (row.table_element != "NOTE" || !is_break_text(note_text(row)) || row.break_date) continue;
+        if (row.table_element != "NOTE" || !is_break_text(catalog::note_or_title(row)) || row.break_date) continue;
         row.break_date = context.date;
         if (context.day_start <= 0) continue;
         if (row.clock_begin_hour < context.day_start) row.break_date = domain::next_day(context.date);
@@ -121,7 +118,7 @@ bool notes_take_lists(std::vector<DailyRow>& rows, std::vector<BreakList>& lists
             const DailyRow& row = rows[j];
             domain::Date date = row_date(row, context);
             const bool next_possible = context.day_start > 0 && date == context.date;
-            const std::string_view text = note_text(row);
+            const std::string_view text = catalog::note_or_title(row);
             if (!is_note_row(row) || !is_break_text(text)) continue;
             std::string key;
             switch (note_timing_kind(text)) {
@@ -192,7 +189,7 @@ std::size_t unassigned_position(const std::vector<DailyRow>& rows, const BreakLi
     }
     if (t < rows.size() && is_note_row(rows[t])) {
         const DailyRow& row = rows[t];
-        const std::string_view text = note_text(row);
+        const std::string_view text = catalog::note_or_title(row);
         // A stop set or a break fixed at or before the list's time stays in front of it.
         bool after = text.starts_with("STOPSET") && note_start(text, row.clock_begin_hour) <= time;
         if (is_break_text(row.note) && note_timing_kind(row.note) == SpotTiming::Time &&
