@@ -168,6 +168,13 @@ TEST_F(CommercialsExportOnDatabase, WhatIsNotExportedAndWhy) {
     // A common list that cannot be stored, where a folder stands.
     fs::create_directories(schedule_list(""));
     EXPECT_EQ(engine::write_commercials_schedule(*engine_, ""), Texts{write_failed("Comune")});
+    // A day document that cannot be stored ends the export of the days: the days after it
+    // are left alone, and the old list is gone already.
+    plant(schedule_list("TV2"));
+    fs::create_directories(day_document(0));
+    EXPECT_EQ(export_schedules("TV2"), Texts{write_failed("TV2")});
+    EXPECT_FALSE(fs::exists(schedule_list("TV2")));
+    EXPECT_FALSE(fs::exists(day_document(1)));
     // A channel whose acronym cannot name a folder writes nothing outside its own.
     schema_->run("UPDATE zn_channel SET Acronym = 'T/3' WHERE ID = 3");
     start_engine();
@@ -178,8 +185,10 @@ TEST_F(CommercialsExportOnDatabase, WhatIsNotExportedAndWhy) {
     schema_->run("ALTER TABLE zn_commercials_scheduling DROP COLUMN TimeList");
     const Texts notes = export_schedules("TV1");
     ASSERT_EQ(notes.size(), 1u);
-    EXPECT_TRUE(notes[0].starts_with("Programmazione dei commercial di TV1 non esportata: ")) << notes[0];
-    EXPECT_NE(notes[0].find("TimeList"), std::string::npos) << notes[0];
+    // The server's own text ends with where it met the column, which differs between versions.
+    EXPECT_TRUE(notes[0].starts_with(
+        "Programmazione dei commercial di TV1 non esportata: database: Unknown column 's.TimeList'"))
+        << notes[0];
     EXPECT_FALSE(fs::exists(schedule_list("TV1")));
 }
 
