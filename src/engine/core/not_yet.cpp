@@ -48,9 +48,6 @@ CommandError open_rights_mass_change(Engine&, const SessionContext&, std::uint64
     return refused("modifica multipla dei diritti");
 }
 
-std::vector<std::string> export_commercials_schedules(Engine&, std::string_view) {
-    return {not_available("esportazione delle programmazioni pubblicitarie")};
-}
 protocol::Recycled recycle_move_file(Engine&, const SessionContext&, std::span<const catalog::RemovedFiles> files,
                                      std::string_view) {
     protocol::Recycled recycled;

@@ -12,7 +12,6 @@
 #include <span>
 #include <string>
 #include <string_view>
-#include <vector>
 
 namespace nuv::catalog {
 struct RemovedFiles;
@@ -67,11 +66,9 @@ CommandError build_setup_sheet(Engine& engine, const SessionContext& context, st
 CommandError open_rights_mass_change(Engine& engine, const SessionContext& context, std::uint64_t grid,
                                      std::span<const domain::Value> ids, bool read_only);
 
-// The steps after a committed element save that belong to modules to come. Each does nothing
-// and answers the note "non ancora disponibile: {what}": the commercial schedules export
-// (generation), as the notes of what it returns; moving the media files a save released into
-// the recycle bin (transfers), each file kept where it is with that note as its reason.
-std::vector<std::string> export_commercials_schedules(Engine& engine, std::string_view channel);
+// The step after a committed element save that belongs to a module to come: moving the media
+// files a save released into the recycle bin (transfers) does nothing, each file kept where it
+// is with the note "non ancora disponibile: spostamento nel cestino" as its reason.
 protocol::Recycled recycle_move_file(Engine& engine, const SessionContext& context,
                                      std::span<const catalog::RemovedFiles> files, std::string_view source);
 

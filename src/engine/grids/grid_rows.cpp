@@ -10,6 +10,7 @@
 #include "engine/core/not_yet.hpp"
 #include "engine/core/open_grids.hpp"
 #include "engine/core/sessions.hpp"
+#include "engine/generation/commercials_export.hpp"
 #include "engine/grids/commands.hpp"
 #include "engine/packets/commands.hpp"
 #include "engine/sheets/files_beside_saves.hpp"
@@ -105,10 +106,12 @@ EngineResult<protocol::Deleted> handle(Engine& engine, const SessionContext& con
         deleted.not_deleted.push_back({domain::Value::integer(refusal.id), refusal.name, refusal.reason});
     if (!outcome.deleted.empty()) {
         if (table == "users" || table == "userrights") (void)reload_rights(engine);
-        // The playout system reads split clips and automations from files beside the tables.
+        // The playout system reads split clips, automations and the commercials it may air
+        // from files beside the tables.
         std::vector<std::string> notes;
         if (domain::equals_ascii_ci(table, "clips")) notes = export_add_xml(engine, context.channel);
         if (domain::equals_ascii_ci(table, "automation")) notes = export_automations(engine);
+        if (domain::equals_ascii_ci(table, "commercials")) notes = export_commercials_schedules(engine, context.channel);
         for (std::string& note : notes) deleted.notes.push_back(std::move(note));
         notify_table_changed(engine, table);
     }

@@ -18,6 +18,7 @@
 #include "engine/core/change_events.hpp"
 #include "engine/core/engine.hpp"
 #include "engine/core/not_yet.hpp"
+#include "engine/generation/commercials_export.hpp"
 #include "engine/generation/day_for_update.hpp"
 #include "engine/core/sessions.hpp"
 #include "engine/sheets/commands.hpp"
@@ -323,7 +324,7 @@ EngineResult<protocol::Saved> handle(Engine& engine, const SessionContext& conte
     if (is("automation"))
         for (std::string& note : export_automations(engine)) notes.push_back(std::move(note));
     if (is("commercials"))
-        for (std::string& note : not_yet::export_commercials_schedules(engine, context.channel))
+        for (std::string& note : export_commercials_schedules(engine, context.channel))
             notes.push_back(std::move(note));
 
     close_sheet(engine, command.sheet);

@@ -17,6 +17,7 @@
 #include "engine/core/change_events.hpp"
 #include "engine/core/engine.hpp"
 #include "engine/core/not_yet.hpp"
+#include "engine/generation/commercials_export.hpp"
 #include "engine/generation/day_for_update.hpp"
 #include "engine/core/sessions.hpp"
 #include "engine/sheets/files_beside_saves.hpp"
@@ -167,7 +168,7 @@ EngineResult<protocol::Saved> save_elements(Engine& engine, const SessionContext
     std::vector<std::string> exported;
     if (is("clips")) exported = export_add_xml(engine, context.channel);
     if (is("automation")) exported = export_automations(engine);
-    if (is("commercials")) exported = not_yet::export_commercials_schedules(engine, context.channel);
+    if (is("commercials")) exported = export_commercials_schedules(engine, context.channel);
     for (std::string& note : exported) notes.push_back(std::move(note));
 
     close_sheet(engine, tab);

@@ -282,13 +282,16 @@ TEST_F(MassChangeOnDatabase, RefusalsOfOpeningAndSaving) {
 }
 
 TEST_F(MassChangeOnDatabase, WhatComesAfterTheSaveOfModulesToCome) {
-    // Commercials: their schedules' export; a channel that refreshes its daily playlists:
-    // the refresh of all chosen songs, which no stored day plays.
+    // Commercials: their schedules' export, which for commercials without scheduling periods
+    // has nothing to write or note; a channel that refreshes its daily playlists: the refresh
+    // of all chosen songs, which no stored day plays.
     const std::string anna = login("anna");
     json spots = open_many(grid("commercials", anna), "[30, 31]", anna)["Ok"];
     json saved = parsed(save(spots["sheet"], R"("values": {"Category": "Spot"})", anna))["Ok"];
-    EXPECT_EQ(saved["notes"].back(), "non ancora disponibile: esportazione delle programmazioni pubblicitarie")
-        << saved.dump();
+    EXPECT_EQ(saved["notes"].front(), "Modificati 2 elementi") << saved.dump();
+    for (const json& note : saved["notes"])
+        EXPECT_FALSE(note.get<std::string>().starts_with("Programmazione dei commercial")) << note;
+    EXPECT_FALSE(std::filesystem::exists(shared() / "Data" / "RDX" / "ADVBanner" / "CommercialsSchedule.xml"));
 
     const std::string tv = login("anna", "TVP");
     json songs = open_many(grid("songs", tv), "[17, 18]", tv)["Ok"];

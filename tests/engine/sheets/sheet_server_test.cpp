@@ -334,10 +334,14 @@ TEST_F(SheetsOnDatabase, WhatModulesToComeAnswer) {
             << opening.table;
     EXPECT_TRUE(engine_->tabs.empty());
 
-    // After a committed save: the commercial schedules export.
+    // After a committed save the commercial schedules are exported: RDX's commercial has no
+    // scheduling period, so RDX gets no schedule list and nothing to note.
     json spot = open(grid("commercials", anna), 30, anna)["Ok"];
-    EXPECT_EQ(parsed(save(spot["sheet"], R"("values": {"Title": "Spot due"})", anna))["Ok"]["notes"].back(),
-              "non ancora disponibile: esportazione delle programmazioni pubblicitarie");
+    json spot_saved = parsed(save(spot["sheet"], R"("values": {"Title": "Spot due"})", anna));
+    ASSERT_TRUE(spot_saved.contains("Ok")) << spot_saved.dump();
+    for (const json& note : spot_saved["Ok"].value("notes", json::array()))
+        EXPECT_FALSE(note.get<std::string>().starts_with("Programmazione dei commercial")) << note;
+    EXPECT_FALSE(fs::exists(shared() / "Data" / "RDX" / "ADVBanner" / "CommercialsSchedule.xml"));
     // On a channel that refreshes its daily playlists: the refresh after a song's change, and
     // after a program's changed segments the removal of those gone, find no stored day that
     // plays them; the released file is kept where it is.
