@@ -14,6 +14,7 @@
 #include "engine/core/catalog_access.hpp"
 #include "engine/core/engine.hpp"
 #include "engine/generation/adv_files.hpp"
+#include "engine/generation/commercials_export.hpp"
 #include "engine/generation/commercial_source.hpp"
 #include "engine/generation/generation_services.hpp"
 #include "engine/schedule/state.hpp"
@@ -273,7 +274,7 @@ std::vector<std::string> add_list_commercials(Engine& engine, const SessionConte
         }
         catalog::ColumnValues& values = record->values;
         const auto set = [&values](std::string_view name, domain::Value value) {
-            values.insert_or_assign(std::string(name), std::move(value));
+            set_record_field(values, name, std::move(value));
         };
         set("code", domain::Value::text(entry.code));
         set("source", domain::Value::text("0"));
