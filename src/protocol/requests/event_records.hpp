@@ -3,6 +3,7 @@
 // editor sends back to be turned into the event's stored texts. Every member of EventForm
 // and EventParams may be absent and takes its default; EventVar has two required members.
 
+#include "catalog/event_params/event_params.hpp"
 #include "domain/result.hpp"
 #include "protocol/json/described_value.hpp"
 #include "protocol/json/read_error.hpp"
@@ -15,48 +16,15 @@
 
 namespace nuv::protocol {
 
-// One variable that a graphics event sets.
-struct EventVar {
-    std::string field;
-    std::string value;
+// The form's records are the catalog's, which turns them into parameter texts and back.
+using EventVar = catalog::event_params::EventVar;
+using EventParams = catalog::event_params::EventParams;
 
-    friend bool operator==(const EventVar&, const EventVar&) = default;
-};
-
-NUV_DESCRIBE_RECORD(EventVar,
+NUV_DESCRIBE_RECORD(catalog::event_params::EventVar,
     required("field", &Record::field),
     required("value", &Record::value))
 
-// The parameters of an event; which members matter depends on the event type. Lengths are
-// milliseconds; the numbers are kept as sent.
-struct EventParams {
-    std::string element;
-    std::string file;
-    std::string folder;
-    std::string cmd;
-    std::vector<std::string> tags;
-    std::string scene_type;
-    std::array<std::int64_t, 4> rect_source{};  // left, top, right, bottom; all zero: none
-    std::array<std::int64_t, 4> rect_target{};
-    std::int64_t scene = 0;
-    std::int64_t loop_stream = 3;
-    std::int64_t gain_stream = 0;
-    std::int64_t gain = 0;
-    std::string scale;
-    std::int64_t width = 0;
-    std::int64_t height = 0;
-    std::int64_t rows = 3;
-    std::int64_t length = 8500;
-    std::int64_t length_argument = 0;
-    std::string comp_item;
-    std::string item_argument;
-    std::vector<EventVar> vars;
-    std::int64_t automation = 0;
-
-    friend bool operator==(const EventParams&, const EventParams&) = default;
-};
-
-NUV_DESCRIBE_RECORD(EventParams,
+NUV_DESCRIBE_RECORD(catalog::event_params::EventParams,
     defaulted("element", &Record::element),
     defaulted("file", &Record::file),
     defaulted("folder", &Record::folder),
