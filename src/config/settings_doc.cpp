@@ -74,32 +74,17 @@ ConfigResult<void> check_value(std::string_view section, std::string_view key, s
 
 }  // namespace
 
-std::size_t FirstPositions::FoldedHash::operator()(std::string_view name) const noexcept {
-    // FNV-1a over the folded bytes, so that names equal but for ASCII case hash alike.
-    std::uint64_t hash = 14695981039346656037u;
+std::uint32_t FirstPositions::folded_hash(std::string_view name) {
+    std::uint32_t hash = 2166136261u;
     for (const char c : name) {
         hash ^= static_cast<unsigned char>(domain::ascii_lower(c));
-        hash *= 1099511628211u;
+        hash *= 16777619u;
     }
-    return static_cast<std::size_t>(hash);
-}
-
-bool FirstPositions::FoldedEqual::operator()(std::string_view left, std::string_view right) const noexcept {
-    return domain::equals_ascii_ci(left, right);
+    return hash;
 }
 
 bool FirstPositions::same_name(std::string_view left, std::string_view right) {
     return domain::equals_ascii_ci(left, right);
-}
-
-std::optional<std::size_t> FirstPositions::find_indexed(std::string_view name) const {
-    const auto found = positions_.find(name);
-    if (found == positions_.end()) return std::nullopt;
-    return found->second;
-}
-
-void FirstPositions::add(std::string_view name, std::size_t position) {
-    if (positions_.find(name) == positions_.end()) positions_.emplace(std::string(name), position);
 }
 
 namespace {

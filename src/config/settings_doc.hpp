@@ -23,7 +23,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -33,48 +32,74 @@ namespace nuv::config {
 // sections of a document): the position of the first item whose name matches with ASCII
 // letters folded. Short lists are searched; from kIndexFrom items on, an index of each name
 // to its first position answers, so that reading or writing a document takes time linear
-// in its size however many keys a section or sections a document holds. The owner of the
-// list calls `update` after appending to it and `reset` then `update` after any other
-// change.
+// in its size however many keys a section or sections a document holds. The index is an
+// open-addressed table of positions into the list with their names' hashes: it copies no
+// name and allocates once per doubling, since the writers of the playout's day documents
+// put a million keys through it on one save. The owner of the list calls `update` after
+// appending to it and `reset` then `update` after any other change.
 class FirstPositions {
 public:
     static constexpr std::size_t kIndexFrom = 16;
 
     template <class Item, class NameOf>
     std::optional<std::size_t> find(const std::vector<Item>& list, NameOf name_of, std::string_view name) const {
-        if (list.size() >= kIndexFrom) return find_indexed(name);
-        for (std::size_t i = 0; i < list.size(); ++i)
-            if (same_name(name_of(list[i]), name)) return i;
+        if (list.size() < kIndexFrom || slots_.empty()) {
+            for (std::size_t i = 0; i < list.size(); ++i)
+                if (same_name(name_of(list[i]), name)) return i;
+            return std::nullopt;
+        }
+        const std::uint32_t hash = folded_hash(name);
+        for (std::size_t slot = hash & mask(); slots_[slot].position != 0; slot = (slot + 1) & mask()) {
+            const Slot& taken = slots_[slot];
+            if (taken.hash == hash && same_name(name_of(list[taken.position - 1]), name)) return taken.position - 1;
+        }
         return std::nullopt;
     }
 
     template <class Item, class NameOf>
     void update(const std::vector<Item>& list, NameOf name_of) {
         if (list.size() < kIndexFrom) return;
-        for (; indexed_ < list.size(); ++indexed_) add(name_of(list[indexed_]), indexed_);
+        if (slots_.size() < 2 * list.size()) {
+            // Grown past half full: lay the table out again at twice the size.
+            std::size_t size = slots_.empty() ? 64 : slots_.size();
+            while (size < 4 * list.size()) size *= 2;
+            slots_.assign(size, Slot{});
+            indexed_ = 0;
+        }
+        for (; indexed_ < list.size(); ++indexed_) add(list, name_of, indexed_);
     }
 
     void reset() {
-        positions_.clear();
+        slots_.clear();
         indexed_ = 0;
     }
 
 private:
-    static bool same_name(std::string_view left, std::string_view right);
-    std::optional<std::size_t> find_indexed(std::string_view name) const;
-    // Records a name at a later position than every one recorded: a name already there
-    // keeps its first position.
-    void add(std::string_view name, std::size_t position);
+    struct Slot {
+        std::uint32_t position = 0;  // the item's position plus one; 0 for a free slot
+        std::uint32_t hash = 0;
+    };
 
-    struct FoldedHash {
-        using is_transparent = void;
-        std::size_t operator()(std::string_view name) const noexcept;
-    };
-    struct FoldedEqual {
-        using is_transparent = void;
-        bool operator()(std::string_view left, std::string_view right) const noexcept;
-    };
-    std::unordered_map<std::string, std::size_t, FoldedHash, FoldedEqual> positions_;
+    static bool same_name(std::string_view left, std::string_view right);
+    // FNV-1a over the ASCII-folded bytes, so that names equal but for case hash alike.
+    static std::uint32_t folded_hash(std::string_view name);
+    std::size_t mask() const { return slots_.size() - 1; }
+
+    // Records an item at a later position than every one recorded: a name already there
+    // keeps its first position.
+    template <class Item, class NameOf>
+    void add(const std::vector<Item>& list, NameOf name_of, std::size_t position) {
+        const std::string_view name = name_of(list[position]);
+        const std::uint32_t hash = folded_hash(name);
+        std::size_t slot = hash & mask();
+        for (; slots_[slot].position != 0; slot = (slot + 1) & mask()) {
+            const Slot& taken = slots_[slot];
+            if (taken.hash == hash && same_name(name_of(list[taken.position - 1]), name)) return;
+        }
+        slots_[slot] = Slot{static_cast<std::uint32_t>(position + 1), hash};
+    }
+
+    std::vector<Slot> slots_;  // a power of two in size, at most half full
     std::size_t indexed_ = 0;  // the items of the list in the index
 };
 

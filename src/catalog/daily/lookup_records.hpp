@@ -97,8 +97,7 @@ struct FilterErrorCount {
 // Descriptions of filters by id.
 using FilterNames = std::map<std::int64_t, std::string>;
 
-// A commercial found by its code. Whether it is the channel's or the common channel's shows
-// only in the order of the list it comes in.
+// A commercial found by its code, the channel's own or the common channel's.
 struct CommercialCodeRecord {
     std::int64_t id = 0;        // ID
     std::string code;           // Code
@@ -107,6 +106,7 @@ struct CommercialCodeRecord {
     std::int64_t ignore_mark = 0;
     std::int64_t source = 0;  // Source: id of a media source
     std::string fileaudio;    // Fileaudio
+    std::string channel;      // Channel: empty for the common channel's
 
     friend bool operator==(const CommercialCodeRecord&, const CommercialCodeRecord&) = default;
 };

@@ -40,15 +40,10 @@ std::string with_backslash(std::string_view folder) {
     return out;
 }
 
-// What the editors read as the number of a field, and what they write back.
-void set_integer(config::SettingsSection& section, std::string_view key, const FieldValues& values,
-                 std::string_view field) {
-    section.set(key, integer_text(value_number(values, field)));
-}
-
+// The editors read whole numbers only: marks, lengths and crops go as integers.
 void set_integers(config::SettingsSection& section, const FieldValues& values,
                   std::initializer_list<std::string_view> keys) {
-    for (const std::string_view key : keys) set_integer(section, key, values, key);
+    for (const std::string_view key : keys) section.set(key, integer_text(value_number(values, key)));
 }
 
 void set_texts(config::SettingsSection& section, const FieldValues& values,

@@ -61,10 +61,6 @@ protocol::Recycled recycle_move_file(Engine&, const SessionContext&, std::span<c
     return recycled;
 }
 
-std::string day_advertising_steps(Engine&, std::string_view) {
-    return not_available("pubblicità del giorno (file del playout, unione e aggiunta delle commerciali, banner)");
-}
-
 void advance_job(Engine&) {}
 void purge_recycle_bin(Engine&) {}
 void notify_device_manager(Engine&) {}

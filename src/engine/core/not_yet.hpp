@@ -75,11 +75,6 @@ std::vector<std::string> export_commercials_schedules(Engine& engine, std::strin
 protocol::Recycled recycle_move_file(Engine& engine, const SessionContext& context,
                                      std::span<const catalog::RemovedFiles> files, std::string_view source);
 
-// The advertising steps of a generated day (generation: the playout's advertising files, the
-// day's commercials merged and added from its list, the banners), for a channel whose
-// PathImportAdv is set: nothing is done, and the run notes "non ancora disponibile: {what}".
-std::string day_advertising_steps(Engine& engine, std::string_view channel);
-
 // The tick's steps of modules to come, each doing nothing yet: the job slot (imports), the
 // recycle-bin purge (transfers) and the device-manager notice (devices).
 void advance_job(Engine& engine);

@@ -85,9 +85,9 @@ struct StartConfig {
     std::size_t media_list_page = kMediaListPage;
     // Generation: the days the creation logs of generated days are kept (the configuration's
     // sched_logcreationdays; 0 or less keeps none), where the commercials of a day's list go
-    // (sched_importadvtodb: "LOCAL" the channel's own table, other text the common channel's,
-    // empty nowhere), and the source of each run's date, time and seed (none: the system's
-    // clocks).
+    // (sched_importadvtodb in any letter case: "LOCAL" the channel's own table, "COMMON" the
+    // common channel's, anything else nowhere), and the source of each run's date, time and
+    // seed, which is also the advertising import's today (none: the system's clocks).
     std::int64_t log_creation_days = 0;
     std::string import_adv_to_db;
     GenerationStampSource generation_stamp;

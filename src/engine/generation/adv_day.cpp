@@ -1,1 +1,399 @@
 #include "engine/generation/adv_day.hpp"
+
+#include "catalog/daily/daily_row.hpp"
+#include "catalog/elements/element_records.hpp"
+#include "catalog/elements_and_sheets.hpp"
+#include "catalog/playlists_and_generation.hpp"
+#include "catalog/tables/row_readers.hpp"
+#include "catalog/tables_and_channels.hpp"
+#include "config/files.hpp"
+#include "config/settings_doc.hpp"
+#include "domain/date_time.hpp"
+#include "domain/text.hpp"
+#include "domain/value.hpp"
+#include "engine/core/catalog_access.hpp"
+#include "engine/core/engine.hpp"
+#include "engine/generation/adv_files.hpp"
+#include "engine/generation/commercial_source.hpp"
+#include "engine/generation/generation_services.hpp"
+#include "engine/schedule/state.hpp"
+#include "engine/sheets/open_sheets.hpp"
+#include "engine/site/engine_log.hpp"
+#include "schedule/advupdate/break_lengths.hpp"
+#include "schedule/advupdate/commercial_merge.hpp"
+#include "schedule/daily/daily_model.hpp"
+#include "schedule/notes/note_fields.hpp"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <system_error>
+#include <utility>
+
+namespace nuv::engine::advsched {
+
+namespace adv_day_file {
+namespace {
+
+namespace advupdate = schedule::advupdate;
+namespace daily = schedule::daily;
+namespace fs = std::filesystem;
+using catalog::DailyRow;
+
+std::string_view note_text(const DailyRow& row) { return row.note.empty() ? std::string_view(row.title) : row.note; }
+
+bool starts_with_upper(std::string_view text, std::string_view prefix) {
+    return text.size() >= prefix.size() && domain::equals_ascii_ci(text.substr(0, prefix.size()), prefix);
+}
+
+// A document that cannot be read counts as an empty one.
+config::SettingsDoc document_or_empty(const fs::path& path) {
+    auto read = config::SettingsDoc::load(path);
+    if (!read) return config::SettingsDoc();
+    return std::move(*read);
+}
+
+std::vector<std::string> codes_or_none(catalog::CatalogResult<std::vector<std::string>> codes) {
+    if (!codes) return {};
+    return std::move(*codes);
+}
+
+bool is_continuation(std::string_view text, std::size_t at) {
+    return at < text.size() && (static_cast<unsigned char>(text[at]) & 0xC0U) == 0x80U;
+}
+
+// The bytes [from, from + 2) of the text when they start and end on character boundaries.
+std::optional<std::string_view> two_bytes(std::string_view text, std::size_t from) {
+    if (from + 2 > text.size() || is_continuation(text, from) || is_continuation(text, from + 2)) return std::nullopt;
+    return text.substr(from, 2);
+}
+
+// "h" with the hours and minutes of a fixed-time ADVSPACE note, written "ADVSPACE HH:MM:SS"
+// once its relative time is resolved.
+std::optional<std::string> advspace_key(const DailyRow& row) {
+    const std::string_view text = note_text(row);
+    if (row.errors || !starts_with_upper(text, "ADVSPACE") || schedule::note_timing_kind(text) != schedule::SpotTiming::Time)
+        return std::nullopt;
+    const std::string fields = schedule::notes::resolve_note_times(text, row.clock_begin_hour);
+    const std::optional<std::string_view> hours = two_bytes(fields, 9);
+    const std::optional<std::string_view> minutes = two_bytes(fields, 12);
+    if (!hours || !minutes) return std::nullopt;
+    return fmt::format("h{}{}", *hours, *minutes);
+}
+
+// The catalog's names of the media tables whose rows may take the length of their files.
+std::vector<std::string> media_tables(const catalog::TablesAndChannels& catalog) {
+    const std::string prefix = catalog_table_prefix(catalog);
+    std::vector<std::string> names;
+    for (const std::string_view table : {"songs", "clips", "voiceover", "announces", "commercials", "programs_segment",
+                                         "shows_episodes_segment"})
+        names.push_back(fmt::format("{}_{}", prefix, table));
+    return names;
+}
+
+// The advertising areas whose spots count: the channel's list, "0,1" when it has none; pieces
+// are kept as written, blanks included.
+std::vector<std::string> accepted_areas(const catalog::ChannelAdvSettings& settings) {
+    const std::string_view areas =
+        domain::trim_white_space(settings.adv_area).empty() ? std::string_view("0,1") : std::string_view(settings.adv_area);
+    std::vector<std::string> pieces;
+    for (const std::string_view piece : domain::split_all(areas, ',')) pieces.emplace_back(piece);
+    return pieces;
+}
+
+bool is_clock_events_note(const DailyRow& row) {
+    const std::string_view text = note_text(row);
+    return row.table_element == "NOTE" && text.size() >= 11 && starts_with_upper(text, "CLOCKEVENTS");
+}
+
+// The weekly template whose clock events play on the day: the calendar's event of the date,
+// else the one the playout configuration names ("Automation" when it names none).
+std::string automation_template(Engine& engine, const OpenSchedule& tab, const catalog::ChannelAdvSettings& settings) {
+    std::string configured;
+    if (engine.start.site && !settings.log_main_playout.empty()) {
+        const std::optional<fs::path> path = config::join_under(
+            engine.start.site->shared_folder,
+            {"Config", settings.channel, settings.log_main_playout, "Playout_Configuration.xml"});
+        if (path)
+            if (auto document = config::SettingsDoc::load(*path))
+                configured = std::string(document->get("TemplateAutomation", "File", "Automation"));
+    }
+    if (std::optional<std::string> planned = playlists(engine).calendar_events(tab.channel, tab.day.date)) return *planned;
+    return configured;
+}
+
+// Runs the merge over a copy of the day's rows; the rows it inserts take the day's next row
+// ids, and a change ends as every edit of the day ends.
+bool apply_advertising_update(schedule::DailyPlaylist& day, std::vector<advupdate::BreakList>& lists,
+                              const advupdate::MergeContext& context) {
+    std::vector<DailyRow> rows = day.rows.snapshot();
+    const bool changed =
+        advupdate::merge_commercials(rows, lists, context, [&day] { return daily::new_row_key(day); });
+    if (!changed) return false;
+    daily::RowId next = day.rows.next_row_id();
+    for (DailyRow& row : rows)
+        if (row.row_id == 0) row.row_id = next++;
+    day.rows.restore(std::move(rows));
+    daily::finish_edit(day);
+    return true;
+}
+
+}  // namespace
+}  // namespace adv_day_file
+
+std::vector<schedule::advupdate::BreakList> read_day_break_lists(catalog::PlaylistsAndGeneration& catalog,
+                                                                 const catalog::ChannelAdvSettings& settings,
+                                                                 std::string_view lists_folder,
+                                                                 const domain::Date& date,
+                                                                 const schedule::advupdate::JingleCodes& jingles) {
+    using namespace adv_day_file;
+    fs::path path = day_document_path(lists_folder, date);
+    if (settings.read_filled) {
+        fs::path filled = path;
+        filled += ".filler";
+        std::error_code error;
+        if (fs::is_regular_file(filled, error)) path = std::move(filled);
+    }
+    std::vector<advupdate::BreakList> lists =
+        advupdate::read_break_lists(document_or_empty(path), date, jingles, true);
+    const std::vector<std::string> codes = advupdate::spot_codes(lists);
+    std::vector<catalog::CommercialCodeRecord> records;
+    if (!codes.empty())
+        if (auto found = catalog.commercials_by_code(settings.channel, codes)) records = std::move(*found);
+    advupdate::fill_spot_data(lists, records);
+    return lists;
+}
+
+std::vector<schedule::advupdate::BreakList> day_break_lists(catalog::PlaylistsAndGeneration& catalog,
+                                                            const catalog::ChannelAdvSettings& settings,
+                                                            std::string_view lists_folder, const domain::Date& date,
+                                                            std::int64_t day_start, bool with_schedule) {
+    using namespace adv_day_file;
+    advupdate::JingleCodes jingles;
+    jingles.openers = codes_or_none(catalog.commercial_codes(settings.channel, settings.jingle_opener));
+    jingles.intermezzos = codes_or_none(catalog.commercial_codes(settings.channel, settings.jingle_intermezzo));
+    jingles.closures = codes_or_none(catalog.commercial_codes(settings.channel, settings.jingle_closure));
+    std::vector<advupdate::BreakList> day = read_day_break_lists(catalog, settings, lists_folder, date, jingles);
+    std::vector<advupdate::BreakList> next_day;
+    // The last date the database stores has no next day: its broadcast day ends at midnight.
+    if (day_start > 0 && date < domain::last_storable_date)
+        next_day = read_day_break_lists(catalog, settings, lists_folder, domain::next_day(date), jingles);
+    std::vector<advupdate::BreakList> lists =
+        advupdate::append_next_day_spots(std::move(day), std::move(next_day), date, day_start);
+    if (with_schedule) {
+        std::string path = fmt::format("{}CommercialsSchedule.xml", lists_folder);
+        std::replace(path.begin(), path.end(), '\\', '/');
+        if (auto document = config::SettingsDoc::load(fs::path(path)))
+            advupdate::commercials_schedule_spots(*document, date, day_start, lists);
+    }
+    return lists;
+}
+
+bool merge_day_commercials(Engine& engine, OpenSchedule& tab, const catalog::ChannelAdvSettings& settings,
+                           std::string_view lists_folder, bool insert_unassigned) {
+    using namespace adv_day_file;
+    catalog::PlaylistsAndGeneration& catalog = playlists(engine);
+    std::vector<advupdate::BreakList> lists =
+        day_break_lists(catalog, settings, lists_folder, tab.day.date, tab.day.initial_time, false);
+    std::vector<std::int64_t> ids;
+    for (const advupdate::BreakList& list : lists)
+        if (!list.used)
+            for (const advupdate::BreakSpot& spot : list.spots)
+                if (spot.commercial_id > 0) ids.push_back(spot.commercial_id);
+
+    advupdate::MergeContext context;
+    context.commercials_table = tables(engine).table_name("commercials");
+    context.not_found_label = tables(engine).translate("Commercial not found");
+    if (!ids.empty())
+        if (auto rows = catalog.rows_by_column("commercials", "ID", ids))
+            for (catalog::RowMap& row : *rows) {
+                const std::int64_t id = catalog::row_int(row, "id");
+                context.commercials.insert_or_assign(id, std::move(row));
+            }
+    context.day_start = tab.day.initial_time;
+    context.date = tab.day.date;
+    context.insert_unassigned = insert_unassigned;
+    return apply_advertising_update(tab.day, lists, context);
+}
+
+std::vector<std::string> fixed_break_keys(std::span<const catalog::DailyRow> rows) {
+    std::vector<std::string> keys;
+    for (const catalog::DailyRow& row : rows)
+        if (std::optional<std::string> key = adv_day_file::advspace_key(row))
+            if (std::find(keys.begin(), keys.end(), *key) == keys.end()) keys.push_back(std::move(*key));
+    return keys;
+}
+
+std::vector<ListEntry> list_entries(const config::SettingsDoc& document, std::span<const std::string> keys) {
+    std::vector<ListEntry> entries;
+    for (const std::string& key : keys) {
+        const config::SettingsSection* section = document.find_section(key);
+        if (!section) continue;
+        for (std::size_t n = 1;; ++n) {
+            ListEntry entry{section->value(fmt::format("code{}", n)), section->value(fmt::format("title{}", n)),
+                            section->value(fmt::format("file{}", n))};
+            if (entry.title.empty() && entry.file.empty()) break;
+            const bool named_before = std::any_of(entries.begin(), entries.end(),
+                                                  [&entry](const ListEntry& earlier) { return earlier.code == entry.code; });
+            if (!named_before) entries.push_back(std::move(entry));
+        }
+    }
+    return entries;
+}
+
+std::vector<std::string> add_list_commercials(Engine& engine, const SessionContext& context, OpenSchedule& tab,
+                                              std::string_view lists_folder, std::string_view target_channel) {
+    using namespace adv_day_file;
+    const std::vector<std::string> keys = fixed_break_keys(tab.day.rows.rows());
+    if (keys.empty()) return {};
+    const std::vector<ListEntry> entries =
+        list_entries(document_or_empty(day_document_path(lists_folder, tab.day.date)), keys);
+    if (entries.empty()) return {};
+
+    std::vector<std::string> codes;
+    for (const ListEntry& entry : entries) codes.push_back(entry.code);
+    // The catalog's commercials of the target channel or the common one (of the common channel
+    // alone when it is the target): what it has needs no new record.
+    std::vector<std::string> existing;
+    if (auto found = playlists(engine).commercials_by_code(target_channel, codes))
+        for (const catalog::CommercialCodeRecord& record : *found) existing.push_back(record.code);
+
+    const domain::DateTime now = domain::local_now();
+    const std::string computer = lock_name(engine);
+    std::vector<std::string> notes;
+    std::size_t added = 0;
+    for (const ListEntry& entry : entries) {
+        if (std::find(existing.begin(), existing.end(), entry.code) != existing.end()) continue;
+        const catalog::NewElementRequest request{
+            "commercials", target_channel.empty() ? std::string("CMN") : std::string(target_channel), computer, 0, 0,
+            now};
+        auto record = elements(engine).new_element(request);
+        if (!record) {
+            notes.push_back(fmt::format("{}: {}", entry.code, record.error().message()));
+            continue;
+        }
+        catalog::ColumnValues& values = record->values;
+        const auto set = [&values](std::string_view name, domain::Value value) {
+            values.insert_or_assign(std::string(name), std::move(value));
+        };
+        set("code", domain::Value::text(entry.code));
+        set("source", domain::Value::text("0"));
+        set("filename", domain::Value::text(entry.file));
+        set("title", domain::Value::text(entry.title));
+        set("channel", domain::Value::text(std::string(target_channel)));
+        set("image", domain::Value::text(""));
+        set("markin", domain::Value::integer(0));
+        set("markout", domain::Value::integer(0));
+        set("duration", domain::Value::integer(0));
+        set("ignoremark", domain::Value::integer(3));  // both marks ignored: the file's length plays
+        set("creationdate", domain::Value::date_time(now));
+        set("modifydate", domain::Value::date_time(now));
+
+        catalog::ElementSave save;
+        save.table = "commercials";
+        for (const auto& [name, value] : values)
+            if (name != "id") save.values.push_back({name, value});
+        save.record_channel = std::string(target_channel);
+        save.updater = computer;
+        save.user = context.user.value_or("");
+        save.channel = context.channel;
+        save.now = now;
+        auto saved = elements(engine).save_element(save);
+        if (!saved) {
+            notes.push_back(fmt::format("{}: {}", entry.code, saved.error().message()));
+            continue;
+        }
+        if (engine.start.site)
+            for (const catalog::LogEntry& line : saved->log)
+                append_log_entry(*engine.start.site, now, context.user, line);
+        ++added;
+    }
+    if (added > 0) notes.push_back(fmt::format("{} commercial aggiunte dalla lista del giorno", added));
+    return notes;
+}
+
+std::optional<std::string> list_commercials_target(const Engine& engine, std::string_view channel) {
+    if (!engine.start.site) return std::nullopt;
+    const std::string choice = domain::ascii_upper(engine.start.import_adv_to_db);
+    if (choice == "COMMON") return std::string();
+    if (choice == "LOCAL") return std::string(channel);
+    return std::nullopt;
+}
+
+bool update_breaks_from_playout_config(Engine& engine, OpenSchedule& tab,
+                                       std::optional<std::span<const std::int64_t>> row_ids,
+                                       const catalog::ChannelAdvSettings& settings, std::string_view lists_folder) {
+    using namespace adv_day_file;
+    const std::span<DailyRow> rows = tab.day.rows.mutable_rows();
+    std::vector<std::size_t> positions;
+    if (row_ids) {
+        for (const std::int64_t id : *row_ids)
+            if (id >= 0)
+                if (const std::optional<std::size_t> at = tab.day.rows.index_of(static_cast<daily::RowId>(id)))
+                    positions.push_back(*at);
+    } else {
+        for (std::size_t at = 0; at < rows.size(); ++at) positions.push_back(at);
+    }
+    if (positions.empty()) return false;
+
+    bool breaks = false;
+    bool clock_events = false;
+    for (const std::size_t at : positions) {
+        breaks = breaks || advupdate::has_break_notes(std::span<const DailyRow>(&rows[at], 1));
+        clock_events = clock_events || is_clock_events_note(rows[at]);
+    }
+    advupdate::BreakLengthContext context;
+    context.areas = accepted_areas(settings);
+    context.day_start = tab.day.initial_time;
+    context.date = tab.day.date;
+    if (!lists_folder.empty() && breaks && !context.areas.empty()) {
+        std::vector<advupdate::BreakList> lists = day_break_lists(playlists(engine), settings, lists_folder, tab.day.date,
+                                                                  tab.day.initial_time, true);
+        if (!lists.empty()) context.lists = std::move(lists);
+    }
+
+    CommercialSource::Parts parts;
+    if (auto sources = playlists(engine).sources()) parts.sources = std::move(*sources);
+    parts.channel = settings.channel;
+    if (clock_events) parts.template_name = automation_template(engine, tab, settings);
+    if (engine.start.site) parts.probe = media_length_probe(engine.start.media_tools);
+    CommercialSource source(playlists(engine), std::move(parts));
+    const std::vector<std::string> tables_of_media = media_tables(tables(engine));
+
+    // Each refresh runs on copies: a failure of the clock events leaves those rows' lengths as
+    // they were rather than part-computed.
+    bool changed = false;
+    const auto refresh = [&](std::size_t first, std::size_t count) {
+        std::vector<DailyRow> copies(rows.begin() + static_cast<std::ptrdiff_t>(first),
+                                     rows.begin() + static_cast<std::ptrdiff_t>(first + count));
+        auto refreshed = advupdate::refresh_lengths(copies, tables_of_media, context, source);
+        if (!refreshed || !*refreshed) return;
+        std::move(copies.begin(), copies.end(), rows.begin() + static_cast<std::ptrdiff_t>(first));
+        changed = true;
+    };
+    if (row_ids)
+        for (const std::size_t at : positions) refresh(at, 1);
+    else
+        refresh(0, rows.size());
+    if (changed) daily::recompute_start_times(tab.day);
+    return changed;
+}
+
+std::string commercials_folder(const Engine& engine, const catalog::ChannelAdvSettings& settings) {
+    if (!settings.path_import_adv.empty()) return settings.path_import_adv;
+    if (!engine.start.site) return {};
+    const std::filesystem::path& shared = engine.start.site->shared_folder;
+    const std::optional<std::filesystem::path> folder = settings.channel.empty()
+                                               ? config::join_under(shared, {"Data", "ADVBanner"})
+                                               : config::join_under(shared, {"Data", settings.channel, "ADVBanner"});
+    if (!folder) return {};
+    return folder->generic_string() + "/";
+}
+
+bool refresh_tab_commercials(Engine& engine, OpenSchedule& tab, std::optional<std::span<const std::int64_t>> row_ids) {
+    const catalog::ChannelAdvSettings settings = adv_settings_or_default(playlists(engine), tab.channel);
+    return update_breaks_from_playout_config(engine, tab, row_ids, settings, commercials_folder(engine, settings));
+}
+
+}  // namespace nuv::engine::advsched

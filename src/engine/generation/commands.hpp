@@ -6,10 +6,13 @@
 // generate_window.cpp), the export of days the user chooses to the playout system's files
 // ("export_playlists"; export_playlists.cpp, the export itself in day_export.cpp) and the
 // print of a range of days ("schedule_print"; schedule_print_days.cpp, its choices of columns
-// and rows in schedule_print.cpp).
+// and rows in schedule_print.cpp), and the import of the channel's commercial lists into a
+// tab's day ("schedule_import_adv"; schedule_import_adv.cpp, the day's commercials in
+// adv_day.cpp, the lists folder in adv_files.cpp).
 
 #include "engine/core/command_errors.hpp"
 #include "protocol/commands/generate_commands.hpp"
+#include "protocol/commands/schedule_commands.hpp"
 #include "protocol/replies/done_outcome.hpp"
 #include "protocol/replies/generate_outputs.hpp"
 #include "protocol/replies/print_outputs.hpp"
@@ -62,5 +65,12 @@ EngineResult<protocol::outcome::PlaylistsExported> handle(Engine& engine, const 
 // are left out. The tab's own day prints with its unsaved edits, and the tab is left as it was.
 EngineResult<protocol::SchedulePrintOut> handle(Engine& engine, const SessionContext& context,
                                                 const protocol::command::SchedulePrint& command);
+
+// Converts the channel's lists folder, adds the commercials the day's list names when the
+// configuration asks for it, merges the day's breaks, refreshes the lengths and saves the day;
+// "il canale non ha la cartella della pubblicità (PathImportAdv)" for a channel without a lists
+// folder, "palinsesto in sola lettura" for a tab that cannot be written.
+EngineResult<protocol::ScheduleState> handle(Engine& engine, const SessionContext& context,
+                                             const protocol::command::ScheduleImportAdv& command);
 
 }  // namespace nuv::engine

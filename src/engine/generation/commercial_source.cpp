@@ -48,6 +48,15 @@ catalog::CatalogResult<std::vector<catalog::TemplateHourElement>> CommercialSour
                                            domain::Date{moment.year, moment.month, moment.day}, time_of_day_ms);
 }
 
+catalog::CatalogResult<std::vector<schedule::advupdate::ClockEventItem>> CommercialSource::clock_events(
+    const domain::DateTime& moment) {
+    std::vector<schedule::advupdate::ClockEventItem> items;
+    for (catalog::TemplateHourElement& element : NUV_TRY(hour_elements(moment)))
+        items.push_back({std::move(element.note), std::move(element.title), std::move(element.filename),
+                         element.duration, element.mark_in, element.mark_out});
+    return items;
+}
+
 MediaLengthProbe media_length_probe(const MediaTools& tools) {
     return [tools](const std::string& path) -> std::optional<std::int64_t> {
         const std::optional<media::MediaProbe> probe = media::probe_media(tools, path);

@@ -8,6 +8,7 @@
 #include "catalog/playlists_and_generation.hpp"
 #include "domain/date_time.hpp"
 #include "engine/site/media_tools.hpp"
+#include "schedule/advupdate/break_lengths.hpp"
 
 #include <cstdint>
 #include <functional>
@@ -30,7 +31,7 @@ MediaLengthProbe media_length_probe(const MediaTools& tools);
 // The media facts of one advertising update of a day. Files are found under the folder of
 // their media source; a file whose path leaves that folder (or names "..") is treated as
 // absent, so no stored text makes the server look at or measure another file.
-class CommercialSource {
+class CommercialSource final : public schedule::advupdate::SpotMedia {
 public:
     struct Parts {
         std::vector<catalog::SourceRecord> sources;  // the catalog's media sources
@@ -49,14 +50,21 @@ public:
 
     // The probe's answer for the file's path, asked once per path for the life of this
     // object: a later call for the same path gives the stored answer, none included.
-    std::optional<std::int64_t> media_length(std::string_view file, std::int64_t source_id);
+    std::optional<std::int64_t> media_length(std::string_view file, std::int64_t source_id) override;
     // Whether something exists at the file's path, symbolic links followed.
     bool media_exists(std::string_view file, std::int64_t source_id) const;
+    bool media_exists(std::string_view file, std::int64_t source_id) override {
+        return static_cast<const CommercialSource&>(*this).media_exists(file, source_id);
+    }
     // The clock elements the template plans at that moment's hour on its day of the week
     // (the time taken in whole seconds); empty, without asking the catalog, when there is
     // no template name.
     catalog::CatalogResult<std::vector<catalog::TemplateHourElement>> hour_elements(
         const domain::DateTime& moment) const;
+    // The same elements as the clock events of the break lengths: the note as the text, the
+    // title as the second text.
+    catalog::CatalogResult<std::vector<schedule::advupdate::ClockEventItem>> clock_events(
+        const domain::DateTime& moment) override;
 
 private:
     catalog::PlaylistsAndGeneration& catalog_;

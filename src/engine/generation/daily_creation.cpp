@@ -9,7 +9,8 @@
 #include "domain/value.hpp"
 #include "engine/core/catalog_access.hpp"
 #include "engine/core/engine.hpp"
-#include "engine/core/not_yet.hpp"
+#include "engine/generation/adv_day.hpp"
+#include "engine/generation/adv_files.hpp"
 #include "engine/generation/day_export.hpp"
 #include "engine/generation/generation_services.hpp"
 #include "engine/schedule/state.hpp"
@@ -138,16 +139,34 @@ generate::FillOptions fill_options(const Engine& engine, const CreationJob& job)
     return options;
 }
 
+// The commercials of the day's lists under its breaks, breaks no note takes given a note of
+// their own when the channel imports automatically; the commercials the list names added to
+// the catalog where the configuration says, and merged again when that added any.
+void merge_generated_commercials(Engine& engine, const SessionContext& context, OpenSchedule& day,
+                                 const catalog::ChannelAdvSettings& adv, CreationReport& report) {
+    const std::string& folder = adv.path_import_adv;
+    advsched::merge_day_commercials(engine, day, adv, folder, adv.automatic_import_adv);
+    const std::optional<std::string> target = advsched::list_commercials_target(engine, day.channel);
+    if (!target) return;
+    std::vector<std::string> notes = advsched::add_list_commercials(engine, context, day, folder, *target);
+    if (notes.empty()) return;
+    report.notes.insert(report.notes.end(), notes.begin(), notes.end());
+    advsched::merge_day_commercials(engine, day, adv, folder, adv.automatic_import_adv);
+}
+
 // The day as the playout takes it: on-air marks from the marks (but a refrain announce plays
-// the window it was given), no EMPTYROW rows, no chain after the last row, the start times
-// computed.
-void finish_day_rows(schedule::DailyPlaylist& day) {
+// the window it was given); then, once the breaks have their lengths, no EMPTYROW rows, no
+// chain after the last row, the start times computed.
+void set_on_air_windows(schedule::DailyPlaylist& day) {
     for (DailyRow& row : day.rows.mutable_rows()) {
         if (generate::announces::keeps_on_air_window(row)) continue;
         row.on_air_mark_in = row.marks.markin;
         row.on_air_mark_out = row.marks.markout;
         row.on_air_duration = std::max<std::int64_t>(0, row.marks.markout - row.marks.markin);
     }
+}
+
+void drop_empty_rows(schedule::DailyPlaylist& day) {
     std::vector<schedule::daily::RowId> empty_rows;
     for (const DailyRow& row : day.rows.rows())
         if (domain::equals_ascii_ci(row.table_element, "EMPTYROW")) empty_rows.push_back(row.row_id);
@@ -333,8 +352,10 @@ EngineResult<CreationReport> create_daily_playlist(Engine& engine, const Session
     if (settle_existing_rows(engine, context, job, answers, rows, report) == Before::Stop) return report;
 
     log_line(engine, context, job.channel, fmt::format("Daily playlist start create {}", date_text), 0);
-    if (!adv_settings_or_default(playlists(engine), job.channel).path_import_adv.empty())
-        report.notes.push_back(not_yet::day_advertising_steps(engine, job.channel));
+    const GenerationStamp stamp = generation_stamp(engine);
+    const catalog::ChannelAdvSettings adv = adv_settings_or_default(playlists(engine), job.channel);
+    if (!adv.path_import_adv.empty())
+        advsched::convert_adv_lists(engine, adv.path_import_adv, domain::Date{stamp.now.year, stamp.now.month, stamp.now.day});
 
     catalog::Catalog& catalog = *engine.start.catalog;
     auto planned = generate::plan::build_plan(catalog, plan_request(engine, job), rows);
@@ -342,7 +363,6 @@ EngineResult<CreationReport> create_daily_playlist(Engine& engine, const Session
     const generate::GenerationPlan& plan = *planned;
     generation_step_done(engine, "plan");
 
-    const GenerationStamp stamp = generation_stamp(engine);
     generate::RandomState random(stamp.seed);
     auto history = generate::load_candidates(playlists(engine), plan, rows, stamp.now, random);
     if (!history) return fail(invalid_from_generate_error(history.error()));
@@ -361,7 +381,10 @@ EngineResult<CreationReport> create_daily_playlist(Engine& engine, const Session
     report.notes.insert(report.notes.end(), plan.log.begin(), plan.log.end());
     day.day.initial_time = plan.day_start;
     schedule::daily::replace_all_rows(day.day, std::move(filled->rows));
-    finish_day_rows(day.day);
+    if (!adv.path_import_adv.empty()) merge_generated_commercials(engine, context, day, adv, report);
+    set_on_air_windows(day.day);
+    advsched::refresh_tab_commercials(engine, day, std::nullopt);
+    drop_empty_rows(day.day);
     // Mirrors of the day's blocks: its own before it is saved, the later days' after, so that a
     // failed save leaves no day mirroring a block that was not stored.
     const std::optional<generate::create::GeneratedBlocks> blocks =

@@ -8,6 +8,7 @@
 #include "domain/text.hpp"
 #include "engine/core/catalog_access.hpp"
 #include "engine/core/engine.hpp"
+#include "engine/generation/adv_day.hpp"
 #include "engine/schedule/schedule_tabs.hpp"
 #include "schedule/daily/daily_edits.hpp"
 
@@ -64,9 +65,8 @@ EngineResult<void> refresh_schedule_rows(Engine& engine, OpenSchedule& tab) {
     return {};
 }
 
-void refresh_schedule_breaks(Engine&, OpenSchedule&, std::span<const std::int64_t>) {
-    // The commercial schedule's update of the breaks' rows is not built yet: the rows keep the
-    // commercial data they have.
+void refresh_schedule_breaks(Engine& engine, OpenSchedule& tab, std::span<const std::int64_t> rows) {
+    advsched::refresh_tab_commercials(engine, tab, rows);
 }
 
 }  // namespace nuv::engine

@@ -106,9 +106,9 @@ grid::GridData schedule_grid_data(Engine& engine, const OpenSchedule& tab);
 // commercial data of the rows is brought up to date; a catalog failure changes nothing.
 EngineResult<void> refresh_schedule_rows(Engine& engine, OpenSchedule& tab);
 
-// Brings the commercial data of the given rows of the tab's day up to date after an edit or a
-// refresh put them there. The commercial schedule is not built yet: until it is, this is the
-// one place that leaves the rows as they are.
+// Brings the lengths of the given rows of the tab's day (breaks, clock events, media rows that
+// ignore their marks) up to date after an edit or a refresh put them there, from the channel's
+// commercials documents and media (generation/adv_day.hpp).
 void refresh_schedule_breaks(Engine& engine, OpenSchedule& tab, std::span<const std::int64_t> rows);
 
 // Rebuilds the grid bound to the tab, keeping the grid's query; nothing when none is open.

@@ -107,12 +107,13 @@ CatalogResult<std::vector<CommercialCodeRecord>> commercials_by_code(Backend& ba
         condition.params()));
     const db::ColumnRef id = rows.column("ID"), code = rows.column("Code"), mark_in = rows.column("MarkIn"),
                         mark_out = rows.column("MarkOut"), ignore_mark = rows.column("IgnoreMark"),
-                        source = rows.column("Source"), fileaudio = rows.column("Fileaudio");
+                        source = rows.column("Source"), fileaudio = rows.column("Fileaudio"),
+                        row_channel = rows.column("Channel");
     for (db::Row row : rows) {
         records.push_back({db::column_i64(row, id), db::column_text(row, code).value_or(""),
                            db::column_i64(row, mark_in), db::column_i64(row, mark_out),
                            db::column_i64(row, ignore_mark), db::column_i64(row, source),
-                           db::column_text(row, fileaudio).value_or("")});
+                           db::column_text(row, fileaudio).value_or(""), db::column_text(row, row_channel).value_or("")});
     }
     return records;
 }

@@ -113,10 +113,10 @@ TEST_F(FilterLookupsTest, CommercialCodesFallBackToTheCommonChannel) {
 }
 
 TEST_F(FilterLookupsTest, CommercialsByCodeCommonChannelFirst) {
-    const CommercialCodeRecord common_x{11, "X'1", 200, 8000, 0, 3, "c.wav"};
-    const CommercialCodeRecord own_x{10, "X'1", 100, 9000, 1, 4, "a.wav"};
-    const CommercialCodeRecord common_y{12, "Y", 0, 0, 0, 0, "y.wav"};
-    const CommercialCodeRecord b_y{13, "Y", 0, 0, 0, 0, "yb.wav"};
+    const CommercialCodeRecord common_x{11, "X'1", 200, 8000, 0, 3, "c.wav", ""};
+    const CommercialCodeRecord own_x{10, "X'1", 100, 9000, 1, 4, "a.wav", "A"};
+    const CommercialCodeRecord common_y{12, "Y", 0, 0, 0, 0, "y.wav", ""};
+    const CommercialCodeRecord b_y{13, "Y", 0, 0, 0, 0, "yb.wav", "B"};
     const struct {
         const char* channel;
         std::vector<std::string> codes;
