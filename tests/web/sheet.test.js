@@ -293,7 +293,7 @@ if (requireDatabase('element sheets against the database')) {
       assert.equal(station.query('SELECT COUNT(*) FROM zn_commercials_scheduling WHERE IDCommercial=1')[0][0], '1');
     });
 
-  browserTest('the event editor over the sheet: its fallback form, Escape closing only it, lengths of its parameters',
+  browserTest('the event editor over the sheet: the event as the engine reads it, Escape closing only it, lengths of its parameters',
     { server: station.args, viewport: VIEWPORT }, async ({ page, watch, server }) => {
       await openShell(page, server);
       await openRow(page, 'Canzone con eventi');
@@ -301,11 +301,10 @@ if (requireDatabase('element sheets against the database')) {
       await page.locator('.sheet-page[data-tab="events"] tbody tr').first().dblclick();
       const editor = page.locator('.nuv-modal.ev-editor');
       await editor.waitFor();
-      // Without the engine's reading of the text, the whole text is the free text, and the
-      // editor says why.
+      // The event's type reads no parameter of these names: they stay in the free text, and
+      // the editor, having read the event, gives no note.
       assert.equal(await editor.locator('textarea').inputValue(), '<a>1</a>\n<b>2</b>');
-      assert.equal(await editor.locator('.sheet-note').textContent(),
-        'Parametri non letti (comando non ancora disponibile: event_parse): il testo è tutto in "Altri parametri"');
+      assert.equal(await editor.locator('.sheet-note').count(), 0);
       assert.equal(await editor.locator('.ev-item').inputValue(), 'logo.png');
       assert.ok(watch.commands('event_parse').length === 1);
       await keepScreenshot(page, 'sheet-event-editor');

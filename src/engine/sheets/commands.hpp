@@ -8,13 +8,16 @@
 // the tabs registry; "history" (history.cpp), the plays of a row's element or artist, day by
 // day; "check_files" (check_files.cpp), which compares the media files that the elements
 // name with the disk; "media_edit" and "media_edit_result" (media_edit.cpp), the hand-off
-// of the sheet's media file to the desktop program's editors.
+// of the sheet's media file to the desktop program's editors; "event_sources", "event_build"
+// and "event_parse" (event_texts.cpp), the calendar-event form's choices and its texts.
 
 #include "engine/core/command_errors.hpp"
+#include "protocol/commands/event_commands.hpp"
 #include "protocol/commands/packet_commands.hpp"
 #include "protocol/commands/sheet_commands.hpp"
 #include "protocol/replies/done_outcome.hpp"
 #include "protocol/replies/editor_outputs.hpp"
+#include "protocol/replies/event_outputs.hpp"
 #include "protocol/replies/history_outputs.hpp"
 #include "protocol/replies/print_outputs.hpp"
 #include "protocol/replies/rule_outputs.hpp"
@@ -68,5 +71,16 @@ EngineResult<protocol::outcome::MediaEdit> handle(Engine& engine, const SessionC
 // element names. Invalid "controllo dei file non permesso" for a user refused the tool.
 EngineResult<protocol::CheckFilesOut> handle(Engine& engine, const SessionContext& context,
                                              const protocol::command::CheckFiles& command);
+
+// The calendar-event form of the caller's open sheet (the sheet's not-open text otherwise):
+// its choices, with a catalog failure reading the channel's automations as the error; the
+// item and parameter texts of a filled form, Invalid with the first field it still needs;
+// a form read back from stored texts.
+EngineResult<protocol::EventSourcesOut> handle(Engine& engine, const SessionContext& context,
+                                               const protocol::command::EventSources& command);
+EngineResult<protocol::outcome::EventBuilt> handle(Engine& engine, const SessionContext& context,
+                                                   const protocol::command::EventBuild& command);
+EngineResult<protocol::EventForm> handle(Engine& engine, const SessionContext& context,
+                                         const protocol::command::EventParse& command);
 
 }  // namespace nuv::engine
