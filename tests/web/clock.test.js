@@ -9,7 +9,7 @@
 const assert = require('node:assert/strict');
 const { after } = require('node:test');
 const path = require('node:path');
-const { browserTest, until, keepScreenshot, ROOT } = require('./harness');
+const { browserTest, until, keepScreenshot, ROOT, toastShown } = require('./harness');
 const { requireDatabase, installation } = require('./station');
 
 const VIEWPORT = { width: 1400, height: 900 };
@@ -40,10 +40,6 @@ async function openClockList(page, server) {
   await page.click('#tables button[data-table="clock_list"]');
   await until(page, () => app.grids.pane1 && app.grids.pane1.o.table === 'clock_list' &&
     document.querySelector('#pane1 .nuv-row:not(.nuv-loading)'));
-}
-
-async function toastShown(page, text) {
-  await until(page, (t) => Array.from(document.querySelectorAll('.toast')).some((e) => e.textContent === t), text);
 }
 
 // The texts of the clock's rows, each its cells joined by "|".

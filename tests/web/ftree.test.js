@@ -9,7 +9,7 @@
 
 const assert = require('node:assert/strict');
 const { test } = require('node:test');
-const { browserTest, until, keepScreenshot, sleep } = require('./harness');
+const { browserTest, until, keepScreenshot, sleep, toastShown } = require('./harness');
 const { requireDatabase, installation, command } = require('./station');
 
 const VIEWPORT = { width: 1366, height: 800 };
@@ -66,10 +66,6 @@ async function menuItems(page, target) {
 async function menuChoose(page, target, label) {
   await menuItems(page, target);
   await page.click('#menu button:text-is("' + label + '")');
-}
-
-async function toastShown(page, text) {
-  await until(page, (t) => Array.from(document.querySelectorAll('.toast')).some((e) => e.textContent === t), text);
 }
 
 const lastOf = (list) => list[list.length - 1];

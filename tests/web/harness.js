@@ -181,4 +181,9 @@ async function until(page, predicate, arg, timeout = 30000) {
   await page.waitForFunction(predicate, arg, { timeout, polling: 'raf' });
 }
 
-module.exports = { browserTest, startServer, keepScreenshot, until, sleep, OUTPUT, ROOT, SERVER };
+// Waits until a toast shows exactly this text.
+async function toastShown(page, text) {
+  await until(page, (t) => Array.from(document.querySelectorAll('.toast')).some((e) => e.textContent === t), text);
+}
+
+module.exports = { browserTest, startServer, keepScreenshot, until, sleep, toastShown, OUTPUT, ROOT, SERVER };

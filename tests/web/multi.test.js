@@ -6,7 +6,7 @@
 
 const assert = require('node:assert/strict');
 const { test } = require('node:test');
-const { browserTest, until, keepScreenshot } = require('./harness');
+const { browserTest, until, keepScreenshot, toastShown } = require('./harness');
 const { requireDatabase, installation } = require('./station');
 
 const VIEWPORT = { width: 1280, height: 800 };
@@ -37,10 +37,6 @@ async function selectAndOpen(page, server, titles) {
 
 async function showTab(page, tab) {
   await page.click('.sheet.multi .sheet-tabs button[data-tab="' + tab + '"]');
-}
-
-async function toastShown(page, text) {
-  await until(page, (t) => Array.from(document.querySelectorAll('.toast')).some((e) => e.textContent === t), text);
 }
 
 // The states of a field's three-state boxes, in order.

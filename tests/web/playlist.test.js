@@ -11,7 +11,7 @@ const assert = require('node:assert/strict');
 const { after } = require('node:test');
 const fs = require('node:fs');
 const path = require('node:path');
-const { browserTest, until, keepScreenshot } = require('./harness');
+const { browserTest, until, keepScreenshot, toastShown } = require('./harness');
 const { requireDatabase, installation } = require('./station');
 
 const VIEWPORT = { width: 1400, height: 900 };
@@ -67,10 +67,6 @@ async function waitRows(page, count) {
 async function shot(page, name) {
   await page.$eval('.pl-rows .nuv-body', (body) => { body.scrollLeft = 0; });
   await keepScreenshot(page, name);
-}
-
-async function toastShown(page, text) {
-  await until(page, (t) => Array.from(document.querySelectorAll('.toast')).some((e) => e.textContent === t), text);
 }
 
 // The titles of the editor's rows, in their order, once they are the ones expected: after an

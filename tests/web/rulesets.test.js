@@ -8,7 +8,7 @@
 
 const assert = require('node:assert/strict');
 const { test } = require('node:test');
-const { browserTest, until, keepScreenshot, sleep } = require('./harness');
+const { browserTest, until, keepScreenshot, sleep, toastShown } = require('./harness');
 const { requireDatabase, installation } = require('./station');
 
 const VIEWPORT = { width: 1280, height: 800 };
@@ -47,10 +47,6 @@ async function openList(page, server, table) {
 async function openRow(page, text, editor) {
   await page.locator('#pane1 .nuv-row:not(.nuv-loading)', { hasText: text }).first().dblclick();
   await page.waitForSelector(editor);
-}
-
-async function toastShown(page, text) {
-  await until(page, (t) => Array.from(document.querySelectorAll('.toast')).some((e) => e.textContent === t), text);
 }
 
 async function countShown(page, text) {

@@ -11,7 +11,7 @@
 const assert = require('node:assert/strict');
 const { after } = require('node:test');
 const path = require('node:path');
-const { browserTest, until, keepScreenshot, ROOT } = require('./harness');
+const { browserTest, until, keepScreenshot, ROOT, toastShown } = require('./harness');
 const { requireDatabase, installation, dayText } = require('./station');
 
 const VIEWPORT = { width: 1500, height: 900 };
@@ -106,10 +106,6 @@ async function waitRows(page, count) {
 }
 
 const rowTitles = (page) => page.$$eval(ROW + ' [data-column="TITLE"]', (cells) => cells.map((c) => c.textContent));
-
-async function toastShown(page, text) {
-  await until(page, (t) => Array.from(document.querySelectorAll('.toast')).some((e) => e.textContent === t), text);
-}
 
 async function question(page, text) {
   await until(page, (q) => Array.from(document.querySelectorAll('.nuv-modal-text')).some((e) => e.textContent === q), text);

@@ -9,7 +9,7 @@ const { after } = require('node:test');
 const fs = require('node:fs');
 const os = require('node:os');
 const path = require('node:path');
-const { browserTest, until, keepScreenshot } = require('./harness');
+const { browserTest, until, keepScreenshot, toastShown } = require('./harness');
 const { requireDatabase, installation, dayText } = require('./station');
 
 const VIEWPORT = { width: 1500, height: 900 };
@@ -38,10 +38,6 @@ const ROWS = `
 const [YEAR, MONTH, DAY] = TODAY.split('-');
 const LIST_NAME = `${DAY}-${MONTH}-${YEAR.slice(2)}.txt`;
 const LIST = '20,"09:30:00"\r\n1,"C1",1,x,"Spot one"\r\n1,"C2",1,x,"Spot two"\r\n21\r\n';
-
-async function toastShown(page, text) {
-  await until(page, (t) => Array.from(document.querySelectorAll('.toast')).some((e) => e.textContent === t), text);
-}
 
 if (requireDatabase('commercials imported into the daily scheduler against the database')) {
   const station = installation(ROWS);

@@ -8,7 +8,7 @@
 
 const assert = require('node:assert/strict');
 const { test } = require('node:test');
-const { browserTest, until, keepScreenshot } = require('./harness');
+const { browserTest, until, keepScreenshot, toastShown } = require('./harness');
 const { requireDatabase, installation } = require('./station');
 
 const TITLE = '<img src=x onerror=alert(1)>';
@@ -58,10 +58,6 @@ const line = (name) => '.sheet .sheet-line[data-field="' + name + '"]';
 
 async function showTab(page, tab) {
   await page.click('.sheet-tabs button[data-tab="' + tab + '"]');
-}
-
-async function toastShown(page, text) {
-  await until(page, (t) => Array.from(document.querySelectorAll('.toast')).some((e) => e.textContent === t), text);
 }
 
 // Polls a check made outside the page (frames, the database) until it holds.

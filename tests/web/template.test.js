@@ -10,7 +10,7 @@ const assert = require('node:assert/strict');
 const { after } = require('node:test');
 const fs = require('node:fs');
 const path = require('node:path');
-const { browserTest, until, keepScreenshot } = require('./harness');
+const { browserTest, until, keepScreenshot, toastShown } = require('./harness');
 const { requireDatabase, installation } = require('./station');
 
 const VIEWPORT = { width: 1400, height: 900 };
@@ -50,10 +50,6 @@ async function openTemplate(page, server, name) {
   await page.locator('#pane1 ' + ROW, { hasText: name }).dblclick();
   await page.waitForSelector('.pl-editor');
   await until(page, () => document.querySelector('.pl-side .nuv-row:not(.nuv-loading)'));
-}
-
-async function toastShown(page, text) {
-  await until(page, (t) => Array.from(document.querySelectorAll('.toast')).some((e) => e.textContent === t), text);
 }
 
 // The rows of the day shown, each [begin hour, clock name].
