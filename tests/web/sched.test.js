@@ -13,9 +13,9 @@ const { after } = require('node:test');
 const path = require('node:path');
 const { browserTest, until, keepScreenshot, ROOT, toastShown } = require('./harness');
 const { requireDatabase, installation, dayText } = require('./station');
+const { ROW, openChannel, shown, waitRows, rowTitles, question } = require('./scheduler');
 
 const VIEWPORT = { width: 1500, height: 900 };
-const ROW = '.pl-rows .nuv-row:not(.nuv-loading)';
 
 browserTest('the helpers of the scheduler: places, day marks and names', {}, async ({ page }) => {
   await page.goto('about:blank');
@@ -80,35 +80,11 @@ const ROWS = `
   INSERT INTO zn_playlist_status (Channel, DT_Element, MissingTime, RuntimeStart, RuntimeEnd, RuntimeStartDay) VALUES
     ('RD1', '${YESTERDAY}', 0, 0, 86400000, 0), ('RD1', '${BEFORE}', 600000, 0, 85800000, 0);`;
 
-// The shell on the station's channel.
-async function openChannel(page, server) {
-  await page.goto(server.url + '/');
-  await page.waitForSelector('#pane1 .nuv-row:not(.nuv-loading)');
-  await page.selectOption('#channel', 'RD1');
-  await until(page, () => app.channel === 'RD1' && app.grids.pane1 &&
-    document.querySelector('#pane1 .nuv-row:not(.nuv-loading)'));
-}
-
 // The scheduler open on a day, with its strip and the first library's rows drawn.
 async function schedulerReady(page) {
   await page.waitForSelector('.sc-editor');
   await until(page, () => document.querySelectorAll('.sc-strip .sc-day').length === 7 &&
     document.querySelector('.pl-side .nuv-row:not(.nuv-loading)'));
-}
-
-async function shown(page, date, count) {
-  await until(page, (d) => document.querySelector('.sc-day.sc-shown')?.dataset.date === d, date);
-  await waitRows(page, count);
-}
-
-async function waitRows(page, count) {
-  await until(page, (n) => document.querySelectorAll('.pl-rows .nuv-row:not(.nuv-loading)').length === n, count);
-}
-
-const rowTitles = (page) => page.$$eval(ROW + ' [data-column="TITLE"]', (cells) => cells.map((c) => c.textContent));
-
-async function question(page, text) {
-  await until(page, (q) => Array.from(document.querySelectorAll('.nuv-modal-text')).some((e) => e.textContent === q), text);
 }
 
 const lastOf = (list) => list[list.length - 1];

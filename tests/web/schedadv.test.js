@@ -11,9 +11,9 @@ const os = require('node:os');
 const path = require('node:path');
 const { browserTest, until, keepScreenshot, toastShown } = require('./harness');
 const { requireDatabase, installation, dayText } = require('./station');
+const { waitRows, rowTitles } = require('./scheduler');
 
 const VIEWPORT = { width: 1500, height: 900 };
-const ROW = '.pl-rows .nuv-row:not(.nuv-loading)';
 const HOUR = 3600000;
 const TODAY = dayText(0);
 
@@ -57,19 +57,19 @@ if (requireDatabase('commercials imported into the daily scheduler against the d
       await until(page, () => app.channel === 'TV1' && app.grids.pane1);
       await page.click('#tables button[data-table="playlist"]');
       await page.waitForSelector('.sc-editor');
-      await until(page, (row) => document.querySelectorAll(row).length === 3, ROW);
+      await waitRows(page, 3);
 
       const advButton = 'button:text-is("Importa pubblicità")';
       assert.equal(await page.isVisible(advButton), true);
       await page.click(advButton);
       const written = `Liste della pubblicità scritte: ${DAY}/${MONTH}/${YEAR}`;
       await toastShown(page, written);
-      await until(page, (row) => document.querySelectorAll(row).length === 5, ROW);
+      await waitRows(page, 5);
       await keepScreenshot(page, 'schedadv-imported');
       assert.equal(watch.commands('schedule_import_adv').length, 1);
 
       // The spots follow the break's note, keyed after it, and the day is stored with them.
-      const titles = await page.$$eval(ROW + ' [data-column="TITLE"]', (cells) => cells.map((c) => c.textContent));
+      const titles = await rowTitles(page);
       assert.deepEqual(titles.slice(2, 4), ['Spot one', 'Spot two']);
       assert.deepEqual(stored(), [
         ['n900', 'NOTE', '0'], ['n930', 'NOTE', '0'], ['n930001', 'zn_commercials', '1'],
@@ -82,7 +82,7 @@ if (requireDatabase('commercials imported into the daily scheduler against the d
       const first = stored();
       await page.click(advButton);
       await until(page, () => document.querySelectorAll('.sc-undo option').length === 2);
-      await until(page, (row) => document.querySelectorAll(row).length === 5, ROW);
+      await waitRows(page, 5);
       assert.equal(watch.commands('schedule_import_adv').length, 2);
       assert.deepEqual(stored(), first);
     });

@@ -13,10 +13,10 @@ const os = require('node:os');
 const path = require('node:path');
 const { browserTest, until, keepScreenshot, ROOT } = require('./harness');
 const { requireDatabase, installation, dayText } = require('./station');
+const { ROW, openChannel, shown, waitRows, rowTitles, question } = require('./scheduler');
 
 // Tall enough for the 24 rows of the day after the second import.
 const VIEWPORT = { width: 1500, height: 1600 };
-const ROW = '.pl-rows .nuv-row:not(.nuv-loading)';
 const HOUR = 3600000;
 const TODAY = dayText(0);
 const YESTERDAY = dayText(-1);
@@ -50,29 +50,6 @@ const ROWS = `
     ('RD1', '${YESTERDAY}', 2, 'NOTE', 0, 'd2', '', 'Ten', 'Ten', 0, 0, ${10 * HOUR}, ${10 * HOUR}, ${10 * HOUR}, 0, 1),
     ('RD1', '${YESTERDAY}', 3, 'NOTE', 0, 'd3', '', 'Eleven', 'Eleven', 0, 0, ${11 * HOUR}, ${11 * HOUR}, ${11 * HOUR}, 0, 1),
     ('RD1', '${YESTERDAY}', 4, 'NOTE', 0, 'd4', '', 'Noon', 'Noon', 0, 0, ${12 * HOUR}, ${12 * HOUR}, ${12 * HOUR}, 0, 0);`;
-
-async function openChannel(page, server) {
-  await page.goto(server.url + '/');
-  await page.waitForSelector('#pane1 .nuv-row:not(.nuv-loading)');
-  await page.selectOption('#channel', 'RD1');
-  await until(page, () => app.channel === 'RD1' && app.grids.pane1 &&
-    document.querySelector('#pane1 .nuv-row:not(.nuv-loading)'));
-}
-
-async function shown(page, date, count) {
-  await until(page, (d) => document.querySelector('.sc-day.sc-shown')?.dataset.date === d, date);
-  await waitRows(page, count);
-}
-
-async function waitRows(page, count) {
-  await until(page, (n) => document.querySelectorAll('.pl-rows .nuv-row:not(.nuv-loading)').length === n, count);
-}
-
-const rowTitles = (page) => page.$$eval(ROW + ' [data-column="TITLE"]', (cells) => cells.map((c) => c.textContent));
-
-async function question(page, text) {
-  await until(page, (q) => Array.from(document.querySelectorAll('.nuv-modal-text')).some((e) => e.textContent === q), text);
-}
 
 // Answers the question shown and waits until it is gone (the next one may follow at once).
 async function answer(page, text, label) {

@@ -1,0 +1,36 @@
+// What the browser tests of the daily scheduler share: the shell opened on a channel, the
+// waits for a shown day and its rows, the rows' titles and the questions of the scheduler.
+'use strict';
+
+const { until } = require('./harness');
+
+// The rows of the open day, drawn.
+const ROW = '.pl-rows .nuv-row:not(.nuv-loading)';
+
+// The shell on the station's channel, once its first grid has rows.
+async function openChannel(page, server, channel = 'RD1') {
+  await page.goto(server.url + '/');
+  await page.waitForSelector('#pane1 .nuv-row:not(.nuv-loading)');
+  await page.selectOption('#channel', channel);
+  await until(page, (c) => app.channel === c && app.grids.pane1 &&
+    document.querySelector('#pane1 .nuv-row:not(.nuv-loading)'), channel);
+}
+
+// The day shown in the strip, with that many rows drawn.
+async function shown(page, date, count) {
+  await until(page, (d) => document.querySelector('.sc-day.sc-shown')?.dataset.date === d, date);
+  await waitRows(page, count);
+}
+
+async function waitRows(page, count) {
+  await until(page, (arg) => document.querySelectorAll(arg.row).length === arg.count, { row: ROW, count });
+}
+
+const rowTitles = (page) => page.$$eval(ROW + ' [data-column="TITLE"]', (cells) => cells.map((c) => c.textContent));
+
+// A question of the scheduler with exactly this text.
+async function question(page, text) {
+  await until(page, (q) => Array.from(document.querySelectorAll('.nuv-modal-text')).some((e) => e.textContent === q), text);
+}
+
+module.exports = { ROW, openChannel, shown, waitRows, rowTitles, question };
