@@ -1,5 +1,7 @@
 #include "domain/date_time.hpp"
 
+#include "domain/date.hpp"
+
 #include <chrono>
 #include <ctime>
 #include <locale.h>
@@ -72,6 +74,10 @@ DateTime add_seconds(const DateTime& value, std::int64_t seconds) {
                     static_cast<std::uint8_t>(rest / 60 % 60),
                     static_cast<std::uint8_t>(rest % 60),
                     value.nanosecond};
+}
+
+std::string format_date_pattern(const Date& value, std::string_view pattern) {
+    return format_date_time_pattern(DateTime{value.year, value.month, value.day, 0, 0, 0, 0}, pattern);
 }
 
 std::string format_date_time_pattern(const DateTime& value, std::string_view pattern) {

@@ -9,6 +9,8 @@
 
 namespace nuv::domain {
 
+struct Date;
+
 struct DateTime {
     std::int32_t year = 1970;
     std::uint8_t month = 1;   // 1-12
@@ -25,6 +27,8 @@ struct DateTime {
 // The date-time written with a strftime pattern ("%d/%m/%Y %H:%M"), in the "C" locale's
 // names; the fraction of a second is not shown.
 std::string format_date_time_pattern(const DateTime& value, std::string_view pattern);
+// The date written with a strftime pattern of date fields ("%d/%m/%Y", "%Y%m%d").
+std::string format_date_pattern(const Date& value, std::string_view pattern);
 
 // The date and time now in the server's local time zone.
 DateTime local_now();

@@ -5,6 +5,7 @@
 
 #include "catalog/playlists_and_generation.hpp"
 #include "catalog/tables_and_channels.hpp"
+#include "domain/date_time.hpp"
 #include "domain/text.hpp"
 #include "domain/value.hpp"
 #include "engine/core/catalog_access.hpp"
@@ -53,7 +54,7 @@ void remove_clock_begins(std::vector<DailyRow>& rows, std::span<const std::int64
 }
 
 std::string day_text(const domain::Date& date) {
-    return fmt::format("{:02}/{:02}/{:04}", date.day, date.month, date.year);
+    return domain::format_date_pattern(date, "%d/%m/%Y");
 }
 
 // A line of the engine's log about the run, under the session's user.

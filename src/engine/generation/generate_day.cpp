@@ -4,6 +4,7 @@
 #include "catalog/clocks_and_templates.hpp"
 #include "catalog/elements_and_sheets.hpp"
 #include "catalog/playlists_and_generation.hpp"
+#include "domain/date_time.hpp"
 #include "domain/text.hpp"
 #include "engine/core/catalog_access.hpp"
 #include "engine/core/change_events.hpp"
@@ -81,7 +82,7 @@ ExistingRowsMode existing_rows_mode(const protocol::GenerateRequest& request) {
 }
 
 std::string day_text(const domain::Date& date) {
-    return fmt::format("{:02}/{:02}/{:04}", date.day, date.month, date.year);
+    return domain::format_date_pattern(date, "%d/%m/%Y");
 }
 
 // The creation on the day loaded under its own lock, which is released whatever the run's

@@ -7,6 +7,7 @@
 
 #include "catalog/playlists_and_generation.hpp"
 #include "catalog/tables_and_channels.hpp"
+#include "domain/date_time.hpp"
 #include "domain/text.hpp"
 #include "engine/core/catalog_access.hpp"
 #include "engine/core/engine.hpp"
@@ -31,7 +32,7 @@ namespace {
 
 std::string written_days_note(const std::vector<domain::Date>& days) {
     std::vector<std::string> texts;
-    for (const domain::Date& day : days) texts.push_back(fmt::format("{:02}/{:02}/{:04}", day.day, day.month, day.year));
+    for (const domain::Date& day : days) texts.push_back(domain::format_date_pattern(day, "%d/%m/%Y"));
     return fmt::format("Liste della pubblicità scritte: {}", domain::join_all(texts, ", "));
 }
 

@@ -6,6 +6,7 @@
 #include "catalog/elements_and_sheets.hpp"
 #include "catalog/playlists_and_generation.hpp"
 #include "catalog/tables_and_channels.hpp"
+#include "domain/date_time.hpp"
 #include "engine/core/catalog_access.hpp"
 #include "engine/core/change_events.hpp"
 #include "engine/core/engine.hpp"
@@ -171,7 +172,7 @@ EngineResult<protocol::ScheduleState> handle(Engine& engine, const SessionContex
         const domain::Date saved_date = tab->day.date;
         ScheduleSaveOutcome saved = NUV_TRY(save_schedule_day(engine, context, *tab));
         notes.push_back(
-            fmt::format("salvato il {:02}/{:02}/{:04}", saved_date.day, saved_date.month, saved_date.year));
+            "salvato il " + domain::format_date_pattern(saved_date, "%d/%m/%Y"));
         std::move(saved.notes.begin(), saved.notes.end(), std::back_inserter(notes));
         if (saved.export_result && !saved.export_result->message.empty())
             notes.push_back(std::move(saved.export_result->message));
