@@ -9,7 +9,7 @@
 const assert = require('node:assert/strict');
 const { after } = require('node:test');
 const path = require('node:path');
-const { browserTest, until, keepScreenshot, ROOT, toastShown } = require('./harness');
+const { browserTest, until, keepScreenshot, ROOT, toastShown, eventually } = require('./harness');
 const { requireDatabase, installation } = require('./station');
 
 const VIEWPORT = { width: 1400, height: 900 };
@@ -49,15 +49,6 @@ function clockRows(page) {
 
 async function waitRows(page, count) {
   await until(page, (n) => document.querySelectorAll('.pl-rows .nuv-row:not(.nuv-loading)').length === n, count);
-}
-
-// Polls a check made outside the page (frames, the database) until it holds.
-async function eventually(check, what) {
-  for (let i = 0; i < 100; i++) {
-    if (check()) return;
-    await new Promise((resolve) => setTimeout(resolve, 50));
-  }
-  assert.fail('never held: ' + what);
 }
 
 function lastCommand(watch, name) {

@@ -9,7 +9,7 @@
 
 const assert = require('node:assert/strict');
 const { after } = require('node:test');
-const { browserTest, until, keepScreenshot } = require('./harness');
+const { browserTest, until, keepScreenshot, eventually } = require('./harness');
 const { requireDatabase, installation } = require('./station');
 
 const VIEWPORT = { width: 1400, height: 900 };
@@ -52,15 +52,6 @@ function cellText(page, index, column) {
 function lastEdit(watch) {
   const all = watch.commands('composition_edit');
   return all.length ? all[all.length - 1].edit : null;
-}
-
-// Polls a check made outside the page (frames, the database) until it holds.
-async function eventually(check, what) {
-  for (let i = 0; i < 100; i++) {
-    if (check()) return;
-    await new Promise((resolve) => setTimeout(resolve, 50));
-  }
-  assert.fail('never held: ' + what);
 }
 
 if (requireDatabase('composition editor against the database')) {

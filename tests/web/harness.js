@@ -181,9 +181,18 @@ async function until(page, predicate, arg, timeout = 30000) {
   await page.waitForFunction(predicate, arg, { timeout, polling: 'raf' });
 }
 
+// Waits, up to five seconds, until a check of what the test recorded holds.
+async function eventually(check, what) {
+  for (let i = 0; i < 100; i++) {
+    if (check()) return;
+    await new Promise((resolve) => setTimeout(resolve, 50));
+  }
+  assert.fail('never held: ' + what);
+}
+
 // Waits until a toast shows exactly this text.
 async function toastShown(page, text) {
   await until(page, (t) => Array.from(document.querySelectorAll('.toast')).some((e) => e.textContent === t), text);
 }
 
-module.exports = { browserTest, startServer, keepScreenshot, until, sleep, toastShown, OUTPUT, ROOT, SERVER };
+module.exports = { browserTest, startServer, keepScreenshot, until, sleep, toastShown, eventually, OUTPUT, ROOT, SERVER };

@@ -11,7 +11,7 @@ const assert = require('node:assert/strict');
 const { after } = require('node:test');
 const fs = require('node:fs');
 const path = require('node:path');
-const { browserTest, until, keepScreenshot, toastShown } = require('./harness');
+const { browserTest, until, keepScreenshot, toastShown, eventually } = require('./harness');
 const { requireDatabase, installation } = require('./station');
 
 const VIEWPORT = { width: 1400, height: 900 };
@@ -87,15 +87,6 @@ function editorRow(page, index) {
 function lastEdit(watch) {
   const all = watch.commands('playlist_edit');
   return all.length ? all[all.length - 1].edit : null;
-}
-
-// Polls a check made outside the page (frames, the database) until it holds.
-async function eventually(check, what) {
-  for (let i = 0; i < 100; i++) {
-    if (check()) return;
-    await new Promise((resolve) => setTimeout(resolve, 50));
-  }
-  assert.fail('never held: ' + what);
 }
 
 if (requireDatabase('manual playlist editor against the database')) {

@@ -11,7 +11,7 @@
 const assert = require('node:assert/strict');
 const { after } = require('node:test');
 const path = require('node:path');
-const { browserTest, until, keepScreenshot, ROOT, toastShown } = require('./harness');
+const { browserTest, until, keepScreenshot, ROOT, toastShown, eventually } = require('./harness');
 const { requireDatabase, installation, dayText } = require('./station');
 const { ROW, openChannel, shown, waitRows, rowTitles, question } = require('./scheduler');
 
@@ -88,15 +88,6 @@ async function schedulerReady(page) {
 }
 
 const lastOf = (list) => list[list.length - 1];
-
-// Polls a check made outside the page (the database) until it holds.
-async function eventually(check, what) {
-  for (let i = 0; i < 100; i++) {
-    if (check()) return;
-    await new Promise((resolve) => setTimeout(resolve, 50));
-  }
-  assert.fail('never held: ' + what);
-}
 
 // The classes of a day's button on the strip that tell its state.
 const dayClasses = (page, date) => page.$eval(`.sc-strip .sc-day[data-date="${date}"]`,

@@ -8,7 +8,7 @@
 
 const assert = require('node:assert/strict');
 const { test } = require('node:test');
-const { browserTest, until, keepScreenshot, toastShown } = require('./harness');
+const { browserTest, until, keepScreenshot, toastShown, eventually } = require('./harness');
 const { requireDatabase, installation } = require('./station');
 
 const TITLE = '<img src=x onerror=alert(1)>';
@@ -58,15 +58,6 @@ const line = (name) => '.sheet .sheet-line[data-field="' + name + '"]';
 
 async function showTab(page, tab) {
   await page.click('.sheet-tabs button[data-tab="' + tab + '"]');
-}
-
-// Polls a check made outside the page (frames, the database) until it holds.
-async function eventually(check, what) {
-  for (let i = 0; i < 100; i++) {
-    if (check()) return;
-    await new Promise((resolve) => setTimeout(resolve, 50));
-  }
-  assert.fail('never held: ' + what);
 }
 
 function lastCommand(watch, name) {

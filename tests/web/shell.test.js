@@ -4,7 +4,7 @@
 'use strict';
 
 const assert = require('node:assert/strict');
-const { browserTest, until, sleep, keepScreenshot } = require('./harness');
+const { browserTest, until, sleep, keepScreenshot, eventually } = require('./harness');
 
 const SCRIPTS = ['grid', 'sheet', 'events', 'multi', 'rulesets', 'import', 'ftree', 'packets', 'devmgr', 'playlist',
   'compose', 'notes', 'clock', 'template', 'sched', 'gendialog', 'printdialog', 'logs', 'setup', 'player',
@@ -77,9 +77,9 @@ browserTest('after the server restarts the page reconnects and shows the grid ag
   await page.waitForSelector('#pane1 .nuv-row:not(.nuv-loading)');
   assert.ok(watch.sockets >= 2, 'a second WebSocket was opened');
   // The request counter goes on from where it was.
-  const opens = watch.commands('open_grid');
+  // The rows drawn before the restart may still be shown: wait for the grids' new opens.
+  await eventually(() => watch.commands('open_grid').length >= 4, 'the grids were opened again');
   const requestIds = watch.sent.filter((f) => f.command).map((f) => f.request_id);
-  assert.ok(opens.length >= 4, 'the grids were opened again');
   assert.ok(requestIds.every((id, i) => i === 0 || id > requestIds[i - 1]), 'request ids only grow: ' + requestIds);
   assert.ok(await page.evaluate(() => app.nextRequest) > requestsBefore);
 });
