@@ -1,0 +1,6 @@
+#pragma once
+// The media import and its job slot: the handlers of "import_options", "import_subfolders",
+// "browse", "import", "import_status" and "import_cancel".
+
+#include "engine/imports/import_job.hpp"
+#include "engine/imports/import_options.hpp"
