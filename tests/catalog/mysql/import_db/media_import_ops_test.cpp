@@ -97,8 +97,8 @@ TEST_F(MediaImportOpsTest, ManyCodesAreAskedInChunks) {
 
     // The codes each executed query carried.
     const std::string counts = rows_of(
-        fmt::format("mysql.general_log WHERE command_type IN ('Execute', 'Query') AND CONVERT(argument USING utf8) LIKE "
-                    "'SELECT Code FROM%{}%'",
+        fmt::format("mysql.general_log WHERE command_type IN ('Execute', 'Query') AND "
+                    "CONVERT(argument USING utf8) LIKE 'SELECT Code FROM%{}%'",
                     marker),
         fmt::format("(LENGTH(argument) - LENGTH(REPLACE(argument, '{0}', ''))) DIV {1}", marker, marker.size()),
         "event_time, 1");
@@ -125,7 +125,8 @@ TEST_F(MediaImportOpsTest, MetadataWrittenByNameIntoEveryFolder) {
     request.table = "songs";
     request.file_name = "C:\\in\\file.mp3";
     request.channel = "R1";
-    request.fields = {{"title", Value::text("Nuovo")}, {"NoSuchColumn", Value::text("x")}, {"Year", Value::text("1999")}};
+    request.fields = {
+        {"title", Value::text("Nuovo")}, {"NoSuchColumn", Value::text("x")}, {"Year", Value::text("1999")}};
     request.computer = "PC1";
     request.match_by_name = true;
     const auto written = catalog_->write_media_metadata(request);
@@ -133,7 +134,8 @@ TEST_F(MediaImportOpsTest, MetadataWrittenByNameIntoEveryFolder) {
     // sub\file.mp3 and file.mp3 of R1 (any source), not x_file.mp3 nor other channels' rows.
     EXPECT_EQ(written->ids, (std::vector<std::int64_t>{1, 3, 6}));
     ASSERT_EQ(written->log.size(), 1U);
-    EXPECT_EQ(written->log[0], (LogEntry{"R1", "Metadata : UPDATE `zn_songs` SET `Title`='Nuovo',`Year`=1999 WHERE ID IN (1,3,6)", 4}));
+    EXPECT_EQ(written->log[0],
+              (LogEntry{"R1", "Metadata : UPDATE `zn_songs` SET `Title`='Nuovo',`Year`=1999 WHERE ID IN (1,3,6)", 4}));
     EXPECT_EQ(rows_of("zn_songs WHERE ID<=6", "ID, Title, Year"),
               "1|Nuovo|1999|\n2|Due|0|\n3|Nuovo|1999|\n4|Quattro|0|\n5|Comune|0|\n6|Nuovo|1999|\n");
     EXPECT_EQ(rows_of("table_last_update WHERE TABLE_NAME LIKE 'zn_songs%'", "TABLE_NAME, UPDATE_NAME"),
