@@ -23,7 +23,8 @@ using nuv::testing::parsed;
 // Source 1 is the test's media folder, which holds a.mp3. Song 1 plays a.mp3 by its default
 // marks, song 2 names a file that is not there and plays its short marks (mode 8). Program 10
 // (source 1) has an untitled segment and a titled one. ivo may only read the songs and may
-// not see the programs. Tomorrow's day has a row of song 1 with marks of its own and a note.
+// not see the programs. Tomorrow's day has a row of song 1 with marks of its own and a note;
+// a manual playlist and a clock have a row of song 1 with marks of their own.
 constexpr const char* kData = R"(
 ALTER TABLE zn_songs ADD ShortMarkIn int(11) DEFAULT 0, ADD ShortMarkOut int(11) DEFAULT 0,
   ADD MixIn int(11) DEFAULT 0, ADD MixOut int(11) DEFAULT 0, ADD Volume int(11) DEFAULT 0;
@@ -45,6 +46,14 @@ INSERT INTO zn_playlist (Channel, DT_Element, Position, Table_Element, ID_Elemen
    TIMESTAMP(CURDATE() + INTERVAL 1 DAY, '09:00:00'), 'k1', 1, 7000, 77000, 1500),
   ('R1', CURDATE() + INTERVAL 1 DAY, 2, 'NOTE', 0, 'Un annuncio', 0, 32580000,
    TIMESTAMP(CURDATE() + INTERVAL 1 DAY, '09:03:00'), 'k2', 0, 0, 0, 0);
+INSERT INTO zn_manual_playlist (ID, Channel, Description) VALUES (1, 'R1', 'Mattino');
+INSERT INTO zn_manual_playlist_detail (ID_Parent, Position, Table_Element, ID_Element, Title, Duration,
+                                       ModifiedByUser, MarkIn, MarkOut) VALUES
+  (1, 1, 'zn_songs', 1, '', 180000, 1, 3000, 33000);
+INSERT INTO zn_clock_list (ID, Channel, Name, Duration) VALUES (1, 'R1', 'Ora', 3600000);
+INSERT INTO zn_clock_element (ID_Clock, Channel, Position, Table_Element, ID_Element, Title, Duration,
+                              ModifiedByUser, MarkIn, MarkOut) VALUES
+  (1, 'R1', 0, 'zn_songs', 1, 'Alpha', 180000, 1, 4000, 44000);
 )";
 
 class PlayOnDatabase : public nuv::testing::EngineOnDatabase {
@@ -172,6 +181,17 @@ TEST_F(PlayOnDatabase, RowsOfAnOpenDayPlayWithTheirOwnMarks) {
     EXPECT_EQ(row.value("file", ""), item_file("media", "a.mp3"));
 
     EXPECT_EQ(play_row(2, anna_), invalid("la riga non ha un file da ascoltare"));
+
+    // The rows of a manual playlist and of a clock alike.
+    for (const auto& [open, mark_in] : std::vector<std::pair<std::string, std::int64_t>>{
+             {R"({"cmd": "open_playlist", "id": 1})", 3000}, {R"({"cmd": "open_clock", "id": 1})", 4000}}) {
+        const json document = parsed(run(open, anna_));
+        ASSERT_TRUE(document.contains("Ok")) << document.dump();
+        const std::uint64_t tab = document["Ok"].value("sheet", std::uint64_t{0});
+        const json played = item(run(fmt::format(R"({{"cmd": "play_row", "sheet": {}, "key": 1}})", tab), anna_));
+        EXPECT_EQ(played.value("mark_in", 0), mark_in) << open;
+        EXPECT_EQ(played.value("title", ""), "Alpha") << open;
+    }
     EXPECT_EQ(play_row(9, anna_), invalid("riga non trovata"));
     EXPECT_EQ(play_row(1, ivo_), invalid("scheda non aperta (chiusa o scaduta)"));
     EXPECT_EQ(run(R"({"cmd": "play_row", "sheet": 999, "key": 1})", anna_),
