@@ -59,12 +59,15 @@ void serve_range(const std::string& path, std::optional<std::string> range_heade
         return respond(std::move(answer));
     }
     const std::uint64_t end = std::min(range->end, range->start + kMaxRangeBytes - 1);
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // Without blocking: the path may have become a pipe since its metadata was read, and
+    // opening a pipe waits for a writer.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (fd < 0) return respond(plain_answer(404, "file non leggibile"));
     auto file = std::make_shared<OpenFile>(fd);
-    // The file may have changed since its metadata was read: the range must still be in it.
+    // The file may have changed since its metadata was read: still a regular file, and the
+    // range still in it.
     struct stat opened {};
-    if (::fstat(fd, &opened) != 0 || static_cast<std::uint64_t>(opened.st_size) <= end)
+    if (::fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode) || static_cast<std::uint64_t>(opened.st_size) <= end)
         return respond(plain_answer(404, "file non leggibile"));
     HttpAnswer answer;
     answer.status = 206;

@@ -235,15 +235,15 @@ TEST(ServerMedia, Mp3CopiesAndPeaks) {
 
 TEST(ServerMedia, FfmpegPastItsTimeLimitIsKilled) {
     const TempFolder temp;
+    const TempFolder folder;
     server::WebLimits limits;
     limits.media.copy_time_limit = std::chrono::milliseconds(500);
     limits.media.peaks_time_limit = std::chrono::milliseconds(500);
-    RunningServer running(ServerOptions().with_ffmpeg(find_program("ffmpeg")).with_limits(limits).with_temp_folder(temp.path()));
-    const TempFolder folder;
-    // ffmpeg waits for ever on a named pipe nobody writes to.
-    const auto fifo = folder / "stuck.wav";
-    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-    const std::string token = running.play_token(fifo.string());
+    // An ffmpeg that never ends, as one stuck on a file of a network share that stopped answering.
+    const auto stuck = folder.write("ffmpeg", "#!/bin/sh\nexec sleep 60\n");
+    std::filesystem::permissions(stuck, std::filesystem::perms::owner_all);
+    RunningServer running(ServerOptions().with_ffmpeg(stuck.string()).with_limits(limits).with_temp_folder(temp.path()));
+    const std::string token = running.play_token(folder.write("stuck.wav", "audio").string());
     for (int attempt = 0; attempt < 2; ++attempt) {
         const auto started = std::chrono::steady_clock::now();
         const HttpResult copy = curl({running.url("/api/media?copy=1&token=" + token)});
@@ -255,6 +255,39 @@ TEST(ServerMedia, FfmpegPastItsTimeLimitIsKilled) {
     const HttpResult peaks = curl({running.url("/api/peaks?token=" + token)});
     EXPECT_EQ(peaks.status, 404);
     EXPECT_EQ(peaks.body, "ffmpeg non legge il file");
+}
+
+// A token may name whatever path a record holds: the routes open regular files only, never
+// a folder, a device that never ends or a pipe that never answers, and ffmpeg gets none.
+TEST(ServerMedia, OnlyRegularFiles) {
+    const TempFolder temp;
+    RunningServer running(ServerOptions().with_ffmpeg(find_program("ffmpeg")).with_temp_folder(temp.path()));
+    const TempFolder folder;
+    const auto fifo = folder / "pipe.wav";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    for (const std::string& path : {fifo.string(), folder.path().string(), std::string("/dev/zero")}) {
+        const std::string token = running.play_token(path);
+        const auto started = std::chrono::steady_clock::now();
+        for (const std::string& query : {"token=" + token, "copy=1&token=" + token}) {
+            const HttpResult media = curl({running.url("/api/media?" + query)});
+            EXPECT_EQ(media.status, 404) << path << " " << query;
+            EXPECT_EQ(media.body, "file non trovato") << path << " " << query;
+        }
+        const HttpResult peaks = curl({running.url("/api/peaks?token=" + token)});
+        EXPECT_EQ(peaks.status, 404) << path;
+        EXPECT_EQ(peaks.body, "file non trovato") << path;
+        EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5)) << path;
+    }
+    // A relative name that ffmpeg would read as its concat protocol (and so play x.wav) is
+    // still the file of that name, which holds no audio.
+    generate(folder, "x.wav", "sine=frequency=440:duration=1");
+    folder.write("concat:x.wav", "not audio");
+    const auto before = std::filesystem::current_path();
+    std::filesystem::current_path(folder.path());
+    const HttpResult copy = curl({running.url("/api/media?copy=1&token=" + running.play_token("concat:x.wav"))});
+    std::filesystem::current_path(before);
+    EXPECT_EQ(copy.status, 404);
+    EXPECT_EQ(copy.body, "ffmpeg non converte il file");
 }
 
 }  // namespace server_media_test

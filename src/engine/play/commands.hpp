@@ -4,13 +4,16 @@
 // turn a token back into its file. The web server never takes a path from a client: it
 // serves only what a token names.
 
+#include "catalog/tables/table_kinds.hpp"
 #include "engine/core/command_errors.hpp"
 #include "engine/core/engine.hpp"
 #include "protocol/commands/tool_commands.hpp"
 #include "protocol/replies/tool_outputs.hpp"
 
+#include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace nuv::engine {
 
@@ -20,6 +23,30 @@ inline constexpr std::size_t kPlayTokenLimit = 200;
 // A new token for `file` (as resolved, backslashes kept) under the session (none: a request
 // without session), made or used at engine.now.
 std::string register_play_token(Engine& engine, const std::optional<std::string>& session, std::string file);
+
+// The item of an element of one of the tables that can be pre-listened ("songs", "clips",
+// "programs", "voiceover", "announces", "commercials"; a program's segment under the rights
+// of "programs"), its file resolved against its source's folder. `table` may carry the
+// catalog's prefix ("zn_songs") or not ("songs", "programs_segment"). The marks are the
+// given ones (a document row's own), else the element's.
+EngineResult<protocol::PlayItem> play(Engine& engine, const SessionContext& context, std::string_view table,
+                                      std::int64_t id, const std::optional<catalog::MarkFields>& marks);
+
+EngineResult<protocol::PlayItem> handle(Engine& engine, const SessionContext& context,
+                                        const protocol::command::Play& command);
+
+// A row of one of the caller's open manual playlists, daily schedules or clocks, with the
+// marks the row itself carries.
+EngineResult<protocol::PlayItem> handle(Engine& engine, const SessionContext& context,
+                                        const protocol::command::PlayRow& command);
+
+// The element of an open sheet with the values the user typed over the sheet's. The typed
+// file fields (Filename, Fileaudio, Source) count only when the caller may write the table
+// and the file they name lies under a media source's folder or is the sheet's stored file:
+// the media route streams whatever a token names, so a typed "/etc/passwd" must not become
+// one.
+EngineResult<protocol::PlayItem> handle(Engine& engine, const SessionContext& context,
+                                        const protocol::command::PlaySheet& command);
 
 // The token's file with every "\" turned into "/", and ffmpeg's location when the engine has
 // its site and ffmpeg; "file non più disponibile" for a token unknown to the caller's session.
