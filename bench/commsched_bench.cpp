@@ -2,8 +2,9 @@
 // the engine thread: 3,000 scheduling periods over the 48 half-hour breaks of the day, every
 // period current for the 20 days written (a quarter of them on weekdays only). The
 // argument is the number of breaks each period lists: 1 (the periods spread over the breaks,
-// about 2,700 commercials a day) and 4 (about 10,800 a day). Figures: building the documents,
-// and building them with the XML text of each file (the bytes written per call as a counter).
+// about 2,700 commercials a day) and 4 (about 10,800 a day). Figures: the texts of the files
+// as a save writes them (the bytes written per call as a counter), and the same documents
+// built as settings documents, without and with their text.
 
 #include "bench_support.hpp"
 
@@ -55,7 +56,26 @@ std::vector<CommercialScheduleRecord> periods(std::int64_t breaks_per_period) {
 
 const commsched::ExportGroup kGroup{"TV1", {"TV1"}};
 
+// What a commercial's save runs: the texts of the files.
 void BM_DayDocuments(benchmark::State& state) {
+    const std::vector<CommercialScheduleRecord> rows = periods(state.range(0));
+    nuv::bench::AllocationReport report(state);
+    std::size_t bytes = 0;
+    for (auto _ : state) {
+        bytes = 0;
+        commsched::write_day_schedule_text({&kGroup, 1}, rows, "TV1", kFirstDay,
+                                           [&](const commsched::DayScheduleText& file) {
+                                               if (file.text && *file.text) bytes += (*file.text)->size();
+                                               return true;
+                                           });
+        benchmark::DoNotOptimize(bytes);
+    }
+    state.counters["kib_written"] = static_cast<double>(bytes) / 1024;
+}
+
+// The same documents built as settings documents, and then their text: the readable form
+// the texts are checked against.
+void BM_DayDocumentsAsSettings(benchmark::State& state) {
     const std::vector<CommercialScheduleRecord> rows = periods(state.range(0));
     nuv::bench::AllocationReport report(state);
     for (auto _ : state) {
@@ -64,7 +84,7 @@ void BM_DayDocuments(benchmark::State& state) {
     }
 }
 
-void BM_DayDocumentsWithTheirText(benchmark::State& state) {
+void BM_DayDocumentsAsSettingsWithTheirText(benchmark::State& state) {
     const std::vector<CommercialScheduleRecord> rows = periods(state.range(0));
     nuv::bench::AllocationReport report(state);
     std::size_t bytes = 0;
@@ -78,7 +98,13 @@ void BM_DayDocumentsWithTheirText(benchmark::State& state) {
 }
 
 BENCHMARK(BM_DayDocuments)->Arg(1)->Arg(4)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
-BENCHMARK(BM_DayDocumentsWithTheirText)
+BENCHMARK(BM_DayDocumentsAsSettings)
+    ->Arg(1)
+    ->Arg(4)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
+BENCHMARK(BM_DayDocumentsAsSettingsWithTheirText)
     ->Arg(1)
     ->Arg(4)
     ->Unit(benchmark::kMillisecond)

@@ -8,6 +8,8 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <array>
+#include <charconv>
 
 namespace nuv::config {
 
@@ -23,7 +25,8 @@ std::string_view local_name(std::string_view name) {
 
 // Appends a name or value in the written form: invalid UTF-8 as U+FFFD, every line break
 // as CR LF (a CR LF stays one break, a lone CR stays as it is), and in values '&', '<' and
-// '>' as entity references.
+// '>' as entity references. Runs of other bytes are copied whole: the day documents of the
+// playout put tens of megabytes through here.
 void append_written(std::string& out, std::string_view raw, bool escape) {
     std::string repaired;
     std::string_view text = raw;
@@ -31,23 +34,28 @@ void append_written(std::string& out, std::string_view raw, bool escape) {
         repaired = domain::to_valid_utf8(raw);
         text = repaired;
     }
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const char c = text[i];
-        if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') {
-            out += "\r\n";
-            ++i;
-        } else if (c == '\n') {
-            out += "\r\n";
-        } else if (escape && c == '&') {
-            out += "&amp;";
-        } else if (escape && c == '<') {
-            out += "&lt;";
-        } else if (escape && c == '>') {
-            out += "&gt;";
-        } else {
-            out += c;
+    const std::string_view special = escape ? std::string_view("\r\n&<>") : std::string_view("\r\n");
+    std::size_t copied = 0;
+    for (std::size_t i = text.find_first_of(special); i != std::string_view::npos;
+         i = text.find_first_of(special, copied)) {
+        out.append(text.substr(copied, i - copied));
+        copied = i + 1;
+        switch (text[i]) {
+        case '\r':
+            if (i + 1 < text.size() && text[i + 1] == '\n') {
+                out += "\r\n";
+                ++copied;
+            } else {
+                out += '\r';
+            }
+            break;
+        case '\n': out += "\r\n"; break;
+        case '&': out += "&amp;"; break;
+        case '<': out += "&lt;"; break;
+        default: out += "&gt;"; break;
         }
     }
+    out.append(text.substr(copied));
 }
 
 // A name that reads back as the same element name: something, and none of the characters
@@ -61,7 +69,7 @@ ConfigResult<void> check_name(std::string_view name) {
 }
 
 // XML admits no control character in text but TAB, LF and CR, not even as a reference.
-ConfigResult<void> check_value(std::string_view section, std::string_view key, std::string_view value) {
+ConfigResult<void> check_text(std::string_view section, std::string_view key, std::string_view value) {
     const auto bad = std::find_if(value.begin(), value.end(), [](char c) {
         const auto byte = static_cast<unsigned char>(c);
         return byte < 0x20 && byte != '\t' && byte != '\n' && byte != '\r';
@@ -219,35 +227,96 @@ ConfigResult<SettingsDoc> SettingsDoc::from_xml(std::string_view bytes) {
     }
 }
 
-std::string SettingsDoc::to_xml() const {
-    std::string out;
-    out.reserve(128 + sections_.size() * 32);
-    out += kByteOrderMark;
-    out += "<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n<";
-    append_written(out, root, false);
-    out += '>';
-    for (const auto& section : sections_) {
-        out += "\r\n   <";
-        append_written(out, section.name(), false);
-        out += '>';
-        for (const auto& [key, value] : section.pairs()) {
-            if (value.empty()) continue;
-            out += "\r\n      <";
-            append_written(out, key, false);
-            out += '>';
-            append_written(out, value, true);
-            out += "</";
-            append_written(out, key, false);
-            out += '>';
-        }
-        out += "\r\n   </";
-        append_written(out, section.name(), false);
-        out += '>';
+SettingsWriter::SettingsWriter(std::string_view root, std::string buffer) : out_(std::move(buffer)) {
+    out_.clear();
+    append_written(root_, root, false);
+    out_ += kByteOrderMark;
+    out_ += "<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n<";
+    out_ += root_;
+    out_ += '>';
+}
+
+void SettingsWriter::open_section(std::string_view name) {
+    section_.clear();
+    append_written(section_, name, false);
+    out_ += "\r\n   <";
+    out_ += section_;
+    out_ += '>';
+}
+
+void SettingsWriter::close_section() {
+    out_ += "\r\n   </";
+    out_ += section_;
+    out_ += '>';
+}
+
+void SettingsWriter::add(std::string_view key, std::string_view value) {
+    if (value.empty()) return;
+    key_.clear();
+    append_written(key_, key, false);
+    out_ += "\r\n      <";
+    out_ += key_;
+    out_ += '>';
+    append_written(out_, value, true);
+    out_ += "</";
+    out_ += key_;
+    out_ += '>';
+}
+
+void SettingsWriter::add_numbered(const NumberedPairs& pairs, std::size_t number) {
+    std::array<char, 24> digits{};
+    const char* const digits_end = std::to_chars(digits.data(), digits.data() + digits.size(), number).ptr;
+    const auto digit_count = static_cast<std::size_t>(digits_end - digits.data());
+    // One growth of the text, then plain copies: the appends of a piece at a time cost more
+    // than the bytes they copy.
+    const std::size_t start = out_.size();
+    out_.resize(start + pairs.text_.size() + pairs.numbers_.size() * digit_count);
+    char* to = out_.data() + start;
+    std::size_t copied = 0;
+    for (const std::size_t place : pairs.numbers_) {
+        to = std::copy(pairs.text_.data() + copied, pairs.text_.data() + place, to);
+        to = std::copy_n(digits.data(), digit_count, to);
+        copied = place;
     }
-    out += "\r\n</";
-    append_written(out, root, false);
-    out += '>';
-    return out;
+    std::copy(pairs.text_.data() + copied, pairs.text_.data() + pairs.text_.size(), to);
+}
+
+std::string SettingsWriter::finish() && {
+    out_ += "\r\n</";
+    out_ += root_;
+    out_ += '>';
+    return std::move(out_);
+}
+
+void NumberedPairs::add(std::string_view key, std::string_view value) {
+    if (value.empty()) return;
+    std::string written_key;
+    append_written(written_key, key, false);
+    text_ += "\r\n      <";
+    text_ += written_key;
+    numbers_.push_back(text_.size());
+    text_ += '>';
+    append_written(text_, value, true);
+    text_ += "</";
+    text_ += written_key;
+    numbers_.push_back(text_.size());
+    text_ += '>';
+}
+
+ConfigResult<void> SettingsWriter::check_value(std::string_view section, std::string_view key, std::string_view value) {
+    return check_text(section, key, value);
+}
+
+std::string SettingsDoc::to_xml() const {
+    std::string buffer;
+    buffer.reserve(128 + sections_.size() * 32);
+    SettingsWriter writer(root, std::move(buffer));
+    for (const auto& section : sections_) {
+        writer.open_section(section.name());
+        for (const auto& [key, value] : section.pairs()) writer.add(key, value);
+        writer.close_section();
+    }
+    return std::move(writer).finish();
 }
 
 ConfigResult<void> SettingsDoc::check_writable() const {
@@ -257,7 +326,7 @@ ConfigResult<void> SettingsDoc::check_writable() const {
         for (const auto& [key, value] : section.pairs()) {
             if (value.empty()) continue;
             NUV_TRY(check_name(key));
-            NUV_TRY(check_value(section.name(), key, value));
+            NUV_TRY(check_text(section.name(), key, value));
         }
     }
     return {};

@@ -146,6 +146,49 @@ private:
 // The first of the sections whose name matches; nullptr when none does.
 const SettingsSection* first_section(const std::vector<SettingsSection>& sections, std::string_view name);
 
+// Pairs whose keys all end in one number, in the form a SettingsWriter writes them, kept
+// ready for any number: the exchange documents that list items as "code1", "title1",
+// "code2"... write each item's pairs once for every place it takes. Pairs with an empty
+// value are left out, as to_xml leaves them out.
+class NumberedPairs {
+public:
+    void add(std::string_view key, std::string_view value);
+
+private:
+    friend class SettingsWriter;
+    std::string text_;                  // the pairs' text without the numbers
+    std::vector<std::size_t> numbers_;  // where in text_ the number goes, in order
+};
+
+// The text of a settings document written piece by piece, in the very bytes to_xml gives
+// for the same root, sections and pairs (to_xml writes through it), for writers of large
+// exchange documents, which lay their text out straight from their records rather than
+// building a SettingsDoc of a million pairs first.
+class SettingsWriter {
+public:
+    // `buffer` is storage to write into, its content dropped: a writer of many documents
+    // hands each finished text back for the next one, and keeps its memory.
+    explicit SettingsWriter(std::string_view root = "Settings", std::string buffer = {});
+
+    void open_section(std::string_view name);
+    void close_section();
+    // Left out when the value is empty, as to_xml leaves out an empty pair.
+    void add(std::string_view key, std::string_view value);
+    // The pairs, each key followed by `number`.
+    void add_numbered(const NumberedPairs& pairs, std::size_t number);
+    // The document's text, its root closed.
+    std::string finish() &&;
+
+    // What check_writable reports for a pair whose value holds a character XML does not admit.
+    static ConfigResult<void> check_value(std::string_view section, std::string_view key, std::string_view value);
+
+private:
+    std::string out_;
+    std::string root_;     // written
+    std::string section_;  // the open section's name, written
+    std::string key_;      // the key being added, written
+};
+
 // The sections change only through the members below, which keep the lookup of first
 // section names in step with them; a section in a document keeps its name.
 class SettingsDoc {

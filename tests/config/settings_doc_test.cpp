@@ -7,6 +7,7 @@
 
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace settings_doc_test {
@@ -228,6 +229,31 @@ TEST(SettingsDoc, EmptySectionsAreWrittenAsTwoTags) {
     ASSERT_TRUE(doc);
     EXPECT_EQ(doc->to_xml(), kHeader + "<R>\r\n   <A>\r\n   </A>\r\n   <B>\r\n   </B>\r\n</R>");
     EXPECT_EQ(SettingsDoc().to_xml(), kHeader + "<Settings>\r\n</Settings>");
+}
+
+// A writer of numbered pairs writes what to_xml writes for the same pairs, keys numbered;
+// a buffer handed to a writer keeps nothing of its old text.
+TEST(SettingsDoc, NumberedPairsAreWrittenAsTheDocumentWritesThem) {
+    const std::vector<std::pair<std::string, std::string>> pairs = {
+        {"code", "A&B <c>"}, {"empty", ""}, {"note", "one\ntwo\r\nthree\rfour"}, {"bad", "a\xff"}, {"k\xc3\xa8y", "0"}};
+    nuv::config::NumberedPairs numbered;
+    for (const auto& [key, value] : pairs) numbered.add(key, value);
+
+    SettingsDoc doc;
+    doc.root = "R";
+    nuv::config::SettingsWriter writer("R", std::string(500, 'x'));
+    for (const std::size_t number : {1UL, 7UL, 1234567UL}) {
+        SettingsSection& section = doc.section_or_add("s" + std::to_string(number));
+        writer.open_section(section.name());
+        for (const std::size_t place : {number, number + 1}) {
+            for (const auto& [key, value] : pairs) section.set(key + std::to_string(place), value);
+            writer.add_numbered(numbered, place);
+        }
+        writer.add("plain", "&");
+        section.set("plain", "&");
+        writer.close_section();
+    }
+    EXPECT_EQ(std::move(writer).finish(), doc.to_xml());
 }
 
 // Documents of random sections, keys and values (markup characters, line breaks, accented

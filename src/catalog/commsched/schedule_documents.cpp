@@ -78,17 +78,26 @@ std::int64_t non_negative_mod(std::int64_t value, std::int64_t modulus) {
     return rest < 0 ? rest + modulus : rest;
 }
 
+// The crop keys in their written order, each with its value; a crop of 0 is not written.
+std::array<std::pair<std::string_view, std::int64_t>, 4> crops_of(const CommercialScheduleRecord& row) {
+    return {{{"cropl", row.crop_l}, {"cropr", row.crop_r}, {"cropb", row.crop_b}, {"cropt", row.crop_t}}};
+}
+
 // What the day documents take from a record, worked out once for all its days and groups.
 struct RowFacts {
     std::vector<std::int64_t> times;
     std::size_t category = 0;  // equal numbers for categories equal in Unicode upper case
     std::optional<domain::Date> start;
     std::optional<domain::Date> end;
-    // The values of the keys written for each entry, in the order they are written.
+    // The keys written for each entry, in the order they are written, with their values.
     std::vector<std::pair<std::string_view, std::string>> values;
+    // For the documents' text: the pairs ready for an entry's number, and whether every value
+    // is a text XML admits.
+    config::NumberedPairs numbered;
+    bool writable = true;
 };
 
-std::vector<RowFacts> row_facts(std::span<const CommercialScheduleRecord> rows) {
+std::vector<RowFacts> row_facts(std::span<const CommercialScheduleRecord> rows, bool for_text) {
     std::vector<RowFacts> facts(rows.size());
     std::unordered_map<std::string, std::size_t> categories;
     for (std::size_t i = 0; i < rows.size(); ++i) {
@@ -119,6 +128,13 @@ std::vector<RowFacts> row_facts(std::span<const CommercialScheduleRecord> rows) 
             {"desadvcategory", row.group_name},
             {"customer", row.artist},
         };
+        for (const auto& [key, crop] : crops_of(row))
+            if (crop != 0) fact.values.emplace_back(key, std::to_string(crop));
+        if (!for_text) continue;
+        for (const auto& [key, value] : fact.values) {
+            fact.numbered.add(key, value);
+            if (!config::SettingsWriter::check_value("", key, value)) fact.writable = false;
+        }
     }
     return facts;
 }
@@ -191,11 +207,6 @@ std::string section_name(const ScheduleEntry& entry) {
     return fmt::format("{}{:04}", entry.record->group_name == "ADVBANNER" ? "bh" : "h", entry.time);
 }
 
-// The crop keys in their written order, each with its value; a crop of 0 is not written.
-std::array<std::pair<std::string_view, std::int64_t>, 4> crops_of(const CommercialScheduleRecord& row) {
-    return {{{"cropl", row.crop_l}, {"cropr", row.crop_r}, {"cropb", row.crop_b}, {"cropt", row.crop_t}}};
-}
-
 std::string numbered(std::string_view key, std::string_view suffix) {
     std::string name;
     name.reserve(key.size() + suffix.size());
@@ -203,32 +214,73 @@ std::string numbered(std::string_view key, std::string_view suffix) {
     return name;
 }
 
-// The entries of one time, each key followed by the entry's number. The keys of one section
-// are all different, so the pairs are laid out directly rather than set one by one.
-config::SettingsSection time_section(std::span<const ScheduleEntry> entries, const std::vector<RowFacts>& facts) {
-    std::vector<config::SettingsSection::Pair> pairs;
-    pairs.reserve(entries.size() * (facts.front().values.size() + 4));
-    for (std::size_t i = 0; i < entries.size(); ++i) {
-        const ScheduleEntry& entry = entries[i];
-        const std::string suffix = std::to_string(i + 1);
-        for (const auto& [key, value] : facts[static_cast<std::size_t>(entry.position - 1)].values)
-            pairs.emplace_back(numbered(key, suffix), value);
-        for (const auto& [key, crop] : crops_of(*entry.record))
-            if (crop != 0) pairs.emplace_back(numbered(key, suffix), std::to_string(crop));
-    }
-    return config::SettingsSection(section_name(entries.front()), std::move(pairs));
-}
-
-config::SettingsDoc day_document(std::span<const ScheduleEntry> entries, const std::vector<RowFacts>& facts) {
-    config::SettingsDoc document;
+// Lays a day document out for `sink`: one section per time, named after its first entry,
+// holding every key of each entry followed by the entry's number in the section.
+template <class Sink>
+void lay_out_day(std::span<const ScheduleEntry> entries, const std::vector<RowFacts>& facts, Sink& sink) {
     for (std::size_t begin = 0; begin < entries.size();) {
         std::size_t end = begin + 1;
         while (end < entries.size() && entries[end].time == entries[begin].time) ++end;
-        document.add_section(time_section(entries.subspan(begin, end - begin), facts));
+        sink.open_section(section_name(entries[begin]));
+        for (std::size_t i = begin; i < end; ++i)
+            sink.add_entry(facts[static_cast<std::size_t>(entries[i].position - 1)], i - begin + 1);
+        sink.close_section();
         begin = end;
     }
-    return document;
 }
+
+// Builds the document. The keys of one section are all different, so the pairs are laid
+// out directly rather than set one by one.
+class DocumentSink {
+public:
+    void open_section(std::string name) { name_ = std::move(name); }
+    void add_entry(const RowFacts& fact, std::size_t number) {
+        const std::string suffix = std::to_string(number);
+        for (const auto& [key, value] : fact.values) pairs_.emplace_back(numbered(key, suffix), value);
+    }
+    void close_section() {
+        document_.add_section(config::SettingsSection(std::move(name_), std::exchange(pairs_, {})));
+    }
+    config::SettingsDoc take() { return std::move(document_); }
+
+private:
+    config::SettingsDoc document_;
+    std::string name_;
+    std::vector<config::SettingsSection::Pair> pairs_;
+};
+
+// Writes the document's text from the entries' pairs made ready once, and keeps the first
+// value XML does not admit, in document order, as saving the document would report it.
+// Names never fail: the keys are fixed and the sections are named by numbers.
+class TextSink {
+public:
+    explicit TextSink(std::string buffer) : writer_("Settings", std::move(buffer)) {}
+    void open_section(std::string name) {
+        writer_.open_section(name);
+        name_ = std::move(name);
+    }
+    void add_entry(const RowFacts& fact, std::size_t number) {
+        writer_.add_numbered(fact.numbered, number);
+        if (fact.writable || refusal_) return;
+        const std::string suffix = std::to_string(number);
+        for (const auto& [key, value] : fact.values) {
+            if (auto checked = config::SettingsWriter::check_value(name_, numbered(key, suffix), value); !checked) {
+                refusal_ = std::move(checked.error());
+                return;
+            }
+        }
+    }
+    void close_section() { writer_.close_section(); }
+    config::ConfigResult<std::string> take() && {
+        if (refusal_) return fail(std::move(*refusal_));
+        return std::move(writer_).finish();
+    }
+
+private:
+    config::SettingsWriter writer_;
+    std::string name_;
+    std::optional<config::ConfigError> refusal_;
+};
 
 std::vector<std::string> day_path(const ExportGroup& group, std::string_view fallback_folder, const domain::Date& day) {
     std::vector<std::string> path = {"Data"};
@@ -238,6 +290,33 @@ std::vector<std::string> day_path(const ExportGroup& group, std::string_view fal
     path.push_back(fmt::format("{:04}", day.year));
     path.push_back(compact_date(day) + ".xml");
     return path;
+}
+
+// Calls `visit` with the path and the sorted, spread entries of each group's days in turn,
+// from `first_day` to the latest end of a period, at most kMaxDays days, until it gives false.
+template <class Day>
+void for_each_day(std::span<const ExportGroup> groups, std::span<const CommercialScheduleRecord> rows,
+                  std::string_view fallback_folder, const domain::Date& first_day, const std::vector<RowFacts>& facts,
+                  Day visit) {
+    if (groups.empty()) return;
+    domain::Date last_day = first_day;
+    for (const CommercialScheduleRecord& row : rows)
+        if (row.end) last_day = std::max(last_day, date_of(*row.end));
+    const std::int64_t day_count =
+        std::min(kMaxDays, domain::day_number(last_day) - domain::day_number(first_day) + 1);
+
+    for (const ExportGroup& group : groups) {
+        std::vector<bool> in_group(rows.size());
+        for (std::size_t i = 0; i < rows.size(); ++i)
+            in_group[i] = rows[i].channel.empty() || std::find(group.channels.begin(), group.channels.end(),
+                                                               rows[i].channel) != group.channels.end();
+        for (std::int64_t offset = 0; offset < day_count; ++offset) {
+            const domain::Date day = domain::add_days(first_day, offset);
+            std::vector<ScheduleEntry> entries = day_entries(rows, facts, in_group, day);
+            spread_categories(entries, facts);
+            if (!visit(day_path(group, fallback_folder, day), std::span<const ScheduleEntry>(entries))) return;
+        }
+    }
 }
 
 }  // namespace schedule_documents
@@ -292,31 +371,40 @@ std::vector<DayScheduleFile> write_day_schedule(std::span<const ExportGroup> gro
                                                 std::span<const CommercialScheduleRecord> rows,
                                                 std::string_view fallback_folder, domain::Date first_day) {
     using namespace schedule_documents;
+    const std::vector<RowFacts> facts = row_facts(rows, false);
     std::vector<DayScheduleFile> files;
-    if (groups.empty()) return files;
-
-    domain::Date last_day = first_day;
-    for (const CommercialScheduleRecord& row : rows)
-        if (row.end) last_day = std::max(last_day, date_of(*row.end));
-    const std::int64_t day_count =
-        std::min(kMaxDays, domain::day_number(last_day) - domain::day_number(first_day) + 1);
-
-    const std::vector<RowFacts> facts = row_facts(rows);
-    for (const ExportGroup& group : groups) {
-        std::vector<bool> in_group(rows.size());
-        for (std::size_t i = 0; i < rows.size(); ++i)
-            in_group[i] = rows[i].channel.empty() ||
-                          std::find(group.channels.begin(), group.channels.end(), rows[i].channel) != group.channels.end();
-        for (std::int64_t offset = 0; offset < day_count; ++offset) {
-            const domain::Date day = domain::add_days(first_day, offset);
-            std::vector<ScheduleEntry> entries = day_entries(rows, facts, in_group, day);
-            spread_categories(entries, facts);
-            DayScheduleFile file{day_path(group, fallback_folder, day), std::nullopt};
-            if (!entries.empty()) file.document = day_document(entries, facts);
-            files.push_back(std::move(file));
-        }
-    }
+    for_each_day(groups, rows, fallback_folder, first_day, facts,
+                 [&](std::vector<std::string> path, std::span<const ScheduleEntry> entries) {
+                     DayScheduleFile file{std::move(path), std::nullopt};
+                     if (!entries.empty()) {
+                         DocumentSink sink;
+                         lay_out_day(entries, facts, sink);
+                         file.document = sink.take();
+                     }
+                     files.push_back(std::move(file));
+                     return true;
+                 });
     return files;
+}
+
+void write_day_schedule_text(std::span<const ExportGroup> groups, std::span<const CommercialScheduleRecord> rows,
+                             std::string_view fallback_folder, domain::Date first_day,
+                             const std::function<bool(const DayScheduleText&)>& write) {
+    using namespace schedule_documents;
+    const std::vector<RowFacts> facts = row_facts(rows, true);
+    std::string buffer;
+    for_each_day(groups, rows, fallback_folder, first_day, facts,
+                 [&](std::vector<std::string> path, std::span<const ScheduleEntry> entries) {
+                     DayScheduleText file{std::move(path), std::nullopt};
+                     if (!entries.empty()) {
+                         TextSink sink(std::move(buffer));
+                         lay_out_day(entries, facts, sink);
+                         file.text = std::move(sink).take();
+                     }
+                     if (!write(file)) return false;
+                     if (file.text && *file.text) buffer = std::move(**file.text);
+                     return true;
+                 });
 }
 
 }  // namespace nuv::catalog::commsched

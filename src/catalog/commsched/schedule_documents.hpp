@@ -13,6 +13,7 @@
 #include "domain/date.hpp"
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -33,6 +34,15 @@ struct DayScheduleFile {
     friend bool operator==(const DayScheduleFile&, const DayScheduleFile&) = default;
 };
 
+// The same day document as the text of its file.
+struct DayScheduleText {
+    std::vector<std::string> path;
+    // None when nothing plays that day for the group: the file is to be removed. Otherwise
+    // the text, or, where a value holds a control character that XML does not admit, the
+    // refusal saving the document would give.
+    std::optional<config::ConfigResult<std::string>> text;
+};
+
 // The schedule list of one channel: a section row0, row1... per record whose channel equals
 // `channel` with ASCII case folded (the common channel's list takes the records without a
 // channel), in the records' order.
@@ -47,6 +57,15 @@ config::SettingsDoc write_schedule_rows(std::span<const CommercialScheduleRecord
 std::vector<DayScheduleFile> write_day_schedule(std::span<const ExportGroup> groups,
                                                 std::span<const CommercialScheduleRecord> rows,
                                                 std::string_view fallback_folder, domain::Date first_day);
+
+// The documents of write_day_schedule, in its order, as the texts of their files, in the
+// bytes their to_xml gives, laid out straight from the entries: a commercial's save writes
+// a million keys here on the engine thread, which documents built key by key first would
+// hold up. Each goes to `write` in turn, its text valid during the call only (the next
+// document is written into its memory); a `write` that gives false ends the writing.
+void write_day_schedule_text(std::span<const ExportGroup> groups, std::span<const CommercialScheduleRecord> rows,
+                             std::string_view fallback_folder, domain::Date first_day,
+                             const std::function<bool(const DayScheduleText&)>& write);
 
 // Sets "cropl", "cropr", "cropb" and "cropt", each followed by `suffix`, to the record's crops,
 // each only when it is not 0.

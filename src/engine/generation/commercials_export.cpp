@@ -62,12 +62,21 @@ Step export_days(const fs::path& shared, const std::string& channel, const catal
                  const domain::Date& day) {
     std::vector<catalog::commsched::ExportGroup> groups = schedule.groups;
     if (groups.empty()) groups.emplace_back();
-    for (const catalog::commsched::DayScheduleFile& file :
-         catalog::commsched::write_day_schedule(groups, schedule.records, channel, day)) {
+    Step outcome;
+    const auto write_day = [&](const catalog::commsched::DayScheduleText& file) -> Step {
         const fs::path path = NUV_TRY(under_shared(shared, file.path));
-        NUV_TRY(file.document ? store(*file.document, path) : remove_stale(path));
-    }
-    return {};
+        if (!file.text) return remove_stale(path);
+        if (!*file.text) return fail(file.text->error().message());
+        if (auto written = config::write_file_atomically(path, **file.text); !written)
+            return fail(written.error().message());
+        return {};
+    };
+    catalog::commsched::write_day_schedule_text(groups, schedule.records, channel, day,
+                                                [&](const catalog::commsched::DayScheduleText& file) {
+                                                    outcome = write_day(file);
+                                                    return outcome.has_value();
+                                                });
+    return outcome;
 }
 
 // The schedule list when the channel has commercials and keeps its days together; otherwise

@@ -8,12 +8,17 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <limits>
+#include <ostream>
+#include <random>
+#include <span>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -372,6 +377,140 @@ TEST(ScheduleDocuments, AChainOfReferencesWritesOneGroupsFolder) {
     EXPECT_EQ(files[0].path, (Texts{"Data", "A", "ADVBanner", "2016", "20160101.xml"}));
     ASSERT_TRUE(files[0].document);
     EXPECT_EQ(column(*files[0].document, "code"), (Texts{"Common", "OfC"}));
+}
+
+// Periods of every kind the day documents meet: channels of both groups and of none,
+// priorities and times shared by several commercials, banners, categories to spread, crops,
+// values with markup, line breaks, accented letters and bytes that are no UTF-8, empty
+// values, weekday masks and periods that end inside the days or before them.
+std::vector<CommercialScheduleRecord> varied_periods() {
+    std::mt19937 random(110);
+    const Texts channels = {"", "TV1", "TV2", "RAD", "tv1"};
+    const Texts categories = {"A", "B", "ADVBANNER", "\xc3\xa8", "\xc3\x88", ""};
+    const Texts texts = {"", "Summer sale", "Rossi & Figli <srl>", "two\nlines", "cr\r\nlf", "lone\rcr",
+                         "caff\xc3\xa8", "bad\xff" "byte", "  "};
+    const Texts times = {"700", "700 730", "730 700 700", "2359", "7:00", "", "-5 700"};
+    const Texts days = {"1111111", "1010101", "11111", "0000011", "1\xc3\xa8" "11111"};
+    const auto pick = [&](const Texts& list) { return list[random() % list.size()]; };
+    std::vector<CommercialScheduleRecord> rows;
+    for (int i = 0; i < 60; ++i) {
+        CommercialScheduleRecord row = spot("ADV" + std::to_string(i), pick(times), pick(categories));
+        row.channel = pick(channels);
+        row.priority = static_cast<std::int64_t>(random() % 3);
+        row.days = pick(days);
+        row.start = midnight({2024, 2, static_cast<std::uint8_t>(20 + random() % 9)});
+        row.end = midnight({2024, 3, static_cast<std::uint8_t>(1 + random() % 28)});
+        row.sched_id = i;
+        row.commercial = 500 + i;
+        row.title = pick(texts);
+        row.artist = pick(texts);
+        row.filename = i % 3 == 0 ? "" : "spots\\" + pick(texts) + ".mp4";
+        row.file_audio = i % 4 == 0 ? "a.wav" : "";
+        row.radio_file_audio = i % 5 == 0 ? "\\\\nas\\r.wav" : "";
+        row.source_path = i % 2 == 0 ? std::optional<std::string>("D:\\Media") : std::nullopt;
+        row.audio_channel = pick(texts);
+        row.audio_profile = i % 6 == 0 ? "P1" : "";
+        row.mark_in = i * 10;
+        row.mark_out = -i;
+        row.volume = i % 7 - 3;
+        row.crop_l = i % 2;
+        row.crop_r = i % 3 == 1 ? -4 : 0;
+        row.crop_b = i % 5;
+        row.crop_t = i % 11 == 0 ? 9 : 0;
+        row.force_field = i % 2;
+        row.ignore_mark = i % 3 == 0;
+        rows.push_back(std::move(row));
+    }
+    rows[7].end = midnight({2024, 4, 30});  // beyond the days written
+    rows[8].start.reset();
+    return rows;
+}
+
+// What the text writer gave for one file.
+struct WrittenText {
+    Texts path;
+    std::optional<std::string> text;
+    std::optional<std::string> refusal;
+
+    friend bool operator==(const WrittenText&, const WrittenText&) = default;
+    friend std::ostream& operator<<(std::ostream& out, const WrittenText& file) {
+        out << testing::PrintToString(file.path);
+        if (file.refusal) out << " refused: " << *file.refusal;
+        if (file.text) out << " text of " << file.text->size() << " bytes";
+        return out;
+    }
+};
+
+std::vector<WrittenText> written_texts(std::span<const ExportGroup> groups,
+                                       const std::vector<CommercialScheduleRecord>& rows, std::string_view fallback,
+                                       const Date& first) {
+    std::vector<WrittenText> files;
+    commsched::write_day_schedule_text(groups, rows, fallback, first, [&](const commsched::DayScheduleText& file) {
+        WrittenText copy{file.path, std::nullopt, std::nullopt};
+        if (file.text && *file.text) copy.text = **file.text;
+        if (file.text && !*file.text) copy.refusal = file.text->error().message();
+        files.push_back(std::move(copy));
+        return true;
+    });
+    return files;
+}
+
+// The same from the documents: their text, or what saving them refuses.
+std::vector<WrittenText> document_texts(std::span<const ExportGroup> groups,
+                                        const std::vector<CommercialScheduleRecord>& rows, std::string_view fallback,
+                                        const Date& first) {
+    std::vector<WrittenText> files;
+    for (const DayScheduleFile& file : commsched::write_day_schedule(groups, rows, fallback, first)) {
+        WrittenText copy{file.path, std::nullopt, std::nullopt};
+        if (file.document) {
+            if (auto writable = file.document->check_writable(); writable)
+                copy.text = file.document->to_xml();
+            else
+                copy.refusal = writable.error().message();
+        }
+        files.push_back(std::move(copy));
+    }
+    return files;
+}
+
+TEST(ScheduleDocuments, TheFilesTextsAreTheDocumentsTexts) {
+    const ExportGroup groups[] = {{"G1", {"TV1", "RAD"}}, {"", {"TV2"}}};
+    std::vector<CommercialScheduleRecord> rows = varied_periods();
+    const std::vector<WrittenText> texts = written_texts(groups, rows, "FB", {2024, 3, 1});
+    ASSERT_EQ(texts, document_texts(groups, rows, "FB", {2024, 3, 1}));
+    // The fixture reaches what it is there for: days without entries, and documents
+    // holding escapes, line breaks and repaired bytes.
+    const auto has = [&](std::string_view piece) {
+        return std::any_of(texts.begin(), texts.end(), [&](const WrittenText& file) {
+            return file.text && file.text->find(piece) != std::string::npos;
+        });
+    };
+    EXPECT_TRUE(std::any_of(texts.begin(), texts.end(), [](const WrittenText& file) { return !file.text; }));
+    EXPECT_TRUE(has("&amp;") && has("&lt;srl&gt;") && has("two\r\nlines") && has("lone\rcr") && has("\xef\xbf\xbd"));
+    EXPECT_TRUE(has("<bh0700>") && has("<cropt") && has("<h-005>"));
+
+    // A value XML does not admit refuses the documents it is in, with the refusal saving
+    // them gives: the first such value in the document.
+    rows[3].title = "bell\a";
+    rows[5].artist = "nul\x01";
+    rows[3].channel = rows[5].channel = "TV2";
+    const std::vector<WrittenText> refused = written_texts(groups, rows, "FB", {2024, 3, 1});
+    EXPECT_EQ(refused, document_texts(groups, rows, "FB", {2024, 3, 1}));
+    EXPECT_TRUE(
+        std::any_of(refused.begin(), refused.end(), [](const WrittenText& file) { return file.refusal.has_value(); }));
+}
+
+TEST(ScheduleDocuments, TheWritingOfTextsEndsWhenAFileFails) {
+    const std::vector<CommercialScheduleRecord> rows = varied_periods();
+    std::vector<Texts> paths;
+    commsched::write_day_schedule_text({&kGroup, 1}, rows, "", {2024, 3, 1},
+                                       [&](const commsched::DayScheduleText& file) {
+                                           paths.push_back(file.path);
+                                           return paths.size() < 3;
+                                       });
+    EXPECT_EQ(paths, (std::vector<Texts>{{"Data", "RDX", "ADVBanner", "2024", "20240301.xml"},
+                                         {"Data", "RDX", "ADVBanner", "2024", "20240302.xml"},
+                                         {"Data", "RDX", "ADVBanner", "2024", "20240303.xml"}}));
 }
 
 TEST(ScheduleDocuments, CropsAreWrittenOnlyWhenNotZero) {

@@ -168,6 +168,17 @@ TEST_F(CommercialsExportOnDatabase, WhatIsNotExportedAndWhy) {
     // A common list that cannot be stored, where a folder stands.
     fs::create_directories(schedule_list(""));
     EXPECT_EQ(engine::write_commercials_schedule(*engine_, ""), Texts{write_failed("Comune")});
+    // A title holding a control character, which XML does not admit, refuses the first day
+    // document it is in: that file is left as it was, and the export ends there.
+    schema_->run("UPDATE zn_commercials SET Title = CONCAT('Spot', CHAR(1)) WHERE ID = 32");
+    plant(day_document(0));
+    EXPECT_EQ(export_schedules("TV2"),
+              Texts{"Programmazione dei commercial di TV2 non esportata: XML: il valore di h0930/title2 contiene il "
+                    "carattere di controllo U+0001, che XML non ammette"});
+    EXPECT_EQ(text_of(day_document(0)), "vecchio");
+    EXPECT_FALSE(fs::exists(day_document(1)));
+    fs::remove(day_document(0));
+    schema_->run("UPDATE zn_commercials SET Title = 'Spot due' WHERE ID = 32");
     // A day document that cannot be stored ends the export of the days: the days after it
     // are left alone, and the old list is gone already.
     plant(schedule_list("TV2"));
