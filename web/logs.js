@@ -197,7 +197,8 @@ function openLog(args) {
         day.title = has ? "C'è il log" : 'Nessun log';
         day.addEventListener('click', () => {
           state.chosen = text;
-          drawCalendar();
+          for (const other of grid.querySelectorAll('.lg-day.chosen')) other.classList.remove('chosen');
+          day.classList.add('chosen');
           if (state.days.has(text)) read(text);
           else clearView();
         });

@@ -159,6 +159,23 @@ if (requireDatabase('log viewer and file check against the database')) {
       assert.equal(await page.$$eval('.lg-day.has-log', (d) => d.length), 1);
     });
 
+  browserTest('a log that no computer wrote this year', { server: station.args, viewport: VIEWPORT },
+    async ({ page, watch, server }) => {
+      await openStation(page, server);
+      const mark = watch.mark();
+      await page.click('.tools button:text-is("Ras-T Playout (Memory)")');
+      await page.waitForSelector('.lg-window');
+      assert.deepEqual(await commandsOf(watch, 'log_days', mark, 1),
+        [{ cmd: 'log_days', source: 'rasto_memory', date: '2024-12-15' }]);
+      await until(page, () => document.querySelector('.lg-folder').textContent ===
+        "Nessun computer ha scritto questo log nell'anno");
+      assert.ok(await page.isDisabled('.lg-show'));
+      assert.equal(await page.$$eval('.lg-machine option', (o) => o.length), 0);
+      assert.equal(await page.$$eval('.lg-day.has-log', (d) => d.length), 0);
+      await sleep(200);
+      assert.equal(watch.commands('log_read', mark).length, 0);
+    });
+
   browserTest('the file check lists the missing file and saves its report', { server: station.args, viewport: VIEWPORT },
     async ({ page, watch, server }) => {
       await openStation(page, server);

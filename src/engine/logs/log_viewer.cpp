@@ -69,6 +69,7 @@ protocol::PrintRowOut text_row(std::string_view record, bool engine_log) {
         text = std::string(record);
     }
     protocol::PrintRowOut row;
+    row.cells.reserve(engine_log ? 3 : 2);
     row.cells.emplace_back(time);
     if (engine_log) {
         const std::optional<std::string> kind_tag = take_log_tag(text, "Type");
@@ -81,7 +82,9 @@ protocol::PrintRowOut text_row(std::string_view record, bool engine_log) {
                 row.fore = colours.fore;
             }
     }
-    row.cells.emplace_back(domain::trim_white_space_start(text));
+    const std::string_view description = domain::trim_white_space_start(text);
+    text.erase(0, static_cast<std::size_t>(description.data() - text.data()));
+    row.cells.push_back(std::move(text));
     return row;
 }
 
@@ -133,20 +136,26 @@ std::vector<domain::Date> list_log_days(const std::filesystem::path& folder) {
 }
 
 std::optional<std::string> take_log_tag(std::string& line, std::string_view name) {
-    const std::string opening = domain::ascii_lower(fmt::format("({}:", name));
-    const std::string folded = domain::ascii_lower(line);
-    const std::size_t start = folded.find(opening);
-    if (start == std::string::npos) return std::nullopt;
-    const std::size_t value = start + opening.size();
-    const std::size_t close = line.find(')', value);
-    if (close == std::string::npos) return std::nullopt;
-    std::string tag = line.substr(value, close - value);
-    line.erase(start, close + 1 - start);
-    return tag;
+    // Searched in place: a day's log takes this twice a line.
+    const std::string_view text = line;
+    for (std::size_t start = text.find('('); start != std::string_view::npos; start = text.find('(', start + 1)) {
+        const std::string_view after = text.substr(start + 1);
+        if (after.size() <= name.size() || after[name.size()] != ':' ||
+            !domain::equals_ascii_ci(after.substr(0, name.size()), name))
+            continue;
+        const std::size_t value = start + 1 + name.size() + 1;
+        const std::size_t close = text.find(')', value);
+        if (close == std::string_view::npos) return std::nullopt;
+        std::string tag(text.substr(value, close - value));
+        line.erase(start, close + 1 - start);
+        return tag;
+    }
+    return std::nullopt;
 }
 
 std::vector<protocol::PrintRowOut> text_log_rows(std::string_view text, bool engine_log) {
     std::vector<protocol::PrintRowOut> rows;
+    rows.reserve(static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) + 1);
     std::string record;
     bool open = false;
     const auto close_record = [&] {
@@ -177,13 +186,13 @@ std::vector<protocol::PrintRowOut> text_log_rows(std::string_view text, bool eng
 std::optional<DayLogText> read_day_log(const std::filesystem::path& file, std::uint64_t max_bytes) {
     auto read = config::read_file_end(file, max_bytes);
     if (!read || !*read) return std::nullopt;
-    std::string_view bytes = (*read)->bytes;
+    config::FileEnd& end = **read;
     // The part before the first line end is the end of a line whose start was left out.
-    if ((*read)->cut) {
-        const std::size_t end = bytes.find('\n');
-        bytes.remove_prefix(end == std::string_view::npos ? bytes.size() : end + 1);
+    if (end.cut) {
+        const std::size_t line_end = end.bytes.find('\n');
+        end.bytes.erase(0, line_end == std::string::npos ? end.bytes.size() : line_end + 1);
     }
-    return DayLogText{decode_utf8_or_cp1252(bytes), (*read)->cut};
+    return DayLogText{decode_utf8_or_cp1252(std::move(end.bytes)), end.cut};
 }
 
 }  // namespace logs
