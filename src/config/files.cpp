@@ -7,9 +7,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
-#include <algorithm>
 #include <chrono>
 #include <system_error>
 #include <utility>
@@ -86,10 +86,6 @@ std::uint64_t system_random() {
     const auto now = static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
     return now * 0x9E3779B97F4A7C15u + counter.fetch_add(1) + static_cast<std::uint64_t>(::getpid());
 }
-
-}  // namespace
-
-namespace {
 
 // A regular file opened for reading, with its size; none when it does not exist. Opened
 // without waiting (opening a FIFO would otherwise block until a writer came), then switched
