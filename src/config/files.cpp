@@ -7,10 +7,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <system_error>
+#include <utility>
 
 namespace nuv::config {
 
@@ -22,6 +24,8 @@ public:
     explicit FileDescriptor(int fd) : fd_(fd) {}
     FileDescriptor(const FileDescriptor&) = delete;
     FileDescriptor& operator=(const FileDescriptor&) = delete;
+    FileDescriptor(FileDescriptor&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+    FileDescriptor& operator=(FileDescriptor&&) = delete;
     ~FileDescriptor() {
         if (fd_ >= 0) ::close(fd_);
     }
@@ -83,23 +87,27 @@ std::uint64_t system_random() {
     return now * 0x9E3779B97F4A7C15u + counter.fetch_add(1) + static_cast<std::uint64_t>(::getpid());
 }
 
-}  // namespace
-
-ConfigResult<std::optional<std::string>> read_whole_file(const std::filesystem::path& path,
-                                                                std::uint64_t max_bytes) {
-    // Opened without waiting: opening a FIFO would otherwise block until a writer came.
+// A regular file opened for reading, with its size; none when it does not exist. Opened
+// without waiting (opening a FIFO would otherwise block until a writer came), then switched
+// back to blocking reads once it is known to be a regular file.
+ConfigResult<std::optional<std::pair<FileDescriptor, std::uint64_t>>> open_regular_file(const std::filesystem::path& path) {
+    using Opened = std::optional<std::pair<FileDescriptor, std::uint64_t>>;
     FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
     if (file.get() < 0) {
-        if (errno == ENOENT) return std::optional<std::string>();
+        if (errno == ENOENT) return Opened();
         return fail(last_os_error());
     }
     struct stat info {};
     if (::fstat(file.get(), &info) != 0) return fail(last_os_error());
     if (!S_ISREG(info.st_mode)) return fail(ConfigError::io(S_ISDIR(info.st_mode) ? EISDIR : EINVAL));
-    if (static_cast<std::uint64_t>(info.st_size) > max_bytes) return fail(ConfigError::too_large(path, max_bytes));
     if (::fcntl(file.get(), F_SETFL, 0) != 0) return fail(last_os_error());
-    std::string content;
-    if (info.st_size > 0) content.reserve(static_cast<std::size_t>(info.st_size));
+    const auto size = static_cast<std::uint64_t>(info.st_size);
+    return Opened(std::in_place, std::move(file), size);
+}
+
+// Appends what the file gives from its current offset until its end or until `content` holds
+// `max_bytes`; false when it had more (the file may grow while it is read).
+ConfigResult<bool> read_up_to(const FileDescriptor& file, std::string& content, std::uint64_t max_bytes) {
     char buffer[65536];
     for (;;) {
         const ssize_t got = ::read(file.get(), buffer, sizeof buffer);
@@ -107,12 +115,42 @@ ConfigResult<std::optional<std::string>> read_whole_file(const std::filesystem::
             if (errno == EINTR) continue;
             return fail(last_os_error());
         }
-        if (got == 0) break;
-        // The file may grow while it is read.
-        if (static_cast<std::uint64_t>(got) > max_bytes - content.size()) return fail(ConfigError::too_large(path, max_bytes));
+        if (got == 0) return true;
+        const std::uint64_t room = max_bytes - content.size();
+        if (static_cast<std::uint64_t>(got) > room) {
+            content.append(buffer, static_cast<std::size_t>(room));
+            return false;
+        }
         content.append(buffer, static_cast<std::size_t>(got));
     }
+}
+
+}  // namespace
+
+ConfigResult<std::optional<std::string>> read_whole_file(const std::filesystem::path& path,
+                                                                std::uint64_t max_bytes) {
+    auto opened = NUV_TRY(open_regular_file(path));
+    if (!opened) return std::optional<std::string>();
+    const auto& [file, size] = *opened;
+    if (size > max_bytes) return fail(ConfigError::too_large(path, max_bytes));
+    std::string content;
+    if (size > 0) content.reserve(static_cast<std::size_t>(size));
+    if (!NUV_TRY(read_up_to(file, content, max_bytes))) return fail(ConfigError::too_large(path, max_bytes));
     return std::optional<std::string>(std::move(content));
+}
+
+ConfigResult<std::optional<FileEnd>> read_file_end(const std::filesystem::path& path, std::uint64_t max_bytes) {
+    auto opened = NUV_TRY(open_regular_file(path));
+    if (!opened) return std::optional<FileEnd>();
+    const auto& [file, size] = *opened;
+    FileEnd end;
+    if (size > max_bytes) {
+        end.cut = true;
+        if (::lseek(file.get(), static_cast<off_t>(size - max_bytes), SEEK_SET) < 0) return fail(last_os_error());
+    }
+    end.bytes.reserve(static_cast<std::size_t>(std::min(size, max_bytes)));
+    NUV_TRY(read_up_to(file, end.bytes, max_bytes));
+    return std::optional<FileEnd>(std::move(end));
 }
 
 std::filesystem::path temporary_path(const std::filesystem::path& target, std::uint64_t random) {

@@ -262,6 +262,37 @@ TEST(ReadWholeFile, FilesOverTheBoundAreRefusedByName) {
     }
 }
 
+TEST(ReadFileEnd, KeepsTheLastBytesOfAFileOverTheBound) {
+    TempFolder folder;
+    const auto file = folder.write("day.txt", "first line\nsecond line\n");
+    struct Case {
+        std::filesystem::path path;
+        std::uint64_t max_bytes;
+        std::string bytes;
+        bool cut;
+    };
+    const std::vector<Case> cases = {
+        {file, 100, "first line\nsecond line\n", false},
+        {file, 23, "first line\nsecond line\n", false},
+        {file, 12, "second line\n", true},
+        {file, 0, "", true},
+        // A file whose size the system does not tell beforehand is read up to the bound.
+        {"/proc/self/status", 5, "Name:", false},
+    };
+    for (const auto& c : cases) {
+        const auto end = nuv::config::read_file_end(c.path, c.max_bytes);
+        ASSERT_TRUE(end && end->has_value()) << c.path << " " << c.max_bytes;
+        EXPECT_EQ((*end)->bytes, c.bytes) << c.max_bytes;
+        EXPECT_EQ((*end)->cut, c.cut) << c.max_bytes;
+    }
+    const auto missing = nuv::config::read_file_end(folder / "missing", 10);
+    ASSERT_TRUE(missing);
+    EXPECT_FALSE(missing->has_value());
+    const auto is_folder = nuv::config::read_file_end(folder.path(), 10);
+    ASSERT_FALSE(is_folder);
+    EXPECT_EQ(is_folder.error().kind, ConfigError::Kind::Io);
+}
+
 TEST(PathComponents, OnlyPlainNamesAreSafe) {
     struct Case {
         std::string component;

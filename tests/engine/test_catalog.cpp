@@ -8,8 +8,12 @@ std::vector<catalog::TableInfo> TestCatalog::tables() const { return state().tab
 std::vector<catalog::ChannelChoice> TestCatalog::channel_choices() const { return state().channels; }
 std::string TestCatalog::current_channel() const { return state().current_channel; }
 std::optional<catalog::ResolvedChannel> TestCatalog::resolve_channel(std::string_view channel) const {
-    for (const auto& choice : state().channels)
-        if (choice.code == channel) return catalog::ResolvedChannel{choice.code, {}, {}};
+    const State now = state();
+    for (const auto& choice : now.channels)
+        if (choice.code == channel) {
+            const auto kind = now.kinds.find(choice.code);
+            return catalog::ResolvedChannel{choice.code, {}, kind == now.kinds.end() ? catalog::ChannelKind::Radio : kind->second};
+        }
     return std::nullopt;
 }
 catalog::CatalogResult<grid::GridData> TestCatalog::read_table(std::string_view table, std::string_view channel) {

@@ -23,6 +23,7 @@ public:
     struct State {
         std::vector<catalog::TableInfo> tables;
         std::vector<catalog::ChannelChoice> channels;  // empty: channels resolve to themselves
+        std::map<std::string, catalog::ChannelKind> kinds;  // by code; a channel not here is a radio
         std::string current_channel;
         catalog::RightsSnapshot rights;
         std::optional<std::string> users_error;  // the users read fails with "database: ..."

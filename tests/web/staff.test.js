@@ -1,6 +1,6 @@
 // The client as station staff use it, on the demonstration catalog and on a catalog file:
 // the search box's sequence of a seek and a filter, a deletion that the next Enter does not
-// confirm, a tool whose command fails, the server stopped and started again under the page,
+// confirm, the file check and a tool whose command fails, the server stopped and started again under the page,
 // the context menu and the keyboard, the shell at the widths of a station's screens, and the
 // busy mark of a slow request.
 'use strict';
@@ -145,13 +145,27 @@ for (const [what, args, total] of [['the demonstration', DEMO, 20000], ['a catal
   });
 }
 
-// The engine checks the files; their window is not in this client yet, and the tool says so.
+// The file check of a catalog whose elements have no files: nothing missing, no report to
+// save. A check that fails shows its text in the window and in a toast, and leaves nothing
+// unhandled.
 browserTest('a tool that fails shows its text', { server: DEMO }, async ({ page, server }) => {
   await open(page, server, 20000);
   await page.locator('#tables button', { hasText: 'File mancanti' }).click();
+  await until(page, () => {
+    const count = document.querySelector('.lg-check .lg-count');
+    return count && count.textContent === '0 elementi controllati, 0 con file mancanti: nessun file mancante';
+  });
+  assert.ok(await page.isDisabled('.lg-check button:text-is("Salva il report")'));
+  await page.keyboard.press('Escape');
+  await until(page, () => !document.querySelector('.lg-check'));
+  await page.evaluate(() => {
+    openCheckFiles({ send: () => Promise.reject({ reason: 'controllo non riuscito' }), toast, unlisted: true });
+  });
   await until(page, () => Array.from(document.querySelectorAll('.toast.error'))
-    .some((t) => t.textContent === 'Controllo dei file: non ancora disponibile in questo client'));
-  // The harness fails the test on the unhandled rejection the failure used to leave.
+    .some((t) => t.textContent === 'controllo non riuscito'));
+  assert.equal(await page.textContent('.lg-check .lg-count'), 'controllo non riuscito');
+  assert.equal(await page.textContent('.lg-check .lg-title'), 'File non presenti nel database');
+  // The harness fails the test on an unhandled rejection.
   await sleep(200);
 });
 

@@ -124,14 +124,14 @@ std::string encode_single_byte(std::string_view text) {
     return out;
 }
 
-std::optional<std::string> read_text_utf8_or_cp1252(const std::filesystem::path& path) {
-    // Log files of a busy day stay well under this; a larger file is not a day's log.
-    constexpr std::uint64_t kLargest = 256ull << 20;
-    auto read = config::read_whole_file(path, kLargest);
-    if (!read || !*read) return std::nullopt;
-    std::string_view bytes = **read;
+std::string decode_utf8_or_cp1252(std::string content) {
+    std::string_view bytes = content;
     if (bytes.starts_with("\xEF\xBB\xBF")) bytes.remove_prefix(3);
-    if (domain::is_valid_utf8(bytes)) return std::string(bytes);
+    if (domain::is_valid_utf8(bytes)) {
+        // Most files: kept as read, without a copy.
+        if (bytes.size() != content.size()) content.erase(0, 3);
+        return content;
+    }
     std::string text;
     text.reserve(bytes.size() * 2);
     for (const char c : bytes) {
@@ -142,6 +142,14 @@ std::optional<std::string> read_text_utf8_or_cp1252(const std::filesystem::path&
         domain::append_utf8(decoded, text);
     }
     return text;
+}
+
+std::optional<std::string> read_text_utf8_or_cp1252(const std::filesystem::path& path) {
+    // Log files of a busy day stay well under this; a larger file is not a day's log.
+    constexpr std::uint64_t kLargest = 256ull << 20;
+    auto read = config::read_whole_file(path, kLargest);
+    if (!read || !*read) return std::nullopt;
+    return decode_utf8_or_cp1252(std::move(**read));
 }
 
 }  // namespace nuv::engine

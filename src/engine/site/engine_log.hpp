@@ -37,6 +37,10 @@ void write_log_entries(const std::optional<Site>& site, std::optional<std::strin
 // Windows-1252 characters (€ ‚ „ … ‘ ’ “ ” • – — ™) as their bytes, everything else "?".
 std::string encode_single_byte(std::string_view text);
 
+// Bytes as UTF-8 text: without a byte-order mark; as they are when they are valid UTF-8,
+// otherwise each byte read as Windows-1252 (the inverse of encode_single_byte).
+std::string decode_utf8_or_cp1252(std::string bytes);
+
 // A whole file as UTF-8 text: without its byte-order mark; as it is when it is valid UTF-8,
 // otherwise each byte read as Windows-1252 (the inverse of encode_single_byte). None when
 // the file cannot be read.

@@ -98,8 +98,8 @@ struct LogReadOut {
     bool found = false;
     std::vector<PrintColumnOut> columns;
     std::vector<PrintRowOut> rows;  // one per line, with its colours
-    // The position in columns of the column that holds a line's full text (the transmitted
-    // log's "Description"), which the client shows apart.
+    // The position in columns of the column that holds a line's full text (the text logs'
+    // "Description"), which the client shows apart; none for the transmitted log.
     std::optional<std::uint64_t> details;
 };
 
