@@ -79,6 +79,9 @@ void notify_device_manager(const Site& site, std::string_view command) {
     addrinfo hints{};
     hints.ai_family = AF_INET;
     hints.ai_socktype = SOCK_DGRAM;
+    // A dotted address only: the notice runs on the engine thread, which must never wait on
+    // a name lookup for a template that is not an address.
+    hints.ai_flags = AI_NUMERICHOST | AI_NUMERICSERV;
     AddressList resolved;
     const std::string port = std::to_string(kDevMgrNoticePort);
     if (::getaddrinfo(site.broadcast_address->c_str(), port.c_str(), &hints, &resolved.first) != 0 || !resolved.first)
