@@ -242,7 +242,7 @@ TEST(Dispatcher, TabsThatAreNotOpenAndModulesNotBuilt) {
     EXPECT_EQ(engine.run(R"({"cmd": "generate_filters", "sheet": 3, "template": 1, "from": "2024-03-10", "to": "2024-03-10"})"),
               R"x({"Err":{"type":"invalid","reason":"palinsesto non aperto (chiuso o scaduto)"}})x");
     EXPECT_EQ(engine.run(R"({"cmd": "segment_sources", "sheet": 3, "table": "songs", "text": ""})"),
-              not_available("segment_sources"));
+              R"x({"Err":{"type":"invalid","reason":"scheda non aperta (chiusa o scaduta)"}})x");
 }
 
 TEST(Dispatcher, ToolsOptionsFollowTheSiteAndTheRights) {
