@@ -47,6 +47,8 @@ struct ScheduleCopies;
 struct DeferredCommand;
 // The media editor's hand-off of a sheet's file (sheets/media_edit.hpp).
 struct MediaEditSession;
+// The engine's single long job (imports/import_job.hpp).
+struct ImportJob;
 
 // A client session, kept under a random identifier of 32 lower-case hexadecimal digits.
 struct Session {
@@ -132,6 +134,11 @@ struct Engine {
     // Builds the engine state at `now`: reads users and rights, releases the record locks
     // an earlier run of this server left behind on this computer.
     Engine(StartConfig start, Clock::time_point now);
+
+    // The slot of the one long job (an import, a send, a channel copy): empty until the first
+    // starts; an ended job stays, with its final status, until the next replaces it. Its end
+    // with the engine cancels and joins a worker still running.
+    std::shared_ptr<ImportJob> import_job;
 
     StartConfig start;
 
