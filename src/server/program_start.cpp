@@ -222,6 +222,7 @@ engine::StartConfig load_installation(const CommandLine& line, const std::string
     start.language_file = language_file.string();
     start.user_language_file = config::language_selector_path(folders).string();
     start.voice_over_extension = configuration.voiceover_extension;
+    start.string_type = configuration.string_type;
     return start;
 }
 

@@ -78,6 +78,9 @@ struct StartConfig {
     std::string language_file;
     std::string user_language_file;
     std::string voice_over_extension;
+    // The configured case of the texts the media import takes from files (String/Type:
+    // "LOWER", "UPPER", "FL-UPPER"; anything else keeps them as written).
+    std::string string_type;
     // The most files the report of unused media files gathers (tests lower it).
     std::size_t media_walk_limit = kMediaWalkLimit;
     // The media records the check of the media files reads in one turn of the engine thread
