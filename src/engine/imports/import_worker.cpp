@@ -117,12 +117,16 @@ ImportedMedia run_import_worker(const WorkerInput& input) {
 }
 
 ImportWorker start_import_worker(WorkerInput input, ImportFile file) {
+    std::function<void()> on_end = std::move(input.on_end);
     std::packaged_task<ImportedMedia()> task([input = std::move(input)] { return run_import_worker(input); });
     ImportWorker worker;
     worker.result = task.get_future();
     worker.file = std::move(file);
     try {
-        worker.thread = std::thread(std::move(task));
+        worker.thread = std::thread([task = std::move(task), on_end = std::move(on_end)]() mutable {
+            task();
+            if (on_end) on_end();
+        });
     } catch (const std::system_error&) {
         // No thread: the task is dropped unrun, so its result holds a broken promise and the
         // join reports the file's internal failure.

@@ -9,6 +9,7 @@
 #include "engine/imports/import_job.hpp"
 #include "engine/site/media_tools.hpp"
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -27,6 +28,10 @@ struct WorkerInput {
     bool write = false;       // the destination is to be written from the source
     bool link = false;        // the operation is LINK
     bool metadata = false;    // look for the file's own metadata document
+    // Called on the worker's thread as the very last thing, once the result is ready: the
+    // media step wakes the engine thread with it, so that the next file does not wait for
+    // the next tick.
+    std::function<void()> on_end;
 };
 
 // The worker's work, run to its end on the calling thread.
