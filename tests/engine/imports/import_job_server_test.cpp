@@ -133,22 +133,37 @@ TEST_F(ImportJobOnDatabase, AnImportRunsToItsEndAndSavesItsSettings) {
 TEST_F(ImportJobOnDatabase, OnlyTheOwnerFollowsTheJobAndNobodyStartsAnotherWhileItRuns) {
     const std::string anna = login("anna", "R1");
     const std::string ivo = login("ivo", "R1");
-    // A conversion that waits keeps the first file busy.
-    profile("lenta", "sleep 30\n");
-    const json started = import(anna, grid("songs", anna), {in("uno.mp3")}, R"("profile": "LENTA")");
+    // A conversion that tells it is half way, then waits, over a file that is there already.
+    profile("lenta", "echo 'Duration: 00:01:00.00, start: 0.000000' >&2\n"
+                     "echo 'size=    1024kB time=00:00:30.00 bitrate= 279.6kbits/s' >&2\n"
+                     "sleep 30\n");
+    fs::create_directories(media() / "a" / "b");
+    std::ofstream(media() / "a" / "b" / "uno.mp3") << "the element's media";
+    const json started = import(anna, grid("songs", anna), {in("uno.mp3")},
+                                R"("subfolder": "a/b", "profile": "LENTA", "existing_file": "overwrite")");
     ASSERT_TRUE(started.contains("Ok")) << started.dump();
+
+    json running;
+    for (int i = 0; i < 250 && !running.contains("percent"); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        running = status(anna)["Ok"];
+    }
+    EXPECT_EQ(running.value("percent", 0.0), 50.0) << running.dump();
+    EXPECT_EQ(running.value("current", ""), in("uno.mp3"));
 
     EXPECT_EQ(run(R"({"cmd": "import_status"})", ivo), invalid("l'importazione in corso è di un altro utente"));
     EXPECT_EQ(run(R"({"cmd": "import_cancel"})", ivo), invalid("l'importazione in corso è di un altro utente"));
-    EXPECT_EQ(import(ivo, grid("songs", ivo), {in("due.mp3")}).dump(),
-              parsed(invalid("c'è già un'importazione in corso: aspetta che finisca")).dump());
+    EXPECT_EQ(refusal(import(ivo, grid("songs", ivo), {in("due.mp3")})),
+              "c'è già un'importazione in corso: aspetta che finisca");
 
-    // A cancel during a conversion: the reply still runs; the job ends once the worker returns.
+    // A cancel during a conversion: the reply still runs; the job ends once the worker returns,
+    // and the file that was there is as it was.
     const json cancelled = parsed(run(R"({"cmd": "import_cancel"})", anna));
-    EXPECT_TRUE(cancelled["Ok"].value("running", false));
+    EXPECT_TRUE(cancelled["Ok"].value("running", false)) << cancelled.dump();
     const json ended = finished(anna)["Ok"];
     EXPECT_TRUE(ended.value("cancelled", false));
     EXPECT_EQ(ended.value("failed", 0), 1) << ended.dump();
+    EXPECT_EQ(text_of(media() / "a" / "b" / "uno.mp3"), "the element's media");
 
     // Ended, it is replaced by the next import.
     const json next = import(ivo, grid("songs", ivo), {in("due.mp3")});
