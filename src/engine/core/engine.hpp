@@ -21,6 +21,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -139,6 +140,10 @@ struct Engine {
     // starts; an ended job stays, with its final status, until the next replaces it. Its end
     // with the engine cancels and joins a worker still running.
     std::shared_ptr<ImportJob> import_job;
+    // Asks the engine thread, from any thread, for a turn of the job slot: a job's worker calls
+    // it as it ends, so the next file starts at once rather than at the next tick. Set by the
+    // engine thread; empty where the caller drives the engine itself (tests, the command line).
+    std::function<void()> wake_job;
 
     StartConfig start;
 

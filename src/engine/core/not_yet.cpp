@@ -58,7 +58,6 @@ protocol::Recycled recycle_move_file(Engine&, const SessionContext&, std::span<c
     return recycled;
 }
 
-void advance_job(Engine&) {}
 void purge_recycle_bin(Engine&) {}
 void notify_device_manager(Engine&) {}
 

@@ -72,9 +72,8 @@ CommandError open_rights_mass_change(Engine& engine, const SessionContext& conte
 protocol::Recycled recycle_move_file(Engine& engine, const SessionContext& context,
                                      std::span<const catalog::RemovedFiles> files, std::string_view source);
 
-// The tick's steps of modules to come, each doing nothing yet: the job slot (imports), the
-// recycle-bin purge (transfers) and the device-manager notice (devices).
-void advance_job(Engine& engine);
+// The tick's steps of modules to come, each doing nothing yet: the recycle-bin purge
+// (transfers) and the device-manager notice (devices).
 void purge_recycle_bin(Engine& engine);
 void notify_device_manager(Engine& engine);
 
