@@ -12,6 +12,8 @@
 #include "catalog/elements/deletion.hpp"
 #include "catalog/elements/element_lists.hpp"
 #include "catalog/elements/element_records.hpp"
+#include "catalog/import/media_fields.hpp"
+#include "catalog/import/metadata_document.hpp"
 #include "catalog/packets/packet_records.hpp"
 #include "catalog/sheet/sheet_layouts.hpp"
 #include "catalog/sheet/sheet_lists.hpp"
@@ -127,6 +129,30 @@ public:
     // Deletes the records with their link rows in one transaction, leaving out the ones
     // locked by another computer or still in use; Database for a table without deletion rules.
     virtual CatalogResult<DeleteOutcome> delete_elements(const DeleteRequest& request) = 0;
+
+    // The media import. The conversion profiles by Name; empty without the table.
+    virtual CatalogResult<std::vector<import::MediaConversionRecord>> media_conversions() = 0;
+    // The first record (by ID) of the table holding the file with that source and channel.
+    virtual CatalogResult<std::optional<std::int64_t>> find_by_file(std::string_view table, std::string_view file_name,
+                                                                    std::string_view source,
+                                                                    std::string_view channel) = 0;
+    // The channel whose rows of the table the channel uses: its RefChannel setting as
+    // stored, else its own acronym; "" for the common channel, all channels, or when it
+    // cannot be told. Never fails.
+    virtual std::string table_channel(std::string_view table, std::string_view channel) = 0;
+    // The codes of the list that the table holds for the channel (and the common channel;
+    // with "" the common channel alone), asked in chunks of 500, as the database returns them.
+    virtual CatalogResult<std::vector<std::string>> existing_codes(std::string_view table,
+                                                                   std::span<const std::string> codes,
+                                                                   std::string_view channel) = 0;
+    // The channel's folder of commercial lists (PathImportAdv), trimmed; "" when it has none
+    // or cannot be read.
+    virtual std::string adv_import_path(std::string_view channel) = 0;
+    // Writes a metadata document's fields into the records of its media file in one
+    // transaction with the change stamps; nothing when no field is a column or no record
+    // holds the file.
+    virtual CatalogResult<import::MetadataWriteResult> write_media_metadata(
+        const import::MetadataWriteRequest& request) = 0;
 
 protected:
     // Used through a reference, never owned through it (see TablesAndChannels).

@@ -95,37 +95,12 @@ std::string_view local_name(std::string_view name) {
     return colon == std::string_view::npos ? name : name.substr(colon + 1);
 }
 
-bool is_xml_space(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
-
-std::string_view skip_space(std::string_view text) {
-    while (!text.empty() && is_xml_space(text.front())) text.remove_prefix(1);
-    return text;
-}
-
 // The value of the first attribute whose local name is `wanted` (ASCII case folded),
-// unescaped; attributes that are not name="value" or name='value' are passed over.
+// unescaped (raw when it cannot be); attributes that are not name="value" or name='value'
+// are passed over.
 std::optional<std::string> attribute_value(const XmlEventReader& reader, std::string_view attributes,
                                            std::string_view wanted) {
-    std::string_view rest = skip_space(attributes);
-    while (!rest.empty()) {
-        std::size_t name_end = 0;
-        while (name_end < rest.size() && rest[name_end] != '=' && !is_xml_space(rest[name_end])) ++name_end;
-        const std::string_view name = rest.substr(0, name_end);
-        rest = skip_space(rest.substr(name_end));
-        if (!rest.starts_with('=')) continue;  // a name without a value
-        rest = skip_space(rest.substr(1));
-        if (rest.empty()) break;
-        const char quote = rest.front();
-        if (quote != '"' && quote != '\'') {
-            // An unquoted value: pass over it.
-            while (!rest.empty() && !is_xml_space(rest.front())) rest.remove_prefix(1);
-            rest = skip_space(rest);
-            continue;
-        }
-        const std::size_t close = rest.find(quote, 1);
-        if (close == std::string_view::npos) break;
-        const std::string_view raw = rest.substr(1, close - 1);
-        rest = skip_space(rest.substr(close + 1));
+    for (const auto& [name, raw] : raw_attributes(attributes)) {
         if (!domain::equals_ascii_ci(local_name(name), wanted)) continue;
         std::string value;
         if (!reader.append_unescaped(raw, value)) return domain::to_valid_utf8(raw);

@@ -203,4 +203,34 @@ ConfigResult<void> XmlEventReader::append_unescaped(std::string_view raw, std::s
     }
 }
 
+std::vector<std::pair<std::string_view, std::string_view>> raw_attributes(std::string_view attributes) {
+    const auto skip_space = [](std::string_view text) {
+        while (!text.empty() && is_xml_space(text.front())) text.remove_prefix(1);
+        return text;
+    };
+    std::vector<std::pair<std::string_view, std::string_view>> found;
+    std::string_view rest = skip_space(attributes);
+    while (!rest.empty()) {
+        std::size_t name_end = 0;
+        while (name_end < rest.size() && rest[name_end] != '=' && !is_xml_space(rest[name_end])) ++name_end;
+        const std::string_view name = rest.substr(0, name_end);
+        rest = skip_space(rest.substr(name_end));
+        if (!rest.starts_with('=')) continue;  // a name without a value
+        rest = skip_space(rest.substr(1));
+        if (rest.empty()) break;
+        const char quote = rest.front();
+        if (quote != '"' && quote != '\'') {
+            // An unquoted value: pass over it.
+            while (!rest.empty() && !is_xml_space(rest.front())) rest.remove_prefix(1);
+            rest = skip_space(rest);
+            continue;
+        }
+        const std::size_t close = rest.find(quote, 1);
+        if (close == std::string_view::npos) break;
+        found.emplace_back(name, rest.substr(1, close - 1));
+        rest = skip_space(rest.substr(close + 1));
+    }
+    return found;
+}
+
 }  // namespace nuv::config

@@ -24,6 +24,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace nuv::config {
@@ -68,5 +69,9 @@ private:
     std::size_t position_ = 0;
     std::vector<std::string_view> open_;  // names of the open elements, innermost last
 };
+
+// The attributes of a Start or Empty event that have the form name="value" or name='value',
+// in order, values raw (unescape them with append_unescaped); malformed ones are passed over.
+std::vector<std::pair<std::string_view, std::string_view>> raw_attributes(std::string_view attributes);
 
 }  // namespace nuv::config

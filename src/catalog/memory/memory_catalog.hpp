@@ -137,6 +137,24 @@ public:
     CatalogResult<DeleteOutcome> delete_elements(const DeleteRequest&) override {
         return fail(CatalogError::database(std::string(kReadOnly)));
     }
+    // The media import needs the database: no profiles, no folders, and the lookups that
+    // decide what an import writes answer that this catalog changes nothing.
+    CatalogResult<std::vector<import::MediaConversionRecord>> media_conversions() override {
+        return std::vector<import::MediaConversionRecord>();
+    }
+    CatalogResult<std::optional<std::int64_t>> find_by_file(std::string_view, std::string_view, std::string_view,
+                                                            std::string_view) override {
+        return fail(CatalogError::database(std::string(kReadOnly)));
+    }
+    std::string table_channel(std::string_view, std::string_view) override { return {}; }
+    CatalogResult<std::vector<std::string>> existing_codes(std::string_view, std::span<const std::string>,
+                                                           std::string_view) override {
+        return fail(CatalogError::database(std::string(kReadOnly)));
+    }
+    std::string adv_import_path(std::string_view) override { return {}; }
+    CatalogResult<import::MetadataWriteResult> write_media_metadata(const import::MetadataWriteRequest&) override {
+        return fail(CatalogError::database(std::string(kReadOnly)));
+    }
 
     // Setup and users.
     CatalogResult<EditOutcome> save_setup_record(const SetupRecord&) override {

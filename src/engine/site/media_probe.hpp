@@ -4,6 +4,7 @@
 // stream holding a cover picture and the properties of its video. No media library is
 // linked; the programs run as children with an argument vector and a time limit.
 
+#include "catalog/import/media_fields.hpp"
 #include "domain/json_value.hpp"
 #include "engine/site/media_tools.hpp"
 
@@ -16,28 +17,10 @@
 
 namespace nuv::engine::media {
 
-struct VideoInfo {
-    std::int64_t width = 0;
-    std::int64_t height = 0;
-    std::string aspect;   // the display ratio's label ("16:9"); empty when unknown
-    double fps = 0;       // truncated to three decimals; 0 when unknown
-    std::optional<std::uint8_t> field_order;  // 1 top first, 2 bottom first, 3 progressive
-
-    friend bool operator==(const VideoInfo&, const VideoInfo&) = default;
-};
-
-using Tags = std::vector<std::pair<std::string, std::string>>;
-
-struct MediaProbe {
-    std::int64_t duration_ms = 0;
-    bool has_audio = false;
-    Tags tags;  // keys in lower case, each once (the first occurrence kept)
-    std::optional<std::uint64_t> cover_stream;  // the first attached-picture stream
-    bool has_cover = false;                     // exactly when cover_stream is set
-    std::optional<VideoInfo> video;  // the first video stream that is no cover; none for stills
-
-    friend bool operator==(const MediaProbe&, const MediaProbe&) = default;
-};
+// The probe's record is the catalog's, which maps it to an element's fields.
+using catalog::import::MediaProbe;
+using catalog::import::Tags;
+using catalog::import::VideoInfo;
 
 // Probes one file: ffprobe's JSON when ffprobe is known (nothing when it fails; ffmpeg is
 // then not tried), else ffmpeg's banner; nothing without either program, or when the

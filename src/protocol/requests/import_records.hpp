@@ -3,6 +3,7 @@
 // same object, how: ImportSettings), and the choices of the import, transfer and log
 // commands.
 
+#include "catalog/import/media_fields.hpp"
 #include "domain/result.hpp"
 #include "protocol/json/described_value.hpp"
 #include "protocol/json/json_writer.hpp"
@@ -21,18 +22,14 @@ namespace wire {
 class ObjectMembers;
 }
 
-#define NUV_IMPORT_OPERATIONS(X) \
-    X(Copy, "COPY")              \
-    X(Move, "MOVE")              \
-    X(Link, "LINK")
-NUV_DEFINE_CHOICE(ImportOperation, NUV_IMPORT_OPERATIONS)
-
-// How the title and the artist are taken from a file's name.
-#define NUV_NAME_FORMATS(X)          \
-    X(Default, "DEFAULT")            \
-    X(ArtistTitle, "ARTIST-TITLE")   \
-    X(TitleArtist, "TITLE-ARTIST")
-NUV_DEFINE_CHOICE(NameFormat, NUV_NAME_FORMATS)
+// How a file reaches the media source, and how the title and the artist are taken from
+// its name: the catalog's import module reads them from saved settings too.
+using catalog::import::ImportOperation;
+NUV_CHOICE_WORDS(ImportOperation, {ImportOperation::Copy, "COPY"}, {ImportOperation::Move, "MOVE"},
+                 {ImportOperation::Link, "LINK"})
+using catalog::import::NameFormat;
+NUV_CHOICE_WORDS(NameFormat, {NameFormat::Default, "DEFAULT"}, {NameFormat::ArtistTitle, "ARTIST-TITLE"},
+                 {NameFormat::TitleArtist, "TITLE-ARTIST"})
 
 // What happens when a file of the same name is already in the destination folder.
 #define NUV_EXISTING_FILE_MODES(X) \

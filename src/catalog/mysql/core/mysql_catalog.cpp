@@ -29,6 +29,7 @@
 #include "catalog/mysql/daily_db/media_files.hpp"
 #include "catalog/mysql/daily_db/reference_tables.hpp"
 #include "catalog/mysql/delete_db/delete_elements.hpp"
+#include "catalog/mysql/import_db/media_import_ops.hpp"
 #include "catalog/mysql/history_db/history_reads.hpp"
 #include "catalog/mysql/tree_db/list_tree.hpp"
 #include "catalog/mysql/filter_db/distinct_values.hpp"
@@ -255,6 +256,36 @@ CatalogResult<std::optional<CommercialSchedule>> MysqlCatalog::commercial_schedu
 
 CatalogResult<DeleteOutcome> MysqlCatalog::delete_elements(const DeleteRequest& request) {
     return mysql::delete_elements(backend_, request);
+}
+
+CatalogResult<std::vector<import::MediaConversionRecord>> MysqlCatalog::media_conversions() {
+    return import_db::media_conversions(backend_);
+}
+
+CatalogResult<std::optional<std::int64_t>> MysqlCatalog::find_by_file(std::string_view table,
+                                                                      std::string_view file_name,
+                                                                      std::string_view source,
+                                                                      std::string_view channel) {
+    return import_db::find_by_file(backend_, table, file_name, source, channel);
+}
+
+std::string MysqlCatalog::table_channel(std::string_view table, std::string_view channel) {
+    return import_db::table_channel(backend_, table, channel);
+}
+
+CatalogResult<std::vector<std::string>> MysqlCatalog::existing_codes(std::string_view table,
+                                                                     std::span<const std::string> codes,
+                                                                     std::string_view channel) {
+    return import_db::existing_codes(backend_, table, codes, channel);
+}
+
+std::string MysqlCatalog::adv_import_path(std::string_view channel) {
+    return import_db::adv_import_path(backend_, channel);
+}
+
+CatalogResult<import::MetadataWriteResult> MysqlCatalog::write_media_metadata(
+    const import::MetadataWriteRequest& request) {
+    return import_db::write_media_metadata(backend_, request);
 }
 
 std::string MysqlCatalog::translate(std::string_view text) const { return backend_.translate(text); }

@@ -80,6 +80,16 @@ public:
     CatalogResult<std::optional<CommercialSchedule>> commercial_schedule(std::string_view channel,
                                                                         domain::Date day) override;
     CatalogResult<DeleteOutcome> delete_elements(const DeleteRequest& request) override;
+    CatalogResult<std::vector<import::MediaConversionRecord>> media_conversions() override;
+    CatalogResult<std::optional<std::int64_t>> find_by_file(std::string_view table, std::string_view file_name,
+                                                            std::string_view source,
+                                                            std::string_view channel) override;
+    std::string table_channel(std::string_view table, std::string_view channel) override;
+    CatalogResult<std::vector<std::string>> existing_codes(std::string_view table, std::span<const std::string> codes,
+                                                           std::string_view channel) override;
+    std::string adv_import_path(std::string_view channel) override;
+    CatalogResult<import::MetadataWriteResult> write_media_metadata(
+        const import::MetadataWriteRequest& request) override;
 
     // Setup and users.
     CatalogResult<EditOutcome> save_setup_record(const SetupRecord& record) override;
