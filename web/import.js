@@ -84,6 +84,7 @@ function impProgress(options) {
   buttons.appendChild(close);
   let shownLines = 0;
   let polling = true;
+  let timer = null;  // the next question; one at a time, also after the reply to a cancel
 
   const stopped = () => {
     polling = false;
@@ -118,7 +119,8 @@ function impProgress(options) {
     }
     impShow(cancel, true);
     impShow(close, false);
-    if (polling) setTimeout(ask, IMP_POLL_MS);
+    clearTimeout(timer);
+    if (polling) timer = setTimeout(ask, IMP_POLL_MS);
   }
   // Asked only while the view is shown: a closed dialog stops following the job, which goes
   // on in the engine.
