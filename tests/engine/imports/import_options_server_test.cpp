@@ -245,6 +245,16 @@ TEST_F(ImportOptionsOnDatabase, BrowseListsOnlyTheImportFolders) {
             << path;
     EXPECT_EQ(run(fmt::format(R"({{"cmd": "browse", "grid": {}, "path": {}}})", songs, json(p + "nessuna").dump()), anna),
               invalid(p + "nessuna: No such file or directory"));
+
+    // The file of a sheet's event is chosen from the same folders, whatever the sheet's table.
+    const std::uint64_t sheet = open(songs, 5, anna)["Ok"].value("sheet", std::uint64_t{0});
+    const auto events = [&](const std::string& path) {
+        return parsed(run(fmt::format(R"({{"cmd": "browse", "sheet": {}, "events": true, "path": {}}})", sheet,
+                                      json(path).dump()),
+                          anna));
+    };
+    EXPECT_EQ(events(extra_.string())["Ok"]["entries"].size(), 5u);
+    EXPECT_EQ(events("/etc"), parsed(invalid("/etc: fuori dalle cartelle dell'importazione")));
 }
 
 TEST_F(ImportOptionsOnDatabase, BrowseStopsAtTheLimit) {
