@@ -12,6 +12,7 @@
 #include "engine/site/media_tools.hpp"
 #include "engine/site/site.hpp"
 
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -59,6 +60,9 @@ struct StartConfig {
     std::unique_ptr<catalog::Catalog> catalog;
     std::optional<Site> site;
     MediaTools media_tools;
+    // The folders of this computer, besides the media sources' and the shared folder, that
+    // imports may read files from (--import-folder).
+    std::vector<std::filesystem::path> import_folders;
     // Used for every channel when there is no view-store source (the in-memory catalog).
     std::optional<config::ViewStore> default_view_store;
     ViewStoreSource view_store_source;
