@@ -31,6 +31,7 @@ EngineResult<protocol::GridOpened> open_device_manager_grid(Engine&, const Sessi
 }
 
 bool takes_advertising_import(const Engine&, std::string_view) { return false; }
+CommandError advertising_import() { return refused("importazione della pubblicità"); }
 
 EngineResult<protocol::Deleted> delete_recycle_bin_rows(Engine&, const SessionContext&) {
     return fail(not_built("delete"));

@@ -43,6 +43,9 @@ EngineResult<protocol::GridOpened> open_device_manager_grid(Engine& engine, cons
 
 // imports: whether a table's grid takes the advertising import; false for every table.
 bool takes_advertising_import(const Engine& engine, std::string_view table);
+// imports: the advertising branch of "import_options" and "import": Invalid "non ancora
+// disponibile: importazione della pubblicità".
+CommandError advertising_import();
 
 // Deleting from a grid the rows that belong to a module: the recycle bin's (transfers), the
 // device manager's lists (devices) and the users, which wait for the guards that keep the

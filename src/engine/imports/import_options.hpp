@@ -45,6 +45,8 @@ std::vector<std::filesystem::path> import_folders(const Engine& engine);
 // import folder nor a "..\" in the path leads outside. A path that is not absolute is never
 // inside.
 bool within_import_folders(const Engine& engine, const std::filesystem::path& path);
+// The same against folders read once (import_folders), for a job that checks many files.
+bool within_folders(const std::vector<std::filesystem::path>& folders, const std::filesystem::path& path);
 
 // The folder of a destination: `subfolder` (the settings' text, "\" and "/" both separating,
 // separators at both ends and white space around it ignored) under `source_folder`. Invalid
@@ -56,6 +58,16 @@ EngineResult<std::filesystem::path> subfolder_path(const std::filesystem::path& 
 
 // The check alone, for the steps that keep the subfolder as text.
 EngineResult<void> check_subfolder(std::string_view subfolder);
+
+// The handlers of "import_options", "import_subfolders" and "browse". A browse of the empty
+// path lists the import folders; a folder outside them is refused with Invalid "{}: fuori
+// dalle cartelle dell'importazione" (the path as sent).
+EngineResult<protocol::ImportOptions> handle(Engine& engine, const SessionContext& context,
+                                             const protocol::command::ImportOptions& command);
+EngineResult<protocol::outcome::Values> handle(Engine& engine, const SessionContext& context,
+                                               const protocol::command::ImportSubfolders& command);
+EngineResult<protocol::FolderList> handle(Engine& engine, const SessionContext& context,
+                                          const protocol::command::Browse& command);
 
 namespace import {
 

@@ -9,8 +9,10 @@
 #include "engine/imports/import_job.hpp"
 #include "engine/site/media_tools.hpp"
 
+#include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace nuv::engine {
 
@@ -22,24 +24,27 @@ struct WorkerInput {
     std::optional<catalog::import::MediaConversionRecord> conversion;
     MediaTools tools;         // none of the two without a site
     JobProgress progress;     // the job's shared cells
-    CancelFlag cancel;
+    CancelFlag cancel = std::make_shared<std::atomic<bool>>(false);
     bool write = false;       // the destination is to be written from the source
     bool link = false;        // the operation is LINK
     bool metadata = false;    // look for the file's own metadata document
+    // Called on the worker's thread as the very last thing, once the result is ready: the
+    // media step wakes the engine thread with it, so that the next file does not wait for
+    // the next tick.
+    std::function<void()> on_end;
 };
 
 // The worker's work, run to its end on the calling thread.
 ImportedMedia run_import_worker(const WorkerInput& input);
 
-// Starts the worker of one file on a thread of its own.
+// Starts the worker of one file on a thread of its own (the job's destructor cancels and
+// joins one still running).
 ImportWorker start_import_worker(WorkerInput input, ImportFile file);
-// Whether the worker's thread has ended, asked without waiting.
+// Whether the worker has returned, asked without waiting.
 bool worker_ended(const ImportWorker& worker);
 // Joins an ended worker and gives its result; a worker that stopped without one gives the
 // failure "errore interno del lavoro sul file".
 ImportedMedia join_import_worker(ImportWorker& worker);
-// Sets the cancel flag and waits for the worker (the engine's end, a job dropped with it).
-void cancel_and_join(ImportWorker& worker);
 
 // The name of the file's own metadata document among the names of its folder: the first,
 // in ascending order, that is the file's name (with its extension), ".", something, and

@@ -43,9 +43,6 @@ std::optional<std::string> convert_media_file(const std::string& source, const s
 std::optional<std::string> extract_cover(const MediaTools& tools, const std::string& file, std::uint64_t stream,
                                          const std::string& target);
 
-// The text ffmpeg and ffprobe are given for a file: "file:" and its absolute path.
-std::string ffmpeg_file_argument(const std::string& path);
-
 // The temporary name a file is written under before it replaces `destination`: the
 // destination less its extension, "_", 32 random hexadecimal digits, then the extension.
 std::string temporary_destination(const std::string& destination);
