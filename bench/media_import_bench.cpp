@@ -13,6 +13,7 @@
 
 #include "bench_catalog.hpp"
 #include "bench_database.hpp"
+#include "bench_engine.hpp"
 #include "bench_support.hpp"
 
 #include "catalog/mysql/core/mysql_catalog.hpp"
