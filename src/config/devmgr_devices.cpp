@@ -132,13 +132,15 @@ std::vector<std::filesystem::path> list_folder(const std::filesystem::path& fold
 std::vector<DevManagerEndpoint> read_endpoints(const std::filesystem::path& shared) {
     std::vector<DevManagerEndpoint> endpoints;
     for (const auto& computer_folder : list_folder(shared / "Config" / "DeviceManager")) {
+        // Computer and suffix become components of the lists' paths: an instance whose
+        // names could not be one plain name each is not offered.
         const auto computer = utf8_name(computer_folder);
-        if (!computer || !is_folder(computer_folder)) continue;
+        if (!computer || !is_safe_path_component(*computer) || !is_folder(computer_folder)) continue;
         for (const auto& file : list_folder(computer_folder)) {
             const auto name = utf8_name(file);
             if (!name) continue;
             auto suffix = device_file_suffix(*name);
-            if (!suffix || is_folder(file)) continue;
+            if (!suffix || (!suffix->empty() && !is_safe_path_component(*suffix)) || is_folder(file)) continue;
             endpoints.push_back(read_endpoint(file, *computer, std::move(*suffix)));
         }
     }

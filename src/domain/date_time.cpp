@@ -76,6 +76,20 @@ DateTime add_seconds(const DateTime& value, std::int64_t seconds) {
                     value.nanosecond};
 }
 
+std::optional<Date> read_compact_date(std::string_view text) {
+    if (text.size() != 8) return std::nullopt;
+    int digits[8];
+    for (std::size_t i = 0; i < 8; ++i) {
+        if (text[i] < '0' || text[i] > '9') return std::nullopt;
+        digits[i] = text[i] - '0';
+    }
+    const int year = digits[0] * 1000 + digits[1] * 100 + digits[2] * 10 + digits[3];
+    const int month = digits[4] * 10 + digits[5];
+    const int day = digits[6] * 10 + digits[7];
+    if (year < 1 || !is_valid_date(year, month, day)) return std::nullopt;
+    return Date{year, static_cast<std::uint8_t>(month), static_cast<std::uint8_t>(day)};
+}
+
 std::string format_date_pattern(const Date& value, std::string_view pattern) {
     return format_date_time_pattern(DateTime{value.year, value.month, value.day, 0, 0, 0, 0}, pattern);
 }

@@ -4,6 +4,7 @@
 
 #include <compare>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -29,6 +30,10 @@ struct DateTime {
 std::string format_date_time_pattern(const DateTime& value, std::string_view pattern);
 // The date written with a strftime pattern of date fields ("%d/%m/%Y", "%Y%m%d").
 std::string format_date_pattern(const Date& value, std::string_view pattern);
+
+// A date written "%Y%m%d" (eight digits, as the device manager's and the commercial
+// schedule's files keep it); none for any other text or a day that does not exist.
+std::optional<Date> read_compact_date(std::string_view text);
 
 // The date and time now in the server's local time zone.
 DateTime local_now();

@@ -33,6 +33,11 @@ TEST(DevmgrDevices, EndpointsInListingOrderWithTheirPorts) {
     shared.write(managers / "pc0/device.xml", device_file("<port>70000</port>"));
     shared.write(managers / "Tag.xml", device_file("<port>1</port>"));  // a file, not a computer
     shared.write(managers / "PC\xff/Device.xml", device_file("<port>1</port>"));  // a name that is not UTF-8
+    // Names that could not be one component of a list's path: not offered.
+    shared.write(managers / "PC:2/Device.xml", device_file("<port>1</port>"));
+    shared.write(managers / "PC\\3/Device.xml", device_file("<port>1</port>"));
+    shared.write(managers / "PC1/Device-a:b.xml", device_file("<port>1</port>"));
+    shared.write(managers / "PC1/Device-c\\d.xml", device_file("<port>1</port>"));
 
     const std::vector<DevManagerEndpoint> expected = {
         {"pc0", "", "", 29002},

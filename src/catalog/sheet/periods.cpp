@@ -1,6 +1,7 @@
 #include "catalog/sheet/periods.hpp"
 
 #include "catalog/sheet/json_reading.hpp"
+#include "db/sql_text.hpp"
 #include "domain/text.hpp"
 
 #include <fmt/format.h>
@@ -15,7 +16,7 @@ using domain::JsonValue;
 
 JsonValue date_json(const std::optional<domain::Date>& date) {
     if (!date) return JsonValue::null();
-    return JsonValue::string(fmt::format("{:04}-{:02}-{:02}", date->year, int{date->month}, int{date->day}));
+    return JsonValue::string(db::format_date(*date));
 }
 
 SheetResult<domain::Date> period_date(const JsonValue& object, std::string_view name, std::string_view label,

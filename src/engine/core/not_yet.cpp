@@ -26,17 +26,10 @@ CommandError refused(std::string_view what) { return CommandError::invalid(not_a
 
 CommandError command_not_built(std::string_view name) { return not_built(name); }
 
-EngineResult<protocol::GridOpened> open_device_manager_grid(Engine&, const SessionContext&) {
-    return fail(not_built("open_grid"));
-}
-
 bool takes_advertising_import(const Engine&, std::string_view) { return false; }
 CommandError advertising_import() { return refused("importazione della pubblicità"); }
 
 EngineResult<protocol::Deleted> delete_recycle_bin_rows(Engine&, const SessionContext&) {
-    return fail(not_built("delete"));
-}
-EngineResult<protocol::Deleted> delete_device_manager_rows(Engine&, const SessionContext&) {
     return fail(not_built("delete"));
 }
 EngineResult<protocol::Deleted> delete_users(Engine&, const SessionContext&) { return fail(not_built("delete")); }
@@ -60,6 +53,5 @@ protocol::Recycled recycle_move_file(Engine&, const SessionContext&, std::span<c
 }
 
 void purge_recycle_bin(Engine&) {}
-void notify_device_manager(Engine&) {}
 
 }  // namespace nuv::engine::not_yet

@@ -23,7 +23,6 @@ class Value;
 
 namespace nuv::protocol {
 struct Deleted;
-struct GridOpened;
 struct Recycled;
 }  // namespace nuv::protocol
 
@@ -38,21 +37,16 @@ namespace not_yet {
 // Every command of a module not built: Internal "comando non ancora disponibile: {name}".
 CommandError command_not_built(std::string_view name);
 
-// devices: the device manager's lists ("tag", "tag_routing", "tag_schedule") as grids.
-EngineResult<protocol::GridOpened> open_device_manager_grid(Engine& engine, const SessionContext& context);
-
 // imports: whether a table's grid takes the advertising import; false for every table.
 bool takes_advertising_import(const Engine& engine, std::string_view table);
 // imports: the advertising branch of "import_options" and "import": Invalid "non ancora
 // disponibile: importazione della pubblicità".
 CommandError advertising_import();
 
-// Deleting from a grid the rows that belong to a module: the recycle bin's (transfers), the
-// device manager's lists (devices) and the users, which wait for the guards that keep the
-// caller's own user and the last manager (setup). Each answers Internal "comando non ancora
-// disponibile: delete".
+// Deleting from a grid the rows that belong to a module: the recycle bin's (transfers) and
+// the users, which wait for the guards that keep the caller's own user and the last manager
+// (setup). Each answers Internal "comando non ancora disponibile: delete".
 EngineResult<protocol::Deleted> delete_recycle_bin_rows(Engine& engine, const SessionContext& context);
-EngineResult<protocol::Deleted> delete_device_manager_rows(Engine& engine, const SessionContext& context);
 EngineResult<protocol::Deleted> delete_users(Engine& engine, const SessionContext& context);
 
 // open_element on the grids of tables whose tabs belong to other modules: the setup sheets
@@ -75,10 +69,8 @@ CommandError open_rights_mass_change(Engine& engine, const SessionContext& conte
 protocol::Recycled recycle_move_file(Engine& engine, const SessionContext& context,
                                      std::span<const catalog::RemovedFiles> files, std::string_view source);
 
-// The tick's steps of modules to come, each doing nothing yet: the recycle-bin purge
-// (transfers) and the device-manager notice (devices).
+// The tick's step of a module to come, doing nothing yet: the recycle-bin purge (transfers).
 void purge_recycle_bin(Engine& engine);
-void notify_device_manager(Engine& engine);
 
 }  // namespace not_yet
 

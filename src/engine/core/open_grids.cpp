@@ -4,6 +4,8 @@
 #include "catalog/tables_and_channels.hpp"
 #include "domain/text.hpp"
 #include "engine/core/catalog_access.hpp"
+#include "engine/core/sessions.hpp"
+#include "engine/devmgr/dev_tabs.hpp"
 
 #include <algorithm>
 #include <iterator>
@@ -104,6 +106,8 @@ EngineResult<grid::TreeIds> tree_filter_condition(catalog::RulesAndFilters& cata
 bool refresh_grid(Engine& engine, std::uint64_t id) {
     const auto found = engine.open_grids.find(id);
     if (found == engine.open_grids.end() || found->second.document) return false;
+    // A device manager's list is read from its files, by its tab.
+    if (is_device_manager_list(found->second.table)) return refresh_dev_list(engine, id);
     OpenGrid& grid = found->second;
     // Another grid of the table may have reloaded it already, at the new stamp or, without a
     // stamp, in this same request or tick: then its rows are taken; otherwise they are read.

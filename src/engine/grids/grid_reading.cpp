@@ -8,6 +8,7 @@
 #include "engine/core/open_grids.hpp"
 #include "engine/core/sessions.hpp"
 #include "engine/core/tabs.hpp"
+#include "engine/devmgr/dev_tabs.hpp"
 #include "engine/grids/kept_views.hpp"
 #include "engine/grids/row_color_source.hpp"
 #include "grid/query_limits.hpp"
@@ -91,6 +92,19 @@ EngineResult<protocol::GridOpened> open_document_grid(Engine& engine, const Sess
     return opened;
 }
 
+// A list of the device manager: its tab gives the rows, under the id the grid gets next.
+EngineResult<protocol::GridOpened> open_dev_list(Engine& engine, const SessionContext& context,
+                                                 const protocol::command::OpenGrid& command) {
+    const catalog::ResolvedChannel channel = NUV_TRY(resolve_channel(engine, context.channel));
+    grid::GridData rows = NUV_TRY(open_dev_list_grid(engine, context, command.table, engine.next_grid_id));
+    OpenGrid grid = new_grid(engine, context, command, channel);
+    grid.table = std::string(dev_list_table(*dev_list_kind(command.table)));
+    grid.data = std::make_shared<const grid::GridData>(std::move(rows));
+    protocol::GridOpened opened = register_grid(engine, context, std::move(grid), "");
+    bound_owner_grids(engine, context.session);
+    return opened;
+}
+
 }  // namespace
 
 EngineResult<protocol::GridOpened> handle(Engine& engine, const SessionContext& context,
@@ -108,8 +122,7 @@ EngineResult<protocol::GridOpened> handle(Engine& engine, const SessionContext& 
                                                               command.parent.value_or(0));
     if (has_right(engine, context, storage) == Access::None)
         return fail(CommandError::invalid(fmt::format("tabella {} non permessa", command.table)));
-    if (!command.parent && is_device_manager_list(command.table))
-        return not_yet::open_device_manager_grid(engine, context);
+    if (!command.parent && is_device_manager_list(command.table)) return open_dev_list(engine, context, command);
 
     const catalog::ResolvedChannel channel = NUV_TRY(resolve_channel(engine, context.channel));
     OpenGrid grid = new_grid(engine, context, command, channel);
@@ -139,6 +152,7 @@ EngineResult<protocol::GridOpened> handle(Engine& engine, const SessionContext& 
 EngineResult<protocol::outcome::Done> handle(Engine& engine, const SessionContext&,
                                              const protocol::command::CloseGrid& command) {
     engine.open_grids.erase(command.grid);
+    close_dev_mgr_tab(engine, command.grid);
     return protocol::outcome::Done{};
 }
 

@@ -10,6 +10,7 @@
 #include "engine/core/not_yet.hpp"
 #include "engine/core/open_grids.hpp"
 #include "engine/core/sessions.hpp"
+#include "engine/devmgr/dev_edits.hpp"
 #include "engine/generation/commercials_export.hpp"
 #include "engine/grids/commands.hpp"
 #include "engine/packets/commands.hpp"
@@ -59,7 +60,7 @@ EngineResult<protocol::Deleted> handle(Engine& engine, const SessionContext& con
     // The recycle bin, the device-manager lists and the packets delete through their own
     // modules.
     if (table == "recyclebin") return not_yet::delete_recycle_bin_rows(engine, context);
-    if (is_device_manager_list(table)) return not_yet::delete_device_manager_rows(engine, context);
+    if (is_device_manager_list(table)) return delete_dev_list_rows(engine, context, command.grid, given);
     if (domain::equals_ascii_ci(table, "song_packet") || domain::equals_ascii_ci(table, "artist_packet"))
         return delete_packets(engine, context, *grid, given);
     // A document grid's rows are its document's, not records of a catalog table of that name.

@@ -13,6 +13,7 @@
 #include "engine/packets/commands.hpp"
 #include "engine/play/commands.hpp"
 #include "engine/playlists/commands.hpp"
+#include "engine/recycle/commands.hpp"
 #include "engine/schedule/commands.hpp"
 #include "engine/schedule/schedule_tabs.hpp"
 #include "engine/session/commands.hpp"

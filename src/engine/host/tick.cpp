@@ -8,6 +8,7 @@
 #include "engine/core/open_grids.hpp"
 #include "engine/core/sessions.hpp"
 #include "engine/core/tabs.hpp"
+#include "engine/devmgr/dev_notice.hpp"
 #include "engine/imports/import_job.hpp"
 #include "engine/playlists/commands.hpp"
 #include "engine/schedule/commands.hpp"
@@ -53,7 +54,7 @@ std::vector<SeqEvent> tick(Engine& engine) {
     drop_playlist_copies_of_vanished_sessions(engine);
     drop_schedule_copies_of_vanished_sessions(engine);
     close_idle_ownerless_tabs(engine);
-    not_yet::notify_device_manager(engine);
+    dev_mgr_housekeeping(engine);
 
     // Grids whose table changed in the database (the desktop program, another server):
     // reloaded, and one notice per table.

@@ -10,6 +10,7 @@
 #include "catalog/tables/row_readers.hpp"
 #include "catalog/tables/table_kinds.hpp"
 #include "catalog/tables_and_channels.hpp"
+#include "db/sql_text.hpp"
 #include "domain/saturating.hpp"
 #include "domain/text.hpp"
 #include "engine/core/catalog_access.hpp"
@@ -283,7 +284,7 @@ std::vector<Column> schedule_columns(const OpenSchedule& tab, const Translate& t
 }
 
 std::string date_text(const std::optional<domain::Date>& date) {
-    return date ? fmt::format("{:04}-{:02}-{:02}", date->year, date->month, date->day) : std::string();
+    return date ? db::format_date(*date) : std::string();
 }
 
 // The element text of a row that is not a note: its table's text, "Parametric : " before it

@@ -2,6 +2,7 @@
 
 #include "catalog/tables/row_readers.hpp"
 #include "catalog/tables/table_kinds.hpp"
+#include "db/sql_text.hpp"
 #include "domain/text.hpp"
 #include "generate/create/element_rows.hpp"
 #include "generate/create/fill_state.hpp"
@@ -45,7 +46,7 @@ std::string table_word_lower(std::string_view table) {
     return domain::ascii_lower(catalog::table_without_channel(table));
 }
 
-std::string iso_date(const domain::Date& day) { return fmt::format("{:04}-{:02}-{:02}", day.year, day.month, day.day); }
+std::string iso_date(const domain::Date& day) { return db::format_date(day); }
 
 template <class Map>
 const std::vector<RowMap>& rows_of(const Map& map, std::int64_t id) {

@@ -2,6 +2,8 @@
 
 #include "catalog/tables/row_readers.hpp"
 #include "config/settings_doc.hpp"
+#include "domain/date.hpp"
+#include "domain/date_time.hpp"
 #include "domain/saturating.hpp"
 #include "domain/text.hpp"
 #include "schedule/notes/note_fields.hpp"
@@ -161,17 +163,6 @@ std::int64_t strict_integer(std::string_view text) {
     return value;
 }
 
-// A date written "%Y%m%d"; none for any other text or a day that does not exist.
-std::optional<domain::Date> compact_date(std::string_view text) {
-    if (text.size() != 8 || !std::ranges::all_of(text, [](char c) { return c >= '0' && c <= '9'; }))
-        return std::nullopt;
-    const auto year = static_cast<std::int32_t>(strict_integer(text.substr(0, 4)));
-    const auto month = static_cast<int>(strict_integer(text.substr(4, 2)));
-    const auto day = static_cast<int>(strict_integer(text.substr(6, 2)));
-    if (year < 1 || !domain::is_valid_date(year, month, day)) return std::nullopt;
-    return domain::Date{year, static_cast<std::uint8_t>(month), static_cast<std::uint8_t>(day)};
-}
-
 struct ScheduleRow {
     const config::SettingsSection& section;
     domain::Date start;
@@ -285,8 +276,8 @@ void commercials_schedule_spots(const config::SettingsDoc& document, const domai
     const domain::Date next = domain::next_day(date);
     const bool night = day_start > 0;
     for (const config::SettingsSection& section : document.sections()) {
-        const std::optional<domain::Date> start = compact_date(section.get("datestart", ""));
-        const std::optional<domain::Date> end = compact_date(section.get("dateend", ""));
+        const std::optional<domain::Date> start = domain::read_compact_date(section.get("datestart", ""));
+        const std::optional<domain::Date> end = domain::read_compact_date(section.get("dateend", ""));
         if (!start || !end) continue;
         const ScheduleRow row{section, *start, *end, section.get("days", "1111111")};
         if (!(row.in_range(date) || (night && row.in_range(next)))) continue;
