@@ -10,6 +10,7 @@
 #include "engine/core/tabs.hpp"
 #include "engine/devmgr/dev_notice.hpp"
 #include "engine/playlists/commands.hpp"
+#include "engine/recycle/recycle_files.hpp"
 #include "engine/schedule/commands.hpp"
 #include "engine/templates/commands.hpp"
 
@@ -38,7 +39,7 @@ void drop_grids_of_vanished_sessions(Engine& engine) {
 std::vector<SeqEvent> tick(Engine& engine) {
     reload_changed_grids(engine);
     not_yet::advance_job(engine);
-    not_yet::purge_recycle_bin(engine);
+    purge_recycle_bin_when_due(engine);
     std::vector<SeqEvent> events = number_pending_events(engine);
     if (engine.now < engine.rights_due) return events;
     engine.rights_due = engine.now + kRightsInterval;
