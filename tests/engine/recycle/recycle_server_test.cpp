@@ -247,4 +247,34 @@ TEST_F(RecycleOnDatabase, HourlyPurgeDeletesRowsAtOrBeforeTheLimit) {
               (domain::DateTime{2024, 1, 5, 0, 0, 0, 0}));
 }
 
+TEST_F(RecycleOnDatabase, ASegmentsFileAndADeletedSongsFileGoIntoTheBin) {
+    const std::string m = media_.string();
+    schema_->run(fmt::format(R"(
+INSERT INTO zn_programs (ID, Channel, Code, Title, Source) VALUES (20, 'RDX', 'P20', 'Rubrica', '0');
+INSERT INTO zn_programs_segment (ID, ID_Element, Segment, Title, Filename) VALUES (8, 20, 1, 'Prima', '{}/seg.mp4');
+)", m));
+    const fs::path segment = make(media_ / "seg.mp4");
+    const json opened = open(grid("programs", session_), 20, session_);
+    ASSERT_TRUE(opened.contains("Ok")) << opened.dump();
+    const std::uint64_t sheet = opened["Ok"]["sheet"].get<std::uint64_t>();
+    const auto recycle_segment = [&](int index) {
+        return run(fmt::format(R"({{"cmd": "recycle_segment_file", "sheet": {}, "segment": {}}})", sheet, index),
+                   session_);
+    };
+    EXPECT_EQ(recycle_segment(1), invalid("segmento non ancora salvato"));
+    const json moved = parsed(recycle_segment(0));
+    EXPECT_EQ(moved["Ok"]["done"], json({segment.string()})) << moved.dump();
+    EXPECT_TRUE(fs::exists(media_ / "RecycleBin" / "seg.mp4"));
+
+    // Deleting a song from its grid sends its file to the bin too.
+    const fs::path x = make(media_ / "x.mp3");
+    const json deleted =
+        parsed(run(fmt::format(R"({{"cmd": "delete", "grid": {}, "ids": [1]}})", grid("songs", session_)), session_));
+    ASSERT_TRUE(deleted.contains("Ok")) << deleted.dump();
+    EXPECT_EQ(deleted["Ok"]["deleted"], json({1})) << deleted.dump();
+    EXPECT_FALSE(fs::exists(x));
+    EXPECT_TRUE(fs::exists(media_ / "RecycleBin" / "x.mp3"));
+    EXPECT_EQ(bin_rows().size(), 2U);
+}
+
 }  // namespace recycle_server_test
