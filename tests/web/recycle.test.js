@@ -24,7 +24,9 @@ async function answer(page, question, choice) {
   await page.waitForSelector('.nuv-modal-text');
   assert.equal(await page.textContent('.nuv-modal-text'), question);
   await page.locator('.nuv-modal button', { hasText: choice }).click();
-  await page.waitForSelector('.nuv-modal-text', { state: 'detached' });
+  // The next question may follow at once: wait for this one to go.
+  await until(page, (q) => !Array.from(document.querySelectorAll('.nuv-modal-text')).some((e) => e.textContent === q),
+    question);
 }
 
 async function menuItem(page, rowText, item) {
