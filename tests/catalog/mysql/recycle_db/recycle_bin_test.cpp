@@ -17,6 +17,8 @@ using nuv::domain::DateTime;
 // Source 4 lies in /srv/m. Song 1 is the record whose file is being removed; the other rows
 // name files in the forms the desktop program stores.
 constexpr const char* kData = R"(
+INSERT INTO zn_channel (ID, Acronym, Name, Type, RefChannel_Songs) VALUES
+  (1, 'R1', 'Radio', 0, NULL), (2, 'TV', 'Tele', 1, 'R1'), (3, 'ART', 'Arte', 0, '  ');
 INSERT INTO zn_source (ID, Name, Path) VALUES (4, 'Media', '/srv/m');
 INSERT INTO zn_songs (ID, Channel, Title, Source, Filename, Fileaudio) VALUES
   (1, 'R1', 'Own', '0', '/d/own.mp3', NULL),
@@ -117,6 +119,13 @@ TEST_F(RecycleBinTest, AFailedAddLeavesNoRow) {
     EXPECT_FALSE(catalog_->add_to_recycle_bin(entries, "PC9"));
     EXPECT_EQ(catalog_->recycle_bin_entries(std::nullopt, std::nullopt)->size(), before);
     EXPECT_EQ(rows_of("table_last_update WHERE UPDATE_NAME='PC9'"), "");
+}
+
+TEST_F(RecycleBinTest, ChannelsThatKeepTheirOwnRows) {
+    using Pairs = std::vector<std::pair<std::string, std::string>>;
+    // TV takes its songs from R1; a blank setting is no reference.
+    EXPECT_EQ(catalog_->channels_owning_table("Songs"), (Pairs{{"R1", "Radio"}, {"ART", "Arte"}}));
+    EXPECT_EQ(catalog_->channels_owning_table("playlist"), (Pairs{{"R1", "Radio"}, {"TV", "Tele"}, {"ART", "Arte"}}));
 }
 
 }  // namespace recycle_bin_test
