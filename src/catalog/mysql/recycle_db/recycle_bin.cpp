@@ -105,8 +105,8 @@ CatalogResult<std::vector<std::string>> column_names(Backend& backend, std::stri
     return names;
 }
 
-// The database narrows each table to the rows whose Filename or audio value ends with one
-// of a batch of names; the full comparison (resolved against the source's folder, case and
+// The database narrows each table to the rows whose Filename or audio value ends in one of
+// a batch of file names (after its last separator); the full comparison (resolved against the source's folder, case and
 // separators ignored) is made here, against every path of the batch at once.
 CatalogResult<std::vector<bool>> file_users(Backend& backend, std::span<const std::string> files,
                                             const std::optional<FileOwner>& exclusion, const SourcePath& source_path) {
@@ -131,22 +131,27 @@ CatalogResult<std::vector<bool>> file_users(Backend& backend, std::span<const st
         for (std::size_t start = 0; start < open.size(); start += kNamesPerQuery) {
             const std::size_t end = std::min(open.size(), start + kNamesPerQuery);
             std::unordered_multimap<std::string, std::size_t> by_key;
-            std::vector<std::string> patterns;
-            std::vector<std::string> conditions;
+            std::vector<std::string> names;
             for (std::size_t k = start; k < end; ++k) {
                 const std::string& file = files[open[k]];
                 by_key.emplace(file_key(file), open[k]);
-                std::string pattern = "%" + db::like_escape(file_name_of(file));
-                if (std::find(patterns.begin(), patterns.end(), pattern) != patterns.end()) continue;
-                patterns.push_back(std::move(pattern));
-                conditions.push_back(fmt::format("{} LIKE ? OR {} LIKE ?", search.filename, search.audio));
+                std::string name(file_name_of(file));
+                if (std::find(names.begin(), names.end(), name) == names.end()) names.push_back(std::move(name));
             }
-            const std::string condition = domain::join_all(conditions, " OR ");
+            // The part of a stored value after its last separator, compared with the batch's
+            // names by the column's collation: one pass over the table per batch, where a
+            // LIKE '%name' per name would read the table once for every name.
+            const std::string marks = domain::join_all(std::vector<std::string>(names.size(), "?"), ",");
+            const auto last_part = [](std::string_view column) {
+                return fmt::format("SUBSTRING_INDEX(REPLACE(TRIM({}), ?, '/'), '/', -1)", column);
+            };
+            const std::string condition = fmt::format("{} IN ({}) OR {} IN ({})", last_part(search.filename), marks,
+                                                      last_part(search.audio), marks);
             std::vector<db::Param> params;
-            params.reserve(2 * patterns.size());
-            for (const std::string& pattern : patterns) {
-                params.emplace_back(pattern);
-                params.emplace_back(pattern);
+            params.reserve(2 * names.size() + 2);
+            for (int column = 0; column < 2; ++column) {
+                params.emplace_back("\\");
+                for (const std::string& name : names) params.emplace_back(name);
             }
             db::Rows rows = NUV_TRY(conn->query(fmt::format("{}({})", search.head, condition), params));
             for (db::Row row : rows) {

@@ -24,8 +24,8 @@ class Backend;
 namespace recycle_db {
 
 // How many file names one statement of file_users asks about: a deletion of a thousand
-// songs reads each media table ten times, not a thousand.
-inline constexpr std::size_t kNamesPerQuery = 100;
+// songs reads each media table twice, not a thousand times.
+inline constexpr std::size_t kNamesPerQuery = 500;
 
 // The folder of a media source, as Catalog::source_path answers.
 using SourcePath = std::function<std::optional<std::string>(std::int64_t)>;
