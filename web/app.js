@@ -861,7 +861,8 @@ function removeFile(grid, row) {
   grid.confirm('Rimuovere il file di ' + rowLabel(grid, row) + '? Va nel cestino').then((yes) => {
     if (!yes) return;
     return send({ cmd: 'recycle_file', grid: grid.grid, id: row.id }).then((r) => {
-      const done = r.done || 0;
+      // The paths moved: their number is what the toast tells.
+      const done = (r.done || []).length;
       const kept = r.kept || [];
       if (done) toast('Nel cestino: ' + done + ' file');
       else if (!kept.length) toast("Nessun file da spostare: non c'è più sul disco", true);
@@ -907,7 +908,7 @@ function restoreFiles(grid) {
   const question = ids.length === 1 ? 'Ripristinare il file?' : 'Ripristinare ' + ids.length + ' file?';
   const report = (r) => {
     for (const k of r.kept || []) toast(k.file ? k.file + ': ' + k.reason : k.reason, true);
-    return r.done || 0;
+    return (r.done || []).length;
   };
   // Restoring puts the files back where they were and overwrites nothing without asking.
   grid.confirm(question, { yesFirst: true }).then((yes) => {

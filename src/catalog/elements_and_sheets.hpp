@@ -15,6 +15,7 @@
 #include "catalog/import/media_fields.hpp"
 #include "catalog/import/metadata_document.hpp"
 #include "catalog/packets/packet_records.hpp"
+#include "catalog/recycle/bin_paths.hpp"
 #include "catalog/sheet/sheet_layouts.hpp"
 #include "catalog/sheet/sheet_lists.hpp"
 #include "domain/date.hpp"
@@ -153,6 +154,24 @@ public:
     // holds the file.
     virtual CatalogResult<import::MetadataWriteResult> write_media_metadata(
         const import::MetadataWriteRequest& request) = 0;
+
+    // The recycle bin of media files. Whether the database has the list `recyclebin`.
+    virtual bool recycle_bin_enabled() = 0;
+    // For each path, whether a record of a media or segment table (any channel) other than
+    // the excluded one names the same file.
+    virtual CatalogResult<std::vector<bool>> file_users(std::span<const std::string> files,
+                                                        const std::optional<FileOwner>& exclusion) = 0;
+    // Adds the rows (ids ignored) with the list's change stamp, in one transaction.
+    virtual CatalogResult<void> add_to_recycle_bin(std::span<const RecycleEntry> entries,
+                                                   std::string_view update_name) = 0;
+    // The rows with those ids, else the rows dated at or before the limit, else all; by ID.
+    virtual CatalogResult<std::vector<RecycleEntry>> recycle_bin_entries(
+        const std::optional<std::vector<std::int64_t>>& ids, const std::optional<domain::DateTime>& older_than) = 0;
+    // Removes the rows; the change stamp only when some row went. The number removed.
+    virtual CatalogResult<std::uint64_t> remove_from_recycle_bin(std::span<const std::int64_t> ids,
+                                                                 std::string_view update_name) = 0;
+    // (acronym, name) of the channels that keep their own rows of the table.
+    virtual std::vector<std::pair<std::string, std::string>> channels_owning_table(std::string_view table) = 0;
 
 protected:
     // Used through a reference, never owned through it (see TablesAndChannels).

@@ -155,6 +155,22 @@ public:
     CatalogResult<import::MetadataWriteResult> write_media_metadata(const import::MetadataWriteRequest&) override {
         return fail(CatalogError::database(std::string(kReadOnly)));
     }
+    // No list of the recycle bin here: the bin is a database table.
+    bool recycle_bin_enabled() override { return false; }
+    CatalogResult<std::vector<bool>> file_users(std::span<const std::string>, const std::optional<FileOwner>&) override {
+        return fail(CatalogError::database(std::string(kReadOnly)));
+    }
+    CatalogResult<void> add_to_recycle_bin(std::span<const RecycleEntry>, std::string_view) override {
+        return fail(CatalogError::database(std::string(kReadOnly)));
+    }
+    CatalogResult<std::vector<RecycleEntry>> recycle_bin_entries(const std::optional<std::vector<std::int64_t>>&,
+                                                                 const std::optional<domain::DateTime>&) override {
+        return std::vector<RecycleEntry>();
+    }
+    CatalogResult<std::uint64_t> remove_from_recycle_bin(std::span<const std::int64_t>, std::string_view) override {
+        return fail(CatalogError::database(std::string(kReadOnly)));
+    }
+    std::vector<std::pair<std::string, std::string>> channels_owning_table(std::string_view) override { return {}; }
 
     // Setup and users.
     CatalogResult<EditOutcome> save_setup_record(const SetupRecord&) override {

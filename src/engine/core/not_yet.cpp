@@ -29,9 +29,6 @@ CommandError command_not_built(std::string_view name) { return not_built(name); 
 bool takes_advertising_import(const Engine&, std::string_view) { return false; }
 CommandError advertising_import() { return refused("importazione della pubblicità"); }
 
-EngineResult<protocol::Deleted> delete_recycle_bin_rows(Engine&, const SessionContext&) {
-    return fail(not_built("delete"));
-}
 EngineResult<protocol::Deleted> delete_users(Engine&, const SessionContext&) { return fail(not_built("delete")); }
 
 CommandError build_setup_sheet(Engine&, const SessionContext&, std::uint64_t, std::optional<std::int64_t>, bool) {
@@ -42,16 +39,5 @@ CommandError open_rights_mass_change(Engine&, const SessionContext&, std::uint64
     return refused("modifica multipla dei diritti");
 }
 
-protocol::Recycled recycle_move_file(Engine&, const SessionContext&, std::span<const catalog::RemovedFiles> files,
-                                     std::string_view) {
-    protocol::Recycled recycled;
-    const std::string reason = not_available("spostamento nel cestino");
-    for (const catalog::RemovedFiles& released : files)
-        for (const std::string* file : {&released.filename, &released.fileaudio, &released.radio_fileaudio})
-            if (!file->empty()) recycled.kept.push_back({*file, reason});
-    return recycled;
-}
-
-void purge_recycle_bin(Engine&) {}
 
 }  // namespace nuv::engine::not_yet

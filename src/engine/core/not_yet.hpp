@@ -13,17 +13,12 @@
 #include <string>
 #include <string_view>
 
-namespace nuv::catalog {
-struct RemovedFiles;
-}  // namespace nuv::catalog
-
 namespace nuv::domain {
 class Value;
 }  // namespace nuv::domain
 
 namespace nuv::protocol {
 struct Deleted;
-struct Recycled;
 }  // namespace nuv::protocol
 
 namespace nuv::engine {
@@ -43,10 +38,8 @@ bool takes_advertising_import(const Engine& engine, std::string_view table);
 // disponibile: importazione della pubblicità".
 CommandError advertising_import();
 
-// Deleting from a grid the rows that belong to a module: the recycle bin's (transfers) and
-// the users, which wait for the guards that keep the caller's own user and the last manager
-// (setup). Each answers Internal "comando non ancora disponibile: delete".
-EngineResult<protocol::Deleted> delete_recycle_bin_rows(Engine& engine, const SessionContext& context);
+// Deleting users from a grid waits for the guards that keep the caller's own user and the
+// last manager (setup): Internal "comando non ancora disponibile: delete".
 EngineResult<protocol::Deleted> delete_users(Engine& engine, const SessionContext& context);
 
 // open_element on the grids of tables whose tabs belong to other modules: the setup sheets
@@ -63,14 +56,6 @@ CommandError build_setup_sheet(Engine& engine, const SessionContext& context, st
 CommandError open_rights_mass_change(Engine& engine, const SessionContext& context, std::uint64_t grid,
                                      std::span<const domain::Value> ids, bool read_only);
 
-// The step after a committed element save that belongs to a module to come: moving the media
-// files a save released into the recycle bin (transfers) does nothing, each file kept where it
-// is with the note "non ancora disponibile: spostamento nel cestino" as its reason.
-protocol::Recycled recycle_move_file(Engine& engine, const SessionContext& context,
-                                     std::span<const catalog::RemovedFiles> files, std::string_view source);
-
-// The tick's step of a module to come, doing nothing yet: the recycle-bin purge (transfers).
-void purge_recycle_bin(Engine& engine);
 
 }  // namespace not_yet
 

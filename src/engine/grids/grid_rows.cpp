@@ -14,6 +14,9 @@
 #include "engine/generation/commercials_export.hpp"
 #include "engine/grids/commands.hpp"
 #include "engine/packets/commands.hpp"
+#include "engine/recycle/recycle_files.hpp"
+#include "engine/sheets/save_rules.hpp"
+#include "protocol/replies/transfer_outputs.hpp"
 #include "engine/sheets/files_beside_saves.hpp"
 #include "engine/site/desktop_tools.hpp"
 #include "engine/site/engine_log.hpp"
@@ -59,7 +62,7 @@ EngineResult<protocol::Deleted> handle(Engine& engine, const SessionContext& con
     const std::string table = grid->table;
     // The recycle bin, the device-manager lists and the packets delete through their own
     // modules.
-    if (table == "recyclebin") return not_yet::delete_recycle_bin_rows(engine, context);
+    if (table == "recyclebin") return delete_recyclebin_rows(engine, context, command.grid, given);
     if (is_device_manager_list(table)) return delete_dev_list_rows(engine, context, command.grid, given);
     if (domain::equals_ascii_ci(table, "song_packet") || domain::equals_ascii_ci(table, "artist_packet"))
         return delete_packets(engine, context, *grid, given);
@@ -102,6 +105,18 @@ EngineResult<protocol::Deleted> handle(Engine& engine, const SessionContext& con
     }
 
     protocol::Deleted deleted;
+    // The deleted records' media files go to the recycle bin, each checked against the
+    // records that still name it.
+    if (!outcome.media.empty()) {
+        std::vector<catalog::RemovedFiles> released;
+        released.reserve(outcome.media.size());
+        for (catalog::ElementMedia& media : outcome.media)
+            released.push_back({std::move(media.title), std::move(media.source), std::move(media.file_name),
+                                std::move(media.audio_file), std::move(media.radio_audio_file),
+                                std::move(media.universal_id)});
+        for (std::string& line : recycled_files_lines(recycle_move_file(engine, context, released, std::nullopt)))
+            deleted.notes.push_back(std::move(line));
+    }
     for (const std::int64_t id : outcome.deleted) deleted.deleted.push_back(domain::Value::integer(id));
     for (const catalog::DeleteRefusal& refusal : outcome.refused)
         deleted.not_deleted.push_back({domain::Value::integer(refusal.id), refusal.name, refusal.reason});

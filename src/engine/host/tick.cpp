@@ -11,6 +11,7 @@
 #include "engine/devmgr/dev_notice.hpp"
 #include "engine/imports/import_job.hpp"
 #include "engine/playlists/commands.hpp"
+#include "engine/recycle/recycle_files.hpp"
 #include "engine/schedule/commands.hpp"
 #include "engine/templates/commands.hpp"
 
@@ -39,7 +40,7 @@ void drop_grids_of_vanished_sessions(Engine& engine) {
 std::vector<SeqEvent> tick(Engine& engine) {
     poll_import_job(engine);
     reload_changed_grids(engine);
-    not_yet::purge_recycle_bin(engine);
+    purge_recycle_bin_when_due(engine);
     std::vector<SeqEvent> events = number_pending_events(engine);
     if (engine.now < engine.rights_due) return events;
     engine.rights_due = engine.now + kRightsInterval;

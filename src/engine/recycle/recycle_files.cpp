@@ -1,0 +1,394 @@
+#include "engine/recycle/recycle_files.hpp"
+
+#include "catalog/elements/element_records.hpp"
+#include "catalog/elements_and_sheets.hpp"
+#include "catalog/tables_and_channels.hpp"
+#include "config/settings_doc.hpp"
+#include "domain/text.hpp"
+#include "domain/value.hpp"
+#include "engine/core/catalog_access.hpp"
+#include "engine/core/change_events.hpp"
+#include "engine/core/engine.hpp"
+#include "engine/core/open_grids.hpp"
+#include "engine/core/sessions.hpp"
+#include "engine/recycle/commands.hpp"
+#include "protocol/replies/grid_outputs.hpp"
+#include "engine/sheets/open_sheets.hpp"
+#include "engine/sheets/state.hpp"
+#include "engine/site/engine_log.hpp"
+
+#include <fmt/format.h>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <map>
+#include <random>
+
+namespace nuv::engine {
+
+namespace {
+
+namespace fs = std::filesystem;
+using catalog::RecycleEntry;
+using domain::Value;
+
+constexpr std::uint8_t kDone = 7;
+constexpr std::uint8_t kFailed = 8;
+constexpr std::string_view kRecycleTable = "recyclebin";
+constexpr std::string_view kMediaTables[] = {"songs", "clips", "commercials", "voiceover", "announces"};
+constexpr std::string_view kNotBinFile = "non è un file di una cartella RecycleBin";
+
+fs::path local_path(std::string_view path) {
+    std::string text(path);
+    std::replace(text.begin(), text.end(), '\\', '/');
+    return fs::path(text);
+}
+
+std::string computer_name(const Engine& engine) {
+    return engine.start.site ? engine.start.site->computer_name : std::string();
+}
+
+// Flushes a file's bytes to the disk; the copy's rename comes only after that.
+std::error_code flush_file(const fs::path& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return {errno, std::generic_category()};
+    const int synced = ::fsync(fd);
+    const int error = synced == 0 ? 0 : errno;
+    ::close(fd);
+    return error == 0 ? std::error_code() : std::error_code(error, std::generic_category());
+}
+
+std::error_code copy_then_rename(const fs::path& from, const fs::path& to) {
+    static thread_local std::mt19937_64 random{std::random_device{}()};
+    const fs::path temporary =
+        to.parent_path() / fmt::format(".{}.{:016x}.part", to.filename().string(), random());
+    std::error_code error;
+    fs::copy_file(from, temporary, fs::copy_options::none, error);
+    if (!error) error = flush_file(temporary);
+    if (!error) fs::rename(temporary, to, error);
+    if (error) {
+        std::error_code ignored;
+        fs::remove(temporary, ignored);
+    }
+    return error;
+}
+
+// The rows of the grid whose id cell equals one of the values and is an integer, in the
+// grid's order.
+std::vector<std::int64_t> chosen_recycle_ids(Engine& engine, std::uint64_t grid, std::span<const Value> values) {
+    std::vector<std::int64_t> ids;
+    const auto found = engine.open_grids.find(grid);
+    if (found == engine.open_grids.end() || !found->second.data) return ids;
+    const grid::GridData& data = *found->second.data;
+    for (std::size_t row = 0; row < data.rows.size(); ++row) {
+        const Value* key = data.cell_by_name(row);
+        if (!key || std::find(values.begin(), values.end(), *key) == values.end()) continue;
+        if (const std::optional<std::int64_t> id = key->as_i64()) ids.push_back(*id);
+    }
+    return ids;
+}
+
+EngineResult<OpenGrid*> check_recycle_grid(Engine& engine, const SessionContext& context, std::uint64_t id) {
+    OpenGrid* grid = NUV_TRY(get_open_grid(engine, id));
+    if (grid->table != kRecycleTable) return fail(CommandError::invalid("non è la lista del cestino"));
+    if (has_right(engine, context, kRecycleTable) != Access::Full)
+        return fail(CommandError::invalid("cestino: sola lettura"));
+    return grid;
+}
+
+EngineResult<std::vector<RecycleEntry>> chosen_entries(Engine& engine, std::uint64_t grid,
+                                                       std::span<const Value> values) {
+    std::vector<std::int64_t> ids = chosen_recycle_ids(engine, grid, values);
+    auto entries = elements(engine).recycle_bin_entries(std::move(ids), std::nullopt);
+    if (!entries) return fail(CommandError::invalid(entries.error().message()));
+    return std::move(entries).value();
+}
+
+// A cell's text by column name (ASCII case ignored); "" without the column.
+std::string cell_text(const grid::GridData& data, std::size_t row, std::string_view name) {
+    const std::optional<std::size_t> column = data.column_index(name);
+    const std::vector<Value>& cells = data.rows[row].cells;
+    return column && *column < cells.size() ? cells[*column].to_text() : std::string();
+}
+
+std::string field_text(const catalog::ColumnValues& values, std::string_view name) {
+    const auto found = values.find(name);
+    return found == values.end() ? std::string() : found->second.to_text();
+}
+
+bool no_files(const catalog::RemovedFiles& files) {
+    return domain::trim_white_space(files.filename).empty() && domain::trim_white_space(files.fileaudio).empty();
+}
+
+}  // namespace
+
+catalog::recycle::BinSettings recycle_settings(const Engine& engine) {
+    if (!engine.start.site) return {};
+    const fs::path path = engine.start.site->shared_folder / "Config" / "Zentaro_Configuration.xml";
+    auto document = config::SettingsDoc::load(path);
+    const config::SettingsDoc empty;
+    const config::SettingsDoc& settings = document ? *document : empty;
+    return catalog::recycle::parse_settings(settings.get("root", "recyclebin_enable", "1"),
+                                            settings.get("root", "recyclebin_days", "31"));
+}
+
+std::string recycle_bin_folder(const Engine& engine) {
+    std::string shared = engine.start.site ? engine.start.site->shared_folder.string() : std::string();
+    const char separator = shared.find('\\') != std::string::npos ? '\\' : '/';
+    while (!shared.empty() && (shared.back() == '\\' || shared.back() == '/')) shared.pop_back();
+    return fmt::format("{}{}RecycleBin{}", shared, separator, separator);
+}
+
+void recycle_log(const Engine& engine, const SessionContext* context, std::uint8_t kind, std::string text) {
+    if (!engine.start.site) return;
+    const catalog::LogEntry entry{context ? context->channel : std::string(), std::move(text), kind};
+    const std::optional<std::string_view> user =
+        context && context->user ? std::optional<std::string_view>(*context->user) : std::nullopt;
+    append_log_entry(*engine.start.site, domain::local_now(), user, entry);
+}
+
+protocol::Recycled recycle_move_file(Engine& engine, const SessionContext& context,
+                                     std::span<const catalog::RemovedFiles> records,
+                                     const std::optional<catalog::FileOwner>& owner) {
+    protocol::Recycled outcome;
+    const catalog::recycle::BinSettings settings = recycle_settings(engine);
+    if (records.empty() || !engine.start.site) return outcome;
+    const auto channel = resolve_channel(engine, context.channel);
+    const bool with_audio = channel && channel->kind == decltype(channel->kind)::Tv;
+
+    std::vector<std::string> files;
+    std::map<std::string, std::optional<std::string>, std::less<>> folders;
+    for (const catalog::RemovedFiles& record : records) {
+        auto folder = folders.find(record.source);
+        if (folder == folders.end()) {
+            std::optional<std::string> path;
+            if (const auto id = domain::parse_i64_exact(domain::trim_white_space(record.source)))
+                path = tables(engine).source_path(*id);
+            folder = folders.emplace(record.source, std::move(path)).first;
+        }
+        for (std::string& file :
+             catalog::recycle::file_candidates(record.filename, record.fileaudio, folder->second, with_audio)) {
+            const bool listed = std::any_of(files.begin(), files.end(),
+                                            [&](const std::string& known) { return catalog::recycle::same_file(file, known); });
+            if (!listed) files.push_back(std::move(file));
+        }
+    }
+    if (files.empty()) return outcome;
+    const auto keep_all = [&](const std::string& reason) {
+        for (const std::string& file : files) outcome.kept.push_back({file, reason});
+        return outcome;
+    };
+    if (!settings.enabled) return keep_all("lasciato al suo posto, il cestino è disattivato (recyclebin_enable)");
+    if (settings.days > 0 && !elements(engine).recycle_bin_enabled())
+        return keep_all("lasciato al suo posto, il database non ha la tabella del cestino");
+    const auto users = elements(engine).file_users(files, owner);
+    if (!users)
+        return keep_all(fmt::format("lasciato al suo posto, non si è potuto controllare: {}", users.error().message()));
+
+    const domain::DateTime now = utc_now();
+    std::vector<RecycleEntry> entries;
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        const std::string& file = files[i];
+        if ((*users)[i]) {
+            outcome.kept.push_back({file, "usato da un altro elemento, lasciato al suo posto"});
+            continue;
+        }
+        if (!file_exists_any_separator(file)) continue;
+        if (settings.days == 0) {
+            if (const std::error_code error = delete_file_any_separator(file)) {
+                outcome.kept.push_back({file, fmt::format("non cancellato: {}", error.message())});
+                continue;
+            }
+            recycle_log(engine, &context, kDone, fmt::format("Removed file [MaxDays = 0]: {}", file));
+            outcome.done.push_back(file);
+            continue;
+        }
+        std::string slashed = file;
+        std::replace(slashed.begin(), slashed.end(), '\\', '/');
+        const std::string bin_folder = catalog::recycle::bin_path(slashed);
+        std::error_code error;
+        fs::create_directories(fs::path(bin_folder), error);
+        if (error) {
+            outcome.kept.push_back({file, fmt::format("lasciato al suo posto, non si crea {}: {}",
+                                                      catalog::recycle::bin_path(file), error.message())});
+            continue;
+        }
+        const std::optional<std::string> target = catalog::recycle::bin_path_for(
+            file, [](const std::string& candidate) { return file_exists_any_separator(candidate); });
+        if (!target) {
+            outcome.kept.push_back({file, fmt::format("lasciato al suo posto, nessun nome libero in {}",
+                                                      catalog::recycle::bin_path(file))});
+            continue;
+        }
+        if (const std::error_code moved = move_file_any_separator(file, *target)) {
+            outcome.kept.push_back({file, fmt::format("non spostato nel cestino: {}", moved.message())});
+            continue;
+        }
+        recycle_log(engine, &context, kDone, fmt::format("RECYCLE BIN. File moved from {} to {}", file, *target));
+        outcome.done.push_back(file);
+        entries.push_back(RecycleEntry{0, file, *target, 0, now});
+    }
+    if (entries.empty()) return outcome;
+    if (auto added = elements(engine).add_to_recycle_bin(entries, computer_name(engine)); !added) {
+        const std::string text = added.error().message();
+        recycle_log(engine, &context, kFailed, fmt::format("RECYCLE BIN. {}", text));
+        outcome.kept.push_back({"", fmt::format("file spostati ma non scritti nella lista del cestino: {}", text)});
+    }
+    notify_table_changed(engine, std::string(kRecycleTable));
+    return outcome;
+}
+
+EngineResult<protocol::Recycled> handle(Engine& engine, const SessionContext& context,
+                                        const protocol::command::RecycleFile& command) {
+    OpenGrid* grid = NUV_TRY(get_open_grid(engine, command.grid));
+    const std::string table = grid->table;
+    if (std::find(std::begin(kMediaTables), std::end(kMediaTables), table) == std::end(kMediaTables))
+        return fail(CommandError::invalid(fmt::format("{}: niente file da togliere", table)));
+    if (has_right(engine, context, table) != Access::Full)
+        return fail(CommandError::invalid(fmt::format("{}: sola lettura", table)));
+    if (!recycle_settings(engine).enabled)
+        return fail(CommandError::invalid("il cestino è disattivato (recyclebin_enable)"));
+    const std::shared_ptr<const grid::GridData> data = grid->data;
+    std::optional<std::size_t> row;
+    for (std::size_t r = 0; data && r < data->rows.size() && !row; ++r)
+        if (const Value* key = data->cell_by_name(r); key && *key == command.id) row = r;
+    if (!row) return fail(CommandError::invalid("elemento non trovato nella griglia"));
+    catalog::RemovedFiles files;
+    files.title = cell_text(*data, *row, "title");
+    files.source = cell_text(*data, *row, "source");
+    files.filename = cell_text(*data, *row, "filename");
+    files.fileaudio = cell_text(*data, *row, "fileaudio");
+    if (no_files(files)) return fail(CommandError::invalid(fmt::format("nessun file per l'elemento {}", files.title)));
+    const catalog::FileOwner owner{table, command.id.as_i64().value_or(0)};
+    return recycle_move_file(engine, context, std::span(&files, 1), owner);
+}
+
+EngineResult<protocol::Recycled> handle(Engine& engine, const SessionContext& context,
+                                        const protocol::command::RecycleSegmentFile& command) {
+    OpenSheet* sheet = NUV_TRY(get_open_sheet(engine, context, command.sheet));
+    std::string segment_table;
+    if (sheet->table == "programs") segment_table = "programs_segment";
+    else if (sheet->table == "shows_episodes") segment_table = "shows_episodes_segment";
+    else return fail(CommandError::invalid(fmt::format("{}: niente segmenti", sheet->table)));
+    if (sheet->read_only) return fail(CommandError::invalid("scheda in sola lettura"));
+    if (!recycle_settings(engine).enabled)
+        return fail(CommandError::invalid("il cestino è disattivato (recyclebin_enable)"));
+    const std::vector<catalog::ColumnValues>& segments = sheet->record.segments;
+    if (command.segment.value >= segments.size())
+        return fail(CommandError::invalid("segmento non ancora salvato"));
+    const catalog::ColumnValues& segment = segments[command.segment.value];
+    catalog::RemovedFiles files;
+    files.title = field_text(segment, "title");
+    files.source = field_text(sheet->record.values, "source");
+    files.filename = field_text(segment, "filename");
+    files.fileaudio = field_text(segment, "fileaudio");
+    if (no_files(files))
+        return fail(CommandError::invalid(fmt::format("nessun file per il segmento {}", command.segment.value + 1)));
+    const auto id = segment.find("id");
+    const catalog::FileOwner owner{segment_table, id == segment.end() ? 0 : id->second.as_i64().value_or(0)};
+    return recycle_move_file(engine, context, std::span(&files, 1), owner);
+}
+
+EngineResult<protocol::Recycled> handle(Engine& engine, const SessionContext& context,
+                                        const protocol::command::RecycleRestore& command) {
+    NUV_TRY(check_recycle_grid(engine, context, command.grid));
+    const std::vector<RecycleEntry> entries = NUV_TRY(chosen_entries(engine, command.grid, command.ids));
+    const std::string bin_folder = recycle_bin_folder(engine);
+    protocol::Recycled outcome;
+    std::vector<std::int64_t> restored;
+    for (const RecycleEntry& entry : entries) {
+        const std::optional<std::string> folder =
+            entry.source > 0 ? tables(engine).source_path(entry.source) : std::nullopt;
+        const catalog::recycle::EntryPaths paths = catalog::recycle::entry_paths(entry, bin_folder, folder);
+        if (!catalog::recycle::is_bin_file(paths.in_bin) ||
+            !catalog::recycle::is_restore_target(paths.in_bin, paths.origin, entry.source, folder)) {
+            recycle_log(engine, &context, kFailed,
+                        fmt::format("RECYCLE BIN. Row {} left alone: {} is not a RecycleBin file or {} not its origin",
+                                    entry.id, paths.in_bin, paths.origin));
+            outcome.kept.push_back(
+                {entry.filename, fmt::format("non ripristinato: {} o la sua origine non è ammessa", kNotBinFile)});
+            continue;
+        }
+        if (file_exists_any_separator(paths.origin) && !command.overwrite) {
+            outcome.exist.push_back(Value::integer(entry.id));
+            continue;
+        }
+        // Moved over an occupied origin in one step: a failure leaves both files as they were.
+        if (const std::error_code error = move_file_any_separator(paths.in_bin, paths.origin)) {
+            recycle_log(engine, &context, kFailed,
+                        fmt::format("RECYCLE BIN. ERROR moving file from {} to {}\n{}", paths.in_bin, paths.origin,
+                                    error.message()));
+            outcome.kept.push_back({entry.filename, fmt::format("non ripristinato: {}", error.message())});
+            continue;
+        }
+        recycle_log(engine, &context, kDone,
+                    fmt::format("RECYCLE BIN. File moved from {} to {}", paths.in_bin, paths.origin));
+        outcome.done.push_back(paths.origin);
+        restored.push_back(entry.id);
+    }
+    if (auto removed = elements(engine).remove_from_recycle_bin(restored, computer_name(engine)); !removed)
+        outcome.kept.push_back(
+            {"", fmt::format("file ripristinati ma ancora nella lista: {}", removed.error().message())});
+    if (!restored.empty()) notify_table_changed(engine, std::string(kRecycleTable));
+    return outcome;
+}
+
+EngineResult<protocol::Deleted> delete_recyclebin_rows(Engine& engine, const SessionContext& context,
+                                                       std::uint64_t grid, std::span<const Value> ids) {
+    NUV_TRY(check_recycle_grid(engine, context, grid));
+    const std::vector<RecycleEntry> entries = NUV_TRY(chosen_entries(engine, grid, ids));
+    const std::string bin_folder = recycle_bin_folder(engine);
+    protocol::Deleted outcome;
+    std::vector<std::int64_t> deleted;
+    for (const RecycleEntry& entry : entries) {
+        const std::string in_bin = catalog::recycle::entry_paths(entry, bin_folder, std::nullopt).in_bin;
+        if (!catalog::recycle::is_bin_file(in_bin)) {
+            recycle_log(engine, &context, kFailed,
+                        fmt::format("RECYCLE BIN. Row {} left alone: {} is not a RecycleBin file", entry.id, in_bin));
+            outcome.not_deleted.push_back({Value::integer(entry.id), entry.filename, std::string(kNotBinFile)});
+            continue;
+        }
+        if (const std::error_code error = delete_file_any_separator(in_bin)) {
+            outcome.not_deleted.push_back({Value::integer(entry.id), entry.filename, error.message()});
+            continue;
+        }
+        recycle_log(engine, &context, kDone, fmt::format("Remove element from recyclebin: {}", in_bin));
+        deleted.push_back(entry.id);
+    }
+    if (auto removed = elements(engine).remove_from_recycle_bin(deleted, computer_name(engine)); !removed)
+        return fail(CommandError::invalid(removed.error().message()));
+    for (const std::int64_t id : deleted) outcome.deleted.push_back(Value::integer(id));
+    if (!deleted.empty()) notify_table_changed(engine, std::string(kRecycleTable));
+    return outcome;
+}
+
+std::error_code delete_file_any_separator(std::string_view path) {
+    std::error_code error;
+    fs::remove(local_path(path), error);
+    return error;  // remove reports no error for a missing file
+}
+
+bool file_exists_any_separator(std::string_view path) {
+    std::error_code error;
+    (void)fs::symlink_status(local_path(path), error);
+    return !error;
+}
+
+std::error_code move_file_any_separator(std::string_view from, std::string_view to) {
+    const fs::path source = local_path(from), target = local_path(to);
+    std::error_code error;
+    if (target.has_parent_path()) {
+        fs::create_directories(target.parent_path(), error);
+        if (error) return error;
+    }
+    fs::rename(source, target, error);
+    if (!error) return {};
+    if (error = copy_then_rename(source, target); error) return error;
+    fs::remove(source, error);
+    return error;
+}
+
+}  // namespace nuv::engine

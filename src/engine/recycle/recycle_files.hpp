@@ -1,1 +1,94 @@
 #pragma once
+// The engine's side of the recycle bin of media files: element files moved into the
+// RecycleBin folder beside them (or deleted at once when the bin keeps 0 days), the list
+// `recyclebin` restored from or deleted from its grid, and the hourly purge of the files
+// older than the configured days. Everything runs on the engine thread and blocks it while
+// it touches the file system and the database.
+//
+// The list is shared with other programs, so its rows are never trusted as paths: the bin
+// deletes or moves only files that lie in a folder named RecycleBin, and puts a file back
+// only where the row says it came from (catalog/recycle/bin_paths.hpp).
+
+#include "catalog/recycle/bin_paths.hpp"
+#include "catalog/recycle/bin_settings.hpp"
+#include "domain/date_time.hpp"
+#include "engine/core/command_errors.hpp"
+
+#include <chrono>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <system_error>
+#include <vector>
+
+namespace nuv::catalog {
+struct RemovedFiles;
+}  // namespace nuv::catalog
+
+namespace nuv::domain {
+class Value;
+}  // namespace nuv::domain
+
+namespace nuv::protocol {
+struct Deleted;
+struct Recycled;
+}  // namespace nuv::protocol
+
+namespace nuv::engine {
+
+struct Engine;
+struct SessionContext;
+
+// How often the tick purges the bin.
+inline constexpr std::chrono::hours kRecyclePurgeInterval{1};
+
+// The two settings, read afresh from the installation's configuration at every use; 31
+// days, enabled, without a shared folder.
+catalog::recycle::BinSettings recycle_settings(const Engine& engine);
+
+// The shared folder's RecycleBin folder, ending with a separator ('\' when the shared
+// folder's text holds one, else '/'); "/RecycleBin/" without a shared folder.
+std::string recycle_bin_folder(const Engine& engine);
+
+// A line of the engine log (kind 7 done, 8 failed) with the session's channel and user;
+// without a session none; dropped without a shared folder.
+void recycle_log(const Engine& engine, const SessionContext* context, std::uint8_t kind, std::string text);
+
+// Moves the files of the records into the bin (deletes them with 0 days), each file
+// checked first against the other records that may still name it (the owner's own record
+// does not count). Failures on single files are kept entries, never an error.
+protocol::Recycled recycle_move_file(Engine& engine, const SessionContext& context,
+                                     std::span<const catalog::RemovedFiles> records,
+                                     const std::optional<catalog::FileOwner>& owner);
+
+// "delete" on a grid of `recyclebin`: the chosen rows' files deleted from the bin, then the
+// rows whose files are gone removed from the list.
+EngineResult<protocol::Deleted> delete_recyclebin_rows(Engine& engine, const SessionContext& context,
+                                                       std::uint64_t grid, std::span<const domain::Value> ids);
+
+// The current date and time in UTC.
+domain::DateTime utc_now();
+
+// The purge limit: `now` less `days` days; none when that date does not exist (a huge
+// number of days), which purges nothing.
+std::optional<domain::DateTime> purge_limit(const domain::DateTime& now, std::int64_t days);
+
+// Deletes the files of the rows dated at or before the limit and removes their rows;
+// nothing without a shared folder, with 0 days or without the list.
+void purge_recycle_bin(Engine& engine, const domain::DateTime& now_utc);
+
+// The tick's step: the purge at most once per kRecyclePurgeInterval of the engine's time.
+void purge_recycle_bin_when_due(Engine& engine);
+
+// File operations on paths that may be written with '\' (turned into '/').
+// A missing file counts as deleted.
+std::error_code delete_file_any_separator(std::string_view path);
+bool file_exists_any_separator(std::string_view path);
+// Creates the target's folder, then renames over the target. Across file systems the file
+// is copied to a temporary name beside the target, flushed and renamed over it, so that
+// the target is never a partial copy, and the source is removed last.
+std::error_code move_file_any_separator(std::string_view from, std::string_view to);
+
+}  // namespace nuv::engine

@@ -18,6 +18,7 @@
 #include "engine/core/change_events.hpp"
 #include "engine/core/engine.hpp"
 #include "engine/core/not_yet.hpp"
+#include "engine/recycle/recycle_files.hpp"
 #include "engine/generation/commercials_export.hpp"
 #include "engine/generation/day_for_update.hpp"
 #include "engine/core/sessions.hpp"
@@ -299,7 +300,11 @@ EngineResult<protocol::Saved> handle(Engine& engine, const SessionContext& conte
     std::vector<std::string>& notes = saved.notes;
     if (!outcome.freed_files.empty()) {
         const std::string source = text_after(changes, sheet->record.values, "source").value_or("");
-        const protocol::Recycled recycled = not_yet::recycle_move_file(engine, context, outcome.freed_files, source);
+        // Segment files come without the element's source: theirs is the sheet's.
+        std::vector<catalog::RemovedFiles> freed = outcome.freed_files;
+        for (catalog::RemovedFiles& files : freed)
+            if (files.source.empty()) files.source = source;
+        const protocol::Recycled recycled = recycle_move_file(engine, context, freed, std::nullopt);
         for (std::string& line : recycled_files_lines(recycled)) notes.push_back(std::move(line));
     }
     if (!outcome.kept_packets.empty())

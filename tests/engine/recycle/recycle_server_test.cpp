@@ -1,0 +1,280 @@
+// The recycle bin of media files on the MySQL catalog of the harness's MariaDB, with the
+// media in a temporary folder: files moved into the RecycleBin folder beside them (or
+// deleted at once with 0 days), files other records still name left in place, rows restored
+// and deleted from the list's grid, the hourly purge on an injected date, and rows of the
+// shared list that name files outside any RecycleBin folder left alone.
+
+#include "catalog/mysql/core/mysql_catalog.hpp"
+#include "db/row_values.hpp"
+#include "db/test_database.hpp"
+#include "engine/core/engine.hpp"
+#include "engine/recycle/recycle_files.hpp"
+#include "engine_commands.hpp"
+#include "engine_on_database.hpp"
+#include "temp_folder.hpp"
+
+#include <fmt/format.h>
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace recycle_server_test {
+
+using namespace nuv;
+using nlohmann::json;
+using nuv::testing::invalid;
+using nuv::testing::parsed;
+namespace fs = std::filesystem;
+
+// RDX is a radio channel, TVX a television channel (kind Tv). Songs name their files by
+// the absolute paths written into the statements below ({m} is the media folder).
+constexpr const char* kData = R"(
+INSERT INTO zn_channel (ID, Acronym, Name, Type, LengthFormat) VALUES (1, 'RDX', 'Radio X', 0, 0), (2, 'TVX', 'Tele X', 2, 0);
+INSERT INTO zn_users (User, Pwd, UserType) VALUES ('anna', 'a', 'M');
+)";
+
+class RecycleOnDatabase : public nuv::testing::EngineOnDatabase {
+protected:
+    void SetUp() override {
+        media_ = folder_.path() / "media";
+        fs::create_directories(media_);
+        fs::create_directories(shared());
+        start("eng_recycle", kData);
+        const std::string m = media_.string();
+        schema_->run(fmt::format(R"(
+INSERT INTO zn_songs (ID, Channel, Code, Title, Source, Filename, Fileaudio) VALUES
+  (1, 'RDX', 'S1', 'Uno', '0', '{0}/x.mp3', '{0}/x.wav'),
+  (2, 'RDX', 'S2', 'Due', '0', '{0}/shared.mp3', NULL),
+  (3, 'RDX', 'S3', 'Tre', '0', '{0}/gone.mp3', NULL),
+  (4, 'TVX', 'S4', 'Quattro', '0', '{0}/tv.mp4', '{0}/tv.wav'),
+  (5, 'RDX', 'S5', 'Cinque', '0', '  ', '');
+INSERT INTO zn_clips (ID, Channel, Code, Title, Source, Filename) VALUES (1, 'TVX', 'K1', 'Clip', '0', '{0}/SHARED.mp3');
+)", m));
+        start_engine();
+        session_ = login("anna", "RDX");
+    }
+
+    fs::path make(const fs::path& file, std::string_view text = "audio") {
+        fs::create_directories(file.parent_path());
+        std::ofstream(file, std::ios::binary) << text;
+        return file;
+    }
+    void set_days(std::string_view days) {
+        make(shared() / "Config" / "Zentaro_Configuration.xml",
+             fmt::format("<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<Settings>\n  <root>\n    <recyclebin_days>{}"
+                         "</recyclebin_days>\n  </root>\n</Settings>\n",
+                         days));
+    }
+    std::string recycle(std::int64_t id, const std::optional<std::string>& session) {
+        const std::uint64_t songs = grid("songs", session);
+        return run(fmt::format(R"({{"cmd": "recycle_file", "grid": {}, "id": {}}})", songs, id), session);
+    }
+    std::vector<std::string> bin_rows() {
+        return first_column("SELECT CONCAT(FilenameFrom, '|', Filename, '|', Source, '|', "
+                            "IFNULL(DATE_FORMAT(DateTimeUTC, '%Y-%m-%d %H:%i:%s'), 'NULL')) FROM zn_recyclebin ORDER BY ID");
+    }
+    std::int64_t add_row(const std::string& from, const std::string& in_bin, std::string_view date = "2024-01-01") {
+        schema_->run(fmt::format("INSERT INTO zn_recyclebin (FilenameFrom, Filename, Source, DateTimeUTC) VALUES "
+                                 "('{}', '{}', '0', '{} 00:00:00');",
+                                 from, in_bin, date));
+        return std::stoll(first_column("SELECT MAX(ID) FROM zn_recyclebin").front());
+    }
+    bool changed_recyclebin() {
+        for (const engine::SeqEvent& event : events_)
+            if (const auto* changed = std::get_if<engine::TableChanged>(&event.event); changed && changed->table == "recyclebin")
+                return true;
+        return false;
+    }
+
+    fs::path media_;
+    std::optional<std::string> session_;
+};
+
+TEST_F(RecycleOnDatabase, AFileGoesIntoTheRecycleBinBesideIt) {
+    const fs::path x = make(media_ / "x.mp3"), wav = make(media_ / "x.wav");
+    make(media_ / "RecycleBin" / "x.mp3", "older");
+    const json reply = parsed(recycle(1, session_));
+    const std::string target = (media_ / "RecycleBin" / "x (1).mp3").string();
+    // A radio channel leaves the audio file where it is.
+    EXPECT_EQ(reply["Ok"]["done"], json({x.string()})) << reply.dump();
+    EXPECT_EQ(reply["Ok"]["kept"], json::array()) << reply.dump();
+    EXPECT_FALSE(fs::exists(x));
+    EXPECT_TRUE(fs::exists(wav));
+    EXPECT_EQ(text_of(target), "audio");
+    const std::vector<std::string> rows = bin_rows();
+    ASSERT_EQ(rows.size(), 1U);
+    EXPECT_TRUE(rows[0].starts_with(fmt::format("{}|{}|0|", x.string(), target))) << rows[0];
+    const domain::DateTime now = engine::utc_now();
+    EXPECT_NE(rows[0].find(fmt::format("|{:04}-{:02}-{:02} ", now.year, now.month, now.day)), std::string::npos)
+        << rows[0];
+    EXPECT_TRUE(changed_recyclebin());
+    EXPECT_NE(todays_log().find(fmt::format("RECYCLE BIN. File moved from {} to {}", x.string(), target)),
+              std::string::npos);
+    EXPECT_EQ(first_column("SELECT UPDATE_NAME FROM table_last_update WHERE TABLE_NAME='zn_recyclebin'"),
+              (std::vector<std::string>{"REGIA"}));
+
+    // A television channel of the kind Tv moves the audio file too.
+    const fs::path tv = make(media_ / "tv.mp4"), tv_wav = make(media_ / "tv.wav");
+    const std::optional<std::string> tele = login("anna", "TVX");
+    const json moved = parsed(recycle(4, tele));
+    EXPECT_EQ(moved["Ok"]["done"], json({tv.string(), tv_wav.string()})) << moved.dump();
+    EXPECT_TRUE(fs::exists(media_ / "RecycleBin" / "tv.wav"));
+}
+
+TEST_F(RecycleOnDatabase, FilesStillNamedOrMissingOrAbsentStay) {
+    const fs::path shared_file = make(media_ / "shared.mp3");
+    const json kept = parsed(recycle(2, session_));
+    EXPECT_EQ(kept["Ok"]["done"], json::array()) << kept.dump();
+    EXPECT_EQ(kept["Ok"]["kept"],
+              json::parse(fmt::format(R"([{{"file": "{}", "reason": "usato da un altro elemento, lasciato al suo posto"}}])",
+                                      shared_file.string())));
+    EXPECT_TRUE(fs::exists(shared_file));
+    // A file not on disk is passed over in silence.
+    const json silent = parsed(recycle(3, session_));
+    EXPECT_EQ(silent["Ok"]["done"], json::array()) << silent.dump();
+    EXPECT_EQ(silent["Ok"]["kept"], json::array()) << silent.dump();
+    EXPECT_TRUE(bin_rows().empty());
+    EXPECT_EQ(recycle(5, session_), invalid("nessun file per l'elemento Cinque"));
+    EXPECT_EQ(recycle(99, session_), invalid("elemento non trovato nella griglia"));
+    const std::uint64_t programs = grid("programs", session_);
+    EXPECT_EQ(run(fmt::format(R"({{"cmd": "recycle_file", "grid": {}, "id": 1}})", programs), session_),
+              invalid("programs: niente file da togliere"));
+}
+
+TEST_F(RecycleOnDatabase, ZeroDaysDeletesAtOnce) {
+    set_days("0");
+    const fs::path x = make(media_ / "x.mp3");
+    const json reply = parsed(recycle(1, session_));
+    EXPECT_EQ(reply["Ok"]["done"], json({x.string()})) << reply.dump();
+    EXPECT_FALSE(fs::exists(x));
+    EXPECT_FALSE(fs::exists(media_ / "RecycleBin"));
+    EXPECT_TRUE(bin_rows().empty());
+    EXPECT_NE(todays_log().find(fmt::format("Removed file [MaxDays = 0]: {}", x.string())), std::string::npos);
+    // A days text that is not a number keeps the default rather than deleting at once.
+    set_days("abc");
+    const fs::path again = make(media_ / "x.mp3");
+    EXPECT_EQ(parsed(recycle(1, session_))["Ok"]["done"], json({again.string()}));
+    EXPECT_TRUE(fs::exists(media_ / "RecycleBin" / "x.mp3"));
+}
+
+TEST_F(RecycleOnDatabase, RestoreAsksBeforeReplacingAndMovesOver) {
+    const fs::path origin = make(media_ / "back.mp3", "new one");
+    const fs::path in_bin = make(media_ / "RecycleBin" / "back.mp3", "old one");
+    const std::int64_t id = add_row(origin.string(), in_bin.string());
+    const std::uint64_t bin = grid("recyclebin", session_);
+    const auto restore = [&](bool overwrite) {
+        return parsed(run(fmt::format(R"({{"cmd": "recycle_restore", "grid": {}, "ids": [{}], "overwrite": {}}})", bin, id,
+                                      overwrite),
+                          session_));
+    };
+    const json asked = restore(false);
+    EXPECT_EQ(asked["Ok"]["done"], json::array()) << asked.dump();
+    EXPECT_EQ(asked["Ok"]["exist"], json({id})) << asked.dump();
+    EXPECT_EQ(text_of(origin), "new one");
+    EXPECT_EQ(bin_rows().size(), 1U);
+    EXPECT_EQ(restore(true)["Ok"]["done"], json({origin.string()}));
+    EXPECT_EQ(text_of(origin), "old one");
+    EXPECT_FALSE(fs::exists(in_bin));
+    EXPECT_TRUE(bin_rows().empty());
+    EXPECT_TRUE(changed_recyclebin());
+}
+
+TEST_F(RecycleOnDatabase, GridDeleteRemovesFilesAndRows) {
+    const fs::path in_bin = make(media_ / "RecycleBin" / "a.mp3");
+    const std::int64_t present = add_row((media_ / "a.mp3").string(), in_bin.string());
+    const std::int64_t missing = add_row((media_ / "b.mp3").string(), (media_ / "RecycleBin" / "b.mp3").string());
+    const std::uint64_t bin = grid("recyclebin", session_);
+    json reply =
+        parsed(run(fmt::format(R"({{"cmd": "delete", "grid": {}, "ids": [{}, {}]}})", bin, present, missing), session_));
+    ASSERT_TRUE(reply.contains("Ok")) << reply.dump();
+    EXPECT_EQ(reply["Ok"]["deleted"], json({present, missing})) << reply.dump();
+    EXPECT_FALSE(fs::exists(in_bin));
+    EXPECT_TRUE(bin_rows().empty());
+    EXPECT_EQ(run(fmt::format(R"({{"cmd": "recycle_restore", "grid": {}, "ids": [1]}})", grid("songs", session_)), session_),
+              invalid("non è la lista del cestino"));
+}
+
+TEST_F(RecycleOnDatabase, HostileRowsTouchNoFile) {
+    const fs::path victim = make(media_ / "victim.txt", "keep me");
+    const fs::path other = make(media_ / "other.mp3", "keep me too");
+    const std::int64_t hostile = add_row((media_ / "x.mp3").string(), victim.string());
+    const std::int64_t escape = add_row(other.string(), (media_ / "RecycleBin" / ".." / "other.mp3").string());
+    const std::uint64_t bin = grid("recyclebin", session_);
+    const json deleted =
+        parsed(run(fmt::format(R"({{"cmd": "delete", "grid": {}, "ids": [{}, {}]}})", bin, hostile, escape), session_));
+    EXPECT_EQ(deleted["Ok"]["deleted"], json::array()) << deleted.dump();
+    EXPECT_EQ(deleted["Ok"]["not_deleted"].size(), 2U) << deleted.dump();
+    // A restore of a real bin file to a place it did not come from.
+    const fs::path in_bin = make(media_ / "RecycleBin" / "passwd");
+    const std::int64_t elsewhere = add_row((folder_.path() / "elsewhere" / "passwd").string(), in_bin.string());
+    const json restored = parsed(run(
+        fmt::format(R"({{"cmd": "recycle_restore", "grid": {}, "ids": [{}], "overwrite": true}})", bin, elsewhere),
+        session_));
+    EXPECT_EQ(restored["Ok"]["done"], json::array()) << restored.dump();
+    EXPECT_FALSE(fs::exists(folder_.path() / "elsewhere" / "passwd"));
+    EXPECT_TRUE(fs::exists(in_bin));
+    // Nor does the purge.
+    engine::purge_recycle_bin(*engine_, domain::DateTime{2030, 1, 1, 0, 0, 0, 0});
+    EXPECT_EQ(text_of(victim), "keep me");
+    EXPECT_EQ(text_of(other), "keep me too");
+    EXPECT_EQ(bin_rows().size(), 2U);
+    EXPECT_NE(todays_log().find("left alone"), std::string::npos);
+}
+
+TEST_F(RecycleOnDatabase, HourlyPurgeDeletesRowsAtOrBeforeTheLimit) {
+    const fs::path january = make(media_ / "RecycleBin" / "jan.mp3");
+    const fs::path march = make(media_ / "RecycleBin" / "mar.mp3");
+    add_row((media_ / "jan.mp3").string(), january.string(), "2024-01-05");
+    add_row((media_ / "mar.mp3").string(), march.string(), "2024-03-01");
+    set_days("9223372036854775807");  // a limit before any date: nothing
+    engine::purge_recycle_bin(*engine_, domain::DateTime{2024, 2, 5, 0, 0, 0, 0});
+    EXPECT_EQ(bin_rows().size(), 2U);
+    set_days("31");
+    engine::purge_recycle_bin(*engine_, domain::DateTime{2024, 2, 5, 0, 0, 0, 0});
+    EXPECT_FALSE(fs::exists(january));
+    EXPECT_TRUE(fs::exists(march));
+    ASSERT_EQ(bin_rows().size(), 1U);
+    EXPECT_NE(todays_log().find(fmt::format("RECYCLE BIN AUTOMATIC. File deleted {} because 05/01/2024 00:00:00 <= "
+                                            "05/01/2024 00:00:00",
+                                            january.string())),
+              std::string::npos);
+    EXPECT_EQ(engine::purge_limit(domain::DateTime{2024, 2, 5, 0, 0, 0, 0}, 9223372036854775807), std::nullopt);
+    EXPECT_EQ(engine::purge_limit(domain::DateTime{2024, 2, 5, 0, 0, 0, 0}, 31),
+              (domain::DateTime{2024, 1, 5, 0, 0, 0, 0}));
+}
+
+TEST_F(RecycleOnDatabase, ASegmentsFileAndADeletedSongsFileGoIntoTheBin) {
+    const std::string m = media_.string();
+    schema_->run(fmt::format(R"(
+INSERT INTO zn_programs (ID, Channel, Code, Title, Source) VALUES (20, 'RDX', 'P20', 'Rubrica', '0');
+INSERT INTO zn_programs_segment (ID, ID_Element, Segment, Title, Filename) VALUES (8, 20, 1, 'Prima', '{}/seg.mp4');
+)", m));
+    const fs::path segment = make(media_ / "seg.mp4");
+    const json opened = open(grid("programs", session_), 20, session_);
+    ASSERT_TRUE(opened.contains("Ok")) << opened.dump();
+    const std::uint64_t sheet = opened["Ok"]["sheet"].get<std::uint64_t>();
+    const auto recycle_segment = [&](int index) {
+        return run(fmt::format(R"({{"cmd": "recycle_segment_file", "sheet": {}, "segment": {}}})", sheet, index),
+                   session_);
+    };
+    EXPECT_EQ(recycle_segment(1), invalid("segmento non ancora salvato"));
+    const json moved = parsed(recycle_segment(0));
+    EXPECT_EQ(moved["Ok"]["done"], json({segment.string()})) << moved.dump();
+    EXPECT_TRUE(fs::exists(media_ / "RecycleBin" / "seg.mp4"));
+
+    // Deleting a song from its grid sends its file to the bin too.
+    const fs::path x = make(media_ / "x.mp3");
+    const json deleted =
+        parsed(run(fmt::format(R"({{"cmd": "delete", "grid": {}, "ids": [1]}})", grid("songs", session_)), session_));
+    ASSERT_TRUE(deleted.contains("Ok")) << deleted.dump();
+    EXPECT_EQ(deleted["Ok"]["deleted"], json({1})) << deleted.dump();
+    EXPECT_FALSE(fs::exists(x));
+    EXPECT_TRUE(fs::exists(media_ / "RecycleBin" / "x.mp3"));
+    EXPECT_EQ(bin_rows().size(), 2U);
+}
+
+}  // namespace recycle_server_test

@@ -344,14 +344,14 @@ TEST_F(SheetsOnDatabase, WhatModulesToComeAnswer) {
     EXPECT_FALSE(fs::exists(shared() / "Data" / "RDX" / "ADVBanner" / "CommercialsSchedule.xml"));
     // On a channel that refreshes its daily playlists: the refresh after a song's change, and
     // after a program's changed segments the removal of those gone, find no stored day that
-    // plays them; the released file is kept where it is.
+    // plays them; the released file is not on disk, so the recycle bin passes over it.
     const std::string tv = login("anna", "TVP");
     json song = open(grid("songs", tv), 7, tv)["Ok"];
     json saved = parsed(save(song["sheet"], R"("values": {"Title": "Sette bis"})", tv))["Ok"];
     EXPECT_FALSE(saved.contains("playlists")) << saved.dump();
     json program = open(grid("programs", tv), 20, tv)["Ok"];
     saved = parsed(save(program["sheet"], R"("values": {}, "segments": [{"row": 0, "Title": "Unica"}])", tv))["Ok"];
-    EXPECT_EQ(saved["notes"], json({"due.mp4: non ancora disponibile: spostamento nel cestino"})) << saved.dump();
+    EXPECT_EQ(saved.value("notes", json::array()), json::array()) << saved.dump();
     EXPECT_FALSE(saved.contains("playlists")) << saved.dump();
     EXPECT_TRUE(locks().empty());
 }

@@ -30,6 +30,7 @@
 #include "catalog/mysql/daily_db/reference_tables.hpp"
 #include "catalog/mysql/delete_db/delete_elements.hpp"
 #include "catalog/mysql/import_db/media_import_ops.hpp"
+#include "catalog/mysql/recycle_db/recycle_bin.hpp"
 #include "catalog/mysql/history_db/history_reads.hpp"
 #include "catalog/mysql/tree_db/list_tree.hpp"
 #include "catalog/mysql/filter_db/distinct_values.hpp"
@@ -286,6 +287,32 @@ std::string MysqlCatalog::adv_import_path(std::string_view channel) {
 CatalogResult<import::MetadataWriteResult> MysqlCatalog::write_media_metadata(
     const import::MetadataWriteRequest& request) {
     return import_db::write_media_metadata(backend_, request);
+}
+
+bool MysqlCatalog::recycle_bin_enabled() { return recycle_db::recycle_bin_enabled(backend_); }
+
+CatalogResult<std::vector<bool>> MysqlCatalog::file_users(std::span<const std::string> files,
+                                                          const std::optional<FileOwner>& exclusion) {
+    return recycle_db::file_users(backend_, files, exclusion, [this](std::int64_t source) { return source_path(source); });
+}
+
+CatalogResult<void> MysqlCatalog::add_to_recycle_bin(std::span<const RecycleEntry> entries,
+                                                     std::string_view update_name) {
+    return recycle_db::add_to_recycle_bin(backend_, entries, update_name);
+}
+
+CatalogResult<std::vector<RecycleEntry>> MysqlCatalog::recycle_bin_entries(
+    const std::optional<std::vector<std::int64_t>>& ids, const std::optional<domain::DateTime>& older_than) {
+    return recycle_db::recycle_bin_entries(backend_, ids, older_than);
+}
+
+CatalogResult<std::uint64_t> MysqlCatalog::remove_from_recycle_bin(std::span<const std::int64_t> ids,
+                                                                   std::string_view update_name) {
+    return recycle_db::remove_from_recycle_bin(backend_, ids, update_name);
+}
+
+std::vector<std::pair<std::string, std::string>> MysqlCatalog::channels_owning_table(std::string_view table) {
+    return recycle_db::channels_owning_table(backend_, table);
 }
 
 std::string MysqlCatalog::translate(std::string_view text) const { return backend_.translate(text); }

@@ -90,6 +90,15 @@ public:
     std::string adv_import_path(std::string_view channel) override;
     CatalogResult<import::MetadataWriteResult> write_media_metadata(
         const import::MetadataWriteRequest& request) override;
+    bool recycle_bin_enabled() override;
+    CatalogResult<std::vector<bool>> file_users(std::span<const std::string> files,
+                                                const std::optional<FileOwner>& exclusion) override;
+    CatalogResult<void> add_to_recycle_bin(std::span<const RecycleEntry> entries, std::string_view update_name) override;
+    CatalogResult<std::vector<RecycleEntry>> recycle_bin_entries(const std::optional<std::vector<std::int64_t>>& ids,
+                                                                 const std::optional<domain::DateTime>& older_than) override;
+    CatalogResult<std::uint64_t> remove_from_recycle_bin(std::span<const std::int64_t> ids,
+                                                         std::string_view update_name) override;
+    std::vector<std::pair<std::string, std::string>> channels_owning_table(std::string_view table) override;
 
     // Setup and users.
     CatalogResult<EditOutcome> save_setup_record(const SetupRecord& record) override;
