@@ -956,7 +956,7 @@ function sendRows(grid, caption, rows) {
 function importFiles(grid, caption, advertising) {
   Promise.resolve(openImport({ send, grid, title: caption, toast, advertising })).then((r) => {
     if (!r) return;
-    if (r.first !== undefined && r.first !== null) grid.requery(null, r.first);
+    if (r.first_id !== undefined && r.first_id !== null) grid.requery(null, r.first_id);
     else if (r.imported) grid.reload();
   }).catch(toastError);
 }

@@ -1,14 +1,410 @@
-// Media import, external data, copy from another channel and sending to channels. This
-// client does not carry their dialogs yet: each asks the engine for its options, so that
-// the engine's own answer reaches the user.
+// Media import, external data, copy from another channel and sending to channels. The media
+// import's dialog browses the folders of the engine's computer through the engine (files are
+// never uploaded from the browser), lets the user choose files and settings, starts the
+// engine's import job and follows it with the progress view `impProgress`, which every job of
+// the engine's single job slot shows. The other dialogs are not in this client yet: each asks
+// the engine for its options, so that the engine's own answer reaches the user.
 'use strict';
 
-// The target is an element sheet's segments when a sheet is given, else the grid.
+// The mark of each outcome of a job's line.
+const IMP_MARKS = { listed: '▤', inserted: '✓', overwritten: '↻', metadata: '≡', skipped: '–', failed: '✗' };
+// How long the progress view waits after a status before it asks for the next one.
+const IMP_POLL_MS = 500;
+
+// A byte count as the file list shows it: bytes, whole kilobytes, megabytes with one decimal.
+function impSize(bytes) {
+  const n = Number(bytes) || 0;
+  if (n < 1024) return n + ' B';
+  if (n < 1024 * 1024) return Math.round(n / 1024) + ' KB';
+  return (n / (1024 * 1024)).toFixed(1) + ' MB';
+}
+
+// The lower-case extension of a file name, without its dot; '' when it has none.
+function impExtension(name) {
+  const text = String(name);
+  const dot = text.lastIndexOf('.');
+  return dot <= 0 ? '' : text.slice(dot + 1).toLowerCase();
+}
+
+function impFilterText(filter) {
+  const extensions = filter.extensions || [];
+  return extensions.length ? filter.text + ' (' + extensions.join(', ') + ')' : String(filter.text);
+}
+
+// A select of [value, text] pairs with `value` chosen when it is one of them.
+function impSelect(field, items, value) {
+  const select = NuvGrid.el('select');
+  select.dataset.field = field;
+  for (const [v, text] of items) {
+    const option = NuvGrid.el('option', null, text);
+    option.value = String(v);
+    select.appendChild(option);
+  }
+  if (items.some(([v]) => String(v) === String(value))) select.value = String(value);
+  return select;
+}
+
+// One line of the settings form: its caption and control; `row.hidden` hides it.
+function impRow(caption, control) {
+  const row = NuvGrid.el('label', 'imp-row');
+  row.appendChild(NuvGrid.el('span', 'imp-caption', caption));
+  row.appendChild(control);
+  return row;
+}
+
+function impShow(element, shown) {
+  element.style.display = shown ? '' : 'none';
+}
+
+// The progress view of a job of the engine's job slot, in a dialog's body and buttons: the
+// first status is drawn at once, the next ones are asked for while the job runs and the view
+// is shown. options: {body, buttons, first, send, toast, close, onStatus, verb, end}.
+function impProgress(options) {
+  const el = NuvGrid.el;
+  const verb = options.verb || 'importati';
+  const end = options.end || "Fine dell'importazione";
+  const body = options.body;
+  const buttons = options.buttons;
+  body.textContent = '';
+  buttons.textContent = '';
+  body.classList.add('imp-progress');
+  const summary = el('div', 'imp-summary');
+  const whole = el('progress', 'imp-whole');
+  const current = el('div', 'imp-current');
+  const part = el('progress', 'imp-part');
+  part.max = 100;
+  const lines = el('div', 'imp-lines');
+  for (const item of [summary, whole, current, part, lines]) body.appendChild(item);
+  const cancel = NuvGrid.button('Annulla', null, () => {
+    cancel.disabled = true;
+    options.send({ cmd: 'import_cancel' }).then(draw, (e) => options.toast(NuvGrid.errorText(e), true));
+  });
+  const close = NuvGrid.button('Chiudi', null, () => options.close());
+  buttons.appendChild(cancel);
+  buttons.appendChild(close);
+  let shownLines = 0;
+  let polling = true;
+  let timer = null;  // the next question; one at a time, also after the reply to a cancel
+
+  const stopped = () => {
+    polling = false;
+    impShow(cancel, false);
+    impShow(close, true);
+  };
+  function draw(status) {
+    if (!status) return;
+    const n = (value) => Number(value) || 0;
+    summary.textContent = n(status.done) + ' di ' + n(status.total) + ' · ' + verb + ' ' + n(status.imported) +
+      ', saltati ' + n(status.skipped) + ', non ' + verb + ' ' + n(status.failed) + (status.cancelled ? ' · annullato' : '');
+    whole.max = Math.max(n(status.total), 1);
+    whole.value = n(status.done);
+    current.textContent = status.running ? String(status.current || '') : end;
+    const percent = status.percent;
+    impShow(part, !!status.running && percent !== undefined && percent !== null);
+    part.value = n(percent);
+    const received = status.lines || [];
+    for (; shownLines < received.length; shownLines++) {
+      const line = received[shownLines];
+      const row = el('div', 'imp-line imp-' + line.outcome);
+      row.appendChild(el('span', 'imp-mark', IMP_MARKS[line.outcome] || ''));
+      row.appendChild(el('span', 'imp-file', line.file));
+      row.appendChild(el('span', 'imp-text', line.text));
+      lines.appendChild(row);
+    }
+    lines.scrollTop = lines.scrollHeight;
+    if (options.onStatus) options.onStatus(status);
+    if (!status.running) {
+      stopped();
+      return;
+    }
+    impShow(cancel, true);
+    impShow(close, false);
+    clearTimeout(timer);
+    if (polling) timer = setTimeout(ask, IMP_POLL_MS);
+  }
+  // Asked only while the view is shown: a closed dialog stops following the job, which goes
+  // on in the engine.
+  function ask() {
+    if (!polling || !body.isConnected) return;
+    options.send({ cmd: 'import_status' }).then((status) => {
+      if (polling && body.isConnected) draw(status);
+    }, (e) => {
+      options.toast(NuvGrid.errorText(e), true);
+      stopped();
+    });
+  }
+  draw(options.first);
+}
+
+// The media import's dialog. The target is an element sheet's segments when a sheet is given
+// (with the file names of its segments and the form's source), else the grid with the
+// advertising flag. Resolves with the job's last status, or null when no import started.
 function openImport(args) {
   const target = args.sheet !== undefined && args.sheet !== null
     ? { sheet: args.sheet }
     : { grid: args.grid.grid, advertising: !!args.advertising };
-  return firstStepOnly(args.send, Object.assign({ cmd: 'import_options' }, target), 'Importazione');
+  return args.send(Object.assign({ cmd: 'import_options' }, target)).then((options) => impDialog(args, target, options));
+}
+
+function impDialog(args, target, options) {
+  const el = NuvGrid.el;
+  const send = args.send;
+  const toast = args.toast;
+  const advertising = !!options.advertising;
+  const segments = !!options.segments;
+  const settings = options.settings || {};
+  let last = null;
+
+  return NuvGrid.modal((box, close) => {
+    box.classList.add('imp-dialog');
+    box.appendChild(el('div', 'nuv-modal-title', (advertising ? 'Importa pubblicità · ' : 'Importa file · ') + (args.title || '')));
+    const body = el('div', 'imp-body');
+    box.appendChild(body);
+    const notes = [];
+    if (advertising) {
+      notes.push(options.day_folder
+        ? 'Le liste dei giorni vanno in ' + options.day_folder + '; gli spot con un codice nuovo diventano commercial'
+        : 'Canale comune: gli spot con un codice nuovo diventano commercial, senza liste dei giorni');
+    }
+    for (const note of notes.concat(options.notes || [])) body.appendChild(el('div', 'sheet-note imp-note', note));
+
+    // ---- the settings ----
+    const sources = options.sources || [];
+    const wanted = args.source !== undefined && args.source !== null &&
+      sources.some((s) => String(s.id) === String(args.source).trim()) ? String(args.source).trim() : settings.source;
+    const source = impSelect('source', sources.map((s) => [s.id, s.name + ' (' + s.path + ')']), wanted);
+    const subfolder = el('input');
+    subfolder.dataset.field = 'subfolder';
+    subfolder.value = settings.subfolder || '';
+    const suggestions = el('datalist');
+    suggestions.id = sheetId();
+    subfolder.setAttribute('list', suggestions.id);
+    const suggest = (values) => {
+      suggestions.textContent = '';
+      for (const value of values || []) {
+        const option = el('option');
+        option.value = value;
+        suggestions.appendChild(option);
+      }
+    };
+    suggest(options.subfolders);
+    source.addEventListener('change', () => {
+      send(Object.assign({ cmd: 'import_subfolders', source: Number(source.value) }, target))
+        .then((reply) => suggest(reply.values), (e) => toast(NuvGrid.errorText(e), true));
+    });
+    const operation = impSelect('operation',
+      [['COPY', 'Copia'], ['MOVE', 'Sposta'], ['LINK', "Collega (il file resta dov'è)"]], settings.operation);
+    const profile = impSelect('profile', [['', '<nessuno>']].concat((options.profiles || []).map((p) => [p, p])), settings.profile);
+    const nameFormat = impSelect('name_format',
+      [['DEFAULT', '<Predefinito>'], ['ARTIST-TITLE', 'Artista - Titolo'], ['TITLE-ARTIST', 'Titolo - Artista']], settings.name_format);
+    const metadata = el('input');
+    metadata.type = 'checkbox';
+    metadata.dataset.field = 'metadata';
+    metadata.checked = !!settings.metadata;
+    const existing = impSelect('existing_file', [['copy', 'Crea una copia (nome (2))'], ['overwrite', 'Sovrascrivi'],
+      ['original', "Usa il file che c'è"], ['skip', 'Salta il file']], settings.existing_file);
+    const duplicate = impSelect('duplicate', segments
+      ? [['skip', 'Salta il file'], ['overwrite', 'Aggiorna il segmento'], ['copy', 'Aggiungi un altro segmento']]
+      : [['skip', 'Salta il file'], ['overwrite', "Aggiorna l'elemento"], ['copy', 'Crea un altro elemento']], settings.duplicate);
+
+    const form = el('div', 'imp-settings');
+    const rows = {
+      source: impRow('Destinazione', source),
+      subfolder: impRow(advertising ? 'La cartella dei file degli spot nella destinazione' : 'Sottocartella', subfolder),
+      operation: impRow('Operazione', operation),
+      profile: impRow('Profilo di conversione', profile),
+      name_format: impRow('Nome del file', nameFormat),
+      metadata: impRow('Importa Metadata', metadata),
+      existing_file: impRow('File già nella destinazione', existing),
+      duplicate: impRow(segments ? 'Segmento con lo stesso file' : 'Elemento già nella tabella', duplicate),
+    };
+    rows.metadata.title = 'Il file <nome>.<canale>.velmomd accanto a ogni file';
+    rows.subfolder.appendChild(suggestions);
+    const shown = ['source', 'subfolder'];
+    if (!advertising) shown.push('operation', 'profile');
+    if (!advertising && options.name_formats) shown.push('name_format');
+    if (!advertising && !segments) shown.push('metadata');
+    if (!advertising) shown.push('existing_file', 'duplicate');
+    for (const name of shown) form.appendChild(rows[name]);
+    // A link leaves the file where it is: no subfolder, conversion or name clash to choose.
+    const linked = () => {
+      const link = !advertising && operation.value === 'LINK';
+      impShow(rows.subfolder, !link);
+      impShow(rows.profile, !link);
+      impShow(rows.existing_file, !link);
+    };
+    operation.addEventListener('change', linked);
+    linked();
+    body.appendChild(form);
+
+    // ---- the file browser and the chosen files ----
+    const chosen = new Map();
+    const panes = el('div', 'imp-panes');
+    const browser = el('div', 'imp-browser');
+    const up = NuvGrid.button('↑', 'Cartella sopra', () => {
+      if (at && at.parent !== undefined && at.parent !== null) browse(at.parent);
+    });
+    const pathInput = el('input', 'imp-path');
+    pathInput.title = 'Cartella del computer del motore (anche \\\\server\\condivisione)';
+    pathInput.addEventListener('keydown', (e) => {
+      if (e.key === 'Enter') { e.preventDefault(); browse(pathInput.value); }
+    });
+    const bar = el('div', 'imp-pathbar');
+    bar.appendChild(up);
+    bar.appendChild(pathInput);
+    bar.appendChild(NuvGrid.button('Vai', null, () => browse(pathInput.value)));
+    browser.appendChild(bar);
+    const filters = options.filters || [];
+    const filter = impSelect('filter', filters.map((f, i) => [i, impFilterText(f)]), 0);
+    filter.addEventListener('change', () => drawEntries());
+    const filterLine = el('div', 'imp-filterline');
+    filterLine.appendChild(filter);
+    filterLine.appendChild(NuvGrid.button('Scegli tutti', null, () => {
+      for (const entry of visibleFiles()) chosen.set(entry.path, entry.name);
+      drawEntries();
+      drawChosen();
+    }));
+    browser.appendChild(filterLine);
+    const entries = el('div', 'imp-entries');
+    browser.appendChild(entries);
+
+    const right = el('div', 'imp-chosen');
+    const count = el('span', 'imp-count');
+    const head = el('div', 'imp-chosen-head');
+    head.appendChild(count);
+    head.appendChild(NuvGrid.button('Svuota', null, () => {
+      chosen.clear();
+      drawEntries();
+      drawChosen();
+    }));
+    right.appendChild(head);
+    const chosenList = el('div', 'imp-chosen-list');
+    right.appendChild(chosenList);
+    panes.appendChild(browser);
+    panes.appendChild(right);
+    body.appendChild(panes);
+
+    let at = null;  // the folder shown
+    function visibleFiles() {
+      if (!at) return [];
+      const selected = filters[Number(filter.value)];
+      const extensions = selected ? selected.extensions || [] : [];
+      return (at.entries || []).filter((entry) => !entry.dir &&
+        (!extensions.length || extensions.includes(impExtension(entry.name))));
+    }
+    function drawEntries() {
+      entries.textContent = '';
+      const folders = at ? (at.entries || []).filter((entry) => entry.dir) : [];
+      const files = visibleFiles();
+      for (const entry of folders) {
+        const line = el('div', 'imp-entry imp-folder', '📁 ' + entry.name);
+        line.title = entry.path;
+        line.addEventListener('click', () => browse(entry.path));
+        entries.appendChild(line);
+      }
+      for (const entry of files) {
+        const line = el('div', 'imp-entry imp-file');
+        const check = el('input');
+        check.type = 'checkbox';
+        check.checked = chosen.has(entry.path);
+        const toggle = (on) => {
+          if (on) chosen.set(entry.path, entry.name);
+          else chosen.delete(entry.path);
+          check.checked = on;
+          drawChosen();
+        };
+        check.addEventListener('change', () => toggle(check.checked));
+        const name = el('span', 'imp-name', entry.name);
+        name.addEventListener('click', () => toggle(!chosen.has(entry.path)));
+        line.appendChild(check);
+        line.appendChild(name);
+        line.appendChild(el('span', 'imp-size', entry.size === undefined || entry.size === null ? '' : impSize(entry.size)));
+        entries.appendChild(line);
+      }
+      if (!folders.length && !files.length) entries.appendChild(el('div', 'sheet-empty', 'Nessun file'));
+    }
+    function drawChosen() {
+      count.textContent = 'File da importare: ' + chosen.size;
+      chosenList.textContent = '';
+      for (const [path, name] of chosen) {
+        const line = el('div', 'imp-chosen-line');
+        line.appendChild(NuvGrid.button('×', 'Togli', () => {
+          chosen.delete(path);
+          drawEntries();
+          drawChosen();
+        }));
+        const text = el('span', 'imp-name', name);
+        text.title = path;
+        line.appendChild(text);
+        chosenList.appendChild(line);
+      }
+    }
+    function browse(path) {
+      const wantedPath = String(path || '').trim();
+      send(Object.assign({ cmd: 'browse', path: wantedPath }, target)).then((folder) => {
+        if (!box.isConnected) return;
+        at = folder;
+        pathInput.value = folder.path || '';
+        up.disabled = folder.parent === undefined || folder.parent === null;
+        if (folder.truncated) toast('Cartella con troppi file: mostrati i primi', true);
+        drawEntries();
+      }, (e) => {
+        toast(NuvGrid.errorText(e), true);
+        if (!at && wantedPath !== '') browse('');
+      });
+    }
+    up.disabled = true;
+    drawEntries();
+    drawChosen();
+    browse(options.folder || '');
+
+    // ---- the buttons ----
+    const error = el('div', 'pl-error');
+    box.appendChild(error);
+    const buttons = el('div', 'nuv-modal-buttons');
+    const start = NuvGrid.button('Importa', null, () => {
+      if (!chosen.size) {
+        error.textContent = 'Scegli i file da importare';
+        return;
+      }
+      error.textContent = '';
+      start.disabled = true;
+      const request = Object.assign({
+        cmd: 'import',
+        segment_files: segments ? (args.segmentFiles || []) : [],
+        files: Array.from(chosen.keys()),
+        source: Number(source.value),
+        subfolder: subfolder.value.trim(),
+        operation: operation.value,
+        profile: profile.value,
+        name_format: options.name_formats ? nameFormat.value : 'DEFAULT',
+        metadata: metadata.checked,
+        existing_file: existing.value,
+        duplicate: duplicate.value,
+      }, target);
+      send(request).then((status) => {
+        last = status;
+        error.remove();
+        impProgress({
+          body,
+          buttons,
+          first: status,
+          send,
+          toast,
+          close: () => close(),
+          onStatus: (s) => { last = s; },
+        });
+      }, (e) => {
+        error.textContent = NuvGrid.errorText(e);
+        start.disabled = false;
+      });
+    });
+    start.classList.add('sheet-main');
+    buttons.appendChild(start);
+    buttons.appendChild(NuvGrid.button('Chiudi', null, () => close()));
+    box.appendChild(buttons);
+    return start;
+  }).then(() => last);
 }
 
 function openExternalImport(args) {

@@ -164,13 +164,15 @@ Step read_server_option(const std::string& name, ArgumentReader& reader, Command
         {"--views", &CommandLine::views},     {"--corvessa", &CommandLine::corvessa}};
     for (const auto& [option, member] : kTexts)
         if (name == option) text_option = member;
-    const bool other = name == "--demo" || name == "--kind" || name == "--frames";
+    const bool other = name == "--demo" || name == "--kind" || name == "--frames" || name == "--import-folder";
     if (text_option == nullptr && !other) return Taken::NotOption;
 
     const std::string* value = reader.value();
     if (value == nullptr) return usage();
     if (text_option != nullptr) {
         line.*text_option = *value;
+    } else if (name == "--import-folder") {
+        line.import_folders.push_back(*value);
     } else if (name == "--demo") {
         const auto rows = row_count(*value);
         if (!rows || *rows > kMaxDemoRows) return usage();

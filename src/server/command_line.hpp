@@ -48,6 +48,9 @@ struct CommandLine {
     std::optional<std::string> computer;
     std::optional<std::string> vb;
     std::optional<std::string> ffmpeg;
+    // --import-folder, repeatable: the folders of this computer that imports may read from,
+    // besides the media sources' folders and the shared folder.
+    std::vector<std::string> import_folders;
     std::optional<std::string> db_server;
     std::optional<std::string> catalog;
     std::optional<std::uint64_t> demo;
@@ -78,7 +81,7 @@ inline constexpr std::uint64_t kMaxDemoRows = 5'000'000;
 inline constexpr std::string_view kUsage =
     "nuv-server [--web <indirizzo:porta>] [--token <token>] [--root <cartella>] [--shared <cartella>] "
     "[--channel <sigla>|ALL|COMMON] [--computer <nome>] [--vb <cartella del programma VB>] "
-    "[--ffmpeg <programma o cartella>] [--db-server <server del database>] [--catalog <file.json> | --demo <righe> "
+    "[--ffmpeg <programma o cartella>] [--import-folder <cartella>]... [--db-server <server del database>] [--catalog <file.json> | --demo <righe> "
     "[--views <cartella> --corvessa <cartella>] [--kind radio|tv|tvmusic] [--frames pal|ntsc]]\n"
     "nuv-server generate --from <aaaa-mm-gg> [--to <aaaa-mm-gg>] --template <ID|nome> [--clock <hh:mm>] "
     "[--hours <da>-<a>] [--filters <ID>,<ID>... | --selection <nome>] [--retry ask|automatic|disabled] "

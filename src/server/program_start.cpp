@@ -208,6 +208,7 @@ engine::StartConfig load_installation(const CommandLine& line, const std::string
     start.catalog = std::move(database);
     start.site = std::move(site);
     start.media_tools = std::move(tools);
+    start.import_folders.assign(line.import_folders.begin(), line.import_folders.end());
     start.default_view_store = std::move(views);
     start.view_store_source = [folders, prefix](std::string_view code, config::ChannelKind kind) {
         return std::optional<config::ViewStore>(config::ViewStore(folders, code, kind, prefix));
@@ -222,6 +223,7 @@ engine::StartConfig load_installation(const CommandLine& line, const std::string
     start.language_file = language_file.string();
     start.user_language_file = config::language_selector_path(folders).string();
     start.voice_over_extension = configuration.voiceover_extension;
+    start.string_type = configuration.string_type;
     return start;
 }
 

@@ -44,6 +44,7 @@ TEST(CommandLine, ArgumentListsThatEndTheProcess) {
         {{"--demo", "18446744073709551615"}, usage()},
         {{"--kind", "radio-tv"}, usage()},
         {{"--frames", "secam"}, usage()},
+        {{"--import-folder"}, usage()},
         {{"generate", "--from"}, usage()},
         {{"generate", "--from", "2026-02-30"}, message("data non valida: 2026-02-30")},
         {{"generate", "--from", "2026-01-01", "--to", "01/02/2026"}, message("data non valida: 01/02/2026")},
@@ -95,6 +96,9 @@ TEST(CommandLine, ServerOptions) {
     EXPECT_EQ(read_ok({"--demo", "0"}).demo, 0u);
     EXPECT_EQ(read_ok({"--token", ""}).token, "");
     EXPECT_EQ(read_ok({"--kind", "TVMUSIC"}).kind, config::ChannelKind::TvMusic);
+    // The import folders add up, in the order given.
+    EXPECT_EQ(read_ok({"--import-folder", "/srv/in", "--demo", "1", "--import-folder", "/home/x y"}).import_folders,
+              (std::vector<std::string>{"/srv/in", "/home/x y"}));
 }
 
 TEST(CommandLine, GenerationOptions) {

@@ -21,6 +21,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -47,6 +48,8 @@ struct ScheduleCopies;
 struct DeferredCommand;
 // The media editor's hand-off of a sheet's file (sheets/media_edit.hpp).
 struct MediaEditSession;
+// The engine's single long job (imports/import_job.hpp).
+struct ImportJob;
 
 // A client session, kept under a random identifier of 32 lower-case hexadecimal digits.
 struct Session {
@@ -132,6 +135,15 @@ struct Engine {
     // Builds the engine state at `now`: reads users and rights, releases the record locks
     // an earlier run of this server left behind on this computer.
     Engine(StartConfig start, Clock::time_point now);
+
+    // The slot of the one long job (an import, a send, a channel copy): empty until the first
+    // starts; an ended job stays, with its final status, until the next replaces it. Its end
+    // with the engine cancels and joins a worker still running.
+    std::shared_ptr<ImportJob> import_job;
+    // Asks the engine thread, from any thread, for a turn of the job slot: a job's worker calls
+    // it as it ends, so the next file starts at once rather than at the next tick. Set by the
+    // engine thread; empty where the caller drives the engine itself (tests, the command line).
+    std::function<void()> wake_job;
 
     StartConfig start;
 

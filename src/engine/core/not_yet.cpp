@@ -27,6 +27,7 @@ CommandError refused(std::string_view what) { return CommandError::invalid(not_a
 CommandError command_not_built(std::string_view name) { return not_built(name); }
 
 bool takes_advertising_import(const Engine&, std::string_view) { return false; }
+CommandError advertising_import() { return refused("importazione della pubblicità"); }
 
 EngineResult<protocol::Deleted> delete_recycle_bin_rows(Engine&, const SessionContext&) {
     return fail(not_built("delete"));
@@ -51,7 +52,6 @@ protocol::Recycled recycle_move_file(Engine&, const SessionContext&, std::span<c
     return recycled;
 }
 
-void advance_job(Engine&) {}
 void purge_recycle_bin(Engine&) {}
 
 }  // namespace nuv::engine::not_yet

@@ -39,6 +39,9 @@ CommandError command_not_built(std::string_view name);
 
 // imports: whether a table's grid takes the advertising import; false for every table.
 bool takes_advertising_import(const Engine& engine, std::string_view table);
+// imports: the advertising branch of "import_options" and "import": Invalid "non ancora
+// disponibile: importazione della pubblicità".
+CommandError advertising_import();
 
 // Deleting from a grid the rows that belong to a module: the recycle bin's (transfers) and
 // the users, which wait for the guards that keep the caller's own user and the last manager
@@ -66,9 +69,7 @@ CommandError open_rights_mass_change(Engine& engine, const SessionContext& conte
 protocol::Recycled recycle_move_file(Engine& engine, const SessionContext& context,
                                      std::span<const catalog::RemovedFiles> files, std::string_view source);
 
-// The tick's steps of modules to come, each doing nothing yet: the job slot (imports) and the
-// recycle-bin purge (transfers).
-void advance_job(Engine& engine);
+// The tick's step of a module to come, doing nothing yet: the recycle-bin purge (transfers).
 void purge_recycle_bin(Engine& engine);
 
 }  // namespace not_yet

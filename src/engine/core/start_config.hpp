@@ -12,6 +12,7 @@
 #include "engine/site/media_tools.hpp"
 #include "engine/site/site.hpp"
 
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -59,6 +60,9 @@ struct StartConfig {
     std::unique_ptr<catalog::Catalog> catalog;
     std::optional<Site> site;
     MediaTools media_tools;
+    // The folders of this computer, besides the media sources' and the shared folder, that
+    // imports may read files from (--import-folder).
+    std::vector<std::filesystem::path> import_folders;
     // Used for every channel when there is no view-store source (the in-memory catalog).
     std::optional<config::ViewStore> default_view_store;
     ViewStoreSource view_store_source;
@@ -78,6 +82,9 @@ struct StartConfig {
     std::string language_file;
     std::string user_language_file;
     std::string voice_over_extension;
+    // The configured case of the texts the media import takes from files (String/Type:
+    // "LOWER", "UPPER", "FL-UPPER"; anything else keeps them as written).
+    std::string string_type;
     // The most files the report of unused media files gathers (tests lower it).
     std::size_t media_walk_limit = kMediaWalkLimit;
     // The media records the check of the media files reads in one turn of the engine thread

@@ -5,6 +5,7 @@
 #include "engine/host/snapshot.hpp"
 #include "engine/core/open_grids.hpp"
 #include "engine/host/tick.hpp"
+#include "engine/imports/import_job.hpp"
 
 #include <pthread.h>
 
@@ -210,6 +211,7 @@ bool serve(Engine& engine, Host& host, EngineMessage& message) {
 void engine_thread_main(std::shared_ptr<EngineQueue> queue, StartConfig start, EngineThreadOptions options) {
     Engine engine(std::move(start), Clock::now());
     engine.answers_later = true;
+    engine.wake_job = [queue] { queue->push(RunMessage{[](Engine& woken) { poll_import_job(woken); }, {}}); };
     Host host{queue, options, {}, {}, 1};
     std::vector<EventSubscriber>& subscribers = host.subscribers;
     Clock::time_point next_tick = Clock::now();

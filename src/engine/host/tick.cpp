@@ -9,6 +9,7 @@
 #include "engine/core/sessions.hpp"
 #include "engine/core/tabs.hpp"
 #include "engine/devmgr/dev_notice.hpp"
+#include "engine/imports/import_job.hpp"
 #include "engine/playlists/commands.hpp"
 #include "engine/schedule/commands.hpp"
 #include "engine/templates/commands.hpp"
@@ -36,8 +37,8 @@ void drop_grids_of_vanished_sessions(Engine& engine) {
 }  // namespace
 
 std::vector<SeqEvent> tick(Engine& engine) {
+    poll_import_job(engine);
     reload_changed_grids(engine);
-    not_yet::advance_job(engine);
     not_yet::purge_recycle_bin(engine);
     std::vector<SeqEvent> events = number_pending_events(engine);
     if (engine.now < engine.rights_due) return events;

@@ -1,1 +1,183 @@
 #pragma once
+// The engine's single long job: a media import now; the commercials import, the
+// external-data import, sending to other channels and channel copies take the same slot
+// later, each with its own part in the job and its own step. The slot belongs to the
+// engine thread: the tick and every "import_status" advance the job one slice (at most
+// 200 ms of work), so the engine goes on answering everyone while a job runs. The long
+// work on one media file (copy or conversion, probe, cover, companion metadata) runs on a
+// worker thread of its own, which shares with the engine only the progress cell and the
+// cancel flag and hands its result back through its join.
+
+#include "catalog/elements/element_records.hpp"
+#include "catalog/import/media_fields.hpp"
+#include "catalog/import/metadata_document.hpp"
+#include "engine/core/command_errors.hpp"
+#include "engine/core/engine.hpp"
+#include "engine/site/media_probe.hpp"
+#include "engine/site/media_tools.hpp"
+#include "protocol/commands/import_commands.hpp"
+#include "protocol/commands/unit_commands.hpp"
+#include "protocol/replies/import_outputs.hpp"
+
+#include <atomic>
+#include <cstdint>
+#include <future>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <variant>
+#include <vector>
+
+namespace nuv::engine {
+
+// The progress of the current file, 0 to 100, written by the worker's copy or conversion
+// and read by "import_status"; absent until the worker reports. A handle: its copies (the
+// job's and the worker's) share one cell under one lock.
+class JobProgress {
+public:
+    void set(float percent) const { set(std::optional<float>(percent)); }
+    void set(std::optional<float> percent) const {
+        const std::lock_guard lock(cell_->mutex);
+        cell_->percent = percent;
+    }
+    void clear() const { set(std::nullopt); }
+    std::optional<float> get() const {
+        const std::lock_guard lock(cell_->mutex);
+        return cell_->percent;
+    }
+
+private:
+    struct Cell {
+        std::mutex mutex;
+        std::optional<float> percent;
+    };
+    std::shared_ptr<Cell> cell_ = std::make_shared<Cell>();
+};
+
+// Set on the engine thread ("import_cancel", the owner's session gone, the engine's end);
+// read by the worker between blocks of its copy or of its program's output. Shared by the
+// job and its worker.
+using CancelFlag = std::shared_ptr<std::atomic<bool>>;
+
+// The decisions the media step takes for one media file before its worker starts, which the
+// per-file import needs after the join.
+struct ImportFile {
+    std::string file;                // as the command listed it (trimmed)
+    catalog::ElementRecord element;  // the new element's starting record
+    std::string channel;             // the new element's "channel" field
+    std::string stored_name;         // the Filename the element gets (backslashes)
+    std::string destination;         // full path (backslashes); for LINK the file itself
+    bool write = false;              // the worker writes the destination from the file
+};
+
+// What the worker hands to the per-file import for one file.
+struct ImportedMetadata {
+    std::string path;  // the companion document beside the source file
+    // The document as read, or why it could not be read or parsed.
+    std::variant<catalog::import::MetadataDocument, std::string> document;
+};
+
+struct ImportedMedia {
+    std::optional<media::MediaProbe> probe;  // read from the destination
+    std::vector<std::string> notes;          // remarks for the file's line, in order
+    // Writing the destination failed; nothing else is set. The destination is left as it
+    // was (the worker writes a temporary name and renames it only on success).
+    std::optional<std::string> error;
+    std::optional<std::string> image;  // the Image field: the cover relative to the source folder
+    std::optional<std::string> cover;  // the full path of the cover picture written
+    std::optional<ImportedMetadata> metadata;  // the file's own document, when looked for and found
+};
+
+// The running worker of the job's current file: its thread, its result (ready once the
+// worker returned, or holding what it threw) and the decisions taken before it started.
+struct ImportWorker {
+    std::thread thread;
+    std::future<ImportedMedia> result;
+    ImportFile file;
+};
+
+// The one job of the slot. A job that has ended stays, with its final status, until a new
+// job replaces it.
+struct ImportJob {
+    ImportJob() = default;
+    ImportJob(const ImportJob&) = delete;
+    ImportJob& operator=(const ImportJob&) = delete;
+    // Cancels and joins a worker still running, so that neither the slot nor the engine's end
+    // leaves a joinable thread behind (which would end the process).
+    ~ImportJob();
+
+    std::optional<std::uint64_t> sheet;  // the open sheet a media import fills; none for a grid
+    protocol::ImportStatus status;
+    SessionContext context;  // of the request that started the job
+    std::string table;       // the target's table key
+    std::vector<std::string> segment_files;
+    protocol::ImportSettings settings;  // as adjusted by the start
+    std::string source_folder;          // the chosen media source's folder
+    std::vector<std::string> files;     // trimmed, without duplicates
+    std::optional<catalog::import::MediaConversionRecord> conversion;
+    std::optional<ImportWorker> worker;
+    // Later kinds of job add their part here and their step to poll_import_job; a job with no
+    // part is a media import.
+    JobProgress progress;
+    CancelFlag cancel = std::make_shared<std::atomic<bool>>(false);
+    std::size_t next_file = 0;
+
+    // Appends a line and counts it: "listed" counts nothing; every other outcome counts as
+    // done and as imported (inserted, overwritten, metadata), skipped or failed.
+    void push_line(std::string file, protocol::ImportOutcome outcome, std::string text,
+                   std::optional<std::int64_t> id = std::nullopt);
+    // A line without element: counted skipped when the outcome is skipped, failed otherwise.
+    void push_line_text(std::string file, protocol::ImportOutcome outcome, std::string text);
+
+    bool cancelled() const { return cancel->load(); }
+};
+
+// The job in the slot when the caller may see it: its user (both absent, or equal) started
+// it. Invalid "nessuna importazione" for an empty slot, "l'importazione in corso è di un
+// altro utente" otherwise.
+EngineResult<ImportJob*> current_import_job(Engine& engine, const SessionContext& context);
+
+// Invalid "c'è già un'importazione in corso: aspetta che finisca" while the slot's job runs;
+// every starter asks before it fills the slot, whoever asks.
+EngineResult<void> check_no_running_job(const Engine& engine);
+
+// Puts a new job in the slot (dropping an ended one) and runs its first slice.
+void start_import_job(Engine& engine, std::shared_ptr<ImportJob> job);
+
+// Advances the slot's job by one slice; run by the tick, by "import_status" and by every
+// starter right after it filled the slot.
+void poll_import_job(Engine& engine);
+
+// The media step's slice (media_import.cpp).
+void media_import_step(Engine& engine, ImportJob& job);
+
+// The common end of a media or commercials import: the status closed, the end line logged,
+// the database export started and the table announced when something was imported (grid
+// imports only), the import settings saved.
+void finish_import(Engine& engine, ImportJob& job);
+
+// One line of the engine log with the job's channel and user; dropped without a site.
+void job_log(Engine& engine, const SessionContext& context, std::uint8_t kind, std::string text);
+
+// Writes a metadata document's fields (each converted by parse_metadata_date with `now`)
+// into every record of its table that holds `media_file` and says how it went: "metadati
+// scritti in {table} ({ids})", "metadati: nessun elemento di {table} con il file" or
+// "metadati non scritti: {error}". The catalog's log lines go to the engine log.
+std::string write_import_metadata(Engine& engine, const ImportJob& job, const catalog::import::MetadataDocument& document,
+                                  const std::string& media_file, bool match_by_name, const std::string& channel,
+                                  const domain::DateTime& now);
+
+// The status as the caller sees it: the progress cell read while a worker runs.
+protocol::ImportStatus import_status_of(const ImportJob& job);
+
+EngineResult<protocol::ImportStatus> handle(Engine& engine, const SessionContext& context,
+                                            const protocol::command::ImportStatus& command);
+EngineResult<protocol::ImportStatus> handle(Engine& engine, const SessionContext& context,
+                                            const protocol::command::ImportCancel& command);
+// "import": a media import of an open grid's table or of an open sheet.
+EngineResult<protocol::ImportStatus> handle(Engine& engine, const SessionContext& context,
+                                            const protocol::command::Import& command);
+
+}  // namespace nuv::engine

@@ -1,0 +1,154 @@
+#include "engine/imports/import_worker.hpp"
+
+#include "catalog/import/media_fields.hpp"
+#include "catalog/import/metadata_document.hpp"
+#include "engine/core/identifiers.hpp"
+#include "engine/media/media_convert.hpp"
+#include "engine/site/media_probe.hpp"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <future>
+#include <iterator>
+#include <system_error>
+#include <utility>
+
+namespace nuv::engine {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string with_slashes(std::string path) {
+    std::replace(path.begin(), path.end(), '\\', '/');
+    return path;
+}
+
+// The destination's folder, up to and including its last separator ("" without one).
+std::string folder_of(const std::string& path) {
+    const std::size_t last = path.find_last_of("\\/");
+    return last == std::string::npos ? std::string() : path.substr(0, last + 1);
+}
+
+// The names of the entries of a folder; none when it cannot be listed.
+std::optional<std::vector<std::string>> folder_names(const fs::path& folder) {
+    std::error_code error;
+    fs::directory_iterator entries(folder.empty() ? fs::path(".") : folder, error);
+    if (error) return std::nullopt;
+    std::vector<std::string> names;
+    for (auto end = fs::directory_iterator(); entries != end; entries.increment(error)) {
+        if (error) break;
+        names.push_back(entries->path().filename().string());
+    }
+    return names;
+}
+
+std::optional<std::string> read_text_file(const std::string& path, std::string& error) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        error = fmt::format("{}: file non leggibile", path);
+        return std::nullopt;
+    }
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void save_cover(const WorkerInput& input, const std::string& working, std::uint64_t stream, ImportedMedia& result) {
+    const std::string name = fmt::format("Metadata\\{}.jpg", random_hex_id());
+    const std::string folder = folder_of(input.destination);
+    const std::string cover = with_slashes(folder + name);
+    if (auto failed = media::extract_cover(input.tools, working, stream, cover)) {
+        result.notes.push_back(fmt::format("copertina non salvata: {}", *failed));
+        return;
+    }
+    result.cover = cover;
+    result.image = (input.link ? folder : input.subfolder) + name;
+}
+
+void find_metadata(const WorkerInput& input, ImportedMedia& result) {
+    const fs::path source = fs::path(with_slashes(input.source));
+    const auto names = folder_names(source.parent_path());
+    if (!names) return;
+    const auto companion = metadata_companion(source.filename().string(), *names);
+    if (!companion) return;
+    ImportedMetadata found;
+    found.path = (source.parent_path() / *companion).string();
+    std::string error;
+    if (const auto text = read_text_file(found.path, error)) {
+        auto document = catalog::import::read_metadata_xml(*text);
+        if (document) found.document = std::move(*document);
+        else found.document = document.error();
+    } else {
+        found.document = error;
+    }
+    result.metadata = std::move(found);
+}
+
+}  // namespace
+
+std::optional<std::string> metadata_companion(const std::string& file_name, const std::vector<std::string>& names) {
+    std::optional<std::string> first;
+    for (const std::string& name : names)
+        if (catalog::import::is_metadata_companion(file_name, name) && (!first || name < *first)) first = name;
+    return first;
+}
+
+ImportedMedia run_import_worker(const WorkerInput& input) {
+    ImportedMedia result;
+    const std::string working = with_slashes(input.destination);
+    if (input.write) {
+        const auto progress = [&input](float percent) { input.progress.set(percent); };
+        if (auto failed = media::convert_media_file(input.source, working,
+                                                    input.conversion ? &*input.conversion : nullptr, input.tools,
+                                                    progress, *input.cancel)) {
+            result.error = std::move(failed);
+            return result;
+        }
+    }
+    result.probe = media::probe_media(input.tools, working);
+    if (!result.probe && (input.tools.ffprobe || input.tools.ffmpeg))
+        result.notes.emplace_back("dati del media non letti dal file");
+    if (result.probe && result.probe->cover_stream) save_cover(input, working, *result.probe->cover_stream, result);
+    if (input.metadata) find_metadata(input, result);
+    return result;
+}
+
+ImportWorker start_import_worker(WorkerInput input, ImportFile file) {
+    std::function<void()> on_end = std::move(input.on_end);
+    std::packaged_task<ImportedMedia()> task([input = std::move(input)] { return run_import_worker(input); });
+    ImportWorker worker;
+    worker.result = task.get_future();
+    worker.file = std::move(file);
+    try {
+        worker.thread = std::thread([task = std::move(task), on_end = std::move(on_end)]() mutable {
+            task();
+            if (on_end) on_end();
+        });
+    } catch (const std::system_error&) {
+        // No thread: the task is dropped unrun, so its result holds a broken promise and the
+        // join reports the file's internal failure.
+    }
+    return worker;
+}
+
+bool worker_ended(const ImportWorker& worker) {
+    return worker.result.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
+}
+
+ImportedMedia join_import_worker(ImportWorker& worker) {
+    if (worker.thread.joinable()) worker.thread.join();
+    try {
+        return worker.result.get();
+    } catch (...) {
+        // Whatever stopped the worker (a failed allocation, a broken promise), the file fails
+        // alone and the job goes on.
+        ImportedMedia failed;
+        failed.error = "errore interno del lavoro sul file";
+        return failed;
+    }
+}
+
+}  // namespace nuv::engine

@@ -1,1 +1,54 @@
 #pragma once
+// The work of one media file of a media import, on a thread of its own so that the engine
+// thread goes on serving commands: the destination written (copied or converted), the media
+// data read from it, the cover picture saved beside it in "Metadata", and the file's own
+// metadata document found next to the source. The worker owns its input, touches no engine
+// state and shares only the job's progress cell and cancel flag; its result comes back once,
+// through the join, after the engine has seen that the thread ended.
+
+#include "engine/imports/import_job.hpp"
+#include "engine/site/media_tools.hpp"
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace nuv::engine {
+
+// Everything a worker needs, owned by it.
+struct WorkerInput {
+    std::string destination;  // where the file is to be (backslashes allowed); for LINK the file itself
+    std::string source;       // the file the command named
+    std::string subfolder;    // the settings' subfolder as trimmed for stored names ("a\b\" or "")
+    std::optional<catalog::import::MediaConversionRecord> conversion;
+    MediaTools tools;         // none of the two without a site
+    JobProgress progress;     // the job's shared cells
+    CancelFlag cancel = std::make_shared<std::atomic<bool>>(false);
+    bool write = false;       // the destination is to be written from the source
+    bool link = false;        // the operation is LINK
+    bool metadata = false;    // look for the file's own metadata document
+    // Called on the worker's thread as the very last thing, once the result is ready: the
+    // media step wakes the engine thread with it, so that the next file does not wait for
+    // the next tick.
+    std::function<void()> on_end;
+};
+
+// The worker's work, run to its end on the calling thread.
+ImportedMedia run_import_worker(const WorkerInput& input);
+
+// Starts the worker of one file on a thread of its own (the job's destructor cancels and
+// joins one still running).
+ImportWorker start_import_worker(WorkerInput input, ImportFile file);
+// Whether the worker has returned, asked without waiting.
+bool worker_ended(const ImportWorker& worker);
+// Joins an ended worker and gives its result; a worker that stopped without one gives the
+// failure "errore interno del lavoro sul file".
+ImportedMedia join_import_worker(ImportWorker& worker);
+
+// The name of the file's own metadata document among the names of its folder: the first,
+// in ascending order, that is the file's name (with its extension), ".", something, and
+// ".velmomd" (compared in lower case); none when no name belongs to the file.
+std::optional<std::string> metadata_companion(const std::string& file_name, const std::vector<std::string>& names);
+
+}  // namespace nuv::engine

@@ -3,18 +3,13 @@
 // sort: a folder listing (folders first, then names in lower case) and the file names of
 // the external-data exchange (only a to z folded).
 
-#include <cstdint>
-#include <string>
+#include "protocol/replies/folder_outputs.hpp"
+
 #include <string_view>
 
 namespace nuv::engine {
 
-struct FolderEntry {
-    std::string name;
-    std::string path;
-    bool dir = false;
-    std::uint64_t size = 0;
-};
+using protocol::FolderEntry;
 
 bool browse_entry_order(const FolderEntry& a, const FolderEntry& b);
 

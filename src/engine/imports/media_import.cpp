@@ -1,0 +1,311 @@
+// "import" of media files into a grid's table or an open sheet: the checks and the start of
+// the job, and the media step, which takes the files one by one: a metadata document is
+// written at once; a media file gets its destination decided here and its worker started,
+// and once the worker has ended its result goes to the per-file import.
+
+#include "catalog/catalog_error.hpp"
+#include "catalog/elements_and_sheets.hpp"
+#include "catalog/mediaedit/editor_document.hpp"
+#include "catalog/tables_and_channels.hpp"
+#include "config/files.hpp"
+#include "domain/date_time.hpp"
+#include "engine/core/catalog_access.hpp"
+#include "engine/core/change_events.hpp"
+#include "engine/core/not_yet.hpp"
+#include "engine/imports/import_file.hpp"
+#include "engine/imports/import_job.hpp"
+#include "engine/imports/import_options.hpp"
+#include "engine/imports/import_worker.hpp"
+#include "engine/site/engine_log.hpp"
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <fmt/format.h>
+#include <system_error>
+#include <utility>
+
+namespace nuv::engine {
+
+namespace media_import {
+
+namespace fs = std::filesystem;
+using protocol::ImportOutcome;
+
+// A slice of the media step ends once this much time has passed: the engine thread serves
+// every command and its tick falls every 250 ms.
+constexpr auto kSliceLimit = std::chrono::milliseconds(200);
+
+// A metadata document handed to "import" is read whole; the desktop program writes some
+// kilobytes.
+constexpr std::uint64_t kMetadataFileLimit = 16 * 1024 * 1024;
+
+bool equal_ascii_caseless(std::string_view a, std::string_view b) {
+    return std::ranges::equal(a, b, [](char x, char y) {
+        auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+        return lower(x) == lower(y);
+    });
+}
+
+bool ends_with_caseless(std::string_view text, std::string_view end) {
+    return text.size() >= end.size() && equal_ascii_caseless(text.substr(text.size() - end.size()), end);
+}
+
+std::string trimmed(std::string_view text) {
+    const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v'; };
+    while (!text.empty() && blank(text.front())) text.remove_prefix(1);
+    while (!text.empty() && blank(text.back())) text.remove_suffix(1);
+    return std::string(text);
+}
+
+// A desktop-form path as this computer's path.
+std::string with_slashes(std::string text) {
+    std::ranges::replace(text, '\\', '/');
+    return text;
+}
+
+// The files to import: trimmed, empty ones dropped, a name already kept (ASCII case
+// folded) dropped, in the order given.
+std::vector<std::string> kept_files(const std::vector<std::string>& given) {
+    std::vector<std::string> files;
+    for (const std::string& text : given) {
+        std::string file = trimmed(text);
+        if (file.empty()) continue;
+        if (std::ranges::any_of(files, [&](const std::string& kept) { return equal_ascii_caseless(kept, file); }))
+            continue;
+        files.push_back(std::move(file));
+    }
+    return files;
+}
+
+bool exists_on_disk(const std::string& path) {
+    std::error_code error;
+    return fs::exists(fs::symlink_status(with_slashes(path), error));
+}
+
+bool same_file(const std::string& a, const std::string& b) {
+    if (equal_ascii_caseless(a, b)) return true;
+    std::error_code error;
+    return fs::equivalent(with_slashes(a), with_slashes(b), error);
+}
+
+// The words of a refusal, for a file's line.
+std::string reason_of(const CommandError& error) {
+    if (const auto* invalid = std::get_if<CommandError::Invalid>(&error.form)) return invalid->reason;
+    return protocol::debug_text(error);
+}
+
+domain::DateTime now_local() { return domain::local_now(); }
+
+// A ".velmomd" file of the list: its document written into the records of its media file.
+void import_metadata_file(Engine& engine, ImportJob& job, const std::string& file) {
+    if (job.sheet) return job.push_line_text(file, ImportOutcome::Skipped, "i metadati non si importano nei segmenti");
+    auto failed = [&](std::string error) {
+        job_log(engine, job.context, catalog::kLogKindFailure,
+                fmt::format("ERROR: Import of Metadata file \"{}\" failed.", file));
+        job.push_line_text(file, ImportOutcome::Failed, std::move(error));
+    };
+    const auto bytes = config::read_whole_file(with_slashes(file), kMetadataFileLimit);
+    if (!bytes) return failed(bytes.error().message());
+    if (!*bytes) return failed(fmt::format("{}: {}", file, std::make_error_code(std::errc::no_such_file_or_directory).message()));
+    auto document = catalog::import::read_metadata_xml(**bytes);
+    if (!document) return failed(std::move(document).error());
+    const std::string media_file = trimmed(document->file_name);
+    if (media_file.empty())
+        return job.push_line_text(file, ImportOutcome::Skipped,
+                                  "il file dei metadati non dice di quale media è (Filename)");
+    const std::string channel = elements(engine).table_channel(document->table, job.context.channel);
+    std::string text = write_import_metadata(engine, job, *document, media_file, true, channel, now_local());
+    const bool written = text.starts_with("metadati scritti");
+    job.push_line(file, written ? ImportOutcome::Metadata : ImportOutcome::Skipped, std::move(text));
+    if (written && document->table != job.table) notify_table_changed(engine, document->table);
+}
+
+// What is written where for a media file of a COPY or MOVE import; the file's line when the
+// file is not to be imported.
+struct Destination {
+    std::string path;
+    std::string stored_name;
+    bool write = true;
+};
+
+Result<Destination, std::pair<ImportOutcome, std::string>> decide_destination(const ImportJob& job,
+                                                                              const std::string& file,
+                                                                              const std::optional<std::string>& code) {
+    using Refusal = std::pair<ImportOutcome, std::string>;
+    auto folder = subfolder_path(with_slashes(job.source_folder), job.settings.subfolder);
+    if (!folder) return fail(Refusal{ImportOutcome::Failed, reason_of(folder.error())});
+    std::string name = catalog::import::target_file_name(with_slashes(file), "", code);
+    if (job.conversion) name = catalog::import::replace_extension(name, job.conversion->ext_to);
+    const std::optional<fs::path> joined = config::join_under(*folder, {name});
+    if (!joined) return fail(Refusal{ImportOutcome::Failed, fmt::format("nome di file non valido: {}", name)});
+    Destination destination{joined->string(), {}, true};
+
+    if (same_file(destination.path, file)) {
+        destination.write = false;
+    } else if (exists_on_disk(destination.path)) {
+        switch (job.settings.existing_file) {
+            case protocol::ExistingFileMode::Overwrite: break;
+            case protocol::ExistingFileMode::Original: destination.write = false; break;
+            case protocol::ExistingFileMode::Skip:
+                return fail(Refusal{ImportOutcome::Skipped, fmt::format("il file {} c'è già", destination.path)});
+            case protocol::ExistingFileMode::Copy: {
+                std::optional<std::string> free = catalog::import::free_file_name(destination.path, exists_on_disk);
+                if (!free)
+                    return fail(Refusal{ImportOutcome::Failed, fmt::format("nessun nome libero per {}", destination.path)});
+                destination.path = std::move(*free);
+                break;
+            }
+        }
+    }
+    destination.stored_name = catalog::import::trim_separators(job.settings.subfolder) +
+                              catalog::import::last_path_component(destination.path);
+    return destination;
+}
+
+// A media file of the list: its element prepared, its destination decided and its worker
+// started; or its one line when it cannot be imported.
+void start_media_file(Engine& engine, ImportJob& job, const std::string& file) {
+    const bool has_site = engine.start.site.has_value();
+    catalog::NewElementRequest request{job.table,
+                                       job.context.channel,
+                                       has_site ? engine.start.site->computer_name : std::string(),
+                                       engine.start.code_mode,
+                                       engine.start.code_chars,
+                                       now_local()};
+    auto element = elements(engine).new_element(request);
+    if (!element) return job.push_line(file, ImportOutcome::Failed, element.error().message());
+    const std::string channel = catalog::import::field_text(element->values, "channel");
+    std::optional<std::string> code;
+    if (engine.start.code_mode != 0) code = catalog::import::field_text(element->values, "code");
+
+    const bool link = job.settings.operation == protocol::ImportOperation::Link;
+    Destination destination{file, catalog::mediaedit::strip_media_folder(file, job.source_folder), false};
+    if (!link) {
+        auto decided = decide_destination(job, file, code);
+        if (!decided) {
+            auto [outcome, text] = std::move(decided).error();
+            return job.push_line(file, outcome, std::move(text));
+        }
+        destination = std::move(*decided);
+    }
+
+    WorkerInput input;
+    input.destination = destination.path;
+    input.source = file;
+    input.subfolder = catalog::import::trim_separators(job.settings.subfolder);
+    input.conversion = job.conversion;
+    if (has_site) input.tools = engine.start.media_tools;
+    input.progress = job.progress;
+    input.cancel = job.cancel;
+    input.write = destination.write;
+    input.link = link;
+    input.metadata = job.settings.metadata;
+    input.on_end = engine.wake_job;  // the next file starts as soon as this one is done
+    ImportFile decisions{file, std::move(*element), channel, std::move(destination.stored_name), destination.path,
+                         destination.write};
+    job.worker.emplace(start_import_worker(std::move(input), std::move(decisions)));
+}
+
+void start_file(Engine& engine, ImportJob& job, const std::string& file) {
+    // Only files under the folders the engine offers are read (and, with MOVE, removed).
+    if (!within_import_folders(engine, with_slashes(file)))
+        return job.push_line_text(file, ImportOutcome::Failed, "file fuori dalle cartelle dell'importazione");
+    if (ends_with_caseless(file, ".velmomd")) return import_metadata_file(engine, job, file);
+    start_media_file(engine, job, file);
+}
+
+}  // namespace media_import
+
+std::string write_import_metadata(Engine& engine, const ImportJob& job, const catalog::import::MetadataDocument& document,
+                                  const std::string& media_file, bool match_by_name, const std::string& channel,
+                                  const domain::DateTime& now) {
+    catalog::import::MetadataWriteRequest request;
+    request.table = document.table;
+    request.file_name = media_file;
+    request.channel = channel;
+    for (const auto& [name, text] : document.fields)
+        request.fields.emplace_back(name, catalog::import::parse_metadata_date(name, text, now));
+    request.computer = engine.start.site ? engine.start.site->computer_name : std::string();
+    request.match_by_name = match_by_name;
+    auto written = elements(engine).write_media_metadata(request);
+    if (!written) return fmt::format("metadati non scritti: {}", written.error().message());
+    write_log_entries(engine.start.site, job.context.user, written->log);
+    if (written->ids.empty()) return fmt::format("metadati: nessun elemento di {} con il file", document.table);
+    std::string ids;
+    for (const std::int64_t id : written->ids) ids += (ids.empty() ? "" : ", ") + std::to_string(id);
+    return fmt::format("metadati scritti in {} ({})", document.table, ids);
+}
+
+void media_import_step(Engine& engine, ImportJob& job) {
+    using namespace media_import;
+    const Clock::time_point started = Clock::now();
+    for (;;) {
+        if (job.worker) {
+            if (!worker_ended(*job.worker)) return;
+            ImportedMedia media = join_import_worker(*job.worker);
+            ImportFile decisions = std::move(job.worker->file);
+            job.worker.reset();
+            const std::string file = decisions.file;
+            import_file(engine, job, file, std::move(decisions), std::move(media));
+        } else if (job.next_file >= job.files.size() || job.cancelled()) {
+            return finish_import(engine, job);
+        } else {
+            const std::string file = job.files[job.next_file++];
+            job.status.current = file;
+            job.progress.clear();
+            start_file(engine, job, file);
+        }
+        if (Clock::now() - started > kSliceLimit) return;
+    }
+}
+
+EngineResult<protocol::ImportStatus> handle(Engine& engine, const SessionContext& context,
+                                            const protocol::command::Import& command) {
+    using namespace media_import;
+    const protocol::ImportRequest& request = command.request;
+    std::string table = NUV_TRY(media_import_table(engine, context, request.grid, request.sheet));
+    NUV_TRY(check_no_running_job(engine));
+    std::vector<std::string> files = kept_files(request.files);
+    if (files.empty()) return fail(CommandError::invalid("nessun file da importare"));
+    if (request.advertising) return fail(not_yet::advertising_import());
+
+    protocol::ImportSettings settings = request.settings;
+    const std::vector<catalog::MediaSource> sources = elements(engine).media_sources();
+    const auto source = std::ranges::find(sources, settings.source, &catalog::MediaSource::id);
+    if (source == sources.end()) return fail(CommandError::invalid(tables(engine).translate("Source not selected")));
+    // A subfolder that would lead outside the source is refused before any file is touched.
+    if (settings.operation != protocol::ImportOperation::Link) NUV_TRY(check_subfolder(settings.subfolder));
+
+    std::optional<catalog::import::MediaConversionRecord> conversion;
+    if (const std::string profile = trimmed(settings.profile); !profile.empty()) {
+        const auto profiles = NUV_TRY(elements(engine).media_conversions());
+        const auto found = std::ranges::find_if(
+            profiles, [&](const auto& record) { return equal_ascii_caseless(record.name, profile); });
+        if (found != profiles.end() && found->enable) conversion = *found;
+    }
+
+    if (settings.operation == protocol::ImportOperation::Link) settings.subfolder.clear();
+    if (table != "songs" && table != "clips") settings.name_format = protocol::NameFormat::Default;
+    if (request.sheet) settings.metadata = false;
+
+    SessionContext job_context = context;
+    job_log(engine, job_context, 3, fmt::format("Start import Media ({})", tables(engine).table_name(table)));
+
+    auto job = std::make_shared<ImportJob>();
+    job->sheet = request.sheet;
+    job->status.table = table;
+    job->status.total = files.size();
+    if (request.sheet) job->status.source = std::to_string(settings.source);
+    job->context = std::move(job_context);
+    job->table = std::move(table);
+    job->segment_files = request.segment_files;
+    job->settings = std::move(settings);
+    job->source_folder = source->path;
+    job->files = std::move(files);
+    job->conversion = std::move(conversion);
+    start_import_job(engine, std::move(job));
+    return import_status_of(*engine.import_job);
+}
+
+}  // namespace nuv::engine

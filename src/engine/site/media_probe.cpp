@@ -319,14 +319,15 @@ std::optional<MediaProbe> probe_media(const MediaTools& tools, const std::string
     options.limit = kProbeLimit;
     if (tools.ffprobe) {
         const ProgramRun run = run_program(
-            {*tools.ffprobe, "-v", "error", "-print_format", "json", "-show_format", "-show_streams", file}, options);
+            {*tools.ffprobe, "-v", "error", "-print_format", "json", "-show_format", "-show_streams",
+                                           ffmpeg_file_argument(file)}, options);
         if (!run.succeeded()) return std::nullopt;
         auto document = protocol::parse_json(run.out);
         if (!document) return std::nullopt;
         return parse_ffprobe_json(*document);
     }
     if (tools.ffmpeg) {
-        const ProgramRun run = run_program({*tools.ffmpeg, "-hide_banner", "-i", file}, options);
+        const ProgramRun run = run_program({*tools.ffmpeg, "-hide_banner", "-i", ffmpeg_file_argument(file)}, options);
         if (!run.started || run.timed_out || run.too_much) return std::nullopt;
         const std::string banner = domain::to_valid_utf8(run.err);
         if (banner.find("Input #") == std::string::npos) return std::nullopt;

@@ -29,6 +29,12 @@ std::optional<std::string> environment(const char* name) {
 
 }  // namespace
 
+std::string ffmpeg_file_argument(const std::string& path) {
+    std::error_code error;
+    const std::filesystem::path absolute = std::filesystem::absolute(path, error);
+    return "file:" + (error ? path : absolute.string());
+}
+
 std::string join_path(const std::string& base, const std::string& part) {
     if (part.starts_with('/') || base.empty()) return part;
     if (base.ends_with('/')) return base + part;

@@ -34,6 +34,10 @@ MediaTools find_ffmpeg_tools(const std::optional<std::string>& ffmpeg_option,
 // (within ten seconds).
 bool ffmpeg_runs(const std::string& program);
 
+// The text ffmpeg and ffprobe are given for a file: "file:" and its absolute path, so that
+// no file name ("-y.mp3", "concat:a|b") is read as an option or a protocol.
+std::string ffmpeg_file_argument(const std::string& path);
+
 // Joins path parts with "/"; a part that begins with "/" replaces what came before.
 std::string join_path(const std::string& base, const std::string& part);
 

@@ -220,6 +220,8 @@ TEST(Dispatcher, GridsBelongToTheirSession) {
         else if (name == "clone_clock") EXPECT_EQ(result, R"({"Err":{"type":"invalid","reason":"la copia si fa dall'elenco dei Clock"}})");
         // The in-memory catalog's lists take no filter tree.
         else if (name == "filter_tree") EXPECT_EQ(result, R"({"Ok":{"type":"filter_tree","branches":[],"picks":[]}})");
+        // Files are imported only with the database's shared folder.
+        else if (name == "browse") EXPECT_EQ(result, R"({"Err":{"type":"invalid","reason":"l'importazione dei file è solo con il database"}})");
         // A grid that is no device-manager list; the schedule row's save asks for the shared folder first.
         else if (name == "dev_tags")
             EXPECT_EQ(result, R"({"Err":{"type":"invalid","reason":"la griglia non è una lista del Device Manager"}})");
@@ -227,7 +229,7 @@ TEST(Dispatcher, GridsBelongToTheirSession) {
             EXPECT_EQ(result, R"({"Err":{"type":"invalid","reason":"cartella condivisa non configurata"}})");
         else EXPECT_EQ(result, not_available(name)) << name;
     }
-    EXPECT_EQ(engine.run(R"({"cmd": "browse"})", ivo), not_available("browse"));
+    EXPECT_EQ(engine.run(R"({"cmd": "browse"})", ivo), R"({"Err":{"type":"invalid","reason":"importazione senza griglia né scheda"}})");
     EXPECT_EQ(engine.run(R"(["rows", 8, 0, 10])", anna), R"({"Err":{"type":"unknown_grid","grid":8}})");
 }
 

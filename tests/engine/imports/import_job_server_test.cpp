@@ -1,0 +1,287 @@
+// The engine's job slot with a media import on the MySQL catalog of the harness's MariaDB:
+// the start and its refusals, the status and the cancel of the job's owner, the end of the
+// job (its log lines and the settings saved for this computer), and the import's limits:
+// files outside the import folders, a subfolder that leaves the source, a configuration
+// that cannot be read, the engine's end while a worker runs.
+
+#include "engine/host/tick.hpp"
+#include "engine/imports/import_job.hpp"
+#include "engine/imports/import_settings.hpp"
+#include "engine_on_database.hpp"
+
+#include <fmt/format.h>
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace import_job_test {
+
+using namespace nuv;
+using nlohmann::json;
+namespace fs = std::filesystem;
+using nuv::testing::invalid;
+using nuv::testing::parsed;
+
+// Source 1 is the media folder (the test sets its path); song 1 holds "old.mp3".
+constexpr const char* kData = R"(
+INSERT INTO zn_channel (ID, Acronym, Name, Type, LengthFormat) VALUES (1, 'R1', 'Radio 1', 0, 0);
+INSERT INTO zn_users (User, Pwd, UserType) VALUES ('anna', 'a', 'M'), ('ivo', 'i', 'M');
+INSERT INTO zn_source (ID, Name, Type, Path) VALUES (1, 'Archivio', 0, '');
+INSERT INTO zn_songs (ID, Channel, Code, Title, Source, Filename) VALUES (1, 'R1', 'S1', 'Vecchia', '1', 'old.mp3');
+)";
+
+class ImportJobOnDatabase : public nuv::testing::EngineOnDatabase {
+protected:
+    void SetUp() override {
+        start("engine_import_job", kData);
+        fs::create_directories(media());
+        fs::create_directories(incoming());
+        schema_->run(fmt::format("UPDATE zn_source SET Path='{}' WHERE ID=1", media().string()));
+        for (const char* name : {"uno.mp3", "due.mp3", "tre.mp3"}) std::ofstream(incoming() / name) << "audio " << name;
+    }
+
+    fs::path media() const { return folder_.path() / "media"; }
+    // Inside the shared folder, one of the import folders.
+    fs::path incoming() const { return shared() / "in"; }
+    fs::path config_file() const { return shared() / "Config" / "Computer" / "regia" / "Zentaro_Configuration.xml"; }
+
+    json import(const std::optional<std::string>& session, std::uint64_t grid, const std::vector<std::string>& files,
+                std::string_view settings = R"("subfolder": "a/b")") {
+        return parsed(run(fmt::format(R"({{"cmd": "import", "grid": {}, "files": {}, "source": 1, {}}})", grid,
+                                      json(files).dump(), settings),
+                          session));
+    }
+    json status(const std::optional<std::string>& session) {
+        return parsed(run(R"({"cmd": "import_status"})", session));
+    }
+    // Asks for the status until the job has ended; its last status.
+    json finished(const std::optional<std::string>& session) {
+        json reply;
+        for (int i = 0; i < 1000; ++i) {
+            reply = status(session);
+            if (!reply.contains("Ok") || !reply["Ok"].value("running", true)) return reply;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        ADD_FAILURE() << "the import did not end: " << reply.dump();
+        return reply;
+    }
+    static std::string refusal(const json& reply) {
+        return reply.contains("Err") ? reply["Err"].value("reason", "") : reply.dump();
+    }
+    std::string in(std::string_view name) const { return (incoming() / name).string(); }
+    bool logged(const std::string& line) { return todays_log().find(line) != std::string::npos; }
+
+    // A conversion profile whose command is a script of the test.
+    void profile(const std::string& name, const std::string& script) {
+        const fs::path program = folder_.path() / (name + ".sh");
+        std::ofstream(program) << "#!/bin/sh\n" << script;
+        fs::permissions(program, fs::perms::owner_all);
+        schema_->run(fmt::format("INSERT INTO zn_mediaconversion (Enable, Name, ExtFrom, ExtTo, Cmd, Argument) "
+                                 "VALUES (1, '{}', 'mp3', 'mp3', '{}', '-i \"%1\" \"%2\"')",
+                                 name, program.string()));
+    }
+};
+
+TEST_F(ImportJobOnDatabase, WithoutAJobStatusAndCancelSayThereIsNone) {
+    const std::string session = login("anna", "R1");
+    EXPECT_EQ(run(R"({"cmd": "import_status"})", session), invalid("nessuna importazione"));
+    EXPECT_EQ(run(R"({"cmd": "import_cancel"})", session), invalid("nessuna importazione"));
+}
+
+TEST_F(ImportJobOnDatabase, AnImportRunsToItsEndAndSavesItsSettings) {
+    const std::string session = login("anna", "R1");
+    const std::uint64_t songs = grid("songs", session);
+    const json started = import(session, songs, {in("uno.mp3"), " " + in("due.mp3"), in("UNO.MP3"), ""});
+    ASSERT_TRUE(started.contains("Ok")) << started.dump();
+    EXPECT_EQ(started["Ok"].value("table", ""), "songs");
+    EXPECT_EQ(started["Ok"].value("total", 0), 2);
+    EXPECT_TRUE(started["Ok"].value("running", false));
+
+    const json ended = finished(session)["Ok"];
+    EXPECT_FALSE(ended.value("running", true));
+    EXPECT_FALSE(ended.value("cancelled", true));
+    EXPECT_EQ(ended.value("current", "?"), "");
+    EXPECT_FALSE(ended.contains("percent"));
+    EXPECT_EQ(ended.value("done", 0), 2) << ended.dump();
+    EXPECT_EQ(ended.value("imported", 0), 2) << ended.dump();
+    EXPECT_TRUE(fs::exists(media() / "a" / "b" / "uno.mp3"));
+    EXPECT_TRUE(fs::exists(media() / "a" / "b" / "due.mp3"));
+    EXPECT_TRUE(logged("Start import Media (zn_songs)"));
+    EXPECT_TRUE(logged("End import Media (zn_songs)"));
+
+    // The ended job keeps answering until another replaces it.
+    EXPECT_EQ(status(session)["Ok"], ended);
+
+    auto saved = config::SettingsDoc::load(config_file());
+    ASSERT_TRUE(saved) << saved.error().message();
+    const config::SettingsSection* section = saved->find_section("Import");
+    ASSERT_NE(section, nullptr);
+    const std::vector<std::pair<std::string, std::string>> expected{
+        {"Operation", "COPY"},    {"Source", "1"},           {"SubFolder", "a/b"},
+        {"Folder", incoming().string()}, {"Name-Songs", "DEFAULT"}, {"ExistingFile", "COPY"},
+        {"Duplicate", "SKIP"}};
+    EXPECT_EQ(section->pairs(), expected);  // the empty profile is not written
+}
+
+TEST_F(ImportJobOnDatabase, OnlyTheOwnerFollowsTheJobAndNobodyStartsAnotherWhileItRuns) {
+    const std::string anna = login("anna", "R1");
+    const std::string ivo = login("ivo", "R1");
+    // A conversion that tells it is half way, then waits, over a file that is there already.
+    profile("lenta", "echo 'Duration: 00:01:00.00, start: 0.000000' >&2\n"
+                     "echo 'size=    1024kB time=00:00:30.00 bitrate= 279.6kbits/s' >&2\n"
+                     "sleep 30\n");
+    fs::create_directories(media() / "a" / "b");
+    std::ofstream(media() / "a" / "b" / "uno.mp3") << "the element's media";
+    const json started = import(anna, grid("songs", anna), {in("uno.mp3")},
+                                R"("subfolder": "a/b", "profile": "LENTA", "existing_file": "overwrite")");
+    ASSERT_TRUE(started.contains("Ok")) << started.dump();
+
+    json running;
+    for (int i = 0; i < 250 && !running.contains("percent"); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        running = status(anna)["Ok"];
+    }
+    EXPECT_EQ(running.value("percent", 0.0), 50.0) << running.dump();
+    EXPECT_EQ(running.value("current", ""), in("uno.mp3"));
+
+    EXPECT_EQ(run(R"({"cmd": "import_status"})", ivo), invalid("l'importazione in corso è di un altro utente"));
+    EXPECT_EQ(run(R"({"cmd": "import_cancel"})", ivo), invalid("l'importazione in corso è di un altro utente"));
+    EXPECT_EQ(refusal(import(ivo, grid("songs", ivo), {in("due.mp3")})),
+              "c'è già un'importazione in corso: aspetta che finisca");
+
+    // A cancel during a conversion: the reply still runs; the job ends once the worker returns,
+    // and the file that was there is as it was.
+    const json cancelled = parsed(run(R"({"cmd": "import_cancel"})", anna));
+    EXPECT_TRUE(cancelled["Ok"].value("running", false)) << cancelled.dump();
+    const json ended = finished(anna)["Ok"];
+    EXPECT_TRUE(ended.value("cancelled", false));
+    EXPECT_EQ(ended.value("failed", 0), 1) << ended.dump();
+    EXPECT_EQ(text_of(media() / "a" / "b" / "uno.mp3"), "the element's media");
+
+    // Ended, it is replaced by the next import.
+    const json next = import(ivo, grid("songs", ivo), {in("due.mp3")});
+    ASSERT_TRUE(next.contains("Ok")) << next.dump();
+    EXPECT_EQ(run(R"({"cmd": "import_status"})", anna), invalid("l'importazione in corso è di un altro utente"));
+}
+
+TEST_F(ImportJobOnDatabase, ACancelBetweenFilesEndsTheJobInTheSameRequest) {
+    const std::string session = login("anna", "R1");
+    ASSERT_TRUE(import(session, grid("songs", session), {in("uno.mp3"), in("due.mp3"), in("tre.mp3")}).contains("Ok"));
+    // The first file's copy is over long before this.
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    const json reply = parsed(run(R"({"cmd": "import_cancel"})", session));
+    ASSERT_TRUE(reply.contains("Ok")) << reply.dump();
+    EXPECT_FALSE(reply["Ok"].value("running", true)) << reply.dump();
+    EXPECT_TRUE(reply["Ok"].value("cancelled", false));
+    EXPECT_EQ(reply["Ok"].value("done", 0), 1) << reply.dump();
+    EXPECT_FALSE(fs::exists(media() / "a" / "b" / "due.mp3"));
+}
+
+TEST_F(ImportJobOnDatabase, AJobWhoseSessionIsGoneIsCancelled) {
+    const std::string session = login("anna", "R1");
+    ASSERT_TRUE(import(session, grid("songs", session), {in("uno.mp3"), in("due.mp3")}).contains("Ok"));
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    run(R"({"cmd": "logout"})", session);
+    engine_->now = engine::Clock::now();
+    engine::tick(*engine_);
+    ASSERT_NE(engine_->import_job, nullptr);
+    EXPECT_FALSE(engine_->import_job->status.running);
+    EXPECT_TRUE(engine_->import_job->status.cancelled);
+}
+
+TEST_F(ImportJobOnDatabase, TheImportRefusesWhatItMustNotTouch) {
+    const std::string session = login("anna", "R1");
+    const std::uint64_t songs = grid("songs", session);
+    EXPECT_EQ(import(session, songs, {" ", ""}).dump(), parsed(invalid("nessun file da importare")).dump());
+    EXPECT_EQ(refusal(import(session, songs, {in("uno.mp3")}, R"("subfolder": "..\\x")")),
+              "sottocartella non valida: ..\\x");
+    EXPECT_EQ(refusal(import(session, songs, {in("uno.mp3")}, R"("subfolder": "a/C:\\x")")),
+              "sottocartella non valida: a/C:\\x");
+    EXPECT_EQ(import(session, songs, {in("uno.mp3")}, R"("advertising": true)").dump(),
+              parsed(invalid("non ancora disponibile: importazione della pubblicità")).dump());
+    EXPECT_EQ(run(R"({"cmd": "import", "grid": )" + std::to_string(songs) + R"(, "files": ["x"], "source": 9})", session),
+              invalid("Source not selected"));
+
+    // A file outside the import folders is neither read nor, with MOVE, removed.
+    fs::create_directories(folder_.path() / "outside");
+    const fs::path secret = folder_.path() / "outside" / "secret.mp3";
+    std::ofstream(secret) << "secret";
+    ASSERT_TRUE(import(session, songs, {secret.string(), incoming().string() + "/../../outside/secret.mp3"},
+                       R"("operation": "MOVE")").contains("Ok"));
+    const json ended = finished(session)["Ok"];
+    ASSERT_EQ(ended["lines"].size(), 2u) << ended.dump();
+    for (const json& line : ended["lines"]) {
+        EXPECT_EQ(line.value("outcome", ""), "failed");
+        EXPECT_EQ(line.value("text", ""), "file fuori dalle cartelle dell'importazione");
+    }
+    EXPECT_TRUE(fs::exists(secret));
+    EXPECT_FALSE(fs::exists(media() / "secret.mp3"));
+}
+
+TEST_F(ImportJobOnDatabase, AFolderWithoutAFreeNameFailsTheFileInsteadOfSearchingOnAndOn) {
+    const fs::path folder = media() / "a" / "b";
+    fs::create_directories(folder);
+    std::ofstream(folder / "uno.mp3") << "taken";
+    for (int n = 2; n <= 10'001; ++n) std::ofstream(folder / fmt::format("uno ({}).mp3", n)) << "taken";
+    const std::string session = login("anna", "R1");
+    ASSERT_TRUE(import(session, grid("songs", session), {in("uno.mp3")}, R"("subfolder": "a/b", "existing_file": "copy")")
+                    .contains("Ok"));
+    const json ended = finished(session)["Ok"];
+    ASSERT_EQ(ended["lines"].size(), 1u) << ended.dump();
+    EXPECT_EQ(ended["lines"][0].value("outcome", ""), "failed");
+    EXPECT_EQ(ended["lines"][0].value("text", ""), "nessun nome libero per " + (folder / "uno.mp3").string());
+    EXPECT_FALSE(fs::exists(folder / "uno (10002).mp3"));
+}
+
+TEST_F(ImportJobOnDatabase, AConfigurationThatCannotBeReadIsNotReplaced) {
+    fs::create_directories(config_file().parent_path());
+    const std::string broken = "<Settings><Other><Key>v</Key></Other><Import";
+    std::ofstream(config_file()) << broken;
+    const std::string session = login("anna", "R1");
+    ASSERT_TRUE(import(session, grid("songs", session), {in("uno.mp3")}).contains("Ok"));
+    finished(session);
+    EXPECT_EQ(text_of(config_file()), broken);
+    EXPECT_TRUE(logged("(Type:8)")) << todays_log();
+    EXPECT_TRUE(logged(config_file().string() + ": ")) << todays_log();
+}
+
+TEST_F(ImportJobOnDatabase, TheEngineEndCancelsAndJoinsARunningWorker) {
+    profile("ferma", "sleep 60\n");
+    const std::string session = login("anna", "R1");
+    ASSERT_TRUE(import(session, grid("songs", session), {in("uno.mp3")}, R"("profile": "ferma")").contains("Ok"));
+    ASSERT_NE(engine_->import_job, nullptr);
+    ASSERT_TRUE(engine_->import_job->worker.has_value());
+    const auto before = std::chrono::steady_clock::now();
+    engine_.reset();
+    EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::seconds(20));
+}
+
+TEST(ImportSettings, TheSectionKeepsItsOtherKeysAndLeavesOutWhatTheJobDidNotHave) {
+    config::SettingsDoc doc;
+    doc.section_or_add("import").set("name-songs", "TITLE-ARTIST");
+    doc.section_or_add("import").set("Extra", "1");
+    protocol::ImportSettings settings;
+    settings.source = 12;
+    settings.profile = "MP3 128";
+    settings.operation = protocol::ImportOperation::Link;
+    settings.existing_file = protocol::ExistingFileMode::Original;
+    settings.duplicate = protocol::DuplicateMode::Overwrite;
+    engine::set_media_import_settings(doc, settings, "commercials", {});
+    const std::vector<std::pair<std::string, std::string>> expected{
+        {"name-songs", "TITLE-ARTIST"}, {"Extra", "1"}, {"ConversionMediaProfile", "MP3 128"},
+        {"Operation", "LINK"}, {"Source", "12"}, {"SubFolder", ""}, {"ExistingFile", "ORIGINAL"}, {"Duplicate", "OVERWRITE"}};
+    EXPECT_EQ(doc.find_section("Import")->pairs(), expected);
+
+    for (const auto& [path, folder] : std::vector<std::pair<std::string, std::string>>{
+             {"/srv/in/a.mp3", "/srv/in"}, {"C:\\in\\a.mp3", "C:\\in"}, {"a.mp3", ""}, {"/a.mp3", ""}})
+        EXPECT_EQ(engine::folder_of(path), folder) << path;
+}
+
+}  // namespace import_job_test

@@ -1,0 +1,162 @@
+// The media import's dialog on a station's database (the harness's MariaDB): the file browser
+// of the engine's import folder, the choice of files, the import followed to its end by the
+// progress view, the list then showing the first element imported; a dialog closed while the
+// job runs stops asking while the job ends in the engine; LINK hides the subfolder. The
+// media are MP3 files that Debian's ffmpeg makes.
+'use strict';
+
+const assert = require('node:assert/strict');
+const { test } = require('node:test');
+const { execFileSync } = require('node:child_process');
+const fs = require('node:fs');
+const os = require('node:os');
+const path = require('node:path');
+const { browserTest, until, sleep, keepScreenshot } = require('./harness');
+const { requireDatabase, installation, command } = require('./station');
+
+// ffmpeg and ffprobe that take their time before they do their work: a job of two files
+// lasts some seconds.
+const SLOW_TOOL = (tool) => `#!/bin/sh
+sleep 1.5
+exec ${tool} "$@"
+`;
+
+const DIALOG = '.nuv-modal.imp-dialog';
+
+async function openSongs(page, server) {
+  await page.goto(server.url + '/');
+  await page.waitForSelector('#tables button[data-table="songs"]');
+  await page.click('#tables button[data-table="songs"]');
+  await until(page, () => app.grids.pane1 && app.grids.pane1.o.table === 'songs' && app.grids.pane1.grid !== null);
+}
+
+async function openDialog(page) {
+  await page.locator('#pane1 .nuv-toolbar button:text-is("Importa")').click();
+  await page.waitForSelector(DIALOG);
+}
+
+// Browses to the folder by its path bar and chooses the files by their names.
+async function chooseFiles(page, folder, names) {
+  await page.fill(DIALOG + ' .imp-path', folder);
+  await page.press(DIALOG + ' .imp-path', 'Enter');
+  for (const name of names) {
+    const line = page.locator(DIALOG + ' .imp-entry.imp-file', { hasText: name });
+    await line.waitFor();
+    await line.locator('.imp-name').click();
+  }
+  await page.waitForSelector(DIALOG + ' .imp-count:text("File da importare: ' + names.length + '")');
+}
+
+if (requireDatabase('the media import against the database')) {
+  const folder = fs.mkdtempSync(path.join(os.tmpdir(), 'nuv-web-import-'));
+  const media = path.join(folder, 'media');
+  const incoming = path.join(folder, 'in');
+  const slow = path.join(folder, 'slow');
+  for (const made of [media, incoming, slow]) fs.mkdirSync(made);
+  for (const name of ['Primo - Uno.mp3', 'Secondo - Due.mp3']) {
+    execFileSync('ffmpeg', ['-v', 'error', '-f', 'lavfi', '-i', 'sine=frequency=440:duration=3', '-y',
+      path.join(incoming, name)]);
+  }
+  fs.writeFileSync(path.join(incoming, 'note.txt'), 'x'.repeat(1536));
+  for (const tool of ['ffmpeg', 'ffprobe']) {
+    const real = execFileSync('sh', ['-c', 'command -v ' + tool]).toString().trim();
+    fs.writeFileSync(path.join(slow, tool), SLOW_TOOL(real), { mode: 0o755 });
+  }
+  const rows = () => `
+    INSERT INTO zn_channel (ID, Acronym, Name, Type, LengthFormat) VALUES (1, 'RD1', 'Radio Uno', 0, 0);
+    INSERT INTO zn_source (ID, Name, Type, Path) VALUES (1, 'Disco', 0, '${media}');
+    INSERT INTO zn_songs (ID, Channel, Code, Title) VALUES (7, 'RD1', 'S7', 'Vecchia');`;
+  const stations = [];
+  const station = () => {
+    const made = installation(rows());
+    stations.push(made);
+    return made;
+  };
+  test.after(() => {
+    for (const made of stations) made.drop();
+    fs.rmSync(folder, { recursive: true, force: true });
+  });
+
+  const quick = station();
+  browserTest('the songs list imports two files of the import folder and shows the first one',
+    { server: [...quick.args, '--channel', 'RD1', '--import-folder', incoming] },
+    async ({ page, watch, server }) => {
+      await openSongs(page, server);
+      await openDialog(page);
+      assert.match(await page.textContent(DIALOG + ' .nuv-modal-title'), /^Importa file · ./);
+      // The browser starts at the import folders; files of another kind are hidden by the
+      // first filter (Audio) and shown with "Tutti i file", with their sizes.
+      await until(page, (folderPath) => Array.from(document.querySelectorAll('.imp-entry.imp-folder'))
+        .some((e) => e.title === folderPath), incoming);
+      await chooseFiles(page, incoming, ['Primo - Uno.mp3', 'Secondo - Due.mp3']);
+      assert.equal(await page.locator(DIALOG + ' .imp-entry', { hasText: 'note.txt' }).count(), 0);
+      await page.selectOption(DIALOG + ' select[data-field="filter"]', { label: 'Tutti i file' });
+      assert.equal(await page.textContent(DIALOG + ' .imp-entry:has-text("note.txt") .imp-size'), '2 KB');
+      assert.equal(await page.evaluate(() => impSize(1572864)), '1.5 MB');
+      await keepScreenshot(page, 'import-dialog');
+
+      const mark = watch.mark();
+      await page.click(DIALOG + ' button:text-is("Importa")');
+      await page.waitForSelector(DIALOG + ' .imp-current:text("Fine dell\'importazione")', { timeout: 60000 });
+      assert.match(await page.textContent(DIALOG + ' .imp-summary'), /^2 di 2 · importati 2, saltati 0, non importati 0$/);
+      assert.equal(await page.locator(DIALOG + ' .imp-line.imp-inserted').count(), 2);
+      const sent = watch.commands('import', mark)[0];
+      assert.deepEqual(sent.files, [path.join(incoming, 'Primo - Uno.mp3'), path.join(incoming, 'Secondo - Due.mp3')]);
+      assert.equal(sent.source, 1);
+      await keepScreenshot(page, 'import-done');
+
+      await page.click(DIALOG + ' button:text-is("Chiudi")');
+      await page.waitForSelector(DIALOG, { state: 'detached' });
+      const first = Number(quick.query("SELECT MIN(ID) FROM zn_songs WHERE Title IN ('Uno', 'Due')")[0][0]);
+      const focused = () => watch.commands('query', mark).some((q) => q.selected && q.selected.length === 1 && q.selected[0] === first);
+      for (let i = 0; i < 200 && !focused(); i++) await sleep(50);
+      assert.ok(focused(), 'the list is asked again with the first element imported');
+      await page.locator('#pane1 .nuv-row', { hasText: 'Uno' }).first().waitFor();
+    });
+
+  const slowStation = station();
+  browserTest('a dialog closed while the job runs stops asking; the job ends in the engine',
+    { server: [...slowStation.args, '--channel', 'RD1', '--import-folder', incoming, '--ffmpeg', slow] },
+    async ({ page, watch, server }) => {
+      await openSongs(page, server);
+      await openDialog(page);
+      await chooseFiles(page, incoming, ['Primo - Uno.mp3', 'Secondo - Due.mp3']);
+      await page.click(DIALOG + ' button:text-is("Importa")');
+      await page.waitForSelector(DIALOG + ' button:text-is("Annulla")');
+      assert.equal(await page.locator(DIALOG + ' .nuv-modal-buttons button:text-is("Chiudi")').isVisible(), false);
+      await page.keyboard.press('Escape');
+      await page.waitForSelector(DIALOG, { state: 'detached' });
+      const closed = watch.mark();
+      await sleep(1500);
+      assert.equal(watch.commands('import_status', closed).length, 0);
+      for (let i = 0; i < 300; i++) {
+        const status = await command(server, { cmd: 'import_status' });
+        if (!status.running) {
+          assert.equal(status.imported, 2);
+          break;
+        }
+        await sleep(100);
+      }
+      assert.equal(slowStation.query("SELECT COUNT(*) FROM zn_songs WHERE Title IN ('Uno', 'Due')")[0][0], '2');
+    });
+
+  const linkStation = station();
+  browserTest('LINK hides the subfolder, the profile and the file already there',
+    { server: [...linkStation.args, '--channel', 'RD1', '--import-folder', incoming] },
+    async ({ page, server }) => {
+      await openSongs(page, server);
+      await openDialog(page);
+      const subfolder = DIALOG + ' input[data-field="subfolder"]';
+      assert.equal(await page.isVisible(subfolder), true);
+      await page.fill(subfolder, 'a/b');
+      await page.selectOption(DIALOG + ' select[data-field="operation"]', 'LINK');
+      assert.equal(await page.isVisible(subfolder), false);
+      assert.equal(await page.isVisible(DIALOG + ' select[data-field="profile"]'), false);
+      assert.equal(await page.isVisible(DIALOG + ' select[data-field="existing_file"]'), false);
+      await page.selectOption(DIALOG + ' select[data-field="operation"]', 'COPY');
+      assert.equal(await page.isVisible(subfolder), true);
+      // Without files nothing starts.
+      await page.click(DIALOG + ' button:text-is("Importa")');
+      await page.waitForSelector(DIALOG + ' .pl-error:text("Scegli i file da importare")');
+    });
+}
