@@ -37,12 +37,6 @@ namespace not_yet {
 // Every command of a module not built: Internal "comando non ancora disponibile: {name}".
 CommandError command_not_built(std::string_view name);
 
-// imports: whether a table's grid takes the advertising import; false for every table.
-bool takes_advertising_import(const Engine& engine, std::string_view table);
-// imports: the advertising branch of "import_options" and "import": Invalid "non ancora
-// disponibile: importazione della pubblicità".
-CommandError advertising_import();
-
 // Deleting from a grid the rows that belong to a module: the recycle bin's (transfers) and
 // the users, which wait for the guards that keep the caller's own user and the last manager
 // (setup). Each answers Internal "comando non ancora disponibile: delete".
