@@ -411,8 +411,9 @@ EngineResult<protocol::ImportStatus> import_commercials_lists(Engine& engine, co
     job->settings.operation = protocol::ImportOperation::Copy;
     job->source_folder = source->path;
     job->files = std::move(files);
-    if (!existing->empty())
-        job->push_line("", ImportOutcome::Listed, fmt::format("{} codici già nelle commercial", existing->size()));
+    // Counted among the lists' codes: the table may hold a code twice.
+    if (const std::size_t known = candidates.size() - adv->new_commercials.size(); known != 0)
+        job->push_line("", ImportOutcome::Listed, fmt::format("{} codici già nelle commercial", known));
     job->commercials = std::move(adv);
     start_import_job(engine, std::move(job));
     return import_status_of(*engine.import_job);
