@@ -159,4 +159,42 @@ if (requireDatabase('the media import against the database')) {
       await page.click(DIALOG + ' button:text-is("Importa")');
       await page.waitForSelector(DIALOG + ' .pl-error:text("Scegli i file da importare")');
     });
+
+  // The commercials import: the advertising dialog with its note on the day lists, one list of
+  // the traffic system read, its new code a commercial and its day document in the lists folder.
+  const lists = path.join(folder, 'lists');
+  fs.mkdirSync(lists);
+  fs.writeFileSync(path.join(incoming, '15-03-24.txt'), '20,"06:00:00"\r\n1,"SPOT1",3,x,"Estate|C"\r\n21\r\n');
+  const advStation = installation(rows() + `
+    UPDATE zn_channel SET PathImportAdv = '${lists}' WHERE ID = 1;`);
+  stations.push(advStation);
+  browserTest('the commercials import a list of spots through the advertising dialog',
+    { server: [...advStation.args, '--channel', 'RD1', '--import-folder', incoming] },
+    async ({ page, watch, server }) => {
+      await page.goto(server.url + '/');
+      await page.waitForSelector('#tables button[data-table="commercials"]');
+      await page.click('#tables button[data-table="commercials"]');
+      await until(page, () => app.grids.pane1 && app.grids.pane1.o.table === 'commercials' && app.grids.pane1.grid !== null);
+      const button = page.locator('#pane1 .nuv-toolbar button:text-is("Importa pubblicità")');
+      await button.waitFor();
+      await button.click();
+      await page.waitForSelector(DIALOG);
+      assert.match(await page.textContent(DIALOG + ' .nuv-modal-title'), /^Importa pubblicità · /);
+      assert.equal(await page.textContent(DIALOG + ' .imp-note'),
+        'Le liste dei giorni vanno in ' + lists + '; gli spot con un codice nuovo diventano commercial');
+      assert.equal(await page.isVisible(DIALOG + ' select[data-field="operation"]'), false);
+      assert.equal(await page.isVisible(DIALOG + ' select[data-field="profile"]'), false);
+      await chooseFiles(page, incoming, ['15-03-24.txt']);
+
+      const mark = watch.mark();
+      await page.click(DIALOG + ' button:text-is("Importa")');
+      await page.waitForSelector(DIALOG + ' .imp-current:text("Fine dell\'importazione")', { timeout: 60000 });
+      assert.equal(await page.locator(DIALOG + ' .imp-line.imp-inserted').count(), 1);
+      const sent = watch.commands('import', mark)[0];
+      assert.equal(sent.advertising, true);
+      assert.deepEqual(sent.files, [path.join(incoming, '15-03-24.txt')]);
+      assert.deepEqual(advStation.query("SELECT Code, Title, Filename FROM zn_commercials"), [['SPOT1', 'Estate', 'SPOT1.mp3']]);
+      assert.ok(fs.existsSync(path.join(lists, '2024', '20240315.xml')));
+      await keepScreenshot(page, 'import-advertising');
+    });
 }

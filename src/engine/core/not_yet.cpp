@@ -26,9 +26,6 @@ CommandError refused(std::string_view what) { return CommandError::invalid(not_a
 
 CommandError command_not_built(std::string_view name) { return not_built(name); }
 
-bool takes_advertising_import(const Engine&, std::string_view) { return false; }
-CommandError advertising_import() { return refused("importazione della pubblicità"); }
-
 EngineResult<protocol::Deleted> delete_users(Engine&, const SessionContext&) { return fail(not_built("delete")); }
 
 CommandError build_setup_sheet(Engine&, const SessionContext&, std::uint64_t, std::optional<std::int64_t>, bool) {

@@ -32,12 +32,6 @@ namespace not_yet {
 // Every command of a module not built: Internal "comando non ancora disponibile: {name}".
 CommandError command_not_built(std::string_view name);
 
-// imports: whether a table's grid takes the advertising import; false for every table.
-bool takes_advertising_import(const Engine& engine, std::string_view table);
-// imports: the advertising branch of "import_options" and "import": Invalid "non ancora
-// disponibile: importazione della pubblicità".
-CommandError advertising_import();
-
 // Deleting users from a grid waits for the guards that keep the caller's own user and the
 // last manager (setup): Internal "comando non ancora disponibile: delete".
 EngineResult<protocol::Deleted> delete_users(Engine& engine, const SessionContext& context);
@@ -55,7 +49,6 @@ CommandError build_setup_sheet(Engine& engine, const SessionContext& context, st
 // "non ancora disponibile: modifica multipla dei diritti".
 CommandError open_rights_mass_change(Engine& engine, const SessionContext& context, std::uint64_t grid,
                                      std::span<const domain::Value> ids, bool read_only);
-
 
 }  // namespace not_yet
 

@@ -9,6 +9,7 @@
 #include "engine/core/sessions.hpp"
 #include "engine/core/tabs.hpp"
 #include "engine/devmgr/dev_tabs.hpp"
+#include "engine/imports/adv_import.hpp"
 #include "engine/grids/kept_views.hpp"
 #include "engine/grids/row_color_source.hpp"
 #include "grid/query_limits.hpp"
@@ -144,7 +145,7 @@ EngineResult<protocol::GridOpened> handle(Engine& engine, const SessionContext& 
     grid.stamp = rows.stamp;
 
     protocol::GridOpened opened = register_grid(engine, context, std::move(grid), default_sort);
-    opened.advertising = not_yet::takes_advertising_import(engine, opened.table);
+    opened.advertising = adv_import_available(engine, context, opened.table);
     bound_owner_grids(engine, context.session);
     return opened;
 }

@@ -4,6 +4,7 @@
 #include "catalog/tables_and_channels.hpp"
 #include "engine/core/catalog_access.hpp"
 #include "engine/core/change_events.hpp"
+#include "engine/imports/adv_import.hpp"
 #include "engine/imports/import_settings.hpp"
 #include "engine/site/desktop_tools.hpp"
 #include "engine/site/engine_log.hpp"
@@ -68,6 +69,7 @@ void poll_import_job(Engine& engine) {
     // A job whose session logged out or expired is cancelled: nobody follows it any more.
     if (job->context.session && !engine.sessions.contains(*job->context.session)) job->cancel->store(true);
     // The kinds to come are dispatched here, each to its own step, before the media step.
+    if (job->commercials) return commercials_import_step(engine, *job);
     media_import_step(engine, *job);
 }
 
@@ -82,7 +84,7 @@ void finish_import(Engine& engine, ImportJob& job) {
     job.status.current.clear();
     job.status.percent.reset();
     job.status.cancelled = job.cancelled();
-    job_log(engine, job.context, 3, fmt::format("End import Media ({})", tables(engine).table_name(job.table)));
+    job_log(engine, job.context, 3, fmt::format("End import {} ({})", job.commercials ? "Adv" : "Media", tables(engine).table_name(job.table)));
     if (job.status.imported != 0 && !job.sheet) {
         if (engine.start.site)
             if (const std::optional<catalog::LogEntry> line = launch_db_export(*engine.start.site))

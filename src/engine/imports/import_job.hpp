@@ -32,6 +32,8 @@
 
 namespace nuv::engine {
 
+struct CommercialsJobState;  // adv_import.hpp
+
 // The progress of the current file, 0 to 100, written by the worker's copy or conversion
 // and read by "import_status"; absent until the worker reports. A handle: its copies (the
 // job's and the worker's) share one cell under one lock.
@@ -118,6 +120,8 @@ struct ImportJob {
     std::vector<std::string> files;     // trimmed, without duplicates
     std::optional<catalog::import::MediaConversionRecord> conversion;
     std::optional<ImportWorker> worker;
+    // The part of a commercials import (adv_import.hpp); it stops its own worker.
+    std::shared_ptr<CommercialsJobState> commercials;
     // Later kinds of job add their part here and their step to poll_import_job; a job with no
     // part is a media import.
     JobProgress progress;

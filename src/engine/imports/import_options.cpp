@@ -8,8 +8,8 @@
 #include "config/settings_doc.hpp"
 #include "domain/text.hpp"
 #include "engine/core/catalog_access.hpp"
-#include "engine/core/not_yet.hpp"
 #include "engine/core/open_grids.hpp"
+#include "engine/imports/adv_import.hpp"
 #include "engine/core/sessions.hpp"
 #include "engine/imports/list_orders.hpp"
 #include "engine/sheets/open_sheets.hpp"
@@ -230,7 +230,7 @@ EngineResult<fs::path> subfolder_path(const fs::path& source_folder, std::string
 
 EngineResult<protocol::ImportOptions> handle(Engine& engine, const SessionContext& context,
                                              const protocol::command::ImportOptions& command) {
-    if (command.advertising) return fail(not_yet::advertising_import());
+    if (command.advertising) return adv_import_options(engine, context, command.grid);
     protocol::ImportOptions options;
     options.table = NUV_TRY(media_import_table(engine, context, command.grid, command.sheet));
     const catalog::ResolvedChannel channel = NUV_TRY(resolve_channel(engine, context.channel));

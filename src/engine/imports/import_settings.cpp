@@ -1,6 +1,7 @@
 #include "engine/imports/import_settings.hpp"
 
 #include "catalog/tables/log_entry.hpp"
+#include "engine/imports/adv_import.hpp"
 #include "engine/imports/import_job.hpp"
 #include "engine/site/desktop_tools.hpp"
 
@@ -67,7 +68,8 @@ void save_import_settings(Engine& engine, const ImportJob& job) {
     };
     auto doc = config::SettingsDoc::load(path);
     if (!doc) return fail_line(doc.error());
-    set_media_import_settings(*doc, job.settings, job.table, job.files);
+    if (job.commercials) set_adv_import_settings(*doc, job.settings, job.files);
+    else set_media_import_settings(*doc, job.settings, job.table, job.files);
     std::error_code ignored;
     std::filesystem::create_directories(path.parent_path(), ignored);
     if (auto saved = doc->save(path); !saved) fail_line(saved.error());

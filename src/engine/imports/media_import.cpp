@@ -11,7 +11,7 @@
 #include "domain/date_time.hpp"
 #include "engine/core/catalog_access.hpp"
 #include "engine/core/change_events.hpp"
-#include "engine/core/not_yet.hpp"
+#include "engine/imports/adv_import.hpp"
 #include "engine/imports/import_file.hpp"
 #include "engine/imports/import_job.hpp"
 #include "engine/imports/import_options.hpp"
@@ -268,7 +268,8 @@ EngineResult<protocol::ImportStatus> handle(Engine& engine, const SessionContext
     NUV_TRY(check_no_running_job(engine));
     std::vector<std::string> files = kept_files(request.files);
     if (files.empty()) return fail(CommandError::invalid("nessun file da importare"));
-    if (request.advertising) return fail(not_yet::advertising_import());
+    if (request.advertising)
+        return import_commercials_lists(engine, context, request.grid, std::move(files), request.settings);
 
     protocol::ImportSettings settings = request.settings;
     const std::vector<catalog::MediaSource> sources = elements(engine).media_sources();

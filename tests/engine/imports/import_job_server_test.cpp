@@ -205,7 +205,7 @@ TEST_F(ImportJobOnDatabase, TheImportRefusesWhatItMustNotTouch) {
     EXPECT_EQ(refusal(import(session, songs, {in("uno.mp3")}, R"("subfolder": "a/C:\\x")")),
               "sottocartella non valida: a/C:\\x");
     EXPECT_EQ(import(session, songs, {in("uno.mp3")}, R"("advertising": true)").dump(),
-              parsed(invalid("non ancora disponibile: importazione della pubblicità")).dump());
+              parsed(invalid("la pubblicità si importa nelle commercial, sul canale comune o su un canale con la cartella delle liste")).dump());
     EXPECT_EQ(run(R"({"cmd": "import", "grid": )" + std::to_string(songs) + R"(, "files": ["x"], "source": 9})", session),
               invalid("Source not selected"));
 

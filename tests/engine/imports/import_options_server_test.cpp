@@ -104,9 +104,9 @@ TEST_F(ImportOptionsOnDatabase, TargetsOfAnImport) {
         {fmt::format(R"("grid": {}, "sheet": {})", songs, song_sheet), anna,
          invalid("songs: niente importazione dei file nei segmenti")},
         {R"("grid": 999)", anna, R"({"Err":{"type":"unknown_grid","grid":999}})"},
-        // The advertising lists wait for their own import.
+        // The advertising lists go into commercials only.
         {fmt::format(R"("grid": {}, "advertising": true)", songs), anna,
-         invalid("non ancora disponibile: importazione della pubblicità")},
+         invalid("la pubblicità si importa nelle commercial, sul canale comune o su un canale con la cartella delle liste")},
     };
     for (const Case& c : cases) EXPECT_EQ(run(fmt::format(R"({{"cmd": "import_options", {}}})", c.target), c.session), c.expected) << c.target;
 
