@@ -2,6 +2,7 @@
 
 #include "catalog/chcopy/copy_tables.hpp"
 #include "catalog/chcopy/remap.hpp"
+#include "catalog/memory/memory_catalog.hpp"
 
 #include <gtest/gtest.h>
 
@@ -164,6 +165,15 @@ TEST(Remap, CopiedTablesByName) {
     EXPECT_TRUE(songs->has_events);
     EXPECT_EQ(chcopy::find_copy_table("zn_songs"), nullptr);
     EXPECT_EQ(chcopy::find_copy_table("song"), nullptr);
+}
+
+TEST(Remap, CatalogWithoutDatabaseRefusesACopyAndKeepsTheMap) {
+    memory::MemoryCatalog catalog;
+    chcopy::IdMap map = job_map();
+    const auto outcome = catalog.copy_channel_table({"songs", std::nullopt, "R1", "R2", "studio"}, map);
+    ASSERT_FALSE(outcome);
+    EXPECT_EQ(outcome.error().message(), "database: questo catalogo non modifica (solo il database)");
+    EXPECT_EQ(map, job_map());
 }
 
 }  // namespace remap_test
