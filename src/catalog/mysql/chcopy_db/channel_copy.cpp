@@ -12,6 +12,7 @@
 
 #include <fmt/format.h>
 
+#include <limits>
 #include <unordered_map>
 
 namespace nuv::catalog::mysql::chcopy_db {
@@ -82,6 +83,10 @@ db::DbResult<std::vector<std::int64_t>> query_ids(db::Connection& conn, const st
     return ids;
 }
 
+// Source rows are read, translated and inserted this many at a time, so that a table of
+// 100,000 songs with half a million events is never held in memory whole.
+constexpr std::size_t kPageRows = 5000;
+
 // The copy's statements, on an open transaction; fills the outcome and the map.
 class CopyBody {
 public:
@@ -89,17 +94,11 @@ public:
              chcopy::IdMap& map, TableCopyOutcome& outcome, const CopyProgress& progress)
         : conn_(conn), plan_(plan), request_(request), prefix_(prefix), map_(map), outcome_(outcome),
           progress_(progress), main_(db::quote_ident(plan.main.sql_name)),
-          target_rows_(fmt::format("SELECT ID FROM {} WHERE Channel=?{}", main_, plan.group_filter)) {}
+          channel_rows_(fmt::format("SELECT ID FROM {} WHERE Channel=?{}", main_, plan.group_filter)) {}
 
     db::DbResult<void> run() {
-        const db::Param source[] = {request_.source_channel};
         const db::Param target[] = {request_.target_channel};
-        std::vector<Row> rows = NUV_TRY(read_rows(
-            conn_, plan_.main,
-            fmt::format("SELECT {} FROM {} WHERE Channel=?{} ORDER BY ID", column_list(plan_.main), main_,
-                        plan_.group_filter),
-            source));
-        if (progress_) total_ = rows.size() + NUV_TRY(count_dependent_rows());
+        if (progress_) total_ = NUV_TRY(count_source_rows());
 
         // The highest IDs before anything is deleted: the copies' IDs are above every ID the
         // tables held, so that no copy takes the ID of a row that was deleted just now.
@@ -110,7 +109,7 @@ public:
 
         for (const DetailCopy& detail : plan_.details)
             NUV_TRY(conn_.execute(fmt::format("DELETE FROM {} WHERE {} IN ({})", db::quote_ident(detail.shape.sql_name),
-                                              db::quote_ident(detail.spec.key_column), target_rows_),
+                                              db::quote_ident(detail.spec.key_column), channel_rows_),
                                   target));
         if (plan_.events) {
             const std::string events = db::quote_ident(plan_.events->sql_name);
@@ -118,27 +117,64 @@ public:
             const std::vector<std::int64_t> ids = NUV_TRY(query_ids(
                 conn_,
                 fmt::format("SELECT DISTINCT CAST(ID_ELEMENT AS SIGNED) FROM {} WHERE TABLE_ELEMENT=? AND ID_ELEMENT IN ({})",
-                            events, target_rows_),
+                            events, channel_rows_),
                 params));
             outcome_.events_to_remove = events_file_removals(ids, plan_.main.sql_name, request_.target_channel);
             NUV_TRY(conn_.execute(
-                fmt::format("DELETE FROM {} WHERE TABLE_ELEMENT=? AND ID_ELEMENT IN ({})", events, target_rows_), params));
+                fmt::format("DELETE FROM {} WHERE TABLE_ELEMENT=? AND ID_ELEMENT IN ({})", events, channel_rows_), params));
         }
         outcome_.removed = NUV_TRY(
             conn_.execute(fmt::format("DELETE FROM {} WHERE Channel=?{}", main_, plan_.group_filter), target));
 
-        std::vector<std::int64_t> old_ids;
-        old_ids.reserve(rows.size());
-        for (const Row& row : rows) old_ids.push_back(row_value(plan_.main, row, "ID").as_i64().value_or(0));
-        rows = map_main_rows(std::move(rows), plan_.main, prefix_, request_.target_channel, map_);
-        const std::vector<std::int64_t> new_ids = NUV_TRY(insert(plan_.main, rows, main_floor));
-        for (std::size_t i = 0; i < new_ids.size(); ++i) map_.record(plan_.main.sql_name, old_ids[i], new_ids[i]);
-        outcome_.copied = new_ids.size();
-        rows = {};  // what is left of them is in the map
+        // The source's rows: the deletions above touched the target channel only.
+        const db::Param source[] = {request_.source_channel};
+        outcome_.copied = NUV_TRY(copy_pages(
+            plan_.main, fmt::format("FROM {} WHERE Channel=?{}", main_, plan_.group_filter), source, main_floor,
+            [&](std::vector<Row> rows) {
+                return map_main_rows(std::move(rows), plan_.main, prefix_, request_.target_channel, map_);
+            },
+            [](const std::vector<Row>&, std::span<const std::int64_t>) {}));
 
-        for (std::size_t d = 0; d < plan_.details.size(); ++d)
-            outcome_.details += NUV_TRY(copy_detail(plan_.details[d], detail_floors[d]));
-        if (plan_.events) NUV_TRY(copy_events(events_floor));
+        for (std::size_t d = 0; d < plan_.details.size(); ++d) {
+            const DetailCopy& detail = plan_.details[d];
+            outcome_.details += NUV_TRY(copy_pages(
+                detail.shape,
+                fmt::format("FROM {} WHERE {} IN ({})", db::quote_ident(detail.shape.sql_name),
+                            db::quote_ident(detail.spec.key_column), channel_rows_),
+                source, detail_floors[d],
+                [&](std::vector<Row> rows) {
+                    // The key column finds the copies' IDs: the main rows are in the map.
+                    return translate_rows(std::move(rows), detail.shape,
+                                          [&](std::string_view column, const Value& value,
+                                              const chcopy::ColumnGetter& getter) {
+                                              return chcopy::map_detail_value(prefix_, detail.spec.table, column, value,
+                                                                              getter, request_.target_channel, map_);
+                                          });
+                },
+                [](const std::vector<Row>&, std::span<const std::int64_t>) {}));
+        }
+        if (plan_.events) {
+            const TableShape& shape = *plan_.events;
+            const db::Param params[] = {plan_.main.sql_name, request_.source_channel};
+            std::unordered_map<std::int64_t, std::size_t> entry_of;  // element ID → its Events file
+            outcome_.events = NUV_TRY(copy_pages(
+                shape,
+                fmt::format("FROM {} WHERE TABLE_ELEMENT=? AND ID_ELEMENT IN ({})", db::quote_ident(shape.sql_name),
+                            channel_rows_),
+                params, events_floor,
+                [&](std::vector<Row> rows) { return map_event_rows(std::move(rows), shape, prefix_, map_); },
+                [&](const std::vector<Row>& rows, std::span<const std::int64_t>) {
+                    for (const Row& row : rows) {
+                        const chcopy::ColumnGetter getter = [&](std::string_view column) {
+                            return row_value(shape, row, column);
+                        };
+                        const std::int64_t element = getter("id_element").as_i64().value_or(0);
+                        const auto [found, added] = entry_of.try_emplace(element, outcome_.events_to_save.size());
+                        if (added) outcome_.events_to_save.push_back({plan_.main.sql_name, element, {}});
+                        outcome_.events_to_save[found->second].events.push_back(chcopy::event_from_row(getter));
+                    }
+                }));
+        }
 
         WriteTrail trail;
         trail.stamp(plan_.main.sql_name);
@@ -153,18 +189,55 @@ public:
     }
 
 private:
-    // The source channel's rows of the main table's detail tables and events: the copy's
-    // total for its progress.
-    db::DbResult<std::uint64_t> count_dependent_rows() {
-        const std::string source_rows = fmt::format("SELECT ID FROM {} WHERE Channel=?{}", main_, plan_.group_filter);
+    // The rows that "SELECT {columns} {from_where}" gives, in ID order a page at a time: each
+    // page translated, inserted under new IDs above `floor` (and above the pages before),
+    // its old and new IDs recorded in the map under the table's SQL name, then handed with
+    // its new IDs to `inserted`. Gives the number of rows inserted.
+    template <class Translate, class Inserted>
+    db::DbResult<std::uint64_t> copy_pages(const TableShape& shape, const std::string& from_where,
+                                           std::span<const db::Param> params, std::int64_t floor,
+                                           Translate&& translate, Inserted&& inserted) {
+        const db::schema::ColumnDef* id = db::schema::find_column(shape.column_defs, "ID");
+        if (!id) return fail(db::DbError{fmt::format("{} non ha la colonna ID", shape.sql_name), "", 0, false});
+        const std::string sql = fmt::format("SELECT {} {} AND {}>? ORDER BY {} LIMIT {}", column_list(shape), from_where,
+                                            db::quote_ident(id->name), db::quote_ident(id->name), kPageRows);
+        std::vector<db::Param> page_params(params.begin(), params.end());
+        page_params.emplace_back(std::int64_t{0});
         std::uint64_t count = 0;
+        std::int64_t after = std::numeric_limits<std::int64_t>::min();
+        for (;;) {
+            page_params.back() = db::Param(after);
+            std::vector<Row> rows = NUV_TRY(read_rows(conn_, shape, sql, page_params));
+            if (rows.empty()) break;
+            const bool last_page = rows.size() < kPageRows;
+            std::vector<std::int64_t> old_ids;
+            old_ids.reserve(rows.size());
+            for (const Row& row : rows) old_ids.push_back(row_value(shape, row, id->name).as_i64().value_or(0));
+            after = old_ids.back();
+            rows = translate(std::move(rows));
+            const std::vector<std::int64_t> new_ids = NUV_TRY(insert(shape, rows, floor));
+            for (std::size_t i = 0; i < new_ids.size(); ++i) map_.record(shape.sql_name, old_ids[i], new_ids[i]);
+            inserted(rows, new_ids);
+            count += new_ids.size();
+            if (last_page) break;
+        }
+        return count;
+    }
+
+    // The source channel's rows of the table, its detail tables and its events: the copy's
+    // total for its progress.
+    db::DbResult<std::uint64_t> count_source_rows() {
+        const db::Param source[] = {request_.source_channel};
+        std::uint64_t count = static_cast<std::uint64_t>(
+            NUV_TRY(conn_.query_i64(fmt::format("SELECT COUNT(*) FROM {} WHERE Channel=?{}", main_, plan_.group_filter),
+                                    source))
+                .value_or(0));
         for (const DetailCopy& detail : plan_.details) {
-            const db::Param params[] = {request_.source_channel};
             count += static_cast<std::uint64_t>(
                 NUV_TRY(conn_.query_i64(fmt::format("SELECT COUNT(*) FROM {} WHERE {} IN ({})",
                                                     db::quote_ident(detail.shape.sql_name),
-                                                    db::quote_ident(detail.spec.key_column), source_rows),
-                                        params))
+                                                    db::quote_ident(detail.spec.key_column), channel_rows_),
+                                        source))
                     .value_or(0));
         }
         if (plan_.events) {
@@ -172,7 +245,7 @@ private:
             count += static_cast<std::uint64_t>(
                 NUV_TRY(conn_.query_i64(
                             fmt::format("SELECT COUNT(*) FROM {} WHERE TABLE_ELEMENT=? AND ID_ELEMENT IN ({})",
-                                        db::quote_ident(plan_.events->sql_name), source_rows),
+                                        db::quote_ident(plan_.events->sql_name), channel_rows_),
                             params))
                     .value_or(0));
         }
@@ -194,50 +267,6 @@ private:
         return ids;
     }
 
-    db::DbResult<std::uint64_t> copy_detail(const DetailCopy& detail, std::int64_t floor) {
-        const db::Param source[] = {request_.source_channel};
-        std::vector<Row> rows = NUV_TRY(read_rows(
-            conn_, detail.shape,
-            fmt::format("SELECT {} FROM {} WHERE {} IN (SELECT ID FROM {} WHERE Channel=?{}) ORDER BY ID",
-                        column_list(detail.shape), db::quote_ident(detail.shape.sql_name),
-                        db::quote_ident(detail.spec.key_column), main_, plan_.group_filter),
-            source));
-        std::vector<std::int64_t> old_ids;
-        old_ids.reserve(rows.size());
-        for (const Row& row : rows) old_ids.push_back(row_value(detail.shape, row, "ID").as_i64().value_or(0));
-        rows = translate_rows(std::move(rows), detail.shape,
-                              [&](std::string_view column, const Value& value, const chcopy::ColumnGetter& getter) {
-                                  return chcopy::map_detail_value(prefix_, detail.spec.table, column, value, getter,
-                                                                  request_.target_channel, map_);
-                              });
-        const std::vector<std::int64_t> new_ids = NUV_TRY(insert(detail.shape, rows, floor));
-        for (std::size_t i = 0; i < new_ids.size(); ++i) map_.record(detail.shape.sql_name, old_ids[i], new_ids[i]);
-        return new_ids.size();
-    }
-
-    db::DbResult<void> copy_events(std::int64_t floor) {
-        const TableShape& shape = *plan_.events;
-        const db::Param params[] = {plan_.main.sql_name, request_.source_channel};
-        std::vector<Row> rows = NUV_TRY(read_rows(
-            conn_, shape,
-            fmt::format("SELECT {} FROM {} WHERE TABLE_ELEMENT=? AND ID_ELEMENT IN (SELECT ID FROM {} WHERE "
-                        "Channel=?{}) ORDER BY ID",
-                        column_list(shape), db::quote_ident(shape.sql_name), main_, plan_.group_filter),
-            params));
-        rows = map_event_rows(std::move(rows), shape, prefix_, map_);
-        outcome_.events = NUV_TRY(insert(shape, rows, floor)).size();
-
-        std::unordered_map<std::int64_t, std::size_t> entry_of;  // element ID → its entry
-        for (const Row& row : rows) {
-            const chcopy::ColumnGetter getter = [&](std::string_view column) { return row_value(shape, row, column); };
-            const std::int64_t element = getter("id_element").as_i64().value_or(0);
-            const auto [found, added] = entry_of.try_emplace(element, outcome_.events_to_save.size());
-            if (added) outcome_.events_to_save.push_back({plan_.main.sql_name, element, {}});
-            outcome_.events_to_save[found->second].events.push_back(chcopy::event_from_row(getter));
-        }
-        return {};
-    }
-
     db::Connection& conn_;
     const CopyPlan& plan_;
     const TableCopyRequest& request_;
@@ -245,8 +274,8 @@ private:
     chcopy::IdMap& map_;
     TableCopyOutcome& outcome_;
     const CopyProgress& progress_;
-    const std::string main_;         // the main table, quoted
-    const std::string target_rows_;  // the target channel's main rows (one "?": the target)
+    const std::string main_;          // the main table, quoted
+    const std::string channel_rows_;  // the IDs of a channel's main rows (one "?": the channel)
     std::uint64_t total_ = 0;
     std::uint64_t inserted_ = 0;
 };

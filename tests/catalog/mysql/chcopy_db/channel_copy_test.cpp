@@ -212,4 +212,26 @@ TEST_F(ChannelCopyTest, SourceWithoutRowsStillEmptiesTheTarget) {
     EXPECT_EQ(rows_of("zn_songs WHERE Channel='R6'"), "");
 }
 
+TEST_F(ChannelCopyTest, ManyRowsKeepTheirDetailsAcrossPages) {
+    constexpr const char* kDigits = "(SELECT 0 d UNION ALL SELECT 1 UNION ALL SELECT 2 UNION ALL SELECT 3 UNION ALL "
+                                    "SELECT 4 UNION ALL SELECT 5 UNION ALL SELECT 6 UNION ALL SELECT 7 UNION ALL "
+                                    "SELECT 8 UNION ALL SELECT 9)";
+    schema_->run(fmt::format("INSERT INTO zn_songs (ID, Channel, Title) SELECT 1000 + i, 'R8', CONCAT('T', i) FROM "
+                             "(SELECT 1 + a.d + 10 * b.d + 100 * c.d + 1000 * e.d + 10000 * f.d AS i FROM {0} a, "
+                             "{0} b, {0} c, {0} e, {0} f) n WHERE i <= 12001; ",
+                             kDigits) +
+                 "INSERT INTO zn_songs_artist (IdSong, Artist) SELECT ID, CONCAT('A', Title) FROM zn_songs "
+                 "WHERE Channel='R8' ORDER BY ID DESC");
+    chcopy::IdMap map;
+    const auto outcome = catalog_->copy_channel_table(request("songs", "R8", "R9"), map);
+    ASSERT_TRUE(outcome) << outcome.error();
+    EXPECT_EQ(outcome->copied, 12001u);
+    EXPECT_EQ(outcome->details, 12001u);
+    EXPECT_EQ(number("SELECT MAX(ID) - MIN(ID) + 1 FROM zn_songs WHERE Channel='R9'"), 12001);
+    EXPECT_EQ(number("SELECT COUNT(*) FROM zn_songs_artist a JOIN zn_songs s ON s.ID=a.IdSong "
+                     "WHERE s.Channel='R9' AND a.Artist=CONCAT('A', s.Title)"),
+              12001);
+    EXPECT_EQ(map.map_id("zn_songs", 13001), number("SELECT ID FROM zn_songs WHERE Channel='R9' AND Title='T12001'"));
+}
+
 }  // namespace channel_copy_test
