@@ -16,6 +16,8 @@
 
 #include "catalog/catalog_error.hpp"
 #include "catalog/chcopy/copy_tables.hpp"
+#include "catalog/chcopy/remap.hpp"
+#include "catalog/chcopy/table_copy.hpp"
 #include "catalog/channels/time_correction.hpp"
 #include "catalog/clocks/clock_lookups.hpp"
 #include "catalog/clocks/clock_records.hpp"
@@ -93,6 +95,12 @@ public:
     // The channel-copy options of the channel; both lists empty for "ALL" and the common
     // channel, "canale {} non trovato" for an acronym no channel has.
     virtual CatalogResult<PeerChannels> peer_channels(std::string_view channel) = 0;
+    // Replaces the target channel's rows of the table (with their detail rows and events) by
+    // copies of the source channel's, in one transaction; `map` is the job's, handed back
+    // grown only when the copy succeeds. A job that must not wait for it copies on a worker
+    // thread through mysql::chcopy_db::copy_channel_table instead.
+    virtual CatalogResult<TableCopyOutcome> copy_channel_table(const TableCopyRequest& request,
+                                                               chcopy::IdMap& map) = 0;
 
     // Writing clocks. `update_name` signs new change stamps (the computer's name); `now` is
     // the local time of the write.

@@ -10,21 +10,22 @@ namespace nuv::catalog::chcopy {
 namespace {
 
 constexpr std::array<CopyTable, 15> kCopyTables = {{
-    {"properties", "Proprietà", ""},
-    {"automation", "Automazioni", ""},
-    {"clips", "Clip", "RefChannel_Clip"},
-    {"dcp", "Cinema digitale", "RefChannel_Dcp"},
-    {"commercials", "Pubblicità", "RefChannel_Commercials"},
-    {"voiceover", "Voice over", "RefChannel_VO"},
-    {"announces", "Annunci", ""},
-    {"songs", "Canzoni", "RefChannel_Songs"},
-    {"programs", "Programmi", "RefChannel_Programs"},
-    {"compositions", "Composizioni", "RefChannel_Compositions"},
-    {"manual_playlist", "Playlist manuali", ""},
-    {"rules", "Regole", ""},
-    {"filters", "Filtri", ""},
-    {"clock_list", "Clock", ""},
-    {"template", "Template", ""},
+    {"properties", "Proprietà", "", std::nullopt, false},
+    {"automation", "Automazioni", "", std::nullopt, true},
+    {"clips", "Clip", "RefChannel_Clip", std::nullopt, true},
+    {"dcp", "Cinema digitale", "RefChannel_Dcp", std::nullopt, true},
+    {"commercials", "Pubblicità", "RefChannel_Commercials", CopyDetail{"commercials_scheduling", "IDCommercial"}, true},
+    {"voiceover", "Voice over", "RefChannel_VO", std::nullopt, true},
+    {"announces", "Annunci", "", std::nullopt, true},
+    {"songs", "Canzoni", "RefChannel_Songs", CopyDetail{"songs_artist", "IDSong"}, true},
+    {"programs", "Programmi", "RefChannel_Programs", CopyDetail{"programs_segment", "ID_Element"}, true},
+    {"compositions", "Composizioni", "RefChannel_Compositions", CopyDetail{"compositions_detail", "IDComposition"},
+     false},
+    {"manual_playlist", "Playlist manuali", "", CopyDetail{"manual_playlist_detail", "ID_Parent"}, false},
+    {"rules", "Regole", "", CopyDetail{"rules_detail", "IDRules"}, false},
+    {"filters", "Filtri", "", CopyDetail{"filters_detail", "IDFilter"}, false},
+    {"clock_list", "Clock", "", CopyDetail{"clock_element", "ID_Clock"}, false},
+    {"template", "Template", "", CopyDetail{"template_week", "ID_Template"}, false},
 }};
 
 // Whether the channel takes the table from another channel: it holds the setting (only
@@ -38,6 +39,12 @@ bool takes_from_another(const db::Channel& channel, std::string_view setting) {
 }  // namespace
 
 std::span<const CopyTable> channel_copy_tables() { return kCopyTables; }
+
+const CopyTable* find_copy_table(std::string_view table) {
+    const auto found = std::find_if(kCopyTables.begin(), kCopyTables.end(),
+                                    [&](const CopyTable& entry) { return domain::equals_ascii_ci(entry.table, table); });
+    return found == kCopyTables.end() ? nullptr : &*found;
+}
 
 PeerChannels peer_channels_of(std::span<const db::Channel> channels, const db::Channel& own,
                               const TablePresent& present) {

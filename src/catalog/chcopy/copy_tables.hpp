@@ -6,6 +6,7 @@
 #include "db/channels.hpp"
 
 #include <functional>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -27,17 +28,30 @@ struct PeerChannels {
 
 namespace nuv::catalog::chcopy {
 
-// One table a channel copy offers.
+// The table that holds the details of a copied table's rows, and its column that holds the
+// ID of the row they belong to.
+struct CopyDetail {
+    std::string_view table;       // without prefix
+    std::string_view key_column;
+};
+
+// One table a channel copy offers, and what a copy of it takes along.
 struct CopyTable {
     std::string_view table;    // without prefix
     std::string_view caption;  // as the options show it
     // The channel setting that makes a channel take the table from another channel; empty
     // when none does.
     std::string_view ref_setting;
+    std::optional<CopyDetail> details;
+    bool has_events = false;  // the table's elements have rows in the events table
 };
 
 // The fifteen tables, in the order they are offered.
 std::span<const CopyTable> channel_copy_tables();
+
+// The entry of a table name (without prefix, ASCII case folded); null when the copy does not
+// offer the table.
+const CopyTable* find_copy_table(std::string_view table);
 
 // Whether the database has the table (by its name without prefix).
 using TablePresent = std::function<bool(std::string_view)>;

@@ -287,6 +287,9 @@ public:
     CatalogResult<PeerChannels> peer_channels(std::string_view) override {
         return fail(CatalogError::database(std::string(kReadOnly)));
     }
+    CatalogResult<TableCopyOutcome> copy_channel_table(const TableCopyRequest&, chcopy::IdMap&) override {
+        return fail(CatalogError::database(std::string(kReadOnly)));
+    }
     CatalogResult<std::int64_t> save_clock(const ClockRecord&, std::string_view, std::span<const UserClockRight>,
                                            const domain::DateTime&) override {
         return fail(CatalogError::database(std::string(kReadOnly)));

@@ -9,6 +9,7 @@
 #include "catalog/mysql/clock_db/clock_save.hpp"
 #include "catalog/mysql/clock_db/element_rows.hpp"
 #include "catalog/mysql/clock_db/hour_clocks.hpp"
+#include "catalog/mysql/chcopy_db/channel_copy.hpp"
 #include "catalog/mysql/clock_db/peer_channels.hpp"
 #include "catalog/mysql/clock_db/show_clocks.hpp"
 #include "catalog/mysql/clock_db/time_signals.hpp"
@@ -492,6 +493,10 @@ CatalogResult<std::vector<std::int64_t>> MysqlCatalog::user_editable_clocks(std:
 
 CatalogResult<PeerChannels> MysqlCatalog::peer_channels(std::string_view channel) {
     return clock_db::peer_channels(backend_, channel);
+}
+
+CatalogResult<TableCopyOutcome> MysqlCatalog::copy_channel_table(const TableCopyRequest& request, chcopy::IdMap& map) {
+    return chcopy_db::copy_channel_table(backend_, request, map);
 }
 
 CatalogResult<std::int64_t> MysqlCatalog::save_clock(const ClockRecord& head, std::string_view update_name,

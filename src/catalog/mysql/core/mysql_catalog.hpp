@@ -143,6 +143,7 @@ public:
                                                            std::string_view channel) override;
     CatalogResult<std::vector<std::int64_t>> user_editable_clocks(std::string_view user) override;
     CatalogResult<PeerChannels> peer_channels(std::string_view channel) override;
+    CatalogResult<TableCopyOutcome> copy_channel_table(const TableCopyRequest& request, chcopy::IdMap& map) override;
     CatalogResult<std::int64_t> save_clock(const ClockRecord& head, std::string_view update_name,
                                            std::span<const UserClockRight> rights,
                                            const domain::DateTime& now) override;
