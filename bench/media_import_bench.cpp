@@ -13,6 +13,7 @@
 
 #include "bench_catalog.hpp"
 #include "bench_database.hpp"
+#include "bench_engine.hpp"
 #include "bench_support.hpp"
 
 #include "catalog/mysql/core/mysql_catalog.hpp"
@@ -56,7 +57,8 @@ std::vector<std::string> g_files;
 std::optional<double> g_plain_ms;
 int g_run = 0;
 
-fs::path incoming() { return *g_folder / "in"; }
+// Inside the shared folder, one of the folders an import may read from.
+fs::path incoming() { return *g_folder / "shared" / "in"; }
 fs::path media() { return *g_folder / "media"; }
 fs::path shared() { return *g_folder / "shared"; }
 

@@ -7,6 +7,7 @@
 #include <fmt/format.h>
 
 #include <array>
+#include <span>
 
 namespace nuv::catalog::import {
 
@@ -62,6 +63,14 @@ void read_tags(const Tags& tags, FieldValues& result, TagTexts texts) {
 // The text from its last extension's dot cut off.
 std::string_view without_extension(std::string_view path) {
     return path.substr(0, path.size() - file_extension(path).size());
+}
+
+// The entries of those names that `from` has, replacing the ones of `to`.
+void copy_present(const FieldValues& from, std::span<const std::string_view> names, FieldValues& to) {
+    for (const std::string_view name : names) {
+        const auto found = from.find(name);
+        if (found != from.end()) to.insert_or_assign(std::string(name), found->second);
+    }
 }
 
 // "%1" the input, "%2" the output, in one pass: a path that itself holds "%2" stays as it is.
@@ -144,13 +153,12 @@ FieldValues apply_metadata_fields(const FieldValues& mapped, const FieldValues& 
         "duration",   "intro",      "outtro",         "volume",     "forcefield", "keepaspect",  "ignoremark",
         "mediaexist", "videowidth", "videoheight",    "videoaspectratio", "videofps"};
     FieldValues result;
-    for (const std::string_view name : kNames)
-        if (const auto found = mapped.find(name); found != mapped.end()) result.insert_or_assign(std::string(name), found->second);
+    media_fields::copy_present(mapped, kNames, result);
     const std::int64_t markin = field_i64(mapped, "markin");
     result.insert_or_assign("markin", domain::Value::integer(markin));
     result.insert_or_assign("duration", domain::Value::integer(domain::sat_sub(field_i64(mapped, "markout"), markin)));
-    for (const std::string_view name : {"agetarget", "id_epgcategory"})
-        if (const auto found = sheet.find(name); found != sheet.end()) result.insert_or_assign(std::string(name), found->second);
+    static constexpr std::array<std::string_view, 2> kSheetNames{"agetarget", "id_epgcategory"};
+    media_fields::copy_present(sheet, kSheetNames, result);
     result.insert_or_assign("executionmode", domain::Value::integer(0));
     return result;
 }
@@ -161,8 +169,7 @@ FieldValues media_field_names(const FieldValues& mapped, const std::optional<Fie
         "videowidth", "videoheight", "videoaspectratio", "videofps",       "forcefield", "keepaspect", "agetarget",
         "id_epgcategory"};
     FieldValues result = base.value_or(FieldValues{});
-    for (const std::string_view name : kNames)
-        if (const auto found = mapped.find(name); found != mapped.end()) result.insert_or_assign(std::string(name), found->second);
+    media_fields::copy_present(mapped, kNames, result);
     if (!base) result.insert_or_assign("markin", domain::Value::integer(0));
     return result;
 }

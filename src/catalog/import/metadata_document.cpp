@@ -17,8 +17,8 @@ namespace metadata_document {
 using config::XmlEvent;
 
 // Reads a date and time laid out by a pattern of %d %m %Y %H %I %M %S %p, where a blank
-// stands for one or more white-space characters and any other character for itself; the
-// whole text must fit and name a real date and time.
+// stands for any white space, none included (as the C library's readers take it), and any
+// other character for itself; the whole text must fit and name a real date and time.
 std::optional<domain::DateTime> read_date_time(std::string_view text, std::string_view pattern) {
     int day = 0, month = 0, year = 0, hour = 0, minute = 0, second = 0;
     std::optional<bool> afternoon;
@@ -36,9 +36,7 @@ std::optional<domain::DateTime> read_date_time(std::string_view text, std::strin
     };
     for (std::size_t p = 0; p < pattern.size(); ++p) {
         if (pattern[p] == ' ') {
-            const std::size_t start = at;
             while (at < text.size() && (text[at] == ' ' || text[at] == '\t')) ++at;
-            if (at == start) return std::nullopt;
             continue;
         }
         if (pattern[p] != '%' || p + 1 == pattern.size()) {

@@ -11,6 +11,7 @@
 #include "domain/date_time.hpp"
 #include "engine/core/catalog_access.hpp"
 #include "engine/core/change_events.hpp"
+#include "engine/core/not_yet.hpp"
 #include "engine/imports/import_file.hpp"
 #include "engine/imports/import_job.hpp"
 #include "engine/imports/import_options.hpp"
@@ -200,10 +201,7 @@ void start_media_file(Engine& engine, ImportJob& job, const std::string& file) {
     input.write = destination.write;
     input.link = link;
     input.metadata = job.settings.metadata;
-    // The worker wakes the engine thread as it ends, where its input takes the call.
-    [](auto& worker_input, const std::function<void()>& wake) {
-        if constexpr (requires { worker_input.on_end = wake; }) worker_input.on_end = wake;
-    }(input, engine.wake_job);
+    input.on_end = engine.wake_job;  // the next file starts as soon as this one is done
     ImportFile decisions{file, std::move(*element), channel, std::move(destination.stored_name), destination.path,
                          destination.write};
     job.worker.emplace(start_import_worker(std::move(input), std::move(decisions)));
@@ -270,7 +268,7 @@ EngineResult<protocol::ImportStatus> handle(Engine& engine, const SessionContext
     NUV_TRY(check_no_running_job(engine));
     std::vector<std::string> files = kept_files(request.files);
     if (files.empty()) return fail(CommandError::invalid("nessun file da importare"));
-    if (request.advertising) return fail(CommandError::invalid("non ancora disponibile: importazione della pubblicità"));
+    if (request.advertising) return fail(not_yet::advertising_import());
 
     protocol::ImportSettings settings = request.settings;
     const std::vector<catalog::MediaSource> sources = elements(engine).media_sources();

@@ -209,7 +209,8 @@ TEST(MediaFields, WordsArtistTitleAndTables) {
     EXPECT_EQ(truncate_at_word("abcdef", 3), "abc");    // one word throughout
     EXPECT_EQ(truncate_at_word("èè èèè", 4), "èè");
     EXPECT_EQ(split_artist_title("A-B-C", NameFormat::ArtistTitle), (std::pair<std::string, std::string>{"A", "B-C"}));
-    EXPECT_EQ(split_artist_title(" x -  y ", NameFormat::TitleArtist), (std::pair<std::string, std::string>{"y ", " x"}));
+    EXPECT_EQ(split_artist_title(" x -  y ", NameFormat::TitleArtist),
+              (std::pair<std::string, std::string>{"y ", " x"}));
     EXPECT_EQ(split_artist_title("A - B", NameFormat::Default), std::nullopt);
     EXPECT_EQ(split_artist_title("AB", NameFormat::ArtistTitle), std::nullopt);
     EXPECT_TRUE(is_media_table("VoiceOver"));

@@ -75,7 +75,7 @@ TEST(MetadataDocument, FieldTextsAsValues) {
         {"AirDate", " 05/03/2024 14:07 ", Value::date_time({2024, 3, 5, 14, 7, 0, 0})},
         {"AirDate", "05/03/2024 14:07:09", Value::date_time({2024, 3, 5, 14, 7, 9, 0})},
         {"AirDate", "12/31/2024 02:15:00 PM", Value::date_time({2024, 12, 31, 14, 15, 0, 0})},
-        {"AirDate", "12/31/2024 12:15:00 am", Value::date_time({2024, 12, 31, 0, 15, 0, 0})},
+        {"AirDate", "12/31/2024 12:15:00am", Value::date_time({2024, 12, 31, 0, 15, 0, 0})},
         {"AirDate", "2024-03-05 14:07:00", Value::text("2024-03-05 14:07:00")},
         {"AirDate", "05/03/2024", Value::text("05/03/2024")},
         {"AirDate", "31/02/2024 10:00", Value::text("31/02/2024 10:00")},

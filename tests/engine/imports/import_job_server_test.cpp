@@ -225,6 +225,21 @@ TEST_F(ImportJobOnDatabase, TheImportRefusesWhatItMustNotTouch) {
     EXPECT_FALSE(fs::exists(media() / "secret.mp3"));
 }
 
+TEST_F(ImportJobOnDatabase, AFolderWithoutAFreeNameFailsTheFileInsteadOfSearchingOnAndOn) {
+    const fs::path folder = media() / "a" / "b";
+    fs::create_directories(folder);
+    std::ofstream(folder / "uno.mp3") << "taken";
+    for (int n = 2; n <= 10'001; ++n) std::ofstream(folder / fmt::format("uno ({}).mp3", n)) << "taken";
+    const std::string session = login("anna", "R1");
+    ASSERT_TRUE(import(session, grid("songs", session), {in("uno.mp3")}, R"("subfolder": "a/b", "existing_file": "copy")")
+                    .contains("Ok"));
+    const json ended = finished(session)["Ok"];
+    ASSERT_EQ(ended["lines"].size(), 1u) << ended.dump();
+    EXPECT_EQ(ended["lines"][0].value("outcome", ""), "failed");
+    EXPECT_EQ(ended["lines"][0].value("text", ""), "nessun nome libero per " + (folder / "uno.mp3").string());
+    EXPECT_FALSE(fs::exists(folder / "uno (10002).mp3"));
+}
+
 TEST_F(ImportJobOnDatabase, AConfigurationThatCannotBeReadIsNotReplaced) {
     fs::create_directories(config_file().parent_path());
     const std::string broken = "<Settings><Other><Key>v</Key></Other><Import";

@@ -61,7 +61,8 @@ CatalogResult<std::optional<std::int64_t>> find_by_file(Backend& backend, std::s
                                                         std::string_view channel) {
     NUV_TRY(check_table(backend.tables(), table));
     db::PooledConnection conn = NUV_TRY(backend.pool().acquire());
-    const std::string sql = "SELECT CAST(ID AS SIGNED) FROM " + table_sql_name(backend.prefix(), domain::ascii_lower(table)) +
+    const std::string sql = "SELECT CAST(ID AS SIGNED) FROM " +
+                            table_sql_name(backend.prefix(), domain::ascii_lower(table)) +
                             " WHERE Filename=? AND Source=? AND Channel=? ORDER BY ID LIMIT 1";
     return NUV_TRY(conn->query_i64(sql, {file_name, source, channel}));
 }
