@@ -394,6 +394,9 @@ function impDialog(args, target, options) {
           close: () => close(),
           onStatus: (s) => { last = s; },
         });
+        // The button that had the focus is gone: the dialog keeps the keyboard (Escape closes it).
+        box.tabIndex = -1;
+        box.focus();
       }, (e) => {
         error.textContent = NuvGrid.errorText(e);
         start.disabled = false;

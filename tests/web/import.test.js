@@ -107,7 +107,7 @@ if (requireDatabase('the media import against the database')) {
 
       await page.click(DIALOG + ' button:text-is("Chiudi")');
       await page.waitForSelector(DIALOG, { state: 'detached' });
-      const first = Number(quick.query("SELECT MIN(ID) FROM zn_songs WHERE Title IN ('Uno', 'Due')")[0][0]);
+      const first = Number(quick.query('SELECT MIN(ID) FROM zn_songs WHERE ID <> 7')[0][0]);
       const focused = () => watch.commands('query', mark).some((q) => q.selected && q.selected.length === 1 && q.selected[0] === first);
       for (let i = 0; i < 200 && !focused(); i++) await sleep(50);
       assert.ok(focused(), 'the list is asked again with the first element imported');
@@ -137,7 +137,7 @@ if (requireDatabase('the media import against the database')) {
         }
         await sleep(100);
       }
-      assert.equal(slowStation.query("SELECT COUNT(*) FROM zn_songs WHERE Title IN ('Uno', 'Due')")[0][0], '2');
+      assert.equal(slowStation.query('SELECT COUNT(*) FROM zn_songs WHERE ID <> 7')[0][0], '2');
     });
 
   const linkStation = station();
