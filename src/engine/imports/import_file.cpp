@@ -31,9 +31,8 @@ namespace {
 
 namespace fs = std::filesystem;
 using catalog::ColumnValues;
-using domain::Value;
 
-constexpr std::uint8_t kLogStart = 3;
+constexpr std::uint8_t kLogJobStep = 3;
 constexpr std::uint8_t kLogFailure = 8;
 
 // The segment columns an import that repeats or replaces a segment sets: the media's own.
@@ -55,7 +54,7 @@ void remove_cover(const ImportedMedia& media) {
 void remove_moved_source(Engine& engine, const ImportJob& job, const std::string& file, const ImportFile& decided,
                          std::vector<std::string>& notes) {
     if (job.settings.operation != protocol::ImportOperation::Move || !decided.write) return;
-    job_log(engine, job.context, kLogStart, fmt::format("[IMPORTCTX] Deleting source file: {}", file));
+    job_log(engine, job.context, kLogJobStep, fmt::format("[IMPORTCTX] Deleting source file: {}", file));
     if (::remove(file.c_str()) != 0) notes.push_back(fmt::format("file d'origine non tolto: {}", os_error_text(errno)));
 }
 

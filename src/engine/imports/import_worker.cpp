@@ -2,6 +2,7 @@
 
 #include "catalog/import/media_fields.hpp"
 #include "catalog/import/metadata_document.hpp"
+#include "config/files.hpp"
 #include "engine/core/identifiers.hpp"
 #include "engine/media/media_convert.hpp"
 #include "engine/site/media_probe.hpp"
@@ -11,9 +12,7 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
-#include <fstream>
 #include <future>
-#include <iterator>
 #include <system_error>
 #include <utility>
 
@@ -47,14 +46,9 @@ std::optional<std::vector<std::string>> folder_names(const fs::path& folder) {
     return names;
 }
 
-std::optional<std::string> read_text_file(const std::string& path, std::string& error) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        error = fmt::format("{}: file non leggibile", path);
-        return std::nullopt;
-    }
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
+// A metadata document is a few fields of text; a bigger file beside a media file is no
+// document of ours and must not take the server's memory.
+constexpr std::uint64_t kMetadataDocumentLimit = std::uint64_t{4} << 20;
 
 void save_cover(const WorkerInput& input, const std::string& working, std::uint64_t stream, ImportedMedia& result) {
     const std::string name = fmt::format("Metadata\\{}.jpg", random_hex_id());
@@ -76,13 +70,15 @@ void find_metadata(const WorkerInput& input, ImportedMedia& result) {
     if (!companion) return;
     ImportedMetadata found;
     found.path = (source.parent_path() / *companion).string();
-    std::string error;
-    if (const auto text = read_text_file(found.path, error)) {
-        auto document = catalog::import::read_metadata_xml(*text);
-        if (document) found.document = std::move(*document);
-        else found.document = document.error();
+    auto text = config::read_whole_file(found.path, kMetadataDocumentLimit);
+    if (!text) {
+        found.document = text.error().message();
+    } else if (!*text) {
+        return;  // gone since the folder was listed
+    } else if (auto document = catalog::import::read_metadata_xml(**text)) {
+        found.document = std::move(*document);
     } else {
-        found.document = error;
+        found.document = document.error();
     }
     result.metadata = std::move(found);
 }

@@ -302,6 +302,15 @@ TEST_F(ImportFileOnDatabase, TheFilesOwnMetadataDocumentIsTheFirstThatBelongsToI
     EXPECT_TRUE(line.text.ends_with(fmt::format("; metadati scritti in songs ({})", *line.id))) << line.text;
     EXPECT_EQ(row("Album", *line.id), std::vector<std::string>{"Zero"});
 
+    // A document that cannot be read is told in the line; the file is imported all the same.
+    make_mp3(in_ / "altra.mp3", folder_.path(), false);
+    const fs::path bad = folder_.write("in/altra.mp3.x.velmomd", "<Altro>x</Altro>");
+    import(*songs, decisions(*songs, in_ / "altra.mp3", "altra.mp3", true), "");
+    ASSERT_EQ(songs->status.lines.size(), 2u);
+    EXPECT_EQ(songs->status.lines[1].outcome, ImportOutcome::Inserted);
+    EXPECT_TRUE(songs->status.lines[1].text.ends_with("; " + bad.string() + ": radice Altro: serve <Metadata>"))
+        << songs->status.lines[1].text;
+
     EXPECT_EQ(engine::metadata_companion("canzone.mp3", {"CANZONE.MP3.b.velmomd", "canzone.mp3.a.VELMOMD", "canzone.mp3.velmomd"}),
               "CANZONE.MP3.b.velmomd");
     EXPECT_EQ(engine::metadata_companion("canzone.mp3", {"canzone.mp3.velmomd", "altro.mp3.0.velmomd"}), std::nullopt);
