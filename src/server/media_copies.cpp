@@ -1,5 +1,6 @@
 #include "server/media_copies.hpp"
 
+#include "engine/site/media_tools.hpp"
 #include "engine/site/process_runner.hpp"
 
 #include <dirent.h>
@@ -45,12 +46,6 @@ std::optional<std::string> media_key(const std::string& path) {
     const auto milliseconds = static_cast<std::uint64_t>(info.st_mtim.tv_sec) * 1000u +
                               static_cast<std::uint64_t>(info.st_mtim.tv_nsec) / 1'000'000u;
     return path + "|" + std::to_string(static_cast<std::uint64_t>(info.st_size)) + "|" + std::to_string(milliseconds);
-}
-
-std::string ffmpeg_file_input(const std::string& path) {
-    std::error_code error;
-    const std::filesystem::path absolute = std::filesystem::absolute(path, error);
-    return "file:" + (error ? path : absolute.string());
 }
 
 std::string fnv1a_hex(std::string_view text) {
@@ -121,7 +116,7 @@ Result<std::string, std::string> make_mp3_copy(MediaState& media, const std::str
 
     const FfmpegSlot slot(media);
     if (!slot) return fail(std::string(kFfmpegBusy));
-    const engine::ProgramRun ran = engine::run_program({ffmpeg, "-v", "error", "-nostdin", "-y", "-i", ffmpeg_file_input(path), "-vn", "-ac", "2", "-ar",
+    const engine::ProgramRun ran = engine::run_program({ffmpeg, "-v", "error", "-nostdin", "-y", "-i", engine::media::ffmpeg_file_argument(path), "-vn", "-ac", "2", "-ar",
                                         "44100", "-b:a", "160k", "-f", "mp3", part.string()},
                                        media.limits().copy_time_limit);
     if (!ran.started) return fail("ffmpeg: " + ran.start_error);

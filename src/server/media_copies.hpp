@@ -19,11 +19,6 @@ namespace nuv::server {
 // neither ffmpeg nor the media route should ever open.
 std::optional<std::string> media_key(const std::string& path);
 
-// The input argument that makes ffmpeg read the path as a file of this computer: "file:"
-// and the absolute path, so that no path is taken for an option or for one of ffmpeg's
-// protocols ("concat:", "subfile,...:").
-std::string ffmpeg_file_input(const std::string& path);
-
 // The 64-bit FNV-1a hash of the text in 16 lower-case hexadecimal digits.
 std::string fnv1a_hex(std::string_view text);
 

@@ -1,5 +1,6 @@
 #include "server/waveform_peaks.hpp"
 
+#include "engine/site/media_tools.hpp"
 #include "engine/site/process_runner.hpp"
 #include "server/media_copies.hpp"
 
@@ -64,7 +65,7 @@ Result<Peaks, std::string> compute_peaks(MediaState& media, const std::string& f
     if (!slot) return fail(std::string(kFfmpegBusy));
     PeakReducer reducer;
     const engine::ProgramRun ran =
-        engine::run_program({ffmpeg, "-v", "error", "-nostdin", "-i", ffmpeg_file_input(path), "-vn", "-ac", "1", "-ar", "2000", "-f", "s16le", "-"},
+        engine::run_program({ffmpeg, "-v", "error", "-nostdin", "-i", engine::media::ffmpeg_file_argument(path), "-vn", "-ac", "1", "-ar", "2000", "-f", "s16le", "-"},
                   media.limits().peaks_time_limit, [&](std::string_view piece) { reducer.feed(piece); });
     if (!ran.started) return fail("ffmpeg: " + ran.start_error);
     if (!ran.read_error.empty()) return fail(ran.read_error);
