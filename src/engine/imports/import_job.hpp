@@ -21,6 +21,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <filesystem>
 #include <future>
 #include <memory>
 #include <mutex>
@@ -118,6 +119,8 @@ struct ImportJob {
     protocol::ImportSettings settings;  // as adjusted by the start
     std::string source_folder;          // the chosen media source's folder
     std::vector<std::string> files;     // trimmed, without duplicates
+    // The folders the job may read files from, read once at its start (import_folders).
+    std::vector<std::filesystem::path> import_roots;
     std::optional<catalog::import::MediaConversionRecord> conversion;
     std::optional<ImportWorker> worker;
     // The part of a commercials import (adv_import.hpp); it stops its own worker.

@@ -189,10 +189,6 @@ std::vector<fs::path> import_folders(const Engine& engine) {
     return folders;
 }
 
-bool within_import_folders(const Engine& engine, const fs::path& path) {
-    return within_folders(import_folders(engine), path);
-}
-
 bool within_folders(const std::vector<fs::path>& folders, const fs::path& path) {
     const std::optional<fs::path> real = resolved(path);
     if (!real) return false;

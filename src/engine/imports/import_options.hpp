@@ -40,12 +40,10 @@ EngineResult<std::string> media_import_table(Engine& engine, const SessionContex
 // order, without repeats. A source whose folder is empty or relative gives none.
 std::vector<std::filesystem::path> import_folders(const Engine& engine);
 
-// Whether a file or folder lies inside one of the import folders (or is one): both are
-// compared with symbolic links and "." and ".." resolved, so neither a link planted in an
-// import folder nor a "..\" in the path leads outside. A path that is not absolute is never
-// inside.
-bool within_import_folders(const Engine& engine, const std::filesystem::path& path);
-// The same against folders read once (import_folders), for a job that checks many files.
+// Whether a file or folder lies inside one of `folders` (import_folders, read once by a job
+// that checks many files) or is one: both are compared with symbolic links and "." and ".."
+// resolved, so neither a link planted in an import folder nor a "..\" in the path leads
+// outside. A path that is not absolute is never inside.
 bool within_folders(const std::vector<std::filesystem::path>& folders, const std::filesystem::path& path);
 
 // The folder of a destination: `subfolder` (the settings' text, "\" and "/" both separating,

@@ -209,7 +209,7 @@ void start_media_file(Engine& engine, ImportJob& job, const std::string& file) {
 
 void start_file(Engine& engine, ImportJob& job, const std::string& file) {
     // Only files under the folders the engine offers are read (and, with MOVE, removed).
-    if (!within_import_folders(engine, with_slashes(file)))
+    if (!within_folders(job.import_roots, with_slashes(file)))
         return job.push_line_text(file, ImportOutcome::Failed, "file fuori dalle cartelle dell'importazione");
     if (ends_with_caseless(file, ".velmomd")) return import_metadata_file(engine, job, file);
     start_media_file(engine, job, file);
@@ -304,6 +304,7 @@ EngineResult<protocol::ImportStatus> handle(Engine& engine, const SessionContext
     job->settings = std::move(settings);
     job->source_folder = source->path;
     job->files = std::move(files);
+    job->import_roots = import_folders(engine);
     job->conversion = std::move(conversion);
     start_import_job(engine, std::move(job));
     return import_status_of(*engine.import_job);

@@ -283,7 +283,7 @@ TEST_F(ImportOptionsOnDatabase, FilesWithinTheImportFolders) {
         {"in/a.mp3", false},
         {"/etc/passwd", false},
     };
-    for (const auto& [path, inside] : cases) EXPECT_EQ(engine::within_import_folders(*engine_, path), inside) << path;
+    for (const auto& [path, inside] : cases) EXPECT_EQ(engine::within_folders(engine::import_folders(*engine_), path), inside) << path;
 }
 
 TEST(ImportOptions, SubfoldersOfADestination) {
