@@ -148,12 +148,8 @@ FieldValues map_media_fields(const FieldValues& current, const MediaFieldInput& 
 }
 
 FieldValues apply_metadata_fields(const FieldValues& mapped, const FieldValues& sheet) {
-    static constexpr std::array<std::string_view, 19> kNames{
-        "filename",   "fileaudio",  "radiofileaudio", "image",      "title",      "markin",      "markout",
-        "duration",   "intro",      "outtro",         "volume",     "forcefield", "keepaspect",  "ignoremark",
-        "mediaexist", "videowidth", "videoheight",    "videoaspectratio", "videofps"};
     FieldValues result;
-    media_fields::copy_present(mapped, kNames, result);
+    media_fields::copy_present(mapped, kImportedMediaColumns, result);
     const std::int64_t markin = field_i64(mapped, "markin");
     result.insert_or_assign("markin", domain::Value::integer(markin));
     result.insert_or_assign("duration", domain::Value::integer(domain::sat_sub(field_i64(mapped, "markout"), markin)));

@@ -15,6 +15,7 @@
 #include "domain/date_time.hpp"
 #include "domain/value.hpp"
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -88,6 +89,13 @@ struct MediaFieldInput {
 
 // The element's values with the media columns set from the file, its name and its probe.
 FieldValues map_media_fields(const FieldValues& current, const MediaFieldInput& input, const MediaProbe& probe);
+// The media columns an imported file sets in an element sheet or a segment that is filled
+// again from it (lower case); the sheet's other values stay.
+inline constexpr std::array<std::string_view, 19> kImportedMediaColumns{
+    "filename",   "fileaudio",  "radiofileaudio", "image",      "title",      "markin",      "markout",
+    "duration",   "intro",      "outtro",         "volume",     "forcefield", "keepaspect",  "ignoremark",
+    "mediaexist", "videowidth", "videoheight",    "videoaspectratio", "videofps"};
+
 // The values that go into an element sheet open in a tab: the media columns of the mapping,
 // the sheet's age target and EPG category, execution mode 0.
 FieldValues apply_metadata_fields(const FieldValues& mapped, const FieldValues& sheet);

@@ -19,7 +19,7 @@
 
 #include <fmt/format.h>
 
-#include <array>
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <filesystem>
@@ -34,12 +34,6 @@ using catalog::ColumnValues;
 
 constexpr std::uint8_t kLogJobStep = 3;
 constexpr std::uint8_t kLogFailure = 8;
-
-// The segment columns an import that repeats or replaces a segment sets: the media's own.
-constexpr std::array<std::string_view, 19> kMediaColumns = {
-    "filename", "fileaudio", "radiofileaudio", "image", "title", "markin", "markout",
-    "duration", "intro", "outtro", "volume", "forcefield", "keepaspect", "ignoremark",
-    "mediaexist", "videowidth", "videoheight", "videoaspectratio", "videofps"};
 
 // The cover picture saved for a file that is not imported goes with it.
 void remove_cover(const ImportedMedia& media) {
@@ -137,7 +131,10 @@ void import_into_sheet(Engine& engine, ImportJob& job, const std::string& file, 
 
     for (const catalog::sheet::Field& column : catalog::sheet::segment_fields(channel->kind)) {
         const std::string lower = domain::ascii_lower(column.name);
-        if (media_only && std::find(kMediaColumns.begin(), kMediaColumns.end(), lower) == kMediaColumns.end()) continue;
+        // A segment filled again from a file takes only the media's own columns.
+        if (media_only && std::ranges::find(catalog::import::kImportedMediaColumns, lower) ==
+                              catalog::import::kImportedMediaColumns.end())
+            continue;
         segment.values[column.name] = catalog::sheet::format_value(column, values, length_format);
     }
     if (!media_only) {
