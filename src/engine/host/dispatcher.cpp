@@ -4,6 +4,7 @@
 #include "engine/compositions/commands.hpp"
 #include "engine/core/not_yet.hpp"
 #include "engine/core/open_grids.hpp"
+#include "engine/database/commands.hpp"
 #include "engine/devmgr/commands.hpp"
 #include "engine/filters/commands.hpp"
 #include "engine/generation/commands.hpp"
@@ -17,9 +18,11 @@
 #include "engine/schedule/commands.hpp"
 #include "engine/schedule/schedule_tabs.hpp"
 #include "engine/session/commands.hpp"
+#include "engine/setup/commands.hpp"
 #include "engine/sheets/commands.hpp"
 #include "engine/templates/commands.hpp"
 #include "engine/tools/commands.hpp"
+#include "engine/transfers/commands.hpp"
 #include "protocol/replies/command_outcome.hpp"
 
 #include <cstddef>
