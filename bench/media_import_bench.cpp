@@ -4,8 +4,10 @@
 // time of the import (from "import" to the status that says it ended) beside what the same
 // files cost without the engine (the built probe, which runs ffprobe, and a plain copy of
 // each), their ratio; the round trips of the importer's "import_status" (asked every 50 ms)
-// and of another client's request ("tools_options", sent again as soon as answered) while
-// the import runs: their median, 99th percentile and longest.
+// and of another client's request ("tools_options", sent again 1 ms after each answer) while
+// the import runs: their median, 99th percentile and longest. The other client pauses
+// between requests: sent again at once, it and the engine thread answering it would keep
+// two processors busy and take from ffprobe the time the ratio is about.
 //
 // Needs a MariaDB server: scripts/bench starts a throw-away one (tests/db/mariadb.sh) and
 // passes it in the NUV_TEST_DB_* variables. The benchmark fills a schema of its own and
@@ -203,6 +205,7 @@ void BM_Import(benchmark::State& state) {
                 const Clock::time_point sent = Clock::now();
                 if (!ask(R"({"cmd": "tools_options"})")) break;
                 others.push_back(ms(Clock::now() - sent));
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
             }
         });
         std::string status;

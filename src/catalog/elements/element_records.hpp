@@ -15,6 +15,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace nuv::catalog {
@@ -95,7 +96,13 @@ struct NewElementRequest {
     std::int64_t code_mode = 0;   // 0: one above the table's highest code; 1: numeric sequence; else base 36
     std::uint64_t code_chars = 0;  // the least width of a sequence code, padded with "0"
     domain::DateTime created;
+    // A code the caller chose itself (an import numbering its files from one reading of the
+    // highest code); none: the numbering above decides.
+    std::optional<std::string> code;
 };
+
+// The refusal of a save whose code another element of the channel has.
+inline constexpr std::string_view kCodeTakenMessage = "Codice già inserito";
 
 // One column to write: a column name in any letter case and its value.
 struct FieldValue {

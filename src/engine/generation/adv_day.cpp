@@ -266,7 +266,7 @@ std::vector<std::string> add_list_commercials(Engine& engine, const SessionConte
         if (std::find(existing.begin(), existing.end(), entry.code) != existing.end()) continue;
         const catalog::NewElementRequest request{
             "commercials", target_channel.empty() ? std::string("CMN") : std::string(target_channel), computer, 0, 0,
-            now};
+            now, {}};
         auto record = elements(engine).new_element(request);
         if (!record) {
             notes.push_back(fmt::format("{}: {}", entry.code, record.error().message()));

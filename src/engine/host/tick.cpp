@@ -66,6 +66,7 @@ std::vector<SeqEvent> tick(Engine& engine) {
         const auto found = engine.open_grids.find(id);
         if (found == engine.open_grids.end() || found->second.document) continue;
         const OpenGrid& grid = found->second;
+        if (job_writes_table(engine, grid.table)) continue;
         const std::optional<domain::DateTime> stamp = tables(engine).last_update(grid.table, grid.channel);
         if (!stamp || stamp == grid.stamp) continue;
         const std::string table = grid.table;

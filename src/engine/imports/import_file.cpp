@@ -203,7 +203,7 @@ void import_into_table(Engine& engine, ImportJob& job, const std::string& file, 
 
     const domain::DateTime now = domain::local_now();
     const ColumnValues& start = current ? current->values : decided.element.values;
-    const ColumnValues mapped = catalog::import::map_media_fields(
+    ColumnValues mapped = catalog::import::map_media_fields(
         start, field_input(engine, job, file, decided, job.settings.name_format, media, now),
         media.probe.value_or(catalog::import::MediaProbe{}));
     std::vector<std::string> notes = media.notes;
@@ -228,7 +228,20 @@ void import_into_table(Engine& engine, ImportJob& job, const std::string& file, 
     if (engine.start.site) save.marker_command = "BNS-CFW-" + engine.start.site->site_id;
     save.segments = std::move(segments);
     save.now = now;
-    const auto saved = catalog.save_element(save);
+    auto saved = catalog.save_element(save);
+    // The job numbers its new elements from one reading of the highest code; an element
+    // created elsewhere meanwhile may hold the code: read the highest code again, once.
+    if (!saved && !replaced && engine.start.code_mode == 0 && saved.error().message() == catalog::kCodeTakenMessage) {
+        auto fresh = new_import_element(engine, job, true);
+        const auto found = fresh ? fresh->values.find("code") : ColumnValues::const_iterator();
+        if (fresh && found != fresh->values.end()) {
+            const domain::Value& code = found->second;
+            mapped.insert_or_assign("code", code);
+            for (catalog::FieldValue& field : save.values)
+                if (domain::equals_ascii_ci(field.name, "code")) field.value = code;
+            saved = catalog.save_element(save);
+        }
+    }
     if (!saved) {
         remove_cover(media);
         job_log(engine, job.context, kLogFailure,

@@ -2,6 +2,7 @@
 
 #include "catalog/tables/log_entry.hpp"
 #include "catalog/tables_and_channels.hpp"
+#include "domain/text.hpp"
 #include "engine/core/catalog_access.hpp"
 #include "engine/core/change_events.hpp"
 #include "engine/imports/adv_import.hpp"
@@ -71,6 +72,11 @@ void poll_import_job(Engine& engine) {
     // The kinds to come are dispatched here, each to its own step, before the media step.
     if (job->commercials) return commercials_import_step(engine, *job);
     media_import_step(engine, *job);
+}
+
+bool job_writes_table(const Engine& engine, std::string_view table) {
+    const ImportJob* job = engine.import_job.get();
+    return job && job->status.running && !job->sheet && domain::equals_ascii_ci(job->table, table);
 }
 
 void job_log(Engine& engine, const SessionContext& context, std::uint8_t kind, std::string text) {

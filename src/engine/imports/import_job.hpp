@@ -8,6 +8,7 @@
 // worker thread of its own, which shares with the engine only the progress cell and the
 // cancel flag and hands its result back through its join.
 
+#include "catalog/catalog_error.hpp"
 #include "catalog/elements/element_records.hpp"
 #include "catalog/import/media_fields.hpp"
 #include "catalog/import/metadata_document.hpp"
@@ -130,6 +131,10 @@ struct ImportJob {
     JobProgress progress;
     CancelFlag cancel = std::make_shared<std::atomic<bool>>(false);
     std::size_t next_file = 0;
+    // Numbering by the highest code: the code the job's next new element takes. The highest
+    // code is read once, for the first file (each reading scans the table's codes); a save
+    // that finds its code taken meanwhile reads it again (new_import_element).
+    std::optional<std::string> next_code;
 
     // Appends a line and counts it: "listed" counts nothing; every other outcome counts as
     // done and as imported (inserted, overwritten, metadata), skipped or failed.
@@ -153,12 +158,22 @@ EngineResult<void> check_no_running_job(const Engine& engine);
 // Puts a new job in the slot (dropping an ended one) and runs its first slice.
 void start_import_job(Engine& engine, std::shared_ptr<ImportJob> job);
 
+// A running import into a grid's table writes it file by file and announces it once, at its
+// end: until then the open grids of that table are not read again for the change stamps it
+// leaves (reading 100,000 rows holds the engine thread for half a second, every time).
+bool job_writes_table(const Engine& engine, std::string_view table);
+
 // Advances the slot's job by one slice; run by the tick, by "import_status" and by every
 // starter right after it filled the slot.
 void poll_import_job(Engine& engine);
 
 // The media step's slice (media_import.cpp).
 void media_import_step(Engine& engine, ImportJob& job);
+
+// A new element of the job's table for the next file, with its code: from the job's
+// numbering when the station numbers by the highest code, after a new reading of the
+// highest code when `read_highest` is true or the job has none yet (media_import.cpp).
+catalog::CatalogResult<catalog::ElementRecord> new_import_element(Engine& engine, ImportJob& job, bool read_highest);
 
 // The common end of a media or commercials import: the status closed, the end line logged,
 // the database export started and the table announced when something was imported (grid

@@ -6,6 +6,7 @@
 #include "catalog/catalog_error.hpp"
 #include "catalog/elements_and_sheets.hpp"
 #include "catalog/mediaedit/editor_document.hpp"
+#include "catalog/sheet/code_steps.hpp"
 #include "catalog/tables_and_channels.hpp"
 #include "config/files.hpp"
 #include "domain/date_time.hpp"
@@ -20,6 +21,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <iterator>
 #include <filesystem>
 #include <fmt/format.h>
 #include <system_error>
@@ -167,13 +169,7 @@ Result<Destination, std::pair<ImportOutcome, std::string>> decide_destination(co
 // started; or its one line when it cannot be imported.
 void start_media_file(Engine& engine, ImportJob& job, const std::string& file) {
     const bool has_site = engine.start.site.has_value();
-    catalog::NewElementRequest request{job.table,
-                                       job.context.channel,
-                                       has_site ? engine.start.site->computer_name : std::string(),
-                                       engine.start.code_mode,
-                                       engine.start.code_chars,
-                                       now_local()};
-    auto element = elements(engine).new_element(request);
+    auto element = new_import_element(engine, job, false);
     if (!element) return job.push_line(file, ImportOutcome::Failed, element.error().message());
     const std::string channel = catalog::import::field_text(element->values, "channel");
     std::optional<std::string> code;
@@ -215,6 +211,26 @@ void start_file(Engine& engine, ImportJob& job, const std::string& file) {
     start_media_file(engine, job, file);
 }
 
+
+// The next file started while the one whose worker has ended is saved, so that its copy or
+// conversion runs meanwhile: the database work of a file and the reading of the next one
+// overlap. A metadata document waits for the save before it (it may name that file). The
+// lines of a file refused at once are handed back, to follow the saved file's line.
+std::vector<protocol::ImportLine> start_next_media_file(Engine& engine, ImportJob& job) {
+    if (job.next_file >= job.files.size() || job.cancelled()) return {};
+    const std::string& file = job.files[job.next_file];
+    if (ends_with_caseless(file, ".velmomd")) return {};
+    ++job.next_file;
+    job.status.current = file;
+    job.progress.clear();
+    const std::size_t before = job.status.lines.size();
+    start_file(engine, job, file);
+    const auto first = job.status.lines.begin() + static_cast<std::ptrdiff_t>(before);
+    std::vector<protocol::ImportLine> lines(std::make_move_iterator(first), std::make_move_iterator(job.status.lines.end()));
+    job.status.lines.erase(first, job.status.lines.end());
+    return lines;
+}
+
 }  // namespace media_import
 
 std::string write_import_metadata(Engine& engine, const ImportJob& job, const catalog::import::MetadataDocument& document,
@@ -237,6 +253,25 @@ std::string write_import_metadata(Engine& engine, const ImportJob& job, const ca
     return fmt::format("metadati scritti in {} ({})", document.table, ids);
 }
 
+catalog::CatalogResult<catalog::ElementRecord> new_import_element(Engine& engine, ImportJob& job, bool read_highest) {
+    catalog::NewElementRequest request{job.table,
+                                       job.context.channel,
+                                       engine.start.site ? engine.start.site->computer_name : std::string(),
+                                       engine.start.code_mode,
+                                       engine.start.code_chars,
+                                       media_import::now_local(),
+                                       {}};
+    const bool by_highest = engine.start.code_mode == 0;
+    if (by_highest && !read_highest) request.code = job.next_code;
+    auto element = elements(engine).new_element(request);
+    if (element && by_highest) {
+        const auto code = element->values.find("code");
+        job.next_code.reset();
+        if (code != element->values.end()) job.next_code = catalog::sheet::numeric_increment(code->second.to_text());
+    }
+    return element;
+}
+
 void media_import_step(Engine& engine, ImportJob& job) {
     using namespace media_import;
     const Clock::time_point started = Clock::now();
@@ -247,7 +282,9 @@ void media_import_step(Engine& engine, ImportJob& job) {
             ImportFile decisions = std::move(job.worker->file);
             job.worker.reset();
             const std::string file = decisions.file;
+            std::vector<protocol::ImportLine> next_lines = start_next_media_file(engine, job);
             import_file(engine, job, file, std::move(decisions), std::move(media));
+            std::ranges::move(next_lines, std::back_inserter(job.status.lines));
         } else if (job.next_file >= job.files.size() || job.cancelled()) {
             return finish_import(engine, job);
         } else {

@@ -86,7 +86,7 @@ EngineResult<protocol::Sheet> open_element_sheet(Engine& engine, const SessionCo
         return fail(CommandError::invalid(fmt::format("{}: sola lettura", table)));
     } else {
         record = NUV_TRY(catalog.new_element({table, context.channel, locker, engine.start.code_mode,
-                                              engine.start.code_chars, domain::local_now()}));
+                                              engine.start.code_chars, domain::local_now(), {}}));
     }
     // A segment shows the age target and EPG category of its element.
     for (catalog::ColumnValues& segment : record.segments)

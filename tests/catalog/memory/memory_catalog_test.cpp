@@ -159,7 +159,7 @@ TEST(MemoryCatalog, FixedAnswers) {
         std::string text;
     } refusals[] = {
         {"read_element", any.read_element("songs", 1, "ALL").error(), read_only},
-        {"new_element", any.new_element(NewElementRequest{"songs", "ALL", "PC1", 0, 0, {}}).error(), read_only},
+        {"new_element", any.new_element(NewElementRequest{"songs", "ALL", "PC1", 0, 0, {}, {}}).error(), read_only},
         {"save_element", any.save_element(save).error(), read_only},
         {"set_last_code", any.set_last_code("00012", "PC1").error(), "database: ultimo codice non disponibile"},
     };

@@ -225,6 +225,31 @@ TEST_F(ImportJobOnDatabase, TheImportRefusesWhatItMustNotTouch) {
     EXPECT_FALSE(fs::exists(media() / "secret.mp3"));
 }
 
+// The job reads the highest code once and numbers its files from it; a song created
+// elsewhere meanwhile with the next number makes that file read the highest code again
+// rather than fail. Each file's line stays in the order of the list, also for a file
+// refused while the one before it is saved.
+TEST_F(ImportJobOnDatabase, CodesFollowOneReadingOfTheHighestAndLinesKeepTheListOrder) {
+    const std::string session = login("anna", "R1");
+    const std::uint64_t songs = grid("songs", session);
+    fs::create_directories(folder_.path() / "outside");
+    const fs::path outside = folder_.path() / "outside" / "x.mp3";
+    std::ofstream(outside) << "x";
+    ASSERT_TRUE(import(session, songs, {in("uno.mp3"), outside.string(), in("due.mp3"), in("tre.mp3")}).contains("Ok"));
+    // The first file's element has code 1 and its copy is under way: the job would give 2 next.
+    schema_->run("INSERT INTO zn_songs (ID, Channel, Code, Title) VALUES (50, 'R1', '2', 'Di un altro')");
+
+    const json ended = finished(session)["Ok"];
+    EXPECT_EQ(ended.value("imported", 0), 3) << ended.dump();
+    std::vector<std::pair<std::string, std::string>> lines;
+    for (const json& line : ended["lines"]) lines.emplace_back(line.value("file", ""), line.value("outcome", ""));
+    const std::vector<std::pair<std::string, std::string>> expected{
+        {in("uno.mp3"), "inserted"}, {outside.string(), "failed"}, {in("due.mp3"), "inserted"}, {in("tre.mp3"), "inserted"}};
+    EXPECT_EQ(lines, expected) << ended.dump();
+    EXPECT_EQ(first_column("SELECT Code FROM zn_songs WHERE Filename LIKE '%.mp3' AND ID<>1 ORDER BY ID"),
+              (std::vector<std::string>{"1", "3", "4"}));
+}
+
 TEST_F(ImportJobOnDatabase, AFolderWithoutAFreeNameFailsTheFileInsteadOfSearchingOnAndOn) {
     const fs::path folder = media() / "a" / "b";
     fs::create_directories(folder);

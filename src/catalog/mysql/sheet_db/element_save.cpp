@@ -108,7 +108,7 @@ CatalogResult<void> ElementSaving::check_code(db::Connection& conn) {
     const auto taken = NUV_TRY(conn.query_i64("SELECT COUNT(*) FROM " + db::quote_ident(sql_table_) +
                                                   " WHERE code=? AND channel=? AND ID<>?",
                                               {text, request_.record_channel, request_.id.value_or(0)}));
-    if (taken.value_or(0) > 0) return fail(CatalogError::composed("Codice già inserito"));
+    if (taken.value_or(0) > 0) return fail(CatalogError::composed(std::string(kCodeTakenMessage)));
     return {};
 }
 

@@ -97,6 +97,7 @@ private:
 // cannot give a code (its lock held elsewhere, a failure, no next number) leaves the highest
 // code to decide.
 std::string NewElement::new_code(db::Connection& conn) {
+    if (request_.code) return *request_.code;
     if (request_.code_mode != 0) {
         std::vector<std::string> code_tables;
         for (std::string_view table : kCodeTables) {

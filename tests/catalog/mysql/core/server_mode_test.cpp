@@ -146,7 +146,7 @@ TEST_P(ServerModeTest, SavedTextsKeepTheirBackslashes) {
     NUV_EXPECT_OK(catalog.set_last_code(kTitleWithBackslashes, "pc-1"));
     EXPECT_EQ(catalog.last_code().value(), kTitleWithBackslashes);
     // The base-36 sequence reads the codes from the last one on, bound as well.
-    const auto fresh = catalog.new_element(NewElementRequest{"songs", "RAD", "pc-1", 2, 0, {}});
+    const auto fresh = catalog.new_element(NewElementRequest{"songs", "RAD", "pc-1", 2, 0, {}, {}});
     ASSERT_TRUE(fresh.has_value()) << fresh.error();
     EXPECT_EQ(fresh->values.at("code"), nuv::domain::Value::text(sheet::base36_increment(kTitleWithBackslashes)));
 }

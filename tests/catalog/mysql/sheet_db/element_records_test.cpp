@@ -47,7 +47,7 @@ protected:
     }
     static NewElementRequest request(std::string table, std::string channel, std::int64_t mode = 0,
                                      std::uint64_t chars = 0) {
-        return {std::move(table), std::move(channel), "pc-1", mode, chars, kCreated};
+        return {std::move(table), std::move(channel), "pc-1", mode, chars, kCreated, {}};
     }
     static std::string new_code(std::int64_t mode, std::uint64_t chars) {
         auto record = catalog_->new_element(request("songs", "RAD", mode, chars));
