@@ -10,6 +10,8 @@
 #include "catalog/mysql/clock_db/element_rows.hpp"
 #include "catalog/mysql/clock_db/hour_clocks.hpp"
 #include "catalog/mysql/chcopy_db/channel_copy.hpp"
+#include "catalog/mysql/send_db/send_element.hpp"
+#include "catalog/mysql/send_db/sent_copy.hpp"
 #include "catalog/mysql/clock_db/peer_channels.hpp"
 #include "catalog/mysql/clock_db/show_clocks.hpp"
 #include "catalog/mysql/clock_db/time_signals.hpp"
@@ -497,6 +499,17 @@ CatalogResult<PeerChannels> MysqlCatalog::peer_channels(std::string_view channel
 
 CatalogResult<TableCopyOutcome> MysqlCatalog::copy_channel_table(const TableCopyRequest& request, chcopy::IdMap& map) {
     return chcopy_db::copy_channel_table(backend_, request, map);
+}
+
+CatalogResult<std::vector<SentCopy>> MysqlCatalog::find_sent_copy(std::string_view source_table,
+                                                                  std::string_view target_table,
+                                                                  std::span<const std::int64_t> ids,
+                                                                  std::span<const std::string> channels) {
+    return send_db::find_sent_copy(backend_, source_table, target_table, ids, channels);
+}
+
+CatalogResult<SendOutcome> MysqlCatalog::send_element(const SendRequest& request) {
+    return send_db::send_element(backend_, request);
 }
 
 CatalogResult<std::int64_t> MysqlCatalog::save_clock(const ClockRecord& head, std::string_view update_name,
