@@ -72,15 +72,6 @@ bool listed(const std::array<std::string_view, N>& tables, std::string_view tabl
     return std::find(tables.begin(), tables.end(), table) != tables.end();
 }
 
-// Whether the trimmed text reads as a number in the plain form: an optional sign, digits
-// with an optional point and fraction, an optional exponent, or inf, infinity and nan in
-// any case. A comma is no decimal point here.
-bool reads_as_number(std::string_view text) {
-    const std::string_view trimmed = domain::trim_white_space(text);
-    if (trimmed.empty() || trimmed.find(',') != std::string_view::npos) return false;
-    return domain::parse_f64_lenient(trimmed).has_value();
-}
-
 // A key that is equal for texts equal with ASCII case folded.
 std::string folded(std::string_view text) { return domain::ascii_lower(text); }
 
@@ -150,16 +141,23 @@ std::string unique_name(std::string_view name, std::span<const std::string> name
     }
 }
 
+bool is_numeric_code(std::string_view code) {
+    // The lenient reading takes a comma for the point; this one does not.
+    const std::string_view trimmed = domain::trim_white_space(code);
+    if (trimmed.empty() || trimmed.find(',') != std::string_view::npos) return false;
+    return domain::parse_f64_lenient(trimmed).has_value();
+}
+
 std::string code_prefix(std::string_view code) {
     const std::size_t dash = code.rfind('-');
     if (dash == std::string_view::npos || dash == 0 || dash + 1 == code.size()) return std::string(code);
-    if (!reads_as_number(code.substr(dash + 1))) return std::string(code);
+    if (!is_numeric_code(code.substr(dash + 1))) return std::string(code);
     return std::string(code.substr(0, dash));
 }
 
 std::string next_free_code(std::string_view code, std::uint64_t code_mode, std::span<const std::string> codes_in_use) {
     if (codes_in_use.empty()) return std::string(code);
-    const bool numeric = code_mode == 0 && reads_as_number(code);
+    const bool numeric = code_mode == 0 && is_numeric_code(code);
     std::int64_t counter = numeric ? db::vbcompat::truncated_val(code) : -1;
     const std::string base = code_prefix(code);
     const std::unordered_set<std::string_view> taken(codes_in_use.begin(), codes_in_use.end());

@@ -60,6 +60,10 @@ std::int64_t execution_mode_for_table(std::string_view target_table, std::int64_
 // The answer comes within (names in use + 1) candidates.
 std::string unique_name(std::string_view name, std::span<const std::string> names);
 
+// Whether a code counts as a number for the code of a copy: trimmed, it is not empty and
+// reads as a number (sign, digits, point, exponent; inf and nan too; a comma is no point).
+bool is_numeric_code(std::string_view code);
+
 // The code without its numeric ending: the part before the last "-" when that "-" is
 // neither first nor last and the rest, trimmed, reads as a number ("AB-12" → "AB",
 // "A-B-7" → "A-B"); otherwise the whole code ("AB-x", "-12", "AB-").

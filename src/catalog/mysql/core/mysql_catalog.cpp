@@ -122,15 +122,9 @@ CatalogResult<RightsSnapshot> MysqlCatalog::users_and_rights() {
 }
 
 std::optional<std::string> MysqlCatalog::source_path(std::int64_t source_id) {
-    if (!table_exists(backend_.prefix(), backend_.present_tables(), "source")) return std::nullopt;
-    db::Pool& pool = backend_.pool();
-    auto path = db::with_connection(pool, [&](db::Connection& conn) -> db::DbResult<std::optional<std::string>> {
-        db::Rows rows = NUV_TRY(conn.query(
-            fmt::format("SELECT Path FROM {} WHERE ID=?", table_sql_name(backend_.prefix(), "source")), {source_id}));
-        if (!rows.next()) return std::optional<std::string>();
-        return std::optional<std::string>(db::column_text(rows.row(), "Path").value_or(""));
-    });
-    return path ? std::move(path).value() : std::nullopt;
+    auto conn = backend_.pool().acquire();
+    if (!conn) return std::nullopt;
+    return mysql::source_path(**conn, backend_, source_id);
 }
 
 CatalogResult<std::optional<ElementRecord>> MysqlCatalog::read_element(std::string_view table, std::int64_t id,

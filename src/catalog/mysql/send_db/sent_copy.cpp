@@ -43,13 +43,6 @@ std::string universal_key(std::string_view universal) {
     return key;
 }
 
-// "?,?,...,?" for that many values.
-std::string placeholders(std::size_t count) {
-    std::string text;
-    for (std::size_t i = 0; i < count; ++i) text += i == 0 ? "?" : ",?";
-    return text;
-}
-
 // The records of the ids (each once), by ID.
 db::DbResult<std::unordered_map<std::int64_t, SourceRecord>> read_sources(db::Connection& conn,
                                                                          const std::string& source_table,
@@ -60,11 +53,9 @@ db::DbResult<std::unordered_map<std::int64_t, SourceRecord>> read_sources(db::Co
     std::unordered_map<std::int64_t, SourceRecord> records;
     for (std::size_t start = 0; start < distinct.size(); start += kKeysPerRead) {
         const std::size_t end = std::min(distinct.size(), start + kKeysPerRead);
-        std::vector<db::Param> params(distinct.begin() + static_cast<std::ptrdiff_t>(start),
-                                      distinct.begin() + static_cast<std::ptrdiff_t>(end));
-        db::Rows rows = NUV_TRY(conn.query(fmt::format("SELECT ID, ID_Universal, Channel, Title FROM {} WHERE ID IN ({})",
-                                                       source_table, placeholders(params.size())),
-                                           params));
+        const std::span<const std::int64_t> chunk(distinct.data() + start, end - start);
+        db::Rows rows = NUV_TRY(conn.query(fmt::format("SELECT ID, ID_Universal, Channel, Title FROM {} WHERE {}",
+                                                       source_table, db::ids_in_condition("ID", chunk))));
         for (db::Row row : rows) {
             records.try_emplace(db::column_i64(row, db::ColumnRef(0)),
                                 SourceRecord{db::column_text(row, db::ColumnRef(1)).value_or(""),
@@ -83,11 +74,14 @@ db::DbResult<std::unordered_map<std::string, FoundCopy>> read_copies(db::Connect
     std::unordered_map<std::string, FoundCopy> copies;
     for (std::size_t start = 0; start < universals.size(); start += kKeysPerRead) {
         const std::size_t end = std::min(universals.size(), start + kKeysPerRead);
+        const db::BoundSql parents = db::sql_in_condition(
+            "ID_Parent", std::vector<std::string>(universals.begin() + static_cast<std::ptrdiff_t>(start),
+                                                  universals.begin() + static_cast<std::ptrdiff_t>(end)));
         std::vector<db::Param> params{channel};
-        for (std::size_t i = start; i < end; ++i) params.emplace_back(universals[i]);
+        for (const db::Param& param : parents.params()) params.push_back(param);
         db::Rows rows = NUV_TRY(conn.query(
-            fmt::format("SELECT ID_Parent, ID, Title FROM {} WHERE Channel=? AND ID_Parent IN ({}) ORDER BY ID",
-                        target_table, placeholders(end - start)),
+            fmt::format("SELECT ID_Parent, ID, Title FROM {} WHERE Channel=? AND {} ORDER BY ID", target_table,
+                        parents.sql),
             params));
         // In ID order: the first row of a universal ID is its lowest copy.
         for (db::Row row : rows) {
