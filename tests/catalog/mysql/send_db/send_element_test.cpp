@@ -25,8 +25,6 @@ using Texts = std::vector<std::string>;
 // Channel sources: R2 and R4 have their own folder, R3's is R1's folder spelt in lower case,
 // R5 and R6 have none.
 constexpr const char* kData = R"(
-ALTER TABLE zn_songs ADD COLUMN ID_Parent varchar(100) DEFAULT NULL;
-ALTER TABLE zn_clips ADD COLUMN ID_Parent varchar(100) DEFAULT NULL;
 INSERT INTO zn_source (ID, Name, Type, Path) VALUES
   (1, 'Uno', 0, 'D:\\Media\\R1'), (2, 'Due', 0, 'E:\\R2'), (3, 'Tre', 0, 'd:\\media\\r1');
 INSERT INTO zn_channel (ID, Acronym, Name, Type, Source_Songs, Source_Clip, Source_Programs) VALUES
