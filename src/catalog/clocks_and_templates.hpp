@@ -24,6 +24,7 @@
 #include "catalog/clocks/template_records.hpp"
 #include "catalog/composition/composition_records.hpp"
 #include "catalog/playlists/manual_playlist_records.hpp"
+#include "catalog/send/send_records.hpp"
 #include "catalog/setup/rights_snapshot.hpp"
 #include "catalog/tables/row_map.hpp"
 #include "domain/date.hpp"
@@ -101,6 +102,16 @@ public:
     // thread through mysql::chcopy_db::copy_channel_table instead.
     virtual CatalogResult<TableCopyOutcome> copy_channel_table(const TableCopyRequest& request,
                                                                chcopy::IdMap& map) = 0;
+    // The copies the channels hold of the records of the source table in the target table,
+    // by id then channel in the orders asked (the lowest copy per channel); empty for a
+    // target table that keeps no links to its copies.
+    virtual CatalogResult<std::vector<SentCopy>> find_sent_copy(std::string_view source_table,
+                                                                std::string_view target_table,
+                                                                std::span<const std::int64_t> ids,
+                                                                std::span<const std::string> channels) = 0;
+    // Makes or refreshes the copy of one element in another channel, in one transaction; the
+    // files to copy and the Events files to write or remove come back for the caller.
+    virtual CatalogResult<SendOutcome> send_element(const SendRequest& request) = 0;
 
     // Writing clocks. `update_name` signs new change stamps (the computer's name); `now` is
     // the local time of the write.

@@ -290,6 +290,15 @@ public:
     CatalogResult<TableCopyOutcome> copy_channel_table(const TableCopyRequest&, chcopy::IdMap&) override {
         return fail(CatalogError::database(std::string(kReadOnly)));
     }
+    // Nothing here was ever sent: no copies, and none is made.
+    CatalogResult<std::vector<SentCopy>> find_sent_copy(std::string_view, std::string_view,
+                                                        std::span<const std::int64_t>,
+                                                        std::span<const std::string>) override {
+        return std::vector<SentCopy>();
+    }
+    CatalogResult<SendOutcome> send_element(const SendRequest&) override {
+        return fail(CatalogError::database(std::string(kReadOnly)));
+    }
     CatalogResult<std::int64_t> save_clock(const ClockRecord&, std::string_view, std::span<const UserClockRight>,
                                            const domain::DateTime&) override {
         return fail(CatalogError::database(std::string(kReadOnly)));

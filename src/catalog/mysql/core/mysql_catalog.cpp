@@ -10,6 +10,8 @@
 #include "catalog/mysql/clock_db/element_rows.hpp"
 #include "catalog/mysql/clock_db/hour_clocks.hpp"
 #include "catalog/mysql/chcopy_db/channel_copy.hpp"
+#include "catalog/mysql/send_db/send_element.hpp"
+#include "catalog/mysql/send_db/sent_copy.hpp"
 #include "catalog/mysql/clock_db/peer_channels.hpp"
 #include "catalog/mysql/clock_db/show_clocks.hpp"
 #include "catalog/mysql/clock_db/time_signals.hpp"
@@ -120,15 +122,9 @@ CatalogResult<RightsSnapshot> MysqlCatalog::users_and_rights() {
 }
 
 std::optional<std::string> MysqlCatalog::source_path(std::int64_t source_id) {
-    if (!table_exists(backend_.prefix(), backend_.present_tables(), "source")) return std::nullopt;
-    db::Pool& pool = backend_.pool();
-    auto path = db::with_connection(pool, [&](db::Connection& conn) -> db::DbResult<std::optional<std::string>> {
-        db::Rows rows = NUV_TRY(conn.query(
-            fmt::format("SELECT Path FROM {} WHERE ID=?", table_sql_name(backend_.prefix(), "source")), {source_id}));
-        if (!rows.next()) return std::optional<std::string>();
-        return std::optional<std::string>(db::column_text(rows.row(), "Path").value_or(""));
-    });
-    return path ? std::move(path).value() : std::nullopt;
+    auto conn = backend_.pool().acquire();
+    if (!conn) return std::nullopt;
+    return mysql::source_path(**conn, backend_, source_id);
 }
 
 CatalogResult<std::optional<ElementRecord>> MysqlCatalog::read_element(std::string_view table, std::int64_t id,
@@ -497,6 +493,17 @@ CatalogResult<PeerChannels> MysqlCatalog::peer_channels(std::string_view channel
 
 CatalogResult<TableCopyOutcome> MysqlCatalog::copy_channel_table(const TableCopyRequest& request, chcopy::IdMap& map) {
     return chcopy_db::copy_channel_table(backend_, request, map);
+}
+
+CatalogResult<std::vector<SentCopy>> MysqlCatalog::find_sent_copy(std::string_view source_table,
+                                                                  std::string_view target_table,
+                                                                  std::span<const std::int64_t> ids,
+                                                                  std::span<const std::string> channels) {
+    return send_db::find_sent_copy(backend_, source_table, target_table, ids, channels);
+}
+
+CatalogResult<SendOutcome> MysqlCatalog::send_element(const SendRequest& request) {
+    return send_db::send_element(backend_, request);
 }
 
 CatalogResult<std::int64_t> MysqlCatalog::save_clock(const ClockRecord& head, std::string_view update_name,

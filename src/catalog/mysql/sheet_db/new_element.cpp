@@ -62,6 +62,14 @@ std::optional<std::int64_t> source_for_table(db::Connection& conn, const Backend
     return source;
 }
 
+std::optional<std::string> source_path(db::Connection& conn, const Backend& backend, std::int64_t source_id) {
+    if (!table_exists(backend.prefix(), backend.present_tables(), "source")) return std::nullopt;
+    auto rows = conn.query(fmt::format("SELECT Path FROM {} WHERE ID=?", table_sql_name(backend.prefix(), "source")),
+                           {source_id});
+    if (!rows || !rows->next()) return std::nullopt;
+    return db::column_text(rows->row(), "Path").value_or("");
+}
+
 namespace sheet_db {
 
 namespace {

@@ -32,6 +32,10 @@ std::string table_channel_of(const ChannelSelection& selection, std::string_view
 std::optional<std::int64_t> source_for_table(db::Connection& conn, const Backend& backend,
                                              const ChannelSelection& selection, std::string_view table);
 
+// The folder of the media source (its Path; empty for NULL); none without the source table,
+// without such a row, or on a failed read.
+std::optional<std::string> source_path(db::Connection& conn, const Backend& backend, std::int64_t source_id);
+
 namespace sheet_db {
 
 CatalogResult<ElementRecord> new_element(Backend& backend, const NewElementRequest& request);
