@@ -260,6 +260,12 @@ TEST_F(ExtdataOpsTest, RowsChangedSinceATime) {
         {"Category", {Value::text("Rock"), Value::text("Pop")}}, {"Hide", {Value::boolean(false)}}, {"Title", {}}};
     EXPECT_EQ(ids(*catalog_->rows_changed_since("songs", "R1", since, filters)), (std::vector<std::int64_t>{1, 2}));
     EXPECT_EQ(ids(*catalog_->rows_changed_since("songs", "CMN", since, {})), (std::vector<std::int64_t>{4}));
+    // A page at a time, after the last ID of the page before.
+    EXPECT_EQ(ids(*catalog_->rows_changed_since_page("songs", "R1", since, {}, 0, 3)),
+              (std::vector<std::int64_t>{1, 2, 3}));
+    EXPECT_EQ(ids(*catalog_->rows_changed_since_page("songs", "R1", since, filters, 1, 3)),
+              (std::vector<std::int64_t>{2}));
+    EXPECT_TRUE(catalog_->rows_changed_since_page("songs", "R1", since, {}, 4, 3)->empty());
     EXPECT_EQ(catalog_->rows_changed_since("songs", "XX", since, {}).error().message(),
               "database: canale XX non trovato");
     EXPECT_EQ(catalog_->rows_changed_since("nope", "R1", since, {}).error().message(), "tabella nope sconosciuta");
