@@ -36,6 +36,8 @@ TEST(ExternalFieldMaps, FieldsOfARecord) {
         // Blanks and line breaks belong to the text.
         {"[canzone] Uno \r\n[AUTORE]X", "Canzone", " Uno \r\n"},
         {"[CANZONE]Uno", "", ""},
+        {"[[canzone]Uno", "CANZONE", "Uno"},
+        {"x[CANZONE", "CANZONE", ""},
     };
     for (const Case& c : cases) EXPECT_EQ(section_text(c.record, c.field), c.text) << c.record << " " << c.field;
     EXPECT_EQ(section_start("[A]x[B]y", "b"), 7U);
