@@ -41,7 +41,7 @@ std::optional<SetupTable> setup_table(std::string_view name) {
     return std::nullopt;
 }
 
-std::string folder_with_separator(std::string_view path) {
+std::string with_trailing_separator(std::string_view path) {
     if (path.empty() || path.ends_with('/') || path.ends_with('\\')) return std::string(path);
     const bool forward = path.find('/') != std::string_view::npos && path.find('\\') == std::string_view::npos;
     return std::string(path) + (forward ? '/' : '\\');

@@ -24,6 +24,6 @@ std::optional<SetupTable> setup_table(std::string_view name);
 
 // The path with one trailing separator: unchanged when empty or already ending with '/' or
 // '\'; otherwise '/' is appended when the path holds '/' and no '\', else '\'.
-std::string folder_with_separator(std::string_view path);
+std::string with_trailing_separator(std::string_view path);
 
 }  // namespace nuv::catalog::setup

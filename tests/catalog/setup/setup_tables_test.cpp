@@ -36,7 +36,7 @@ TEST(SetupTables, FoldersEndWithOneSeparator) {
         {"media", "media\\"},
         {"a/b\\c", "a/b\\c\\"},
     };
-    for (const auto& c : cases) EXPECT_EQ(setup::folder_with_separator(c.path), c.expected) << c.path;
+    for (const auto& c : cases) EXPECT_EQ(setup::with_trailing_separator(c.path), c.expected) << c.path;
 }
 
 }  // namespace

@@ -103,14 +103,15 @@ CatalogResult<EditOutcome> SetupSaving::run() {
 
 // The fields the form will not save empty; an automation setting's ID_Value must name a row.
 CatalogResult<void> SetupSaving::check_required_fields() const {
-    for (const setup::RequiredField& required : setup::required_fields(record_.table)) {
+    for (const setup::FieldDef* required : setup::required_fields(record_.table)) {
         const auto field = std::find_if(record_.fields.begin(), record_.fields.end(),
-                                        [&](const auto& field) { return field.first == required.name; });
+                                        [&](const auto& field) { return field.first == required->name; });
         const bool blank =
             field == record_.fields.end() || domain::trim_white_space(field->second.to_text()).empty();
-        const bool missing = blank || (required.name == "ID_Value" && field->second.as_i64().value_or(0) < 1);
+        const bool missing = blank || (required->name == "ID_Value" && field->second.as_i64().value_or(0) < 1);
         if (missing)
-            return fail(refused(setup::field_text(required, [this](std::string_view text) { return translate(text); })));
+            return fail(refused(
+                setup::field_text(*required, [this](std::string_view text) { return translate(text); }).value_or("")));
     }
     return {};
 }
