@@ -12,6 +12,7 @@
 #include "catalog/elements/deletion.hpp"
 #include "catalog/elements/element_lists.hpp"
 #include "catalog/elements/element_records.hpp"
+#include "catalog/extdata/external_records.hpp"
 #include "catalog/import/media_fields.hpp"
 #include "catalog/import/metadata_document.hpp"
 #include "catalog/packets/packet_records.hpp"
@@ -154,6 +155,24 @@ public:
     // holds the file.
     virtual CatalogResult<import::MetadataWriteResult> write_media_metadata(
         const import::MetadataWriteRequest& request) = 0;
+
+    // The external-data import and export. The channel's folder of data files
+    // (PathImportData), trimmed; "" when it has none or cannot be read.
+    virtual std::string data_import_path(std::string_view channel) = 0;
+    // Every column of the table with the kind its declared type gives, in the server's order.
+    virtual CatalogResult<std::vector<extdata::TableColumn>> date_columns(std::string_view table) = 0;
+    // The distinct (code, track) pairs of the channel's rows whose code is among the keys'.
+    virtual CatalogResult<std::vector<extdata::CodeTrack>> existing_code_tracks(
+        std::string_view table, std::span<const extdata::CodeTrack> keys, std::string_view channel) = 0;
+    // Inserts one element, or updates every row with its key, with its artists and change
+    // stamps in one transaction.
+    virtual CatalogResult<extdata::ExternalRowWritten> write_external_rows(
+        const extdata::ExternalRowWrite& request) = 0;
+    // The channel's rows created or changed since the time (and after their import) that the
+    // filters let through, in ID order.
+    virtual CatalogResult<std::vector<ColumnValues>> rows_changed_since(
+        std::string_view table, std::string_view channel, const domain::DateTime& since,
+        std::span<const extdata::ExportFilter> filters) = 0;
 
     // The recycle bin of media files. Whether the database has the list `recyclebin`.
     virtual bool recycle_bin_enabled() = 0;

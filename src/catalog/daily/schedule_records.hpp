@@ -37,6 +37,7 @@ struct ChannelPlaylistSettings {
 struct ChannelAdvSettings {
     std::string channel;
     std::string path_import_adv;    // PathImportAdv, trimmed
+    std::string path_import_data;   // PathImportData, trimmed: the external-data import's folder
     std::string jingle_opener;      // AdvJingle_Opener, trimmed: category of the jingle opening a break
     std::string jingle_intermezzo;  // AdvJingle_Intermezzo, trimmed
     std::string jingle_closure;     // AdvJingle_Closure, trimmed

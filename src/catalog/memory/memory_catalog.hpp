@@ -155,6 +155,25 @@ public:
     CatalogResult<import::MetadataWriteResult> write_media_metadata(const import::MetadataWriteRequest&) override {
         return fail(CatalogError::database(std::string(kReadOnly)));
     }
+    // The external data lives in the database: no folder, and every operation answers that
+    // this catalog changes nothing.
+    std::string data_import_path(std::string_view) override { return {}; }
+    CatalogResult<std::vector<extdata::TableColumn>> date_columns(std::string_view) override {
+        return fail(CatalogError::database(std::string(kReadOnly)));
+    }
+    CatalogResult<std::vector<extdata::CodeTrack>> existing_code_tracks(std::string_view,
+                                                                        std::span<const extdata::CodeTrack>,
+                                                                        std::string_view) override {
+        return fail(CatalogError::database(std::string(kReadOnly)));
+    }
+    CatalogResult<extdata::ExternalRowWritten> write_external_rows(const extdata::ExternalRowWrite&) override {
+        return fail(CatalogError::database(std::string(kReadOnly)));
+    }
+    CatalogResult<std::vector<ColumnValues>> rows_changed_since(std::string_view, std::string_view,
+                                                                const domain::DateTime&,
+                                                                std::span<const extdata::ExportFilter>) override {
+        return fail(CatalogError::database(std::string(kReadOnly)));
+    }
     // No list of the recycle bin here: the bin is a database table.
     bool recycle_bin_enabled() override { return false; }
     CatalogResult<std::vector<bool>> file_users(std::span<const std::string>, const std::optional<FileOwner>&) override {

@@ -2,6 +2,7 @@
 
 #include "config/files.hpp"
 #include "domain/text.hpp"
+#include "domain/windows1252.hpp"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -17,33 +18,6 @@
 namespace nuv::engine {
 
 namespace {
-
-// The Windows-1252 characters outside Latin-1 that the log keeps, with their bytes.
-constexpr std::array<std::pair<char32_t, unsigned char>, 12> kWindowsCharacters = {{
-    {U'\u20AC', 0x80}, {U'\u201A', 0x82}, {U'\u201E', 0x84}, {U'\u2026', 0x85},
-    {U'\u2018', 0x91}, {U'\u2019', 0x92}, {U'\u201C', 0x93}, {U'\u201D', 0x94},
-    {U'\u2022', 0x95}, {U'\u2013', 0x96}, {U'\u2014', 0x97}, {U'\u2122', 0x99},
-}};
-
-char32_t decode_at(std::string_view text, std::size_t& i) {
-    const std::size_t length = domain::utf8_sequence_length(text.substr(i));
-    if (length == 0) {
-        ++i;
-        return U'\uFFFD';
-    }
-    const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(text[i + k]); };
-    char32_t c = 0;
-    switch (length) {
-    case 1: c = byte(0); break;
-    case 2: c = (char32_t{byte(0)} & 0x1F) << 6 | (byte(1) & 0x3F); break;
-    case 3: c = (char32_t{byte(0)} & 0x0F) << 12 | (char32_t{byte(1)} & 0x3F) << 6 | (byte(2) & 0x3F); break;
-    default:
-        c = (char32_t{byte(0)} & 0x07) << 18 | (char32_t{byte(1)} & 0x3F) << 12 | (char32_t{byte(2)} & 0x3F) << 6 |
-            (byte(3) & 0x3F);
-    }
-    i += length;
-    return c;
-}
 
 // The text with every control character as a blank.
 void append_one_line(std::string& out, std::string_view text) {
@@ -107,22 +81,7 @@ void write_log_entries(const std::optional<Site>& site, std::optional<std::strin
     for (const catalog::LogEntry& entry : entries) append_log_entry(*site, now, user, entry);
 }
 
-std::string encode_single_byte(std::string_view text) {
-    std::string out;
-    out.reserve(text.size());
-    for (std::size_t i = 0; i < text.size();) {
-        const char32_t c = decode_at(text, i);
-        if (c < 0x80 || (c >= 0xA0 && c <= 0xFF)) {
-            out += static_cast<char>(c);
-            continue;
-        }
-        char byte = '?';
-        for (const auto& [character, code] : kWindowsCharacters)
-            if (character == c) byte = static_cast<char>(code);
-        out += byte;
-    }
-    return out;
-}
+std::string encode_single_byte(std::string_view text) { return domain::encode_windows_1252(text); }
 
 std::string decode_utf8_or_cp1252(std::string content) {
     std::string_view bytes = content;
@@ -132,16 +91,7 @@ std::string decode_utf8_or_cp1252(std::string content) {
         if (bytes.size() != content.size()) content.erase(0, 3);
         return content;
     }
-    std::string text;
-    text.reserve(bytes.size() * 2);
-    for (const char c : bytes) {
-        const auto byte = static_cast<unsigned char>(c);
-        char32_t decoded = byte;
-        for (const auto& [character, code] : kWindowsCharacters)
-            if (code == byte) decoded = character;
-        domain::append_utf8(decoded, text);
-    }
-    return text;
+    return domain::decode_windows_1252(bytes);
 }
 
 std::optional<std::string> read_text_utf8_or_cp1252(const std::filesystem::path& path) {

@@ -2,9 +2,9 @@
 // The engine log: one text file per day and computer in the shared folder
 // ({shared}/Log/Application/Zentaro/{year}/{computer}/{YYYYMMDD}.txt), in English, one line
 // appended per LogEntry, stamped with the local time and the user. Written in a single-byte
-// encoding (Latin-1 with the twelve Windows-1252 punctuation characters), as the playout
-// system's log viewer and the desktop program read it. Failures are swallowed: an operation
-// never fails because its log line could not be written.
+// encoding (Windows-1252), as the playout system's log viewer and the desktop program read
+// it. Failures are swallowed: an operation never fails because its log line could not be
+// written.
 
 #include "catalog/tables/log_entry.hpp"
 #include "domain/date_time.hpp"
@@ -33,8 +33,9 @@ void append_log_entry(const Site& site, const domain::DateTime& time, std::optio
 void write_log_entries(const std::optional<Site>& site, std::optional<std::string_view> user,
                        std::span<const catalog::LogEntry> entries);
 
-// UTF-8 text as one byte per character: ASCII and Latin-1 as themselves, the twelve
-// Windows-1252 characters (€ ‚ „ … ‘ ’ “ ” • – — ™) as their bytes, everything else "?".
+// UTF-8 text as one byte per character of Windows-1252 (domain::encode_windows_1252):
+// ASCII and Latin-1 as themselves, the characters of 0x80..0x9F as their bytes, everything
+// else "?".
 std::string encode_single_byte(std::string_view text);
 
 // Bytes as UTF-8 text: without a byte-order mark; as they are when they are valid UTF-8,

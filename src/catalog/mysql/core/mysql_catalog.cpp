@@ -28,6 +28,7 @@
 #include "catalog/mysql/daily_db/element_lookups.hpp"
 #include "catalog/mysql/daily_db/filter_lookups.hpp"
 #include "catalog/mysql/daily_db/media_files.hpp"
+#include "catalog/mysql/extdata_db/extdata_ops.hpp"
 #include "catalog/mysql/daily_db/reference_tables.hpp"
 #include "catalog/mysql/delete_db/delete_elements.hpp"
 #include "catalog/mysql/import_db/media_import_ops.hpp"
@@ -297,6 +298,29 @@ std::string MysqlCatalog::adv_import_path(std::string_view channel) {
 CatalogResult<import::MetadataWriteResult> MysqlCatalog::write_media_metadata(
     const import::MetadataWriteRequest& request) {
     return import_db::write_media_metadata(backend_, request);
+}
+
+std::string MysqlCatalog::data_import_path(std::string_view channel) {
+    return extdata_db::data_import_path(backend_, channel);
+}
+
+CatalogResult<std::vector<extdata::TableColumn>> MysqlCatalog::date_columns(std::string_view table) {
+    return extdata_db::date_columns(backend_, table);
+}
+
+CatalogResult<std::vector<extdata::CodeTrack>> MysqlCatalog::existing_code_tracks(
+    std::string_view table, std::span<const extdata::CodeTrack> keys, std::string_view channel) {
+    return extdata_db::existing_code_tracks(backend_, table, keys, channel);
+}
+
+CatalogResult<extdata::ExternalRowWritten> MysqlCatalog::write_external_rows(const extdata::ExternalRowWrite& request) {
+    return extdata_db::write_external_rows(backend_, request);
+}
+
+CatalogResult<std::vector<ColumnValues>> MysqlCatalog::rows_changed_since(
+    std::string_view table, std::string_view channel, const domain::DateTime& since,
+    std::span<const extdata::ExportFilter> filters) {
+    return extdata_db::rows_changed_since(backend_, table, channel, since, filters);
 }
 
 bool MysqlCatalog::recycle_bin_enabled() { return recycle_db::recycle_bin_enabled(backend_); }

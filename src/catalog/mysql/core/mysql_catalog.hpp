@@ -90,6 +90,15 @@ public:
     std::string adv_import_path(std::string_view channel) override;
     CatalogResult<import::MetadataWriteResult> write_media_metadata(
         const import::MetadataWriteRequest& request) override;
+    std::string data_import_path(std::string_view channel) override;
+    CatalogResult<std::vector<extdata::TableColumn>> date_columns(std::string_view table) override;
+    CatalogResult<std::vector<extdata::CodeTrack>> existing_code_tracks(std::string_view table,
+                                                                        std::span<const extdata::CodeTrack> keys,
+                                                                        std::string_view channel) override;
+    CatalogResult<extdata::ExternalRowWritten> write_external_rows(const extdata::ExternalRowWrite& request) override;
+    CatalogResult<std::vector<ColumnValues>> rows_changed_since(std::string_view table, std::string_view channel,
+                                                                const domain::DateTime& since,
+                                                                std::span<const extdata::ExportFilter> filters) override;
     bool recycle_bin_enabled() override;
     CatalogResult<std::vector<bool>> file_users(std::span<const std::string> files,
                                                 const std::optional<FileOwner>& exclusion) override;

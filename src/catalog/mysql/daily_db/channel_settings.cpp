@@ -118,6 +118,7 @@ std::optional<ChannelAdvSettings> adv_import_settings(Backend& backend, std::str
             ChannelAdvSettings settings;
             settings.channel = resolved.acronym;
             settings.path_import_adv = trimmed(row, "PathImportAdv");
+            settings.path_import_data = trimmed(row, "PathImportData");
             settings.jingle_opener = trimmed(row, "AdvJingle_Opener");
             settings.jingle_intermezzo = trimmed(row, "AdvJingle_Intermezzo");
             settings.jingle_closure = trimmed(row, "AdvJingle_Closure");
