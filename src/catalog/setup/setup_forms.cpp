@@ -11,7 +11,6 @@
 #include <fmt/format.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <limits>
 
 namespace nuv::catalog::setup {
@@ -599,7 +598,7 @@ std::optional<std::int64_t> parse_time_field(std::string_view text) {
         if ((i < 2 && colon == std::string_view::npos) || part.empty() || part.size() > 2 ||
             !std::all_of(part.begin(), part.end(), [](char c) { return c >= '0' && c <= '9'; }))
             return std::nullopt;
-        parts[i] = std::stoll(std::string(part));
+        for (const char digit : part) parts[i] = parts[i] * 10 + (digit - '0');
         if (i < 2) text.remove_prefix(colon + 1);
     }
     if (parts[1] >= 60 || parts[2] >= 60) return std::nullopt;
