@@ -7,6 +7,10 @@
 #include "catalog/elements/element_records.hpp"
 #include "catalog/setup/setup_records.hpp"
 
+#include <cstdint>
+#include <optional>
+#include <string_view>
+
 namespace nuv::catalog {
 
 class SetupAndUsers {
@@ -16,6 +20,15 @@ public:
     // with the table's change stamps; a refusal or a failure writes nothing. Values are bound;
     // the outcome carries one log line, in which a user's password shows as '***'.
     virtual CatalogResult<EditOutcome> save_setup_record(const SetupRecord& record) = 0;
+
+    // The smallest ID of the user's rights row of the operation on the channel (a NULL
+    // channel matches ""), so that a copy of rights updates it instead of adding another.
+    virtual CatalogResult<std::optional<std::int64_t>> user_right_id(std::string_view user, std::string_view operation,
+                                                                     std::string_view channel) = 0;
+
+    // Whether the channel takes part in the desktop program's database export: 1 yes, 2
+    // without the common channel's rows, 0 no (also for an unknown channel or a failed read).
+    virtual int hosmer_mode(std::string_view acronym) = 0;
 
 protected:
     // Used through a reference, never owned through it (see TablesAndChannels).

@@ -201,6 +201,12 @@ public:
     CatalogResult<EditOutcome> save_setup_record(const SetupRecord&) override {
         return fail(CatalogError::database(std::string(kReadOnly)));
     }
+    // No rights rows and no export here.
+    CatalogResult<std::optional<std::int64_t>> user_right_id(std::string_view, std::string_view,
+                                                             std::string_view) override {
+        return std::optional<std::int64_t>();
+    }
+    int hosmer_mode(std::string_view) override { return 0; }
 
     // Rules and filters.
     CatalogResult<std::optional<Filter>> read_filter(std::int64_t) override { return std::optional<Filter>(); }

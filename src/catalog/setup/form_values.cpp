@@ -3,6 +3,7 @@
 #include "catalog/setup/json_text.hpp"
 #include "catalog/setup/setup_tables.hpp"
 #include "catalog/setup/submitted_values.hpp"
+#include "catalog/sheet/json_reading.hpp"
 #include "domain/text.hpp"
 
 #include <limits>
@@ -17,17 +18,10 @@ namespace {
 using domain::JsonValue;
 using domain::Value;
 
-// The first `limit` characters (bytes that are not UTF-8 count one each); a negative limit
-// keeps everything.
+// The first `limit` characters; a negative limit keeps everything.
 std::string first_characters(std::string text, std::int64_t limit) {
     if (limit < 0) return text;
-    std::size_t at = 0;
-    for (std::int64_t count = 0; count < limit && at < text.size(); ++count) {
-        const std::size_t length = domain::utf8_sequence_length(std::string_view(text).substr(at));
-        at += length == 0 ? 1 : length;
-    }
-    text.resize(at);
-    return text;
+    return std::string(sheet::first_characters(text, static_cast<std::size_t>(limit)));
 }
 
 std::int64_t clamped(std::int64_t value, std::int64_t low, std::int64_t high) {
@@ -50,15 +44,15 @@ std::string tags_text(const JsonValue& value) {
     return joined;
 }
 
-std::string text_field(const FieldDefinition& field, const JsonValue& value, const FormContext& context) {
+std::string text_field(const FieldDef& field, const JsonValue& value, const FormContext& context) {
     std::string text = json_text_form(value);
-    if (field.folder) text = context.clear_folders ? std::string() : folder_with_separator(text);
+    if (field.files_only) text = context.clear_folders ? std::string() : with_trailing_separator(text);
     if (field.name == "Cmd" && context.internal_command) text = "\"FFMPEG.EXE\"";
     if (field.name == "Code" && context.table == "epg_category") text = domain::to_upper_unicode(text);
-    return first_characters(std::move(text), field.first_number);
+    return first_characters(std::move(text), field.max_chars);
 }
 
-Value converted(const FieldDefinition& field, const JsonValue& value, const FormContext& context) {
+Value converted(const FieldDef& field, const JsonValue& value, const FormContext& context) {
     constexpr std::int64_t kInt32Min = std::numeric_limits<std::int32_t>::min();
     constexpr std::int64_t kInt32Max = std::numeric_limits<std::int32_t>::max();
     switch (field.kind) {
@@ -66,9 +60,9 @@ Value converted(const FieldDefinition& field, const JsonValue& value, const Form
     case FieldKind::Memo:
     case FieldKind::TextChoice: return Value::text(json_text_form(value));
     case FieldKind::Suggest:
-    case FieldKind::Password: return Value::text(first_characters(json_text_form(value), field.first_number));
+    case FieldKind::Password: return Value::text(first_characters(json_text_form(value), field.max_chars));
     case FieldKind::Number:
-        return Value::integer(clamped(json_to_i64(value), field.first_number, field.second_number));
+        return Value::integer(clamped(json_to_i64(value), field.min, field.max));
     case FieldKind::Check:
         if (const auto* flag = value.if_bool()) return Value::integer(*flag ? 1 : 0);
         return Value::integer(json_to_i64(value) != 0 ? 1 : 0);
@@ -102,13 +96,13 @@ std::int64_t color_code(std::string_view text) {
     return static_cast<std::int32_t>(0xFF000000u | rgb);
 }
 
-ColumnValues form_values(std::span<const FieldDefinition> fields, const domain::JsonValue& form,
+ColumnValues form_values(std::span<const FieldDef> fields, const domain::JsonValue& form,
                          const FormContext& context) {
     const SubmittedForm submitted(form);
     ColumnValues values;
-    for (const FieldDefinition& field : fields) {
-        if (!field.saved || field.read_only) continue;
-        values.emplace_back(field.name, converted(field, submitted.value(field.name), context));
+    for (const FieldDef& field : fields) {
+        if (!field.stored || field.read_only) continue;
+        values.emplace_back(std::string(field.name), converted(field, submitted.value(field.name), context));
     }
     return values;
 }

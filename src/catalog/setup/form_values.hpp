@@ -4,57 +4,26 @@
 // the field's kind (texts cut to their length, numbers clamped to their bounds, colours as
 // the desktop program's colour codes).
 
+#include "catalog/setup/setup_forms.hpp"
 #include "domain/json_value.hpp"
-#include "domain/value.hpp"
 
 #include <cstdint>
 #include <span>
 #include <string>
-#include <utility>
-#include <vector>
+#include <string_view>
 
 namespace nuv::catalog::setup {
-
-enum class FieldKind : std::uint8_t {
-    Text = 0,
-    Memo = 1,
-    Number = 2,
-    Check = 3,
-    IntegerChoice = 4,
-    TextChoice = 5,
-    Suggest = 6,
-    Length = 7,
-    Color = 8,
-    Time = 9,
-    Tags = 10,
-    Password = 11,
-};
-
-// What the conversion reads of a setup field's definition.
-struct FieldDefinition {
-    FieldKind kind = FieldKind::Text;
-    // Number fields: the lower bound; text, suggest and password fields: the most
-    // characters kept (negative: no limit).
-    std::int64_t first_number = 0;
-    std::int64_t second_number = 0;  // number fields: the upper bound
-    std::string name;                // the column
-    bool folder = false;             // a text field holding a folder path
-    bool saved = true;               // stored in the table
-    bool read_only = false;
-};
 
 // What holds for the whole record.
 struct FormContext {
     std::string table;              // the setup table's name
-    bool clear_folders = false;     // a source whose submitted Type is 1: folder fields are emptied
+    bool clear_folders = false;     // a source whose submitted Type is 1: files-only fields are emptied
     bool internal_command = false;  // a media conversion run by the internal converter
 };
 
-using ColumnValues = std::vector<std::pair<std::string, domain::Value>>;
-
 // One (column, value) per field that is saved and not read-only, in the definitions' order;
 // a field missing from the form (names compared ignoring ASCII case) reads as JSON null.
-ColumnValues form_values(std::span<const FieldDefinition> fields, const domain::JsonValue& form,
+ColumnValues form_values(std::span<const FieldDef> fields, const domain::JsonValue& form,
                          const FormContext& context);
 
 // The desktop program's colour code of "#RRGGBB" (either case, white space around ignored):

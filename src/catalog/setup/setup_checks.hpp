@@ -6,34 +6,23 @@
 // string names its program). Messages are the desktop program's English texts, passed
 // through the caller's translation.
 
+#include "catalog/setup/setup_forms.hpp"
 #include "domain/value.hpp"
 
-#include <functional>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 namespace nuv::catalog::setup {
 
-using Translate = std::function<std::string(std::string_view)>;
 using RecordField = std::pair<std::string, domain::Value>;
 
-// A field the form of a setup table will not save empty.
-struct RequiredField {
-    std::string_view name;     // the column
-    std::string_view caption;  // untranslated
-    std::string_view message;  // untranslated; "Insert" stands for "Insert {caption}"
-};
-
-// The required fields of the table's form, in form order; none for a name that is no setup
-// table or whose form requires nothing.
-std::span<const RequiredField> required_fields(std::string_view table);
-
-// The message of a required field: "Insert" gives translate("Insert") and the translated
-// caption joined by a blank, any other message its translation.
-std::string field_text(const RequiredField& field, const Translate& translate);
+// The fields of the table's form that must not be left empty, in form order; none for a
+// name that is no setup table or whose form requires nothing.
+std::vector<const FieldDef*> required_fields(std::string_view table);
 
 // The column whose value no other row of the table may hold (letter case ignored) and the
 // untranslated message of a duplicate; none for colors, settings, userrights, programdetails

@@ -13,14 +13,6 @@ constexpr std::string_view kChannelsKey = "MENU-CHANNELS";
 constexpr std::array<std::string_view, 5> kTopKeys = {"MENU-DB", "MENU-SCHEDULE", "MENU-TOOLS", "MENU-DEVMGR",
                                                       "MENU-SETUP"};
 
-constexpr std::array<std::string_view, 15> kClosedToTypeI = {
-    "MENU-TOOLS-IMPORT-CHANNEL",   "MENU-SETUP-CHANNEL",          "MENU-SETUP-SOURCE",
-    "MENU-SETUP-MEDIA-CONVERSION", "MENU-SETUP-PROPERTIES",       "MENU-SETUP-ORIGIN",
-    "MENU-SETUP-NATIONALITY",      "MENU-SETUP-PROGRAM-DETAILS",  "MENU-SETUP-COLORS",
-    "MENU-SETUP-DEFAULT-GRAPHICS", "MENU-SETUP-DEFAULT-MIX",      "MENU-SETUP-CONTENT-TYPE",
-    "MENU-SETUP-USERS",            "MENU-SETUP-USERS-RIGHTS",     "MENU-SETUP-SETTINGS",
-};
-
 // The key that guards each table, by lower-case table name.
 constexpr std::pair<std::string_view, std::string_view> kTableGuards[] = {
     {"songs", "MENU-DB-SONGS"},
@@ -99,14 +91,6 @@ std::optional<std::string> user_type(const RightsSnapshot& rights, std::string_v
         return type.empty() ? std::string("M") : std::string(type);
     }
     return std::nullopt;
-}
-
-bool denied_to_type_i(std::string_view key) {
-    const std::string upper = domain::ascii_upper(key);
-    if (upper == "MENU-SCHEDULE" || upper.starts_with("MENU-SCHEDULE-")) return true;
-    for (std::string_view closed : kClosedToTypeI)
-        if (upper == closed) return true;
-    return false;
 }
 
 std::uint8_t has_right(const RightsSnapshot& rights, std::string_view user, std::string_view channel,

@@ -3,6 +3,7 @@
 // 1 refused, 2 read only. A key's own row decides; without one the key inherits read-only
 // from its top key or from the channel; a hidden top key or channel hides everything below.
 
+#include "catalog/setup/menu_keys.hpp"
 #include "catalog/setup/rights_snapshot.hpp"
 
 #include <cstdint>
@@ -23,9 +24,6 @@ std::uint8_t right_value(std::span<const UserRight> rights, std::string_view use
 
 // The trimmed type of the first user of that name, "M" when blank; none for an unknown user.
 std::optional<std::string> user_type(const RightsSnapshot& rights, std::string_view user);
-
-// Keys closed to users of type "I": the schedule and the setup of the station.
-bool denied_to_type_i(std::string_view key);
 
 std::uint8_t has_right(const RightsSnapshot& rights, std::string_view user, std::string_view channel,
                        std::string_view key);

@@ -5,7 +5,11 @@
 namespace nuv::catalog {
 
 std::string storage_table(std::string_view name, bool detail, std::int64_t group) {
-    if (domain::equals_ascii_ci(name, "settings")) return detail && group == 1 ? "settings_mix" : "settings_graphic";
+    return storage_table(name, detail && group == 1 ? std::optional<int>(1) : std::nullopt);
+}
+
+std::string storage_table(std::string_view name, std::optional<int> variant) {
+    if (domain::equals_ascii_ci(name, "settings")) return variant == 1 ? "settings_mix" : "settings_graphic";
     return std::string(name);
 }
 

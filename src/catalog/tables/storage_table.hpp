@@ -4,6 +4,7 @@
 // them knowing a backend.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -12,5 +13,9 @@ namespace nuv::catalog {
 // The table that stores rows of a name: the settings family is read from settings_mix (the
 // detail rows of group 1) or settings_graphic; every other name is returned as given.
 std::string storage_table(std::string_view name, bool detail, std::int64_t group);
+
+// The same by a setup table's variant (setup::SetupTable): "settings" is settings_mix for
+// variant 1 and settings_graphic otherwise; every other name as given.
+std::string storage_table(std::string_view name, std::optional<int> variant);
 
 }  // namespace nuv::catalog

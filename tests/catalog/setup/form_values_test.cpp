@@ -16,19 +16,25 @@ using nuv::domain::Value;
 JsonValue text(const char* s) { return JsonValue::string(s); }
 JsonValue number(std::int64_t i) { return JsonValue::integer(i); }
 
-FieldDefinition field(FieldKind kind, std::int64_t first = 0, std::int64_t second = 0) {
-    FieldDefinition definition;
+// A field of the kind; `first` is a text's most characters or a number's lower bound,
+// `second` a number's upper bound.
+FieldDef field(FieldKind kind, std::int64_t first = 0, std::int64_t second = 0) {
+    FieldDef definition;
     definition.kind = kind;
-    definition.first_number = first;
-    definition.second_number = second;
+    if (kind == FieldKind::Number) {
+        definition.min = first;
+        definition.max = second;
+    } else {
+        definition.max_chars = first;
+    }
     definition.name = "F";
     return definition;
 }
 
 // The value of one field submitted as `value`.
-Value converted(const FieldDefinition& definition, JsonValue value, const FormContext& context = {}) {
-    const std::vector<FieldDefinition> fields = {definition};
-    const ColumnValues values = form_values(fields, JsonValue::object({{definition.name, std::move(value)}}), context);
+Value converted(const FieldDef& definition, JsonValue value, const FormContext& context = {}) {
+    const std::vector<FieldDef> fields = {definition};
+    const ColumnValues values = form_values(fields, JsonValue::object({{std::string(definition.name), std::move(value)}}), context);
     EXPECT_EQ(values.size(), 1u);
     return values.empty() ? Value() : values[0].second;
 }
@@ -36,7 +42,7 @@ Value converted(const FieldDefinition& definition, JsonValue value, const FormCo
 TEST(FormValues, EachKind) {
     struct Case {
         const char* what;
-        FieldDefinition definition;
+        FieldDef definition;
         JsonValue submitted;
         Value expected;
     };
@@ -87,31 +93,31 @@ TEST(FormValues, EachKind) {
 }
 
 TEST(FormValues, TextRulesOfFoldersCommandsAndCodes) {
-    FieldDefinition folder = field(FieldKind::Text, -1);
-    folder.folder = true;
+    FieldDef folder = field(FieldKind::Text, -1);
+    folder.files_only = true;
     EXPECT_EQ(converted(folder, text("C:\\Media")), Value::text("C:\\Media\\"));
     EXPECT_EQ(converted(folder, text("/srv/media")), Value::text("/srv/media/"));
     EXPECT_EQ(converted(folder, text("")), Value::text(""));
     EXPECT_EQ(converted(folder, text("C:\\Media"), {"source", true, false}), Value::text(""));
 
-    FieldDefinition command = field(FieldKind::Text, -1);
+    FieldDef command = field(FieldKind::Text, -1);
     command.name = "Cmd";
     EXPECT_EQ(converted(command, text("ffmpeg -i"), {"mediaconversion", false, true}), Value::text("\"FFMPEG.EXE\""));
     EXPECT_EQ(converted(command, text("ffmpeg -i"), {"mediaconversion", false, false}), Value::text("ffmpeg -i"));
     command.name = "cmd";
     EXPECT_EQ(converted(command, text("x"), {"mediaconversion", false, true}), Value::text("x"));
 
-    FieldDefinition code = field(FieldKind::Text, 3);
+    FieldDef code = field(FieldKind::Text, 3);
     code.name = "Code";
     EXPECT_EQ(converted(code, text("straße"), {"epg_category", false, false}), Value::text("STR"));
     EXPECT_EQ(converted(code, text("abc"), {"EPG_CATEGORY", false, false}), Value::text("abc"));
 }
 
 TEST(FormValues, OnlySavedEditableFieldsInOrder) {
-    std::vector<FieldDefinition> fields(4, field(FieldKind::Text, -1));
+    std::vector<FieldDef> fields(4, field(FieldKind::Text, -1));
     fields[0].name = "Name";
     fields[1].name = "Shown";
-    fields[1].saved = false;
+    fields[1].stored = false;
     fields[2].name = "Locked";
     fields[2].read_only = true;
     fields[3].name = "Path";
@@ -125,7 +131,7 @@ TEST(FormValues, OnlySavedEditableFieldsInOrder) {
 }
 
 TEST(FormValues, EachFieldTakesTheSmallestMatchingNameAndItsLastValue) {
-    std::vector<FieldDefinition> fields(2, field(FieldKind::Text, -1));
+    std::vector<FieldDef> fields(2, field(FieldKind::Text, -1));
     fields[0].name = "Name";
     fields[1].name = "path";
     const JsonValue form = JsonValue::object({{"name", text("a")},

@@ -48,8 +48,8 @@ TEST(SetupChecks, RecordRulesAndRequiredMessages) {
 
     std::vector<std::string> messages;
     for (const char* table : {"users", "userrights", "mediaconversion", "settings_mix", "Settings", "colors", "songs"})
-        for (const RequiredField& field : required_fields(table))
-            messages.push_back(std::string(table) + ": " + field_text(field, translate));
+        for (const FieldDef* field : required_fields(table))
+            messages.push_back(std::string(table) + ": " + field_text(*field, translate).value_or("?"));
     EXPECT_EQ(messages, (std::vector<std::string>{"users: <Insert user>", "userrights: <Insert> <User>",
                                                   "mediaconversion: <Insert> <Profile>",
                                                   "mediaconversion: <Insert> <To Extension>",

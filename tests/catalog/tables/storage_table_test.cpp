@@ -15,4 +15,13 @@ TEST(StorageTable, SettingsAreStoredByGroup) {
     EXPECT_EQ(storage_table("Songs", true, 1), "Songs");
 }
 
+TEST(StorageTable, SettingsAreStoredByTheSetupVariant) {
+    EXPECT_EQ(storage_table("Settings", 1), "settings_mix");
+    EXPECT_EQ(storage_table("settings", std::nullopt), "settings_graphic");
+    EXPECT_EQ(storage_table("settings", 0), "settings_graphic");
+    EXPECT_EQ(storage_table("SETTINGS_MIX", 0), "SETTINGS_MIX");
+    EXPECT_EQ(storage_table("Songs", std::nullopt), "Songs");
+    EXPECT_EQ(storage_table("", 1), "");
+}
+
 }  // namespace

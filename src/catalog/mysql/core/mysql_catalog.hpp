@@ -115,6 +115,9 @@ public:
 
     // Setup and users.
     CatalogResult<EditOutcome> save_setup_record(const SetupRecord& record) override;
+    CatalogResult<std::optional<std::int64_t>> user_right_id(std::string_view user, std::string_view operation,
+                                                             std::string_view channel) override;
+    int hosmer_mode(std::string_view acronym) override;
 
     // Rules and filters.
     CatalogResult<std::optional<Filter>> read_filter(std::int64_t id) override;

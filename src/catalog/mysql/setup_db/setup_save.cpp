@@ -13,7 +13,6 @@
 #include "domain/text.hpp"
 
 #include <algorithm>
-#include <charconv>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -103,14 +102,15 @@ CatalogResult<EditOutcome> SetupSaving::run() {
 
 // The fields the form will not save empty; an automation setting's ID_Value must name a row.
 CatalogResult<void> SetupSaving::check_required_fields() const {
-    for (const setup::RequiredField& required : setup::required_fields(record_.table)) {
+    for (const setup::FieldDef* required : setup::required_fields(record_.table)) {
         const auto field = std::find_if(record_.fields.begin(), record_.fields.end(),
-                                        [&](const auto& field) { return field.first == required.name; });
+                                        [&](const auto& field) { return field.first == required->name; });
         const bool blank =
             field == record_.fields.end() || domain::trim_white_space(field->second.to_text()).empty();
-        const bool missing = blank || (required.name == "ID_Value" && field->second.as_i64().value_or(0) < 1);
+        const bool missing = blank || (required->name == "ID_Value" && field->second.as_i64().value_or(0) < 1);
         if (missing)
-            return fail(refused(setup::field_text(required, [this](std::string_view text) { return translate(text); })));
+            return fail(refused(
+                setup::field_text(*required, [this](std::string_view text) { return translate(text); }).value_or("")));
     }
     return {};
 }
@@ -240,7 +240,7 @@ CatalogResult<std::optional<std::string>> SetupSaving::new_channel_acronym(db::C
         NUV_TRY(conn.query("SELECT IFNULL(Acronym,'') AS Acronym FROM " + quoted_table_ + " ORDER BY Acronym FOR UPDATE"));
     std::vector<std::string> acronyms;
     for (db::Row row : rows) acronyms.push_back(db::column_text(row, "Acronym").value_or(""));
-    return std::optional(next_channel_acronym(acronyms));
+    return std::optional(setup::next_channel_acronym(acronyms));
 }
 
 // The values are bound; the log shows the same statement with literals.
@@ -300,28 +300,7 @@ std::string SetupSaving::log_set_list() const {
     return list;
 }
 
-// The number after an acronym's first two bytes, trimmed: an optional sign and digits.
-std::optional<std::int64_t> acronym_number(std::string_view acronym) {
-    if (acronym.size() < 3 || (static_cast<unsigned char>(acronym[2]) & 0xC0) == 0x80) return std::nullopt;
-    std::string_view tail = domain::trim_white_space(acronym.substr(2));
-    const bool plus = tail.starts_with('+');
-    if (plus) tail.remove_prefix(1);
-    if (tail.empty() || (plus && tail.starts_with('-'))) return std::nullopt;
-    std::int64_t number = 0;
-    const auto [end, error] = std::from_chars(tail.data(), tail.data() + tail.size(), number);
-    if (error != std::errc() || end != tail.data() + tail.size()) return std::nullopt;
-    return number;
-}
-
 }  // namespace
-
-std::string next_channel_acronym(std::span<const std::string> acronyms) {
-    std::int64_t largest = 0;
-    for (const std::string& acronym : acronyms)
-        if (const auto number = acronym_number(acronym)) largest = std::max(largest, *number);
-    // Counted unsigned, so that even the largest stored number has its successor.
-    return "CH" + std::to_string(static_cast<std::uint64_t>(largest) + 1);
-}
 
 CatalogResult<EditOutcome> save_setup_record(Backend& backend, const SetupRecord& record) {
     return SetupSaving(backend, record).run();

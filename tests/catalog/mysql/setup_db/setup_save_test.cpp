@@ -153,6 +153,14 @@ TEST_F(SetupSaveTest, ADefaultGraphicIsCommonWhenItsAutomationIs) {
     EXPECT_EQ(again.error().message(), "Element already inserted");
 }
 
+TEST_F(SetupSaveTest, AColourRuleOfAChannelStampsTheChannelAndTheTable) {
+    schema_->run("DELETE FROM table_last_update");
+    const auto saved = catalog_->save_setup_record(
+        record("colors", {{"TableName", text("songs")}, {"GroupName", text("Pop")}, {"Channel", text("R1")}}));
+    ASSERT_TRUE(saved) << saved.error();
+    EXPECT_EQ(rows("table_last_update", "TABLE_NAME, UPDATE_NAME"), "zn_colors|PC1|\nzn_colors:r1|PC1|\n");
+}
+
 TEST_F(SetupSaveTest, AFailureInsideTheTransactionLeavesEverythingAsItWas) {
     // The stamp comes last, after the row and its acronym are written.
     schema_->run("CREATE TRIGGER refused BEFORE INSERT ON table_last_update FOR EACH ROW "
@@ -165,23 +173,6 @@ TEST_F(SetupSaveTest, AFailureInsideTheTransactionLeavesEverythingAsItWas) {
     ASSERT_FALSE(saved);
     EXPECT_EQ(saved.error().message(), "database: timbro rifiutato");
     EXPECT_EQ(snapshot(), before);
-}
-
-TEST(SetupSave, NextChannelAcronym) {
-    struct Case {
-        std::vector<std::string> acronyms;
-        std::string next;
-    };
-    const Case cases[] = {
-        {{}, "CH1"},
-        {{"CH1", "CH7", "TV"}, "CH8"},
-        {{"CH1", "CH2", "RADIO"}, "CH3"},
-        {{"CH7", "TV9"}, "CH10"},  // the first two characters are not compared
-        {{"CH-4"}, "CH1"},
-        {{"CH 12 ", "CH+3", "CH", "CH1x"}, "CH13"},
-        {{"CH9223372036854775807"}, "CH9223372036854775808"},
-    };
-    for (const Case& c : cases) EXPECT_EQ(mysql::setup_db::next_channel_acronym(c.acronyms), c.next) << c.next;
 }
 
 }  // namespace setup_save_test
