@@ -1,8 +1,12 @@
 #include "catalog/setup/setup_tables.hpp"
 
 #include "domain/text.hpp"
+#include "domain/value.hpp"
 
+#include <algorithm>
 #include <array>
+#include <cstdint>
+#include <limits>
 
 namespace nuv::catalog::setup {
 
@@ -33,6 +37,13 @@ constexpr std::array<Recognised, 17> kSetupTables = {{
     {"properties_clips", {"properties", 1}},
 }};
 
+// The number after an acronym's first two bytes, trimmed: an optional sign and digits. A
+// third byte inside a character gives none.
+std::optional<std::int64_t> acronym_number(std::string_view acronym) {
+    if (acronym.size() < 3 || (static_cast<unsigned char>(acronym[2]) & 0xC0) == 0x80) return std::nullopt;
+    return domain::parse_i64_exact(domain::trim_white_space(acronym.substr(2)));
+}
+
 }  // namespace
 
 std::optional<SetupTable> setup_table(std::string_view name) {
@@ -45,6 +56,15 @@ std::string with_trailing_separator(std::string_view path) {
     if (path.empty() || path.ends_with('/') || path.ends_with('\\')) return std::string(path);
     const bool forward = path.find('/') != std::string_view::npos && path.find('\\') == std::string_view::npos;
     return std::string(path) + (forward ? '/' : '\\');
+}
+
+std::string next_channel_acronym(std::span<const std::string> acronyms) {
+    std::int64_t largest = 0;
+    for (const std::string& acronym : acronyms) {
+        const auto number = acronym_number(acronym);
+        if (number && *number < std::numeric_limits<std::int64_t>::max()) largest = std::max(largest, *number);
+    }
+    return "CH" + std::to_string(largest + 1);
 }
 
 }  // namespace nuv::catalog::setup

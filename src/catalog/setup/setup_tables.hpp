@@ -3,6 +3,7 @@
 // small path rule of their folder fields.
 
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -25,5 +26,11 @@ std::optional<SetupTable> setup_table(std::string_view name);
 // The path with one trailing separator: unchanged when empty or already ending with '/' or
 // '\'; otherwise '/' is appended when the path holds '/' and no '\', else '\'.
 std::string with_trailing_separator(std::string_view path);
+
+// The acronym of a new channel among the stored ones: "CH" and one more than the largest
+// number after an acronym's first two bytes (trimmed, an optional sign and digits; other
+// acronyms do not count); "CH1" when none has one. A number without a successor in 64 bits
+// is skipped, so that no acronym overflows.
+std::string next_channel_acronym(std::span<const std::string> acronyms);
 
 }  // namespace nuv::catalog::setup

@@ -10,6 +10,7 @@
 #include "catalog/setup/json_text.hpp"
 #include "catalog/sheet/field_values.hpp"
 #include "catalog/sheet/periods.hpp"
+#include "catalog/sheet/same_value.hpp"
 #include "catalog/sheet/timeline_events.hpp"
 #include "catalog/split/split_artist.hpp"
 #include "catalog/tables_and_channels.hpp"
@@ -80,7 +81,7 @@ std::optional<std::string> text_after(const std::vector<FieldValue>& changes, co
 bool same_segment(const ColumnValues& now, const ColumnValues& before) {
     for (const auto& [name, value] : now) {
         const auto found = before.find(name);
-        if (!same_value(found == before.end() ? Value::null() : found->second, value)) return false;
+        if (!catalog::sheet::same_value(found == before.end() ? Value::null() : found->second, value)) return false;
     }
     return std::all_of(before.begin(), before.end(), [&now](const auto& column) { return now.contains(column.first); });
 }
@@ -204,7 +205,7 @@ Reduced reduce_edit(Engine& engine, const SessionContext& context, const OpenShe
     if (exists) {
         for (FieldValue& value : edit.values) {
             const Value* current = current_value(record.values, value.name);
-            if (!same_value(current ? *current : Value::null(), value.value)) changes.push_back(std::move(value));
+            if (!catalog::sheet::same_value(current ? *current : Value::null(), value.value)) changes.push_back(std::move(value));
         }
     } else {
         for (const auto& [name, value] : record.values)
@@ -220,7 +221,7 @@ Reduced reduce_edit(Engine& engine, const SessionContext& context, const OpenShe
             const Value* current = current_value(record.values, column);
             if (!first || !current) continue;
             if (FieldValue* change = change_named(changes, column)) change->value = *first;
-            else if (!exists || !same_value(*current, *first)) changes.push_back({std::string(column), *first});
+            else if (!exists || !catalog::sheet::same_value(*current, *first)) changes.push_back({std::string(column), *first});
         }
     }
     if (save.segments)

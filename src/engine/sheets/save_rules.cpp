@@ -20,12 +20,6 @@ using domain::JsonValue;
 using domain::Value;
 using Tag = catalog::sheet::FieldKind::Tag;
 
-std::optional<double> number_of(const Value& value) {
-    if (const auto* i = value.if_int()) return static_cast<double>(*i);
-    if (const auto* d = value.if_float()) return *d;
-    if (const auto* b = value.if_bool()) return *b ? 1.0 : 0.0;
-    return std::nullopt;
-}
 
 
 // A non-negative integer member below the bound, as an index.
@@ -38,12 +32,6 @@ std::optional<std::size_t> index_member(const JsonValue& row, std::string_view n
 }
 
 }  // namespace
-
-bool same_value(const Value& left, const Value& right) {
-    const std::optional<double> a = number_of(left), b = number_of(right);
-    if (a && b) return *a == *b;
-    return left == right;
-}
 
 std::vector<catalog::ColumnValues> validate_segment_rows(const catalog::TablesAndChannels& catalog,
                                                          const OpenSheet& sheet, std::span<const JsonValue> rows,

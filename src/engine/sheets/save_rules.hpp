@@ -31,12 +31,6 @@ namespace nuv::engine {
 
 struct OpenSheet;
 
-// Whether a stored value and an edited one are the same for a save: numbers (integers,
-// floating point and flags as 0 and 1) by their value as floating point, date-times by
-// their parts, anything else when it is the same kind with the same content. A column
-// stored as 1 and sent back as true, or 5 and 5.0, has not changed.
-bool same_value(const domain::Value& left, const domain::Value& right);
-
 // Whether a value sent for a required field leaves it empty: null, or a text of white space
 // only.
 bool blank(const domain::JsonValue& value);

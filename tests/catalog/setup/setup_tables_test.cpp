@@ -39,4 +39,24 @@ TEST(SetupTables, FoldersEndWithOneSeparator) {
     for (const auto& c : cases) EXPECT_EQ(setup::with_trailing_separator(c.path), c.expected) << c.path;
 }
 
+TEST(SetupTables, NextChannelAcronym) {
+    struct Case {
+        std::vector<std::string> acronyms;
+        std::string next;
+    };
+    const Case cases[] = {
+        {{}, "CH1"},
+        {{"CH1", "CH7", "TV"}, "CH8"},
+        {{"CH1", "CH2", "RADIO"}, "CH3"},
+        {{"CH1", "CH2", "CH5"}, "CH6"},
+        {{"CH7", "TV9"}, "CH10"},  // the first two characters are not compared
+        {{"CH-4"}, "CH1"},
+        {{"CH 12 ", "CH+3", "CH", "CH1x"}, "CH13"},
+        // A number without a successor is skipped: no acronym overflows.
+        {{"CH9223372036854775807"}, "CH1"},
+        {{"CH3", "CH9223372036854775807", "CH9223372036854775806"}, "CH9223372036854775807"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(setup::next_channel_acronym(c.acronyms), c.next) << c.next;
+}
+
 }  // namespace

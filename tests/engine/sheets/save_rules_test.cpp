@@ -1,6 +1,7 @@
 // The rules of a sheet's save that need no database: when a stored value counts as
 // unchanged and the notes of released media files.
 
+#include "catalog/sheet/same_value.hpp"
 #include "engine/sheets/save_rules.hpp"
 #include "protocol/replies/transfer_outputs.hpp"
 
@@ -13,7 +14,9 @@ namespace {
 
 using nuv::domain::Value;
 
-TEST(SaveRules, SameValueIsLooseAboutNumbersOnly) {
+// The save compares through the catalog's loose equality: a text holding a stored number, or
+// an empty text where nothing was stored, is no change.
+TEST(SaveRules, SameValueIsLooseAcrossKinds) {
     struct Case {
         Value stored;
         Value edited;
@@ -28,13 +31,14 @@ TEST(SaveRules, SameValueIsLooseAboutNumbersOnly) {
         {Value::real(0.5), Value::real(0.5), true},
         {Value::date_time(noon), Value::date_time(noon), true},
         {Value::date_time(noon), Value::date_time({2024, 3, 1, 12, 0, 1, 0}), false},
-        {Value::text("5"), Value::integer(5), false},
-        {Value::null(), Value::text(""), false},
+        {Value::text("5"), Value::integer(5), true},
+        {Value::null(), Value::text(""), true},
+        {Value::null(), Value::text(" "), false},
         {Value::null(), Value::null(), true},
         {Value::text("Abc"), Value::text("abc"), false},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(nuv::engine::same_value(c.stored, c.edited), c.same) << c.stored.to_text() << " / " << c.edited.to_text();
+        EXPECT_EQ(nuv::catalog::sheet::same_value(c.stored, c.edited), c.same) << c.stored.to_text() << " / " << c.edited.to_text();
 }
 
 TEST(SaveRules, RecycledFilesLines) {

@@ -13,7 +13,6 @@
 #include "domain/text.hpp"
 
 #include <algorithm>
-#include <charconv>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -241,7 +240,7 @@ CatalogResult<std::optional<std::string>> SetupSaving::new_channel_acronym(db::C
         NUV_TRY(conn.query("SELECT IFNULL(Acronym,'') AS Acronym FROM " + quoted_table_ + " ORDER BY Acronym FOR UPDATE"));
     std::vector<std::string> acronyms;
     for (db::Row row : rows) acronyms.push_back(db::column_text(row, "Acronym").value_or(""));
-    return std::optional(next_channel_acronym(acronyms));
+    return std::optional(setup::next_channel_acronym(acronyms));
 }
 
 // The values are bound; the log shows the same statement with literals.
@@ -301,28 +300,7 @@ std::string SetupSaving::log_set_list() const {
     return list;
 }
 
-// The number after an acronym's first two bytes, trimmed: an optional sign and digits.
-std::optional<std::int64_t> acronym_number(std::string_view acronym) {
-    if (acronym.size() < 3 || (static_cast<unsigned char>(acronym[2]) & 0xC0) == 0x80) return std::nullopt;
-    std::string_view tail = domain::trim_white_space(acronym.substr(2));
-    const bool plus = tail.starts_with('+');
-    if (plus) tail.remove_prefix(1);
-    if (tail.empty() || (plus && tail.starts_with('-'))) return std::nullopt;
-    std::int64_t number = 0;
-    const auto [end, error] = std::from_chars(tail.data(), tail.data() + tail.size(), number);
-    if (error != std::errc() || end != tail.data() + tail.size()) return std::nullopt;
-    return number;
-}
-
 }  // namespace
-
-std::string next_channel_acronym(std::span<const std::string> acronyms) {
-    std::int64_t largest = 0;
-    for (const std::string& acronym : acronyms)
-        if (const auto number = acronym_number(acronym)) largest = std::max(largest, *number);
-    // Counted unsigned, so that even the largest stored number has its successor.
-    return "CH" + std::to_string(static_cast<std::uint64_t>(largest) + 1);
-}
 
 CatalogResult<EditOutcome> save_setup_record(Backend& backend, const SetupRecord& record) {
     return SetupSaving(backend, record).run();

@@ -17,11 +17,6 @@ class Backend;
 
 namespace nuv::catalog::mysql::setup_db {
 
-// The acronym of a new channel: "CH" and one more than the largest integer that follows the
-// first two characters of an acronym (trimmed; other acronyms do not count); "CH1" when none
-// has one.
-std::string next_channel_acronym(std::span<const std::string> acronyms);
-
 // Inserts the record (no id) or updates the row of its id. Refusals are Composed with their
 // translated texts ("User already inserted", "elemento non trovato (forse cancellato)"...);
 // UnknownTable for a table the catalog lacks; Database for a failed statement. Values are

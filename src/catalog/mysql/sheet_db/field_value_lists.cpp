@@ -4,6 +4,7 @@
 #include "catalog/mysql/core/channel_rules.hpp"
 #include "catalog/mysql/core/table_names.hpp"
 #include "catalog/mysql/filter_db/distinct_values.hpp"
+#include "catalog/setup/setup_forms.hpp"
 #include "catalog/setup/setup_tables.hpp"
 #include "db/connection.hpp"
 #include "db/row_values.hpp"
@@ -18,24 +19,6 @@
 namespace nuv::catalog::mysql::sheet_db {
 
 namespace {
-
-using Names = std::span<const std::string_view>;
-
-// The tables whose values an archive of the colour rules gathers.
-Names archive_source_tables(std::string_view archive) {
-    static constexpr std::array<std::string_view, 10> kAll = {"songs",    "clips",    "dcp",        "commercials",
-                                                             "programs", "shows_episodes", "colors", "settings",
-                                                             "automation", "compositions"};
-    static constexpr std::array<std::string_view, 4> kFilters = {"songs", "clips", "commercials", "programs"};
-    static constexpr std::array<std::string_view, 10> kOwn = {"dcp",      "songs",     "clips",      "shows",
-                                                             "programs", "voiceover", "announces",  "automation",
-                                                             "commercials", "compositions"};
-    if (archive.empty()) return kAll;
-    if (archive == "filters") return kFilters;
-    for (const std::string_view& own : kOwn)
-        if (own == archive) return Names(&own, 1);
-    return {};
-}
 
 class ListsReader {
 public:
@@ -96,7 +79,7 @@ std::vector<IdText> ListsReader::id_texts(std::string_view table, const std::str
 // The distinct values of the column over the archive's tables that have it, in one union.
 std::vector<std::string> ListsReader::archive_values(std::string_view archive, std::string_view column) {
     const std::vector<db::BoundSql> parts =
-        filter_db::distinct_values(backend_, conn_, archive_source_tables(archive), column);
+        filter_db::distinct_values(backend_, conn_, setup::color_source_tables(archive), column);
     if (parts.empty()) return {};
     const db::BoundSql all = db::join(parts, " UNION ");
     return texts(all.sql + " ORDER BY V", all.params());

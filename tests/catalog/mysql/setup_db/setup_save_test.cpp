@@ -175,22 +175,4 @@ TEST_F(SetupSaveTest, AFailureInsideTheTransactionLeavesEverythingAsItWas) {
     EXPECT_EQ(snapshot(), before);
 }
 
-TEST(SetupSave, NextChannelAcronym) {
-    struct Case {
-        std::vector<std::string> acronyms;
-        std::string next;
-    };
-    const Case cases[] = {
-        {{}, "CH1"},
-        {{"CH1", "CH7", "TV"}, "CH8"},
-        {{"CH1", "CH2", "RADIO"}, "CH3"},
-        {{"CH1", "CH2", "CH5"}, "CH6"},
-        {{"CH7", "TV9"}, "CH10"},  // the first two characters are not compared
-        {{"CH-4"}, "CH1"},
-        {{"CH 12 ", "CH+3", "CH", "CH1x"}, "CH13"},
-        {{"CH9223372036854775807"}, "CH9223372036854775808"},
-    };
-    for (const Case& c : cases) EXPECT_EQ(mysql::setup_db::next_channel_acronym(c.acronyms), c.next) << c.next;
-}
-
 }  // namespace setup_save_test
