@@ -22,7 +22,6 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <limits>
 #include <map>
 #include <memory>
 #include <system_error>
@@ -360,18 +359,6 @@ void new_record_defaults(const SheetData& data, std::string_view form, Record& r
 
 }  // namespace setup_sheet
 
-std::string next_channel_acronym(std::span<const catalog::ChannelChoice> channels) {
-    std::int64_t largest = 0;
-    for (const catalog::ChannelChoice& channel : channels) {
-        if (channel.code.size() < 3) continue;
-        const std::optional<std::int64_t> number =
-            domain::parse_i64_exact(domain::trim_white_space(std::string_view(channel.code).substr(2)));
-        // A number without a successor names no next channel.
-        if (number && *number < std::numeric_limits<std::int64_t>::max()) largest = std::max(largest, *number);
-    }
-    return fmt::format("CH{}", largest + 1);
-}
-
 std::vector<catalog::setup::DeviceTag> read_dev_tags_file(const Engine& engine) {
     std::vector<catalog::setup::DeviceTag> tags;
     if (!engine.start.site) return tags;
@@ -432,7 +419,13 @@ EngineResult<protocol::SetupSheet> build_setup_sheet(Engine& engine, const Sessi
     here::SheetData data{texts, engine, {}, {}, {}, {}, {}, channel};
     for (catalog::ChannelChoice& choice : texts.channel_choices())
         if (!here::is_all_or_common(choice.code)) data.channels.push_back(std::move(choice));
-    data.acronym = id ? here::column(record, "Acronym").to_text() : next_channel_acronym(data.channels);
+    if (id) {
+        data.acronym = here::column(record, "Acronym").to_text();
+    } else {
+        std::vector<std::string> acronyms;
+        for (const catalog::ChannelChoice& choice : data.channels) acronyms.push_back(choice.code);
+        data.acronym = setup::next_channel_acronym(acronyms);
+    }
     data.lists = elements(engine).field_values(name, name == "channel" ? data.acronym : context.channel);
     if (name == "source") data.tags = read_dev_tags_file(engine);
     if (!id) here::new_record_defaults(data, form, record);

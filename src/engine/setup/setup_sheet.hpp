@@ -21,10 +21,6 @@ namespace nuv::grid {
 struct GridData;
 }  // namespace nuv::grid
 
-namespace nuv::catalog {
-struct ChannelChoice;
-}  // namespace nuv::catalog
-
 namespace nuv::engine {
 
 struct Engine;
@@ -39,11 +35,6 @@ struct SessionContext;
 // cancellato)", the channel's "canale {} non trovato" and the catalog's errors.
 EngineResult<protocol::SetupSheet> build_setup_sheet(Engine& engine, const SessionContext& context, std::uint64_t grid,
                                                      std::optional<std::int64_t> id, bool read_only);
-
-// The acronym of a new channel: "CH{n+1}" for the largest n read after the first two bytes
-// of the channel codes (trimmed, a signed decimal integer), n from 0. A number without a
-// successor is skipped, so that the next acronym never overflows.
-std::string next_channel_acronym(std::span<const catalog::ChannelChoice> channels);
 
 // The device tags of the shared folder's Config/DeviceManager/Tag.xml in file order, those
 // without an id left out; none without a shared folder.

@@ -3,8 +3,6 @@
 // the fields, values and lists of a form, a new record's defaults, and the rows of the
 // sources and colours as their grids show them.
 
-#include "catalog/tables_and_channels.hpp"
-#include "engine/setup/setup_sheet.hpp"
 #include "engine_on_database.hpp"
 
 #include <fmt/format.h>
@@ -227,28 +225,6 @@ TEST_F(SetupSheetOnDatabase, TheSourceAndColourGridsShowTagNamesAndAllElements) 
     EXPECT_EQ(source["values"]["CommandIN"], json::parse(R"(["3", "7"])"));
     // A note colour shows its description from its group.
     EXPECT_EQ(open(colours, 2, anna)["Ok"]["values"]["Description"], "Avviso");
-}
-
-TEST(NextChannelAcronym, FollowsTheLargestNumberAndSkipsOneWithoutASuccessor) {
-    struct Case {
-        std::vector<std::string> codes;
-        const char* next;
-    };
-    const Case cases[] = {
-        {{}, "CH1"},
-        {{"CH1", "CH3", "TV"}, "CH4"},
-        {{"CH1", "CH7", "RADIO"}, "CH8"},
-        {{"CH1", "CH2", "CH5"}, "CH6"},
-        {{"CH9223372036854775807", "CH5"}, "CH6"},
-        {{"CH99999999999999999999", "CH2"}, "CH3"},
-        {{"XX 12 "}, "CH13"},
-        {{"CH-4"}, "CH1"},
-    };
-    for (const Case& c : cases) {
-        std::vector<catalog::ChannelChoice> channels;
-        for (const std::string& code : c.codes) channels.push_back({code, code});
-        EXPECT_EQ(engine::next_channel_acronym(channels), c.next) << ::testing::PrintToString(c.codes);
-    }
 }
 
 }  // namespace setup_sheet_test
