@@ -320,6 +320,18 @@ TEST_F(SetupSaveOnDatabase, SavedSettingsAreWrittenForTheirChannel) {
     EXPECT_EQ(changed_tables(), (std::vector<std::string>{"settings"}));
 }
 
+TEST_F(SetupSaveOnDatabase, GridDeletionsPassTheGuardsAndRewriteTheTableFiles) {
+    const std::string anna = login("anna");
+    json deleted = parsed(run(fmt::format(R"({{"cmd": "delete", "grid": {}, "ids": [2]}})", grid("users", anna)), anna));
+    EXPECT_EQ(deleted["Ok"]["deleted"], json::parse("[2]")) << deleted.dump();
+    EXPECT_EQ(engine_->rights.users.size(), 2u);
+
+    deleted = parsed(run(fmt::format(R"({{"cmd": "delete", "grid": {}, "ids": [2]}})", grid("source", anna)), anna));
+    EXPECT_EQ(deleted["Ok"]["deleted"], json::parse("[2]")) << deleted.dump();
+    EXPECT_EQ(text_of(database() / "zn_source.txt"), "1\tDisco\t0\tD:\\Media\\\t\t\t\t3+7\r\n");
+    EXPECT_EQ(text_of(shared() / "Config" / "Source_Configuration.xml").find("Row2"), std::string::npos);
+}
+
 TEST(SetupRecordUnchanged, ComparesTextsThenEmptyOverNullThenIntegers) {
     using domain::Value;
     const std::map<std::string, Value> stored{{"Name", Value::text("Disco")}, {"Type", Value::integer(5)},
