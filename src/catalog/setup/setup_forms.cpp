@@ -11,7 +11,6 @@
 #include <fmt/format.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <limits>
 
 namespace nuv::catalog::setup {
@@ -391,20 +390,38 @@ constexpr std::string_view kFilterColorSources[] = {"songs", "clips", "commercia
 constexpr std::string_view kOwnColorSources[] = {"songs",    "clips",     "dcp",       "commercials", "programs",
                                                  "shows",    "voiceover", "announces", "automation",  "compositions"};
 
+// The first entry of exactly that column; null when the record has none.
+domain::Value* entry_of(ColumnValues& record, std::string_view column) {
+    const auto found =
+        std::find_if(record.begin(), record.end(), [column](const auto& entry) { return entry.first == column; });
+    return found == record.end() ? nullptr : &found->second;
+}
+
+// A rule that changes an entry only when the record has it.
+void replace_value(ColumnValues& record, std::string_view column, domain::Value value) {
+    if (domain::Value* entry = entry_of(record, column)) *entry = std::move(value);
+}
+
+// The first `limit` characters of a text, owned.
+std::string cut(std::string_view text, std::size_t limit) { return std::string(sheet::first_characters(text, limit)); }
+
+// The text of a submitted field.
+std::string form_text(const SubmittedForm& form, std::string_view field) { return json_text_form(form.value(field)); }
+
 // The rules of the channel form: folders with their separator, the adv checks without a
 // folder, a length format the type admits, the playout host folded from its two fields, a
 // colour timespan of the list, the colour as decimal text, the linker columns emptied.
 void channel_rules(ColumnValues& record, const SubmittedForm& form) {
     for (std::string_view column : {"PathImportPlaylist", "PathImportAdv", "PathImportData", "ExportPlaylist_AuxPath"})
         set_record_value(record, column,
-                         domain::Value::text(std::string(sheet::first_characters(with_trailing_separator(record_text(record, column)), 254))));
+                         domain::Value::text(cut(with_trailing_separator(record_text(record, column)), 254)));
     if (record_text(record, "PathImportAdv").empty()) {
         set_record_value(record, "AutomaticImportAdv", domain::Value::integer(0));
         set_record_value(record, "ReadFilled", domain::Value::integer(0));
     }
     const auto number = [&record](std::string_view column) -> std::int64_t {
-        const auto found = std::find_if(record.begin(), record.end(), [column](const auto& entry) { return entry.first == column; });
-        return found == record.end() ? 0 : found->second.as_i64().value_or(0);
+        const domain::Value* entry = entry_of(record, column);
+        return entry ? entry->as_i64().value_or(0) : 0;
     };
     const std::int64_t type = number("Type");
     const std::int64_t format = number("LengthFormat");
@@ -413,7 +430,7 @@ void channel_rules(ColumnValues& record, const SubmittedForm& form) {
     if (!admitted) set_record_value(record, "LengthFormat", domain::Value::integer(0));
 
     const std::int64_t port = std::clamp<std::int64_t>(json_to_i64(form.value("PlayoutPort")), 0, 65535);
-    const std::string host(domain::trim_white_space(json_text_form(form.value("PlayoutHostName"))));
+    const std::string host(domain::trim_white_space(form_text(form, "PlayoutHostName")));
     set_record_value(record, "PlayoutHost",
                      domain::Value::text(port > 0 || !host.empty() ? fmt::format("{}:{}", port, host) : std::string()));
     const std::int64_t timespan = number("SchedulerColorTimespan");
@@ -424,32 +441,27 @@ void channel_rules(ColumnValues& record, const SubmittedForm& form) {
     set_record_value(record, "LinkerIP", domain::Value::text(""));
 }
 
-// A rule that changes an entry only when the record has it.
-void replace_value(ColumnValues& record, std::string_view column, domain::Value value) {
-    const auto found = std::find_if(record.begin(), record.end(), [column](const auto& entry) { return entry.first == column; });
-    if (found != record.end()) found->second = std::move(value);
-}
-
+// A type of one letter, I or M; anything else is the restricted type. The name trimmed.
 void users_rules(ColumnValues& record, const SubmittedForm& form) {
-    const std::string type = domain::to_upper_unicode(domain::trim_white_space(json_text_form(form.value("UserType"))));
+    const std::string type = domain::to_upper_unicode(domain::trim_white_space(form_text(form, "UserType")));
     replace_value(record, "UserType", domain::Value::text(type == "I" || type == "M" ? type : "I"));
-    replace_value(record, "User",
-                  domain::Value::text(std::string(sheet::first_characters(domain::trim_white_space(json_text_form(form.value("User"))), 50))));
+    replace_value(record, "User", domain::Value::text(cut(domain::trim_white_space(form_text(form, "User")), 50)));
 }
 
+// A right on a key that is not held per channel has no channel.
 void userrights_rules(ColumnValues& record, const SubmittedForm& form) {
-    if (!is_channel_right(json_text_form(form.value("Operation")))) replace_value(record, "Channel", domain::Value::text(""));
+    if (!is_channel_right(form_text(form, "Operation"))) replace_value(record, "Channel", domain::Value::text(""));
 }
 
+// Only the colour rules of element tables name a group and a category; a note's rule is
+// chosen by its description, kept in the group column.
 void colors_rules(ColumnValues& record, const SubmittedForm& form) {
-    const std::string table = json_text_form(form.value("TableName"));
+    const std::string table = form_text(form, "TableName");
     if (std::find(std::begin(kColorTablesWithGroups), std::end(kColorTablesWithGroups), table) !=
         std::end(kColorTablesWithGroups))
         return;
-    // A note's colour is chosen by its description, kept in the group column.
     const bool note = table == "NOTE_NOTE";
-    replace_value(record, "GroupName",
-                  domain::Value::text(note ? std::string(sheet::first_characters(json_text_form(form.value("Description")), 30)) : ""));
+    replace_value(record, "GroupName", domain::Value::text(note ? cut(form_text(form, "Description"), 30) : ""));
     replace_value(record, "Category", domain::Value::text(""));
 }
 
@@ -530,9 +542,8 @@ std::span<const std::string_view> color_source_tables(std::string_view name) {
 }
 
 void set_record_value(ColumnValues& record, std::string_view column, domain::Value value) {
-    const auto found = std::find_if(record.begin(), record.end(), [column](const auto& entry) { return entry.first == column; });
-    if (found != record.end())
-        found->second = std::move(value);
+    if (domain::Value* entry = entry_of(record, column))
+        *entry = std::move(value);
     else
         record.emplace_back(std::string(column), std::move(value));
 }
@@ -587,7 +598,7 @@ std::optional<std::int64_t> parse_time_field(std::string_view text) {
         if ((i < 2 && colon == std::string_view::npos) || part.empty() || part.size() > 2 ||
             !std::all_of(part.begin(), part.end(), [](char c) { return c >= '0' && c <= '9'; }))
             return std::nullopt;
-        parts[i] = std::stoll(std::string(part));
+        for (const char digit : part) parts[i] = parts[i] * 10 + (digit - '0');
         if (i < 2) text.remove_prefix(colon + 1);
     }
     if (parts[1] >= 60 || parts[2] >= 60) return std::nullopt;

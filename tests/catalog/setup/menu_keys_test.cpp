@@ -82,7 +82,8 @@ TEST(MenuKeys, PropertiesOfRightsRows) {
 TEST(MenuKeys, TheRightsFormAsksAChannelExactlyForPerChannelKeys) {
     const auto fields = form_fields("userrights");
     ASSERT_TRUE(fields);
-    const auto channel = std::find_if(fields->begin(), fields->end(), [](const FieldDef& f) { return f.name == "Channel"; });
+    const auto channel =
+        std::find_if(fields->begin(), fields->end(), [](const FieldDef& field) { return field.name == "Channel"; });
     ASSERT_NE(channel, fields->end());
     ASSERT_TRUE(channel->shown_when);
     const auto texts = channel->shown_when->texts;

@@ -18,6 +18,8 @@ using nuv::domain::Value;
 
 JsonValue text(const char* s) { return JsonValue::string(s); }
 JsonValue number(std::int64_t i) { return JsonValue::integer(i); }
+JsonValue form(JsonValue::Object members) { return JsonValue::object(std::move(members)); }
+JsonValue flag(bool b) { return JsonValue::boolean(b); }
 
 std::vector<std::string> names(std::span<const FieldDef> fields) {
     std::vector<std::string> list;
@@ -68,12 +70,13 @@ TEST(SetupForms, FieldsOfTheForms) {
     EXPECT_EQ(songs_source.name, "Source_Songs");
     ASSERT_TRUE(songs_source.shown_when && songs_source.enabled_when);
     EXPECT_EQ(songs_source.shown_when->field, "Type");
-    EXPECT_EQ(std::vector<std::string_view>(songs_source.shown_when->texts.begin(), songs_source.shown_when->texts.end()),
-              (std::vector<std::string_view>{"0", "1"}));
+    const auto texts = songs_source.shown_when->texts;
+    EXPECT_EQ(std::vector<std::string_view>(texts.begin(), texts.end()), (std::vector<std::string_view>{"0", "1"}));
     EXPECT_EQ(songs_source.enabled_when->field, "RefChannel_Songs");
 
     // The settings family: the variant decides the fields after Category.
-    EXPECT_EQ(names(*form_fields("settings")), (std::vector<std::string>{"TableName", "GroupName", "Category", "ID_Value"}));
+    EXPECT_EQ(names(*form_fields("settings")),
+              (std::vector<std::string>{"TableName", "GroupName", "Category", "ID_Value"}));
     EXPECT_EQ(names(*form_fields("settings_graphic")), names(*form_fields("settings")));
     EXPECT_EQ(names(*form_fields("SETTINGS_MIX")),
               (std::vector<std::string>{"TableName", "GroupName", "Category", "MixOut", "ModeMixOut"}));
@@ -138,81 +141,81 @@ TEST(SetupForms, RecordsOfSubmittedForms) {
     struct Case {
         const char* what;
         std::string_view table;
-        JsonValue form;
+        JsonValue submitted;
         std::string_view column;
         Value expected;
     };
     const std::vector<Case> cases = {
-        {"colour", "colors", JsonValue::object({{"ForeColor", text("#ff0000")}}), "ForeColor", Value::integer(-65536)},
-        {"colour of a text", "colors", JsonValue::object({{"ForeColor", text("red")}}), "ForeColor", Value::integer(-1)},
-        {"missing colour", "colors", JsonValue::object({}), "BackColor", Value::integer(-1)},
-        {"playout host", "channel", JsonValue::object({{"PlayoutPort", number(8000)}, {"PlayoutHostName", text(" ras1 ")}}),
+        {"colour", "colors", form({{"ForeColor", text("#ff0000")}}), "ForeColor", Value::integer(-65536)},
+        {"colour of a text", "colors", form({{"ForeColor", text("red")}}), "ForeColor", Value::integer(-1)},
+        {"missing colour", "colors", form({}), "BackColor", Value::integer(-1)},
+        {"playout host", "channel", form({{"PlayoutPort", number(8000)}, {"PlayoutHostName", text(" ras1 ")}}),
          "PlayoutHost", Value::text("8000:ras1")},
-        {"playout host without port", "channel", JsonValue::object({{"PlayoutHostName", text("ras1")}}), "PlayoutHost",
+        {"playout host without port", "channel", form({{"PlayoutHostName", text("ras1")}}), "PlayoutHost",
          Value::text("0:ras1")},
-        {"playout port alone", "channel", JsonValue::object({{"PlayoutPort", text("8000")}}), "PlayoutHost",
+        {"playout port alone", "channel", form({{"PlayoutPort", text("8000")}}), "PlayoutHost",
          Value::text("8000:")},
-        {"no playout host", "channel", JsonValue::object({}), "PlayoutHost", Value::text("")},
-        {"channel colour as text", "channel", JsonValue::object({{"Color", text("#000000")}}), "Color",
+        {"no playout host", "channel", form({}), "PlayoutHost", Value::text("")},
+        {"channel colour as text", "channel", form({{"Color", text("#000000")}}), "Color",
          Value::text("-16777216")},
-        {"cinema counts milliseconds", "channel", JsonValue::object({{"Type", number(3)}, {"LengthFormat", number(2)}}),
+        {"cinema counts milliseconds", "channel", form({{"Type", number(3)}, {"LengthFormat", number(2)}}),
          "LengthFormat", Value::integer(0)},
-        {"television counts frames", "channel", JsonValue::object({{"Type", number(2)}, {"LengthFormat", number(2)}}),
+        {"television counts frames", "channel", form({{"Type", number(2)}, {"LengthFormat", number(2)}}),
          "LengthFormat", Value::integer(2)},
-        {"timespan of the list", "channel", JsonValue::object({{"SchedulerColorTimespan", number(25)}}),
+        {"timespan of the list", "channel", form({{"SchedulerColorTimespan", number(25)}}),
          "SchedulerColorTimespan", Value::integer(15)},
-        {"adv checks without a folder", "channel", JsonValue::object({{"AutomaticImportAdv", JsonValue::boolean(true)}}),
+        {"adv checks without a folder", "channel", form({{"AutomaticImportAdv", flag(true)}}),
          "AutomaticImportAdv", Value::integer(0)},
-        {"adv folder", "channel", JsonValue::object({{"PathImportAdv", text("D:\\Adv")}}), "PathImportAdv",
+        {"adv folder", "channel", form({{"PathImportAdv", text("D:\\Adv")}}), "PathImportAdv",
          Value::text("D:\\Adv\\")},
-        {"linker emptied", "channel", JsonValue::object({{"LinkerHost", text("x")}}), "LinkerIP", Value::text("")},
-        {"user type m", "users", JsonValue::object({{"UserType", text(" m ")}}), "UserType", Value::text("M")},
-        {"user type X", "users", JsonValue::object({{"UserType", text("X")}}), "UserType", Value::text("I")},
-        {"user type MM", "users", JsonValue::object({{"UserType", text("MM")}}), "UserType", Value::text("I")},
-        {"user type empty", "users", JsonValue::object({}), "UserType", Value::text("I")},
+        {"linker emptied", "channel", form({{"LinkerHost", text("x")}}), "LinkerIP", Value::text("")},
+        {"user type m", "users", form({{"UserType", text(" m ")}}), "UserType", Value::text("M")},
+        {"user type X", "users", form({{"UserType", text("X")}}), "UserType", Value::text("I")},
+        {"user type MM", "users", form({{"UserType", text("MM")}}), "UserType", Value::text("I")},
+        {"user type empty", "users", form({}), "UserType", Value::text("I")},
         {"user name trimmed and cut", "users",
-         JsonValue::object({{"user", JsonValue::string("  " + std::string(60, 'a') + "  ")}}), "User",
+         form({{"user", JsonValue::string("  " + std::string(60, 'a') + "  ")}}), "User",
          Value::text(std::string(50, 'a'))},
-        {"percentage above", "programdetails", JsonValue::object({{"InformationPercentage", number(150)}}),
+        {"percentage above", "programdetails", form({{"InformationPercentage", number(150)}}),
          "InformationPercentage", Value::integer(100)},
-        {"percentage below", "programdetails", JsonValue::object({{"InformationPercentage", number(-5)}}),
+        {"percentage below", "programdetails", form({{"InformationPercentage", number(-5)}}),
          "InformationPercentage", Value::integer(0)},
-        {"percentage text", "programdetails", JsonValue::object({{"InformationPercentage", text("42")}}),
+        {"percentage text", "programdetails", form({{"InformationPercentage", text("42")}}),
          "InformationPercentage", Value::integer(42)},
-        {"percentage with a fraction", "programdetails", JsonValue::object({{"InformationPercentage", JsonValue::real(42.0)}}),
+        {"percentage with a fraction", "programdetails", form({{"InformationPercentage", JsonValue::real(42.0)}}),
          "InformationPercentage", Value::integer(0)},
-        {"live source", "source", JsonValue::object({{"Type", number(1)}, {"Path", text("D:\\Media")}}), "Path",
+        {"live source", "source", form({{"Type", number(1)}, {"Path", text("D:\\Media")}}), "Path",
          Value::text("")},
-        {"source of files", "source", JsonValue::object({{"Type", number(0)}, {"Path", text("D:\\Media")}}), "Path",
+        {"source of files", "source", form({{"Type", number(0)}, {"Path", text("D:\\Media")}}), "Path",
          Value::text("D:\\Media\\")},
-        {"internal converter", "mediaconversion", JsonValue::object({{"Internal", JsonValue::boolean(true)}, {"Cmd", text("x")}}),
+        {"internal converter", "mediaconversion", form({{"Internal", flag(true)}, {"Cmd", text("x")}}),
          "Cmd", Value::text("\"FFMPEG.EXE\"")},
-        {"conversion source", "mediaconversion", JsonValue::object({}), "ExtFrom", Value::text("*")},
-        {"internal box not stored", "mediaconversion", JsonValue::object({{"Internal", number(1)}}), "Internal",
+        {"conversion source", "mediaconversion", form({}), "ExtFrom", Value::text("*")},
+        {"internal box not stored", "mediaconversion", form({{"Internal", number(1)}}), "Internal",
          Value::null()},
-        {"EPG code", "epg_category", JsonValue::object({{"Code", text("ab1")}}), "Code", Value::text("AB1")},
-        {"EPG code cut", "epg_category", JsonValue::object({{"Code", text("abcdef1")}}), "Code", Value::text("ABCDE")},
+        {"EPG code", "epg_category", form({{"Code", text("ab1")}}), "Code", Value::text("AB1")},
+        {"EPG code cut", "epg_category", form({{"Code", text("abcdef1")}}), "Code", Value::text("ABCDE")},
         {"setup right without channel", "userrights",
-         JsonValue::object({{"Operation", text("MENU-SETUP-USERS")}, {"Channel", text("CH1")}}), "Channel", Value::text("")},
+         form({{"Operation", text("MENU-SETUP-USERS")}, {"Channel", text("CH1")}}), "Channel", Value::text("")},
         {"songs right keeps its channel", "userrights",
-         JsonValue::object({{"Operation", text("MENU-DB-SONGS")}, {"Channel", text("CH1")}}), "Channel", Value::text("CH1")},
+         form({{"Operation", text("MENU-DB-SONGS")}, {"Channel", text("CH1")}}), "Channel", Value::text("CH1")},
         {"colour of rules", "colors",
-         JsonValue::object({{"TableName", text("rules")}, {"GroupName", text("g")}, {"Category", text("c")}}), "GroupName",
+         form({{"TableName", text("rules")}, {"GroupName", text("g")}, {"Category", text("c")}}), "GroupName",
          Value::text("")},
         {"colour of a note", "colors",
-         JsonValue::object({{"TableName", text("NOTE_NOTE")}, {"Description", text("Intro")}, {"Category", text("c")}}),
+         form({{"TableName", text("NOTE_NOTE")}, {"Description", text("Intro")}, {"Category", text("c")}}),
          "GroupName", Value::text("Intro")},
         {"category of a note", "colors",
-         JsonValue::object({{"TableName", text("NOTE_NOTE")}, {"Category", text("c")}}), "Category", Value::text("")},
-        {"colour of songs", "colors", JsonValue::object({{"TableName", text("songs")}, {"GroupName", text("g")}}),
+         form({{"TableName", text("NOTE_NOTE")}, {"Category", text("c")}}), "Category", Value::text("")},
+        {"colour of songs", "colors", form({{"TableName", text("songs")}, {"GroupName", text("g")}}),
          "GroupName", Value::text("g")},
-        {"no setup table", "songs", JsonValue::object({{"Title", text("x")}}), "Title", Value::null()},
+        {"no setup table", "songs", form({{"Title", text("x")}}), "Title", Value::null()},
     };
-    for (const Case& c : cases) EXPECT_EQ(column(form_record(c.table, c.form), c.column), c.expected) << c.what;
+    for (const Case& c : cases) EXPECT_EQ(column(form_record(c.table, c.submitted), c.column), c.expected) << c.what;
 }
 
 TEST(SetupForms, RecordOrder) {
-    const ColumnValues record = form_record("mediaconversion", JsonValue::object({{"Name", text("mp3")}}));
+    const ColumnValues record = form_record("mediaconversion", form({{"Name", text("mp3")}}));
     EXPECT_EQ(names_of(record), (std::vector<std::string>{"Name", "Enable", "ExtTo", "Cmd", "Argument", "ExtFrom"}));
 }
 
