@@ -925,7 +925,7 @@ CREATE TABLE zn_settings (
   Category varchar(100) DEFAULT NULL,
   ID_Value int(11) DEFAULT 0,
   MixOut int(11) DEFAULT 0,
-  ModeMixOut int(11) DEFAULT 0,
+  ModeMixOut varchar(50) DEFAULT NULL,
   PRIMARY KEY (ID)
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8;
 

@@ -26,11 +26,6 @@ CommandError refused(std::string_view what) { return CommandError::invalid(not_a
 
 CommandError command_not_built(std::string_view name) { return not_built(name); }
 
-EngineResult<protocol::Deleted> delete_users(Engine&, const SessionContext&) { return fail(not_built("delete")); }
-
-CommandError build_setup_sheet(Engine&, const SessionContext&, std::uint64_t, std::optional<std::int64_t>, bool) {
-    return refused("scheda delle impostazioni");
-}
 CommandError open_rights_mass_change(Engine&, const SessionContext&, std::uint64_t, std::span<const domain::Value>,
                                      bool) {
     return refused("modifica multipla dei diritti");

@@ -17,10 +17,6 @@ namespace nuv::domain {
 class Value;
 }  // namespace nuv::domain
 
-namespace nuv::protocol {
-struct Deleted;
-}  // namespace nuv::protocol
-
 namespace nuv::engine {
 
 struct Engine;
@@ -31,17 +27,6 @@ namespace not_yet {
 
 // Every command of a module not built: Internal "comando non ancora disponibile: {name}".
 CommandError command_not_built(std::string_view name);
-
-// Deleting users from a grid waits for the guards that keep the caller's own user and the
-// last manager (setup): Internal "comando non ancora disponibile: delete".
-EngineResult<protocol::Deleted> delete_users(Engine& engine, const SessionContext& context);
-
-// open_element on the grids of tables whose tabs belong to other modules: the setup sheets
-// (setup; with the caller's right on the table). It refuses with Invalid "non ancora
-// disponibile: scheda delle impostazioni"; the module that lands gives it its outcome, and
-// open_element's result the kinds of outcome it passes on.
-CommandError build_setup_sheet(Engine& engine, const SessionContext& context, std::uint64_t grid,
-                               std::optional<std::int64_t> id, bool read_only);
 
 // "open_elements" on the rights grid: the change of many rights rows at once is a setup
 // sheet, made of the chosen rows of the open rights grid (setup). The caller has refused a

@@ -6,6 +6,7 @@
 #include "engine/core/catalog_access.hpp"
 #include "engine/core/sessions.hpp"
 #include "engine/devmgr/dev_tabs.hpp"
+#include "engine/setup/setup_sheet.hpp"
 
 #include <algorithm>
 #include <iterator>
@@ -29,13 +30,21 @@ EngineResult<OpenGrid*> owned_grid(Engine& engine, const SessionContext& context
 
 namespace {
 
-// The rows of a table, or of one parent record's children when a parent is given.
+// The rows of a table, or of one parent record's children when a parent is given; the
+// setup tables whose stored cells are not what a user reads are rewritten for display.
 catalog::CatalogResult<std::shared_ptr<const grid::GridData>> read_rows(
-    catalog::TablesAndChannels& catalog, const std::string& table, const std::string& channel,
+    Engine& engine, const std::string& table, const std::string& channel,
     const std::optional<std::pair<std::string, std::int64_t>>& parent) {
-    if (!parent) return catalog.read_shared_table(table, channel);
-    grid::GridData rows = NUV_TRY(catalog.read_detail_table(parent->first, parent->second, channel));
-    return std::make_shared<const grid::GridData>(std::move(rows));
+    catalog::TablesAndChannels& catalog = tables(engine);
+    if (parent) {
+        grid::GridData rows = NUV_TRY(catalog.read_detail_table(parent->first, parent->second, channel));
+        return std::make_shared<const grid::GridData>(std::move(rows));
+    }
+    std::shared_ptr<const grid::GridData> rows = NUV_TRY(catalog.read_shared_table(table, channel));
+    if (!decorates_setup_rows(table)) return rows;
+    auto decorated = std::make_shared<grid::GridData>(*rows);
+    decorate_setup_rows(engine, table, *decorated);
+    return std::shared_ptr<const grid::GridData>(std::move(decorated));
 }
 
 }  // namespace
@@ -58,7 +67,7 @@ catalog::CatalogResult<TableRows> read_table_rows(Engine& engine, const std::str
             if (auto data = shared.data.lock()) return TableRows{std::move(data), stamp};
         }
     }
-    std::shared_ptr<const grid::GridData> data = NUV_TRY(read_rows(catalog, table, channel, parent));
+    std::shared_ptr<const grid::GridData> data = NUV_TRY(read_rows(engine, table, channel, parent));
     engine.shared_tables[std::move(key)] = SharedTable{data, stamp, engine.now};
     // Forget the tables no grid shows any more.
     std::erase_if(engine.shared_tables, [](const auto& entry) { return entry.second.data.expired(); });
@@ -121,7 +130,7 @@ bool refresh_grid(Engine& engine, std::uint64_t id) {
         if (stamp ? shared.stamp == stamp : !shared.stamp && shared.read_at == engine.now) reused = shared.data.lock();
     }
     if (!reused || reused == grid.data) {
-        auto rows = read_rows(catalog, grid.table, grid.channel, grid.parent);
+        auto rows = read_rows(engine, grid.table, grid.channel, grid.parent);
         if (!rows) return false;
         reused = std::move(*rows);
         engine.shared_tables[key] = SharedTable{reused, stamp, engine.now};

@@ -7,7 +7,6 @@
 #include "domain/text.hpp"
 #include "engine/core/catalog_access.hpp"
 #include "engine/core/change_events.hpp"
-#include "engine/core/not_yet.hpp"
 #include "engine/core/open_grids.hpp"
 #include "engine/core/sessions.hpp"
 #include "engine/devmgr/dev_edits.hpp"
@@ -15,6 +14,8 @@
 #include "engine/grids/commands.hpp"
 #include "engine/packets/commands.hpp"
 #include "engine/recycle/recycle_files.hpp"
+#include "engine/setup/table_exports.hpp"
+#include "engine/setup/user_guards.hpp"
 #include "engine/sheets/save_rules.hpp"
 #include "protocol/replies/transfer_outputs.hpp"
 #include "engine/sheets/files_beside_saves.hpp"
@@ -72,9 +73,6 @@ EngineResult<protocol::Deleted> handle(Engine& engine, const SessionContext& con
     const std::string storage = catalog::storage_table(table, grid->parent.has_value(),
                                                               grid->parent ? grid->parent->second : 0);
     if (has_right(engine, context, storage) != Access::Full) return fail(read_only());
-    // Deleting users waits for the guards that keep the caller's own user and the last
-    // manager; until they exist, users are not deleted here.
-    if (table == "users") return not_yet::delete_users(engine, context);
 
     // The chosen ids indexed once, the id column found once: each row costs one lookup.
     grid::IdSet chosen;
@@ -88,6 +86,8 @@ EngineResult<protocol::Deleted> handle(Engine& engine, const SessionContext& con
             if (const auto number = record_id(row.cells[*column])) ids.push_back(*number);
         }
     }
+    // Nobody deletes their own user or the last manager.
+    if (table == "users") NUV_TRY(check_users_delete(engine, context, ids));
 
     const domain::DateTime now = domain::local_now();
     catalog::DeleteRequest request{table, ids, engine.start.site ? engine.start.site->computer_name : "", now};
@@ -128,6 +128,11 @@ EngineResult<protocol::Deleted> handle(Engine& engine, const SessionContext& con
         if (domain::equals_ascii_ci(table, "clips")) notes = export_add_xml(engine, context.channel);
         if (domain::equals_ascii_ci(table, "automation")) notes = export_automations(engine);
         if (domain::equals_ascii_ci(table, "commercials")) notes = export_commercials_schedules(engine, context.channel);
+        // The desktop program reads the setup tables and the settings from text files.
+        for (std::string& note : export_setup_table(engine, table)) notes.push_back(std::move(note));
+        if (table == "settings")
+            for (std::string& note : export_settings_tables(engine, settings_export_channel(engine, context.channel)))
+                notes.push_back(std::move(note));
         for (std::string& note : notes) deleted.notes.push_back(std::move(note));
         notify_table_changed(engine, table);
     }

@@ -1,0 +1,132 @@
+#include "engine/setup/table_exports.hpp"
+
+#include "catalog/filters/filter_queries.hpp"
+#include "catalog/playlists_and_generation.hpp"
+#include "catalog/rules_and_filters.hpp"
+#include "catalog/setup_and_users.hpp"
+#include "catalog/table_text/table_text.hpp"
+#include "catalog/tables_and_channels.hpp"
+#include "config/files.hpp"
+#include "config/settings_doc.hpp"
+#include "domain/text.hpp"
+#include "engine/core/catalog_access.hpp"
+#include "engine/core/engine.hpp"
+#include "engine/core/sessions.hpp"
+#include "engine/site/engine_log.hpp"
+
+#include <fmt/format.h>
+
+#include <system_error>
+
+namespace nuv::engine {
+
+namespace table_exports {
+
+namespace fs = std::filesystem;
+
+bool is_all_or_common(std::string_view code) {
+    return domain::equals_ascii_ci(code, "ALL") || domain::equals_ascii_ci(code, "CMN");
+}
+
+// The common setup tables the desktop program reads from Data/Database.
+bool is_exported_setup_table(std::string_view table) {
+    return table == "source" || table == "channel" || table == "content_type" || table == "mediaconversion";
+}
+
+std::optional<std::string> write(const fs::path& path, std::string_view bytes) {
+    if (auto written = config::write_file_atomically(path, bytes); !written) return written.error().message();
+    return std::nullopt;
+}
+
+}  // namespace table_exports
+
+std::optional<std::string> export_table_text(const std::filesystem::path& folder, const catalog::TableRows& table) {
+    namespace here = table_exports;
+    std::error_code error;
+    std::filesystem::create_directories(folder, error);
+    if (error) return error.message();
+    const std::filesystem::path schema_ini = folder / "Schema.ini";
+    const std::string old_schema = read_text_utf8_or_cp1252(schema_ini).value_or("");
+    catalog::table_text::TableTextFiles files = catalog::table_text::table_text_files(old_schema, table);
+    // The name comes from the database: it must name one file of the folder.
+    const auto table_file = config::join_under(folder, {files.table_file_name});
+    if (!table_file) return fmt::format("{}: nome di file non valido", files.table_file_name);
+    if (files.schema_ini)
+        if (auto failed = here::write(schema_ini, *files.schema_ini)) return failed;
+    return here::write(*table_file, files.table_file);
+}
+
+std::vector<std::string> export_setup_table(Engine& engine, std::string_view table) {
+    std::vector<std::string> notes;
+    if (!table_exports::is_exported_setup_table(table) || !engine.start.site) return notes;
+    const std::filesystem::path& shared = engine.start.site->shared_folder;
+    auto rows = filters(engine).channel_table_rows(table, std::nullopt);
+    if (!rows) {
+        notes.push_back(fmt::format("{}: {}", table, rows.error().message()));
+    } else if (*rows) {
+        if (auto failed = export_table_text(shared / "Data" / "Database", **rows))
+            notes.push_back(fmt::format("{}.txt: {}", (*rows)->table, *failed));
+    }
+    if (table == "source")
+        if (auto failed = write_source_configuration(playlists(engine), shared))
+            notes.push_back(fmt::format("Source_Configuration.xml: {}", *failed));
+    return notes;
+}
+
+std::vector<std::string> export_settings_tables(Engine& engine, const std::optional<std::string>& channel) {
+    std::vector<std::string> notes;
+    if (!engine.start.site) return notes;
+    std::vector<std::string> channels;
+    if (channel && !channel->empty()) {
+        channels.push_back(*channel);
+    } else {
+        for (const catalog::ChannelChoice& choice : tables(engine).channel_choices())
+            if (!table_exports::is_all_or_common(choice.code)) channels.push_back(choice.code);
+    }
+    const std::filesystem::path base = engine.start.site->shared_folder / "Data" / "Database";
+    for (const std::string& acronym : channels) {
+        const int mode = setup(engine).hosmer_mode(acronym);
+        const catalog::ChannelRows whose{acronym, static_cast<std::uint8_t>(mode == 0 ? 1 : mode)};
+        auto rows = filters(engine).channel_table_rows("settings", whose);
+        if (!rows) {
+            notes.push_back(fmt::format("settings: {}", rows.error().message()));
+            continue;
+        }
+        if (!*rows) continue;
+        // The acronym comes from the database and becomes a folder: one plain name only.
+        const auto folder = config::join_under(base, {acronym});
+        std::optional<std::string> failed = folder ? export_table_text(*folder, **rows)
+                                                   : std::optional<std::string>("sigla del canale non valida come nome di cartella");
+        if (failed) notes.push_back(fmt::format("{}\\{}.txt: {}", acronym, (*rows)->table, *failed));
+    }
+    return notes;
+}
+
+std::optional<std::string> settings_export_channel(const Engine& engine, std::string_view channel) {
+    if (table_exports::is_all_or_common(channel)) return std::nullopt;
+    auto resolved = resolve_channel(engine, channel);
+    if (!resolved) return std::nullopt;
+    return resolved->code;
+}
+
+std::optional<std::string> write_source_configuration(catalog::PlaylistsAndGeneration& catalog,
+                                                      const std::filesystem::path& shared) {
+    auto sources = catalog.sources();
+    if (!sources) return sources.error().message();
+    config::SettingsDoc document;
+    for (const catalog::SourceRecord& source : *sources) {
+        config::SettingsSection& section = document.section_or_add(fmt::format("Row{}", source.id));
+        section.set("ID", std::to_string(source.id));
+        section.set("Type", std::to_string(source.kind));
+        section.set("Name", source.name);
+        section.set("Path", source.path);
+        section.set("Path1", source.path1);
+        section.set("Path2", source.path2);
+        section.set("Path3", source.path3);
+        section.set("CommandIN", source.command_in);
+    }
+    if (auto saved = document.save(shared / "Config" / "Source_Configuration.xml"); !saved) return saved.error().message();
+    return std::nullopt;
+}
+
+}  // namespace nuv::engine

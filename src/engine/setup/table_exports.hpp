@@ -1,1 +1,53 @@
 #pragma once
+// The copies of catalog tables the desktop program reads from the shared folder: each table
+// a tab-separated text file described by its section of the folder's Schema.ini, under
+// Data/Database (the common setup tables) or Data/Database/{acronym} (a channel's rows), and
+// the media sources as Config/Source_Configuration.xml. Rewritten after the setup tables
+// change. Every file is written whole through the atomic write: a full disk or a read-only
+// folder leaves the old Schema.ini and the old table file as they were, never a truncated
+// one, and an unchanged table structure leaves Schema.ini byte for byte.
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace nuv::catalog {
+struct TableRows;
+class PlaylistsAndGeneration;
+}  // namespace nuv::catalog
+
+namespace nuv::engine {
+
+struct Engine;
+
+// Writes the table's file "{table}.txt" and its Schema.ini section into the folder, made
+// with its parents when missing. Schema.ini is rewritten only when the section changed, and
+// before the table file: when it cannot be written, the table file is not touched. The
+// error's text on failure.
+std::optional<std::string> export_table_text(const std::filesystem::path& folder, const catalog::TableRows& table);
+
+// After the common setup table changed (source, channel, content_type or mediaconversion,
+// exactly these names; nothing for any other or without a shared folder): the table's file
+// in Data/Database, and for source Source_Configuration.xml too. The notes tell what failed.
+std::vector<std::string> export_setup_table(Engine& engine, std::string_view table);
+
+// After the settings changed: the settings rows of the channel (none or empty: of every
+// channel of the catalog) in Data/Database/{acronym}, read as the channel's database export
+// mode says (its own rows only for 2, with the common ones otherwise). The notes tell what
+// failed; nothing without a shared folder.
+std::vector<std::string> export_settings_tables(Engine& engine, const std::optional<std::string>& channel);
+
+// The channel whose settings a change made on the session's channel concerns: the acronym
+// it resolves to; none for the common channel and for all channels, and when it does not
+// resolve.
+std::optional<std::string> settings_export_channel(const Engine& engine, std::string_view channel);
+
+// Source_Configuration.xml in the shared folder's Config: one section "Row{ID}" per media
+// source with ID, Type, Name, Path, Path1, Path2, Path3 and CommandIN. The error's text on
+// failure.
+std::optional<std::string> write_source_configuration(catalog::PlaylistsAndGeneration& catalog,
+                                                      const std::filesystem::path& shared);
+
+}  // namespace nuv::engine

@@ -21,6 +21,7 @@
 #include "protocol/replies/history_outputs.hpp"
 #include "protocol/replies/print_outputs.hpp"
 #include "protocol/replies/rule_outputs.hpp"
+#include "protocol/replies/setup_outputs.hpp"
 #include "protocol/replies/sheet_outputs.hpp"
 
 #include <variant>
@@ -33,7 +34,8 @@ struct SessionContext;
 // The tab that opens: an element sheet, or the tab of the module the grid's table belongs
 // to (the dispatcher writes whichever it is as the outcome).
 using OpenedElement = std::variant<protocol::Sheet, protocol::FilterSheet, protocol::RuleSheet, protocol::ClockOut,
-                                   protocol::TemplateOut, protocol::CompositionOut, protocol::PlaylistOut>;
+                                   protocol::TemplateOut, protocol::CompositionOut, protocol::PlaylistOut,
+                                   protocol::SetupSheet>;
 
 EngineResult<OpenedElement> handle(Engine& engine, const SessionContext& context,
                                    const protocol::command::OpenElement& command);

@@ -19,12 +19,12 @@
 #include "engine/compositions/commands.hpp"
 #include "engine/core/catalog_access.hpp"
 #include "engine/core/engine.hpp"
-#include "engine/core/not_yet.hpp"
 #include "engine/core/open_grids.hpp"
 #include "engine/core/sessions.hpp"
 #include "engine/filters/commands.hpp"
 #include "engine/grids/grid_rows.hpp"
 #include "engine/playlists/commands.hpp"
+#include "engine/setup/setup_sheet.hpp"
 #include "engine/sheets/commands.hpp"
 #include "engine/sheets/media_edit.hpp"
 #include "engine/sheets/open_sheets.hpp"
@@ -203,7 +203,7 @@ EngineResult<OpenedElement> handle(Engine& engine, const SessionContext& context
     if (is("rules")) return pass_on(open_rule_sheet(engine, context, request.id, request.read_only_right));
     if (is("filters")) return pass_on(open_filter_sheet(engine, context, request.id, request.read_only_right));
     if (catalog::setup::setup_table(table))
-        return fail(not_yet::build_setup_sheet(engine, context, command.grid, request.id, request.read_only_right));
+        return pass_on(build_setup_sheet(engine, context, command.grid, request.id, request.read_only_right));
     if (is("template")) return pass_on(open_template(engine, context, request.id));
     if (is("compositions")) return pass_on(open_composition(engine, context, request.id));
     if (is("clock_list")) return pass_on(open_clock(engine, context, request.id, false));

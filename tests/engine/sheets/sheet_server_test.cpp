@@ -321,18 +321,6 @@ TEST_F(SheetsOnDatabase, AutomationListsAndChannelsThatNameNoFolder) {
 
 TEST_F(SheetsOnDatabase, WhatModulesToComeAnswer) {
     const std::string anna = login("anna");
-    struct Opening {
-        std::string table;
-        std::string what;
-    };
-    const std::vector<Opening> openings = {
-        {"users", "scheda delle impostazioni"},
-    };
-    for (const Opening& opening : openings)
-        EXPECT_EQ(run(fmt::format(R"({{"cmd": "open_element", "grid": {}}})", grid(opening.table, anna)), anna),
-                  invalid("non ancora disponibile: " + opening.what))
-            << opening.table;
-    EXPECT_TRUE(engine_->tabs.empty());
 
     // After a committed save the commercial schedules are exported: RDX's commercial has no
     // scheduling period, so RDX gets no schedule list and nothing to note.

@@ -1,0 +1,32 @@
+#pragma once
+// OpenSetupSheet: a record of a setup table (a user, a right, a channel, a source, a colour
+// rule, a default graphic or mix, a property, a lookup row) open in a tab, kept by the tabs
+// registry with what its save needs: the record, the form it was drawn with, whether it may
+// be saved and whether it holds the record's lock, which it gives back however it closes.
+
+#include "engine/core/tabs.hpp"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace nuv::engine {
+
+struct OpenSetupSheet final : TabState {
+    std::optional<std::int64_t> record;  // none for a new record
+    // The grid's group-type option: for the settings grids 1 selects the default mixes; the
+    // save hands it to the catalog.
+    std::optional<std::int64_t> settings_option;
+    std::string table;  // the setup name ("settings" for both settings tables)
+    std::string form;   // the form name, which is also the stored table handed to the save
+    // The rows of a change of many rights at once; empty for one record.
+    std::vector<std::int64_t> ids;
+    bool read_only = false;  // read-only rights, or another holder has the lock
+    bool lock_held = false;  // this tab took the record's lock and gives it back
+
+    // Releases the record lock this tab took.
+    void on_close(Engine& engine) override;
+};
+
+}  // namespace nuv::engine

@@ -1,0 +1,123 @@
+// The setup sheets on a station's database (the harness's MariaDB), as an administrator uses
+// them: a source switched to a live input, a colour rule with its preview, a channel whose
+// required name is blank on another page, a changed sheet closed, and a record another
+// computer holds. What the page sends is read from its frames and what the engine wrote
+// from the database.
+'use strict';
+
+const assert = require('node:assert/strict');
+const { test } = require('node:test');
+const { browserTest, until, keepScreenshot, eventually } = require('./harness');
+const { requireDatabase, installation } = require('./station');
+
+const VIEWPORT = { width: 1024, height: 768 };
+
+const ROWS = `
+  INSERT INTO zn_channel (ID, Acronym, Name, Type, LengthFormat) VALUES (1, 'RD1', 'Radio Uno', 0, 0);
+  INSERT INTO zn_source (ID, Name, Type, Path) VALUES (1, 'Disco', 0, 'D:\\\\Media\\\\'), (2, 'Bloccata', 0, '');
+  INSERT INTO zn_colors (ID, TableName, GroupName, Category, BackColor, ForeColor, Channel) VALUES
+    (1, 'songs', 'Pop', '', '-16711936', '-65536', '');
+  INSERT INTO table_record_lock (TABLE_NAME, ID_ELEMENT, LOCK_NAME) VALUES ('zn_source', 2, 'PC2');`;
+
+const SHEET = '.setup-sheet';
+const line = (name) => SHEET + ' .sheet-line[data-field="' + name + '"]';
+
+async function openShell(page, server) {
+  await page.goto(server.url + '/');
+  await page.waitForSelector('#tables button[data-table="source"]');
+}
+
+async function openTable(page, table) {
+  await page.click('#tables button[data-table="' + table + '"]');
+  await until(page, (name) => app.grids.pane1 && app.grids.pane1.o.table === name &&
+    document.querySelector('#pane1 .nuv-row:not(.nuv-loading)'), table);
+}
+
+async function openRow(page, text) {
+  await page.locator('#pane1 .nuv-row:not(.nuv-loading)', { hasText: text }).first().dblclick();
+  await page.waitForSelector(SHEET);
+}
+
+if (requireDatabase('setup sheets against the database')) {
+  const station = installation(ROWS);
+  test.after(() => station.drop());
+
+  browserTest('a source switched to a live input hides its paths and saves them empty',
+    { server: station.args, viewport: VIEWPORT }, async ({ page, watch, server }) => {
+      await openShell(page, server);
+      await openTable(page, 'source');
+      await openRow(page, 'Disco');
+      assert.equal(await page.textContent(SHEET + ' .sheet-title'), 'Modify Source');
+      assert.equal(await page.inputValue(line('Path') + ' input'), 'D:\\Media\\');
+      const type = page.locator(line('Type') + ' select');
+      await type.selectOption('1');
+      for (const name of ['Path', 'Path1', 'Path2', 'Path3']) assert.equal(await page.locator(line(name)).isHidden(), true, name);
+      await keepScreenshot(page, 'setup-live-source');
+      await type.selectOption('0');
+      assert.equal(await page.locator(line('Path')).isVisible(), true);
+      await type.selectOption('1');
+      await page.click(SHEET + ' .sheet-foot button[type=submit]');
+      await page.waitForSelector(SHEET, { state: 'detached' });
+      const sent = watch.commands('save_setup')[0].values;
+      assert.equal(sent.Type, 1);
+      assert.equal(sent.Path, 'D:\\Media\\');  // hidden lines are sent; the engine empties them
+      assert.deepEqual(station.query('SELECT Type, IFNULL(Path, \'\') FROM zn_source WHERE ID=1'), [['1', '']]);
+    });
+
+  browserTest('a colour rule shows its preview, repainted as the colours change',
+    { server: station.args, viewport: VIEWPORT }, async ({ page, server }) => {
+      await openShell(page, server);
+      await openTable(page, 'colors');
+      await openRow(page, 'Pop');
+      const preview = page.locator(SHEET + ' .setup-preview');
+      assert.equal(await preview.textContent(), 'Aa Bb Cc 0123');
+      const colours = () => preview.evaluate((p) => [getComputedStyle(p).color, getComputedStyle(p).backgroundColor]);
+      assert.deepEqual(await colours(), ['rgb(255, 0, 0)', 'rgb(0, 255, 0)']);
+      await page.locator(line('ForeColor') + ' input').fill('#0000ff');
+      assert.deepEqual(await colours(), ['rgb(0, 0, 255)', 'rgb(0, 255, 0)']);
+      await keepScreenshot(page, 'setup-colors');
+    });
+
+  browserTest('a blank required field on another page takes the focus; a changed sheet asks before it closes',
+    { server: station.args, viewport: VIEWPORT }, async ({ page, watch, server }) => {
+      await openShell(page, server);
+      await openTable(page, 'channel');
+      await openRow(page, 'Radio Uno');
+      const tabs = await page.locator(SHEET + ' .sheet-tabs button').allTextContents();
+      assert.deepEqual(tabs, ['General', 'Import', 'Advertising', 'Source', 'Reference channels', 'Scheduler']);
+      await page.fill(line('Name') + ' input', '  ');
+      await page.click(SHEET + ' .sheet-tabs button[data-tab="Scheduler"]');
+      assert.equal(await page.locator(line('Name')).isHidden(), true);
+      await page.click(SHEET + ' .sheet-foot button[type=submit]');
+      assert.equal(await page.textContent(SHEET + ' .sheet-error'), 'Insert Name');
+      assert.equal(await page.locator(line('Name')).isVisible(), true);
+      assert.equal(await page.evaluate(() => document.activeElement.closest('.sheet-line').dataset.field), 'Name');
+      assert.equal(watch.commands('save_setup').length, 0);
+      await keepScreenshot(page, 'setup-channel-required');
+
+      // Escape on the changed sheet asks; "No" closes it without saving.
+      await page.keyboard.press('Escape');
+      await page.waitForSelector('.nuv-modal');
+      assert.equal(await page.textContent('.nuv-modal-text'), "L'elemento è stato modificato: salvarlo?");
+      await page.locator('.nuv-modal button', { hasText: 'No' }).click();
+      await page.waitForSelector(SHEET, { state: 'detached' });
+      await eventually(() => watch.commands('close_element').length === 1, 'close_element sent');
+      assert.equal(watch.commands('save_setup').length, 0);
+      assert.deepEqual(station.query("SELECT Name FROM zn_channel WHERE ID=1"), [['Radio Uno']]);
+      assert.deepEqual(station.query('SELECT COUNT(*) FROM table_record_lock WHERE TABLE_NAME=\'zn_channel\''), [['0']]);
+    });
+
+  browserTest('a record another computer holds opens read-only and closes without a question',
+    { server: station.args, viewport: VIEWPORT }, async ({ page, watch, server }) => {
+      await openShell(page, server);
+      await openTable(page, 'source');
+      await openRow(page, 'Bloccata');
+      assert.equal(await page.textContent(SHEET + ' .sheet-lock'), 'In modifica su PC2: la scheda si apre in sola lettura');
+      assert.equal(await page.locator(SHEET + ' .sheet-foot button[type=submit]').count(), 0);
+      assert.equal(await page.locator(line('Name') + ' input').isDisabled(), true);
+      await page.locator(SHEET + ' .sheet-foot button', { hasText: 'Chiudi' }).click();
+      await page.waitForSelector(SHEET, { state: 'detached' });
+      await eventually(() => watch.commands('close_element').length === 1, 'close_element sent');
+      assert.deepEqual(station.query("SELECT LOCK_NAME FROM table_record_lock WHERE TABLE_NAME='zn_source'"), [['PC2']]);
+    });
+}
