@@ -124,9 +124,9 @@ TriedCandidate& tried_candidate(RuleContext& context, std::size_t set, std::size
     std::unique_ptr<TriedCandidate>& tried = rows[row];
     if (!tried) {
         tried = std::make_unique<TriedCandidate>();
-        const catalog::RowMap& values = *candidate.row;
-        const std::string artist = catalog::row_text(values, "artist");
-        tried->line = fmt::format("({}) {}{}", candidate.id, catalog::row_text(values, "title"),
+        const StoredRow& values = *candidate.row;
+        const std::string artist = row_text(values, "artist");
+        tried->line = fmt::format("({}) {}{}", candidate.id, row_text(values, "title"),
                                   artist.empty() ? std::string() : fmt::format(" [{}]", artist));
         tried->tests.assign(context.constraint_numbers.size(), TriedCandidate::Unknown);
     }
@@ -232,7 +232,7 @@ RuleContext build_context(const GenerationPlan& plan, CandidateHistory history, 
         for (std::size_t k = 0; k < rule.constraints.size(); ++k)
             context.constraint_numbers.emplace(ConstraintRef{id, k}, context.constraint_numbers.size());
     // Sets of one table overlap: a row's validity is read once, whatever the sets holding it.
-    std::unordered_map<const catalog::RowMap*, Validity> validity_of;
+    std::unordered_map<const StoredRow*, Validity> validity_of;
     std::unordered_map<std::string_view, std::size_t> artist_number;
     for (const CandidateSet& set : plan.candidate_sets) {
         context.rotation.push_back({std::vector<std::uint64_t>(set.rows.size(), 0), 0, 0});
@@ -242,8 +242,8 @@ RuleContext build_context(const GenerationPlan& plan, CandidateHistory history, 
         // A set whose rows each have an id of their own lists them in the rows' order.
         const bool ids_by_row = set.ids.size() == set.rows.size();
         for (std::size_t i = 0; i < set.rows.size(); ++i) {
-            const catalog::RowMap& row = *set.rows[i];
-            const std::int64_t id = ids_by_row ? set.ids[i] : catalog::row_int(row, "id");
+            const StoredRow& row = *set.rows[i];
+            const std::int64_t id = ids_by_row ? set.ids[i] : row_int(row, "id");
             auto [validity, added] = validity_of.try_emplace(&row);
             if (added) validity->second = read_validity(row);
             const auto element =
