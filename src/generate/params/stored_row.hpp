@@ -9,6 +9,7 @@
 #include "catalog/tables/row_map.hpp"
 
 #include <cstdint>
+#include <initializer_list>
 #include <memory>
 #include <optional>
 #include <string>
@@ -24,6 +25,8 @@ public:
     explicit StoredRow(catalog::ElementRow row) : flat_(std::move(row)), is_flat_(true) {}
     // A row read as a map. Implicit, so that the readers of single rows pass their maps.
     StoredRow(catalog::RowMap map) : map_(std::move(map)) {}  // NOLINT(google-explicit-constructor)
+    // A row written out column by column: {{"title", "Uno"}, {"id", "1"}}.
+    StoredRow(std::initializer_list<catalog::RowMap::value_type> columns) : map_(columns) {}
 
     // The column's text; none when the row lacks the column. Callers ask in lower case.
     std::optional<std::string_view> find(std::string_view key) const;
