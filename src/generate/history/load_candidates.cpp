@@ -294,11 +294,14 @@ Result<void, GenerateError> load_song_artists(catalog::PlaylistsAndGeneration& c
         // artists (song 0) and its artist text (the song itself) before these are added, and
         // the others come by song: a name is listed for a song when it is one of the own
         // artists, the text of the song itself, or added for that song just before.
-        const std::vector<ArtistLink> own = list->second;
+        // The own links are the list's first ones; the list grows behind them (by index, not
+        // by iterator, as it may move).
+        std::vector<ArtistLink>& song_links = list->second;
+        const std::size_t own = song_links.size();
         const auto listed_before = [&](const std::string& name, std::int64_t id) {
-            return std::any_of(own.begin(), own.end(), [&](const ArtistLink& link) {
-                return link.name == name && (link.song == 0 || link.song == id);
-            });
+            for (std::size_t i = 0; i < own; ++i)
+                if (song_links[i].name == name && (song_links[i].song == 0 || song_links[i].song == id)) return true;
+            return false;
         };
         const auto holds = [](const std::vector<const std::string*>& names, const std::string& name) {
             return std::any_of(names.begin(), names.end(), [&](const std::string* n) { return *n == name; });
@@ -314,7 +317,7 @@ Result<void, GenerateError> load_song_artists(catalog::PlaylistsAndGeneration& c
             }
             if (listed_before(name, id) || holds(added_for_song, name) || holds(added_for_none, name)) continue;
             (id == 0 ? added_for_none : added_for_song).push_back(&name);
-            list->second.push_back({name, id});
+            song_links.push_back({name, id});
         }
     }
     return {};

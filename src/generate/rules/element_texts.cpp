@@ -21,7 +21,7 @@ bool is_songs_table(std::string_view table) { return domain::equals_ascii_ci(tab
 
 std::vector<std::string> element_titles(const CandidateHistory& history, std::string_view table,
                                         const StoredRow& row, std::int64_t id) {
-    std::vector<std::string> titles = {domain::to_lower_unicode(row_text(row, "title"))};
+    std::vector<std::string> titles = {domain::to_lower_unicode(row.text("title"))};
     if (!is_songs_table(table)) return titles;
     if (const auto node = history.song_packets.find(id); node != history.song_packets.end())
         for (const auto& [song, name] : node->second.related) titles.push_back(name);
@@ -30,7 +30,7 @@ std::vector<std::string> element_titles(const CandidateHistory& history, std::st
 
 std::vector<std::string> element_artists(const CandidateHistory& history, std::string_view table,
                                          const StoredRow& row, std::int64_t id) {
-    std::vector<std::string> artists = {domain::to_lower_unicode(row_text(row, "artist"))};
+    std::vector<std::string> artists = {domain::to_lower_unicode(row.text("artist"))};
     if (is_songs_table(table))
         if (const auto links = history.song_artist_links.find(id); links != history.song_artist_links.end())
             for (const ArtistLink& link : links->second)
