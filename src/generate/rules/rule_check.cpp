@@ -352,7 +352,13 @@ SlotChoice check_candidate(RuleContext& context, const SlotRequest& request, std
                     ++artists;
                 }
     }
-    std::stable_sort(order.begin(), order.end());
+    // The entries went in by row: ordering equal keys by row is what a stable sort gives,
+    // without its buffer and its moves.
+    std::sort(order.begin(), order.end(), [](const OrderKey& a, const OrderKey& b) {
+        if (a < b) return true;
+        if (b < a) return false;
+        return a.row < b.row;
+    });
 
     std::string counts = fmt::format("(Max. element : {} / {}", order.size(), set.rows.size());
     if (songs) counts += fmt::format("  Max. artist : {}", artists);
