@@ -64,10 +64,10 @@ private:
     std::string sql_;
 };
 
-// A row read for several conditions at once: the row and the positions of the conditions it
-// meets, ascending.
+// A row read for several conditions at once: the row (the rows of one read share one flat
+// table) and the positions of the conditions it meets, ascending.
 struct ConditionRow {
-    RowMap row;
+    ElementRow row;
     std::vector<std::uint32_t> conditions;
 
     friend bool operator==(const ConditionRow&, const ConditionRow&) = default;

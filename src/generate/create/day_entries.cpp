@@ -142,7 +142,7 @@ GenerateResult<void> load_fixed_rows(catalog::Catalog& catalog, FillState& fill,
         std::vector<catalog::RowMap> rows = NUV_TRY(catalog.rows_by_column(word, "ID", ids));
         for (catalog::RowMap& row : rows) {
             const std::int64_t id = catalog::row_int(row, "id");
-            fill.fixed_rows[ElementKey{word, id}] = std::make_shared<const catalog::RowMap>(std::move(row));
+            fill.fixed_rows[ElementKey{word, id}] = make_row(std::move(row));
         }
     }
     return {};

@@ -20,14 +20,14 @@ namespace {
 // Each test below is the rule checks' own validity test given only the bound it is about, so
 // that the fill and the checks can never disagree on what a month or an hour bit means.
 
-bool in_date_range(const catalog::RowMap& row, const domain::Date& date) {
+bool in_date_range(const StoredRow& row, const domain::Date& date) {
     Validity range;
     range.from = row_date(row, "validityfrom");
     range.to = row_date(row, "validityto");
     return rules::valid_at(range, date, 0);
 }
 
-bool month_enabled(const catalog::RowMap& row, const domain::Date& date) {
+bool month_enabled(const StoredRow& row, const domain::Date& date) {
     Validity months;
     months.months = row_opt_int(row, "validmonths");
     return rules::valid_at(months, date, 0);
@@ -35,17 +35,17 @@ bool month_enabled(const catalog::RowMap& row, const domain::Date& date) {
 
 }  // namespace
 
-std::optional<domain::Date> row_date(const catalog::RowMap& row, std::string_view column) {
+std::optional<domain::Date> row_date(const StoredRow& row, std::string_view column) {
     return params::validity_date(row, column);
 }
 
-std::optional<std::int64_t> row_opt_int(const catalog::RowMap& row, std::string_view column) {
+std::optional<std::int64_t> row_opt_int(const StoredRow& row, std::string_view column) {
     const auto cell = row.find(column);
-    if (cell == row.end()) return std::nullopt;
-    return params::validity_bits(cell->second);
+    if (!cell) return std::nullopt;
+    return params::validity_bits(*cell);
 }
 
-bool hour_enabled(const catalog::RowMap& row, const domain::Date& date, std::int64_t time_ms) {
+bool hour_enabled(const StoredRow& row, const domain::Date& date, std::int64_t time_ms) {
     const int weekday = domain::iso_weekday(date);
     Validity hours;
     hours.week_hours[static_cast<std::size_t>(weekday - 1)] =
@@ -53,7 +53,7 @@ bool hour_enabled(const catalog::RowMap& row, const domain::Date& date, std::int
     return rules::valid_at(hours, date, time_ms);
 }
 
-std::optional<ValidityFailure> validity_failure(const catalog::RowMap& row, const domain::Date& date,
+std::optional<ValidityFailure> validity_failure(const StoredRow& row, const domain::Date& date,
                                                 std::int64_t time_ms) {
     if (!in_date_range(row, date)) return ValidityFailure::DateRange;
     if (!month_enabled(row, date)) return ValidityFailure::Month;

@@ -7,6 +7,7 @@
 #include "catalog/clocks/clock_records.hpp"
 #include "catalog/daily/daily_row.hpp"
 #include "catalog/tables/row_map.hpp"
+#include "generate/params/stored_row.hpp"
 #include "domain/date.hpp"
 #include "generate/params/random_state.hpp"
 
@@ -24,18 +25,18 @@ namespace create {
 
 // A validity date of the row ("validityfrom", "validityto"), in either form the catalog and
 // the day's rows write it; none when it is missing or does not read.
-std::optional<domain::Date> row_date(const catalog::RowMap& row, std::string_view column);
+std::optional<domain::Date> row_date(const StoredRow& row, std::string_view column);
 
 // The column as a whole number; none when the row lacks it or it is blank.
-std::optional<std::int64_t> row_opt_int(const catalog::RowMap& row, std::string_view column);
+std::optional<std::int64_t> row_opt_int(const StoredRow& row, std::string_view column);
 
 // Whether the bit of the hour (held to 0-23) is set in the row's column of the date's weekday
 // ("validhoursweekly1" for Monday ... 7 for Sunday); a blank column enables every hour.
-bool hour_enabled(const catalog::RowMap& row, const domain::Date& date, std::int64_t time_ms);
+bool hour_enabled(const StoredRow& row, const domain::Date& date, std::int64_t time_ms);
 
 // The first of the row's validity tests that fails on the date at the time, in this order.
 enum class ValidityFailure : std::uint8_t { DateRange, Month, Hour };
-std::optional<ValidityFailure> validity_failure(const catalog::RowMap& row, const domain::Date& date,
+std::optional<ValidityFailure> validity_failure(const StoredRow& row, const domain::Date& date,
                                                 std::int64_t time_ms);
 
 // A new row key: 32 lower-case hexadecimal digits of two draws, the first draw first.

@@ -178,9 +178,9 @@ private:
         const SharedRow& row = found->second;
         if (const auto failure = validity_failure(*row, plan_.date, element.run_time))
             return placeholder(std::move(slot), element_label(failure_text(*failure), element));
-        if (word == "shows") return show_rows(fill_, clock, element_index, slot, *row);
-        if (word == "programs") return program_or_placeholder(std::move(slot), *row);
-        catalog::DailyRow placed = element_row(plan_, slot, word, *row);
+        if (word == "shows") return show_rows(fill_, clock, element_index, slot, row->to_map());
+        if (word == "programs") return program_or_placeholder(std::move(slot), row->to_map());
+        catalog::DailyRow placed = element_row(plan_, slot, word, row->to_map());
         if (element.modified_by_user) {
             placed.modified_by_user = true;
             placed.marks.markin = element.marks.markin;
@@ -305,10 +305,10 @@ private:
             rotation.position = 0;
         }
         const SharedRow& chosen = set.rows[row];
-        if (set.table == "programs") return program_or_placeholder(std::move(slot), *chosen);
-        rules::record_play(fill_.rules, set.table, catalog::row_int(*chosen, "id"), chosen, run_time);
+        if (set.table == "programs") return program_or_placeholder(std::move(slot), chosen->to_map());
+        rules::record_play(fill_.rules, set.table, row_int(*chosen, "id"), chosen, run_time);
         std::vector<catalog::DailyRow> rows;
-        rows.push_back(element_row(plan_, slot, set.table, *chosen));
+        rows.push_back(element_row(plan_, slot, set.table, chosen->to_map()));
         return rows;
     }
 

@@ -50,7 +50,7 @@ RowSummary row_summary(const catalog::DailyRow& row) {
     put_mark(values, "markin", std::to_string(row.marks.markin), force);
     put_mark(values, "markout", std::to_string(row.marks.markout), force);
     put_mark(values, "duration", std::to_string(row.duration), force);
-    summary.row = std::make_shared<const catalog::RowMap>(std::move(values));
+    summary.row = make_row(std::move(values));
     summary.id = row.id_element;
     summary.filter_id = row.id_filter;
     summary.clock_begin = row.clock_begin_hour;

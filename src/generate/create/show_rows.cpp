@@ -102,13 +102,13 @@ std::optional<std::vector<catalog::DailyRow>> program_rows(FillState& fill, cons
     const std::int64_t program_id = row_int(program, "id");
     const auto segments = fill.program_segments.find(program_id);
     if (segments == fill.program_segments.end() || segments->second.empty()) return std::nullopt;
-    rules::record_play(fill.rules, "programs", program_id, std::make_shared<const RowMap>(program), slot.run_time);
+    rules::record_play(fill.rules, "programs", program_id, make_row(program), slot.run_time);
     std::vector<catalog::DailyRow> rows;
     rows.reserve(segments->second.size());
     for (const RowMap& segment : segments->second) {
         catalog::DailyRow row = element_row(*fill.plan, slot, "programs_segment", segment);
         if (!rows.empty()) row.key = random_key(fill.keys);
-        rules::record_play(fill.rules, "programs_segment", row_int(segment, "id"), row.element, slot.run_time);
+        rules::record_play(fill.rules, "programs_segment", row_int(segment, "id"), make_row(*row.element), slot.run_time);
         rows.push_back(std::move(row));
     }
     return rows;
@@ -154,7 +154,7 @@ std::vector<catalog::DailyRow> show_rows(FillState& fill, std::size_t clock, std
         if (is_note(row))
             schedule::set_break_date(row, plan.date, plan.day_start);
         else if (row.element)
-            rules::record_play(fill.rules, table_word_lower(row.table_element), row.id_element, row.element, t);
+            rules::record_play(fill.rules, table_word_lower(row.table_element), row.id_element, make_row(*row.element), t);
         if (const std::int64_t length = row.marks.markout - row.marks.markin; length > 0) t += length;
         rows.push_back(std::move(row));
     }

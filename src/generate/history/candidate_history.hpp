@@ -6,6 +6,7 @@
 
 #include "catalog/daily/generation_records.hpp"
 #include "catalog/tables/row_map.hpp"
+#include "generate/params/stored_row.hpp"
 #include "domain/date.hpp"
 #include "domain/date_time.hpp"
 
@@ -19,10 +20,8 @@
 
 namespace nuv::generate {
 
-// An element's row as a run holds it: one immutable map per element read, shared by every
-// play, candidate and check that speaks of it, never copied and never changed. Never null:
-// an element that is gone has the empty map (empty_row()).
-using SharedRow = std::shared_ptr<const catalog::RowMap>;
+// A play's element row (StoredRow) is never null: an element that is gone has the row
+// without columns (empty_row()).
 
 // The one empty row, for plays whose element no longer exists.
 const SharedRow& empty_row();

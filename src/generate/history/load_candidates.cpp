@@ -22,7 +22,7 @@
 namespace nuv::generate {
 
 const SharedRow& empty_row() {
-    static const SharedRow empty = std::make_shared<const catalog::RowMap>();
+    static const SharedRow empty = std::make_shared<const StoredRow>();
     return empty;
 }
 
@@ -67,7 +67,7 @@ Candidates candidate_ids(const GenerationPlan& plan) {
         const bool ids_by_row = set.ids.size() == set.rows.size();
         for (std::size_t i = 0; i < set.rows.size(); ++i) {
             const SharedRow& row = set.rows[i];
-            const std::int64_t id = ids_by_row ? set.ids[i] : catalog::row_int(*row, "id");
+            const std::int64_t id = ids_by_row ? set.ids[i] : row_int(*row, "id");
             const auto [found, added] = listed.rows.insert_or_assign(id, row);
             if (added) listed.ids.push_back(id);
         }
@@ -108,12 +108,15 @@ void append_records(std::vector<HistoryEntry>& plays, const GenerationPlan& plan
             SharedRow& row = element.row;
             const bool first_in_read = element.read != read;
             element.read = read;
-            if (first_in_read && !(row && record.element.same_as(*row))) {
-                ElementRow candidate = plan.element_rows.find(table, record.h_id);
-                if (candidate && record.element.same_as(*candidate))
-                    row = std::move(candidate);
-                else
-                    row = std::make_shared<const catalog::RowMap>(record.element.to_map());
+            if (first_in_read) {
+                StoredRow read_row(record.element);
+                if (!(row && *row == read_row)) {
+                    ElementRow candidate = plan.element_rows.find(table, record.h_id);
+                    if (candidate && *candidate == read_row)
+                        row = std::move(candidate);
+                    else
+                        row = std::make_shared<const StoredRow>(std::move(read_row));
+                }
             }
             play.row = row;
         }
@@ -219,7 +222,7 @@ Result<void, GenerateError> load_song_artists(catalog::PlaylistsAndGeneration& c
     };
     if (const auto listed = candidates.find("songs"); listed != candidates.end()) {
         songs = listed->second.ids;
-        for (const std::int64_t id : songs) set_artist_text(id, catalog::row_text(*listed->second.rows.at(id), "artist"));
+        for (const std::int64_t id : songs) set_artist_text(id, row_text(*listed->second.rows.at(id), "artist"));
     }
     // The candidates are those with an artist text so far; the day's other songs are few.
     std::unordered_set<std::int64_t> other_day_songs;
@@ -291,11 +294,14 @@ Result<void, GenerateError> load_song_artists(catalog::PlaylistsAndGeneration& c
         // artists (song 0) and its artist text (the song itself) before these are added, and
         // the others come by song: a name is listed for a song when it is one of the own
         // artists, the text of the song itself, or added for that song just before.
-        const std::vector<ArtistLink> own = list->second;
+        // The own links are the list's first ones; the list grows behind them (by index, not
+        // by iterator, as it may move).
+        std::vector<ArtistLink>& song_links = list->second;
+        const std::size_t own = song_links.size();
         const auto listed_before = [&](const std::string& name, std::int64_t id) {
-            return std::any_of(own.begin(), own.end(), [&](const ArtistLink& link) {
-                return link.name == name && (link.song == 0 || link.song == id);
-            });
+            for (std::size_t i = 0; i < own; ++i)
+                if (song_links[i].name == name && (song_links[i].song == 0 || song_links[i].song == id)) return true;
+            return false;
         };
         const auto holds = [](const std::vector<const std::string*>& names, const std::string& name) {
             return std::any_of(names.begin(), names.end(), [&](const std::string* n) { return *n == name; });
@@ -311,7 +317,7 @@ Result<void, GenerateError> load_song_artists(catalog::PlaylistsAndGeneration& c
             }
             if (listed_before(name, id) || holds(added_for_song, name) || holds(added_for_none, name)) continue;
             (id == 0 ? added_for_none : added_for_song).push_back(&name);
-            list->second.push_back({name, id});
+            song_links.push_back({name, id});
         }
     }
     return {};

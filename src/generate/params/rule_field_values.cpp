@@ -1,6 +1,5 @@
 #include "generate/params/rule_field_values.hpp"
 
-#include "catalog/tables/row_readers.hpp"
 #include "domain/saturating.hpp"
 #include "domain/text.hpp"
 
@@ -10,9 +9,6 @@
 namespace nuv::generate::rules {
 
 namespace {
-
-using catalog::row_int;
-using catalog::row_text;
 
 constexpr std::size_t kFieldCount = static_cast<std::size_t>(RuleFieldCode::Id) + 1;
 
@@ -26,21 +22,34 @@ const std::string& field_column(RuleFieldCode code) {
     return columns[static_cast<std::size_t>(code)];
 }
 
+// The column of STRINGn ("string1" to "string20"), named once: the checks read it for every
+// candidate they try.
+std::string string_column(std::uint8_t number) {
+    constexpr std::uint8_t kStrings = 20;
+    static const std::array<std::string, kStrings + 1> columns = [] {
+        std::array<std::string, kStrings + 1> names;
+        for (std::uint8_t n = 1; n <= kStrings; ++n) names[n] = field_column(RuleFieldCode::String) + std::to_string(n);
+        return names;
+    }();
+    if (number >= 1 && number <= kStrings) return columns[number];
+    return field_column(RuleFieldCode::String) + std::to_string(number);
+}
+
 constexpr std::int64_t kIgnoreMarkOut = 1;
 constexpr std::int64_t kIgnoreMarkIn = 2;
 
 }  // namespace
 
-std::int64_t element_length(const catalog::RowMap& row) {
+std::int64_t element_length(const StoredRow& row) {
     const std::int64_t ignore = row_int(row, "ignoremark");
     const std::int64_t markout = row_int(row, "markout");
     const std::int64_t end = markout != 0 && (ignore & kIgnoreMarkOut) == 0 ? markout : row_int(row, "duration");
     return (ignore & kIgnoreMarkIn) == 0 ? domain::sat_sub(end, row_int(row, "markin")) : end;
 }
 
-std::string rule_field_value(const catalog::RowMap& row, RuleFieldCode code, std::uint8_t string_number) {
+std::string rule_field_value(const StoredRow& row, RuleFieldCode code, std::uint8_t string_number) {
     switch (code) {
-    case RuleFieldCode::String: return row_text(row, field_column(code) + std::to_string(string_number));
+    case RuleFieldCode::String: return row_text(row, string_column(string_number));
     case RuleFieldCode::National: return row_int(row, "national") != 0 ? "1" : "0";
     case RuleFieldCode::FilterField: return {};
     case RuleFieldCode::Length: return std::to_string(element_length(row));

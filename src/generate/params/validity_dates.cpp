@@ -38,9 +38,9 @@ std::optional<domain::Date> validity_date(std::string_view text) {
     return date_of(digits_at(text, 0, 4), digits_at(text, 5, 2), digits_at(text, 8, 2));
 }
 
-std::optional<domain::Date> validity_date(const catalog::RowMap& row, std::string_view column) {
+std::optional<domain::Date> validity_date(const StoredRow& row, std::string_view column) {
     const auto found = row.find(column);
-    return found == row.end() ? std::nullopt : validity_date(found->second);
+    return found ? validity_date(*found) : std::nullopt;
 }
 
 std::optional<std::int64_t> validity_bits(std::string_view text) {

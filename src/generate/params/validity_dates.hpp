@@ -5,7 +5,7 @@
 // let an expired or not yet valid element be scheduled, so every check of validity reads them
 // here.
 
-#include "catalog/tables/row_map.hpp"
+#include "generate/params/stored_row.hpp"
 #include "domain/date.hpp"
 
 #include <cstdint>
@@ -21,7 +21,7 @@ namespace nuv::generate::params {
 std::optional<domain::Date> validity_date(std::string_view text);
 
 // The date of the row's column (lower case), as above; none when the row lacks the column.
-std::optional<domain::Date> validity_date(const catalog::RowMap& row, std::string_view column);
+std::optional<domain::Date> validity_date(const StoredRow& row, std::string_view column);
 
 // The bits of a months or weekly hours column ("validmonths", "validhoursweekly1"...): none
 // for a blank text, which does not restrict; else the text read as the desktop program reads

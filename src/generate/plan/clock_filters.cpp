@@ -268,8 +268,9 @@ GenerateResult<void> read_candidate_rows(catalog::Catalog& catalog, GenerationPl
         // give them, every row held once for all the sets.
         for (catalog::ConditionRow& read : rows) {
             if (read.conditions.empty()) continue;
-            const std::int64_t id = catalog::row_int(read.row, "id");
-            const ElementRow row = plan.element_rows.hold(table, std::move(read.row));
+            StoredRow stored(std::move(read.row));
+            const std::int64_t id = row_int(stored, "id");
+            const ElementRow row = plan.element_rows.hold(table, std::move(stored));
             for (const std::uint32_t k : read.conditions) {
                 CandidateSet& set = plan.candidate_sets[sets[k]];
                 if (set.ids.empty() || set.ids.back() != id) set.ids.push_back(id);

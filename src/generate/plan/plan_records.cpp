@@ -30,12 +30,12 @@ std::optional<RuleType> rule_type_of(std::int64_t code) {
 
 std::string_view rule_type_name(RuleType type) { return kRuleTypeNames[static_cast<std::size_t>(type)]; }
 
-ElementRow ElementRows::hold(std::string_view table, catalog::RowMap row) {
+ElementRow ElementRows::hold(std::string_view table, StoredRow row) {
     auto held_table = tables_.find(table);
     if (held_table == tables_.end()) held_table = tables_.emplace(std::string(table), RowsById{}).first;
-    ElementRow& held = held_table->second[catalog::row_int(row, "id")];
+    ElementRow& held = held_table->second[row_int(row, "id")];
     if (held && *held == row) return held;
-    auto made = std::make_shared<const catalog::RowMap>(std::move(row));
+    auto made = std::make_shared<const StoredRow>(std::move(row));
     if (!held) held = made;
     return made;
 }

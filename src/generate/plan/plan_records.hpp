@@ -16,6 +16,7 @@
 #include "catalog/channels/channel_refs.hpp"
 #include "generate/params/filter_details.hpp"
 #include "generate/params/rule_field_codes.hpp"
+#include "generate/params/stored_row.hpp"
 
 #include <cstddef>
 #include <cstdint>
@@ -102,7 +103,7 @@ struct CandidateQuery {
 
 // An element's catalog row, held once per run and shared by every candidate set that holds
 // it (and by whatever else of the run names the element): never changed in place.
-using ElementRow = std::shared_ptr<const catalog::RowMap>;
+using ElementRow = SharedRow;
 
 // The element rows of a run, by table and id. Sets of different filters on one table
 // overlap (a station's filters often do), and each element's row and what the checks work
@@ -111,7 +112,7 @@ class ElementRows {
 public:
     // The row held for the table and the row's id when it holds the same columns, else the
     // row itself, now held (the first row read of an element stays the one found).
-    ElementRow hold(std::string_view table, catalog::RowMap row);
+    ElementRow hold(std::string_view table, StoredRow row);
     // The row held for the table (as given to hold) and id; null when none is held.
     ElementRow find(std::string_view table, std::int64_t id) const;
     std::size_t size() const;

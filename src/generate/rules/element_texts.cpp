@@ -20,8 +20,8 @@ bool holds(const std::vector<std::string>& names, std::string_view name) {
 bool is_songs_table(std::string_view table) { return domain::equals_ascii_ci(table, "songs"); }
 
 std::vector<std::string> element_titles(const CandidateHistory& history, std::string_view table,
-                                        const catalog::RowMap& row, std::int64_t id) {
-    std::vector<std::string> titles = {domain::to_lower_unicode(catalog::row_text(row, "title"))};
+                                        const StoredRow& row, std::int64_t id) {
+    std::vector<std::string> titles = {domain::to_lower_unicode(row.text("title"))};
     if (!is_songs_table(table)) return titles;
     if (const auto node = history.song_packets.find(id); node != history.song_packets.end())
         for (const auto& [song, name] : node->second.related) titles.push_back(name);
@@ -29,8 +29,8 @@ std::vector<std::string> element_titles(const CandidateHistory& history, std::st
 }
 
 std::vector<std::string> element_artists(const CandidateHistory& history, std::string_view table,
-                                         const catalog::RowMap& row, std::int64_t id) {
-    std::vector<std::string> artists = {domain::to_lower_unicode(catalog::row_text(row, "artist"))};
+                                         const StoredRow& row, std::int64_t id) {
+    std::vector<std::string> artists = {domain::to_lower_unicode(row.text("artist"))};
     if (is_songs_table(table))
         if (const auto links = history.song_artist_links.find(id); links != history.song_artist_links.end())
             for (const ArtistLink& link : links->second)
@@ -39,7 +39,7 @@ std::vector<std::string> element_artists(const CandidateHistory& history, std::s
     return artists;
 }
 
-ElementTexts element_texts(const CandidateHistory& history, std::string_view table, const catalog::RowMap& row,
+ElementTexts element_texts(const CandidateHistory& history, std::string_view table, const StoredRow& row,
                            std::int64_t id) {
     return {element_titles(history, table, row, id), element_artists(history, table, row, id)};
 }
@@ -73,7 +73,7 @@ const ElementTexts& texts_of(const RuleContext& context, const Candidate& candid
     return spare;
 }
 
-const ElementTexts& run_texts(RuleContext& context, std::string_view table, const catalog::RowMap& row,
+const ElementTexts& run_texts(RuleContext& context, std::string_view table, const StoredRow& row,
                               std::int64_t id) {
     auto [texts, added] = context.texts.try_emplace(ElementRowKey{&row, id, std::string(table)});
     if (added) texts->second = element_texts(context.history, table, row, id);

@@ -20,15 +20,15 @@ bool is_songs_table(std::string_view table);
 // The "title" column in Unicode lower case; for songs followed by the names of the songs that
 // the history's song packets relate to the id.
 std::vector<std::string> element_titles(const CandidateHistory& history, std::string_view table,
-                                        const catalog::RowMap& row, std::int64_t id);
+                                        const StoredRow& row, std::int64_t id);
 
 // The "artist" column in Unicode lower case; for songs followed by the names of the id's artist
 // links whose song is 0 or the id itself, each once; empty names removed.
 std::vector<std::string> element_artists(const CandidateHistory& history, std::string_view table,
-                                         const catalog::RowMap& row, std::int64_t id);
+                                         const StoredRow& row, std::int64_t id);
 
 // Both of the above, as a run keeps them per row.
-ElementTexts element_texts(const CandidateHistory& history, std::string_view table, const catalog::RowMap& row,
+ElementTexts element_texts(const CandidateHistory& history, std::string_view table, const StoredRow& row,
                            std::int64_t id);
 
 // The artists of the packets of the name (Unicode lower-cased), the name first unless the
@@ -44,7 +44,7 @@ const ElementTexts& texts_of(const RuleContext& context, const Candidate& candid
 
 // The texts of an element row of the run (one the plan or a play holds), worked out the
 // first time the run meets the row.
-const ElementTexts& run_texts(RuleContext& context, std::string_view table, const catalog::RowMap& row,
+const ElementTexts& run_texts(RuleContext& context, std::string_view table, const StoredRow& row,
                               std::int64_t id);
 
 // The play as a candidate of the predicates, with the texts of its element.

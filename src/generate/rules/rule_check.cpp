@@ -124,9 +124,9 @@ TriedCandidate& tried_candidate(RuleContext& context, std::size_t set, std::size
     std::unique_ptr<TriedCandidate>& tried = rows[row];
     if (!tried) {
         tried = std::make_unique<TriedCandidate>();
-        const catalog::RowMap& values = *candidate.row;
-        const std::string artist = catalog::row_text(values, "artist");
-        tried->line = fmt::format("({}) {}{}", candidate.id, catalog::row_text(values, "title"),
+        const StoredRow& values = *candidate.row;
+        const std::string_view artist = values.text("artist");
+        tried->line = fmt::format("({}) {}{}", candidate.id, values.text("title"),
                                   artist.empty() ? std::string() : fmt::format(" [{}]", artist));
         tried->tests.assign(context.constraint_numbers.size(), TriedCandidate::Unknown);
     }
@@ -231,8 +231,16 @@ RuleContext build_context(const GenerationPlan& plan, CandidateHistory history, 
     for (const auto& [id, rule] : plan.rules)
         for (std::size_t k = 0; k < rule.constraints.size(); ++k)
             context.constraint_numbers.emplace(ConstraintRef{id, k}, context.constraint_numbers.size());
+    // The maps below get their room at once: the run's candidates and plays are known here,
+    // and a hundred thousand entries would otherwise be rehashed a dozen times.
+    std::size_t candidate_rows = 0;
+    for (const CandidateSet& set : plan.candidate_sets) candidate_rows += set.rows.size();
+    context.candidate_elements.reserve(candidate_rows);
+    context.texts.reserve(candidate_rows + context.history.plays.size());
+    context.latest_play.reserve(context.history.plays.size());
     // Sets of one table overlap: a row's validity is read once, whatever the sets holding it.
-    std::unordered_map<const catalog::RowMap*, Validity> validity_of;
+    std::unordered_map<const StoredRow*, Validity> validity_of;
+    validity_of.reserve(candidate_rows);
     std::unordered_map<std::string_view, std::size_t> artist_number;
     for (const CandidateSet& set : plan.candidate_sets) {
         context.rotation.push_back({std::vector<std::uint64_t>(set.rows.size(), 0), 0, 0});
@@ -242,8 +250,8 @@ RuleContext build_context(const GenerationPlan& plan, CandidateHistory history, 
         // A set whose rows each have an id of their own lists them in the rows' order.
         const bool ids_by_row = set.ids.size() == set.rows.size();
         for (std::size_t i = 0; i < set.rows.size(); ++i) {
-            const catalog::RowMap& row = *set.rows[i];
-            const std::int64_t id = ids_by_row ? set.ids[i] : catalog::row_int(row, "id");
+            const StoredRow& row = *set.rows[i];
+            const std::int64_t id = ids_by_row ? set.ids[i] : row_int(row, "id");
             auto [validity, added] = validity_of.try_emplace(&row);
             if (added) validity->second = read_validity(row);
             const auto element =
@@ -279,6 +287,7 @@ RuleContext build_context(const GenerationPlan& plan, CandidateHistory history, 
             return play.day_offset == domain::day_number(play.date) - generated_day;
         });
     std::unordered_map<ElementRowKey, std::size_t, ElementRowKeyHash> element_of_key;
+    element_of_key.reserve(plays.size());
     std::vector<Candidate> elements;
     std::vector<std::size_t> element_of_play;
     element_of_play.reserve(plays.size());
@@ -343,7 +352,13 @@ SlotChoice check_candidate(RuleContext& context, const SlotRequest& request, std
                     ++artists;
                 }
     }
-    std::stable_sort(order.begin(), order.end());
+    // The entries went in by row: ordering equal keys by row is what a stable sort gives,
+    // without its buffer and its moves.
+    std::sort(order.begin(), order.end(), [](const OrderKey& a, const OrderKey& b) {
+        if (a < b) return true;
+        if (b < a) return false;
+        return a.row < b.row;
+    });
 
     std::string counts = fmt::format("(Max. element : {} / {}", order.size(), set.rows.size());
     if (songs) counts += fmt::format("  Max. artist : {}", artists);

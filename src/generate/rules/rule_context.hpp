@@ -98,7 +98,7 @@ struct CandidateFacts {
 // its row and id, and its texts when the run has worked them out already.
 struct Candidate {
     std::string_view table;
-    const catalog::RowMap* row = nullptr;
+    const StoredRow* row = nullptr;
     std::int64_t id = 0;
     const ElementTexts* texts = nullptr;
 };
@@ -107,7 +107,7 @@ struct Candidate {
 // the plan and the plays hold them, so one key reads alike wherever it is met (the empty row
 // of elements that are gone is shared by every table and id, hence both in the key).
 struct ElementRowKey {
-    const catalog::RowMap* row = nullptr;
+    const StoredRow* row = nullptr;
     std::int64_t id = 0;
     std::string table;
 
@@ -224,7 +224,7 @@ struct RuleContext {
     // The names and values the sameness keys stand for, numbered in the order met.
     std::unordered_map<std::string, std::int64_t> key_numbers;
     // The sameness keys of the rows of the day the checks met, by row.
-    std::unordered_map<const catalog::RowMap*, RowKeys> row_keys;
+    std::unordered_map<const StoredRow*, RowKeys> row_keys;
     // The candidates tried so far, by set, then row.
     std::vector<std::vector<std::unique_ptr<TriedCandidate>>> tried;
 };

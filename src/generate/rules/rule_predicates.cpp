@@ -213,7 +213,7 @@ bool same_for_constraint(RuleContext& context, const RuleConstraint& constraint,
     if (code == RuleFieldCode::National) {
         const std::string expected =
             constraint.undefined ? rule_field_value(*candidate.row, code, 0) : constraint.value;
-        return expected == (catalog::row_int(*other.row, "national") != 0 ? "1" : "0");
+        return expected == (row_int(*other.row, "national") != 0 ? "1" : "0");
     }
     if (code == RuleFieldCode::FilterField) return false;
     const std::string expected = constraint.undefined
@@ -282,7 +282,7 @@ SameKeys same_keys(RuleContext& context, const RuleConstraint& constraint, const
         return same;
     }
     if (code == RuleFieldCode::National) {
-        const bool national = catalog::row_int(*element.row, "national") != 0;
+        const bool national = row_int(*element.row, "national") != 0;
         if (constraint.undefined)
             same.keys.push_back(national ? 1 : 0);
         else
@@ -306,15 +306,12 @@ std::vector<ConstraintRef> matching_constraints(const RuleContext& context, cons
     return found;
 }
 
-Validity read_validity(const catalog::RowMap& row) {
+Validity read_validity(const StoredRow& row) {
     Validity validity;
-    // The weekly hours' columns follow one another in the row's key order (and "validmonths"
-    // comes after them): one search, then a walk, for the tens of thousands of candidates.
-    auto cell = row.lower_bound(kWeekHourColumns[0]);
     const auto bits_at = [&](std::string_view column) -> std::optional<std::int64_t> {
-        while (cell != row.end() && cell->first < column) ++cell;
-        if (cell == row.end() || cell->first != column) return std::nullopt;
-        return params::validity_bits(cell->second);
+        const auto text = row.find(column);
+        if (!text) return std::nullopt;
+        return params::validity_bits(*text);
     };
     for (std::size_t day = 0; day < kWeekHourColumns.size(); ++day) validity.week_hours[day] = bits_at(kWeekHourColumns[day]);
     validity.months = bits_at("validmonths");
@@ -334,7 +331,7 @@ bool valid_at(const Validity& validity, const domain::Date& date, std::int64_t t
     return true;
 }
 
-bool valid_at(const catalog::RowMap& row, const domain::Date& date, std::int64_t time_ms) {
+bool valid_at(const StoredRow& row, const domain::Date& date, std::int64_t time_ms) {
     return valid_at(read_validity(row), date, time_ms);
 }
 

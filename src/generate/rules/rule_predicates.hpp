@@ -84,12 +84,12 @@ std::vector<ConstraintRef> matching_constraints(const RuleContext& context, cons
 
 // The months, weekly hours and dates of the row; the dates in either form the catalog and
 // the day's rows carry them.
-Validity read_validity(const catalog::RowMap& row);
+Validity read_validity(const StoredRow& row);
 
 // Whether the element may play on the date at the time (ms from the start of the day): its
 // month bit, the bit of the hour in the weekday's column (the hour held to 0-23) and its
 // date range. A blank column, or a date that does not read, does not restrict.
 bool valid_at(const Validity& validity, const domain::Date& date, std::int64_t time_ms);
-bool valid_at(const catalog::RowMap& row, const domain::Date& date, std::int64_t time_ms);
+bool valid_at(const StoredRow& row, const domain::Date& date, std::int64_t time_ms);
 
 }  // namespace nuv::generate::rules

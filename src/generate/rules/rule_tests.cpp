@@ -172,7 +172,7 @@ OffsetRange offset_side(const RuleConstraint& constraint, bool backward) {
 // A share rounded to the nearest whole number, ties to even, held to the 64-bit range.
 std::int64_t rounded(double value) { return domain::saturating_trunc(std::nearbyint(value)); }
 
-std::int64_t field_number(const catalog::RowMap& row, const RuleConstraint& constraint) {
+std::int64_t field_number(const StoredRow& row, const RuleConstraint& constraint) {
     return catalog::vb_clng(rule_field_value(row, constraint.field_code, constraint.string_number));
 }
 
@@ -345,7 +345,7 @@ std::optional<std::string> sequence_test(const RuleTest& test) {
 std::optional<std::string> step_test(const RuleTest& test) {
     const RuleConstraint& constraint = test.constraint;
     const RowSummary& slot = test.request.rows[test.request.current];
-    const catalog::RowMap& candidate_row = *test.candidate.row;
+    const StoredRow& candidate_row = *test.candidate.row;
     std::optional<std::string> violation;
     for (const bool backward : {true, false}) {
         if (backward && constraint.field_code == RuleFieldCode::TextureIn) continue;
@@ -368,9 +368,9 @@ std::optional<std::string> step_test(const RuleTest& test) {
             if (row_value == 0) return true;
             std::int64_t candidate_value = 0;
             if (backward && constraint.field_code == RuleFieldCode::TextureOut)
-                candidate_value = catalog::row_int(candidate_row, "texturein");
+                candidate_value = row_int(candidate_row, "texturein");
             else if (!backward && constraint.field_code == RuleFieldCode::TextureIn)
-                candidate_value = catalog::row_int(candidate_row, "textureout");
+                candidate_value = row_int(candidate_row, "textureout");
             else
                 candidate_value = field_number(candidate_row, constraint);
             if (candidate_value == 0) return true;

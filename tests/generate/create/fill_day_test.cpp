@@ -27,7 +27,7 @@ using ReadLog = nuv::testing::ReadLogCatalog;
 constexpr std::int64_t kHour = 3'600'000;
 
 ElementRow song(std::int64_t id, std::string title, std::string artist) {
-    return std::make_shared<const RowMap>(
+    return nuv::generate::make_row(
         RowMap{{"id", std::to_string(id)}, {"title", std::move(title)}, {"artist", std::move(artist)}});
 }
 
@@ -190,7 +190,7 @@ TEST(FillDay, MarksARowFoundWithoutTheUnimportantRules) {
     plan.clocks[0].elements[0].slot_rules = {9};
     plan.filter_map[3] = filter("Pop");
     plan.candidate_sets.push_back(nuv::generate::rules::candidate_set(
-        "songs", {std::make_shared<const RowMap>(RowMap{{"id", "1"}, {"title", "Uno"}, {"category", "rock"}})}, {9}, 3));
+        "songs", {nuv::generate::make_row(RowMap{{"id", "1"}, {"title", "Uno"}, {"category", "rock"}})}, {9}, 3));
     FillOptions options;
     options.retry = RetryMode::Automatic;
     const Filled filled = fill(plan, options);

@@ -161,9 +161,9 @@ TEST_P(IdentityServerTest, PlanHistoryAndChecksEqualTheReference) {
             ++found;
             const CandidateSet& set = plan.candidate_sets[request.set_index];
             const SharedRow& chosen = set.rows[choice.row];
-            const std::int64_t id = catalog::row_int(*chosen, "id");
+            const std::int64_t id = row_int(*chosen, "id");
             rules::record_play(context, set.table, id, chosen, request.time_ms);
-            record_play(reference_context, set.table, id, *chosen, request.time_ms);
+            record_play(reference_context, set.table, id, chosen->to_map(), request.time_ms);
             rows[i].table = set.table;
             rows[i].row = chosen;
             rows[i].id = id;

@@ -158,7 +158,7 @@ RowSummary row_summary(const DailyRow& row) {
     put_mark(map, "markin", std::to_string(row.marks.markin), force);
     put_mark(map, "markout", std::to_string(row.marks.markout), force);
     put_mark(map, "duration", std::to_string(row.duration), force);
-    s.row = std::make_shared<const RowMap>(std::move(map));
+    s.row = make_row(std::move(map));
     s.id = row.id_element;
     s.filter_id = row.id_filter;
     s.clock_begin = row.clock_begin_hour;
@@ -833,7 +833,7 @@ std::vector<DailyRow> filter_rows(Fill& fill, std::size_t index, const AskRetry&
     } else {
         fill.set_position[*set] = 0;
     }
-    const RowMap e = *s.rows[choice.row];
+    const RowMap e = s.rows[choice.row]->to_map();
     if (s.table == "programs") {
         std::optional<std::vector<DailyRow>> rows = program_rows(fill, slot, e);
         if (!rows) return {message_note_row(slot, program_missing_text(o, e))};

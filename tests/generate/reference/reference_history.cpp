@@ -33,7 +33,7 @@ HistoryEntry entry_of(std::string_view table, const catalog::HistoryRecord& reco
                       PlaySource source) {
     HistoryEntry e;
     e.table = std::string(table);
-    e.row = record.element ? std::make_shared<const catalog::RowMap>(record.element.to_map()) : empty_row();
+    e.row = record.element ? make_row(record.element.to_map()) : empty_row();
     e.id = record.h_id;
     e.time_ms = record.h_runtime;
     e.day_offset = offset_of(record.h_date, generated);
@@ -97,9 +97,9 @@ Result<CandidateHistory, GenerateError> load_candidates(catalog::PlaylistsAndGen
             if (domain::equals_ascii_ci(set.table, t)) table = std::string(t);
         if (table.empty()) continue;
         for (const ElementRow& row : set.rows) {
-            const std::int64_t id = catalog::row_int(*row, "id");
+            const std::int64_t id = row_int(*row, "id");
             if (!candidate_row.contains({table, id})) ids[table].push_back(id);
-            candidate_row[{table, id}] = *row;
+            candidate_row[{table, id}] = row->to_map();
         }
     }
     std::erase_if(ids, [](const auto& entry) { return entry.second.empty(); });
@@ -159,7 +159,7 @@ Result<CandidateHistory, GenerateError> load_candidates(catalog::PlaylistsAndGen
             if (taken && taken->year < 2) taken.reset();
             HistoryEntry e;
             e.table = table;
-            e.row = std::make_shared<const catalog::RowMap>(candidate_row[{table, id}]);
+            e.row = make_row(candidate_row[{table, id}]);
             e.id = id;
             if (taken) {
                 e.date = {taken->year, taken->month, taken->day};

@@ -263,7 +263,7 @@ struct Builder {
                 CandidateSet set{table, *condition, {}, {}, {}, f, slot ? plan.clocks[placement].begin : 0, 0, 0};
                 std::set<std::int64_t> met;
                 for (const catalog::RowMap& row : rows) {
-                    set.rows.push_back(std::make_shared<const catalog::RowMap>(row));
+                    set.rows.push_back(make_row(row));
                     if (met.insert(catalog::row_int(row, "id")).second) set.ids.push_back(catalog::row_int(row, "id"));
                 }
                 plan.candidate_sets.push_back(std::move(set));

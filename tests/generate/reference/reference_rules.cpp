@@ -266,7 +266,7 @@ struct Slot {
     const Cand& cand;
     bool member;
 
-    Cand of(const RowSummary& r) const { return {r.table, r.row.get(), r.id}; }
+    Cand of(const RowSummary& r) const { return {r.table, &row_map(ctx, r.row), r.id}; }
     Cand of(const ReferencePlay& p) const { return {p.table, &p.row, p.id}; }
     bool holds_same(const RowSummary& r) const {
         return r.placed && domain::equals_ascii_ci(r.table, cand.table) && same_for_constraint(ctx, c, of(r), cand);
@@ -468,7 +468,7 @@ std::optional<std::string> Slot::step() const {
                 if (c.apply_to == 0 && rule.from.empty() && c.value_min == 0 && c.value_max == 0) break;
                 continue;
             }
-            const std::int64_t v_row = catalog::vb_clng(field_value(*r.row, c));
+            const std::int64_t v_row = catalog::vb_clng(field_value(row_map(ctx, r.row), c));
             if (v_row == 0) break;
             std::int64_t v_cand = 0;
             if (backward && c.field_code == RuleFieldCode::TextureOut)
@@ -567,12 +567,18 @@ std::string hms_text(std::int64_t ms) {
     return fmt::format("{:02}:{:02}:{:02}", m / 3'600'000, (m / 60'000) % 60, (m / 1000) % 60);
 }
 
+const catalog::RowMap& row_map(const ReferenceContext& context, const SharedRow& row) {
+    auto [found, added] = context.maps.try_emplace(row.get());
+    if (added) found->second = {row, row->to_map()};
+    return found->second.second;
+}
+
 ReferenceContext build_context(const GenerationPlan& plan, const CandidateHistory& history, std::uint64_t seed) {
     ReferenceContext ctx;
     ctx.plan = &plan;
     ctx.history = &history;
     for (const HistoryEntry& play : history.plays)
-        ctx.plays.push_back({play.table, *play.row, play.id, play.time_ms, play.day_offset, play.date});
+        ctx.plays.push_back({play.table, play.row->to_map(), play.id, play.time_ms, play.day_offset, play.date});
     for (const CandidateSet& set : plan.candidate_sets) ctx.stamps.emplace_back(set.rows.size(), 0);
     for (std::size_t i = 0; i < ctx.plays.size(); ++i)
         ctx.latest_play[{domain::to_lower_unicode(ctx.plays[i].table), ctx.plays[i].id}] = i;
@@ -612,7 +618,7 @@ SlotChoice check_candidate(ReferenceContext& ctx, const SlotRequest& req, std::v
     std::vector<std::string> artists;
     const bool songs = table == "songs";
     for (std::size_t j = 0; j < set.rows.size(); ++j) {
-        const catalog::RowMap& row = *set.rows[j];
+        const catalog::RowMap& row = row_map(ctx, set.rows[j]);
         if (!valid_at(row, ctx.plan->date, req.time_ms)) continue;
         const std::int64_t id = catalog::row_int(row, "id");
         Key key{0, domain::Date{1, 1, 1}, 0, static_cast<std::int64_t>(ctx.stamps[req.set_index][j])};
@@ -673,7 +679,7 @@ SlotChoice check_candidate(ReferenceContext& ctx, const SlotRequest& req, std::v
             }
         }
     for (const Entry& e : candidates) {
-        const catalog::RowMap& row = *set.rows[e.row];
+        const catalog::RowMap& row = row_map(ctx, set.rows[e.row]);
         const std::string artist = catalog::row_text(row, "artist");
         log.push_back(fmt::format("({}) {}{}", e.id, catalog::row_text(row, "title"),
                                   artist.empty() ? std::string{} : fmt::format(" [{}]", artist)));

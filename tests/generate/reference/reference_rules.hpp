@@ -48,7 +48,13 @@ struct ReferenceContext {
     // The ids of the sets of a filter and table, gathered on first use (a search of the sets'
     // lists for every play would take hours on a station's year).
     mutable std::map<std::pair<std::int64_t, std::string>, std::set<std::int64_t>> filter_ids;
+    // The run's rows as maps, by the row they were made of (held, so that no other row takes
+    // its address), made on first use.
+    mutable std::map<const StoredRow*, std::pair<SharedRow, catalog::RowMap>> maps;
 };
+
+// The row as a map, made once per context.
+const catalog::RowMap& row_map(const ReferenceContext& context, const SharedRow& row);
 
 // The history must outlive the context (its artist links and packets are read in place).
 ReferenceContext build_context(const GenerationPlan& plan, const CandidateHistory& history, std::uint64_t seed);

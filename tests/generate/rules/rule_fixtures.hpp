@@ -20,7 +20,7 @@ namespace nuv::generate::rules {
 inline ElementRow element_row(std::int64_t id, catalog::RowMap columns = {}, const std::string& title = "Title") {
     columns.emplace("id", std::to_string(id));
     columns.emplace("title", title + " " + std::to_string(id));
-    return std::make_shared<const catalog::RowMap>(std::move(columns));
+    return make_row(std::move(columns));
 }
 
 // A candidate set of the rows, as a filter of one category makes it.
@@ -32,7 +32,7 @@ inline CandidateSet candidate_set(std::string table, std::vector<ElementRow> row
                                                          db::LiteralEscapes::Backslash);
     EXPECT_TRUE(condition.has_value());
     std::vector<std::int64_t> ids;
-    for (const ElementRow& row : rows) ids.push_back(catalog::row_int(*row, "id"));
+    for (const ElementRow& row : rows) ids.push_back(row_int(*row, "id"));
     return CandidateSet{std::move(table), *condition, std::move(rows), std::move(ids), std::move(rules), filter_id};
 }
 

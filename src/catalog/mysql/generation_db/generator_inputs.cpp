@@ -103,12 +103,13 @@ CatalogResult<std::vector<ConditionRow>> visible_rows_of_conditions(Backend& bac
                                             " AND Hide=0 AND (" + any + ") ORDER BY ID",
                                         in.params()));
     const RowMapKeys keys(rows.columns(), is_element_column);
+    auto elements = std::make_shared<ElementTable>(keys.names());
     std::vector<db::ColumnRef> matches;
     for (std::size_t k = 0; k < asked.size(); ++k) matches.push_back(rows.column(std::string(kMatchPrefix) + std::to_string(k)));
     found.reserve(rows.size());
     for (db::Row row : rows) {
         ConditionRow& read = found.emplace_back();
-        read.row = keys.map(row);
+        read.row = ElementRow(elements, keys.add_to(*elements, row));
         // A condition that is unknown (NULL) for the row is not met, as in a WHERE.
         for (std::size_t k = 0; k < asked.size(); ++k)
             if (db::column_i64(row, matches[k]) != 0) read.conditions.push_back(asked[k]);

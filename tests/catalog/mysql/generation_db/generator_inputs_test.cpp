@@ -137,7 +137,7 @@ TEST_F(GeneratorInputsTest, CandidatesOfSeveralFiltersInOneRead) {
                                                      category("x') OR ('1'='1"), category("jazz"), category("Pop")};
     NUV_ASSERT_OK(const auto rows, catalog_->visible_rows_of_conditions("Songs", channels, conditions));
     std::vector<std::pair<std::string, std::vector<std::uint32_t>>> read;
-    for (const ConditionRow& row : rows) read.emplace_back(row.row.at("id"), row.conditions);
+    for (const ConditionRow& row : rows) read.emplace_back(row.row.text("id"), row.conditions);
     EXPECT_EQ(read, (std::vector<std::pair<std::string, std::vector<std::uint32_t>>>{
                         {"1", {0, 5}}, {"3", {0, 5}}, {"4", {0, 5}}, {"6", {2}}, {"7", {4}}}));
     for (std::uint32_t k = 0; k < conditions.size(); ++k) {
@@ -145,7 +145,7 @@ TEST_F(GeneratorInputsTest, CandidatesOfSeveralFiltersInOneRead) {
         std::vector<RowMap> together;
         for (const ConditionRow& row : rows)
             if (std::find(row.conditions.begin(), row.conditions.end(), k) != row.conditions.end())
-                together.push_back(row.row);
+                together.push_back(row.row.to_map());
         EXPECT_EQ(together, own) << k;
     }
 
