@@ -50,6 +50,11 @@ CommandError build_setup_sheet(Engine& engine, const SessionContext& context, st
 CommandError open_rights_mass_change(Engine& engine, const SessionContext& context, std::uint64_t grid,
                                      std::span<const domain::Value> ids, bool read_only);
 
+// The channel's mode of the offline database export (its HosmerMode) waits for the setup
+// reads of the catalog (setup): the export is reported as not allowed, with the reason
+// "non ancora disponibile: esportazione del database".
+std::string database_export_mode_reason();
+
 }  // namespace not_yet
 
 }  // namespace nuv::engine
