@@ -189,17 +189,20 @@ void BM_RestoreAgainstClientLoad(benchmark::State& state) {
     const fs::path safety = g_shared / "safety.sql";
     const fs::path backup = g_shared / "Data" / "Database" / "Backup" / (std::string(kSchema) + ".sql");
     double alone_s = 0, engine_s = 0;
-    RoundTrips trips;
+    RoundTrips trips, alone_trips;
     for (auto _ : state) {
         // Alone: the safety dump, then the load of the backup into an empty schema.
         auto start = Clock::now();
-        const auto dumped = nuv::bench::run_client(dump_arguments(safety), g_server->password, nullptr,
-                                                   nuv::bench::kClientTimeLimit);
-        nuv::bench::run_statement(*g_admin, fmt::format("DROP DATABASE IF EXISTS {}", kLoadSchema));
-        nuv::bench::run_statement(*g_admin, fmt::format("CREATE DATABASE {}", kLoadSchema));
-        const std::string input = backup.string();
-        const auto loaded = nuv::bench::run_client(g_server->client_arguments(kLoadSchema), g_server->password,
-                                                   input.c_str(), nuv::bench::kClientTimeLimit);
+        nuv::bench::ChildRun dumped, loaded;
+        alone_trips = with_other_session([&] {
+            dumped = nuv::bench::run_client(dump_arguments(safety), g_server->password, nullptr,
+                                            nuv::bench::kClientTimeLimit);
+            nuv::bench::run_statement(*g_admin, fmt::format("DROP DATABASE IF EXISTS {}", kLoadSchema));
+            nuv::bench::run_statement(*g_admin, fmt::format("CREATE DATABASE {}", kLoadSchema));
+            const std::string input = backup.string();
+            loaded = nuv::bench::run_client(g_server->client_arguments(kLoadSchema), g_server->password,
+                                            input.c_str(), nuv::bench::kClientTimeLimit);
+        });
         alone_s = seconds_since(start);
         nuv::bench::run_statement(*g_admin, fmt::format("DROP DATABASE IF EXISTS {}", kLoadSchema));
         if (dumped.status != 0 || loaded.status != 0) {
@@ -219,6 +222,9 @@ void BM_RestoreAgainstClientLoad(benchmark::State& state) {
     }
     state.counters["dump_and_load_alone_s"] = alone_s;
     state.counters["restore_s"] = engine_s;
+    // The same session's longest round trip while the client programs ran alone: what the
+    // server itself gives under a load of that size.
+    state.counters["other_longest_ms_alone"] = alone_trips.longest_ms;
     state.counters["goal_s"] = 1.1 * alone_s + 2.0;
     state.counters["other_round_trips"] = static_cast<double>(trips.count);
     state.counters["other_longest_ms"] = trips.longest_ms;

@@ -189,6 +189,17 @@ db::DbResult<void> swap_tables(db::Connection& conn, std::string_view live, std:
     return conn.execute_text("RENAME TABLE " + domain::join_all(moves, ", "));
 }
 
+// Writes the loaded tables' pages to disk before the swap. A RENAME TABLE waits for the
+// writes still pending on the tables it moves while it holds every live table, so that after a
+// load of a hundred megabytes the other programs' statements stood still for most of a second;
+// flushed here, they wait only for the renames. A server that refuses (a missing privilege)
+// leaves the writes to the swap.
+void flush_loaded_tables(db::Connection& conn, std::string_view scratch, const std::vector<std::string>& tables) {
+    std::vector<std::string> names;
+    for (const std::string& table : tables) names.push_back(db::quote_ident(scratch) + "." + db::quote_ident(table));
+    if (conn.execute_text("FLUSH TABLES " + domain::join_all(names, ", ") + " FOR EXPORT")) (void)conn.execute_text("UNLOCK TABLES");
+}
+
 std::string not_touched(std::string_view why) {
     return fmt::format("ripristino non possibile, il database non è stato toccato: {}", why);
 }
@@ -306,6 +317,7 @@ std::optional<std::string> restore_through_scratch_schema(const DatabaseJobData&
     if (!live_list) return not_touched(live_list.error().message());
     std::set<std::string> live_tables;
     for (const std::string& table : *live_list) live_tables.insert(lower(table));
+    flush_loaded_tables(*conn, scratch->name(), *loaded);
     if (auto swapped = swap_tables(*conn, live, scratch->name(), *loaded, live_tables); !swapped)
         return not_touched(swapped.error().message());
     // The old tables go with the scratch schema; a failed drop leaves them there, which the
