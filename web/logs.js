@@ -1,7 +1,6 @@
 // The log viewer (the engine's log and the playout's, per computer and day, with a month
-// calendar of the days that have one), the check of the channel's files with its report, and
-// the database tools, whose view this client does not carry yet (it asks the engine for their
-// data, so that the engine's own answer reaches the user). Log lines, file names and titles
+// calendar of the days that have one) and the check of the channel's files with its report
+// (the database tools are in database.js). Log lines, file names and titles
 // are the station's texts: everything is built with createElement and textContent only.
 'use strict';
 
@@ -325,6 +324,3 @@ function openCheckFiles(args) {
   });
 }
 
-function openDatabaseTools(args) {
-  return firstStepOnly(args.send, { cmd: 'database_info' }, 'Database');
-}

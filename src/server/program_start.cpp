@@ -188,6 +188,7 @@ engine::StartConfig load_installation(const CommandLine& line, const std::string
     site.broadcast_address = config::resolve_broadcast_address(configuration.broadcast_address, local_address.value_or(""));
     site.site_id = engine::random_hex_id();
     if (line.vb) site.desktop_folder = std::filesystem::path(*line.vb);
+    site.db_settings = settings;
 
     engine::MediaTools tools = engine::media::find_ffmpeg_tools(line.ffmpeg, line.vb);
     say(media_tools_line(tools));

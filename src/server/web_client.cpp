@@ -6,7 +6,7 @@ namespace nuv::server {
 namespace web {
 extern const std::string_view index_html, app_js, grid_js, sheet_js, rulesets_js, events_js, multi_js, import_js,
     ftree_js, packets_js, devmgr_js, playlist_js, compose_js, notes_js, clock_js, template_js, sched_js, gendialog_js,
-    printdialog_js, logs_js, player_js, setup_js, style_css;
+    printdialog_js, logs_js, player_js, setup_js, database_js, style_css;
 }  // namespace web
 
 namespace {
@@ -54,6 +54,7 @@ const std::vector<StaticFile>& web_client_files() {
         {"/logs.js", kScript, web::logs_js},
         {"/player.js", kScript, web::player_js},
         {"/setup.js", kScript, web::setup_js},
+        {"/database.js", kScript, web::database_js},
         {"/style.css", kStyle, web::style_css},
     };
     return files;

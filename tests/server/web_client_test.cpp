@@ -26,7 +26,7 @@ std::size_t occurrences(const std::string& text, const std::string& piece) {
 
 TEST(WebClient, EveryFileIsServedAsStoredWithItsHeaders) {
     const auto& files = server::web_client_files();
-    ASSERT_EQ(files.size(), 23u);
+    ASSERT_EQ(files.size(), 24u);
     EXPECT_EQ(files.front().path, "/");
     EXPECT_EQ(files.back().path, "/style.css");
     // The program's own file list, served by a server with a token: the files ask for none.
@@ -61,13 +61,13 @@ TEST(WebClient, EveryFileIsServedAsStoredWithItsHeaders) {
 TEST(WebClient, IndexPageCarriesTheVersionAndNoPlaceholder) {
     const std::string page = std::string(server::web_client_files().front().body);
     EXPECT_EQ(page.find("__NUV_VERSION"), std::string::npos);
-    EXPECT_EQ(occurrences(page, std::string(server::kProgramVersion)), 23u);
+    EXPECT_EQ(occurrences(page, std::string(server::kProgramVersion)), 24u);
     EXPECT_EQ(occurrences(page, std::string(server::kProgramVersionDate)), 1u);
     EXPECT_NE(page.find(">v 1.10.27.2 27/10/2026 08:52<"), std::string::npos);
     // The scripts in their order, the shell last and the player just before it.
     const std::vector<std::string> scripts{"grid", "sheet", "events", "multi", "rulesets", "import", "ftree",
                                            "packets", "devmgr", "playlist", "compose", "notes", "clock",
-                                           "template", "sched", "gendialog", "printdialog", "logs", "setup",
+                                           "template", "sched", "gendialog", "printdialog", "logs", "database", "setup",
                                            "player", "app"};
     std::size_t at = 0;
     for (const std::string& script : scripts) {
@@ -75,7 +75,7 @@ TEST(WebClient, IndexPageCarriesTheVersionAndNoPlaceholder) {
         ASSERT_NE(found, std::string::npos) << script;
         at = found + 1;
     }
-    EXPECT_EQ(occurrences(page, "<script"), 21u);
+    EXPECT_EQ(occurrences(page, "<script"), 22u);
 }
 
 TEST(WebClient, IndexPagePlaceholders) {

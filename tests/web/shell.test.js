@@ -7,8 +7,8 @@ const assert = require('node:assert/strict');
 const { browserTest, until, sleep, keepScreenshot, eventually } = require('./harness');
 
 const SCRIPTS = ['grid', 'sheet', 'events', 'multi', 'rulesets', 'import', 'ftree', 'packets', 'devmgr', 'playlist',
-  'compose', 'notes', 'clock', 'template', 'sched', 'gendialog', 'printdialog', 'logs', 'setup', 'player',
-  'app'];
+  'compose', 'notes', 'clock', 'template', 'sched', 'gendialog', 'printdialog', 'logs', 'database', 'setup',
+  'player', 'app'];
 
 browserTest('the page loads its scripts in order and connects', { server: ['--demo', '100000'] }, async ({ page, server }) => {
   const loaded = [];

@@ -50,6 +50,8 @@ struct DeferredCommand;
 struct MediaEditSession;
 // The engine's single long job (imports/import_job.hpp).
 struct ImportJob;
+// The database backup or restore that runs or ran last (database/backup_restore.hpp).
+struct DatabaseJobSlot;
 
 // A client session, kept under a random identifier of 32 lower-case hexadecimal digits.
 struct Session {
@@ -144,6 +146,9 @@ struct Engine {
     // it as it ends, so the next file starts at once rather than at the next tick. Set by the
     // engine thread; empty where the caller drives the engine itself (tests, the command line).
     std::function<void()> wake_job;
+    // The database backup or restore that runs or ran last: none until the first starts. Its
+    // worker is detached, owns copies of its inputs and shares only the outcome.
+    std::shared_ptr<DatabaseJobSlot> database_job;
 
     StartConfig start;
 

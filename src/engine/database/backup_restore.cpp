@@ -1,0 +1,477 @@
+#include "engine/database/backup_restore.hpp"
+
+#include "catalog/tables_and_channels.hpp"
+#include "catalog/users_and_rights.hpp"
+#include "config/files.hpp"
+#include "db/connection.hpp"
+#include "db/pool.hpp"
+#include "db/row_values.hpp"
+#include "db/sql_text.hpp"
+#include "domain/text.hpp"
+#include "engine/core/catalog_access.hpp"
+#include "engine/core/change_events.hpp"
+#include "engine/core/identifiers.hpp"
+#include "engine/core/not_yet.hpp"
+#include "engine/core/sessions.hpp"
+#include "engine/database/client_tools.hpp"
+#include "engine/database/commands.hpp"
+#include "engine/site/engine_log.hpp"
+#include "engine/site/process_runner.hpp"
+#include "engine/tools/commands.hpp"
+
+#include <fmt/format.h>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <set>
+#include <system_error>
+#include <thread>
+#include <utility>
+#include <vector>
+
+namespace nuv::engine {
+
+namespace fs = std::filesystem;
+using protocol::DatabaseJobKind;
+
+namespace backup_restore {
+
+constexpr std::string_view kBackupTimeFormat = "%d/%m/%Y %H:%M";
+
+// The waits of the restore's own connection: the server gives up a lock it cannot take
+// (another program's open transaction on a table the swap renames) well before the client
+// gives up the server, so that a RENAME TABLE is either done or refused by the server, never
+// left running behind a client that stopped waiting.
+constexpr std::chrono::seconds kRestoreLockWait{60};
+constexpr std::chrono::seconds kRestoreIoTimeout{300};
+
+bool is_restore(const DatabaseJobData& job) { return job.kind == DatabaseJobKind::Restore; }
+
+db::DbResult<db::Connection> open_connection(const db::DbSettings& settings) {
+    db::ConnectOptions options = db::connect_options(settings);
+    options.io_timeout = kRestoreIoTimeout;
+    db::Connection conn = NUV_TRY(db::Connection::open(options));
+    NUV_TRY(conn.execute_text(fmt::format("SET SESSION lock_wait_timeout={}", kRestoreLockWait.count())));
+    return conn;
+}
+
+// The first column of every row of a query, as text.
+db::DbResult<std::vector<std::string>> first_column(db::Connection& conn, std::string_view sql,
+                                                    std::initializer_list<db::Param> params) {
+    db::Rows rows = NUV_TRY(conn.query(sql, params));
+    std::vector<std::string> values;
+    for (db::Row row : rows) values.push_back(db::column_text(row, db::ColumnRef(0)).value_or(""));
+    return values;
+}
+
+// A character set or collation name as the server reports it, safe to write into a statement.
+bool is_plain_name(std::string_view name) {
+    return !name.empty() && std::all_of(name.begin(), name.end(), [](char c) {
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
+    });
+}
+
+std::string lower(std::string_view text) {
+    std::string out(text);
+    for (char& c : out)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return out;
+}
+
+std::string names(const std::vector<std::string>& list) { return domain::join_all(list, ", "); }
+
+// The scratch schema, dropped when the value goes unless the swap released it to be dropped
+// with the old tables.
+class ScratchSchema {
+public:
+    ScratchSchema(const db::DbSettings& settings, std::string name) : settings_(settings), name_(std::move(name)) {}
+    ScratchSchema(const ScratchSchema&) = delete;
+    ScratchSchema& operator=(const ScratchSchema&) = delete;
+    ~ScratchSchema() { (void)drop(); }
+
+    const std::string& name() const { return name_; }
+
+    // Drops it (on a connection of its own: the one that made it may be the one that
+    // failed); the error text when that fails.
+    std::optional<std::string> drop() {
+        if (dropped_) return std::nullopt;
+        auto conn = open_connection(settings_);
+        if (!conn) return conn.error().message();
+        if (auto done = conn->execute_text("DROP DATABASE IF EXISTS " + db::quote_ident(name_)); !done)
+            return done.error().message();
+        dropped_ = true;
+        return std::nullopt;
+    }
+
+private:
+    db::DbSettings settings_;
+    std::string name_;
+    bool dropped_ = false;
+};
+
+// "{schema}_ripristino_{8 lower-case hex digits}".
+std::string scratch_name(std::string_view schema) {
+    return fmt::format("{}_ripristino_{}", lower(schema), lower(random_hex_id().substr(0, 8)));
+}
+
+db::DbResult<void> create_scratch(db::Connection& conn, std::string_view live, std::string_view scratch) {
+    db::Rows rows = NUV_TRY(conn.query(
+        "SELECT DEFAULT_CHARACTER_SET_NAME, DEFAULT_COLLATION_NAME FROM information_schema.SCHEMATA WHERE SCHEMA_NAME=?",
+        {std::string(live)}));
+    std::string options;
+    for (db::Row row : rows) {
+        const std::string charset = db::column_text(row, db::ColumnRef(0)).value_or("");
+        const std::string collation = db::column_text(row, db::ColumnRef(1)).value_or("");
+        if (is_plain_name(charset) && is_plain_name(collation))
+            options = fmt::format(" CHARACTER SET {} COLLATE {}", charset, collation);
+    }
+    return conn.execute_text("CREATE DATABASE " + db::quote_ident(scratch) + options);
+}
+
+// What the scratch schema holds besides base tables, which RENAME TABLE cannot carry.
+db::DbResult<std::vector<std::string>> objects_not_movable(db::Connection& conn, std::string_view schema) {
+    std::vector<std::string> found;
+    const std::string name(schema);
+    for (std::string& view : NUV_TRY(first_column(
+             conn, "SELECT TABLE_NAME FROM information_schema.TABLES WHERE TABLE_SCHEMA=? AND TABLE_TYPE<>'BASE TABLE'",
+             {name})))
+        found.push_back("vista " + view);
+    for (std::string& trigger :
+         NUV_TRY(first_column(conn, "SELECT TRIGGER_NAME FROM information_schema.TRIGGERS WHERE TRIGGER_SCHEMA=?", {name})))
+        found.push_back("trigger " + trigger);
+    for (std::string& routine :
+         NUV_TRY(first_column(conn, "SELECT ROUTINE_NAME FROM information_schema.ROUTINES WHERE ROUTINE_SCHEMA=?", {name})))
+        found.push_back("routine " + routine);
+    for (std::string& event :
+         NUV_TRY(first_column(conn, "SELECT EVENT_NAME FROM information_schema.EVENTS WHERE EVENT_SCHEMA=?", {name})))
+        found.push_back("evento " + event);
+    return found;
+}
+
+// The live objects the swap would have to move away that it cannot: views of the backup's
+// table names and tables with triggers.
+db::DbResult<std::vector<std::string>> live_objects_in_the_way(db::Connection& conn, std::string_view live,
+                                                               const std::set<std::string>& loaded) {
+    std::vector<std::string> found;
+    const std::string name(live);
+    for (std::string& view : NUV_TRY(first_column(
+             conn, "SELECT TABLE_NAME FROM information_schema.TABLES WHERE TABLE_SCHEMA=? AND TABLE_TYPE<>'BASE TABLE'",
+             {name})))
+        if (loaded.contains(lower(view))) found.push_back("vista " + view);
+    for (std::string& table : NUV_TRY(first_column(
+             conn, "SELECT DISTINCT EVENT_OBJECT_TABLE FROM information_schema.TRIGGERS WHERE TRIGGER_SCHEMA=?", {name})))
+        if (loaded.contains(lower(table))) found.push_back("tabella con trigger " + table);
+    return found;
+}
+
+// One RENAME TABLE: every live table the backup replaces into the scratch schema under a name
+// the backup does not use, then every loaded table into the live schema.
+db::DbResult<void> swap_tables(db::Connection& conn, std::string_view live, std::string_view scratch,
+                               const std::vector<std::string>& loaded_tables, const std::set<std::string>& live_tables) {
+    std::set<std::string> taken;
+    for (const std::string& table : loaded_tables) taken.insert(lower(table));
+    std::vector<std::string> moves;
+    std::size_t next = 1;
+    for (const std::string& table : loaded_tables) {
+        if (!live_tables.contains(lower(table))) continue;
+        std::string aside;
+        do aside = fmt::format("nuv_vecchia_{}", next++);
+        while (taken.contains(aside));
+        moves.push_back(fmt::format("{}.{} TO {}.{}", db::quote_ident(live), db::quote_ident(table), db::quote_ident(scratch),
+                                    db::quote_ident(aside)));
+    }
+    for (const std::string& table : loaded_tables)
+        moves.push_back(fmt::format("{}.{} TO {}.{}", db::quote_ident(scratch), db::quote_ident(table),
+                                    db::quote_ident(live), db::quote_ident(table)));
+    return conn.execute_text("RENAME TABLE " + domain::join_all(moves, ", "));
+}
+
+// Writes the loaded tables' pages to disk before the swap. A RENAME TABLE waits for the
+// writes still pending on the tables it moves while it holds every live table, so that after a
+// load of a hundred megabytes the other programs' statements stood still for most of a second;
+// flushed here, they wait only for the renames. A server that refuses (a missing privilege)
+// leaves the writes to the swap.
+void flush_loaded_tables(db::Connection& conn, std::string_view scratch, const std::vector<std::string>& tables) {
+    std::vector<std::string> names;
+    for (const std::string& table : tables) names.push_back(db::quote_ident(scratch) + "." + db::quote_ident(table));
+    if (conn.execute_text("FLUSH TABLES " + domain::join_all(names, ", ") + " FOR EXPORT")) (void)conn.execute_text("UNLOCK TABLES");
+}
+
+std::string not_touched(std::string_view why) {
+    return fmt::format("ripristino non possibile, il database non è stato toccato: {}", why);
+}
+
+// Runs the mysql client on the backup into the scratch schema; the error text of a failure.
+std::optional<std::string> load_into(const DatabaseJobData& job, const std::string& scratch) {
+    auto option = database::write_mysql_defaults_file(job.settings);
+    if (!option) return fmt::format("file delle opzioni: {}", option.error());
+    const int input = ::open(job.backup_file.c_str(), O_RDONLY | O_CLOEXEC);
+    if (input < 0) return fmt::format("{}: {}", job.backup_file.string(), os_error_text(errno));
+    ProgramOptions options;
+    options.limit = database::kClientToolLimit;
+    options.input_fd = input;
+    // --sandbox: the client refuses its own commands ("\! cmd" runs a shell command) that a
+    // backup file could hold; --one-database: statements meant for another schema are
+    // skipped, so the load cannot reach past the scratch schema.
+    const ProgramRun run = run_program(
+        {job.mysql_client.string(), option->argument(), "--sandbox", "--one-database", scratch}, options);
+    ::close(input);
+    if (!run.started) return fmt::format("{}: {}", job.mysql_client.string(), run.start_error);
+    if (run.succeeded()) return std::nullopt;
+    const std::string status = run.wait_status ? exit_status_text(*run.wait_status) : std::string("senza stato");
+    return fmt::format("mysql non è terminato bene ({}): {}", status, database::mask_password(run.err, job.settings.password));
+}
+
+// Whether the client knows --sandbox (older ones refuse the option).
+bool client_has_sandbox(const fs::path& client) {
+    ProgramOptions options;
+    options.limit = std::chrono::seconds(30);
+    return run_program({client.string(), "--no-defaults", "--sandbox", "--version"}, options).succeeded();
+}
+
+std::optional<std::string> run_restore(const DatabaseJobData& job) {
+    if (!client_has_sandbox(job.mysql_client))
+        return fmt::format("{}: il client non ha l'opzione --sandbox, che impedisce al backup di eseguire comandi; "
+                           "aggiornarlo per ripristinare",
+                           job.mysql_client.string());
+    const std::optional<fs::path> safety = safety_dump_of(job.backup_folder, job.settings.schema);
+    if (!safety) return "nome del database non valido: " + job.settings.schema;
+    if (auto kept = database::keep_older_file(*safety))
+        return fmt::format("backup di sicurezza non riuscito, niente ripristino: {}", *kept);
+    if (auto failed = database::run_mysqldump(job.mysqldump, job.settings, *safety))
+        return fmt::format("backup di sicurezza non riuscito, niente ripristino: {}", *failed);
+    return restore_through_scratch_schema(job);
+}
+
+void finish(const DatabaseJobData& job, bool ok, std::string message, const catalog::LogEntry& line) {
+    append_log_entry(job.site, domain::local_now(), job.user, line);
+    const std::lock_guard guard(job.outcome->lock);
+    job.outcome->outcome = DatabaseJobOutcome{ok, std::move(message)};
+}
+
+// "database_info" after a restore that succeeded, once: users and rights read again (a
+// failed read keeps the snapshot the engine has: an empty one would lift the login), and
+// every open grid's table announced as changed.
+void refresh_after_restore(Engine& engine) {
+    DatabaseJobSlot* slot = engine.database_job.get();
+    if (!slot || slot->kind != DatabaseJobKind::Restore || slot->rights_reloaded) return;
+    {
+        const std::lock_guard guard(slot->outcome->lock);
+        if (!slot->outcome->outcome || !slot->outcome->outcome->ok) return;
+    }
+    slot->rights_reloaded = true;
+    if (auto rights = users(engine).users_and_rights()) {
+        engine.rights = std::move(*rights);
+        engine.rights_known = true;
+    }
+    std::set<std::string> tables;
+    for (const auto& [id, grid] : engine.open_grids) tables.insert(grid.table);
+    for (const std::string& table : tables) notify_table_changed(engine, table);
+}
+
+}  // namespace backup_restore
+
+std::optional<fs::path> backup_file_of(const fs::path& folder, std::string_view schema) {
+    return config::join_under(folder, {std::string(schema) + ".sql"});
+}
+
+std::optional<fs::path> safety_dump_of(const fs::path& folder, std::string_view schema) {
+    return config::join_under(folder, {std::string(schema) + ".prima-del-ripristino.sql"});
+}
+
+std::optional<std::string> restore_through_scratch_schema(const DatabaseJobData& job) {
+    using namespace backup_restore;
+    const std::string& live = job.settings.schema;
+    std::optional<ScratchSchema> scratch;
+    {
+        auto conn = open_connection(job.settings);
+        if (!conn) return not_touched(conn.error().message());
+        scratch.emplace(job.settings, scratch_name(live));
+        if (auto made = create_scratch(*conn, live, scratch->name()); !made) return not_touched(made.error().message());
+    }
+    // The load may take long: no connection of ours waits meanwhile.
+    if (auto failed = load_into(job, scratch->name())) return failed;
+
+    auto conn = open_connection(job.settings);
+    if (!conn) return not_touched(conn.error().message());
+    auto loaded = first_column(
+        *conn, "SELECT TABLE_NAME FROM information_schema.TABLES WHERE TABLE_SCHEMA=? AND TABLE_TYPE='BASE TABLE'",
+        {scratch->name()});
+    if (!loaded) return not_touched(loaded.error().message());
+    if (loaded->empty()) return not_touched("il backup non contiene tabelle");
+    auto extra = objects_not_movable(*conn, scratch->name());
+    if (!extra) return not_touched(extra.error().message());
+    if (!extra->empty())
+        return not_touched(fmt::format("il backup contiene oggetti che non si possono spostare ({})", names(*extra)));
+    std::set<std::string> loaded_names;
+    for (const std::string& table : *loaded) loaded_names.insert(lower(table));
+    auto in_the_way = live_objects_in_the_way(*conn, live, loaded_names);
+    if (!in_the_way) return not_touched(in_the_way.error().message());
+    if (!in_the_way->empty())
+        return not_touched(fmt::format("il database ha oggetti che non si possono spostare ({})", names(*in_the_way)));
+    auto live_list = first_column(
+        *conn, "SELECT TABLE_NAME FROM information_schema.TABLES WHERE TABLE_SCHEMA=? AND TABLE_TYPE='BASE TABLE'", {live});
+    if (!live_list) return not_touched(live_list.error().message());
+    std::set<std::string> live_tables;
+    for (const std::string& table : *live_list) live_tables.insert(lower(table));
+    flush_loaded_tables(*conn, scratch->name(), *loaded);
+    if (auto swapped = swap_tables(*conn, live, scratch->name(), *loaded, live_tables); !swapped)
+        return not_touched(swapped.error().message());
+    // The old tables go with the scratch schema; a failed drop leaves them there, which the
+    // log says, but the restore is done.
+    if (auto left = scratch->drop())
+        append_log_entry(job.site, domain::local_now(), job.user,
+                         catalog::LogEntry{"", fmt::format("Scratch schema {} was not dropped: {}", scratch->name(), *left),
+                                           catalog::kLogKindFailure});
+    return std::nullopt;
+}
+
+void run_database_job(DatabaseJobData job) {
+    using namespace backup_restore;
+    if (!is_restore(job)) {
+        if (auto failed = database::run_mysqldump(job.mysqldump, job.settings, job.backup_file)) {
+            const std::string text = fmt::format("Schema backup failed: {}", *failed);
+            finish(job, false, std::move(*failed), catalog::LogEntry{"", text, catalog::kLogKindFailure});
+        } else {
+            finish(job, true, "Backup eseguito", catalog::LogEntry{"", "Schema backup has been created", 0});
+        }
+        return;
+    }
+    if (auto failed = run_restore(job)) {
+        const std::string text = fmt::format("Database schema restoration failed: {}", *failed);
+        finish(job, false, std::move(*failed), catalog::LogEntry{"", text, catalog::kLogKindFailure});
+        return;
+    }
+    const std::optional<fs::path> safety = safety_dump_of(job.backup_folder, job.settings.schema);
+    finish(job, true,
+           fmt::format("Ripristino eseguito dal backup del {} (lo stato di prima è in {})", job.backup_time,
+                       safety ? safety->string() : std::string()),
+           catalog::LogEntry{"", fmt::format("Schema was restored to {}'s backup.", job.backup_time), 0});
+}
+
+bool may_back_up(const Engine& engine, const SessionContext& context) {
+    if (!engine.start.site || !engine.start.site->db_settings) return false;
+    return !context.user || user_access(engine, *context.user, context.channel, "MENU-TOOLS-DATABASE") != Access::None;
+}
+
+std::variant<std::int64_t, std::string> check_database_export(Engine& engine, const SessionContext& context) {
+    if (!engine.start.site) return std::string("nessuna cartella condivisa");
+    if (context.user && user_access(engine, *context.user, context.channel, "MENU-SCHEDULE-DATABASE") == Access::None)
+        return std::string("esportazione non permessa");
+    const std::string_view channel = context.channel;
+    if (channel.empty() || domain::equals_ascii_ci(channel, "CMN") || domain::equals_ascii_ci(channel, "ALL"))
+        return std::string("scegliere un canale");
+    return not_yet::database_export_mode_reason();
+}
+
+EngineResult<protocol::DatabaseInfo> handle(Engine& engine, const SessionContext& context,
+                                            const protocol::command::DatabaseInfo&) {
+    if (!can_use_database_tools(engine, context)) return fail(CommandError::invalid("strumenti del database non permessi"));
+    backup_restore::refresh_after_restore(engine);
+    protocol::DatabaseInfo info;
+    info.database = tables(engine).database_name();
+    auto mode = check_database_export(engine, context);
+    info.export_allowed = std::holds_alternative<std::int64_t>(mode);
+    if (auto* reason = std::get_if<std::string>(&mode)) info.export_reason = std::move(*reason);
+    info.backup = may_back_up(engine, context);
+    if (!info.backup) return info;
+    const fs::path folder = database::database_backup_folder(engine.start.site->shared_folder);
+    if (const auto file = backup_file_of(folder, info.database)) {
+        if (const auto modified = database::modified_time_and_size(*file)) {
+            info.last_backup = modified->first;
+            info.last_backup_size = modified->second;
+        }
+    }
+    if (const auto tool = database::find_mysql_tool(folder)) info.dump_tool = tool->string();
+    if (const DatabaseJobSlot* slot = engine.database_job.get()) {
+        protocol::DatabaseJob job;
+        job.kind = slot->kind;
+        job.started = slot->started;
+        const std::lock_guard guard(slot->outcome->lock);
+        job.running = !slot->outcome->outcome;
+        if (slot->outcome->outcome) {
+            job.ok = slot->outcome->outcome->ok;
+            job.message = slot->outcome->outcome->message;
+        }
+        info.job = std::move(job);
+    }
+    return info;
+}
+
+namespace backup_restore {
+
+EngineResult<protocol::DatabaseInfo> start_job(Engine& engine, const SessionContext& context, DatabaseJobKind kind,
+                                               const std::optional<std::string>& dump_tool, std::string_view confirm) {
+    if (!may_back_up(engine, context)) return fail(CommandError::invalid("backup del database non permesso"));
+    if (const DatabaseJobSlot* slot = engine.database_job.get()) {
+        const std::lock_guard guard(slot->outcome->lock);
+        if (!slot->outcome->outcome) return fail(CommandError::invalid("c'è già un backup o un ripristino in corso"));
+    }
+    const Site& site = *engine.start.site;
+    const db::DbSettings& settings = *site.db_settings;
+    const fs::path folder = database::database_backup_folder(site.shared_folder);
+    std::error_code error;
+    fs::create_directories(folder, error);
+    if (error) return fail(CommandError::invalid(fmt::format("{}: {}", folder.string(), error.message())));
+    const std::string_view typed = dump_tool ? domain::trim_white_space(*dump_tool) : std::string_view();
+    if (!typed.empty()) {
+        const fs::path tool(typed);
+        if (!database::is_executable_file(tool) || !database::is_mysqldump_name(tool.filename().string()))
+            return fail(CommandError::invalid(fmt::format("{}: non è {}", typed, "mysqldump")));
+        if (auto written = config::write_file_atomically(folder / "mySqlDumpPath.cfg", typed); !written)
+            return fail(CommandError::invalid(written.error().message()));
+    }
+    const std::optional<fs::path> mysqldump = database::find_mysql_tool(folder);
+    if (!mysqldump) return fail(CommandError::invalid(fmt::format("{} non trovato: indicarne il percorso", "mysqldump")));
+    const std::optional<fs::path> backup_file = backup_file_of(folder, settings.schema);
+    if (!backup_file) return fail(CommandError::invalid("nome del database non valido: " + settings.schema));
+    const fs::path client = database::mysql_client_for(*mysqldump);
+    if (kind == DatabaseJobKind::Restore) {
+        if (domain::trim_white_space(confirm) != settings.schema)
+            return fail(CommandError::invalid("per ripristinare scrivere il nome del database"));
+        if (!fs::is_regular_file(*backup_file, error)) return fail(CommandError::invalid("nessun backup da ripristinare"));
+        if (!database::is_executable_file(client))
+            return fail(CommandError::invalid(fmt::format("{} non trovato", client.string())));
+        // A cut backup would replace complete tables with missing ones.
+        if (!database::dump_completed(*backup_file)) return fail(CommandError::invalid("il backup non è completo"));
+    }
+    const auto modified = database::modified_time_and_size(*backup_file);
+
+    auto outcome = std::make_shared<SharedDatabaseOutcome>();
+    DatabaseJobData data{kind,
+                         *mysqldump,
+                         client,
+                         settings,
+                         *backup_file,
+                         folder,
+                         site,
+                         modified ? domain::format_date_time_pattern(modified->first, kBackupTimeFormat) : "",
+                         context.user,
+                         outcome};
+    const domain::DateTime started = domain::local_now();
+    try {
+        std::thread(run_database_job, std::move(data)).detach();
+    } catch (const std::system_error& failure) {
+        // No worker: the slot stays as it was rather than report a job that never ends.
+        return fail(CommandError::invalid(fmt::format("il lavoro non è partito: {}", failure.what())));
+    }
+    engine.database_job = std::make_shared<DatabaseJobSlot>(DatabaseJobSlot{kind, std::move(outcome), started, false});
+    return handle(engine, context, protocol::command::DatabaseInfo{});
+}
+
+}  // namespace backup_restore
+
+EngineResult<protocol::DatabaseInfo> handle(Engine& engine, const SessionContext& context,
+                                            const protocol::command::DatabaseBackup& command) {
+    return backup_restore::start_job(engine, context, DatabaseJobKind::Backup, command.dump_tool, {});
+}
+
+EngineResult<protocol::DatabaseInfo> handle(Engine& engine, const SessionContext& context,
+                                            const protocol::command::DatabaseRestore& command) {
+    return backup_restore::start_job(engine, context, DatabaseJobKind::Restore, std::nullopt, command.confirm);
+}
+
+}  // namespace nuv::engine

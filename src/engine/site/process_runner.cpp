@@ -1,5 +1,7 @@
 #include "engine/site/process_runner.hpp"
 
+#include <fmt/format.h>
+
 #include <fcntl.h>
 #include <poll.h>
 #include <pthread.h>
@@ -86,6 +88,10 @@ public:
             descriptor_limit_ = static_cast<int>(limit.rlim_cur);
         sigemptyset(&no_signals_);
         streams_ = {program.input, program.output, program.error};
+        if (program.input_fd >= 0) {
+            streams_[0] = Stream::Pipe;
+            pipe_ends_[0] = program.input_fd;
+        }
         default_sigpipe_ = std::any_of(streams_.begin(), streams_.end(), [](Stream s) { return s != Stream::Inherited; });
     }
 
@@ -234,6 +240,18 @@ std::vector<std::string> with_program(const std::filesystem::path& program, std:
 
 }  // namespace
 
+std::string exit_status_text(int wait_status) {
+    const auto with_name = [](int signal) {
+        const char* name = ::sigabbrev_np(signal);
+        return name ? fmt::format("{} (SIG{})", signal, name) : std::to_string(signal);
+    };
+    if (WIFEXITED(wait_status)) return fmt::format("exit status: {}", WEXITSTATUS(wait_status));
+    if (WIFSIGNALED(wait_status))
+        return fmt::format("signal: {}{}", with_name(WTERMSIG(wait_status)), WCOREDUMP(wait_status) ? " (core dumped)" : "");
+    if (WIFSTOPPED(wait_status)) return "stopped (not terminated) by signal: " + with_name(WSTOPSIG(wait_status));
+    return fmt::format("unknown status: {}", wait_status);
+}
+
 std::string StartError::message() const { return std::generic_category().message(error_number); }
 
 std::string os_error_text(int error) {
@@ -264,7 +282,8 @@ Result<void, StartError> start_detached(const std::filesystem::path& program, st
 }
 
 Result<ChildProcess, StartError> ChildProcess::start(const ProgramStart& program) {
-    if (program.arguments.empty() || program.arguments.front().empty() || program.input == Stream::Pipe)
+    if (program.arguments.empty() || program.arguments.front().empty() ||
+        (program.input == Stream::Pipe && program.input_fd < 0))
         return fail(StartError{EINVAL});
     PreparedStart start(program);
     Descriptor report_read, report_write;
@@ -273,7 +292,7 @@ Result<ChildProcess, StartError> ChildProcess::start(const ProgramStart& program
     std::array<Descriptor, 3> ours, theirs;
     const std::array<Stream, 3> streams{program.input, program.output, program.error};
     for (int stream = 0; stream < 3; ++stream) {
-        if (streams[static_cast<std::size_t>(stream)] != Stream::Pipe) continue;
+        if (streams[static_cast<std::size_t>(stream)] != Stream::Pipe || (stream == 0 && program.input_fd >= 0)) continue;
         auto& mine = ours[static_cast<std::size_t>(stream)];
         auto& child = theirs[static_cast<std::size_t>(stream)];
         if (stream == 0) NUV_TRY(make_pipe(child, mine));
@@ -303,7 +322,7 @@ Result<ChildProcess, StartError> ChildProcess::start(const std::filesystem::path
 }
 
 ChildProcess::ChildProcess(ChildProcess&& other) noexcept
-    : pid_(std::exchange(other.pid_, -1)), exit_code_(other.exit_code_), output_(std::exchange(other.output_, -1)),
+    : pid_(std::exchange(other.pid_, -1)), exit_code_(other.exit_code_), wait_status_(other.wait_status_), output_(std::exchange(other.output_, -1)),
       error_(std::exchange(other.error_, -1)) {}
 
 ChildProcess& ChildProcess::operator=(ChildProcess&& other) noexcept {
@@ -312,6 +331,7 @@ ChildProcess& ChildProcess::operator=(ChildProcess&& other) noexcept {
         close_pipes();
         pid_ = std::exchange(other.pid_, -1);
         exit_code_ = other.exit_code_;
+        wait_status_ = other.wait_status_;
         output_ = std::exchange(other.output_, -1);
         error_ = std::exchange(other.error_, -1);
     }
@@ -333,6 +353,7 @@ int ChildProcess::take_error() { return std::exchange(error_, -1); }
 
 void ChildProcess::reaped(int status) {
     pid_ = -1;
+    wait_status_ = status;
     if (WIFEXITED(status)) exit_code_ = WEXITSTATUS(status);
 }
 
@@ -431,7 +452,7 @@ ProgramRun run_program(const std::vector<std::string>& arguments, const ProgramO
     const bool read_out = options.out_sink || options.capture;
     const bool read_err = !options.out_sink && options.capture;
     ProgramStart program{arguments, true, Stream::Null, read_out ? Stream::Pipe : Stream::Null,
-                         read_err ? Stream::Pipe : Stream::Null};
+                         read_err ? Stream::Pipe : Stream::Null, options.input_fd};
     auto started = ChildProcess::start(program);
     if (!started) {
         run.start_error = os_error_text(started.error().error_number);
@@ -446,8 +467,10 @@ ProgramRun run_program(const std::vector<std::string>& arguments, const ProgramO
     if (run.too_much || !run.read_error.empty() || run.timed_out || !child.wait_until(deadline)) {
         if (!run.too_much && run.read_error.empty()) run.timed_out = true;
         child.kill();
+        run.wait_status = child.wait_status();
         return run;
     }
+    run.wait_status = child.wait_status();
     if (const std::optional<int> code = child.exit_code()) {
         run.exited = true;
         run.exit_code = *code;

@@ -67,6 +67,9 @@ struct ProgramStart {
     Stream input = Stream::Inherited;
     Stream output = Stream::Inherited;
     Stream error = Stream::Inherited;
+    // When not negative, the child's standard input in place of `input`: a descriptor of the
+    // caller's (a file opened for reading), which the caller keeps and closes.
+    int input_fd = -1;
 };
 
 // A started child process, reaped by its holder.
@@ -104,6 +107,9 @@ public:
     // The exit code of a child that ended by itself; none while it runs or when a signal
     // ended it.
     std::optional<int> exit_code() const { return exit_code_; }
+    // The status the system gave when the child was reaped (waitpid's), for exit_status_text;
+    // none while it runs.
+    std::optional<int> wait_status() const { return wait_status_; }
 
     // The read ends of the piped output and error output (-1 for a stream not piped), handed
     // over: the caller closes them.
@@ -119,6 +125,7 @@ private:
 
     pid_t pid_ = -1;  // -1 once reaped
     std::optional<int> exit_code_;
+    std::optional<int> wait_status_;
     int output_ = -1;
     int error_ = -1;
 };
@@ -138,11 +145,18 @@ struct ProgramRun {
     std::string read_error;   // reading its output failed ("{} (os error {})"); it was killed
     std::string out;          // standard output, when captured
     std::string err;          // error output, when captured
+    std::optional<int> wait_status;  // as the system gave it when the program was reaped
 
     bool succeeded() const {
         return started && exited && exit_code == 0 && !timed_out && !too_much && read_error.empty();
     }
 };
+
+// How a reaped program ended, for a failure's text: "exit status: {}" with its exit code;
+// "signal: {}" with the signal's number followed by " (SIGKILL)" with the signal's name when
+// it has one, and " (core dumped)" when it dumped core; "stopped (not terminated) by
+// signal: {}" likewise for a stopped program.
+std::string exit_status_text(int wait_status);
 
 // Called with each piece of the standard output, as it comes.
 using OutputSink = std::function<void(std::string_view piece)>;
@@ -154,6 +168,9 @@ struct ProgramOptions {
     // When set, the standard output goes to the sink in pieces of up to 65,536 bytes,
     // unbounded, and the error output to the null device (`capture` is not looked at).
     OutputSink out_sink;
+    // When not negative, the program's standard input (ProgramStart::input_fd); otherwise
+    // the null device.
+    int input_fd = -1;
 };
 
 // Runs `arguments` (the program first: a path, or a bare name looked up on PATH) and waits

@@ -4,6 +4,8 @@
 // the shared folder, sends the device manager its notices to the broadcast address and
 // starts the desktop program's tools from the desktop program folder.
 
+#include "db/db_settings.hpp"
+
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -19,6 +21,9 @@ struct Site {
     // them still compile without warnings.
     std::string fingerprint_server{};  // the configuration's fingerprinting server, trimmed; empty when none
     std::optional<std::filesystem::path> desktop_folder{};  // the desktop program's folder (--vb); none when not given
+    // The database's connection settings, for the work that runs the database's own client
+    // programs or needs a connection of its own; none on an in-memory catalog.
+    std::optional<db::DbSettings> db_settings{};
 };
 
 }  // namespace nuv::engine

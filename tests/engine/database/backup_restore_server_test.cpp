@@ -1,0 +1,342 @@
+// The database window's backup and restore on the harness's MariaDB with its own client
+// programs (and, where a fault is shown, small stand-ins written by the test): the backup
+// replaces the last one only when complete, a restore leaves either the old tables or the
+// whole backup (never a mix, never a scratch schema), and the client never runs commands a
+// backup file holds.
+
+#include "engine/core/sessions.hpp"
+#include "engine/database/client_tools.hpp"
+#include "engine_on_database.hpp"
+#include "site/site_test_support.hpp"
+
+#include <fmt/format.h>
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <chrono>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace backup_restore_server_test {
+
+using namespace nuv;
+using nlohmann::json;
+using nuv::testing::invalid;
+using nuv::testing::parsed;
+using nuv::testing::site::write_script;
+namespace fs = std::filesystem;
+namespace database = nuv::engine::database;
+
+constexpr const char* kData = R"(
+INSERT INTO zn_channel (ID, Acronym, Name, Type, LengthFormat) VALUES (1, 'RDX', 'Radio X', 0, 0);
+INSERT INTO zn_users (User, Pwd, UserType) VALUES ('anna', 'a', 'M');
+INSERT INTO zn_songs (ID, Channel, Code, Title) VALUES (1, 'RDX', 'S1', 'Prima'), (2, 'RDX', 'S2', 'Seconda');
+)";
+
+class BackupRestoreOnDatabase : public nuv::testing::EngineOnDatabase {
+protected:
+    void SetUp() override {
+        start("engine_database", kData);
+        engine_->start.site->db_settings = schema_->settings();
+        session_ = login("anna");
+        ASSERT_FALSE(session_.empty());
+    }
+
+    json command(std::string_view text) { return parsed(run(text, session_)); }
+    json info() { return command(R"({"cmd": "database_info"})"); }
+    json backup(std::string_view members = "") {
+        return command(fmt::format(R"({{"cmd": "database_backup"{}}})", members));
+    }
+    json restore(std::string_view confirm) {
+        return command(fmt::format(R"({{"cmd": "database_restore", "confirm": {}}})", json(std::string(confirm)).dump()));
+    }
+
+    // The job once it has ended, as "database_info" reports it.
+    json finished_job() {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(3);
+        while (std::chrono::steady_clock::now() < deadline) {
+            json answer = info();
+            const json& job = answer["Ok"]["job"];
+            if (!job.is_object()) return answer;
+            if (!job.value("running", true)) return job;
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        ADD_FAILURE() << "the job did not end";
+        return {};
+    }
+
+    fs::path backup_folder() const { return shared() / "Data" / "Database" / "Backup"; }
+    fs::path backup_file() const { return backup_folder() / (schema_->name() + ".sql"); }
+    fs::path safety_dump() const { return backup_folder() / (schema_->name() + ".prima-del-ripristino.sql"); }
+
+    // Every base table of the schema with its checksum.
+    std::map<std::string, std::string> checksums() {
+        std::map<std::string, std::string> sums;
+        for (const std::string& table : first_column(fmt::format(
+                 "SELECT TABLE_NAME FROM information_schema.TABLES WHERE TABLE_SCHEMA='{}' AND TABLE_TYPE='BASE TABLE'",
+                 schema_->name()))) {
+            auto conn = catalog_->backend().pool().acquire();
+            auto rows = (*conn)->query(fmt::format("CHECKSUM TABLE `{}`.`{}`", schema_->name(), table));
+            EXPECT_TRUE(rows);
+            for (db::Row row : *rows) sums[table] = db::column_text(row, db::ColumnRef(1)).value_or("NULL");
+        }
+        return sums;
+    }
+    std::vector<std::string> scratch_schemas() {
+        return first_column(fmt::format("SELECT SCHEMA_NAME FROM information_schema.SCHEMATA WHERE SCHEMA_NAME LIKE '{}%'",
+                                         schema_->name() + "\\_ripristino\\_"));
+    }
+
+    // A folder of client programs chosen through mySqlDumpPath.cfg: the harness's mysqldump,
+    // and the given mysql client (the harness's when empty).
+    void use_tools(std::string_view mysql_body = "") {
+        fs::create_directories(tools_.path());
+        fs::create_symlink("/usr/bin/mysqldump", tools_ / "mysqldump");
+        if (mysql_body.empty()) fs::create_symlink("/usr/bin/mysql", tools_ / "mysql");
+        else write_script(tools_, "mysql", mysql_body);
+        fs::create_directories(backup_folder());
+        std::ofstream(backup_folder() / "mySqlDumpPath.cfg") << (tools_ / "mysqldump").string();
+    }
+
+    json backed_up() {
+        EXPECT_TRUE(backup()["Ok"].is_object());
+        json job = finished_job();
+        EXPECT_EQ(job.value("message", ""), "Backup eseguito") << job.dump();
+        return job;
+    }
+
+    std::string session_;
+    nuv::testing::TempFolder tools_;
+};
+
+TEST_F(BackupRestoreOnDatabase, ABackupWritesItsFileAndInfoReportsIt) {
+    json answer = info();
+    ASSERT_TRUE(answer["Ok"].is_object()) << answer.dump();
+    EXPECT_EQ(answer["Ok"]["database"], schema_->name());
+    EXPECT_EQ(answer["Ok"]["backup"], true);
+    EXPECT_EQ(answer["Ok"]["last_backup_size"], 0);
+    EXPECT_FALSE(answer["Ok"].contains("job"));
+    EXPECT_FALSE(answer["Ok"].contains("last_backup"));
+
+    json started = backup();
+    ASSERT_TRUE(started["Ok"].is_object()) << started.dump();
+    EXPECT_EQ(started["Ok"]["job"]["kind"], "backup");
+    json job = finished_job();
+    EXPECT_EQ(job["ok"], true);
+    EXPECT_EQ(job["message"], "Backup eseguito");
+    EXPECT_TRUE(database::dump_completed(backup_file()));
+    EXPECT_NE(nuv::testing::TempFolder::read(backup_file()).find("INSERT INTO `zn_songs`"), std::string::npos);
+    EXPECT_FALSE(fs::exists(database::dump_part_path(backup_file())));
+
+    answer = info()["Ok"];
+    EXPECT_EQ(answer["last_backup_size"], fs::file_size(backup_file()));
+    EXPECT_TRUE(answer.contains("last_backup"));
+    EXPECT_TRUE(answer.contains("dump_tool"));
+    EXPECT_NE(todays_log().find("(User=anna) Schema backup has been created"), std::string::npos) << todays_log();
+}
+
+TEST_F(BackupRestoreOnDatabase, ADumpCutShortLeavesTheOldBackupAsItWas) {
+    fs::create_directories(backup_folder());
+    std::ofstream(backup_file(), std::ios::binary) << "-- the old backup\n-- Dump completed\n";
+    const std::string old = nuv::testing::TempFolder::read(backup_file());
+    for (const std::string content : {"", "CREATE TABLE t (a int);\nINSERT INTO t VALUES (1"}) {
+        tools_.write("content.sql", content);
+        const fs::path fake = write_script(tools_, "MySqlDump",
+                                           "for a; do case \"$a\" in --result-file=*) out=\"${a#--result-file=}\";; "
+                                           "esac; done\ncat '" + (tools_ / "content.sql").string() + "' > \"$out\"\n");
+        json started = backup(fmt::format(R"(, "dump_tool": "  {}  ")", fake.string()));
+        ASSERT_TRUE(started["Ok"].is_object()) << started.dump();
+        EXPECT_EQ(started["Ok"]["dump_tool"], fake.string());
+        json job = finished_job();
+        EXPECT_EQ(job["ok"], false);
+        EXPECT_EQ(job["message"], "mysqldump non è terminato bene (exit status: 0): ");
+        EXPECT_EQ(nuv::testing::TempFolder::read(backup_file()), old);
+        EXPECT_FALSE(fs::exists(database::dump_part_path(backup_file())));
+    }
+    EXPECT_NE(todays_log().find("Schema backup failed: mysqldump non è terminato bene"), std::string::npos);
+}
+
+TEST_F(BackupRestoreOnDatabase, AWrongPasswordNeverShows) {
+    // The client says "(using password: YES)": the password masked where it appears.
+    engine_->start.site->db_settings->password = "YES";
+    backup();
+    json job = finished_job();
+    EXPECT_EQ(job["ok"], false);
+    const std::string message = job["message"];
+    EXPECT_TRUE(message.starts_with("mysqldump non è terminato bene (exit status: 2): ")) << message;
+    EXPECT_NE(message.find("Access denied"), std::string::npos) << message;
+    EXPECT_NE(message.find("(using password: ***)"), std::string::npos) << message;
+    EXPECT_FALSE(fs::exists(backup_file()));
+}
+
+TEST_F(BackupRestoreOnDatabase, RefusalsStartNoJob) {
+    const std::string name = schema_->name();
+    std::string upper = name;
+    for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    EXPECT_EQ(run(fmt::format(R"({{"cmd": "database_restore", "confirm": "{}"}})", name), session_),
+              invalid("nessun backup da ripristinare"));
+    fs::create_directories(backup_folder());
+    std::ofstream(backup_file()) << "CREATE TABLE t (a int);\n";
+    struct Case {
+        std::string command;
+        std::string answer;
+    };
+    const Case cases[] = {
+        {fmt::format(R"({{"cmd": "database_restore", "confirm": "{}"}})", upper),
+         invalid("per ripristinare scrivere il nome del database")},
+        {R"({"cmd": "database_restore", "confirm": ""})", invalid("per ripristinare scrivere il nome del database")},
+        {fmt::format(R"({{"cmd": "database_restore", "confirm": " {} "}})", name), invalid("il backup non è completo")},
+        {R"({"cmd": "database_backup", "dump_tool": "/usr/bin/mysql"})", invalid("/usr/bin/mysql: non è mysqldump")},
+        {R"({"cmd": "database_backup", "dump_tool": "/usr"})", invalid("/usr: non è mysqldump")},
+        {R"({"cmd": "database_backup", "dump_tool": "bin/mysqldump"})", invalid("bin/mysqldump: non è mysqldump")},
+    };
+    for (const Case& c : cases) EXPECT_EQ(run(c.command, session_), c.answer) << c.command;
+    EXPECT_FALSE(info()["Ok"].contains("job"));
+
+    engine_->start.site->db_settings.reset();
+    EXPECT_EQ(run(R"({"cmd": "database_backup"})", session_), invalid("backup del database non permesso"));
+    EXPECT_EQ(info()["Ok"]["backup"], false);
+}
+
+TEST_F(BackupRestoreOnDatabase, ASecondJobWaitsForTheFirst) {
+    const fs::path release = tools_ / "release";
+    const fs::path fake = write_script(tools_, "bin/mysqldump",
+                                       "while [ ! -e '" + release.string() + "' ]; do sleep 0.02; done\nexit 1\n");
+    ASSERT_EQ(backup(fmt::format(R"(, "dump_tool": "{}")", fake.string()))["Ok"]["job"]["running"], true);
+    EXPECT_EQ(run(R"({"cmd": "database_backup"})", session_), invalid("c'è già un backup o un ripristino in corso"));
+    std::ofstream(release) << "go";
+    EXPECT_EQ(finished_job()["ok"], false);
+    EXPECT_EQ(nuv::testing::TempFolder::read(backup_folder() / "mySqlDumpPath.cfg"), fake.string());
+}
+
+TEST_F(BackupRestoreOnDatabase, ARestorePutsTheWholeBackupInPlace) {
+    use_tools();
+    backed_up();
+    const std::map<std::string, std::string> backed = checksums();
+    schema_->run("UPDATE zn_songs SET Title='Cambiata' WHERE ID=1; INSERT INTO zn_songs (ID, Channel, Code, Title) VALUES "
+                 "(3, 'RDX', 'S3', 'Terza'); INSERT INTO zn_users (User, Pwd, UserType) VALUES ('bruno', 'b', 'M');"
+                 "CREATE TABLE zn_later (ID int PRIMARY KEY)");
+    ASSERT_TRUE(reload_rights(*engine_));
+    ASSERT_EQ(engine_->rights.users.size(), 2u);
+    const std::uint64_t songs = grid("songs", session_);
+    ASSERT_NE(songs, 0u);
+
+    json started = restore(" " + schema_->name() + " ");
+    ASSERT_TRUE(started["Ok"].is_object()) << started.dump();
+    EXPECT_EQ(started["Ok"]["job"]["kind"], "restore");
+    EXPECT_EQ(engine_->rights.users.size(), 2u);
+    json job = finished_job();
+    ASSERT_EQ(job["ok"], true) << job.dump();
+    const std::string message = job["message"];
+    EXPECT_TRUE(message.starts_with("Ripristino eseguito dal backup del ")) << message;
+    EXPECT_TRUE(message.ends_with(fmt::format("(lo stato di prima è in {})", safety_dump().string()))) << message;
+
+    // The backup's tables with the backup's rows; a table made later stays; no scratch left.
+    std::map<std::string, std::string> now = checksums();
+    ASSERT_TRUE(now.contains("zn_later"));
+    now.erase("zn_later");
+    EXPECT_EQ(now, backed);
+    EXPECT_EQ(scratch_schemas(), std::vector<std::string>{});
+    EXPECT_NE(nuv::testing::TempFolder::read(safety_dump()).find("Cambiata"), std::string::npos);
+    EXPECT_NE(todays_log().find("Schema was restored to "), std::string::npos);
+
+    // The report that found the job ended read the rights again and announced the open grids;
+    // the next one does neither.
+    EXPECT_EQ(engine_->rights.users.size(), 1u);
+    ASSERT_EQ(events_.size(), 1u);
+    EXPECT_EQ(std::get<engine::TableChanged>(events_.front().event).table, "songs");
+    schema_->run("INSERT INTO zn_users (User, Pwd, UserType) VALUES ('carla', 'c', 'M')");
+    info();
+    EXPECT_EQ(engine_->rights.users.size(), 1u);
+    EXPECT_TRUE(events_.empty());
+
+    // A second restore keeps the first safety dump under its date.
+    const auto first_safety = database::modified_time_and_size(safety_dump());
+    ASSERT_TRUE(first_safety);
+    restore(schema_->name());
+    EXPECT_EQ(finished_job()["ok"], true);
+    EXPECT_TRUE(fs::exists(backup_folder() /
+                           fmt::format("{}.prima-del-ripristino.{}.sql", schema_->name(),
+                                       domain::format_date_time_pattern(first_safety->first, "%Y-%m-%d_%H-%M-%S"))));
+}
+
+TEST_F(BackupRestoreOnDatabase, AClientKilledHalfwayLeavesTheLiveTables) {
+    // The harness's client fed the first lines of the backup, then the stand-in killed.
+    use_tools("case \"$*\" in *--version*) exec /usr/bin/mysql \"$@\";; esac\n"
+              "head -n 40 | /usr/bin/mysql \"$@\" >/dev/null 2>&1\nkill -9 $$\n");
+    backed_up();
+    schema_->run("UPDATE zn_songs SET Title='Dopo il backup' WHERE ID=1");
+    const std::map<std::string, std::string> live = checksums();
+    restore(schema_->name());
+    json job = finished_job();
+    EXPECT_EQ(job["ok"], false);
+    EXPECT_EQ(job["message"], "mysql non è terminato bene (signal: 9 (SIGKILL)): ");
+    EXPECT_EQ(checksums(), live);
+    EXPECT_EQ(scratch_schemas(), std::vector<std::string>{});
+    EXPECT_NE(todays_log().find("Database schema restoration failed: mysql non è terminato bene (signal: 9 (SIGKILL))"),
+              std::string::npos);
+}
+
+TEST_F(BackupRestoreOnDatabase, TheClientNeverRunsTheBackupsOwnCommands) {
+    use_tools();
+    backed_up();
+    const fs::path planted = tools_ / "planted";
+    std::string dump = nuv::testing::TempFolder::read(backup_file());
+    dump.insert(0, "\\! touch " + planted.string() + "\n");
+    std::ofstream(backup_file(), std::ios::binary) << dump;
+    const std::map<std::string, std::string> live = checksums();
+    restore(schema_->name());
+    json job = finished_job();
+    EXPECT_EQ(job["ok"], false);
+    EXPECT_TRUE(job.value("message", "").starts_with("mysql non è terminato bene (exit status: 1): ")) << job.dump();
+    EXPECT_FALSE(fs::exists(planted));
+    EXPECT_EQ(checksums(), live);
+    EXPECT_EQ(scratch_schemas(), std::vector<std::string>{});
+}
+
+TEST_F(BackupRestoreOnDatabase, AClientWithoutTheSandboxIsRefused) {
+    use_tools("case \"$*\" in *--sandbox*) echo \"mysql: unknown option '--sandbox'\" >&2; exit 7;; esac\n"
+              "exec /usr/bin/mysql \"$@\"\n");
+    backed_up();
+    restore(schema_->name());
+    json job = finished_job();
+    EXPECT_EQ(job["ok"], false);
+    EXPECT_EQ(job["message"], (tools_ / "mysql").string() +
+                                  ": il client non ha l'opzione --sandbox, che impedisce al backup di eseguire comandi; "
+                                  "aggiornarlo per ripristinare");
+    EXPECT_FALSE(fs::exists(safety_dump()));
+}
+
+TEST_F(BackupRestoreOnDatabase, ViewsAreRefusedBeforeTheLiveSchemaIsTouched) {
+    use_tools();
+    schema_->run("CREATE VIEW zn_song_titles AS SELECT ID, Title FROM zn_songs");
+    backed_up();
+    schema_->run("UPDATE zn_songs SET Title='Dopo il backup' WHERE ID=1");
+    const std::map<std::string, std::string> live = checksums();
+    restore(schema_->name());
+    json job = finished_job();
+    EXPECT_EQ(job["ok"], false);
+    EXPECT_EQ(job["message"], "ripristino non possibile, il database non è stato toccato: il backup contiene oggetti che "
+                              "non si possono spostare (vista zn_song_titles)");
+    EXPECT_EQ(checksums(), live);
+    EXPECT_EQ(scratch_schemas(), std::vector<std::string>{});
+}
+
+TEST_F(BackupRestoreOnDatabase, AFailedReloadKeepsTheRightsTheEngineHas) {
+    use_tools();
+    backed_up();
+    restore(schema_->name());
+    ASSERT_EQ(finished_job()["ok"], true);
+    // The users cannot be read when the first report after the restore comes.
+    schema_->run("RENAME TABLE zn_users TO zn_users_gone");
+    ASSERT_EQ(engine_->rights.users.size(), 1u);
+    EXPECT_TRUE(info()["Ok"].is_object());
+    EXPECT_EQ(engine_->rights.users.size(), 1u);
+    EXPECT_TRUE(engine_->rights_known);
+    schema_->run("RENAME TABLE zn_users_gone TO zn_users");
+}
+
+}  // namespace backup_restore_server_test
