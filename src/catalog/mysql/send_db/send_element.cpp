@@ -363,16 +363,28 @@ private:
         return {};
     }
 
+    // Before rows of a table are deleted: its highest ID, above which the copies are
+    // numbered, so that no copy takes the ID of a row deleted just now (and what still names
+    // that row elsewhere does not find the copy).
+    CatalogResult<void> keep_floor(const TableShape& shape) {
+        if (floors_.contains(shape.sql_name)) return {};
+        floors_.emplace(shape.sql_name, NUV_TRY(chcopy_db::max_id(conn_, shape)));
+        return {};
+    }
+
     CatalogResult<std::vector<std::int64_t>> insert(const TableShape& shape, std::span<const Row> rows) {
-        return NUV_TRY(chcopy_db::insert_with_new_ids(conn_, shape, rows, 0));
+        const auto floor = floors_.find(shape.sql_name);
+        return NUV_TRY(chcopy_db::insert_with_new_ids(conn_, shape, rows, floor == floors_.end() ? 0 : floor->second));
     }
 
     CatalogResult<void> copy_dependent(const DependentTable& dependent) {
         const TableShape& shape = dependent.shape;
         const std::string key = db::quote_ident(dependent.rule.column);
-        if (refresh())
+        if (refresh()) {
+            NUV_TRY(keep_floor(shape));
             NUV_TRY(conn_.execute(fmt::format("DELETE FROM {} WHERE {}=?", db::quote_ident(shape.sql_name), key),
                                   {copy_id_}));
+        }
         if (dependent.rule.table == "programs_segment") {
             const std::pair<std::int64_t, std::int64_t> program[] = {{request_.source_id, copy_id_}};
             return copy_segments(shape, program);
@@ -391,13 +403,16 @@ private:
     // are copied again: otherwise each refresh would add another set beside the old one.
     CatalogResult<void> remove_old_episodes(const TableShape& episodes) {
         const std::string table = db::quote_ident(episodes.sql_name);
+        NUV_TRY(keep_floor(episodes));
         const std::vector<std::int64_t> old =
             NUV_TRY(query_ids(conn_, fmt::format("SELECT ID FROM {} WHERE ID_Shows=?", table), {copy_id_}));
         if (!old.empty()) {
             const auto& segments = plan_.shows.episode_segments;
-            if (segments && has_column(*segments, "ID_Element"))
+            if (segments && has_column(*segments, "ID_Element")) {
+                NUV_TRY(keep_floor(*segments));
                 NUV_TRY(conn_.execute(fmt::format("DELETE FROM {} WHERE {}", db::quote_ident(segments->sql_name),
                                                   db::ids_in_condition("ID_Element", old))));
+            }
             if (plan_.events) NUV_TRY(remove_events(episodes.sql_name, old));
         }
         NUV_TRY(conn_.execute(fmt::format("DELETE FROM {} WHERE ID_Shows=?", table), {copy_id_}));
@@ -407,6 +422,7 @@ private:
     // The events of the elements of the table (SQL name), with the Events files of those that
     // had some to remove.
     CatalogResult<void> remove_events(const std::string& sql_table, std::span<const std::int64_t> ids) {
+        NUV_TRY(keep_floor(*plan_.events));
         const std::string events = db::quote_ident(plan_.events->sql_name);
         const std::string condition = db::ids_in_condition("ID_ELEMENT", ids);
         const std::vector<std::int64_t> owners = NUV_TRY(query_ids(
@@ -454,11 +470,14 @@ private:
         const bool with_elements = elements && has_column(*elements, "ID_Element");
         const std::string table = db::quote_ident(lists->sql_name);
         if (refresh()) {
+            NUV_TRY(keep_floor(*lists));
             const std::vector<std::int64_t> old =
                 NUV_TRY(query_ids(conn_, fmt::format("SELECT ID FROM {} WHERE ID_Shows=?", table), {copy_id_}));
-            if (with_elements && !old.empty())
+            if (with_elements && !old.empty()) {
+                NUV_TRY(keep_floor(*elements));
                 NUV_TRY(conn_.execute(fmt::format("DELETE FROM {} WHERE {}", db::quote_ident(elements->sql_name),
                                                   db::ids_in_condition("ID_Element", old))));
+            }
             NUV_TRY(conn_.execute(fmt::format("DELETE FROM {} WHERE ID_Shows=?", table), {copy_id_}));
         }
         const db::Param source[] = {request_.source_id};
@@ -563,7 +582,11 @@ private:
     const SendPlan& plan_;
     SendOutcome& outcome_;
     std::int64_t copy_id_ = 0;
+    std::unordered_map<std::string, std::int64_t> floors_;  // by SQL name
 };
+
+// The server's error for a column the table lacks.
+constexpr unsigned kUnknownColumn = 1054;
 
 // A LIKE pattern of the codes that begin with the text.
 std::string codes_beginning_with(std::string_view text) { return db::like_escape(text) + "%"; }
@@ -599,8 +622,11 @@ CatalogResult<std::vector<std::string>> codes_in_use(db::Connection& conn, const
     }
     std::vector<std::string> codes;
     for (const CodeQuery& query : queries) {
-        db::Rows rows = NUV_TRY(conn.query(query.sql, {channel, query.parameter}));
-        for (db::Row row : rows) codes.push_back(db::column_text(row, db::ColumnRef(0)).value_or(""));
+        auto rows = conn.query(query.sql, {channel, query.parameter});
+        // A table without codes holds none that could collide.
+        if (!rows && rows.error().code == kUnknownColumn) continue;
+        if (!rows) return fail(CatalogError(rows.error()));
+        for (db::Row row : *rows) codes.push_back(db::column_text(row, db::ColumnRef(0)).value_or(""));
     }
     return codes;
 }

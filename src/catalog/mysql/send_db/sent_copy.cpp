@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <map>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 
 namespace nuv::catalog::mysql::send_db {
@@ -117,10 +118,10 @@ CatalogResult<std::vector<SentCopy>> find_sent_copy(Backend& backend, std::strin
     const auto records = NUV_TRY(read_sources(*conn, db::quote_ident(source->sql_name), ids));
     // The universal IDs that may have copies, each once.
     std::vector<std::string> universals;
-    std::unordered_map<std::string, bool> seen;
+    std::unordered_set<std::string> seen;
     for (const auto& [id, record] : records) {
         if (domain::trim_white_space(record.universal).empty()) continue;
-        if (seen.try_emplace(universal_key(record.universal), true).second) universals.push_back(record.universal);
+        if (seen.insert(universal_key(record.universal)).second) universals.push_back(record.universal);
     }
     // Each channel asked once, however often it is named.
     std::map<std::string, std::unordered_map<std::string, FoundCopy>, std::less<>> by_channel;
