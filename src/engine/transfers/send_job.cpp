@@ -1,6 +1,7 @@
 #include "engine/transfers/send_job.hpp"
 
 #include "catalog/clocks_and_templates.hpp"
+#include "catalog/elements/media_files.hpp"
 #include "catalog/elements_and_sheets.hpp"
 #include "catalog/recycle/bin_paths.hpp"
 #include "catalog/send/send_rules.hpp"
@@ -35,14 +36,14 @@ using protocol::ImportOutcome;
 
 constexpr auto kSliceLimit = std::chrono::milliseconds(200);
 constexpr std::string_view kInUse = "usato da un altro elemento";
+constexpr std::string_view kBadPath = "percorso non valido (passa per una cartella \"..\")";
 
 std::string channel_label(std::string_view channel) { return channel.empty() ? "comune" : std::string(channel); }
 
-std::string local_path(std::string_view path) {
-    std::string local(path);
-    std::ranges::replace(local, '\\', '/');
-    return local;
-}
+// The file of this computer a path of the catalog names; none for a path through a ".."
+// folder, which the send neither reads nor writes (a file name from the database must not
+// lead a copy out of the media folders).
+std::optional<std::string> local_path(std::string_view path) { return catalog::local_file_path(path, std::nullopt); }
 
 // The grid's title of each id, "ID {}" for an id without a row or a title column.
 std::vector<std::string> titles_of(const OpenGrid& grid, std::string_view source_table, const std::vector<std::int64_t>& ids) {
@@ -63,10 +64,13 @@ std::vector<std::string> titles_of(const OpenGrid& grid, std::string_view source
 // Whether the file at a copy's target may be replaced: a file that another element names
 // (the copy itself aside) stays. Asked on the engine thread, which alone reaches the catalog.
 std::optional<std::string> refusal(Engine& engine, const std::string& target_table, std::int64_t copy,
-                                   const std::string& to) {
+                                   const catalog::FileCopy& file) {
+    const std::optional<std::string> from = local_path(file.from);
+    const std::optional<std::string> to = local_path(file.to);
+    if (!from || !to) return std::string(kBadPath);
     std::error_code error;
-    if (!fs::exists(local_path(to), error)) return std::nullopt;
-    const std::string files[] = {to};
+    if (!fs::exists(*to, error)) return std::nullopt;
+    const std::string files[] = {file.to};
     auto users = elements(engine).file_users(files, catalog::FileOwner{target_table, copy});
 
     if (!users) return users.error().message();
@@ -126,7 +130,7 @@ void send_item(Engine& engine, ImportJob& job, SendJobState& state, const SendIt
         state.schedule_channels.push_back(item.channel);
     for (const catalog::FileCopy& file : outcome.file_copies)
         state.pending_files.push_back(
-            {file.from, file.to, item.channel, refusal(engine, state.target_table, outcome.new_id, file.to)});
+            {file.from, file.to, item.channel, refusal(engine, state.target_table, outcome.new_id, file)});
     job.push_line(label, overwrote ? ImportOutcome::Overwritten : ImportOutcome::Inserted, std::move(text), outcome.new_id);
 }
 
@@ -184,9 +188,10 @@ std::vector<SentFileResult> copy_sent_files(const std::vector<SentFile>& files) 
     results.reserve(files.size());
     for (const SentFile& file : files) {
         SentFileResult result{file.from, file.to, file.channel, file.refused};
-        if (!result.error)
-            result.error = media::convert_media_file(send_job::local_path(file.from), send_job::local_path(file.to),
-                                                     nullptr, MediaTools{}, {}, never);
+        const std::optional<std::string> from = send_job::local_path(file.from);
+        const std::optional<std::string> to = send_job::local_path(file.to);
+        if (!result.error && (!from || !to)) result.error = std::string(send_job::kBadPath);
+        if (!result.error) result.error = media::convert_media_file(*from, *to, nullptr, MediaTools{}, {}, never);
         results.push_back(std::move(result));
     }
     return results;

@@ -34,8 +34,8 @@ namespace fs = std::filesystem;
 // R1 sends; R2 has a media folder of its own (source 2), R3 none. ivo may only read songs;
 // ugo may not choose R3. Song 50 of R2 names R2's "due.mp3".
 constexpr const char* kData = R"(
-ALTER TABLE zn_songs ADD COLUMN ID_Parent varchar(100) DEFAULT NULL;
-ALTER TABLE zn_clips ADD COLUMN ID_Parent varchar(100) DEFAULT NULL;
+ALTER TABLE zn_songs ADD COLUMN IF NOT EXISTS ID_Parent varchar(100) DEFAULT NULL;
+ALTER TABLE zn_clips ADD COLUMN IF NOT EXISTS ID_Parent varchar(100) DEFAULT NULL;
 INSERT INTO zn_source (ID, Name, Type, Path) VALUES (1, 'Uno', 0, ''), (2, 'Due', 0, '');
 INSERT INTO zn_channel (ID, Acronym, Name, Type, Source_Songs, Source_Clip) VALUES
   (1, 'R1', 'Radio 1', 0, 1, 1), (2, 'R2', 'Radio 2', 0, 2, 2), (3, 'R3', 'Radio 3', 0, 0, 0);
@@ -268,7 +268,7 @@ TEST_F(SendOnDatabase, MediaFilesFollowTheRecordsAndAFileInUseIsKept) {
 }
 
 // The worker's body alone: folders made, failures as the system's texts, refused files
-// reported untouched.
+// reported untouched, a path through ".." neither read nor written.
 TEST_F(SendOnDatabase, TheFileCopyWorker) {
     const fs::path target = folder_.path() / "nuova" / "cartella" / "uno.mp3";
     const std::string missing = (folder_.path() / "manca.mp3").string();
@@ -276,8 +276,11 @@ TEST_F(SendOnDatabase, TheFileCopyWorker) {
         {(media("r1") / "uno.mp3").string(), target.string(), "R2", std::nullopt},
         {missing, (folder_.path() / "x.mp3").string(), "", std::nullopt},
         {(media("r1") / "due.mp3").string(), (media("r2") / "due.mp3").string(), "R2", "usato da un altro elemento"},
+        {(media("r1") / "uno.mp3").string(), media("r2").string() + "\\..\\fuori.mp3", "R2", std::nullopt},
     });
-    ASSERT_EQ(results.size(), 3u);
+    ASSERT_EQ(results.size(), 4u);
+    EXPECT_EQ(results[3].error, "percorso non valido (passa per una cartella \"..\")");
+    EXPECT_FALSE(fs::exists(folder_.path() / "media" / "fuori.mp3"));
     EXPECT_FALSE(results[0].error) << *results[0].error;
     EXPECT_EQ(text_of(target), "uno");
     ASSERT_TRUE(results[1].error);
