@@ -101,4 +101,64 @@ if (requireDatabase('copies between channels against the database')) {
       assert.deepEqual(copyStation.query("SELECT Title FROM zn_songs WHERE Channel = 'RD2' ORDER BY ID"), [['Uno'], ['Due']]);
       await keepScreenshot(page, 'channel-copy-done');
     });
+
+  // RD2 keeps its media in a folder of its own; the songs name their source by ID_Universal.
+  const sendStation = station(channels + `
+    ALTER TABLE zn_songs ADD COLUMN IF NOT EXISTS ID_Parent varchar(100) DEFAULT NULL;
+    INSERT INTO zn_songs (ID, Channel, Code, Title, ID_Universal) VALUES
+      (1, 'RD1', 'S1', 'Uno', 'AAAA0001'), (2, 'RD1', 'S2', 'Due', 'AAAA0002');`);
+  browserTest('the send dialog keeps the channels chosen, asks once about the copies and follows the job',
+    { server: [...sendStation.args, '--channel', 'RD1'] },
+    async ({ page, watch, server }) => {
+      await page.goto(server.url + '/');
+      await page.waitForSelector('#tables button[data-table="songs"]');
+      await page.click('#tables button[data-table="songs"]');
+      await until(page, () => app.grids.pane1 && app.grids.pane1.o.table === 'songs' && app.grids.pane1.grid !== null);
+      await page.locator('#pane1 .nuv-row', { hasText: 'Uno' }).first().waitFor();
+      const sendBoth = async () => {
+        await page.evaluate(() => app.grids.pane1.selectAll());
+        await page.locator('#pane1 .nuv-toolbar button:text-is("Invia")').click();
+        await page.waitForSelector(SEND);
+      };
+
+      await sendBoth();
+      assert.match(await page.textContent(SEND + ' .nuv-modal-title'), /^Invia ad altri canali · .* · 2 elementi$/);
+      const labels = await page.$$eval(SEND + ' .xfer-checks label', (l) => l.map((x) => x.textContent.trim()));
+      assert.deepEqual(labels, ['<Comune>', 'RD1  Radio Uno', 'RD2  Radio Due', 'RD3  Radio Tre']);
+      // The first time nothing is checked: "Invia" asks for a channel.
+      await page.click(SEND + ' button:text-is("Invia")');
+      await page.waitForSelector(SEND + ' .pl-error:text("Scegli almeno un canale")');
+      await page.check(SEND + ' input[data-channel="RD2"]');
+      // Another table keeps the channels that take it.
+      await page.selectOption(SEND + ' select[data-field="table"]', 'clips');
+      assert.equal(await page.isChecked(SEND + ' input[data-channel="RD2"]'), true);
+      await page.selectOption(SEND + ' select[data-field="table"]', 'songs');
+      const mark = watch.mark();
+      await page.click(SEND + ' button:text-is("Invia")');
+      // No copies yet: the job starts at once.
+      await page.waitForSelector(SEND + ' .imp-current:text("Invio eseguito")', { timeout: 30000 });
+      assert.equal(await page.textContent(SEND + ' .imp-summary'), '2 di 2 · inviati 2, saltati 0, non inviati 0');
+      assert.deepEqual(watch.commands('send', mark).map((c) => [c.channels, c.copies]), [[['RD2'], 'insert']]);
+      assert.equal(await page.evaluate(() => localStorage.getItem('nuv.send.channels')), '["RD2"]');
+      await page.click(SEND + ' button:text-is("Chiudi")');
+      await page.waitForSelector(SEND, { state: 'detached' });
+
+      // The next time RD2 is checked already; the channel holds copies of both: one question.
+      await sendBoth();
+      assert.equal(await page.isChecked(SEND + ' input[data-channel="RD2"]'), true);
+      const again = watch.mark();
+      await page.click(SEND + ' button:text-is("Invia")');
+      await page.waitForSelector(SEND + ' .xfer-question-head:text("I canali hanno già una copia di 2 elementi:")');
+      const copies = sendStation.query("SELECT CONCAT('RD2', Title, ' (ID ', ID, ')') FROM zn_songs WHERE Channel = 'RD2' ORDER BY ID");
+      assert.deepEqual(await page.$$eval(SEND + ' .xfer-copy-line', (l) => l.map((x) => x.textContent)), copies.map((r) => r[0]));
+      for (const answer of ['Inserisci come nuovi', 'Sovrascrivi', 'Salta', 'Annulla'])
+        assert.equal(await page.locator(SEND + ' .nuv-modal-buttons button', { hasText: answer }).count(), 1);
+      await keepScreenshot(page, 'send-question');
+      await page.click(SEND + ' button:text-is("Salta")');
+      await page.waitForSelector(SEND + ' .imp-current:text("Invio eseguito")', { timeout: 30000 });
+      assert.equal(await page.textContent(SEND + ' .imp-summary'), '2 di 2 · inviati 0, saltati 2, non inviati 0');
+      assert.deepEqual(watch.commands('send_check', again).length, 1);
+      assert.deepEqual(watch.commands('send', again).map((c) => c.copies), ['skip']);
+      assert.deepEqual(sendStation.query("SELECT COUNT(*) FROM zn_songs WHERE Channel = 'RD2'"), [['2']]);
+    });
 }
