@@ -418,12 +418,274 @@ function openExternalExport(args) {
   return firstStepOnly(args.send, { cmd: 'external_options' }, 'Esportazione di dati esterni');
 }
 
+// ---- copying tables from another channel ----
+
+// The copy of whole tables of another channel of the same kind into this one, after a
+// question: the chosen tables' rows of this channel are replaced. Resolves with the job's
+// last status, or null when no copy started.
 function openChannelCopy(args) {
-  return firstStepOnly(args.send, { cmd: 'channel_copy_options' }, 'Importazione da un altro canale');
+  return args.send({ cmd: 'channel_copy_options' }).then((options) => xferCopyDialog(args, options || {}));
 }
 
+function xferCopyDialog(args, options) {
+  const el = NuvGrid.el;
+  const channel = args.channel || options.channel || '';
+  let last = null;
+  return NuvGrid.modal((box, close) => {
+    box.classList.add('imp-dialog', 'xfer-copy');
+    box.appendChild(el('div', 'nuv-modal-title', 'Importa da un altro canale · ' + channel));
+    const body = el('div', 'imp-body');
+    box.appendChild(body);
+    body.appendChild(el('div', 'sheet-note imp-note',
+      'ATTENZIONE: le righe delle tabelle scelte di questo canale sono sostituite da quelle del canale sorgente'));
+    const sources = options.sources || [];
+    const source = impSelect('source', sources.map((s) => [s.acronym, s.acronym + '  ' + s.name]),
+      sources.length ? sources[0].acronym : '');
+    body.appendChild(impRow('Canale sorgente', source));
+    const tables = el('div', 'xfer-checks');
+    const checks = [];
+    for (const table of options.tables || []) {
+      const label = el('label', 'xfer-check');
+      const check = el('input');
+      check.type = 'checkbox';
+      check.checked = true;
+      check.dataset.table = table.name;
+      label.appendChild(check);
+      label.appendChild(document.createTextNode(' ' + table.caption));
+      tables.appendChild(label);
+      checks.push(check);
+    }
+    body.appendChild(impRow('Tabelle', tables));
+
+    const error = el('div', 'pl-error');
+    box.appendChild(error);
+    if (!options.available) error.textContent = options.reason || '';
+    const buttons = el('div', 'nuv-modal-buttons');
+    box.appendChild(buttons);
+    const lock = (locked) => {
+      source.disabled = locked;
+      for (const check of checks) check.disabled = locked;
+    };
+    const start = NuvGrid.button('Importa', null, () => {
+      const chosen = checks.filter((c) => c.checked).map((c) => c.dataset.table);
+      if (!chosen.length) {
+        error.textContent = 'Scegli almeno una tabella';
+        return;
+      }
+      const from = source.value;
+      error.textContent = 'Iniziare l\'importazione da ' + from + '? Le righe di ' + channel + ' saranno sostituite.';
+      lock(true);
+      buttons.textContent = '';
+      const yes = NuvGrid.button('Sì, sostituisci', null, () => {
+        yes.disabled = true;
+        args.send({ cmd: 'channel_copy', source: from, tables: chosen }).then((status) => {
+          last = status;
+          error.remove();
+          impProgress({
+            body, buttons, first: status, send: args.send, toast: args.toast, close: () => close(),
+            onStatus: (s) => { last = s; }, verb: 'copiate', end: 'Importazione eseguita',
+          });
+          box.tabIndex = -1;
+          box.focus();
+        }, (e) => {
+          choices();
+          error.textContent = NuvGrid.errorText(e);
+        });
+      });
+      yes.classList.add('sheet-main');
+      buttons.appendChild(yes);
+      buttons.appendChild(NuvGrid.button('No', null, () => {
+        choices();
+        error.textContent = '';
+      }));
+      yes.focus();
+    });
+    start.classList.add('sheet-main');
+    start.disabled = !options.available;
+    const shut = NuvGrid.button('Chiudi', null, () => close());
+    // Back to the choices, unlocked, with the first buttons.
+    function choices() {
+      lock(false);
+      buttons.textContent = '';
+      buttons.appendChild(start);
+      buttons.appendChild(shut);
+      start.focus();
+    }
+    buttons.appendChild(start);
+    buttons.appendChild(shut);
+    return options.available ? start : shut;
+  }).then(() => last);
+}
+
+// ---- sending elements to other channels ----
+
+// The channels chosen for the last send, kept by the browser for the next one.
+const XFER_CHANNELS_KEY = 'nuv.send.channels';
+
+function xferRememberedChannels() {
+  try {
+    const value = JSON.parse(localStorage.getItem(XFER_CHANNELS_KEY) || '[]');
+    return Array.isArray(value) ? value.map(String) : [];
+  } catch (e) {
+    return [];
+  }
+}
+
+function xferRememberChannels(channels) {
+  try {
+    localStorage.setItem(XFER_CHANNELS_KEY, JSON.stringify(channels));
+  } catch (e) {
+    // The choice is only a convenience: a browser that keeps nothing starts empty next time.
+  }
+}
+
+// A copy found by the check, as the question lists it.
+function xferCopyText(copy) {
+  const title = String(copy.title || '');
+  const copyTitle = String(copy.copy_title || '');
+  return (copyTitle && copyTitle !== title ? title + ' → ' + copyTitle : title) + ' (ID ' + copy.copy + ')';
+}
+
+// Sends the chosen elements of a list to other channels: the table and channels are chosen,
+// the copies the channels hold already are asked about once, then the job is followed.
+// Resolves with the job's last status, or null when nothing was sent.
 function openSend(args) {
-  return firstStepOnly(args.send, { cmd: 'send_options', grid: args.grid.grid }, 'Invio ad altri canali');
+  return args.send({ cmd: 'send_options', grid: args.grid.grid }).then((options) => {
+    if (!options || !options.available) {
+      args.toast((options && options.reason) || 'Invio non disponibile', true);
+      return null;
+    }
+    return xferSendDialog(args, options);
+  });
+}
+
+function xferSendDialog(args, options) {
+  const el = NuvGrid.el;
+  const ids = args.ids || [];
+  let last = null;
+  return NuvGrid.modal((box, close) => {
+    box.classList.add('imp-dialog', 'xfer-send');
+    box.appendChild(el('div', 'nuv-modal-title', 'Invia ad altri canali · ' + (args.caption || '') + ' · ' +
+      (ids.length === 1 ? '1 elemento' : ids.length + ' elementi')));
+    const body = el('div', 'imp-body');
+    box.appendChild(body);
+    const tables = options.tables || [];
+    const table = impSelect('table', tables.map((t) => [t.name, t.caption]), tables.length ? tables[0].name : '');
+    table.disabled = tables.length <= 1;
+    body.appendChild(impRow('Tabella', table));
+    const channelBox = el('div', 'xfer-checks');
+    body.appendChild(impRow('Canali', channelBox));
+    let checked = new Set(xferRememberedChannels());
+    const drawChannels = () => {
+      channelBox.textContent = '';
+      const offered = (options.channels || []).filter((c) => (c.tables || []).includes(table.value));
+      if (!offered.length) channelBox.appendChild(el('div', 'sheet-note', 'Nessun canale'));
+      for (const channel of offered) {
+        const label = el('label', 'xfer-check');
+        const check = el('input');
+        check.type = 'checkbox';
+        check.dataset.channel = channel.acronym;
+        check.checked = checked.has(channel.acronym);
+        label.appendChild(check);
+        label.appendChild(document.createTextNode(' ' +
+          (channel.acronym === 'CMN' ? channel.name : channel.acronym + '  ' + channel.name)));
+        channelBox.appendChild(label);
+      }
+    };
+    const chosenChannels = () =>
+      Array.from(channelBox.querySelectorAll('input[type="checkbox"]')).filter((c) => c.checked).map((c) => c.dataset.channel);
+    table.addEventListener('change', () => {
+      checked = new Set(chosenChannels());
+      drawChannels();
+    });
+    drawChannels();
+    let duplicate = null;
+    if (options.duplicate) {
+      duplicate = el('input');
+      duplicate.type = 'checkbox';
+      duplicate.dataset.field = 'duplicate_file';
+      const label = el('label', 'xfer-check');
+      label.appendChild(duplicate);
+      label.appendChild(document.createTextNode(' Duplica file (copia il file nella sorgente del canale)'));
+      body.appendChild(label);
+    }
+
+    const question = el('div', 'xfer-question');
+    body.appendChild(question);
+    const error = el('div', 'pl-error');
+    box.appendChild(error);
+    const buttons = el('div', 'nuv-modal-buttons');
+    box.appendChild(buttons);
+    const lock = (locked) => {
+      table.disabled = locked || tables.length <= 1;
+      for (const check of channelBox.querySelectorAll('input')) check.disabled = locked;
+      if (duplicate) duplicate.disabled = locked;
+    };
+
+    const begin = (request, copies, enable) => {
+      error.textContent = '';
+      args.send(Object.assign({ cmd: 'send', copies }, request)).then((status) => {
+        last = status;
+        error.remove();
+        question.remove();
+        impProgress({
+          body, buttons, first: status, send: args.send, toast: args.toast, close: () => close(),
+          onStatus: (s) => { last = s; }, verb: 'inviati', end: 'Invio eseguito',
+        });
+        box.tabIndex = -1;
+        box.focus();
+      }, (e) => {
+        error.textContent = NuvGrid.errorText(e);
+        enable();
+      });
+    };
+    const ask = (request, copies) => {
+      lock(true);
+      question.textContent = '';
+      question.appendChild(el('div', 'xfer-question-head', copies.length === 1
+        ? 'Un canale ha già una copia di questo elemento:'
+        : 'I canali hanno già una copia di ' + copies.length + ' elementi:'));
+      for (const copy of copies) {
+        const line = el('div', 'xfer-copy-line');
+        line.appendChild(el('span', 'xfer-copy-channel', copy.channel === 'CMN' ? 'comune' : String(copy.channel)));
+        line.appendChild(el('span', 'xfer-copy-title', xferCopyText(copy)));
+        question.appendChild(line);
+      }
+      question.appendChild(el('div', 'xfer-question-head', 'Cosa fare di questi elementi?'));
+      buttons.textContent = '';
+      const answers = [['Inserisci come nuovi', 'insert'], ['Sovrascrivi', 'overwrite'], ['Salta', 'skip']]
+        .map(([text, mode]) => NuvGrid.button(text, null, () => {
+          for (const b of answers) b.disabled = true;
+          begin(request, mode, () => { for (const b of answers) b.disabled = false; });
+        }));
+      for (const b of answers) buttons.appendChild(b);
+      buttons.appendChild(NuvGrid.button('Annulla', null, () => close()));
+      answers[0].focus();
+    };
+    const start = NuvGrid.button('Invia', null, () => {
+      const channels = chosenChannels();
+      if (!channels.length) {
+        error.textContent = 'Scegli almeno un canale';
+        return;
+      }
+      xferRememberChannels(channels);
+      error.textContent = '';
+      start.disabled = true;
+      const request = { grid: args.grid.grid, ids, table: table.value, channels, duplicate_file: !!(duplicate && duplicate.checked) };
+      args.send({ cmd: 'send_check', grid: request.grid, ids, table: request.table, channels }).then((reply) => {
+        const copies = (reply && reply.copies) || [];
+        if (!copies.length) begin(request, 'insert', () => { start.disabled = false; });
+        else ask(request, copies);
+      }, (e) => {
+        error.textContent = NuvGrid.errorText(e);
+        start.disabled = false;
+      });
+    });
+    start.classList.add('sheet-main');
+    buttons.appendChild(start);
+    buttons.appendChild(NuvGrid.button('Chiudi', null, () => close()));
+    return start;
+  }).then(() => last);
 }
 
 function openRightsSend(args) {

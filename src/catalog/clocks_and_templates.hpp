@@ -102,6 +102,9 @@ public:
     // thread through mysql::chcopy_db::copy_channel_table instead.
     virtual CatalogResult<TableCopyOutcome> copy_channel_table(const TableCopyRequest& request,
                                                                chcopy::IdMap& map) = 0;
+    // The same copy, made to run away from the catalog object (TableCopier): a job's worker
+    // thread copies a large table through it while the engine goes on answering.
+    virtual CatalogResult<TableCopier> table_copier() = 0;
     // The copies the channels hold of the records of the source table in the target table,
     // by id then channel in the orders asked (the lowest copy per channel); empty for a
     // target table that keeps no links to its copies.

@@ -3,14 +3,20 @@
 // channel's rows of the table (with their detail rows and their elements' events) replaced
 // by copies of the source channel's rows, in one transaction.
 
+#include "catalog/catalog_error.hpp"
 #include "catalog/elements/element_records.hpp"
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
 
 namespace nuv::catalog {
+
+namespace chcopy {
+class IdMap;
+}  // namespace chcopy
 
 struct TableCopyRequest {
     std::string table;  // without prefix, ASCII case folded
@@ -50,5 +56,16 @@ struct TableCopyOutcome {
     std::uint64_t details = 0;  // detail rows inserted
     std::uint64_t events = 0;   // events rows inserted
 };
+
+// Told, as a copy goes on, of the rows inserted so far and of all the rows it inserts (the
+// table's, its details' and its events').
+using TableCopyProgress = std::function<void(std::uint64_t inserted, std::uint64_t total)>;
+
+// A table copy that needs nothing of the catalog object once made: it holds copies of what it
+// reads of it (connection settings, table prefix, tables present) and copies on a connection
+// of its own, opened for each call. A job's worker thread calls it while the engine thread
+// goes on using the catalog; `map` grows only when the copy succeeds.
+using TableCopier =
+    std::function<CatalogResult<TableCopyOutcome>(const TableCopyRequest&, chcopy::IdMap& map, const TableCopyProgress&)>;
 
 }  // namespace nuv::catalog

@@ -321,6 +321,7 @@ public:
     CatalogResult<TableCopyOutcome> copy_channel_table(const TableCopyRequest&, chcopy::IdMap&) override {
         return fail(CatalogError::database(std::string(kReadOnly)));
     }
+    CatalogResult<TableCopier> table_copier() override { return fail(CatalogError::database(std::string(kReadOnly))); }
     // Nothing here was ever sent: no copies, and none is made.
     CatalogResult<std::vector<SentCopy>> find_sent_copy(std::string_view, std::string_view,
                                                         std::span<const std::int64_t>,

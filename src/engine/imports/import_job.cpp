@@ -7,6 +7,8 @@
 #include "engine/core/change_events.hpp"
 #include "engine/imports/adv_import.hpp"
 #include "engine/imports/import_settings.hpp"
+#include "engine/transfers/channel_copy_job.hpp"
+#include "engine/transfers/send_job.hpp"
 #include "engine/site/desktop_tools.hpp"
 #include "engine/site/engine_log.hpp"
 
@@ -71,6 +73,8 @@ void poll_import_job(Engine& engine) {
     if (job->context.session && !engine.sessions.contains(*job->context.session)) job->cancel->store(true);
     // The kinds to come are dispatched here, each to its own step, before the media step.
     if (job->commercials) return commercials_import_step(engine, *job);
+    if (job->channel_copy) return channel_copy_step(engine, *job);
+    if (job->send) return send_step(engine, *job);
     media_import_step(engine, *job);
 }
 
@@ -102,7 +106,7 @@ void finish_import(Engine& engine, ImportJob& job) {
 
 protocol::ImportStatus import_status_of(const ImportJob& job) {
     protocol::ImportStatus status = job.status;
-    if (status.running && job.worker) status.percent = job.progress.get();
+    if (status.running && (job.worker || job.channel_copy)) status.percent = job.progress.get();
     return status;
 }
 

@@ -35,6 +35,8 @@
 namespace nuv::engine {
 
 struct CommercialsJobState;  // adv_import.hpp
+struct ChannelCopyJobState;  // transfers/channel_copy_job.hpp
+struct SendJobState;         // transfers/send_job.hpp
 
 // The progress of the current file, 0 to 100, written by the worker's copy or conversion
 // and read by "import_status"; absent until the worker reports. A handle: its copies (the
@@ -126,6 +128,10 @@ struct ImportJob {
     std::optional<ImportWorker> worker;
     // The part of a commercials import (adv_import.hpp); it stops its own worker.
     std::shared_ptr<CommercialsJobState> commercials;
+    // The part of a channel copy (transfers/channel_copy_job.hpp); it joins its own worker.
+    std::shared_ptr<ChannelCopyJobState> channel_copy;
+    // The part of a send to other channels (transfers/send_job.hpp); it joins its own worker.
+    std::shared_ptr<SendJobState> send;
     // Later kinds of job add their part here and their step to poll_import_job; a job with no
     // part is a media import.
     JobProgress progress;

@@ -1,0 +1,277 @@
+#include "engine/transfers/send_job.hpp"
+
+#include "catalog/clocks_and_templates.hpp"
+#include "catalog/elements/media_files.hpp"
+#include "catalog/elements_and_sheets.hpp"
+#include "catalog/recycle/bin_paths.hpp"
+#include "catalog/send/send_rules.hpp"
+#include "catalog/tables/log_entry.hpp"
+#include "catalog/tables_and_channels.hpp"
+#include "domain/text.hpp"
+#include "engine/compositions/commands.hpp"
+#include "engine/core/catalog_access.hpp"
+#include "engine/core/change_events.hpp"
+#include "engine/generation/commercials_export.hpp"
+#include "engine/media/media_convert.hpp"
+#include "engine/sheets/files_beside_saves.hpp"
+#include "engine/site/engine_log.hpp"
+#include "engine/site/events_files.hpp"
+#include "engine/transfers/channel_copy_job.hpp"
+#include "engine/transfers/transfer_options.hpp"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <utility>
+
+namespace nuv::engine {
+
+namespace send_job {
+
+namespace fs = std::filesystem;
+using protocol::ImportOutcome;
+
+constexpr auto kSliceLimit = std::chrono::milliseconds(200);
+constexpr std::string_view kInUse = "usato da un altro elemento";
+constexpr std::string_view kBadPath = "percorso non valido (passa per una cartella \"..\")";
+
+std::string channel_label(std::string_view channel) { return channel.empty() ? "comune" : std::string(channel); }
+
+// The file of this computer a path of the catalog names; none for a path through a ".."
+// folder, which the send neither reads nor writes (a file name from the database must not
+// lead a copy out of the media folders).
+std::optional<std::string> local_path(std::string_view path) { return catalog::local_file_path(path, std::nullopt); }
+
+// The grid's title of each id, "ID {}" for an id without a row or a title column.
+std::vector<std::string> titles_of(const OpenGrid& grid, std::string_view source_table, const std::vector<std::int64_t>& ids) {
+    const grid::GridData& data = *grid.data;
+    std::optional<std::size_t> column = data.column_index(catalog::send::name_column_of_table(source_table).value_or("Title"));
+    if (!column) column = data.column_index("title");
+    std::vector<std::string> titles;
+    for (const std::int64_t id : ids) {
+        const std::optional<std::size_t> row = data.find_row_by_value(domain::Value::integer(id));
+        if (row && column && *column < data.rows[*row].cells.size())
+            titles.push_back(data.rows[*row].cells[*column].to_text());
+        else
+            titles.push_back(fmt::format("ID {}", id));
+    }
+    return titles;
+}
+
+// Whether the file at a copy's target may be replaced: a file that another element names
+// (the copy itself aside) stays. Asked on the engine thread, which alone reaches the catalog.
+std::optional<std::string> refusal(Engine& engine, const std::string& target_table, std::int64_t copy,
+                                   const catalog::FileCopy& file) {
+    const std::optional<std::string> from = local_path(file.from);
+    const std::optional<std::string> to = local_path(file.to);
+    if (!from || !to) return std::string(kBadPath);
+    std::error_code error;
+    if (!fs::exists(*to, error)) return std::nullopt;
+    const std::string files[] = {file.to};
+    auto users = elements(engine).file_users(files, catalog::FileOwner{target_table, copy});
+
+    if (!users) return users.error().message();
+    if (!users->empty() && users->front()) return std::string(kInUse);
+    return std::nullopt;
+}
+
+void write_events_files(Engine& engine, const ImportJob& job, const SendItem& item, const catalog::SendOutcome& outcome) {
+    if (!engine.start.site) return;
+    const Site& site = *engine.start.site;
+    std::vector<catalog::LogEntry> log = remove_copied_events_files(site, outcome.events_to_remove);
+    for (const catalog::SentEvents& sent : outcome.events_to_save) {
+        EventsFileSaved saved = save_events_file(site, sent.table, sent.element_id, item.channel, sent.title, sent.events);
+        for (catalog::LogEntry& line : saved.lines) log.push_back(std::move(line));
+    }
+    write_log_entries(engine.start.site, job.context.user, log);
+}
+
+// One pair through the catalog: its log lines, events files, exports and line.
+void send_item(Engine& engine, ImportJob& job, SendJobState& state, const SendItem& item, const std::string& label) {
+    job_log(engine, job.context, 0, fmt::format("Copy record to channel : {}", item.channel));
+    catalog::SendRequest request;
+    request.existing_copy = item.overwrite;
+    request.source_table = state.source_table;
+    request.target_table = state.target_table;
+    request.channel = item.channel;
+    request.update_name = engine.start.site ? engine.start.site->computer_name : std::string();
+    request.source_id = item.id;
+    request.code_mode = static_cast<std::uint64_t>(engine.start.code_mode);
+    request.copy_files = state.duplicate_file;
+    auto sent = clocks(engine).send_element(request);
+    if (!sent) {
+        const std::string error = sent.error().message();
+        job_log(engine, job.context, 8,
+                fmt::format("Error insert record : Table={} ID={} ERR={}", state.target_table, item.id, error));
+        job.push_line(label, ImportOutcome::Failed, fmt::format("non copiato: {}", error));
+        return;
+    }
+    const catalog::SendOutcome& outcome = *sent;
+    ++state.copied;
+    const bool overwrote = item.overwrite.has_value();
+    job_log(engine, job.context, overwrote ? 4 : 2,
+            fmt::format("Record {} : {} ID={} [{}]", overwrote ? "modified" : "inserted",
+                        tables(engine).table_name(state.target_table), outcome.new_id, item.channel));
+    write_events_files(engine, job, item, outcome);
+
+    std::string text = fmt::format("{} \"{}\" (ID {})", overwrote ? "sovrascritto" : "inserito", item.title, outcome.new_id);
+    if (outcome.rows_copied != 0) text += fmt::format(", dettagli {}", outcome.rows_copied);
+    if (outcome.events_copied != 0) text += fmt::format(", eventi {}", outcome.events_copied);
+    for (const std::string& note : outcome.notes) text += fmt::format("; {}", note);
+    if (state.target_table == "compositions")
+        if (const std::optional<std::string> failure = export_composition_xml(engine, outcome.new_id))
+            text += fmt::format("; {}", *failure);
+    if (state.source_table == "commercials" && state.target_table == "commercials" &&
+        (outcome.rows_copied > 0 || overwrote) &&
+        std::ranges::find(state.schedule_channels, item.channel) == state.schedule_channels.end())
+        state.schedule_channels.push_back(item.channel);
+    for (const catalog::FileCopy& file : outcome.file_copies)
+        state.pending_files.push_back(
+            {file.from, file.to, item.channel, refusal(engine, state.target_table, outcome.new_id, file)});
+    job.push_line(label, overwrote ? ImportOutcome::Overwritten : ImportOutcome::Inserted, std::move(text), outcome.new_id);
+}
+
+// The worker's results as log lines and status lines; they count no element.
+void report_files(Engine& engine, ImportJob& job, const std::vector<SentFileResult>& results) {
+    for (const SentFileResult& result : results) {
+        if (!result.error) {
+            job_log(engine, job.context, 0, fmt::format("File copied: {} to file: {} [{}]", result.from, result.to, result.channel));
+            job.status.lines.push_back(
+                {result.from, ImportOutcome::Listed, fmt::format("copiato in {}", result.to), std::nullopt});
+        } else {
+            job_log(engine, job.context, 8,
+                    fmt::format("Problem with copy of file: {} to file: {} [{}] {}", result.from, result.to,
+                                result.channel, *result.error));
+            job.status.lines.push_back({result.from, ImportOutcome::Failed,
+                                        fmt::format("non copiato in {}: {}", result.to, *result.error), std::nullopt});
+        }
+    }
+}
+
+// Lines of failure messages, not counted.
+void push_messages(ImportJob& job, const std::vector<std::string>& messages) {
+    for (const std::string& message : messages)
+        job.status.lines.push_back({"", ImportOutcome::Failed, message, std::nullopt});
+}
+
+void finish(Engine& engine, ImportJob& job, SendJobState& state) {
+    for (; state.next < state.items.size(); ++state.next) {
+        const SendItem& item = state.items[state.next];
+        job.push_line_text(fmt::format("{} → {}", item.title, channel_label(item.channel)), ImportOutcome::Skipped,
+                           "non copiato, annullato");
+    }
+    if (state.copied > 0) {
+        for (const std::string& channel : state.schedule_channels) push_messages(job, write_commercials_schedule(engine, channel));
+        if (state.target_table == "automation") push_messages(job, export_automations(engine));
+        notify_table_changed(engine, state.target_table);
+        if (state.source_table == state.target_table) {
+            for (const catalog::send::SendRule& rule : catalog::send::rules_for_table(state.target_table))
+                notify_table_changed(engine, std::string(rule.table));
+            if (state.target_table == "shows") notify_table_changed(engine, "shows_episodes");
+        }
+    }
+    job_log(engine, job.context, 0, fmt::format("End send of {} to {}", state.source_table, state.target_table));
+    job.status.running = false;
+    job.status.current.clear();
+    job.status.cancelled = job.cancelled();
+}
+
+}  // namespace send_job
+
+std::vector<SentFileResult> copy_sent_files(const std::vector<SentFile>& files) {
+    // The copies of committed records must reach their targets: a cancel does not stop them.
+    const std::atomic<bool> never{false};
+    std::vector<SentFileResult> results;
+    results.reserve(files.size());
+    for (const SentFile& file : files) {
+        SentFileResult result{file.from, file.to, file.channel, file.refused};
+        const std::optional<std::string> from = send_job::local_path(file.from);
+        const std::optional<std::string> to = send_job::local_path(file.to);
+        if (!result.error && (!from || !to)) result.error = std::string(send_job::kBadPath);
+        if (!result.error) result.error = media::convert_media_file(*from, *to, nullptr, MediaTools{}, {}, never);
+        results.push_back(std::move(result));
+    }
+    return results;
+}
+
+EngineResult<protocol::ImportStatus> handle(Engine& engine, const SessionContext& context,
+                                            const protocol::command::Send& command) {
+    using namespace send_job;
+    PreparedSend prepared = NUV_TRY(prepare_send(engine, context, command.grid, command.ids, command.table, command.channels));
+    NUV_TRY(check_no_running_job(engine));
+    const std::vector<catalog::SentCopy> existing = NUV_TRY(
+        clocks(engine).find_sent_copy(prepared.source_table, prepared.target_table, prepared.ids, prepared.channels));
+    const auto grid = engine.open_grids.find(command.grid);
+    if (grid == engine.open_grids.end()) return fail(CommandError::unknown_grid(command.grid));
+    const std::vector<std::string> titles = titles_of(grid->second, prepared.source_table, prepared.ids);
+
+    auto state = std::make_shared<SendJobState>();
+    state->source_table = prepared.source_table;
+    state->target_table = prepared.target_table;
+    state->duplicate_file = command.duplicate_file;
+    for (const std::string& channel : prepared.channels) {
+        for (std::size_t i = 0; i < prepared.ids.size(); ++i) {
+            SendItem item{std::nullopt, titles[i], channel, prepared.ids[i], false};
+            const auto copy = std::ranges::find_if(existing, [&](const catalog::SentCopy& found) {
+                return found.id == item.id && domain::equals_ascii_ci(found.channel, channel);
+            });
+            if (copy != existing.end()) {
+                if (command.copies == protocol::DuplicateFileMode::Overwrite) item.overwrite = copy->copy;
+                else if (command.copies == protocol::DuplicateFileMode::Skip) item.skip = true;
+            }
+            state->items.push_back(std::move(item));
+        }
+    }
+
+    std::vector<std::string> labels;
+    for (const std::string& channel : prepared.channels) labels.push_back(channel_label(channel));
+    job_log(engine, context, 0,
+            fmt::format("Send {} element(s) of {} to {} of channel(s) {}", prepared.ids.size(), prepared.source_table,
+                        prepared.target_table, fmt::join(labels, ", ")));
+    auto job = std::make_shared<ImportJob>();
+    job->status.table = prepared.target_table;
+    job->status.total = state->items.size();
+    job->context = context;
+    job->table = prepared.target_table;
+    job->send = std::move(state);
+    start_import_job(engine, std::move(job));
+    return import_status_of(*engine.import_job);
+}
+
+void send_step(Engine& engine, ImportJob& job) {
+    using namespace send_job;
+    SendJobState& state = *job.send;
+    const auto started = std::chrono::steady_clock::now();
+    if (!state.worker) {
+        while (state.next < state.items.size() && !job.cancelled()) {
+            const SendItem& item = state.items[state.next++];
+            const std::string label = fmt::format("{} → {}", item.title, channel_label(item.channel));
+            job.status.current = label;
+            if (item.skip) {
+                job.push_line_text(label, ImportOutcome::Skipped, "il canale ne ha già una copia: saltato");
+                continue;
+            }
+            send_item(engine, job, state, item, label);
+            if (std::chrono::steady_clock::now() - started > kSliceLimit) return;
+        }
+        // The files of the copies committed so far, also after a cancel: those records name
+        // them already.
+        if (!state.pending_files.empty()) {
+            job.status.current = fmt::format("copia di {} file", state.pending_files.size());
+            state.worker.emplace(TransferWorker<std::vector<SentFileResult>>::start(
+                [files = state.pending_files] { return copy_sent_files(files); }, engine.wake_job));
+            return;
+        }
+    } else {
+        if (!state.worker->ended()) return;
+        std::optional<std::vector<SentFileResult>> results = state.worker->join();
+        if (results) report_files(engine, job, *results);
+        state.pending_files.clear();
+    }
+    finish(engine, job, state);
+}
+
+}  // namespace nuv::engine

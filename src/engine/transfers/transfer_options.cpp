@@ -1,0 +1,166 @@
+#include "engine/transfers/transfer_options.hpp"
+
+#include "catalog/clocks_and_templates.hpp"
+#include "catalog/elements_and_sheets.hpp"
+#include "catalog/send/send_rules.hpp"
+#include "catalog/tables_and_channels.hpp"
+#include "domain/text.hpp"
+#include "engine/core/catalog_access.hpp"
+#include "engine/core/sessions.hpp"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <utility>
+
+namespace nuv::engine {
+
+namespace transfer_options {
+
+// A user of type I (exactly that one letter, either case) may not replace the channel's
+// tables.
+bool restricted_user(Engine& engine, const SessionContext& context) {
+    if (!context.session) return false;
+    const Session* session = find_session(engine, *context.session);
+    if (!session || !session->user) return false;
+    return domain::equals_ascii_ci(session->user->user_type, "I");
+}
+
+constexpr std::string_view kCommon = "CMN";
+
+// The captions of the target tables of a source table, in order.
+std::vector<protocol::CopyTableOption> target_tables(std::span<const std::string_view> targets) {
+    std::vector<protocol::CopyTableOption> options;
+    for (const std::string_view target : targets)
+        options.push_back({std::string(target), std::string(catalog::send::table_display_name(target))});
+    return options;
+}
+
+}  // namespace transfer_options
+
+Result<catalog::PeerChannels, std::string> channel_copy_check(Engine& engine, const SessionContext& context) {
+    if (transfer_options::restricted_user(engine, context))
+        return fail(std::string("un utente di tipo I non importa da un altro canale"));
+    auto peers = clocks(engine).peer_channels(context.channel);
+    if (!peers) return fail(peers.error().message());
+    if (!resolve_channel(engine, context.channel) || domain::equals_ascii_ci(context.channel, "CMN") ||
+        domain::equals_ascii_ci(context.channel, "ALL"))
+        return fail(std::string("scegli un canale singolo"));
+    if (peers->channels.empty()) return fail(std::string("non c'è un altro canale dello stesso tipo"));
+    if (peers->tables.empty()) return fail(std::string("il canale usa le tabelle di altri canali"));
+    return std::move(*peers);
+}
+
+EngineResult<protocol::ChannelCopyOptions> handle(Engine& engine, const SessionContext& context,
+                                                  const protocol::command::ChannelCopyOptions&) {
+    protocol::ChannelCopyOptions options;
+    options.channel = context.channel;
+    auto checked = channel_copy_check(engine, context);
+    if (!checked) {
+        options.reason = std::move(checked).error();
+        return options;
+    }
+    options.available = true;
+    for (auto& [acronym, name] : checked->channels) options.sources.push_back({std::move(acronym), std::move(name)});
+    for (auto& [table, caption] : checked->tables) options.tables.push_back({std::move(table), std::move(caption)});
+    return options;
+}
+
+Result<std::string, std::string> send_grid_table(Engine& engine, const SessionContext& context, std::uint64_t grid) {
+    const auto open = engine.open_grids.find(grid);
+    if (open == engine.open_grids.end()) return fail(std::string("griglia non aperta"));
+    std::string table = domain::ascii_lower(open->second.table);
+    if (!catalog::send::compatible_tables(table))
+        return fail(fmt::format("{}: gli elementi non si inviano ad altri canali", table));
+    if (has_right(engine, context, table) != Access::Full) return fail(fmt::format("{}: sola lettura", table));
+    return table;
+}
+
+std::vector<std::pair<std::string, std::string>> send_target_channels(Engine& engine, const SessionContext& context,
+                                                                      std::string_view table) {
+    std::vector<std::pair<std::string, std::string>> targets;
+    if (table == "compositions") {
+        // Compositions go only to the channel that supplies this channel with them.
+        const std::optional<std::string> supplier = tables(engine).ref_channel(context.channel, table);
+        if (!supplier) return targets;
+        for (auto& channel : elements(engine).channels_owning_table(table))
+            if (channel.first == *supplier) targets.push_back(std::move(channel));
+        return targets;
+    }
+    targets.emplace_back(transfer_options::kCommon, "<Comune>");
+    for (auto& channel : elements(engine).channels_owning_table(table)) {
+        if (context.user && user_access(engine, *context.user, channel.first, "MENU-CHANNELS") != Access::Full) continue;
+        targets.push_back(std::move(channel));
+    }
+    return targets;
+}
+
+std::string shown_channel(std::string_view stored) {
+    return stored.empty() ? std::string(transfer_options::kCommon) : std::string(stored);
+}
+
+EngineResult<PreparedSend> prepare_send(Engine& engine, const SessionContext& context, std::uint64_t grid,
+                                        const std::vector<domain::Value>& ids, std::string_view table,
+                                        const std::vector<std::string>& channels) {
+    auto source = send_grid_table(engine, context, grid);
+    if (!source) return fail(CommandError::invalid(std::move(source).error()));
+    PreparedSend prepared;
+    prepared.source_table = std::move(*source);
+    prepared.target_table = domain::ascii_lower(table);
+    const auto targets = *catalog::send::compatible_tables(prepared.source_table);
+    if (std::ranges::find(targets, prepared.target_table) == targets.end())
+        return fail(CommandError::invalid(fmt::format("{}: non si invia a {}", prepared.source_table, prepared.target_table)));
+    const auto receivers = send_target_channels(engine, context, prepared.target_table);
+    if (channels.empty()) return fail(CommandError::invalid("scegli almeno un canale"));
+    for (const std::string& channel : channels) {
+        const auto receiver = std::ranges::find_if(
+            receivers, [&](const auto& offered) { return domain::equals_ascii_ci(offered.first, channel); });
+        if (receiver == receivers.end())
+            return fail(CommandError::invalid(fmt::format("il canale {} non riceve {}", channel, prepared.target_table)));
+        std::string stored = receiver->first == transfer_options::kCommon ? std::string() : receiver->first;
+        if (std::ranges::find(prepared.channels, stored) == prepared.channels.end())
+            prepared.channels.push_back(std::move(stored));
+    }
+    for (const domain::Value& id : ids)
+        if (const std::optional<std::int64_t> number = id.as_i64()) prepared.ids.push_back(*number);
+    if (prepared.ids.empty()) return fail(CommandError::invalid("scegli almeno un elemento"));
+    return prepared;
+}
+
+EngineResult<protocol::SendOptions> handle(Engine& engine, const SessionContext& context,
+                                           const protocol::command::SendOptions& command) {
+    protocol::SendOptions options;
+    auto source = send_grid_table(engine, context, command.grid);
+    if (!source) {
+        options.reason = std::move(source).error();
+        return options;
+    }
+    const auto targets = *catalog::send::compatible_tables(*source);
+    options.tables = transfer_options::target_tables(targets);
+    for (const std::string_view target : targets) {
+        for (auto& [acronym, name] : send_target_channels(engine, context, target)) {
+            const auto listed = std::ranges::find_if(
+                options.channels, [&](const protocol::SendChannel& channel) { return channel.acronym == acronym; });
+            if (listed != options.channels.end()) listed->tables.emplace_back(target);
+            else options.channels.push_back({std::move(acronym), std::move(name), {std::string(target)}});
+        }
+    }
+    options.duplicate = *source == "songs" || *source == "clips" || *source == "voiceover";
+    options.available = true;
+    return options;
+}
+
+EngineResult<protocol::outcome::SentCopies> handle(Engine& engine, const SessionContext& context,
+                                                   const protocol::command::SendCheck& command) {
+    const PreparedSend prepared =
+        NUV_TRY(prepare_send(engine, context, command.grid, command.ids, command.table, command.channels));
+    const std::vector<catalog::SentCopy> found = NUV_TRY(
+        clocks(engine).find_sent_copy(prepared.source_table, prepared.target_table, prepared.ids, prepared.channels));
+    protocol::outcome::SentCopies copies;
+    for (const catalog::SentCopy& copy : found)
+        copies.copies.push_back({domain::Value::integer(copy.id), shown_channel(copy.channel), copy.title,
+                                 domain::Value::integer(copy.copy), copy.copy_title});
+    return copies;
+}
+
+}  // namespace nuv::engine

@@ -335,4 +335,18 @@ CatalogResult<TableCopyOutcome> copy_channel_table(Backend& backend, const Table
     return copy_channel_table(*pooled, copy_context(backend), request, map);
 }
 
+TableCopier table_copier(const Backend& backend) {
+    db::DbSettings settings = backend.settings();
+    settings.max_connections = 1;
+    return [settings = std::move(settings), context = copy_context(backend)](
+               const TableCopyRequest& request, chcopy::IdMap& map,
+               const TableCopyProgress& progress) -> CatalogResult<TableCopyOutcome> {
+        // A pool of one, opened and closed with the call, for its session set-up (character
+        // set, lock waits bounded below the time-out) and its bounded connect.
+        db::Pool pool = NUV_TRY(db::config::connect(settings));
+        db::PooledConnection conn = NUV_TRY(pool.acquire());
+        return copy_channel_table(*conn, context, request, map, progress);
+    };
+}
+
 }  // namespace nuv::catalog::mysql::chcopy_db

@@ -28,9 +28,8 @@ class Backend;
 
 namespace nuv::catalog::mysql::chcopy_db {
 
-// Told, after each INSERT, of the rows inserted so far and of all the rows the copy inserts
-// (the table's, its details' and its events').
-using CopyProgress = std::function<void(std::uint64_t inserted, std::uint64_t total)>;
+// Told after each INSERT (table_copy.hpp).
+using CopyProgress = TableCopyProgress;
 
 // The copy on `conn`, which must be outside any transaction: the copy is one transaction of
 // its own, rolled back on any failure (then `map` is left as it was). Refuses, before any
@@ -44,6 +43,10 @@ CatalogResult<TableCopyOutcome> copy_channel_table(db::Connection& conn, const C
 // The same on a connection of the backend's pool.
 CatalogResult<TableCopyOutcome> copy_channel_table(Backend& backend, const TableCopyRequest& request,
                                                    chcopy::IdMap& map);
+
+// The copy as a TableCopier: each call opens a connection of its own with the backend's
+// settings (no pool: the engine's connections stay the engine thread's) and copies on it.
+TableCopier table_copier(const Backend& backend);
 
 // The rows translated for the target channel, column by column (main rows and events rows).
 std::vector<Row> map_main_rows(std::vector<Row> rows, const TableShape& shape, std::string_view prefix,

@@ -534,6 +534,7 @@ CatalogResult<TableCopyOutcome> MysqlCatalog::copy_channel_table(const TableCopy
     return chcopy_db::copy_channel_table(backend_, request, map);
 }
 
+CatalogResult<TableCopier> MysqlCatalog::table_copier() { return chcopy_db::table_copier(backend_); }
 CatalogResult<std::vector<SentCopy>> MysqlCatalog::find_sent_copy(std::string_view source_table,
                                                                   std::string_view target_table,
                                                                   std::span<const std::int64_t> ids,

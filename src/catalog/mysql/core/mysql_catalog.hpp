@@ -160,6 +160,7 @@ public:
     CatalogResult<std::vector<std::int64_t>> user_editable_clocks(std::string_view user) override;
     CatalogResult<PeerChannels> peer_channels(std::string_view channel) override;
     CatalogResult<TableCopyOutcome> copy_channel_table(const TableCopyRequest& request, chcopy::IdMap& map) override;
+    CatalogResult<TableCopier> table_copier() override;
     CatalogResult<std::vector<SentCopy>> find_sent_copy(std::string_view source_table, std::string_view target_table,
                                                         std::span<const std::int64_t> ids,
                                                         std::span<const std::string> channels) override;

@@ -122,7 +122,6 @@ CatalogResult<std::vector<bool>> file_users(Backend& backend, std::span<const st
         return found->second;
     };
 
-    db::PooledConnection conn = NUV_TRY(backend.pool().acquire());
     for (const Search& search : searches) {
         // The paths still unanswered, by their comparison key (a blank path names nothing).
         std::vector<std::size_t> open;
@@ -153,11 +152,25 @@ CatalogResult<std::vector<bool>> file_users(Backend& backend, std::span<const st
                 params.emplace_back("\\");
                 for (const std::string& name : names) params.emplace_back(name);
             }
-            db::Rows rows = NUV_TRY(conn->query(fmt::format("{}({})", search.head, condition), params));
-            for (db::Row row : rows) {
-                const std::optional<std::string>& folder = folder_of(db::column_i64(row, "Source"));
-                for (const std::string_view column : {"Filename", "Fileaudio"}) {
-                    const std::string stored(domain::trim_white_space(db::column_text_or_empty(row, column)));
+            // Read out before the folders are looked up: a source's folder is read on a
+            // connection of the pool, which may be this very one (a pool of one connection
+            // would otherwise wait out its time-out and find no folder).
+            struct StoredFiles {
+                std::int64_t source = 0;
+                std::string files[2];  // Filename, Fileaudio
+            };
+            std::vector<StoredFiles> found;
+            {
+                db::PooledConnection conn = NUV_TRY(backend.pool().acquire());
+                db::Rows rows = NUV_TRY(conn->query(fmt::format("{}({})", search.head, condition), params));
+                for (db::Row row : rows)
+                    found.push_back({db::column_i64(row, "Source"),
+                                     {db::column_text_or_empty(row, "Filename"), db::column_text_or_empty(row, "Fileaudio")}});
+            }
+            for (const StoredFiles& row : found) {
+                const std::optional<std::string>& folder = folder_of(row.source);
+                for (const std::string& file : row.files) {
+                    const std::string stored(domain::trim_white_space(file));
                     if (stored.empty()) continue;
                     const auto [first, last] = by_key.equal_range(file_key(resolve_root_path(stored, folder)));
                     for (auto it = first; it != last; ++it) used[it->second] = true;

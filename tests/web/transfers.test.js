@@ -1,0 +1,164 @@
+// Copying tables from another channel and sending elements to other channels, on a station's
+// database (the harness's MariaDB): the copy's question before anything is replaced, its
+// progress with the table's percent while another program holds the rows, the result; the
+// send dialog that keeps the channels chosen last time, asks once about the copies the
+// channels hold already and follows the job.
+'use strict';
+
+const assert = require('node:assert/strict');
+const { test } = require('node:test');
+const { spawn } = require('node:child_process');
+const { browserTest, until, keepScreenshot } = require('./harness');
+const { DB, requireDatabase, installation } = require('./station');
+
+const COPY = '.nuv-modal.xfer-copy';
+const SEND = '.nuv-modal.xfer-send';
+
+// A client session of the database that holds every song row until `release`: a copy of the
+// songs waits for it (at most the station's lock wait) meanwhile.
+function holdSongs(database) {
+  const client = spawn('mariadb', ['--no-defaults', '--socket=' + DB.socket, '-uroot', '-n', '-N', '-B', database]);
+  let output = '';
+  const locked = new Promise((resolve, reject) => {
+    client.stdout.on('data', (chunk) => {
+      output += chunk;
+      if (output.includes('held')) resolve();
+    });
+    client.on('exit', () => reject(new Error('the client ended before it held the rows')));
+  });
+  client.stdin.write("BEGIN; SELECT COUNT(*) FROM (SELECT ID FROM zn_songs FOR UPDATE) s; SELECT 'held';\n");
+  return {
+    locked,
+    release() {
+      client.stdin.end('ROLLBACK;\n');
+      return new Promise((resolve) => client.on('exit', resolve));
+    },
+  };
+}
+
+if (requireDatabase('copies between channels against the database')) {
+  const stations = [];
+  const station = (rows) => {
+    const made = installation(rows);
+    stations.push(made);
+    return made;
+  };
+  test.after(() => {
+    for (const made of stations) made.drop();
+  });
+
+  const channels = `
+    INSERT INTO zn_channel (ID, Acronym, Name, Type, LengthFormat) VALUES
+      (1, 'RD1', 'Radio Uno', 0, 0), (2, 'RD2', 'Radio Due', 0, 0), (3, 'RD3', 'Radio Tre', 0, 0);`;
+
+  const copyStation = station(channels + `
+    INSERT INTO zn_songs (ID, Channel, Code, Title) VALUES (1, 'RD1', 'S1', 'Uno'), (2, 'RD1', 'S2', 'Due'),
+      (9, 'RD2', 'S9', 'Vecchia');
+    INSERT INTO zn_rules (ID, Channel, Description) VALUES (1, 'RD1', 'Regola');`);
+  browserTest('the copy from another channel asks first, then shows the table with its percent',
+    { server: [...copyStation.args, '--channel', 'RD2'] },
+    async ({ page, watch, server }) => {
+      await page.goto(server.url + '/');
+      const button = page.locator('button:text-is("Importa da un altro canale")');
+      await button.waitFor();
+      await button.click();
+      await page.waitForSelector(COPY);
+      assert.equal(await page.textContent(COPY + ' .nuv-modal-title'), 'Importa da un altro canale · RD2');
+      assert.deepEqual(await page.$$eval(COPY + ' select[data-field="source"] option', (o) => o.map((x) => x.textContent)),
+        ['RD1  Radio Uno', 'RD3  Radio Tre']);
+
+      // Nothing checked: nothing is sent.
+      const mark = watch.mark();
+      for (const check of await page.$$(COPY + ' .xfer-checks input')) await check.uncheck();
+      await page.click(COPY + ' button:text-is("Importa")');
+      await page.waitForSelector(COPY + ' .pl-error:text("Scegli almeno una tabella")');
+      assert.equal(watch.commands('channel_copy', mark).length, 0);
+
+      await page.check(COPY + ' input[data-table="songs"]');
+      await page.click(COPY + ' button:text-is("Importa")');
+      await page.waitForSelector(COPY + ' .pl-error:text("Iniziare l\'importazione da RD1? Le righe di RD2 saranno sostituite.")');
+      assert.equal(await page.isDisabled(COPY + ' input[data-table="songs"]'), true);
+      await page.click(COPY + ' button:text-is("No")');
+      assert.equal(await page.isDisabled(COPY + ' input[data-table="songs"]'), false);
+      assert.equal(watch.commands('channel_copy', mark).length, 0);
+
+      const held = holdSongs(copyStation.query('SELECT DATABASE()')[0][0]);
+      await held.locked;
+      await page.click(COPY + ' button:text-is("Importa")');
+      await page.click(COPY + ' button:text-is("Sì, sostituisci")');
+      await page.waitForSelector(COPY + ' .imp-current:text("Canzoni")');
+      await until(page, (selector) => {
+        const part = document.querySelector(selector + ' .imp-part');
+        return part && part.style.display !== 'none';
+      }, COPY);
+      await keepScreenshot(page, 'channel-copy-progress');
+      await held.release();
+
+      await page.waitForSelector(COPY + ' .imp-current:text("Importazione eseguita")', { timeout: 30000 });
+      assert.equal(await page.textContent(COPY + ' .imp-summary'), '1 di 1 · copiate 1, saltati 0, non copiate 0');
+      assert.equal(await page.textContent(COPY + ' .imp-line.imp-inserted .imp-text'), 'Canzoni: tolte 1, copiate 2');
+      assert.deepEqual(watch.commands('channel_copy', mark).map((c) => [c.source, c.tables]), [['RD1', ['songs']]]);
+      assert.deepEqual(copyStation.query("SELECT Title FROM zn_songs WHERE Channel = 'RD2' ORDER BY ID"), [['Uno'], ['Due']]);
+      await keepScreenshot(page, 'channel-copy-done');
+    });
+
+  // RD2 keeps its media in a folder of its own; the songs name their source by ID_Universal.
+  const sendStation = station(channels + `
+    ALTER TABLE zn_songs ADD COLUMN IF NOT EXISTS ID_Parent varchar(100) DEFAULT NULL;
+    INSERT INTO zn_songs (ID, Channel, Code, Title, ID_Universal) VALUES
+      (1, 'RD1', 'S1', 'Uno', 'AAAA0001'), (2, 'RD1', 'S2', 'Due', 'AAAA0002');`);
+  browserTest('the send dialog keeps the channels chosen, asks once about the copies and follows the job',
+    { server: [...sendStation.args, '--channel', 'RD1'] },
+    async ({ page, watch, server }) => {
+      await page.goto(server.url + '/');
+      await page.waitForSelector('#tables button[data-table="songs"]');
+      await page.click('#tables button[data-table="songs"]');
+      await until(page, () => app.grids.pane1 && app.grids.pane1.o.table === 'songs' && app.grids.pane1.grid !== null);
+      await page.locator('#pane1 .nuv-row', { hasText: 'Uno' }).first().waitFor();
+      const sendBoth = async () => {
+        await page.evaluate(() => app.grids.pane1.selectAll());
+        await page.locator('#pane1 .nuv-toolbar button:text-is("Invia")').click();
+        await page.waitForSelector(SEND);
+      };
+
+      await sendBoth();
+      assert.match(await page.textContent(SEND + ' .nuv-modal-title'), /^Invia ad altri canali · .* · 2 elementi$/);
+      const labels = await page.$$eval(SEND + ' .xfer-checks label', (l) => l.map((x) => x.textContent.trim()));
+      assert.deepEqual(labels, ['<Comune>', 'RD1  Radio Uno', 'RD2  Radio Due', 'RD3  Radio Tre']);
+      // The first time nothing is checked: "Invia" asks for a channel.
+      await page.click(SEND + ' button:text-is("Invia")');
+      await page.waitForSelector(SEND + ' .pl-error:text("Scegli almeno un canale")');
+      await page.check(SEND + ' input[data-channel="RD2"]');
+      // Another table keeps the channels that take it.
+      await page.selectOption(SEND + ' select[data-field="table"]', 'clips');
+      assert.equal(await page.isChecked(SEND + ' input[data-channel="RD2"]'), true);
+      await page.selectOption(SEND + ' select[data-field="table"]', 'songs');
+      const mark = watch.mark();
+      await page.click(SEND + ' button:text-is("Invia")');
+      // No copies yet: the job starts at once.
+      await page.waitForSelector(SEND + ' .imp-current:text("Invio eseguito")', { timeout: 30000 });
+      assert.equal(await page.textContent(SEND + ' .imp-summary'), '2 di 2 · inviati 2, saltati 0, non inviati 0');
+      assert.deepEqual(watch.commands('send', mark).map((c) => [c.channels, c.copies]), [[['RD2'], 'insert']]);
+      assert.equal(await page.evaluate(() => localStorage.getItem('nuv.send.channels')), '["RD2"]');
+      await page.click(SEND + ' button:text-is("Chiudi")');
+      await page.waitForSelector(SEND, { state: 'detached' });
+
+      // The next time RD2 is checked already; the channel holds copies of both: one question.
+      await sendBoth();
+      assert.equal(await page.isChecked(SEND + ' input[data-channel="RD2"]'), true);
+      const again = watch.mark();
+      await page.click(SEND + ' button:text-is("Invia")');
+      await page.waitForSelector(SEND + ' .xfer-question-head:text("I canali hanno già una copia di 2 elementi:")');
+      const copies = sendStation.query("SELECT CONCAT('RD2', Title, ' (ID ', ID, ')') FROM zn_songs WHERE Channel = 'RD2' ORDER BY ID");
+      assert.deepEqual(await page.$$eval(SEND + ' .xfer-copy-line', (l) => l.map((x) => x.textContent)), copies.map((r) => r[0]));
+      for (const answer of ['Inserisci come nuovi', 'Sovrascrivi', 'Salta', 'Annulla'])
+        assert.equal(await page.locator(SEND + ' .nuv-modal-buttons button', { hasText: answer }).count(), 1);
+      await keepScreenshot(page, 'send-question');
+      await page.click(SEND + ' button:text-is("Salta")');
+      await page.waitForSelector(SEND + ' .imp-current:text("Invio eseguito")', { timeout: 30000 });
+      assert.equal(await page.textContent(SEND + ' .imp-summary'), '2 di 2 · inviati 0, saltati 2, non inviati 0');
+      assert.deepEqual(watch.commands('send_check', again).length, 1);
+      assert.deepEqual(watch.commands('send', again).map((c) => c.copies), ['skip']);
+      assert.deepEqual(sendStation.query("SELECT COUNT(*) FROM zn_songs WHERE Channel = 'RD2'"), [['2']]);
+    });
+}
