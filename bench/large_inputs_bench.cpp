@@ -125,11 +125,10 @@ void BM_FormFieldOfManyMembers(benchmark::State& state) {
     for (std::int64_t n = 0; n < state.range(0); ++n)
         members.push_back({fmt::format("m{}", n), JsonValue::integer(n)});
     const JsonValue form = JsonValue::object({{"Description", JsonValue::object(std::move(members))}});
-    nuv::catalog::setup::FieldDefinition field;
+    nuv::catalog::setup::FieldDef field;
     field.kind = nuv::catalog::setup::FieldKind::Text;
-    field.first_number = -1;
     field.name = "Description";
-    const std::vector<nuv::catalog::setup::FieldDefinition> fields = {field};
+    const std::vector<nuv::catalog::setup::FieldDef> fields = {field};
     nuv::bench::AllocationReport report(state);
     for (auto _ : state) {
         auto values = nuv::catalog::setup::form_values(fields, form, {});
