@@ -5,6 +5,7 @@
 #include "engine/core/catalog_access.hpp"
 #include "engine/core/change_events.hpp"
 #include "engine/imports/adv_import.hpp"
+#include "engine/imports/external_import.hpp"
 #include "engine/imports/import_settings.hpp"
 #include "engine/site/desktop_tools.hpp"
 #include "engine/site/engine_log.hpp"
@@ -70,6 +71,7 @@ void poll_import_job(Engine& engine) {
     if (job->context.session && !engine.sessions.contains(*job->context.session)) job->cancel->store(true);
     // The kinds to come are dispatched here, each to its own step, before the media step.
     if (job->commercials) return commercials_import_step(engine, *job);
+    if (job->external) return external_import_step(engine, *job);
     media_import_step(engine, *job);
 }
 

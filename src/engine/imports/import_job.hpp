@@ -34,6 +34,7 @@
 namespace nuv::engine {
 
 struct CommercialsJobState;  // adv_import.hpp
+struct ExternalJobState;     // external_import.hpp
 
 // The progress of the current file, 0 to 100, written by the worker's copy or conversion
 // and read by "import_status"; absent until the worker reports. A handle: its copies (the
@@ -125,6 +126,8 @@ struct ImportJob {
     std::optional<ImportWorker> worker;
     // The part of a commercials import (adv_import.hpp); it stops its own worker.
     std::shared_ptr<CommercialsJobState> commercials;
+    // The part of an external-data import (external_import.hpp).
+    std::shared_ptr<ExternalJobState> external;
     // Later kinds of job add their part here and their step to poll_import_job; a job with no
     // part is a media import.
     JobProgress progress;
