@@ -11,6 +11,7 @@
 #include "domain/date_time.hpp"
 #include "domain/text.hpp"
 #include "domain/windows1252.hpp"
+#include "engine/core/answer_later.hpp"
 #include "engine/core/catalog_access.hpp"
 #include "engine/core/change_events.hpp"
 #include "engine/core/identifiers.hpp"
@@ -23,6 +24,8 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <memory>
+#include <stop_token>
 #include <system_error>
 #include <unordered_map>
 #include <unordered_set>
@@ -114,24 +117,41 @@ struct ExternalFile {
     std::string prefix;
 };
 
-// What the preparation of the three sources gathers for the job.
-struct Preparation {
-    Engine& engine;
-    const SessionContext& context;
-    const ExternalDefinition& definition;
-    domain::DateTime now;
+// One source of the command: what the worker read of it, then what the engine's turns made
+// of it. Its lines stay with it, so that the job shows them source by source.
+struct SourceRead {
     std::vector<protocol::ImportLine> lines;
-    ExternalJobState state;
+    std::vector<extdata::TableColumn> columns;
+    std::optional<std::string> column_error;  // the table's columns could not be read
+    std::optional<std::string> error;         // ends the source before its keys are asked
+    extdata::FieldMap insert_map;
+    extdata::FieldMap update_map;
+    std::vector<ExternalFile> files;                // songs, clips
+    std::vector<extdata::MusicMasterLine> records;  // MusicMaster
+    std::string path;                               // MMSONG.TXT, once read
+    std::string row_channel;
+    std::size_t asked = 0;  // files or records whose keys were asked
+    bool started = false;
 
     void line(std::string file, ImportOutcome outcome, std::string text) {
         lines.push_back({std::move(file), outcome, std::move(text), std::nullopt});
     }
-    // A source that cannot go on: logged with its step name, shown with its label.
-    void step_error(ExternalSource source, std::string_view message) {
-        job_log(engine, context, catalog::kLogKindFailure, fmt::format("{}: {}", words(source).step, message));
-        line("", ImportOutcome::Failed, fmt::format("{}: {}", words(source).label, message));
-    }
 };
+
+// The command's work from its checks to the job: the files are read on a worker, their keys
+// asked of the catalog and their rows mapped in short turns of the engine thread, so that
+// thousands of record files keep no other client waiting.
+struct ImportRun {
+    SessionContext context;
+    ExternalDefinition definition;
+    domain::DateTime now;
+    std::array<SourceRead, 3> sources;
+    std::size_t current = 0;  // the source whose keys the turns ask now
+    ExternalJobState state;
+};
+
+// Keys asked of the catalog per turn (it asks 500 codes per statement).
+constexpr std::size_t kKeysPerTurn = 500;
 
 // The keys the catalog holds, by code with ASCII letters folded, so that thousands of files
 // are matched without a scan of every key for each.
@@ -141,7 +161,7 @@ public:
         for (const extdata::CodeTrack& key : keys) tracks_[domain::ascii_lower(key.code)].push_back(key.track);
     }
     // Whether a key has the code and, when `by_track`, the same track (present); otherwise
-    // (clips) a key of the code without a track. MusicMaster asks by code alone.
+    // (clips) a key of the code without a track.
     bool matches(std::string_view code, std::optional<std::int64_t> track, bool by_track) const {
         const auto found = tracks_.find(domain::ascii_lower(code));
         if (found == tracks_.end()) return false;
@@ -149,6 +169,7 @@ public:
             return by_track ? known.has_value() && known == track : !known.has_value();
         });
     }
+    // MusicMaster asks by code alone.
     bool has_code(std::string_view code) const { return tracks_.contains(domain::ascii_lower(code)); }
 
 private:
@@ -159,33 +180,33 @@ const config::IniDoc* doc_of(const ExternalDefinition& definition) {
     return definition.doc ? &*definition.doc : nullptr;
 }
 
-// Songs or clips: the record files read, matched against the catalog and mapped into rows.
-void prepare_records(Preparation& prep, ExternalSource source) {
+// Songs or clips, on the worker: the record files listed and read, with their codes.
+void read_records(ImportRun& run, ExternalSource source, const std::stop_token& stop) {
     const bool clips = source == ExternalSource::Clips;
     const SourceWords& kind = words(source);
-    const config::IniDoc* doc = doc_of(prep.definition);
-    const std::string folder = kind_folder(prep.definition, kind.kind);
+    SourceRead& read = run.sources[static_cast<std::size_t>(source)];
+    const config::IniDoc* doc = doc_of(run.definition);
+    const std::string folder = kind_folder(run.definition, kind.kind);
     const std::vector<std::string> files = ext::list_data_files(folder, clips);
     if (files.empty()) return;
-    auto columns = elements(prep.engine).date_columns(kind.table);
-    if (!columns) return prep.step_error(source, columns.error().message());
-
-    const extdata::FieldMap insert_map =
-        extdata::archive_field_map(doc, fmt::format("{} INS", kind.kind), prep.definition.radio).map;
-    const extdata::FieldMap update_map =
-        extdata::archive_field_map(doc, fmt::format("{} UPD", kind.kind), prep.definition.radio).map;
-    if (insert_map.empty() && update_map.empty())
-        return prep.line(folder, ImportOutcome::Listed,
+    if (read.column_error) {
+        read.error = read.column_error;
+        return;
+    }
+    read.insert_map = extdata::archive_field_map(doc, fmt::format("{} INS", kind.kind), run.definition.radio).map;
+    read.update_map = extdata::archive_field_map(doc, fmt::format("{} UPD", kind.kind), run.definition.radio).map;
+    if (read.insert_map.empty() && read.update_map.empty())
+        return read.line(folder, ImportOutcome::Listed,
                          fmt::format("{} file: ImportDAT.txt non ha le sezioni [{} INS] e [{} UPD], niente da importare",
                                      files.size(), kind.kind, kind.kind));
-    const std::string code_field = extdata::source_of(insert_map, update_map, "Code");
-    const std::string track_field = extdata::source_of(insert_map, update_map, "Track");
+    const std::string code_field = extdata::source_of(read.insert_map, read.update_map, "Code");
+    const std::string track_field = extdata::source_of(read.insert_map, read.update_map, "Track");
 
-    std::vector<ExternalFile> read;
     for (const std::string& path : files) {
+        if (stop.stop_requested()) return;
         auto text = ext::read_text_file(path);
         if (!text) {
-            prep.line(path, ImportOutcome::Failed, text.error());
+            read.line(path, ImportOutcome::Failed, text.error());
             continue;
         }
         if (text->ends_with("\r\n")) text->resize(text->size() - 2);
@@ -193,94 +214,97 @@ void prepare_records(Preparation& prep, ExternalSource source) {
         if (clips) {
             const std::string_view name = last_component(path);
             const auto parts = config::split_extension(name);
-            const auto [prefix, code] = extdata::split_code(parts ? parts->first : name, !code_field.empty());
-            file.prefix = prefix;
-            file.code = code;
+            auto [prefix, code] = extdata::split_code(parts ? parts->first : name, !code_field.empty());
+            file.prefix = std::move(prefix);
+            file.code = std::move(code);
         } else {
-            file.track = track_field.empty()
-                             ? 0
-                             : db::vbcompat::truncated_val(extdata::section_text(file.text, track_field));
+            file.track = track_field.empty() ? 0 : db::vbcompat::truncated_val(extdata::section_text(file.text, track_field));
             file.code = extdata::section_text(file.text, code_field);
         }
         if (file.code.empty()) {
-            prep.line(path, ImportOutcome::Skipped, fmt::format("senza codice (campo {})", code_field));
+            read.line(path, ImportOutcome::Skipped, fmt::format("senza codice (campo {})", code_field));
             continue;
         }
-        read.push_back(std::move(file));
-    }
-
-    std::vector<extdata::CodeTrack> keys;
-    keys.reserve(read.size());
-    for (const ExternalFile& file : read) keys.push_back({file.code, file.track});
-    auto existing = elements(prep.engine).existing_code_tracks(kind.table, keys, prep.context.channel);
-    if (!existing) return prep.step_error(source, existing.error().message());
-
-    const std::string row_channel = elements(prep.engine).table_channel(kind.table, prep.context.channel);
-    const std::vector<std::string> artist_names = {"songs_artist", tables(prep.engine).table_name("songs_artist")};
-    const ExistingKeys known(*existing);
-    for (ExternalFile& file : read) {
-        const bool update = known.matches(file.code, clips ? std::nullopt : file.track, !clips);
-        const std::string_view operation = update ? "UPD" : "INS";
-        std::optional<extdata::FieldMap> own =
-            extdata::prefix_field_map(doc, file.prefix, operation, prep.definition.radio);
-        const extdata::FieldMap& map = own ? *own : update ? update_map : insert_map;
-        if (map.empty()) {
-            prep.line(file.path, ImportOutcome::Skipped,
-                      fmt::format("{}: ImportDAT.txt non ha i campi per {}", file.code, update ? "modificare" : "inserire"));
-            continue;
-        }
-        const extdata::ExternalRowContext row_context{row_channel, file.code, file.prefix, random_hex_id(),
-                                                      file.track.value_or(0), prep.now};
-        const extdata::FieldMap completed = extdata::expand_now(map, clips, !update, row_context);
-        extdata::ExternalRowValues values =
-            extdata::import_rows(clips, doc, file.text, completed, *columns, artist_names, prep.now);
-        prep.state.rows.push_back(ExternalRow{file.track, file.path, file.code, row_channel, std::move(values.values),
-                                              std::move(values.messages), std::move(values.artists), true, !update,
-                                              source});
+        read.files.push_back(std::move(file));
     }
 }
 
-// MMSONG.TXT: its codes that the channel's songs have become updates. The file stays until
-// the job has written them (ExternalJobState::musicmaster_file).
-void prepare_musicmaster(Preparation& prep) {
-    const ExternalSource source = ExternalSource::MusicMaster;
-    const std::string path = musicmaster_path(prep.definition);
+// MMSONG.TXT, on the worker: its lines, a code once (the first line of it).
+void read_musicmaster(ImportRun& run) {
+    SourceRead& read = run.sources[static_cast<std::size_t>(ExternalSource::MusicMaster)];
+    const std::string path = musicmaster_path(run.definition);
     if (path.empty() || !file_exists(path)) return;
     auto text = ext::read_text_file(path);
-    if (!text) return prep.step_error(source, text.error());
-    auto columns = elements(prep.engine).date_columns("songs");
-    if (!columns) return prep.step_error(source, columns.error().message());
-
-    std::vector<extdata::MusicMasterLine> records;
-    std::unordered_set<std::string> codes;  // ASCII letters folded: a later line of a code is dropped
+    if (!text) {
+        read.error = text.error();
+        return;
+    }
+    if (read.column_error) {
+        read.error = read.column_error;
+        return;
+    }
+    std::unordered_set<std::string> codes;  // ASCII letters folded
     for (std::string_view piece : domain::split_all(*text, '\n')) {
         while (piece.ends_with('\r')) piece.remove_suffix(1);
         if (piece.empty()) continue;
-        std::optional<extdata::MusicMasterLine> record = extdata::read_musicmaster_line(piece, *columns, prep.now);
-        if (record && codes.insert(domain::ascii_lower(record->code)).second) records.push_back(std::move(*record));
+        std::optional<extdata::MusicMasterLine> record = extdata::read_musicmaster_line(piece, read.columns, run.now);
+        if (record && codes.insert(domain::ascii_lower(record->code)).second) read.records.push_back(std::move(*record));
     }
-    // The file is read again by the next import until its rows are written.
-    prep.state.musicmaster_file = path;
+    read.path = path;
+}
 
-    std::vector<extdata::CodeTrack> keys;
-    keys.reserve(records.size());
-    for (const extdata::MusicMasterLine& record : records) keys.push_back({record.code, std::nullopt});
-    auto existing = elements(prep.engine).existing_code_tracks("songs", keys, prep.context.channel);
-    if (!existing) {
-        prep.state.musicmaster_failed = true;
-        return prep.step_error(source, existing.error().message());
+// A source that cannot go on: logged with its step name, shown with its label.
+void step_error(Engine& engine, ImportRun& run, ExternalSource source, std::string_view message) {
+    job_log(engine, run.context, catalog::kLogKindFailure, fmt::format("{}: {}", words(source).step, message));
+    run.sources[static_cast<std::size_t>(source)].line("", ImportOutcome::Failed,
+                                                       fmt::format("{}: {}", words(source).label, message));
+}
+
+// The rows of record files whose keys the catalog answered: an update of the element with
+// the file's key, or a new element, each through its map.
+void map_records(Engine& engine, ImportRun& run, ExternalSource source, std::size_t from, std::size_t to,
+                 const ExistingKeys& known) {
+    const bool clips = source == ExternalSource::Clips;
+    SourceRead& read = run.sources[static_cast<std::size_t>(source)];
+    const config::IniDoc* doc = doc_of(run.definition);
+    const std::vector<std::string> artist_names = {"songs_artist", tables(engine).table_name("songs_artist")};
+    for (std::size_t i = from; i < to; ++i) {
+        ExternalFile& file = read.files[i];
+        const bool update = known.matches(file.code, clips ? std::nullopt : file.track, !clips);
+        const std::string_view operation = update ? "UPD" : "INS";
+        std::optional<extdata::FieldMap> own = extdata::prefix_field_map(doc, file.prefix, operation, run.definition.radio);
+        const extdata::FieldMap& map = own ? *own : update ? read.update_map : read.insert_map;
+        if (map.empty()) {
+            read.line(file.path, ImportOutcome::Skipped,
+                      fmt::format("{}: ImportDAT.txt non ha i campi per {}", file.code, update ? "modificare" : "inserire"));
+            continue;
+        }
+        const extdata::ExternalRowContext row_context{read.row_channel, file.code, file.prefix, random_hex_id(),
+                                                      file.track.value_or(0), run.now};
+        const extdata::FieldMap completed = extdata::expand_now(map, clips, !update, row_context);
+        extdata::ExternalRowValues values =
+            extdata::import_rows(clips, doc, file.text, completed, read.columns, artist_names, run.now);
+        run.state.rows.push_back(ExternalRow{file.track, file.path, file.code, read.row_channel, std::move(values.values),
+                                             std::move(values.messages), std::move(values.artists), true, !update,
+                                             source});
+        file.text.clear();
+        file.text.shrink_to_fit();
     }
-    const std::string row_channel = elements(prep.engine).table_channel("songs", prep.context.channel);
-    prep.line(path, ImportOutcome::Listed, fmt::format("MusicMaster: {} codici, letto", records.size()));
-    const ExistingKeys known(*existing);
-    for (extdata::MusicMasterLine& record : records) {
+}
+
+// MusicMaster's codes that the channel's songs have become updates; it never inserts.
+void map_musicmaster(ImportRun& run, std::size_t from, std::size_t to, const ExistingKeys& known) {
+    SourceRead& read = run.sources[static_cast<std::size_t>(ExternalSource::MusicMaster)];
+    for (std::size_t i = from; i < to; ++i) {
+        extdata::MusicMasterLine& record = read.records[i];
         if (!known.has_code(record.code)) {
-            prep.line(record.code, ImportOutcome::Skipped,
+            read.line(record.code, ImportOutcome::Skipped,
                       "MusicMaster: nessuna canzone del canale con questo codice (non aggiunge)");
             continue;
         }
-        prep.state.rows.push_back(ExternalRow{std::nullopt, path, record.code, row_channel, std::move(record.values),
-                                              {}, std::nullopt, false, false, source});
+        run.state.rows.push_back(ExternalRow{std::nullopt, read.path, record.code, read.row_channel,
+                                             std::move(record.values), {}, std::nullopt, false, false,
+                                             ExternalSource::MusicMaster});
     }
 }
 
@@ -372,6 +396,81 @@ void finish(Engine& engine, ImportJob& job, ExternalJobState& state) {
     job.status.cancelled = job.cancelled();
     notify_table_changed(engine, "songs");
     notify_table_changed(engine, "clips");
+}
+
+// The job with the prepared rows and the lines of the three sources, in their order.
+EngineResult<protocol::ImportStatus> start_job(Engine& engine, ImportRun& run) {
+    // Another import may have taken the slot while the files were read.
+    NUV_TRY(check_no_running_job(engine));
+    auto job = std::make_shared<ImportJob>();
+    job->context = run.context;
+    job->table = "songs";
+    job->status.table = "songs";
+    for (const SourceRead& read : run.sources)
+        for (const protocol::ImportLine& line : read.lines)
+            if (line.outcome != ImportOutcome::Listed) ++job->status.total;
+    job->status.total += run.state.rows.size();
+    for (SourceRead& read : run.sources)
+        for (protocol::ImportLine& line : read.lines)
+            job->push_line(std::move(line.file), line.outcome, std::move(line.text));
+    job->external = std::make_shared<ExternalJobState>(std::move(run.state));
+    start_import_job(engine, std::move(job));
+    return import_status_of(*engine.import_job);
+}
+
+// One turn: the keys of the next (at most) kKeysPerTurn files or codes of the current source
+// asked of the catalog and their rows mapped; the next turn goes on, the last starts the job.
+Later<protocol::ImportStatus> ask_keys(Engine& engine, std::shared_ptr<ImportRun> run) {
+    using Out = protocol::ImportStatus;
+    while (run->current < run->sources.size()) {
+        const auto source = static_cast<ExternalSource>(run->current);
+        const bool musicmaster = source == ExternalSource::MusicMaster;
+        SourceRead& read = run->sources[run->current];
+        const std::string_view table = words(source).table;
+        if (!read.started) {
+            read.started = true;
+            job_log(engine, run->context, 3, fmt::format("Start {}", words(source).step));
+            if (read.error) {
+                step_error(engine, *run, source, *read.error);
+                ++run->current;
+                continue;
+            }
+            read.row_channel = elements(engine).table_channel(table, run->context.channel);
+            // Read again by the next import until every one of its rows is written.
+            if (musicmaster && !read.path.empty()) run->state.musicmaster_file = read.path;
+        }
+        const std::size_t total = musicmaster ? read.records.size() : read.files.size();
+        if (musicmaster && read.asked == 0 && !read.path.empty() && total == 0)
+            read.line(read.path, ImportOutcome::Listed, "MusicMaster: 0 codici, letto");
+        if (read.asked >= total) {
+            ++run->current;
+            continue;
+        }
+        const std::size_t from = read.asked;
+        const std::size_t to = std::min(total, from + kKeysPerTurn);
+        std::vector<extdata::CodeTrack> keys;
+        keys.reserve(to - from);
+        for (std::size_t i = from; i < to; ++i)
+            keys.push_back(musicmaster ? extdata::CodeTrack{read.records[i].code, std::nullopt}
+                                       : extdata::CodeTrack{read.files[i].code, read.files[i].track});
+        const auto existing = elements(engine).existing_code_tracks(table, keys, run->context.channel);
+        if (!existing) {
+            if (musicmaster) run->state.musicmaster_failed = true;
+            step_error(engine, *run, source, existing.error().message());
+            ++run->current;
+            continue;
+        }
+        const ExistingKeys known(*existing);
+        if (musicmaster) {
+            if (from == 0) read.line(read.path, ImportOutcome::Listed, fmt::format("MusicMaster: {} codici, letto", total));
+            map_musicmaster(*run, from, to, known);
+        } else {
+            map_records(engine, *run, source, from, to, known);
+        }
+        read.asked = to;
+        return LaterTurn<Out>([run](Engine& engine) { return ask_keys(engine, run); });
+    }
+    return start_job(engine, *run);
 }
 
 }  // namespace external_import
@@ -512,29 +611,31 @@ EngineResult<protocol::ExternalOptions> handle(Engine& engine, const SessionCont
 EngineResult<protocol::ImportStatus> handle(Engine& engine, const SessionContext& context,
                                             const protocol::command::ExternalImport&) {
     using namespace external_import;
-    const ExternalDefinition definition = NUV_TRY(external_definition(engine, context.channel, "ImportDAT.txt"));
+    using Out = protocol::ImportStatus;
+    ExternalDefinition definition = NUV_TRY(external_definition(engine, context.channel, "ImportDAT.txt"));
     if ((!definition.doc && definition.data_folder.empty()) || !may_import(engine, context))
         return fail(CommandError::invalid(std::string(kNoSource)));
     NUV_TRY(check_no_running_job(engine));
 
-    Preparation prep{engine, context, definition, domain::local_now(), {}, {}};
-    for (const ExternalSource source : {ExternalSource::Songs, ExternalSource::Clips, ExternalSource::MusicMaster}) {
-        job_log(engine, context, 3, fmt::format("Start {}", words(source).step));
-        if (source == ExternalSource::MusicMaster) prepare_musicmaster(prep);
-        else prepare_records(prep, source);
+    auto run = std::make_shared<ImportRun>();
+    run->context = context;
+    run->definition = std::move(definition);
+    run->now = domain::local_now();
+    for (const ExternalSource source : {ExternalSource::Songs, ExternalSource::Clips}) {
+        SourceRead& read = run->sources[static_cast<std::size_t>(source)];
+        auto columns = elements(engine).date_columns(words(source).table);
+        if (columns) read.columns = std::move(*columns);
+        else read.column_error = columns.error().message();
     }
-
-    auto job = std::make_shared<ImportJob>();
-    job->context = context;
-    job->table = "songs";
-    job->status.table = "songs";
-    for (const protocol::ImportLine& line : prep.lines)
-        if (line.outcome != ImportOutcome::Listed) ++job->status.total;
-    job->status.total += prep.state.rows.size();
-    for (protocol::ImportLine& line : prep.lines) job->push_line(std::move(line.file), line.outcome, std::move(line.text));
-    job->external = std::make_shared<ExternalJobState>(std::move(prep.state));
-    start_import_job(engine, std::move(job));
-    return import_status_of(*engine.import_job);
+    SourceRead& musicmaster = run->sources[static_cast<std::size_t>(ExternalSource::MusicMaster)];
+    musicmaster.columns = run->sources[0].columns;
+    musicmaster.column_error = run->sources[0].column_error;
+    return answer_later<Out>(engine, LaterWork<Out>([run](std::stop_token stop) -> LaterTurn<Out> {
+        read_records(*run, ExternalSource::Songs, stop);
+        read_records(*run, ExternalSource::Clips, stop);
+        read_musicmaster(*run);
+        return [run](Engine& engine) { return external_import::ask_keys(engine, run); };
+    }));
 }
 
 }  // namespace nuv::engine

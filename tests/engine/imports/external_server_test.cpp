@@ -172,6 +172,17 @@ TEST_F(ExternalOnDatabase, AnUpdateWhoseKeyFindsNoRowOfTheChannelIsTriedNotWritt
     EXPECT_EQ(first_column("SELECT Title FROM zn_songs WHERE ID=2"), std::vector<std::string>{"Comune"});
 }
 
+TEST_F(ExternalOnDatabase, KeysAreAskedInBatchesAndEachFileMatchesItsOwnKey) {
+    write(definitions() / "ImportDAT.txt", kImportDat);
+    // The last file's key is asked in a second batch of keys.
+    for (int i = 1; i <= 500; ++i) write(data() / fmt::format("SONG-{:03}.DAT", i), fmt::format("[CODICEDISC]N{}", i));
+    write(data() / "SONG-999.DAT", "[CANZONE]Rifatta[CODICEDISC]a1[TRACCIA]1");
+    const json status = import(login("anna", "R1"));
+    EXPECT_EQ(last_texts(status, 3)[0], "Canzoni: aggiunti 500 di 500, modificati 1 di 1");
+    EXPECT_EQ(status["total"], 501);
+    EXPECT_EQ(first_column("SELECT Title FROM zn_songs WHERE ID=1"), std::vector<std::string>{"Rifatta"});
+}
+
 TEST_F(ExternalOnDatabase, ClipFilesOfTwoPrefixesGiveOneCodeWithTheirOwnMaps) {
     write(definitions() / "ImportDAT.txt", kImportDat);
     // With a field for Code the name's code only matches the file (and fills a map of its
