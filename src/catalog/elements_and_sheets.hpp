@@ -173,6 +173,11 @@ public:
     virtual CatalogResult<std::vector<ColumnValues>> rows_changed_since(
         std::string_view table, std::string_view channel, const domain::DateTime& since,
         std::span<const extdata::ExportFilter> filters) = 0;
+    // The same rows a page at a time, at most `limit` with an ID above `after_id`, so that a
+    // reader on the engine thread can take them in short turns.
+    virtual CatalogResult<std::vector<ColumnValues>> rows_changed_since_page(
+        std::string_view table, std::string_view channel, const domain::DateTime& since,
+        std::span<const extdata::ExportFilter> filters, std::int64_t after_id, std::size_t limit) = 0;
 
     // The recycle bin of media files. Whether the database has the list `recyclebin`.
     virtual bool recycle_bin_enabled() = 0;

@@ -82,10 +82,13 @@ bool has_column(const FieldMap& map, std::string_view column) {
 }  // namespace field_maps
 
 std::optional<std::size_t> section_start(std::string_view record, std::string_view field) {
-    const std::string pattern = "[" + domain::ascii_upper(field) + "]";
-    const std::size_t at = domain::ascii_upper(record).find(pattern);
-    if (at == std::string::npos) return std::nullopt;
-    return at + pattern.size();
+    // Compared in place: an import looks up some sixty fields in each of thousands of records.
+    const std::size_t tag = field.size() + 2;
+    for (std::size_t at = record.find('['); at != std::string_view::npos && record.size() - at >= tag;
+         at = record.find('[', at + 1))
+        if (record[at + tag - 1] == ']' && domain::equals_ascii_ci(record.substr(at + 1, field.size()), field))
+            return at + tag;
+    return std::nullopt;
 }
 
 std::string section_text(std::string_view record, std::string_view field) {

@@ -174,6 +174,12 @@ public:
                                                                 std::span<const extdata::ExportFilter>) override {
         return fail(CatalogError::database(std::string(kReadOnly)));
     }
+    CatalogResult<std::vector<ColumnValues>> rows_changed_since_page(std::string_view, std::string_view,
+                                                                     const domain::DateTime&,
+                                                                     std::span<const extdata::ExportFilter>,
+                                                                     std::int64_t, std::size_t) override {
+        return fail(CatalogError::database(std::string(kReadOnly)));
+    }
     // No list of the recycle bin here: the bin is a database table.
     bool recycle_bin_enabled() override { return false; }
     CatalogResult<std::vector<bool>> file_users(std::span<const std::string>, const std::optional<FileOwner>&) override {

@@ -314,6 +314,12 @@ CatalogResult<std::vector<ColumnValues>> MysqlCatalog::rows_changed_since(
     return extdata_db::rows_changed_since(backend_, table, channel, since, filters);
 }
 
+CatalogResult<std::vector<ColumnValues>> MysqlCatalog::rows_changed_since_page(
+    std::string_view table, std::string_view channel, const domain::DateTime& since,
+    std::span<const extdata::ExportFilter> filters, std::int64_t after_id, std::size_t limit) {
+    return extdata_db::rows_changed_since_page(backend_, table, channel, since, filters, after_id, limit);
+}
+
 bool MysqlCatalog::recycle_bin_enabled() { return recycle_db::recycle_bin_enabled(backend_); }
 
 CatalogResult<std::vector<bool>> MysqlCatalog::file_users(std::span<const std::string> files,

@@ -99,6 +99,10 @@ public:
     CatalogResult<std::vector<ColumnValues>> rows_changed_since(std::string_view table, std::string_view channel,
                                                                 const domain::DateTime& since,
                                                                 std::span<const extdata::ExportFilter> filters) override;
+    CatalogResult<std::vector<ColumnValues>> rows_changed_since_page(std::string_view table, std::string_view channel,
+                                                                     const domain::DateTime& since,
+                                                                     std::span<const extdata::ExportFilter> filters,
+                                                                     std::int64_t after_id, std::size_t limit) override;
     bool recycle_bin_enabled() override;
     CatalogResult<std::vector<bool>> file_users(std::span<const std::string> files,
                                                 const std::optional<FileOwner>& exclusion) override;

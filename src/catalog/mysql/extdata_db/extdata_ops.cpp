@@ -112,6 +112,63 @@ CatalogResult<void> write_artists(db::Connection& conn, const std::string& quote
     return {};
 }
 
+struct RowPage {
+    std::int64_t after_id;
+    std::size_t limit;
+};
+
+// The rows changed since the time, all of them or one page after an ID.
+CatalogResult<std::vector<ColumnValues>> changed_rows(Backend& backend, std::string_view table, std::string_view channel,
+                                                      const domain::DateTime& since,
+                                                      std::span<const extdata::ExportFilter> filters,
+                                                      const std::optional<RowPage>& page) {
+    NUV_TRY(check_table(backend.tables(), table));
+    const std::string lower = domain::ascii_lower(table);
+    const std::string sql_name = plain_sql_name(backend.prefix(), lower);
+    const std::optional<db::BoundSql> condition = NUV_TRY(channel_rows(backend, lower, channel));
+    db::PooledConnection conn = NUV_TRY(backend.pool().acquire());
+    const auto columns = NUV_TRY(db::schema::show_columns(*conn, sql_name));
+
+    std::vector<std::string> selected;
+    for (const db::schema::ColumnDef& column : columns) selected.push_back(db::quote_ident(column.name));
+    std::string sql = fmt::format(
+        "SELECT {} FROM {} WHERE ((CreationDate>=? AND CreationDate>ImportDate) OR "
+        "(ModifyDate>=? AND ModifyDate>ImportDate))",
+        domain::join_all(selected, ","), db::quote_ident(sql_name));
+    std::vector<db::Param> params = {since, since};
+    if (condition) {
+        sql += " AND " + condition->sql;
+        for (const db::Param& param : condition->params()) params.push_back(param);
+    }
+    for (const extdata::ExportFilter& filter : filters) {
+        if (filter.values.empty()) continue;
+        const std::vector<std::string> equals(filter.values.size(), db::quote_ident(filter.column) + "=?");
+        sql += " AND (" + domain::join_all(equals, " OR ") + ")";
+        for (const domain::Value& value : filter.values) params.emplace_back(value);
+    }
+    if (page) {
+        sql += " AND ID>?";
+        params.emplace_back(page->after_id);
+    }
+    sql += " ORDER BY ID";
+    if (page) sql += fmt::format(" LIMIT {}", page->limit);
+
+    std::vector<std::string> names;
+    std::vector<grid::DataType> types;
+    for (const db::schema::ColumnDef& column : columns) {
+        names.push_back(domain::ascii_lower(column.name));
+        types.push_back(columns::data_type_of_sql_type(column.type));
+    }
+    auto rows = NUV_TRY(conn->query(sql, params));
+    std::vector<ColumnValues> changed;
+    for (db::Row row : rows) {
+        ColumnValues& values = changed.emplace_back();
+        for (std::size_t i = 0; i < names.size() && i < row.size(); ++i)
+            values.emplace(names[i], convert_cell(row.cell(i), types[i]));
+    }
+    return changed;
+}
+
 }  // namespace extdata_ops
 
 extdata::ColumnKind column_kind(std::string_view type) {
@@ -227,46 +284,15 @@ CatalogResult<extdata::ExternalRowWritten> write_external_rows(Backend& backend,
 CatalogResult<std::vector<ColumnValues>> rows_changed_since(Backend& backend, std::string_view table,
                                                             std::string_view channel, const domain::DateTime& since,
                                                             std::span<const extdata::ExportFilter> filters) {
-    NUV_TRY(check_table(backend.tables(), table));
-    const std::string lower = domain::ascii_lower(table);
-    const std::string sql_name = plain_sql_name(backend.prefix(), lower);
-    const std::optional<db::BoundSql> condition = NUV_TRY(extdata_ops::channel_rows(backend, lower, channel));
-    db::PooledConnection conn = NUV_TRY(backend.pool().acquire());
-    const auto columns = NUV_TRY(db::schema::show_columns(*conn, sql_name));
+    return extdata_ops::changed_rows(backend, table, channel, since, filters, std::nullopt);
+}
 
-    std::vector<std::string> selected;
-    for (const db::schema::ColumnDef& column : columns) selected.push_back(db::quote_ident(column.name));
-    std::string sql = fmt::format(
-        "SELECT {} FROM {} WHERE ((CreationDate>=? AND CreationDate>ImportDate) OR "
-        "(ModifyDate>=? AND ModifyDate>ImportDate))",
-        domain::join_all(selected, ","), db::quote_ident(sql_name));
-    std::vector<db::Param> params = {since, since};
-    if (condition) {
-        sql += " AND " + condition->sql;
-        for (const db::Param& param : condition->params()) params.push_back(param);
-    }
-    for (const extdata::ExportFilter& filter : filters) {
-        if (filter.values.empty()) continue;
-        const std::vector<std::string> equals(filter.values.size(), db::quote_ident(filter.column) + "=?");
-        sql += " AND (" + domain::join_all(equals, " OR ") + ")";
-        for (const domain::Value& value : filter.values) params.emplace_back(value);
-    }
-    sql += " ORDER BY ID";
-
-    std::vector<std::string> names;
-    std::vector<grid::DataType> types;
-    for (const db::schema::ColumnDef& column : columns) {
-        names.push_back(domain::ascii_lower(column.name));
-        types.push_back(columns::data_type_of_sql_type(column.type));
-    }
-    auto rows = NUV_TRY(conn->query(sql, params));
-    std::vector<ColumnValues> changed;
-    for (db::Row row : rows) {
-        ColumnValues& values = changed.emplace_back();
-        for (std::size_t i = 0; i < names.size() && i < row.size(); ++i)
-            values.emplace(names[i], convert_cell(row.cell(i), types[i]));
-    }
-    return changed;
+CatalogResult<std::vector<ColumnValues>> rows_changed_since_page(Backend& backend, std::string_view table,
+                                                                 std::string_view channel,
+                                                                 const domain::DateTime& since,
+                                                                 std::span<const extdata::ExportFilter> filters,
+                                                                 std::int64_t after_id, std::size_t limit) {
+    return extdata_ops::changed_rows(backend, table, channel, since, filters, extdata_ops::RowPage{after_id, limit});
 }
 
 }  // namespace nuv::catalog::mysql::extdata_db

@@ -63,6 +63,12 @@ CatalogResult<extdata::ExternalRowWritten> write_external_rows(Backend& backend,
 CatalogResult<std::vector<ColumnValues>> rows_changed_since(Backend& backend, std::string_view table,
                                                             std::string_view channel, const domain::DateTime& since,
                                                             std::span<const extdata::ExportFilter> filters);
+// The same rows a page at a time: at most `limit` of those whose ID is above `after_id`.
+CatalogResult<std::vector<ColumnValues>> rows_changed_since_page(Backend& backend, std::string_view table,
+                                                                 std::string_view channel,
+                                                                 const domain::DateTime& since,
+                                                                 std::span<const extdata::ExportFilter> filters,
+                                                                 std::int64_t after_id, std::size_t limit);
 
 }  // namespace extdata_db
 }  // namespace nuv::catalog::mysql
