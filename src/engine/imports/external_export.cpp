@@ -65,7 +65,16 @@ bool may_export(const Engine& engine, const SessionContext& context) {
     return !context.user || user_access(engine, *context.user, context.channel, kExportKey) != Access::None;
 }
 
-// One kind's export: what the engine thread read, then what the worker wrote.
+// Rows read and turned into lines per turn of the engine thread.
+constexpr std::size_t kRowsPerTurn = 1000;
+
+// One file to write: its path as the lines show it and its bytes.
+struct ExportFile {
+    std::string path;
+    std::string bytes;
+};
+
+// One kind's export: what the engine's turns read, then what the worker wrote.
 struct KindExport {
     extdata::ExportKind kind = extdata::ExportKind::Song;
     std::string folder;
@@ -73,14 +82,19 @@ struct KindExport {
     std::uint64_t failed = 0;
     std::uint64_t count = 0;
     std::string message;  // the log line's outcome; set when the kind ended before its files
-    bool write = false;   // the worker creates the folder and writes the rows' files
+    bool reading = false;  // rows are still to be read
+    bool write = false;    // the worker creates the folder and writes the files
     extdata::ExportDefinition definition;
-    std::vector<catalog::ColumnValues> rows;
+    std::vector<extdata::ExportFilter> filters;
+    std::int64_t after_id = 0;  // the last ID read
+    std::vector<ExportFile> files;
 
     void fail_with(std::string file, std::string text, std::string log_message) {
         ++failed;
         lines.push_back({std::move(file), ImportOutcome::Failed, std::move(text), std::nullopt});
         message = std::move(log_message);
+        reading = write = false;
+        files.clear();
     }
 };
 
@@ -98,9 +112,8 @@ std::string value_text(const catalog::ColumnValues& row, std::string_view column
     return found == row.end() ? std::string() : found->second.to_text();
 }
 
-// The catalog reads of one kind, on the engine thread.
-void read_kind(Engine& engine, const ExternalDefinition& definition, ExportRun& run, KindExport& kind,
-               const domain::DateTime& now) {
+// What one kind needs before its rows are read, on the engine thread.
+void prepare_kind(Engine& engine, const ExternalDefinition& definition, KindExport& kind, const domain::DateTime& now) {
     const extdata::ExportKindWords& words = extdata::export_kind_words(kind.kind);
     kind.folder = folder_of(definition, words.file_prefix);
     if (!usable_folder(kind.folder))
@@ -108,31 +121,45 @@ void read_kind(Engine& engine, const ExternalDefinition& definition, ExportRun& 
                               fmt::format("Invalid folder : {}", kind.folder));
     kind.definition = extdata::read_export_definition(*definition.doc, kind.kind);
     if (kind.definition.empty()) return;
-    catalog::ElementsAndSheets& catalog = elements(engine);
-    const auto columns = catalog.date_columns(words.table);
+    const auto columns = elements(engine).date_columns(words.table);
     if (!columns)
         return kind.fail_with("", fmt::format("{}: {}", words.label, columns.error().message()),
                               fmt::format("Error : {}", columns.error().message()));
     extdata::ExportFilters filters = extdata::read_export_filters(*definition.doc, kind.kind, *columns, now);
     for (std::string& message : filters.messages)
         kind.lines.push_back({"", ImportOutcome::Skipped, std::move(message), std::nullopt});
-    auto rows = catalog.rows_changed_since(words.table, run.context.channel, run.since, filters.filters);
+    kind.filters = std::move(filters.filters);
+    kind.reading = kind.write = true;
+}
+
+// One page of a kind's changed rows made into files, on the engine thread: each source's
+// folder is looked up once for both kinds.
+void read_page(Engine& engine, ExportRun& run, KindExport& kind) {
+    const extdata::ExportKindWords& words = extdata::export_kind_words(kind.kind);
+    auto rows = elements(engine).rows_changed_since_page(words.table, run.context.channel, run.since, kind.filters,
+                                                         kind.after_id, kRowsPerTurn);
     if (!rows)
         return kind.fail_with("", fmt::format("{}: {}", words.label, rows.error().message()),
                               fmt::format("Error : {}", rows.error().message()));
-    kind.rows = std::move(*rows);
-    // Each source's folder is looked up once for both kinds.
-    for (const catalog::ColumnValues& row : kind.rows) {
+    const std::int64_t before = kind.after_id;
+    for (const catalog::ColumnValues& row : *rows) {
+        if (const auto id = extdata::row_integer(row, "id")) kind.after_id = std::max(kind.after_id, *id);
         std::string source = value_text(row, "source");
-        if (run.folders.contains(source)) continue;
-        const std::optional<std::string> path = tables(engine).source_path(import::leading_number(source));
-        run.folders.emplace(std::move(source), path.value_or(""));
+        if (!run.folders.contains(source)) {
+            const std::optional<std::string> path = tables(engine).source_path(import::leading_number(source));
+            run.folders.emplace(source, path.value_or(""));
+        }
+        const std::string line = extdata::write_export_rows(row, kind.definition, run.folders);
+        if (line.empty()) continue;
+        const std::string name = fmt::format("{}-{}.dat", words.file_prefix, value_text(row, "id"));
+        kind.files.push_back({ext::join_folder(kind.folder, name), domain::encode_windows_1252(line + "\r\n")});
     }
-    kind.write = true;
+    // A short page is the last; so is one whose rows carry no higher ID (it would come again).
+    if (rows->size() < kRowsPerTurn || kind.after_id == before) kind.reading = false;
 }
 
 // The files of one kind, on the worker.
-void write_kind(KindExport& kind, const extdata::SourceFolders& folders, const std::stop_token& stop) {
+void write_kind(KindExport& kind, const std::stop_token& stop) {
     if (!kind.write) return;
     const extdata::ExportKindWords& words = extdata::export_kind_words(kind.kind);
     std::error_code error;
@@ -140,22 +167,18 @@ void write_kind(KindExport& kind, const extdata::SourceFolders& folders, const s
     if (error)
         return kind.fail_with(kind.folder, fmt::format("{}: non si crea la cartella", words.label),
                               fmt::format("Error creating folder : {}", kind.folder));
-    for (const catalog::ColumnValues& row : kind.rows) {
+    for (const ExportFile& file : kind.files) {
         if (stop.stop_requested()) return;
-        const std::string line = extdata::write_export_rows(row, kind.definition, folders);
-        if (line.empty()) continue;
-        const std::string name = fmt::format("{}-{}.dat", words.file_prefix, value_text(row, "id"));
-        const std::string path = ext::join_folder(kind.folder, name);
-        const auto written = config::write_file_atomically(with_slashes(path), domain::encode_windows_1252(line + "\r\n"));
+        const auto written = config::write_file_atomically(with_slashes(file.path), file.bytes);
         if (!written) {
             ++kind.failed;
-            kind.lines.push_back({path, ImportOutcome::Failed, written.error().message(), std::nullopt});
+            kind.lines.push_back({file.path, ImportOutcome::Failed, written.error().message(), std::nullopt});
             continue;
         }
         ++kind.count;
     }
-    kind.rows.clear();
-    kind.rows.shrink_to_fit();
+    kind.files.clear();
+    kind.files.shrink_to_fit();
 }
 
 void end_kind(KindExport& kind) {
@@ -213,6 +236,21 @@ protocol::ImportStatus finish(Engine& engine, ExportRun& run) {
     return status;
 }
 
+// The rows a page per turn, then the files on a worker, so that the engine answers everyone
+// while a channel's 100,000 songs are read and written; the end stores the time.
+Later<protocol::ImportStatus> read_rows(Engine& engine, std::shared_ptr<ExportRun> run) {
+    using Out = protocol::ImportStatus;
+    for (KindExport& kind : run->kinds) {
+        if (!kind.reading) continue;
+        read_page(engine, *run, kind);
+        return LaterTurn<Out>([run](Engine& engine) { return read_rows(engine, run); });
+    }
+    return LaterWork<Out>([run](std::stop_token stop) -> LaterTurn<Out> {
+        for (KindExport& kind : run->kinds) write_kind(kind, stop);
+        return [run](Engine& engine) -> Later<Out> { return EngineResult<Out>(finish(engine, *run)); };
+    });
+}
+
 }  // namespace external_export
 
 std::optional<std::filesystem::path> main_config_path(const Engine& engine) {
@@ -267,13 +305,9 @@ EngineResult<protocol::ImportStatus> handle(Engine& engine, const SessionContext
     const domain::DateTime now = domain::local_now();
     for (std::size_t i = 0; i < kKinds.size(); ++i) {
         run->kinds[i].kind = kKinds[i];
-        read_kind(engine, definition, *run, run->kinds[i], now);
+        prepare_kind(engine, definition, run->kinds[i], now);
     }
-    // The files go on a worker, so that the engine answers everyone while thousands are written.
-    return answer_later<Out>(engine, LaterWork<Out>([run](std::stop_token stop) -> LaterTurn<Out> {
-        for (KindExport& kind : run->kinds) write_kind(kind, run->folders, stop);
-        return [run](Engine& engine) -> Later<Out> { return EngineResult<Out>(finish(engine, *run)); };
-    }));
+    return answer_later<Out>(engine, external_export::read_rows(engine, run));
 }
 
 }  // namespace nuv::engine

@@ -310,6 +310,16 @@ TEST_F(ExternalExportOnDatabase, TheExportWritesOneFilePerChangedSongAndStoresIt
     EXPECT_NE(todays_log().find("Export External Data Song : Exported : 1"), std::string::npos);
 }
 
+TEST_F(ExternalExportOnDatabase, RowsAreReadInPagesAndEveryChangedSongGetsItsFile) {
+    definition(out().string());
+    schema_->run("INSERT INTO zn_songs (ID, Channel, Code, Title, Artist, CreationDate, ImportDate) "
+                 "SELECT seq + 10, 'R1', CONCAT('P', seq), CONCAT('T', seq), 'Ann', NOW(), '2000-01-01' FROM seq_1_to_1000");
+    const json status = parsed(run(R"({"cmd": "external_export"})", login("anna", "R1")))["Ok"];
+    EXPECT_EQ(status["imported"], 1001);
+    EXPECT_EQ(text_of(out() / "Song-1010.dat"), "#T1000|Ann\r\n");
+    EXPECT_EQ(std::distance(fs::directory_iterator(out()), fs::directory_iterator()), 1001);
+}
+
 TEST_F(ExternalExportOnDatabase, AFileThatCannotBeWrittenKeepsTheLastExportTime) {
     definition(out().string());
     fs::create_directories(out());
