@@ -65,8 +65,8 @@ bool may_export(const Engine& engine, const SessionContext& context) {
     return !context.user || user_access(engine, *context.user, context.channel, kExportKey) != Access::None;
 }
 
-// Rows read and turned into lines per turn of the engine thread.
-constexpr std::size_t kRowsPerTurn = 1000;
+// Rows read and turned into lines per turn of the engine thread (some 25 ms of a release build).
+constexpr std::size_t kRowsPerTurn = 250;
 
 // One file to write: its path as the lines show it and its bytes.
 struct ExportFile {

@@ -49,7 +49,7 @@ constexpr std::string_view kMusicMasterName = "MMSONG.TXT";
 // A slice writes rows for at most this long and then asks for the next turn at once (behind
 // the requests that wait): the job goes on without waiting for the tick, and every other
 // client is answered within some tens of milliseconds while thousands of rows are written.
-constexpr auto kSliceLimit = std::chrono::milliseconds(40);
+constexpr auto kSliceLimit = std::chrono::milliseconds(20);
 // A record file is a few hundred bytes and MMSONG.TXT a line per song: far larger files are
 // none of them.
 constexpr std::uint64_t kMaxTextBytes = 64 * 1024 * 1024;
@@ -150,8 +150,8 @@ struct ImportRun {
     ExternalJobState state;
 };
 
-// Keys asked of the catalog per turn (it asks 500 codes per statement).
-constexpr std::size_t kKeysPerTurn = 500;
+// Keys asked of the catalog (and rows mapped) per turn of the engine thread.
+constexpr std::size_t kKeysPerTurn = 200;
 
 // The keys the catalog holds, by code with ASCII letters folded, so that thousands of files
 // are matched without a scan of every key for each.

@@ -174,7 +174,7 @@ TEST_F(ExternalOnDatabase, AnUpdateWhoseKeyFindsNoRowOfTheChannelIsTriedNotWritt
 
 TEST_F(ExternalOnDatabase, KeysAreAskedInBatchesAndEachFileMatchesItsOwnKey) {
     write(definitions() / "ImportDAT.txt", kImportDat);
-    // The last file's key is asked in a second batch of keys.
+    // The last file's key is asked in a later turn than the first files' keys.
     for (int i = 1; i <= 500; ++i) write(data() / fmt::format("SONG-{:03}.DAT", i), fmt::format("[CODICEDISC]N{}", i));
     write(data() / "SONG-999.DAT", "[CANZONE]Rifatta[CODICEDISC]a1[TRACCIA]1");
     const json status = import(login("anna", "R1"));
