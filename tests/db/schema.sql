@@ -193,6 +193,7 @@ CREATE TABLE zn_songs (
   Year int(11) DEFAULT 0,
   String20 varchar(100) DEFAULT NULL,
   Hide tinyint(1) DEFAULT 0,
+  Track int(11) DEFAULT 0,
   PRIMARY KEY (ID),
   KEY Filename (Filename)
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8;

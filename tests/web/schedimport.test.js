@@ -28,7 +28,6 @@ const FOLDER = fs.mkdtempSync(path.join(os.tmpdir(), 'nuv-web-import-'));
 // The songs and clips of the fixture files' reviewed expectations. Today holds two songs; yesterday four notes,
 // those of the clocks of 10:00 and 11:00 changed by hand.
 const ROWS = `
-  ALTER TABLE zn_songs ADD COLUMN Track int(11) DEFAULT 0;
   INSERT INTO zn_channel (ID, Acronym, Name, Type, LengthFormat, UseCommonChannel, PathImportPlaylist, ImportPlaylist_Type,
       ImportPlaylist_Stopset, ImportPlaylist_StopsetRange_From, ImportPlaylist_StopsetRange_To)
     VALUES (1, 'RD1', 'Radio Uno', 0, 0, 1, '${FOLDER}/', '1', 1, -300000, 600000);

@@ -207,7 +207,13 @@ TEST(MemoryCatalog, ListsAreEmptyAndChangesRefused) {
         {"copy_clock", any.copy_clock(1, "RAD", "PC1", {}).error()},
         {"save_composition", any.save_composition(CompositionSave{}).error()},
         {"save_manual_playlist", any.save_manual_playlist(ManualPlaylistSave{}).error()},
+        {"date_columns", any.date_columns("songs").error()},
+        {"existing_code_tracks", any.existing_code_tracks("songs", {}, "RAD").error()},
+        {"write_external_rows", any.write_external_rows(extdata::ExternalRowWrite{}).error()},
+        {"rows_changed_since", any.rows_changed_since("songs", "RAD", {}, {}).error()},
+        {"rows_changed_since_page", any.rows_changed_since_page("songs", "RAD", {}, {}, 0, 10).error()},
     };
+    EXPECT_EQ(any.data_import_path("RAD"), "");
     for (const auto& refusal : refusals) EXPECT_EQ(refusal.error.message(), read_only) << refusal.operation;
 }
 

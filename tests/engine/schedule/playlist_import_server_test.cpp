@@ -33,7 +33,6 @@ using schedule::DailyRow;
 
 // L'ETE equals L'ÉTÉ under the columns' collation: only the code the file names may be taken.
 constexpr const char* kRows = R"(
-ALTER TABLE zn_songs ADD COLUMN Track int(11) DEFAULT 0;
 INSERT INTO zn_channel (ID, Acronym, Name, UseCommonChannel) VALUES (1, 'RDX', 'Radio X', 1);
 INSERT INTO zn_songs (ID, Channel, Code, Title, Artist, Category, Track)
 VALUES (1, 'RDX', 'S100', 'Blue Hour', 'Quartet', 'ROCK', 0), (2, 'RDX', 'L''ÉTÉ', 'L''été indien', '', 'POP', 0),

@@ -40,7 +40,6 @@ constexpr std::int64_t kHour = 3'600'000;
 // the clocks of 10:00 and 11:00; Monday 8 January has no rows. The songs and clips are those
 // the fixture files name (L'ETE equals L'ÉTÉ under the collation: only the named code counts).
 constexpr const char* kData = R"(
-ALTER TABLE zn_songs ADD COLUMN Track int(11) DEFAULT 0;
 INSERT INTO zn_channel (ID, Acronym, Name, Type, LengthFormat, UseCommonChannel) VALUES
   (1, 'RDX', 'Radio X', 0, 0, 1), (2, 'RDZ', 'Radio Z', 0, 0, 0);
 INSERT INTO zn_users (User, Pwd, UserType) VALUES ('anna', 'a', 'M'), ('bruno', 'b', 'M');

@@ -18,8 +18,10 @@ namespace element_lookups_test {
 using namespace nuv::catalog;
 using nuv::testing::ScratchSchema;
 
-// REF takes its songs from ABC; the last acronym holds a quote and a backslash.
+// REF takes its songs from ABC; the last acronym holds a quote and a backslash. The songs
+// here have no Track column, for the lookup of code-tracks in a table without one.
 constexpr const char* kRows = R"(
+ALTER TABLE zn_songs DROP COLUMN Track;
 INSERT INTO zn_channel (ID, Acronym, Name, UseCommonChannel, RefChannel_Songs)
 VALUES (1, 'ABC', 'Radio Abc', 1, NULL), (2, 'REF', 'Radio Ref', 0, 'ABC'), (3, 'O''K\\X', 'Radio Ok', 0, NULL);
 INSERT INTO zn_songs (ID, Channel, Code, Title, Category, ValidityFrom, ValidityTo, ModifyDate)

@@ -20,10 +20,10 @@ using extdata::ColumnKind;
 using nuv::domain::DateTime;
 using nuv::domain::Value;
 
-// R1 uses its own songs and the common ones; TV takes its songs from R1. Songs carry a
-// track here, as the stations' song tables do; clips carry columns of every kind.
+// R1 uses its own songs and the common ones; TV takes its songs from R1. Clips carry columns
+// of every kind here.
 constexpr const char* kData = R"(
-ALTER TABLE zn_songs ADD Track int(11) DEFAULT NULL, MODIFY Title varchar(20) DEFAULT NULL;
+ALTER TABLE zn_songs MODIFY Title varchar(20) DEFAULT NULL;
 ALTER TABLE zn_clips ADD K_tiny tinyint(4) DEFAULT 0, ADD K_decimal decimal(10,2) DEFAULT 0,
   ADD K_fraction datetime(3) DEFAULT NULL, ADD K_stamp timestamp NULL DEFAULT NULL, ADD K_name varchar(50),
   ADD K_time time DEFAULT NULL, ADD K_bit bit(1) DEFAULT NULL, ADD K_day date DEFAULT NULL;
