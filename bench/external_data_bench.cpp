@@ -95,14 +95,12 @@ bool prepare() {
     if (!g_admin) return false;
     const auto run = [&](const std::string& sql) { return nuv::bench::run_statement(*g_admin, sql); };
     const bool filled =
-        run("ALTER TABLE zn_songs ADD COLUMN IF NOT EXISTS Track int(11) DEFAULT 0") &&
         run(fmt::format("INSERT INTO zn_channel (ID, Acronym, Name, PathImportData) VALUES (1, 'RAD', 'Radio', '{}')",
                         data().string())) &&
         run(fmt::format("INSERT INTO zn_songs (ID, Channel, Code, Track, Title, Artist, CreationDate, ImportDate) "
                         "SELECT seq, 'RAD', CONCAT('S', seq), 0, CONCAT('Canzone ', seq), 'Autore', NOW(), "
                         "'2000-01-01' FROM seq_1_to_{}",
-                        kSongs)) &&
-        run("CREATE INDEX bench_code ON zn_songs (Code)");
+                        kSongs));
     if (!filled) return false;
     // The requests without a session are the channel RAD's.
     auto catalog = nuv::bench::open_bench_catalog(*g_server, kSchema, nuv::catalog::ChannelScope::channel("RAD"));

@@ -26,7 +26,6 @@ if (requireDatabase('the external-data dialogs against the database')) {
   fs.mkdirSync(data);
   fs.writeFileSync(path.join(data, 'SONG-1.DAT'), '[CANZONE]Nuova[AUTORE]Ann[CODICEDISC]B1\r\n');
   const station = installation(`
-    ALTER TABLE zn_songs ADD COLUMN IF NOT EXISTS Track int(11) DEFAULT 0;
     INSERT INTO zn_channel (ID, Acronym, Name, Type, LengthFormat, PathImportData) VALUES (1, 'RD1', 'Radio Uno', 0, 0, '${data}');
     INSERT INTO zn_songs (ID, Channel, Code, Title) VALUES (7, 'RD1', 'S7', 'Vecchia');`);
   const shared = station.args[station.args.indexOf('--shared') + 1];

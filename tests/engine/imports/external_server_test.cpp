@@ -35,8 +35,6 @@ using nuv::testing::parsed;
 // R1 uses the common channel's rows too; A1 track 1 is R1's, C9 the common channel's; ivo
 // may only read on the import's menu key and not use the export's.
 constexpr const char* kData = R"(
-ALTER TABLE zn_songs ADD COLUMN IF NOT EXISTS Track int(11) DEFAULT 0;
-ALTER TABLE zn_songs ADD COLUMN IF NOT EXISTS String1 varchar(100) DEFAULT NULL;
 INSERT INTO zn_channel (ID, Acronym, Name, Type, LengthFormat, UseCommonChannel) VALUES (1, 'R1', 'Radio 1', 0, 0, 1);
 INSERT INTO zn_users (User, Pwd, UserType) VALUES ('anna', 'a', 'M'), ('ivo', 'i', 'U');
 INSERT INTO zn_userrights (User, Channel, Operation, Rights) VALUES ('ivo', NULL, 'MENU-TOOLS-IMPORT-MEDIA', 2),
@@ -47,10 +45,10 @@ INSERT INTO zn_songs (ID, Channel, Code, Track, Title) VALUES (1, 'R1', 'A1', 1,
 constexpr const char* kNoImport =
     "il canale non ha la cartella dei dati esterni né ImportDAT.txt, o l'utente non può importare";
 
-// The definition file of the import tests: the literal of String1 holds an accented letter,
+// The definition file of the import tests: the literal of String20 holds an accented letter,
 // so that its value shows how the file was decoded.
 constexpr const char* kImportDat =
-    "[Song INS]\r\nTitle=CANZONE\r\nArtist=AUTORE\r\nCode=CODICEDISC\r\nTrack=TRACCIA\r\nString1=#Perché\r\n"
+    "[Song INS]\r\nTitle=CANZONE\r\nArtist=AUTORE\r\nCode=CODICEDISC\r\nTrack=TRACCIA\r\nString20=#Perché\r\n"
     "[Song UPD]\r\nTitle=CANZONE\r\n"
     "[Clip INS]\r\nTitle=NOME\r\nCode=CODICE\r\n"
     "[Clip UPD]\r\nTitle=NOME\r\n"
@@ -145,7 +143,7 @@ TEST_F(ExternalOnDatabase, SongsClipsAndTheSchedulersCodesEndWithThreeSummaryLin
                                                                    "MusicMaster: aggiunti 0 di 0, modificati 1 di 1"}));
         EXPECT_EQ(status["imported"], 4);
         EXPECT_EQ(status["skipped"], 1);  // ZZ: no song of the channel
-        EXPECT_EQ(first_column("SELECT CONCAT(Code, '/', Track, '/', Title, '/', Channel, '/', String1) FROM zn_songs "
+        EXPECT_EQ(first_column("SELECT CONCAT(Code, '/', Track, '/', Title, '/', Channel, '/', String20) FROM zn_songs "
                                "WHERE ID > 2"),
                   std::vector<std::string>{"B1/2/Nuova/R1/Perché"});
         EXPECT_EQ(first_column("SELECT Title FROM zn_songs WHERE ID=1"), std::vector<std::string>{"Da MusicMaster"});
