@@ -2,8 +2,10 @@
 // import's dialog browses the folders of the engine's computer through the engine (files are
 // never uploaded from the browser), lets the user choose files and settings, starts the
 // engine's import job and follows it with the progress view `impProgress`, which every job of
-// the engine's single job slot shows. The other dialogs are not in this client yet: each asks
-// the engine for its options, so that the engine's own answer reaches the user.
+// the engine's single job slot shows. The external-data dialogs show what the channel's data
+// folder holds before they start the import or the export. The other dialogs are not in this
+// client yet: each asks the engine for its options, so that the engine's own answer reaches
+// the user.
 'use strict';
 
 // The mark of each outcome of a job's line.
@@ -410,12 +412,107 @@ function impDialog(args, target, options) {
   }).then(() => last);
 }
 
+// ---- external data ----
+
+// One information line of the external-data dialogs: its caption and its value, the tooltip
+// the value's full text unless another is given.
+function extLine(caption, value, title) {
+  const row = NuvGrid.el('div', 'ext-line');
+  row.appendChild(NuvGrid.el('span', 'imp-caption', caption));
+  const text = NuvGrid.el('span', 'ext-value', value);
+  text.title = title === undefined ? value : title;
+  row.appendChild(text);
+  return row;
+}
+
+// A folder with its count of data files, or "nessuna cartella".
+function extFolderText(folder, count) {
+  return folder ? folder + ' · ' + (Number(count) || 0) + ' file' : 'nessuna cartella';
+}
+
+// A file that may be missing: " (non c'è)" after its name.
+function extFileText(file, found) {
+  return String(file || '') + (found ? '' : " (non c'è)");
+}
+
+// The frame of both external-data dialogs: title, notes and lines, then the start button,
+// which sends the command and follows the job with the progress view (verb and end text).
+// Resolves with the last status, or null when nothing started.
+function extDialog(args, how) {
+  const el = NuvGrid.el;
+  let last = null;
+  return NuvGrid.modal((box, close) => {
+    box.classList.add('imp-dialog', 'ext-dialog');
+    box.appendChild(el('div', 'nuv-modal-title', how.title + ' · ' + (args.channel || '')));
+    const body = el('div', 'imp-body');
+    box.appendChild(body);
+    for (const note of how.notes) body.appendChild(el('div', 'sheet-note imp-note', note));
+    for (const line of how.lines) body.appendChild(line);
+    const error = el('div', 'pl-error');
+    box.appendChild(error);
+    const buttons = el('div', 'nuv-modal-buttons');
+    const start = NuvGrid.button(how.button, null, () => {
+      error.textContent = '';
+      start.disabled = true;
+      args.send({ cmd: how.cmd }).then((status) => {
+        last = status;
+        error.remove();
+        impProgress({
+          body, buttons, first: status, send: args.send, toast: args.toast, close: () => close(),
+          onStatus: (s) => { last = s; }, verb: how.verb, end: how.end,
+        });
+        box.tabIndex = -1;
+        box.focus();
+      }, (e) => {
+        error.textContent = NuvGrid.errorText(e);
+        start.disabled = !how.available;
+      });
+    });
+    start.classList.add('sheet-main');
+    start.disabled = !how.available;
+    buttons.appendChild(start);
+    buttons.appendChild(NuvGrid.button('Chiudi', null, () => close()));
+    box.appendChild(buttons);
+    return start;
+  }).then(() => last);
+}
+
 function openExternalImport(args) {
-  return firstStepOnly(args.send, { cmd: 'external_options' }, 'Importazione di dati esterni');
+  return args.send({ cmd: 'external_options' }).then((o) => extDialog(args, {
+    title: 'Importa dati esterni',
+    notes: ["Canzoni e clip dei file DAT, poi le canzoni di MusicMaster: un elemento nuovo si aggiunge, uno che c'è già si modifica"]
+      .concat(o.notes || []),
+    lines: [
+      extLine('Configurazione', extFileText(o.config_file, o.config_found), String(o.config_file || '')),
+      extLine('Canzoni (DAT)', extFolderText(o.song_folder, o.song_files)),
+      extLine('Clip (DAT)', extFolderText(o.clip_folder, o.clip_files)),
+      extLine('MusicMaster', o.musicmaster_file ? extFileText(o.musicmaster_file, o.musicmaster_found) : 'nessuna cartella'),
+    ],
+    available: !!o.available,
+    button: 'Importa',
+    cmd: 'external_import',
+  }));
 }
 
 function openExternalExport(args) {
-  return firstStepOnly(args.send, { cmd: 'external_options' }, 'Esportazione di dati esterni');
+  args.send({ cmd: 'external_options' }).then((o) => {
+    const e = o.export || {};
+    return extDialog(args, {
+      title: 'Esporta dati esterni',
+      notes: ["Le canzoni e le clip nuove o cambiate dall'ultima esportazione (non dall'importazione) diventano un file DAT ciascuna"],
+      lines: [
+        extLine('Configurazione', extFileText(e.config_file, e.config_found), String(e.config_file || '')),
+        extLine('Canzoni', e.song_folder || 'nessuna cartella'),
+        extLine('Clip', e.clip_folder || 'nessuna cartella'),
+        extLine('Dal', String(e.since || '')),
+      ],
+      available: !!e.available,
+      button: 'Esporta',
+      cmd: 'external_export',
+      verb: 'esportati',
+      end: "Fine dell'esportazione",
+    });
+  }, (e) => args.toast(NuvGrid.errorText(e), true));
 }
 
 // ---- copying tables from another channel ----

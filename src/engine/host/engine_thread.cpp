@@ -9,6 +9,7 @@
 
 #include <pthread.h>
 
+#include <atomic>
 #include <map>
 #include <thread>
 #include <condition_variable>
@@ -211,7 +212,17 @@ bool serve(Engine& engine, Host& host, EngineMessage& message) {
 void engine_thread_main(std::shared_ptr<EngineQueue> queue, StartConfig start, EngineThreadOptions options) {
     Engine engine(std::move(start), Clock::now());
     engine.answers_later = true;
-    engine.wake_job = [queue] { queue->push(RunMessage{[](Engine& woken) { poll_import_job(woken); }, {}}); };
+    // One turn of the job slot asked for at a time: a turn already queued serves every caller
+    // that asks meanwhile, so a job that asks after each of its slices never piles them up.
+    auto wake_queued = std::make_shared<std::atomic<bool>>(false);
+    engine.wake_job = [queue, wake_queued] {
+        if (wake_queued->exchange(true)) return;
+        queue->push(RunMessage{[wake_queued](Engine& woken) {
+                                   wake_queued->store(false);
+                                   poll_import_job(woken);
+                               },
+                               {}});
+    };
     Host host{queue, options, {}, {}, 1};
     std::vector<EventSubscriber>& subscribers = host.subscribers;
     Clock::time_point next_tick = Clock::now();

@@ -3,6 +3,7 @@
 // their handler files do not. One line per record that such a command gives.
 
 #include "engine/core/answer_later.hpp"
+#include "protocol/replies/import_outputs.hpp"
 #include "protocol/replies/reply_writer.hpp"
 #include "protocol/replies/print_outputs.hpp"
 #include "protocol/replies/sheet_outputs.hpp"
@@ -18,5 +19,6 @@ protocol::ResultHandle later_reply(EngineResult<Out> result) {
 
 template protocol::ResultHandle later_reply(EngineResult<protocol::CheckFilesOut> result);
 template protocol::ResultHandle later_reply(EngineResult<protocol::outcome::MediaEdit> result);
+template protocol::ResultHandle later_reply(EngineResult<protocol::ImportStatus> result);
 
 }  // namespace nuv::engine

@@ -6,6 +6,7 @@
 #include "engine/core/catalog_access.hpp"
 #include "engine/core/change_events.hpp"
 #include "engine/imports/adv_import.hpp"
+#include "engine/imports/external_import.hpp"
 #include "engine/imports/import_settings.hpp"
 #include "engine/transfers/channel_copy_job.hpp"
 #include "engine/transfers/send_job.hpp"
@@ -75,6 +76,7 @@ void poll_import_job(Engine& engine) {
     if (job->commercials) return commercials_import_step(engine, *job);
     if (job->channel_copy) return channel_copy_step(engine, *job);
     if (job->send) return send_step(engine, *job);
+    if (job->external) return external_import_step(engine, *job);
     media_import_step(engine, *job);
 }
 

@@ -37,6 +37,7 @@ namespace nuv::engine {
 struct CommercialsJobState;  // adv_import.hpp
 struct ChannelCopyJobState;  // transfers/channel_copy_job.hpp
 struct SendJobState;         // transfers/send_job.hpp
+struct ExternalJobState;     // external_import.hpp
 
 // The progress of the current file, 0 to 100, written by the worker's copy or conversion
 // and read by "import_status"; absent until the worker reports. A handle: its copies (the
@@ -132,6 +133,8 @@ struct ImportJob {
     std::shared_ptr<ChannelCopyJobState> channel_copy;
     // The part of a send to other channels (transfers/send_job.hpp); it joins its own worker.
     std::shared_ptr<SendJobState> send;
+    // The part of an external-data import (external_import.hpp).
+    std::shared_ptr<ExternalJobState> external;
     // Later kinds of job add their part here and their step to poll_import_job; a job with no
     // part is a media import.
     JobProgress progress;
