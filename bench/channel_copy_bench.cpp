@@ -62,10 +62,8 @@ bool prepare() {
     g_admin = nuv::bench::create_bench_schema(*g_server, kSchema);
     if (!g_admin) return false;
     // R3 to R6 hold copies of R1's first 5,000 songs, for the check. The copies name their
-    // source through ID_Parent, a column of the station's songs that the tests' schema may
-    // still lack.
+    // source through ID_Parent.
     const bool filled =
-        run("ALTER TABLE zn_songs ADD COLUMN IF NOT EXISTS ID_Parent varchar(100) DEFAULT NULL") &&
         run("INSERT INTO zn_channel (ID, Acronym, Name, Type) VALUES (1, 'R1', 'Radio 1', 0), (2, 'R2', 'Radio 2', 0), "
             "(3, 'R3', 'Radio 3', 0), (4, 'R4', 'Radio 4', 0), (5, 'R5', 'Radio 5', 0), (6, 'R6', 'Radio 6', 0)") &&
         run(fmt::format("INSERT INTO zn_songs (ID, Channel, Code, Title, Artist, Source, Filename, Duration, ID_Universal) "

@@ -34,8 +34,6 @@ namespace fs = std::filesystem;
 // R1 sends; R2 has a media folder of its own (source 2), R3 none. ivo may only read songs;
 // ugo may not choose R3. Song 50 of R2 names R2's "due.mp3".
 constexpr const char* kData = R"(
-ALTER TABLE zn_songs ADD COLUMN IF NOT EXISTS ID_Parent varchar(100) DEFAULT NULL;
-ALTER TABLE zn_clips ADD COLUMN IF NOT EXISTS ID_Parent varchar(100) DEFAULT NULL;
 INSERT INTO zn_source (ID, Name, Type, Path) VALUES (1, 'Uno', 0, ''), (2, 'Due', 0, '');
 INSERT INTO zn_channel (ID, Acronym, Name, Type, Source_Songs, Source_Clip) VALUES
   (1, 'R1', 'Radio 1', 0, 1, 1), (2, 'R2', 'Radio 2', 0, 2, 2), (3, 'R3', 'Radio 3', 0, 0, 0);
