@@ -31,7 +31,4 @@ CommandError open_rights_mass_change(Engine&, const SessionContext&, std::uint64
     return refused("modifica multipla dei diritti");
 }
 
-std::string database_export_mode_reason() { return not_available("esportazione del database"); }
-
-
 }  // namespace nuv::engine::not_yet

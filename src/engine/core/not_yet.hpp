@@ -35,11 +35,6 @@ CommandError command_not_built(std::string_view name);
 CommandError open_rights_mass_change(Engine& engine, const SessionContext& context, std::uint64_t grid,
                                      std::span<const domain::Value> ids, bool read_only);
 
-// The channel's mode of the offline database export (its HosmerMode) waits for the setup
-// reads of the catalog (setup): the export is reported as not allowed, with the reason
-// "non ancora disponibile: esportazione del database".
-std::string database_export_mode_reason();
-
 }  // namespace not_yet
 
 }  // namespace nuv::engine

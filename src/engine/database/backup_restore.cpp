@@ -1,5 +1,6 @@
 #include "engine/database/backup_restore.hpp"
 
+#include "catalog/setup_and_users.hpp"
 #include "catalog/tables_and_channels.hpp"
 #include "catalog/users_and_rights.hpp"
 #include "config/files.hpp"
@@ -11,7 +12,6 @@
 #include "engine/core/catalog_access.hpp"
 #include "engine/core/change_events.hpp"
 #include "engine/core/identifiers.hpp"
-#include "engine/core/not_yet.hpp"
 #include "engine/core/sessions.hpp"
 #include "engine/database/client_tools.hpp"
 #include "engine/database/commands.hpp"
@@ -364,7 +364,9 @@ std::variant<std::int64_t, std::string> check_database_export(Engine& engine, co
     const std::string_view channel = context.channel;
     if (channel.empty() || domain::equals_ascii_ci(channel, "CMN") || domain::equals_ascii_ci(channel, "ALL"))
         return std::string("scegliere un canale");
-    return not_yet::database_export_mode_reason();
+    const int mode = setup(engine).hosmer_mode(channel);
+    if (mode == 0) return std::string("esportazione del database non attiva nella configurazione del canale");
+    return std::int64_t{mode};
 }
 
 EngineResult<protocol::DatabaseInfo> handle(Engine& engine, const SessionContext& context,

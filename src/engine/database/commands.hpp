@@ -20,7 +20,7 @@ namespace nuv::engine {
 bool may_back_up(const Engine& engine, const SessionContext& context);
 
 // The channel's mode of the offline export (1 or 2), or the reason why the session may not
-// run it.
+// run it (no shared folder, the right refused, no single channel, the export off for it).
 std::variant<std::int64_t, std::string> check_database_export(Engine& engine, const SessionContext& context);
 
 EngineResult<protocol::DatabaseInfo> handle(Engine& engine, const SessionContext& context,
@@ -29,5 +29,9 @@ EngineResult<protocol::DatabaseInfo> handle(Engine& engine, const SessionContext
                                             const protocol::command::DatabaseBackup& command);
 EngineResult<protocol::DatabaseInfo> handle(Engine& engine, const SessionContext& context,
                                             const protocol::command::DatabaseRestore& command);
+
+// "export_database": the channel's tables for the playout without database (database_export.cpp).
+EngineResult<protocol::outcome::DatabaseExported> handle(Engine& engine, const SessionContext& context,
+                                                         const protocol::command::ExportDatabase& command);
 
 }  // namespace nuv::engine

@@ -1,0 +1,126 @@
+#include "engine/database/database_export.hpp"
+
+#include "catalog/filters/filter_queries.hpp"
+#include "catalog/rules_and_filters.hpp"
+#include "catalog/tables/log_entry.hpp"
+#include "catalog/tables_and_channels.hpp"
+#include "config/files.hpp"
+#include "engine/core/answer_later.hpp"
+#include "engine/core/catalog_access.hpp"
+#include "engine/core/sessions.hpp"
+#include "engine/database/commands.hpp"
+#include "engine/setup/table_exports.hpp"
+#include "engine/site/engine_log.hpp"
+
+#include <fmt/format.h>
+
+#include <cstddef>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <utility>
+#include <vector>
+
+namespace nuv::engine {
+
+namespace database_export {
+
+using Out = protocol::outcome::DatabaseExported;
+
+// The lines that frame the export and each table; failures are written with the failure kind.
+inline constexpr std::uint8_t kExportLogKind = 6;
+
+// The common setup tables sit beside the channels' folders, where the setup saves rewrite them.
+bool is_base_folder_table(std::string_view table) {
+    return table == "source" || table == "channel" || table == "content_type" || table == "mediaconversion";
+}
+
+// One export as it goes, table by table. The steps run one after another, each seeing what
+// the one before wrote here.
+struct ExportRun {
+    SessionContext context;
+    std::string acronym;
+    std::uint8_t mode = 0;
+    std::filesystem::path base;
+    std::optional<std::filesystem::path> channel_folder;
+    std::vector<catalog::LogEntry> log;
+    Out outcome;
+    std::size_t next = 0;  // the index in kDatabaseExportTables of the table to read next
+
+    void failed_table(std::string_view name, const std::string& error) {
+        outcome.notes.push_back(fmt::format("{}: {}", name, error));
+        log.push_back({acronym, fmt::format("Error export table : {} : {}", name, error), catalog::kLogKindFailure});
+    }
+};
+
+Later<Out> next_table(Engine& engine, const std::shared_ptr<ExportRun>& run);
+
+// The last turn: the media sources, the log written at once, the answer.
+EngineResult<Out> finish(Engine& engine, ExportRun& run) {
+    if (auto failed = write_source_configuration(playlists(engine), engine.start.site->shared_folder))
+        run.outcome.notes.push_back(fmt::format("Source_Configuration.xml: {}", *failed));
+    run.log.push_back({run.acronym, "End export database", kExportLogKind});
+    write_log_entries(engine.start.site, run.context.user, run.log);
+    return std::move(run.outcome);
+}
+
+// The files of one table, on a worker: the engine answers other sessions meanwhile. The rows
+// were read on the engine thread and are the worker's own.
+LaterTurn<Out> write_table(const std::shared_ptr<ExportRun>& run, std::string_view list_name,
+                           const catalog::TableRows& rows) {
+    std::optional<std::string> failed;
+    if (is_base_folder_table(list_name))
+        failed = export_table_text(run->base, rows);
+    else if (run->channel_folder)
+        failed = export_table_text(*run->channel_folder, rows);
+    else
+        failed = std::string("sigla del canale non valida come nome di cartella");
+    if (failed)
+        run->failed_table(rows.table, *failed);
+    else
+        ++run->outcome.tables;
+    run->log.push_back({run->acronym, fmt::format("End export table : {}", rows.table), kExportLogKind});
+    return [run](Engine& engine) { return next_table(engine, run); };
+}
+
+// Reads the next table of the list that the database has (on the engine thread, through the
+// catalog) and hands its files to a worker; the answer after the last one.
+Later<Out> next_table(Engine& engine, const std::shared_ptr<ExportRun>& run) {
+    while (run->next < kDatabaseExportTables.size()) {
+        const DatabaseExportTable& table = kDatabaseExportTables[run->next++];
+        std::optional<catalog::ChannelRows> whose;
+        if (table.per_channel) whose = catalog::ChannelRows{run->acronym, run->mode};
+        auto rows = filters(engine).channel_table_rows(table.name, whose);
+        if (!rows) {
+            run->failed_table(table.name, rows.error().message());
+            continue;
+        }
+        if (!*rows) continue;  // a database without this table: nothing to copy
+        run->log.push_back({run->acronym, fmt::format("Start export table : {}", (*rows)->table), kExportLogKind});
+        auto read = std::make_shared<catalog::TableRows>(std::move(**rows));
+        return LaterWork<Out>([run, name = table.name, read](std::stop_token) { return write_table(run, name, *read); });
+    }
+    return finish(engine, *run);
+}
+
+}  // namespace database_export
+
+EngineResult<protocol::outcome::DatabaseExported> handle(Engine& engine, const SessionContext& context,
+                                                         const protocol::command::ExportDatabase&) {
+    namespace here = database_export;
+    auto checked = check_database_export(engine, context);
+    if (auto* reason = std::get_if<std::string>(&checked)) return fail(CommandError::invalid(std::move(*reason)));
+    auto run = std::make_shared<here::ExportRun>();
+    run->context = context;
+    run->mode = static_cast<std::uint8_t>(std::get<std::int64_t>(checked));
+    auto resolved = resolve_channel(engine, context.channel);
+    run->acronym = resolved ? resolved->code : context.channel;
+    run->base = engine.start.site->shared_folder / "Data" / "Database";
+    run->outcome.folder = run->base.string();
+    // The acronym becomes a folder name: one plain name below the base, never a path.
+    run->channel_folder = config::join_under(run->base, {run->acronym});
+    run->log.push_back({run->acronym, "Start export database", here::kExportLogKind});
+    return answer_later<here::Out>(engine, here::next_table(engine, run));
+}
+
+}  // namespace nuv::engine
