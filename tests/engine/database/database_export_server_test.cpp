@@ -2,14 +2,24 @@
 // reach which folder, and a folder that cannot be written costing its tables only, each
 // with a note and a failure line in the engine log.
 
+#include "engine/host/engine_thread.hpp"
 #include "engine_on_database.hpp"
+#include "protocol/commands/command_handle.hpp"
+#include "protocol/json/json_writer.hpp"
+#include "protocol/replies/result_handle.hpp"
 
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <chrono>
+#include <condition_variable>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -140,6 +150,100 @@ TEST_F(DatabaseExportOnDatabase, UnwritableChannelFolderCostsItsTablesOnly) {
     EXPECT_NE(log.find("(Channel:RDX)(Type:8)(User=anna) Error export table : zn_songs : "), std::string::npos) << log;
     EXPECT_NE(log.find("End export database"), std::string::npos);
     EXPECT_EQ(text_of(base() / "RDX"), "not a folder");
+}
+
+// On an engine with its own thread the files are written on a worker, which the test holds:
+// another session is answered meanwhile, and the export answers once the worker goes on.
+TEST_F(DatabaseExportOnDatabase, AnotherSessionIsAnsweredWhileTheFilesAreWritten) {
+    std::mutex mutex;
+    std::condition_variable changed;
+    int held = 0;
+    bool released = false;
+    db::DbSettings settings = schema_->settings();
+    settings.max_connections = 1;
+    auto opened = catalog::mysql::connect(settings, catalog::ChannelScope::all(), {});
+    ASSERT_TRUE(opened) << opened.error().message();
+    engine::StartConfig config;
+    config.catalog = std::move(opened->catalog);
+    config.site = engine::Site{shared(), "regia", std::nullopt, "0123456789ABCDEF0123456789ABCDEF", "", std::nullopt};
+    engine::EngineThreadOptions options;
+    options.on_deferred_work = [&] {
+        std::unique_lock lock(mutex);
+        ++held;
+        changed.notify_all();
+        changed.wait(lock, [&] { return released; });
+    };
+    std::optional<engine::EngineThread> host = engine::start_engine_thread(std::move(config), std::move(options));
+    const auto release = [&] {
+        const std::lock_guard lock(mutex);
+        released = true;
+        changed.notify_all();
+    };
+    // Lets a held worker go and stops the engine on every way out of the test.
+    struct StopAtEnd {
+        std::optional<engine::EngineThread>& host;
+        std::function<void()> release;
+        ~StopAtEnd() {
+            release();
+            if (!host) return;
+            host->handle.stop();
+            host->thread.join();
+        }
+    } stop_at_end{host, release};
+
+    struct Pending {
+        std::mutex mutex;
+        std::condition_variable came;
+        std::optional<std::string> reply;
+    };
+    const auto send = [&](std::string_view command, const std::optional<std::string>& session) {
+        auto pending = std::make_shared<Pending>();
+        auto held_command = protocol::read_held_command(command);
+        EXPECT_TRUE(held_command) << command;
+        host->handle.request(engine::EngineRequest{std::move(*held_command), session, 1},
+                             engine::ReplySender([pending](std::optional<engine::EngineReply> reply) {
+                                 std::string text = "closed";
+                                 if (reply) {
+                                     protocol::JsonWriter writer(protocol::OutputForm::Text);
+                                     protocol::write_held_result(writer, *reply->result);
+                                     text = writer.text();
+                                 }
+                                 const std::lock_guard lock(pending->mutex);
+                                 pending->reply = std::move(text);
+                                 pending->came.notify_all();
+                             }));
+        return pending;
+    };
+    const auto wait = [](Pending& pending) {
+        std::unique_lock lock(pending.mutex);
+        pending.came.wait_for(lock, std::chrono::seconds(20), [&] { return pending.reply.has_value(); });
+        return pending.reply.value_or("(no reply)");
+    };
+    const auto login_on_thread = [&](std::string_view user) {
+        return nuv::testing::session_of(
+            wait(*send(nuv::testing::login_command(user, user.substr(0, 1), "RDX"), std::nullopt)));
+    };
+
+    const std::string anna = login_on_thread("anna");
+    const std::string ivo = login_on_thread("ivo");
+    ASSERT_FALSE(anna.empty());
+    const auto exporting = send(R"({"cmd": "export_database"})", anna);
+    {
+        std::unique_lock lock(mutex);
+        ASSERT_TRUE(changed.wait_for(lock, std::chrono::seconds(20), [&] { return held >= 1; }));
+    }
+    const json info = parsed(wait(*send(R"({"cmd": "database_info"})", ivo)));
+    EXPECT_TRUE(info.contains("Ok")) << info.dump();
+    {
+        const std::lock_guard lock(exporting->mutex);
+        EXPECT_FALSE(exporting->reply.has_value());
+    }
+    release();
+    const json done = parsed(wait(*exporting));
+    ASSERT_TRUE(done.contains("Ok")) << done.dump();
+    EXPECT_EQ(song_codes_in(base() / "RDX" / "zn_songs.txt"), std::vector<std::string>{"S1"});
+    EXPECT_EQ(done["Ok"]["tables"].get<std::size_t>(), table_files_in(base()) + table_files_in(base() / "RDX"));
+    EXPECT_NE(todays_log().find("End export database"), std::string::npos);
 }
 
 }  // namespace database_export_server_test
