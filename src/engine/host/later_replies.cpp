@@ -7,6 +7,7 @@
 #include "protocol/replies/reply_writer.hpp"
 #include "protocol/replies/print_outputs.hpp"
 #include "protocol/replies/sheet_outputs.hpp"
+#include "protocol/replies/tool_outputs.hpp"
 
 namespace nuv::engine {
 
@@ -20,5 +21,6 @@ protocol::ResultHandle later_reply(EngineResult<Out> result) {
 template protocol::ResultHandle later_reply(EngineResult<protocol::CheckFilesOut> result);
 template protocol::ResultHandle later_reply(EngineResult<protocol::outcome::MediaEdit> result);
 template protocol::ResultHandle later_reply(EngineResult<protocol::ImportStatus> result);
+template protocol::ResultHandle later_reply(EngineResult<protocol::outcome::DbConnectionTested> result);
 
 }  // namespace nuv::engine
