@@ -251,6 +251,23 @@ TEST_F(GeneralSettingsOnDatabase, TheSaveWritesTheDocumentsAndAppliesWhatItCan) 
     EXPECT_EQ(stored("root", "db_password"), " nuova ");
 }
 
+TEST_F(GeneralSettingsOnDatabase, TheLastCodeIsStoredNormalisedWhenCodesAreGenerated) {
+    const auto save_code = [&](int mode, const char* code) {
+        const std::uint64_t sheet = open_settings()["Ok"]["sheet"];
+        json values = valid_values(shared().string());
+        values.update(json{{"CodeMode", mode}, {"CodeChars", 6}, {"LastCode", code}});
+        const std::string saved = save_settings(sheet, values);
+        EXPECT_NE(saved.find("\"Ok\""), std::string::npos) << saved;
+    };
+    save_code(1, "a-12");
+    EXPECT_EQ(open_settings()["Ok"]["values"]["LastCode"], "000A12");
+    EXPECT_EQ(engine_->start.code_mode, 1);
+    EXPECT_EQ(engine_->start.code_chars, 6u);
+    // Without generated codes the stored last code is left alone.
+    save_code(0, "zz-9");
+    EXPECT_EQ(open_settings()["Ok"]["values"]["LastCode"], "000A12");
+}
+
 TEST_F(GeneralSettingsOnDatabase, AnotherSharedFolderIsWrittenForTheNextStart) {
     TempFolder other;
     const std::uint64_t sheet = open_settings()["Ok"]["sheet"];
