@@ -19,6 +19,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace general_settings_test {
@@ -177,6 +178,84 @@ TEST_F(GeneralSettingsOnDatabase, TheStoredPasswordIsTriedOnlyOnTheStoredServer)
     const std::string other = db.host == "127.0.0.1" ? "localhost" : "127.0.0.1";
     json elsewhere = test_connection(other, db.port, db.user, "", schema_->name());
     EXPECT_EQ(elsewhere["Ok"]["connection"], false) << elsewhere.dump();
+}
+
+// A server on 127.0.0.1 that greets one client as MySQL 5.5 with the native password
+// method and keeps the length of the password answer the client sends back (0 for none).
+class FakeServer {
+public:
+    FakeServer() {
+        listener_ = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        EXPECT_EQ(::bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+        EXPECT_EQ(::listen(listener_, 1), 0);
+        EXPECT_EQ(::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length), 0);
+        port_ = ntohs(address.sin_port);
+        thread_ = std::thread([this] { serve(); });
+    }
+    ~FakeServer() {
+        ::shutdown(listener_, SHUT_RDWR);
+        thread_.join();
+        ::close(listener_);
+    }
+    std::uint16_t port() const { return port_; }
+    // The length of the client's password answer; none when it sent no login.
+    std::optional<int> answer_length() {
+        thread_.join();
+        thread_ = std::thread([] {});
+        return answer_length_;
+    }
+
+private:
+    void serve() {
+        const int client = ::accept(listener_, nullptr, nullptr);
+        if (client < 0) return;
+        std::string greeting("\x0a" "5.5.5-fake\0", 12);
+        greeting += std::string("\1\0\0\0", 4) + "abcdefgh" + std::string(1, '\0');
+        greeting += std::string("\x09\x82\x21\x02\x00\x08\x00\x15", 8) + std::string(10, '\0');
+        greeting += std::string("ijklmnopqrst\0", 13) + std::string("mysql_native_password\0", 22);
+        std::string packet{static_cast<char>(greeting.size()), '\0', '\0', '\0'};
+        packet += greeting;
+        (void)::write(client, packet.data(), packet.size());
+        char buffer[4096];
+        std::string got;
+        const auto whole = [&] {
+            if (got.size() < 4) return false;
+            const std::size_t length = static_cast<unsigned char>(got[0]) | std::size_t{static_cast<unsigned char>(got[1])} << 8;
+            return got.size() >= 4 + length;
+        };
+        while (!whole()) {
+            const ssize_t n = ::read(client, buffer, sizeof buffer);
+            if (n <= 0) break;
+            got.append(buffer, static_cast<std::size_t>(n));
+        }
+        // Header, capabilities, packet size, character set and filler: 4 + 32 bytes; then
+        // the user name up to its NUL, then the answer's length.
+        const std::size_t user_end = got.find('\0', 36);
+        if (user_end != std::string::npos && user_end + 1 < got.size())
+            answer_length_ = static_cast<unsigned char>(got[user_end + 1]);
+        ::close(client);
+    }
+
+    int listener_ = -1;
+    std::uint16_t port_ = 0;
+    std::optional<int> answer_length_;
+    std::thread thread_;
+};
+
+TEST_F(GeneralSettingsOnDatabase, AFakeServerNeverReceivesTheStoredPassword) {
+    for (const bool stored_here : {false, true}) {
+        FakeServer fake;
+        write_main({{"db_server", stored_here ? "127.0.0.1" : "db.radio"}, {"db_port", std::to_string(fake.port())},
+                    {"db_username", "regia"}, {"db_password", "segreto"}});
+        json reply = test_connection("127.0.0.1", fake.port(), "regia", std::nullopt, "radio", 2);
+        EXPECT_EQ(reply["Ok"]["connection"], false) << reply.dump();
+        // The native method answers a password with its 20-byte scramble.
+        EXPECT_EQ(fake.answer_length(), stored_here ? 20 : 0) << reply.dump();
+    }
 }
 
 TEST_F(GeneralSettingsOnDatabase, APortThatNeverAcceptsAnswersAfterTheDefaultWait) {
