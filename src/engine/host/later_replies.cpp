@@ -22,5 +22,6 @@ template protocol::ResultHandle later_reply(EngineResult<protocol::CheckFilesOut
 template protocol::ResultHandle later_reply(EngineResult<protocol::outcome::MediaEdit> result);
 template protocol::ResultHandle later_reply(EngineResult<protocol::ImportStatus> result);
 template protocol::ResultHandle later_reply(EngineResult<protocol::outcome::DatabaseExported> result);
+template protocol::ResultHandle later_reply(EngineResult<protocol::outcome::DbConnectionTested> result);
 
 }  // namespace nuv::engine

@@ -120,6 +120,7 @@ bool setup_record_unchanged(std::span<const std::pair<std::string, domain::Value
 EngineResult<protocol::Saved> handle(Engine& engine, const SessionContext& context,
                                      const protocol::command::SaveSetup& command) {
     namespace here = setup_save;
+    if (auto general = save_general_settings(engine, context, command)) return std::move(*general);
     OpenSetupSheet* tab = NUV_TRY(find_owned_tab<OpenSetupSheet>(engine, context, command.sheet));
     if (tab->read_only) return fail(CommandError::invalid("scheda in sola lettura"));
     const catalog::ResolvedChannel channel = NUV_TRY(resolve_channel(engine, context.channel));

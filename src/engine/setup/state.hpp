@@ -29,4 +29,10 @@ struct OpenSetupSheet final : TabState {
     void on_close(Engine& engine) override;
 };
 
+// The general settings open in a tab: the values live in the shared folder's documents and
+// nothing is locked, so the tab keeps only whether it may be saved.
+struct OpenGeneralSettings final : TabState {
+    bool read_only = false;  // the user's right is read only
+};
+
 }  // namespace nuv::engine
