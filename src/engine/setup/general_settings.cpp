@@ -1,7 +1,7 @@
 #include "engine/setup/general_settings.hpp"
 
 #include "catalog/elements_and_sheets.hpp"
-#include "catalog/mysql/setup_db/connection_check.hpp"
+#include "db/connection_check.hpp"
 #include "catalog/setup/json_text.hpp"
 #include "catalog/tables/log_entry.hpp"
 #include "catalog/tables_and_channels.hpp"
@@ -386,7 +386,7 @@ EngineResult<protocol::outcome::DbConnectionTested> handle(Engine& engine, const
     const config::SettingsDoc main = config::SettingsDoc::load(files.main).value_or(config::SettingsDoc());
     const db::DbSettings settings = connection_test_settings(command, main);
     return answer_later<Out>(engine, LaterWork<Out>([settings](std::stop_token) -> LaterTurn<Out> {
-        const catalog::mysql::ConnectionTestResult result = catalog::mysql::test_connection(settings);
+        const db::ConnectionTestResult result = db::test_connection(settings);
         return [result](Engine& engine) -> Later<Out> {
             const catalog::TablesAndChannels& texts = tables(engine);
             std::string message = fmt::format("{} : {}", texts.translate("Connection"),

@@ -1,6 +1,6 @@
 // The connection test of the general-settings form.
 
-#include "catalog/mysql/setup_db/connection_check.hpp"
+#include "db/connection_check.hpp"
 #include "db/test_database.hpp"
 
 #include <gtest/gtest.h>
@@ -10,6 +10,8 @@
 namespace {
 
 using namespace nuv::catalog::mysql;
+using nuv::db::ConnectionTestResult;
+using nuv::db::test_connection;
 using nuv::testing::ScratchSchema;
 
 class ConnectionCheckTest : public ::testing::Test {

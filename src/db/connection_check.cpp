@@ -1,4 +1,4 @@
-#include "catalog/mysql/setup_db/connection_check.hpp"
+#include "db/connection_check.hpp"
 
 #include "db/connection.hpp"
 #include "db/pool.hpp"
@@ -8,7 +8,7 @@
 #include <algorithm>
 #include <chrono>
 
-namespace nuv::catalog::mysql {
+namespace nuv::db {
 
 namespace {
 
@@ -21,9 +21,9 @@ std::string masked(std::string message, const std::string& password) {
 
 }  // namespace
 
-ConnectionTestResult test_connection(const db::DbSettings& settings) {
-    const std::chrono::seconds limit(std::clamp<std::uint64_t>(settings.timeout, 1, db::kLongestTimeout));
-    db::ConnectOptions options = db::connect_options(settings);
+ConnectionTestResult test_connection(const DbSettings& settings) {
+    const std::chrono::seconds limit(std::clamp<std::uint64_t>(settings.timeout, 1, kLongestTimeout));
+    ConnectOptions options = connect_options(settings);
     options.schema.reset();  // looked for below, so that a missing one is told apart
     options.connect_timeout = limit;
     // The schema query shares the limit: a server that accepts and then stalls must not
@@ -32,7 +32,7 @@ ConnectionTestResult test_connection(const db::DbSettings& settings) {
 
     ConnectionTestResult result;
     const auto start = std::chrono::steady_clock::now();
-    auto conn = db::Connection::open(options);
+    auto conn = Connection::open(options);
     if (!conn) {
         // The client reports a time-out as any other failure; what tells it apart is that
         // the whole limit went by.
@@ -49,4 +49,4 @@ ConnectionTestResult test_connection(const db::DbSettings& settings) {
     return result;
 }
 
-}  // namespace nuv::catalog::mysql
+}  // namespace nuv::db

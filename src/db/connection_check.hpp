@@ -9,7 +9,7 @@
 #include <optional>
 #include <string>
 
-namespace nuv::catalog::mysql {
+namespace nuv::db {
 
 struct ConnectionTestResult {
     std::optional<std::string> message;  // why the connection failed
@@ -19,6 +19,6 @@ struct ConnectionTestResult {
     friend bool operator==(const ConnectionTestResult&, const ConnectionTestResult&) = default;
 };
 
-ConnectionTestResult test_connection(const db::DbSettings& settings);
+ConnectionTestResult test_connection(const DbSettings& settings);
 
-}  // namespace nuv::catalog::mysql
+}  // namespace nuv::db
