@@ -5,6 +5,7 @@
 
 #include "engine/core/command_errors.hpp"
 #include "protocol/commands/tool_commands.hpp"
+#include "engine/setup/rights_send.hpp"
 #include "protocol/replies/sheet_outputs.hpp"
 
 namespace nuv::engine {
