@@ -20,16 +20,10 @@ CommandError not_built(std::string_view name) {
 
 std::string not_available(std::string_view what) { return fmt::format("non ancora disponibile: {}", what); }
 
-CommandError refused(std::string_view what) { return CommandError::invalid(not_available(what)); }
 
 }  // namespace
 
 CommandError command_not_built(std::string_view name) { return not_built(name); }
-
-CommandError open_rights_mass_change(Engine&, const SessionContext&, std::uint64_t, std::span<const domain::Value>,
-                                     bool) {
-    return refused("modifica multipla dei diritti");
-}
 
 std::string database_export_mode_reason() { return not_available("esportazione del database"); }
 

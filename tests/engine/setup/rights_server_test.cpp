@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -132,6 +133,55 @@ TEST_F(RightsOnDatabase, RefusalsComeBeforeAnythingIsWritten) {
     EXPECT_EQ(send(read_only, R"("ids": [1], "user": "bea")", ivo), parsed(invalid("diritti in sola lettura")));
     EXPECT_EQ(parsed(run(fmt::format(R"({{"cmd": "rights_send_options", "grid": {}}})", read_only), ivo)),
               parsed(invalid("diritti in sola lettura")));
+}
+
+// A change of many rows at once: the sheet shows what the rows share, the save sets only what
+// the user set, refused rows are notes after the summary.
+TEST_F(RightsOnDatabase, AMassChangeSetsOnlyWhatWasSetAndNamesTheRefusedRows) {
+    {
+        // Two rights that no level "read only" fits.
+        auto conn = catalog_->backend().pool().acquire();
+        ASSERT_TRUE(conn);
+        ASSERT_TRUE((*conn)->execute_text(
+            "INSERT INTO zn_userrights (ID, User, Channel, Operation, Rights) VALUES "
+            "(6, 'bea', 'RDX', 'MENU-SCHEDULE-DATABASE', 1), (7, 'bea', 'RDX', 'MENU-SCHEDULE-DAILY-EXPORT', 1)"));
+    }
+    const std::string anna = login("anna");
+    const std::uint64_t rights = grid("userrights", anna);
+    const auto open_rows = [&](std::string_view ids) {
+        return parsed(run(fmt::format(R"({{"cmd": "open_elements", "grid": {}, "ids": {}}})", rights, ids), anna));
+    };
+    const auto save = [&](const json& opened, std::string_view values) {
+        return parsed(run(fmt::format(R"({{"cmd": "save_setup", "sheet": {}, "values": {}}})",
+                                      opened["Ok"].value("sheet", std::uint64_t{0}), values),
+                          anna));
+    };
+    const json three = open_rows("[1, 2, 3]");
+    ASSERT_TRUE(three.contains("Ok")) << three.dump();
+    EXPECT_EQ(three["Ok"]["values"]["User"], "anna");
+    EXPECT_EQ(three["Ok"]["values"]["Channel"], "<NOSET>");
+    EXPECT_EQ(three["Ok"]["values"]["Rights"], -1);
+    // Nothing set: the tab closes and nothing is read or written.
+    EXPECT_EQ(save(three, R"({"User": "<NOSET>", "Channel": "<NOSET>", "Rights": -1})"),
+              json::parse(R"({"Ok": {"type": "saved", "id": 0, "inserted": false, "unchanged": true}})"));
+    EXPECT_EQ(open_rows("[1, 1]"), parsed(invalid("riga non trovata")));
+
+    const std::vector<std::string> before = rows();
+    const json five = open_rows("[1, 2, 6, 5, 7]");
+    ASSERT_TRUE(five.contains("Ok")) << five.dump();
+    events_.clear();
+    EXPECT_EQ(save(five, R"({"User": "<NOSET>", "Channel": "<NOSET>", "Rights": 2})"),
+              json::parse(R"({"Ok": {"type": "saved", "id": 1, "inserted": false, "notes": ["Cambiati 3 diritti su 5",
+                  "bea Schedule : Export: Insert Rights", "bea Schedule : Scheduler - Export: Insert Rights"]}})"));
+    // Each saved row keeps its user, channel and menu id; the catalog keeps rights of no
+    // channel on the common channel.
+    EXPECT_EQ(rows(), (std::vector<std::string>{"anna|RDX|MENU-DB-SONGS|2", "anna||MENU-DEVMGR-CMD|2",
+                                                before[2], before[3], "bea|RDX|MENU-DB-CLIPS|2", before[5], before[6]}));
+    EXPECT_NE(std::find_if(events_.begin(), events_.end(), [](const engine::SeqEvent& event) {
+                  const auto* changed = std::get_if<engine::TableChanged>(&event.event);
+                  return changed && changed->table == "userrights";
+              }), events_.end());
+    EXPECT_EQ(save(five, R"({"Rights": 1})"), parsed(invalid("scheda non aperta (chiusa o scaduta)")));
 }
 
 }  // namespace rights_server_test
