@@ -28,13 +28,6 @@ namespace not_yet {
 // Every command of a module not built: Internal "comando non ancora disponibile: {name}".
 CommandError command_not_built(std::string_view name);
 
-// "open_elements" on the rights grid: the change of many rights rows at once is a setup
-// sheet, made of the chosen rows of the open rights grid (setup). The caller has refused a
-// user without rights on "userrights"; `read_only` is the user's right on it. Invalid
-// "non ancora disponibile: modifica multipla dei diritti".
-CommandError open_rights_mass_change(Engine& engine, const SessionContext& context, std::uint64_t grid,
-                                     std::span<const domain::Value> ids, bool read_only);
-
 }  // namespace not_yet
 
 }  // namespace nuv::engine

@@ -8,6 +8,7 @@
 #include "engine/core/command_errors.hpp"
 #include "engine/setup/general_settings.hpp"
 #include "protocol/commands/tool_commands.hpp"
+#include "engine/setup/rights_send.hpp"
 #include "protocol/replies/sheet_outputs.hpp"
 
 namespace nuv::engine {

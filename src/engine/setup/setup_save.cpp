@@ -12,6 +12,7 @@
 #include "engine/core/engine.hpp"
 #include "engine/core/sessions.hpp"
 #include "engine/setup/channel_folders.hpp"
+#include "engine/setup/rights_mass_change.hpp"
 #include "engine/setup/commands.hpp"
 #include "engine/setup/state.hpp"
 #include "engine/setup/table_exports.hpp"
@@ -123,6 +124,7 @@ EngineResult<protocol::Saved> handle(Engine& engine, const SessionContext& conte
     if (auto general = save_general_settings(engine, context, command)) return std::move(*general);
     OpenSetupSheet* tab = NUV_TRY(find_owned_tab<OpenSetupSheet>(engine, context, command.sheet));
     if (tab->read_only) return fail(CommandError::invalid("scheda in sola lettura"));
+    if (!tab->ids.empty()) return save_rights_mass_change(engine, context, command.sheet, *tab, command.values);
     const catalog::ResolvedChannel channel = NUV_TRY(resolve_channel(engine, context.channel));
     const catalog::TablesAndChannels& texts = tables(engine);
     const protocol::FieldValueMap values =

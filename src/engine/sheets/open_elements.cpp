@@ -16,7 +16,7 @@
 #include "domain/text.hpp"
 #include "engine/core/catalog_access.hpp"
 #include "engine/core/engine.hpp"
-#include "engine/core/not_yet.hpp"
+#include "engine/setup/rights_mass_change.hpp"
 #include "engine/core/open_grids.hpp"
 #include "engine/core/sessions.hpp"
 #include "engine/grids/grid_rows.hpp"
@@ -142,8 +142,9 @@ EngineResult<OpenedElement> handle(Engine& engine, const SessionContext& context
     if (table == "userrights") {
         const Access access = has_right(engine, context, table);
         if (access == Access::None) return fail(CommandError::invalid("tabella userrights non permessa"));
-        return fail(not_yet::open_rights_mass_change(engine, context, command.grid, command.ids,
-                                                     access == Access::ReadOnly));
+        auto opened = open_rights_mass_change(engine, context, command.grid, command.ids, access == Access::ReadOnly);
+        if (!opened) return fail(std::move(opened).error());
+        return OpenedElement(std::move(*opened));
     }
     if (!sheet::multi_edit_table(table))
         return fail(CommandError::invalid(fmt::format("la modifica multipla di {} non è ancora nel port", table)));

@@ -255,7 +255,7 @@ TEST_F(MassChangeOnDatabase, RefusalsOfOpeningAndSaving) {
         {songs, "[11, 99]", "riga non trovata"},
         {songs, R"([11, "12"])", "riga non trovata"},  // a text is not the number of the id cell
         {grid("users", anna), R"(["anna", "ivo"])", "la modifica multipla di users non è ancora nel port"},
-        {grid("userrights", anna), "[1, 2]", "non ancora disponibile: modifica multipla dei diritti"},
+        {grid("userrights", anna), "[1, 2]", "riga non trovata"},  // the rights grid holds only row 1
     };
     for (const Opening& opening : openings)
         EXPECT_EQ(run(fmt::format(R"({{"cmd": "open_elements", "grid": {}, "ids": {}}})", opening.grid, opening.ids),
