@@ -227,6 +227,9 @@ TEST(Dispatcher, GridsBelongToTheirSession) {
             EXPECT_EQ(result, R"({"Err":{"type":"invalid","reason":"la griglia non è una lista del Device Manager"}})");
         else if (name == "save_dev_schedule")
             EXPECT_EQ(result, R"({"Err":{"type":"invalid","reason":"cartella condivisa non configurata"}})");
+        // Rights are sent only from the rights grid.
+        else if (name == "send_rights")
+            EXPECT_EQ(result, R"({"Err":{"type":"invalid","reason":"non è la griglia dei diritti"}})");
         else EXPECT_EQ(result, not_available(name)) << name;
     }
     EXPECT_EQ(engine.run(R"({"cmd": "browse"})", ivo), R"({"Err":{"type":"invalid","reason":"importazione senza griglia né scheda"}})");
