@@ -3,6 +3,7 @@
 #include "catalog/catalog.hpp"
 #include "engine/core/engine.hpp"
 #include "engine/core/start_config.hpp"
+#include "engine/host/engine_thread.hpp"
 #include "engine/host/gate.hpp"
 #include "protocol/commands/command_handle.hpp"
 #include "protocol/json/json_writer.hpp"
@@ -43,6 +44,16 @@ std::uint64_t number_in(const std::string& reply, std::string_view key) {
     const std::string marker = fmt::format("\"{}\":", key);
     const auto at = reply.find(marker);
     return at == std::string::npos ? 0 : std::strtoull(reply.c_str() + at + marker.size(), nullptr, 10);
+}
+
+std::optional<std::string> ask_engine_thread(nuv::engine::EngineHandle& engine, const std::string& text) {
+    auto held = nuv::protocol::read_held_command(text);
+    if (!held) return std::nullopt;
+    auto reply = engine.request(nuv::engine::EngineRequest{std::move(*held), std::nullopt, 1}).wait();
+    if (!reply) return std::nullopt;
+    nuv::protocol::JsonWriter writer(nuv::protocol::OutputForm::Text);
+    nuv::protocol::write_held_result(writer, *reply->result);
+    return writer.text();
 }
 
 }  // namespace nuv::bench

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -14,6 +15,7 @@ class Catalog;
 
 namespace nuv::engine {
 struct Engine;
+class EngineHandle;
 }
 
 namespace nuv::bench {
@@ -30,6 +32,10 @@ std::filesystem::path bench_shared_folder(std::string_view tag);
 // shared folder configured (the engine log and the files for the playout are written there).
 std::unique_ptr<nuv::engine::Engine> make_bench_engine(std::unique_ptr<nuv::catalog::Catalog> catalog,
                                                        const std::filesystem::path& shared);
+
+// The reply's text to a command sent without a session to an engine on its own thread, as
+// the server's endpoint writes it; none when the text is no command or no reply came.
+std::optional<std::string> ask_engine_thread(nuv::engine::EngineHandle& engine, const std::string& text);
 
 // The number after "key": in a reply; 0 when absent.
 std::uint64_t number_in(const std::string& reply, std::string_view key);

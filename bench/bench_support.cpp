@@ -2,6 +2,7 @@
 
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <fstream>
@@ -82,6 +83,15 @@ AllocationReport::~AllocationReport() {
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
     state_.counters["peak_rss_kib"] = static_cast<double>(usage.ru_maxrss);
+}
+
+void report_round_trips(benchmark::State& state, std::vector<double> trips, const std::string& name) {
+    std::sort(trips.begin(), trips.end());
+    state.counters[name + "_count"] = static_cast<double>(trips.size());
+    if (trips.empty()) return;
+    state.counters[name + "_median_ms"] = trips[trips.size() / 2];
+    state.counters[name + "_p99_ms"] = trips[trips.size() * 99 / 100];
+    state.counters[name + "_max_ms"] = trips.back();
 }
 
 }  // namespace nuv::bench

@@ -5,7 +5,9 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include <sys/types.h>
 
@@ -34,5 +36,9 @@ private:
     benchmark::State& state_;
     AllocationCount start_;
 };
+
+// Round trips in milliseconds as the counters "{name}_count", "{name}_median_ms",
+// "{name}_p99_ms" and "{name}_max_ms" (only the count when there are none).
+void report_round_trips(benchmark::State& state, std::vector<double> trips, const std::string& name);
 
 }  // namespace nuv::bench

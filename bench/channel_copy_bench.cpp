@@ -105,25 +105,10 @@ void finish() {
 // Sends a command without a session (the catalog has no users: the scope's channel, R2) and
 // gives its reply's text; none when it did not read or no reply came.
 std::optional<std::string> ask(const std::string& text) {
-    auto held = nuv::protocol::read_held_command(text);
-    if (!held) return std::nullopt;
-    auto reply = g_host->handle.request(nuv::engine::EngineRequest{std::move(*held), std::nullopt, 1}).wait();
-    if (!reply) return std::nullopt;
-    nuv::protocol::JsonWriter writer(nuv::protocol::OutputForm::Text);
-    nuv::protocol::write_held_result(writer, *reply->result);
-    return writer.text();
+    return nuv::bench::ask_engine_thread(g_host->handle, text);
 }
 
 double ms(Clock::duration duration) { return std::chrono::duration<double, std::milli>(duration).count(); }
-
-void percentiles(benchmark::State& state, std::vector<double> trips, const std::string& name) {
-    std::sort(trips.begin(), trips.end());
-    state.counters[name + "_count"] = static_cast<double>(trips.size());
-    if (trips.empty()) return;
-    state.counters[name + "_median_ms"] = trips[trips.size() / 2];
-    state.counters[name + "_p99_ms"] = trips[trips.size() * 99 / 100];
-    state.counters[name + "_max_ms"] = trips.back();
-}
 
 // "`a`,`b`,..." of the table's columns, and the same with the ones in `replaced` swapped for
 // their expressions.
@@ -234,8 +219,8 @@ void BM_ChannelCopy(benchmark::State& state) {
     }
     state.counters["percent_still_max_ms"] = still;
     state.counters["peak_rss_mib"] = static_cast<double>(nuv::bench::memory_kib("VmHWM")) / 1024.0;
-    percentiles(state, statuses, "status");
-    percentiles(state, others, "other");
+    nuv::bench::report_round_trips(state, statuses, "status");
+    nuv::bench::report_round_trips(state, others, "other");
 }
 
 // "send_check" of R1's first 5,000 songs against R3 to R6 and the common channel, from a grid

@@ -129,25 +129,10 @@ void finish() {
 // Sends a command on the channel RAD without a session (the catalog has no users) and gives
 // its reply's text; none when it did not read or no reply came.
 std::optional<std::string> ask(const std::string& text) {
-    auto held = nuv::protocol::read_held_command(text);
-    if (!held) return std::nullopt;
-    auto reply = g_host->handle.request(nuv::engine::EngineRequest{std::move(*held), std::nullopt, 1}).wait();
-    if (!reply) return std::nullopt;
-    nuv::protocol::JsonWriter writer(nuv::protocol::OutputForm::Text);
-    nuv::protocol::write_held_result(writer, *reply->result);
-    return writer.text();
+    return nuv::bench::ask_engine_thread(g_host->handle, text);
 }
 
 double ms(Clock::duration duration) { return std::chrono::duration<double, std::milli>(duration).count(); }
-
-void percentiles(benchmark::State& state, std::vector<double> trips, const std::string& name) {
-    std::sort(trips.begin(), trips.end());
-    state.counters[name + "_count"] = static_cast<double>(trips.size());
-    if (trips.empty()) return;
-    state.counters[name + "_median_ms"] = trips[trips.size() / 2];
-    state.counters[name + "_p99_ms"] = trips[trips.size() * 99 / 100];
-    state.counters[name + "_max_ms"] = trips.back();
-}
 
 // Another client asking again as soon as answered, until stopped.
 class OtherClient {
@@ -202,8 +187,8 @@ void BM_Import(benchmark::State& state) {
             return;
         }
     }
-    percentiles(state, statuses, "status");
-    percentiles(state, others, "other");
+    nuv::bench::report_round_trips(state, statuses, "status");
+    nuv::bench::report_round_trips(state, others, "other");
 }
 
 void BM_Export(benchmark::State& state) {
@@ -227,7 +212,7 @@ void BM_Export(benchmark::State& state) {
             return;
         }
     }
-    percentiles(state, others, "other");
+    nuv::bench::report_round_trips(state, others, "other");
 }
 
 BENCHMARK(BM_Import)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)->Repetitions(1);
