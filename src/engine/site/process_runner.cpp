@@ -6,6 +6,7 @@
 #include <poll.h>
 #include <pthread.h>
 #include <signal.h>
+#include <spawn.h>
 #include <sys/resource.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -94,9 +95,6 @@ public:
         }
         default_sigpipe_ = std::any_of(streams_.begin(), streams_.end(), [](Stream s) { return s != Stream::Inherited; });
     }
-
-    // The child's end of a piped stream (0, 1 or 2), set before the fork.
-    void pipe_end(int stream, int fd) { pipe_ends_[static_cast<std::size_t>(stream)] = fd; }
 
     // In the new process: sets up its streams and signals and executes the program; when that
     // fails, writes the error number to `report` and ends the process.
@@ -238,6 +236,72 @@ std::vector<std::string> with_program(const std::filesystem::path& program, std:
     return all;
 }
 
+// The file actions and attributes of one posix_spawn, freed on every path.
+class SpawnPlan {
+public:
+    SpawnPlan() {
+        actions_ok_ = ::posix_spawn_file_actions_init(&actions_) == 0;
+        attributes_ok_ = ::posix_spawnattr_init(&attributes_) == 0;
+    }
+    ~SpawnPlan() {
+        if (actions_ok_) ::posix_spawn_file_actions_destroy(&actions_);
+        if (attributes_ok_) ::posix_spawnattr_destroy(&attributes_);
+    }
+    SpawnPlan(const SpawnPlan&) = delete;
+    SpawnPlan& operator=(const SpawnPlan&) = delete;
+
+    // The streams, the descriptors and the signals the program starts with; the error
+    // number of the first step refused, 0 when all are set.
+    int prepare(const std::array<Stream, 3>& streams, const std::array<int, 3>& pipe_ends) {
+        if (!actions_ok_ || !attributes_ok_) return ENOMEM;
+        for (int stream = 0; stream < 3; ++stream) {
+            const Stream way = streams[static_cast<std::size_t>(stream)];
+            int error = 0;
+            if (way == Stream::Null)
+                error = ::posix_spawn_file_actions_addopen(&actions_, stream, "/dev/null",
+                                                           stream == 0 ? O_RDONLY : O_WRONLY, 0);
+            else if (way == Stream::Pipe)
+                // A descriptor already on its stream only loses its close-on-exec flag.
+                error = ::posix_spawn_file_actions_adddup2(&actions_, pipe_ends[static_cast<std::size_t>(stream)], stream);
+            if (error != 0) return error;
+        }
+        // Only the standard streams pass to the program.
+        if (const int error = ::posix_spawn_file_actions_addclosefrom_np(&actions_, 3); error != 0) return error;
+        // No blocked signal; handlers of the server's are reset by the C library, ignored
+        // signals stay ignored, except SIGPIPE for a program whose streams are ours.
+        sigset_t none, defaults;
+        sigemptyset(&none);
+        sigemptyset(&defaults);
+        if (std::any_of(streams.begin(), streams.end(), [](Stream way) { return way != Stream::Inherited; }))
+            sigaddset(&defaults, SIGPIPE);
+        if (const int error = ::posix_spawnattr_setsigmask(&attributes_, &none); error != 0) return error;
+        if (const int error = ::posix_spawnattr_setsigdefault(&attributes_, &defaults); error != 0) return error;
+        return ::posix_spawnattr_setflags(&attributes_, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+    }
+
+    // Starts the program; its pid, or the error number of the start or of the exec (a
+    // program that could not be executed leaves no process behind).
+    Result<pid_t, StartError> spawn(const ProgramStart& program) const {
+        std::vector<std::string> strings = program.arguments;
+        std::vector<char*> argv;
+        argv.reserve(strings.size() + 1);
+        for (std::string& text : strings) argv.push_back(text.data());
+        argv.push_back(nullptr);
+        pid_t pid = -1;
+        const int error = program.search_path
+                              ? ::posix_spawnp(&pid, argv.front(), &actions_, &attributes_, argv.data(), environ)
+                              : ::posix_spawn(&pid, argv.front(), &actions_, &attributes_, argv.data(), environ);
+        if (error != 0) return fail(StartError{error});
+        return pid;
+    }
+
+private:
+    posix_spawn_file_actions_t actions_{};
+    posix_spawnattr_t attributes_{};
+    bool actions_ok_ = false;
+    bool attributes_ok_ = false;
+};
+
 }  // namespace
 
 std::string exit_status_text(int wait_status) {
@@ -281,36 +345,35 @@ Result<void, StartError> start_detached(const std::filesystem::path& program, st
     return {};
 }
 
+// With posix_spawn rather than fork: the C library starts the child in the server's address
+// space (a clone that shares it until the exec), so a start copies none of the server's page
+// tables. With a 100,000-row grid open, a fork copied and tore down half a gigabyte of
+// mappings for every ffprobe of an import, a quarter of what the probe itself cost.
 Result<ChildProcess, StartError> ChildProcess::start(const ProgramStart& program) {
     if (program.arguments.empty() || program.arguments.front().empty() ||
         (program.input == Stream::Pipe && program.input_fd < 0))
         return fail(StartError{EINVAL});
-    PreparedStart start(program);
-    Descriptor report_read, report_write;
-    NUV_TRY(make_pipe(report_read, report_write));
     // The pipes of the piped streams: the child's end goes onto its stream, ours stays here.
     std::array<Descriptor, 3> ours, theirs;
-    const std::array<Stream, 3> streams{program.input, program.output, program.error};
+    std::array<Stream, 3> streams{program.input, program.output, program.error};
+    std::array<int, 3> pipe_ends{-1, -1, -1};
+    if (program.input_fd >= 0) {
+        streams[0] = Stream::Pipe;
+        pipe_ends[0] = program.input_fd;
+    }
     for (int stream = 0; stream < 3; ++stream) {
         if (streams[static_cast<std::size_t>(stream)] != Stream::Pipe || (stream == 0 && program.input_fd >= 0)) continue;
         auto& mine = ours[static_cast<std::size_t>(stream)];
         auto& child = theirs[static_cast<std::size_t>(stream)];
         if (stream == 0) NUV_TRY(make_pipe(child, mine));
         else NUV_TRY(make_pipe(mine, child));
-        start.pipe_end(stream, child.fd);
+        pipe_ends[static_cast<std::size_t>(stream)] = child.fd;
     }
-    const pid_t pid = NUV_TRY(fork_blocked([&] {
-        ::close(report_read.fd);
-        start.exec(report_write.fd);
-    }));
-    report_write.reset();
+    SpawnPlan plan;
+    if (const int error = plan.prepare(streams, pipe_ends); error != 0) return fail(StartError{error});
+    const pid_t pid = NUV_TRY(plan.spawn(program));
     for (Descriptor& end : theirs) end.reset();
-    const int error = read_report(report_read.fd);
     ChildProcess child(pid);
-    if (error != 0) {
-        child.wait();
-        return fail(StartError{error});
-    }
     child.output_ = ours[1].release();
     child.error_ = ours[2].release();
     return child;
