@@ -3,9 +3,8 @@
 // never uploaded from the browser), lets the user choose files and settings, starts the
 // engine's import job and follows it with the progress view `impProgress`, which every job of
 // the engine's single job slot shows. The external-data dialogs show what the channel's data
-// folder holds before they start the import or the export. The other dialogs are not in this
-// client yet: each asks the engine for its options, so that the engine's own answer reaches
-// the user.
+// folder holds before they start the import or the export. The copy from another channel and
+// the send to other channels start jobs too; the rights are sent at once.
 'use strict';
 
 // The mark of each outcome of a job's line.
@@ -785,6 +784,80 @@ function xferSendDialog(args, options) {
   }).then(() => last);
 }
 
+// ---- sending rights to another user or other channels ----
+
+// Copies the chosen rows of the rights grid to another user, to other channels, or to both.
+// The engine copies at once; its counts and the targets it refused are toasted. Resolves
+// with the reply of "send_rights", or null when nothing was sent.
 function openRightsSend(args) {
-  return firstStepOnly(args.send, { cmd: 'rights_send_options', grid: args.grid.grid }, 'Invio dei diritti');
+  return args.send({ cmd: 'rights_send_options', grid: args.grid.grid }).then((options) => xferRightsDialog(args, options || {}));
+}
+
+function xferRightsDialog(args, options) {
+  const el = NuvGrid.el;
+  const ids = args.ids || [];
+  const users = options.users || [];
+  return NuvGrid.modal((box, close) => {
+    box.classList.add('imp-dialog', 'xfer-rights');
+    box.appendChild(el('div', 'nuv-modal-title', 'Invia diritti · ' + (ids.length === 1 ? '1 diritto' : ids.length + ' diritti')));
+    const body = el('div', 'imp-body');
+    box.appendChild(body);
+    // The first user stands for no user: each row keeps its own.
+    const user = impSelect('user', users.map((u) => [u.code, u.text]), users.length ? users[0].code : '');
+    body.appendChild(impRow('Utente', user));
+    // Not a label: a click on the caption would tick the first channel.
+    const channelRow = el('div', 'imp-row xfer-channels');
+    channelRow.appendChild(el('span', 'imp-caption', 'Canali'));
+    const channelBox = el('div', 'xfer-checks');
+    const checks = [];
+    for (const channel of options.channels || []) {
+      const label = el('label', 'xfer-check');
+      const check = el('input');
+      check.type = 'checkbox';
+      check.dataset.channel = String(channel.code);
+      label.appendChild(check);
+      label.appendChild(document.createTextNode(' ' + channel.text));
+      channelBox.appendChild(label);
+      checks.push(check);
+    }
+    channelRow.appendChild(channelBox);
+    body.appendChild(channelRow);
+    body.appendChild(el('div', 'sheet-note imp-note',
+      'Senza canali i diritti restano sul loro canale; le operazioni senza canale restano per tutti i canali.'));
+
+    const error = el('div', 'pl-error');
+    box.appendChild(error);
+    // A message about the earlier choice says nothing about the new one.
+    body.addEventListener('change', () => { error.textContent = ''; });
+    const buttons = el('div', 'nuv-modal-buttons');
+    box.appendChild(buttons);
+    const start = NuvGrid.button('Invia', null, () => {
+      const channels = checks.filter((c) => c.checked).map((c) => c.dataset.channel);
+      const chosenUser = user.selectedIndex > 0 ? user.value : null;
+      if (!channels.length && chosenUser === null) {
+        error.textContent = 'Scegli un utente o almeno un canale';
+        return;
+      }
+      error.textContent = '';
+      start.disabled = true;
+      const request = { cmd: 'send_rights', grid: args.grid.grid, ids, channels };
+      if (chosenUser !== null) request.user = chosenUser;
+      args.send(request).then((reply) => {
+        const added = Number(reply && reply.added) || 0;
+        const changed = Number(reply && reply.changed) || 0;
+        const notes = (reply && reply.notes) || [];
+        if (added + changed > 0) args.toast('Diritti inviati: ' + added + ' nuovi, ' + changed + ' cambiati');
+        else args.toast('Nessun diritto da inviare', !notes.length);
+        for (const note of notes) args.toast(String(note), true);
+        close(reply);
+      }, (e) => {
+        error.textContent = NuvGrid.errorText(e);
+        start.disabled = false;
+      });
+    });
+    start.classList.add('sheet-main');
+    buttons.appendChild(start);
+    buttons.appendChild(NuvGrid.button('Chiudi', null, () => close()));
+    return user;
+  });
 }

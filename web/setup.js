@@ -325,12 +325,17 @@ function setupForm(s, args, resolve) {
   (first ? first.control : form).focus();
 }
 
-// "Prova connessione" beside the database server: the typed connection tried by the engine.
+// "Prova connessione": the connection typed in the form, tried by the engine. It sits on a
+// line of its own under the database server, so that a long answer leaves the server's text
+// its width. A server that does not answer takes its whole time-out and the engine answers
+// each test when it ends: only the last test's answer is shown, whatever order they end in.
 function setupConnectionTest(send, byName, currentText) {
-  const server = byName('DbServer');
-  const box = NuvGrid.el('span', 'setup-test');
+  const line = NuvGrid.el('div', 'sheet-line sheet-wide setup-test');
+  line.appendChild(NuvGrid.el('label'));
   const result = NuvGrid.el('span', 'setup-test-result');
-  box.appendChild(NuvGrid.button('Prova connessione', null, () => {
+  let asked = 0;
+  line.appendChild(NuvGrid.button('Prova connessione', null, () => {
+    const mine = ++asked;
     const number = (name) => Number(currentText(name).trim() || 0) || 0;
     const command = { cmd: 'test_db_connection', server: currentText('DbServer'), port: number('DbPort'),
       user: currentText('DbUser'), schema: currentText('DbSchema'), timeout: number('DbTimeout') };
@@ -339,13 +344,15 @@ function setupConnectionTest(send, byName, currentText) {
     result.textContent = '…';
     result.classList.remove('setup-bad');
     send(command).then((r) => {
+      if (mine !== asked) return;
       result.textContent = r.message || '';
       result.classList.toggle('setup-bad', !(r.connection && r.schema));
     }, (e) => {
+      if (mine !== asked) return;
       result.textContent = NuvGrid.errorText(e);
       result.classList.add('setup-bad');
     });
   }));
-  box.appendChild(result);
-  server.line.appendChild(box);
+  line.appendChild(result);
+  byName('DbServer').line.after(line);
 }
