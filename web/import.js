@@ -53,6 +53,15 @@ function impRow(caption, control) {
   return row;
 }
 
+// A row whose control is a group of checkboxes: not a label, or a click on the caption would
+// tick the group's first box.
+function impGroupRow(caption, group, className) {
+  const row = NuvGrid.el('div', 'imp-row' + (className ? ' ' + className : ''));
+  row.appendChild(NuvGrid.el('span', 'imp-caption', caption));
+  row.appendChild(group);
+  return row;
+}
+
 function impShow(element, shown) {
   element.style.display = shown ? '' : 'none';
 }
@@ -551,7 +560,7 @@ function xferCopyDialog(args, options) {
       tables.appendChild(label);
       checks.push(check);
     }
-    body.appendChild(impRow('Tabelle', tables));
+    body.appendChild(impGroupRow('Tabelle', tables));
 
     const error = el('div', 'pl-error');
     box.appendChild(error);
@@ -670,7 +679,7 @@ function xferSendDialog(args, options) {
     table.disabled = tables.length <= 1;
     body.appendChild(impRow('Tabella', table));
     const channelBox = el('div', 'xfer-checks');
-    body.appendChild(impRow('Canali', channelBox));
+    body.appendChild(impGroupRow('Canali', channelBox));
     let checked = new Set(xferRememberedChannels());
     const drawChannels = () => {
       channelBox.textContent = '';
@@ -805,9 +814,6 @@ function xferRightsDialog(args, options) {
     // The first user stands for no user: each row keeps its own.
     const user = impSelect('user', users.map((u) => [u.code, u.text]), users.length ? users[0].code : '');
     body.appendChild(impRow('Utente', user));
-    // Not a label: a click on the caption would tick the first channel.
-    const channelRow = el('div', 'imp-row xfer-channels');
-    channelRow.appendChild(el('span', 'imp-caption', 'Canali'));
     const channelBox = el('div', 'xfer-checks');
     const checks = [];
     for (const channel of options.channels || []) {
@@ -820,8 +826,7 @@ function xferRightsDialog(args, options) {
       channelBox.appendChild(label);
       checks.push(check);
     }
-    channelRow.appendChild(channelBox);
-    body.appendChild(channelRow);
+    body.appendChild(impGroupRow('Canali', channelBox, 'xfer-channels'));
     body.appendChild(el('div', 'sheet-note imp-note',
       'Senza canali i diritti restano sul loro canale; le operazioni senza canale restano per tutti i canali.'));
 

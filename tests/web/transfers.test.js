@@ -67,9 +67,11 @@ if (requireDatabase('copies between channels against the database')) {
       assert.deepEqual(await page.$$eval(COPY + ' select[data-field="source"] option', (o) => o.map((x) => x.textContent)),
         ['RD1  Radio Uno', 'RD3  Radio Tre']);
 
-      // Nothing checked: nothing is sent.
+      // Nothing checked: nothing is sent (a click on the caption ticks nothing).
       const mark = watch.mark();
       for (const check of await page.$$(COPY + ' .xfer-checks input')) await check.uncheck();
+      await page.click(COPY + ' .imp-caption:text-is("Tabelle")');
+      assert.equal((await page.$$(COPY + ' .xfer-checks input:checked')).length, 0);
       await page.click(COPY + ' button:text-is("Importa")');
       await page.waitForSelector(COPY + ' .pl-error:text("Scegli almeno una tabella")');
       assert.equal(watch.commands('channel_copy', mark).length, 0);
@@ -125,6 +127,9 @@ if (requireDatabase('copies between channels against the database')) {
       assert.match(await page.textContent(SEND + ' .nuv-modal-title'), /^Invia ad altri canali · .* · 2 elementi$/);
       const labels = await page.$$eval(SEND + ' .xfer-checks label', (l) => l.map((x) => x.textContent.trim()));
       assert.deepEqual(labels, ['<Comune>', 'RD1  Radio Uno', 'RD2  Radio Due', 'RD3  Radio Tre']);
+      // A click on the caption ticks nothing.
+      await page.click(SEND + ' .imp-caption:text-is("Canali")');
+      assert.equal((await page.$$(SEND + ' .xfer-checks input:checked')).length, 0);
       // The first time nothing is checked: "Invia" asks for a channel.
       await page.click(SEND + ' button:text-is("Invia")');
       await page.waitForSelector(SEND + ' .pl-error:text("Scegli almeno un canale")');
