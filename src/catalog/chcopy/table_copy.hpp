@@ -57,8 +57,8 @@ struct TableCopyOutcome {
     std::uint64_t events = 0;   // events rows inserted
 };
 
-// Told, as a copy goes on, of the rows inserted so far and of all the rows it inserts (the
-// table's, its details' and its events').
+// Told, as a copy goes on, of the rows deleted and inserted so far and of all the rows it
+// deletes and inserts (the table's, its details' and its events', in both channels).
 using TableCopyProgress = std::function<void(std::uint64_t inserted, std::uint64_t total)>;
 
 // A table copy that needs nothing of the catalog object once made: it holds copies of what it
