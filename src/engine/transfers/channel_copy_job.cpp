@@ -56,8 +56,8 @@ std::string computer_name(const Engine& engine) {
     return engine.start.site ? engine.start.site->computer_name : std::string();
 }
 
-// The copy of one table on a worker thread: it reports the share of the rows deleted and
-// inserted as the job's percent and asks the engine thread for a turn as it ends.
+// The copy of one table on a worker thread: it reports how far the deletion and the copy
+// have come as the job's percent and asks the engine thread for a turn as it ends.
 void start_table(Engine& engine, ImportJob& job, ChannelCopyJobState& state, const ChannelCopyItem& item) {
     catalog::TableCopyRequest request{item.table, item.group, state.source, job.context.channel, computer_name(engine)};
     job.progress.set(0.0f);

@@ -82,8 +82,12 @@ CatalogResult<CopyPlan> plan_copy(db::Connection& conn, const CopyContext& conte
 // events tables through their indexes on the owner's ID, the main table through its primary
 // key. Statements that found the channel's rows by "IN (SELECT ID FROM main WHERE Channel=?)"
 // scanned the main table again for every page they read, and a DELETE of that form probed
-// the subquery for every row of the detail and events tables. A slice is also a step of the
-// copy's progress, the deletion's included.
+// the subquery for every row of the detail and events tables.
+//
+// A slice is also the step of the copy's progress, counted in main rows: each target row
+// once as it goes with its details and events, each source row once per pass (the rows, each
+// detail table, the events). Counting the detail and events rows beforehand held the
+// progress still for seconds on a large table.
 constexpr std::size_t kIdsPerStatement = 1000;
 
 // The slice of `ids` that starts at `start`.
@@ -147,7 +151,7 @@ public:
         const std::int64_t events_floor = plan_.events ? NUV_TRY(max_id(conn_, *plan_.events)) : 0;
 
         const ChannelIds ids = NUV_TRY(read_channel_ids());
-        NUV_TRY(count_rows(ids));
+        total_ = ids.target.size() + ids.source.size() * (1 + plan_.details.size() + (plan_.events ? 1 : 0));
         NUV_TRY(delete_target(ids.target));
 
         // The source's rows: the deletions above touched the target channel only.
@@ -233,74 +237,39 @@ private:
         return ids;
     }
 
-    // The sum of the first column of the statement's rows over the slices of the IDs.
-    db::DbResult<std::uint64_t> sum_over(SliceStatement statement, std::span<const std::int64_t> ids) {
-        std::uint64_t sum = 0;
-        for (std::size_t start = 0; start < ids.size(); start += kIdsPerStatement) {
-            const std::string& sql = statement.bind(slice_at(ids, start));
-            db::Rows rows = NUV_TRY(conn_.query(sql, statement.params()));
-            for (db::Row row : rows) sum += static_cast<std::uint64_t>(db::column_i64(row, db::ColumnRef(0)));
-        }
-        return sum;
-    }
-
-    // The rows the copy deletes and inserts, the whole of its progress: the main rows, and
-    // their detail and events rows counted through the owner's index. The target's events
-    // also name the elements whose Events files go.
-    db::DbResult<void> count_rows(const ChannelIds& ids) {
-        total_ = ids.target.size() + ids.source.size();
-        for (const DetailCopy& detail : plan_.details) {
-            const std::string head =
-                fmt::format("SELECT COUNT(*) FROM {} WHERE {} IN ", db::quote_ident(detail.shape.sql_name),
-                            db::quote_ident(detail.spec.key_column));
-            total_ += NUV_TRY(sum_over(SliceStatement(head), ids.target));
-            total_ += NUV_TRY(sum_over(SliceStatement(head), ids.source));
-        }
-        if (!plan_.events) return {};
-        const db::Param table(plan_.main.sql_name);
-        SliceStatement target(
-            fmt::format("SELECT CAST(ID_ELEMENT AS SIGNED), COUNT(*) FROM {} WHERE TABLE_ELEMENT=? AND ID_ELEMENT IN ",
-                        events_),
-            " GROUP BY ID_ELEMENT ORDER BY ID_ELEMENT", table);
-        std::vector<std::int64_t> with_events;
-        for (std::size_t start = 0; start < ids.target.size(); start += kIdsPerStatement) {
-            const std::string& sql = target.bind(slice_at(ids.target, start));
-            db::Rows rows = NUV_TRY(conn_.query(sql, target.params()));
-            for (db::Row row : rows) {
-                with_events.push_back(db::column_i64(row, db::ColumnRef(0)));
-                total_ += static_cast<std::uint64_t>(db::column_i64(row, db::ColumnRef(1)));
-            }
-        }
-        outcome_.events_to_remove = events_file_removals(with_events, plan_.main.sql_name, request_.target_channel);
-        total_ += NUV_TRY(sum_over(
-            SliceStatement(fmt::format("SELECT COUNT(*) FROM {} WHERE TABLE_ELEMENT=? AND ID_ELEMENT IN ", events_), "",
-                           table),
-            ids.source));
-        return {};
-    }
-
-    // The target's rows, a slice of main rows at a time: their detail rows, their events,
-    // then the rows themselves.
+    // The target's rows, a slice of main rows at a time: their detail rows, their events
+    // (their elements' Events files to go), then the rows themselves.
     db::DbResult<void> delete_target(std::span<const std::int64_t> ids) {
-        std::vector<SliceStatement> statements;
+        std::vector<SliceStatement> details;
         for (const DetailCopy& detail : plan_.details)
-            statements.emplace_back(fmt::format("DELETE FROM {} WHERE {} IN ", db::quote_ident(detail.shape.sql_name),
-                                                db::quote_ident(detail.spec.key_column)));
-        if (plan_.events)
-            statements.emplace_back(fmt::format("DELETE FROM {} WHERE TABLE_ELEMENT=? AND ID_ELEMENT IN ", events_), "",
-                                    db::Param(plan_.main.sql_name));
+            details.emplace_back(fmt::format("DELETE FROM {} WHERE {} IN ", db::quote_ident(detail.shape.sql_name),
+                                             db::quote_ident(detail.spec.key_column)));
+        const db::Param table(plan_.main.sql_name);
+        SliceStatement with_events(
+            fmt::format("SELECT DISTINCT CAST(ID_ELEMENT AS SIGNED) FROM {} WHERE TABLE_ELEMENT=? AND ID_ELEMENT IN ",
+                        events_),
+            " ORDER BY 1", table);
+        SliceStatement events(fmt::format("DELETE FROM {} WHERE TABLE_ELEMENT=? AND ID_ELEMENT IN ", events_), "", table);
         SliceStatement main(fmt::format("DELETE FROM {} WHERE ID IN ", main_));
+        std::vector<std::int64_t> removals;
         for (std::size_t start = 0; start < ids.size(); start += kIdsPerStatement) {
             const std::span<const std::int64_t> slice = slice_at(ids, start);
-            for (SliceStatement& statement : statements) {
+            for (SliceStatement& statement : details) {
                 const std::string& sql = statement.bind(slice);
-                advance(NUV_TRY(conn_.execute(sql, statement.params())));
+                NUV_TRY(conn_.execute(sql, statement.params()));
+            }
+            if (plan_.events) {
+                const std::string& select = with_events.bind(slice);
+                db::Rows rows = NUV_TRY(conn_.query(select, with_events.params()));
+                for (db::Row row : rows) removals.push_back(db::column_i64(row, db::ColumnRef(0)));
+                const std::string& sql = events.bind(slice);
+                NUV_TRY(conn_.execute(sql, events.params()));
             }
             const std::string& sql = main.bind(slice);
-            const std::uint64_t removed = NUV_TRY(conn_.execute(sql, main.params()));
-            outcome_.removed += removed;
-            advance(removed);
+            outcome_.removed += NUV_TRY(conn_.execute(sql, main.params()));
+            advance(slice.size());
         }
+        outcome_.events_to_remove = events_file_removals(removals, plan_.main.sql_name, request_.target_channel);
         return {};
     }
 
@@ -317,39 +286,31 @@ private:
         const auto id_position = static_cast<std::size_t>(id - shape.column_defs.data());
         std::uint64_t count = 0;
         for (std::size_t start = 0; start < ids.size(); start += kIdsPerStatement) {
-            const std::string& sql = select.bind(slice_at(ids, start));
+            const std::span<const std::int64_t> slice = slice_at(ids, start);
+            const std::string& sql = select.bind(slice);
             std::vector<Row> rows = NUV_TRY(read_rows(conn_, shape, sql, select.params()));
-            if (rows.empty()) continue;
+            if (rows.empty()) {
+                advance(slice.size());
+                continue;
+            }
             std::vector<std::int64_t> old_ids;
             old_ids.reserve(rows.size());
             for (const Row& row : rows)
                 old_ids.push_back(id_position < row.size() ? row[id_position].as_i64().value_or(0) : 0);
             rows = translate(std::move(rows));
-            const std::vector<std::int64_t> new_ids = NUV_TRY(insert(shape, rows, floor));
+            const std::vector<std::int64_t> new_ids = NUV_TRY(insert_with_new_ids(conn_, shape, rows, floor));
             for (std::size_t i = 0; i < new_ids.size(); ++i) map_.record(shape.sql_name, old_ids[i], new_ids[i]);
             inserted(rows);
             count += new_ids.size();
+            advance(slice.size());
         }
         return count;
     }
 
-    db::DbResult<std::vector<std::int64_t>> insert(const TableShape& shape, std::span<const Row> rows,
-                                                   std::int64_t floor) {
-        const std::uint64_t before = done_;
-        InsertProgress step;
-        if (progress_) step = [&](std::uint64_t inserted, std::uint64_t) { report(before + inserted); };
-        auto ids = NUV_TRY(insert_with_new_ids(conn_, shape, rows, floor, step));
-        done_ = before + ids.size();
-        return ids;
-    }
-
+    // Another slice of main rows done.
     void advance(std::uint64_t rows) {
-        if (rows != 0) report(done_ + rows);
-    }
-
-    void report(std::uint64_t done) {
-        done_ = done;
-        if (progress_) progress_(done_, std::max(total_, done_));
+        done_ += rows;
+        if (progress_) progress_(done_, total_);
     }
 
     db::Connection& conn_;
@@ -361,7 +322,7 @@ private:
     const CopyProgress& progress_;
     const std::string main_;    // the main table, quoted
     const std::string events_;  // the events table, quoted; empty without events
-    std::uint64_t total_ = 0;   // rows deleted and inserted
+    std::uint64_t total_ = 0;   // main rows, once per pass (see kIdsPerStatement)
     std::uint64_t done_ = 0;
 };
 

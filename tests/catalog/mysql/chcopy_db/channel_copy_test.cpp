@@ -80,9 +80,9 @@ TEST_F(ChannelCopyTest, SongsWithArtistsAndEventsGetIdsAboveEveryIdPresent) {
     EXPECT_EQ(outcome->events, 2u);
     EXPECT_FALSE(outcome->note);
     EXPECT_EQ(outcome->events_to_remove, (std::vector<EventsFileRemoval>{{"zn_songs", "R2", 90}}));
-    // R2's artist, event and song deleted, then R1's 2 songs, 3 artists and 2 events inserted.
-    EXPECT_EQ(steps, (std::vector<std::pair<std::uint64_t, std::uint64_t>>{
-                         {1, 10}, {2, 10}, {3, 10}, {5, 10}, {8, 10}, {10, 10}}));
+    // R2's song deleted with its artist and event, then R1's 2 songs, their artists and their
+    // events inserted.
+    EXPECT_EQ(steps, (std::vector<std::pair<std::uint64_t, std::uint64_t>>{{1, 7}, {3, 7}, {5, 7}, {7, 7}}));
 
     const std::int64_t uno = songs_max + 1, due = songs_max + 2;
     EXPECT_EQ(map.map_id("zn_songs", 1), uno);
@@ -268,13 +268,14 @@ TEST_F(ChannelCopyTest, ACopyAgainDeletesThePreviousCopyAndReportsItsProgress) {
     }
     EXPECT_EQ(removed, with_events);
 
-    // 2,500 songs, 2,500 artists and 1,250 events deleted, as many inserted.
+    // 2,500 songs deleted with their details, then 2,500 songs copied in three passes (songs,
+    // artists, events); the progress moves while the old ones go.
     ASSERT_FALSE(steps.empty());
-    EXPECT_LT(steps.front().first, 6250u);
-    EXPECT_EQ(steps.back(), (std::pair<std::uint64_t, std::uint64_t>{12500, 12500}));
+    EXPECT_LT(steps.front().first, 2500u);
+    EXPECT_EQ(steps.back(), (std::pair<std::uint64_t, std::uint64_t>{10000, 10000}));
     for (std::size_t i = 1; i < steps.size(); ++i) {
         EXPECT_GT(steps[i].first, steps[i - 1].first);
-        EXPECT_EQ(steps[i].second, 12500u);
+        EXPECT_EQ(steps[i].second, 10000u);
     }
 
     EXPECT_GT(number("SELECT MIN(ID) FROM zn_songs WHERE Channel='RB'"), first_max);
