@@ -4,7 +4,8 @@
 // "channel_copy" to the status that says it ended) beside MariaDB's own INSERT ... SELECT of
 // the same rows (songs, artists, events, one transaction, committed), their ratio; the
 // process's peak memory; the round trips of the copier's "import_status" (asked every 50 ms)
-// and of another client's request ("channel_copy_options", sent again as soon as answered)
+// and of another client's request ("channel_copy_options", sent again a millisecond after
+// each answer)
 // while the copy runs: median, 99th percentile and longest; and the longest time the status's
 // percent stood still.
 // Also "send_check" of 5,000 songs against 5 channels that hold copies of them.
@@ -187,6 +188,10 @@ void BM_ChannelCopy(benchmark::State& state) {
                 const Clock::time_point sent = Clock::now();
                 if (!ask(R"({"cmd": "channel_copy_options"})")) break;
                 others.push_back(ms(Clock::now() - sent));
+                // A millisecond between requests, as the other benchmarks' other session
+                // pauses: asking again at once kept a processor busy with the engine's
+                // answers, away from the copy and the database.
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
             }
         });
         std::string status;

@@ -57,8 +57,9 @@ struct TableCopyOutcome {
     std::uint64_t events = 0;   // events rows inserted
 };
 
-// Told, as a copy goes on, of the rows inserted so far and of all the rows it inserts (the
-// table's, its details' and its events').
+// Told, as a copy goes on, of its steps done so far and of all its steps, counted in the
+// table's rows: each of the target's rows once (deleted with its details and events), each
+// of the source's rows once per pass (the rows, each detail table, the events).
 using TableCopyProgress = std::function<void(std::uint64_t inserted, std::uint64_t total)>;
 
 // A table copy that needs nothing of the catalog object once made: it holds copies of what it

@@ -56,13 +56,13 @@ std::string computer_name(const Engine& engine) {
     return engine.start.site ? engine.start.site->computer_name : std::string();
 }
 
-// The copy of one table on a worker thread: it reports the share of the rows inserted as the
-// job's percent and asks the engine thread for a turn as it ends.
+// The copy of one table on a worker thread: it reports how far the deletion and the copy
+// have come as the job's percent and asks the engine thread for a turn as it ends.
 void start_table(Engine& engine, ImportJob& job, ChannelCopyJobState& state, const ChannelCopyItem& item) {
     catalog::TableCopyRequest request{item.table, item.group, state.source, job.context.channel, computer_name(engine)};
     job.progress.set(0.0f);
-    catalog::TableCopyProgress progress = [cell = job.progress](std::uint64_t inserted, std::uint64_t total) {
-        cell.set(total == 0 ? 100.0f : static_cast<float>(100.0 * static_cast<double>(inserted) / static_cast<double>(total)));
+    catalog::TableCopyProgress progress = [cell = job.progress](std::uint64_t done, std::uint64_t total) {
+        cell.set(total == 0 ? 100.0f : static_cast<float>(100.0 * static_cast<double>(done) / static_cast<double>(total)));
     };
     state.worker.emplace(TransferWorker<TableCopyDone>::start(
         [copier = state.copier, request = std::move(request), map = state.map, progress = std::move(progress)] {

@@ -4,8 +4,8 @@
 // hundreds of thousands of rows in one transaction and may last tens of seconds, so it runs
 // on a worker thread of the job with a connection of its own (catalog::TableCopier, which
 // holds copies of what it reads of the catalog): the engine thread polls it without waiting,
-// goes on answering everyone, and shows the share of the table's rows inserted as the job's
-// percent. The job's map of old to new IDs passes from one table to the next, so that a
+// goes on answering everyone, and shows how far the table's deletion and copy have come as
+// the job's percent. The job's map of old to new IDs passes from one table to the next, so that a
 // song copied after the properties names their copies.
 
 #include "catalog/chcopy/remap.hpp"

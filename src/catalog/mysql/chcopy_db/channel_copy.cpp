@@ -12,7 +12,9 @@
 
 #include <fmt/format.h>
 
-#include <limits>
+#include <algorithm>
+#include <optional>
+#include <span>
 #include <unordered_map>
 
 namespace nuv::catalog::mysql::chcopy_db {
@@ -75,17 +77,61 @@ CatalogResult<CopyPlan> plan_copy(db::Connection& conn, const CopyContext& conte
     return plan;
 }
 
-db::DbResult<std::vector<std::int64_t>> query_ids(db::Connection& conn, const std::string& sql,
-                                                  std::span<const db::Param> params) {
-    db::Rows rows = NUV_TRY(conn.query(sql, params));
-    std::vector<std::int64_t> ids;
-    for (db::Row row : rows) ids.push_back(db::column_i64(row, db::ColumnRef(0)));
-    return ids;
+// The IDs of the copy's main rows are read once, in one scan of the main table (Channel has
+// no index); every other statement then works on them a slice at a time: the detail and
+// events tables through their indexes on the owner's ID, the main table through its primary
+// key. Statements that found the channel's rows by "IN (SELECT ID FROM main WHERE Channel=?)"
+// scanned the main table again for every page they read, and a DELETE of that form probed
+// the subquery for every row of the detail and events tables.
+//
+// A slice is also the step of the copy's progress, counted in main rows: each target row
+// once as it goes with its details and events, each source row once per pass (the rows, each
+// detail table, the events). Counting the detail and events rows beforehand held the
+// progress still for seconds on a large table.
+constexpr std::size_t kIdsPerStatement = 1000;
+
+// The slice of `ids` that starts at `start`.
+std::span<const std::int64_t> slice_at(std::span<const std::int64_t> ids, std::size_t start) {
+    return ids.subspan(start, std::min(kIdsPerStatement, ids.size() - start));
 }
 
-// Source rows are read, translated and inserted this many at a time, so that a table of
-// 100,000 songs with half a million events is never held in memory whole.
-constexpr std::size_t kPageRows = 5000;
+// A statement over a slice of IDs: "{head}(?,...){tail}", with `first` bound before the IDs
+// when set. The text is built again only when the slice's size changes (the last slice), so
+// that the connection's prepared statement serves every full slice.
+class SliceStatement {
+public:
+    SliceStatement(std::string head, std::string tail = {}, std::optional<db::Param> first = std::nullopt)
+        : head_(std::move(head)), tail_(std::move(tail)), first_(first) {}
+
+    // The statement's text for the slice; its parameters are params().
+    const std::string& bind(std::span<const std::int64_t> slice) {
+        if (slice.size() != marks_) {
+            marks_ = slice.size();
+            sql_ = head_ + '(';
+            for (std::size_t i = 0; i < marks_; ++i) sql_ += i == 0 ? "?" : ",?";
+            sql_ += ')';
+            sql_ += tail_;
+        }
+        params_.clear();
+        if (first_) params_.push_back(*first_);
+        for (const std::int64_t id : slice) params_.emplace_back(id);
+        return sql_;
+    }
+    std::span<const db::Param> params() const { return params_; }
+
+private:
+    std::string head_, tail_;
+    std::optional<db::Param> first_;
+    std::size_t marks_ = 0;
+    std::string sql_;
+    std::vector<db::Param> params_;
+};
+
+// The main rows of both channels, in ID order.
+struct ChannelIds {
+    std::vector<std::int64_t> target;  // deleted
+    std::vector<std::int64_t> source;  // copied
+};
 
 // The copy's statements, on an open transaction; fills the outcome and the map.
 class CopyBody {
@@ -94,12 +140,9 @@ public:
              chcopy::IdMap& map, TableCopyOutcome& outcome, const CopyProgress& progress)
         : conn_(conn), plan_(plan), request_(request), prefix_(prefix), map_(map), outcome_(outcome),
           progress_(progress), main_(db::quote_ident(plan.main.sql_name)),
-          channel_rows_(fmt::format("SELECT ID FROM {} WHERE Channel=?{}", main_, plan.group_filter)) {}
+          events_(plan.events ? db::quote_ident(plan.events->sql_name) : std::string()) {}
 
     db::DbResult<void> run() {
-        const db::Param target[] = {request_.target_channel};
-        if (progress_) total_ = NUV_TRY(count_source_rows());
-
         // The highest IDs before anything is deleted: the copies' IDs are above every ID the
         // tables held, so that no copy takes the ID of a row that was deleted just now.
         const std::int64_t main_floor = NUV_TRY(max_id(conn_, plan_.main));
@@ -107,41 +150,29 @@ public:
         for (const DetailCopy& detail : plan_.details) detail_floors.push_back(NUV_TRY(max_id(conn_, detail.shape)));
         const std::int64_t events_floor = plan_.events ? NUV_TRY(max_id(conn_, *plan_.events)) : 0;
 
-        for (const DetailCopy& detail : plan_.details)
-            NUV_TRY(conn_.execute(fmt::format("DELETE FROM {} WHERE {} IN ({})", db::quote_ident(detail.shape.sql_name),
-                                              db::quote_ident(detail.spec.key_column), channel_rows_),
-                                  target));
-        if (plan_.events) {
-            const std::string events = db::quote_ident(plan_.events->sql_name);
-            const db::Param params[] = {plan_.main.sql_name, request_.target_channel};
-            const std::vector<std::int64_t> ids = NUV_TRY(query_ids(
-                conn_,
-                fmt::format("SELECT DISTINCT CAST(ID_ELEMENT AS SIGNED) FROM {} WHERE TABLE_ELEMENT=? AND ID_ELEMENT IN ({})",
-                            events, channel_rows_),
-                params));
-            outcome_.events_to_remove = events_file_removals(ids, plan_.main.sql_name, request_.target_channel);
-            NUV_TRY(conn_.execute(
-                fmt::format("DELETE FROM {} WHERE TABLE_ELEMENT=? AND ID_ELEMENT IN ({})", events, channel_rows_), params));
-        }
-        outcome_.removed = NUV_TRY(
-            conn_.execute(fmt::format("DELETE FROM {} WHERE Channel=?{}", main_, plan_.group_filter), target));
+        const ChannelIds ids = NUV_TRY(read_channel_ids());
+        total_ = ids.target.size() + ids.source.size() * (1 + plan_.details.size() + (plan_.events ? 1 : 0));
+        NUV_TRY(delete_target(ids.target));
 
         // The source's rows: the deletions above touched the target channel only.
-        const db::Param source[] = {request_.source_channel};
-        outcome_.copied = NUV_TRY(copy_pages(
-            plan_.main, fmt::format("FROM {} WHERE Channel=?{}", main_, plan_.group_filter), source, main_floor,
+        outcome_.copied = NUV_TRY(copy_slices(
+            plan_.main, SliceStatement(fmt::format("SELECT {} FROM {} WHERE ID IN ", column_list(plan_.main), main_),
+                                       " ORDER BY ID"),
+            ids.source, main_floor,
             [&](std::vector<Row> rows) {
                 return map_main_rows(std::move(rows), plan_.main, prefix_, request_.target_channel, map_);
             },
-            [](const std::vector<Row>&, std::span<const std::int64_t>) {}));
+            [](const std::vector<Row>&) {}));
 
         for (std::size_t d = 0; d < plan_.details.size(); ++d) {
             const DetailCopy& detail = plan_.details[d];
-            outcome_.details += NUV_TRY(copy_pages(
+            outcome_.details += NUV_TRY(copy_slices(
                 detail.shape,
-                fmt::format("FROM {} WHERE {} IN ({})", db::quote_ident(detail.shape.sql_name),
-                            db::quote_ident(detail.spec.key_column), channel_rows_),
-                source, detail_floors[d],
+                SliceStatement(fmt::format("SELECT {} FROM {} WHERE {} IN ", column_list(detail.shape),
+                                           db::quote_ident(detail.shape.sql_name),
+                                           db::quote_ident(detail.spec.key_column)),
+                               " ORDER BY ID"),
+                ids.source, detail_floors[d],
                 [&](std::vector<Row> rows) {
                     // The key column finds the copies' IDs: the main rows are in the map.
                     return translate_rows(std::move(rows), detail.shape,
@@ -151,19 +182,19 @@ public:
                                                                               getter, request_.target_channel, map_);
                                           });
                 },
-                [](const std::vector<Row>&, std::span<const std::int64_t>) {}));
+                [](const std::vector<Row>&) {}));
         }
         if (plan_.events) {
             const TableShape& shape = *plan_.events;
-            const db::Param params[] = {plan_.main.sql_name, request_.source_channel};
             std::unordered_map<std::int64_t, std::size_t> entry_of;  // element ID → its Events file
-            outcome_.events = NUV_TRY(copy_pages(
+            outcome_.events = NUV_TRY(copy_slices(
                 shape,
-                fmt::format("FROM {} WHERE TABLE_ELEMENT=? AND ID_ELEMENT IN ({})", db::quote_ident(shape.sql_name),
-                            channel_rows_),
-                params, events_floor,
+                SliceStatement(fmt::format("SELECT {} FROM {} WHERE TABLE_ELEMENT=? AND ID_ELEMENT IN ",
+                                           column_list(shape), events_),
+                               " ORDER BY ID", db::Param(plan_.main.sql_name)),
+                ids.source, events_floor,
                 [&](std::vector<Row> rows) { return map_event_rows(std::move(rows), shape, prefix_, map_); },
-                [&](const std::vector<Row>& rows, std::span<const std::int64_t>) {
+                [&](const std::vector<Row>& rows) {
                     for (const Row& row : rows) {
                         const chcopy::ColumnGetter getter = [&](std::string_view column) {
                             return row_value(shape, row, column);
@@ -189,82 +220,97 @@ public:
     }
 
 private:
-    // The rows that "SELECT {columns} {from_where}" gives, in ID order a page at a time: each
-    // page translated, inserted under new IDs above `floor` (and above the pages before),
-    // its old and new IDs recorded in the map under the table's SQL name, then handed with
-    // its new IDs to `inserted`. Gives the number of rows inserted.
+    // The IDs of the target's and the source's main rows, in one scan of the main table. The
+    // read locks the rows it scans, as the deletion did: no other session changes the
+    // channels' rows, or adds one, until the copy ends.
+    db::DbResult<ChannelIds> read_channel_ids() {
+        const db::Param params[] = {request_.target_channel, request_.target_channel, request_.source_channel};
+        db::Rows rows = NUV_TRY(conn_.query(
+            fmt::format("SELECT CAST(ID AS SIGNED), Channel=? FROM {} WHERE (Channel=? OR Channel=?){} ORDER BY ID "
+                        "FOR UPDATE",
+                        main_, plan_.group_filter),
+            params));
+        ChannelIds ids;
+        for (db::Row row : rows)
+            (db::column_i64(row, db::ColumnRef(1)) != 0 ? ids.target : ids.source)
+                .push_back(db::column_i64(row, db::ColumnRef(0)));
+        return ids;
+    }
+
+    // The target's rows, a slice of main rows at a time: their detail rows, their events
+    // (their elements' Events files to go), then the rows themselves.
+    db::DbResult<void> delete_target(std::span<const std::int64_t> ids) {
+        std::vector<SliceStatement> details;
+        for (const DetailCopy& detail : plan_.details)
+            details.emplace_back(fmt::format("DELETE FROM {} WHERE {} IN ", db::quote_ident(detail.shape.sql_name),
+                                             db::quote_ident(detail.spec.key_column)));
+        const db::Param table(plan_.main.sql_name);
+        SliceStatement with_events(
+            fmt::format("SELECT DISTINCT CAST(ID_ELEMENT AS SIGNED) FROM {} WHERE TABLE_ELEMENT=? AND ID_ELEMENT IN ",
+                        events_),
+            " ORDER BY 1", table);
+        SliceStatement events(fmt::format("DELETE FROM {} WHERE TABLE_ELEMENT=? AND ID_ELEMENT IN ", events_), "", table);
+        SliceStatement main(fmt::format("DELETE FROM {} WHERE ID IN ", main_));
+        std::vector<std::int64_t> removals;
+        for (std::size_t start = 0; start < ids.size(); start += kIdsPerStatement) {
+            const std::span<const std::int64_t> slice = slice_at(ids, start);
+            for (SliceStatement& statement : details) {
+                const std::string& sql = statement.bind(slice);
+                NUV_TRY(conn_.execute(sql, statement.params()));
+            }
+            if (plan_.events) {
+                const std::string& select = with_events.bind(slice);
+                db::Rows rows = NUV_TRY(conn_.query(select, with_events.params()));
+                for (db::Row row : rows) removals.push_back(db::column_i64(row, db::ColumnRef(0)));
+                const std::string& sql = events.bind(slice);
+                NUV_TRY(conn_.execute(sql, events.params()));
+            }
+            const std::string& sql = main.bind(slice);
+            outcome_.removed += NUV_TRY(conn_.execute(sql, main.params()));
+            advance(slice.size());
+        }
+        outcome_.events_to_remove = events_file_removals(removals, plan_.main.sql_name, request_.target_channel);
+        return {};
+    }
+
+    // The rows that `select` gives for each slice of the source's main rows, in slice order:
+    // each slice's rows translated, inserted under new IDs above `floor` (and above the
+    // slices before), their old and new IDs recorded in the map under the table's SQL name,
+    // then handed to `inserted`. Gives the number of rows inserted.
     template <class Translate, class Inserted>
-    db::DbResult<std::uint64_t> copy_pages(const TableShape& shape, const std::string& from_where,
-                                           std::span<const db::Param> params, std::int64_t floor,
-                                           Translate&& translate, Inserted&& inserted) {
+    db::DbResult<std::uint64_t> copy_slices(const TableShape& shape, SliceStatement select,
+                                            std::span<const std::int64_t> ids, std::int64_t floor,
+                                            Translate&& translate, Inserted&& inserted) {
         const db::schema::ColumnDef* id = db::schema::find_column(shape.column_defs, "ID");
         if (!id) return fail(db::DbError{fmt::format("{} non ha la colonna ID", shape.sql_name), "", 0, false});
-        const std::string sql = fmt::format("SELECT {} {} AND {}>? ORDER BY {} LIMIT {}", column_list(shape), from_where,
-                                            db::quote_ident(id->name), db::quote_ident(id->name), kPageRows);
-        std::vector<db::Param> page_params(params.begin(), params.end());
-        page_params.emplace_back(std::int64_t{0});
+        const auto id_position = static_cast<std::size_t>(id - shape.column_defs.data());
         std::uint64_t count = 0;
-        std::int64_t after = std::numeric_limits<std::int64_t>::min();
-        for (;;) {
-            page_params.back() = db::Param(after);
-            std::vector<Row> rows = NUV_TRY(read_rows(conn_, shape, sql, page_params));
-            if (rows.empty()) break;
-            const bool last_page = rows.size() < kPageRows;
+        for (std::size_t start = 0; start < ids.size(); start += kIdsPerStatement) {
+            const std::span<const std::int64_t> slice = slice_at(ids, start);
+            const std::string& sql = select.bind(slice);
+            std::vector<Row> rows = NUV_TRY(read_rows(conn_, shape, sql, select.params()));
+            if (rows.empty()) {
+                advance(slice.size());
+                continue;
+            }
             std::vector<std::int64_t> old_ids;
             old_ids.reserve(rows.size());
-            for (const Row& row : rows) old_ids.push_back(row_value(shape, row, id->name).as_i64().value_or(0));
-            after = old_ids.back();
+            for (const Row& row : rows)
+                old_ids.push_back(id_position < row.size() ? row[id_position].as_i64().value_or(0) : 0);
             rows = translate(std::move(rows));
-            const std::vector<std::int64_t> new_ids = NUV_TRY(insert(shape, rows, floor));
+            const std::vector<std::int64_t> new_ids = NUV_TRY(insert_with_new_ids(conn_, shape, rows, floor));
             for (std::size_t i = 0; i < new_ids.size(); ++i) map_.record(shape.sql_name, old_ids[i], new_ids[i]);
-            inserted(rows, new_ids);
+            inserted(rows);
             count += new_ids.size();
-            if (last_page) break;
+            advance(slice.size());
         }
         return count;
     }
 
-    // The source channel's rows of the table, its detail tables and its events: the copy's
-    // total for its progress.
-    db::DbResult<std::uint64_t> count_source_rows() {
-        const db::Param source[] = {request_.source_channel};
-        std::uint64_t count = static_cast<std::uint64_t>(
-            NUV_TRY(conn_.query_i64(fmt::format("SELECT COUNT(*) FROM {} WHERE Channel=?{}", main_, plan_.group_filter),
-                                    source))
-                .value_or(0));
-        for (const DetailCopy& detail : plan_.details) {
-            count += static_cast<std::uint64_t>(
-                NUV_TRY(conn_.query_i64(fmt::format("SELECT COUNT(*) FROM {} WHERE {} IN ({})",
-                                                    db::quote_ident(detail.shape.sql_name),
-                                                    db::quote_ident(detail.spec.key_column), channel_rows_),
-                                        source))
-                    .value_or(0));
-        }
-        if (plan_.events) {
-            const db::Param params[] = {plan_.main.sql_name, request_.source_channel};
-            count += static_cast<std::uint64_t>(
-                NUV_TRY(conn_.query_i64(
-                            fmt::format("SELECT COUNT(*) FROM {} WHERE TABLE_ELEMENT=? AND ID_ELEMENT IN ({})",
-                                        db::quote_ident(plan_.events->sql_name), channel_rows_),
-                            params))
-                    .value_or(0));
-        }
-        return count;
-    }
-
-    db::DbResult<std::vector<std::int64_t>> insert(const TableShape& shape, std::span<const Row> rows,
-                                                   std::int64_t floor) {
-        const std::uint64_t before = inserted_;
-        InsertProgress step;
-        if (progress_) {
-            step = [&](std::uint64_t done, std::uint64_t) {
-                inserted_ = before + done;
-                progress_(inserted_, std::max(total_, inserted_));
-            };
-        }
-        auto ids = NUV_TRY(insert_with_new_ids(conn_, shape, rows, floor, step));
-        inserted_ = before + ids.size();
-        return ids;
+    // Another slice of main rows done.
+    void advance(std::uint64_t rows) {
+        done_ += rows;
+        if (progress_) progress_(done_, total_);
     }
 
     db::Connection& conn_;
@@ -274,10 +320,10 @@ private:
     chcopy::IdMap& map_;
     TableCopyOutcome& outcome_;
     const CopyProgress& progress_;
-    const std::string main_;          // the main table, quoted
-    const std::string channel_rows_;  // the IDs of a channel's main rows (one "?": the channel)
-    std::uint64_t total_ = 0;
-    std::uint64_t inserted_ = 0;
+    const std::string main_;    // the main table, quoted
+    const std::string events_;  // the events table, quoted; empty without events
+    std::uint64_t total_ = 0;   // main rows, once per pass (see kIdsPerStatement)
+    std::uint64_t done_ = 0;
 };
 
 }  // namespace

@@ -12,7 +12,6 @@
 #include <fmt/format.h>
 
 #include <algorithm>
-#include <map>
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
@@ -67,28 +66,37 @@ db::DbResult<std::unordered_map<std::int64_t, SourceRecord>> read_sources(db::Co
     return records;
 }
 
-// The lowest copy of each universal ID (by universal_key) in the channel.
-db::DbResult<std::unordered_map<std::string, FoundCopy>> read_copies(db::Connection& conn,
-                                                                     const std::string& target_table,
-                                                                     std::span<const std::string> universals,
-                                                                     std::string_view channel) {
-    std::unordered_map<std::string, FoundCopy> copies;
-    for (std::size_t start = 0; start < universals.size(); start += kKeysPerRead) {
-        const std::size_t end = std::min(universals.size(), start + kKeysPerRead);
-        const db::BoundSql parents = db::sql_in_condition(
-            "ID_Parent", std::vector<std::string>(universals.begin() + static_cast<std::ptrdiff_t>(start),
-                                                  universals.begin() + static_cast<std::ptrdiff_t>(end)));
-        std::vector<db::Param> params{channel};
-        for (const db::Param& param : parents.params()) params.push_back(param);
-        db::Rows rows = NUV_TRY(conn.query(
-            fmt::format("SELECT ID_Parent, ID, Title FROM {} WHERE Channel=? AND {} ORDER BY ID", target_table,
-                        parents.sql),
-            params));
-        // In ID order: the first row of a universal ID is its lowest copy.
-        for (db::Row row : rows) {
-            copies.try_emplace(universal_key(db::column_text(row, db::ColumnRef(0)).value_or("")),
-                               FoundCopy{db::column_i64(row, db::ColumnRef(1)),
-                                         db::column_text(row, db::ColumnRef(2)).value_or("")});
+// The lowest copy of each wanted universal ID (by universal_key) in each of the channels (by
+// position), in one scan of the target table: ID_Parent has no index, so a read per channel
+// and batch of universal IDs scanned the whole table each time. The server still decides
+// which rows are in which channel, under its collation.
+db::DbResult<std::vector<std::unordered_map<std::string, FoundCopy>>> read_copies(
+    db::Connection& conn, const std::string& target_table, const std::unordered_set<std::string>& wanted,
+    std::span<const std::string> channels) {
+    std::vector<std::unordered_map<std::string, FoundCopy>> copies(channels.size());
+    if (wanted.empty()) return copies;
+    std::string flags, marks;
+    std::vector<db::Param> params;
+    for (const std::string& channel : channels) {
+        flags += ",Channel=?";
+        params.emplace_back(channel);
+    }
+    for (const std::string& channel : channels) {
+        marks += marks.empty() ? "?" : ",?";
+        params.emplace_back(channel);
+    }
+    db::Rows rows = NUV_TRY(conn.query(
+        fmt::format("SELECT ID_Parent, CAST(ID AS SIGNED), Title{} FROM {} WHERE Channel IN ({}) AND ID_Parent<>''",
+                    flags, target_table, marks),
+        params));
+    for (db::Row row : rows) {
+        std::string key = universal_key(db::column_text(row, db::ColumnRef(0)).value_or(""));
+        if (!wanted.contains(key)) continue;
+        const std::int64_t id = db::column_i64(row, db::ColumnRef(1));
+        for (std::size_t c = 0; c < channels.size(); ++c) {
+            if (db::column_i64(row, db::ColumnRef(3 + c)) == 0) continue;
+            const auto [copy, added] = copies[c].try_emplace(key, FoundCopy{id, {}});
+            if (added || id < copy->second.id) copy->second = {id, db::column_text(row, db::ColumnRef(2)).value_or("")};
         }
     }
     return copies;
@@ -116,20 +124,15 @@ CatalogResult<std::vector<SentCopy>> find_sent_copy(Backend& backend, std::strin
         return found;
 
     const auto records = NUV_TRY(read_sources(*conn, db::quote_ident(source->sql_name), ids));
-    // The universal IDs that may have copies, each once.
-    std::vector<std::string> universals;
-    std::unordered_set<std::string> seen;
-    for (const auto& [id, record] : records) {
-        if (domain::trim_white_space(record.universal).empty()) continue;
-        if (seen.insert(universal_key(record.universal)).second) universals.push_back(record.universal);
-    }
+    // The universal IDs that may have copies.
+    std::unordered_set<std::string> wanted;
+    for (const auto& [id, record] : records)
+        if (!domain::trim_white_space(record.universal).empty()) wanted.insert(universal_key(record.universal));
     // Each channel asked once, however often it is named.
-    std::map<std::string, std::unordered_map<std::string, FoundCopy>, std::less<>> by_channel;
-    for (const std::string& channel : channels) {
-        if (by_channel.contains(channel)) continue;
-        by_channel.emplace(channel,
-                           NUV_TRY(read_copies(*conn, db::quote_ident(target->sql_name), universals, channel)));
-    }
+    std::vector<std::string> distinct;
+    for (const std::string& channel : channels)
+        if (std::ranges::find(distinct, channel) == distinct.end()) distinct.push_back(channel);
+    const auto copies_by_channel = NUV_TRY(read_copies(*conn, db::quote_ident(target->sql_name), wanted, distinct));
 
     for (const std::int64_t id : ids) {
         const auto record = records.find(id);
@@ -138,7 +141,8 @@ CatalogResult<std::vector<SentCopy>> find_sent_copy(Backend& backend, std::strin
         const std::string_view own = domain::trim_white_space(record->second.channel);
         for (const std::string& channel : channels) {
             if (domain::equals_ascii_ci(own, channel)) continue;  // the record itself lives there
-            const auto& copies = by_channel.find(channel)->second;
+            const auto& copies = copies_by_channel[static_cast<std::size_t>(
+                std::ranges::find(distinct, channel) - distinct.begin())];
             const auto copy = copies.find(key);
             if (copy == copies.end()) continue;
             found.push_back({id, channel, record->second.title, copy->second.id, copy->second.title});

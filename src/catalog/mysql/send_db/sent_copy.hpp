@@ -22,8 +22,9 @@ namespace nuv::catalog::mysql::send_db {
 // the channel holds in the target table. A channel equal to the record's own Channel (ASCII
 // case folded, trimmed) is skipped; a record without ID_Universal has no copies. Empty,
 // without a statement, for a target table that keeps no copy links; empty for a missing
-// table or link column. The reads go a thousand ids at a time, not one statement per id and
-// channel, so that checking thousands of songs against several channels stays quick.
+// table or link column. The records are read a thousand ids at a time, and the copies in one
+// scan of the target table for all the channels, matched in memory (ID_Parent has no index),
+// so that checking thousands of songs against several channels stays quick.
 CatalogResult<std::vector<SentCopy>> find_sent_copy(Backend& backend, std::string_view source_table,
                                                     std::string_view target_table, std::span<const std::int64_t> ids,
                                                     std::span<const std::string> channels);

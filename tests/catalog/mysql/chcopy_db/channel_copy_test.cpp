@@ -80,7 +80,9 @@ TEST_F(ChannelCopyTest, SongsWithArtistsAndEventsGetIdsAboveEveryIdPresent) {
     EXPECT_EQ(outcome->events, 2u);
     EXPECT_FALSE(outcome->note);
     EXPECT_EQ(outcome->events_to_remove, (std::vector<EventsFileRemoval>{{"zn_songs", "R2", 90}}));
-    EXPECT_EQ(steps, (std::vector<std::pair<std::uint64_t, std::uint64_t>>{{2, 7}, {5, 7}, {7, 7}}));
+    // R2's song deleted with its artist and event, then R1's 2 songs, their artists and their
+    // events inserted.
+    EXPECT_EQ(steps, (std::vector<std::pair<std::uint64_t, std::uint64_t>>{{1, 7}, {3, 7}, {5, 7}, {7, 7}}));
 
     const std::int64_t uno = songs_max + 1, due = songs_max + 2;
     EXPECT_EQ(map.map_id("zn_songs", 1), uno);
@@ -232,6 +234,60 @@ TEST_F(ChannelCopyTest, ManyRowsKeepTheirDetailsAcrossPages) {
                      "WHERE s.Channel='R9' AND a.Artist=CONCAT('A', s.Title)"),
               12001);
     EXPECT_EQ(map.map_id("zn_songs", 13001), number("SELECT ID FROM zn_songs WHERE Channel='R9' AND Title='T12001'"));
+}
+
+// A second copy into the same channel deletes the first one's rows, details and events a slice
+// of songs at a time, reporting progress as it deletes, and leaves nothing of them behind.
+TEST_F(ChannelCopyTest, ACopyAgainDeletesThePreviousCopyAndReportsItsProgress) {
+    schema_->run("INSERT INTO zn_songs (ID, Channel, Title) SELECT 100000 + seq, 'RA', CONCAT('RA', seq) "
+                 "FROM seq_1_to_2500; "
+                 "INSERT INTO zn_songs_artist (IdSong, Artist) SELECT 100000 + seq, CONCAT('RA', seq) FROM seq_1_to_2500; "
+                 "INSERT INTO zn_events (Table_Element, ID_Element, Item) SELECT 'zn_songs', 100000 + seq, 'RA' "
+                 "FROM seq_1_to_2500 WHERE seq % 2 = 0");
+    chcopy::IdMap first;
+    ASSERT_TRUE(catalog_->copy_channel_table(request("songs", "RA", "RB"), first));
+    const std::string with_events = rows_of(
+        "zn_songs WHERE Channel='RB' AND ID IN (SELECT ID_Element FROM zn_events WHERE Table_Element='zn_songs')", "ID",
+        "ID");
+    const std::int64_t first_max = number("SELECT MAX(ID) FROM zn_songs WHERE Channel='RB'");
+
+    auto pooled = catalog_->backend().pool().acquire();
+    ASSERT_TRUE(pooled);
+    chcopy::IdMap again;
+    std::vector<std::pair<std::uint64_t, std::uint64_t>> steps;
+    const auto outcome = mysql::chcopy_db::copy_channel_table(
+        **pooled, mysql::chcopy_db::copy_context(catalog_->backend()), request("songs", "RA", "RB"), again,
+        [&](std::uint64_t done, std::uint64_t total) { steps.emplace_back(done, total); });
+    ASSERT_TRUE(outcome) << outcome.error();
+    EXPECT_EQ(outcome->removed, 2500u);
+    EXPECT_EQ(outcome->copied, 2500u);
+    std::string removed;
+    for (const EventsFileRemoval& removal : outcome->events_to_remove) {
+        EXPECT_EQ(removal.channel, "RB");
+        removed += fmt::format("{}|\n", removal.element_id);
+    }
+    EXPECT_EQ(removed, with_events);
+
+    // 2,500 songs deleted with their details, then 2,500 songs copied in three passes (songs,
+    // artists, events); the progress moves while the old ones go.
+    ASSERT_FALSE(steps.empty());
+    EXPECT_LT(steps.front().first, 2500u);
+    EXPECT_EQ(steps.back(), (std::pair<std::uint64_t, std::uint64_t>{10000, 10000}));
+    for (std::size_t i = 1; i < steps.size(); ++i) {
+        EXPECT_GT(steps[i].first, steps[i - 1].first);
+        EXPECT_EQ(steps[i].second, 10000u);
+    }
+
+    EXPECT_GT(number("SELECT MIN(ID) FROM zn_songs WHERE Channel='RB'"), first_max);
+    EXPECT_EQ(number("SELECT COUNT(*) FROM zn_songs WHERE Channel='RB'"), 2500);
+    EXPECT_EQ(number("SELECT COUNT(*) FROM zn_songs_artist WHERE Artist LIKE 'RA%'"), 5000);
+    EXPECT_EQ(number("SELECT COUNT(*) FROM zn_songs_artist a JOIN zn_songs s ON s.ID=a.IdSong "
+                     "WHERE s.Channel='RB' AND a.Artist=s.Title"),
+              2500);
+    EXPECT_EQ(number("SELECT COUNT(*) FROM zn_events WHERE Item='RA'"), 2500);
+    EXPECT_EQ(number("SELECT COUNT(*) FROM zn_events e JOIN zn_songs s ON s.ID=e.ID_Element "
+                     "WHERE e.Item='RA' AND s.Channel='RB'"),
+              1250);
 }
 
 }  // namespace channel_copy_test
