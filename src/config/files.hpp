@@ -24,9 +24,12 @@
 #include <functional>
 #include <initializer_list>
 #include <optional>
+#include <span>
+#include <stop_token>
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 namespace nuv::config {
 
@@ -66,6 +69,19 @@ ConfigResult<void> write_file_atomically(const std::filesystem::path& target, st
 using RandomSource = std::function<std::uint64_t()>;
 ConfigResult<void> write_file_atomically(const std::filesystem::path& target, std::string_view bytes,
                                                 const RandomSource& random);
+
+// Many files written as write_file_atomically writes one, with a few flushes to disk in all
+// rather than one per file: every file's bytes go to its own temporary, then one sync of each
+// file system that holds them (syncfs), then the renames, then one flush of each folder. A
+// file is never seen partly written under its name, and a file reported written is on disk
+// under its name when the call returns. One result per file, in their order; a stop between
+// the steps removes the temporaries not yet renamed, and their files fail with ECANCELED.
+struct FileToWrite {
+    std::filesystem::path target;
+    std::string_view bytes;
+};
+std::vector<ConfigResult<void>> write_files_atomically(std::span<const FileToWrite> files,
+                                                       const std::stop_token& stop);
 
 // The name of a temporary file of `target` for one random number: "{name}.{16 hex digits}.tmp".
 std::filesystem::path temporary_path(const std::filesystem::path& target, std::uint64_t random);
