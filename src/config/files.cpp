@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <chrono>
 #include <map>
+#include <set>
 #include <system_error>
 #include <utility>
 
@@ -239,12 +240,12 @@ std::vector<ConfigResult<void>> write_files_atomically(std::span<const FileToWri
                 errors[i] = error;
                 continue;
             }
-            found = folders.emplace(folder, FileDescriptor(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)))
-                        .first;
-        }
-        if (found->second.get() < 0) {
-            errors[i] = EACCES;
-            continue;
+            FileDescriptor opened(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+            if (opened.get() < 0) {
+                errors[i] = errno;
+                continue;
+            }
+            found = folders.emplace(folder, std::move(opened)).first;
         }
         folder_of[i] = &found->second;
         auto temporary = write_temporary(target, files[i].bytes, system_random, false);
@@ -253,11 +254,10 @@ std::vector<ConfigResult<void>> write_files_atomically(std::span<const FileToWri
     }
     // One sync of each file system makes every temporary's bytes durable before any of them
     // takes its name.
-    std::map<dev_t, int> synced;              // by file system
+    std::map<dev_t, int> synced;                       // by file system
     std::map<const FileDescriptor*, int> sync_errors;  // by folder
     for (auto& [folder, descriptor] : folders) {
         struct stat info {};
-        if (descriptor.get() < 0) continue;
         if (::fstat(descriptor.get(), &info) != 0) {
             sync_errors[&descriptor] = errno;
             continue;
@@ -265,7 +265,7 @@ std::vector<ConfigResult<void>> write_files_atomically(std::span<const FileToWri
         if (!synced.contains(info.st_dev)) synced[info.st_dev] = ::syncfs(descriptor.get()) == 0 ? 0 : errno;
         sync_errors[&descriptor] = synced[info.st_dev];
     }
-    std::map<const FileDescriptor*, bool> renamed_into;
+    std::set<const FileDescriptor*> renamed_into;
     for (std::size_t i = 0; i < files.size(); ++i) {
         if (temporaries[i].empty()) {
             if (errors[i] == 0) errors[i] = ECANCELED;  // never started: stopped
@@ -278,11 +278,11 @@ std::vector<ConfigResult<void>> write_files_atomically(std::span<const FileToWri
             continue;
         }
         errors[i] = replace_with(temporaries[i], files[i].target);
-        if (errors[i] == 0) renamed_into[folder_of[i]] = true;
+        if (errors[i] == 0) renamed_into.insert(folder_of[i]);
     }
     // The new names are durable once their folders are flushed.
     std::map<const FileDescriptor*, int> flushed;
-    for (const auto& [descriptor, renamed] : renamed_into)
+    for (const FileDescriptor* descriptor : renamed_into)
         flushed[descriptor] = ::fsync(descriptor->get()) == 0 ? 0 : errno;
     std::vector<ConfigResult<void>> results;
     results.reserve(files.size());

@@ -2,7 +2,8 @@
 // The file-system helpers that every component uses for the files the system reads and
 // rewrites. Two rules hold throughout the code base, and these are their only homes:
 //
-// - A file that the system rewrites is written with `write_file_atomically`: the bytes go
+// - A file that the system rewrites is written with `write_file_atomically` (many files at
+//   once with `write_files_atomically`, which flushes them together): the bytes go
 //   to a temporary file in the target's own folder, which then replaces the target in one
 //   rename. Another program (the desktop program, the playout system, the device manager)
 //   therefore sees the old file or the new one, never a part of either; on any failure the
