@@ -164,6 +164,9 @@ public:
     // The distinct (code, track) pairs of the channel's rows whose code is among the keys'.
     virtual CatalogResult<std::vector<extdata::CodeTrack>> existing_code_tracks(
         std::string_view table, std::span<const extdata::CodeTrack> keys, std::string_view channel) = 0;
+    // A reader of the rows with the keys' codes in the channel's view of the table, for a
+    // worker thread (extdata::KeyReader); the table and the channel are checked here.
+    virtual CatalogResult<extdata::KeyReader> key_reader(std::string_view table, std::string_view channel) = 0;
     // Inserts one element, or updates every row with its key, with its artists and change
     // stamps in one transaction.
     virtual CatalogResult<extdata::ExternalRowWritten> write_external_rows(

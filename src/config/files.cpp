@@ -11,6 +11,8 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <map>
+#include <set>
 #include <system_error>
 #include <utility>
 
@@ -57,11 +59,11 @@ int write_all(int fd, std::string_view bytes) {
     return 0;
 }
 
-// Fills the freshly created temporary file and closes it; 0 or errno. The caller removes
-// it on failure.
-int fill_temporary(FileDescriptor& file, std::string_view bytes) {
+// Fills the freshly created temporary file, flushed to disk when `sync`, and closes it; 0 or
+// errno. The caller removes it on failure.
+int fill_temporary(FileDescriptor& file, std::string_view bytes, bool sync) {
     if (const int error = write_all(file.get(), bytes)) return error;
-    if (::fsync(file.get()) != 0) return errno;
+    if (sync && ::fsync(file.get()) != 0) return errno;
     return file.close();
 }
 
@@ -164,17 +166,24 @@ ConfigResult<void> write_file_atomically(const std::filesystem::path& target, st
     return write_file_atomically(target, bytes, system_random);
 }
 
-ConfigResult<void> write_file_atomically(const std::filesystem::path& target, std::string_view bytes,
-                                                const RandomSource& random) {
+namespace {
+
+// The target's folder, created when missing; 0 or errno.
+int create_folder_of(const std::filesystem::path& target) {
     const std::filesystem::path folder = target.parent_path();
-    if (!folder.empty()) {
-        std::error_code error;
-        std::filesystem::create_directories(folder, error);
-        if (error) return fail(ConfigError::io(error.value()));
-    }
+    if (folder.empty()) return 0;
+    std::error_code error;
+    std::filesystem::create_directories(folder, error);
+    return error.value();
+}
+
+// A new temporary file of the target holding the bytes (flushed to disk when `sync`): its
+// path, or errno with nothing left behind.
+Result<std::filesystem::path, int> write_temporary(const std::filesystem::path& target, std::string_view bytes,
+                                                   const RandomSource& random, bool sync) {
     int error = EEXIST;
     for (int attempt = 0; attempt < kTemporaryAttempts && error == EEXIST; ++attempt) {
-        const std::filesystem::path temporary = temporary_path(target, random());
+        std::filesystem::path temporary = temporary_path(target, random());
         // O_EXCL: only a file created here and now is written, never one that stands at
         // the name, a symbolic link included (O_NOFOLLOW says so once more).
         FileDescriptor file(::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
@@ -182,17 +191,107 @@ ConfigResult<void> write_file_atomically(const std::filesystem::path& target, st
             error = errno;
             continue;
         }
-        error = fill_temporary(file, bytes);
-        // rename replaces the target's own entry: a link standing there is replaced, and
-        // the file it points to is left as it was.
-        if (error == 0 && ::rename(temporary.c_str(), target.c_str()) != 0) error = errno;
+        error = fill_temporary(file, bytes, sync);
         if (error != 0) {
             ::unlink(temporary.c_str());
-            return fail(ConfigError::io(error));
+            return fail(error);
         }
-        return {};
+        return temporary;
     }
-    return fail(ConfigError::io(error));
+    return fail(error);
+}
+
+// Puts the temporary in the target's place; 0 or errno, the temporary removed on failure.
+// rename replaces the target's own entry: a link standing there is replaced, and the file it
+// points to is left as it was.
+int replace_with(const std::filesystem::path& temporary, const std::filesystem::path& target) {
+    if (::rename(temporary.c_str(), target.c_str()) == 0) return 0;
+    const int error = errno;
+    ::unlink(temporary.c_str());
+    return error;
+}
+
+}  // namespace
+
+ConfigResult<void> write_file_atomically(const std::filesystem::path& target, std::string_view bytes,
+                                                const RandomSource& random) {
+    if (const int error = create_folder_of(target)) return fail(ConfigError::io(error));
+    auto temporary = write_temporary(target, bytes, random, true);
+    if (!temporary) return fail(ConfigError::io(temporary.error()));
+    if (const int error = replace_with(*temporary, target)) return fail(ConfigError::io(error));
+    return {};
+}
+
+std::vector<ConfigResult<void>> write_files_atomically(std::span<const FileToWrite> files,
+                                                       const std::stop_token& stop) {
+    std::vector<int> errors(files.size(), 0);
+    std::vector<std::filesystem::path> temporaries(files.size());
+    // The folders of the files, each opened once: their file systems are synced and their
+    // entries flushed through them.
+    std::map<std::filesystem::path, FileDescriptor> folders;
+    std::vector<FileDescriptor*> folder_of(files.size(), nullptr);
+    for (std::size_t i = 0; i < files.size() && !stop.stop_requested(); ++i) {
+        const std::filesystem::path& target = files[i].target;
+        std::filesystem::path folder = target.parent_path();
+        if (folder.empty()) folder = ".";
+        auto found = folders.find(folder);
+        if (found == folders.end()) {
+            if (const int error = create_folder_of(target)) {
+                errors[i] = error;
+                continue;
+            }
+            FileDescriptor opened(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+            if (opened.get() < 0) {
+                errors[i] = errno;
+                continue;
+            }
+            found = folders.emplace(folder, std::move(opened)).first;
+        }
+        folder_of[i] = &found->second;
+        auto temporary = write_temporary(target, files[i].bytes, system_random, false);
+        if (!temporary) errors[i] = temporary.error();
+        else temporaries[i] = std::move(*temporary);
+    }
+    // One sync of each file system makes every temporary's bytes durable before any of them
+    // takes its name.
+    std::map<dev_t, int> synced;                       // by file system
+    std::map<const FileDescriptor*, int> sync_errors;  // by folder
+    for (auto& [folder, descriptor] : folders) {
+        struct stat info {};
+        if (::fstat(descriptor.get(), &info) != 0) {
+            sync_errors[&descriptor] = errno;
+            continue;
+        }
+        if (!synced.contains(info.st_dev)) synced[info.st_dev] = ::syncfs(descriptor.get()) == 0 ? 0 : errno;
+        sync_errors[&descriptor] = synced[info.st_dev];
+    }
+    std::set<const FileDescriptor*> renamed_into;
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        if (temporaries[i].empty()) {
+            if (errors[i] == 0) errors[i] = ECANCELED;  // never started: stopped
+            continue;
+        }
+        if (stop.stop_requested()) errors[i] = ECANCELED;
+        else errors[i] = sync_errors[folder_of[i]];
+        if (errors[i] != 0) {
+            ::unlink(temporaries[i].c_str());
+            continue;
+        }
+        errors[i] = replace_with(temporaries[i], files[i].target);
+        if (errors[i] == 0) renamed_into.insert(folder_of[i]);
+    }
+    // The new names are durable once their folders are flushed.
+    std::map<const FileDescriptor*, int> flushed;
+    for (const FileDescriptor* descriptor : renamed_into)
+        flushed[descriptor] = ::fsync(descriptor->get()) == 0 ? 0 : errno;
+    std::vector<ConfigResult<void>> results;
+    results.reserve(files.size());
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        if (errors[i] == 0 && folder_of[i]) errors[i] = flushed[folder_of[i]];
+        if (errors[i] != 0) results.emplace_back(fail(ConfigError::io(errors[i])));
+        else results.emplace_back();
+    }
+    return results;
 }
 
 bool is_safe_path_component(std::string_view component) {

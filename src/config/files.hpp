@@ -2,7 +2,8 @@
 // The file-system helpers that every component uses for the files the system reads and
 // rewrites. Two rules hold throughout the code base, and these are their only homes:
 //
-// - A file that the system rewrites is written with `write_file_atomically`: the bytes go
+// - A file that the system rewrites is written with `write_file_atomically` (many files at
+//   once with `write_files_atomically`, which flushes them together): the bytes go
 //   to a temporary file in the target's own folder, which then replaces the target in one
 //   rename. Another program (the desktop program, the playout system, the device manager)
 //   therefore sees the old file or the new one, never a part of either; on any failure the
@@ -24,9 +25,12 @@
 #include <functional>
 #include <initializer_list>
 #include <optional>
+#include <span>
+#include <stop_token>
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 namespace nuv::config {
 
@@ -66,6 +70,19 @@ ConfigResult<void> write_file_atomically(const std::filesystem::path& target, st
 using RandomSource = std::function<std::uint64_t()>;
 ConfigResult<void> write_file_atomically(const std::filesystem::path& target, std::string_view bytes,
                                                 const RandomSource& random);
+
+// Many files written as write_file_atomically writes one, with a few flushes to disk in all
+// rather than one per file: every file's bytes go to its own temporary, then one sync of each
+// file system that holds them (syncfs), then the renames, then one flush of each folder. A
+// file is never seen partly written under its name, and a file reported written is on disk
+// under its name when the call returns. One result per file, in their order; a stop between
+// the steps removes the temporaries not yet renamed, and their files fail with ECANCELED.
+struct FileToWrite {
+    std::filesystem::path target;
+    std::string_view bytes;
+};
+std::vector<ConfigResult<void>> write_files_atomically(std::span<const FileToWrite> files,
+                                                       const std::stop_token& stop);
 
 // The name of a temporary file of `target` for one random number: "{name}.{16 hex digits}.tmp".
 std::filesystem::path temporary_path(const std::filesystem::path& target, std::uint64_t random);

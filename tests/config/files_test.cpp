@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <future>
 #include <set>
+#include <stop_token>
 #include <string>
 #include <thread>
 #include <vector>
@@ -27,6 +28,7 @@ using nuv::config::read_whole_file;
 using nuv::config::split_extension;
 using nuv::config::temporary_path;
 using nuv::config::write_file_atomically;
+using nuv::config::write_files_atomically;
 using nuv::testing::TempFolder;
 
 constexpr std::uint64_t kNoLimit = 1 << 20;
@@ -199,6 +201,54 @@ TEST(WriteFileAtomically, AnUnwritableTemporaryLeavesTheTargetAlone) {
     const auto below_file = write_file_atomically(folder / "plain/target.xml", "bytes");
     ASSERT_FALSE(below_file);
     EXPECT_EQ(below_file.error().kind, ConfigError::Kind::Io);
+}
+
+// A batch: every file in its place (an old one replaced, a missing folder created), one that
+// cannot take its name fails alone, and no temporary is left anywhere.
+TEST(WriteFilesAtomically, EachFileTakesItsNameOrFailsAlone) {
+    TempFolder folder;
+    folder.write("a/old.dat", "old");
+    std::filesystem::create_directories(folder / "a/taken.dat/inside");
+    const std::vector<nuv::config::FileToWrite> files = {
+        {folder / "a/old.dat", "new"},
+        {folder / "a/taken.dat", "never"},
+        {folder / "b/c/first.dat", "one\r\n"},
+        {folder / "plain/below.dat", "no folder"},
+        {folder / "b/c/second.dat", ""},
+    };
+    folder.write("plain", "x");
+    const auto results = write_files_atomically(files, std::stop_token());
+    ASSERT_EQ(results.size(), files.size());
+    EXPECT_TRUE(results[0]);
+    ASSERT_FALSE(results[1]);
+    EXPECT_EQ(results[1].error().message(), "Is a directory");
+    EXPECT_TRUE(results[2]);
+    ASSERT_FALSE(results[3]);
+    EXPECT_EQ(results[3].error().kind, ConfigError::Kind::Io);
+    EXPECT_TRUE(results[4]);
+    EXPECT_EQ(TempFolder::read(folder / "a/old.dat"), "new");
+    EXPECT_EQ(TempFolder::read(folder / "b/c/first.dat"), "one\r\n");
+    EXPECT_EQ(TempFolder::read(folder / "b/c/second.dat"), "");
+    EXPECT_EQ(entries(folder / "a"), (std::set<std::string>{"old.dat", "taken.dat"}));
+    EXPECT_EQ(entries(folder / "b/c"), (std::set<std::string>{"first.dat", "second.dat"}));
+}
+
+// A stop before the batch writes nothing: every file fails as cancelled and the old file
+// stays.
+TEST(WriteFilesAtomically, AStopLeavesEveryTargetAsItWas) {
+    TempFolder folder;
+    folder.write("old.dat", "old");
+    std::stop_source stop;
+    stop.request_stop();
+    const std::vector<nuv::config::FileToWrite> files = {{folder / "old.dat", "new"}, {folder / "new.dat", "new"}};
+    const auto results = write_files_atomically(files, stop.get_token());
+    ASSERT_EQ(results.size(), 2U);
+    for (const auto& result : results) {
+        ASSERT_FALSE(result);
+        EXPECT_EQ(result.error().message(), "Operation canceled");
+    }
+    EXPECT_EQ(TempFolder::read(folder / "old.dat"), "old");
+    EXPECT_EQ(entries(folder.path()), (std::set<std::string>{"old.dat"}));
 }
 
 TEST(ReadWholeFile, GivesContentNothingOrAnError) {

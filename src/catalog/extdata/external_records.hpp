@@ -3,11 +3,14 @@
 // of a table's column as the conversions of incoming texts need it, a code with its optional
 // track, one element to write with what the write gives back, and the filters of an export.
 
+#include "catalog/catalog_error.hpp"
 #include "catalog/elements/element_records.hpp"
 #include "domain/value.hpp"
 
 #include <cstdint>
+#include <functional>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -34,6 +37,25 @@ struct CodeTrack {
     friend bool operator==(const CodeTrack&, const CodeTrack&) = default;
 };
 
+// A row of the table whose code equals a key's code as the table compares them ("a1" finds
+// "A1"): the code asked, the row's ID, its code as stored and its track (read only when some
+// key has one).
+struct KeyRow {
+    std::string key;
+    std::int64_t id = 0;
+    std::string code;
+    std::optional<std::int64_t> track;
+
+    friend bool operator==(const KeyRow&, const KeyRow&) = default;
+};
+
+// Looks up the rows of one table in one channel's view for a list of keys, every row whose
+// code equals one of the keys' codes (KeyRow), in the rows' order batch after batch. It holds
+// copies of what it needs of the catalog and opens a connection of its own for each call, so
+// that a job's worker thread reads with it while the engine thread goes on using the catalog:
+// the table has no index on its codes, and each batch of keys is a pass over the table.
+using KeyReader = std::function<CatalogResult<std::vector<KeyRow>>(std::span<const CodeTrack> keys)>;
+
 // One element to write: a new one (insert), or every row of the table with the key (code,
 // track when given, channel) otherwise.
 struct ExternalRowWrite {
@@ -45,6 +67,9 @@ struct ExternalRowWrite {
     // The song's artists for songs_artist (they replace the old ones); none leaves them.
     std::optional<std::vector<std::string>> artists;
     std::string computer;  // the author of the change stamps
+    // An update only: the rows the key found when it was looked up (KeyReader). The rows are
+    // then read by primary key, each still checked against the key, and none is scanned for.
+    std::optional<std::vector<std::int64_t>> ids;
     bool insert = false;
 };
 

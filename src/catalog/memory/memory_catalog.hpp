@@ -166,6 +166,9 @@ public:
                                                                         std::string_view) override {
         return fail(CatalogError::database(std::string(kReadOnly)));
     }
+    CatalogResult<extdata::KeyReader> key_reader(std::string_view, std::string_view) override {
+        return fail(CatalogError::database(std::string(kReadOnly)));
+    }
     CatalogResult<extdata::ExternalRowWritten> write_external_rows(const extdata::ExternalRowWrite&) override {
         return fail(CatalogError::database(std::string(kReadOnly)));
     }

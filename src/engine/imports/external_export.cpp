@@ -167,12 +167,16 @@ void write_kind(KindExport& kind, const std::stop_token& stop) {
     if (error)
         return kind.fail_with(kind.folder, fmt::format("{}: non si crea la cartella", words.label),
                               fmt::format("Error creating folder : {}", kind.folder));
-    for (const ExportFile& file : kind.files) {
-        if (stop.stop_requested()) return;
-        const auto written = config::write_file_atomically(with_slashes(file.path), file.bytes);
-        if (!written) {
+    // All of a kind's files in one batch: a flush per file would make a channel's first
+    // export (every element) take minutes.
+    std::vector<config::FileToWrite> batch;
+    batch.reserve(kind.files.size());
+    for (const ExportFile& file : kind.files) batch.push_back({with_slashes(file.path), file.bytes});
+    const std::vector<config::ConfigResult<void>> written = config::write_files_atomically(batch, stop);
+    for (std::size_t i = 0; i < kind.files.size(); ++i) {
+        if (!written[i]) {
             ++kind.failed;
-            kind.lines.push_back({file.path, ImportOutcome::Failed, written.error().message(), std::nullopt});
+            kind.lines.push_back({kind.files[i].path, ImportOutcome::Failed, written[i].error().message(), std::nullopt});
             continue;
         }
         ++kind.count;

@@ -46,10 +46,14 @@ constexpr std::string_view kImportKey = "MENU-TOOLS-IMPORT-MEDIA";
 constexpr std::string_view kNoSource =
     "il canale non ha la cartella dei dati esterni né ImportDAT.txt, o l'utente non può importare";
 constexpr std::string_view kMusicMasterName = "MMSONG.TXT";
+// The look-up of a source's keys did not run (the engine stopped while the files were read).
+constexpr std::string_view kNotLookedUp = "ricerca dei codici interrotta";
 // A slice writes rows for at most this long and then asks for the next turn at once (behind
 // the requests that wait): the job goes on without waiting for the tick, and every other
-// client is answered within some tens of milliseconds while thousands of rows are written.
-constexpr auto kSliceLimit = std::chrono::milliseconds(20);
+// client is answered within some tens of milliseconds while thousands of rows are written. A
+// request may wait behind two slices (the job's own turn, then the importer's status, which
+// polls the job too), so a slice stays well under half of that.
+constexpr auto kSliceLimit = std::chrono::milliseconds(10);
 // A record file is a few hundred bytes and MMSONG.TXT a line per song: far larger files are
 // none of them.
 constexpr std::uint64_t kMaxTextBytes = 64 * 1024 * 1024;
@@ -117,6 +121,45 @@ struct ExternalFile {
     std::string prefix;
 };
 
+// The rows that hold the keys' codes, by code with ASCII letters folded (which decides whether
+// a key is there) and by the code asked (the rows an update writes), so that thousands of
+// files are matched without a scan of every row for each.
+class ExistingKeys {
+public:
+    explicit ExistingKeys(const std::vector<extdata::KeyRow>& rows) {
+        for (const extdata::KeyRow& row : rows) {
+            tracks_[domain::ascii_lower(row.code)].push_back(row.track);
+            rows_[row.key].emplace_back(row.id, row.track.value_or(0));
+        }
+    }
+    // Whether a row has the code and, when `by_track`, the same track (present); otherwise
+    // (clips) a row of the code without a track.
+    bool matches(std::string_view code, std::optional<std::int64_t> track, bool by_track) const {
+        const auto found = tracks_.find(domain::ascii_lower(code));
+        if (found == tracks_.end()) return false;
+        return std::ranges::any_of(found->second, [&](const std::optional<std::int64_t>& known) {
+            return by_track ? known.has_value() && known == track : !known.has_value();
+        });
+    }
+    // MusicMaster asks by code alone.
+    bool has_code(std::string_view code) const { return tracks_.contains(domain::ascii_lower(code)); }
+    // The rows an update of the key may write, in ID order: those of the code asked and, with
+    // a track, of that track. The write checks each against the key again.
+    std::vector<std::int64_t> ids(const std::string& code, std::optional<std::int64_t> track) const {
+        std::vector<std::int64_t> found;
+        if (const auto rows = rows_.find(code); rows != rows_.end())
+            for (const auto& [id, row_track] : rows->second)
+                if (!track || row_track == *track) found.push_back(id);
+        std::ranges::sort(found);
+        found.erase(std::ranges::unique(found).begin(), found.end());
+        return found;
+    }
+
+private:
+    std::unordered_map<std::string, std::vector<std::optional<std::int64_t>>> tracks_;
+    std::unordered_map<std::string, std::vector<std::pair<std::int64_t, std::int64_t>>> rows_;  // ID, track
+};
+
 // One source of the command: what the worker read of it, then what the engine's turns made
 // of it. Its lines stay with it, so that the job shows them source by source.
 struct SourceRead {
@@ -130,7 +173,11 @@ struct SourceRead {
     std::vector<extdata::MusicMasterLine> records;  // MusicMaster
     std::string path;                               // MMSONG.TXT, once read
     std::string row_channel;
-    std::size_t asked = 0;  // files or records whose keys were asked
+    // The rows with the files' or records' codes, looked up on the worker; the error of the
+    // look-up ends the source in its first turn.
+    std::optional<ExistingKeys> known;
+    std::optional<std::string> lookup_error;
+    std::size_t asked = 0;  // files or records whose rows were mapped
     bool started = false;
 
     void line(std::string file, ImportOutcome outcome, std::string text) {
@@ -138,43 +185,24 @@ struct SourceRead {
     }
 };
 
-// The command's work from its checks to the job: the files are read on a worker, their keys
-// asked of the catalog and their rows mapped in short turns of the engine thread, so that
-// thousands of record files keep no other client waiting.
+// The command's work from its checks to the job: the files are read and their keys looked up
+// on a worker with a connection of its own (the tables have no index on their codes, so each
+// batch of keys is a pass over the table), and their rows mapped in short turns of the engine
+// thread, so that thousands of record files keep no other client waiting.
 struct ImportRun {
     SessionContext context;
     ExternalDefinition definition;
     domain::DateTime now;
     std::array<SourceRead, 3> sources;
-    std::size_t current = 0;  // the source whose keys the turns ask now
+    // The look-ups of songs (and MusicMaster) and of clips, made on the engine thread.
+    std::optional<catalog::CatalogResult<extdata::KeyReader>> song_keys;
+    std::optional<catalog::CatalogResult<extdata::KeyReader>> clip_keys;
+    std::size_t current = 0;  // the source whose rows the turns map now
     ExternalJobState state;
 };
 
-// Keys asked of the catalog (and rows mapped) per turn of the engine thread.
+// Files or records mapped to rows per turn of the engine thread.
 constexpr std::size_t kKeysPerTurn = 200;
-
-// The keys the catalog holds, by code with ASCII letters folded, so that thousands of files
-// are matched without a scan of every key for each.
-class ExistingKeys {
-public:
-    explicit ExistingKeys(const std::vector<extdata::CodeTrack>& keys) {
-        for (const extdata::CodeTrack& key : keys) tracks_[domain::ascii_lower(key.code)].push_back(key.track);
-    }
-    // Whether a key has the code and, when `by_track`, the same track (present); otherwise
-    // (clips) a key of the code without a track.
-    bool matches(std::string_view code, std::optional<std::int64_t> track, bool by_track) const {
-        const auto found = tracks_.find(domain::ascii_lower(code));
-        if (found == tracks_.end()) return false;
-        return std::ranges::any_of(found->second, [&](const std::optional<std::int64_t>& known) {
-            return by_track ? known.has_value() && known == track : !known.has_value();
-        });
-    }
-    // MusicMaster asks by code alone.
-    bool has_code(std::string_view code) const { return tracks_.contains(domain::ascii_lower(code)); }
-
-private:
-    std::unordered_map<std::string, std::vector<std::optional<std::int64_t>>> tracks_;
-};
 
 const config::IniDoc* doc_of(const ExternalDefinition& definition) {
     return definition.doc ? &*definition.doc : nullptr;
@@ -253,6 +281,34 @@ void read_musicmaster(ImportRun& run) {
     read.path = path;
 }
 
+// The rows with the source's codes, on the worker: one look-up for all of its files or
+// records, matched in memory by the turns.
+void look_up_keys(SourceRead& read, ExternalSource source,
+                  const std::optional<catalog::CatalogResult<extdata::KeyReader>>& reader, const std::stop_token& stop) {
+    const bool musicmaster = source == ExternalSource::MusicMaster;
+    if (read.error || (musicmaster ? read.records.empty() : read.files.empty())) return;
+    if (stop.stop_requested()) return;
+    if (!reader) return;
+    if (!*reader) {
+        read.lookup_error = reader->error().message();
+        return;
+    }
+    std::vector<extdata::CodeTrack> keys;
+    if (musicmaster) {
+        keys.reserve(read.records.size());
+        for (const extdata::MusicMasterLine& record : read.records) keys.push_back({record.code, std::nullopt});
+    } else {
+        keys.reserve(read.files.size());
+        for (const ExternalFile& file : read.files) keys.push_back({file.code, file.track});
+    }
+    auto rows = (**reader)(keys);
+    if (!rows) {
+        read.lookup_error = rows.error().message();
+        return;
+    }
+    read.known.emplace(*rows);
+}
+
 // A source that cannot go on: logged with its step name, shown with its label.
 void step_error(Engine& engine, ImportRun& run, ExternalSource source, std::string_view message) {
     job_log(engine, run.context, catalog::kLogKindFailure, fmt::format("{}: {}", words(source).step, message));
@@ -285,8 +341,9 @@ void map_records(Engine& engine, ImportRun& run, ExternalSource source, std::siz
         extdata::ExternalRowValues values =
             extdata::import_rows(clips, doc, file.text, completed, read.columns, artist_names, run.now);
         run.state.rows.push_back(ExternalRow{file.track, file.path, file.code, read.row_channel, std::move(values.values),
-                                             std::move(values.messages), std::move(values.artists), true, !update,
-                                             source});
+                                             std::move(values.messages), std::move(values.artists),
+                                             update ? known.ids(file.code, file.track) : std::vector<std::int64_t>{},
+                                             true, !update, source});
         file.text.clear();
         file.text.shrink_to_fit();
     }
@@ -303,7 +360,8 @@ void map_musicmaster(ImportRun& run, std::size_t from, std::size_t to, const Exi
             continue;
         }
         run.state.rows.push_back(ExternalRow{std::nullopt, read.path, record.code, read.row_channel,
-                                             std::move(record.values), {}, std::nullopt, false, false,
+                                             std::move(record.values), {}, std::nullopt,
+                                             known.ids(record.code, std::nullopt), false, false,
                                              ExternalSource::MusicMaster});
     }
 }
@@ -332,6 +390,7 @@ void write_row(Engine& engine, ImportJob& job, ExternalJobState& state, const st
     request.artists = row.artists;
     request.computer = computer;
     request.insert = row.insert;
+    if (!row.insert) request.ids = row.ids;
     const auto written = elements(engine).write_external_rows(request);
     if (!written || written->ids.empty()) {
         if (musicmaster) state.musicmaster_failed = true;
@@ -418,8 +477,9 @@ EngineResult<protocol::ImportStatus> start_job(Engine& engine, ImportRun& run) {
     return import_status_of(*engine.import_job);
 }
 
-// One turn: the keys of the next (at most) kKeysPerTurn files or codes of the current source
-// asked of the catalog and their rows mapped; the next turn goes on, the last starts the job.
+// One turn: the rows of the next (at most) kKeysPerTurn files or codes of the current source
+// mapped with what the worker found of their keys; the next turn goes on, the last starts the
+// job.
 Later<protocol::ImportStatus> ask_keys(Engine& engine, std::shared_ptr<ImportRun> run) {
     using Out = protocol::ImportStatus;
     while (run->current < run->sources.size()) {
@@ -448,19 +508,13 @@ Later<protocol::ImportStatus> ask_keys(Engine& engine, std::shared_ptr<ImportRun
         }
         const std::size_t from = read.asked;
         const std::size_t to = std::min(total, from + kKeysPerTurn);
-        std::vector<extdata::CodeTrack> keys;
-        keys.reserve(to - from);
-        for (std::size_t i = from; i < to; ++i)
-            keys.push_back(musicmaster ? extdata::CodeTrack{read.records[i].code, std::nullopt}
-                                       : extdata::CodeTrack{read.files[i].code, read.files[i].track});
-        const auto existing = elements(engine).existing_code_tracks(table, keys, run->context.channel);
-        if (!existing) {
+        if (read.lookup_error || !read.known) {
             if (musicmaster) run->state.musicmaster_failed = true;
-            step_error(engine, *run, source, existing.error().message());
+            step_error(engine, *run, source, read.lookup_error.value_or(std::string(kNotLookedUp)));
             ++run->current;
             continue;
         }
-        const ExistingKeys known(*existing);
+        const ExistingKeys& known = *read.known;
         if (musicmaster) {
             if (from == 0) read.line(read.path, ImportOutcome::Listed, fmt::format("MusicMaster: {} codici, letto", total));
             map_musicmaster(*run, from, to, known);
@@ -630,10 +684,17 @@ EngineResult<protocol::ImportStatus> handle(Engine& engine, const SessionContext
     SourceRead& musicmaster = run->sources[static_cast<std::size_t>(ExternalSource::MusicMaster)];
     musicmaster.columns = run->sources[0].columns;
     musicmaster.column_error = run->sources[0].column_error;
+    run->song_keys = elements(engine).key_reader(words(ExternalSource::Songs).table, context.channel);
+    run->clip_keys = elements(engine).key_reader(words(ExternalSource::Clips).table, context.channel);
     return answer_later<Out>(engine, LaterWork<Out>([run](std::stop_token stop) -> LaterTurn<Out> {
         read_records(*run, ExternalSource::Songs, stop);
         read_records(*run, ExternalSource::Clips, stop);
         read_musicmaster(*run);
+        for (std::size_t source = 0; source < run->sources.size(); ++source) {
+            const auto kind = static_cast<ExternalSource>(source);
+            look_up_keys(run->sources[source], kind, kind == ExternalSource::Clips ? run->clip_keys : run->song_keys,
+                         stop);
+        }
         return [run](Engine& engine) { return external_import::ask_keys(engine, run); };
     }));
 }

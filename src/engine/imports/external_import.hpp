@@ -2,9 +2,10 @@
 // The external-data import: the song and clip record files that the station's older archive
 // leaves in a channel's data folder, and the code list MMSONG.TXT of its music scheduler,
 // become new songs and clips or update the ones with their codes. "external_options" tells the
-// dialog what the folder holds; "external_import" reads and maps every record on the engine
-// thread and puts the prepared rows into the engine's single job slot, whose slices write them
-// (external_import_step). These files are the only copy of the other program's changes, so a
+// dialog what the folder holds; "external_import" reads every record and looks up the rows
+// with their codes on a worker with a connection of its own, maps them in short turns of the
+// engine thread and puts the prepared rows into the engine's single job slot, whose slices
+// write them (external_import_step), each update by the primary keys found. These files are the only copy of the other program's changes, so a
 // record file leaves for "Backup" and MMSONG.TXT is removed only once their rows are written.
 
 #include "catalog/elements/element_records.hpp"
@@ -73,6 +74,7 @@ struct ExternalRow {
     std::vector<catalog::FieldValue> values;
     std::vector<std::string> warnings;  // of the record's conversion, shown in its line
     std::optional<std::vector<std::string>> artists;
+    std::vector<std::int64_t> ids;  // an update: the rows its key found when looked up
     bool move_file = false;  // the record file goes to "Backup" once the row is written
     bool insert = false;     // a new element; an update of the rows with the key otherwise
     ExternalSource source = ExternalSource::Songs;

@@ -181,6 +181,19 @@ TEST_F(ExternalOnDatabase, KeysAreAskedInBatchesAndEachFileMatchesItsOwnKey) {
     EXPECT_EQ(first_column("SELECT Title FROM zn_songs WHERE ID=1"), std::vector<std::string>{"Rifatta"});
 }
 
+// The rows an update writes are those its key found: both rows of R1 whose code equals the
+// file's (whatever the case), not the other track's.
+TEST_F(ExternalOnDatabase, AnUpdateWritesEveryRowOfItsKeyAndNoOther) {
+    write(definitions() / "ImportDAT.txt", kImportDat);
+    schema_->run("INSERT INTO zn_songs (ID, Channel, Code, Track, Title) VALUES (3, 'R1', 'a1', 1, 'Minuscola'), "
+                 "(4, 'R1', 'A1', 2, 'Altra traccia')");
+    write(data() / "SONG-1.DAT", "[CANZONE]Rifatta[CODICEDISC]A1[TRACCIA]1");
+    const json status = import(login("anna", "R1"));
+    EXPECT_EQ(texts(status)[0], "modificato A1 traccia 1 (Canzoni), 2 righe");
+    EXPECT_EQ(first_column("SELECT CONCAT(ID, '/', Title) FROM zn_songs WHERE ID IN (1, 3, 4) ORDER BY ID"),
+              (std::vector<std::string>{"1/Rifatta", "3/Rifatta", "4/Altra traccia"}));
+}
+
 TEST_F(ExternalOnDatabase, ClipFilesOfTwoPrefixesGiveOneCodeWithTheirOwnMaps) {
     write(definitions() / "ImportDAT.txt", kImportDat);
     // With a field for Code the name's code only matches the file (and fills a map of its

@@ -309,6 +309,10 @@ CatalogResult<std::vector<extdata::CodeTrack>> MysqlCatalog::existing_code_track
     return extdata_db::existing_code_tracks(backend_, table, keys, channel);
 }
 
+CatalogResult<extdata::KeyReader> MysqlCatalog::key_reader(std::string_view table, std::string_view channel) {
+    return extdata_db::key_reader(backend_, table, channel);
+}
+
 CatalogResult<extdata::ExternalRowWritten> MysqlCatalog::write_external_rows(const extdata::ExternalRowWrite& request) {
     return extdata_db::write_external_rows(backend_, request);
 }

@@ -95,6 +95,7 @@ public:
     CatalogResult<std::vector<extdata::CodeTrack>> existing_code_tracks(std::string_view table,
                                                                         std::span<const extdata::CodeTrack> keys,
                                                                         std::string_view channel) override;
+    CatalogResult<extdata::KeyReader> key_reader(std::string_view table, std::string_view channel) override;
     CatalogResult<extdata::ExternalRowWritten> write_external_rows(const extdata::ExternalRowWrite& request) override;
     CatalogResult<std::vector<ColumnValues>> rows_changed_since(std::string_view table, std::string_view channel,
                                                                 const domain::DateTime& since,

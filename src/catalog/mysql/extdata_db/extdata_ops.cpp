@@ -70,6 +70,44 @@ CatalogResult<std::vector<std::int64_t>> query_ids(db::Connection& conn, const s
     return ids;
 }
 
+// The rows of one batch of distinct codes, each with the code it equals: the table is read
+// first (STRAIGHT_JOIN) and only its rows with one of the codes meet the list of codes, so
+// that the batch is one pass over the table and the database's own comparison pairs them.
+CatalogResult<void> read_key_rows(db::Connection& conn, const std::string& quoted,
+                                  const std::optional<db::BoundSql>& condition, std::span<const std::string> codes,
+                                  bool with_tracks, std::vector<extdata::KeyRow>& found) {
+    std::vector<db::Param> params;
+    std::string codes_table;
+    for (std::size_t i = 0; i < codes.size(); ++i) {
+        codes_table += i == 0 ? "SELECT 0 AS i, ? AS c" : fmt::format(" UNION ALL SELECT {}, ?", i);
+        params.emplace_back(codes[i]);
+    }
+    std::string sql = fmt::format("SELECT STRAIGHT_JOIN k.i, CAST(t.ID AS SIGNED), t.Code{} FROM {} t JOIN ({}) k "
+                                  "ON t.Code=k.c WHERE t.Code IN (",
+                                  with_tracks ? ", CAST(t.Track AS SIGNED)" : "", quoted, codes_table);
+    for (std::size_t i = 0; i < codes.size(); ++i) {
+        sql += i == 0 ? "?" : ",?";
+        params.emplace_back(codes[i]);
+    }
+    sql += ')';
+    if (condition) {
+        sql += " AND " + condition->sql;  // the list of codes has no Channel
+        for (const db::Param& param : condition->params()) params.push_back(param);
+    }
+    sql += " ORDER BY t.ID, k.i";
+    auto rows = NUV_TRY(conn.query(sql, params));
+    for (db::Row row : rows) {
+        const auto index = static_cast<std::size_t>(db::column_i64(row, db::ColumnRef(0)));
+        if (index >= codes.size()) continue;
+        extdata::KeyRow& key_row = found.emplace_back();
+        key_row.key = codes[index];
+        key_row.id = db::column_i64(row, db::ColumnRef(1));
+        key_row.code = db::column_text(row, db::ColumnRef(2)).value_or("");
+        if (with_tracks) key_row.track = db::column_i64(row, db::ColumnRef(3));
+    }
+    return {};
+}
+
 // The new element, or the IDs of the rows with its key after their update.
 CatalogResult<std::vector<std::int64_t>> write_rows(db::Connection& conn, const std::string& quoted,
                                                     std::span<const FieldValue> values,
@@ -87,12 +125,16 @@ CatalogResult<std::vector<std::int64_t>> write_rows(db::Connection& conn, const 
                              params));
         return std::vector<std::int64_t>{static_cast<std::int64_t>(conn.last_insert_id())};
     }
+    if (request.ids && request.ids->empty()) return std::vector<std::int64_t>{};
     std::vector<db::Param> key = {request.code};
     if (request.track) key.emplace_back(*request.track);
     key.emplace_back(request.channel);
+    // The rows found when the key was looked up are read by primary key and kept only while
+    // they still have it: no pass over a table without an index on its codes.
+    const std::string looked_up = request.ids ? fmt::format("ID IN ({}) AND ", db::join_ids(*request.ids)) : "";
     const std::vector<std::int64_t> ids = NUV_TRY(query_ids(
         conn,
-        fmt::format("SELECT CAST(ID AS SIGNED) FROM {} WHERE {} ORDER BY ID", quoted,
+        fmt::format("SELECT CAST(ID AS SIGNED) FROM {} WHERE {}{} ORDER BY ID", quoted, looked_up,
                     key_condition(request.code, request.track, request.channel, false)),
         key));
     if (!ids.empty() && !values.empty())
@@ -248,6 +290,31 @@ CatalogResult<std::vector<extdata::CodeTrack>> existing_code_tracks(Backend& bac
         }
     }
     return found;
+}
+
+CatalogResult<extdata::KeyReader> key_reader(const Backend& backend, std::string_view table,
+                                             std::string_view channel) {
+    NUV_TRY(check_table(backend.tables(), table));
+    const std::string lower = domain::ascii_lower(table);
+    std::optional<db::BoundSql> condition = NUV_TRY(extdata_ops::channel_rows(backend, lower, channel));
+    db::DbSettings settings = backend.settings();
+    settings.max_connections = 1;
+    return extdata::KeyReader(
+        [settings = std::move(settings), quoted = table_sql_name(backend.prefix(), lower),
+         condition = std::move(condition)](std::span<const extdata::CodeTrack> keys)
+            -> CatalogResult<std::vector<extdata::KeyRow>> {
+            std::vector<extdata::KeyRow> found;
+            if (keys.empty()) return found;
+            const bool with_tracks = std::any_of(keys.begin(), keys.end(),
+                                                 [](const extdata::CodeTrack& key) { return key.track.has_value(); });
+            // A pool of one, opened and closed with the call, for its session set-up and its
+            // bounded connect.
+            db::Pool pool = NUV_TRY(db::config::connect(settings));
+            db::PooledConnection conn = NUV_TRY(pool.acquire());
+            for (const std::vector<std::string>& codes : code_batches(keys))
+                NUV_TRY(extdata_ops::read_key_rows(*conn, quoted, condition, codes, with_tracks, found));
+            return found;
+        });
 }
 
 CatalogResult<extdata::ExternalRowWritten> write_external_rows(Backend& backend,

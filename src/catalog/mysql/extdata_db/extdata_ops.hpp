@@ -52,6 +52,12 @@ CatalogResult<std::vector<extdata::CodeTrack>> existing_code_tracks(Backend& bac
                                                                     std::span<const extdata::CodeTrack> keys,
                                                                     std::string_view channel);
 
+// The reader of a job's worker (Catalog::key_reader): the table and the channel checked and
+// resolved now, the rows read on a connection of its own for each call, in batches of
+// kCodesPerQuery keys (code_batches), each batch one pass over the table.
+CatalogResult<extdata::KeyReader> key_reader(const Backend& backend, std::string_view table,
+                                             std::string_view channel);
+
 // One element written in one transaction with its artists and change stamps: inserted, or
 // every row with its key updated. A failure anywhere leaves nothing of it written.
 CatalogResult<extdata::ExternalRowWritten> write_external_rows(Backend& backend,

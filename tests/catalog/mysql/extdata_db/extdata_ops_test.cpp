@@ -136,6 +136,59 @@ TEST_F(ExtdataOpsTest, ManyKeysAreAskedInBatches) {
     EXPECT_EQ(counts, "499|\n500|\n200|\n");
 }
 
+// The worker's look-up: every row of the channel's view whose code equals a key's as the
+// table compares them, paired with each code asked, in ID order; a track read as 0 when NULL;
+// keys past the first batch found too.
+TEST_F(ExtdataOpsTest, KeyReaderPairsEachRowWithTheCodesItEquals) {
+    using extdata::KeyRow;
+    ASSERT_EQ(run_sql("INSERT INTO zn_songs (ID, Channel, Code, Track) VALUES (201, 'R1', 'K1', 1), (202, 'R1', 'k1', 1), "
+                      "(203, '', 'K1', NULL), (204, 'TV', 'K1', 1), (205, 'R1', 'K2', 0)"),
+              "");
+    auto reader = catalog_->key_reader("songs", "R1");
+    ASSERT_TRUE(reader) << reader.error();
+    std::vector<CodeTrack> keys{{"K1", 1}, {"k1", 1}, {"K1", 5}, {"K3", 2}};
+    for (int i = 0; i < 520; ++i) keys.push_back({fmt::format("KF{}", i), 0});
+    keys.push_back({"K2", 0});
+    const auto found = (*reader)(keys);
+    ASSERT_TRUE(found) << found.error();
+    EXPECT_EQ(*found, (std::vector<KeyRow>{{"K1", 201, "K1", 1},
+                                           {"k1", 201, "K1", 1},
+                                           {"K1", 202, "k1", 1},
+                                           {"k1", 202, "k1", 1},
+                                           {"K1", 203, "K1", 0},
+                                           {"k1", 203, "K1", 0},
+                                           {"K2", 205, "K2", 0}}));
+    // Without a track in any key, none is read.
+    EXPECT_EQ(*(*reader)(std::vector<CodeTrack>{{"K2", std::nullopt}}),
+              (std::vector<KeyRow>{{"K2", 205, "K2", std::nullopt}}));
+    EXPECT_TRUE((*reader)({})->empty());
+    EXPECT_EQ(catalog_->key_reader("nope", "R1").error().message(), "tabella nope sconosciuta");
+    EXPECT_EQ(catalog_->key_reader("songs", "XX").error().message(), "database: canale XX non trovato");
+}
+
+// An update limited to the rows its key found when it was looked up: only those that still
+// have the key are written; none when it found none.
+TEST_F(ExtdataOpsTest, AnUpdateOfTheRowsLookedUpWritesThoseThatStillHaveTheKey) {
+    ASSERT_EQ(run_sql("INSERT INTO zn_songs (ID, Channel, Code, Track, Title) VALUES (301, 'R1', 'L1', 2, 'Prima'), "
+                      "(302, 'R1', 'L1', 2, 'Seconda'), (303, 'R1', 'X9', 2, 'Cambiata')"),
+              "");
+    auto request = song("L1", 2, false);
+    request.values = {{"Title", Value::text("Nuovo")}};
+    request.ids = std::vector<std::int64_t>{301, 303};
+    const auto written = catalog_->write_external_rows(request);
+    ASSERT_TRUE(written) << written.error();
+    EXPECT_EQ(written->ids, (std::vector<std::int64_t>{301}));
+    EXPECT_EQ(rows_of("zn_songs WHERE ID BETWEEN 301 AND 303", "ID, Title", "ID"),
+              "301|Nuovo|\n302|Seconda|\n303|Cambiata|\n");
+
+    request.ids = std::vector<std::int64_t>{};
+    request.computer = "PC5";
+    const auto none = catalog_->write_external_rows(request);
+    ASSERT_TRUE(none) << none.error();
+    EXPECT_TRUE(none->ids.empty());
+    EXPECT_EQ(rows_of("table_last_update WHERE UPDATE_NAME='PC5'"), "");
+}
+
 TEST_F(ExtdataOpsTest, KeyConditions) {
     using mysql::extdata_db::key_condition;
     EXPECT_EQ(key_condition("A1", 2, "R1", false), "Code=? AND Track=? AND Channel=?");
