@@ -78,6 +78,16 @@ struct ElementTexts {
     std::vector<std::string> artists;
 };
 
+// An element's artists with the artists of their packets (rules::expanded_artists). Most
+// songs are in no artist packet: their list is then the run's texts' own, held by address
+// rather than copied for each of a hundred thousand elements.
+struct ExpandedArtists {
+    const std::vector<std::string>* same_as_texts = nullptr;  // in the run's texts, when equal
+    std::vector<std::string> names;                           // otherwise
+
+    const std::vector<std::string>& list() const { return same_as_texts ? *same_as_texts : names; }
+};
+
 // The months, the weekly hours and the date range an element may be scheduled in, read once
 // from its row. A blank column does not restrict.
 struct Validity {
@@ -206,7 +216,7 @@ struct RuleContext {
     // before it are past, the others to come.
     std::int64_t boundary_ms = 0;
     // Expanded artists per element, filled on first use.
-    std::unordered_map<ElementKey, std::vector<std::string>, ElementKeyHash> artist_cache;
+    std::unordered_map<ElementKey, ExpandedArtists, ElementKeyHash> artist_cache;
     RandomState rng{1};
 
     // Read once per run: the facts of every candidate row (by set, then row), the texts of
