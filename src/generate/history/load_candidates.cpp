@@ -306,6 +306,9 @@ Result<void, GenerateError> load_song_artists(catalog::PlaylistsAndGeneration& c
         const auto holds = [](const std::vector<const std::string*>& names, const std::string& name) {
             return std::any_of(names.begin(), names.end(), [&](const std::string* n) { return *n == name; });
         };
+        // Room for every other at once: a popular artist's songs would grow the list a dozen
+        // times, each growth moving every name listed so far.
+        song_links.reserve(own + others.size());
         std::vector<const std::string*> added_for_song;
         std::vector<const std::string*> added_for_none;  // added with song 0: listed for every song
         std::int64_t current = 0;

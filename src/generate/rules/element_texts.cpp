@@ -57,14 +57,20 @@ std::vector<std::string> artist_packet(const CandidateHistory& history, std::str
 const std::vector<std::string>& expanded_artists(RuleContext& context, const Candidate& candidate) {
     ElementKey key{std::string(candidate.table), candidate.id};
     if (const auto cached = context.artist_cache.find(key); cached != context.artist_cache.end())
-        return cached->second;
+        return cached->second.list();
     ElementTexts spare;
     const ElementTexts& texts = texts_of(context, candidate, spare);
-    std::vector<std::string> expanded;
+    ExpandedArtists expanded;
     for (const std::string& artist : texts.artists)
         for (std::string& name : artist_packet(context.history, artist))
-            if (!holds(expanded, name)) expanded.push_back(std::move(name));
-    return context.artist_cache.emplace(std::move(key), std::move(expanded)).first->second;
+            if (!holds(expanded.names, name)) expanded.names.push_back(std::move(name));
+    // The run's texts stay while the context does; texts worked out into `spare` do not.
+    if (candidate.texts && expanded.names == candidate.texts->artists) {
+        expanded.same_as_texts = &candidate.texts->artists;
+        expanded.names.clear();
+        expanded.names.shrink_to_fit();
+    }
+    return context.artist_cache.emplace(std::move(key), std::move(expanded)).first->second.list();
 }
 
 const ElementTexts& texts_of(const RuleContext& context, const Candidate& candidate, ElementTexts& spare) {

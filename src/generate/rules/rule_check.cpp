@@ -45,7 +45,36 @@ struct OrderKey {
     }
 };
 
-constexpr std::size_t kNoPlay = static_cast<std::size_t>(-1);
+bool order_before(const OrderKey& a, const OrderKey& b) {
+    if (a < b) return true;
+    if (b < a) return false;
+    return a.row < b.row;
+}
+
+// A slot's candidates sorted from the front on demand: the first `sorted` are the smallest in
+// order, the others follow in any order. Each step sorts at least as many again, so a slot
+// that tries them all pays about one whole sort.
+class OrderedCandidates {
+public:
+    explicit OrderedCandidates(std::vector<OrderKey>& order) : order_(order) {}
+
+    // Sorts so that the first `count` (at most all) are in their places.
+    void sort_through(std::size_t count) {
+        if (count <= sorted_) return;
+        const std::size_t size = order_.size();
+        const std::size_t end = std::min(size, std::max({count, 2 * sorted_, kFirstStep}));
+        const auto first = order_.begin() + static_cast<std::ptrdiff_t>(sorted_);
+        const auto last = order_.begin() + static_cast<std::ptrdiff_t>(end);
+        if (end < size) std::nth_element(first, last, order_.end(), order_before);
+        std::sort(first, last, order_before);
+        sorted_ = end;
+    }
+
+private:
+    static constexpr std::size_t kFirstStep = 256;
+    std::vector<OrderKey>& order_;
+    std::size_t sorted_ = 0;
+};
 
 struct Entry {
     const PlanRule* rule = nullptr;
@@ -273,9 +302,7 @@ RuleContext build_context(const GenerationPlan& plan, CandidateHistory history, 
         starts.push_back(static_cast<std::uint32_t>(numbers.size()));
     }
     context.artist_count = artist_number.size();
-    context.candidate_latest.assign(context.candidate_elements.size(), kNoPlay);
-    context.candidate_latest_day.assign(context.candidate_elements.size(), 0);
-    context.candidate_placed.assign(context.candidate_elements.size(), 0);
+    context.candidate_standing.assign(context.candidate_elements.size(), CandidateStanding{});
     // Plays of one element share its row: each selection is worked out once per element.
     const std::vector<HistoryEntry>& plays = context.history.plays;
     context.plays_in_time_order = std::is_sorted(plays.begin(), plays.end(), [](const HistoryEntry& a, const HistoryEntry& b) {
@@ -295,8 +322,9 @@ RuleContext build_context(const GenerationPlan& plan, CandidateHistory history, 
         const ElementKey key{plays[i].table, plays[i].id};
         context.latest_play[key] = i;
         if (const auto element = context.candidate_elements.find(key); element != context.candidate_elements.end()) {
-            context.candidate_latest[element->second] = i;
-            context.candidate_latest_day[element->second] = domain::day_number(plays[i].date);
+            CandidateStanding& standing = context.candidate_standing[element->second];
+            standing.play_day = domain::day_number(plays[i].date);
+            standing.play_time = plays[i].time_ms;
         }
         const auto [found, added] = element_of_key.try_emplace(element_row_key(plays[i]), elements.size());
         if (added) elements.push_back(play_candidate(context, plays[i]));
@@ -336,15 +364,8 @@ SlotChoice check_candidate(RuleContext& context, const SlotRequest& request, std
     const std::vector<std::uint32_t>& artist_numbers = context.artist_numbers[request.set_index];
     for (std::size_t j = 0; j < set.rows.size(); ++j) {
         if (!valid_at(facts[j].validity, plan.date, request.time_ms)) continue;
-        OrderKey entry;
-        entry.row = j;
-        entry.stamp = static_cast<std::int64_t>(stamps[j]);
-        entry.placed = context.candidate_placed[facts[j].element];
-        if (const std::size_t latest = context.candidate_latest[facts[j].element]; latest != kNoPlay) {
-            entry.play_day = context.candidate_latest_day[facts[j].element];
-            entry.play_time = context.history.plays[latest].time_ms;
-        }
-        order.push_back(entry);
+        const CandidateStanding& standing = context.candidate_standing[facts[j].element];
+        order.push_back({standing.placed, standing.play_day, standing.play_time, static_cast<std::int64_t>(stamps[j]), j});
         if (songs)
             for (std::uint32_t a = artist_starts[j]; a < artist_starts[j + 1]; ++a)
                 if (!seen[artist_numbers[a]]) {
@@ -352,13 +373,10 @@ SlotChoice check_candidate(RuleContext& context, const SlotRequest& request, std
                     ++artists;
                 }
     }
-    // The entries went in by row: ordering equal keys by row is what a stable sort gives,
-    // without its buffer and its moves.
-    std::sort(order.begin(), order.end(), [](const OrderKey& a, const OrderKey& b) {
-        if (a < b) return true;
-        if (b < a) return false;
-        return a.row < b.row;
-    });
+    // The candidates are sorted only as far as the slot tries them (most slots place one of
+    // the first few hundred of thousands); ties go by row, so the order is the one a whole
+    // stable sort gives.
+    OrderedCandidates ordered_candidates(order);
 
     std::string counts = fmt::format("(Max. element : {} / {}", order.size(), set.rows.size());
     if (songs) counts += fmt::format("  Max. artist : {}", artists);
@@ -368,6 +386,7 @@ SlotChoice check_candidate(RuleContext& context, const SlotRequest& request, std
         std::uint64_t k = shuffle_count(order.size(), request.shuffle_percent);
         if (k >= 2) {
             k = std::min<std::uint64_t>(k, order.size());
+            ordered_candidates.sort_through(static_cast<std::size_t>(k));
             for (std::uint64_t i = k; i >= 2; --i) std::swap(order[i - 1], order[context.rng.next() % i]);
         }
     }
@@ -387,7 +406,9 @@ SlotChoice check_candidate(RuleContext& context, const SlotRequest& request, std
     const std::vector<Entry> entries = slot_entries(context, set, table, request);
     std::vector<DayIndex> day_indexes(entries.size());
     std::vector<std::uint32_t> merged;
-    for (const OrderKey& ordered : order) {
+    for (std::size_t place = 0; place < order.size(); ++place) {
+        ordered_candidates.sort_through(place + 1);
+        const OrderKey& ordered = order[place];
         const Candidate candidate = candidate_of(context, request.set_index, ordered.row, table);
         TriedCandidate& tried = tried_candidate(context, request.set_index, ordered.row, candidate);
         log.push_back(tried.line);
@@ -449,9 +470,10 @@ void record_play(RuleContext& context, std::string_view table, std::int64_t id, 
     context.latest_play[key] = index;
     ++context.placed_count[key];
     if (const auto element = context.candidate_elements.find(key); element != context.candidate_elements.end()) {
-        context.candidate_latest[element->second] = index;
-        context.candidate_latest_day[element->second] = domain::day_number(plays[index].date);
-        ++context.candidate_placed[element->second];
+        CandidateStanding& standing = context.candidate_standing[element->second];
+        standing.play_day = domain::day_number(plays[index].date);
+        standing.play_time = plays[index].time_ms;
+        ++standing.placed;
     }
 }
 

@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <map>
 #include <memory>
 #include <optional>
@@ -77,6 +78,16 @@ struct ElementTexts {
     std::vector<std::string> artists;
 };
 
+// An element's artists with the artists of their packets (rules::expanded_artists). Most
+// songs are in no artist packet: their list is then the run's texts' own, held by address
+// rather than copied for each of a hundred thousand elements.
+struct ExpandedArtists {
+    const std::vector<std::string>* same_as_texts = nullptr;  // in the run's texts, when equal
+    std::vector<std::string> names;                           // otherwise
+
+    const std::vector<std::string>& list() const { return same_as_texts ? *same_as_texts : names; }
+};
+
 // The months, the weekly hours and the date range an element may be scheduled in, read once
 // from its row. A blank column does not restrict.
 struct Validity {
@@ -84,6 +95,14 @@ struct Validity {
     std::array<std::optional<std::int64_t>, 7> week_hours;  // Monday first; bit h for hour h
     std::optional<domain::Date> from;
     std::optional<domain::Date> to;
+};
+
+// What the order of a slot's candidates reads of a candidate element: how many times the run
+// placed it, and the day number and time of its latest play (the smallest day for none).
+struct CandidateStanding {
+    std::int64_t placed = 0;
+    std::int64_t play_day = std::numeric_limits<std::int64_t>::min();
+    std::int64_t play_time = 0;
 };
 
 // A candidate row of a set, read once per run.
@@ -197,7 +216,7 @@ struct RuleContext {
     // before it are past, the others to come.
     std::int64_t boundary_ms = 0;
     // Expanded artists per element, filled on first use.
-    std::unordered_map<ElementKey, std::vector<std::string>, ElementKeyHash> artist_cache;
+    std::unordered_map<ElementKey, ExpandedArtists, ElementKeyHash> artist_cache;
     RandomState rng{1};
 
     // Read once per run: the facts of every candidate row (by set, then row), the texts of
@@ -205,13 +224,12 @@ struct RuleContext {
     // each filter that a FILTER-FLD constraint names, by (filter id, table).
     std::vector<std::vector<CandidateFacts>> candidate_facts;
     // The distinct elements of the candidates, numbered, with what the order of a slot's
-    // candidates reads of each (kept with latest_play and placed_count): its latest play
-    // (npos for none) and its day, and how many times the run placed it; and each set's artists of
-    // songs as numbers, the rows' lists one after another (row r's from artist_starts[r]).
+    // candidates reads of each (kept with latest_play and placed_count): how many times the
+    // run placed it and the day and time of its latest play, side by side, since a slot reads
+    // them for every row of its set; and each set's artists of songs as numbers, the rows'
+    // lists one after another (row r's from artist_starts[r]).
     std::unordered_map<ElementKey, std::size_t, ElementKeyHash> candidate_elements;
-    std::vector<std::size_t> candidate_latest;
-    std::vector<std::int64_t> candidate_latest_day;  // the day number of that play's date
-    std::vector<std::int64_t> candidate_placed;
+    std::vector<CandidateStanding> candidate_standing;
     std::vector<std::vector<std::uint32_t>> artist_starts;
     std::vector<std::vector<std::uint32_t>> artist_numbers;
     std::size_t artist_count = 0;

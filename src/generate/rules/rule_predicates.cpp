@@ -118,18 +118,25 @@ SameLookup same_lookup(const RuleConstraint& constraint) {
     return constraint.undefined ? SameLookup::Names : SameLookup::Fixed;
 }
 
-std::vector<std::string> same_names(RuleContext& context, const RuleConstraint& constraint, const Candidate& candidate) {
+const std::vector<std::string>& same_names(RuleContext& context, const RuleConstraint& constraint,
+                                           const Candidate& candidate, ElementTexts& spare) {
     if (constraint.field_code == RuleFieldCode::Artist) return expanded_artists(context, candidate);
-    ElementTexts spare;
     return texts_of(context, candidate, spare).titles;
 }
 
 namespace {
 
-std::vector<std::string> distinct_names(std::vector<std::string> names) {
-    std::sort(names.begin(), names.end());
-    names.erase(std::unique(names.begin(), names.end()), names.end());
-    return names;
+// Calls `use` with each of the element's same_names once, read in place: the lookups are
+// built from every play of a selection, and a copy of each play's names costs more than the
+// rest of the work.
+template <class Use>
+void for_each_same_name(RuleContext& context, const RuleConstraint& constraint, const Candidate& element, Use use) {
+    ElementTexts spare;
+    const std::vector<std::string>& names = same_names(context, constraint, element, spare);
+    for (std::size_t n = 0; n < names.size(); ++n)
+        if (std::find(names.begin(), names.begin() + static_cast<std::ptrdiff_t>(n), names[n]) ==
+            names.begin() + static_cast<std::ptrdiff_t>(n))
+            use(names[n]);
 }
 
 }  // namespace
@@ -162,15 +169,12 @@ bool same_plays(RuleContext& context, ConstraintRef ref, const RuleConstraint& c
     auto [by_name, made] = context.same_name_plays.try_emplace(ref);
     if (made)
         for (const std::size_t i : selection->second)
-            for (std::string& name : distinct_names(same_names(context, constraint, play_candidate(context, plays[i]))))
-                by_name->second[std::move(name)].push_back(i);
+            for_each_same_name(context, constraint, play_candidate(context, plays[i]),
+                               [&](const std::string& name) { by_name->second[name].push_back(i); });
     // Each play is under each of its names once, and each list is in the selection's order.
     // The candidate's names are read in place.
     ElementTexts spare;
-    const std::vector<std::string>& names = constraint.field_code == RuleFieldCode::Artist
-                                                ? expanded_artists(context, candidate)
-                                                : texts_of(context, candidate, spare).titles;
-    for (const std::string& name : names) {
+    for (const std::string& name : same_names(context, constraint, candidate, spare)) {
         const auto listed = by_name->second.find(name);
         if (listed != by_name->second.end() && std::find(lists.begin(), lists.end(), &listed->second) == lists.end())
             lists.push_back(&listed->second);
@@ -185,8 +189,9 @@ void index_same_play(RuleContext& context, ConstraintRef ref, const RuleConstrai
         if (same_for_constraint(context, constraint, candidate, candidate)) insert_in_time_order(plays, fixed->second, play);
     }
     if (const auto by_name = context.same_name_plays.find(ref); by_name != context.same_name_plays.end())
-        for (std::string& name : distinct_names(same_names(context, constraint, play_candidate(context, plays[play]))))
-            insert_in_time_order(plays, by_name->second[std::move(name)], play);
+        for_each_same_name(context, constraint, play_candidate(context, plays[play]), [&](const std::string& name) {
+            insert_in_time_order(plays, by_name->second[name], play);
+        });
 }
 
 bool same_for_constraint(RuleContext& context, const RuleConstraint& constraint, const Candidate& other,

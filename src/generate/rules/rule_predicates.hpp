@@ -44,8 +44,10 @@ enum class SameLookup : std::uint8_t { Id, Names, Fixed, None };
 SameLookup same_lookup(const RuleConstraint& constraint);
 
 // For a Names constraint: the names of the element, one of which another element shares
-// exactly when the two are the same (its lower-case titles, or its expanded artists).
-std::vector<std::string> same_names(RuleContext& context, const RuleConstraint& constraint, const Candidate& candidate);
+// exactly when the two are the same (its lower-case titles, or its expanded artists), read
+// in place: in the context, or in `spare` when the run has not kept the element's texts.
+const std::vector<std::string>& same_names(RuleContext& context, const RuleConstraint& constraint,
+                                           const Candidate& candidate, ElementTexts& spare);
 
 // For a Names or Fixed constraint, with the plays in time order: the lists of plays of the
 // constraint's selection that are the same as the candidate (a list the context keeps per
