@@ -57,6 +57,8 @@ public:
     // Every row of the table, or a channel's rows; none when the database lacks the table.
     virtual CatalogResult<std::optional<TableRows>> channel_table_rows(std::string_view table,
                                                                        const std::optional<ChannelRows>& channel) = 0;
+    // The same reads for a worker thread, which may call the reader while the catalog is in use.
+    virtual TableRowsReader table_rows_reader() = 0;
 
     // The filter tree beside a grid of the list (a table name in any letter case) for the
     // channel: its filters with the filters they contain, its groups and categories, its

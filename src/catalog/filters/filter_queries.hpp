@@ -3,12 +3,15 @@
 // selects, the choices of its conditions, the lists its sheet needs, and the rows of a table
 // that belong to a channel.
 
+#include "catalog/catalog_error.hpp"
 #include "catalog/sheet/sheet_lists.hpp"
 #include "domain/date_time.hpp"
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -61,5 +64,12 @@ struct ChannelRows {
     std::string acronym;
     std::uint8_t mode = 0;
 };
+
+// channel_table_rows for a worker thread: it holds copies of what it reads of the catalog
+// (connection settings, table prefix, tables present, the channels' settings) and reads on a
+// connection of its own, opened for each call, while the engine thread goes on using the
+// catalog.
+using TableRowsReader =
+    std::function<CatalogResult<std::optional<TableRows>>(std::string_view table, const std::optional<ChannelRows>& channel)>;
 
 }  // namespace nuv::catalog

@@ -243,6 +243,11 @@ public:
                                                                const std::optional<ChannelRows>&) override {
         return std::optional<TableRows>();
     }
+    TableRowsReader table_rows_reader() override {
+        return [](std::string_view, const std::optional<ChannelRows>&) -> CatalogResult<std::optional<TableRows>> {
+            return std::optional<TableRows>();
+        };
+    }
     // Its tables take no filter tree.
     CatalogResult<std::vector<TreeBranch>> filter_tree(std::string_view, std::string_view) override {
         return std::vector<TreeBranch>();

@@ -168,25 +168,88 @@ db::DbResult<std::vector<std::string>> live_objects_in_the_way(db::Connection& c
 }
 
 // One RENAME TABLE: every live table the backup replaces into the scratch schema under a name
-// the backup does not use, then every loaded table into the live schema.
+// the backup does not use, then every loaded table into the live schema; the tables `kept`
+// stay where they are (the live one is the backup's already). Nothing to move, no statement.
 db::DbResult<void> swap_tables(db::Connection& conn, std::string_view live, std::string_view scratch,
-                               const std::vector<std::string>& loaded_tables, const std::set<std::string>& live_tables) {
+                               const std::vector<std::string>& loaded_tables, const std::set<std::string>& live_tables,
+                               const std::set<std::string>& kept) {
     std::set<std::string> taken;
     for (const std::string& table : loaded_tables) taken.insert(lower(table));
     std::vector<std::string> moves;
     std::size_t next = 1;
     for (const std::string& table : loaded_tables) {
-        if (!live_tables.contains(lower(table))) continue;
+        if (!live_tables.contains(lower(table)) || kept.contains(lower(table))) continue;
         std::string aside;
         do aside = fmt::format("nuv_vecchia_{}", next++);
         while (taken.contains(aside));
         moves.push_back(fmt::format("{}.{} TO {}.{}", db::quote_ident(live), db::quote_ident(table), db::quote_ident(scratch),
                                     db::quote_ident(aside)));
     }
-    for (const std::string& table : loaded_tables)
+    for (const std::string& table : loaded_tables) {
+        if (kept.contains(lower(table))) continue;
         moves.push_back(fmt::format("{}.{} TO {}.{}", db::quote_ident(scratch), db::quote_ident(table),
                                     db::quote_ident(live), db::quote_ident(table)));
+    }
+    if (moves.empty()) return {};
     return conn.execute_text("RENAME TABLE " + domain::join_all(moves, ", "));
+}
+
+// Whether the table has no row; none when it cannot be read.
+std::optional<bool> is_empty(db::Connection& conn, std::string_view schema, std::string_view table) {
+    auto rows = conn.query("SELECT 1 FROM " + db::quote_ident(schema) + "." + db::quote_ident(table) + " LIMIT 1");
+    if (!rows) return std::nullopt;
+    return !rows->next();
+}
+
+// The table's CREATE TABLE statement as the server gives it (without the schema's name); none
+// when it cannot be read.
+std::optional<std::string> create_statement(db::Connection& conn, std::string_view schema, std::string_view table) {
+    auto rows = conn.query("SHOW CREATE TABLE " + db::quote_ident(schema) + "." + db::quote_ident(table));
+    if (!rows || !rows->next()) return std::nullopt;
+    return db::column_text(rows->row(), db::ColumnRef(1));
+}
+
+// The lock wait of the connection that holds the empty tables: a program's open transaction
+// on one of them makes the swap move it rather than wait.
+constexpr std::chrono::seconds kKeepLockWait{5};
+
+// The loaded tables that the swap need not move: empty in the backup, and empty in the live
+// schema with the same CREATE TABLE statement. `holder` keeps them so (read locks: other
+// programs read them, their writes wait) until it unlocks them after the swap. The swap's
+// RENAME TABLE holds every table it moves, and the other programs' statements on them wait,
+// for the whole statement: each table it moves costs it two renames of a file, each with a
+// write of the server's log to disk (about 2.5 ms), so on a catalog of 57 tables, most of
+// them empty, it held the songs for a quarter of a second. Any doubt moves the table: a
+// table written between the first look and the lock moves them all (a locked table that the
+// swap moved would wait for the lock).
+std::set<std::string> hold_empty_alike_tables(db::Connection& conn, db::Connection& holder, std::string_view live,
+                                              std::string_view scratch, const std::vector<std::string>& loaded,
+                                              const std::set<std::string>& live_tables) {
+    // (table, its CREATE TABLE in the backup)
+    std::vector<std::pair<std::string, std::string>> alike;
+    const auto empty_alike = [&](db::Connection& on, const std::string& table, const std::string& create) {
+        return is_empty(on, live, table) == true && create_statement(on, live, table) == create;
+    };
+    for (const std::string& table : loaded) {
+        if (!live_tables.contains(lower(table)) || is_empty(conn, scratch, table) != true) continue;
+        std::optional<std::string> create = create_statement(conn, scratch, table);
+        if (create && empty_alike(conn, table, *create)) alike.emplace_back(table, std::move(*create));
+    }
+    std::set<std::string> kept;
+    if (alike.empty()) return kept;
+    std::vector<std::string> locks;
+    for (const auto& [table, create] : alike) locks.push_back(db::quote_ident(live) + "." + db::quote_ident(table) + " READ");
+    if (!holder.execute_text(fmt::format("SET SESSION lock_wait_timeout={}", kKeepLockWait.count())) ||
+        !holder.execute_text("LOCK TABLES " + domain::join_all(locks, ", ")))
+        return kept;
+    for (const auto& [table, create] : alike) {
+        if (!empty_alike(holder, table, create)) {
+            (void)holder.execute_text("UNLOCK TABLES");
+            return {};
+        }
+        kept.insert(lower(table));
+    }
+    return kept;
 }
 
 // Writes the loaded tables' pages to disk before the swap. A RENAME TABLE waits for the
@@ -195,6 +258,7 @@ db::DbResult<void> swap_tables(db::Connection& conn, std::string_view live, std:
 // flushed here, they wait only for the renames. A server that refuses (a missing privilege)
 // leaves the writes to the swap.
 void flush_loaded_tables(db::Connection& conn, std::string_view scratch, const std::vector<std::string>& tables) {
+    if (tables.empty()) return;
     std::vector<std::string> names;
     for (const std::string& table : tables) names.push_back(db::quote_ident(scratch) + "." + db::quote_ident(table));
     if (conn.execute_text("FLUSH TABLES " + domain::join_all(names, ", ") + " FOR EXPORT")) (void)conn.execute_text("UNLOCK TABLES");
@@ -317,9 +381,16 @@ std::optional<std::string> restore_through_scratch_schema(const DatabaseJobData&
     if (!live_list) return not_touched(live_list.error().message());
     std::set<std::string> live_tables;
     for (const std::string& table : *live_list) live_tables.insert(lower(table));
-    flush_loaded_tables(*conn, scratch->name(), *loaded);
-    if (auto swapped = swap_tables(*conn, live, scratch->name(), *loaded, live_tables); !swapped)
+    auto holder = open_connection(job.settings);
+    if (!holder) return not_touched(holder.error().message());
+    const std::set<std::string> kept = hold_empty_alike_tables(*conn, *holder, live, scratch->name(), *loaded, live_tables);
+    std::vector<std::string> moved;
+    for (const std::string& table : *loaded)
+        if (!kept.contains(lower(table))) moved.push_back(table);
+    flush_loaded_tables(*conn, scratch->name(), moved);
+    if (auto swapped = swap_tables(*conn, live, scratch->name(), *loaded, live_tables, kept); !swapped)
         return not_touched(swapped.error().message());
+    (void)holder->execute_text("UNLOCK TABLES");
     // The old tables go with the scratch schema; a failed drop leaves them there, which the
     // log says, but the restore is done.
     if (auto left = scratch->drop())
@@ -350,6 +421,53 @@ void run_database_job(DatabaseJobData job) {
            fmt::format("Ripristino eseguito dal backup del {} (lo stato di prima è in {})", job.backup_time,
                        safety ? safety->string() : std::string()),
            catalog::LogEntry{"", fmt::format("Schema was restored to {}'s backup.", job.backup_time), 0});
+}
+
+namespace backup_restore {
+
+// How long the start-up's drop waits for a lock on the scratch schema's tables.
+constexpr std::chrono::seconds kLeftScratchLockWait{5};
+
+// "{live}_ripristino_" and eight lower-case hexadecimal digits, as scratch_name makes them.
+bool is_scratch_of(std::string_view name, std::string_view live) {
+    const std::string prefix = lower(live) + "_ripristino_";
+    const std::string lowered = lower(name);
+    if (lowered.size() != prefix.size() + 8 || !lowered.starts_with(prefix)) return false;
+    return std::all_of(lowered.begin() + static_cast<std::ptrdiff_t>(prefix.size()), lowered.end(),
+                       [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
+}
+
+}  // namespace backup_restore
+
+void drop_left_scratch_schemas(const Site& site) {
+    using namespace backup_restore;
+    if (!site.db_settings) return;
+    const db::DbSettings& settings = *site.db_settings;
+    const auto failed = [&](std::string_view name, const std::string& why) {
+        append_log_entry(site, domain::local_now(), std::nullopt,
+                         catalog::LogEntry{"", fmt::format("Scratch schema {} was not dropped: {}", name, why),
+                                           catalog::kLogKindFailure});
+    };
+    auto conn = open_connection(settings);
+    if (!conn) return failed(settings.schema + "_ripristino_*", conn.error().message());
+    (void)conn->execute_text(fmt::format("SET SESSION lock_wait_timeout={}", kLeftScratchLockWait.count()));
+    auto schemas = first_column(*conn, "SELECT SCHEMA_NAME FROM information_schema.SCHEMATA", {});
+    // A scratch schema that a connection uses is a restore still loading, by another server
+    // on the same database: it is that restore's to drop.
+    auto used = first_column(*conn, "SELECT DISTINCT DB FROM information_schema.PROCESSLIST WHERE DB IS NOT NULL", {});
+    if (!schemas) return failed(settings.schema + "_ripristino_*", schemas.error().message());
+    if (!used) return failed(settings.schema + "_ripristino_*", used.error().message());
+    std::set<std::string> in_use;
+    for (const std::string& name : *used) in_use.insert(lower(name));
+    for (const std::string& name : *schemas) {
+        if (!is_scratch_of(name, settings.schema) || in_use.contains(lower(name))) continue;
+        if (auto dropped = conn->execute_text("DROP DATABASE IF EXISTS " + db::quote_ident(name)); !dropped) {
+            failed(name, dropped.error().message());
+            continue;
+        }
+        append_log_entry(site, domain::local_now(), std::nullopt,
+                         catalog::LogEntry{"", fmt::format("Scratch schema {} of an interrupted restore was dropped", name), 0});
+    }
 }
 
 bool may_back_up(const Engine& engine, const SessionContext& context) {

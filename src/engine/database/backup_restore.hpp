@@ -70,6 +70,12 @@ void run_database_job(DatabaseJobData job);
 // when the backup's tables are in place.
 std::optional<std::string> restore_through_scratch_schema(const DatabaseJobData& job);
 
+// At the engine's start: drops the scratch schemas ("{schema}_ripristino_{hex}" of the
+// configured schema, no other) that a restore left when the server stopped in the middle of
+// it, with a line in the engine log for each; one that a connection uses is left to the
+// restore that loads it. Nothing without database settings.
+void drop_left_scratch_schemas(const Site& site);
+
 // "{schema}.sql" and "{schema}.prima-del-ripristino.sql" in the backup folder; none when the
 // schema's name cannot be a file name.
 std::optional<std::filesystem::path> backup_file_of(const std::filesystem::path& folder, std::string_view schema);

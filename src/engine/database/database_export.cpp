@@ -18,6 +18,7 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <stop_token>
 #include <utility>
 #include <vector>
 
@@ -35,17 +36,17 @@ bool is_base_folder_table(std::string_view table) {
     return table == "source" || table == "channel" || table == "content_type" || table == "mediaconversion";
 }
 
-// One export as it goes, table by table. The steps run one after another, each seeing what
-// the one before wrote here.
+// One export as it goes. The worker fills it table by table; the engine thread reads it
+// again only in the last turn, after the worker has handed it back.
 struct ExportRun {
     SessionContext context;
     std::string acronym;
     std::uint8_t mode = 0;
     std::filesystem::path base;
     std::optional<std::filesystem::path> channel_folder;
+    catalog::TableRowsReader reader;
     std::vector<catalog::LogEntry> log;
     Out outcome;
-    std::size_t next = 0;  // the index in kDatabaseExportTables of the table to read next
 
     void failed_table(std::string_view name, const std::string& error) {
         outcome.notes.push_back(fmt::format("{}: {}", name, error));
@@ -53,9 +54,7 @@ struct ExportRun {
     }
 };
 
-Later<Out> next_table(Engine& engine, const std::shared_ptr<ExportRun>& run);
-
-// The last turn: the media sources, the log written at once, the answer.
+// The last turn, on the engine thread: the media sources, the log written at once, the answer.
 EngineResult<Out> finish(Engine& engine, ExportRun& run) {
     if (auto failed = write_source_configuration(playlists(engine), engine.start.site->shared_folder))
         run.outcome.notes.push_back(fmt::format("Source_Configuration.xml: {}", *failed));
@@ -64,43 +63,38 @@ EngineResult<Out> finish(Engine& engine, ExportRun& run) {
     return std::move(run.outcome);
 }
 
-// The files of one table, on a worker: the engine answers other sessions meanwhile. The rows
-// were read on the engine thread and are the worker's own.
-LaterTurn<Out> write_table(const std::shared_ptr<ExportRun>& run, std::string_view list_name,
-                           const catalog::TableRows& rows) {
+// One table, read on the reader's connection and written to its folder; a table the database
+// lacks is skipped.
+void export_table(ExportRun& run, const DatabaseExportTable& table) {
+    std::optional<catalog::ChannelRows> whose;
+    if (table.per_channel) whose = catalog::ChannelRows{run.acronym, run.mode};
+    auto rows = run.reader(table.name, whose);
+    if (!rows) return run.failed_table(table.name, rows.error().message());
+    if (!*rows) return;
+    run.log.push_back({run.acronym, fmt::format("Start export table : {}", (*rows)->table), kExportLogKind});
     std::optional<std::string> failed;
-    if (is_base_folder_table(list_name))
-        failed = export_table_text(run->base, rows);
-    else if (run->channel_folder)
-        failed = export_table_text(*run->channel_folder, rows);
+    if (is_base_folder_table(table.name))
+        failed = export_table_text(run.base, **rows);
+    else if (run.channel_folder)
+        failed = export_table_text(*run.channel_folder, **rows);
     else
         failed = std::string("sigla del canale non valida come nome di cartella");
     if (failed)
-        run->failed_table(rows.table, *failed);
+        run.failed_table((*rows)->table, *failed);
     else
-        ++run->outcome.tables;
-    run->log.push_back({run->acronym, fmt::format("End export table : {}", rows.table), kExportLogKind});
-    return [run](Engine& engine) { return next_table(engine, run); };
+        ++run.outcome.tables;
+    run.log.push_back({run.acronym, fmt::format("End export table : {}", (*rows)->table), kExportLogKind});
 }
 
-// Reads the next table of the list that the database has (on the engine thread, through the
-// catalog) and hands its files to a worker; the answer after the last one.
-Later<Out> next_table(Engine& engine, const std::shared_ptr<ExportRun>& run) {
-    while (run->next < kDatabaseExportTables.size()) {
-        const DatabaseExportTable& table = kDatabaseExportTables[run->next++];
-        std::optional<catalog::ChannelRows> whose;
-        if (table.per_channel) whose = catalog::ChannelRows{run->acronym, run->mode};
-        auto rows = filters(engine).channel_table_rows(table.name, whose);
-        if (!rows) {
-            run->failed_table(table.name, rows.error().message());
-            continue;
-        }
-        if (!*rows) continue;  // a database without this table: nothing to copy
-        run->log.push_back({run->acronym, fmt::format("Start export table : {}", (*rows)->table), kExportLogKind});
-        auto read = std::make_shared<catalog::TableRows>(std::move(**rows));
-        return LaterWork<Out>([run, name = table.name, read](std::stop_token) { return write_table(run, name, *read); });
+// Every table of the list on a worker, which reads on a connection of its own: a table of
+// 100,000 songs takes seconds to read, and the engine answers other sessions meanwhile. A
+// stopping engine ends the export between tables.
+LaterTurn<Out> export_tables(const std::shared_ptr<ExportRun>& run, const std::stop_token& stop) {
+    for (const DatabaseExportTable& table : kDatabaseExportTables) {
+        if (stop.stop_requested()) break;
+        export_table(*run, table);
     }
-    return finish(engine, *run);
+    return [run](Engine& engine) -> Later<Out> { return finish(engine, *run); };
 }
 
 }  // namespace database_export
@@ -119,8 +113,10 @@ EngineResult<protocol::outcome::DatabaseExported> handle(Engine& engine, const S
     run->outcome.folder = run->base.string();
     // The acronym becomes a folder name: one plain name below the base, never a path.
     run->channel_folder = config::join_under(run->base, {run->acronym});
+    run->reader = filters(engine).table_rows_reader();
     run->log.push_back({run->acronym, "Start export database", here::kExportLogKind});
-    return answer_later<here::Out>(engine, here::next_table(engine, run));
+    return answer_later<here::Out>(
+        engine, LaterWork<here::Out>([run](std::stop_token stop) { return here::export_tables(run, stop); }));
 }
 
 }  // namespace nuv::engine

@@ -2,8 +2,10 @@
 // "export_database": the channel's copy of the catalog for a playout without database, every
 // table of a fixed list written as a text file with its Schema.ini section (the common setup
 // tables in Data/Database, the rest in Data/Database/{acronym}), then the media sources'
-// Source_Configuration.xml. A table that cannot be read or written is a note and a failure
-// line in the engine log; the export goes on with the next one.
+// Source_Configuration.xml. The tables are read and written on a worker, on a connection of
+// its own (`catalog::TableRowsReader`); the engine thread only writes the last file and the
+// log and answers. A table that cannot be read or written is a note and a failure line in the
+// engine log; the export goes on with the next one.
 
 #include <array>
 #include <string_view>

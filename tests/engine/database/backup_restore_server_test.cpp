@@ -4,6 +4,8 @@
 // whole backup (never a mix, never a scratch schema), and the client never runs commands a
 // backup file holds.
 
+#include "db/connection.hpp"
+#include "db/pool.hpp"
 #include "engine/core/sessions.hpp"
 #include "engine/database/client_tools.hpp"
 #include "engine_on_database.hpp"
@@ -13,6 +15,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <map>
@@ -263,6 +266,47 @@ TEST_F(BackupRestoreOnDatabase, ARestorePutsTheWholeBackupInPlace) {
                                        domain::format_date_time_pattern(first_safety->first, "%Y-%m-%d_%H-%M-%S"))));
 }
 
+// The swap leaves a table where it is only when it is empty on both sides with the same
+// definition: the live table is then the backup's already. Every other table is the backup's
+// own after the restore.
+TEST_F(BackupRestoreOnDatabase, OnlyTablesEmptyAlikeStayWhereTheyAre) {
+    use_tools();
+    backed_up();
+    const std::map<std::string, std::string> backed = checksums();
+    const auto table_id = [&](std::string_view table) {
+        const std::vector<std::string> ids = first_column(fmt::format(
+            "SELECT TABLE_ID FROM information_schema.INNODB_SYS_TABLES WHERE NAME='{}/{}'", schema_->name(), table));
+        return ids.empty() ? std::string("none") : ids.front();
+    };
+    struct Case {
+        std::string table;
+        std::string change;  // after the backup, before the restore
+        bool stays;          // the same table (InnoDB's id) after the restore
+    };
+    const Case cases[] = {
+        {"zn_origin", "", true},
+        {"zn_nationality", "INSERT INTO zn_nationality (Description) VALUES ('dopo il backup')", false},
+        {"zn_properties", "ALTER TABLE zn_properties ADD Dopo int", false},
+        {"zn_songs", "DELETE FROM zn_songs", false},
+        {"zn_colors", "INSERT INTO zn_colors (ID) VALUES (1); DELETE FROM zn_colors", false},
+    };
+    std::map<std::string, std::string> before;
+    for (const Case& c : cases) {
+        if (!c.change.empty()) schema_->run(c.change);
+        before[c.table] = table_id(c.table);
+    }
+    restore(schema_->name());
+    json job = finished_job();
+    ASSERT_EQ(job["ok"], true) << job.dump();
+    for (const Case& c : cases) EXPECT_EQ(table_id(c.table) == before[c.table], c.stays) << c.table;
+    EXPECT_EQ(checksums(), backed);
+    EXPECT_EQ(first_column(fmt::format("SELECT COUNT(*) FROM information_schema.COLUMNS WHERE TABLE_SCHEMA='{}' AND "
+                                       "TABLE_NAME='zn_properties' AND COLUMN_NAME='Dopo'",
+                                       schema_->name())),
+              std::vector<std::string>{"0"});
+    EXPECT_EQ(scratch_schemas(), std::vector<std::string>{});
+}
+
 TEST_F(BackupRestoreOnDatabase, AClientKilledHalfwayLeavesTheLiveTables) {
     // The harness's client fed the first lines of the backup, then the stand-in killed.
     use_tools("case \"$*\" in *--version*) exec /usr/bin/mysql \"$@\";; esac\n"
@@ -337,6 +381,61 @@ TEST_F(BackupRestoreOnDatabase, AFailedReloadKeepsTheRightsTheEngineHas) {
     EXPECT_EQ(engine_->rights.users.size(), 1u);
     EXPECT_TRUE(engine_->rights_known);
     schema_->run("RENAME TABLE zn_users_gone TO zn_users");
+}
+
+// A restore stopped with the engine leaves its scratch schema behind: the next start drops it,
+// and nothing else. Near names stay, and so does a scratch schema a connection uses (another
+// server's restore still loading into it).
+TEST_F(BackupRestoreOnDatabase, TheNextStartDropsAScratchSchemaLeftBehind) {
+    const std::string live = schema_->name();
+    const std::string left = live + "_ripristino_0a1b2c3d";
+    const std::string loading = live + "_ripristino_00ff00ff";
+    const std::vector<std::string> near = {live + "_ripristino_0a1b2c3", live + "_ripristino_0a1b2c3d4",
+                                           live + "_ripristino_0a1b2c3g", live + "x_ripristino_0a1b2c3d"};
+    std::vector<std::string> made = near;
+    made.push_back(left);
+    made.push_back(loading);
+    struct DropAtEnd {
+        nuv::testing::ScratchSchema& schema;
+        const std::vector<std::string>& names;
+        ~DropAtEnd() {
+            for (const std::string& name : names) schema.run(fmt::format("DROP DATABASE IF EXISTS `{}`", name));
+        }
+    } drop_at_end{*schema_, made};
+    for (const std::string& name : made)
+        schema_->run(fmt::format("CREATE DATABASE `{0}`; CREATE TABLE `{0}`.zn_songs (ID int PRIMARY KEY)", name));
+    db::DbSettings into_loading = schema_->settings();
+    into_loading.schema = loading;
+    auto holder = db::Connection::open(db::connect_options(into_loading));
+    ASSERT_TRUE(holder) << holder.error().message();
+
+    // The server starts again, with the database's settings.
+    engine_.reset();
+    db::DbSettings settings = schema_->settings();
+    settings.max_connections = 1;
+    auto opened = catalog::mysql::connect(settings, catalog::ChannelScope::all(), {});
+    ASSERT_TRUE(opened) << opened.error().message();
+    catalog_ = opened->catalog.get();
+    engine::StartConfig config;
+    config.catalog = std::move(opened->catalog);
+    config.site = engine::Site{shared(), "regia", std::nullopt, "0123456789ABCDEF0123456789ABCDEF", "", std::nullopt};
+    config.site->db_settings = schema_->settings();
+    engine_ = std::make_unique<engine::Engine>(std::move(config), engine::Clock::now());
+
+    std::vector<std::string> expected = {near[0], near[1], near[2], loading};
+    std::sort(expected.begin(), expected.end());
+    std::vector<std::string> found = scratch_schemas();
+    std::sort(found.begin(), found.end());
+    EXPECT_EQ(found, expected);
+    EXPECT_EQ(first_column(fmt::format("SELECT COUNT(*) FROM information_schema.SCHEMATA WHERE SCHEMA_NAME='{}'", near[3])),
+              std::vector<std::string>{"1"});
+    const std::string log = todays_log();
+    EXPECT_NE(log.find(fmt::format("Scratch schema {} of an interrupted restore was dropped", left)), std::string::npos)
+        << log;
+    EXPECT_EQ(log.find("Scratch schema " + loading), std::string::npos) << log;
+    EXPECT_EQ(log.find("was not dropped"), std::string::npos) << log;
+    // The live schema is the engine's as before.
+    EXPECT_EQ(first_column("SELECT COUNT(*) FROM zn_songs"), std::vector<std::string>{"2"});
 }
 
 }  // namespace backup_restore_server_test

@@ -2,14 +2,19 @@
 // choices offered, the rows written for other users and channels, the rights that belong to
 // no channel, and the refusals before anything is written.
 
+#include "db/connection.hpp"
+#include "db/pool.hpp"
 #include "engine_on_database.hpp"
 #include "fixtures.hpp"
 
 #include <fmt/format.h>
+#include <fmt/ranges.h>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <chrono>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -182,6 +187,90 @@ TEST_F(RightsOnDatabase, AMassChangeSetsOnlyWhatWasSetAndNamesTheRefusedRows) {
                   return changed && changed->table == "userrights";
               }), events_.end());
     EXPECT_EQ(save(five, R"({"Rights": 1})"), parsed(invalid("scheda non aperta (chiusa o scaduta)")));
+}
+
+// The rights table gone between two rows: the first row's write waits in a trigger until a
+// RENAME TABLE of the rights table is queued behind it, so that the read of the second row
+// finds no table. What the first row wrote stays written, and is logged and announced before
+// the failure is answered.
+TEST_F(RightsOnDatabase, ALaterRowThatCannotBeReadLeavesTheEarlierOnesLoggedAndAnnounced) {
+    struct Case {
+        std::string name;
+        std::string trigger_event;  // the write of the first row
+        std::string written;        // the first row's write, as rows() shows it
+    };
+    const Case cases[] = {
+        {"send_rights", "INSERT", "bea|RDX|MENU-DB-SONGS|2"},
+        {"mass change", "UPDATE", "anna|RDX|MENU-DB-SONGS|1"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // A schema of its own for each case (the one of the last has lost its table).
+        engine_.reset();
+        schema_.reset();
+        start("engine_rights", kData);
+        const std::string anna = login("anna");
+        const std::uint64_t rights = grid("userrights", anna);
+        const json opened = parsed(run(fmt::format(R"({{"cmd": "open_elements", "grid": {}, "ids": [1, 2]}})", rights), anna));
+        ASSERT_TRUE(opened.contains("Ok")) << opened.dump();
+        schema_->run(fmt::format("CREATE TRIGGER zn_userrights_hold AFTER {} ON zn_userrights FOR EACH ROW "
+                                 "SET @held = GET_LOCK('nuv_rights_hold', 20)",
+                                 c.trigger_event));
+        const auto connect = [&] {
+            auto conn = db::Connection::open(db::connect_options(schema_->settings()));
+            EXPECT_TRUE(conn) << conn.error().message();
+            return conn;
+        };
+        auto holder = connect();
+        auto renamer = connect();
+        ASSERT_TRUE(holder && renamer);
+        ASSERT_TRUE(holder->execute_text("DO GET_LOCK('nuv_rights_hold', 0)"));
+        // Whether a statement of the schema is in that state, waited for up to 10 s.
+        const auto until_state = [&](std::string_view state) {
+            for (int attempt = 0; attempt < 500; ++attempt) {
+                auto rows = holder->query("SELECT COUNT(*) FROM information_schema.PROCESSLIST WHERE DB=? AND STATE=?",
+                                          {schema_->name(), std::string(state)});
+                if (rows && rows->next() && db::column_i64(rows->row(), db::ColumnRef(0)) > 0) return true;
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            }
+            return false;
+        };
+        std::thread fault([&] {
+            EXPECT_TRUE(until_state("User lock"));
+            std::thread rename([&] { EXPECT_TRUE(renamer->execute_text("RENAME TABLE zn_userrights TO zn_userrights_gone")); });
+            EXPECT_TRUE(until_state("Waiting for table metadata lock"));
+            EXPECT_TRUE(holder->execute_text("DO RELEASE_LOCK('nuv_rights_hold')"));
+            rename.join();
+        });
+        events_.clear();
+        const std::size_t users = engine_->rights.users.size();
+        const std::string answer =
+            c.trigger_event == "INSERT"
+                ? run(fmt::format(R"({{"cmd": "send_rights", "grid": {}, "ids": [1, 2], "user": "bea", "channels": ["RDX"]}})",
+                                  rights),
+                      anna)
+                : run(fmt::format(R"({{"cmd": "save_setup", "sheet": {}, "values": {{"Rights": 1}}}})",
+                                  opened["Ok"].value("sheet", std::uint64_t{0})),
+                      anna);
+        fault.join();
+        // The server's refusal of the read (the table has no columns to name any more).
+        const json failed = parsed(answer);
+        EXPECT_EQ(failed["Err"].value("type", ""), "invalid") << answer;
+        EXPECT_TRUE(failed["Err"].value("reason", "").starts_with("database: ")) << answer;
+        const std::vector<std::string> now = first_column(
+            "SELECT CONCAT(User, '|', COALESCE(Channel, ''), '|', Operation, '|', COALESCE(Rights, 'null')) "
+            "FROM zn_userrights_gone ORDER BY ID");
+        EXPECT_NE(std::find(now.begin(), now.end(), c.written), now.end()) << fmt::format("{}", fmt::join(now, ", "));
+        EXPECT_NE(todays_log().find("zn_userrights"), std::string::npos) << todays_log();
+        EXPECT_NE(std::find_if(events_.begin(), events_.end(), [](const engine::SeqEvent& event) {
+                      const auto* changed = std::get_if<engine::TableChanged>(&event.event);
+                      return changed && changed->table == "userrights";
+                  }), events_.end());
+        // The rights could not be read again: the engine keeps the ones it had.
+        EXPECT_EQ(engine_->rights.users.size(), users);
+        EXPECT_TRUE(engine_->rights_known);
+        engine_.reset();
+    }
 }
 
 }  // namespace rights_server_test

@@ -418,6 +418,8 @@ CatalogResult<std::optional<TableRows>> MysqlCatalog::channel_table_rows(std::st
     return filter_db::channel_table_rows(backend_, table, channel);
 }
 
+TableRowsReader MysqlCatalog::table_rows_reader() { return filter_db::table_rows_reader(backend_); }
+
 CatalogResult<std::vector<TreeBranch>> MysqlCatalog::filter_tree(std::string_view table, std::string_view channel) {
     return tree_db::filter_tree(backend_, table, channel);
 }

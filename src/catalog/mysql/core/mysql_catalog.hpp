@@ -138,6 +138,7 @@ public:
                                                                                    std::int64_t id) override;
     CatalogResult<std::optional<TableRows>> channel_table_rows(std::string_view table,
                                                                const std::optional<ChannelRows>& channel) override;
+    TableRowsReader table_rows_reader() override;
     CatalogResult<std::vector<TreeBranch>> filter_tree(std::string_view table, std::string_view channel) override;
     CatalogResult<std::optional<std::vector<std::int64_t>>> filter_ids(std::string_view table, std::string_view channel,
                                                                      std::span<const TreePick> picks) override;

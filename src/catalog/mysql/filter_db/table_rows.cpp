@@ -6,10 +6,12 @@
 #include "catalog/mysql/core/cell_value.hpp"
 #include "catalog/mysql/core/table_names.hpp"
 #include "db/connection.hpp"
+#include "db/pool.hpp"
 #include "db/row_values.hpp"
 #include "db/schema.hpp"
 #include "domain/text.hpp"
 
+#include <span>
 #include <vector>
 
 namespace nuv::catalog::mysql::filter_db {
@@ -21,17 +23,53 @@ std::vector<db::schema::ColumnDef> columns_or_none(db::Connection& conn, std::st
     return columns ? std::move(columns).value() : std::vector<db::schema::ColumnDef>();
 }
 
+// What channel_table_rows reads of the backend, borrowed from it or from a reader's copies.
+struct RowsSource {
+    std::string_view prefix;
+    std::span<const std::string> present_tables;
+    std::span<const db::Channel> channels;
+};
+
 // The channel whose rows of the table the channel shows: its setting for the table when it
 // names one, else the channel itself (also for an acronym no channel has).
-std::string rows_channel(const Backend& backend, std::string_view table, const std::string& acronym) {
+std::string rows_channel(const RowsSource& source, std::string_view table, const std::string& acronym) {
     const auto setting = filters::ref_channel_key(table);
     if (!setting) return acronym;
-    for (const db::Channel& channel : backend.channels()) {
+    for (const db::Channel& channel : source.channels) {
         if (!domain::equals_ascii_ci(channel.acronym, acronym)) continue;
         if (auto ref = ref_setting(channel, *setting)) return std::move(*ref);
         break;
     }
     return acronym;
+}
+
+// The rows of a table the database has.
+CatalogResult<std::optional<TableRows>> read_table_rows(db::Connection& conn, const RowsSource& source,
+                                                        std::string_view table,
+                                                        const std::optional<ChannelRows>& channel) {
+    std::optional<TableRows> result(std::in_place);
+    result->table = std::string(source.prefix) + "_" + std::string(table);
+    const std::vector<db::schema::ColumnDef> columns = columns_or_none(conn, result->table);
+    for (const auto& column : columns) result->columns.emplace_back(column.name, column.type);
+    std::string statement = "SELECT * FROM " + db::quote_ident(result->table);
+    std::vector<db::Param> params;
+    const std::string acronym = channel ? rows_channel(source, table, channel->acronym) : std::string();
+    if (channel) {
+        const std::string own = channel->mode == 2 ? "channel=?" : "(channel=? or channel='')";
+        statement += " WHERE " + filters::child_table_condition(table, prefixed_table(std::string(source.prefix)), own);
+        params.emplace_back(acronym);
+    }
+    db::Rows rows = NUV_TRY(conn.query(statement, params));
+    std::vector<db::ColumnRef> refs;
+    for (const auto& column : columns) refs.push_back(rows.column(column.name));
+    for (db::Row row : rows) {
+        std::vector<TableCell> cells;
+        cells.reserve(refs.size());
+        for (const db::ColumnRef ref : refs)
+            cells.push_back({db::column_text(row, ref).value_or(""), db::column_datetime(row, ref)});
+        result->rows.push_back(std::move(cells));
+    }
+    return result;
 }
 
 }  // namespace
@@ -62,32 +100,26 @@ CatalogResult<std::optional<std::map<std::string, domain::Value>>> read_fields(B
 
 CatalogResult<std::optional<TableRows>> channel_table_rows(Backend& backend, std::string_view table,
                                                            const std::optional<ChannelRows>& channel) {
-    std::optional<TableRows> result;
-    if (!table_exists(backend.prefix(), backend.present_tables(), table)) return result;
-    result.emplace();
-    result->table = backend.prefix() + "_" + std::string(table);
+    if (!table_exists(backend.prefix(), backend.present_tables(), table)) return std::optional<TableRows>();
     db::PooledConnection conn = NUV_TRY(backend.pool().acquire());
-    const std::vector<db::schema::ColumnDef> columns = columns_or_none(*conn, result->table);
-    for (const auto& column : columns) result->columns.emplace_back(column.name, column.type);
-    std::string statement = "SELECT * FROM " + db::quote_ident(result->table);
-    std::vector<db::Param> params;
-    const std::string acronym = channel ? rows_channel(backend, table, channel->acronym) : std::string();
-    if (channel) {
-        const std::string own = channel->mode == 2 ? "channel=?" : "(channel=? or channel='')";
-        statement += " WHERE " + filters::child_table_condition(table, prefixed_table(backend.prefix()), own);
-        params.emplace_back(acronym);
-    }
-    db::Rows rows = NUV_TRY(conn->query(statement, params));
-    std::vector<db::ColumnRef> refs;
-    for (const auto& column : columns) refs.push_back(rows.column(column.name));
-    for (db::Row row : rows) {
-        std::vector<TableCell> cells;
-        cells.reserve(refs.size());
-        for (const db::ColumnRef ref : refs)
-            cells.push_back({db::column_text(row, ref).value_or(""), db::column_datetime(row, ref)});
-        result->rows.push_back(std::move(cells));
-    }
-    return result;
+    return read_table_rows(*conn, RowsSource{backend.prefix(), backend.present_tables(), backend.channels()}, table,
+                           channel);
+}
+
+TableRowsReader table_rows_reader(const Backend& backend) {
+    db::DbSettings settings = backend.settings();
+    settings.max_connections = 1;
+    std::vector<std::string> present = backend.present_tables();
+    return [settings = std::move(settings), present = std::move(present), channels = backend.channels()](
+               std::string_view table, const std::optional<ChannelRows>& channel) -> CatalogResult<std::optional<TableRows>> {
+        const RowsSource source{settings.prefix, present, channels};
+        if (!table_exists(source.prefix, source.present_tables, table)) return std::optional<TableRows>();
+        // A pool of one, opened and closed with the call, for its session set-up and its
+        // bounded connect.
+        db::Pool pool = NUV_TRY(db::config::connect(settings));
+        db::PooledConnection conn = NUV_TRY(pool.acquire());
+        return read_table_rows(*conn, source, table, channel);
+    };
 }
 
 }  // namespace nuv::catalog::mysql::filter_db

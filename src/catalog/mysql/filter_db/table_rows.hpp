@@ -30,4 +30,7 @@ CatalogResult<std::optional<std::map<std::string, domain::Value>>> read_fields(B
 CatalogResult<std::optional<TableRows>> channel_table_rows(Backend& backend, std::string_view table,
                                                            const std::optional<ChannelRows>& channel);
 
+// The same reads as a `TableRowsReader` for a worker thread (catalog/filters/filter_queries.hpp).
+TableRowsReader table_rows_reader(const Backend& backend);
+
 }  // namespace nuv::catalog::mysql::filter_db

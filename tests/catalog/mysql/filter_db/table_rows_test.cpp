@@ -10,6 +10,8 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <optional>
+#include <thread>
 
 namespace table_rows_test {
 
@@ -80,12 +82,18 @@ TEST_F(TableRowsTest, AChannelsRowsOfATable) {
         {"songs_artist", ChannelRows{"RAD", 2}, "Artist", {"Vasco"}},
         {"songs_artist", ChannelRows{"RAD", 1}, "Artist", {"Mina", "Vasco"}},
     };
+    // The same reads through a reader, called on a thread of its own as an export's worker does.
+    const TableRowsReader reader = catalog_->table_rows_reader();
     for (const Case& c : cases) {
         SCOPED_TRACE(fmt::format("{} {}", c.table, c.channel ? c.channel->acronym : "-"));
         NUV_ASSERT_OK(auto rows, catalog_->channel_table_rows(c.table, c.channel));
         ASSERT_TRUE(rows.has_value());
         EXPECT_EQ(rows->table, "zn_" + c.table);
         EXPECT_EQ(column_texts(*rows, c.column), c.expected);
+        std::optional<CatalogResult<std::optional<TableRows>>> on_worker;
+        std::thread([&] { on_worker = reader(c.table, c.channel); }).join();
+        ASSERT_TRUE(on_worker && *on_worker) << (on_worker ? on_worker->error().message() : "no answer");
+        EXPECT_EQ(**on_worker, rows);
     }
     NUV_ASSERT_OK(auto songs, catalog_->channel_table_rows("songs", ChannelRows{"RAD", 2}));
     ASSERT_TRUE(songs.has_value());
@@ -97,6 +105,8 @@ TEST_F(TableRowsTest, AChannelsRowsOfATable) {
     EXPECT_EQ(cell, (TableCell{"2024-03-05 14:07:09", DateTime{2024, 3, 5, 14, 7, 9, 0}}));
     NUV_ASSERT_OK(auto missing, catalog_->channel_table_rows("nope", std::nullopt));
     EXPECT_FALSE(missing.has_value());
+    NUV_ASSERT_OK(auto missing_on_worker, reader("nope", std::nullopt));
+    EXPECT_FALSE(missing_on_worker.has_value());
 }
 
 }  // namespace table_rows_test
