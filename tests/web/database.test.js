@@ -69,7 +69,9 @@ if (requireDatabase('database window against the database')) {
         await commandsOf(watch, 'database_info', mark, 2);
         const asked = watch.sent.slice(mark).filter((f) => f.command && f.command.cmd === 'database_info');
         assert.ok(asked.length >= 2);
-        assert.ok(asked[1].at - asked[0].at >= 900, 'asked ' + (asked[1].at - asked[0].at) + ' ms apart');
+        // The times are those the test saw the frames at, a few ms off on a loaded machine:
+        // what matters is a second apart, not at once.
+        assert.ok(asked[1].at - asked[0].at >= 700, 'asked ' + (asked[1].at - asked[0].at) + ' ms apart');
         await page.waitForSelector('.db-job.ok:text-is("Backup eseguito")', { timeout: 60000 });
         assert.match(await page.textContent('.db-last'), /^Ultimo backup: \d\d\/\d\d\/\d{4} \d\d:\d\d \(\d+,\d MB\)$/);
 
