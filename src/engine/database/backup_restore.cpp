@@ -318,14 +318,13 @@ void finish(const DatabaseJobData& job, bool ok, std::string message, const cata
 
 // "database_info" after a restore that succeeded, once: users and rights read again (a
 // failed read keeps the snapshot the engine has: an empty one would lift the login), and
-// every open grid's table announced as changed.
-void refresh_after_restore(Engine& engine) {
+// every open grid's table announced as changed. `ended` is the outcome the same report
+// shows, read once: the worker may end between two reads, and a report that shows the
+// restore done must be the one that refreshed after it.
+void refresh_after_restore(Engine& engine, const std::optional<DatabaseJobOutcome>& ended) {
     DatabaseJobSlot* slot = engine.database_job.get();
     if (!slot || slot->kind != DatabaseJobKind::Restore || slot->rights_reloaded) return;
-    {
-        const std::lock_guard guard(slot->outcome->lock);
-        if (!slot->outcome->outcome || !slot->outcome->outcome->ok) return;
-    }
+    if (!ended || !ended->ok) return;
     slot->rights_reloaded = true;
     if (auto rights = users(engine).users_and_rights()) {
         engine.rights = std::move(*rights);
@@ -490,7 +489,12 @@ std::variant<std::int64_t, std::string> check_database_export(Engine& engine, co
 EngineResult<protocol::DatabaseInfo> handle(Engine& engine, const SessionContext& context,
                                             const protocol::command::DatabaseInfo&) {
     if (!can_use_database_tools(engine, context)) return fail(CommandError::invalid("strumenti del database non permessi"));
-    backup_restore::refresh_after_restore(engine);
+    std::optional<DatabaseJobOutcome> ended;
+    if (const DatabaseJobSlot* slot = engine.database_job.get()) {
+        const std::lock_guard guard(slot->outcome->lock);
+        ended = slot->outcome->outcome;
+    }
+    backup_restore::refresh_after_restore(engine, ended);
     protocol::DatabaseInfo info;
     info.database = tables(engine).database_name();
     auto mode = check_database_export(engine, context);
@@ -510,11 +514,10 @@ EngineResult<protocol::DatabaseInfo> handle(Engine& engine, const SessionContext
         protocol::DatabaseJob job;
         job.kind = slot->kind;
         job.started = slot->started;
-        const std::lock_guard guard(slot->outcome->lock);
-        job.running = !slot->outcome->outcome;
-        if (slot->outcome->outcome) {
-            job.ok = slot->outcome->outcome->ok;
-            job.message = slot->outcome->outcome->message;
+        job.running = !ended;
+        if (ended) {
+            job.ok = ended->ok;
+            job.message = std::move(ended->message);
         }
         info.job = std::move(job);
     }
