@@ -53,6 +53,13 @@ function impRow(caption, control) {
   return row;
 }
 
+// A dialog's main button and "Chiudi" after it, in its row of buttons.
+function impMainButtons(buttons, start, close) {
+  start.classList.add('sheet-main');
+  buttons.appendChild(start);
+  buttons.appendChild(NuvGrid.button('Chiudi', null, () => close()));
+}
+
 // A row whose control is a group of checkboxes: not a label, or a click on the caption would
 // tick the group's first box.
 function impGroupRow(caption, group, className) {
@@ -412,9 +419,7 @@ function impDialog(args, target, options) {
         start.disabled = false;
       });
     });
-    start.classList.add('sheet-main');
-    buttons.appendChild(start);
-    buttons.appendChild(NuvGrid.button('Chiudi', null, () => close()));
+    impMainButtons(buttons, start, close);
     box.appendChild(buttons);
     return start;
   }).then(() => last);
@@ -476,10 +481,8 @@ function extDialog(args, how) {
         start.disabled = !how.available;
       });
     });
-    start.classList.add('sheet-main');
     start.disabled = !how.available;
-    buttons.appendChild(start);
-    buttons.appendChild(NuvGrid.button('Chiudi', null, () => close()));
+    impMainButtons(buttons, start, close);
     box.appendChild(buttons);
     return start;
   }).then(() => last);
@@ -786,9 +789,7 @@ function xferSendDialog(args, options) {
         start.disabled = false;
       });
     });
-    start.classList.add('sheet-main');
-    buttons.appendChild(start);
-    buttons.appendChild(NuvGrid.button('Chiudi', null, () => close()));
+    impMainButtons(buttons, start, close);
     return start;
   }).then(() => last);
 }
@@ -860,9 +861,7 @@ function xferRightsDialog(args, options) {
         start.disabled = false;
       });
     });
-    start.classList.add('sheet-main');
-    buttons.appendChild(start);
-    buttons.appendChild(NuvGrid.button('Chiudi', null, () => close()));
+    impMainButtons(buttons, start, close);
     return user;
   });
 }

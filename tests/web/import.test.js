@@ -12,7 +12,7 @@ const fs = require('node:fs');
 const os = require('node:os');
 const path = require('node:path');
 const { browserTest, until, sleep, keepScreenshot } = require('./harness');
-const { requireDatabase, installation, command } = require('./station');
+const { requireDatabase, suiteInstallations, command } = require('./station');
 
 // ffmpeg and ffprobe that take their time before they do their work: a job of two files
 // lasts some seconds.
@@ -66,16 +66,9 @@ if (requireDatabase('the media import against the database')) {
     INSERT INTO zn_channel (ID, Acronym, Name, Type, LengthFormat) VALUES (1, 'RD1', 'Radio Uno', 0, 0);
     INSERT INTO zn_source (ID, Name, Type, Path) VALUES (1, 'Disco', 0, '${media}');
     INSERT INTO zn_songs (ID, Channel, Code, Title) VALUES (7, 'RD1', 'S7', 'Vecchia');`;
-  const stations = [];
-  const station = () => {
-    const made = installation(rows());
-    stations.push(made);
-    return made;
-  };
-  test.after(() => {
-    for (const made of stations) made.drop();
-    fs.rmSync(folder, { recursive: true, force: true });
-  });
+  const installed = suiteInstallations();
+  const station = () => installed(rows());
+  test.after(() => fs.rmSync(folder, { recursive: true, force: true }));
 
   const quick = station();
   browserTest('the songs list imports two files of the import folder and shows the first one',
@@ -165,9 +158,8 @@ if (requireDatabase('the media import against the database')) {
   const lists = path.join(folder, 'lists');
   fs.mkdirSync(lists);
   fs.writeFileSync(path.join(incoming, '15-03-24.txt'), '20,"06:00:00"\r\n1,"SPOT1",3,x,"Estate|C"\r\n21\r\n');
-  const advStation = installation(rows() + `
+  const advStation = installed(rows() + `
     UPDATE zn_channel SET PathImportAdv = '${lists}' WHERE ID = 1;`);
-  stations.push(advStation);
   browserTest('the commercials import a list of spots through the advertising dialog',
     { server: [...advStation.args, '--channel', 'RD1', '--import-folder', incoming] },
     async ({ page, watch, server }) => {

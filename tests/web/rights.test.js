@@ -7,7 +7,7 @@
 const assert = require('node:assert/strict');
 const { test } = require('node:test');
 const { browserTest, until, keepScreenshot, toastShown } = require('./harness');
-const { requireDatabase, installation, command } = require('./station');
+const { requireDatabase, suiteInstallations, command } = require('./station');
 
 const DIALOG = '.nuv-modal.xfer-rights';
 const NOTE = 'Senza canali i diritti restano sul loro canale; le operazioni senza canale restano per tutti i canali.';
@@ -61,15 +61,8 @@ async function toastsNow(page) {
 }
 
 if (requireDatabase('sending rights against the database')) {
-  const stations = [];
-  const station = () => {
-    const made = installation(ROWS);
-    stations.push(made);
-    return made;
-  };
-  test.after(() => {
-    for (const made of stations) made.drop();
-  });
+  const installed = suiteInstallations();
+  const station = () => installed(ROWS);
 
   const sendStation = station();
   for (const viewport of [{ width: 1280, height: 800 }, { width: 1024, height: 768 }]) {

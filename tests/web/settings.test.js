@@ -11,7 +11,7 @@ const net = require('node:net');
 const path = require('node:path');
 const { test } = require('node:test');
 const { browserTest, until, keepScreenshot, toastShown, sleep } = require('./harness');
-const { DB, requireDatabase, installation } = require('./station');
+const { DB, requireDatabase, suiteInstallations } = require('./station');
 
 const SHEET = '.setup-sheet';
 const line = (name) => SHEET + ' .sheet-line[data-field="' + name + '"]';
@@ -70,15 +70,7 @@ function setting(text, key) {
 }
 
 if (requireDatabase('general settings against the database')) {
-  const stations = [];
-  const station = (rows) => {
-    const made = installation(rows);
-    stations.push(made);
-    return made;
-  };
-  test.after(() => {
-    for (const made of stations) made.drop();
-  });
+  const station = suiteInstallations();
   const CHANNEL = "INSERT INTO zn_channel (ID, Acronym, Name, Type, LengthFormat) VALUES (1, 'RD1', 'Radio Uno', 0, 0);";
 
   const testStation = station(CHANNEL);

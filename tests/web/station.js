@@ -60,6 +60,19 @@ function installation(rows) {
   };
 }
 
+// A maker of installations for one suite, each dropped when the suite ends.
+function suiteInstallations() {
+  const made = [];
+  test.after(() => {
+    for (const one of made) one.drop();
+  });
+  return (rows) => {
+    const one = installation(rows);
+    made.push(one);
+    return one;
+  };
+}
+
 // One command through the HTTP endpoint; resolves with its outcome.
 async function command(server, body, session) {
   const answer = await fetch(server.url + '/api/command', {
@@ -84,4 +97,4 @@ function dayText(offset) {
   return d.getFullYear() + '-' + String(d.getMonth() + 1).padStart(2, '0') + '-' + String(d.getDate()).padStart(2, '0');
 }
 
-module.exports = { DB, requireDatabase, installation, command, dayText };
+module.exports = { DB, requireDatabase, installation, suiteInstallations, command, dayText };

@@ -9,7 +9,7 @@ const assert = require('node:assert/strict');
 const { test } = require('node:test');
 const { spawn } = require('node:child_process');
 const { browserTest, until, keepScreenshot } = require('./harness');
-const { DB, requireDatabase, installation } = require('./station');
+const { DB, requireDatabase, suiteInstallations } = require('./station');
 
 const COPY = '.nuv-modal.xfer-copy';
 const SEND = '.nuv-modal.xfer-send';
@@ -37,15 +37,7 @@ function holdSongs(database) {
 }
 
 if (requireDatabase('copies between channels against the database')) {
-  const stations = [];
-  const station = (rows) => {
-    const made = installation(rows);
-    stations.push(made);
-    return made;
-  };
-  test.after(() => {
-    for (const made of stations) made.drop();
-  });
+  const station = suiteInstallations();
 
   const channels = `
     INSERT INTO zn_channel (ID, Acronym, Name, Type, LengthFormat) VALUES
