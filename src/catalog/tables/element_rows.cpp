@@ -14,24 +14,45 @@ std::optional<std::size_t> ElementTable::key_index(std::string_view key) const {
     return static_cast<std::size_t>(found - keys_.begin());
 }
 
-std::size_t ElementTable::store_row() {
-    // 64 KiB of texts and as much of ends a block: few allocations, each small enough to come
-    // from memory the heap reuses, where a buffer of many megabytes is mapped afresh, and its
-    // pages faulted in, on every read.
-    constexpr std::size_t kBlockBytes = 64 * 1024;
-    constexpr std::size_t kBlockEnds = kBlockBytes / sizeof(std::uint32_t);
-    if (blocks_.empty() || blocks_.back().texts.size() + row_texts_.size() > blocks_.back().texts.capacity() ||
-        blocks_.back().ends.size() + row_ends_.size() > blocks_.back().ends.capacity()) {
-        Block block;
-        block.texts.reserve(std::max(kBlockBytes, row_texts_.size()));
-        block.ends.reserve(std::max(kBlockEnds, row_ends_.size()));
-        blocks_.push_back(std::move(block));
+namespace {
+
+// 64 KiB of texts and as much of ends a block: few allocations, each small enough to come from
+// memory the heap reuses, where a buffer of many megabytes is mapped afresh, and its pages
+// faulted in, on every read.
+constexpr std::size_t kBlockBytes = 64 * 1024;
+constexpr std::size_t kBlockEnds = kBlockBytes / sizeof(std::uint32_t);
+
+}  // namespace
+
+ElementTable::Block& ElementTable::block_for_row() {
+    if (blocks_.empty() || blocks_.back().texts.size() + last_row_bytes_ > blocks_.back().texts.capacity() ||
+        blocks_.back().ends.size() + keys_.size() > blocks_.back().ends.capacity()) {
+        Block& block = blocks_.emplace_back();
+        block.texts.reserve(kBlockBytes);
+        block.ends.reserve(std::max(kBlockEnds, keys_.size()));
     }
+    return blocks_.back();
+}
+
+std::size_t ElementTable::row_written(std::size_t start, std::size_t first_end) {
     Block& block = blocks_.back();
-    rows_.push_back({static_cast<std::uint32_t>(blocks_.size() - 1), static_cast<std::uint32_t>(block.ends.size()),
-                     block.texts.size()});
-    block.texts += row_texts_;
-    block.ends.insert(block.ends.end(), row_ends_.begin(), row_ends_.end());
+    last_row_bytes_ = block.texts.size() - start;
+    if (start > 0 && block.texts.size() > kBlockBytes) {
+        // Longer than the room the block had: the row goes to a block of its own size, and the
+        // block keeps the rows before it, its grown room trimmed back to them.
+        Block own;
+        own.texts.assign(block.texts, start);
+        own.ends.assign(block.ends.begin() + static_cast<std::ptrdiff_t>(first_end), block.ends.end());
+        block.texts.resize(start);
+        block.texts.shrink_to_fit();
+        block.ends.resize(first_end);
+        blocks_.push_back(std::move(own));
+        rows_.push_back({static_cast<std::uint32_t>(blocks_.size() - 1), 0, 0});
+        // The next row starts a fresh block rather than share this one's exact size.
+        last_row_bytes_ = kBlockBytes;
+        return rows_.size() - 1;
+    }
+    rows_.push_back({static_cast<std::uint32_t>(blocks_.size() - 1), static_cast<std::uint32_t>(first_end), start});
     return rows_.size() - 1;
 }
 

@@ -30,15 +30,18 @@ public:
 
     // Adds a row and gives its index: `write(k, texts)` appends the text of keys()[k] to
     // `texts`, once for every key, in order.
+    // The texts go straight into the last block, which is left for a new one first when the
+    // row before would not fit in what it has left: a row is copied once, not twice.
     template <typename Write>
     std::size_t add_row(Write&& write) {
-        row_texts_.clear();
-        row_ends_.clear();
+        Block& block = block_for_row();
+        const std::size_t start = block.texts.size();
+        const std::size_t first_end = block.ends.size();
         for (std::size_t k = 0; k < keys_.size(); ++k) {
-            write(k, row_texts_);
-            row_ends_.push_back(static_cast<std::uint32_t>(row_texts_.size()));
+            write(k, block.texts);
+            block.ends.push_back(static_cast<std::uint32_t>(block.texts.size() - start));
         }
-        return store_row();
+        return row_written(start, first_end);
     }
 
     // The position of a key in keys(); none for a key the rows lack.
@@ -47,8 +50,13 @@ public:
     std::string_view text(std::size_t row, std::size_t key) const;
 
 private:
-    // Moves the row just written into the blocks.
-    std::size_t store_row();
+    struct Block;
+    // The block the next row is written to: the last one, or a new one when the last has less
+    // room left than the row before took.
+    Block& block_for_row();
+    // Records the row just written to the last block from `start` (its texts) and `first_end`
+    // (its ends); a row that outgrew the block's room is moved to a block of its own size.
+    std::size_t row_written(std::size_t start, std::size_t first_end);
 
     // Rows are kept in blocks of a fixed size (a row larger than that in a block of its own),
     // so that a growing table never moves what it holds: one buffer for every row would be
@@ -67,8 +75,7 @@ private:
     std::vector<std::string> keys_;
     std::vector<Block> blocks_;
     std::vector<RowPlace> rows_;
-    std::string row_texts_;  // the row being added
-    std::vector<std::uint32_t> row_ends_;
+    std::size_t last_row_bytes_ = 0;  // the texts of the row added last
 };
 
 // One row of an ElementTable, or none (the row of an element that is gone). Copies share the

@@ -99,7 +99,10 @@ void append_records(std::vector<HistoryEntry>& plays, const GenerationPlan& plan
                     std::vector<catalog::HistoryRecord>&& records, PlaySource source, HeldRows& held) {
     const domain::Date& generated = plan.date;
     const int read = held.reads++;
-    plays.reserve(plays.size() + records.size());
+    // Room grows by doubling at least: a dozen reads each reserving just what they add would
+    // move every play read before them each time.
+    if (const std::size_t needed = plays.size() + records.size(); needed > plays.capacity())
+        plays.reserve(std::max(needed, 2 * plays.capacity()));
     for (catalog::HistoryRecord& record : records) {
         HistoryEntry& play = plays.emplace_back();
         play.table = std::string(table);

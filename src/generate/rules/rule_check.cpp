@@ -30,21 +30,6 @@ namespace {
 constexpr RuleType kTestOrder[] = {RuleType::Range,    RuleType::Selection, RuleType::MinimumSeparation,
                                    RuleType::Sequence, RuleType::Step,      RuleType::Offset};
 
-// A candidate's place in the order: least placed in the run, then least recently played (an
-// element never played first), then the set's rotation.
-struct OrderKey {
-    std::int64_t placed = 0;
-    std::int64_t play_day = std::numeric_limits<std::int64_t>::min();
-    std::int64_t play_time = 0;
-    std::int64_t stamp = 0;
-    std::size_t row = 0;
-
-    bool operator<(const OrderKey& other) const {
-        return std::tie(placed, play_day, play_time, stamp) <
-               std::tie(other.placed, other.play_day, other.play_time, other.stamp);
-    }
-};
-
 bool order_before(const OrderKey& a, const OrderKey& b) {
     if (a < b) return true;
     if (b < a) return false;
@@ -264,6 +249,11 @@ RuleContext build_context(const GenerationPlan& plan, CandidateHistory history, 
     // and a hundred thousand entries would otherwise be rehashed a dozen times.
     std::size_t candidate_rows = 0;
     for (const CandidateSet& set : plan.candidate_sets) candidate_rows += set.rows.size();
+    // The plays get room for about one per element of the day's clocks: the history comes
+    // sized to its own plays, and the run's first play would move them all.
+    std::size_t placements = 0;
+    for (const PlanClock& clock : plan.clocks) placements += clock.elements.size();
+    context.history.plays.reserve(context.history.plays.size() + placements);
     context.candidate_elements.reserve(candidate_rows);
     context.texts.reserve(candidate_rows + context.history.plays.size());
     context.latest_play.reserve(context.history.plays.size());
@@ -355,10 +345,14 @@ SlotChoice check_candidate(RuleContext& context, const SlotRequest& request, std
     const std::vector<CandidateFacts>& facts = context.candidate_facts[request.set_index];
     const std::vector<std::uint64_t>& stamps = context.rotation[request.set_index].stamps;
 
-    std::vector<OrderKey> order;
+    // The order and the artists seen are the context's, reused by every slot: a set of ten
+    // thousand rows would otherwise map and fault in fresh memory on each try.
+    std::vector<OrderKey>& order = context.slot_order;
+    order.clear();
     order.reserve(set.rows.size());
     // Distinct artists counted by their numbers: seen[n] is true once artist n is counted.
-    std::vector<char> seen(songs ? context.artist_count : 0, 0);
+    std::vector<char>& seen = context.slot_artists_seen;
+    seen.assign(songs ? context.artist_count : 0, 0);
     std::size_t artists = 0;
     const std::vector<std::uint32_t>& artist_starts = context.artist_starts[request.set_index];
     const std::vector<std::uint32_t>& artist_numbers = context.artist_numbers[request.set_index];

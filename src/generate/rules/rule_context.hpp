@@ -18,6 +18,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
@@ -174,6 +175,21 @@ struct TriedCandidate {
     std::vector<std::pair<std::size_t, SameKeys>> same;  // by constraint, as worked out
 };
 
+// A candidate's place in a slot's order: least placed in the run, then least recently played
+// (an element never played first), then the set's rotation.
+struct OrderKey {
+    std::int64_t placed = 0;
+    std::int64_t play_day = std::numeric_limits<std::int64_t>::min();
+    std::int64_t play_time = 0;
+    std::int64_t stamp = 0;
+    std::size_t row = 0;
+
+    bool operator<(const OrderKey& other) const {
+        return std::tie(placed, play_day, play_time, stamp) <
+               std::tie(other.placed, other.play_day, other.play_time, other.stamp);
+    }
+};
+
 // Moved, never copied: its candidate facts point into its own texts.
 struct RuleContext {
     RuleContext() = default;
@@ -245,6 +261,9 @@ struct RuleContext {
     std::unordered_map<const StoredRow*, RowKeys> row_keys;
     // The candidates tried so far, by set, then row.
     std::vector<std::vector<std::unique_ptr<TriedCandidate>>> tried;
+    // Room each slot's check reuses: the order of its candidates and the artists it counted.
+    std::vector<OrderKey> slot_order;
+    std::vector<char> slot_artists_seen;
 };
 
 // The question of one try of a slot.
