@@ -356,16 +356,21 @@ function impDialog(args, target, options) {
         chosenList.appendChild(line);
       }
     }
+    // Quick clicks send one request after another and their answers may come back in
+    // another order: only the answer of the latest request is drawn (or told, when it fails).
+    let browsing = 0;
     function browse(path) {
       const wantedPath = String(path || '').trim();
+      const request = ++browsing;
       send(Object.assign({ cmd: 'browse', path: wantedPath }, target)).then((folder) => {
-        if (!box.isConnected) return;
+        if (!box.isConnected || request !== browsing) return;
         at = folder;
         pathInput.value = folder.path || '';
         up.disabled = folder.parent === undefined || folder.parent === null;
         if (folder.truncated) toast('Cartella con troppi file: mostrati i primi', true);
         drawEntries();
       }, (e) => {
+        if (request !== browsing) return;
         toast(NuvGrid.errorText(e), true);
         if (!at && wantedPath !== '') browse('');
       });

@@ -13,6 +13,7 @@
 #include "catalog/elements/element_lists.hpp"
 #include "catalog/elements/element_records.hpp"
 #include "catalog/extdata/external_records.hpp"
+#include "catalog/import/code_check.hpp"
 #include "catalog/import/media_fields.hpp"
 #include "catalog/import/metadata_document.hpp"
 #include "catalog/packets/packet_records.hpp"
@@ -22,6 +23,7 @@
 #include "domain/date.hpp"
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -150,6 +152,10 @@ public:
     // The channel's folder of commercial lists (PathImportAdv), trimmed; "" when it has none
     // or cannot be read.
     virtual std::string adv_import_path(std::string_view channel) = 0;
+    // A checker of the codes of the table's elements for a worker thread, with a connection
+    // of its own (import::CodeChecker); the table is checked here. A catalog that cannot give
+    // one refuses, and its saves check their codes alone.
+    virtual CatalogResult<std::unique_ptr<import::CodeChecker>> code_checker(std::string_view table) = 0;
     // Writes a metadata document's fields into the records of its media file in one
     // transaction with the change stamps; nothing when no field is a column or no record
     // holds the file.

@@ -1,5 +1,6 @@
 // The media import's dialog on a station's database (the harness's MariaDB): the file browser
-// of the engine's import folder, the choice of files, the import followed to its end by the
+// of the engine's import folder (the folder of the latest click shown when the answers come
+// back in another order), the choice of files, the import followed to its end by the
 // progress view, the list then showing the first element imported; a dialog closed while the
 // job runs stops asking while the job ends in the engine; LINK hides the subfolder. The
 // media are MP3 files that Debian's ffmpeg makes.
@@ -151,6 +152,56 @@ if (requireDatabase('the media import against the database')) {
       // Without files nothing starts.
       await page.click(DIALOG + ' button:text-is("Importa")');
       await page.waitForSelector(DIALOG + ' .pl-error:text("Scegli i file da importare")');
+    });
+
+  // Answers to "browse" may come back in another order than the clicks that asked: the
+  // page's socket passes through here, and the answer for the folder "Lenta" is held back
+  // until the answer for "Veloce", asked after it, has been drawn.
+  const browseRoot = path.join(folder, 'sfoglia');
+  for (const name of ['Lenta', 'Veloce']) {
+    fs.mkdirSync(path.join(browseRoot, name), { recursive: true });
+    fs.writeFileSync(path.join(browseRoot, name, name.toLowerCase() + '.mp3'), 'x');
+  }
+  const browseStation = station();
+  browserTest('the file browser draws the folder of the latest click, whatever answer comes last',
+    { server: [...browseStation.args, '--channel', 'RD1', '--import-folder', browseRoot] },
+    async ({ page, watch, server }) => {
+      let heldId = null;
+      let held = null;
+      let toPage = null;
+      await page.routeWebSocket(/\/api\/ws/, (ws) => {
+        toPage = ws;
+        const upstream = ws.connectToServer();
+        ws.onMessage((message) => {
+          const frame = JSON.parse(message);
+          // A routed socket is not reported to the page's listeners: its frames are recorded here.
+          watch.sent.push(Object.assign({ at: Date.now() }, frame));
+          if (frame.command && frame.command.cmd === 'browse' && /Lenta$/.test(frame.command.path)) heldId = frame.request_id;
+          upstream.send(message);
+        });
+        upstream.onMessage((message) => {
+          const frame = JSON.parse(message);
+          if (frame.kind === 'reply' && frame.request_id === heldId) held = message;
+          else ws.send(message);
+        });
+      });
+      await openSongs(page, server);
+      await openDialog(page);
+      await page.fill(DIALOG + ' .imp-path', browseRoot);
+      await page.press(DIALOG + ' .imp-path', 'Enter');
+      const folderLine = (name) => page.locator(DIALOG + ' .imp-entry.imp-folder', { hasText: name });
+      await folderLine('Veloce').waitFor();
+      await folderLine('Lenta').click();
+      for (let i = 0; i < 400 && held === null; i++) await sleep(25);
+      assert.notEqual(held, null, 'the answer for Lenta came and was held back');
+      await folderLine('Veloce').click();
+      await page.locator(DIALOG + ' .imp-entry.imp-file', { hasText: 'veloce.mp3' }).waitFor();
+      toPage.send(held);
+      await sleep(500);
+      assert.match(await page.inputValue(DIALOG + ' .imp-path'), /Veloce$/);
+      assert.equal(await page.locator(DIALOG + ' .imp-entry.imp-file', { hasText: 'veloce.mp3' }).count(), 1);
+      assert.equal(await page.locator(DIALOG + ' .imp-entry', { hasText: 'lenta.mp3' }).count(), 0);
+      await keepScreenshot(page, 'import-browse-latest');
     });
 
   // The commercials import: the advertising dialog with its note on the day lists, one list of

@@ -128,6 +128,9 @@ struct ElementSave {
     std::optional<std::vector<ColumnValues>> segments;  // in segment order
     std::optional<std::vector<SchedulePeriod>> periods;
     std::optional<std::vector<std::int64_t>> packets;  // the ids of the similar songs
+    // The code was found free among the rows up to this ID (import::CodeChecker, on a
+    // worker): the save looks for it only in the rows above. None: in every row.
+    std::optional<std::int64_t> code_free_up_to;
     domain::DateTime now;
 };
 

@@ -152,6 +152,9 @@ public:
         return fail(CatalogError::database(std::string(kReadOnly)));
     }
     std::string adv_import_path(std::string_view) override { return {}; }
+    CatalogResult<std::unique_ptr<import::CodeChecker>> code_checker(std::string_view) override {
+        return fail(CatalogError::database(std::string(kReadOnly)));
+    }
     CatalogResult<import::MetadataWriteResult> write_media_metadata(const import::MetadataWriteRequest&) override {
         return fail(CatalogError::database(std::string(kReadOnly)));
     }

@@ -227,6 +227,9 @@ void import_into_table(Engine& engine, ImportJob& job, const std::string& file, 
     save.channel = job.context.channel;
     if (engine.start.site) save.marker_command = "BNS-CFW-" + engine.start.site->site_id;
     save.segments = std::move(segments);
+    // The worker found the new element's code free among the rows up to an ID: the save
+    // looks only above it. A replaced element keeps its own code, which was not checked.
+    if (!replaced) save.code_free_up_to = media.code_free_up_to;
     save.now = now;
     auto saved = catalog.save_element(save);
     // The job numbers its new elements from one reading of the highest code; an element
@@ -239,6 +242,7 @@ void import_into_table(Engine& engine, ImportJob& job, const std::string& file, 
             mapped.insert_or_assign("code", code);
             for (catalog::FieldValue& field : save.values)
                 if (domain::equals_ascii_ci(field.name, "code")) field.value = code;
+            save.code_free_up_to.reset();  // a code no one checked yet
             saved = catalog.save_element(save);
         }
     }

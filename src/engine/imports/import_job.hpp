@@ -10,6 +10,7 @@
 
 #include "catalog/catalog_error.hpp"
 #include "catalog/elements/element_records.hpp"
+#include "catalog/import/code_check.hpp"
 #include "catalog/import/media_fields.hpp"
 #include "catalog/import/metadata_document.hpp"
 #include "engine/core/command_errors.hpp"
@@ -95,6 +96,9 @@ struct ImportedMedia {
     std::optional<std::string> image;  // the Image field: the cover relative to the source folder
     std::optional<std::string> cover;  // the full path of the cover picture written
     std::optional<ImportedMetadata> metadata;  // the file's own document, when looked for and found
+    // The new element's code was found free among the rows up to this ID (the worker's
+    // check); none when it was not checked, was taken or the check failed.
+    std::optional<std::int64_t> code_free_up_to;
 };
 
 // The running worker of the job's current file: its thread, its result (ready once the
@@ -126,6 +130,10 @@ struct ImportJob {
     // The folders the job may read files from, read once at its start (import_folders).
     std::vector<std::filesystem::path> import_roots;
     std::optional<catalog::import::MediaConversionRecord> conversion;
+    // Checks the codes of the new elements of an import into a grid's table on the workers,
+    // so that their saves on the engine thread do not read the whole table; none for a
+    // sheet, or where the catalog gives none (each save then checks its code alone).
+    std::shared_ptr<catalog::import::CodeChecker> code_checker;
     std::optional<ImportWorker> worker;
     // The part of a commercials import (adv_import.hpp); it stops its own worker.
     std::shared_ptr<CommercialsJobState> commercials;

@@ -83,6 +83,31 @@ void find_metadata(const WorkerInput& input, ImportedMedia& result) {
     result.metadata = std::move(found);
 }
 
+// The new element's code checked on a thread of its own while the worker copies and probes,
+// the database reading the table meanwhile. Nothing to wait for without a check, or when no
+// thread could be had: the save then checks the code alone.
+std::future<std::optional<std::int64_t>> start_code_check(const WorkerInput& input) {
+    if (!input.code_checker || !input.code_check) return {};
+    try {
+        return std::async(std::launch::async, [checker = input.code_checker, check = *input.code_check] {
+            auto free_up_to = checker->code_free_up_to(check);
+            return free_up_to ? *free_up_to : std::nullopt;
+        });
+    } catch (const std::system_error&) {
+        return {};
+    }
+}
+
+// The check's answer; none when it failed in any way (the save's own check covers it).
+std::optional<std::int64_t> code_check_answer(std::future<std::optional<std::int64_t>>& check) {
+    if (!check.valid()) return std::nullopt;
+    try {
+        return check.get();
+    } catch (...) {
+        return std::nullopt;
+    }
+}
+
 }  // namespace
 
 std::optional<std::string> metadata_companion(const std::string& file_name, const std::vector<std::string>& names) {
@@ -94,6 +119,7 @@ std::optional<std::string> metadata_companion(const std::string& file_name, cons
 
 ImportedMedia run_import_worker(const WorkerInput& input) {
     ImportedMedia result;
+    std::future<std::optional<std::int64_t>> code_check = start_code_check(input);
     const std::string working = with_slashes(input.destination);
     if (input.write) {
         const auto progress = [&input](float percent) { input.progress.set(percent); };
@@ -109,6 +135,7 @@ ImportedMedia run_import_worker(const WorkerInput& input) {
         result.notes.emplace_back("dati del media non letti dal file");
     if (result.probe && result.probe->cover_stream) save_cover(input, working, *result.probe->cover_stream, result);
     if (input.metadata) find_metadata(input, result);
+    result.code_free_up_to = code_check_answer(code_check);
     return result;
 }
 

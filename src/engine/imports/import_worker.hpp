@@ -10,6 +10,7 @@
 #include "engine/site/media_tools.hpp"
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -28,6 +29,9 @@ struct WorkerInput {
     bool write = false;       // the destination is to be written from the source
     bool link = false;        // the operation is LINK
     bool metadata = false;    // look for the file's own metadata document
+    // The new element's code, checked beside the copy and the probe (both or neither).
+    std::shared_ptr<catalog::import::CodeChecker> code_checker;
+    std::optional<catalog::import::CodeCheck> code_check;
     // Called on the worker's thread as the very last thing, once the result is ready: the
     // media step wakes the engine thread with it, so that the next file does not wait for
     // the next tick.

@@ -198,6 +198,13 @@ void start_media_file(Engine& engine, ImportJob& job, const std::string& file) {
     input.link = link;
     input.metadata = job.settings.metadata;
     input.on_end = engine.wake_job;  // the next file starts as soon as this one is done
+    if (job.code_checker) {
+        const std::string element_code = catalog::import::field_text(element->values, "code");
+        if (!element_code.empty()) {
+            input.code_checker = job.code_checker;
+            input.code_check = catalog::import::CodeCheck{job.table, channel, element_code, 0};
+        }
+    }
     ImportFile decisions{file, std::move(*element), channel, std::move(destination.stored_name), destination.path,
                          destination.write};
     job.worker.emplace(start_import_worker(std::move(input), std::move(decisions)));
@@ -343,6 +350,10 @@ EngineResult<protocol::ImportStatus> handle(Engine& engine, const SessionContext
     job->files = std::move(files);
     job->import_roots = import_folders(engine);
     job->conversion = std::move(conversion);
+    if (!job->sheet) {  // an import into a sheet saves no element
+        auto checker = elements(engine).code_checker(job->table);
+        if (checker) job->code_checker = std::move(*checker);
+    }
     start_import_job(engine, std::move(job));
     return import_status_of(*engine.import_job);
 }

@@ -212,6 +212,7 @@ TEST(MemoryCatalog, ListsAreEmptyAndChangesRefused) {
         {"write_external_rows", any.write_external_rows(extdata::ExternalRowWrite{}).error()},
         {"rows_changed_since", any.rows_changed_since("songs", "RAD", {}, {}).error()},
         {"rows_changed_since_page", any.rows_changed_since_page("songs", "RAD", {}, {}, 0, 10).error()},
+        {"code_checker", any.code_checker("songs").error()},
     };
     EXPECT_EQ(any.data_import_path("RAD"), "");
     for (const auto& refusal : refusals) EXPECT_EQ(refusal.error.message(), read_only) << refusal.operation;

@@ -1,9 +1,9 @@
 // The work on one media file of a media import, on the MySQL catalog of the harness's MariaDB
 // with Debian's ffmpeg on media the test makes: the worker (the destination written, the
-// media read, the cover saved in "Metadata", the file's own metadata document found) and the
-// import that follows it (the element inserted or replaced, or the segment prepared for an
-// open sheet; duplicates; the source removed after a move only when the worker wrote the
-// destination from it; exactly one line per file).
+// media read, the cover saved in "Metadata", the file's own metadata document found, the new
+// element's code checked) and the import that follows it (the element inserted or replaced,
+// or the segment prepared for an open sheet; duplicates and taken codes; the source removed
+// after a move only when the worker wrote the destination from it; exactly one line per file).
 
 #include "engine/imports/import_file.hpp"
 #include "engine/imports/import_worker.hpp"
@@ -15,6 +15,8 @@
 #include <nlohmann/json.hpp>
 
 #include <filesystem>
+#include <functional>
+#include <optional>
 #include <regex>
 #include <string>
 #include <thread>
@@ -115,11 +117,18 @@ protected:
         worker.cancel = job.cancel;
         worker.write = decided.write;
         worker.metadata = job.settings.metadata;
+        if (job.code_checker) {
+            worker.code_checker = job.code_checker;
+            worker.code_check = catalog::import::CodeCheck{
+                job.table, decided.channel, catalog::import::field_text(decided.element.values, "code"), 0};
+        }
         return worker;
     }
 
-    // Runs the worker on its thread, waits for it, and imports the file.
-    void import(engine::ImportJob& job, engine::ImportFile decided, const std::string& subfolder) {
+    // Runs the worker on its thread, waits for it, and imports the file; `before_save` runs
+    // between the two.
+    void import(engine::ImportJob& job, engine::ImportFile decided, const std::string& subfolder,
+                const std::function<void(const engine::ImportedMedia&)>& before_save = {}) {
         const std::string file = decided.file;
         engine::WorkerInput given = input(job, decided, subfolder);
         engine::ImportWorker worker = engine::start_import_worker(std::move(given), std::move(decided));
@@ -127,6 +136,7 @@ protected:
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
         ASSERT_TRUE(engine::worker_ended(worker));
         engine::ImportedMedia media = engine::join_import_worker(worker);
+        if (before_save) before_save(media);
         engine::import_file(*engine_, job, file, std::move(worker.file), std::move(media));
     }
 
@@ -357,6 +367,54 @@ TEST_F(ImportFileOnDatabase, IntoAnOpenSheetsSegmentsDuplicatesFollowTheJobsList
     import(*segments, decisions(*segments, in_ / "nuovo.mp3", "altro.mp3", false), "");
     EXPECT_EQ(segments->status.lines.back().text, "la scheda è stata chiusa");
     EXPECT_EQ(segments->status.lines.back().outcome, ImportOutcome::Failed);
+}
+
+// The worker checks the new element's code beside its copy, and the save then looks only at
+// the rows added since: a code an older row has, or a row added after the check, is refused
+// with the save's own text, as when the save looked at every row.
+TEST_F(ImportFileOnDatabase, ACodeCheckedByTheWorkerIsRefusedWhenTakenBeforeOrAfterTheCheck) {
+    engine_->start.code_mode = 1;  // no second reading of the highest code: the refusal is the file's line
+    make_mp3(in_ / "brano.mp3", folder_.path(), false);
+    auto songs = job("songs");
+    auto checker = catalog_->code_checker("songs");
+    ASSERT_TRUE(checker) << checker.error().message();
+    songs->code_checker = std::move(*checker);
+    const auto with_code = [&](const std::string& stored, const std::string& code) {
+        engine::ImportFile decided = decisions(*songs, in_ / "brano.mp3", stored, true);
+        decided.element.values.insert_or_assign("code", domain::Value::text(code));
+        return decided;
+    };
+    const auto highest_id = [&] {
+        return std::stoll(first_column(fmt::format("SELECT MAX(ID) FROM {}.zn_songs", schema_->name())).at(0));
+    };
+
+    std::optional<std::int64_t> checked;
+    std::int64_t highest = highest_id();
+    import(*songs, with_code("libero.mp3", "K1"), "",
+           [&](const engine::ImportedMedia& media) { checked = media.code_free_up_to; });
+    EXPECT_EQ(checked, highest);
+    import(*songs, with_code("vecchio.mp3", "S30"), "",
+           [&](const engine::ImportedMedia& media) { checked = media.code_free_up_to; });
+    EXPECT_EQ(checked, std::nullopt);
+    highest = highest_id();
+    import(*songs, with_code("dopo.mp3", "K2"), "", [&](const engine::ImportedMedia& media) {
+        checked = media.code_free_up_to;
+        schema_->run("INSERT INTO zn_songs (ID, Channel, Code, Title) VALUES (900, 'RDX', 'K2', 'Arrivata dopo')");
+    });
+    EXPECT_EQ(checked, highest);
+
+    ASSERT_EQ(songs->status.lines.size(), 3u);
+    EXPECT_EQ(songs->status.lines[0].outcome, ImportOutcome::Inserted) << songs->status.lines[0].text;
+    ASSERT_TRUE(songs->status.lines[0].id);
+    EXPECT_EQ(row("Code", *songs->status.lines[0].id), std::vector<std::string>{"K1"});
+    for (const protocol::ImportLine& line : {songs->status.lines[1], songs->status.lines[2]}) {
+        EXPECT_EQ(line.outcome, ImportOutcome::Failed);
+        EXPECT_EQ(line.text, "Codice già inserito");
+    }
+    EXPECT_EQ(songs->status.failed, 2u);
+    EXPECT_NE(todays_log().find("Error insert record : Table=songs ERR=Codice già inserito"), std::string::npos);
+    EXPECT_EQ(first_column(fmt::format("SELECT COUNT(*) FROM {}.zn_songs WHERE Code IN ('S30', 'K2')", schema_->name())),
+              std::vector<std::string>{"2"});
 }
 
 TEST_F(ImportFileOnDatabase, TheImportCommandNamesFilesAfterTheirCodes) {

@@ -33,6 +33,7 @@
 #include "catalog/mysql/extdata_db/extdata_ops.hpp"
 #include "catalog/mysql/daily_db/reference_tables.hpp"
 #include "catalog/mysql/delete_db/delete_elements.hpp"
+#include "catalog/mysql/import_db/code_checker.hpp"
 #include "catalog/mysql/import_db/media_import_ops.hpp"
 #include "catalog/mysql/recycle_db/recycle_bin.hpp"
 #include "catalog/mysql/history_db/history_reads.hpp"
@@ -289,6 +290,10 @@ CatalogResult<std::vector<std::string>> MysqlCatalog::existing_codes(std::string
 
 std::string MysqlCatalog::adv_import_path(std::string_view channel) {
     return import_db::adv_import_path(backend_, channel);
+}
+
+CatalogResult<std::unique_ptr<import::CodeChecker>> MysqlCatalog::code_checker(std::string_view table) {
+    return import_db::code_checker(backend_, table);
 }
 
 CatalogResult<import::MetadataWriteResult> MysqlCatalog::write_media_metadata(

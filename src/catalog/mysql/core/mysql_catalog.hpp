@@ -88,6 +88,7 @@ public:
     CatalogResult<std::vector<std::string>> existing_codes(std::string_view table, std::span<const std::string> codes,
                                                            std::string_view channel) override;
     std::string adv_import_path(std::string_view channel) override;
+    CatalogResult<std::unique_ptr<import::CodeChecker>> code_checker(std::string_view table) override;
     CatalogResult<import::MetadataWriteResult> write_media_metadata(
         const import::MetadataWriteRequest& request) override;
     std::string data_import_path(std::string_view channel) override;

@@ -99,15 +99,20 @@ CatalogResult<void> ElementSaving::find_side_tables(db::Connection& conn) {
     return {};
 }
 
-// A code that another element of the same channel has is refused.
+// A code that another element of the same channel has is refused. The codes have no index:
+// without a check made earlier every row is read; after one, only the rows added since.
 CatalogResult<void> ElementSaving::check_code(db::Connection& conn) {
     const auto code = std::find_if(values_.begin(), values_.end(),
                                    [](const FieldValue& field) { return domain::equals_ascii_ci(field.name, "code"); });
     if (code == values_.end()) return {};
     const std::string text(domain::trim_white_space(code->value.to_text()));
-    const auto taken = NUV_TRY(conn.query_i64("SELECT COUNT(*) FROM " + db::quote_ident(sql_table_) +
-                                                  " WHERE code=? AND channel=? AND ID<>?",
-                                              {text, request_.record_channel, request_.id.value_or(0)}));
+    std::string sql = "SELECT COUNT(*) FROM " + db::quote_ident(sql_table_) + " WHERE code=? AND channel=? AND ID<>?";
+    std::vector<db::Param> params{text, request_.record_channel, request_.id.value_or(0)};
+    if (request_.code_free_up_to) {
+        sql += " AND ID>?";
+        params.emplace_back(*request_.code_free_up_to);
+    }
+    const auto taken = NUV_TRY(conn.query_i64(sql, params));
     if (taken.value_or(0) > 0) return fail(CatalogError::composed(std::string(kCodeTakenMessage)));
     return {};
 }
