@@ -2,6 +2,7 @@
 
 #include "catalog/mysql/core/backend.hpp"
 #include "catalog/mysql/core/table_names.hpp"
+#include "catalog/mysql/sheet_db/element_codes.hpp"
 #include "db/connection.hpp"
 #include "db/pool.hpp"
 #include "db/row_values.hpp"
@@ -30,10 +31,10 @@ public:
         db::PooledConnection conn = NUV_TRY(pool_->acquire());
         // One statement, so that both answers come from the same moment of the table: the
         // highest ID is the primary key's last entry, the code is looked for in every row.
-        auto rows = NUV_TRY(conn->query("SELECT EXISTS(SELECT 1 FROM " + quoted_ +
-                                            " WHERE code=? AND channel=? AND ID<>?), (SELECT COALESCE(MAX(ID),0) FROM " +
-                                            quoted_ + ")",
-                                        {std::string(domain::trim_white_space(check.code)), check.channel, check.id}));
+        db::BoundSql query{"SELECT EXISTS(SELECT 1 FROM " + quoted_ + " WHERE ", {}};
+        query += sheet_db::code_taken_condition(check.code, check.channel, check.id);
+        query.sql += "), (SELECT COALESCE(MAX(ID),0) FROM " + quoted_ + ")";
+        auto rows = NUV_TRY(conn->query(query.sql, query.params()));
         std::optional<std::int64_t> free_up_to;
         for (db::Row row : rows)
             if (db::column_i64(row, db::ColumnRef(0)) == 0) free_up_to = db::column_i64(row, db::ColumnRef(1));

@@ -6,6 +6,7 @@
 #include "db/row_values.hpp"
 #include "db/sql_text.hpp"
 #include "db/vbcompat.hpp"
+#include "domain/text.hpp"
 
 #include <set>
 #include <thread>
@@ -13,6 +14,12 @@
 #include <vector>
 
 namespace nuv::catalog::mysql::sheet_db {
+
+db::BoundSql code_taken_condition(std::string_view code, std::string_view channel, std::int64_t id) {
+    return {"code=? AND channel=? AND ID<>?",
+            {domain::Value::text(std::string(domain::trim_white_space(code))), domain::Value::text(std::string(channel)),
+             domain::Value::integer(id)}};
+}
 
 namespace {
 

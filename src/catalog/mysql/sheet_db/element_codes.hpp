@@ -6,6 +6,7 @@
 // that serialises every computer handing out codes.
 
 #include "db/db_error.hpp"
+#include "db/sql_text.hpp"
 
 #include <array>
 #include <chrono>
@@ -33,6 +34,10 @@ struct LockWait {
     std::chrono::milliseconds limit{1000};
     std::chrono::milliseconds pause{50};
 };
+
+// The condition that finds another element of the channel holding the code, trimmed as codes
+// are stored. Codes have no index: it reads every row unless the caller narrows it by ID.
+db::BoundSql code_taken_condition(std::string_view code, std::string_view channel, std::int64_t id);
 
 // One above the integer part of the table's largest "CODE+0" (letters in codes count as
 // MySQL reads them), in decimal; "1" for an empty table and on any failure. Never fails.

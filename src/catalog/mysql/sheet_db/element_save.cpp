@@ -7,6 +7,7 @@
 #include "catalog/mysql/core/table_names.hpp"
 #include "catalog/mysql/core/write_trail.hpp"
 #include "catalog/mysql/sheet_db/dependent_rows.hpp"
+#include "catalog/mysql/sheet_db/element_codes.hpp"
 #include "catalog/mysql/sheet_db/similar_songs.hpp"
 #include "catalog/mysql/sheet_db/songs_channels.hpp"
 #include "catalog/sheet/sheet_tables.hpp"
@@ -105,14 +106,13 @@ CatalogResult<void> ElementSaving::check_code(db::Connection& conn) {
     const auto code = std::find_if(values_.begin(), values_.end(),
                                    [](const FieldValue& field) { return domain::equals_ascii_ci(field.name, "code"); });
     if (code == values_.end()) return {};
-    const std::string text(domain::trim_white_space(code->value.to_text()));
-    std::string sql = "SELECT COUNT(*) FROM " + db::quote_ident(sql_table_) + " WHERE code=? AND channel=? AND ID<>?";
-    std::vector<db::Param> params{text, request_.record_channel, request_.id.value_or(0)};
+    db::BoundSql check{"SELECT COUNT(*) FROM " + db::quote_ident(sql_table_) + " WHERE ", {}};
+    check += code_taken_condition(code->value.to_text(), request_.record_channel, request_.id.value_or(0));
     if (request_.code_free_up_to) {
-        sql += " AND ID>?";
-        params.emplace_back(*request_.code_free_up_to);
+        check.sql += " AND ID>?";
+        check.values.push_back(domain::Value::integer(*request_.code_free_up_to));
     }
-    const auto taken = NUV_TRY(conn.query_i64(sql, params));
+    const auto taken = NUV_TRY(conn.query_i64(check.sql, check.params()));
     if (taken.value_or(0) > 0) return fail(CatalogError::composed(std::string(kCodeTakenMessage)));
     return {};
 }
