@@ -400,7 +400,7 @@ bool check_day(int day) {
         std::fprintf(stderr, "the reference's history failed\n");
         return false;
     }
-    if (!same(day, "history", *run->history, *history) || !same(day, "random state", run->seed_after_history, random))
+    if (!same(day, "history", *run->history, ref::links_read_by_rules(*history)) || !same(day, "random state", run->seed_after_history, random))
         return false;
     const gen::FillOptions options = fill_options();
     const gen::AskRetry never = [] { return false; };

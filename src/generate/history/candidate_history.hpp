@@ -54,8 +54,8 @@ struct HistoryEntry {
     }
 };
 
-// An artist text that identifies a song: with song 0 one of the song's own artists, with song S
-// the artist text of song S, which shares an artist with it. Lower case.
+// An artist text that identifies a song: with song 0 one of the song's own artists, with the
+// song's own id its artist text (listed when none of its artists has that name). Lower case.
 struct ArtistLink {
     std::string name;
     std::int64_t song = 0;
@@ -76,6 +76,7 @@ struct SongPacketNode {
 struct CandidateHistory {
     // Every known play, ascending by (date, time_ms); equal keys keep the order collected.
     std::vector<HistoryEntry> plays;
+    // By song, for the songs with artists of their own: their links, own artists first.
     std::map<std::int64_t, std::vector<ArtistLink>> song_artist_links;
     // For every artist of an artist packet, the artists of all its packets, itself included.
     std::map<std::string, std::vector<std::string>, std::less<>> artist_packets;

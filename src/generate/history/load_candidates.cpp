@@ -209,11 +209,9 @@ bool has_link_named(const std::vector<ArtistLink>& links, std::string_view name)
     return std::any_of(links.begin(), links.end(), [&](const ArtistLink& link) { return link.name == name; });
 }
 
-// The songs' artist links: each song's own artists, its artist text, and the artist texts of
-// the songs that share one of its artists.
-Result<void, GenerateError> load_song_artists(catalog::PlaylistsAndGeneration& catalog,
-                                              const catalog::ChannelRefSummary& summary,
-                                              const Candidates& candidates,
+// The songs' artist links the rules read: each song's own artists, then its artist text when
+// none of them has that name. A song without artists of its own has no links.
+Result<void, GenerateError> load_song_artists(catalog::PlaylistsAndGeneration& catalog, const Candidates& candidates,
                                               std::span<const catalog::DailyRow> day_rows,
                                               CandidateHistory& history) {
     std::vector<std::int64_t> songs;
@@ -241,38 +239,6 @@ Result<void, GenerateError> load_song_artists(catalog::PlaylistsAndGeneration& c
     }
     const std::vector<catalog::SongArtist> pairs = NUV_TRY(catalog.song_artists(songs));
 
-    std::vector<std::string> names;
-    for (const catalog::SongArtist& pair : pairs) names.push_back(domain::to_lower_unicode(pair.artist));
-    for (const auto& [song, text] : artist_texts) names.push_back(domain::to_lower_unicode(text));
-    std::erase_if(names, [](const std::string& name) { return name.empty(); });
-    std::sort(names.begin(), names.end());
-    names.erase(std::unique(names.begin(), names.end()), names.end());
-
-    // By lower-cased Sub: its (Artist, ID) pairs, each once, with the Artist lower-cased (the
-    // only form the links take).
-    struct SharedSongs {
-        std::vector<std::pair<std::string, std::int64_t>> songs;
-        std::vector<const std::string*> artists;  // the Artist of each, as read
-        bool by_id = true;                        // the songs ascending by id
-    };
-    std::unordered_map<std::string, SharedSongs> shared;
-    const std::vector<catalog::ArtistSongRow> sharing =
-        NUV_TRY(catalog.songs_of_artists(names, catalog::ref_channel_codes(summary, "songs")));
-    for (const catalog::ArtistSongRow& row : sharing) {
-        SharedSongs& sub = shared[domain::to_lower_unicode(row.sub)];
-        // The rows come by song id: a pair already there is among the last, of the same id
-        // (once rows came out of that order, every pair is compared).
-        bool listed = false;
-        for (std::size_t i = sub.songs.size(); i-- > 0 && !listed;) {
-            if (sub.by_id && sub.songs[i].second < row.id) break;
-            listed = sub.songs[i].second == row.id && *sub.artists[i] == row.artist;
-        }
-        if (listed) continue;
-        if (!sub.songs.empty() && row.id < sub.songs.back().second) sub.by_id = false;
-        sub.songs.emplace_back(domain::to_lower_unicode(row.artist), row.id);
-        sub.artists.push_back(&row.artist);
-    }
-
     std::map<std::int64_t, std::vector<ArtistLink>>& links = history.song_artist_links;
     for (const catalog::SongArtist& pair : pairs) {
         std::vector<ArtistLink>& list = links[pair.song];
@@ -284,47 +250,6 @@ Result<void, GenerateError> load_song_artists(catalog::PlaylistsAndGeneration& c
         if (list == links.end()) continue;
         std::string name = domain::to_lower_unicode(artist_texts.at(song));
         if (!has_link_named(list->second, name)) list->second.push_back({std::move(name), song});
-    }
-    for (const std::int64_t song : songs) {
-        const auto list = links.find(song);
-        if (list == links.end()) continue;
-        std::vector<const std::pair<std::string, std::int64_t>*> others;
-        for (const ArtistLink& link : list->second)
-            if (const auto found = shared.find(link.name); found != shared.end())
-                for (const auto& other : found->second.songs) others.push_back(&other);
-        std::stable_sort(others.begin(), others.end(), [](const auto* a, const auto* b) { return a->second < b->second; });
-        // A song sharing a popular artist meets thousands of others. Its list holds its own
-        // artists (song 0) and its artist text (the song itself) before these are added, and
-        // the others come by song: a name is listed for a song when it is one of the own
-        // artists, the text of the song itself, or added for that song just before.
-        // The own links are the list's first ones; the list grows behind them (by index, not
-        // by iterator, as it may move).
-        std::vector<ArtistLink>& song_links = list->second;
-        const std::size_t own = song_links.size();
-        const auto listed_before = [&](const std::string& name, std::int64_t id) {
-            for (std::size_t i = 0; i < own; ++i)
-                if (song_links[i].name == name && (song_links[i].song == 0 || song_links[i].song == id)) return true;
-            return false;
-        };
-        const auto holds = [](const std::vector<const std::string*>& names, const std::string& name) {
-            return std::any_of(names.begin(), names.end(), [&](const std::string* n) { return *n == name; });
-        };
-        // Room for every other at once: a popular artist's songs would grow the list a dozen
-        // times, each growth moving every name listed so far.
-        song_links.reserve(own + others.size());
-        std::vector<const std::string*> added_for_song;
-        std::vector<const std::string*> added_for_none;  // added with song 0: listed for every song
-        std::int64_t current = 0;
-        for (const auto* other : others) {
-            const auto& [name, id] = *other;
-            if (id != current) {
-                added_for_song.clear();
-                current = id;
-            }
-            if (listed_before(name, id) || holds(added_for_song, name) || holds(added_for_none, name)) continue;
-            (id == 0 ? added_for_none : added_for_song).push_back(&name);
-            song_links.push_back({name, id});
-        }
     }
     return {};
 }
@@ -503,7 +428,7 @@ Result<CandidateHistory, GenerateError> load_candidates(catalog::PlaylistsAndGen
     });
 
     const catalog::ChannelRefSummary summary = plan::channel_summary(plan.channel);
-    NUV_TRY(load_song_artists(catalog, summary, candidates, day_rows, history));
+    NUV_TRY(load_song_artists(catalog, candidates, day_rows, history));
     NUV_TRY(load_artist_packets(catalog, summary, history));
     NUV_TRY(load_song_packets(catalog, summary, history));
     return history;

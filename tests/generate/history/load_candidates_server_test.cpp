@@ -193,13 +193,13 @@ TEST_F(LoadCandidatesTest, StandInPlays) {
 
 // One statement per kind of play and table, whatever the number of candidates: the last
 // aired row; aired and planned plays of songs and of clips; the last plays of the songs
-// without plays; the songs' artists, the songs sharing them, the artist and song packets.
+// without plays; the songs' artists, the artist and song packets.
 TEST_F(LoadCandidatesTest, StatementsPerTableNotPerElement) {
     RandomState random(42);
     const std::int64_t before = selects();
     load(plan_of(), random);
     const std::int64_t few = selects() - before;
-    EXPECT_EQ(few, 10);
+    EXPECT_EQ(few, 9);
     std::vector<std::int64_t> many;
     for (std::int64_t id = 1; id <= 300; ++id) many.push_back(id);
     const std::int64_t again = selects();
@@ -297,8 +297,9 @@ TEST_F(LoadCandidatesTest, ArtistsAndPackets) {
     const CandidateHistory history = load(plan_of({}, {1}), random, {day_song, not_a_song});
     using Links = std::vector<ArtistLink>;
     EXPECT_EQ(history.song_artist_links.at(1), (Links{{"alpha", 0}, {"beta", 0}, {"alpha & beta", 1}}));
-    // Song 2, a song of the day, by its own artist and the text of song 1, which shares it.
-    EXPECT_EQ(history.song_artist_links.at(2), (Links{{"beta", 0}, {"alpha & beta", 1}}));
+    // Song 2, a song of the day, by its own artist alone: song 1 shares it, but the text of
+    // another song identifies no song for the rules.
+    EXPECT_EQ(history.song_artist_links.at(2), (Links{{"beta", 0}}));
     EXPECT_EQ(history.song_artist_links.count(3), 0u);
 
     const std::vector<std::string> group = {"alpha", "gamma", "delta"};

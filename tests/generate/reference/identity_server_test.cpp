@@ -100,11 +100,13 @@ TEST_P(IdentityServerTest, PlanHistoryAndChecksEqualTheReference) {
         NUV_ASSERT_OK(const CandidateHistory history, load_candidates(*catalog, plan, day_rows, now, random));
         NUV_ASSERT_OK(const CandidateHistory expected_history,
                       reference::load_candidates(*catalog, plan, day_rows, now, reference_random));
-        EXPECT_EQ(history.plays.size(), expected_history.plays.size());
-        EXPECT_EQ(history.song_artist_links, expected_history.song_artist_links);
-        EXPECT_EQ(history.artist_packets, expected_history.artist_packets);
-        EXPECT_EQ(history.song_packets, expected_history.song_packets);
-        EXPECT_TRUE(history == expected_history);
+        // The reference keeps every artist link; its rules read only those the generator keeps.
+        const CandidateHistory expected_as_read = reference::links_read_by_rules(expected_history);
+        EXPECT_EQ(history.plays.size(), expected_as_read.plays.size());
+        EXPECT_EQ(history.song_artist_links, expected_as_read.song_artist_links);
+        EXPECT_EQ(history.artist_packets, expected_as_read.artist_packets);
+        EXPECT_EQ(history.song_packets, expected_as_read.song_packets);
+        EXPECT_TRUE(history == expected_as_read);
         EXPECT_EQ(random.state(), reference_random);
 
         // The day filled slot by slot: both judges get the same question and the same placements.

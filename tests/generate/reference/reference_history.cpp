@@ -332,4 +332,10 @@ Result<CandidateHistory, GenerateError> load_candidates(catalog::PlaylistsAndGen
     return h;
 }
 
+CandidateHistory links_read_by_rules(CandidateHistory history) {
+    for (auto& [song, links] : history.song_artist_links)
+        std::erase_if(links, [song = song](const ArtistLink& link) { return link.song != 0 && link.song != song; });
+    return history;
+}
+
 }  // namespace nuv::generate::reference

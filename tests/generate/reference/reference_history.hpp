@@ -31,4 +31,9 @@ Result<CandidateHistory, GenerateError> load_candidates(catalog::PlaylistsAndGen
                                                         const domain::DateTime& now, std::uint64_t& random,
                                                         LastPlaysBy last_plays_by = LastPlaysBy::Element);
 
+// The history with only the artist links the rules read: a song's own artists and its own
+// artist text. The links to the texts of other songs that share an artist are read by no rule,
+// and the generator keeps none of them.
+CandidateHistory links_read_by_rules(CandidateHistory history);
+
 }  // namespace nuv::generate::reference
