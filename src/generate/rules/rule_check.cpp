@@ -13,10 +13,12 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <map>
 #include <memory>
 #include <optional>
 #include <span>
 #include <string_view>
+#include <tuple>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -67,6 +69,12 @@ struct Entry {
     std::size_t index = 0;
     std::size_t number = 0;  // in the context's numbering of constraints
     bool applies = false;
+};
+
+struct KeysLess {
+    bool operator()(const SameKeys& a, const SameKeys& b) const {
+        return std::tie(a.flag, a.keys) < std::tie(b.flag, b.keys);
+    }
 };
 
 // The rows of the day of a slot's table as one constraint tells them apart, worked out once
@@ -399,6 +407,11 @@ SlotChoice check_candidate(RuleContext& context, const SlotRequest& request, std
 
     const std::vector<Entry> entries = slot_entries(context, set, table, request);
     std::vector<DayIndex> day_indexes(entries.size());
+    // A test that compares a member of the selection with the day's rows and the plays reads
+    // the candidate only through its sameness keys: within one try of the slot, candidates
+    // with the same keys (the songs of one artist, among thousands by a few dozen) get the
+    // same answer, kept here.
+    std::vector<std::map<SameKeys, std::optional<std::string>, KeysLess>> answers(entries.size());
     std::vector<std::uint32_t> merged;
     for (std::size_t place = 0; place < order.size(); ++place) {
         ordered_candidates.sort_through(place + 1);
@@ -418,19 +431,29 @@ SlotChoice check_candidate(RuleContext& context, const SlotRequest& request, std
             // The tests that compare the candidate with the day's rows read the rows found.
             DayMatches day;
             const bool found = member && compares_day_rows(constraint);
+            // Keyed by its id, each element has an answer of its own.
+            const SameKeys* keys = nullptr;
             if (found) {
+                const SameKeys& same = candidate_keys(context, tried, entry, candidate);
+                if (!same_by_id(constraint)) keys = &same;
+                if (keys)
+                    if (const auto known = answers[e].find(*keys); known != answers[e].end()) {
+                        violation = known->second;
+                        if (violation) break;
+                        continue;
+                    }
                 DayIndex& index = day_indexes[e];
                 if (!index.made) make_day_index(context, request, table, entry, index);
-                day.same = same_rows(index, candidate_keys(context, tried, entry, candidate), merged);
+                day.same = same_rows(index, same, merged);
                 day.counted = index.counted;
                 day.counted_rows = index.counted_rows;
             }
             violation = run_rule_test(
                 {context, request, candidate, *entry.rule, constraint, entry.index, member, found ? &day : nullptr});
-            if (!violation) continue;
-            if (!violation->empty() && !entry.rule->description.empty())
+            if (violation && !violation->empty() && !entry.rule->description.empty())
                 violation = fmt::format("{} [Rule violation = {}]", *violation, entry.rule->description);
-            break;
+            if (keys) answers[e].emplace(*keys, violation);
+            if (violation) break;
         }
         if (!violation) return {true, ordered.row};
         log.push_back("    " + *violation);
