@@ -72,13 +72,16 @@ endfunction()
 # (the database layer, the records of one module), so the compiler and the sanitizers' setup
 # are paid once a unit rather than once a file, while no unit grows long enough to hold up a
 # two-core build. A file's helpers that would meet another file's names in its unit keep them
-# in a namespace named after the file.
+# in a namespace named after the file. ALONE lists the files that take about twenty seconds
+# by themselves (those that instantiate the whole command table): each is a unit of its own,
+# so that no unit takes more than thirty.
 function(nuv_unity_by_folder target)
+  cmake_parse_arguments(ARG "" "" "ALONE" ${ARGN})
   set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_MODE GROUP)
   get_target_property(sources ${target} SOURCES)
   foreach(source IN LISTS sources)
     # Generated sources (the embedded files) stay units of their own.
-    if(source MATCHES "^${CMAKE_BINARY_DIR}/")
+    if(source MATCHES "^${CMAKE_BINARY_DIR}/" OR source IN_LIST ARG_ALONE)
       set_source_files_properties(${source} TARGET_DIRECTORY ${target} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
       continue()
     endif()
