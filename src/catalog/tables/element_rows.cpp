@@ -1,17 +1,44 @@
 #include "catalog/tables/element_rows.hpp"
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
 #include <utility>
 
 namespace nuv::catalog {
 
-ElementTable::ElementTable(std::vector<std::string> keys) : keys_(std::move(keys)) {}
+namespace {
+
+// FNV-1a: column names are a few bytes long.
+std::size_t key_hash(std::string_view key) {
+    std::uint64_t hash = 14695981039346656037ULL;
+    for (const unsigned char c : key) {
+        hash ^= c;
+        hash *= 1099511628211ULL;
+    }
+    return static_cast<std::size_t>(hash);
+}
+
+}  // namespace
+
+ElementTable::ElementTable(std::vector<std::string> keys) : keys_(std::move(keys)) {
+    // At most half full, so that a probe ends after a slot or two.
+    slots_.assign(std::bit_ceil(std::max<std::size_t>(8, 2 * keys_.size())), 0);
+    const std::size_t mask = slots_.size() - 1;
+    for (std::size_t k = 0; k < keys_.size(); ++k) {
+        std::size_t i = key_hash(keys_[k]) & mask;
+        while (slots_[i] != 0) i = (i + 1) & mask;
+        slots_[i] = static_cast<std::uint32_t>(k + 1);
+    }
+}
 
 std::optional<std::size_t> ElementTable::key_index(std::string_view key) const {
-    const auto found = std::lower_bound(keys_.begin(), keys_.end(), key,
-                                        [](const std::string& a, std::string_view b) { return a < b; });
-    if (found == keys_.end() || *found != key) return std::nullopt;
-    return static_cast<std::size_t>(found - keys_.begin());
+    const std::size_t mask = slots_.size() - 1;
+    for (std::size_t i = key_hash(key) & mask;; i = (i + 1) & mask) {
+        const std::uint32_t slot = slots_[i];
+        if (slot == 0) return std::nullopt;
+        if (keys_[slot - 1] == key) return slot - 1;
+    }
 }
 
 namespace {

@@ -73,6 +73,10 @@ private:
         std::size_t start = 0;        // in the block's texts
     };
     std::vector<std::string> keys_;
+    // The keys' positions by a hash of the key (open addressing; a position plus one, 0 for an
+    // empty slot; a power of two in size). A generation run reads its rows by column name
+    // millions of times, and a search of fifty sorted names costs six string comparisons.
+    std::vector<std::uint32_t> slots_;
     std::vector<Block> blocks_;
     std::vector<RowPlace> rows_;
     std::size_t last_row_bytes_ = 0;  // the texts of the row added last

@@ -50,6 +50,20 @@ TEST(ElementRows, FindsEachTextOfItsOwnRow) {
     EXPECT_EQ(second.to_map(), (RowMap{{"artist", "Mina"}, {"id", "2"}, {"note", std::string(300, 'x')}, {"title", ""}}));
 }
 
+// A songs table has some sixty columns, whose names share their first letters: each is found
+// at its own position, a name one letter off is not, and a table without columns finds none.
+TEST(ElementRows, WideTablesFindEveryColumnAtItsPosition) {
+    std::vector<std::string> keys;
+    for (int i = 0; i < 64; ++i) keys.push_back("col" + std::to_string(100 + i));
+    const ElementTable wide(keys);
+    for (std::size_t k = 0; k < keys.size(); ++k) EXPECT_EQ(wide.key_index(keys[k]), k) << keys[k];
+    for (const char* absent : {"col99", "col164", "col1000", "col10", "", "COL100"})
+        EXPECT_EQ(wide.key_index(absent), std::nullopt) << absent;
+    const ElementTable none(std::vector<std::string>{});
+    EXPECT_EQ(none.key_index("id"), std::nullopt);
+    EXPECT_EQ(none.key_index(""), std::nullopt);
+}
+
 // A table of many rows spreads them over several buffers, a row longer than one buffer in
 // one of its own: every row still reads back whole, wherever it landed.
 TEST(ElementRows, ManyRowsAndALongOneReadBackWhole) {
