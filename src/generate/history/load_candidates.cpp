@@ -15,6 +15,7 @@
 #include <map>
 #include <set>
 #include <string_view>
+#include <tuple>
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
@@ -134,32 +135,41 @@ void append_records(std::vector<HistoryEntry>& plays, const GenerationPlan& plan
     }
 }
 
-// The plays in the order of `less`, equal plays in their order: the plays are sorted as
-// positions, each play moved once, since a year's plays are many and a play costs a few words
-// and a string to move.
-template <class Less>
-void stable_sort_plays(std::vector<HistoryEntry>& plays, Less less) {
-    std::vector<std::uint32_t> order(plays.size());
-    for (std::size_t i = 0; i < order.size(); ++i) order[i] = static_cast<std::uint32_t>(i);
-    std::sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
-        if (less(plays[a], plays[b])) return true;
-        if (less(plays[b], plays[a])) return false;
-        return a < b;
-    });
+// A date as one number in the dates' order.
+std::int64_t date_key(const domain::Date& date) {
+    return std::int64_t{date.year} * 65'536 + std::int64_t{date.month} * 256 + date.day;
+}
+
+// The plays in the order of their keys, equal keys in their order. Each play's key is worked
+// out once and sorted with its position: a year's plays are many, and a comparison in place
+// would read two plays scattered over memory. Each play is then moved once.
+template <class KeyOf>
+void stable_sort_plays(std::vector<HistoryEntry>& plays, KeyOf key_of) {
+    using Key = decltype(key_of(plays.front()));
+    std::vector<std::pair<Key, std::uint32_t>> order;
+    order.reserve(plays.size());
+    for (std::size_t i = 0; i < plays.size(); ++i) order.emplace_back(key_of(plays[i]), static_cast<std::uint32_t>(i));
+    std::sort(order.begin(), order.end());
     std::vector<HistoryEntry> sorted;
     sorted.reserve(plays.size());
-    for (const std::uint32_t i : order) sorted.push_back(std::move(plays[i]));
+    for (const auto& [key, i] : order) sorted.push_back(std::move(plays[i]));
     plays = std::move(sorted);
 }
 
 // The twelve latest plays of each element; plays on later days, future playlists included,
 // are the later ones. Leaves the plays in (table, id, latest first) order.
 void keep_latest_plays(std::vector<HistoryEntry>& plays) {
-    stable_sort_plays(plays, [](const HistoryEntry& a, const HistoryEntry& b) {
-        if (a.table != b.table) return a.table < b.table;
-        if (a.id != b.id) return a.id < b.id;
-        if (a.date != b.date) return a.date > b.date;
-        return a.time_ms > b.time_ms;
+    // The plays' tables (a handful) numbered in their byte order.
+    std::vector<std::string_view> tables;
+    for (const HistoryEntry& play : plays)
+        if (std::find(tables.begin(), tables.end(), play.table) == tables.end()) tables.push_back(play.table);
+    std::sort(tables.begin(), tables.end());
+    const auto table_number = [&](const std::string& table) {
+        return std::lower_bound(tables.begin(), tables.end(), table) - tables.begin();
+    };
+    // Latest first: ~x orders as -x does, without overflow.
+    stable_sort_plays(plays, [&](const HistoryEntry& play) {
+        return std::tuple(table_number(play.table), play.id, ~date_key(play.date), ~play.time_ms);
     });
     std::size_t kept = 0;
     std::size_t count = 0;
@@ -423,9 +433,7 @@ Result<CandidateHistory, GenerateError> load_candidates(catalog::PlaylistsAndGen
         }
     }
 
-    stable_sort_plays(plays, [](const HistoryEntry& a, const HistoryEntry& b) {
-        return std::tie(a.date, a.time_ms) < std::tie(b.date, b.time_ms);
-    });
+    stable_sort_plays(plays, [](const HistoryEntry& play) { return std::pair(date_key(play.date), play.time_ms); });
 
     const catalog::ChannelRefSummary summary = plan::channel_summary(plan.channel);
     NUV_TRY(load_song_artists(catalog, candidates, day_rows, history));

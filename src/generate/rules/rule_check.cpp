@@ -364,8 +364,9 @@ SlotChoice check_candidate(RuleContext& context, const SlotRequest& request, std
     std::size_t artists = 0;
     const std::vector<std::uint32_t>& artist_starts = context.artist_starts[request.set_index];
     const std::vector<std::uint32_t>& artist_numbers = context.artist_numbers[request.set_index];
+    const ValidityMoment moment = validity_moment(plan.date, request.time_ms);
     for (std::size_t j = 0; j < set.rows.size(); ++j) {
-        if (!valid_at(facts[j].validity, plan.date, request.time_ms)) continue;
+        if (!valid_at(facts[j].validity, moment)) continue;
         const CandidateStanding& standing = context.candidate_standing[facts[j].element];
         order.push_back({standing.placed, standing.play_day, standing.play_time, static_cast<std::int64_t>(stamps[j]), j});
         if (songs)

@@ -325,15 +325,21 @@ Validity read_validity(const StoredRow& row) {
     return validity;
 }
 
-bool valid_at(const Validity& validity, const domain::Date& date, std::int64_t time_ms) {
-    if (validity.months && !bit_set(*validity.months, date.month)) return false;
-    if (const auto& hours = validity.week_hours[static_cast<std::size_t>(domain::iso_weekday(date) - 1)]) {
-        const std::int64_t hour = std::clamp<std::int64_t>(time_ms / 3'600'000, 0, 23);
-        if (!bit_set(*hours, hour)) return false;
-    }
-    if (validity.from && date < *validity.from) return false;
-    if (validity.to && date > *validity.to) return false;
+ValidityMoment validity_moment(const domain::Date& date, std::int64_t time_ms) {
+    return {date, static_cast<std::size_t>(domain::iso_weekday(date) - 1),
+            std::clamp<std::int64_t>(time_ms / 3'600'000, 0, 23)};
+}
+
+bool valid_at(const Validity& validity, const ValidityMoment& moment) {
+    if (validity.months && !bit_set(*validity.months, moment.date.month)) return false;
+    if (const auto& hours = validity.week_hours[moment.weekday]; hours && !bit_set(*hours, moment.hour)) return false;
+    if (validity.from && moment.date < *validity.from) return false;
+    if (validity.to && moment.date > *validity.to) return false;
     return true;
+}
+
+bool valid_at(const Validity& validity, const domain::Date& date, std::int64_t time_ms) {
+    return valid_at(validity, validity_moment(date, time_ms));
 }
 
 bool valid_at(const StoredRow& row, const domain::Date& date, std::int64_t time_ms) {

@@ -94,4 +94,14 @@ Validity read_validity(const StoredRow& row);
 bool valid_at(const Validity& validity, const domain::Date& date, std::int64_t time_ms);
 bool valid_at(const StoredRow& row, const domain::Date& date, std::int64_t time_ms);
 
+// A date and time as valid_at reads them, worked out once for the thousands of candidates
+// of a slot.
+struct ValidityMoment {
+    domain::Date date;
+    std::size_t weekday = 0;  // Monday 0
+    std::int64_t hour = 0;    // 0-23
+};
+ValidityMoment validity_moment(const domain::Date& date, std::int64_t time_ms);
+bool valid_at(const Validity& validity, const ValidityMoment& moment);
+
 }  // namespace nuv::generate::rules
