@@ -411,7 +411,7 @@ SlotChoice check_candidate(RuleContext& context, const SlotRequest& request, std
     // A test that compares a member of the selection with the day's rows and the plays reads
     // the candidate only through its sameness keys: within one try of the slot, candidates
     // with the same keys (the songs of one artist, among thousands by a few dozen) get the
-    // same answer, kept here.
+    // same answer, kept here as the log's line of the refusal (none for a pass).
     std::vector<std::map<SameKeys, std::optional<std::string>, KeysLess>> answers(entries.size());
     std::vector<std::uint32_t> merged;
     for (std::size_t place = 0; place < order.size(); ++place) {
@@ -420,8 +420,11 @@ SlotChoice check_candidate(RuleContext& context, const SlotRequest& request, std
         const Candidate candidate = candidate_of(context, request.set_index, ordered.row, table);
         TriedCandidate& tried = tried_candidate(context, request.set_index, ordered.row, candidate);
         log.push_back(tried.line);
-        std::optional<std::string> violation;
-        for (std::size_t e = 0; e < entries.size(); ++e) {
+        // The log's line of the first constraint the candidate breaks; a copy of a line kept
+        // for its keys when another candidate broke it first.
+        const std::string* refusal = nullptr;
+        std::string refused;
+        for (std::size_t e = 0; e < entries.size() && !refusal; ++e) {
             const Entry& entry = entries[e];
             if (!entry.applies) continue;
             if (request.ignore_unimportant && !entry.rule->important) continue;
@@ -439,8 +442,7 @@ SlotChoice check_candidate(RuleContext& context, const SlotRequest& request, std
                 if (!same_by_id(constraint)) keys = &same;
                 if (keys)
                     if (const auto known = answers[e].find(*keys); known != answers[e].end()) {
-                        violation = known->second;
-                        if (violation) break;
+                        if (known->second) refusal = &*known->second;
                         continue;
                     }
                 DayIndex& index = day_indexes[e];
@@ -449,15 +451,24 @@ SlotChoice check_candidate(RuleContext& context, const SlotRequest& request, std
                 day.counted = index.counted;
                 day.counted_rows = index.counted_rows;
             }
-            violation = run_rule_test(
+            std::optional<std::string> violation = run_rule_test(
                 {context, request, candidate, *entry.rule, constraint, entry.index, member, found ? &day : nullptr});
-            if (violation && !violation->empty() && !entry.rule->description.empty())
-                violation = fmt::format("{} [Rule violation = {}]", *violation, entry.rule->description);
-            if (keys) answers[e].emplace(*keys, violation);
-            if (violation) break;
+            std::optional<std::string> line;
+            if (violation) {
+                line.emplace("    ").append(*violation);
+                if (!violation->empty() && !entry.rule->description.empty())
+                    line->append(" [Rule violation = ").append(entry.rule->description).append("]");
+            }
+            if (keys) {
+                const std::optional<std::string>& kept = answers[e].emplace(*keys, std::move(line)).first->second;
+                if (kept) refusal = &*kept;
+            } else if (line) {
+                refused = std::move(*line);
+                refusal = &refused;
+            }
         }
-        if (!violation) return {true, ordered.row};
-        log.push_back("    " + *violation);
+        if (!refusal) return {true, ordered.row};
+        log.push_back(*refusal);
     }
     return {};
 }
