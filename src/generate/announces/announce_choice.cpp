@@ -12,6 +12,10 @@
 #include <algorithm>
 #include <array>
 #include <optional>
+#include <string_view>
+#include <unordered_map>
+#include <unordered_set>
+#include <utility>
 
 namespace nuv::generate::announces {
 
@@ -216,26 +220,31 @@ bool place_refrain(DailyRow& row, const DailyRow& song) {
     return true;
 }
 
-// Among the matches, the one heard least recently; the recent list learns the choice.
+// Among the matches, the one heard least recently; the recent list learns the choice. The
+// recent list holds the year's announces, and a song's matches may be all of them: each is
+// looked up in a map, not walked for each of the other.
 std::size_t pick_announce(AnnounceContext& context, const std::vector<std::size_t>& matches) {
     std::vector<std::int64_t>& recent = context.recent_announces;
-    const auto id_of = [&](std::size_t index) { return catalog::row_int(context.announces[index], "id"); };
-    for (const std::size_t index : matches) {
-        const std::int64_t id = id_of(index);
-        if (std::find(recent.begin(), recent.end(), id) == recent.end()) {
-            recent.insert(recent.begin(), id);
-            return index;
+    std::vector<std::int64_t> ids;
+    ids.reserve(matches.size());
+    for (const std::size_t index : matches) ids.push_back(catalog::row_int(context.announces[index], "id"));
+    const std::unordered_set<std::int64_t> heard(recent.begin(), recent.end());
+    for (std::size_t i = 0; i < matches.size(); ++i)
+        if (!heard.contains(ids[i])) {
+            recent.insert(recent.begin(), ids[i]);
+            return matches[i];
         }
-    }
     if (matches.size() == 1) return matches.front();
+    // The first match of each id.
+    std::unordered_map<std::int64_t, std::size_t> first_match;
+    for (std::size_t i = 0; i < matches.size(); ++i) first_match.try_emplace(ids[i], i);
     for (auto at = recent.rbegin(); at != recent.rend(); ++at) {
-        const auto match = std::find_if(matches.begin(), matches.end(),
-                                        [&](std::size_t index) { return id_of(index) == *at; });
-        if (match == matches.end()) continue;
+        const auto match = first_match.find(*at);
+        if (match == first_match.end()) continue;
         const std::int64_t id = *at;
         recent.erase(std::next(at).base());
         recent.insert(recent.begin(), id);
-        return *match;
+        return matches[match->second];
     }
     return matches.front();  // unreachable: every match's id is in the list
 }
@@ -296,9 +305,12 @@ std::vector<std::size_t> announces_by_field(const AnnounceContext& context, cons
 std::vector<std::size_t> announce_switches(const AnnounceContext& context, const DailyRow& song,
                                            std::string_view switches) {
     std::vector<std::size_t> indexes = announces_by_field(context, song, switches);
-    std::stable_sort(indexes.begin(), indexes.end(), [&](std::size_t a, std::size_t b) {
-        return lastplay_less(context.announces, a, b);
-    });
+    // Each match's LastPlay read once; equal ones keep their order (the indexes ascend).
+    std::vector<std::pair<std::string_view, std::size_t>> keyed;
+    keyed.reserve(indexes.size());
+    for (const std::size_t index : indexes) keyed.emplace_back(lastplay_text(context.announces[index]), index);
+    std::sort(keyed.begin(), keyed.end());
+    for (std::size_t i = 0; i < keyed.size(); ++i) indexes[i] = keyed[i].second;
     return indexes;
 }
 

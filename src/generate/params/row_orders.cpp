@@ -27,7 +27,9 @@ bool scheduled_position_less(const catalog::RowMap& a, const catalog::RowMap& b)
 bool title_less(const catalog::RowMap& a, const catalog::RowMap& b) { return text_of(a, "title") < text_of(b, "title"); }
 
 bool lastplay_less(std::span<const catalog::RowMap> rows, std::size_t a, std::size_t b) {
-    return text_of(rows[a], "lastplay") < text_of(rows[b], "lastplay");
+    return lastplay_text(rows[a]) < lastplay_text(rows[b]);
 }
+
+std::string_view lastplay_text(const catalog::RowMap& row) { return text_of(row, "lastplay"); }
 
 }  // namespace nuv::generate

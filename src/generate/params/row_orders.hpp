@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <span>
+#include <string_view>
 
 namespace nuv::generate {
 
@@ -21,5 +22,7 @@ bool title_less(const catalog::RowMap& a, const catalog::RowMap& b);
 // By the "lastplay" text of the rows at two positions of the list; the positions lie inside
 // it.
 bool lastplay_less(std::span<const catalog::RowMap> rows, std::size_t a, std::size_t b);
+// The text lastplay_less compares, without a copy, for a sort that reads it once per row.
+std::string_view lastplay_text(const catalog::RowMap& row);
 
 }  // namespace nuv::generate

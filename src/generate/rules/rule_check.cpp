@@ -32,12 +32,6 @@ namespace {
 constexpr RuleType kTestOrder[] = {RuleType::Range,    RuleType::Selection, RuleType::MinimumSeparation,
                                    RuleType::Sequence, RuleType::Step,      RuleType::Offset};
 
-bool order_before(const OrderKey& a, const OrderKey& b) {
-    if (a < b) return true;
-    if (b < a) return false;
-    return a.row < b.row;
-}
-
 // A slot's candidates sorted from the front on demand: the first `sorted` are the smallest in
 // order, the others follow in any order. Each step sorts at least as many again, so a slot
 // that tries them all pays about one whole sort.
@@ -52,8 +46,8 @@ public:
         const std::size_t end = std::min(size, std::max({count, 2 * sorted_, kFirstStep}));
         const auto first = order_.begin() + static_cast<std::ptrdiff_t>(sorted_);
         const auto last = order_.begin() + static_cast<std::ptrdiff_t>(end);
-        if (end < size) std::nth_element(first, last, order_.end(), order_before);
-        std::sort(first, last, order_before);
+        if (end < size) std::nth_element(first, last, order_.end());
+        std::sort(first, last);
         sorted_ = end;
     }
 

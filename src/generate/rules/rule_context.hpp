@@ -184,9 +184,13 @@ struct OrderKey {
     std::int64_t stamp = 0;
     std::size_t row = 0;
 
+    // Then by row, so that the order is total. One pass over the fields: a slot sorts thousands.
     bool operator<(const OrderKey& other) const {
-        return std::tie(placed, play_day, play_time, stamp) <
-               std::tie(other.placed, other.play_day, other.play_time, other.stamp);
+        if (placed != other.placed) return placed < other.placed;
+        if (play_day != other.play_day) return play_day < other.play_day;
+        if (play_time != other.play_time) return play_time < other.play_time;
+        if (stamp != other.stamp) return stamp < other.stamp;
+        return row < other.row;
     }
 };
 
