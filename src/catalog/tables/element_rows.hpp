@@ -46,7 +46,9 @@ public:
 
     // The position of a key in keys(); none for a key the rows lack.
     std::optional<std::size_t> key_index(std::string_view key) const;
-    // The text of the key at position `key` in the row.
+    // The text of the key at position `key` in the row. A row written into a block may grow
+    // it, and a row longer than its room moves to a block of its own: a text read while rows
+    // are still being added lasts only until the next add_row.
     std::string_view text(std::size_t row, std::size_t key) const;
 
 private:
