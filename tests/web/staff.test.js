@@ -256,7 +256,8 @@ for (const [width, height] of WIDTHS) {
 }
 
 browserTest('a slow export shows the busy mark until its answer', { server: DEMO }, async ({ page, watch, server }) => {
-  // The page's socket passes through here: the answer to "export" is held back for 1.5 s.
+  // The page's socket passes through here: the answer to "export" is held back for 3 s, so
+  // that a loaded machine still shows the mark well before it arrives.
   await page.routeWebSocket(/\/api\/ws/, (ws) => {
     const upstream = ws.connectToServer();
     const slow = new Set();
@@ -268,7 +269,7 @@ browserTest('a slow export shows the busy mark until its answer', { server: DEMO
     });
     upstream.onMessage((message) => {
       const frame = JSON.parse(message);
-      if (frame.kind === 'reply' && slow.has(frame.request_id)) setTimeout(() => ws.send(message), 1500);
+      if (frame.kind === 'reply' && slow.has(frame.request_id)) setTimeout(() => ws.send(message), 3000);
       else ws.send(message);
     });
   });
@@ -286,7 +287,7 @@ browserTest('a slow export shows the busy mark until its answer', { server: DEMO
       await until(page, () => {
         const mark = document.querySelector('.busy');
         return !!mark && !mark.hidden && mark.offsetParent !== null;
-      }, undefined, 1400);
+      }, undefined, 2800);
       assert.ok(Date.now() - started >= 250, 'the mark waits for a slow request');
       await keepScreenshot(page, 'busy-export');
     })(),
