@@ -186,7 +186,7 @@ private:
 };
 
 // A candidate a slot tried: its log line "(ID) Title [Artist]".
-bool is_try_line(const std::string& line) {
+bool is_try_line(std::string_view line) {
     return line.size() > 2 && line[0] == '(' && line[1] >= '0' && line[1] <= '9';
 }
 
@@ -316,7 +316,7 @@ std::optional<DayRun> run_day(int day, bool keep) {
     start = std::chrono::steady_clock::now();
     std::vector<std::string> texts;
     texts.reserve(filled->slot_logs.size());
-    for (const gen::SlotLog& log : filled->slot_logs) texts.push_back(nuv::domain::join_all(log.lines, "\r\n"));
+    for (const gen::SlotLog& log : filled->slot_logs) texts.push_back(log.lines.text());
     run.ms[Logs] = ms_since(start);
     run.statements[Logs] = count.next();
 
@@ -325,8 +325,8 @@ std::optional<DayRun> run_day(int day, bool keep) {
     run.slots = filled->slot_logs.size();
     for (const gen::SlotLog& log : filled->slot_logs) {
         run.tries += static_cast<std::size_t>(std::count_if(log.lines.begin(), log.lines.end(), is_try_line));
-        for (const std::string& line : log.lines) {
-            if (line.find("[Rule violation") == std::string::npos) continue;
+        for (const std::string_view line : log.lines) {
+            if (line.find("[Rule violation") == std::string_view::npos) continue;
             std::string rule;
             for (const char c : line)
                 if (c < '0' || c > '9') rule += c;

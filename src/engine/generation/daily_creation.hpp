@@ -113,7 +113,7 @@ std::vector<std::int64_t> conflicting_clock_begins(std::span<const catalog::Dail
 
 // Cuts a slot log's text to at most `limit` bytes at a character boundary, its last line then
 // saying that it was cut; a text within the limit comes back as it is.
-std::string bounded_log_text(std::string text, std::size_t limit);
+std::string bounded_log_text(std::string_view text, std::size_t limit);
 
 // The largest log text one row's creation log keeps (its column's size).
 inline constexpr std::size_t kSlotLogLimit = 65'535;

@@ -265,7 +265,8 @@ private:
         const std::string label = fmt::format("{} ({}) {}", options_.unscheduled, about.table_element, about.description);
         if (!options_.filters.empty() && !in_selection(options_.filters, filter)) return placeholder(std::move(slot), label);
 
-        std::vector<std::string> lines{"Filter = " + about.description};
+        LogLines lines;
+        lines.push_back("Filter = " + about.description);
         std::optional<SlotChoice> choice;
         const std::optional<std::size_t> set = choose_set(filter, planned.set_indexes);
         if (set) {
@@ -287,7 +288,7 @@ private:
         const bool found = choice && choice->found;
         const std::string result =
             found ? fmt::format("Result = FOUND (Time = {})", rules::hms_text(element.run_time)) : "Result = NOT FOUND";
-        lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(std::min<std::size_t>(lines.size(), 2)), result);
+        lines.insert(2, result);
         logs_.push_back(SlotLog{slot.key, std::move(lines)});
         if (!found) return placeholder(std::move(slot), label);
         return chosen_rows(std::move(slot), *set, choice->row, element.run_time);

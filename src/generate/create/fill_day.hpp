@@ -9,6 +9,7 @@
 #include "catalog/daily/daily_row.hpp"
 #include "generate/history/candidate_history.hpp"
 #include "generate/params/generate_error.hpp"
+#include "generate/params/log_lines.hpp"
 
 #include <cstdint>
 #include <functional>
@@ -49,7 +50,7 @@ struct FillOptions {
 // The log of one filter slot, under the key of the row made for it.
 struct SlotLog {
     std::string key;
-    std::vector<std::string> lines;
+    LogLines lines;
 
     friend bool operator==(const SlotLog&, const SlotLog&) = default;
 };

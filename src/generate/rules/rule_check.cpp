@@ -338,7 +338,7 @@ RuleContext build_context(const GenerationPlan& plan, CandidateHistory history, 
     return context;
 }
 
-SlotChoice check_candidate(RuleContext& context, const SlotRequest& request, std::vector<std::string>& log) {
+SlotChoice check_candidate(RuleContext& context, const SlotRequest& request, LogLines& log) {
     const GenerationPlan& plan = *context.plan;
     const CandidateSet& set = plan.candidate_sets[request.set_index];
     if (set.rows.empty()) return {};
@@ -394,10 +394,10 @@ SlotChoice check_candidate(RuleContext& context, const SlotRequest& request, std
             return rule != plan.rules.end() && !rule->second.important;
         });
         if (!any_unimportant) {
-            log.emplace_back("--- No unimportant rules found ---");
+            log.push_back("--- No unimportant rules found ---");
             return {};
         }
-        log.emplace_back("--- Ignore unimportant rules ---");
+        log.push_back("--- Ignore unimportant rules ---");
     }
 
     const std::vector<Entry> entries = slot_entries(context, set, table, request);

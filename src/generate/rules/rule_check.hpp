@@ -6,6 +6,7 @@
 
 #include "catalog/tables/row_map.hpp"
 #include "generate/history/candidate_history.hpp"
+#include "generate/params/log_lines.hpp"
 #include "generate/rules/rule_context.hpp"
 
 #include <cstdint>
@@ -27,7 +28,7 @@ RuleContext build_context(const GenerationPlan& plan, CandidateHistory history, 
 
 // The row of the request's candidate set to place, or none; appends the slot's log lines.
 // Advances the context's random state when it shuffles and fills its artist cache.
-SlotChoice check_candidate(RuleContext& context, const SlotRequest& request, std::vector<std::string>& log);
+SlotChoice check_candidate(RuleContext& context, const SlotRequest& request, LogLines& log);
 
 // Records a placed element as a play of the generated day at the time, so that later slots
 // see it; `row` is the element's row.

@@ -147,10 +147,10 @@ TEST_F(FillDayServerTest, FillsTheDayWrittenDownByHand) {
     EXPECT_EQ(keys, (std::vector<std::string>{day.rows[1].key, day.rows[4].key, day.rows[8].key, day.rows[11].key,
                                               day.rows[12].key}));
     ASSERT_EQ(day.slot_logs.size(), 5u);
-    EXPECT_EQ(day.slot_logs[0].lines,
+    EXPECT_EQ(day.slot_logs[0].lines.to_vector(),
               (std::vector<std::string>{"Filter = Pop", "(Max. element : 2 / 2  Max. artist : 2)",
                                         "Result = FOUND (Time = 06:00:00)", "(1) Alba [Anna]"}));
-    EXPECT_EQ(day.slot_logs[3].lines,
+    EXPECT_EQ(day.slot_logs[3].lines.to_vector(),
               (std::vector<std::string>{"Filter = Pop", "(Max. element : 2 / 2  Max. artist : 2)", "Result = NOT FOUND",
                                         "(1) Alba [Anna]",
                                         "    Minimum separation (Days) = 0 / 1 [Rule violation = Artisti]",

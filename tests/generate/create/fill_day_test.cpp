@@ -173,7 +173,7 @@ TEST(FillDay, AsksOnceWhetherToRetry) {
             EXPECT_EQ(row.ignored_unimportant_rules, c.ignored_rules) << c.name;
         }
         ASSERT_EQ(filled.day.slot_logs.size(), 2u) << c.name;
-        EXPECT_EQ(filled.day.slot_logs[1].lines, (std::vector<std::string>{"Filter = Pop", "Result = NOT FOUND"}))
+        EXPECT_EQ(filled.day.slot_logs[1].lines.to_vector(), (std::vector<std::string>{"Filter = Pop", "Result = NOT FOUND"}))
             << c.name;
     }
 }
@@ -198,7 +198,7 @@ TEST(FillDay, MarksARowFoundWithoutTheUnimportantRules) {
     EXPECT_EQ(filled.day.rows[0].title, "Uno");
     EXPECT_TRUE(filled.day.rows[0].ignored_unimportant_rules);
     ASSERT_EQ(filled.day.slot_logs.size(), 1u);
-    EXPECT_EQ(filled.day.slot_logs[0].lines,
+    EXPECT_EQ(filled.day.slot_logs[0].lines.to_vector(),
               (std::vector<std::string>{"Filter = Pop", "(Max. element : 1 / 1  Max. artist : 0)",
                                         "Result = FOUND (Time = 10:00:00)", "(1) Uno",
                                         "    Range = 0 / 0 - 0 [Rule violation = Solo pop]",
@@ -220,7 +220,7 @@ TEST(FillDay, SlotsWithoutSetsAndFiltersOutsideTheSelection) {
     EXPECT_EQ(titles(filled.day), (std::vector<std::string>{"_UNSCHEDULED (songs) Pop", "_UNSCHEDULED (songs) Rock",
                                                             "_UNSCHEDULED (filters) Title : Vecchio ID : 99"}));
     ASSERT_EQ(filled.day.slot_logs.size(), 1u);
-    EXPECT_EQ(filled.day.slot_logs[0].lines, (std::vector<std::string>{"Filter = Pop", "Result = NOT FOUND"}));
+    EXPECT_EQ(filled.day.slot_logs[0].lines.to_vector(), (std::vector<std::string>{"Filter = Pop", "Result = NOT FOUND"}));
     // The fourth flag of an error row marks a filter the run was not asked to fill.
     EXPECT_EQ(filled.day.rows[0].note, "0000");
     EXPECT_EQ(filled.day.rows[1].note, "0001");
@@ -238,7 +238,7 @@ TEST(FillDay, FillsFiltersByPositionAndRotatesTheirSets) {
     const Filled filled = fill(plan);
     EXPECT_EQ(titles(filled.day), (std::vector<std::string>{"Uno", "Undici", "Due", "Dodici"}));
     std::vector<std::string> firsts;
-    for (const SlotLog& log : filled.day.slot_logs) firsts.push_back(log.lines.at(0));
+    for (const SlotLog& log : filled.day.slot_logs) firsts.push_back(log.lines.to_vector().at(0));
     EXPECT_EQ(firsts, (std::vector<std::string>{"Filter = Due", "Filter = Due", "Filter = Cinque", "Filter = Cinque"}));
     std::vector<std::int64_t> positions;
     for (const DailyRow& row : filled.day.rows) positions.push_back(row.position);

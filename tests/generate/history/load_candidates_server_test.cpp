@@ -276,9 +276,9 @@ TEST_F(LoadCandidatesTest, ReplacedRowsOfTheDayAreNoPlays) {
         request.slot_rules = rules_of_slot;
         request.time_ms = 8 * 3'600'000;
         request.set_index = set;
-        std::vector<std::string> log;
+        LogLines log;
         const SlotChoice choice = rules::check_candidate(context, request, log);
-        return std::pair{choice.found, log};
+        return std::pair{choice.found, log.to_vector()};
     };
     using Log = std::vector<std::string>;
     EXPECT_EQ(check(0), (std::pair{true, Log{"(Max. element : 1 / 1  Max. artist : 0)", "(9) Title 9"}}));

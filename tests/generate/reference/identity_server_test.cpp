@@ -140,11 +140,11 @@ TEST_P(IdentityServerTest, PlanHistoryAndChecksEqualTheReference) {
             request.set_index = element.set_indexes[i % element.set_indexes.size()];
             request.filter_id = *element.filter;
             request.shuffle_percent = plan.filter_map.at(*element.filter).shuffle_perc;
-            std::vector<std::string> log;
+            LogLines log;
             std::vector<std::string> expected_log;
             SlotChoice choice = rules::check_candidate(context, request, log);
             SlotChoice expected_choice = check_candidate(reference_context, request, expected_log);
-            ASSERT_EQ(log, expected_log);
+            ASSERT_EQ(log.to_vector(), expected_log);
             ASSERT_EQ(choice, expected_choice);
             if (!choice.found) {
                 request.ignore_unimportant = true;
@@ -152,7 +152,7 @@ TEST_P(IdentityServerTest, PlanHistoryAndChecksEqualTheReference) {
                 expected_log.clear();
                 choice = rules::check_candidate(context, request, log);
                 expected_choice = check_candidate(reference_context, request, expected_log);
-                ASSERT_EQ(log, expected_log);
+                ASSERT_EQ(log.to_vector(), expected_log);
                 ASSERT_EQ(choice, expected_choice);
             }
             ASSERT_EQ(context.rng.state(), reference_context.rng_state);

@@ -823,7 +823,7 @@ std::vector<DailyRow> filter_rows(Fill& fill, std::size_t index, const AskRetry&
         choice.found ? fmt::format("Result = FOUND (Time = {})", hms_text(r.run_time)) : std::string("Result = NOT FOUND");
     if (fill.planted == Planted::ResultLineLast) lines.push_back(result);
     else lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(std::min<std::size_t>(lines.size(), 2)), result);
-    fill.logs.push_back({slot.key, lines});
+    fill.logs.push_back({slot.key, LogLines(lines)});
     if (!choice.found) return {message_note_row(slot, label)};
     const CandidateSet& s = plan.candidate_sets[*set];
     fill.set_position[*set] += 1;

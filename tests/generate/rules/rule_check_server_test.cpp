@@ -85,11 +85,11 @@ TEST_F(RuleCheckServerTest, TwoSlotsOfADay) {
         rows[i].clock_begin = 36'000'000;
         rows[i].time_ms = elements[i].element.run_time;
     }
-    std::vector<std::string> log;
+    LogLines log;
     const SlotChoice first = check_candidate(context, slot_of(elements[0], rows, 0), log);
     ASSERT_TRUE(first.found);
     EXPECT_EQ(set.rows[first.row]->at("title"), "Tre");
-    EXPECT_EQ(log, (std::vector<std::string>{"(Max. element : 3 / 3  Max. artist : 2)", "(2) Due [Anna]",
+    EXPECT_EQ(log.to_vector(), (std::vector<std::string>{"(Max. element : 3 / 3  Max. artist : 2)", "(2) Due [Anna]",
                                              "    Minimum separation (Days) = -1 / 2 [Rule violation = Artisti]",
                                              "(3) Tre [Carlo]"}));
 
@@ -101,7 +101,7 @@ TEST_F(RuleCheckServerTest, TwoSlotsOfADay) {
     rows[0].placed = true;
     log.clear();
     EXPECT_FALSE(check_candidate(context, slot_of(elements[1], rows, 1), log).found);
-    EXPECT_EQ(log, (std::vector<std::string>{
+    EXPECT_EQ(log.to_vector(), (std::vector<std::string>{
                        "(Max. element : 3 / 3  Max. artist : 2)", "(2) Due [Anna]",
                        "    Minimum separation (Days) = -1 / 2 [Rule violation = Artisti]", "(1) Uno [anna]",
                        "    Minimum separation (Days) = -1 / 2 [Rule violation = Artisti]", "(3) Tre [Carlo]",

@@ -21,7 +21,7 @@
 namespace nuv::generate::rules {
 namespace {
 
-using Log = std::vector<std::string>;
+using Log = LogLines;
 
 ElementRow element(std::int64_t id, catalog::RowMap columns = {}) { return element_row(id, std::move(columns)); }
 
@@ -82,9 +82,9 @@ struct Slot {
 };
 
 // The candidates' lines of a log, in the order they were tried.
-std::vector<std::string> tried(const Log& log) {
-    std::vector<std::string> lines;
-    for (const std::string& line : log)
+Log tried(const Log& log) {
+    Log lines;
+    for (const std::string_view line : log)
         if (line.starts_with("(") && !line.starts_with("(Max.")) lines.push_back(line);
     return lines;
 }
@@ -193,12 +193,13 @@ TEST(CheckCandidate, ShuffleMovesTheFirstShareOnly) {
     slot.request.shuffle_percent = 50;
     Log log;
     check_candidate(context, slot.request, log);
-    const Log order = tried(log);
+    const std::vector<std::string> order = tried(log).to_vector();
+    using Lines = std::vector<std::string>;
     ASSERT_EQ(order.size(), 7u);
-    EXPECT_EQ(Log(order.begin() + 4, order.end()), (Log{"(5) Title 5", "(6) Title 6", "(7) Title 7"}));
-    Log first(order.begin(), order.begin() + 4);
+    EXPECT_EQ(Lines(order.begin() + 4, order.end()), (Lines{"(5) Title 5", "(6) Title 6", "(7) Title 7"}));
+    Lines first(order.begin(), order.begin() + 4);
     std::sort(first.begin(), first.end());
-    EXPECT_EQ(first, (Log{"(1) Title 1", "(2) Title 2", "(3) Title 3", "(4) Title 4"}));
+    EXPECT_EQ(first, (Lines{"(1) Title 1", "(2) Title 2", "(3) Title 3", "(4) Title 4"}));
     // Four draws, i from 4 down to 2 being three: the state moved three steps.
     RandomState expected(12345);
     for (int i = 0; i < 3; ++i) expected.next();
