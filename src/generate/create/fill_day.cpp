@@ -265,7 +265,8 @@ private:
         const std::string label = fmt::format("{} ({}) {}", options_.unscheduled, about.table_element, about.description);
         if (!options_.filters.empty() && !in_selection(options_.filters, filter)) return placeholder(std::move(slot), label);
 
-        LogLines lines;
+        LogLines& lines = scratch_log_;
+        lines.clear();
         lines.push_back("Filter = " + about.description);
         std::optional<SlotChoice> choice;
         const std::optional<std::size_t> set = choose_set(filter, planned.set_indexes);
@@ -289,7 +290,7 @@ private:
         const std::string result =
             found ? fmt::format("Result = FOUND (Time = {})", rules::hms_text(element.run_time)) : "Result = NOT FOUND";
         lines.insert(2, result);
-        logs_.push_back(SlotLog{slot.key, std::move(lines)});
+        logs_.push_back(SlotLog{slot.key, lines});
         if (!found) return placeholder(std::move(slot), label);
         return chosen_rows(std::move(slot), *set, choice->row, element.run_time);
     }
@@ -320,6 +321,9 @@ private:
     RetryMode retry_;
     std::map<std::int64_t, std::uint64_t> set_counters_;  // by filter: the next of its sets to try
     std::vector<SlotLog> logs_;
+    // Each slot's log is written here and kept as a copy of its own size: a log of thousands
+    // of tries grown in place would be copied and faulted in afresh at every doubling.
+    LogLines scratch_log_;
 };
 
 // Announces go where the day asks for them, chosen among the channel's announces with the
