@@ -90,6 +90,18 @@ std::string_view ElementTable::text(std::size_t row, std::size_t key) const {
     return std::string_view(block.texts).substr(place.start + begin, block.ends[place.first_end + key] - begin);
 }
 
+std::string_view ElementTable::row_texts(std::size_t row) const {
+    const RowPlace& place = rows_[row];
+    const Block& block = blocks_[place.block];
+    const std::size_t length = keys_.empty() ? 0 : block.ends[place.first_end + keys_.size() - 1];
+    return std::string_view(block.texts).substr(place.start, length);
+}
+
+std::span<const std::uint32_t> ElementTable::row_ends(std::size_t row) const {
+    const RowPlace& place = rows_[row];
+    return std::span<const std::uint32_t>(blocks_[place.block].ends).subspan(place.first_end, keys_.size());
+}
+
 ElementRow::ElementRow(std::shared_ptr<const ElementTable> table, std::size_t index)
     : table_(std::move(table)), index_(index) {}
 
@@ -124,11 +136,11 @@ bool ElementRow::same_as(const RowMap& map) const {
 bool operator==(const ElementRow& a, const ElementRow& b) {
     if (a.table_ == b.table_ && (!a.table_ || a.index_ == b.index_)) return true;
     if (!a.table_ || !b.table_) return false;
-    const auto keys = a.table_->keys();
-    if (!std::equal(keys.begin(), keys.end(), b.table_->keys().begin(), b.table_->keys().end())) return false;
-    for (std::size_t k = 0; k < keys.size(); ++k)
-        if (a.table_->text(a.index_, k) != b.table_->text(b.index_, k)) return false;
-    return true;
+    const std::string_view a_texts = a.table_->row_texts(a.index_);
+    const std::string_view b_texts = b.table_->row_texts(b.index_);
+    if (a_texts.size() != b_texts.size()) return false;
+    if (a.table_ != b.table_ && !std::ranges::equal(a.table_->keys(), b.table_->keys())) return false;
+    return std::ranges::equal(a.table_->row_ends(a.index_), b.table_->row_ends(b.index_)) && a_texts == b_texts;
 }
 
 }  // namespace nuv::catalog

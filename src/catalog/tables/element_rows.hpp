@@ -50,6 +50,11 @@ public:
     // it, and a row longer than its room moves to a block of its own: a text read while rows
     // are still being added lasts only until the next add_row.
     std::string_view text(std::size_t row, std::size_t key) const;
+    // The row as it lies in its block: its texts end to end, and where each ends counted from
+    // the first. Two rows under the same keys are alike when both are: a comparison of two
+    // buffers, not of a text per key.
+    std::string_view row_texts(std::size_t row) const;
+    std::span<const std::uint32_t> row_ends(std::size_t row) const;
 
 private:
     struct Block;
@@ -102,6 +107,10 @@ public:
     RowMap to_map() const;
     // Whether to_map() would equal the map, without building it.
     bool same_as(const RowMap& map) const;
+    // The row's table (none for none) and its place there, for readers that find a column's
+    // position once for many rows of one table.
+    const std::shared_ptr<const ElementTable>& table() const { return table_; }
+    std::size_t index() const { return index_; }
 
     // Rows are equal when they have the same keys with the same texts, in one table or in
     // two; none equals only none.

@@ -8,6 +8,8 @@
 #include "catalog/tables/element_rows.hpp"
 #include "catalog/tables/row_map.hpp"
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <initializer_list>
 #include <memory>
@@ -38,6 +40,8 @@ public:
     bool empty() const;
     // The row as a map: for the rows a run writes into its day, a few hundred.
     catalog::RowMap to_map() const;
+    // The flat row, when the row is one; none for a row kept as a map.
+    const catalog::ElementRow* flat() const { return is_flat_ ? &flat_ : nullptr; }
 
     // Rows are equal when they have the same columns with the same texts, however held.
     friend bool operator==(const StoredRow& a, const StoredRow& b);
@@ -54,6 +58,39 @@ using SharedRow = std::shared_ptr<const StoredRow>;
 
 // The row of a map, shared.
 SharedRow make_row(catalog::RowMap map);
+
+// Reads the same columns of many rows. Their positions are found once for each flat table the
+// rows come from, where a lookup by name for every row and column costs a hash and a
+// comparison of the name each time; rows kept as maps are read by name.
+template <std::size_t N>
+class ColumnReader {
+public:
+    explicit ColumnReader(const std::array<std::string_view, N>& names) : names_(names) {}
+
+    // The texts of the columns in the row, in the order of the names; none for a column the
+    // row lacks. A text lives as long as the row.
+    std::array<std::optional<std::string_view>, N> read(const StoredRow& row) {
+        std::array<std::optional<std::string_view>, N> texts;
+        const catalog::ElementRow* flat = row.flat();
+        if (!flat || !*flat) {
+            for (std::size_t i = 0; i < N; ++i) texts[i] = row.find(names_[i]);
+            return texts;
+        }
+        if (flat->table() != table_) {
+            table_ = flat->table();
+            for (std::size_t i = 0; i < N; ++i) at_[i] = table_->key_index(names_[i]);
+        }
+        for (std::size_t i = 0; i < N; ++i)
+            if (at_[i]) texts[i] = table_->text(flat->index(), *at_[i]);
+        return texts;
+    }
+
+private:
+    std::array<std::string_view, N> names_;
+    // Held, so that no other table can take its address while the positions are kept.
+    std::shared_ptr<const catalog::ElementTable> table_;
+    std::array<std::optional<std::size_t>, N> at_{};
+};
 
 // vb_clng of the column's text, 0 without the column: catalog::row_int's reading.
 std::int64_t row_int(const StoredRow& row, std::string_view column);

@@ -262,6 +262,7 @@ RuleContext build_context(const GenerationPlan& plan, CandidateHistory history, 
     // Sets of one table overlap: a row's validity is read once, whatever the sets holding it.
     std::unordered_map<const StoredRow*, Validity> validity_of;
     validity_of.reserve(candidate_rows);
+    ValidityColumns validity_columns_of_sets = validity_columns();
     std::unordered_map<std::string_view, std::size_t> artist_number;
     for (const CandidateSet& set : plan.candidate_sets) {
         context.rotation.push_back({std::vector<std::uint64_t>(set.rows.size(), 0), 0, 0});
@@ -274,7 +275,7 @@ RuleContext build_context(const GenerationPlan& plan, CandidateHistory history, 
             const StoredRow& row = *set.rows[i];
             const std::int64_t id = ids_by_row ? set.ids[i] : row_int(row, "id");
             auto [validity, added] = validity_of.try_emplace(&row);
-            if (added) validity->second = read_validity(row);
+            if (added) validity->second = read_validity(row, validity_columns_of_sets);
             const auto element =
                 context.candidate_elements.try_emplace(ElementKey{table, id}, context.candidate_elements.size()).first;
             facts.push_back({id, validity->second, &run_texts(context, table, row, id), element->second});

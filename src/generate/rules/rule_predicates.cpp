@@ -21,10 +21,10 @@ namespace {
 
 constexpr std::array<std::string_view, 7> kDefaultTables = {"dcp",      "clips",     "songs",           "programs",
                                                             "announces", "voiceover", "programs_segment"};
-constexpr std::array<std::string_view, 7> kWeekHourColumns = {"validhoursweekly1", "validhoursweekly2",
-                                                              "validhoursweekly3", "validhoursweekly4",
-                                                              "validhoursweekly5", "validhoursweekly6",
-                                                              "validhoursweekly7"};
+// The weekdays' hour columns from Monday, then the months and the two dates.
+constexpr std::array<std::string_view, 10> kValidityColumns = {
+    "validhoursweekly1", "validhoursweekly2", "validhoursweekly3", "validhoursweekly4", "validhoursweekly5",
+    "validhoursweekly6", "validhoursweekly7", "validmonths",       "validityfrom",      "validityto"};
 
 // A value read as a whole number for the numeric selections: trimmed, an optional sign and
 // digits; anything else, the empty text included, is 0.
@@ -311,18 +311,25 @@ std::vector<ConstraintRef> matching_constraints(const RuleContext& context, cons
     return found;
 }
 
-Validity read_validity(const StoredRow& row) {
-    Validity validity;
-    const auto bits_at = [&](std::string_view column) -> std::optional<std::int64_t> {
-        const auto text = row.find(column);
+ValidityColumns validity_columns() { return ValidityColumns(kValidityColumns); }
+
+Validity read_validity(const StoredRow& row, ValidityColumns& columns) {
+    const auto texts = columns.read(row);
+    const auto bits = [](const std::optional<std::string_view>& text) -> std::optional<std::int64_t> {
         if (!text) return std::nullopt;
         return params::validity_bits(*text);
     };
-    for (std::size_t day = 0; day < kWeekHourColumns.size(); ++day) validity.week_hours[day] = bits_at(kWeekHourColumns[day]);
-    validity.months = bits_at("validmonths");
-    validity.from = params::validity_date(row, "validityfrom");
-    validity.to = params::validity_date(row, "validityto");
+    Validity validity;
+    for (std::size_t day = 0; day < validity.week_hours.size(); ++day) validity.week_hours[day] = bits(texts[day]);
+    validity.months = bits(texts[7]);
+    if (texts[8]) validity.from = params::validity_date(*texts[8]);
+    if (texts[9]) validity.to = params::validity_date(*texts[9]);
     return validity;
+}
+
+Validity read_validity(const StoredRow& row) {
+    ValidityColumns columns = validity_columns();
+    return read_validity(row, columns);
 }
 
 ValidityMoment validity_moment(const domain::Date& date, std::int64_t time_ms) {

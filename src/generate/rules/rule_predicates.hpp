@@ -87,6 +87,10 @@ std::vector<ConstraintRef> matching_constraints(const RuleContext& context, cons
 // The months, weekly hours and dates of the row; the dates in either form the catalog and
 // the day's rows carry them.
 Validity read_validity(const StoredRow& row);
+// The same for many rows, the columns found once per table.
+using ValidityColumns = ColumnReader<10>;
+ValidityColumns validity_columns();
+Validity read_validity(const StoredRow& row, ValidityColumns& columns);
 
 // Whether the element may play on the date at the time (ms from the start of the day): its
 // month bit, the bit of the hour in the weekday's column (the hour held to 0-23) and its

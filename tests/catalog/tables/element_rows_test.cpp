@@ -98,6 +98,12 @@ TEST(ElementRows, EqualByKeysAndTextsWhereverStored) {
     const auto other = table_of({"id", "title"}, {{"2", "Azzurro"}, {"1", "Volare"}});
     const auto more_keys = table_of({"id", "note", "title"}, {{"1", "", "Volare"}});
     const auto renamed = table_of({"id", "name"}, {{"1", "Volare"}});
+    // The same bytes end to end, split at another place.
+    const auto shifted = table_of({"id", "title"}, {{"1V", "olare"}});
+    // A row longer than a buffer lies in one of its own, after rows in a shared one.
+    const std::string long_title(100'000, 'v');
+    const auto long_rows = table_of({"id", "title"}, {{"1", "Volare"}, {"3", long_title}});
+    const auto long_again = table_of({"id", "title"}, {{"3", long_title}});
     const struct {
         const char* what;
         ElementRow a, b;
@@ -109,6 +115,9 @@ TEST(ElementRows, EqualByKeysAndTextsWhereverStored) {
         {"other texts", ElementRow(one, 0), ElementRow(one, 1), false},
         {"a key more, though empty", ElementRow(one, 0), ElementRow(more_keys, 0), false},
         {"another key", ElementRow(one, 0), ElementRow(renamed, 0), false},
+        {"the same bytes split elsewhere", ElementRow(one, 0), ElementRow(shifted, 0), false},
+        {"a long row in a buffer of its own", ElementRow(long_rows, 1), ElementRow(long_again, 0), true},
+        {"a row beside a long one", ElementRow(long_rows, 0), ElementRow(one, 0), true},
         {"a row and none", ElementRow(one, 0), ElementRow(), false},
         {"none and none", ElementRow(), ElementRow(), true},
     };
