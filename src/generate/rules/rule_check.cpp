@@ -11,6 +11,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <iterator>
 #include <cmath>
 #include <limits>
 #include <map>
@@ -142,8 +143,15 @@ TriedCandidate& tried_candidate(RuleContext& context, std::size_t set, std::size
         tried = std::make_unique<TriedCandidate>();
         const StoredRow& values = *candidate.row;
         const std::string_view artist = values.text("artist");
-        tried->line = fmt::format("({}) {}{}", candidate.id, values.text("title"),
-                                  artist.empty() ? std::string() : fmt::format(" [{}]", artist));
+        // "(id) title [artist]", the artist part only with an artist: written once per
+        // candidate of the run, a hundred thousand of them.
+        const std::string_view title = values.text("title");
+        std::string& line = tried->line;
+        line.reserve(title.size() + artist.size() + 26);
+        line += '(';
+        fmt::format_to(std::back_inserter(line), "{}", candidate.id);
+        line.append(") ").append(title);
+        if (!artist.empty()) line.append(" [").append(artist).append("]");
         tried->tests.assign(context.constraint_numbers.size(), TriedCandidate::Unknown);
     }
     return *tried;
@@ -427,6 +435,16 @@ SlotChoice check_candidate(RuleContext& context, const SlotRequest& request, Log
             const TriedCandidate::Test test = candidate_test(context, tried, entry, candidate);
             if (test == TriedCandidate::LeftOut) continue;
             const bool member = test == TriedCandidate::Member;
+            // A range reads the candidate alone: its answer holds for every slot that tries it.
+            const bool own = rule_type_of(constraint.rule_type) == RuleType::Range;
+            if (own) {
+                const auto known = std::find_if(tried.own_answers.begin(), tried.own_answers.end(),
+                                                [&](const auto& answer) { return answer.first == entry.number; });
+                if (known != tried.own_answers.end()) {
+                    if (known->second) refusal = &*known->second;
+                    continue;
+                }
+            }
             // The tests that compare the candidate with the day's rows read the rows found.
             DayMatches day;
             const bool found = member && compares_day_rows(constraint);
@@ -456,6 +474,9 @@ SlotChoice check_candidate(RuleContext& context, const SlotRequest& request, Log
             }
             if (keys) {
                 const std::optional<std::string>& kept = answers[e].emplace(*keys, std::move(line)).first->second;
+                if (kept) refusal = &*kept;
+            } else if (own) {
+                const std::optional<std::string>& kept = tried.own_answers.emplace_back(entry.number, std::move(line)).second;
                 if (kept) refusal = &*kept;
             } else if (line) {
                 refused = std::move(*line);

@@ -172,6 +172,9 @@ struct TriedCandidate {
     std::string line;
     std::vector<Test> tests;
     std::vector<std::pair<std::size_t, SameKeys>> same;  // by constraint, as worked out
+    // The log lines of the tests that read the candidate alone (a range): by constraint, the
+    // refusal's line or none for a pass, worked out the first time the candidate meets it.
+    std::vector<std::pair<std::size_t, std::optional<std::string>>> own_answers;
 };
 
 // A candidate's place in a slot's order: least placed in the run, then least recently played

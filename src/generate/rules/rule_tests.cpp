@@ -11,6 +11,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <limits>
 #include <tuple>
@@ -483,7 +484,20 @@ std::optional<std::string> run_rule_test(const RuleTest& test) {
 std::string hms_text(std::int64_t ms) {
     // The magnitude in unsigned arithmetic, so that the smallest value keeps its own.
     const std::uint64_t magnitude = ms < 0 ? 0 - static_cast<std::uint64_t>(ms) : static_cast<std::uint64_t>(ms);
-    return fmt::format("{:02}:{:02}:{:02}", magnitude / 3'600'000, magnitude / 60'000 % 60, magnitude / 1000 % 60);
+    // Written by hand: a refusal by length shows three of these, and a day logs a hundred
+    // thousand refusals.
+    char hours[24];
+    const char* end = std::to_chars(hours, hours + sizeof hours, magnitude / 3'600'000).ptr;
+    std::string text;
+    text.reserve(static_cast<std::size_t>(end - hours) + 7);
+    if (end - hours < 2) text += '0';
+    text.append(hours, static_cast<std::size_t>(end - hours));
+    for (const std::uint64_t part : {magnitude / 60'000 % 60, magnitude / 1000 % 60}) {
+        text += ':';
+        text += static_cast<char>('0' + part / 10);
+        text += static_cast<char>('0' + part % 10);
+    }
+    return text;
 }
 
 std::string offset_text(const RuleConstraint& constraint, std::int64_t delta) {

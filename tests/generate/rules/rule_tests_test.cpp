@@ -249,6 +249,7 @@ TEST(RuleTypeTests, HmsText) {
         std::int64_t ms;
         const char* text;
     } cases[] = {{90'061'000, "25:01:01"}, {-61'000, "00:01:01"}, {0, "00:00:00"}, {999, "00:00:00"},
+                 {59'999, "00:00:59"}, {35'999'999, "09:59:59"}, {360'000'000, "100:00:00"},
                  {kMax, "2562047788015:12:55"}};
     for (const auto& c : cases) EXPECT_EQ(hms_text(c.ms), c.text) << c.ms;
 }
