@@ -47,6 +47,8 @@ std::int64_t element_length(const StoredRow& row) {
     return (ignore & kIgnoreMarkIn) == 0 ? domain::sat_sub(end, row_int(row, "markin")) : end;
 }
 
+std::string_view own_column_text(const StoredRow& row, RuleFieldCode code) { return row.text(field_column(code)); }
+
 std::string rule_field_value(const StoredRow& row, RuleFieldCode code, std::uint8_t string_number) {
     switch (code) {
     case RuleFieldCode::String: return row_text(row, string_column(string_number));

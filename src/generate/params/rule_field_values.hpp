@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace nuv::generate::rules {
 
@@ -15,6 +16,9 @@ namespace nuv::generate::rules {
 // (membership of a filter is tested on the element's id); LENGTH element_length in decimal.
 // string_number is read for String only. Never fails.
 std::string rule_field_value(const StoredRow& row, RuleFieldCode code, std::uint8_t string_number);
+// The text rule_field_value copies for a field kept in a column of its own (neither String,
+// NATIONAL, FILTER-FLD nor LENGTH), read in place.
+std::string_view own_column_text(const StoredRow& row, RuleFieldCode code);
 
 // The length the element plays, in milliseconds: its end ("markout" when it is not 0 and bit
 // 0 of "ignoremark" is clear, else "duration") less "markin" unless bit 1 of "ignoremark" is

@@ -90,11 +90,15 @@ bool constraint_member(const RuleContext& context, const RuleConstraint& constra
         const std::vector<std::string>& artists = texts_of(context, candidate, spare).artists;
         return artists.empty() ? test(std::span(&nothing, 1)) : test(artists);
     }
+    // The numbers below are read as numbers: written out as text, each would read back the same.
     case RuleFieldCode::FilterField: {
-        const std::string id = std::to_string(candidate.id);
-        return test(std::span(&id, 1));
+        const auto ids = context.filter_set_ids.find({constraint.value_min, domain::ascii_lower(candidate.table)});
+        return ids != context.filter_set_ids.end() && ids->second.contains(candidate.id);
     }
+    case RuleFieldCode::Length: return within(element_length(*candidate.row), constraint);
     default: {
+        if (field_class(constraint.field_code) == FieldClass::Numeric)
+            return within(selection_number(own_column_text(*candidate.row, constraint.field_code)), constraint);
         const std::string value = rule_field_value(*candidate.row, constraint.field_code, constraint.string_number);
         return test(std::span(&value, 1));
     }

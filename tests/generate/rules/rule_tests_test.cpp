@@ -305,6 +305,45 @@ TEST(RuleTypeTests, RangeOutsideTheDefaultTables) {
     }
 }
 
+// The members of the numeric selections: the number of a field's column (spaces around it
+// allowed, anything else reading as 0), the length the element plays, and an id among the
+// rows of the sets of the filter a FILTER-FLD constraint names.
+TEST(RulePredicates, NumericSelectionsReadNumbers) {
+    GenerationPlan plan;
+    RuleContext context = build_context(plan, {}, 1);
+    context.filter_set_ids[{4, "songs"}] = {3, 12};
+    const auto bounded = [](RuleFieldCode field, std::int64_t min, std::int64_t max) {
+        RuleConstraint c = constraint_of(3, field);
+        c.value_min = min;
+        c.value_max = max;
+        return c;
+    };
+    const struct {
+        const char* name;
+        RuleConstraint constraint;
+        std::int64_t id;
+        catalog::RowMap columns;
+        bool member;
+    } cases[] = {
+        {"a year within", bounded(RuleFieldCode::Year, 1990, 2000), 3, {{"year", " 1995 "}}, true},
+        {"a year past the end", bounded(RuleFieldCode::Year, 1990, 2000), 3, {{"year", "2001"}}, false},
+        {"a year that does not read is 0", bounded(RuleFieldCode::Year, 0, 10), 3, {{"year", "19x5"}}, true},
+        {"no year column is 0", bounded(RuleFieldCode::Year, 1, 10), 3, {}, false},
+        {"the length between the marks", bounded(RuleFieldCode::Length, 100'000, 200'000), 3,
+         {{"markin", "10000"}, {"markout", "150000"}, {"duration", "300000"}}, true},
+        {"the duration without a mark-out", bounded(RuleFieldCode::Length, 100'000, 200'000), 3,
+         {{"markin", "0"}, {"markout", "0"}, {"duration", "250000"}}, false},
+        {"an id of the filter's sets", bounded(RuleFieldCode::FilterField, 4, 0), 12, {}, true},
+        {"an id outside them", bounded(RuleFieldCode::FilterField, 4, 0), 5, {}, false},
+        {"a filter without sets", bounded(RuleFieldCode::FilterField, 9, 0), 3, {}, false},
+    };
+    for (const auto& c : cases) {
+        const ElementRow row = song_row(c.id, c.columns);
+        const Candidate candidate{"songs", row.get(), c.id, nullptr};
+        EXPECT_EQ(constraint_member(context, c.constraint, "", candidate), c.member) << c.name;
+    }
+}
+
 // When a row of the day or a play counts as the candidate's element, constraint by constraint.
 TEST(RulePredicates, SameElementForAConstraint) {
     GenerationPlan plan;
