@@ -1,6 +1,5 @@
 #include "generate/params/log_lines.hpp"
 
-#include <algorithm>
 #include <ostream>
 
 namespace nuv::generate {

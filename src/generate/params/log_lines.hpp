@@ -6,7 +6,6 @@
 // read whatever it holds (a title may itself hold a line break).
 
 #include <cstddef>
-#include <cstdint>
 #include <initializer_list>
 #include <iosfwd>
 #include <iterator>

@@ -14,6 +14,7 @@
 #include <span>
 #include <string>
 #include <tuple>
+#include <unordered_set>
 
 namespace nuv::generate::rules {
 
@@ -34,6 +35,14 @@ std::int64_t selection_number(std::string_view text) {
 
 bool within(std::int64_t value, const RuleConstraint& constraint) {
     return constraint.value_min <= value && value <= constraint.value_max;
+}
+
+// The ids of the sets, of the table, of the filter a FILTER-FLD constraint names; none when the
+// plan has no such set.
+const std::unordered_set<std::int64_t>* filter_ids(const RuleContext& context, const RuleConstraint& constraint,
+                                                   std::string_view table) {
+    const auto ids = context.filter_set_ids.find({constraint.value_min, domain::ascii_lower(table)});
+    return ids == context.filter_set_ids.end() ? nullptr : &ids->second;
 }
 
 bool bit_set(std::int64_t bits, std::int64_t bit) { return ((static_cast<std::uint64_t>(bits) >> bit) & 1U) != 0; }
@@ -67,10 +76,10 @@ bool constraint_member(const RuleContext& context, const RuleConstraint& constra
         case RuleFieldCode::National:
             return constraint.undefined || std::find(values.begin(), values.end(), constraint.value) != values.end();
         case RuleFieldCode::FilterField: {
-            const auto ids = context.filter_set_ids.find({constraint.value_min, domain::ascii_lower(candidate.table)});
-            if (ids == context.filter_set_ids.end()) return false;
-            return std::any_of(values.begin(), values.end(),
-                               [&](const std::string& value) { return ids->second.contains(selection_number(value)); });
+            const std::unordered_set<std::int64_t>* ids = filter_ids(context, constraint, candidate.table);
+            return ids && std::any_of(values.begin(), values.end(), [&](const std::string& value) {
+                       return ids->contains(selection_number(value));
+                   });
         }
         default:
             return constraint.undefined || std::any_of(values.begin(), values.end(), [&](const std::string& value) {
@@ -92,8 +101,8 @@ bool constraint_member(const RuleContext& context, const RuleConstraint& constra
     }
     // The numbers below are read as numbers: written out as text, each would read back the same.
     case RuleFieldCode::FilterField: {
-        const auto ids = context.filter_set_ids.find({constraint.value_min, domain::ascii_lower(candidate.table)});
-        return ids != context.filter_set_ids.end() && ids->second.contains(candidate.id);
+        const std::unordered_set<std::int64_t>* ids = filter_ids(context, constraint, candidate.table);
+        return ids && ids->contains(candidate.id);
     }
     case RuleFieldCode::Length: return within(element_length(*candidate.row), constraint);
     default: {
