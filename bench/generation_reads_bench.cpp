@@ -2,7 +2,8 @@
 // channel with 100,000 songs (an artist each), 365 stored days of 400 rows (the year around
 // "today", 1 July 2025) and a year of transmitted rows (400 a day up to the day before).
 // Measured, each as the median of its repetitions: the scheduled and transmitted history of
-// the songs over the year, the last plays of 1,000 songs, the play history of one song and
+// the songs over the year (each play joined with its song's row, and the plays alone, as the
+// generator reads them when it holds the rows), the last plays of 1,000 songs, the play history of one song and
 // the stored days from today that hold any of 100 songs.
 //
 // The history reads are compared, in the same run, with the same statements: the server's
@@ -37,6 +38,7 @@
 namespace {
 
 using nuv::bench::BenchServer;
+using nuv::catalog::PlayElements;
 using nuv::catalog::mysql::MysqlCatalog;
 using nuv::domain::Date;
 
@@ -87,12 +89,26 @@ std::vector<Read>& reads() {
     static std::vector<Read> all = {
         {"scheduled_history_year",
          [] {
-             return records_of(g_catalog->scheduled_history("songs", "RAD", kFirstDay, kLastDay, Date{2025, 7, 2}, kAired));
+             return records_of(g_catalog->scheduled_history("songs", "RAD", kFirstDay, kLastDay, Date{2025, 7, 2}, kAired,
+                                                            PlayElements::Joined));
+         },
+         true, {}},
+        {"scheduled_history_year_plays_only",
+         [] {
+             return records_of(g_catalog->scheduled_history("songs", "RAD", kFirstDay, kLastDay, Date{2025, 7, 2}, kAired,
+                                                            PlayElements::Omitted));
          },
          true, {}},
         {"transmitted_history_year",
          [] {
-             return records_of(g_catalog->transmitted_history("songs", "RAD", Date{2024, 7, 1}, Date{2025, 6, 30}));
+             return records_of(g_catalog->transmitted_history("songs", "RAD", Date{2024, 7, 1}, Date{2025, 6, 30},
+                                                              PlayElements::Joined));
+         },
+         true, {}},
+        {"transmitted_history_year_plays_only",
+         [] {
+             return records_of(g_catalog->transmitted_history("songs", "RAD", Date{2024, 7, 1}, Date{2025, 6, 30},
+                                                              PlayElements::Omitted));
          },
          true, {}},
         {"last_plays_1000",

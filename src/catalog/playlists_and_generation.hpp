@@ -250,7 +250,8 @@ public:
     virtual CatalogResult<std::vector<HistoryRecord>> transmitted_history(std::string_view table,
                                                                           std::string_view channel,
                                                                           const domain::Date& first,
-                                                                          const domain::Date& last) = 0;
+                                                                          const domain::Date& last,
+                                                                          PlayElements elements) = 0;
     // The channel's planned plays of the table's elements from the first to the last day,
     // without the excluded day (the one being generated), rows marked in error, and rows
     // before the point less one hour. A programme's plays are its segments' rows.
@@ -259,7 +260,11 @@ public:
                                                                         const domain::Date& first,
                                                                         const domain::Date& last,
                                                                         const domain::Date& excluded,
-                                                                        const AiredPoint& after) = 0;
+                                                                        const AiredPoint& after,
+                                                                        PlayElements elements) = 0;
+    // The table's rows with the ids, each once, in no set order; the ids it lacks give none.
+    virtual CatalogResult<std::vector<ElementRow>> elements_by_id(std::string_view table,
+                                                                  std::span<const std::int64_t> ids) = 0;
     // For each id the table holds: its LastPlay and its latest start among the channel's
     // planned rows after the point (the replaced rows left out) and its aired rows.
     virtual CatalogResult<std::map<std::int64_t, LastPlayInfo>> last_plays(std::string_view table,

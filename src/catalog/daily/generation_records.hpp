@@ -101,11 +101,17 @@ struct ReplacedDay {
     friend bool operator==(const ReplacedDay&, const ReplacedDay&) = default;
 };
 
+// Whether a history read joins each play with its element's row, or returns the plays
+// alone: a caller that already holds most of the rows (the generator holds its candidates')
+// reads the few others itself, and a year of plays then no longer carries a row of fifty
+// columns each.
+enum class PlayElements : std::uint8_t { Joined, Omitted };
+
 // One past (transmitted) or planned (playlist) play of an element.
 struct HistoryRecord {
     // The element's row without the "h_" keys, shared by the plays of the element that one
-    // read returns; none when the element is gone. Equal plays have equal element rows,
-    // shared or not.
+    // read returns; none when the element is gone or the read omitted the rows. Equal plays
+    // have equal element rows, shared or not.
     ElementRow element;
     std::int64_t h_id = 0;                       // the element's id
     domain::Date h_date{1970, 1, 1};             // the day; 1970-01-01 when unreadable

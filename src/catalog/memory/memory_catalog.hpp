@@ -506,13 +506,18 @@ public:
     }
     CatalogResult<AiredPoint> last_transmitted(std::string_view) override { return AiredPoint{}; }
     CatalogResult<std::vector<HistoryRecord>> transmitted_history(std::string_view, std::string_view,
-                                                                  const domain::Date&, const domain::Date&) override {
+                                                                  const domain::Date&, const domain::Date&,
+                                                                  PlayElements) override {
         return std::vector<HistoryRecord>();
     }
     CatalogResult<std::vector<HistoryRecord>> scheduled_history(std::string_view, std::string_view,
                                                                 const domain::Date&, const domain::Date&,
-                                                                const domain::Date&, const AiredPoint&) override {
+                                                                const domain::Date&, const AiredPoint&,
+                                                                PlayElements) override {
         return std::vector<HistoryRecord>();
+    }
+    CatalogResult<std::vector<ElementRow>> elements_by_id(std::string_view, std::span<const std::int64_t>) override {
+        return std::vector<ElementRow>();
     }
     CatalogResult<std::map<std::int64_t, LastPlayInfo>> last_plays(std::string_view, std::string_view,
                                                                    std::span<const std::int64_t>,

@@ -13,7 +13,6 @@
 #include <array>
 #include <cstdint>
 #include <map>
-#include <set>
 #include <string_view>
 #include <tuple>
 #include <unordered_map>
@@ -81,59 +80,104 @@ std::int64_t day_offset(const domain::Date& date, const domain::Date& generated)
     return domain::day_number(date) - domain::day_number(generated);
 }
 
-// The rows of the plays' elements read so far for one table, by id, each with the last read
-// that met it.
-struct HeldRow {
-    SharedRow row;
-    int read = -1;
-};
-struct HeldRows {
-    std::unordered_map<std::int64_t, HeldRow> rows;
-    int reads = 0;
-};
+// The rows of one table's played elements, each element's row one for the run: a
+// candidate's is the plan's, read moments before; the others' are read once, after the
+// table's plays, for all their plays. Reading each play joined with its element's row would
+// carry a row of fifty columns for each of a year's plays.
+class PlayedRows {
+public:
+    explicit PlayedRows(const TableCandidates* candidates) : candidates_(candidates) {}
 
-// The plays of the records. An element's row is one map for the run when the reads give it
-// alike: the plan's row for an element the plan holds among its candidates, else the row an
-// earlier read of the table made (its plays join the same row of the element's table, so one
-// id has one row in a read). A row is made into a map only when none of those is the same.
-void append_records(std::vector<HistoryEntry>& plays, const GenerationPlan& plan, std::string_view table,
-                    std::vector<catalog::HistoryRecord>&& records, PlaySource source, HeldRows& held) {
-    const domain::Date& generated = plan.date;
-    const int read = held.reads++;
-    // Room grows by doubling at least: a dozen reads each reserving just what they add would
-    // move every play read before them each time.
-    if (const std::size_t needed = plays.size() + records.size(); needed > plays.capacity())
-        plays.reserve(std::max(needed, 2 * plays.capacity()));
-    for (catalog::HistoryRecord& record : records) {
-        HistoryEntry& play = plays.emplace_back();
-        play.table = std::string(table);
-        if (record.element) {
-            HeldRow& element = held.rows[record.h_id];
-            SharedRow& row = element.row;
-            const bool first_in_read = element.read != read;
-            element.read = read;
-            if (first_in_read) {
-                StoredRow read_row(record.element);
-                if (!(row && *row == read_row)) {
-                    ElementRow candidate = plan.element_rows.find(table, record.h_id);
-                    if (candidate && *candidate == read_row)
-                        row = std::move(candidate);
-                    else
-                        row = std::make_shared<const StoredRow>(std::move(read_row));
-                }
-            }
-            play.row = row;
-        }
-        play.id = record.h_id;
-        play.time_ms = record.h_runtime;
-        play.day_offset = day_offset(record.h_date, generated);
-        play.segment = record.h_segment;
-        play.duration_ms = record.h_duration;
-        play.date = record.h_date;
-        play.start_at = record.h_startat;
-        play.source = source;
+    // The read of the rows: joined with the plays when the plan holds none of the table's.
+    catalog::PlayElements reading() const {
+        return candidates_ ? catalog::PlayElements::Omitted : catalog::PlayElements::Joined;
     }
-}
+
+    void append(std::vector<HistoryEntry>& plays, const GenerationPlan& plan, std::string_view table,
+                std::vector<catalog::HistoryRecord>&& records, PlaySource source) {
+        const domain::Date& generated = plan.date;
+        const int read = joined_reads_++;
+        // Room grows by doubling at least: a dozen reads each reserving just what they add
+        // would move every play read before them each time.
+        if (const std::size_t needed = plays.size() + records.size(); needed > plays.capacity())
+            plays.reserve(std::max(needed, 2 * plays.capacity()));
+        for (catalog::HistoryRecord& record : records) {
+            const std::size_t index = plays.size();
+            HistoryEntry& play = plays.emplace_back();
+            play.table = std::string(table);
+            if (record.element)
+                play.row = joined_row(plan, table, record.h_id, StoredRow(record.element), read);
+            else if (candidates_)
+                play.row = own_row(record.h_id, index);
+            play.id = record.h_id;
+            play.time_ms = record.h_runtime;
+            play.day_offset = day_offset(record.h_date, generated);
+            play.segment = record.h_segment;
+            play.duration_ms = record.h_duration;
+            play.date = record.h_date;
+            play.start_at = record.h_startat;
+            play.source = source;
+        }
+    }
+
+    // Reads the rows of the played elements the plan does not hold and gives them to their
+    // plays; an element that is gone keeps the empty row.
+    Result<void, GenerateError> read_others(catalog::PlaylistsAndGeneration& catalog, std::string_view table,
+                                            std::vector<HistoryEntry>& plays) {
+        if (unread_.empty()) return {};
+        std::vector<catalog::ElementRow> rows = NUV_TRY(catalog.elements_by_id(table, unread_));
+        std::unordered_map<std::int64_t, SharedRow> read;
+        for (catalog::ElementRow& row : rows) {
+            auto shared = std::make_shared<const StoredRow>(std::move(row));
+            const std::int64_t id = row_int(*shared, "id");
+            read.try_emplace(id, std::move(shared));
+        }
+        for (const std::size_t index : waiting_) {
+            HistoryEntry& play = plays[index];
+            if (const auto found = read.find(play.id); found != read.end()) play.row = found->second;
+        }
+        return {};
+    }
+
+private:
+    struct JoinedRow {
+        SharedRow row;
+        int read = -1;
+    };
+
+    // A joined read gives one id one row; the element's row of the run stays one map when
+    // the reads give it alike.
+    SharedRow joined_row(const GenerationPlan& plan, std::string_view table, std::int64_t id, StoredRow read_row,
+                         int read) {
+        JoinedRow& element = joined_[id];
+        if (element.read != read) {
+            element.read = read;
+            if (!(element.row && *element.row == read_row)) {
+                ElementRow candidate = plan.element_rows.find(table, id);
+                if (candidate && *candidate == read_row)
+                    element.row = std::move(candidate);
+                else
+                    element.row = std::make_shared<const StoredRow>(std::move(read_row));
+            }
+        }
+        return element.row;
+    }
+
+    // A candidate's row, or the empty row until read_others reads the element's.
+    SharedRow own_row(std::int64_t id, std::size_t play) {
+        if (const auto found = candidates_->rows.find(id); found != candidates_->rows.end()) return found->second;
+        if (asked_.insert(id).second) unread_.push_back(id);
+        waiting_.push_back(play);
+        return empty_row();
+    }
+
+    const TableCandidates* candidates_;
+    std::unordered_map<std::int64_t, JoinedRow> joined_;
+    int joined_reads_ = 0;
+    std::unordered_set<std::int64_t> asked_;
+    std::vector<std::int64_t> unread_;
+    std::vector<std::size_t> waiting_;  // the plays (by index) whose rows read_others gives
+};
 
 // A date as one number in the dates' order.
 std::int64_t date_key(const domain::Date& date) {
@@ -393,19 +437,22 @@ Result<CandidateHistory, GenerateError> load_candidates(catalog::PlaylistsAndGen
                                     !has_candidates("programs") && !has_candidates("dcp");
     std::vector<HistoryEntry>& plays = history.plays;
     for (const std::string_view table : kElementTables) {
-        HeldRows held;
-        const bool candidates_here = has_candidates(table);
+        const auto listed = candidates.find(table);
+        const bool candidates_here = listed != candidates.end();
         const bool aired_songs_anyway = table == "songs" && only_songs_or_less;
         if (!candidates_here && !aired_songs_anyway) continue;
+        PlayedRows rows(candidates_here ? &listed->second : nullptr);
         if (last.day) {
             const domain::Date first = std::min(from, *last.day);
-            append_records(plays, plan, table, NUV_TRY(catalog.transmitted_history(table, channel, first, *last.day)),
-                           PlaySource::Transmitted, held);
+            rows.append(plays, plan, table,
+                        NUV_TRY(catalog.transmitted_history(table, channel, first, *last.day, rows.reading())),
+                        PlaySource::Transmitted);
         }
         if (candidates_here)
-            append_records(plays, plan, table,
-                           NUV_TRY(catalog.scheduled_history(table, channel, from, to, generated, last)),
-                           PlaySource::Scheduled, held);
+            rows.append(plays, plan, table,
+                        NUV_TRY(catalog.scheduled_history(table, channel, from, to, generated, last, rows.reading())),
+                        PlaySource::Scheduled);
+        NUV_TRY(rows.read_others(catalog, table, plays));
     }
 
     keep_latest_plays(plays);
@@ -417,12 +464,13 @@ Result<CandidateHistory, GenerateError> load_candidates(catalog::PlaylistsAndGen
     for (const catalog::DailyRow& row : day_rows)
         if (row.id > 0) replaced.kept_ids.push_back(row.id);
 
-    std::set<std::pair<std::string, std::int64_t>> played;
-    for (const HistoryEntry& play : plays) played.emplace(play.table, play.id);
+    std::map<std::string, std::unordered_set<std::int64_t>, std::less<>> played;  // by table
+    for (const HistoryEntry& play : plays) played[play.table].insert(play.id);
     for (const auto& [table, listed] : candidates) {
+        const auto played_here = played.find(table);
         std::vector<std::int64_t> missing;
         for (const std::int64_t id : listed.ids)
-            if (!played.contains({std::string(table), id})) missing.push_back(id);
+            if (played_here == played.end() || !played_here->second.contains(id)) missing.push_back(id);
         if (missing.empty()) continue;
         const std::map<std::int64_t, catalog::LastPlayInfo> known =
             NUV_TRY(catalog.last_plays(table, channel, missing, last, replaced));

@@ -29,7 +29,7 @@ using domain::Date;
 // aired plays lie 90 and 91 days back; song 2 aired 15 times in December and is planned on
 // the five days after; song 3 is planned before and after the point, on the day itself, in
 // error, and 90 and 91 days ahead; song 6 has only its LastPlay, song 7 a zero one, song 4
-// nothing; clip 1 aired on the 5th. Songs 9 and 10 are planned only on the day itself, at
+// nothing; song 8, gone from the catalog, aired on the 6th; clip 1 aired on the 5th. Songs 9 and 10 are planned only on the day itself, at
 // 06:00 and 07:00 (rows 9001 and 9002).
 constexpr const char* kRows = R"(
 INSERT INTO zn_songs (ID, Channel, Title, Artist, LastPlay)
@@ -42,6 +42,7 @@ VALUES ('A', '2024-01-07', 72000000, '2024-01-07 20:00:00', 5001, 'zn_songs', 5)
        ('A', '2023-10-10', 0, '2023-10-10 00:00:00', 1001, 'zn_songs', 1),
        ('A', '2023-10-09', 0, '2023-10-09 00:00:00', 1002, 'zn_songs', 1),
        ('A', '2024-01-05', 0, '2024-01-05 00:00:00', 3001, 'zn_clips', 1),
+       ('A', '2024-01-06', 0, '2024-01-06 00:00:00', 8001, 'zn_songs', 8),
        ('B', '2024-01-05', 0, '2024-01-05 00:00:00', 9001, 'zn_songs', 1);
 INSERT INTO zn_transmitted (Channel, DT_Element, RunTime, DT_StartAt, Duration, Table_Element, ID_Element)
 SELECT 'A', DATE_ADD('2023-11-30', INTERVAL seq DAY), 0, NULL, 2000 + seq, 'zn_songs', 2 FROM seq_1_to_15;
@@ -193,11 +194,12 @@ TEST_F(LoadCandidatesTest, StandInPlays) {
 
 // One statement per kind of play and table, whatever the number of candidates: the last
 // aired row; aired and planned plays of songs and of clips; the last plays of the songs
-// without plays; the songs' artists, the artist and song packets.
+// without plays; the songs' artists, the artist and song packets. Every played song is a
+// candidate here, so no element's row is read apart.
 TEST_F(LoadCandidatesTest, StatementsPerTableNotPerElement) {
     RandomState random(42);
     const std::int64_t before = selects();
-    load(plan_of(), random);
+    load(plan_of({}, {1, 2, 3, 4, 5, 6, 7, 8}), random);
     const std::int64_t few = selects() - before;
     EXPECT_EQ(few, 9);
     std::vector<std::int64_t> many;
@@ -205,6 +207,28 @@ TEST_F(LoadCandidatesTest, StatementsPerTableNotPerElement) {
     const std::int64_t again = selects();
     load(plan_of({}, many), random);
     EXPECT_EQ(selects() - again, few);
+}
+
+// A play of an element the plan does not hold takes the element's row, read once for all
+// the table's plays; a play of an element that is gone, the empty row.
+TEST_F(LoadCandidatesTest, PlaysOfOtherElementsReadTheirRows) {
+    RandomState random(42);
+    const std::int64_t before = selects();
+    const CandidateHistory history = load(plan_of({}, {1, 2, 3, 4, 6, 7}), random);
+    // One statement more than when every played song is a candidate.
+    EXPECT_EQ(selects() - before, 10);
+    EXPECT_EQ(durations_of(history, 5), std::vector<std::int64_t>{5001});
+    EXPECT_EQ(durations_of(history, 8), std::vector<std::int64_t>{8001});
+    for (const HistoryEntry& play : history.plays) {
+        if (play.table != "songs") continue;
+        if (play.id == 5) {
+            EXPECT_EQ(play.row->at("title"), "Five");
+        } else if (play.id == 8) {
+            EXPECT_EQ(play.row, empty_row());
+        } else if (play.id == 2) {
+            EXPECT_EQ(play.row->at("artist"), "");  // the plan's row, not the table's "Beta"
+        }
+    }
 }
 
 // Only announces among the candidates: the songs' aired plays are read all the same; with a

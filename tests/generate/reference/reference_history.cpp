@@ -111,15 +111,15 @@ Result<CandidateHistory, GenerateError> load_candidates(catalog::PlaylistsAndGen
         if (ids.contains(std::string(table))) {
             if (last.day) {
                 const domain::Date first = std::min(from, *last.day);
-                for (const catalog::HistoryRecord& r : NUV_TRY(catalog.transmitted_history(table, channel, first, *last.day)))
+                for (const catalog::HistoryRecord& r : NUV_TRY(catalog.transmitted_history(table, channel, first, *last.day, catalog::PlayElements::Joined)))
                     plays.push_back(entry_of(table, r, generated, PlaySource::Transmitted));
             }
             for (const catalog::HistoryRecord& r :
-                 NUV_TRY(catalog.scheduled_history(table, channel, from, to, generated, last)))
+                 NUV_TRY(catalog.scheduled_history(table, channel, from, to, generated, last, catalog::PlayElements::Joined)))
                 plays.push_back(entry_of(table, r, generated, PlaySource::Scheduled));
         } else if (table == "songs" && !other_tables && last.day) {
             const domain::Date first = std::min(from, *last.day);
-            for (const catalog::HistoryRecord& r : NUV_TRY(catalog.transmitted_history(table, channel, first, *last.day)))
+            for (const catalog::HistoryRecord& r : NUV_TRY(catalog.transmitted_history(table, channel, first, *last.day, catalog::PlayElements::Joined)))
                 plays.push_back(entry_of(table, r, generated, PlaySource::Transmitted));
         }
     }

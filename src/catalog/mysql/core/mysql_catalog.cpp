@@ -799,8 +799,9 @@ CatalogResult<AiredPoint> MysqlCatalog::last_transmitted(std::string_view channe
 CatalogResult<std::vector<HistoryRecord>> MysqlCatalog::transmitted_history(std::string_view table,
                                                                             std::string_view channel,
                                                                             const domain::Date& first,
-                                                                            const domain::Date& last) {
-    return generation_db::transmitted_history(backend_, table, channel, first, last);
+                                                                            const domain::Date& last,
+                                                                            PlayElements elements) {
+    return generation_db::transmitted_history(backend_, table, channel, first, last, elements);
 }
 
 CatalogResult<std::vector<HistoryRecord>> MysqlCatalog::scheduled_history(std::string_view table,
@@ -808,8 +809,14 @@ CatalogResult<std::vector<HistoryRecord>> MysqlCatalog::scheduled_history(std::s
                                                                           const domain::Date& first,
                                                                           const domain::Date& last,
                                                                           const domain::Date& excluded,
-                                                                          const AiredPoint& after) {
-    return generation_db::scheduled_history(backend_, table, channel, first, last, excluded, after);
+                                                                          const AiredPoint& after,
+                                                                          PlayElements elements) {
+    return generation_db::scheduled_history(backend_, table, channel, first, last, excluded, after, elements);
+}
+
+CatalogResult<std::vector<ElementRow>> MysqlCatalog::elements_by_id(std::string_view table,
+                                                                    std::span<const std::int64_t> ids) {
+    return generation_db::elements_by_id(backend_, table, ids);
 }
 
 CatalogResult<std::map<std::int64_t, LastPlayInfo>> MysqlCatalog::last_plays(std::string_view table,

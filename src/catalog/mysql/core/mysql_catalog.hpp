@@ -284,12 +284,14 @@ public:
     CatalogResult<std::vector<TemplateName>> templates_of_type(std::span<const std::string> channels) override;
     CatalogResult<AiredPoint> last_transmitted(std::string_view channel) override;
     CatalogResult<std::vector<HistoryRecord>> transmitted_history(std::string_view table, std::string_view channel,
-                                                                  const domain::Date& first,
-                                                                  const domain::Date& last) override;
+                                                                  const domain::Date& first, const domain::Date& last,
+                                                                  PlayElements elements) override;
     CatalogResult<std::vector<HistoryRecord>> scheduled_history(std::string_view table, std::string_view channel,
                                                                 const domain::Date& first, const domain::Date& last,
-                                                                const domain::Date& excluded,
-                                                                const AiredPoint& after) override;
+                                                                const domain::Date& excluded, const AiredPoint& after,
+                                                                PlayElements elements) override;
+    CatalogResult<std::vector<ElementRow>> elements_by_id(std::string_view table,
+                                                          std::span<const std::int64_t> ids) override;
     CatalogResult<std::map<std::int64_t, LastPlayInfo>> last_plays(std::string_view table, std::string_view channel,
                                                                    std::span<const std::int64_t> ids,
                                                                    const AiredPoint& after,

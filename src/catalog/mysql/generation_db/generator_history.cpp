@@ -43,6 +43,18 @@ PlannedAs planned_as(const Backend& backend, std::string_view table, const std::
     return {"a.ID_Element", element_table};
 }
 
+// The head of a history statement, up to its WHERE: the plays of the table `plays` (alias a)
+// under `id_column` as h_id, each joined with its element's row of `element` or alone.
+std::string history_select(PlayElements elements, std::string_view id_column, const std::string& plays,
+                           const std::string& element) {
+    std::string sql = elements == PlayElements::Joined ? "SELECT b.*," : "SELECT ";
+    sql.append(id_column).append(" AS h_id,").append(kHistoryColumns).append(" FROM ").append(db::quote_ident(plays));
+    sql.append(" a");
+    if (elements == PlayElements::Joined)
+        sql.append(" LEFT JOIN ").append(db::quote_ident(element)).append(" b ON b.ID=").append(id_column);
+    return sql;
+}
+
 CatalogResult<std::vector<HistoryRecord>> history_query(Backend& backend, const db::BoundSql& statement) {
     db::PooledConnection conn = NUV_TRY(backend.pool().acquire());
     // A year of plays is a large result: each row is read as it arrives, while the server
@@ -116,14 +128,13 @@ CatalogResult<AiredPoint> last_transmitted(Backend& backend, std::string_view ch
 
 CatalogResult<std::vector<HistoryRecord>> transmitted_history(Backend& backend, std::string_view table,
                                                               std::string_view channel, const domain::Date& first,
-                                                              const domain::Date& last) {
+                                                              const domain::Date& last, PlayElements elements) {
     const auto transmitted = listed_table(backend, "transmitted");
     const auto element = listed_table(backend, table);
     if (!transmitted || !element) return std::vector<HistoryRecord>();
     const db::BoundSql statement{
-        "SELECT b.*,a.ID_Element AS h_id," + std::string(generator_history::kHistoryColumns) + " FROM " +
-            db::quote_ident(*transmitted) + " a LEFT JOIN " + db::quote_ident(*element) +
-            " b ON b.ID=a.ID_Element WHERE a.Table_Element=? AND a.Channel=? AND a.DT_Element>=? AND a.DT_Element<=?",
+        generator_history::history_select(elements, "a.ID_Element", *transmitted, *element) +
+            " WHERE a.Table_Element=? AND a.Channel=? AND a.DT_Element>=? AND a.DT_Element<=?",
         {domain::Value::text(*element), domain::Value::text(std::string(channel)), domain::Value::text(db::format_date(first)),
          domain::Value::text(db::format_date(last))}};
     return generator_history::history_query(backend, statement);
@@ -132,15 +143,12 @@ CatalogResult<std::vector<HistoryRecord>> transmitted_history(Backend& backend, 
 CatalogResult<std::vector<HistoryRecord>> scheduled_history(Backend& backend, std::string_view table,
                                                             std::string_view channel, const domain::Date& first,
                                                             const domain::Date& last, const domain::Date& excluded,
-                                                            const AiredPoint& after) {
+                                                            const AiredPoint& after, PlayElements elements) {
     const auto playlist = listed_table(backend, "playlist");
     const auto element = listed_table(backend, table);
     if (!playlist || !element) return std::vector<HistoryRecord>();
     const generator_history::PlannedAs planned = generator_history::planned_as(backend, table, *element);
-    db::BoundSql statement{"SELECT b.*," + planned.id_column + " AS h_id," +
-                               std::string(generator_history::kHistoryColumns) + " FROM " +
-                               db::quote_ident(*playlist) + " a LEFT JOIN " + db::quote_ident(*element) +
-                               " b ON b.ID=" + planned.id_column +
+    db::BoundSql statement{generator_history::history_select(elements, planned.id_column, *playlist, *element) +
                                " WHERE a.Channel=? AND NOT a.Errors AND a.DT_Element<>? AND a.Table_Element=? "
                                "AND a.DT_Element>=? AND a.DT_Element<=?",
                            {domain::Value::text(std::string(channel)), domain::Value::text(db::format_date(excluded)),
@@ -148,6 +156,21 @@ CatalogResult<std::vector<HistoryRecord>> scheduled_history(Backend& backend, st
                             domain::Value::text(db::format_date(last))}};
     statement += after_condition(after);
     return generator_history::history_query(backend, statement);
+}
+
+CatalogResult<std::vector<ElementRow>> elements_by_id(Backend& backend, std::string_view table,
+                                                      std::span<const std::int64_t> ids) {
+    std::vector<ElementRow> found;
+    const auto element = listed_table(backend, table);
+    if (!element || ids.empty()) return found;
+    db::PooledConnection conn = NUV_TRY(backend.pool().acquire());
+    db::Rows rows =
+        NUV_TRY(conn->query("SELECT * FROM " + db::quote_ident(*element) + " WHERE " + db::ids_in_condition("ID", ids)));
+    const RowMapKeys keys(rows.columns());
+    auto elements = std::make_shared<ElementTable>(keys.names());
+    found.reserve(rows.size());
+    for (db::Row row : rows) found.emplace_back(elements, keys.add_to(*elements, row));
+    return found;
 }
 
 namespace {

@@ -34,18 +34,23 @@ CatalogResult<std::vector<HistoryRecord>> read_history_rows(db::Rows& rows);
 // The day and run time of the channel's last transmitted row; no day without one.
 CatalogResult<AiredPoint> last_transmitted(Backend& backend, std::string_view channel);
 
-// The channel's transmitted plays of the table's elements from the first to the last day.
+// The channel's transmitted plays of the table's elements from the first to the last day,
+// joined with their elements' rows or not.
 CatalogResult<std::vector<HistoryRecord>> transmitted_history(Backend& backend, std::string_view table,
                                                               std::string_view channel, const domain::Date& first,
-                                                              const domain::Date& last);
+                                                              const domain::Date& last, PlayElements elements);
 
 // The channel's planned plays of the table's elements from the first to the last day,
 // without the excluded day, rows marked in error and rows before the point. A programme's
-// plays are the rows of its segments, under the programme's id and with its row.
+// plays are the rows of its segments, under the programme's id and (joined) with its row.
 CatalogResult<std::vector<HistoryRecord>> scheduled_history(Backend& backend, std::string_view table,
                                                             std::string_view channel, const domain::Date& first,
                                                             const domain::Date& last, const domain::Date& excluded,
-                                                            const AiredPoint& after);
+                                                            const AiredPoint& after, PlayElements elements);
+
+// The table's rows with the ids, as one flat table, in the server's order.
+CatalogResult<std::vector<ElementRow>> elements_by_id(Backend& backend, std::string_view table,
+                                                      std::span<const std::int64_t> ids);
 
 // For each id the table holds: its LastPlay and its latest start among the channel's
 // planned rows after the point (rows in error too, the replaced rows not) and its

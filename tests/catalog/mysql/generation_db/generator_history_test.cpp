@@ -113,7 +113,8 @@ TEST_F(GeneratorHistoryTest, LastAiredRow) {
 }
 
 TEST_F(GeneratorHistoryTest, AiredPlaysWithTheirElements) {
-    NUV_ASSERT_OK(const auto records, catalog_->transmitted_history("songs", "A", {2024, 3, 1}, {2024, 3, 2}));
+    NUV_ASSERT_OK(const auto records, catalog_->transmitted_history("songs", "A", {2024, 3, 1}, {2024, 3, 2},
+                                                                    PlayElements::Joined));
     const auto plays = by_duration(records);
     ASSERT_EQ(plays.size(), 3u);
     // A play whose element is gone keeps its own values.
@@ -129,8 +130,27 @@ TEST_F(GeneratorHistoryTest, AiredPlaysWithTheirElements) {
     EXPECT_EQ(plays[2].h_id, 2);
     ASSERT_TRUE(plays[2].element);
     EXPECT_EQ(plays[2].element.find("title"), "Two");
-    NUV_ASSERT_OK(const auto of_b, catalog_->transmitted_history("songs", "B", {2024, 3, 1}, {2024, 3, 2}));
+    NUV_ASSERT_OK(const auto of_b,
+                  catalog_->transmitted_history("songs", "B", {2024, 3, 1}, {2024, 3, 2}, PlayElements::Joined));
     EXPECT_TRUE(of_b.empty());
+
+    // Without the rows: the same plays, the gone element's among them.
+    NUV_ASSERT_OK(const auto alone, catalog_->transmitted_history("songs", "A", {2024, 3, 1}, {2024, 3, 2},
+                                                                  PlayElements::Omitted));
+    auto expected = plays;
+    for (auto& play : expected) play.element = {};
+    EXPECT_EQ(by_duration(alone), expected);
+}
+
+// The rows of the elements asked for, each once; an id the table lacks, or a table the
+// database lacks, gives none.
+TEST_F(GeneratorHistoryTest, ElementsById) {
+    NUV_ASSERT_OK(const auto rows, catalog_->elements_by_id("songs", std::vector<std::int64_t>{2, 1, 404}));
+    std::map<std::string, std::string> titles;
+    for (const ElementRow& row : rows) titles[std::string(row.find("id").value_or(""))] = row.find("title").value_or("");
+    EXPECT_EQ(titles, (std::map<std::string, std::string>{{"1", "One"}, {"2", "Two"}}));
+    NUV_ASSERT_OK(const auto no_table, catalog_->elements_by_id("nothing", std::vector<std::int64_t>{1}));
+    EXPECT_TRUE(no_table.empty());
 }
 
 // The element's map of a play: keys in lower case, the last of two columns of one name, the
@@ -166,15 +186,17 @@ TEST_F(GeneratorHistoryTest, PlannedPlaysAfterThePoint) {
         {"programmes as their segments", "Programs", {}, {60, 70}},
     };
     for (const auto& c : cases) {
-        NUV_ASSERT_OK(const auto records,
-                      catalog_->scheduled_history(c.table, "A", {2024, 3, 1}, {2024, 3, 4}, excluded, c.after));
-        EXPECT_EQ(durations(records), c.durations) << c.what;
+        for (const PlayElements elements : {PlayElements::Joined, PlayElements::Omitted}) {
+            NUV_ASSERT_OK(const auto records, catalog_->scheduled_history(c.table, "A", {2024, 3, 1}, {2024, 3, 4},
+                                                                          excluded, c.after, elements));
+            EXPECT_EQ(durations(records), c.durations) << c.what;
+        }
     }
 }
 
 TEST_F(GeneratorHistoryTest, ProgrammesUnderTheirOwnIdAndRow) {
-    NUV_ASSERT_OK(const auto records,
-                  catalog_->scheduled_history("programs", "A", {2024, 3, 3}, {2024, 3, 3}, {2024, 3, 9}, {}));
+    NUV_ASSERT_OK(const auto records, catalog_->scheduled_history("programs", "A", {2024, 3, 3}, {2024, 3, 3},
+                                                                  {2024, 3, 9}, {}, PlayElements::Joined));
     const auto plays = by_duration(records);
     ASSERT_EQ(plays.size(), 2u);
     for (const auto& play : plays) {
@@ -186,6 +208,12 @@ TEST_F(GeneratorHistoryTest, ProgrammesUnderTheirOwnIdAndRow) {
     EXPECT_EQ(plays[0].element, plays[1].element);
     EXPECT_EQ(plays[0].h_segment, 2);
     EXPECT_EQ(plays[1].h_segment, 1);
+    NUV_ASSERT_OK(const auto alone, catalog_->scheduled_history("programs", "A", {2024, 3, 3}, {2024, 3, 3},
+                                                                {2024, 3, 9}, {}, PlayElements::Omitted));
+    for (const auto& play : alone) {
+        EXPECT_EQ(play.h_id, 10);
+        EXPECT_FALSE(play.element);
+    }
 }
 
 TEST_F(GeneratorHistoryTest, LatestPlaysOfEachElement) {
@@ -246,7 +274,7 @@ TEST(GeneratorHistoryBare, LastPlaysWithoutPlayTables) {
     NUV_ASSERT_OK(const auto point, catalog->last_transmitted("A"));
     EXPECT_EQ(point, AiredPoint{});
     NUV_ASSERT_OK(const auto planned, catalog->scheduled_history("songs", "A", {2024, 3, 1}, {2024, 3, 4},
-                                                                 {2024, 3, 9}, {}));
+                                                                 {2024, 3, 9}, {}, PlayElements::Joined));
     EXPECT_TRUE(planned.empty());
 }
 
