@@ -264,32 +264,29 @@ bool has_link_named(const std::vector<ArtistLink>& links, std::string_view name)
 }
 
 // The songs' artist links the rules read: each song's own artists, then its artist text when
-// none of them has that name. A song without artists of its own has no links.
+// none of them has that name. A song without artists of its own has no links. The artist
+// text is read only for the songs with links: a few among the candidates' tens of thousands.
 Result<void, GenerateError> load_song_artists(catalog::PlaylistsAndGeneration& catalog, const Candidates& candidates,
                                               std::span<const catalog::DailyRow> day_rows,
                                               CandidateHistory& history) {
+    const auto listed = candidates.find("songs");
+    const TableCandidates* songs_listed = listed == candidates.end() ? nullptr : &listed->second;
+    const auto is_candidate = [&](std::int64_t song) { return songs_listed && songs_listed->rows.contains(song); };
     std::vector<std::int64_t> songs;
-    std::unordered_map<std::int64_t, std::string> artist_texts;
-    std::vector<std::int64_t> artist_text_order;
-    const auto set_artist_text = [&](std::int64_t song, std::string text) {
-        const auto [found, added] = artist_texts.insert_or_assign(song, std::move(text));
-        if (added) artist_text_order.push_back(song);
-    };
-    if (const auto listed = candidates.find("songs"); listed != candidates.end()) {
-        songs = listed->second.ids;
-        for (const std::int64_t id : songs) set_artist_text(id, row_text(*listed->second.rows.at(id), "artist"));
-    }
-    // The candidates are those with an artist text so far; the day's other songs are few.
+    if (songs_listed) songs = songs_listed->ids;
+    // The day's other songs are few; their artist texts are read apart.
     std::unordered_set<std::int64_t> other_day_songs;
     std::vector<std::int64_t> day_songs;
     for (const catalog::DailyRow& row : day_rows)
         if (domain::equals_ascii_ci(catalog::table_without_channel(row.table_element), "songs") &&
-            !artist_texts.contains(row.id_element) && other_day_songs.insert(row.id_element).second)
+            !is_candidate(row.id_element) && other_day_songs.insert(row.id_element).second)
             day_songs.push_back(row.id_element);
     songs.insert(songs.end(), day_songs.begin(), day_songs.end());
+    std::unordered_map<std::int64_t, std::string> day_artist_texts;
     if (!day_songs.empty()) {
         const std::vector<catalog::RowMap> rows = NUV_TRY(catalog.rows_by_column("songs", "ID", day_songs));
-        for (const catalog::RowMap& row : rows) set_artist_text(catalog::row_int(row, "id"), catalog::row_text(row, "artist"));
+        for (const catalog::RowMap& row : rows)
+            day_artist_texts.insert_or_assign(catalog::row_int(row, "id"), catalog::row_text(row, "artist"));
     }
     const std::vector<catalog::SongArtist> pairs = NUV_TRY(catalog.song_artists(songs));
 
@@ -299,11 +296,18 @@ Result<void, GenerateError> load_song_artists(catalog::PlaylistsAndGeneration& c
         std::string name = domain::to_lower_unicode(pair.artist);
         if (!has_link_named(list, name)) list.push_back({std::move(name), 0});
     }
-    for (const std::int64_t song : artist_text_order) {
-        const auto list = links.find(song);
-        if (list == links.end()) continue;
-        std::string name = domain::to_lower_unicode(artist_texts.at(song));
-        if (!has_link_named(list->second, name)) list->second.push_back({std::move(name), song});
+    // Each song's own list, whatever the order of the songs.
+    for (auto& [song, list] : links) {
+        std::string text;
+        if (is_candidate(song)) {
+            text = row_text(*songs_listed->rows.at(song), "artist");
+        } else if (const auto day_text = day_artist_texts.find(song); day_text != day_artist_texts.end()) {
+            text = day_text->second;
+        } else {
+            continue;  // a day song whose row is gone has no artist text
+        }
+        std::string name = domain::to_lower_unicode(text);
+        if (!has_link_named(list, name)) list.push_back({std::move(name), song});
     }
     return {};
 }
