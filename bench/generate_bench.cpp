@@ -38,7 +38,9 @@
 // saved (the days before it generated, its own left out as replaced: the engine's inputs):
 // its plays, tries per slot and refused candidates by rule show why later days take longer.
 // NUV_BENCH_ENGINE_ONLY=1 with --benchmark_filter=engine/ runs this part alone;
-// NUV_BENCH_SEED_BY_DAY=1 gives each day a seed of its own.
+// NUV_BENCH_SEED_BY_DAY=1 gives each day a seed of its own. The station's songs share 60
+// artist names, so that artist separations turn most candidates down (thousands of tries per
+// slot on later days); NUV_BENCH_ARTISTS=N draws them from N names instead.
 //
 // Needs a MariaDB server: scripts/bench starts a throw-away one and passes it in the
 // NUV_TEST_DB_* variables. The benchmark fills a schema of its own and drops it at the end.
@@ -114,6 +116,8 @@ ref::StationSize station_size() {
     size.stored_days_before = 365;
     size.stored_days = 30;
     size.whole_day = true;
+    if (const char* artists = std::getenv("NUV_BENCH_ARTISTS"); artists && std::atoll(artists) > 0)
+        size.artists = std::atoll(artists);
     return size;
 }
 

@@ -31,8 +31,8 @@ private:
 constexpr std::string_view kArtists[] = {"Anna", "anna", "Bruno", "Carla", "Dario", "Elena", "Franco", "Giulia",
                                          "Ivo",  "Luca", "Marta", "Nino",  "Olga",  "Piero", "Rita",   "Sergio"};
 
-std::string artist_name(Draw& d) {
-    const std::int64_t pick = d.in(0, 59);
+std::string artist_name(Draw& d, std::int64_t artists) {
+    const std::int64_t pick = d.in(0, artists - 1);
     return pick < 16 ? std::string(kArtists[pick]) : fmt::format("Artista {}", pick);
 }
 
@@ -237,7 +237,7 @@ std::string station_sql(const StationSize& size, std::uint64_t seed) {
             songs.add(fmt::format("{}, 'R1', 'Title {}', 'cat{}', 'group{}', '{}', 'album{}', {}, {}, {}, 0, {}, {}, {}, {}, "
                                   "{}, {}, 'x{}', 0",
                                   id, d.in(1, size.songs / 3 + 1), category(), d.in(1, 4),
-                                  d.chance(3) ? std::string{} : artist_name(d), d.in(1, 30),
+                                  d.chance(3) ? std::string{} : artist_name(d, size.artists), d.in(1, 30),
                                   d.chance(85) ? d.in(120'000, 260'000) : d.in(30'000, 400'000), d.chance(20) ? d.in(0, 5000) : 0,
                                   d.chance(10) ? d.in(100'000, 200'000) : 0, d.in(1960, 2024), from, to, months, hours,
                                   last, d.in(1, 3)));
@@ -250,14 +250,14 @@ std::string station_sql(const StationSize& size, std::uint64_t seed) {
         for (std::int64_t id = 1; id <= size.announces; ++id)
             announces.add(fmt::format("{}, 'R1', 'Spot {}', 'acat{}', '{}', {}, 0, 0, 0, {}, {}, {}, {}, {}, {}, {}, {}, "
                                       "'s{}', 'v{}', 0",
-                                      id, id, d.in(1, 3), artist_name(d), d.in(5000, 60'000),
+                                      id, id, d.in(1, 3), artist_name(d, size.artists), d.in(5000, 60'000),
                                       d.in(0, 1), d.in(0, 5), d.in(0, 5), d.in(0, 9), d.in(60, 180), d.in(1990, 2024),
                                       d.in(0, 6), d.in(0, 6), d.in(1, 3), d.in(1, 2)));
     }
     {
         Inserts links(sql, "INSERT INTO zn_songs_artist (IdSong, Artist)");
         for (std::int64_t i = 0; i < size.songs / 10; ++i)
-            links.add(fmt::format("{}, '{}'", d.in(1, size.songs), artist_name(d)));
+            links.add(fmt::format("{}, '{}'", d.in(1, size.songs), artist_name(d, size.artists)));
     }
     sql += "INSERT INTO zn_artist_packet (Channel, Artist, Value) VALUES ('', 'Anna', 'Bruno'), ('R1', 'bruno', "
            "'Carla'), ('R1', 'Elena', ''), ('', 'Ivo', 'Luca'), ('R1', 'Luca', 'Marta');\n";

@@ -14,6 +14,7 @@ namespace nuv::generate::reference {
 struct StationSize {
     std::int64_t songs = 300;
     std::int64_t announces = 60;
+    std::int64_t artists = 60;          // the artist names of songs and announces, drawn evenly
     std::int64_t filters = 8;           // besides the filter of filters and the twin
     std::int64_t filter_rows_min = 20;  // rows a filter selects, about
     std::int64_t filter_rows_max = 150;
