@@ -250,10 +250,6 @@ void sort_by_lower_case(std::vector<std::string>& texts) {
     for (std::size_t i = 0; i < texts.size(); ++i) texts[i] = std::move(keyed[i].second);
 }
 
-char ascii_lower(char c) {
-    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
 std::string ascii_lower(std::string_view text) {
     std::string out(text);
     for (char& c : out) c = ascii_lower(c);
@@ -265,13 +261,6 @@ std::string ascii_upper(std::string_view text) {
     for (char& c : out)
         if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
     return out;
-}
-
-bool equals_ascii_ci(std::string_view left, std::string_view right) {
-    if (left.size() != right.size()) return false;
-    for (std::size_t i = 0; i < left.size(); ++i)
-        if (ascii_lower(left[i]) != ascii_lower(right[i])) return false;
-    return true;
 }
 
 std::strong_ordering compare_ascii_ci(std::string_view left, std::string_view right) {

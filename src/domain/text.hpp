@@ -41,12 +41,18 @@ std::string to_upper_unicode(std::string_view text);
 void sort_by_lower_case(std::vector<std::string>& texts);
 
 // ASCII letters folded, every other byte unchanged.
-char ascii_lower(char c);
+inline char ascii_lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 std::string ascii_lower(std::string_view text);
 std::string ascii_upper(std::string_view text);
 
 // Same length and equal once ASCII letters are folded; other bytes must match exactly.
-bool equals_ascii_ci(std::string_view left, std::string_view right);
+// Inline: a generation run's rule checks compare table names this way millions of times.
+inline bool equals_ascii_ci(std::string_view left, std::string_view right) {
+    if (left.size() != right.size()) return false;
+    for (std::size_t i = 0; i < left.size(); ++i)
+        if (left[i] != right[i] && ascii_lower(left[i]) != ascii_lower(right[i])) return false;
+    return true;
+}
 
 // Byte order of the two texts with ASCII letters folded (the shorter first on a tie).
 std::strong_ordering compare_ascii_ci(std::string_view left, std::string_view right);

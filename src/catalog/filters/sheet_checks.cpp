@@ -45,7 +45,9 @@ Result<FilterDetail, FilterError> normalised_detail(const ElementDef& element, c
         out.value_to = std::to_string(std::clamp(number_value(detail.value_to), element.min, element.max));
         break;
     case ElementKind::YesNo:
-        out.value_from = number_value(detail.value_from) != 0 ? "1" : "0";
+        // One character assigned: GCC 12 takes a two-way literal assignment here for an
+        // overlapping copy (-Wrestrict) once the unit is inlined further.
+        out.value_from.assign(1, number_value(detail.value_from) != 0 ? '1' : '0');
         out.exclude = false;
         break;
     case ElementKind::Filter: {
