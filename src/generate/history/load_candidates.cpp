@@ -86,17 +86,12 @@ std::int64_t day_offset(const domain::Date& date, const domain::Date& generated)
 // carry a row of fifty columns for each of a year's plays.
 class PlayedRows {
 public:
+    // The table's candidates; none when the plan holds none of its rows.
     explicit PlayedRows(const TableCandidates* candidates) : candidates_(candidates) {}
 
-    // The read of the rows: joined with the plays when the plan holds none of the table's.
-    catalog::PlayElements reading() const {
-        return candidates_ ? catalog::PlayElements::Omitted : catalog::PlayElements::Joined;
-    }
-
-    void append(std::vector<HistoryEntry>& plays, const GenerationPlan& plan, std::string_view table,
+    // Appends the plays of records read without their elements' rows.
+    void append(std::vector<HistoryEntry>& plays, const domain::Date& generated, std::string_view table,
                 std::vector<catalog::HistoryRecord>&& records, PlaySource source) {
-        const domain::Date& generated = plan.date;
-        const int read = joined_reads_++;
         // Room grows by doubling at least: a dozen reads each reserving just what they add
         // would move every play read before them each time.
         if (const std::size_t needed = plays.size() + records.size(); needed > plays.capacity())
@@ -105,10 +100,7 @@ public:
             const std::size_t index = plays.size();
             HistoryEntry& play = plays.emplace_back();
             play.table = std::string(table);
-            if (record.element)
-                play.row = joined_row(plan, table, record.h_id, StoredRow(record.element), read);
-            else if (candidates_)
-                play.row = own_row(record.h_id, index);
+            play.row = row_of(record.h_id, index);
             play.id = record.h_id;
             play.time_ms = record.h_runtime;
             play.day_offset = day_offset(record.h_date, generated);
@@ -140,40 +132,16 @@ public:
     }
 
 private:
-    struct JoinedRow {
-        SharedRow row;
-        int read = -1;
-    };
-
-    // A joined read gives one id one row; the element's row of the run stays one map when
-    // the reads give it alike.
-    SharedRow joined_row(const GenerationPlan& plan, std::string_view table, std::int64_t id, StoredRow read_row,
-                         int read) {
-        JoinedRow& element = joined_[id];
-        if (element.read != read) {
-            element.read = read;
-            if (!(element.row && *element.row == read_row)) {
-                ElementRow candidate = plan.element_rows.find(table, id);
-                if (candidate && *candidate == read_row)
-                    element.row = std::move(candidate);
-                else
-                    element.row = std::make_shared<const StoredRow>(std::move(read_row));
-            }
-        }
-        return element.row;
-    }
-
     // A candidate's row, or the empty row until read_others reads the element's.
-    SharedRow own_row(std::int64_t id, std::size_t play) {
-        if (const auto found = candidates_->rows.find(id); found != candidates_->rows.end()) return found->second;
+    SharedRow row_of(std::int64_t id, std::size_t play) {
+        if (candidates_)
+            if (const auto found = candidates_->rows.find(id); found != candidates_->rows.end()) return found->second;
         if (asked_.insert(id).second) unread_.push_back(id);
         waiting_.push_back(play);
         return empty_row();
     }
 
     const TableCandidates* candidates_;
-    std::unordered_map<std::int64_t, JoinedRow> joined_;
-    int joined_reads_ = 0;
     std::unordered_set<std::int64_t> asked_;
     std::vector<std::int64_t> unread_;
     std::vector<std::size_t> waiting_;  // the plays (by index) whose rows read_others gives
@@ -446,15 +414,16 @@ Result<CandidateHistory, GenerateError> load_candidates(catalog::PlaylistsAndGen
         const bool aired_songs_anyway = table == "songs" && only_songs_or_less;
         if (!candidates_here && !aired_songs_anyway) continue;
         PlayedRows rows(candidates_here ? &listed->second : nullptr);
+        constexpr catalog::PlayElements kAlone = catalog::PlayElements::Omitted;
         if (last.day) {
             const domain::Date first = std::min(from, *last.day);
-            rows.append(plays, plan, table,
-                        NUV_TRY(catalog.transmitted_history(table, channel, first, *last.day, rows.reading())),
+            rows.append(plays, generated, table,
+                        NUV_TRY(catalog.transmitted_history(table, channel, first, *last.day, kAlone)),
                         PlaySource::Transmitted);
         }
         if (candidates_here)
-            rows.append(plays, plan, table,
-                        NUV_TRY(catalog.scheduled_history(table, channel, from, to, generated, last, rows.reading())),
+            rows.append(plays, generated, table,
+                        NUV_TRY(catalog.scheduled_history(table, channel, from, to, generated, last, kAlone)),
                         PlaySource::Scheduled);
         NUV_TRY(rows.read_others(catalog, table, plays));
     }
