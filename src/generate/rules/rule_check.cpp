@@ -14,8 +14,6 @@
 #include <cmath>
 #include <iterator>
 #include <limits>
-#include <map>
-#include <memory>
 #include <optional>
 #include <span>
 #include <string_view>
@@ -64,12 +62,6 @@ struct Entry {
     std::size_t index = 0;
     std::size_t number = 0;  // in the context's numbering of constraints
     bool applies = false;
-};
-
-struct KeysLess {
-    bool operator()(const SameKeys& a, const SameKeys& b) const {
-        return std::tie(a.flag, a.keys) < std::tie(b.flag, b.keys);
-    }
 };
 
 // The rows of the day of a slot's table as one constraint tells them apart, worked out once
@@ -133,52 +125,114 @@ void make_day_index(RuleContext& context, const SlotRequest& request, std::strin
         }
 }
 
-// The candidate row's facts for the run, worked out on its first try.
-TriedCandidate& tried_candidate(RuleContext& context, std::size_t set, std::size_t row, const Candidate& candidate) {
+Candidate candidate_of(const RuleContext& context, std::size_t set, std::size_t row, std::string_view table) {
+    const CandidateFacts& facts = context.candidate_facts[set][row];
+    return {table, context.plan->candidate_sets[set].rows[row].get(), facts.id, facts.texts};
+}
+
+// The candidate of a try, read from the run's facts only when a test needs more than what
+// the run kept of it: most tries of a slot meet candidates whose answers are all known.
+class TriedRow {
+public:
+    TriedRow(const RuleContext& context, std::size_t set, std::size_t row, std::string_view table)
+        : context_(context), set_(set), row_(row), table_(table) {}
+
+    const Candidate& get() {
+        if (!candidate_) candidate_ = candidate_of(context_, set_, row_, table_);
+        return *candidate_;
+    }
+
+private:
+    const RuleContext& context_;
+    std::size_t set_;
+    std::size_t row_;
+    std::string_view table_;
+    std::optional<Candidate> candidate_;
+};
+
+// The set's arrays of what its tried rows gave, made on its first try, with a column for
+// each constraint of the set's rules.
+TriedSet& tried_set(RuleContext& context, std::size_t set) {
     if (context.tried.size() <= set) context.tried.resize(context.plan->candidate_sets.size());
-    std::vector<std::unique_ptr<TriedCandidate>>& rows = context.tried[set];
-    if (rows.empty()) rows.resize(context.plan->candidate_sets[set].rows.size());
-    std::unique_ptr<TriedCandidate>& tried = rows[row];
-    if (!tried) {
-        tried = std::make_unique<TriedCandidate>();
-        const StoredRow& values = *candidate.row;
+    if (context.keyed.size() < context.constraint_numbers.size()) context.keyed.resize(context.constraint_numbers.size());
+    TriedSet& tried = context.tried[set];
+    const CandidateSet& candidates = context.plan->candidate_sets[set];
+    const std::size_t rows = candidates.rows.size();
+    if (tried.line.size() != rows) {
+        tried.columns.assign(context.constraint_numbers.size(), 0);
+        tried.width = 0;
+        for (const std::int64_t id : candidates.rules) {
+            const auto rule = context.plan->rules.find(id);
+            if (rule == context.plan->rules.end()) continue;
+            for (std::size_t k = 0; k < rule->second.constraints.size(); ++k) {
+                std::uint32_t& column = tried.columns[context.constraint_numbers.at({id, k})];
+                if (!column) column = static_cast<std::uint32_t>(++tried.width);
+            }
+        }
+        const std::size_t cells = rows * tried.width;
+        tried.line.assign(rows, 0);
+        tried.tests.assign(cells, CandidateTest::Unknown);
+        tried.own.assign(cells, 0);
+        tried.keys.assign(cells, 0);
+    }
+    return tried;
+}
+
+std::uint32_t add_line(RuleContext& context, std::string_view line) {
+    context.lines.push_back(line);
+    return static_cast<std::uint32_t>(context.lines.size() - 1);
+}
+
+// The number of the candidate row's log line, "(id) title [artist]" (the artist part only
+// with an artist), written once per row of the run, a hundred thousand of them.
+std::uint32_t candidate_line(RuleContext& context, TriedSet& tried, std::size_t row, TriedRow& candidate) {
+    std::uint32_t& number = tried.line[row];
+    if (!number) {
+        const Candidate& element = candidate.get();
+        const StoredRow& values = *element.row;
         const std::string_view artist = values.text("artist");
-        // "(id) title [artist]", the artist part only with an artist: written once per
-        // candidate of the run, a hundred thousand of them.
         const std::string_view title = values.text("title");
-        std::string& line = tried->line;
+        std::string line;
         line.reserve(title.size() + artist.size() + 26);
         line += '(';
-        fmt::format_to(std::back_inserter(line), "{}", candidate.id);
+        fmt::format_to(std::back_inserter(line), "{}", element.id);
         line.append(") ").append(title);
         if (!artist.empty()) line.append(" [").append(artist).append("]");
-        tried->tests.assign(context.constraint_numbers.size(), TriedCandidate::Unknown);
+        number = add_line(context, line) + 1;
     }
-    return *tried;
+    return number - 1;
 }
 
 // How the candidate's test of the entry's constraint goes: left out when the constraint's
 // text field is blank in its row, else whether it is in the selection.
-TriedCandidate::Test candidate_test(const RuleContext& context, TriedCandidate& tried, const Entry& entry,
-                                    const Candidate& candidate) {
-    TriedCandidate::Test& test = tried.tests[entry.number];
-    if (test != TriedCandidate::Unknown) return test;
+CandidateTest candidate_test(const RuleContext& context, CandidateTest& test, const Entry& entry, TriedRow& candidate) {
+    if (test != CandidateTest::Unknown) return test;
     const RuleConstraint& constraint = *entry.constraint;
+    const Candidate& element = candidate.get();
     if (field_class(constraint.field_code) == FieldClass::Text &&
-        rule_field_value(*candidate.row, constraint.field_code, constraint.string_number).empty())
-        test = TriedCandidate::LeftOut;
-    else if (constraint_member(context, constraint, entry.rule->from, candidate))
-        test = TriedCandidate::Member;
+        rule_field_value(*element.row, constraint.field_code, constraint.string_number).empty())
+        test = CandidateTest::LeftOut;
+    else if (constraint_member(context, constraint, entry.rule->from, element))
+        test = CandidateTest::Member;
     else
-        test = TriedCandidate::NotMember;
+        test = CandidateTest::NotMember;
     return test;
 }
 
-const SameKeys& candidate_keys(RuleContext& context, TriedCandidate& tried, const Entry& entry,
-                               const Candidate& candidate) {
-    for (const auto& [number, keys] : tried.same)
-        if (number == entry.number) return keys;
-    return tried.same.emplace_back(entry.number, same_keys(context, *entry.constraint, candidate)).second;
+// The number of the candidate's sameness keys for the entry's constraint among the keys the
+// constraint met.
+std::uint32_t candidate_keys(RuleContext& context, std::uint32_t& number, const Entry& entry, TriedRow& candidate) {
+    if (number) return number - 1;
+    KeyedAnswers& keyed = context.keyed[entry.number];
+    const auto [found, added] = keyed.numbers.try_emplace(same_keys(context, *entry.constraint, candidate.get()),
+                                                          static_cast<std::uint32_t>(keyed.keys.size()));
+    if (added) {
+        keyed.keys.push_back(&found->first);
+        keyed.tried.push_back(0);
+        keyed.answer.push_back(0);
+    }
+    number = found->second + 1;
+    return found->second;
 }
 
 // The rows of the day holding the candidate's element for the constraint, ascending.
@@ -200,11 +254,6 @@ std::span<const std::uint32_t> same_rows(const DayIndex& index, const SameKeys& 
     std::sort(merged.begin(), merged.end());
     merged.erase(std::unique(merged.begin(), merged.end()), merged.end());
     return merged;
-}
-
-Candidate candidate_of(const RuleContext& context, std::size_t set, std::size_t row, std::string_view table) {
-    const CandidateFacts& facts = context.candidate_facts[set][row];
-    return {table, context.plan->candidate_sets[set].rows[row].get(), facts.id, facts.texts};
 }
 
 // The ids of the sets of each filter a FILTER-FLD constraint names, by (filter, table), so
@@ -414,58 +463,58 @@ SlotChoice check_candidate(RuleContext& context, const SlotRequest& request, Log
     // A test that compares a member of the selection with the day's rows and the plays reads
     // the candidate only through its sameness keys: within one try of the slot, candidates
     // with the same keys (the songs of one artist, among thousands by a few dozen) get the
-    // same answer, kept here as the log's line of the refusal (none for a pass).
-    std::vector<std::map<SameKeys, std::optional<std::string>, KeysLess>> answers(entries.size());
+    // same answer, kept by the constraint's number of the keys for this try.
+    const std::uint64_t this_try = ++context.slot_tries;
+    TriedSet& tried = tried_set(context, request.set_index);
     std::vector<std::uint32_t> merged;
     for (std::size_t place = 0; place < order.size(); ++place) {
         ordered_candidates.sort_through(place + 1);
-        const OrderKey& ordered = order[place];
-        const Candidate candidate = candidate_of(context, request.set_index, ordered.row, table);
-        TriedCandidate& tried = tried_candidate(context, request.set_index, ordered.row, candidate);
-        log.push_back(tried.line);
-        // The log's line of the first constraint the candidate breaks; a copy of a line kept
-        // for its keys when another candidate broke it first.
-        const std::string* refusal = nullptr;
-        std::string refused;
-        for (std::size_t e = 0; e < entries.size() && !refusal; ++e) {
+        const std::size_t row = order[place].row;
+        TriedRow candidate(context, request.set_index, row, table);
+        log.push_back(context.lines[candidate_line(context, tried, row, candidate)]);
+        // The log's line of the first constraint the candidate breaks: one of the run's lines,
+        // or one of this test alone.
+        std::optional<std::uint32_t> refusal;
+        std::optional<std::string> refused;
+        for (std::size_t e = 0; e < entries.size() && !refusal && !refused; ++e) {
             const Entry& entry = entries[e];
             if (!entry.applies) continue;
             if (request.ignore_unimportant && !entry.rule->important) continue;
             const RuleConstraint& constraint = *entry.constraint;
-            const TriedCandidate::Test test = candidate_test(context, tried, entry, candidate);
-            if (test == TriedCandidate::LeftOut) continue;
-            const bool member = test == TriedCandidate::Member;
+            const std::size_t cell = row * tried.width + tried.columns[entry.number] - 1;
+            const CandidateTest test = candidate_test(context, tried.tests[cell], entry, candidate);
+            if (test == CandidateTest::LeftOut) continue;
+            const bool member = test == CandidateTest::Member;
             // A range reads the candidate alone: its answer holds for every slot that tries it.
             const bool own = rule_type_of(constraint.rule_type) == RuleType::Range;
-            if (own) {
-                const auto known = std::find_if(tried.own_answers.begin(), tried.own_answers.end(),
-                                                [&](const auto& answer) { return answer.first == entry.number; });
-                if (known != tried.own_answers.end()) {
-                    if (known->second) refusal = &*known->second;
-                    continue;
-                }
+            if (own && tried.own[cell]) {
+                if (tried.own[cell] >= 2) refusal = tried.own[cell] - 2;
+                continue;
             }
             // The tests that compare the candidate with the day's rows read the rows found.
             DayMatches day;
             const bool found = member && compares_day_rows(constraint);
+            KeyedAnswers& answers = context.keyed[entry.number];
             // Keyed by its id, each element has an answer of its own.
-            const SameKeys* keys = nullptr;
+            std::optional<std::uint32_t> keys;
             if (found) {
-                const SameKeys& same = candidate_keys(context, tried, entry, candidate);
-                if (!same_by_id(constraint)) keys = &same;
-                if (keys)
-                    if (const auto known = answers[e].find(*keys); known != answers[e].end()) {
-                        if (known->second) refusal = &*known->second;
+                const std::uint32_t number = candidate_keys(context, tried.keys[cell], entry, candidate);
+                if (!same_by_id(constraint)) {
+                    if (answers.tried[number] == this_try) {
+                        if (answers.answer[number]) refusal = answers.answer[number] - 1;
                         continue;
                     }
+                    keys = number;
+                }
                 DayIndex& index = day_indexes[e];
                 if (!index.made) make_day_index(context, request, table, entry, index);
-                day.same = same_rows(index, same, merged);
+                day.same = same_rows(index, *answers.keys[number], merged);
                 day.counted = index.counted;
                 day.counted_rows = index.counted_rows;
             }
-            std::optional<std::string> violation = run_rule_test(
-                {context, request, candidate, *entry.rule, constraint, entry.index, member, found ? &day : nullptr});
+            std::optional<std::string> violation = run_rule_test({context, request, candidate.get(), *entry.rule,
+                                                                  constraint, entry.index, member,
+                                                                  found ? &day : nullptr});
             std::optional<std::string> line;
             if (violation) {
                 line.emplace("    ").append(*violation);
@@ -473,18 +522,18 @@ SlotChoice check_candidate(RuleContext& context, const SlotRequest& request, Log
                     line->append(" [Rule violation = ").append(entry.rule->description).append("]");
             }
             if (keys) {
-                const std::optional<std::string>& kept = answers[e].emplace(*keys, std::move(line)).first->second;
-                if (kept) refusal = &*kept;
+                answers.tried[*keys] = this_try;
+                answers.answer[*keys] = line ? add_line(context, *line) + 1 : 0;
+                if (line) refusal = answers.answer[*keys] - 1;
             } else if (own) {
-                const std::optional<std::string>& kept = tried.own_answers.emplace_back(entry.number, std::move(line)).second;
-                if (kept) refusal = &*kept;
-            } else if (line) {
-                refused = std::move(*line);
-                refusal = &refused;
+                tried.own[cell] = line ? add_line(context, *line) + 2 : 1;
+                if (line) refusal = tried.own[cell] - 2;
+            } else {
+                refused = std::move(line);
             }
         }
-        if (!refusal) return {true, ordered.row};
-        log.push_back(*refusal);
+        if (!refusal && !refused) return {true, row};
+        log.push_back(refusal ? context.lines[*refusal] : std::string_view(*refused));
     }
     return {};
 }

@@ -5,6 +5,7 @@
 #include "catalog/tables/row_map.hpp"
 #include "domain/date.hpp"
 #include "generate/history/candidate_history.hpp"
+#include "generate/params/log_lines.hpp"
 #include "generate/params/random_state.hpp"
 
 #include <array>
@@ -164,17 +165,43 @@ struct RowKeys {
     std::vector<std::optional<SameKeys>> by_constraint;
 };
 
-// What the checks work out of a candidate row on its first try and keep for the run: its
-// log line, and by constraint (the context's numbering) how its test goes (not worked out
-// yet, left out for a blank text field, in the selection or not) and its sameness keys.
-struct TriedCandidate {
-    enum Test : std::uint8_t { Unknown, LeftOut, Member, NotMember };
-    std::string line;
-    std::vector<Test> tests;
-    std::vector<std::pair<std::size_t, SameKeys>> same;  // by constraint, as worked out
-    // The log lines of the tests that read the candidate alone (a range): by constraint, the
-    // refusal's line or none for a pass, worked out the first time the candidate meets it.
-    std::vector<std::pair<std::size_t, std::optional<std::string>>> own_answers;
+struct SameKeysLess {
+    bool operator()(const SameKeys& a, const SameKeys& b) const {
+        if (a.flag != b.flag) return a.flag < b.flag;
+        return a.keys < b.keys;
+    }
+};
+
+// How a candidate's test of a constraint goes: not worked out yet, left out for a blank text
+// field, in the selection or not.
+enum class CandidateTest : std::uint8_t { Unknown, LeftOut, Member, NotMember };
+
+// What the checks work out of the candidate rows of one set as they try them, kept for the
+// run. A slot walks thousands of rows of its set, and later slots walk most of them again:
+// the facts lie in flat arrays by row (and by row and constraint of the set's rules), where
+// a record per row on the heap made each try a chain of cache misses. Zero stands for "not
+// worked out yet" in each array.
+struct TriedSet {
+    // By constraint (the context's numbering): 1 + its column among the set's constraints,
+    // 0 for a constraint of no rule of the set.
+    std::vector<std::uint32_t> columns;
+    std::size_t width = 0;            // the set's constraints
+    std::vector<std::uint32_t> line;  // by row: 1 + the number of the row's log line in the run's lines
+    std::vector<CandidateTest> tests;  // by row and column
+    // By row and column, for the tests that read the candidate alone (a range): 1 for a pass,
+    // 2 + the number of the refusal's line in the run's lines.
+    std::vector<std::uint32_t> own;
+    std::vector<std::uint32_t> keys;  // by row and column: 1 + the number of its sameness keys
+};
+
+// The sameness keys the candidates of one constraint met, numbered, and the answer of the
+// constraint's test for each within the slot's try that asked it last: within one try,
+// candidates with the same keys get the same answer.
+struct KeyedAnswers {
+    std::map<SameKeys, std::uint32_t, SameKeysLess> numbers;
+    std::vector<const SameKeys*> keys;  // by number, in the map above
+    std::vector<std::uint64_t> tried;  // by number: the try of a slot that answered, 0 for none
+    std::vector<std::uint32_t> answer;  // by number: 0 for a pass, 1 + the number of the refusal's line
 };
 
 // A candidate's place in a slot's order: least placed in the run, then least recently played
@@ -265,8 +292,12 @@ struct RuleContext {
     std::unordered_map<std::string, std::int64_t> key_numbers;
     // The sameness keys of the rows of the day the checks met, by row.
     std::unordered_map<const StoredRow*, RowKeys> row_keys;
-    // The candidates tried so far, by set, then row.
-    std::vector<std::vector<std::unique_ptr<TriedCandidate>>> tried;
+    // The candidates tried so far, by set; the log lines they wrote, each once; the keyed
+    // answers by constraint; and the number of the slots' tries so far.
+    std::vector<TriedSet> tried;
+    LogLines lines;
+    std::vector<KeyedAnswers> keyed;
+    std::uint64_t slot_tries = 0;
     // Room each slot's check reuses: the order of its candidates and the artists it counted.
     std::vector<OrderKey> slot_order;
     std::vector<char> slot_artists_seen;
