@@ -15,6 +15,13 @@ bool holds(const std::vector<std::string>& names, std::string_view name) {
     return std::find(names.begin(), names.end(), name) != names.end();
 }
 
+// ASCII without capitals: what lowering leaves as it is.
+bool is_lower_ascii(std::string_view text) {
+    return std::all_of(text.begin(), text.end(), [](char c) {
+        return static_cast<unsigned char>(c) < 0x80 && !(c >= 'A' && c <= 'Z');
+    });
+}
+
 }  // namespace
 
 bool is_songs_table(std::string_view table) { return domain::equals_ascii_ci(table, "songs"); }
@@ -58,6 +65,16 @@ const std::vector<std::string>& expanded_artists(RuleContext& context, const Can
     ElementKey key{std::string(candidate.table), candidate.id};
     if (const auto cached = context.artist_cache.find(key); cached != context.artist_cache.end())
         return cached->second.list();
+    // Most elements' artists are in no packet and written in lower-case ASCII already: their
+    // list is then the run's texts' own, each name once, with nothing to lower or copy.
+    if (candidate.texts && std::all_of(candidate.texts->artists.begin(), candidate.texts->artists.end(),
+                                       [&](const std::string& artist) {
+                                           return is_lower_ascii(artist) && !context.history.artist_packets.contains(artist);
+                                       })) {
+        ExpandedArtists own;
+        own.same_as_texts = &candidate.texts->artists;
+        return context.artist_cache.emplace(std::move(key), std::move(own)).first->second.list();
+    }
     ElementTexts spare;
     const ElementTexts& texts = texts_of(context, candidate, spare);
     ExpandedArtists expanded;

@@ -2,6 +2,7 @@
 // and open slots, plays of the history, one rule with one constraint.
 
 #include "generate/plan/plan_records.hpp"
+#include "generate/rules/element_texts.hpp"
 #include "generate/rules/rule_check.hpp"
 #include "generate/rules/rule_predicates.hpp"
 #include "generate/rules/rule_tests.hpp"
@@ -341,6 +342,35 @@ TEST(RulePredicates, NumericSelectionsReadNumbers) {
         const ElementRow row = song_row(c.id, c.columns);
         const Candidate candidate{"songs", row.get(), c.id, nullptr};
         EXPECT_EQ(constraint_member(context, c.constraint, "", candidate), c.member) << c.name;
+    }
+}
+
+// An element's artists with those of their packets, from the run's texts: each name lower
+// case and once, a packet's names after the artist's own.
+TEST(RulePredicates, ExpandedArtistsOfTheRunsTexts) {
+    GenerationPlan plan;
+    CandidateHistory history;
+    history.artist_packets = {{"alpha", {"alpha", "gamma"}}, {"gamma", {"alpha", "gamma"}}, {"élan", {"élan", "beta"}}};
+    RuleContext context = build_context(plan, std::move(history), 1);
+    const struct {
+        const char* name;
+        std::vector<std::string> artists;
+        std::vector<std::string> expanded;
+    } cases[] = {
+        {"no artist", {}, {}},
+        {"artists in no packet", {"delta", "the band 2"}, {"delta", "the band 2"}},
+        {"an artist of a packet", {"delta", "gamma"}, {"delta", "alpha", "gamma"}},
+        {"two of one packet", {"alpha", "gamma"}, {"alpha", "gamma"}},
+        {"a name in capitals", {"Delta", "delta"}, {"delta"}},
+        {"a name beyond ASCII of a packet", {"Élan"}, {"élan", "beta"}},
+        {"a name beyond ASCII in no packet", {"Ørn"}, {"ørn"}},
+    };
+    std::int64_t id = 0;
+    for (const auto& c : cases) {
+        ElementTexts texts;
+        texts.artists = c.artists;
+        const ElementRow row = song_row(++id);
+        EXPECT_EQ(expanded_artists(context, Candidate{"songs", row.get(), id, &texts}), c.expanded) << c.name;
     }
 }
 
