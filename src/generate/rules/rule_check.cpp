@@ -171,9 +171,7 @@ TriedSet& tried_set(RuleContext& context, std::size_t set) {
         }
         const std::size_t cells = rows * tried.width;
         tried.line.assign(rows, 0);
-        tried.tests.assign(cells, CandidateTest::Unknown);
-        tried.own.assign(cells, 0);
-        tried.keys.assign(cells, 0);
+        tried.cells.assign(cells, TriedSet::Cell{});
     }
     return tried;
 }
@@ -181,6 +179,14 @@ TriedSet& tried_set(RuleContext& context, std::size_t set) {
 std::uint32_t add_line(RuleContext& context, std::string_view line) {
     context.lines.push_back(line);
     return static_cast<std::uint32_t>(context.lines.size() - 1);
+}
+
+// The number of a line many candidates may write alike (a range's refusal, the same for every
+// element out of the filter): written once, so that their tries read one line.
+std::uint32_t shared_line(RuleContext& context, std::string line) {
+    const auto [found, added] = context.shared_lines.try_emplace(std::move(line), 0);
+    if (added) found->second = add_line(context, found->first);
+    return found->second;
 }
 
 // The number of the candidate row's log line, "(id) title [artist]" (the artist part only
@@ -481,14 +487,14 @@ SlotChoice check_candidate(RuleContext& context, const SlotRequest& request, Log
             if (!entry.applies) continue;
             if (request.ignore_unimportant && !entry.rule->important) continue;
             const RuleConstraint& constraint = *entry.constraint;
-            const std::size_t cell = row * tried.width + tried.columns[entry.number] - 1;
-            const CandidateTest test = candidate_test(context, tried.tests[cell], entry, candidate);
+            TriedSet::Cell& cell = tried.cells[row * tried.width + tried.columns[entry.number] - 1];
+            const CandidateTest test = candidate_test(context, cell.test, entry, candidate);
             if (test == CandidateTest::LeftOut) continue;
             const bool member = test == CandidateTest::Member;
             // A range reads the candidate alone: its answer holds for every slot that tries it.
             const bool own = rule_type_of(constraint.rule_type) == RuleType::Range;
-            if (own && tried.own[cell]) {
-                if (tried.own[cell] >= 2) refusal = tried.own[cell] - 2;
+            if (own && cell.own) {
+                if (cell.own >= 2) refusal = cell.own - 2;
                 continue;
             }
             // The tests that compare the candidate with the day's rows read the rows found.
@@ -498,7 +504,7 @@ SlotChoice check_candidate(RuleContext& context, const SlotRequest& request, Log
             // Keyed by its id, each element has an answer of its own.
             std::optional<std::uint32_t> keys;
             if (found) {
-                const std::uint32_t number = candidate_keys(context, tried.keys[cell], entry, candidate);
+                const std::uint32_t number = candidate_keys(context, cell.keys, entry, candidate);
                 if (!same_by_id(constraint)) {
                     if (answers.tried[number] == this_try) {
                         if (answers.answer[number]) refusal = answers.answer[number] - 1;
@@ -526,8 +532,8 @@ SlotChoice check_candidate(RuleContext& context, const SlotRequest& request, Log
                 answers.answer[*keys] = line ? add_line(context, *line) + 1 : 0;
                 if (line) refusal = answers.answer[*keys] - 1;
             } else if (own) {
-                tried.own[cell] = line ? add_line(context, *line) + 2 : 1;
-                if (line) refusal = tried.own[cell] - 2;
+                cell.own = line ? shared_line(context, std::move(*line)) + 2 : 1;
+                if (cell.own >= 2) refusal = cell.own - 2;
             } else {
                 refused = std::move(line);
             }

@@ -187,11 +187,15 @@ struct TriedSet {
     std::vector<std::uint32_t> columns;
     std::size_t width = 0;            // the set's constraints
     std::vector<std::uint32_t> line;  // by row: 1 + the number of the row's log line in the run's lines
-    std::vector<CandidateTest> tests;  // by row and column
-    // By row and column, for the tests that read the candidate alone (a range): 1 for a pass,
-    // 2 + the number of the refusal's line in the run's lines.
-    std::vector<std::uint32_t> own;
-    std::vector<std::uint32_t> keys;  // by row and column: 1 + the number of its sameness keys
+    // By row and column, side by side since a try reads them together.
+    struct Cell {
+        CandidateTest test = CandidateTest::Unknown;
+        // For the tests that read the candidate alone (a range): 1 for a pass, 2 + the number
+        // of the refusal's line in the run's lines.
+        std::uint32_t own = 0;
+        std::uint32_t keys = 0;  // 1 + the number of its sameness keys
+    };
+    std::vector<Cell> cells;
 };
 
 // The sameness keys the candidates of one constraint met, numbered, and the answer of the
@@ -296,6 +300,7 @@ struct RuleContext {
     // answers by constraint; and the number of the slots' tries so far.
     std::vector<TriedSet> tried;
     LogLines lines;
+    std::unordered_map<std::string, std::uint32_t> shared_lines;  // lines written once, by text
     std::vector<KeyedAnswers> keyed;
     std::uint64_t slot_tries = 0;
     // Room each slot's check reuses: the order of its candidates and the artists it counted.
