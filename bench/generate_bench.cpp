@@ -654,9 +654,11 @@ void print_figures() {
     double week_reference = 0;
     double week_element = 0;
     double week_same_steps = 0;
+    int week_days = 0;  // the days run: a filter may leave some out
     for (int day = 0; day < kDays; ++day) {
         const std::vector<DayRun>& runs = g_runs[static_cast<std::size_t>(day)];
         if (runs.empty()) continue;
+        ++week_days;
         double ms[kPhaseCount];
         std::int64_t statements = 0;
         long peak = 0;
@@ -766,13 +768,13 @@ void print_figures() {
     for (const auto& [table, ms] : g_per_element_ms)
         std::printf("the reference's last plays of one %s element: %.2f ms (sample of %zu)\n", table.c_str(), ms,
                     g_per_element_sample[table]);
-    std::printf("week: generator %.0f ms (%.0f ms a day; goal 500: %s); on the %zu days compared, plan + history + "
-                "fill %.0f ms against the reference's %.0f ms with last plays by table (%.1f times faster) and %.0f ms "
-                "extrapolated one element at a time (%.1f times faster; goal 20: %s)\n",
-                week, week / kDays, week / kDays <= 500 ? "met" : "missed", g_reference.size(), week_same_steps,
-                week_reference,
-                week_reference / week_same_steps, week_element, week_element / week_same_steps,
-                week_element >= 20 * week_same_steps ? "met" : "missed");
+    if (week_days == 0) return;
+    std::printf("generator: %.0f ms over %d days (%.0f ms a day; goal 500: %s); on the %zu days compared, plan + "
+                "history + fill %.0f ms against the reference's %.0f ms with last plays by table (%.1f times faster) "
+                "and %.0f ms extrapolated one element at a time (%.1f times faster; goal 20: %s)\n",
+                week, week_days, week / week_days, week / week_days <= 500 ? "met" : "missed", g_reference.size(),
+                week_same_steps, week_reference, week_reference / week_same_steps, week_element,
+                week_element / week_same_steps, week_element >= 20 * week_same_steps ? "met" : "missed");
 }
 
 }  // namespace
