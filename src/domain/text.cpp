@@ -11,8 +11,14 @@
 
 namespace nuv::domain {
 
+namespace {
+
+bool is_ascii_white_space(std::uint8_t c) { return c == ' ' || (c >= 0x09 && c <= 0x0D); }
+
+}  // namespace
+
 bool is_white_space(char32_t c) {
-    if (c < 0x80) return c == ' ' || (c >= 0x09 && c <= 0x0D);
+    if (c < 0x80) return is_ascii_white_space(static_cast<std::uint8_t>(c));
     return u_isUWhiteSpace(static_cast<UChar32>(c)) != 0;
 }
 
@@ -27,6 +33,12 @@ std::string_view trim_white_space_start(std::string_view text) {
     const auto length = static_cast<int32_t>(text.size());
     int32_t begin = 0;
     while (begin < length) {
+        // Most texts are numbers and names that start with an ASCII character: no decoding.
+        if (bytes[begin] < 0x80) {
+            if (!is_ascii_white_space(bytes[begin])) break;
+            ++begin;
+            continue;
+        }
         int32_t next = begin;
         UChar32 c = 0;
         U8_NEXT(bytes, next, length, c);
@@ -42,6 +54,12 @@ std::string_view trim_white_space_end(std::string_view text) {
     const auto length = static_cast<int32_t>(text.size());
     int32_t end = length;
     while (end > begin) {
+        // An ASCII byte is a whole character wherever it stands.
+        if (bytes[end - 1] < 0x80) {
+            if (!is_ascii_white_space(bytes[end - 1])) break;
+            --end;
+            continue;
+        }
         int32_t previous = end;
         UChar32 c = 0;
         U8_PREV(bytes, begin, previous, c);
