@@ -153,8 +153,6 @@ private:
 // The set's arrays of what its tried rows gave, made on its first try, with a column for
 // each constraint of the set's rules.
 TriedSet& tried_set(RuleContext& context, std::size_t set) {
-    if (context.tried.size() <= set) context.tried.resize(context.plan->candidate_sets.size());
-    if (context.keyed.size() < context.constraint_numbers.size()) context.keyed.resize(context.constraint_numbers.size());
     TriedSet& tried = context.tried[set];
     const CandidateSet& candidates = context.plan->candidate_sets[set];
     const std::size_t rows = candidates.rows.size();
@@ -310,6 +308,10 @@ RuleContext build_context(const GenerationPlan& plan, CandidateHistory history, 
     for (const auto& [id, rule] : plan.rules)
         for (std::size_t k = 0; k < rule.constraints.size(); ++k)
             context.constraint_numbers.emplace(ConstraintRef{id, k}, context.constraint_numbers.size());
+    // What the slots' tries work out, by set and by constraint; a set's arrays are made on its
+    // first try.
+    context.tried.resize(plan.candidate_sets.size());
+    context.keyed.resize(context.constraint_numbers.size());
     // The maps below get their room at once: the run's candidates and plays are known here,
     // and a hundred thousand entries would otherwise be rehashed a dozen times.
     std::size_t candidate_rows = 0;
