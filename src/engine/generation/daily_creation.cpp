@@ -137,6 +137,7 @@ generate::FillOptions fill_options(const Engine& engine, const CreationJob& job)
     options.title_caption = texts.translate("Title");
     options.id_caption = texts.translate("ID");
     options.retry = job.retry;
+    options.log_bytes = kSlotLogLimit;
     return options;
 }
 
@@ -222,7 +223,7 @@ void store_slot_logs(Engine& engine, const domain::Date& date, std::span<const g
     std::vector<catalog::GenerationLogEntry> entries;
     entries.reserve(logs.size());
     for (const generate::SlotLog& log : logs)
-        entries.push_back({log.key, bounded_log_text(log.lines.text(), kSlotLogLimit)});
+        entries.push_back({log.key, bounded_log_text(log.lines.text(), log.lines.whole_size(), kSlotLogLimit)});
     const domain::Date today{now.year, now.month, now.day};
     if (auto kept = playlists(engine).save_generation_log(date, entries, engine.start.log_creation_days, today); !kept)
         report.notes.push_back(fmt::format("Log della creazione non salvato: {}", kept.error().message()));
@@ -325,17 +326,16 @@ std::vector<std::int64_t> conflicting_clock_begins(std::span<const catalog::Dail
     return begins;
 }
 
-std::string bounded_log_text(std::string_view text, std::size_t limit) {
-    if (text.size() <= limit) return std::string(text);
-    const std::size_t whole = text.size();
+std::string bounded_log_text(std::string_view text, std::size_t whole, std::size_t limit) {
+    if (whole <= limit) return std::string(text);
     // The note is measured with the whole size in both places: the kept size is never longer.
     const std::size_t note_room = fmt::format("\r\n[log cut: {} of {} bytes kept]", whole, whole).size();
-    std::size_t keep = limit > note_room ? limit - note_room : 0;
+    std::size_t keep = std::min(limit > note_room ? limit - note_room : 0, text.size());
     // Whole lines when a line ends within the room, else whole characters.
     if (const std::size_t line_end = text.rfind("\r\n", keep); line_end != std::string_view::npos && line_end > 0)
         keep = line_end;
     else
-        while (keep > 0 && (static_cast<unsigned char>(text[keep]) & 0xC0U) == 0x80U) --keep;
+        while (keep > 0 && keep < text.size() && (static_cast<unsigned char>(text[keep]) & 0xC0U) == 0x80U) --keep;
     std::string kept(text.substr(0, keep));
     if (keep + note_room > limit) return kept;
     kept += fmt::format("\r\n[log cut: {} of {} bytes kept]", keep, whole);

@@ -111,9 +111,11 @@ std::vector<std::int64_t> conflicting_clock_begins(std::span<const catalog::Dail
                                                    std::int64_t template_id, std::int64_t hour_from,
                                                    std::int64_t hour_to);
 
-// Cuts a slot log's text to at most `limit` bytes at a character boundary, its last line then
-// saying that it was cut; a text within the limit comes back as it is.
-std::string bounded_log_text(std::string_view text, std::size_t limit);
+// Cuts a slot log's text of `whole` bytes to at most `limit` bytes at a character boundary,
+// its last line then saying that it was cut; a text within the limit comes back as it is.
+// `text` may be only the start of the log (LogLines::keep_at_most), at least `limit` bytes of
+// it when the whole is longer: the cut reads no further.
+std::string bounded_log_text(std::string_view text, std::size_t whole, std::size_t limit);
 
 // The largest log text one row's creation log keeps (its column's size).
 inline constexpr std::size_t kSlotLogLimit = 65'535;

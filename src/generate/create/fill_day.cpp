@@ -76,7 +76,9 @@ std::string error_flags(const catalog::DailyRow& row, std::span<const std::int64
 class Run {
 public:
     Run(FillState& fill, const FillOptions& options, const AskRetry& ask_retry)
-        : fill_(fill), plan_(*fill.plan), options_(options), ask_retry_(ask_retry), retry_(options.retry) {}
+        : fill_(fill), plan_(*fill.plan), options_(options), ask_retry_(ask_retry), retry_(options.retry) {
+        scratch_log_.keep_at_most(options.log_bytes);
+    }
 
     void fixed_pass() {
         walk([&](const PlanElement& element) {

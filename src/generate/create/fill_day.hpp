@@ -45,6 +45,9 @@ struct FillOptions {
     std::string title_caption = "Title";
     std::string id_caption = "ID";
     RetryMode retry = RetryMode::Disabled;
+    // Each slot log keeps only about its first bytes (LogLines::keep_at_most), 0 all of them:
+    // what a store keeps of a log of thousands of tries, without holding every slot's whole.
+    std::size_t log_bytes = 0;
 };
 
 // The log of one filter slot, under the key of the row made for it.

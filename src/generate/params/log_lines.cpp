@@ -13,6 +13,10 @@ LogLines::LogLines(const std::vector<std::string>& lines) {
 }
 
 void LogLines::push_back(std::string_view line) {
+    if (dropped_ > 0 || (limit_ > 0 && text_.size() > limit_)) {
+        dropped_ += kSeparator.size() + line.size();
+        return;
+    }
     if (!ends_.empty()) text_.append(kSeparator);
     text_.append(line);
     ends_.push_back(text_.size());
@@ -36,6 +40,7 @@ void LogLines::insert(std::size_t position, std::string_view line) {
 void LogLines::clear() {
     text_.clear();
     ends_.clear();
+    dropped_ = 0;
 }
 
 std::string_view LogLines::operator[](std::size_t i) const {

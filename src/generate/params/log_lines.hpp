@@ -4,6 +4,10 @@
 // apiece made millions of small allocations a day, and the stored log was a copy of them all.
 // Here the lines lie end to end, separated by "\r\n", with the end of each kept, so a line is
 // read whatever it holds (a title may itself hold a line break).
+//
+// A log may be told to keep only its first bytes (keep_at_most): a slot of thousands of tries
+// writes hundreds of kilobytes, of which the store keeps 64 KiB; past that the lines are only
+// measured, so that the stored text can still say how long the whole log was.
 
 #include <cstddef>
 #include <initializer_list>
@@ -26,13 +30,22 @@ public:
     void push_back(std::string_view line);
     // Puts the line before line `position` (at the end when there are fewer lines).
     void insert(std::size_t position, std::string_view line);
+    // Empties the log; the limit set by keep_at_most stays.
     void clear();
+    // Keeps lines while the text is at most `bytes` long (the line that goes past it is kept
+    // whole); later lines, and lines inserted after the last one kept, are only counted in
+    // whole_size. The kept text is then a prefix of the whole one of at least `bytes` + 1
+    // bytes. 0 keeps every line.
+    void keep_at_most(std::size_t bytes) { limit_ = bytes; }
 
     std::size_t size() const { return ends_.size(); }
     bool empty() const { return ends_.empty(); }
     std::string_view operator[](std::size_t i) const;
-    // The lines separated by "\r\n", as the log is stored.
+    // The lines separated by "\r\n", as the log is stored (the kept ones).
     const std::string& text() const { return text_; }
+    // The size the text would have with every line kept.
+    std::size_t whole_size() const { return text_.size() + dropped_; }
+    bool cut() const { return dropped_ > 0; }
     std::vector<std::string> to_vector() const;
 
     class const_iterator {
@@ -75,6 +88,8 @@ private:
 
     std::string text_;
     std::vector<std::size_t> ends_;  // where each line ends in text_
+    std::size_t limit_ = 0;          // of text_, 0 for none
+    std::size_t dropped_ = 0;        // bytes of the lines not kept, with their separators
 };
 
 }  // namespace nuv::generate

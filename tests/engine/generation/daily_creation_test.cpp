@@ -4,6 +4,8 @@
 
 #include "engine/generation/daily_creation.hpp"
 
+#include "generate/params/log_lines.hpp"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -126,9 +128,35 @@ TEST(BoundedLogText, CutAtALineOrCharacterWithALastLineSayingSo) {
         {"no room for the note", lines, 10, ""},
     };
     for (const auto& c : cases) {
-        const std::string cut = nuv::engine::bounded_log_text(c.text, c.limit);
+        const std::string cut = nuv::engine::bounded_log_text(c.text, c.text.size(), c.limit);
         EXPECT_EQ(cut, c.cut) << c.name;
         EXPECT_LE(cut.size(), c.limit) << c.name;
+    }
+}
+
+// The fill keeps only the start of each slot's log: what is stored of it must be what the
+// whole log gives, wherever the cut falls (between lines, within a line of accented letters,
+// with the result line inserted near the top after the tries).
+TEST(BoundedLogText, TheStartOfALogKeptCutsAsTheWholeLog) {
+    const std::vector<std::string> tries = {"(12) Canzone", "    Minimum separation (Days) = 1 / 0 [Rule violation = Artisti]",
+                                            "(7) Perch\xC3\xA8 \xC3\xA8 cos\xC3\xAC",
+                                            "    Range = (Filter) filtro  [Rule violation = Del filtro]"};
+    for (const std::size_t limit : {40U, 64U, 99U, 150U, 1'000U, 4'096U}) {
+        for (const std::size_t count : {1U, 3U, 10U, 200U}) {
+            nuv::generate::LogLines whole;
+            nuv::generate::LogLines kept;
+            kept.keep_at_most(limit);
+            for (nuv::generate::LogLines* log : {&whole, &kept}) {
+                log->push_back("Filter = Pop");
+                log->push_back("(Max. element : 4 / 4)");
+                for (std::size_t i = 0; i < count; ++i) log->push_back(tries[i % tries.size()]);
+                log->insert(2, "Result = NOT FOUND");
+            }
+            EXPECT_EQ(kept.whole_size(), whole.text().size()) << limit << " " << count;
+            EXPECT_EQ(nuv::engine::bounded_log_text(kept.text(), kept.whole_size(), limit),
+                      nuv::engine::bounded_log_text(whole.text(), whole.text().size(), limit))
+                << limit << " " << count;
+        }
     }
 }
 

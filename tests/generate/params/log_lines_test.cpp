@@ -48,5 +48,29 @@ TEST(LogLines, ClearedLogStartsAgain) {
     EXPECT_EQ(log.text(), "c");
 }
 
+// A log told to keep its first bytes keeps whole lines until it is past them, and measures the
+// rest; a line inserted among the kept ones is kept, one inserted after them only measured.
+TEST(LogLines, KeptStartAndTheWholeSize) {
+    LogLines log;
+    log.keep_at_most(10);
+    log.push_back("12345");     // 5
+    log.push_back("6789");      // 11 with the separator: past the limit, kept whole
+    log.push_back("dropped");   // measured: 2 + 7
+    EXPECT_EQ(log.text(), "12345\r\n6789");
+    EXPECT_EQ(log.whole_size(), 11U + 9U);
+    EXPECT_TRUE(log.cut());
+    log.insert(1, "R");         // among the kept lines
+    EXPECT_EQ(log.text(), "12345\r\nR\r\n6789");
+    log.insert(7, "late");      // after them
+    EXPECT_EQ(log.text(), "12345\r\nR\r\n6789");
+    EXPECT_EQ(log.whole_size(), 14U + 9U + 6U);
+    log.clear();
+    EXPECT_FALSE(log.cut());
+    log.push_back("abcdefghijk");
+    log.push_back("x");
+    EXPECT_EQ(log.text(), "abcdefghijk");  // the limit stays after clear
+    EXPECT_EQ(log.whole_size(), 14U);
+}
+
 }  // namespace
 }  // namespace nuv::generate
