@@ -251,6 +251,12 @@ EngineResult<protocol::outcome::FilterSelections> handle(Engine& engine, const S
         return fail(CommandError::invalid(command.filters ? fmt::format("selezione {} non scritta: {}", name, reason)
                                                           : fmt::format("selezione {} non cancellata: {}", name, reason)));
     }
+    // One entry a line: a line break within an entry would store two entries, and loading the
+    // selection would then tick filters that were never chosen.
+    if (command.filters)
+        for (const std::string& entry : *command.filters)
+            if (entry.find_first_of("\r\n") != std::string::npos)
+                return fail(CommandError::invalid(fmt::format("nome di filtro non valido: {}", entry)));
     if (command.filters) NUV_TRY(write_selection(*file, name, *command.filters));
     else NUV_TRY(delete_selection(*file, name));
     return protocol::outcome::FilterSelections{selections_in(folder)};

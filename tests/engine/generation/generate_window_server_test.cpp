@@ -322,6 +322,18 @@ TEST_F(WindowOnDatabase, ASelectionIsStoredUnderItsUpperCasedNameAndOverwrittenI
     EXPECT_EQ(save_selection(R"("name": "notte")"), parsed(invalid("la selezione NOTTE non c'è")));
 }
 
+// The file holds one filter a line: a filter's name with a line break in it would come back
+// as two filters, so it is refused and the stored selection stays as it was.
+TEST_F(WindowOnDatabase, AFilterNameWithALineBreakIsRefusedAndTheSelectionKept) {
+    save_selection(R"("name": "Sera", "filters": ["Pop"])");
+    // As the command's JSON writes them, and the answer's too.
+    for (const std::string_view entry : {R"(Pop\r\nJazz)", R"(Pop\nJazz)", R"(Pop\r)"})
+        EXPECT_EQ(save_selection(fmt::format(R"("name": "Sera", "filters": ["Spot", "{}"])", entry)),
+                  parsed(invalid(fmt::format("nome di filtro non valido: {}", entry))))
+            << entry;
+    EXPECT_EQ(text_of(selections() / "SERA"), "Pop\r\n");
+}
+
 TEST_F(WindowOnDatabase, NamesThatCannotNameAFileAreRefused) {
     const std::string forbidden = R"(Il nome della selezione non può contenere \" < > | : * ? \\ /)";
     const struct {
