@@ -131,6 +131,11 @@ std::string selection_text(const std::vector<std::string>& entries) {
 }
 
 EngineResult<void> write_selection(const fs::path& file, const std::string& name, const std::vector<std::string>& entries) {
+    // One entry a line: a line break within an entry would store two entries, and loading the
+    // selection would then tick filters that were never chosen.
+    for (const std::string& entry : entries)
+        if (entry.find_first_of("\r\n") != std::string::npos)
+            return fail(CommandError::invalid(fmt::format("nome di filtro non valido: {}", entry)));
     auto written = config::write_file_atomically(file, selection_text(entries));
     if (!written)
         return fail(CommandError::invalid(fmt::format("selezione {} non scritta: {}", name, written.error().message())));
@@ -251,12 +256,6 @@ EngineResult<protocol::outcome::FilterSelections> handle(Engine& engine, const S
         return fail(CommandError::invalid(command.filters ? fmt::format("selezione {} non scritta: {}", name, reason)
                                                           : fmt::format("selezione {} non cancellata: {}", name, reason)));
     }
-    // One entry a line: a line break within an entry would store two entries, and loading the
-    // selection would then tick filters that were never chosen.
-    if (command.filters)
-        for (const std::string& entry : *command.filters)
-            if (entry.find_first_of("\r\n") != std::string::npos)
-                return fail(CommandError::invalid(fmt::format("nome di filtro non valido: {}", entry)));
     if (command.filters) NUV_TRY(write_selection(*file, name, *command.filters));
     else NUV_TRY(delete_selection(*file, name));
     return protocol::outcome::FilterSelections{selections_in(folder)};

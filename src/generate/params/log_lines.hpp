@@ -45,7 +45,6 @@ public:
     const std::string& text() const { return text_; }
     // The size the text would have with every line kept.
     std::size_t whole_size() const { return text_.size() + dropped_; }
-    bool cut() const { return dropped_ > 0; }
     std::vector<std::string> to_vector() const;
 
     class const_iterator {

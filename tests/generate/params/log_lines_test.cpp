@@ -58,14 +58,14 @@ TEST(LogLines, KeptStartAndTheWholeSize) {
     log.push_back("dropped");   // measured: 2 + 7
     EXPECT_EQ(log.text(), "12345\r\n6789");
     EXPECT_EQ(log.whole_size(), 11U + 9U);
-    EXPECT_TRUE(log.cut());
+    EXPECT_GT(log.whole_size(), log.text().size());
     log.insert(1, "R");         // among the kept lines
     EXPECT_EQ(log.text(), "12345\r\nR\r\n6789");
     log.insert(7, "late");      // after them
     EXPECT_EQ(log.text(), "12345\r\nR\r\n6789");
     EXPECT_EQ(log.whole_size(), 14U + 9U + 6U);
     log.clear();
-    EXPECT_FALSE(log.cut());
+    EXPECT_EQ(log.whole_size(), log.text().size());
     log.push_back("abcdefghijk");
     log.push_back("x");
     EXPECT_EQ(log.text(), "abcdefghijk");  // the limit stays after clear
