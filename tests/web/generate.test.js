@@ -143,7 +143,9 @@ function sqlInBackground(database, text) {
 }
 
 if (requireDatabase('creation of days against the database')) {
-  const station = installation(ROWS);
+  // The engine waits 6 s for a lock here: "Ferma" below holds the day's tables for 4 s, long
+  // enough to click while the day waits on a loaded machine.
+  const station = installation(ROWS, { dbTimeout: 12 });
   after(() => station.drop());
   const count = (date) => Number(station.query(`SELECT COUNT(*) FROM zn_playlist WHERE Channel='RD1' AND DT_Element='${date}'`)[0][0]);
   const made = (watch) => watch.commands('generate_day').map((c) => ({ date: c.date, template: c.template, retry: c.retry }));
@@ -278,7 +280,7 @@ if (requireDatabase('creation of days against the database')) {
     const stopped = [5, 6, 7].map(dayText);
     await page.selectOption(field('template'), { label: 'Settimana' });
     await fillForm(page, stopped[0], stopped[2]);
-    const holding = sqlInBackground(database, 'LOCK TABLES zn_playlist WRITE, zn_playlist_status WRITE; DO SLEEP(1.5); UNLOCK TABLES;');
+    const holding = sqlInBackground(database, 'LOCK TABLES zn_playlist WRITE, zn_playlist_status WRITE; DO SLEEP(4); UNLOCK TABLES;');
     for (let i = 0; i < 100 && !station.query("SELECT ID FROM information_schema.PROCESSLIST WHERE INFO LIKE 'DO SLEEP%'").length; i++) {
       await sleep(30);
     }

@@ -35,8 +35,10 @@ function requireDatabase(what) {
 }
 
 // The schema with the suite's rows (SQL) and the shared folder of its installation; the
-// computer's name is PC-WEB.
-function installation(rows) {
+// computer's name is PC-WEB. options.dbTimeout: the configured database timeout in seconds
+// (default 5; the engine waits for a lock half of it).
+function installation(rows, options) {
+  const dbTimeout = (options && options.dbTimeout) || 5;
   const name = 'nuvweb_' + process.pid + '_' + Date.now() + '_' + Math.floor(Math.random() * 1000);
   mariadb(null, 'CREATE DATABASE `' + name + '`');
   mariadb(name, fs.readFileSync(path.join(ROOT, 'tests', 'db', 'schema.sql')));
@@ -47,7 +49,7 @@ function installation(rows) {
   fs.writeFileSync(path.join(folder, 'shared', 'Config', 'Zentaro_Configuration.xml'),
     '<Settings><root><db_server>' + DB.host + '</db_server><db_port>' + DB.port + '</db_port><db_schema>' + name +
     '</db_schema><db_username>' + DB.user + '</db_username><db_password>' + DB.password +
-    '</db_password><db_prefix>ZN</db_prefix><db_timeout>5</db_timeout></root></Settings>');
+    '</db_password><db_prefix>ZN</db_prefix><db_timeout>' + dbTimeout + '</db_timeout></root></Settings>');
   return {
     args: ['--root', path.join(folder, 'root'), '--shared', path.join(folder, 'shared'), '--computer', 'PC-WEB'],
     sql: (text) => mariadb(name, text),
