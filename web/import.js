@@ -266,6 +266,10 @@ function impDialog(args, target, options) {
     pathInput.addEventListener('keydown', (e) => {
       if (e.key === 'Enter') { e.preventDefault(); browse(pathInput.value); }
     });
+    // A path typed while a listing is on its way is the user's next request: the listing's
+    // answer draws its folder but leaves the typed text in the bar.
+    let typedSince = false;
+    pathInput.addEventListener('input', () => { typedSince = true; });
     const bar = el('div', 'imp-pathbar');
     bar.appendChild(up);
     bar.appendChild(pathInput);
@@ -362,10 +366,11 @@ function impDialog(args, target, options) {
     function browse(path) {
       const wantedPath = String(path || '').trim();
       const request = ++browsing;
+      typedSince = false;
       send(Object.assign({ cmd: 'browse', path: wantedPath }, target)).then((folder) => {
         if (!box.isConnected || request !== browsing) return;
         at = folder;
-        pathInput.value = folder.path || '';
+        if (!typedSince) pathInput.value = folder.path || '';
         up.disabled = folder.parent === undefined || folder.parent === null;
         if (folder.truncated) toast('Cartella con troppi file: mostrati i primi', true);
         drawEntries();

@@ -156,7 +156,9 @@ if (requireDatabase('the media import against the database')) {
 
   // Answers to "browse" may come back in another order than the clicks that asked: the
   // page's socket passes through here, and the answer for the folder "Lenta" is held back
-  // until the answer for "Veloce", asked after it, has been drawn.
+  // until the answer for "Veloce", asked after it, has been drawn. The dialog's first listing
+  // (the import folders) is held back too, until a path has been typed in the bar: it draws
+  // its folders and leaves the typed path for Enter.
   const browseRoot = path.join(folder, 'sfoglia');
   for (const name of ['Lenta', 'Veloce']) {
     fs.mkdirSync(path.join(browseRoot, name), { recursive: true });
@@ -168,6 +170,8 @@ if (requireDatabase('the media import against the database')) {
     async ({ page, watch, server }) => {
       let heldId = null;
       let held = null;
+      let firstId = null;
+      let first = null;
       let toPage = null;
       await page.routeWebSocket(/\/api\/ws/, (ws) => {
         toPage = ws;
@@ -177,17 +181,24 @@ if (requireDatabase('the media import against the database')) {
           // A routed socket is not reported to the page's listeners: its frames are recorded here.
           watch.sent.push(Object.assign({ at: Date.now() }, frame));
           if (frame.command && frame.command.cmd === 'browse' && /Lenta$/.test(frame.command.path)) heldId = frame.request_id;
+          if (frame.command && frame.command.cmd === 'browse' && firstId === null) firstId = frame.request_id;
           upstream.send(message);
         });
         upstream.onMessage((message) => {
           const frame = JSON.parse(message);
           if (frame.kind === 'reply' && frame.request_id === heldId) held = message;
+          else if (frame.kind === 'reply' && frame.request_id === firstId && first === null) first = message;
           else ws.send(message);
         });
       });
       await openSongs(page, server);
       await openDialog(page);
+      for (let i = 0; i < 400 && first === null; i++) await sleep(25);
+      assert.notEqual(first, null, 'the first listing came and was held back');
       await page.fill(DIALOG + ' .imp-path', browseRoot);
+      toPage.send(first);
+      await page.locator(DIALOG + ' .imp-entry.imp-folder', { hasText: browseRoot }).waitFor();
+      assert.equal(await page.inputValue(DIALOG + ' .imp-path'), browseRoot);
       await page.press(DIALOG + ' .imp-path', 'Enter');
       const folderLine = (name) => page.locator(DIALOG + ' .imp-entry.imp-folder', { hasText: name });
       await folderLine('Veloce').waitFor();
