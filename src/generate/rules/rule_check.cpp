@@ -325,7 +325,7 @@ RuleContext build_context(const GenerationPlan& plan, CandidateHistory history, 
     context.texts.reserve(candidate_rows + context.history.plays.size());
     context.latest_play.reserve(context.history.plays.size());
     // Sets of one table overlap: a row's validity is read once, whatever the sets holding it.
-    std::unordered_map<const StoredRow*, Validity> validity_of;
+    std::unordered_map<const StoredRow*, std::uint32_t> validity_of;
     validity_of.reserve(candidate_rows);
     ValidityColumns validity_columns_of_sets = validity_columns();
     std::unordered_map<std::string_view, std::size_t> artist_number;
@@ -340,7 +340,7 @@ RuleContext build_context(const GenerationPlan& plan, CandidateHistory history, 
             const StoredRow& row = *set.rows[i];
             const std::int64_t id = ids_by_row ? set.ids[i] : row_int(row, "id");
             auto [validity, added] = validity_of.try_emplace(&row);
-            if (added) validity->second = read_validity(row, validity_columns_of_sets);
+            if (added) validity->second = valid_hours(read_validity(row, validity_columns_of_sets), plan.date);
             const auto element =
                 context.candidate_elements.try_emplace(ElementKey{table, id}, context.candidate_elements.size()).first;
             facts.push_back({id, validity->second, &run_texts(context, table, row, id), element->second});
@@ -424,9 +424,9 @@ SlotChoice check_candidate(RuleContext& context, const SlotRequest& request, Log
     std::size_t artists = 0;
     const std::vector<std::uint32_t>& artist_starts = context.artist_starts[request.set_index];
     const std::vector<std::uint32_t>& artist_numbers = context.artist_numbers[request.set_index];
-    const ValidityMoment moment = validity_moment(plan.date, request.time_ms);
+    const std::int64_t hour = validity_moment(plan.date, request.time_ms).hour;
     for (std::size_t j = 0; j < set.rows.size(); ++j) {
-        if (!valid_at(facts[j].validity, moment)) continue;
+        if (!((facts[j].valid_hours >> hour) & 1)) continue;
         const CandidateStanding& standing = context.candidate_standing[facts[j].element];
         order.push_back({standing.placed, standing.play_day, standing.play_time, static_cast<std::int64_t>(stamps[j]), j});
         if (songs)

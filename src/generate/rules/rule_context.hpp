@@ -109,7 +109,9 @@ struct CandidateStanding {
 // A candidate row of a set, read once per run.
 struct CandidateFacts {
     std::int64_t id = 0;
-    Validity validity;
+    // The hours of the run's date at which the row may play (rules::valid_hours): a slot reads
+    // this for every row of its set, so it is kept small beside the rest.
+    std::uint32_t valid_hours = 0;
     const ElementTexts* texts = nullptr;  // in the run's texts
     std::size_t element = 0;  // the candidate's element in the context's numbering of candidate elements
 };

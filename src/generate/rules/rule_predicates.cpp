@@ -358,6 +358,14 @@ bool valid_at(const Validity& validity, const ValidityMoment& moment) {
     return true;
 }
 
+std::uint32_t valid_hours(const Validity& validity, const domain::Date& date) {
+    ValidityMoment moment = validity_moment(date, 0);
+    std::uint32_t hours = 0;
+    for (; moment.hour < 24; ++moment.hour)
+        if (valid_at(validity, moment)) hours |= std::uint32_t{1} << moment.hour;
+    return hours;
+}
+
 bool valid_at(const Validity& validity, const domain::Date& date, std::int64_t time_ms) {
     return valid_at(validity, validity_moment(date, time_ms));
 }

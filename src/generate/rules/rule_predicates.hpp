@@ -108,4 +108,8 @@ struct ValidityMoment {
 ValidityMoment validity_moment(const domain::Date& date, std::int64_t time_ms);
 bool valid_at(const Validity& validity, const ValidityMoment& moment);
 
+// The hours of the date at which valid_at holds: bit h for hour h (0-23). Every slot of a run
+// is on the run's date, so a candidate's validity for the run is these 24 bits.
+std::uint32_t valid_hours(const Validity& validity, const domain::Date& date);
+
 }  // namespace nuv::generate::rules

@@ -123,7 +123,15 @@ TEST(CheckCandidate, ElementsValidOnTheDay) {
         {"past midnight counts as 23", {{"validhoursweekly2", "8388608"}}, {2024, 1, 9}, 100'000'000, true},
         {"before the day counts as 0", {{"validhoursweekly2", "1"}}, {2024, 1, 9}, -5, true},
     };
-    for (const auto& c : cases) EXPECT_EQ(valid_at(c.columns, c.date, c.time_ms), c.valid) << c.name;
+    for (const auto& c : cases) {
+        EXPECT_EQ(valid_at(c.columns, c.date, c.time_ms), c.valid) << c.name;
+        // The run's 24 bits of the date say the same at that hour as at every other.
+        const std::uint32_t hours = valid_hours(read_validity(c.columns), c.date);
+        const std::int64_t hour = validity_moment(c.date, c.time_ms).hour;
+        EXPECT_EQ(((hours >> hour) & 1) == 1, c.valid) << c.name;
+        for (std::int64_t h = 0; h < 24; ++h)
+            EXPECT_EQ(((hours >> h) & 1) == 1, valid_at(c.columns, c.date, h * 3'600'000)) << c.name << " at " << h;
+    }
 
     Fixture fixture("clips", {element(1, {{"validityfrom", "20240110"}}), element(2, {{"validityfrom", "2024-01-10"}}),
                               element(3, {{"validmonths", "0"}}), element(4, {{"validityto", "20240101"}}),
