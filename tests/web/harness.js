@@ -160,6 +160,12 @@ function browserTest(name, options, body) {
         await page.screenshot({ path: path.join(folder, fileName(name) + '.png') }).catch(() => {});
         if (server) fs.writeFileSync(path.join(folder, fileName(name) + '.server.log'), server.output());
         if (watch.errors.length) console.log(watch.errors.join('\n'));
+        // The socket's last frames, in the test's output: a failure seen once under load
+        // (a dialog that never opened, a listing that never came) is read from them later,
+        // when the failures folder of that run is gone.
+        const brief = (frame) => '  ' + JSON.stringify(frame).slice(0, 240);
+        console.log(['last frames sent:', ...watch.sent.slice(-8).map(brief),
+          'last frames received:', ...watch.received.slice(-12).map(brief)].join('\n'));
       }
       await context.close().catch(() => {});
       if (t.server) await t.server.stop();
