@@ -1,6 +1,7 @@
 #include "catalog/mysql/clock_db/clock_save.hpp"
 
 #include "catalog/mysql/core/backend.hpp"
+#include "catalog/mysql/core/saved_row.hpp"
 #include "catalog/mysql/core/table_names.hpp"
 #include "catalog/mysql/core/write_trail.hpp"
 #include "db/connection.hpp"
@@ -56,10 +57,7 @@ CatalogResult<void> ClockSaving::check_name(db::Connection& conn) const {
 CatalogResult<std::int64_t> ClockSaving::write_head(db::Connection& conn) const {
     const std::string quoted = db::quote_ident(list_);
     if (head_.id != 0) {
-        // The row is locked until the commit, and a clock deleted meanwhile is refused
-        // whether or not the update would change a value.
-        const auto found = NUV_TRY(conn.query_i64("SELECT ID FROM " + quoted + " WHERE ID=? FOR UPDATE", {head_.id}));
-        if (!found) return fail(CatalogError::composed("elemento non trovato (forse cancellato)"));
+        NUV_TRY(lock_saved_row(conn, quoted, head_.id));
         NUV_TRY(conn.execute("UPDATE " + quoted +
                                  " SET Duration=?,Name=?,ReplaceName=?,IDAutomation=?,Note=?,RulesList=?,ModifyDate=? "
                                  "WHERE ID=?",

@@ -2,6 +2,7 @@
 
 #include "catalog/mysql/core/backend.hpp"
 #include "catalog/mysql/core/column_values.hpp"
+#include "catalog/mysql/core/saved_row.hpp"
 #include "catalog/mysql/core/table_names.hpp"
 #include "catalog/mysql/core/write_trail.hpp"
 #include "catalog/mysql/filter_db/filter_sql.hpp"
@@ -123,8 +124,7 @@ CatalogResult<void> RecordWriting::write_head(db::Connection& conn) {
     SetLists set = set_lists(save_.head);
     if (id_) {
         saved_id_ = *id_;
-        const auto found = NUV_TRY(conn.query_i64("SELECT ID FROM " + head_ + " WHERE ID=? FOR UPDATE", {saved_id_}));
-        if (!found) return fail(CatalogError::composed("elemento non trovato (forse cancellato)"));
+        NUV_TRY(lock_saved_row(conn, head_, saved_id_));
         set.params.emplace_back(saved_id_);
         NUV_TRY(conn.execute("UPDATE " + head_ + " SET " + set.bound + " WHERE ID=?", set.params));
         trail_.log(save_.channel,

@@ -2,6 +2,7 @@
 
 #include "catalog/mysql/core/backend.hpp"
 #include "catalog/mysql/core/change_notices.hpp"
+#include "catalog/mysql/core/saved_row.hpp"
 #include "catalog/mysql/core/write_trail.hpp"
 #include "db/connection.hpp"
 #include "db/param.hpp"
@@ -92,16 +93,10 @@ private:
 CatalogResult<void> PlaylistSaving::write_head() {
     if (save_.id) {
         id_ = *save_.id;
+        NUV_TRY(lock_saved_row(conn_, head_, id_));
         const std::string update =
             "UPDATE " + head_ + " SET Description=?,Duration=?,ModifyDate=? WHERE ID=" + std::to_string(id_);
-        const std::uint64_t changed =
-            NUV_TRY(conn_.execute(update, {save_.description, save_.duration, save_.modify_date}));
-        // No changed row is also a save of the same values within the second.
-        if (changed == 0) {
-            const auto present = NUV_TRY(conn_.query_i64("SELECT COUNT(*) FROM " + head_ + " WHERE ID=?", {id_}));
-            if (present.value_or(0) == 0)
-                return fail(CatalogError::composed("elemento non trovato (forse cancellato)"));
-        }
+        NUV_TRY(conn_.execute(update, {save_.description, save_.duration, save_.modify_date}));
         trail_.log(std::string(save_.channel), "Record modified : " + update, kPlaylistModifiedLogKind);
         return {};
     }

@@ -5,6 +5,7 @@
 #include "catalog/mysql/chcopy_db/row_insert.hpp"
 #include "catalog/mysql/core/backend.hpp"
 #include "catalog/mysql/core/channel_rules.hpp"
+#include "catalog/mysql/core/saved_row.hpp"
 #include "catalog/mysql/core/table_names.hpp"
 #include "catalog/mysql/core/write_trail.hpp"
 #include "catalog/mysql/sheet_db/element_codes.hpp"
@@ -330,8 +331,7 @@ private:
             copy_id_ = *request_.existing_copy;
             // Someone may have deleted the copy since it was found: its details and events
             // would then be written for a missing ID.
-            db::Rows found = NUV_TRY(conn_.query(fmt::format("SELECT ID FROM {} WHERE ID=? FOR UPDATE", target), {copy_id_}));
-            if (!found.next()) return fail(CatalogError::composed("elemento non trovato (forse cancellato)"));
+            NUV_TRY(lock_saved_row(conn_, target, copy_id_));
             if (plan_.copy.empty()) return {};
             std::string assignments;
             std::vector<db::Param> params;

@@ -2,6 +2,7 @@
 
 #include "catalog/mysql/core/backend.hpp"
 #include "catalog/mysql/core/column_values.hpp"
+#include "catalog/mysql/core/saved_row.hpp"
 #include "catalog/mysql/core/table_names.hpp"
 #include "catalog/mysql/core/write_trail.hpp"
 #include "catalog/setup/setup_checks.hpp"
@@ -259,12 +260,9 @@ CatalogResult<void> SetupSaving::write(db::Connection& conn) {
     }
     std::string log;
     if (record_.id) {
+        NUV_TRY(lock_saved_row(conn, quoted_table_, *record_.id));
         params.emplace_back(*record_.id);
         NUV_TRY(conn.execute("UPDATE " + quoted_table_ + " SET " + set_list + " WHERE ID=?", params));
-        // Another program may have deleted the row while the sheet was open.
-        if (NUV_TRY(conn.query_i64("SELECT COUNT(*) FROM " + quoted_table_ + " WHERE ID=?", {*record_.id})).value_or(0) ==
-            0)
-            return fail(refused("elemento non trovato (forse cancellato)"));
         outcome_.id = *record_.id;
         log = "Record modified : UPDATE " + quoted_table_ + " SET " + log_set_list() + " WHERE ID=" +
               std::to_string(*record_.id);

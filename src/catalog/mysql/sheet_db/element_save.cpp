@@ -4,6 +4,7 @@
 #include "catalog/mysql/core/change_notices.hpp"
 #include "catalog/mysql/core/channel_rules.hpp"
 #include "catalog/mysql/core/column_values.hpp"
+#include "catalog/mysql/core/saved_row.hpp"
 #include "catalog/mysql/core/table_names.hpp"
 #include "catalog/mysql/core/write_trail.hpp"
 #include "catalog/mysql/sheet_db/dependent_rows.hpp"
@@ -149,8 +150,7 @@ CatalogResult<void> ElementSaving::write_row(db::Connection& conn) {
     }
     if (request_.id) {
         outcome_.id = *request_.id;
-        const auto found = NUV_TRY(conn.query_i64("SELECT ID FROM " + quoted + " WHERE ID=? FOR UPDATE", {outcome_.id}));
-        if (!found) return fail(CatalogError::composed("elemento non trovato (forse cancellato)"));
+        NUV_TRY(lock_saved_row(conn, quoted, outcome_.id));
         if (values_.empty()) return {};
         std::string statement_set, logged_set;
         for (std::size_t i = 0; i < columns.size(); ++i) {

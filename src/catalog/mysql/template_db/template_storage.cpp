@@ -2,6 +2,7 @@
 
 #include "catalog/clocks/rules_list.hpp"
 #include "catalog/mysql/core/backend.hpp"
+#include "catalog/mysql/core/saved_row.hpp"
 #include "catalog/mysql/core/table_names.hpp"
 #include "catalog/mysql/core/write_trail.hpp"
 #include "db/connection.hpp"
@@ -18,8 +19,6 @@
 namespace nuv::catalog::mysql::template_db {
 
 namespace {
-
-constexpr std::string_view kTemplateGone = "elemento non trovato (forse cancellato)";
 
 bool has_table(const Backend& backend, std::string_view table) {
     return table_exists(backend.prefix(), backend.present_tables(), table);
@@ -103,14 +102,6 @@ CatalogResult<std::unordered_map<std::int64_t, StoredWeekValues>> lock_week_rows
     return stored;
 }
 
-// The template's row locked until the commit, so that saves of one template follow one
-// another; refused when it is gone.
-CatalogResult<void> lock_template_row(db::Connection& conn, const std::string& head, std::int64_t id) {
-    const auto found = NUV_TRY(conn.query_i64("SELECT ID FROM " + head + " WHERE ID=? FOR UPDATE", {id}));
-    if (!found) return fail(CatalogError::composed(std::string(kTemplateGone)));
-    return {};
-}
-
 }  // namespace
 
 CatalogResult<std::optional<TemplateRecord>> read_template(Backend& backend, std::int64_t id) {
@@ -156,7 +147,7 @@ CatalogResult<std::int64_t> save_template_body(db::Connection& conn, const Templ
     if (id != 0) {
         // Locked first: the update alone would report no row for a save that changes no value
         // (the same head again within the second), as it does for a deleted template.
-        NUV_TRY(lock_template_row(conn, quoted, id));
+        NUV_TRY(lock_saved_row(conn, quoted, id));
         NUV_TRY(conn.execute("UPDATE " + quoted + " SET Name=?,Note=?,RulesList=?,Type=?,ModifyDate=? WHERE ID=?",
                              {head.name, head.note, rules, head.type, now, id}));
     } else {
@@ -197,7 +188,7 @@ CatalogResult<std::vector<std::int64_t>> save_week_body(db::Connection& conn, co
                                                         const domain::DateTime& now) {
     const std::string head = db::quote_ident(tables.head);
     const std::string week = db::quote_ident(tables.week);
-    NUV_TRY(lock_template_row(conn, head, template_id));
+    NUV_TRY(lock_saved_row(conn, head, template_id));
     NUV_TRY(conn.execute("UPDATE " + head + " SET ModifyDate=? WHERE ID=?", {now, template_id}));
 
     // The template's rows read once: a row of the editor that is one of them is updated when
