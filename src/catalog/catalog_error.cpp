@@ -2,6 +2,16 @@
 
 namespace nuv::catalog {
 
+CatalogError::CatalogError(const db::DbError& error) : kind_(Database{error.message()}) {
+    if (const auto unstorable = db::unstorable_text(error)) {
+        kind_ = Composed{unstorable->character.empty()
+                             ? fmt::format("Il campo {} contiene caratteri che il database non può salvare",
+                                           unstorable->column)
+                             : fmt::format("Il campo {} contiene un carattere che il database non può salvare: {}",
+                                           unstorable->column, unstorable->character)};
+    }
+}
+
 std::string CatalogError::message() const {
     return std::visit(
         [](const auto& error) -> std::string {

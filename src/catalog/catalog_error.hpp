@@ -33,8 +33,9 @@ public:
     static CatalogError unknown_table(std::string name) { return CatalogError(UnknownTable{std::move(name)}); }
     static CatalogError database(std::string text) { return CatalogError(Database{std::move(text)}); }
     static CatalogError composed(std::string text) { return CatalogError(Composed{std::move(text)}); }
-    // The client's error of a statement: Database with its text.
-    explicit CatalogError(const db::DbError& error) : kind_(Database{error.message()}) {}
+    // The client's error of a statement: Database with its text; but a text value that the
+    // column cannot hold is the user's input, and says so in words (db::unstorable_text).
+    explicit CatalogError(const db::DbError& error);
 
     const Kind& kind() const { return kind_; }
     // The one rendering of the error, for replies and logs.

@@ -5,6 +5,7 @@
 
 #include "domain/result.hpp"
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -25,6 +26,20 @@ struct DbError {
 
 template <class T>
 using DbResult = Result<T, DbError>;
+
+// A text that the column's character set cannot hold (server error 1366): most often a
+// character outside the Basic Multilingual Plane (an emoji, a musical symbol) written to a
+// column of the 3-byte "utf8" that the desktop program's tables use. The server's text
+// ("Incorrect string value: '\xF0\x9F\x98\x80 a...' for column `db`.`table`.`Title` at
+// row 1"; MySQL names the column 'Title') is read for the column and for the first character
+// it quotes, when that reads whole as UTF-8 (empty otherwise).
+struct UnstorableText {
+    std::string column;
+    std::string character;
+
+    friend bool operator==(const UnstorableText&, const UnstorableText&) = default;
+};
+std::optional<UnstorableText> unstorable_text(const DbError& error);
 
 // SQLSTATEs the catalog acts on.
 inline constexpr std::string_view kNoSuchTable = "42S02";

@@ -172,6 +172,9 @@ INSERT INTO zn_automation (ID, Channel, Name) VALUES (43, 'RAD', 'JINGLE'), (44,
         {request("songs", std::nullopt, {text_field("Code", " 123 ")}), "Codice già inserito"},
         {request("automation", std::nullopt, {text_field("Name", "jingle")}), "Nome già inserito"},
         {request("songs", 41, {text_field("Code", std::string(101, 'x'))}), "Code: al massimo 100 caratteri"},
+        // The desktop program's tables are in the 3-byte "utf8": an emoji typed in a title.
+        {request("songs", 41, {text_field("Title", "Ciao \xF0\x9F\x98\x80 amici")}),
+         "Il campo Title contiene un carattere che il database non può salvare: \xF0\x9F\x98\x80"},
         {request("nope", 41, {}), "tabella nope sconosciuta"},
         {[] {
              ElementSave save = request("songs", 41, {text_field("Title", "x")});
