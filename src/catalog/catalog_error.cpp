@@ -3,13 +3,17 @@
 namespace nuv::catalog {
 
 CatalogError::CatalogError(const db::DbError& error) : kind_(Database{error.message()}) {
-    if (const auto unstorable = db::unstorable_text(error)) {
-        kind_ = Composed{unstorable->character.empty()
-                             ? fmt::format("Il campo {} contiene caratteri che il database non può salvare",
-                                           unstorable->column)
-                             : fmt::format("Il campo {} contiene un carattere che il database non può salvare: {}",
-                                           unstorable->column, unstorable->character)};
-    }
+    const auto refused = db::refused_text(error);
+    if (!refused) return;
+    if (refused->reason == db::RefusedText::Reason::TooLong)
+        kind_ = Composed{fmt::format("{}: testo troppo lungo", refused->column)};
+    else if (refused->reason == db::RefusedText::Reason::Uncomparable)
+        kind_ = Composed{"Il testo contiene caratteri che il database non può confrontare né salvare"};
+    else if (refused->character.empty())
+        kind_ = Composed{fmt::format("Il campo {} contiene caratteri che il database non può salvare", refused->column)};
+    else
+        kind_ = Composed{fmt::format("Il campo {} contiene un carattere che il database non può salvare: {}",
+                                    refused->column, refused->character)};
 }
 
 std::string CatalogError::message() const {

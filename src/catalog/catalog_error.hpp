@@ -34,7 +34,7 @@ public:
     static CatalogError database(std::string text) { return CatalogError(Database{std::move(text)}); }
     static CatalogError composed(std::string text) { return CatalogError(Composed{std::move(text)}); }
     // The client's error of a statement: Database with its text; but a text value that the
-    // column cannot hold is the user's input, and says so in words (db::unstorable_text).
+    // column refused is the user's input, and says so in words (db::refused_text).
     explicit CatalogError(const db::DbError& error);
 
     const Kind& kind() const { return kind_; }

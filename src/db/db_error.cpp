@@ -9,8 +9,11 @@ namespace nuv::db {
 namespace {
 
 constexpr unsigned kIncorrectValue = 1366;
+constexpr unsigned kDataTooLong = 1406;
+constexpr unsigned kMixOfCollations = 1267;
 constexpr std::string_view kStringValue = "Incorrect string value: '";
 constexpr std::string_view kForColumn = "' for column ";
+constexpr std::string_view kTooLong = "Data too long for column ";
 
 int hex_digit(char c) {
     if (c >= '0' && c <= '9') return c - '0';
@@ -38,8 +41,9 @@ std::string quoted_bytes(std::string_view quoted) {
     return bytes;
 }
 
-// `db`.`table`.`column` or 'column': the last name.
+// `db`.`table`.`column` or 'column', then " at row N": the last name.
 std::string column_name(std::string_view named) {
+    if (const std::size_t row = named.rfind(" at row "); row != std::string_view::npos) named = named.substr(0, row);
     if (const std::size_t close = named.rfind('`'); close != std::string_view::npos && close > 0) {
         const std::size_t open = named.rfind('`', close - 1);
         if (open != std::string_view::npos) return std::string(named.substr(open + 1, close - open - 1));
@@ -50,14 +54,18 @@ std::string column_name(std::string_view named) {
 
 }  // namespace
 
-std::optional<UnstorableText> unstorable_text(const DbError& error) {
+std::optional<RefusedText> refused_text(const DbError& error) {
     const std::string_view text = error.text;
+    if (error.code == kDataTooLong && text.starts_with(kTooLong))
+        return RefusedText{RefusedText::Reason::TooLong, column_name(text.substr(kTooLong.size())), {}};
+    // A column's own collation against a value sent with the statement.
+    if (error.code == kMixOfCollations && text.find(",IMPLICIT)") != std::string_view::npos &&
+        text.find(",COERCIBLE)") != std::string_view::npos)
+        return RefusedText{RefusedText::Reason::Uncomparable, {}, {}};
     if (error.code != kIncorrectValue || !text.starts_with(kStringValue)) return std::nullopt;
     const std::size_t end = text.find(kForColumn, kStringValue.size());
     if (end == std::string_view::npos) return std::nullopt;
-    std::string_view named = text.substr(end + kForColumn.size());
-    if (const std::size_t row = named.rfind(" at row "); row != std::string_view::npos) named = named.substr(0, row);
-    UnstorableText found{column_name(named), {}};
+    RefusedText found{RefusedText::Reason::Unstorable, column_name(text.substr(end + kForColumn.size())), {}};
     const std::string bytes = quoted_bytes(text.substr(kStringValue.size(), end - kStringValue.size()));
     const std::size_t length = domain::utf8_sequence_length(bytes);
     if (length > 0) found.character = bytes.substr(0, length);

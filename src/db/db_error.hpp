@@ -27,19 +27,27 @@ struct DbError {
 template <class T>
 using DbResult = Result<T, DbError>;
 
-// A text that the column's character set cannot hold (server error 1366): most often a
-// character outside the Basic Multilingual Plane (an emoji, a musical symbol) written to a
-// column of the 3-byte "utf8" that the desktop program's tables use. The server's text
-// ("Incorrect string value: '\xF0\x9F\x98\x80 a...' for column `db`.`table`.`Title` at
-// row 1"; MySQL names the column 'Title') is read for the column and for the first character
-// it quotes, when that reads whole as UTF-8 (empty otherwise).
-struct UnstorableText {
+// A text value the column refused, read from the server's error so that the user is told in
+// words what to change:
+// - Unstorable (error 1366): a character the column's character set cannot hold, most often
+//   one outside the Basic Multilingual Plane (an emoji, a musical symbol) written to a column
+//   of the 3-byte "utf8" that the desktop program's tables use. "Incorrect string value:
+//   '\xF0\x9F\x98\x80 a...' for column `db`.`table`.`Title` at row 1" (MySQL names the
+//   column 'Title'); `character` is the first character quoted, when it reads whole as UTF-8.
+// - TooLong (error 1406): "Data too long for column 'Code' at row 1", on the writes that do
+//   not check lengths against the table's definition before.
+// - Uncomparable (error 1267): such a character in a value compared with a column (a search,
+//   a name checked for duplicates): "Illegal mix of collations (utf8mb3_general_ci,IMPLICIT)
+//   and (utf8mb4_unicode_ci,COERCIBLE) for operation 'like'". No column is named.
+struct RefusedText {
+    enum class Reason : unsigned char { Unstorable, TooLong, Uncomparable };
+    Reason reason = Reason::Unstorable;
     std::string column;
-    std::string character;
+    std::string character;  // Unstorable only; empty when unknown
 
-    friend bool operator==(const UnstorableText&, const UnstorableText&) = default;
+    friend bool operator==(const RefusedText&, const RefusedText&) = default;
 };
-std::optional<UnstorableText> unstorable_text(const DbError& error);
+std::optional<RefusedText> refused_text(const DbError& error);
 
 // SQLSTATEs the catalog acts on.
 inline constexpr std::string_view kNoSuchTable = "42S02";

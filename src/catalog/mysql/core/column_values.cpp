@@ -11,11 +11,6 @@
 
 namespace nuv::catalog::mysql {
 
-namespace {
-
-
-}  // namespace
-
 CatalogResult<std::vector<FieldValue>> check_text_lengths(std::span<const db::schema::ColumnDef> columns,
                                                           std::span<const FieldValue> values) {
     std::vector<FieldValue> checked;

@@ -146,6 +146,26 @@ TEST_F(ClockWritesTest, AnExistingClockAndItsRights) {
               "1|1|\n2|0|\n3|0|\n4|1|\n");
 }
 
+// What the columns cannot hold is told in words (the table is the desktop program's, in the
+// 3-byte "utf8", with names of at most 255 characters), and nothing is written.
+TEST_F(ClockWritesTest, ANameTheTableCannotHoldChangesNothing) {
+    const struct {
+        std::string name;
+        std::string text;
+    } cases[] = {
+        {std::string(256, 'x'), "Name: testo troppo lungo"},
+        // The name is checked against the channel's other names first.
+        {"Notte \xF0\x9F\x8C\x99", "Il testo contiene caratteri che il database non può confrontare né salvare"},
+    };
+    for (const auto& c : cases) {
+        const std::string before = snapshot();
+        const auto saved = catalog_->save_clock(head("RAD", c.name), "regia", {}, kNow);
+        ASSERT_FALSE(saved.has_value()) << c.text;
+        EXPECT_EQ(saved.error().message(), c.text);
+        EXPECT_EQ(snapshot(), before) << c.text;
+    }
+}
+
 TEST_F(ClockWritesTest, AClockDeletedMeanwhileChangesNothing) {
     NUV_ASSERT_OK(const std::int64_t id, catalog_->save_clock(head("RAD", "Effimero"), "regia", {}, kNow));
     schema_->run("DELETE FROM zn_clock_list WHERE ID=" + std::to_string(id) + "; DELETE FROM table_last_update");
