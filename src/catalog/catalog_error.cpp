@@ -2,18 +2,23 @@
 
 namespace nuv::catalog {
 
-CatalogError::CatalogError(const db::DbError& error) : kind_(Database{error.message()}) {
+std::optional<std::string> refused_value_text(const db::DbError& error) {
     const auto refused = db::refused_text(error);
-    if (!refused) return;
-    if (refused->reason == db::RefusedText::Reason::TooLong)
-        kind_ = Composed{fmt::format("{}: testo troppo lungo", refused->column)};
-    else if (refused->reason == db::RefusedText::Reason::Uncomparable)
-        kind_ = Composed{"Il testo contiene caratteri che il database non può confrontare né salvare"};
-    else if (refused->character.empty())
-        kind_ = Composed{fmt::format("Il campo {} contiene caratteri che il database non può salvare", refused->column)};
-    else
-        kind_ = Composed{fmt::format("Il campo {} contiene un carattere che il database non può salvare: {}",
-                                    refused->column, refused->character)};
+    if (!refused) return std::nullopt;
+    switch (refused->reason) {
+    case db::RefusedText::Reason::TooLong: return fmt::format("{}: testo troppo lungo", refused->column);
+    case db::RefusedText::Reason::Uncomparable:
+        return "Il testo contiene caratteri che il database non può confrontare né salvare";
+    case db::RefusedText::Reason::Unstorable: break;
+    }
+    if (refused->character.empty())
+        return fmt::format("Il campo {} contiene caratteri che il database non può salvare", refused->column);
+    return fmt::format("Il campo {} contiene un carattere che il database non può salvare: {}", refused->column,
+                       refused->character);
+}
+
+CatalogError::CatalogError(const db::DbError& error) : kind_(Database{error.message()}) {
+    if (auto refused = refused_value_text(error)) kind_ = Composed{std::move(*refused)};
 }
 
 std::string CatalogError::message() const {

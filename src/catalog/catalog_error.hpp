@@ -7,6 +7,7 @@
 
 #include <fmt/format.h>
 
+#include <optional>
 #include <ostream>
 #include <string>
 #include <variant>
@@ -53,6 +54,10 @@ private:
 
 template <class T>
 using CatalogResult = Result<T, CatalogError>;
+
+// What a user is told of a text value the database refused (db::refused_text): the column
+// and the character, in words; none for any other error.
+std::optional<std::string> refused_value_text(const db::DbError& error);
 
 }  // namespace nuv::catalog
 

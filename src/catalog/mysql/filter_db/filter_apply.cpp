@@ -70,7 +70,8 @@ CatalogResult<FilterPreview> apply_filter(Backend& backend, std::string_view cha
     FilterPreview result;
     auto count = conn->query_i64("SELECT COUNT(*)" + from + where.sql, where.params());
     if (!count)
-        return fail(CatalogError::composed(fmt::format("la condizione non si può applicare: {}", count.error().message())));
+        return fail(CatalogError::composed(fmt::format("la condizione non si può applicare: {}",
+                                                       refused_value_text(count.error()).value_or(count.error().message()))));
     result.count = count->value_or(0);
 
     for (std::string_view name : kPreviewColumns)

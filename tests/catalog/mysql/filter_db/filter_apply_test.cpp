@@ -159,8 +159,8 @@ TEST_F(FilterApplyTest, RefusalsCarryTheirTexts) {
          "la condizione non si può applicare: Unknown column 'STRING5' in 'WHERE'"},
         // A character the table's character set cannot hold, refused as a bound value would be.
         {{detail("GROUPNAME", "\xF0\x9F\x8E\xB5")}, "ALL", "songs",
-         "la condizione non si può applicare: Illegal mix of collations (utf8mb3_general_ci,IMPLICIT) and "
-         "(utf8mb4_unicode_ci,COERCIBLE) for operation '='"},
+         "la condizione non si può applicare: Il testo contiene caratteri che il database non può confrontare né "
+         "salvare"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.message);
