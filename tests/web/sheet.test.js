@@ -91,6 +91,15 @@ if (requireDatabase('element sheets against the database')) {
       assert.equal(await page.textContent('.sheet-foot .sheet-error'), caption + ': campo obbligatorio');
       assert.equal(await page.locator('.sheet-foot button[type=submit]').isEnabled(), true);
       assert.deepEqual(lockOf('zn_songs', 1), ['PC-WEB']);
+      // An emoji the station's 3-byte utf8 table cannot hold: said in words, nothing written.
+      await title.fill('Canzone \u{1F600}');
+      await page.click('.sheet-foot button[type=submit]');
+      await until(page, () => document.querySelector('.sheet-foot .sheet-error').textContent.startsWith('Il campo'));
+      assert.equal(await page.textContent('.sheet-foot .sheet-error'),
+        'Il campo Title contiene un carattere che il database non può salvare: \u{1F600}');
+      await keepScreenshot(page, 'sheet-refused-emoji');
+      assert.deepEqual(station.query('SELECT Title FROM zn_songs WHERE ID=1'), [['Canzone uno']]);
+      assert.deepEqual(lockOf('zn_songs', 1), ['PC-WEB']);
 
       // One artist taken away, a property ticked beside one the table no longer has; Enter in
       // a field saves. Only what changed is sent.
