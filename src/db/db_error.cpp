@@ -15,21 +15,14 @@ constexpr std::string_view kStringValue = "Incorrect string value: '";
 constexpr std::string_view kForColumn = "' for column ";
 constexpr std::string_view kTooLong = "Data too long for column ";
 
-int hex_digit(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    return -1;
-}
-
 // The server's quoting of the value's bytes: "\xHH" for a byte it could not show, the others
 // as they are.
 std::string quoted_bytes(std::string_view quoted) {
     std::string bytes;
     for (std::size_t i = 0; i < quoted.size(); ++i) {
         if (quoted[i] == '\\' && i + 3 < quoted.size() && quoted[i + 1] == 'x') {
-            const int high = hex_digit(quoted[i + 2]);
-            const int low = hex_digit(quoted[i + 3]);
+            const int high = domain::hex_digit(quoted[i + 2]);
+            const int low = domain::hex_digit(quoted[i + 3]);
             if (high >= 0 && low >= 0) {
                 bytes.push_back(static_cast<char>(high * 16 + low));
                 i += 3;

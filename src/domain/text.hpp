@@ -88,6 +88,14 @@ void append_utf8(char32_t c, std::string& out);
 // is the caller's decision.
 std::string utf16le_to_utf8(std::string_view bytes);
 
+// The value of a hexadecimal digit (either case), -1 for any other character.
+constexpr int hex_digit(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
 // The length in bytes of the well-formed UTF-8 character that starts the text (no overlong
 // forms, no surrogates, nothing above U+10FFFF); 0 when the text is empty or starts with
 // anything else.

@@ -6,13 +6,6 @@ namespace nuv::server {
 
 namespace {
 
-int hex_value(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-
 // "+" as a space and %XX decoded; a "%" not followed by two hexadecimal digits stays as it is.
 std::string decode_component(std::string_view text) {
     std::string out;
@@ -21,9 +14,9 @@ std::string decode_component(std::string_view text) {
         const char c = text[i];
         if (c == '+') {
             out += ' ';
-        } else if (c == '%' && i + 2 < text.size() && hex_value(text[i + 1]) >= 0 &&
-                   hex_value(text[i + 2]) >= 0) {
-            out += static_cast<char>(hex_value(text[i + 1]) * 16 + hex_value(text[i + 2]));
+        } else if (c == '%' && i + 2 < text.size() && domain::hex_digit(text[i + 1]) >= 0 &&
+                   domain::hex_digit(text[i + 2]) >= 0) {
+            out += static_cast<char>(domain::hex_digit(text[i + 1]) * 16 + domain::hex_digit(text[i + 2]));
             i += 2;
         } else {
             out += c;

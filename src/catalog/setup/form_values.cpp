@@ -75,13 +75,6 @@ Value converted(const FieldDef& field, const JsonValue& value, const FormContext
     return Value::text(json_text_form(value));
 }
 
-int hex_digit(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-
 }  // namespace
 
 std::int64_t color_code(std::string_view text) {
@@ -89,7 +82,7 @@ std::int64_t color_code(std::string_view text) {
     if (trimmed.size() != 7 || trimmed[0] != '#') return -1;
     std::uint32_t rgb = 0;
     for (char c : trimmed.substr(1)) {
-        const int digit = hex_digit(c);
+        const int digit = domain::hex_digit(c);
         if (digit < 0) return -1;
         rgb = rgb * 16 + static_cast<std::uint32_t>(digit);
     }

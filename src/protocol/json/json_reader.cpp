@@ -18,13 +18,6 @@ static_assert(JsonReader::kValueLimit == 1'000'000, "the text names the limit");
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
-int hex_digit(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-
 // A literal that does not fit a double: too large (an error) or too small (zero). Decided
 // by the decimal exponent of its first significant digit.
 bool overflows(std::string_view literal) {
@@ -348,7 +341,7 @@ ReadResult<std::uint16_t> JsonReader::parse_hex4() {
     unsigned value = 0;
     bool valid = true;
     for (int i = 0; i < 4; ++i) {
-        const int digit = hex_digit(text_[index_ + i]);
+        const int digit = domain::hex_digit(text_[index_ + i]);
         valid = valid && digit >= 0;
         value = value * 16 + static_cast<unsigned>(std::max(digit, 0));
     }
