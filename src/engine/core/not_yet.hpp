@@ -2,8 +2,7 @@
 // Forward services: every place where the engine answers for a module that is not built
 // yet, one function each, with the answer it gives until then. The issue that builds a
 // module replaces its functions here by calls into the module (or deletes them with their
-// call), so that this file shrinks to nothing as the modules land. Besides these, a
-// command without a handler answers command_not_built (the dispatcher).
+// call), so that this file shrinks to nothing as the modules land.
 
 #include "engine/core/command_errors.hpp"
 
@@ -25,7 +24,7 @@ struct SessionContext;
 
 namespace not_yet {
 
-// Every command of a module not built: Internal "comando non ancora disponibile: {name}".
+// A command of a part not built: Internal "comando non ancora disponibile: {name}".
 CommandError command_not_built(std::string_view name);
 
 }  // namespace not_yet
