@@ -15,10 +15,7 @@ namespace {
 bool is_xml_space(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
 int digit_value(char c, int base) {
-    int value = 99;
-    if (c >= '0' && c <= '9') value = c - '0';
-    else if (c >= 'a' && c <= 'f') value = c - 'a' + 10;
-    else if (c >= 'A' && c <= 'F') value = c - 'A' + 10;
+    const int value = domain::hex_digit(c);
     return value < base ? value : -1;
 }
 

@@ -55,12 +55,9 @@ bool valid_serial_command(std::string_view mode, std::string_view command) {
         if (piece.empty()) return false;
         unsigned value = 0;
         for (const char c : piece) {
-            unsigned digit = 0;
-            if (c >= '0' && c <= '9') digit = static_cast<unsigned>(c - '0');
-            else if (hex && c >= 'a' && c <= 'f') digit = static_cast<unsigned>(c - 'a' + 10);
-            else if (hex && c >= 'A' && c <= 'F') digit = static_cast<unsigned>(c - 'A' + 10);
-            else return false;
-            value = value * (hex ? 16 : 10) + digit;
+            const int digit = domain::hex_digit(c);
+            if (digit < 0 || digit >= (hex ? 16 : 10)) return false;
+            value = value * (hex ? 16 : 10) + static_cast<unsigned>(digit);
             if (value > 255) return false;
         }
     }
