@@ -24,6 +24,14 @@ elseif(CMAKE_BUILD_TYPE STREQUAL "Debug")
   add_link_options(${NUV_SANITIZE_FLAGS})
 endif()
 
+# mold links the sanitized test programs in a fraction of GNU ld's time (start_test took
+# 37 s with ld, every engine suite 3 to 8 s); the scripts install it, and a build without it
+# links with the system's linker as before.
+find_program(NUV_MOLD mold)
+if(NUV_MOLD AND (CMAKE_CXX_COMPILER_ID STREQUAL "Clang" OR CMAKE_CXX_COMPILER_VERSION VERSION_GREATER_EQUAL 12.1))
+  add_link_options(-fuse-ld=mold)
+endif()
+
 # Test programs, benchmarks and probes link nuv_test_code_flags: in the test build their own
 # code is compiled for debugging (-Og), which costs a third less than -O1 under the
 # sanitizers; the components they exercise keep -O1.

@@ -1,13 +1,14 @@
 # Shared by the project's scripts: the Debian packages each needs, and their installation.
 
-# The build and every test of scripts/test. libmariadb3 carries the client's authentication
+# The build and every test of scripts/test (mold links the programs, much faster than GNU
+# ld). libmariadb3 carries the client's authentication
 # plugins (caching_sha2_password, sha256_password) that a MySQL server may ask for; tzdata
 # the time zones the local-time tests name; libboost-dev the web server's Beast and Asio;
 # ffmpeg (with ffprobe) and curl the web server's media and route tests; nodejs and chromium
 # the web client's checks and browser tests (npm comes with nodejs where nodejs is not
 # Debian's own; nuv_install_npm adds Debian's otherwise).
 NUV_TEST_PACKAGES=(
-  g++ cmake ninja-build ccache pkg-config
+  g++ cmake ninja-build ccache mold pkg-config
   libicu-dev libfmt-dev libmariadb-dev libmariadb3 nlohmann-json3-dev libboost-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   mariadb-server mariadb-client tzdata
@@ -17,7 +18,7 @@ NUV_TEST_PACKAGES=(
 # scripts/serve: the release build (configured like scripts/bench's, so libbenchmark-dev) and
 # ffmpeg, with which the server reads and converts media files.
 NUV_SERVE_PACKAGES=(
-  g++ cmake ninja-build ccache pkg-config
+  g++ cmake ninja-build ccache mold pkg-config
   libicu-dev libfmt-dev libmariadb-dev libmariadb3 nlohmann-json3-dev libboost-dev libbenchmark-dev
   ffmpeg
 )

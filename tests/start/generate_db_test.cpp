@@ -24,8 +24,6 @@
 namespace nuv::testing {
 namespace {
 
-const std::string kProgram = NUV_SERVER_PROGRAM;
-
 // R1's week template "Settimana" (1) plans on Mondays, such as 8 January 2024, "Mattina" at
 // 06:00 (the block Notizie holding the song Uno, then a slot of the filter Pop) and "Sera" at
 // 07:00 (the song Due), on Tuesdays "Mattina" at 06:00 and on Wednesdays "Sera" at 07:00;

@@ -17,8 +17,6 @@
 namespace nuv::testing {
 namespace {
 
-const std::string kProgram = NUV_SERVER_PROGRAM;
-
 // The port of the "Interfaccia web su http://127.0.0.1:{port}/" line.
 std::uint16_t port_of(const std::string& line) {
     const std::size_t colon = line.rfind(':');

@@ -19,6 +19,9 @@ extern char** environ;
 
 namespace nuv::testing {
 
+// The built nuv-server, whose path the build gives both programs of this folder.
+inline const std::string kProgram = NUV_SERVER_PROGRAM;
+
 class ProgramProcess {
 public:
     // Starts the program with the arguments; `environment` entries ("NAME=value") are added

@@ -13,8 +13,6 @@
 namespace nuv::testing {
 namespace {
 
-const std::string kProgram = NUV_SERVER_PROGRAM;
-
 TEST(ProgramStart, SummaryOfAStationInstallation) {
     ScratchSchema schema("start");
     schema.run(R"(INSERT INTO zn_channel (ID, Acronym, Name, Type, LengthFormat) VALUES

@@ -5,6 +5,7 @@
 #include "catalog/tables/row_readers.hpp"
 #include "catalog/tables/table_kinds.hpp"
 #include "domain/text.hpp"
+#include "generate/create/element_words.hpp"
 #include "generate/create/fill_state.hpp"
 #include "generate/create/generated_rows.hpp"
 #include "generate/params/row_orders.hpp"
@@ -22,12 +23,6 @@ namespace nuv::generate::create {
 namespace {
 
 constexpr std::int64_t kDayMs = 86'400'000;
-
-std::string_view table_word(std::string_view table) { return catalog::table_without_channel(table); }
-
-bool word_is(std::string_view table, std::string_view word) {
-    return domain::equals_ascii_ci(table_word(table), word);
-}
 
 bool selected(std::span<const std::int64_t> selection, std::int64_t filter) {
     return selection.empty() || std::find(selection.begin(), selection.end(), filter) != selection.end();
@@ -80,14 +75,6 @@ void add_placement(DayEntries& day, const GenerationPlan& plan, std::size_t cloc
 // The element of an unfilled entry.
 const PlanElement& element_of(const GenerationPlan& plan, const DayEntry& entry) {
     return plan.clocks[entry.origin->clock].elements[entry.origin->element];
-}
-
-bool is_note_table(std::string_view table) {
-    return table.empty() || catalog::element_table_class(table) == catalog::TableClass::Note;
-}
-
-std::string_view note_text(const catalog::ClockElementRecord& element) {
-    return element.note.empty() ? std::string_view(element.title) : std::string_view(element.note);
 }
 
 void add_once(std::vector<std::int64_t>& ids, std::int64_t id) {

@@ -7,6 +7,7 @@
 #include "generate/announces/announce_choice.hpp"
 #include "generate/create/day_entries.hpp"
 #include "generate/create/element_rows.hpp"
+#include "generate/create/element_words.hpp"
 #include "generate/create/fill_state.hpp"
 #include "generate/create/generated_rows.hpp"
 #include "generate/create/mirror_blocks.hpp"
@@ -31,22 +32,8 @@
 namespace nuv::generate::create {
 namespace {
 
-std::string_view table_word(std::string_view table) { return catalog::table_without_channel(table); }
-
-bool word_is(std::string_view table, std::string_view word) {
-    return domain::equals_ascii_ci(table_word(table), word);
-}
-
 bool in_selection(std::span<const std::int64_t> selection, std::int64_t filter) {
     return std::find(selection.begin(), selection.end(), filter) != selection.end();
-}
-
-bool is_note_table(std::string_view table) {
-    return table.empty() || catalog::element_table_class(table) == catalog::TableClass::Note;
-}
-
-std::string_view note_text(const catalog::ClockElementRecord& element) {
-    return element.note.empty() ? std::string_view(element.title) : std::string_view(element.note);
 }
 
 // The filter ids of the plan in passes: one pass per distinct position, lowest first, each
