@@ -15,9 +15,7 @@ const { chromium } = require('playwright-core');
 const ROOT = path.resolve(__dirname, '..', '..');
 const SERVER = process.env.NUV_SERVER || path.join(ROOT, 'build', 'src', 'server', 'nuv-server');
 const OUTPUT = process.env.NUV_WEB_OUTPUT || path.join(ROOT, 'build', 'web-tests');
-const CHROMIUM = process.env.NUV_CHROMIUM || '/usr/bin/chromium';
-const CHROMIUM_FLAGS = ['--headless', '--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run',
-  '--disable-background-networking', '--disable-component-update', '--disable-sync'];
+const { CHROMIUM, CHROMIUM_FLAGS } = require('./chromium');
 
 function sleep(ms) {
   return new Promise((resolve) => setTimeout(resolve, ms));
@@ -80,10 +78,16 @@ async function startServer(args, options = {}) {
 
 let browserPromise = null;
 
-// One browser per test file; each test gets its own context (its own storage).
+// Under CTest every test file connects to the one chromium of the run (browser_server.js,
+// whose address NUV_BROWSER_ENDPOINT names); a file run by itself launches its own. Each test
+// gets its own context (its own storage) either way, and closing the connected browser only
+// closes this file's contexts.
 function browser() {
   if (!browserPromise) {
-    browserPromise = chromium.launch({ executablePath: CHROMIUM, headless: true, args: CHROMIUM_FLAGS });
+    const endpoint = process.env.NUV_BROWSER_ENDPOINT;
+    browserPromise = endpoint && fs.existsSync(endpoint)
+      ? chromium.connect(fs.readFileSync(endpoint, 'utf8'))
+      : chromium.launch({ executablePath: CHROMIUM, headless: true, args: CHROMIUM_FLAGS });
   }
   return browserPromise;
 }
