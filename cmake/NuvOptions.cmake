@@ -55,6 +55,7 @@ function(nuv_component name)
   add_library(nuv::${name} ALIAS nuv-${name})
   target_include_directories(nuv-${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
   target_link_libraries(nuv-${name} PUBLIC nuv_flags ${ARG_DEPENDS} PRIVATE ${ARG_PRIVATE})
+  nuv_use_pch(nuv-${name})
 endfunction()
 
 # nuv_embed_file(target FILE file NAMESPACE nuv::x SYMBOL kName): compiles the bytes of
@@ -73,6 +74,8 @@ function(nuv_embed_file target)
     COMMENT "Embedding ${name}"
     VERBATIM)
   target_sources(${target} PRIVATE "${output}")
+  # A string constant: loading the precompiled headers would cost more than the unit.
+  set_source_files_properties("${output}" TARGET_DIRECTORY ${target} PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
 endfunction()
 
 # nuv_unity_by_folder(target): the target's sources compile as one unit per folder, at most

@@ -71,12 +71,22 @@ nuv_install_browser_test_packages() {
 }
 
 # Starts a throw-away MariaDB server (tests/db/mariadb.sh) in a new temporary folder and
-# exports its NUV_TEST_DB_* variables (argument: a word for the folder's name). The server
-# is stopped and the folder removed when the calling script exits, whatever the outcome:
-# the script's EXIT trap is set here.
+# exports its NUV_TEST_DB_* variables (arguments: a word for the folder's name, and "memory"
+# to keep the server's files in memory). The server is stopped and the folder removed when the
+# calling script exits, whatever the outcome: the script's EXIT trap is set here.
+#
+# In memory: the test suites create and drop a schema each, and on disk every table created
+# waits for the disk to confirm it (the engine's sheet suite took 46 s on disk, 7 s in memory).
+# The memory folder (/dev/shm) is used when it has 2 GiB free; the benchmarks keep the disk,
+# as a station's server has it.
 nuv_start_test_database() {
   nuv_db_script=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)/tests/db/mariadb.sh
-  nuv_db_dir=$(mktemp -d "${TMPDIR:-/tmp}/nuv-$1-db.XXXXXX")
+  local parent=${TMPDIR:-/tmp}
+  if [ "${2:-}" = memory ] && [ -d /dev/shm ] && [ -w /dev/shm ] &&
+    [ "$(df -Pk /dev/shm | awk 'NR == 2 { print $4 }')" -ge 2097152 ]; then
+    parent=/dev/shm
+  fi
+  nuv_db_dir=$(mktemp -d "$parent/nuv-$1-db.XXXXXX")
   trap nuv_stop_test_database EXIT
   trap 'exit 130' INT
   trap 'exit 143' TERM

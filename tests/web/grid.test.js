@@ -5,7 +5,7 @@
 'use strict';
 
 const assert = require('node:assert/strict');
-const { browserTest, until, sleep, keepScreenshot } = require('./harness');
+const { browserTest, until, sleep, keepScreenshot, downloadBytes } = require('./harness');
 
 const DEMO = ['--demo', '100000'];
 const PANE = '#pane1';
@@ -336,9 +336,7 @@ browserTest('the CSV download has the byte-order mark and semicolons', { server:
     page.waitForEvent('download'),
     page.locator(PANE + ' .nuv-toolbar button', { hasText: 'CSV' }).click(),
   ]);
-  const chunks = [];
-  for await (const chunk of await download.createReadStream()) chunks.push(chunk);
-  const bytes = Buffer.concat(chunks);
+  const bytes = await downloadBytes(download);
   assert.deepEqual([...bytes.subarray(0, 3)], [0xef, 0xbb, 0xbf]);
   const lines = bytes.subarray(3).toString('utf8').split(/\r?\n/).filter((l) => l !== '');
   assert.equal(lines.length, 3, 'the header and the two selected rows: ' + lines.join(' | '));
@@ -353,9 +351,7 @@ browserTest('the CSV of all 100,000 rows', { server: DEMO }, async ({ page, serv
     page.waitForEvent('download', { timeout: 120000 }),
     page.locator(PANE + ' .nuv-toolbar button', { hasText: 'CSV' }).click(),
   ]);
-  const chunks = [];
-  for await (const chunk of await download.createReadStream()) chunks.push(chunk);
-  const bytes = Buffer.concat(chunks);
+  const bytes = await downloadBytes(download);
   console.log('CSV of 100,000 songs: ' + bytes.length + ' bytes, ' + (Date.now() - started) + ' ms from the click');
   const lines = bytes.subarray(3).toString('utf8').split('\r\n').filter((l) => l !== '');
   assert.equal(lines.length, 100001);

@@ -186,6 +186,14 @@ async function keepScreenshot(page, name, options) {
   return file;
 }
 
+// The bytes of a download, read through playwright: the browser may be another process's
+// (browser_server.js), whose download folder this test cannot read.
+async function downloadBytes(download) {
+  const chunks = [];
+  for await (const chunk of await download.createReadStream()) chunks.push(chunk);
+  return Buffer.concat(chunks);
+}
+
 // Resolves when the predicate holds in the page.
 async function until(page, predicate, arg, timeout = 30000) {
   await page.waitForFunction(predicate, arg, { timeout, polling: 'raf' });
@@ -205,4 +213,6 @@ async function toastShown(page, text) {
   await until(page, (t) => Array.from(document.querySelectorAll('.toast')).some((e) => e.textContent === t), text);
 }
 
-module.exports = { browserTest, startServer, keepScreenshot, until, sleep, toastShown, eventually, OUTPUT, ROOT, SERVER };
+module.exports = {
+  browserTest, startServer, keepScreenshot, until, sleep, toastShown, eventually, downloadBytes, OUTPUT, ROOT, SERVER,
+};

@@ -12,7 +12,7 @@ const { test } = require('node:test');
 const fs = require('node:fs');
 const os = require('node:os');
 const path = require('node:path');
-const { browserTest, until, keepScreenshot, sleep } = require('./harness');
+const { browserTest, until, keepScreenshot, sleep, downloadBytes } = require('./harness');
 const { requireDatabase, installation } = require('./station');
 
 const VIEWPORT = { width: 1400, height: 900 };
@@ -198,7 +198,7 @@ if (requireDatabase('log viewer and file check against the database')) {
         page.click('.lg-check button:text-is("Salva il report")'),
       ]);
       assert.equal(download.suggestedFilename(), 'MissingFile.txt');
-      const saved = fs.readFileSync(await download.path(), 'utf8');
+      const saved = (await downloadBytes(download)).toString('utf8');
       assert.ok(saved.includes('Sparita'), saved);
       assert.ok(!saved.includes('Presente'), saved);
       await keepScreenshot(page, 'file-check');

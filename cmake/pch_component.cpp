@@ -1,0 +1,1 @@
+// The unit that compiles the components' precompiled headers (cmake/NuvPch.cmake).
