@@ -4,7 +4,7 @@
 'use strict';
 
 const assert = require('node:assert/strict');
-const { browserTest, until, sleep } = require('./harness');
+const { browserTest, until, eventually } = require('./harness');
 
 const DEMO = ['--demo', '2000'];
 
@@ -53,7 +53,7 @@ browserTest('a column resized stops at 20 pixels and the layout is saved once', 
   assert.equal(Math.round((await cell.boundingBox()).width), 20);
   const rowCell = page.locator('#pane1 .nuv-row[data-pos="0"] .nuv-cell[data-column="Artist"]');
   assert.equal(Math.round((await rowCell.boundingBox()).width), 20);
-  await sleep(1500);
+  await eventually(() => watch.commands('save_view', mark).length > 0, 'the layout saved after the resize');
   const saves = watch.commands('save_view', mark);
   assert.equal(saves.length, 1, JSON.stringify(saves));
   assert.equal(saves[0].name, null);
