@@ -116,6 +116,22 @@ std::string play_file_path(Engine& engine, const Record& record, std::int64_t so
     return catalog::resolve_root_path(file, root);
 }
 
+// The stored record's file as the media route may serve it: under its source's folder, as
+// the image route takes a record's image. The route streams whatever a token names, and a
+// stored path is any text a client or another program saved ("/etc/hostname", "..\x", a
+// drive path of another folder, which this computer would read from its working folder): such
+// a file plays nothing, and the user is told why. Empty when the record names no file.
+EngineResult<std::string> stored_play_file(Engine& engine, const Record& record, std::int64_t source,
+                                           std::string_view title) {
+    std::string file = play_file_path(engine, record, source);
+    if (file.empty()) return file;
+    std::optional<std::string> root;
+    if (source != 0) root = tables(engine).source_path(source);
+    if (!root || domain::trim_white_space(*root).empty() || !catalog::local_file_path(file, root))
+        return fail(CommandError::invalid(fmt::format("{}: il file è fuori dalla cartella della sua sorgente", title)));
+    return file;
+}
+
 bool regular_file(std::string file) {
     if (file.empty()) return false;
     std::replace(file.begin(), file.end(), '\\', '/');
@@ -225,7 +241,7 @@ EngineResult<protocol::PlayItem> play(Engine& engine, const SessionContext& cont
         title = record_text(*record, "Title");
         source = record_number(*record, "Source");
     }
-    std::string file = play_file_path(engine, *record, source);
+    std::string file = NUV_TRY(stored_play_file(engine, *record, source, title));
     if (file.empty()) return fail(CommandError::invalid(fmt::format("{}: nessun file", title)));
     return build_play_item(engine, context, std::move(title), record_text(*record, "Artist"), std::move(file),
                            record_number(*record, "Duration"), marks ? *marks : marks_of_record(*record));
@@ -278,13 +294,14 @@ EngineResult<protocol::PlayItem> handle(Engine& engine, const SessionContext& co
     for (const auto& [name, sent] : command.values)
         if (auto value = typed_value(name, sent, sheet->length_format)) put_value(values, name, std::move(*value));
 
-    // The typed file counts only where it cannot reach beyond the station's media.
-    const std::string stored_file = play_file_path(engine, stored, record_number(stored, "Source"));
+    // The typed file counts only where it cannot reach beyond the station's media; else the
+    // stored one plays, under its own source's folder.
     std::string file = play_file_path(engine, values, record_number(values, "Source"));
-    const bool typed_file_allowed = file.empty() || file == stored_file ||
-                                    (has_right(engine, context, sheet->table) == Access::Full &&
-                                     under_media_source(engine, file));
-    if (!typed_file_allowed) file = stored_file;
+    const bool typed_file_allowed =
+        file.empty() ||
+        (has_right(engine, context, sheet->table) == Access::Full && under_media_source(engine, file));
+    if (!typed_file_allowed)
+        file = NUV_TRY(stored_play_file(engine, stored, record_number(stored, "Source"), record_text(stored, "Title")));
     if (file.empty()) return fail(CommandError::invalid("nessun file"));
     return build_play_item(engine, context, record_text(values, "Title"), record_text(values, "Artist"),
                            std::move(file), record_number(values, "Duration"), marks_of_record(values));

@@ -37,6 +37,9 @@ INSERT INTO zn_songs (ID, Channel, Code, Title, Artist, Source, Filename, Durati
                       Outtro, MixIn, MixOut, ShortMarkIn, ShortMarkOut, Volume, ExecutionMode) VALUES
   (1, 'R1', 'S1', 'Alpha', 'ABBA', '1', 'a.mp3', 180000, 1000, 170000, 5000, 3000, 2000, 168000, 0, 0, 90, 0),
   (2, 'R1', 'S2', 'Beta', 'Bee', '1', 'missing.mp3', 200000, 500, 190000, 0, 0, 0, 0, 60000, 90000, 0, 8);
+INSERT INTO zn_songs (ID, Channel, Code, Title, Source, Filename) VALUES
+  (3, 'R1', 'S3', 'Fuori', '1', '/etc/hostname'), (4, 'R1', 'S4', 'Risale', '1', '..\\..\\etc\\hostname'),
+  (5, 'R1', 'S5', 'Senza', '0', 'a.mp3'), (6, 'R1', 'S6', 'Unita', '1', '{media}/../other/b.mp3');
 INSERT INTO zn_programs (ID, Channel, Code, Title, Source, Filename) VALUES (10, 'R1', 'P10', 'Rubrica', '1', 'p.mp3');
 INSERT INTO zn_programs_segment (ID, ID_Element, Segment, Title, Filename, Duration, MarkIn) VALUES
   (11, 10, 2, '', 'seg2.mp3', 60000, 100), (12, 10, 3, 'Terza parte', 'C:\\Media\\seg3.mp3', 30000, 0);
@@ -62,6 +65,7 @@ protected:
         folder_.write("media/a.mp3", "not really audio");
         folder_.write("other/b.mp3", "not really audio");
         std::string data = kData;
+        data.replace(data.find("{media}"), 7, media_folder().string());
         data.replace(data.find("{media}"), 7, media_folder().string());
         data.replace(data.find("{other}"), 7, (folder_.path() / "other").string());
         start("engine_play", data.c_str());
@@ -157,11 +161,28 @@ TEST_F(PlayOnDatabase, ProgramSegmentsTakeTheProgramsTitleAndSource) {
     EXPECT_EQ(untitled.value("title", ""), "Rubrica #2");
     EXPECT_EQ(untitled.value("file", ""), item_file("media", "seg2.mp3"));
     EXPECT_EQ(untitled.value("mark_in", 0), 100);
-    const json titled = item(play(R"("table": "programs_segment", "id": 12)", anna_));
-    EXPECT_EQ(titled.value("title", ""), "Terza parte");
-    // A drive path stays as stored; the media route gets it with forward slashes.
-    EXPECT_EQ(titled.value("file", ""), R"(C:\Media\seg3.mp3)");
-    EXPECT_EQ(served(titled, anna_), "C:/Media/seg3.mp3");
+    // A drive path of another folder would be read from this computer's working folder.
+    EXPECT_EQ(play(R"("table": "programs_segment", "id": 12)", anna_),
+              invalid("Terza parte: il file è fuori dalla cartella della sua sorgente"));
+}
+
+// The media route streams whatever a token names: a stored file outside its source's folder
+// gets no token, as the image route shows no such image.
+TEST_F(PlayOnDatabase, StoredFilesOutsideTheirSourcesFolderPlayNothing) {
+    const std::vector<std::pair<int, std::string>> cases = {
+        {3, "Fuori"},   // absolute, elsewhere
+        {4, "Risale"},  // relative, climbing out
+        {5, "Senza"},   // no source, so no folder to be under
+        {6, "Unita"},   // the folder's path, then ".." into another folder
+    };
+    for (const auto& [id, title] : cases)
+        EXPECT_EQ(play(fmt::format(R"("table": "zn_songs", "id": {})", id), anna_),
+                  invalid(title + ": il file è fuori dalla cartella della sua sorgente"))
+            << id;
+    // A sheet of such a record plays nothing either, whatever a reader types.
+    const std::uint64_t sheet = open_song(3, ivo_);
+    EXPECT_EQ(play_sheet(sheet, R"("Filename": "a.mp3")", ivo_),
+              invalid("Fuori: il file è fuori dalla cartella della sua sorgente"));
 }
 
 TEST_F(PlayOnDatabase, RowsOfAnOpenDayPlayWithTheirOwnMarks) {
