@@ -40,8 +40,9 @@ if (requireDatabase('recycle bin against the database')) {
   const song = path.join(media, 'uno.mp3');
   const station = installation(`
     INSERT INTO zn_channel (ID, Acronym, Name, Type, LengthFormat) VALUES (1, 'RD1', 'Radio Uno', 0, 0);
+    INSERT INTO zn_source (ID, Name, Type, Path) VALUES (1, 'Disco', 0, '${media}');
     INSERT INTO zn_songs (ID, Channel, Code, Title, Artist, Source, Filename) VALUES
-      (1, 'RD1', 'S1', 'Uno', 'Mina', '0', '${song}');`);
+      (1, 'RD1', 'S1', 'Uno', 'Mina', '1', '${song}');`);
   test.after(() => {
     station.drop();
     fs.rmSync(media, { recursive: true, force: true });

@@ -1,6 +1,7 @@
 #include "engine/recycle/recycle_files.hpp"
 
 #include "catalog/elements/element_records.hpp"
+#include "catalog/elements/media_files.hpp"
 #include "catalog/elements_and_sheets.hpp"
 #include "catalog/tables_and_channels.hpp"
 #include "config/settings_doc.hpp"
@@ -123,6 +124,12 @@ bool no_files(const catalog::RemovedFiles& files) {
     return domain::trim_white_space(files.filename).empty() && domain::trim_white_space(files.fileaudio).empty();
 }
 
+// Whether a record's file lies under its source's folder, the one place the record's files
+// may be moved from or deleted.
+bool under_source_folder(const std::string& file, const std::optional<std::string>& folder) {
+    return folder && !domain::trim_white_space(*folder).empty() && catalog::local_file_path(file, folder).has_value();
+}
+
 }  // namespace
 
 catalog::recycle::BinSettings recycle_settings(const Engine& engine) {
@@ -171,6 +178,15 @@ protocol::Recycled recycle_move_file(Engine& engine, const SessionContext& conte
         }
         for (std::string& file :
              catalog::recycle::file_candidates(record.filename, record.fileaudio, folder->second, with_audio)) {
+            // Only a file under the record's source folder is the record's to move or delete:
+            // a stored path is any text a client or another program saved ("/etc/hostname",
+            // "..\\x"), and a record without a source has no folder to be under. Such a file
+            // is left alone, and named only when it is there, as a missing file is passed over.
+            if (!under_source_folder(file, folder->second)) {
+                if (file_exists_any_separator(file))
+                    outcome.kept.push_back({file, "lasciato al suo posto, è fuori dalla cartella della sua sorgente"});
+                continue;
+            }
             const bool listed = std::any_of(files.begin(), files.end(),
                                             [&](const std::string& known) { return catalog::recycle::same_file(file, known); });
             if (!listed) files.push_back(std::move(file));

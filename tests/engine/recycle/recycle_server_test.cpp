@@ -46,18 +46,24 @@ protected:
         start("eng_recycle", kData);
         const std::string m = media_.string();
         schema_->run(fmt::format(R"(
+INSERT INTO zn_source (ID, Name, Type, Path) VALUES (1, 'Disco', 0, '{0}');
 INSERT INTO zn_songs (ID, Channel, Code, Title, Source, Filename, Fileaudio) VALUES
-  (1, 'RDX', 'S1', 'Uno', '0', '{0}/x.mp3', '{0}/x.wav'),
-  (2, 'RDX', 'S2', 'Due', '0', '{0}/shared.mp3', NULL),
-  (3, 'RDX', 'S3', 'Tre', '0', '{0}/gone.mp3', NULL),
-  (4, 'TVX', 'S4', 'Quattro', '0', '{0}/tv.mp4', '{0}/tv.wav'),
-  (5, 'RDX', 'S5', 'Cinque', '0', '  ', '');
-INSERT INTO zn_clips (ID, Channel, Code, Title, Source, Filename) VALUES (1, 'TVX', 'K1', 'Clip', '0', '{0}/SHARED.mp3');
-)", m));
+  (1, 'RDX', 'S1', 'Uno', '1', '{0}/x.mp3', '{0}/x.wav'),
+  (2, 'RDX', 'S2', 'Due', '1', '{0}/shared.mp3', NULL),
+  (3, 'RDX', 'S3', 'Tre', '1', '{0}/gone.mp3', NULL),
+  (4, 'TVX', 'S4', 'Quattro', '1', '{0}/tv.mp4', '{0}/tv.wav'),
+  (5, 'RDX', 'S5', 'Cinque', '1', '  ', ''),
+  (6, 'RDX', 'S6', 'Fuori', '1', '{1}', NULL),
+  (7, 'RDX', 'S7', 'Risale', '1', '..\\secret.txt', NULL),
+  (8, 'RDX', 'S8', 'Senza', '0', '{0}/solo.mp3', NULL);
+INSERT INTO zn_clips (ID, Channel, Code, Title, Source, Filename) VALUES (1, 'TVX', 'K1', 'Clip', '1', '{0}/SHARED.mp3');
+)", m, secret().string()));
         start_engine();
         session_ = login("anna", "RDX");
     }
 
+    // A file beside the media folder, which no record's file may reach.
+    fs::path secret() const { return folder_.path() / "secret.txt"; }
     fs::path make(const fs::path& file, std::string_view text = "audio") {
         fs::create_directories(file.parent_path());
         std::ofstream(file, std::ios::binary) << text;
@@ -143,6 +149,42 @@ TEST_F(RecycleOnDatabase, FilesStillNamedOrMissingOrAbsentStay) {
     const std::uint64_t programs = grid("programs", session_);
     EXPECT_EQ(run(fmt::format(R"({{"cmd": "recycle_file", "grid": {}, "id": 1}})", programs), session_),
               invalid("programs: niente file da togliere"));
+}
+
+// A stored path is any text a client or another program saved: a file outside the record's
+// source folder (named whole, climbing out with "..", or of a record without a source) is
+// never moved or deleted, with the bin on or deleting at once, by "recycle_file" or "delete".
+TEST_F(RecycleOnDatabase, FilesOutsideTheirSourcesFolderStay) {
+    const fs::path solo = make(media_ / "solo.mp3");
+    const fs::path outside = make(secret(), "not the station's");
+    const auto left = [](const std::string& file) {
+        return json::parse(fmt::format(
+            R"([{{"file": {}, "reason": "lasciato al suo posto, è fuori dalla cartella della sua sorgente"}}])",
+            json(file).dump()));
+    };
+    for (const std::string_view days : {"31", "0"}) {
+        SCOPED_TRACE(days);
+        set_days(days);
+        const std::vector<std::pair<std::int64_t, std::string>> cases = {
+            {6, outside.string()}, {7, (media_.string() + "\\..\\secret.txt")}, {8, solo.string()}};
+        for (const auto& [id, file] : cases) {
+            const json reply = parsed(recycle(id, session_));
+            EXPECT_EQ(reply["Ok"]["done"], json::array()) << reply.dump();
+            EXPECT_EQ(reply["Ok"]["kept"], left(file)) << reply.dump();
+        }
+        EXPECT_EQ(text_of(outside), "not the station's");
+        EXPECT_EQ(text_of(solo), "audio");
+        EXPECT_FALSE(fs::exists(folder_.path() / "RecycleBin"));
+        EXPECT_FALSE(fs::exists(media_ / "RecycleBin"));
+        EXPECT_TRUE(bin_rows().empty());
+    }
+    // Deleting the records removes their rows and leaves their files.
+    const json deleted =
+        parsed(run(fmt::format(R"({{"cmd": "delete", "grid": {}, "ids": [6, 7, 8]}})", grid("songs", session_)), session_));
+    EXPECT_TRUE(deleted.contains("Ok")) << deleted.dump();
+    EXPECT_EQ(first_column("SELECT COUNT(*) FROM zn_songs WHERE ID IN (6, 7, 8)"), (std::vector<std::string>{"0"}));
+    EXPECT_EQ(text_of(outside), "not the station's");
+    EXPECT_EQ(text_of(solo), "audio");
 }
 
 TEST_F(RecycleOnDatabase, ZeroDaysDeletesAtOnce) {
@@ -250,7 +292,7 @@ TEST_F(RecycleOnDatabase, HourlyPurgeDeletesRowsAtOrBeforeTheLimit) {
 TEST_F(RecycleOnDatabase, ASegmentsFileAndADeletedSongsFileGoIntoTheBin) {
     const std::string m = media_.string();
     schema_->run(fmt::format(R"(
-INSERT INTO zn_programs (ID, Channel, Code, Title, Source) VALUES (20, 'RDX', 'P20', 'Rubrica', '0');
+INSERT INTO zn_programs (ID, Channel, Code, Title, Source) VALUES (20, 'RDX', 'P20', 'Rubrica', '1');
 INSERT INTO zn_programs_segment (ID, ID_Element, Segment, Title, Filename) VALUES (8, 20, 1, 'Prima', '{}/seg.mp4');
 )", m));
     const fs::path segment = make(media_ / "seg.mp4");
