@@ -44,6 +44,8 @@ std::string resolve_root_path(std::string_view stored, const std::optional<std::
 }
 
 bool path_within_root(std::string_view path, const std::optional<std::string>& root) {
+    // A NUL ends the path for the system: the text after it would be checked but never opened.
+    if (path.find('\0') != std::string_view::npos) return false;
     const std::string normal = with_forward_slashes(path);
     for (const std::string_view segment : domain::split_all(normal, '/'))
         if (segment == "..") return false;

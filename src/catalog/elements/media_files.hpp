@@ -24,8 +24,8 @@ namespace nuv::catalog {
 // ends with '\') and the path without its leading backslashes.
 std::string resolve_root_path(std::string_view stored, const std::optional<std::string>& root);
 
-// Whether a path resolved from stored text may be opened, served or removed: it names no
-// ".." folder and, when it is looked up under a root folder, it lies under that folder ('\'
+// Whether a path resolved from stored text may be opened, served or removed: it holds no NUL,
+// names no ".." folder and, when it is looked up under a root folder, it lies under that folder ('\'
 // and '/' both separate, the folder compared with ASCII case folded).
 bool path_within_root(std::string_view path, const std::optional<std::string>& root);
 

@@ -1,6 +1,5 @@
 #include "engine/grids/grid_rows.hpp"
 
-#include "catalog/elements/media_files.hpp"
 #include "catalog/elements_and_sheets.hpp"
 #include "catalog/tables/storage_table.hpp"
 #include "catalog/tables_and_channels.hpp"
@@ -22,6 +21,7 @@
 #include "engine/site/desktop_tools.hpp"
 #include "engine/site/engine_log.hpp"
 #include "engine/site/events_files.hpp"
+#include "engine/site/media_on_disk.hpp"
 #include "grid/id_set.hpp"
 
 #include <fmt/format.h>
@@ -157,10 +157,9 @@ EngineResult<protocol::outcome::File> handle(Engine& engine, const SessionContex
     if (const auto source = data.column_index("Source"); source && *source < cells.size())
         if (const auto id = record_id(cells[*source])) folder = tables(engine).source_path(*id);
     // The route serves this file to the client: it must be the image of this record, under
-    // its source's folder, not any file a stored text can name. A record without a source
-    // folder has no folder to be under, so it shows no image.
-    if (!folder || folder->empty()) return fail(CommandError::invalid("nessuna immagine"));
-    std::optional<std::string> path = catalog::local_file_path(*text, folder);
+    // its source's folder with links followed, not any file a stored text can name. A record
+    // without a source folder has no folder to be under, so it shows no image.
+    std::optional<std::string> path = source_file(*text, folder);
     if (!path) return fail(CommandError::invalid("nessuna immagine"));
     return protocol::outcome::File{std::move(*path)};
 }

@@ -18,6 +18,7 @@
 #include "engine/schedule/state.hpp"
 #include "engine/sheets/open_sheets.hpp"
 #include "engine/sheets/state.hpp"
+#include "engine/site/media_on_disk.hpp"
 
 #include <fmt/format.h>
 
@@ -116,8 +117,8 @@ std::string play_file_path(Engine& engine, const Record& record, std::int64_t so
     return catalog::resolve_root_path(file, root);
 }
 
-// The stored record's file as the media route may serve it: under its source's folder, as
-// the image route takes a record's image. The route streams whatever a token names, and a
+// The stored record's file as the media route may serve it: under its source's folder, links
+// followed (source_file), as the image route takes a record's image. The route streams whatever a token names, and a
 // stored path is any text a client or another program saved ("/etc/hostname", "..\x", a
 // drive path of another folder, which this computer would read from its working folder): such
 // a file plays nothing, and the user is told why. Empty when the record names no file.
@@ -127,7 +128,7 @@ EngineResult<std::string> stored_play_file(Engine& engine, const Record& record,
     if (file.empty()) return file;
     std::optional<std::string> root;
     if (source != 0) root = tables(engine).source_path(source);
-    if (!root || domain::trim_white_space(*root).empty() || !catalog::local_file_path(file, root))
+    if (!source_file(file, root))
         return fail(CommandError::invalid(fmt::format("{}: il file è fuori dalla cartella della sua sorgente", title)));
     return file;
 }

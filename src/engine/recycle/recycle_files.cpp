@@ -1,7 +1,6 @@
 #include "engine/recycle/recycle_files.hpp"
 
 #include "catalog/elements/element_records.hpp"
-#include "catalog/elements/media_files.hpp"
 #include "catalog/elements_and_sheets.hpp"
 #include "catalog/tables_and_channels.hpp"
 #include "config/settings_doc.hpp"
@@ -17,6 +16,7 @@
 #include "engine/sheets/open_sheets.hpp"
 #include "engine/sheets/state.hpp"
 #include "engine/site/engine_log.hpp"
+#include "engine/site/media_on_disk.hpp"
 
 #include <fmt/format.h>
 
@@ -124,12 +124,6 @@ bool no_files(const catalog::RemovedFiles& files) {
     return domain::trim_white_space(files.filename).empty() && domain::trim_white_space(files.fileaudio).empty();
 }
 
-// Whether a record's file lies under its source's folder, the one place the record's files
-// may be moved from or deleted.
-bool under_source_folder(const std::string& file, const std::optional<std::string>& folder) {
-    return folder && !domain::trim_white_space(*folder).empty() && catalog::local_file_path(file, folder).has_value();
-}
-
 }  // namespace
 
 catalog::recycle::BinSettings recycle_settings(const Engine& engine) {
@@ -182,7 +176,7 @@ protocol::Recycled recycle_move_file(Engine& engine, const SessionContext& conte
             // a stored path is any text a client or another program saved ("/etc/hostname",
             // "..\\x"), and a record without a source has no folder to be under. Such a file
             // is left alone, and named only when it is there, as a missing file is passed over.
-            if (!under_source_folder(file, folder->second)) {
+            if (!source_file(file, folder->second)) {
                 if (file_exists_any_separator(file))
                     outcome.kept.push_back({file, "lasciato al suo posto, è fuori dalla cartella della sua sorgente"});
                 continue;

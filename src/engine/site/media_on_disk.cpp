@@ -103,6 +103,22 @@ bool MediaFiles::present(std::string_view stored, const std::optional<std::strin
     return in_root == real_root.end();
 }
 
+std::optional<std::string> source_file(std::string_view stored, const std::optional<std::string>& root) {
+    if (!root || domain::trim_white_space(*root).empty()) return std::nullopt;
+    std::optional<std::string> file = catalog::local_file_path(stored, root);
+    const std::optional<std::string> folder = catalog::local_file_path("", root);
+    if (!file || file->empty() || !folder || folder->empty()) return std::nullopt;
+    std::error_code error;
+    const fs::path real_root = fs::weakly_canonical(*folder, error);
+    if (error) return std::nullopt;
+    const fs::path real_file = fs::weakly_canonical(*file, error);
+    if (error) return std::nullopt;
+    // Component by component, so that /media/a is not taken for a folder of /media/ab.
+    const auto [in_root, in_file] = std::mismatch(real_root.begin(), real_root.end(), real_file.begin(), real_file.end());
+    if (in_root != real_root.end() && !(std::next(in_root) == real_root.end() && in_root->empty())) return std::nullopt;
+    return file;
+}
+
 std::optional<std::string> resolve_row_media_path(std::span<const catalog::SourceRecord> sources,
                                                   const catalog::DailyRow& row, std::string_view file) {
     const std::int64_t id = row.element ? catalog::row_int(*row.element, "source") : 0;

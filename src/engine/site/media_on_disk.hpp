@@ -77,6 +77,14 @@ private:
     std::map<std::string, std::optional<std::filesystem::path>, std::less<>> real_roots_;
 };
 
+// The file of this computer that a record's stored path names, or none where the server may
+// not read, serve, move or delete it for the record: the one rule for a record's own file. The
+// record must have a source folder; the stored path resolves under it
+// (catalog::local_file_path: no "..", no NUL); and with links followed, in the folder's path
+// and in the file's, the file still lies under the folder, so that a link planted in a media
+// folder reaches nothing outside it. A file not there yet counts by the folders it would be in.
+std::optional<std::string> source_file(std::string_view stored, const std::optional<std::string>& root);
+
 // The path on this computer of one of a day row's files, through the media source of the
 // row's element ("source"; 0 for a row without one): none when that source holds no files
 // (a stream, a device); the file text itself when no source has that number; the empty path

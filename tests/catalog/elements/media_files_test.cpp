@@ -61,6 +61,9 @@ TEST(MediaFiles, StayUnderTheirFolder) {
         {"D:\\Media\\sub\\a.jpg", "D:\\Media", true},     {"D:\\Media\\..\\x", "D:\\Media", false},
         {"/etc/passwd", "/srv/media", false},             {"relative/a.jpg", std::nullopt, true},
         {"..\\a.jpg", std::nullopt, false},
+        // The system would open the text before the NUL, another file than the one checked.
+        {std::string("/srv/media/a.mp3\0/../../etc/passwd", 34), "/srv/media", false},
+        {std::string("a.mp3\0", 6), std::nullopt, false},
     };
     for (const Case& c : cases)
         EXPECT_EQ(path_within_root(c.path, c.root), c.allowed) << c.path;

@@ -39,7 +39,8 @@ INSERT INTO zn_songs (ID, Channel, Code, Title, Artist, Source, Filename, Durati
   (2, 'R1', 'S2', 'Beta', 'Bee', '1', 'missing.mp3', 200000, 500, 190000, 0, 0, 0, 0, 60000, 90000, 0, 8);
 INSERT INTO zn_songs (ID, Channel, Code, Title, Source, Filename) VALUES
   (3, 'R1', 'S3', 'Fuori', '1', '/etc/hostname'), (4, 'R1', 'S4', 'Risale', '1', '..\\..\\etc\\hostname'),
-  (5, 'R1', 'S5', 'Senza', '0', 'a.mp3'), (6, 'R1', 'S6', 'Unita', '1', '{media}/../other/b.mp3');
+  (5, 'R1', 'S5', 'Senza', '0', 'a.mp3'), (6, 'R1', 'S6', 'Unita', '1', '{media}/../other/b.mp3'),
+  (7, 'R1', 'S7', 'Legame', '1', 'link.mp3');
 INSERT INTO zn_programs (ID, Channel, Code, Title, Source, Filename) VALUES (10, 'R1', 'P10', 'Rubrica', '1', 'p.mp3');
 INSERT INTO zn_programs_segment (ID, ID_Element, Segment, Title, Filename, Duration, MarkIn) VALUES
   (11, 10, 2, '', 'seg2.mp3', 60000, 100), (12, 10, 3, 'Terza parte', 'C:\\Media\\seg3.mp3', 30000, 0);
@@ -64,6 +65,7 @@ protected:
     void SetUp() override {
         folder_.write("media/a.mp3", "not really audio");
         folder_.write("other/b.mp3", "not really audio");
+        std::filesystem::create_symlink(folder_.path() / "other" / "b.mp3", media_folder() / "link.mp3");
         std::string data = kData;
         data.replace(data.find("{media}"), 7, media_folder().string());
         data.replace(data.find("{media}"), 7, media_folder().string());
@@ -174,6 +176,7 @@ TEST_F(PlayOnDatabase, StoredFilesOutsideTheirSourcesFolderPlayNothing) {
         {4, "Risale"},  // relative, climbing out
         {5, "Senza"},   // no source, so no folder to be under
         {6, "Unita"},   // the folder's path, then ".." into another folder
+        {7, "Legame"},  // a link in the folder to a file of another
     };
     for (const auto& [id, title] : cases)
         EXPECT_EQ(play(fmt::format(R"("table": "zn_songs", "id": {})", id), anna_),

@@ -55,7 +55,8 @@ INSERT INTO zn_songs (ID, Channel, Code, Title, Source, Filename, Fileaudio) VAL
   (5, 'RDX', 'S5', 'Cinque', '1', '  ', ''),
   (6, 'RDX', 'S6', 'Fuori', '1', '{1}', NULL),
   (7, 'RDX', 'S7', 'Risale', '1', '..\\secret.txt', NULL),
-  (8, 'RDX', 'S8', 'Senza', '0', '{0}/solo.mp3', NULL);
+  (8, 'RDX', 'S8', 'Senza', '0', '{0}/solo.mp3', NULL),
+  (9, 'RDX', 'S9', 'Legame', '1', 'link.mp3', NULL);
 INSERT INTO zn_clips (ID, Channel, Code, Title, Source, Filename) VALUES (1, 'TVX', 'K1', 'Clip', '1', '{0}/SHARED.mp3');
 )", m, secret().string()));
         start_engine();
@@ -152,11 +153,13 @@ TEST_F(RecycleOnDatabase, FilesStillNamedOrMissingOrAbsentStay) {
 }
 
 // A stored path is any text a client or another program saved: a file outside the record's
-// source folder (named whole, climbing out with "..", or of a record without a source) is
+// source folder (named whole, climbing out with "..", a link out of the folder, or of a record
+// without a source) is
 // never moved or deleted, with the bin on or deleting at once, by "recycle_file" or "delete".
 TEST_F(RecycleOnDatabase, FilesOutsideTheirSourcesFolderStay) {
     const fs::path solo = make(media_ / "solo.mp3");
     const fs::path outside = make(secret(), "not the station's");
+    fs::create_symlink(outside, media_ / "link.mp3");
     const auto left = [](const std::string& file) {
         return json::parse(fmt::format(
             R"([{{"file": {}, "reason": "lasciato al suo posto, è fuori dalla cartella della sua sorgente"}}])",
@@ -166,7 +169,8 @@ TEST_F(RecycleOnDatabase, FilesOutsideTheirSourcesFolderStay) {
         SCOPED_TRACE(days);
         set_days(days);
         const std::vector<std::pair<std::int64_t, std::string>> cases = {
-            {6, outside.string()}, {7, (media_.string() + "\\..\\secret.txt")}, {8, solo.string()}};
+            {6, outside.string()}, {7, (media_.string() + "\\..\\secret.txt")}, {8, solo.string()},
+            {9, (media_.string() + "\\link.mp3")}};
         for (const auto& [id, file] : cases) {
             const json reply = parsed(recycle(id, session_));
             EXPECT_EQ(reply["Ok"]["done"], json::array()) << reply.dump();
@@ -180,11 +184,12 @@ TEST_F(RecycleOnDatabase, FilesOutsideTheirSourcesFolderStay) {
     }
     // Deleting the records removes their rows and leaves their files.
     const json deleted =
-        parsed(run(fmt::format(R"({{"cmd": "delete", "grid": {}, "ids": [6, 7, 8]}})", grid("songs", session_)), session_));
+        parsed(run(fmt::format(R"({{"cmd": "delete", "grid": {}, "ids": [6, 7, 8, 9]}})", grid("songs", session_)), session_));
     EXPECT_TRUE(deleted.contains("Ok")) << deleted.dump();
-    EXPECT_EQ(first_column("SELECT COUNT(*) FROM zn_songs WHERE ID IN (6, 7, 8)"), (std::vector<std::string>{"0"}));
+    EXPECT_EQ(first_column("SELECT COUNT(*) FROM zn_songs WHERE ID IN (6, 7, 8, 9)"), (std::vector<std::string>{"0"}));
     EXPECT_EQ(text_of(outside), "not the station's");
     EXPECT_EQ(text_of(solo), "audio");
+    EXPECT_TRUE(fs::is_symlink(media_ / "link.mp3"));
 }
 
 TEST_F(RecycleOnDatabase, ZeroDaysDeletesAtOnce) {
