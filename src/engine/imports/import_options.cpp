@@ -190,6 +190,9 @@ std::vector<fs::path> import_folders(const Engine& engine) {
 }
 
 bool within_folders(const std::vector<fs::path>& folders, const fs::path& path) {
+    // The system stops a path at a NUL: the text before it would be checked and opened, and
+    // the name taken from the text after it.
+    if (path.native().find('\0') != fs::path::string_type::npos) return false;
     const std::optional<fs::path> real = resolved(path);
     if (!real) return false;
     for (const fs::path& folder : folders)

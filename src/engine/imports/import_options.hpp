@@ -43,7 +43,7 @@ std::vector<std::filesystem::path> import_folders(const Engine& engine);
 // Whether a file or folder lies inside one of `folders` (import_folders, read once by a job
 // that checks many files) or is one: both are compared with symbolic links and "." and ".."
 // resolved, so neither a link planted in an import folder nor a "..\" in the path leads
-// outside. A path that is not absolute is never inside.
+// outside. A path that is not absolute, or holds a NUL, is never inside.
 bool within_folders(const std::vector<std::filesystem::path>& folders, const std::filesystem::path& path);
 
 // The folder of a destination: `subfolder` (the settings' text, "\" and "/" both separating,

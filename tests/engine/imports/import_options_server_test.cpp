@@ -282,6 +282,9 @@ TEST_F(ImportOptionsOnDatabase, FilesWithinTheImportFolders) {
         {fs::path(extra_.string() + "x") / "a.mp3", false},  // a folder whose name begins alike
         {"in/a.mp3", false},
         {"/etc/passwd", false},
+        // A NUL: the system would take the text before it, a file inside, for a path that
+        // goes on ("…/a.mp3\0/../../etc/passwd" was checked as a.mp3 and named after the rest).
+        {fs::path(extra_.string() + std::string("/a.mp3\0", 7)), false},
     };
     for (const auto& [path, inside] : cases) EXPECT_EQ(engine::within_folders(engine::import_folders(*engine_), path), inside) << path;
 }
