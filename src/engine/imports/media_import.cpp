@@ -10,6 +10,7 @@
 #include "catalog/tables_and_channels.hpp"
 #include "config/files.hpp"
 #include "domain/date_time.hpp"
+#include "domain/text.hpp"
 #include "engine/core/catalog_access.hpp"
 #include "engine/core/change_events.hpp"
 #include "engine/imports/adv_import.hpp"
@@ -25,6 +26,7 @@
 #include <filesystem>
 #include <fmt/format.h>
 #include <system_error>
+#include <unordered_set>
 #include <utility>
 
 namespace nuv::engine {
@@ -67,14 +69,15 @@ std::string with_slashes(std::string text) {
 }
 
 // The files to import: trimmed, empty ones dropped, a name already kept (ASCII case
-// folded) dropped, in the order given.
+// folded) dropped, in the order given. The names kept are looked up by their folded text, so
+// that a long list costs its length, not its length squared (20,000 names held the engine
+// 13 s when each was compared with every other).
 std::vector<std::string> kept_files(const std::vector<std::string>& given) {
     std::vector<std::string> files;
+    std::unordered_set<std::string> folded;
     for (const std::string& text : given) {
         std::string file = trimmed(text);
-        if (file.empty()) continue;
-        if (std::ranges::any_of(files, [&](const std::string& kept) { return equal_ascii_caseless(kept, file); }))
-            continue;
+        if (file.empty() || !folded.insert(domain::ascii_lower(file)).second) continue;
         files.push_back(std::move(file));
     }
     return files;
