@@ -26,9 +26,7 @@ const path = require('node:path');
 const ROOT = path.resolve(__dirname, '..');
 const { chromium } = require(path.join(ROOT, 'tests', 'web', 'node_modules', 'playwright-core'));
 
-const CHROMIUM = process.env.NUV_CHROMIUM || '/usr/bin/chromium';
-const CHROMIUM_FLAGS = ['--headless', '--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run',
-  '--disable-background-networking', '--disable-component-update', '--disable-sync'];
+const { CHROMIUM, CHROMIUM_FLAGS } = require(path.join(ROOT, 'tests', 'web', 'chromium'));
 const VIEWPORT = { width: 1366, height: 768 };
 const SMOOTH_FRAMES = 200;
 const SMOOTH_ROWS_PER_FRAME = 2;

@@ -25,8 +25,8 @@ namespace nuv::catalog {
 std::string resolve_root_path(std::string_view stored, const std::optional<std::string>& root);
 
 // Whether a path resolved from stored text may be opened, served or removed: it holds no NUL,
-// names no ".." folder and, when it is looked up under a root folder, it lies under that folder ('\'
-// and '/' both separate, the folder compared with ASCII case folded).
+// names no ".." folder and, when it is looked up under a root folder, it lies under that
+// folder ('\' and '/' both separate, the folder compared with ASCII case folded).
 bool path_within_root(std::string_view path, const std::optional<std::string>& root);
 
 // The file of this computer that a stored path names: resolve_root_path, refused (none) when

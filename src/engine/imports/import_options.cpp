@@ -15,6 +15,7 @@
 #include "engine/sheets/open_sheets.hpp"
 #include "engine/sheets/state.hpp"
 #include "engine/site/desktop_tools.hpp"
+#include "engine/site/media_on_disk.hpp"
 
 #include <fmt/format.h>
 
@@ -41,23 +42,6 @@ std::string local_folder(std::string_view folder) {
 }
 
 // A path with its links, "." and ".." resolved as far as it exists; the rest as written.
-std::optional<fs::path> resolved(const fs::path& path) {
-    if (!path.is_absolute()) return std::nullopt;
-    std::error_code error;
-    fs::path real = fs::weakly_canonical(path, error);
-    if (error) return std::nullopt;
-    return real.lexically_normal();
-}
-
-bool lies_within(const fs::path& path, const fs::path& root) {
-    auto inside = path.begin();
-    for (auto part = root.begin(); part != root.end(); ++part, ++inside) {
-        if (part->empty() && std::next(part) == root.end()) return true;  // a root written with a final "/"
-        if (inside == path.end() || *inside != *part) return false;
-    }
-    return true;
-}
-
 // The settings document of this computer; empty when there is none or it cannot be read.
 config::SettingsDoc computer_settings(const Engine& engine) {
     if (!engine.start.site) return {};
@@ -193,10 +177,10 @@ bool within_folders(const std::vector<fs::path>& folders, const fs::path& path) 
     // The system stops a path at a NUL: the text before it would be checked and opened, and
     // the name taken from the text after it.
     if (path.native().find('\0') != fs::path::string_type::npos) return false;
-    const std::optional<fs::path> real = resolved(path);
+    const std::optional<fs::path> real = real_path(path);
     if (!real) return false;
     for (const fs::path& folder : folders)
-        if (const std::optional<fs::path> root = resolved(folder); root && lies_within(*real, *root)) return true;
+        if (const std::optional<fs::path> root = real_path(folder); root && lies_within(*real, *root)) return true;
     return false;
 }
 
@@ -315,8 +299,8 @@ EngineResult<protocol::FolderList> handle(Engine& engine, const SessionContext& 
 
     protocol::FolderList list;
     list.path = path;
-    const std::optional<fs::path> real = resolved(path);
-    const bool at_a_root = std::any_of(roots.begin(), roots.end(), [&](const fs::path& root) { return resolved(root) == real; });
+    const std::optional<fs::path> real = real_path(path);
+    const bool at_a_root = std::any_of(roots.begin(), roots.end(), [&](const fs::path& root) { return real_path(root) == real; });
     list.parent = at_a_root ? std::optional<std::string>(std::string()) : parent_as_written(path);
     for (; listing != fs::directory_iterator(); listing.increment(error)) {
         if (list.entries.size() == kBrowseEntryLimit) {

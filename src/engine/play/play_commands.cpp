@@ -107,27 +107,31 @@ EngineResult<void> check_play_table(const Engine& engine, const SessionContext& 
     return {};
 }
 
+// The folder of a media source; none for no source (0).
+std::optional<std::string> source_root(Engine& engine, std::int64_t source) {
+    if (source == 0) return std::nullopt;
+    return tables(engine).source_path(source);
+}
+
 // The record's file (Fileaudio, else Filename) resolved against its source's folder.
-std::string play_file_path(Engine& engine, const Record& record, std::int64_t source) {
+std::string play_file_path(const Record& record, const std::optional<std::string>& root) {
     std::string file = record_text(record, "Fileaudio");
     if (file.empty()) file = record_text(record, "Filename");
     if (file.empty()) return file;
-    std::optional<std::string> root;
-    if (source != 0) root = tables(engine).source_path(source);
     return catalog::resolve_root_path(file, root);
 }
 
-// The stored record's file as the media route may serve it: under its source's folder, links
-// followed (source_file), as the image route takes a record's image. The route streams whatever a token names, and a
-// stored path is any text a client or another program saved ("/etc/hostname", "..\x", a
-// drive path of another folder, which this computer would read from its working folder): such
-// a file plays nothing, and the user is told why. Empty when the record names no file.
+// The stored record's file as the media route may serve it: under its source's folder with
+// links followed (source_file), as the image route takes a record's image. The route streams
+// whatever a token names, and a stored path is any text a client or another program saved
+// ("/etc/hostname", "..\x", a drive path of another folder, which this computer would read
+// from its working folder): such a file plays nothing, and the user is told why. Empty when
+// the record names no file.
 EngineResult<std::string> stored_play_file(Engine& engine, const Record& record, std::int64_t source,
                                            std::string_view title) {
-    std::string file = play_file_path(engine, record, source);
+    const std::optional<std::string> root = source_root(engine, source);
+    std::string file = play_file_path(record, root);
     if (file.empty()) return file;
-    std::optional<std::string> root;
-    if (source != 0) root = tables(engine).source_path(source);
     if (!source_file(file, root))
         return fail(CommandError::invalid(fmt::format("{}: il file è fuori dalla cartella della sua sorgente", title)));
     return file;
@@ -297,7 +301,7 @@ EngineResult<protocol::PlayItem> handle(Engine& engine, const SessionContext& co
 
     // The typed file counts only where it cannot reach beyond the station's media; else the
     // stored one plays, under its own source's folder.
-    std::string file = play_file_path(engine, values, record_number(values, "Source"));
+    std::string file = play_file_path(values, source_root(engine, record_number(values, "Source")));
     const bool typed_file_allowed =
         file.empty() ||
         (has_right(engine, context, sheet->table) == Access::Full && under_media_source(engine, file));

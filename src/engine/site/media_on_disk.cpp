@@ -96,11 +96,24 @@ bool MediaFiles::present(std::string_view stored, const std::optional<std::strin
     }
     if (!known->second) return false;
     const fs::path real_file = fs::canonical(*file, error);
-    if (error) return false;
-    // Component by component, so that /media/a is not taken for a folder of /media/ab.
-    const fs::path& real_root = *known->second;
-    const auto [in_root, in_file] = std::mismatch(real_root.begin(), real_root.end(), real_file.begin(), real_file.end());
-    return in_root == real_root.end();
+    return !error && lies_within(real_file, *known->second);
+}
+
+std::optional<fs::path> real_path(const fs::path& path) {
+    if (!path.is_absolute()) return std::nullopt;
+    std::error_code error;
+    fs::path real = fs::weakly_canonical(path, error);
+    if (error) return std::nullopt;
+    return real.lexically_normal();
+}
+
+bool lies_within(const fs::path& path, const fs::path& root) {
+    auto inside = path.begin();
+    for (auto part = root.begin(); part != root.end(); ++part, ++inside) {
+        if (part->empty() && std::next(part) == root.end()) return true;  // a root written with a final "/"
+        if (inside == path.end() || *inside != *part) return false;
+    }
+    return true;
 }
 
 std::optional<std::string> source_file(std::string_view stored, const std::optional<std::string>& root) {
@@ -108,14 +121,9 @@ std::optional<std::string> source_file(std::string_view stored, const std::optio
     std::optional<std::string> file = catalog::local_file_path(stored, root);
     const std::optional<std::string> folder = catalog::local_file_path("", root);
     if (!file || file->empty() || !folder || folder->empty()) return std::nullopt;
-    std::error_code error;
-    const fs::path real_root = fs::weakly_canonical(*folder, error);
-    if (error) return std::nullopt;
-    const fs::path real_file = fs::weakly_canonical(*file, error);
-    if (error) return std::nullopt;
-    // Component by component, so that /media/a is not taken for a folder of /media/ab.
-    const auto [in_root, in_file] = std::mismatch(real_root.begin(), real_root.end(), real_file.begin(), real_file.end());
-    if (in_root != real_root.end() && !(std::next(in_root) == real_root.end() && in_root->empty())) return std::nullopt;
+    const std::optional<fs::path> real_root = real_path(*folder);
+    const std::optional<fs::path> real_file = real_path(*file);
+    if (!real_root || !real_file || !lies_within(*real_file, *real_root)) return std::nullopt;
     return file;
 }
 

@@ -77,6 +77,14 @@ private:
     std::map<std::string, std::optional<std::filesystem::path>, std::less<>> real_roots_;
 };
 
+// An absolute path with its links, "." and ".." resolved, as far as it exists (the rest
+// taken as written); none for a relative path or one that cannot be looked at.
+std::optional<std::filesystem::path> real_path(const std::filesystem::path& path);
+
+// Whether a resolved path is the resolved folder `root` or lies under it, compared component
+// by component, so that /media/a is not taken for a folder of /media/ab.
+bool lies_within(const std::filesystem::path& path, const std::filesystem::path& root);
+
 // The file of this computer that a record's stored path names, or none where the server may
 // not read, serve, move or delete it for the record: the one rule for a record's own file. The
 // record must have a source folder; the stored path resolves under it
