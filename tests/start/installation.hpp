@@ -1,7 +1,8 @@
 #pragma once
 // A station's installation for the built program: a fixture shared folder whose
 // configuration points at the harness's MariaDB (a schema of the suite's own), and an empty
-// root folder; the program is started on it with --root, --shared and the computer name.
+// root folder; the program is started on it with --root, --shared and the computer name,
+// whose notices go to 127.0.0.1.
 
 #include "db/test_database.hpp"
 #include "temp_folder.hpp"
@@ -24,6 +25,10 @@ public:
                           database->password + "</db_password><db_prefix>ZN</db_prefix><db_timeout>5</db_timeout>"
                           "<requiredfield>Artist,Year</requiredfield></root>"
                           "<code><mode>1</mode><charsnumber>6</charsnumber></code></Settings>");
+        // The computer's notices to the station's devices stay on this machine, whatever its
+        // network (the default is the local subnet's broadcast).
+        folder_.write("shared/Config/Computer/PC-REGIA/Zentaro_Configuration.xml",
+                      "<Settings><general><BroadcastAddress>127.0.0.1</BroadcastAddress></general></Settings>");
         host_ = database->host;
         port_ = database->port;
         std::filesystem::create_directories(folder_ / "root");

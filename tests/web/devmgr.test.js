@@ -39,10 +39,6 @@ function writeFiles(shared) {
     tag(3, 'C', 'Tre') + '</DeviceManagerSettings>');
   fs.writeFileSync(path.join(managers, 'PC1', 'Routing.xml'), '<DeviceManagerSettings>' + tag(1, 'R', 'Studio') +
     '</DeviceManagerSettings>');
-  const computer = path.join(shared, 'Config', 'Computer', 'PC-WEB');
-  fs.mkdirSync(computer, { recursive: true });
-  fs.writeFileSync(path.join(computer, 'Zentaro_Configuration.xml'),
-    '<Settings><general><BroadcastAddress>127.0.0.1</BroadcastAddress></general></Settings>');
   return managers;
 }
 

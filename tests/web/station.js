@@ -50,6 +50,10 @@ function installation(rows, options) {
     '<Settings><root><db_server>' + DB.host + '</db_server><db_port>' + DB.port + '</db_port><db_schema>' + name +
     '</db_schema><db_username>' + DB.user + '</db_username><db_password>' + DB.password +
     '</db_password><db_prefix>ZN</db_prefix><db_timeout>' + dbTimeout + '</db_timeout></root></Settings>');
+  // The computer's notices to the station's devices stay on this machine, whatever its network.
+  fs.mkdirSync(path.join(folder, 'shared', 'Config', 'Computer', 'PC-WEB'), { recursive: true });
+  fs.writeFileSync(path.join(folder, 'shared', 'Config', 'Computer', 'PC-WEB', 'Zentaro_Configuration.xml'),
+    '<Settings><general><BroadcastAddress>127.0.0.1</BroadcastAddress></general></Settings>');
   return {
     args: ['--root', path.join(folder, 'root'), '--shared', path.join(folder, 'shared'), '--computer', 'PC-WEB'],
     sql: (text) => mariadb(name, text),
