@@ -41,6 +41,7 @@ constexpr std::uint8_t kFailed = 8;
 constexpr std::string_view kRecycleTable = "recyclebin";
 constexpr std::string_view kMediaTables[] = {"songs", "clips", "commercials", "voiceover", "announces"};
 constexpr std::string_view kNotBinFile = "non è un file di una cartella RecycleBin";
+constexpr std::string_view kOutsideFolders = "è fuori dalle cartelle delle sorgenti e dal cestino della cartella condivisa";
 
 fs::path local_path(std::string_view path) {
     std::string text(path);
@@ -134,6 +135,28 @@ catalog::recycle::BinSettings recycle_settings(const Engine& engine) {
     const config::SettingsDoc& settings = document ? *document : empty;
     return catalog::recycle::parse_settings(settings.get("root", "recyclebin_enable", "1"),
                                             settings.get("root", "recyclebin_days", "31"));
+}
+
+BinFolders::BinFolders(Engine& engine) {
+    const auto add = [&](std::string_view folder, bool may_be_link) {
+        std::string_view text = domain::trim_white_space(folder);
+        while (!text.empty() && (text.back() == '/' || text.back() == '\\')) text.remove_suffix(1);
+        if (text.empty()) return;
+        const fs::path local = local_path(text);
+        std::error_code error;
+        // The shared bin folder is the one root that no source names: a link planted there
+        // would make it the whole disk.
+        if (!may_be_link && fs::is_symlink(local, error)) return;
+        if (std::optional<fs::path> real = real_path(local)) roots_.push_back(std::move(*real));
+    };
+    if (engine.start.site) add(recycle_bin_folder(engine), false);
+    for (const catalog::MediaSource& source : elements(engine).media_sources()) add(source.path, true);
+}
+
+bool BinFolders::hold(std::string_view path) const {
+    if (path.find('\0') != std::string_view::npos) return false;
+    const std::optional<fs::path> real = real_path(local_path(path));
+    return real && std::any_of(roots_.begin(), roots_.end(), [&](const fs::path& root) { return lies_within(*real, root); });
 }
 
 std::string recycle_bin_folder(const Engine& engine) {
@@ -307,6 +330,7 @@ EngineResult<protocol::Recycled> handle(Engine& engine, const SessionContext& co
     NUV_TRY(check_recycle_grid(engine, context, command.grid));
     const std::vector<RecycleEntry> entries = NUV_TRY(chosen_entries(engine, command.grid, command.ids));
     const std::string bin_folder = recycle_bin_folder(engine);
+    const BinFolders bins(engine);
     protocol::Recycled outcome;
     std::vector<std::int64_t> restored;
     for (const RecycleEntry& entry : entries) {
@@ -320,6 +344,15 @@ EngineResult<protocol::Recycled> handle(Engine& engine, const SessionContext& co
                                     entry.id, paths.in_bin, paths.origin));
             outcome.kept.push_back(
                 {entry.filename, fmt::format("non ripristinato: {} o la sua origine non è ammessa", kNotBinFile)});
+            continue;
+        }
+        const bool origin_held = entry.source > 0 ? source_file(entry.filename_from, folder).has_value()
+                                                  : bins.hold(paths.origin);
+        if (!bins.hold(paths.in_bin) || !origin_held) {
+            recycle_log(engine, &context, kFailed,
+                        fmt::format("RECYCLE BIN. Row {} left alone: {} or {} outside the station's folders", entry.id,
+                                    paths.in_bin, paths.origin));
+            outcome.kept.push_back({entry.filename, fmt::format("non ripristinato: {}", kOutsideFolders)});
             continue;
         }
         if (file_exists_any_separator(paths.origin) && !command.overwrite) {
@@ -351,6 +384,7 @@ EngineResult<protocol::Deleted> delete_recyclebin_rows(Engine& engine, const Ses
     NUV_TRY(check_recycle_grid(engine, context, grid));
     const std::vector<RecycleEntry> entries = NUV_TRY(chosen_entries(engine, grid, ids));
     const std::string bin_folder = recycle_bin_folder(engine);
+    const BinFolders bins(engine);
     protocol::Deleted outcome;
     std::vector<std::int64_t> deleted;
     for (const RecycleEntry& entry : entries) {
@@ -359,6 +393,12 @@ EngineResult<protocol::Deleted> delete_recyclebin_rows(Engine& engine, const Ses
             recycle_log(engine, &context, kFailed,
                         fmt::format("RECYCLE BIN. Row {} left alone: {} is not a RecycleBin file", entry.id, in_bin));
             outcome.not_deleted.push_back({Value::integer(entry.id), entry.filename, std::string(kNotBinFile)});
+            continue;
+        }
+        if (!bins.hold(in_bin)) {
+            recycle_log(engine, &context, kFailed,
+                        fmt::format("RECYCLE BIN. Row {} left alone: {} outside the station's folders", entry.id, in_bin));
+            outcome.not_deleted.push_back({Value::integer(entry.id), entry.filename, std::string(kOutsideFolders)});
             continue;
         }
         if (const std::error_code error = delete_file_any_separator(in_bin)) {

@@ -6,8 +6,9 @@
 // it touches the file system and the database.
 //
 // The list is shared with other programs, so its rows are never trusted as paths: the bin
-// deletes or moves only files that lie in a folder named RecycleBin, and puts a file back
-// only where the row says it came from (catalog/recycle/bin_paths.hpp).
+// deletes or moves only files that lie in a folder named RecycleBin within the station's
+// folders (BinFolders), and puts a file back only where the row says it came from
+// (catalog/recycle/bin_paths.hpp).
 
 #include "catalog/recycle/bin_paths.hpp"
 #include "catalog/recycle/bin_settings.hpp"
@@ -16,6 +17,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <filesystem>
 #include <optional>
 #include <span>
 #include <string>
@@ -67,6 +69,21 @@ protocol::Recycled recycle_move_file(Engine& engine, const SessionContext& conte
 // rows whose files are gone removed from the list.
 EngineResult<protocol::Deleted> delete_recyclebin_rows(Engine& engine, const SessionContext& context,
                                                        std::uint64_t grid, std::span<const domain::Value> ids);
+
+// The folders that files of the bin may lie in, with links resolved: the shared folder's
+// RecycleBin and every media source's folder (the bin beside a file lies in the file's own
+// source folder). A row of the list is any text another program saved, and a link planted in
+// a shared folder can point anywhere: a path that resolves outside them is left alone.
+class BinFolders {
+public:
+    explicit BinFolders(Engine& engine);
+    // Whether the path, links followed, lies within one of the folders; never for a relative
+    // path or one holding a NUL.
+    bool hold(std::string_view path) const;
+
+private:
+    std::vector<std::filesystem::path> roots_;
+};
 
 // The current date and time in UTC.
 domain::DateTime utc_now();

@@ -45,6 +45,7 @@ void purge_recycle_bin(Engine& engine, const domain::DateTime& now_utc) {
         return;
     }
     const std::string bin_folder = recycle_bin_folder(engine);
+    const BinFolders bins(engine);
     const auto date = [](const std::optional<domain::DateTime>& value) {
         return value ? domain::format_date_time_pattern(*value, "%d/%m/%Y %H:%M:%S") : std::string();
     };
@@ -55,6 +56,12 @@ void purge_recycle_bin(Engine& engine, const domain::DateTime& now_utc) {
             recycle_log(engine, nullptr, 8,
                         fmt::format("RECYCLE BIN AUTOMATIC. Row {} left alone: {} is not a RecycleBin file", entry.id,
                                     in_bin));
+            continue;
+        }
+        if (!bins.hold(in_bin)) {
+            recycle_log(engine, nullptr, 8,
+                        fmt::format("RECYCLE BIN AUTOMATIC. Row {} left alone: {} outside the station's folders",
+                                    entry.id, in_bin));
             continue;
         }
         if (delete_file_any_separator(in_bin)) continue;  // stays listed for the next purge

@@ -272,6 +272,45 @@ TEST_F(RecycleOnDatabase, HostileRowsTouchNoFile) {
     EXPECT_NE(todays_log().find("left alone"), std::string::npos);
 }
 
+// A row's RecycleBin folder must lie, links followed, in a source's folder or be the shared
+// folder's: one elsewhere on the disk, or reached through a link planted in the media folder,
+// is neither emptied nor restored from, by a user or by the purge.
+TEST_F(RecycleOnDatabase, BinFoldersOutsideTheStationsFoldersTouchNoFile) {
+    const fs::path outside = folder_.path() / "outside";
+    const fs::path elsewhere = make(folder_.path() / "elsewhere" / "RecycleBin" / "f.mp3", "elsewhere");
+    make(outside / "g.mp3", "outside");
+    fs::create_directories(media_ / "sub");
+    fs::create_symlink(outside, media_ / "sub" / "RecycleBin");
+    const std::int64_t far = add_row((folder_.path() / "elsewhere" / "f.mp3").string(), elsewhere.string());
+    const std::int64_t linked = add_row((media_ / "sub" / "g.mp3").string(), (media_ / "sub" / "RecycleBin" / "g.mp3").string());
+    const std::uint64_t bin = grid("recyclebin", session_);
+    const std::string reason = "è fuori dalle cartelle delle sorgenti e dal cestino della cartella condivisa";
+
+    const json restored = parsed(run(
+        fmt::format(R"({{"cmd": "recycle_restore", "grid": {}, "ids": [{}, {}], "overwrite": true}})", bin, far, linked),
+        session_));
+    EXPECT_EQ(restored["Ok"]["done"], json::array()) << restored.dump();
+    EXPECT_EQ(restored["Ok"]["kept"],
+              json::parse(fmt::format(R"([{{"file": {}, "reason": {}}}, {{"file": {}, "reason": {}}}])",
+                                      json(elsewhere.string()).dump(), json("non ripristinato: " + reason).dump(),
+                                      json((media_ / "sub" / "RecycleBin" / "g.mp3").string()).dump(),
+                                      json("non ripristinato: " + reason).dump())))
+        << restored.dump();
+    EXPECT_FALSE(fs::exists(media_ / "sub" / "g.mp3"));
+    EXPECT_FALSE(fs::exists(folder_.path() / "elsewhere" / "f.mp3"));
+
+    const json deleted = parsed(run(fmt::format(R"({{"cmd": "delete", "grid": {}, "ids": [{}, {}]}})", bin, far, linked), session_));
+    EXPECT_EQ(deleted["Ok"]["deleted"], json::array()) << deleted.dump();
+    ASSERT_EQ(deleted["Ok"]["not_deleted"].size(), 2U) << deleted.dump();
+    EXPECT_NE(deleted.dump().find(json(reason).dump()), std::string::npos) << deleted.dump();
+
+    engine::purge_recycle_bin(*engine_, domain::DateTime{2030, 1, 1, 0, 0, 0, 0});
+    EXPECT_EQ(text_of(elsewhere), "elsewhere");
+    EXPECT_EQ(text_of(outside / "g.mp3"), "outside");
+    EXPECT_EQ(bin_rows().size(), 2U);
+    EXPECT_NE(todays_log().find("outside the station's folders"), std::string::npos);
+}
+
 TEST_F(RecycleOnDatabase, HourlyPurgeDeletesRowsAtOrBeforeTheLimit) {
     const fs::path january = make(media_ / "RecycleBin" / "jan.mp3");
     const fs::path march = make(media_ / "RecycleBin" / "mar.mp3");
