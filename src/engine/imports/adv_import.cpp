@@ -25,7 +25,10 @@
 #include <array>
 #include <chrono>
 #include <map>
+#include <set>
+#include <string_view>
 #include <system_error>
+#include <unordered_set>
 #include <utility>
 
 namespace nuv::engine {
@@ -130,9 +133,10 @@ private:
 
 std::string date_texts(const std::vector<AdvSpot>& spots) {
     std::vector<std::string> texts;
+    std::set<std::optional<domain::Date>> seen;  // each date once, without searching the texts
     for (const AdvSpot& spot : spots) {
-        std::string text = spot.date ? domain::format_date_pattern(*spot.date, "%d/%m/%Y") : "senza data";
-        if (std::ranges::find(texts, text) == texts.end()) texts.push_back(std::move(text));
+        if (!seen.insert(spot.date).second) continue;
+        texts.push_back(spot.date ? domain::format_date_pattern(*spot.date, "%d/%m/%Y") : "senza data");
     }
     std::string joined;
     for (const std::string& text : texts) joined += (joined.empty() ? "" : ", ") + text;
@@ -169,8 +173,9 @@ void read_list(ImportJob& job, CommercialsJobState& adv, const std::vector<fs::p
     }
     if (stem.starts_with(kJoinedPrefix)) {
         JoinedList joined{path, {}};
+        std::set<std::optional<domain::Date>> seen;
         for (const AdvSpot& spot : spots)
-            if (std::ranges::find(joined.days, spot.date) == joined.days.end()) joined.days.push_back(spot.date);
+            if (seen.insert(spot.date).second) joined.days.push_back(spot.date);
         adv.joined_lists.push_back(std::move(joined));
     }
     for (AdvSpot& spot : spots) adv.spots.push_back(std::move(spot));
@@ -334,7 +339,7 @@ std::vector<ProbeResult> probe_new_commercials(const ProbeInput& input) {
             name = media_name ? code : code + input.default_extension;
             on_disk = index->on_disk(name);
         }
-        result.probe = media::probe_media(input.tools, (input.folder / on_disk).string());
+        result.probe = media::probe_media(input.tools, (input.folder / on_disk).string(), input.cancel.get());
         result.stored_name = input.subfolder + name;
         results.push_back(std::move(result));
     }
@@ -383,9 +388,9 @@ EngineResult<protocol::ImportStatus> import_commercials_lists(Engine& engine, co
     for (const AdvSpot* spot : candidates) codes.push_back(spot->code);
     auto existing = elements(engine).existing_codes(table, codes, "");
     if (!existing) return fail(CommandError::invalid(existing.error().message()));
+    const std::unordered_set<std::string_view> known(existing->begin(), existing->end());
     for (const AdvSpot* spot : candidates)
-        if (std::ranges::find(*existing, spot->code) == existing->end())
-            adv->new_commercials.push_back({spot->code, spot->title});
+        if (!known.contains(spot->code)) adv->new_commercials.push_back({spot->code, spot->title});
 
     const catalog::ResolvedChannel channel = NUV_TRY(resolve_channel(engine, context.channel));
     const std::string prepared = catalog::import::trim_separators(settings.subfolder);

@@ -101,9 +101,7 @@ void import_into_sheet(Engine& engine, ImportJob& job, const std::string& file, 
     const ColumnValues sheet_values = sheet.record.values;
     const domain::LengthFormat length_format = sheet.length_format;
 
-    std::optional<std::size_t> position;
-    for (std::size_t i = 0; i < job.segment_files.size() && !position; ++i)
-        if (domain::equals_ascii_ci(job.segment_files[i], decided.stored_name)) position = i;
+    const std::optional<std::size_t> position = job.segment_position(decided.stored_name);
     protocol::ImportedSegment segment;
     segment.file = file;
     bool media_only = false;

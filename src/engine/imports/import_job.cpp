@@ -47,6 +47,19 @@ void ImportJob::push_line_text(std::string file, protocol::ImportOutcome outcome
     status.lines.push_back(protocol::ImportLine{std::move(file), outcome, std::move(text), std::nullopt});
 }
 
+std::optional<std::size_t> ImportJob::segment_position(std::string_view name) {
+    // A list given anew (shorter than what was indexed) is indexed again.
+    if (indexed_segments > segment_files.size()) {
+        segment_positions.clear();
+        indexed_segments = 0;
+    }
+    for (; indexed_segments < segment_files.size(); ++indexed_segments)
+        segment_positions.try_emplace(domain::ascii_lower(segment_files[indexed_segments]), indexed_segments);
+    const auto found = segment_positions.find(domain::ascii_lower(name));
+    if (found == segment_positions.end()) return std::nullopt;
+    return found->second;
+}
+
 EngineResult<ImportJob*> current_import_job(Engine& engine, const SessionContext& context) {
     if (!engine.import_job) return fail(CommandError::invalid("nessuna importazione"));
     if (engine.import_job->context.user != context.user)

@@ -29,7 +29,9 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <thread>
+#include <unordered_map>
 #include <variant>
 #include <vector>
 
@@ -124,6 +126,11 @@ struct ImportJob {
     SessionContext context;  // of the request that started the job
     std::string table;       // the target's table key
     std::vector<std::string> segment_files;
+    // The first position of each name among segment_files (ASCII case folded), for the names
+    // up to indexed_segments: each file of a sheet import is looked up here, where a search of
+    // the list cost the files times the segments.
+    std::unordered_map<std::string, std::size_t> segment_positions;
+    std::size_t indexed_segments = 0;
     protocol::ImportSettings settings;  // as adjusted by the start
     std::string source_folder;          // the chosen media source's folder
     std::vector<std::string> files;     // trimmed, without duplicates
@@ -161,6 +168,9 @@ struct ImportJob {
     void push_line_text(std::string file, protocol::ImportOutcome outcome, std::string text);
 
     bool cancelled() const { return cancel->load(); }
+
+    // The position of the first of segment_files named `name`, ASCII case ignored.
+    std::optional<std::size_t> segment_position(std::string_view name);
 };
 
 // The job in the slot when the caller may see it: its user (both absent, or equal) started
@@ -215,6 +225,13 @@ EngineResult<protocol::ImportStatus> handle(Engine& engine, const SessionContext
                                             const protocol::command::ImportStatus& command);
 EngineResult<protocol::ImportStatus> handle(Engine& engine, const SessionContext& context,
                                             const protocol::command::ImportCancel& command);
+// What one "import" may carry, refused before anything else is looked at: more files than a
+// person picks in the dialog (a folder lists at most 5,000 entries), more segment files than
+// a sheet shows, texts longer than a path of this computer.
+inline constexpr std::size_t kMaxImportFiles = 10'000;
+inline constexpr std::size_t kMaxImportSegmentFiles = 10'000;
+inline constexpr std::size_t kMaxImportTextBytes = 4'096;
+
 // "import": a media import of an open grid's table or of an open sheet.
 EngineResult<protocol::ImportStatus> handle(Engine& engine, const SessionContext& context,
                                             const protocol::command::Import& command);

@@ -174,14 +174,18 @@ std::vector<fs::path> import_folders(const Engine& engine) {
 }
 
 bool within_folders(const std::vector<fs::path>& folders, const fs::path& path) {
+    return resolved_within_folders(folders, path).has_value();
+}
+
+std::optional<fs::path> resolved_within_folders(const std::vector<fs::path>& folders, const fs::path& path) {
     // The system stops a path at a NUL: the text before it would be checked and opened, and
     // the name taken from the text after it.
-    if (path.native().find('\0') != fs::path::string_type::npos) return false;
-    const std::optional<fs::path> real = real_path(path);
-    if (!real) return false;
+    if (path.native().find('\0') != fs::path::string_type::npos) return std::nullopt;
+    std::optional<fs::path> real = real_path(path);
+    if (!real) return std::nullopt;
     for (const fs::path& folder : folders)
-        if (const std::optional<fs::path> root = real_path(folder); root && lies_within(*real, *root)) return true;
-    return false;
+        if (const std::optional<fs::path> root = real_path(folder); root && lies_within(*real, *root)) return real;
+    return std::nullopt;
 }
 
 EngineResult<void> check_subfolder(std::string_view subfolder) {

@@ -45,6 +45,9 @@ std::vector<std::filesystem::path> import_folders(const Engine& engine);
 // resolved, so neither a link planted in an import folder nor a "..\" in the path leads
 // outside. A path that is not absolute, or holds a NUL, is never inside.
 bool within_folders(const std::vector<std::filesystem::path>& folders, const std::filesystem::path& path);
+// The same check giving the path as resolved (links, "." and ".." followed) when it is inside.
+std::optional<std::filesystem::path> resolved_within_folders(const std::vector<std::filesystem::path>& folders,
+                                                             const std::filesystem::path& path);
 
 // The folder of a destination: `subfolder` (the settings' text, "\" and "/" both separating,
 // separators at both ends and white space around it ignored) under `source_folder`. Invalid

@@ -9,6 +9,10 @@
 
 #include <fmt/format.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
@@ -54,7 +58,7 @@ void save_cover(const WorkerInput& input, const std::string& working, std::uint6
     const std::string name = fmt::format("Metadata\\{}.jpg", random_hex_id());
     const std::string folder = folder_of(input.destination);
     const std::string cover = with_slashes(folder + name);
-    if (auto failed = media::extract_cover(input.tools, working, stream, cover)) {
+    if (auto failed = media::extract_cover(input.tools, working, stream, cover, input.cancel.get())) {
         result.notes.push_back(fmt::format("copertina non salvata: {}", *failed));
         return;
     }
@@ -110,6 +114,30 @@ std::optional<std::int64_t> code_check_answer(std::future<std::optional<std::int
 
 }  // namespace
 
+OpenedSource::~OpenedSource() {
+    if (fd_ >= 0) ::close(fd_);
+}
+
+SourceCheck open_import_source(const fs::path& real) {
+    SourceCheck check;
+    const int fd = ::open(real.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY);
+    if (fd < 0) {
+        check.link_appeared = errno == ELOOP;
+        return check;
+    }
+    auto opened = std::make_shared<OpenedSource>(fd);
+    struct stat info {};
+    if (::fstat(fd, &info) != 0) return check;
+    if (!S_ISREG(info.st_mode)) {
+        check.not_regular = true;
+        return check;
+    }
+    // Reads of a regular file wait as reads do.
+    if (::fcntl(fd, F_SETFL, 0) != 0) return check;
+    check.opened = std::move(opened);
+    return check;
+}
+
 std::optional<std::string> metadata_companion(const std::string& file_name, const std::vector<std::string>& names) {
     std::optional<std::string> first;
     for (const std::string& name : names)
@@ -125,12 +153,20 @@ ImportedMedia run_import_worker(const WorkerInput& input) {
         const auto progress = [&input](float percent) { input.progress.set(percent); };
         if (auto failed = media::convert_media_file(input.source, working,
                                                     input.conversion ? &*input.conversion : nullptr, input.tools,
-                                                    progress, *input.cancel)) {
+                                                    progress, *input.cancel,
+                                                    input.opened ? input.opened->fd() : -1)) {
             result.error = std::move(failed);
             return result;
         }
     }
-    result.probe = media::probe_media(input.tools, working);
+    // Without a cancel, a probe ends at its time limit; with one, at once, and the file is not
+    // imported (a copy already written stays where it is: it may have replaced a file there).
+    result.probe = media::probe_media(input.tools, working, input.cancel.get());
+    if (!result.probe && input.cancel->load()) {
+        result.error = input.write ? fmt::format("{}: importazione annullata (la copia resta in {})", input.source, working)
+                                   : fmt::format("{}: importazione annullata", input.source);
+        return result;
+    }
     if (!result.probe && (input.tools.ffprobe || input.tools.ffmpeg))
         result.notes.emplace_back("dati del media non letti dal file");
     if (result.probe && result.probe->cover_stream) save_cover(input, working, *result.probe->cover_stream, result);

@@ -9,6 +9,7 @@
 #include "engine/imports/import_job.hpp"
 #include "engine/site/media_tools.hpp"
 
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -17,10 +18,39 @@
 
 namespace nuv::engine {
 
+// A file of the import list opened for reading on the engine thread and found to be a regular
+// file there: the worker copies what was looked at, whatever takes the name meanwhile. Closed
+// with its last holder.
+class OpenedSource {
+public:
+    explicit OpenedSource(int fd) : fd_(fd) {}
+    OpenedSource(const OpenedSource&) = delete;
+    OpenedSource& operator=(const OpenedSource&) = delete;
+    ~OpenedSource();
+    int fd() const { return fd_; }
+
+private:
+    int fd_;
+};
+
+// What opening a file of the list found.
+struct SourceCheck {
+    std::shared_ptr<OpenedSource> opened;  // a regular file, opened; none otherwise
+    bool not_regular = false;              // opened, and a folder, a FIFO or a device: not imported
+    bool link_appeared = false;            // the resolved path's last part is a link now
+};
+
+// Opens `real` (a path with its links resolved, inside the import folders) for reading without
+// waiting and without following a link in its last part, and looks at what was opened: a FIFO
+// or a device is never read, and no program is run on it. A path that cannot be opened (not
+// there, no permission) gives neither flag: the file's work reports it as before.
+SourceCheck open_import_source(const std::filesystem::path& real);
+
 // Everything a worker needs, owned by it.
 struct WorkerInput {
     std::string destination;  // where the file is to be (backslashes allowed); for LINK the file itself
     std::string source;       // the file the command named
+    std::shared_ptr<OpenedSource> opened;  // the source as opened on the engine thread, when it was
     std::string subfolder;    // the settings' subfolder as trimmed for stored names ("a\b\" or "")
     std::optional<catalog::import::MediaConversionRecord> conversion;
     MediaTools tools;         // none of the two without a site

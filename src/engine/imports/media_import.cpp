@@ -18,12 +18,14 @@
 #include "engine/imports/import_job.hpp"
 #include "engine/imports/import_options.hpp"
 #include "engine/imports/import_worker.hpp"
+#include "engine/media/media_convert.hpp"
 #include "engine/site/engine_log.hpp"
 
 #include <algorithm>
 #include <chrono>
-#include <iterator>
 #include <filesystem>
+#include <iterator>
+#include <memory>
 #include <fmt/format.h>
 #include <system_error>
 #include <unordered_set>
@@ -170,7 +172,7 @@ Result<Destination, std::pair<ImportOutcome, std::string>> decide_destination(co
 
 // A media file of the list: its element prepared, its destination decided and its worker
 // started; or its one line when it cannot be imported.
-void start_media_file(Engine& engine, ImportJob& job, const std::string& file) {
+void start_media_file(Engine& engine, ImportJob& job, const std::string& file, std::shared_ptr<OpenedSource> opened) {
     const bool has_site = engine.start.site.has_value();
     auto element = new_import_element(engine, job, false);
     if (!element) return job.push_line(file, ImportOutcome::Failed, element.error().message());
@@ -192,6 +194,7 @@ void start_media_file(Engine& engine, ImportJob& job, const std::string& file) {
     WorkerInput input;
     input.destination = destination.path;
     input.source = file;
+    if (destination.write) input.opened = std::move(opened);  // only a copy reads it
     input.subfolder = catalog::import::trim_separators(job.settings.subfolder);
     input.conversion = job.conversion;
     if (has_site) input.tools = engine.start.media_tools;
@@ -214,11 +217,17 @@ void start_media_file(Engine& engine, ImportJob& job, const std::string& file) {
 }
 
 void start_file(Engine& engine, ImportJob& job, const std::string& file) {
+    constexpr std::string_view kOutside = "file fuori dalle cartelle dell'importazione";
     // Only files under the folders the engine offers are read (and, with MOVE, removed).
-    if (!within_folders(job.import_roots, with_slashes(file)))
-        return job.push_line_text(file, ImportOutcome::Failed, "file fuori dalle cartelle dell'importazione");
+    const std::optional<fs::path> real = resolved_within_folders(job.import_roots, with_slashes(file));
+    if (!real) return job.push_line_text(file, ImportOutcome::Failed, std::string(kOutside));
+    // Only regular files, told by what opening the file without waiting gave: a FIFO held the
+    // worker in its open, and with it every later import, until a restart.
+    SourceCheck source = open_import_source(*real);
+    if (source.link_appeared) return job.push_line_text(file, ImportOutcome::Failed, std::string(kOutside));
+    if (source.not_regular) return job.push_line_text(file, ImportOutcome::Skipped, std::string(media::kNotRegularFile));
     if (ends_with_caseless(file, ".velmomd")) return import_metadata_file(engine, job, file);
-    start_media_file(engine, job, file);
+    start_media_file(engine, job, file, std::move(source.opened));
 }
 
 
@@ -239,6 +248,23 @@ std::vector<protocol::ImportLine> start_next_media_file(Engine& engine, ImportJo
     std::vector<protocol::ImportLine> lines(std::make_move_iterator(first), std::make_move_iterator(job.status.lines.end()));
     job.status.lines.erase(first, job.status.lines.end());
     return lines;
+}
+
+// The request's bounds, looked at before anything else: the engine thread holds every
+// client while one request is worked on, and a list without a bound held it for seconds.
+EngineResult<void> check_request_bounds(const protocol::ImportRequest& request) {
+    const auto refused = [](std::string text) { return fail(CommandError::invalid(std::move(text))); };
+    if (request.files.size() > kMaxImportFiles)
+        return refused(fmt::format("troppi file: se ne importano al massimo {} per volta", kMaxImportFiles));
+    if (request.segment_files.size() > kMaxImportSegmentFiles)
+        return refused(fmt::format("troppi file dei segmenti: al massimo {}", kMaxImportSegmentFiles));
+    const auto too_long = [](const std::string& text) { return text.size() > kMaxImportTextBytes; };
+    if (std::ranges::any_of(request.files, too_long) || std::ranges::any_of(request.segment_files, too_long) ||
+        too_long(request.settings.subfolder))
+        return refused(fmt::format("percorso troppo lungo: al massimo {} byte", kMaxImportTextBytes));
+    if (too_long(request.settings.profile))
+        return refused(fmt::format("nome del profilo troppo lungo: al massimo {} byte", kMaxImportTextBytes));
+    return {};
 }
 
 }  // namespace media_import
@@ -311,6 +337,7 @@ EngineResult<protocol::ImportStatus> handle(Engine& engine, const SessionContext
                                             const protocol::command::Import& command) {
     using namespace media_import;
     const protocol::ImportRequest& request = command.request;
+    NUV_TRY(check_request_bounds(request));
     std::string table = NUV_TRY(media_import_table(engine, context, request.grid, request.sheet));
     NUV_TRY(check_no_running_job(engine));
     std::vector<std::string> files = kept_files(request.files);

@@ -89,14 +89,19 @@ int write_all(int fd, const char* data, std::size_t size) {
 }
 
 std::optional<std::string> copy_file(const std::string& source, const std::string& destination,
-                                     const ProgressSink& progress, const std::atomic<bool>& cancel) {
+                                     const ProgressSink& progress, const std::atomic<bool>& cancel, int source_fd) {
     const auto failed = [&](std::string_view why) {
         return fmt::format("{} : File not copied : {}", display(source), why);
     };
-    FileDescriptor in(::open(source.c_str(), O_RDONLY | O_CLOEXEC));
-    if (in.fd < 0) return failed(error_text(errno));
+    // Opened without waiting (a FIFO would hold the open until a writer came), then looked at:
+    // only a regular file is read, with blocking reads again.
+    FileDescriptor own(source_fd >= 0 ? -1 : ::open(source.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
+    const int in = source_fd >= 0 ? source_fd : own.fd;
+    if (in < 0) return failed(error_text(errno));
     struct stat info {};
-    if (::fstat(in.fd, &info) != 0) return failed(error_text(errno));
+    if (::fstat(in, &info) != 0) return failed(error_text(errno));
+    if (!S_ISREG(info.st_mode)) return failed(kNotRegularFile);
+    if (own.fd >= 0 && ::fcntl(own.fd, F_SETFL, 0) != 0) return failed(error_text(errno));
     const std::uint64_t size = info.st_size > 0 ? static_cast<std::uint64_t>(info.st_size) : 1;
 
     RemovedAtEnd temporary{temporary_destination(destination)};
@@ -107,7 +112,8 @@ std::optional<std::string> copy_file(const std::string& source, const std::strin
     const std::unique_ptr<char[]> buffer(new char[kCopyBlock]);
     std::uint64_t copied = 0;
     for (;;) {
-        const ssize_t got = ::read(in.fd, buffer.get(), kCopyBlock);
+        // At the copied offset: a descriptor of the caller's is read whatever its position.
+        const ssize_t got = ::pread(in, buffer.get(), kCopyBlock, static_cast<off_t>(copied));
         if (got < 0) {
             if (errno == EINTR) continue;
             return failed(error_text(errno));
@@ -185,6 +191,7 @@ std::optional<std::string> run_conversion(const std::string& program, const std:
 std::optional<std::string> convert_file(const std::string& source, const std::string& destination,
                                         const catalog::import::MediaConversionRecord& profile, const MediaTools& tools,
                                         const ProgressSink& progress, const std::atomic<bool>& cancel) {
+    if (!is_regular_file_path(source)) return fmt::format("File not converted {} : {}", display(source), kNotRegularFile);
     RemovedAtEnd temporary{temporary_destination(destination)};
     catalog::import::ConversionCommand command = catalog::import::ffmpeg_program_name(
         profile, ffmpeg_file_argument(source), ffmpeg_file_argument(temporary.path), tools.ffmpeg);
@@ -247,24 +254,27 @@ std::string temporary_destination(const std::string& destination) {
 std::optional<std::string> convert_media_file(const std::string& source, const std::string& destination,
                                               const catalog::import::MediaConversionRecord* profile,
                                               const MediaTools& tools, const ProgressSink& progress,
-                                              const std::atomic<bool>& cancel) {
+                                              const std::atomic<bool>& cancel, int source_fd) {
     if (auto failed = make_parent_folder(destination)) return failed;
     if (profile != nullptr && !domain::trim_white_space(profile->cmd).empty())
         return convert_file(source, destination, *profile, tools, progress, cancel);
-    return copy_file(source, destination, progress, cancel);
+    return copy_file(source, destination, progress, cancel, source_fd);
 }
 
 std::optional<std::string> extract_cover(const MediaTools& tools, const std::string& file, std::uint64_t stream,
-                                         const std::string& target) {
+                                         const std::string& target, const std::atomic<bool>* cancel) {
     if (!tools.ffmpeg) return "ffmpeg non trovato";
+    if (!is_regular_file_path(file)) return std::string(kNotRegularFile);
     if (auto failed = make_parent_folder(target)) return failed;
     ProgramOptions options;
     options.limit = kCoverLimit;
+    options.cancel = cancel;
     const ProgramRun run = run_program({*tools.ffmpeg, "-v", "error", "-y", "-i", ffmpeg_file_argument(file), "-map",
                                         fmt::format("0:{}", stream), "-frames:v", "1", "-f", "image2", "-c:v", "mjpeg",
                                         ffmpeg_file_argument(target)},
                                        options);
     if (!run.started) return fmt::format("{}: {}", display(*tools.ffmpeg), run.start_error);
+    if (run.cancelled) return "annullato";
     std::error_code error;
     if (run.exited && run.exit_code == 0 && fs::is_regular_file(target, error)) return std::nullopt;
     return std::string(domain::trim_white_space(domain::to_valid_utf8(run.err)));

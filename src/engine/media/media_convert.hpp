@@ -17,6 +17,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace nuv::catalog::import {
 struct MediaConversionRecord;
@@ -32,16 +33,26 @@ using ProgressSink = std::function<void(float percent)>;
 // else the failure's text ("File not converted {} : {}", "{} : File not copied : {}", ...).
 // `cancel` is read between blocks of the copy and of ffmpeg's error output (and while ffmpeg
 // is silent); a cancel ends with the text "annullato" inside the failure.
+//
+// Only a regular file is copied or converted (kNotRegularFile inside the failure otherwise):
+// the copy opens the source without waiting and looks at what it opened, and ffmpeg is not
+// started on a path that is no regular file, so that a FIFO never holds the caller. When
+// `source_fd` is not negative the copy reads that descriptor (a regular file opened for
+// reading by the caller, who keeps it) instead of opening `source` again.
 std::optional<std::string> convert_media_file(const std::string& source, const std::string& destination,
                                               const catalog::import::MediaConversionRecord* profile,
                                               const MediaTools& tools, const ProgressSink& progress,
-                                              const std::atomic<bool>& cancel);
+                                              const std::atomic<bool>& cancel, int source_fd = -1);
+
+// Why a path that names no regular file is not copied, converted or imported.
+inline constexpr std::string_view kNotRegularFile =
+    "non è un file normale (una cartella, una FIFO o un dispositivo): non si importa";
 
 // Writes the picture of the stream `stream` of `file` to `target` as a JPEG still. None when
 // the target now holds it; else "ffmpeg non trovato", a folder's or the start's failure, or
-// ffmpeg's own error output.
+// ffmpeg's own error output; "annullato" when `cancel` was set while ffmpeg ran.
 std::optional<std::string> extract_cover(const MediaTools& tools, const std::string& file, std::uint64_t stream,
-                                         const std::string& target);
+                                         const std::string& target, const std::atomic<bool>* cancel = nullptr);
 
 // The temporary name a file is written under before it replaces `destination`: the
 // destination less its extension, "_", 32 random hexadecimal digits, then the extension.

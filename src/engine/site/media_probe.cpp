@@ -5,6 +5,8 @@
 #include "engine/site/process_runner.hpp"
 #include "protocol/json/json_reader.hpp"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <charconv>
 #include <cmath>
@@ -314,9 +316,17 @@ MediaProbe parse_ffmpeg_banner(std::string_view text) {
     return probe;
 }
 
-std::optional<MediaProbe> probe_media(const MediaTools& tools, const std::string& file) {
+bool is_regular_file_path(const std::string& path) {
+    struct stat info {};
+    return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
+std::optional<MediaProbe> probe_media(const MediaTools& tools, const std::string& file,
+                                      const std::atomic<bool>* cancel) {
+    if (!is_regular_file_path(file)) return std::nullopt;
     ProgramOptions options;
     options.limit = kProbeLimit;
+    options.cancel = cancel;
     if (tools.ffprobe) {
         const ProgramRun run = run_program(
             {*tools.ffprobe, "-v", "error", "-print_format", "json", "-show_format", "-show_streams",

@@ -8,6 +8,7 @@
 #include "domain/json_value.hpp"
 #include "engine/site/media_tools.hpp"
 
+#include <atomic>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -24,8 +25,16 @@ using catalog::import::VideoInfo;
 
 // Probes one file: ffprobe's JSON when ffprobe is known (nothing when it fails; ffmpeg is
 // then not tried), else ffmpeg's banner; nothing without either program, or when the
-// output cannot be used. Blocks until the program has ended (at most a minute).
-std::optional<MediaProbe> probe_media(const MediaTools& tools, const std::string& file);
+// output cannot be used. Nothing, and no program run, for a path that is not a regular file
+// (links followed): a FIFO would keep the program waiting for a writer, a device reading on.
+// Blocks until the program has ended: at most a minute, and, when `cancel` is given, until
+// the flag is set.
+std::optional<MediaProbe> probe_media(const MediaTools& tools, const std::string& file,
+                                      const std::atomic<bool>* cancel = nullptr);
+
+// Whether the path names a regular file (links followed), asked without opening it: the
+// check made before a program is run on a path.
+bool is_regular_file_path(const std::string& path);
 
 // The readers of the two programs' outputs.
 MediaProbe parse_ffprobe_json(const domain::JsonValue& document);

@@ -459,16 +459,32 @@ void ChildProcess::kill() {
 
 namespace {
 
-// Reads the outputs until they close, the deadline passes or one grows past the bound:
-// into the run's texts, or the standard output into the sink.
+// How often a run with a cancel flag looks at it.
+constexpr int kCancelLookMs = 100;
+
+bool cancel_set(const ProgramOptions& options) { return options.cancel != nullptr && options.cancel->load(); }
+
+// The wait of one poll: up to the deadline, and no longer than the cancel's look when the run
+// has a cancel flag.
+int poll_wait_ms(Clock::time_point deadline, const ProgramOptions& options) {
+    const int left = remaining_ms(deadline);
+    return options.cancel != nullptr ? std::min(left, kCancelLookMs) : left;
+}
+
+// Reads the outputs until they close, the deadline passes, one grows past the bound or the
+// run is cancelled: into the run's texts, or the standard output into the sink.
 void read_outputs(Descriptor& out_fd, Descriptor& err_fd, Clock::time_point deadline, const ProgramOptions& options,
                   ProgramRun& run) {
     std::array<char, 65536> buffer;
     Descriptor* fds[2] = {&out_fd, &err_fd};
     std::string* texts[2] = {&run.out, &run.err};
     while (out_fd.fd >= 0 || err_fd.fd >= 0) {
+        if (cancel_set(options)) {
+            run.cancelled = true;
+            return;
+        }
         std::array<pollfd, 2> watched{pollfd{out_fd.fd, POLLIN, 0}, pollfd{err_fd.fd, POLLIN, 0}};
-        const int ready = ::poll(watched.data(), watched.size(), remaining_ms(deadline));
+        const int ready = ::poll(watched.data(), watched.size(), poll_wait_ms(deadline, options));
         if (ready < 0 && errno == EINTR) continue;
         if (ready < 0) {
             run.read_error = os_error_text(errno);
@@ -527,8 +543,19 @@ ProgramRun run_program(const std::vector<std::string>& arguments, const ProgramO
     if (read_out || read_err) read_outputs(out, err, deadline, options, run);
     out.reset();
     err.reset();
-    if (run.too_much || !run.read_error.empty() || run.timed_out || !child.wait_until(deadline)) {
-        if (!run.too_much && run.read_error.empty()) run.timed_out = true;
+    // Waited for in steps when the run has a cancel flag, so that a cancel ends the wait too.
+    const auto ended = [&] {
+        if (options.cancel == nullptr) return child.wait_until(deadline);
+        while (!cancel_set(options)) {
+            const Clock::time_point step = std::min(deadline, Clock::now() + std::chrono::milliseconds(kCancelLookMs));
+            if (child.wait_until(step)) return true;
+            if (step >= deadline) return false;
+        }
+        run.cancelled = true;
+        return false;
+    };
+    if (run.too_much || !run.read_error.empty() || run.timed_out || run.cancelled || !ended()) {
+        if (!run.too_much && run.read_error.empty() && !run.cancelled) run.timed_out = true;
         child.kill();
         run.wait_status = child.wait_status();
         return run;

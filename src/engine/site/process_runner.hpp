@@ -26,6 +26,7 @@
 
 #include <sys/types.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
@@ -142,13 +143,14 @@ struct ProgramRun {
     int exit_code = -1;
     bool timed_out = false;   // killed at its time limit
     bool too_much = false;    // killed for output past the bound
+    bool cancelled = false;   // killed because its caller's cancel flag was set
     std::string read_error;   // reading its output failed ("{} (os error {})"); it was killed
     std::string out;          // standard output, when captured
     std::string err;          // error output, when captured
     std::optional<int> wait_status;  // as the system gave it when the program was reaped
 
     bool succeeded() const {
-        return started && exited && exit_code == 0 && !timed_out && !too_much && read_error.empty();
+        return started && exited && exit_code == 0 && !timed_out && !too_much && !cancelled && read_error.empty();
     }
 };
 
@@ -171,6 +173,10 @@ struct ProgramOptions {
     // When not negative, the program's standard input (ProgramStart::input_fd); otherwise
     // the null device.
     int input_fd = -1;
+    // When given, looked at at least every 100 ms while the program runs: once set, the
+    // program is killed and the run ends at once (a probe of a file that never ends, or whose
+    // reading waits, is ended by the import's cancel rather than by its time limit).
+    const std::atomic<bool>* cancel = nullptr;
 };
 
 // Runs `arguments` (the program first: a path, or a bare name looked up on PATH) and waits

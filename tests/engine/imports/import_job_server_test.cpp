@@ -7,11 +7,14 @@
 #include "engine/host/tick.hpp"
 #include "engine/imports/import_job.hpp"
 #include "engine/imports/import_settings.hpp"
+#include "engine/site/media_tools.hpp"
 #include "engine_on_database.hpp"
 
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
+
+#include <sys/stat.h>
 
 #include <chrono>
 #include <filesystem>
@@ -286,6 +289,121 @@ TEST_F(ImportJobOnDatabase, TheEngineEndCancelsAndJoinsARunningWorker) {
     const auto before = std::chrono::steady_clock::now();
     engine_.reset();
     EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::seconds(20));
+}
+
+// A request past one of its bounds is refused with its words before anything is looked at:
+// no statement, no job, no log line, no file. The largest request within them is answered
+// with its job.
+TEST_F(ImportJobOnDatabase, RequestsPastTheirBoundsAreRefusedBeforeAnyWork) {
+    const std::string session = login("anna", "R1");
+    const std::uint64_t songs = grid("songs", session);
+    std::vector<std::string> files;
+    for (std::size_t n = 0; n < engine::kMaxImportFiles; ++n) files.push_back(in(fmt::format("brano{}.mp3", n)));
+    const std::string long_text(engine::kMaxImportTextBytes + 1, 'a');
+    const auto request = [&](const std::vector<std::string>& names, const std::string& more) {
+        return fmt::format(R"({{"cmd": "import", "grid": {}, "files": {}, "source": 1{}}})", songs, json(names).dump(), more);
+    };
+    std::vector<std::string> one_more = files;
+    one_more.push_back(in("uno.mp3"));
+    const std::vector<std::string> segments(engine::kMaxImportSegmentFiles + 1, "uno.mp3");
+    const struct {
+        std::string command;
+        std::string refusal;
+    } cases[] = {
+        {request(one_more, ""), "troppi file: se ne importano al massimo 10000 per volta"},
+        {request({in("uno.mp3")}, R"(, "segment_files": )" + json(segments).dump()),
+         "troppi file dei segmenti: al massimo 10000"},
+        {request({in("uno.mp3"), "/" + long_text}, ""), "percorso troppo lungo: al massimo 4096 byte"},
+        {request({in("uno.mp3")}, R"(, "segment_files": [")" + long_text + R"("])"),
+         "percorso troppo lungo: al massimo 4096 byte"},
+        {request({in("uno.mp3")}, R"(, "subfolder": ")" + long_text + R"(")"), "percorso troppo lungo: al massimo 4096 byte"},
+        {request({in("uno.mp3")}, R"(, "profile": ")" + long_text + R"(")"),
+         "nome del profilo troppo lungo: al massimo 4096 byte"},
+    };
+    for (const auto& [command, refusal] : cases) {
+        SCOPED_TRACE(refusal);
+        const std::int64_t before = statements();
+        EXPECT_EQ(run(command, session), invalid(refusal));
+        EXPECT_EQ(statements(), before);
+    }
+    EXPECT_EQ(engine_->import_job, nullptr);
+    EXPECT_FALSE(logged("Start import"));
+    EXPECT_TRUE(fs::is_empty(media()));
+
+    // The largest list: every file kept, the job started on the first of them; cancelled, it
+    // ends with the files it took.
+    const json started = parsed(run(request(files, ""), session));
+    ASSERT_TRUE(started.contains("Ok")) << started.dump().substr(0, 500);
+    EXPECT_EQ(started["Ok"].value("total", 0u), engine::kMaxImportFiles);
+    EXPECT_TRUE(started["Ok"].value("running", false));
+    run(R"({"cmd": "import_cancel"})", session);
+    const json ended = finished(session)["Ok"];
+    EXPECT_TRUE(ended.value("cancelled", false));
+    EXPECT_LT(ended.value("done", engine::kMaxImportFiles), engine::kMaxImportFiles);
+    EXPECT_EQ(ended["lines"][0].value("file", ""), files[0]);
+}
+
+// A FIFO in an import folder held the worker in its open, and with it every later import,
+// until a restart. It is skipped, in words, before anything reads it or runs a program on it
+// (ffprobe would wait for a writer as the open did), whatever the operation; the next
+// import runs.
+TEST_F(ImportJobOnDatabase, AFifoInTheImportFolderIsSkippedAndTheNextImportRuns) {
+    const fs::path ran = folder_.path() / "probed";
+    const fs::path probe = folder_.path() / "ffprobe.sh";
+    std::ofstream(probe) << "#!/bin/sh\necho \"$@\" >> '" << ran.string() << "'\n";
+    fs::permissions(probe, fs::perms::owner_all);
+    engine_->start.media_tools = engine::MediaTools{std::nullopt, probe.string()};
+    ASSERT_EQ(::mkfifo(in("coda.mp3").c_str(), 0666), 0);
+    ASSERT_EQ(::mkfifo(in("coda.velmomd").c_str(), 0666), 0);
+    const std::string session = login("anna", "R1");
+    const std::uint64_t songs = grid("songs", session);
+    for (const char* operation : {"COPY", "MOVE", "LINK"}) {
+        SCOPED_TRACE(operation);
+        const json started = import(session, songs, {in("coda.mp3"), in("coda.velmomd")},
+                                    fmt::format(R"("operation": "{}")", operation));
+        ASSERT_TRUE(started.contains("Ok")) << started.dump();
+        const json ended = finished(session)["Ok"];
+        ASSERT_EQ(ended["lines"].size(), 2u) << ended.dump();
+        for (const json& line : ended["lines"]) {
+            EXPECT_EQ(line.value("outcome", ""), "skipped");
+            EXPECT_EQ(line.value("text", ""), "non è un file normale (una cartella, una FIFO o un dispositivo): non si importa");
+        }
+        EXPECT_EQ(ended.value("imported", 1), 0);
+        EXPECT_EQ(fs::status(in("coda.mp3")).type(), fs::file_type::fifo);
+    }
+    EXPECT_FALSE(fs::exists(ran)) << text_of(ran);
+    EXPECT_EQ(first_column("SELECT COUNT(*) FROM zn_songs"), std::vector<std::string>{"1"});
+
+    const json next = import(session, songs, {in("uno.mp3")});
+    ASSERT_TRUE(next.contains("Ok")) << next.dump();
+    EXPECT_EQ(finished(session)["Ok"].value("imported", 0), 1);
+    EXPECT_NE(text_of(ran).find(engine::media::ffmpeg_file_argument((media() / "a" / "b" / "uno.mp3").string())), std::string::npos);
+}
+
+// A cancel ends a worker whatever it waits for: here ffprobe, which does not answer.
+TEST_F(ImportJobOnDatabase, ACancelEndsAWorkerThatWaitsForItsProbe) {
+    const fs::path waiting = folder_.path() / "waiting";
+    const fs::path probe = folder_.path() / "ffprobe.sh";
+    std::ofstream(probe) << "#!/bin/sh\ntouch '" << waiting.string() << "'\nexec sleep 600\n";
+    fs::permissions(probe, fs::perms::owner_all);
+    engine_->start.media_tools = engine::MediaTools{std::nullopt, probe.string()};
+    const std::string session = login("anna", "R1");
+    ASSERT_TRUE(import(session, grid("songs", session), {in("uno.mp3"), in("due.mp3")}).contains("Ok"));
+    for (int i = 0; i < 1000 && !fs::exists(waiting); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    ASSERT_TRUE(fs::exists(waiting));
+
+    const json cancelled = parsed(run(R"({"cmd": "import_cancel"})", session));
+    ASSERT_TRUE(cancelled.contains("Ok")) << cancelled.dump();
+    const json ended = finished(session)["Ok"];
+    EXPECT_FALSE(ended.value("running", true)) << ended.dump();
+    EXPECT_TRUE(ended.value("cancelled", false));
+    ASSERT_EQ(ended["lines"].size(), 1u) << ended.dump();
+    EXPECT_EQ(ended["lines"][0].value("outcome", ""), "failed");
+    EXPECT_EQ(ended["lines"][0].value("text", ""),
+              fmt::format("{}: importazione annullata (la copia resta in {})", in("uno.mp3"),
+                          (media() / "a" / "b" / "uno.mp3").string()));
+    EXPECT_EQ(first_column("SELECT COUNT(*) FROM zn_songs"), std::vector<std::string>{"1"});
+    EXPECT_TRUE(import(session, grid("songs", session), {in("tre.mp3")}).contains("Ok"));
 }
 
 TEST(ImportSettings, TheSectionKeepsItsOtherKeysAndLeavesOutWhatTheJobDidNotHave) {
