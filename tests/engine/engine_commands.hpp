@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -18,16 +19,17 @@
 namespace nuv::testing {
 
 // The result of one command ({"Ok": ...} or {"Err": ...}); the events it produced replace
-// those in `events`. A command that does not read fails the test and gives "".
+// those in `events`. A command that does not read fails the test and gives "". The command
+// comes through the WebSocket connection of that number (0: none, as from the HTTP endpoint).
 inline std::string run_command(engine::Engine& engine, std::string_view command, std::optional<std::string> session,
-                               std::vector<engine::SeqEvent>& events) {
+                               std::vector<engine::SeqEvent>& events, std::uint64_t connection = 0) {
     auto held = protocol::read_held_command(command);
     if (!held) {
         ADD_FAILURE() << command << ": " << held.error().message();
         return {};
     }
     engine::HandledRequest handled =
-        engine::handle_request(engine, engine::EngineRequest{std::move(*held), std::move(session), 1});
+        engine::handle_request(engine, engine::EngineRequest{std::move(*held), std::move(session), 1, connection});
     events = std::move(handled.events);
     protocol::JsonWriter writer(protocol::OutputForm::Text);
     protocol::write_held_result(writer, *handled.reply.result);

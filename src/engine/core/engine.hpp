@@ -60,6 +60,13 @@ struct Session {
     // catalog had no users.
     std::optional<catalog::UserAccount> user;
     Clock::time_point last_access;
+    // The WebSocket connections that carried a request of the session and are still open.
+    std::set<std::uint64_t> connections;
+    // When the last of those connections ended: the session's tabs then wait kReconnectGrace
+    // (core/tabs.hpp) for a request of it through a new connection before they are closed.
+    // None while a connection is open, for a session never used through one (the HTTP
+    // endpoint), and once its tabs were closed.
+    std::optional<Clock::time_point> disconnected_since;
 };
 
 // What the dispatcher and every handler know of the caller.

@@ -7,6 +7,7 @@
 #include "engine/core/catalog_access.hpp"
 #include "engine/core/change_events.hpp"
 #include "engine/core/identifiers.hpp"
+#include "engine/core/open_grids.hpp"
 
 #include <fmt/format.h>
 
@@ -52,7 +53,10 @@ Session* find_session(Engine& engine, std::string_view id) {
 std::string new_session(Engine& engine, std::string channel, std::optional<catalog::UserAccount> user,
                         Clock::time_point now) {
     std::string id = new_session_id();
-    engine.sessions[id] = Session{std::move(channel), std::move(user), now};
+    Session& session = engine.sessions[id] = Session{};
+    session.channel = std::move(channel);
+    session.user = std::move(user);
+    session.last_access = now;
     return id;
 }
 
@@ -60,6 +64,20 @@ SessionContext context_of(const std::string& id, const Session& session) {
     SessionContext context{session.channel, id, std::nullopt};
     if (session.user) context.user = session.user->user;
     return context;
+}
+
+void note_connection(Session& session, std::uint64_t connection) {
+    if (connection == 0) return;
+    session.connections.insert(connection);
+    session.disconnected_since.reset();
+}
+
+void connection_ended(Engine& engine, std::uint64_t connection) {
+    if (connection == 0) return;
+    close_connection_grids(engine, connection);
+    for (auto& [id, session] : engine.sessions)
+        if (session.connections.erase(connection) != 0 && session.connections.empty())
+            session.disconnected_since = engine.now;
 }
 
 EngineResult<catalog::ResolvedChannel> resolve_channel(const Engine& engine, std::string_view acronym) {

@@ -69,4 +69,14 @@ void apply_users_to_sessions(Engine& engine, catalog::RightsSnapshot rights);
 // The context of a session, as the gate builds it.
 SessionContext context_of(const std::string& id, const Session& session);
 
+// A request of the session came through that WebSocket connection (0: none, nothing
+// changes): the session's tabs stay while such a connection is open, and a request through
+// a new one within the grace after the last ended keeps them.
+void note_connection(Session& session, std::uint64_t connection);
+
+// The WebSocket connection of that number has ended, after every request it sent: the grids
+// opened through it close, and each session it carried that has no other open connection
+// left starts its grace at engine.now (core/tabs.hpp, close_tabs_of_disconnected_sessions).
+void connection_ended(Engine& engine, std::uint64_t connection);
+
 }  // namespace nuv::engine

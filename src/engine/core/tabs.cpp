@@ -3,6 +3,7 @@
 #include "engine/core/engine.hpp"
 
 #include <algorithm>
+#include <set>
 #include <utility>
 #include <vector>
 
@@ -87,6 +88,19 @@ void close_tabs_at_logout(Engine& engine, const std::string& session) {
 void close_tabs_of_vanished_sessions(Engine& engine) {
     close_tabs_where(engine, [&](const TabKindRow&, const OpenTab& tab) {
         return tab.session && !engine.sessions.contains(*tab.session);
+    });
+}
+
+void close_tabs_of_disconnected_sessions(Engine& engine) {
+    std::set<std::string> ended;
+    for (auto& [id, session] : engine.sessions) {
+        if (!session.disconnected_since || engine.now - *session.disconnected_since < kReconnectGrace) continue;
+        session.disconnected_since.reset();
+        ended.insert(id);
+    }
+    if (ended.empty()) return;
+    close_tabs_where(engine, [&](const TabKindRow&, const OpenTab& tab) {
+        return tab.session && ended.contains(*tab.session);
     });
 }
 

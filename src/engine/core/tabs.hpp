@@ -6,7 +6,8 @@
 // reaches only its owner (another session's tab answers as one that is not open, in its
 // kind's words, so that a client cannot tell the two apart); logout closes the kinds that
 // end with the session; the tick closes the tabs of sessions that are gone and the
-// owner-less tabs left idle; an owner keeps a bounded number of tabs; and a closing tab
+// owner-less tabs left idle, and those of a session whose last WebSocket connection ended
+// a grace time ago; an owner keeps a bounded number of tabs; and a closing tab
 // releases what it holds in the catalog (its record locks) through its state's hook.
 //
 // A kind is a row of tab_kinds.def; its module defines its state type. The state types are
@@ -106,6 +107,11 @@ struct OpenTab {
 inline constexpr std::size_t kMaxTabsPerOwner = 64;
 // Tabs opened without a session are closed after lying idle this long.
 inline constexpr std::chrono::seconds kOwnerlessTabIdleLimit{43'200};
+// A session's tabs outlive the end of its last WebSocket connection by this long: a browser
+// that lost its connection (a restarted router, a laptop's lid) reconnects within seconds and
+// finds them; one that is gone gives back their record locks within about a minute (the tick
+// checks every 10 seconds), not when the session expires 12 hours later.
+inline constexpr std::chrono::seconds kReconnectGrace{60};
 
 // Registers a new tab of the caller's session at engine.now and gives its id.
 std::uint64_t open_tab(Engine& engine, const SessionContext& context, TabKind kind, std::unique_ptr<TabState> state);
@@ -140,5 +146,9 @@ void close_tabs_at_logout(Engine& engine, const std::string& session);
 // no longer in the session map, then the tabs without a session that lay idle too long.
 void close_tabs_of_vanished_sessions(Engine& engine);
 void close_idle_ownerless_tabs(Engine& engine);
+// Also the tick's: closes every tab of the sessions whose last WebSocket connection ended
+// kReconnectGrace or longer ago (Session::disconnected_since), kind by kind in table order;
+// the sessions stay, logged in, and their grace is over.
+void close_tabs_of_disconnected_sessions(Engine& engine);
 
 }  // namespace nuv::engine

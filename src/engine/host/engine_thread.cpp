@@ -3,7 +3,7 @@
 #include "engine/core/change_events.hpp"
 #include "engine/host/gate.hpp"
 #include "engine/host/snapshot.hpp"
-#include "engine/core/open_grids.hpp"
+#include "engine/core/sessions.hpp"
 #include "engine/host/tick.hpp"
 #include "engine/imports/import_job.hpp"
 
@@ -196,7 +196,8 @@ bool serve(Engine& engine, Host& host, EngineMessage& message) {
     } else if (auto* asked = std::get_if<SnapshotMessage>(&message)) {
         asked->reply.send(SeqEvent{std::make_shared<const Snapshot>(snapshot(engine)), engine.event_seq});
     } else if (const auto* closed = std::get_if<ConnectionClosedMessage>(&message)) {
-        close_connection_grids(engine, closed->connection);
+        engine.now = Clock::now();
+        connection_ended(engine, closed->connection);
     } else if (auto* run = std::get_if<RunMessage>(&message)) {
         engine.now = Clock::now();
         run->work(engine);

@@ -65,7 +65,8 @@ public:
     void run(std::function<void(Engine& engine)> work, OneShotSender<bool> done) const;
     // The WebSocket connection of that number (EngineRequest::connection) has ended: what was
     // opened through it and lives only for it (its grids) is closed, after the requests it
-    // sent before.
+    // sent before, and the sessions left without a connection start their grace before their
+    // tabs close (core/sessions.hpp, connection_ended).
     void connection_closed(std::uint64_t connection) const;
     void stop() const;
 

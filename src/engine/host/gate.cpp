@@ -15,6 +15,7 @@ std::optional<SessionContext> admit(Engine& engine, const EngineRequest& request
     if (request.session && !engine.sessions.empty()) {
         if (Session* session = find_session(engine, *request.session)) {
             session->last_access = engine.now;
+            note_connection(*session, request.connection);
             SessionContext context = context_of(*request.session, *session);
             context.connection = request.connection;
             return context;

@@ -50,6 +50,7 @@ std::vector<SeqEvent> tick(Engine& engine) {
     drop_grids_of_vanished_sessions(engine);
     close_idle_sessionless_grids(engine);
     close_tabs_of_vanished_sessions(engine);
+    close_tabs_of_disconnected_sessions(engine);
     drop_clock_copies_of_vanished_sessions(engine);
     drop_template_copies_of_vanished_sessions(engine);
     drop_playlist_copies_of_vanished_sessions(engine);

@@ -1,11 +1,12 @@
 // The clock editor on the MySQL catalog of the harness's MariaDB: the open's refusals, the
 // record lock (a second tab of the same clock is read-only, a failed open leaves no lock),
 // edits written to clock_element at once from the rows a session picked in its grids, a
-// refused save that puts the rows back, the edits' own refusals, and the tabs without a
-// session closed when idle.
+// refused save that puts the rows back, the edits' own refusals, the tabs without a session
+// closed when idle, and the tabs of a session whose connection dropped closed after a grace.
 
 #include "engine/clocks/state.hpp"
 #include "engine/core/engine.hpp"
+#include "engine/core/sessions.hpp"
 #include "engine/core/tabs.hpp"
 #include "engine/host/tick.hpp"
 #include "engine_on_database.hpp"
@@ -14,6 +15,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <chrono>
 #include <optional>
 #include <string>
 #include <vector>
@@ -254,6 +256,55 @@ TEST_F(ClocksOnDatabase, ATabWithoutASessionClosesWhenIdle) {
     (void)engine::tick(*engine_);
     EXPECT_TRUE(locks().empty());
     EXPECT_TRUE(engine_->tabs.empty());
+}
+
+// A browser that lost its connection holds its clock a grace time, for a reconnection to find
+// it; once that passes the lock goes, and another user opens the clock writable, without
+// waiting for the session's 12 hours. The session stays logged in.
+TEST_F(ClocksOnDatabase, ADisconnectedSessionsClockIsReleasedAfterTheGrace) {
+    using namespace std::chrono_literals;
+    schema_->run("INSERT INTO zn_users (User, Pwd, UserType) VALUES ('leo', 'l', 'M')");
+    start_engine();
+    const std::string anna = login("anna");
+    const std::string leo = login("leo");
+    // A request of anna's through the WebSocket connection of that number.
+    const auto through = [&](std::uint64_t connection, std::string_view command) {
+        return parsed(nuv::testing::run_command(*engine_, command, anna, events_, connection));
+    };
+    // The engine's time moves on by that much, and the tick's 10-second work runs.
+    const auto after = [&](std::chrono::seconds elapsed) {
+        engine_->now += elapsed;
+        engine_->rights_due = engine_->now;
+        (void)engine::tick(*engine_);
+    };
+    const json opened = through(1, R"({"cmd": "open_clock", "id": 1})")["Ok"];
+    ASSERT_FALSE(opened.value("read_only", true)) << opened.dump();
+    const std::string refresh = fmt::format(R"({{"cmd": "clock_edit", "sheet": {}, "edit": {{"op": "refresh"}}}})",
+                                            opened["sheet"].get<std::uint64_t>());
+    const std::vector<std::string> held{"zn_clock_list/1/REGIA"};
+    ASSERT_EQ(locks(), held);
+
+    // The connection drops; the browser comes back through a new one within the grace.
+    engine::connection_ended(*engine_, 1);
+    after(engine::kReconnectGrace - 1s);
+    EXPECT_EQ(locks(), held);
+    EXPECT_TRUE(open_clock(1, leo)["Ok"]["read_only"]);
+    EXPECT_TRUE(through(2, refresh).contains("Ok"));
+    after(engine::kReconnectGrace);
+    EXPECT_EQ(locks(), held);
+    EXPECT_TRUE(through(2, refresh).contains("Ok"));
+
+    // It drops again and nothing comes back.
+    engine::connection_ended(*engine_, 2);
+    after(engine::kReconnectGrace - 1s);
+    EXPECT_EQ(locks(), held);
+    after(1s);
+    EXPECT_TRUE(locks().empty());
+    EXPECT_EQ(nuv::testing::run_command(*engine_, refresh, anna, events_, 3), invalid("Clock non aperto (chiuso o scaduto)"));
+    EXPECT_TRUE(engine_->sessions.contains(anna));
+    json writable = open_clock(1, leo)["Ok"];
+    EXPECT_FALSE(writable["read_only"]) << writable.dump();
+    EXPECT_EQ(locks(), held);
 }
 
 TEST_F(ClocksOnDatabase, RowsCopiedInOneTabPasteInAnotherAndClocksCloneFromTheList) {

@@ -5,11 +5,13 @@
 #include "engine/core/tabs.hpp"
 
 #include "engine/core/engine.hpp"
+#include "engine/core/sessions.hpp"
 #include "engine/host/tick.hpp"
 #include "engine_test_support.hpp"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <memory>
 #include <string>
 #include <vector>
@@ -115,6 +117,60 @@ TEST_F(Tabs, LogoutTheTickAndTheBoundCloseTabs) {
     open(TabKind::Sheet, ivo_, "one more");
     EXPECT_EQ(closed_, (std::vector<std::string>{"ivo's sheet"}));
     EXPECT_EQ(engine().tabs.size(), nuv::engine::kMaxTabsPerOwner);
+}
+
+// A session's tabs stay while a WebSocket connection that carried its requests is open, and
+// for the grace after the last one ended: a request through a new connection within it keeps
+// them; past it every kind closes, and the session stays logged in. A session used only
+// without a connection (the HTTP endpoint) keeps its tabs until it expires.
+TEST_F(Tabs, ASessionsTabsCloseAGraceAfterItsLastConnectionEnded) {
+    using nuv::engine::connection_ended;
+    using nuv::engine::kReconnectGrace;
+    using namespace std::chrono_literals;
+    const auto request = [&](const std::string& session, std::uint64_t connection) {
+        std::vector<nuv::engine::SeqEvent> events;
+        return nuv::testing::run_command(engine(), R"({"cmd": "tools_options"})", session, events, connection);
+    };
+    // The engine's time moves on by that much, and the tick's 10-second work runs.
+    const auto after = [&](std::chrono::seconds elapsed) {
+        engine().now += elapsed;
+        engine().rights_due = engine().now;
+        (void)nuv::engine::tick(engine());
+    };
+    open(TabKind::Clock, anna_, "anna's clock");
+    open(TabKind::Sheet, anna_, "anna's sheet");
+    open(TabKind::Clock, ivo_, "ivo's clock");
+    const std::string answered = request(ivo_, 0);
+    ASSERT_EQ(answered.rfind(R"({"Ok")", 0), 0u) << answered;
+    ASSERT_EQ(request(anna_, 7), answered);
+    ASSERT_EQ(request(anna_, 8), answered);
+
+    // One of two connections ends: the other holds the tabs.
+    connection_ended(engine(), 7);
+    after(kReconnectGrace);
+    EXPECT_TRUE(closed_.empty());
+    // The last ends; a request through a new connection within the grace keeps the tabs.
+    connection_ended(engine(), 8);
+    after(kReconnectGrace - 1s);
+    EXPECT_TRUE(closed_.empty());
+    EXPECT_EQ(request(anna_, 9), answered);
+    after(kReconnectGrace);
+    EXPECT_TRUE(closed_.empty());
+
+    // Its end with no request through another: the grace passes, every tab of the session
+    // closes, in table order, once.
+    connection_ended(engine(), 9);
+    after(kReconnectGrace - 1s);
+    EXPECT_TRUE(closed_.empty());
+    after(1s);
+    EXPECT_EQ(closed_, (std::vector<std::string>{"anna's sheet", "anna's clock"}));
+    EXPECT_EQ(request(anna_, 0), answered);
+    // A tab opened afterwards without a connection stays, as the tabs of a session that never
+    // had one do.
+    open(TabKind::Template, anna_, "anna's template");
+    after(kReconnectGrace);
+    EXPECT_EQ(closed_.size(), 2u);
+    EXPECT_EQ(engine().tabs.size(), 2u);
 }
 
 }  // namespace

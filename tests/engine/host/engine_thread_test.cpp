@@ -3,8 +3,11 @@
 
 #include "engine/core/change_events.hpp"
 #include "engine/core/engine.hpp"
+#include "engine/core/sessions.hpp"
+#include "engine/core/tabs.hpp"
 #include "engine/host/engine_thread.hpp"
 #include "engine/host/snapshot.hpp"
+#include "engine/host/tick.hpp"
 #include "protocol/commands/command_handle.hpp"
 #include "test_catalog.hpp"
 
@@ -14,6 +17,8 @@
 #include <chrono>
 #include <condition_variable>
 #include <deque>
+#include <functional>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -274,6 +279,44 @@ TEST(EngineThread, AConnectionsGridsCloseWithIt) {
         done.sender());
     ASSERT_TRUE(done.wait());
     EXPECT_EQ(left, (std::vector<std::uint64_t>{2, 4}));
+    engine.handle.stop();
+    engine.thread.join();
+}
+
+// The end of a connection reaches the sessions whose requests it carried, after those
+// requests: their tabs close once the grace has passed (the engine's time is moved on by a
+// work run on the engine thread).
+TEST(EngineThread, AConnectionsEndStartsTheGraceOfItsSessionsTabs) {
+    TestCatalog::State state;
+    state.rights.users = {{"anna", "a", "M"}};
+    auto engine = nuv::engine::start_engine_thread(start(new TestCatalog(state)));
+    const auto on_engine = [&](std::function<void(nuv::engine::Engine&)> work) {
+        nuv::engine::OneShotReceiver<bool> done;
+        engine.handle.run(std::move(work), done.sender());
+        ASSERT_TRUE(done.wait());
+    };
+    std::string session;
+    on_engine([&](nuv::engine::Engine& e) {
+        session = nuv::engine::new_session(e, "", std::nullopt, e.now);
+        const nuv::engine::SessionContext owner{"", session, std::nullopt};
+        nuv::engine::open_tab(e, owner, nuv::engine::TabKind::Clock, std::make_unique<nuv::engine::TabState>());
+    });
+    EngineRequest through = request(R"({"cmd": "tools_options"})", 1);
+    through.session = session;
+    through.connection = 7;
+    engine.handle.request(std::move(through), nuv::engine::ReplySender{});
+    engine.handle.connection_closed(7);
+    std::size_t tabs_in_grace = 0;
+    std::size_t tabs_after = 0;
+    on_engine([&](nuv::engine::Engine& e) {
+        tabs_in_grace = e.tabs.size();
+        e.now += nuv::engine::kReconnectGrace;
+        e.rights_due = e.now;
+        (void)nuv::engine::tick(e);
+        tabs_after = e.tabs.size();
+    });
+    EXPECT_EQ(tabs_in_grace, 1u);
+    EXPECT_EQ(tabs_after, 0u);
     engine.handle.stop();
     engine.thread.join();
 }
