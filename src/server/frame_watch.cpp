@@ -24,7 +24,8 @@ bool FrameWatch::take(std::span<const unsigned char> bytes) {
         if (have_ < 2 || have_ < need_) continue;
         std::uint64_t length = width_ == 0 ? header_[1] & 0x7fu : 0;
         for (std::size_t i = 0; i < width_; ++i) length = (length << 8) | header_[2 + i];
-        if (length > limit_) over_ = true;
+        const bool control = (header_[0] & 0x08u) != 0;
+        if (length > limit_ || (!control && charge_ && !charge_(length))) over_ = true;
         payload_left_ = length;
         have_ = 0;
         need_ = 2;

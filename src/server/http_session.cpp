@@ -512,7 +512,7 @@ std::uint16_t WebServer::port() const { return impl_->port; }
 WebStats WebServer::stats() const {
     const WebState& state = *impl_->state;
     return WebStats{state.connections.load(), state.ws_sessions.load(), state.queued_bytes.load(),
-                    state.overflow_closes.load()};
+                    state.overflow_closes.load(), state.message_budget.held()};
 }
 
 void WebServer::stop() { impl_->stop(); }

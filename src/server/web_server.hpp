@@ -49,6 +49,10 @@ struct WebLimits {
     std::chrono::milliseconds overflow_grace{5'000};   // then to take the message in writing
     std::size_t commands_in_flight = 64;               // per WebSocket; reading pauses beyond
     std::size_t message_bytes_in_flight = 2u << 20;    // per WebSocket, of commands in flight
+    // Of the WebSocket messages being read or run, all connections together (message_budget.hpp):
+    // four messages of the largest size at once, so that no mix of clients takes the server past
+    // a few GB where 1,024 connections of 64 MiB would take 64 GiB. Past it: 1009.
+    std::size_t message_budget_bytes = 256u << 20;
     std::uint64_t image_max_bytes = 32u << 20;         // larger images are refused
     std::size_t blocking_threads = 8;                  // the pool for files and ffmpeg
     MediaLimits media;
@@ -69,6 +73,7 @@ struct WebStats {
     std::size_t ws_sessions = 0;    // open WebSocket sessions
     std::size_t queued_bytes = 0;   // waiting to be written, all WebSocket sessions together
     std::size_t overflow_closes = 0;  // sessions closed for a queue past its limit
+    std::size_t message_bytes = 0;    // of the budget of the messages being read or run
 };
 
 class WebServer {

@@ -1,10 +1,12 @@
 #pragma once
 // WebState: what every route, the token check and every WebSocket session share: the
 // engine's handle, the access token, the HTTP routes' request-id counter, the media state,
-// the blocking pool and the server's figures. Built once by start_web_server.
+// the budget of the WebSocket messages, the blocking pool and the server's figures. Built
+// once by start_web_server.
 
 #include "engine/host/engine_thread.hpp"
 #include "server/media_state.hpp"
+#include "server/message_budget.hpp"
 #include "server/web_server.hpp"
 
 #include <atomic>
@@ -24,6 +26,7 @@ struct WebState {
         : engine(std::move(engine_handle)),
           config(std::move(config_in)),
           media(config.limits.media),
+          message_budget(config.limits.message_budget_bytes),
           post_blocking(std::move(post)) {}
 
     engine::EngineHandle engine;
@@ -31,6 +34,7 @@ struct WebState {
     std::atomic<std::uint64_t> next_request_id{std::uint64_t{1} << 48};
     std::atomic<std::uint64_t> next_connection{1};  // the engine's number of a WebSocket connection
     MediaState media;
+    MessageBudget message_budget;  // of the WebSocket messages being read or run
     PostBlocking post_blocking;
     std::uint16_t bound_port = 0;
 

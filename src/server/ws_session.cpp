@@ -1,6 +1,7 @@
 #include "server/ws_session.hpp"
 
 #include "server/frame_watch.hpp"
+#include "server/message_budget.hpp"
 #include "server/ws_messages.hpp"
 
 #include <boost/asio/dispatch.hpp>
@@ -15,6 +16,10 @@
 #include <unistd.h>
 
 #include <deque>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <utility>
 
 namespace nuv::server {
 
@@ -35,34 +40,46 @@ using Socket = net::basic_stream_socket<tcp, Executor>;
 constexpr std::size_t kMessageLimit = 64u << 20;  // one message
 constexpr std::size_t kBufferBytes = 128u << 10;
 
-// The session's socket with its incoming frames watched (frame_watch.hpp): a read that
-// brings a frame header longer than the limit fails, which ends the session before the
-// frame's payload is taken. The bytes the HTTP session had read past the upgrade request
-// come first, watched the same way. Writes pass through.
+// The session's socket with its incoming frames watched (frame_watch.hpp) as the bytes come,
+// before Beast reads them: a frame header that announces more than the frame limit, or a
+// payload the budget of the messages (message_budget.hpp) has no room for, is refused. The
+// bytes the HTTP session had read past the upgrade request come first, watched the same way.
+// Writes pass through.
 class WatchedSocket {
 public:
     using executor_type = Executor;
     using next_layer_type = Socket;
 
-    WatchedSocket(Socket&& socket, std::string unread) : socket_(std::move(socket)), unread_(std::move(unread)) {}
+    WatchedSocket(Socket&& socket, std::string unread, MessageBudget& budget)
+        : socket_(std::move(socket)),
+          unread_(std::move(unread)),
+          share_(std::make_unique<BudgetShare>(budget)),
+          frames_(kFrameLimit, [share = share_.get()](std::uint64_t payload) { return share->take(payload); }) {}
 
     executor_type get_executor() noexcept { return socket_.get_executor(); }
     Socket& next_layer() noexcept { return socket_; }
+
+    // Called at the first refused frame, after the read that brought its header and before
+    // Beast reads that header.
+    void on_refusal(std::function<void()> refuse) { refuse_ = std::move(refuse); }
+    bool refused() const { return refused_; }
+    // A message's bytes go back to the budget (a message past a refusal may hold less).
+    void give_back(std::size_t bytes) { share_->give_back(bytes); }
 
     template <class Buffers, class Handler>
     void async_read_some(const Buffers& buffers, Handler&& handler) {
         if (!unread_.empty()) {
             const std::size_t count = net::buffer_copy(buffers, net::buffer(unread_));
             unread_.erase(0, count);
-            beast::error_code error;
-            if (!watch(buffers, count)) error = websocket::error::message_too_big;
+            watch(buffers, count);
             // A handler never runs inside the call that started its operation.
-            net::post(socket_.get_executor(), beast::bind_front_handler(std::forward<Handler>(handler), error, count));
+            net::post(socket_.get_executor(),
+                      beast::bind_front_handler(std::forward<Handler>(handler), beast::error_code{}, count));
             return;
         }
         socket_.async_read_some(buffers, [this, buffers, handler = std::forward<Handler>(handler)](
                                              beast::error_code error, std::size_t count) mutable {
-            if (!error && !watch(buffers, count)) error = websocket::error::message_too_big;
+            if (!error) watch(buffers, count);
             handler(error, count);
         });
     }
@@ -74,19 +91,24 @@ public:
 
 private:
     template <class Buffers>
-    bool watch(const Buffers& buffers, std::size_t count) {
+    void watch(const Buffers& buffers, std::size_t count) {
         for (auto it = net::buffer_sequence_begin(buffers); count > 0 && it != net::buffer_sequence_end(buffers); ++it) {
             const net::mutable_buffer buffer = *it;
             const std::size_t taken = std::min(count, buffer.size());
-            if (!frames_.take({static_cast<const unsigned char*>(buffer.data()), taken})) return false;
+            if (!frames_.take({static_cast<const unsigned char*>(buffer.data()), taken})) {
+                if (!std::exchange(refused_, true) && refuse_) refuse_();
+                return;
+            }
             count -= taken;
         }
-        return true;
     }
 
     Socket socket_;
     std::string unread_;
+    std::unique_ptr<BudgetShare> share_;  // its address stays when Beast moves the socket in
     FrameWatch frames_;
+    std::function<void()> refuse_;
+    bool refused_ = false;
 };
 
 // How Beast ends the connection under the WebSocket (found by argument-dependent lookup):
@@ -103,13 +125,17 @@ void async_teardown(beast::role_type role, WatchedSocket& socket, Handler&& hand
 class WsSession : public std::enable_shared_from_this<WsSession> {
 public:
     WsSession(Socket&& socket, std::string unread, ConnectionCap::Place place, std::shared_ptr<WebState> state)
-        : ws_(std::move(socket), std::move(unread)),
+        : ws_(std::move(socket), std::move(unread), state->message_budget),
           overflow_timer_(ws_.get_executor()),
           state_(std::move(state)),
           connection_(state_->next_connection.fetch_add(1)),
           place_(std::move(place)) {
         ++state_->connections;
         ++state_->ws_sessions;
+        // A refused frame becomes, for Beast, a message past its limit (its header is read
+        // with the limit at one byte): Beast closes the connection with 1009 ("message too
+        // big") once the message in writing is out, and reads none of the frame's payload.
+        ws_.next_layer().on_refusal([this] { ws_.read_message_max(1); });
     }
     WsSession(const WsSession&) = delete;
     WsSession& operator=(const WsSession&) = delete;
@@ -202,21 +228,36 @@ private:
             ending_ = true;
             return;
         }
-        if (!ws_.got_text()) {
-            buffer_.consume(buffer_.size());
-            return read_message();
-        }
         const std::size_t size = buffer_.size();
-        const auto data = buffer_.cdata();
-        auto message = protocol::read_held_message(
-            std::string_view(static_cast<const char*>(data.data()), data.size()));
-        buffer_.consume(size);
-        if (!message) {
-            queue_message(error_message(message.error().message()));
-        } else {
-            send_command(std::move(*message), size);
+        std::optional<protocol::HeldMessage> command;
+        if (ws_.got_text()) {
+            const auto data = buffer_.cdata();
+            auto message = protocol::read_held_message(
+                std::string_view(static_cast<const char*>(data.data()), data.size()));
+            if (message) command = std::move(*message);
+            else queue_message(error_message(message.error().message()));
         }
+        buffer_.consume(size);
+        // The room a large message took goes back to the heap rather than stay with the
+        // connection for the rest of its life.
+        if (buffer_.capacity() > kBufferBytes) buffer_.shrink_to_fit();
+        // A command's bytes stay charged until it is answered; a message that carries none
+        // gives them back now.
+        if (command) send_command(std::move(*command), size);
+        else ws_.next_layer().give_back(size);
+        // A frame of at most one byte passes Beast's lowered limit: its message, read whole,
+        // ends the session the same way.
+        if (ws_.next_layer().refused()) return close_after_writes(websocket::close_code::too_big);
         read_message();
+    }
+
+    // Ends the session with that close code once the messages queued are out; nothing more
+    // is read or queued.
+    void close_after_writes(websocket::close_code code) {
+        ending_ = true;
+        close_reason_ = websocket::close_reason(code);
+        close_after_writes_ = true;
+        if (!writing_) send_close(close_reason_);
     }
 
     void send_command(protocol::HeldMessage message, std::size_t size) {
@@ -237,6 +278,7 @@ private:
     void on_reply(std::optional<engine::EngineReply> reply, std::size_t size) {
         --in_flight_;
         in_flight_bytes_ -= size;
+        ws_.next_layer().give_back(size);
         // A request the engine dropped gets no answer.
         if (reply && !ending_) queue_message(reply_message(*reply));
         read_message();

@@ -1,7 +1,8 @@
 // Hostile and careless clients against the real server, over raw sockets: requests that
 // break HTTP or the server's limits get their status line and lose only their own
 // connection; idle connections cannot lock the others out; a WebSocket client's first
-// frames may come in the handshake's own packet.
+// frames may come in the handshake's own packet; messages held half-sent by many
+// connections cannot take the server past the budget of all messages.
 
 #include "raw_connection.hpp"
 #include "server_fixture.hpp"
@@ -301,10 +302,13 @@ std::string client_frame(std::string_view text) {
     std::string frame{'\x81'};
     if (text.size() < 126) {
         frame += static_cast<char>(0x80 | text.size());
-    } else {
+    } else if (text.size() <= 0xffff) {
         frame += '\xfe';
         frame += static_cast<char>(text.size() >> 8);
         frame += static_cast<char>(text.size() & 0xff);
+    } else {
+        frame += '\xff';
+        for (int shift = 56; shift >= 0; shift -= 8) frame += static_cast<char>((text.size() >> shift) & 0xff);
     }
     const std::string mask = "\x11\x22\x33\x44";
     frame += mask;
@@ -312,10 +316,11 @@ std::string client_frame(std::string_view text) {
     return frame;
 }
 
-// The text of the next whole server frame at the front of `bytes`, taken out; none while
-// the frame is incomplete.
-std::optional<std::string> take_server_frame(std::string& bytes) {
+// The text of the next whole server frame at the front of `bytes`, taken out, with its
+// opcode when asked for; none while the frame is incomplete.
+std::optional<std::string> take_server_frame(std::string& bytes, unsigned* opcode = nullptr) {
     if (bytes.size() < 2) return std::nullopt;
+    if (opcode) *opcode = static_cast<unsigned char>(bytes[0]) & 0x0fu;
     std::size_t length = static_cast<unsigned char>(bytes[1]) & 0x7f;
     std::size_t at = 2;
     if (length >= 126) {
@@ -354,6 +359,91 @@ TEST(ServerHostileClients, FramesInTheHandshakesPacketAreRead) {
                            R"({"kind":"reply","request_id":10,"result":{"Ok":{"type":"done"}}})",
                            R"({"kind":"reply","request_id":9,"result":{"Ok":{"type":"done"}}})",
                        }));
+}
+
+// A WebSocket connection after its handshake, with what came after the 101 left unread.
+RawConnection upgraded(RunningServer& running) {
+    RawConnection client(running.port());
+    EXPECT_TRUE(client.send(with_fields(running.port(), "GET /api/ws HTTP/1.1",
+                                        "Connection: Upgrade\r\nUpgrade: websocket\r\nSec-WebSocket-Version: 13\r\n"
+                                        "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\n")));
+    EXPECT_EQ(client.answer().status, 101);
+    return client;
+}
+
+// A logout command of exactly `size` bytes.
+std::string padded_logout(std::size_t size, std::uint64_t id) {
+    std::string text = R"({"request_id":)" + std::to_string(id) + R"(,"command":{"cmd":"logout"},"pad":")";
+    text.append(size - text.size() - 2, 'a');
+    return text + R"("})";
+}
+
+// The payload of the first server frame of that opcode to come that holds `part`, the
+// frames before it set aside; none when the connection ends or 10 s pass first.
+std::optional<std::string> next_frame_of(RawConnection& client, unsigned wanted, std::string_view part = {}) {
+    std::optional<std::string> found;
+    client.read_until(
+        [&](std::string& bytes) {
+            unsigned opcode = 0;
+            while (!found)
+                if (auto payload = take_server_frame(bytes, &opcode); !payload) break;
+                else if (opcode == wanted && payload->find(part) != std::string::npos) found = std::move(*payload);
+            return found.has_value();
+        },
+        std::chrono::seconds(10));
+    return found;
+}
+
+// The messages being read or run take at most the budget, all connections together: the
+// payload a frame announces is charged as its header comes, and the frame the budget has no
+// room for closes its connection with 1009 while the others and /api/info go on. What a
+// connection holds goes back once its command is answered or it ends, and a later
+// connection sends a message as large as the whole budget.
+TEST(ServerHostileClients, MessagesPastTheBudgetOfAllConnectionsAreClosedWith1009) {
+    constexpr std::size_t kMiB = 1u << 20;
+    server::WebLimits limits;
+    limits.message_budget_bytes = 4 * kMiB;
+    RunningServer running(ServerOptions().with_limits(limits));
+    const auto held = [&] { return running.server().stats().message_bytes; };
+
+    // Four connections each send the header and the first bytes of a message of 1 MiB.
+    std::vector<RawConnection> holding;
+    std::vector<std::string> rests;
+    for (std::uint64_t id = 1; id <= 4; ++id) {
+        const std::string frame = client_frame(padded_logout(kMiB, id));
+        holding.push_back(upgraded(running));
+        ASSERT_TRUE(holding.back().send(frame.substr(0, 4096)));
+        rests.push_back(frame.substr(4096));
+    }
+    ASSERT_TRUE(eventually([&] { return held() == 4 * kMiB; })) << held();
+
+    // A fifth has no room: 1009, its payload never read; the others stay and the server answers.
+    RawConnection refused = upgraded(running);
+    ASSERT_TRUE(refused.send(client_frame(padded_logout(kMiB, 5)).substr(0, 4096)));
+    const std::optional<std::string> close = next_frame_of(refused, 0x8);
+    ASSERT_TRUE(close);
+    EXPECT_EQ(close->substr(0, 2), "\x03\xf1");
+    EXPECT_TRUE(refused.closed_within(std::chrono::seconds(10)));
+    RawConnection info(running.port());
+    ASSERT_TRUE(info.send(get_request(running.port())));
+    EXPECT_EQ(info.answer().status, 200);
+    EXPECT_EQ(held(), 4 * kMiB);
+
+    // The first ends its message: answered, and its megabyte goes back.
+    ASSERT_TRUE(holding[0].send(rests[0]));
+    const std::optional<std::string> reply = next_frame_of(holding[0], 0x1, R"("kind":"reply")");
+    ASSERT_TRUE(reply);
+    EXPECT_EQ(*reply, R"({"kind":"reply","request_id":1,"result":{"Ok":{"type":"done"}}})");
+    EXPECT_TRUE(eventually([&] { return held() == 3 * kMiB; })) << held();
+    // The others end without theirs: everything is back.
+    holding.clear();
+    EXPECT_TRUE(eventually([&] { return held() == 0; })) << held();
+
+    RawConnection whole = upgraded(running);
+    ASSERT_TRUE(whole.send(client_frame(padded_logout(4 * kMiB, 6))));
+    const std::optional<std::string> answer = next_frame_of(whole, 0x1, R"("kind":"reply")");
+    ASSERT_TRUE(answer);
+    EXPECT_EQ(*answer, R"({"kind":"reply","request_id":6,"result":{"Ok":{"type":"done"}}})");
 }
 
 }  // namespace server_hostile_test

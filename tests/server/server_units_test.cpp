@@ -87,6 +87,49 @@ TEST(FrameWatch, RefusesTheFirstFrameLongerThanTheLimit) {
     }
 }
 
+// The payload of each data frame is charged as its header comes, before any of it is read;
+// control frames are not; the first frame the budget has no room for is refused.
+TEST(FrameWatch, ChargesEachDataFramesPayloadAsItsHeaderComes) {
+    using Bytes = std::vector<unsigned char>;
+    // A masked frame of that first byte (FIN and opcode) with `length` bytes of payload.
+    const auto frame = [](unsigned char first, unsigned char length) {
+        Bytes made{first, static_cast<unsigned char>(0x80 | length), 1, 2, 3, 4};
+        made.insert(made.end(), length, 'x');
+        return made;
+    };
+    // A text message in three frames with a ping between the first two.
+    Bytes bytes;
+    for (const Bytes& part : {frame(0x01, 40), frame(0x89, 100), frame(0x00, 50), frame(0x80, 10)})
+        bytes.insert(bytes.end(), part.begin(), part.end());
+    struct Case {
+        std::uint64_t budget;
+        bool accepted;
+        std::vector<std::uint64_t> charges;
+    };
+    const std::vector<Case> cases{
+        {100, true, {40, 50, 10}},  // the ping's 100 bytes are not charged
+        {99, false, {40, 50}},
+        {40, false, {40}},
+    };
+    for (const Case& c : cases) {
+        for (const std::size_t piece : {std::size_t{1}, std::size_t{5}, bytes.size()}) {
+            std::uint64_t left = c.budget;
+            std::vector<std::uint64_t> charges;
+            nuv::server::FrameWatch watch(1000, [&](std::uint64_t payload) {
+                if (payload > left) return false;
+                left -= payload;
+                charges.push_back(payload);
+                return true;
+            });
+            bool accepted = true;
+            for (std::size_t at = 0; at < bytes.size(); at += piece)
+                accepted = watch.take(std::span(bytes).subspan(at, std::min(piece, bytes.size() - at)));
+            EXPECT_EQ(accepted, c.accepted) << c.budget << ", pieces of " << piece;
+            EXPECT_EQ(charges, c.charges) << c.budget << ", pieces of " << piece;
+        }
+    }
+}
+
 TEST(MediaTypes, ByExtensionCaseIgnored) {
     EXPECT_EQ(media_mime_type("/m/SONG.MP3"), "audio/mpeg");
     EXPECT_EQ(media_mime_type("clip.M4V"), "video/mp4");
