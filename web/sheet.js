@@ -19,6 +19,8 @@ const SHEET_SEGMENT_FILE_TABLES = new Set(['shows_episodes', 'programs']);
 const SHEET_AUDIO_FILES = /\.(wav|mp3|m4a|bwf)$/i;
 const SHEET_SEARCH_DELAY = 250;
 const SHEET_MEDIA_POLL = 1000;
+// The most days one "export_playlists" may name (the engine refuses more).
+const SHEET_EXPORT_DAYS = 31;
 // The editors a reply of "open_element" hands over to, by its type: the function that
 // opens it (when this client carries it) and what it is called.
 const SHEET_EDITORS = {
@@ -969,10 +971,18 @@ function sheetPlaylists(send, toast, playlists) {
   lines.push('', 'Esportarli?');
   return NuvGrid.confirm(lines.join('\n'), { yesFirst: true }).then((yes) => {
     if (!yes) return null;
-    return send({ cmd: 'export_playlists', days }).then((r) => {
-      for (const note of r.notes || []) toast(note, true);
-      toast('Esportati ' + (r.exported || 0) + ' palinsesti');
-    });
+    // The engine exports at most a month of days a request: the days go a month at a time,
+    // one request after the other, so that other users are answered in between.
+    let exported = 0;
+    let sent = Promise.resolve();
+    for (let first = 0; first < days.length; first += SHEET_EXPORT_DAYS) {
+      const part = days.slice(first, first + SHEET_EXPORT_DAYS);
+      sent = sent.then(() => send({ cmd: 'export_playlists', days: part })).then((r) => {
+        for (const note of r.notes || []) toast(note, true);
+        exported += r.exported || 0;
+      });
+    }
+    return sent.then(() => toast('Esportati ' + exported + ' palinsesti'));
   }).catch((e) => toast(NuvGrid.errorText(e), true));
 }
 

@@ -56,6 +56,14 @@ EngineResult<protocol::outcome::Done> handle(Engine& engine, const SessionContex
 EngineResult<protocol::outcome::FilterSelections> handle(Engine& engine, const SessionContext& context,
                                                          const protocol::command::SaveFilterSelection& command);
 
+// What one "export_playlists" may name, refused before anything is read: a month of days (a
+// day costs its reading and the writing of three files, some tens of milliseconds, while every
+// other client waits; the web client sends a longer list a month at a time), a channel longer
+// than an acronym can be.
+inline constexpr std::size_t kMaxExportDays = 31;
+inline constexpr std::size_t kMaxExportChannelBytes = 64;
+
+// Exports the days named, each once, after the right of each day's channel is asked.
 EngineResult<protocol::outcome::PlaylistsExported> handle(Engine& engine, const SessionContext& context,
                                                           const protocol::command::ExportPlaylists& command);
 

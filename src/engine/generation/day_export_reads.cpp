@@ -15,7 +15,10 @@
 #include <map>
 #include <optional>
 #include <set>
+#include <span>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 #include <utility>
 
 namespace nuv::engine {
@@ -44,6 +47,39 @@ std::optional<std::string> element_file_name(const DailyRow& row) {
 
 bool placed_by(const IdSet& filters, const DailyRow& row) { return filters.contains(row.id_filter); }
 
+// The channel's BLOCKBEGIN notes by their title, each title's in the catalog's order: a block
+// row looks only at the notes of its block, not at every note of the channel.
+std::unordered_map<std::string, std::vector<catalog::BlockBeginNote>> notes_by_title(
+    std::vector<catalog::BlockBeginNote> notes) {
+    std::unordered_map<std::string, std::vector<catalog::BlockBeginNote>> by_title;
+    for (catalog::BlockBeginNote& note : notes) {
+        std::vector<catalog::BlockBeginNote>& same = by_title[note.title];
+        same.push_back(std::move(note));
+    }
+    return by_title;
+}
+
+// Where each block of a day's rows begins: the first row of each "BLOCKBEGIN ..." title. A
+// block is cut from there, so that a day of many block rows is not read whole for each.
+class BlockStarts {
+public:
+    explicit BlockStarts(std::span<const DailyRow> rows) : rows_(rows) {
+        for (std::size_t i = 0; i < rows.size(); ++i)
+            if (rows[i].title.starts_with(kBlockBegin)) starts_.try_emplace(rows[i].title, i);
+    }
+    // The rows of the block `name`, as schedule::advupdate::block_rows cuts them from the day.
+    std::vector<DailyRow> block(std::string_view name, bool other_day) const {
+        const auto found = starts_.find(std::string(kBlockBegin) + std::string(name));
+        if (found == starts_.end()) return {};
+        return schedule::advupdate::block_rows(rows_.subspan(found->second), name, other_day);
+    }
+
+private:
+    static constexpr std::string_view kBlockBegin = "BLOCKBEGIN ";
+    std::span<const DailyRow> rows_;
+    std::unordered_map<std::string_view, std::size_t> starts_;
+};
+
 }  // namespace
 
 catalog::CatalogResult<std::vector<DailyRow>> rows_to_export(catalog::PlaylistsAndGeneration& catalog,
@@ -52,10 +88,13 @@ catalog::CatalogResult<std::vector<DailyRow>> rows_to_export(catalog::PlaylistsA
     // The day each block row mirrors, and the other days' rows, read once per day.
     const bool has_blocks =
         std::any_of(rows.begin(), rows.end(), [](const DailyRow& row) { return schedule::daily_row_is_block(row); });
-    std::vector<catalog::BlockBeginNote> notes;
-    if (has_blocks) notes = NUV_TRY(catalog.block_begin_notes(settings.channel));
+    std::unordered_map<std::string, std::vector<catalog::BlockBeginNote>> notes;
+    if (has_blocks) notes = notes_by_title(NUV_TRY(catalog.block_begin_notes(settings.channel)));
     const auto source_day = [&](const DailyRow& block) {
-        return schedule::dayexport::block_source_date(notes, block.title, block.block_days, date);
+        const auto same = notes.find("BLOCKBEGIN " + block.title);
+        std::span<const catalog::BlockBeginNote> of_block;
+        if (same != notes.end()) of_block = same->second;
+        return schedule::dayexport::block_source_date(of_block, block.title, block.block_days, date);
     };
     std::map<domain::Date, std::vector<DailyRow>> other_days;
     for (const DailyRow& row : rows) {
@@ -81,6 +120,9 @@ catalog::CatalogResult<std::vector<DailyRow>> rows_to_export(catalog::PlaylistsA
         if (!placed_by(replace, row)) kept.push_back(row);
     if (!has_blocks) return kept;
 
+    const BlockStarts own_blocks(kept);
+    std::map<domain::Date, BlockStarts> other_blocks;
+    for (const auto& [day, day_rows] : other_days) other_blocks.emplace(day, BlockStarts(day_rows));
     std::vector<DailyRow> exported;
     exported.reserve(kept.size());
     for (const DailyRow& row : kept) {
@@ -94,9 +136,7 @@ catalog::CatalogResult<std::vector<DailyRow>> rows_to_export(catalog::PlaylistsA
             continue;
         }
         const bool same_day = *day == date;
-        std::vector<DailyRow> block_rows =
-            schedule::advupdate::block_rows(same_day ? std::span<const DailyRow>(kept) : other_days.at(*day), row.title,
-                                            !same_day);
+        std::vector<DailyRow> block_rows = (same_day ? own_blocks : other_blocks.at(*day)).block(row.title, !same_day);
         for (DailyRow& mirrored :
              schedule::dayexport::retime_block_rows(row, std::move(block_rows), *day, element_file_name))
             if (!placed_by(replace, mirrored)) exported.push_back(std::move(mirrored));

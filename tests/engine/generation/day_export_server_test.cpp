@@ -2,6 +2,7 @@
 // export of its open day), the auxiliary export and the missing-files list of an open day, on
 // the MySQL catalog of the harness's MariaDB with a shared folder.
 
+#include "engine/generation/commands.hpp"
 #include "engine_on_database.hpp"
 
 #include <fmt/format.h>
@@ -193,6 +194,46 @@ TEST_F(DayExportOnDatabase, UnknownChannelsAndAcronymsThatAreNoFolderNameExportN
                                                "Data/TV2/Playlist/2024/20240105_Detail.txt"}));
 }
 
+// A request past one of its bounds is refused with its words before any day is read or
+// written; the largest request within them exports each day it names once.
+TEST_F(DayExportOnDatabase, RequestsPastTheirBoundsAreRefusedAndEachDayIsExportedOnce) {
+    const std::string anna = login("anna", "TV1");
+    std::vector<std::pair<std::string, std::string>> days{
+        {"TV1", "2024-01-05"}, {"tv1", "2024-01-05"}, {"XX", "2024-01-05"}, {"TV2", "2024-01-05"}};
+    for (int n = 0; n < 10; ++n) days.emplace_back(n % 2 ? "TV1" : "XX", "2024-01-05");
+    for (int n = 1; days.size() < engine::kMaxExportDays; ++n) days.emplace_back("TV2", fmt::format("2025-01-{:02}", n));
+    std::vector<std::pair<std::string, std::string>> one_more = days;
+    one_more.emplace_back("TV2", "2024-01-05");
+    const struct {
+        std::vector<std::pair<std::string, std::string>> days;
+        std::string refusal;
+    } cases[] = {
+        {one_more, "si esportano al massimo 31 giorni per volta"},
+        {{{"TV1", "2024-01-05"}, {std::string(engine::kMaxExportChannelBytes + 1, 'T'), "2024-01-05"}},
+         "canale troppo lungo: al massimo 64 byte"},
+    };
+    for (const auto& [request, refusal] : cases) {
+        SCOPED_TRACE(refusal);
+        json list = json::array();
+        for (const auto& [channel, date] : request) list.push_back({{"channel", channel}, {"date", date}});
+        const std::int64_t before = statements();
+        EXPECT_EQ(run(json({{"cmd", "export_playlists"}, {"days", list}}).dump(), anna), invalid(refusal));
+        EXPECT_EQ(statements(), before);
+    }
+    EXPECT_FALSE(fs::exists(shared() / "Data"));
+    EXPECT_EQ(todays_log().find("export playlist"), std::string::npos) << todays_log();
+
+    const json exported = export_days(days, anna);
+    EXPECT_EQ(exported, json({{"exported", 2},
+                              {"notes", {"Row exported : 2 / 3\nMissing element into database : "
+                                         "\n01:10:05 songs 99 Perduto",
+                                         "[XX] canale sconosciuto"}}}));
+    EXPECT_TRUE(fs::exists(xml("20240105", "TV2")));
+    const std::string log = todays_log();
+    const std::string started = "Start export playlist " + xml("20240105").string();
+    EXPECT_EQ(log.find(started), log.rfind(started)) << log;
+}
+
 TEST_F(DayExportOnDatabase, ABlockRowGivesTheRowsOfItsBlockOnTheDayItMirrors) {
     const std::string anna = login("anna", "TV1");
     // The REPLACE row of the block is left out although no row of the exported day names its
@@ -203,6 +244,28 @@ TEST_F(DayExportOnDatabase, ABlockRowGivesTheRowsOfItsBlockOnTheDayItMirrors) {
     EXPECT_NE(document.find("<runtime>36000000</runtime>"), std::string::npos) << document;
     EXPECT_EQ(document.find("<row2>"), std::string::npos) << document;
     EXPECT_EQ(text_of(listing("20240107")), "S1\r\n");
+}
+
+// Block rows of the day's own blocks, two of one block: each gives the rows of the first
+// block of its name, wherever in the day it begins.
+TEST_F(DayExportOnDatabase, BlockRowsOfTheDayItselfGiveTheirBlocksEachTime) {
+    sql(fmt::format("INSERT INTO {}.zn_playlist (Channel, DT_Element, Position, Table_Element, ID_Element, Title, Note, "
+                    "Duration, RunTime, OnAirDuration, ID_Filter, Id_Id, BlockDays, BlockType) VALUES "
+                    "('TV2', '2024-01-08', 1, 'NOTE', 0, 'BLOCKBEGIN Sera', 'BLOCKBEGIN Sera', 0, 0, 0, 0, 'a', 0, 0), "
+                    "('TV2', '2024-01-08', 2, 'zn_songs', 1, 'Uno', '', 180000, 0, 180000, 0, 'b', 0, 0), "
+                    "('TV2', '2024-01-08', 3, 'NOTE', 0, 'BLOCKEND', 'BLOCKEND', 0, 180000, 0, 0, 'c', 0, 0), "
+                    "('TV2', '2024-01-08', 4, 'zn_blocks', 1, 'Notte', '', 180000, 180000, 180000, 0, 'd', 0, 2), "
+                    "('TV2', '2024-01-08', 5, 'NOTE', 0, 'BLOCKBEGIN Notte', 'BLOCKBEGIN Notte', 0, 360000, 0, 0, 'e', 0, 0), "
+                    "('TV2', '2024-01-08', 6, 'zn_songs', 2, 'Due', '', 180000, 360000, 180000, 0, 'f', 0, 0), "
+                    "('TV2', '2024-01-08', 7, 'NOTE', 0, 'BLOCKEND', 'BLOCKEND', 0, 540000, 0, 0, 'g', 0, 0), "
+                    "('TV2', '2024-01-08', 8, 'zn_blocks', 2, 'Sera', '', 180000, 540000, 180000, 0, 'h', 0, 2), "
+                    "('TV2', '2024-01-08', 9, 'zn_blocks', 2, 'Sera', '', 180000, 720000, 180000, 0, 'i', 0, 2)",
+                    schema_->name()));
+    const std::string anna = login("anna", "TV2");
+    EXPECT_EQ(export_days({{"TV2", "2024-01-08"}}, anna), json({{"exported", 1}}));
+    EXPECT_EQ(text_of(day_folder("TV2") / "20240108.txt"), "S1\r\nS2\r\nS2\r\nS1\r\nS1\r\n");
+    const std::string document = text_of(xml("20240108", "TV2"));
+    EXPECT_NE(document.find("<id_id>i-1</id_id>"), std::string::npos) << document;
 }
 
 TEST_F(DayExportOnDatabase, TheSchedulersExportAsksBeforeReplacingAndLeavesTheFilesAlone) {
