@@ -98,19 +98,6 @@ function imageUrl(grid) {
     '&column=' + encodeURIComponent(column.name));
 }
 
-// For the modules this client does not carry yet: the engine is asked for the module's
-// first step, so that its own refusal reaches the user; an answer the client cannot show
-// yet says so instead of failing silently.
-function notInThisClient(what) {
-  return new Error(what + ': non ancora disponibile in questo client');
-}
-
-function firstStepOnly(sendCommand, command, what) {
-  return sendCommand(command).then(() => {
-    throw notInThisClient(what);
-  });
-}
-
 // ---- toasts and the context menu ----
 
 // A toast already shown with the same text stays one: it is shown for longer instead.

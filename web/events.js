@@ -3,9 +3,8 @@
 // back into the text ("event_build"); the editor shows the lines and parameters the event's
 // type uses and keeps the timing and flags in the event record until the sheet is saved.
 // When the engine cannot read the text, the editor still opens, on a form that holds the
-// whole parameter text as free text; if the engine then cannot build either, that form is
-// itself the event's text, so nothing is lost. Also the file chooser over the folders of
-// the engine's computer.
+// whole parameter text as free text, which the engine's build keeps. Also the file chooser
+// over the folders of the engine's computer.
 'use strict';
 
 const EV_TIME_REFS = ['Inizio clip', 'Fine clip', 'Intro', 'Outro', 'Intervallo'];
@@ -15,7 +14,6 @@ const EV_LIST_ELEMENTS = new Set(['SMS-LIST', 'RANDOM-LIST', 'RANDOM-LIST-COMP']
 const EV_SCENE_ELEMENTS = new Set(['CURRENT', 'NEXT-VIDEO']);
 const EV_ITEM_COMMANDS = new Set(['CL_CUSTOM COMMAND', 'CL_LOOP FILE', 'CL_LOOP MANUAL PLAYLIST']);
 const EV_LOOP_STREAMS = new Set(['CL_LOOP FILE', 'CL_LOOP MANUAL PLAYLIST', 'CL_LOOP DEFAULT']);
-const EV_NOT_BUILT = /^comando non ancora disponibile/;
 const EV_IMAGES = [['Immagini', ['png', 'jpg', 'bmp', 'tga', 'gif']], ['Tutti i file', []]];
 // The file chooser of each type: the sources' folder it starts in and its filters.
 const EV_FILES = {
@@ -186,7 +184,6 @@ function sheetEventEditor(send, sheet, event, readOnly) {
 function evDialog(send, sheet, event, readOnly, sources, form, failure) {
   const fallback = failure !== null;
   const params = Object.assign(evDefaultParams(), sheetCopy(form.params || {}));
-  const paramsAtOpen = JSON.stringify(params);
   let type = sheetText(event.type);
   const lengthExample = sheet.length_example || '';
   return NuvGrid.modal((box, close) => {
@@ -323,12 +320,7 @@ function evDialog(send, sheet, event, readOnly, sources, form, failure) {
       };
       okButton.disabled = true;
       error.textContent = '';
-      send({ cmd: 'event_build', sheet: sheet.sheet, event_type: type, form: built }).catch((e) => {
-        // The form of an event the engine could not read is the event's own text, as long
-        // as no parameter was set in it that only the engine can write.
-        if (!fallback || !EV_NOT_BUILT.test(NuvGrid.errorText(e)) || JSON.stringify(params) !== paramsAtOpen) throw e;
-        return { item: type.startsWith('CL_') ? type.slice(3) : built.item, param: built.free };
-      }).then((r) => {
+      send({ cmd: 'event_build', sheet: sheet.sheet, event_type: type, form: built }).then((r) => {
         const interval = Number(reference.value) === EV_INTERVAL;
         close(Object.assign({}, event, {
           enable: enable.checked,

@@ -709,7 +709,8 @@ function plLibraries(layout, libraries, extra, makeGrid, onShow) {
 // The grid of a library tab: a double click, or "<adds> (n)" of its menu, chooses its rows
 // at `after()`; "Play" where `play` is given and the table plays. `o`: {send, suffix, adds,
 // readOnly() (nothing is chosen while true), choose(table, ids, at), after, play, error (the
-// error line), segments (the programs open into their segments, see plSegmentsNested)}.
+// error line), segments (the programs open into their segments, see plSegmentsNested),
+// onSelect(table, grid) (after each change of the grid's selection)}.
 function plLibraryGrid(o) {
   return (library, page) => {
     const grid = new NuvGrid(page, Object.assign({
@@ -732,6 +733,7 @@ function plLibraryGrid(o) {
         items.push(['Colonne', () => grid.columnsDialog()]);
         menu(e, items);
       },
+      onSelectionChanged: o.onSelect ? () => o.onSelect(library.name, grid) : undefined,
       onError: (message) => { o.error.textContent = message; },
     }, o.segments && library.name === 'programs' ? plSegmentsNested(o) : {}));
     return grid;

@@ -11,16 +11,20 @@
 const SC_PRINT_LAST_MINUTE = 59999;
 // The width of a column that comes without one, in the proportions of the printed table.
 const SC_PRINT_WIDTH = 100;
-// Landscape pages, the table's head on every page, no row cut in two, the rows' colours
-// printed. The window is a blank page in quirks mode, where a table would not take the body's
-// font without being told.
-const SC_PRINT_STYLE = '@page{size:landscape;margin:10mm}' +
+// A4 landscape pages, the table's head on every page, no row cut in two, the rows' colours
+// printed. Times and numbers (the right-aligned columns) never wrap: "3:05,000" cut after its
+// comma reads as two values. The table lays itself out from its content, so such a column is
+// at least as wide as its longest value and the text columns share the rest in the grid's
+// proportions, wrapping where they must. The window is a blank page in quirks mode, where a
+// table would not take the body's font without being told.
+const SC_PRINT_STYLE = '@page{size:A4 landscape;margin:10mm}' +
   '*{-webkit-print-color-adjust:exact;print-color-adjust:exact}' +
   'body{font:10px sans-serif;margin:8px}h2{font-size:15px;margin:0 0 2px}h3{font-size:12px;margin:10px 0 3px}' +
-  'p{margin:0 0 6px}table{font:inherit;border-collapse:collapse;table-layout:fixed;width:100%}' +
+  'p{margin:0 0 6px}table{font:inherit;border-collapse:collapse;width:100%}' +
   'thead{display:table-header-group}tr{break-inside:avoid}' +
   'th,td{border:1px solid #999;padding:1px 3px;text-align:left;vertical-align:top;overflow-wrap:anywhere;' +
-  'white-space:pre-line}th{background:#e4e4e4}.right{text-align:right}.sc-print-day+.sc-print-day{break-before:page}' +
+  'white-space:pre-line}th{background:#e4e4e4}.right{text-align:right}td.right{white-space:nowrap}' +
+  '.sc-print-day+.sc-print-day{break-before:page}' +
   '@media print{body{margin:0}.no-print{display:none}}';
 
 // The command of the dialog's fields {from, to, hourFrom, hourTo (texts), artists}, or

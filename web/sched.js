@@ -4,10 +4,10 @@
 // engine's grid "SCHEDULE" and the libraries on the right. Built on the row editors' shared
 // pieces (playlist.js): the layout, the one-edit loop, the row actions, the note forms, the
 // end of an editor, the library tabs and grids and the replace mode.
-// The play history panel (scHistory) and its window on a row of a list (openHistory) are
-// here too. The creation of days is the dialog of gendialog.js, the print of days that of
-// printdialog.js. The day's own history panel is asked of the engine, which answers with its
-// own text until this client carries its view.
+// The play history panel (scHistory), shown under the day's rows and following the current
+// row of the day or the row chosen in a library, and its window on a row of a list
+// (openHistory) are here too. The creation of days is the dialog of gendialog.js, the print
+// of days that of printdialog.js.
 'use strict';
 
 const SC_DAYS = ['Lu', 'Ma', 'Me', 'Gi', 'Ve', 'Sa', 'Do'];
@@ -209,8 +209,11 @@ function scHistoryCommand(options, sheet, source) {
 }
 
 // The play history panel, built in args.host: {send, host, sheet, dayRow, rowHour, date,
-// keyOf, goto, library}. With `library` it is a window's panel: always shown, without the
-// options that follow the day or the libraries. Returns {element, toggle, fromDay,
+// keyOf, elementOf, goto, library}. dayRow() gives the current real row of the day (not a
+// note, not empty time) or nothing; rowHour(row) its hour (0 to 23); date() the open day;
+// keyOf(row) its key; elementOf(row) what it holds; goto(title, hour) shows the row of that
+// title in that hour. With `library` it is a window's panel: always shown, without the
+// options that follow the day or the libraries. Returns {element, toggle, fromDay(row),
 // fromLibrary(table, id), load}.
 function scHistory(args) {
   const el = NuvGrid.el;
@@ -260,6 +263,9 @@ function scHistory(args) {
   args.host.appendChild(box);
 
   let source = null;
+  // What makes a row of the day the same source: its key on the open day, holding the same
+  // element (keys start again on each day, and a replaced row keeps its key).
+  let sourceSeen = null;
   let answer = null;
   let hour = null;
   let asked = 0;
@@ -357,26 +363,34 @@ function scHistory(args) {
     body.appendChild(table);
   }
 
-  // The current real row of the day: the same row only moves the hour mark, another one is
-  // followed after the wait.
-  function fromDay() {
+  // The current real row of the day (or `given`, a row just made current whose grid has not
+  // fetched it yet): the same row only moves the hour mark, another one is followed after the
+  // wait.
+  function fromDay(given) {
     if (library || !options.fromDay || !args.dayRow) return;
-    const row = args.dayRow();
+    const row = given || args.dayRow();
     if (!row) return;
-    const next = { key: args.keyOf ? args.keyOf(row) : row.id };
     hour = args.rowHour ? args.rowHour(row) : null;
-    if (source && source.key === next.key) {
+    const seen = daySeen(row);
+    if (source && sourceSeen === seen) {
       draw();
       return;
     }
-    source = next;
+    source = { key: args.keyOf ? args.keyOf(row) : row.id };
+    sourceSeen = seen;
     later();
+  }
+
+  function daySeen(row) {
+    return JSON.stringify([args.date ? args.date() : null, args.keyOf ? args.keyOf(row) : row.id,
+      args.elementOf ? args.elementOf(row) : null]);
   }
 
   // A row chosen in a library or list: the window asks at once, the panel after the wait.
   function fromLibrary(table, id) {
     if (!library && !options.fromLib) return;
     source = { table, id };
+    sourceSeen = null;
     hour = null;
     if (library) load();
     else later();
@@ -395,6 +409,7 @@ function scHistory(args) {
     const row = args.dayRow ? args.dayRow() : null;
     if (row) {
       source = { key: args.keyOf ? args.keyOf(row) : row.id };
+      sourceSeen = daySeen(row);
       hour = args.rowHour ? args.rowHour(row) : null;
     }
     load();
@@ -536,7 +551,7 @@ function scDraw(s, args, resolve) {
   const advButton = NuvGrid.button('Importa pubblicità', null, () => importAdv());
   const deleteButton = NuvGrid.button('Elimina il giorno', 'Cancella le righe e lo stato del giorno', () => deleteDay());
   const historyButton = NuvGrid.button('Storico', "Mostra i passaggi dell'elemento scelto, giorno per giorno e ora per ora",
-    () => history());
+    () => historyPanel.toggle());
   const printButton = NuvGrid.button('Stampa…', 'Stampa i giorni scelti con le colonne e il filtro della griglia', () => print());
   for (const b of [newDay, undoButton, undoList, redoButton, alignButton, saveButton, exportButton, importButton,
     advButton, deleteButton, historyButton, printButton]) info.appendChild(b);
@@ -596,7 +611,8 @@ function scDraw(s, args, resolve) {
     alignButton.disabled = readOnly || !hasAlign || !count;
     saveButton.disabled = !state.modified;
     deleteButton.disabled = !state.created && !count;
-    exportButton.disabled = !count;
+    // A day held elsewhere is not written out from here, as it is not saved from here.
+    exportButton.disabled = readOnly || !count;
     advButton.disabled = readOnly;
     advButton.classList.toggle('sc-adv-pending', !!state.adv_pending);
     advButton.title = state.adv_pending ? "C'è pubblicità nuova per questo giorno: importala"
@@ -636,6 +652,10 @@ function scDraw(s, args, resolve) {
   const isNote = (row) => flag(row, 'ISNOTE');
   const isReal = (row) => !!row && Number(row.id) > 0;
   const title = (row) => text(cell(row, 'TITLE'));
+  // A row's hour: its run time in whole hours, within the day.
+  const rowHour = (row) => Math.floor((Number(cell(row, 'RUNTIME')) || 0) / 3600000) % 24;
+  // The history panel, made once the rows' grid is (it stands under it).
+  let historyPanel = null;
   const realKey = (key) => Number(key) > 0;
   const realKeys = (keys) => keys.filter(realKey);
 
@@ -730,8 +750,38 @@ function scDraw(s, args, resolve) {
     },
     onKey: (action) => actions.key(action, after),
     onContextMenu: (e, selected) => rowMenu(e, selected),
+    onSelectionChanged: () => { if (historyPanel) historyPanel.fromDay(); },
     onError: (message) => { error.textContent = message; },
   });
+
+  // ---- the play history under the rows ----
+  historyPanel = scHistory({
+    send,
+    host: layout.rows,
+    sheet: s.sheet,
+    dayRow: () => {
+      const row = plCurrentRow(rows);
+      return isReal(row) && !isEmpty(row) && !isNote(row) ? row : null;
+    },
+    rowHour,
+    date: () => state.date,
+    keyOf: (row) => row.id,
+    elementOf: (row) => [text(cell(row, 'TABLE_ELEMENT')), text(cell(row, 'ID_ELEMENT'))],
+    goto: (elementTitle, hour) => showTitleAt(elementTitle, hour),
+  });
+
+  // The first loaded row of the day with that title in that hour becomes the selection.
+  function showTitleAt(elementTitle, hour) {
+    let found = null;
+    for (const [position, row] of rows.cache) {
+      if (!isReal(row) || isEmpty(row) || isNote(row) || title(row) !== elementTitle || rowHour(row) !== hour) continue;
+      if (!found || position < found.position) found = { position, row };
+    }
+    if (!found) return Promise.resolve(null);
+    rows.selected.clear();
+    rows.selected.set(String(found.row.id), found.row.id);
+    return rows.requery(null, found.row.id).then(() => historyPanel.fromDay(found.row));
+  }
 
   function startReplace(row) {
     replace.start(row, 'Modifica della riga ' + title(row) +
@@ -800,10 +850,15 @@ function scDraw(s, args, resolve) {
   }
 
   // ---- the libraries ----
-  // The programs open into their segments.
+  // The programs open into their segments; the history follows the cursor row of a library
+  // whose selection changes.
   const libraryGrid = plLibraryGrid({
     send, suffix: '_schedule', adds: 'Aggiungi al palinsesto', readOnly: ro, choose: actions.choose, after, play: args.play,
     error, segments: true,
+    onSelect: (table, grid) => {
+      const row = plCurrentRow(grid);
+      if (row) historyPanel.fromLibrary(table, row.id);
+    },
   });
   const libraries = plLibraries(layout, s.libraries || [], [], libraryGrid);
 
@@ -819,9 +874,24 @@ function scDraw(s, args, resolve) {
     return edit({ op: 'undo', steps });
   }
 
-  // Another day: the replace mode ends, the selection is cleared, the new state is shown.
+  // Another day. A day with unsaved edits asks first, as "Chiudi" does: saved, left as it is
+  // stored, or kept on screen.
   function goTo(date) {
     if (!scDate(date) || date === state.date) return Promise.resolve(null);
+    return askLeaving('cambiare giorno', 'Cambiare giorno senza salvare? I cambiamenti si perdono.').then((answer) => {
+      if (answer === 'discard') return reopenOn(date);
+      if (answer === 'stay') {
+        // The picker may show the day that was not taken.
+        drawDays();
+        return null;
+      }
+      return moveTo(date);
+    });
+  }
+
+  // The replace mode ends, the selection is cleared, the new state is shown. The engine saves
+  // a day still changed before it moves: only a day without edits (or just saved) comes here.
+  function moveTo(date) {
     replace.end();
     error.textContent = '';
     return send({ cmd: 'schedule_day', sheet: s.sheet, date }).then((next) => {
@@ -956,16 +1026,6 @@ function scDraw(s, args, resolve) {
     return scPrintDialog({ send, sheet: s.sheet, date: state.date, view: () => rows.currentView() });
   }
 
-  function history() {
-    const row = plCurrentRow(rows);
-    const command = isReal(row) ? { cmd: 'history', sheet: s.sheet, key: row.id } : null;
-    if (!command) {
-      error.textContent = 'Scegli una riga del palinsesto';
-      return Promise.resolve(null);
-    }
-    return firstStepOnly(send, command, 'Storico').catch((e) => toastError(NuvGrid.errorText(e)));
-  }
-
   function rowLog(row) {
     return send({ cmd: 'schedule_row_log', sheet: s.sheet, key: row.id })
       .then((r) => scTextDialog(r.file_name, r.text, 'Nessun log della creazione per questa riga'),
@@ -991,21 +1051,45 @@ function scDraw(s, args, resolve) {
     }, (e) => toastError(NuvGrid.errorText(e)));
   }
 
+  // A day left without saving: the tab gives its working copy up as it closes, and the other
+  // day opens in a new tab in this one's place; this editor then resolves as that one does.
+  // When the new tab cannot open, this one stays as it was, edits and all.
+  function reopenOn(date) {
+    replace.end();
+    error.textContent = '';
+    return send({ cmd: 'open_schedule', date }).then((next) => {
+      successor = sheetDrawTab(next, Object.assign({}, args, { date }), scDraw);
+      closer.finish();
+      return next;
+    }, (e) => {
+      error.textContent = NuvGrid.errorText(e);
+      drawDays();
+      return null;
+    });
+  }
+
   // ---- closing ----
   // Escape ends the replace mode only.
+  let successor = null;
   const closer = plEditorEnd({ send, sheet: s.sheet, layout, resolve, replace,
     close: () => { replace.end(); libraries.close(); rows.close(); },
-    result: () => null });
+    result: () => successor });
+
+  // Before the day is left (closed, or another day shown) with unsaved edits: "Sì" saves it
+  // ('saved', or 'stay' when the save fails, whose text stays in the error line); "No" asks
+  // `discard` and leaves it unsaved ('discard') or stays ('stay'). 'go' without edits.
+  function askLeaving(doing, discard) {
+    if (!state.modified || ro()) return Promise.resolve('go');
+    const ask = (question, yesFirst) => NuvGrid.confirm(question, { yesFirst });
+    return ask('Il giorno è cambiato: salvarlo prima di ' + doing + '?', true).then((yes) => {
+      if (yes) return save().then(() => 'saved', () => 'stay');
+      return ask(discard, false).then((sure) => (sure ? 'discard' : 'stay'));
+    });
+  }
 
   function closeEditor() {
-    const ask = (question, yesFirst) => NuvGrid.confirm(question, { yesFirst });
-    closer.close(() => {
-      if (!state.modified || ro()) return true;
-      return ask('Il giorno è cambiato: salvarlo prima di chiudere?', true).then((yes) => {
-        if (yes) return save().then(() => true, () => false);
-        return ask('Chiudere senza salvare? I cambiamenti si perdono.', false);
-      });
-    });
+    closer.close(() => askLeaving('chiudere', 'Chiudere senza salvare? I cambiamenti si perdono.')
+      .then((answer) => answer !== 'stay'));
   }
 
   take(state);

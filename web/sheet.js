@@ -21,16 +21,16 @@ const SHEET_SEARCH_DELAY = 250;
 const SHEET_MEDIA_POLL = 1000;
 // The most days one "export_playlists" may name (the engine refuses more).
 const SHEET_EXPORT_DAYS = 31;
-// The editors a reply of "open_element" hands over to, by its type: the function that
-// opens it (when this client carries it) and what it is called.
+// The editors a reply of "open_element" hands over to, by its type: the name of the function
+// that opens it (the editors' scripts load after this one).
 const SHEET_EDITORS = {
-  filter_sheet: ['openFilterSheet', 'Filtro'],
-  rule_sheet: ['openRuleSheet', 'Regola'],
-  playlist: ['openPlaylistEditor', 'Playlist'],
-  composition: ['openCompositionEditor', 'Composizione'],
-  clock: ['openClockEditor', 'Clock'],
-  template: ['openTemplateEditor', 'Template'],
-  setup_sheet: ['openSetupSheet', 'Impostazioni'],
+  filter_sheet: 'openFilterSheet',
+  rule_sheet: 'openRuleSheet',
+  playlist: 'openPlaylistEditor',
+  composition: 'openCompositionEditor',
+  clock: 'openClockEditor',
+  template: 'openTemplateEditor',
+  setup_sheet: 'openSetupSheet',
 };
 
 // The sheets open on this page, by the engine's id, with the function that sends to the
@@ -108,21 +108,19 @@ function openSheet(args) {
 }
 
 // The reply decides the editor: several elements go to the change of many, the other kinds
-// of tab to their editors, everything else is an element sheet. A tab that this client
-// cannot show is closed at once, so that the engine does not keep it.
+// of tab to their editors, everything else is an element sheet. A tab whose editor fails to
+// open is closed at once, so that the engine does not keep it.
 function sheetHandOver(reply, args) {
   let editor = null;
-  if (reply.ids && reply.ids.length) editor = ['openMultiSheet', 'Modifica di più elementi'];
+  if (reply.ids && reply.ids.length) editor = 'openMultiSheet';
   else if (SHEET_EDITORS[reply.type]) editor = SHEET_EDITORS[reply.type];
   if (!editor) return sheetElement(reply, args);
-  const open = typeof window[editor[0]] === 'function' ? window[editor[0]] : null;
   const closeTab = (e) => {
     if (reply.sheet !== undefined) sheetCloseTab(args.send, reply.sheet);
     throw e;
   };
-  if (!open) return Promise.reject(notInThisClient(editor[1])).catch(closeTab);
   const editorArgs = { send: args.send, toast: args.toast, grid: args.grid, title: args.title, s: reply, play: args.play };
-  return Promise.resolve().then(() => open(editorArgs)).catch(closeTab);
+  return Promise.resolve().then(() => window[editor](editorArgs)).catch(closeTab);
 }
 
 function sheetCloseTab(sendCommand, id) {
@@ -816,10 +814,8 @@ function sheetForm(s, args, ctx, resolve) {
   const lower = table.toLowerCase();
   if (lower === 'shows' && s.id !== null && s.id !== undefined) {
     foot.appendChild(NuvGrid.button('Definizione Clock', null, () => {
-      const opening = typeof openClockEditor === 'function'
-        ? openClockEditor({ send, toast, show: s.id, title: shownText('Title') })
-        : firstStepOnly(send, { cmd: 'open_show_clock', id: Number(s.id) }, 'Clock dello show');
-      Promise.resolve(opening).catch((e) => toast(NuvGrid.errorText(e), true));
+      Promise.resolve(openClockEditor({ send, toast, show: s.id, title: shownText('Title') }))
+        .catch((e) => toast(NuvGrid.errorText(e), true));
     }));
   }
   if (SHEET_PLAY_TABLES.has(lower)) {

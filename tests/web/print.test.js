@@ -210,6 +210,13 @@ async function printWindow(page, context, watch, fields) {
   return popup;
 }
 
+// The right-aligned cells (times and numbers) of a print whose text takes more than one line.
+const wrappedCells = (popup) => popup.$$eval('td.right', (cells) => cells.filter((td) => {
+  const range = document.createRange();
+  range.selectNodeContents(td);
+  return new Set(Array.from(range.getClientRects()).map((r) => Math.round(r.top))).size > 1;
+}).map((td) => td.textContent));
+
 // Each printed day: its heading, the column captions and the rows' cells.
 const printedDays = (popup) => popup.$$eval('section', (days) => days.map((d) => ({
   title: d.querySelector('h3').textContent,
@@ -257,6 +264,9 @@ if (requireDatabase('schedule print against the database')) {
       [['Canzone uno', ''], [TITLE, 'mina\ncelentano'], ['Canzone tre', '']]);
     // Today as the tab has it, unsaved row included.
     assert.deepEqual(days[1].rows.map((cells) => cells[titleAt]), ['Canzone uno']);
+    // Every column the grid shows, and still no time cut in two.
+    assert.ok(days[0].head.length > 30, days[0].head.length);
+    assert.deepEqual(await wrappedCells(popup), []);
     // The markup-like title is text: no image, and the artists on two lines.
     assert.equal(await popup.locator('img').count(), 0);
     const artistsCell = popup.locator('section').first().locator('tbody tr').nth(1).locator('td').nth(artistsAt);
@@ -310,4 +320,45 @@ if (requireDatabase('schedule print against the database')) {
     await waitRows(page, 1);
     assert.deepEqual(await rowTitles(page), ['Canzone uno']);
   });
+}
+
+// The columns hidden with "Colonne" are not printed: the page holds the ones the grid shows,
+// in its order, its times each on one line, on A4 landscape pages.
+if (requireDatabase('schedule print of the shown columns against the database')) {
+  const station = installation(ROWS);
+  after(() => station.drop());
+
+  browserTest('"Stampa…" prints the columns the grid shows, times unbroken, on A4 landscape',
+    { server: station.args, viewport: { width: 1500, height: 900 } }, async ({ page, watch, server, context }) => {
+      await openScheduler(page, server);
+      await page.click(`.sc-strip .sc-day[data-date="${YESTERDAY}"]`);
+      await waitRows(page, 3);
+      const keep = ['Begin Hour', 'Title', 'Length', 'Artist', 'End Hour'];
+      await page.click('.pl-rows button:text-is("Colonne")');
+      await page.waitForSelector('.nuv-cols');
+      const lines = page.locator('.nuv-cols-line');
+      for (let i = 0; i < await lines.count(); i++) {
+        await lines.nth(i).locator('input').setChecked(keep.includes(await lines.nth(i).locator('span').textContent()));
+      }
+      await page.click('.nuv-modal button:text-is("Applica")');
+      await until(page, (n) => document.querySelectorAll('.pl-rows .nuv-hcell').length === n, keep.length);
+
+      await page.click('.sc-editor button:text-is("Stampa…")');
+      const popup = await printWindow(page, context, watch, { from: YESTERDAY, to: YESTERDAY });
+      const [day] = await printedDays(popup);
+      assert.deepEqual(day.head, keep);
+      assert.deepEqual(day.rows.map((cells) => cells[1]), ['Canzone uno', TITLE, 'Canzone tre']);
+      assert.deepEqual(await wrappedCells(popup), []);
+      // The page of the printer: A4 turned sideways (842 by 595 points).
+      const pdf = (await popup.pdf({ preferCSSPageSize: true, printBackground: true })).toString('latin1');
+      const box = /\/MediaBox\s*\[\s*0 0 ([\d.]+) ([\d.]+)\s*\]/.exec(pdf);
+      assert.ok(box, 'a page size in the PDF');
+      assert.deepEqual([Math.round(Number(box[1])), Math.round(Number(box[2]))], [842, 595]);
+      // As printed: A4 landscape less its margins, at the screen's 96 pixels an inch.
+      await popup.emulateMedia({ media: 'print' });
+      await popup.setViewportSize({ width: 1047, height: 718 });
+      assert.equal(await popup.isVisible('button:text-is("Stampa")'), false);
+      await keepScreenshot(popup, 'print-shown-columns');
+      await popup.close();
+    });
 }

@@ -122,7 +122,8 @@ if (requireDatabase('playlist import into the daily scheduler against the databa
         ImportPlaylist_StopsetRange_To=30000 WHERE ID=1`);
       fs.copyFileSync(path.join(FIXTURES, 'kind5_complete.sch'), path.join(FOLDER, YESTERDAY.replace(/-/g, '') + '.sch'));
       await page.click(`.sc-strip .sc-day[data-date="${YESTERDAY}"]`);
-      // (The changed day is saved as the tab moves to another day.)
+      // (The changed day asks before the tab moves to another day: "Sì" saves it.)
+      await answer(page, 'Il giorno è cambiato: salvarlo prima di cambiare giorno?', 'Sì');
       await shown(page, YESTERDAY, 4);
       assert.equal(await page.isDisabled(importButton), false);
       const mark = watch.mark();
