@@ -1,7 +1,8 @@
 // Sending rights from the rights grid on a station's database (the harness's MariaDB), as an
 // administrator does it: rows chosen in the grid, the dialog's user and channels, the
-// engine's counts and refused targets toasted, the rows written and the grid refreshed; and a
-// row another program deleted meanwhile, refused by the engine while the dialog stays open.
+// engine's counts and refused targets toasted, the rows written and the grid refreshed; two
+// rows changed at once, where only what the user set is written; and a row another program
+// deleted meanwhile, refused by the engine while the dialog stays open.
 'use strict';
 
 const assert = require('node:assert/strict');
@@ -142,6 +143,45 @@ if (requireDatabase('sending rights against the database')) {
         assert.deepEqual(await toastsNow(page), c.toasts, JSON.stringify(c));
       }
       assert.deepEqual(rightsRows(noteStation), before);
+    });
+
+  // Two rows opened together give the change of many: every field starts not set, so a save
+  // untouched writes nothing, and a save that sets one field writes that field alone.
+  const massStation = station();
+  browserTest('two rights rows opened together keep what nobody set',
+    { server: massStation.args }, async ({ page, watch, server }) => {
+      const SHEET = '.setup-sheet';
+      const select = (name) => SHEET + ' .sheet-line[data-field="' + name + '"] select';
+      const before = rightsRows(massStation);
+      await openRights(page, server);
+      const open = async () => {
+        await chooseRows(page, [1, 2]);
+        const position = await page.evaluate(() => {
+          for (const [p, row] of app.grids.pane1.cache) if (row.id === 1) return p;
+          return -1;
+        });
+        await page.dblclick('#pane1 .nuv-row[data-pos="' + position + '"] .nuv-cell >> nth=1');
+        await page.waitForSelector(SHEET);
+      };
+      await open();
+      assert.equal(await page.textContent(SHEET + ' .sheet-title'), 'Mass change (2)');
+      for (const [name, code] of [['User', '<NOSET>'], ['Channel', '<NOSET>'], ['Rights', '-1']]) {
+        assert.equal(await page.inputValue(select(name)), code, name);
+        assert.equal(await page.$eval(select(name), (s) => s.selectedOptions[0].textContent), '<.. No Set ..>', name);
+      }
+      await keepScreenshot(page, 'rights-mass-change');
+      const mark = watch.mark();
+      await page.click(SHEET + ' .sheet-foot button[type=submit]');
+      await page.waitForSelector(SHEET, { state: 'detached' });
+      assert.deepEqual(watch.commands('save_setup', mark).map((c) => c.values),
+        [{ User: '<NOSET>', Channel: '<NOSET>', Rights: -1 }]);
+      assert.deepEqual(rightsRows(massStation), before);
+
+      await open();
+      await page.selectOption(select('Rights'), '1');
+      await page.click(SHEET + ' .sheet-foot button[type=submit]');
+      await page.waitForSelector(SHEET, { state: 'detached' });
+      assert.deepEqual(rightsRows(massStation), ['anna|RD1|MENU-DB-SONGS|1', 'anna|RD1|MENU-DB-CLIPS|1', before[2]]);
     });
 
   const goneStation = station();

@@ -5,6 +5,7 @@
 #include "catalog/setup/setup_checks.hpp"
 #include "catalog/setup/setup_forms.hpp"
 #include "catalog/setup_and_users.hpp"
+#include "catalog/sheet/field_values.hpp"
 #include "catalog/tables_and_channels.hpp"
 #include "domain/json_value.hpp"
 #include "domain/text.hpp"
@@ -23,6 +24,7 @@
 
 #include <limits>
 #include <map>
+#include <memory>
 
 namespace nuv::engine {
 
@@ -60,45 +62,61 @@ std::optional<std::int64_t> set_level(const protocol::FieldValueMap& values) {
     return level;
 }
 
-// What the rows share, or what stands for "not set" where they differ.
-void show_common(protocol::FieldValueMap& shown, std::string_view field, const std::optional<std::string>& common,
-                 bool level) {
-    const std::string name(field);
-    if (!common) {
-        shown[name] = level ? JsonValue::integer(std::int64_t{-1}) : JsonValue::string(std::string(kNotSet));
-        return;
-    }
-    if (level) shown[name] = JsonValue::integer(domain::parse_i64_exact(*common).value_or(1));
-    else shown[name] = JsonValue::string(*common);
+protocol::SetupField pick_field(std::string name, std::string caption, std::string kind,
+                               std::vector<protocol::OptionItem> options) {
+    protocol::SetupField field;
+    field.name = std::move(name);
+    field.caption = std::move(caption);
+    field.kind = std::move(kind);
+    field.options = std::move(options);
+    return field;
 }
 
 }  // namespace rights_mass_change
+
+protocol::OptionItem rights_not_set_option(const Engine& engine, domain::JsonValue code) {
+    return {std::move(code), fmt::format("<.. {} ..>", tables(engine).translate("No Set")), std::nullopt};
+}
 
 EngineResult<protocol::SetupSheet> open_rights_mass_change(Engine& engine, const SessionContext& context,
                                                            std::uint64_t grid, std::span<const domain::Value> ids,
                                                            bool read_only) {
     namespace here = rights_mass_change;
+    using domain::JsonValue;
     std::vector<std::int64_t> rows = NUV_TRY(rights_grid_values(engine, grid, ids));
-    // Each of the three fields: the rows' one value, or none once two rows differ.
-    std::map<std::string, std::optional<std::string>> common;
-    bool first = true;
-    for (const std::int64_t id : rows) {
-        const auto stored = NUV_TRY(filters(engine).read_fields(here::kRightsTable, id));
-        if (!stored) continue;
-        for (const char* field : {"User", "Channel", "Rights"}) {
-            const std::string text = here::column_text(*stored, field);
-            if (first) common[field] = text;
-            else if (common[field] != text) common[field].reset();
-        }
-        first = false;
-    }
-    protocol::SetupSheet sheet = NUV_TRY(build_setup_sheet(engine, context, grid, std::nullopt, false));
-    OpenSetupSheet* tab = NUV_TRY(find_owned_tab<OpenSetupSheet>(engine, context, sheet.sheet));
-    tab->ids = std::move(rows);
-    tab->read_only = read_only;
+    const catalog::TablesAndChannels& texts = tables(engine);
+    const JsonValue not_set_text = JsonValue::string(std::string(here::kNotSet));
+    const JsonValue not_set_level = JsonValue::integer(std::int64_t{-1});
+
+    // Every field starts not set, with that choice first in its list: a save that sets
+    // nothing writes nothing, and no row takes a value nobody chose.
+    std::vector<protocol::OptionItem> users{rights_not_set_option(engine, not_set_text)};
+    for (const catalog::UserAccount& account : engine.rights.users)
+        users.push_back({JsonValue::string(account.user), account.user, std::nullopt});
+    std::vector<protocol::OptionItem> channels{rights_not_set_option(engine, not_set_text)};
+    for (protocol::OptionItem& option : right_channel_options(engine)) channels.push_back(std::move(option));
+    std::vector<protocol::OptionItem> levels{rights_not_set_option(engine, not_set_level),
+                                             {JsonValue::integer(std::int64_t{1}), texts.translate("Hide"), std::nullopt},
+                                             {JsonValue::integer(std::int64_t{2}), texts.translate("Read only"), std::nullopt}};
+
+    protocol::SetupSheet sheet;
+    sheet.table = std::string(here::kRightsTable);
+    sheet.title = fmt::format("{} ({})", texts.translate("Mass change"), rows.size());
+    sheet.fields.push_back(here::pick_field("User", texts.translate("User"), "pick", std::move(users)));
+    sheet.fields.push_back(here::pick_field("Channel", texts.translate("Channel"), "pick", std::move(channels)));
+    sheet.fields.push_back(here::pick_field("Rights", texts.translate("Rights"), "choice", std::move(levels)));
+    sheet.values = {{"User", not_set_text}, {"Channel", not_set_text}, {"Rights", not_set_level}};
+    const auto channel = resolve_channel(engine, context.channel);
+    sheet.length_example =
+        catalog::sheet::length_example(channel ? channel->length_format : domain::LengthFormat::Millisecond);
     sheet.read_only = read_only;
-    for (const char* field : {"User", "Channel", "Rights"})
-        here::show_common(sheet.values, field, common[field], std::string_view(field) == "Rights");
+
+    auto state = std::make_unique<OpenSetupSheet>();
+    state->table = std::string(here::kRightsTable);
+    state->form = std::string(here::kRightsTable);
+    state->ids = std::move(rows);
+    state->read_only = read_only;
+    sheet.sheet = open_tab(engine, context, std::move(state));
     return sheet;
 }
 

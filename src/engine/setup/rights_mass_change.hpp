@@ -1,11 +1,12 @@
 #pragma once
 // A change of many rights rows at once: the rows selected in the rights grid open as one
-// rights sheet whose user, channel and level show "<NOSET>" (-1 for the level) where the rows
-// differ; its save sets on every row only what the user set and keeps the rest of each row.
-// Rows are saved one by one: a refused row is a note and the others go on. Whatever was
-// written is logged, read again and announced, also when a later row's read fails and ends
-// the command (the tab then stays open).
+// sheet of three fields (user, channel, level), each starting "<NOSET>" (-1 for the level),
+// that choice first in its list; its save sets on every row only what the user set and
+// keeps the rest of each row. Rows are saved one by one: a refused row is a note and the
+// others go on. Whatever was written is logged, read again and announced, also when a later
+// row's read fails and ends the command (the tab then stays open).
 
+#include "domain/json_value.hpp"
 #include "domain/value.hpp"
 #include "engine/core/command_errors.hpp"
 #include "protocol/replies/setup_outputs.hpp"
@@ -20,6 +21,10 @@ namespace nuv::engine {
 struct Engine;
 struct SessionContext;
 struct OpenSetupSheet;
+
+// The not-set choice of the rights dialogs: the code given with "<.. No Set ..>" ("No Set"
+// translated).
+protocol::OptionItem rights_not_set_option(const Engine& engine, domain::JsonValue code);
 
 // The sheet of the chosen rows of the open rights grid (ids as rights_grid_values reads them).
 EngineResult<protocol::SetupSheet> open_rights_mass_change(Engine& engine, const SessionContext& context,

@@ -13,6 +13,7 @@
 #include "engine/core/engine.hpp"
 #include "engine/core/open_grids.hpp"
 #include "engine/core/sessions.hpp"
+#include "engine/setup/rights_mass_change.hpp"
 #include "engine/sheets/open_sheets.hpp"
 #include "engine/site/engine_log.hpp"
 #include "engine/transfers/transfer_options.hpp"
@@ -110,8 +111,7 @@ EngineResult<protocol::outcome::RightsSendOptions> handle(Engine& engine, const 
     NUV_TRY(rights_send::check_writable(engine, context));
     NUV_TRY(rights_send::rights_grid(engine, command.grid));
     protocol::outcome::RightsSendOptions options;
-    options.users.push_back({domain::JsonValue::string(std::string(rights_send::kNoUser)),
-                             fmt::format("<.. {} ..>", tables(engine).translate("No Set")), std::nullopt});
+    options.users.push_back(rights_not_set_option(engine, domain::JsonValue::string(std::string(rights_send::kNoUser))));
     for (const catalog::UserAccount& account : engine.rights.users)
         options.users.push_back({domain::JsonValue::string(account.user), account.user, std::nullopt});
     options.channels = rights_channel_options(engine, context);

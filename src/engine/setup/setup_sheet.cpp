@@ -125,13 +125,22 @@ std::vector<OptionItem> id_texts(std::span<const catalog::IdText> rows, bool emp
 }
 
 // The channel options of a user right: every channel, all, the common one, or each channel.
-std::vector<OptionItem> right_channel_options(const SheetData& data) {
-    std::vector<OptionItem> options{text_option("", data.bracketed("For all channels")),
-                                    text_option("ALL", data.bracketed("All")),
-                                    text_option("CMN", data.bracketed("Common"))};
-    for (const catalog::ChannelChoice& channel : data.channels)
+std::vector<OptionItem> right_channel_options(const catalog::TablesAndChannels& texts,
+                                              std::span<const catalog::ChannelChoice> channels) {
+    const auto bracketed = [&texts](std::string_view word) { return fmt::format("<{}>", texts.translate(word)); };
+    std::vector<OptionItem> options{text_option("", bracketed("For all channels")), text_option("ALL", bracketed("All")),
+                                    text_option("CMN", bracketed("Common"))};
+    for (const catalog::ChannelChoice& channel : channels)
         options.push_back(text_option(channel.code, fmt::format("{}    {}", channel.code, channel.label)));
     return options;
+}
+
+// The catalog's channels but ALL and CMN, in its order.
+std::vector<catalog::ChannelChoice> plain_channels(const catalog::TablesAndChannels& texts) {
+    std::vector<catalog::ChannelChoice> channels;
+    for (catalog::ChannelChoice& choice : texts.channel_choices())
+        if (!is_all_or_common(choice.code)) channels.push_back(std::move(choice));
+    return channels;
 }
 
 std::vector<OptionItem> choice_options(const SheetData& data, std::string_view list) {
@@ -170,7 +179,7 @@ std::vector<OptionItem> pick_options(const SheetData& data, std::string_view lis
         for (const catalog::ChannelChoice& channel : data.channels)
             if (!domain::equals_ascii_ci(channel.code, data.acronym)) options.push_back(text_option(channel.code, channel.label));
     } else if (list == "right_channels") {
-        return right_channel_options(data);
+        return right_channel_options(data.texts, data.channels);
     } else if (list == "settings_table") {
         for (const setup::ListOption& entry : setup::fixed_value_list(list).value_or(std::span<const setup::ListOption>()))
             options.push_back(
@@ -359,6 +368,11 @@ void new_record_defaults(const SheetData& data, std::string_view form, Record& r
 
 }  // namespace setup_sheet
 
+std::vector<protocol::OptionItem> right_channel_options(const Engine& engine) {
+    const catalog::TablesAndChannels& texts = tables(engine);
+    return setup_sheet::right_channel_options(texts, setup_sheet::plain_channels(texts));
+}
+
 std::vector<catalog::setup::DeviceTag> read_dev_tags_file(const Engine& engine) {
     std::vector<catalog::setup::DeviceTag> tags;
     if (!engine.start.site) return tags;
@@ -416,9 +430,7 @@ EngineResult<protocol::SetupSheet> build_setup_sheet(Engine& engine, const Sessi
     }
 
     const catalog::TablesAndChannels& texts = tables(engine);
-    here::SheetData data{texts, engine, {}, {}, {}, {}, {}, channel};
-    for (catalog::ChannelChoice& choice : texts.channel_choices())
-        if (!here::is_all_or_common(choice.code)) data.channels.push_back(std::move(choice));
+    here::SheetData data{texts, engine, here::plain_channels(texts), {}, {}, {}, {}, channel};
     if (id) {
         data.acronym = here::column(record, "Acronym").to_text();
     } else {

@@ -36,6 +36,11 @@ struct SessionContext;
 EngineResult<protocol::SetupSheet> build_setup_sheet(Engine& engine, const SessionContext& context, std::uint64_t grid,
                                                      std::optional<std::int64_t> id, bool read_only);
 
+// The channel options of a user right: every channel (the empty code, "<For all channels>"),
+// "ALL" ("<All>"), the common channel "CMN" ("<Common>"), then each channel of the catalog
+// but ALL and CMN as "{code}    {name}"; the words translated.
+std::vector<protocol::OptionItem> right_channel_options(const Engine& engine);
+
 // The device tags of the shared folder's Config/DeviceManager/Tag.xml in file order, those
 // without an id left out; none without a shared folder.
 std::vector<catalog::setup::DeviceTag> read_dev_tags_file(const Engine& engine);

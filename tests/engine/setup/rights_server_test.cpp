@@ -140,8 +140,8 @@ TEST_F(RightsOnDatabase, RefusalsComeBeforeAnythingIsWritten) {
               parsed(invalid("diritti in sola lettura")));
 }
 
-// A change of many rows at once: the sheet shows what the rows share, the save sets only what
-// the user set, refused rows are notes after the summary.
+// A change of many rows at once: the sheet starts with every field not set, the save sets
+// only what the user set, refused rows are notes after the summary.
 TEST_F(RightsOnDatabase, AMassChangeSetsOnlyWhatWasSetAndNamesTheRefusedRows) {
     {
         // Two rights that no level "read only" fits.
@@ -163,9 +163,18 @@ TEST_F(RightsOnDatabase, AMassChangeSetsOnlyWhatWasSetAndNamesTheRefusedRows) {
     };
     const json three = open_rows("[1, 2, 3]");
     ASSERT_TRUE(three.contains("Ok")) << three.dump();
-    EXPECT_EQ(three["Ok"]["values"]["User"], "anna");
-    EXPECT_EQ(three["Ok"]["values"]["Channel"], "<NOSET>");
-    EXPECT_EQ(three["Ok"]["values"]["Rights"], -1);
+    // Every field starts not set, also where the rows agree (all three are anna's), and each
+    // list offers not set first: a save untouched keeps every row as it is.
+    EXPECT_EQ(three["Ok"]["title"], "Mass change (3)");
+    EXPECT_EQ(three["Ok"]["values"], json::parse(R"({"User": "<NOSET>", "Channel": "<NOSET>", "Rights": -1})"));
+    EXPECT_EQ(three["Ok"]["fields"], json::parse(R"([
+        {"name": "User", "caption": "User", "kind": "pick", "options": [{"code": "<NOSET>", "text": "<.. No Set ..>"},
+            {"code": "anna", "text": "anna"}, {"code": "bea", "text": "bea"}, {"code": "ivo", "text": "ivo"}]},
+        {"name": "Channel", "caption": "Channel", "kind": "pick", "options": [{"code": "<NOSET>", "text": "<.. No Set ..>"},
+            {"code": "", "text": "<For all channels>"}, {"code": "ALL", "text": "<All>"}, {"code": "CMN", "text": "<Common>"},
+            {"code": "RDX", "text": "RDX    Radio X"}, {"code": "TVP", "text": "TVP    Tele P"}]},
+        {"name": "Rights", "caption": "Rights", "kind": "choice", "options": [{"code": -1, "text": "<.. No Set ..>"},
+            {"code": 1, "text": "Hide"}, {"code": 2, "text": "Read only"}]}])"));
     // Nothing set: the tab closes and nothing is read or written.
     EXPECT_EQ(save(three, R"({"User": "<NOSET>", "Channel": "<NOSET>", "Rights": -1})"),
               json::parse(R"({"Ok": {"type": "saved", "id": 0, "inserted": false, "unchanged": true}})"));
