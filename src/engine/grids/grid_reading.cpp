@@ -4,7 +4,6 @@
 #include "catalog/tables/storage_table.hpp"
 #include "config/devmgr_lists.hpp"
 #include "domain/text.hpp"
-#include "engine/core/not_yet.hpp"
 #include "engine/core/open_grids.hpp"
 #include "engine/core/sessions.hpp"
 #include "engine/core/tabs.hpp"
@@ -81,8 +80,9 @@ protocol::GridOpened register_grid(Engine& engine, const SessionContext& context
 EngineResult<protocol::GridOpened> open_document_grid(Engine& engine, const SessionContext& context,
                                                       const protocol::command::OpenGrid& command, OpenTab& tab) {
     std::shared_ptr<const grid::GridData> rows = tab.state->document_rows(engine);
-    // A kind whose editor has not landed yet gives no rows.
-    if (!rows) return fail(not_yet::command_not_built("open_grid"));
+    // Every editor of a kind with a document grid gives its rows; a state that gives none is
+    // not that kind's editor.
+    if (!rows) return fail(CommandError::internal("la scheda non ha righe da mostrare"));
     const catalog::ResolvedChannel channel = NUV_TRY(resolve_channel(engine, context.channel));
     OpenGrid grid = new_grid(engine, context, command, channel);
     grid.table = command.table;

@@ -4,7 +4,6 @@
 #include "engine/clocks/commands.hpp"
 #include "engine/core/catalog_access.hpp"
 #include "engine/core/change_events.hpp"
-#include "engine/core/not_yet.hpp"
 #include "engine/core/open_grids.hpp"
 #include "engine/core/sessions.hpp"
 #include "engine/core/tabs.hpp"

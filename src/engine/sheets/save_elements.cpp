@@ -16,7 +16,6 @@
 #include "engine/core/catalog_access.hpp"
 #include "engine/core/change_events.hpp"
 #include "engine/core/engine.hpp"
-#include "engine/core/not_yet.hpp"
 #include "engine/generation/commercials_export.hpp"
 #include "engine/generation/day_for_update.hpp"
 #include "engine/core/sessions.hpp"

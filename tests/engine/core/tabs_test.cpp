@@ -57,9 +57,6 @@ protected:
 };
 
 std::string invalid(std::string_view reason) { return R"({"Err":{"type":"invalid","reason":")" + std::string(reason) + "\"}}"; }
-std::string not_built(std::string_view command) {
-    return R"({"Err":{"type":"internal","message":"comando non ancora disponibile: )" + std::string(command) + "\"}}";
-}
 
 TEST_F(Tabs, ATabReachesOnlyItsOwnerInItsKindsWords) {
     const std::uint64_t clock = open(TabKind::Clock, anna_, "clock");
@@ -78,8 +75,9 @@ TEST_F(Tabs, ATabReachesOnlyItsOwnerInItsKindsWords) {
               invalid("template non aperto (chiuso o scaduto)"));
     EXPECT_TRUE(closed_.empty());
 
-    // Its owner passes the checks and reaches what waits for the editors.
-    EXPECT_EQ(run(clock_grid, anna_), not_built("open_grid"));
+    // Its owner passes the checks and reaches the tab's state, which here is no Clock editor
+    // and gives no rows.
+    EXPECT_EQ(run(clock_grid, anna_), R"({"Err":{"type":"internal","message":"la scheda non ha righe da mostrare"}})");
     EXPECT_EQ(run(close_clock, anna_), R"({"Ok":{"type":"done"}})");
     EXPECT_EQ(closed_, (std::vector<std::string>{"clock"}));
     EXPECT_EQ(run(close_clock, anna_), invalid("scheda non aperta (chiusa o scaduta)"));

@@ -37,10 +37,6 @@ OpenGrid grid_owned_by(std::optional<std::string> session) {
     return grid;
 }
 
-std::string not_available(std::string_view command) {
-    return R"({"Err":{"type":"internal","message":"comando non ancora disponibile: )" + std::string(command) + "\"}}";
-}
-
 TEST(Gate, AdmitsBySessionAndUsers) {
     struct Case {
         std::string what;
@@ -214,7 +210,7 @@ TEST(Dispatcher, GridsBelongToTheirSession) {
     for (const auto& [name, command] : commands) {
         EXPECT_EQ(engine.run(command, ivo), R"({"Err":{"type":"unknown_grid","grid":7}})") << name;
         EXPECT_EQ(engine.run(command), kLoginRequired) << name;
-        // The grid commands built run; the others wait for their module.
+        // Each command runs on the owner's grid, answering by what that grid is.
         const std::string result = engine.run(command, anna);
         if (name == "query" || name == "rows") EXPECT_EQ(result.rfind(R"({"Ok":)", 0), 0u) << result;
         else if (name == "clone_clock") EXPECT_EQ(result, R"({"Err":{"type":"invalid","reason":"la copia si fa dall'elenco dei Clock"}})");
@@ -230,13 +226,13 @@ TEST(Dispatcher, GridsBelongToTheirSession) {
         // Rights are sent only from the rights grid.
         else if (name == "send_rights")
             EXPECT_EQ(result, R"({"Err":{"type":"invalid","reason":"non è la griglia dei diritti"}})");
-        else EXPECT_EQ(result, not_available(name)) << name;
+        else ADD_FAILURE() << "no answer expected for " << name;
     }
     EXPECT_EQ(engine.run(R"({"cmd": "browse"})", ivo), R"({"Err":{"type":"invalid","reason":"importazione senza griglia né scheda"}})");
     EXPECT_EQ(engine.run(R"(["rows", 8, 0, 10])", anna), R"({"Err":{"type":"unknown_grid","grid":8}})");
 }
 
-TEST(Dispatcher, TabsThatAreNotOpenAndModulesNotBuilt) {
+TEST(Dispatcher, TabsThatAreNotOpen) {
     TestEngine engine;
     EXPECT_EQ(engine.run(R"({"cmd": "close_element", "sheet": 3})"),
               R"x({"Err":{"type":"invalid","reason":"scheda non aperta (chiusa o scaduta)"}})x");
