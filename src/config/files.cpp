@@ -32,6 +32,7 @@ public:
         if (fd_ >= 0) ::close(fd_);
     }
     int get() const { return fd_; }
+    int release() { return std::exchange(fd_, -1); }
     // Closes now and reports the error of close, which can be the first sign of a failed
     // write on network file systems.
     int close() {
@@ -177,28 +178,36 @@ int create_folder_of(const std::filesystem::path& target) {
     return error.value();
 }
 
-// A new temporary file of the target holding the bytes (flushed to disk when `sync`): its
-// path, or errno with nothing left behind.
-Result<std::filesystem::path, int> write_temporary(const std::filesystem::path& target, std::string_view bytes,
-                                                   const RandomSource& random, bool sync) {
+// A new, empty temporary file of the target with the permission bits `mode` (less the
+// umask): its path and descriptor, or errno.
+Result<std::pair<std::filesystem::path, FileDescriptor>, int> create_temporary(const std::filesystem::path& target,
+                                                                              const RandomSource& random, unsigned mode) {
     int error = EEXIST;
     for (int attempt = 0; attempt < kTemporaryAttempts && error == EEXIST; ++attempt) {
         std::filesystem::path temporary = temporary_path(target, random());
         // O_EXCL: only a file created here and now is written, never one that stands at
         // the name, a symbolic link included (O_NOFOLLOW says so once more).
-        FileDescriptor file(::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
+        FileDescriptor file(::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode));
         if (file.get() < 0) {
             error = errno;
             continue;
         }
-        error = fill_temporary(file, bytes, sync);
-        if (error != 0) {
-            ::unlink(temporary.c_str());
-            return fail(error);
-        }
-        return temporary;
+        return std::pair<std::filesystem::path, FileDescriptor>(std::move(temporary), std::move(file));
     }
     return fail(error);
+}
+
+// A new temporary file of the target holding the bytes (flushed to disk when `sync`): its
+// path, or errno with nothing left behind.
+Result<std::filesystem::path, int> write_temporary(const std::filesystem::path& target, std::string_view bytes,
+                                                   const RandomSource& random, bool sync) {
+    auto created = NUV_TRY(create_temporary(target, random, 0666));
+    auto& [temporary, file] = created;
+    if (const int error = fill_temporary(file, bytes, sync); error != 0) {
+        ::unlink(temporary.c_str());
+        return fail(error);
+    }
+    return std::move(temporary);
 }
 
 // Puts the temporary in the target's place; 0 or errno, the temporary removed on failure.
@@ -212,6 +221,49 @@ int replace_with(const std::filesystem::path& temporary, const std::filesystem::
 }
 
 }  // namespace
+
+ConfigResult<AtomicFileWriter> AtomicFileWriter::create(const std::filesystem::path& target, unsigned mode) {
+    if (const int error = create_folder_of(target)) return fail(ConfigError::io(error));
+    auto created = create_temporary(target, system_random, mode);
+    if (!created) return fail(ConfigError::io(created.error()));
+    auto& [temporary, file] = *created;
+    const int fd = file.release();
+    return AtomicFileWriter(target, std::move(temporary), fd);
+}
+
+AtomicFileWriter::AtomicFileWriter(AtomicFileWriter&& other) noexcept
+    : target_(std::move(other.target_)), temporary_(std::move(other.temporary_)), fd_(std::exchange(other.fd_, -1)),
+      size_(other.size_) {}
+
+AtomicFileWriter::~AtomicFileWriter() { discard(); }
+
+void AtomicFileWriter::discard() noexcept {
+    if (fd_ < 0) return;
+    ::close(std::exchange(fd_, -1));
+    ::unlink(temporary_.c_str());
+}
+
+ConfigResult<void> AtomicFileWriter::write(std::string_view bytes) {
+    if (fd_ < 0) return fail(ConfigError::io(EBADF));
+    if (const int error = write_all(fd_, bytes)) return fail(ConfigError::io(error));
+    size_ += bytes.size();
+    return {};
+}
+
+ConfigResult<void> AtomicFileWriter::commit() {
+    if (fd_ < 0) return fail(ConfigError::io(EBADF));
+    FileDescriptor file(std::exchange(fd_, -1));
+    int error = ::fsync(file.get()) == 0 ? 0 : errno;
+    if (const int closed = file.close(); error == 0) error = closed;
+    if (error == 0) error = replace_with(temporary_, target_);
+    else ::unlink(temporary_.c_str());
+    if (error != 0) return fail(ConfigError::io(error));
+    std::filesystem::path folder = target_.parent_path();
+    if (folder.empty()) folder = ".";
+    const FileDescriptor directory(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (directory.get() >= 0 && ::fsync(directory.get()) != 0) return fail(last_os_error());
+    return {};
+}
 
 ConfigResult<void> write_file_atomically(const std::filesystem::path& target, std::string_view bytes,
                                                 const RandomSource& random) {

@@ -71,6 +71,38 @@ using RandomSource = std::function<std::uint64_t()>;
 ConfigResult<void> write_file_atomically(const std::filesystem::path& target, std::string_view bytes,
                                                 const RandomSource& random);
 
+// A file written in pieces (a dump read from a program's output) that takes its target's
+// place only when committed, under the rules of write_file_atomically: the pieces go to a
+// fresh temporary beside the target, created exclusively and without following a link, with
+// the permission bits `mode` less the umask; commit flushes it to disk and renames it over
+// the target (a link there is replaced, never written through); a writer dropped before its
+// commit removes its temporary and leaves the target as it was.
+class AtomicFileWriter {
+public:
+    static ConfigResult<AtomicFileWriter> create(const std::filesystem::path& target, unsigned mode = 0666);
+    AtomicFileWriter(AtomicFileWriter&& other) noexcept;
+    AtomicFileWriter& operator=(AtomicFileWriter&&) = delete;
+    AtomicFileWriter(const AtomicFileWriter&) = delete;
+    AtomicFileWriter& operator=(const AtomicFileWriter&) = delete;
+    ~AtomicFileWriter();
+
+    ConfigResult<void> write(std::string_view bytes);
+    ConfigResult<void> commit();
+
+    const std::filesystem::path& temporary() const { return temporary_; }
+    std::uint64_t size() const { return size_; }
+
+private:
+    AtomicFileWriter(std::filesystem::path target, std::filesystem::path temporary, int fd)
+        : target_(std::move(target)), temporary_(std::move(temporary)), fd_(fd) {}
+    void discard() noexcept;
+
+    std::filesystem::path target_;
+    std::filesystem::path temporary_;
+    int fd_ = -1;  // -1 once committed or discarded
+    std::uint64_t size_ = 0;
+};
+
 // Many files written as write_file_atomically writes one, with a few flushes to disk in all
 // rather than one per file: every file's bytes go to its own temporary, then one sync of each
 // file system that holds them (syncfs), then the renames, then one flush of each folder. A

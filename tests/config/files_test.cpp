@@ -205,6 +205,45 @@ TEST(WriteFileAtomically, AnUnwritableTemporaryLeavesTheTargetAlone) {
 
 // A batch: every file in its place (an old one replaced, a missing folder created), one that
 // cannot take its name fails alone, and no temporary is left anywhere.
+// A file written in pieces: a link planted at its name is replaced, never written through;
+// its permission bits are those asked for; dropped before its commit, it leaves nothing.
+TEST(AtomicFileWriter, PiecesBecomeTheFileOnlyOnCommit) {
+    TempFolder folder;
+    const auto victim = folder.write("elsewhere/passwords", "precious");
+    const auto shared = folder / "shared";
+    std::filesystem::create_directories(shared);
+    const auto target = shared / "station.sql";
+    std::filesystem::create_symlink(victim, target);
+    const mode_t umask_bits = ::umask(0);
+    ::umask(umask_bits);
+    const auto mode_of = [](const std::filesystem::path& path) {
+        struct stat info {};
+        EXPECT_EQ(::lstat(path.c_str(), &info), 0) << path;
+        return info.st_mode & 0777;
+    };
+    {
+        auto writer = nuv::config::AtomicFileWriter::create(target, 0640);
+        ASSERT_TRUE(writer) << writer.error().message();
+        ASSERT_TRUE(writer->write("one "));
+        ASSERT_TRUE(writer->write("two"));
+        EXPECT_EQ(writer->size(), 7u);
+        EXPECT_EQ(TempFolder::read(victim), "precious");
+        EXPECT_TRUE(std::filesystem::is_symlink(target));
+        ASSERT_TRUE(writer->commit());
+    }
+    EXPECT_EQ(TempFolder::read(victim), "precious");
+    EXPECT_FALSE(std::filesystem::is_symlink(target));
+    EXPECT_EQ(TempFolder::read(target), "one two");
+    EXPECT_EQ(mode_of(target), 0640u & ~umask_bits);
+    {
+        auto writer = nuv::config::AtomicFileWriter::create(target, 0640);
+        ASSERT_TRUE(writer);
+        ASSERT_TRUE(writer->write("half a dump"));
+    }
+    EXPECT_EQ(TempFolder::read(target), "one two");
+    EXPECT_EQ(entries(shared), (std::set<std::string>{"station.sql"}));
+}
+
 TEST(WriteFilesAtomically, EachFileTakesItsNameOrFailsAlone) {
     TempFolder folder;
     folder.write("a/old.dat", "old");
