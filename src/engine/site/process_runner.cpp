@@ -7,6 +7,7 @@
 #include <pthread.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -80,7 +81,8 @@ std::vector<std::string> exec_candidates(const ProgramStart& program) {
 class PreparedStart {
 public:
     explicit PreparedStart(const ProgramStart& program)
-        : strings_(program.arguments), candidates_(exec_candidates(program)) {
+        : strings_(program.arguments), candidates_(exec_candidates(program)), pass_fd_(program.pass_fd),
+          parent_(program.die_with_server ? ::getpid() : 0) {
         argv_.reserve(strings_.size() + 1);
         for (std::string& text : strings_) argv_.push_back(text.data());
         argv_.push_back(nullptr);
@@ -96,9 +98,24 @@ public:
         default_sigpipe_ = std::any_of(streams_.begin(), streams_.end(), [](Stream s) { return s != Stream::Inherited; });
     }
 
+    // The same with the streams and the descriptors of the child's ends of their pipes as
+    // ChildProcess::start made them.
+    PreparedStart(const ProgramStart& program, const std::array<Stream, 3>& streams, const std::array<int, 3>& pipe_ends)
+        : PreparedStart(program) {
+        streams_ = streams;
+        pipe_ends_ = pipe_ends;
+        default_sigpipe_ = std::any_of(streams_.begin(), streams_.end(), [](Stream s) { return s != Stream::Inherited; });
+    }
+
     // In the new process: sets up its streams and signals and executes the program; when that
     // fails, writes the error number to `report` and ends the process.
     [[noreturn]] void exec(int report) const noexcept {
+        if (parent_ > 0) {
+            // Killed when the starting thread ends; a server that ended before this line was
+            // reached is not waited for.
+            if (::prctl(PR_SET_PDEATHSIG, SIGKILL) != 0) fail_now(report, errno);
+            if (::getppid() != parent_) ::_exit(127);
+        }
         // The server's handlers must not run here between the unblocking below and the
         // exec; ignored signals stay ignored, as exec itself would leave them, except SIGPIPE
         // for a program whose streams are ours.
@@ -123,10 +140,17 @@ public:
             if (fd == stream ? ::fcntl(fd, F_SETFD, 0) < 0 : ::dup2(fd, stream) < 0) fail_now(report, errno);
             if (way == Stream::Null && fd != stream) ::close(fd);
         }
-        // Only the standard streams pass to the program (the pipes' other ends and the report
-        // pipe are closed on exec).
-        if (::close_range(3, ~0U, CLOSE_RANGE_CLOEXEC) != 0) {
-            for (int fd = 3; fd < descriptor_limit_; ++fd) {
+        int first_closed = 3;
+        if (pass_fd_ >= 0) {
+            // Descriptor 3 is the report's, when it is, until the report moves away from it.
+            if (report == 3 && (report = ::fcntl(report, F_DUPFD_CLOEXEC, 4)) < 0) ::_exit(127);
+            if (pass_fd_ == 3 ? ::fcntl(3, F_SETFD, 0) < 0 : ::dup2(pass_fd_, 3) < 0) fail_now(report, errno);
+            first_closed = 4;
+        }
+        // Only the standard streams (and the passed descriptor) pass to the program: the pipes'
+        // other ends and the report pipe are closed on exec.
+        if (::close_range(static_cast<unsigned>(first_closed), ~0U, CLOSE_RANGE_CLOEXEC) != 0) {
+            for (int fd = first_closed; fd < descriptor_limit_; ++fd) {
                 const int flags = ::fcntl(fd, F_GETFD);
                 if (flags >= 0 && (flags & FD_CLOEXEC) == 0) ::fcntl(fd, F_SETFD, flags | FD_CLOEXEC);
             }
@@ -162,6 +186,8 @@ private:
     std::vector<char*> argv_;
     std::array<Stream, 3> streams_{};
     std::array<int, 3> pipe_ends_{-1, -1, -1};
+    int pass_fd_ = -1;
+    pid_t parent_ = 0;  // the server, when the program dies with it
     bool default_sigpipe_ = false;
     int descriptor_limit_ = kMostDescriptorsScanned;
     sigset_t no_signals_{};
@@ -252,7 +278,7 @@ public:
 
     // The streams, the descriptors and the signals the program starts with; the error
     // number of the first step refused, 0 when all are set.
-    int prepare(const std::array<Stream, 3>& streams, const std::array<int, 3>& pipe_ends) {
+    int prepare(const std::array<Stream, 3>& streams, const std::array<int, 3>& pipe_ends, int pass_fd) {
         if (!actions_ok_ || !attributes_ok_) return ENOMEM;
         for (int stream = 0; stream < 3; ++stream) {
             const Stream way = streams[static_cast<std::size_t>(stream)];
@@ -265,8 +291,12 @@ public:
                 error = ::posix_spawn_file_actions_adddup2(&actions_, pipe_ends[static_cast<std::size_t>(stream)], stream);
             if (error != 0) return error;
         }
-        // Only the standard streams pass to the program.
-        if (const int error = ::posix_spawn_file_actions_addclosefrom_np(&actions_, 3); error != 0) return error;
+        if (pass_fd >= 0) {
+            if (const int error = ::posix_spawn_file_actions_adddup2(&actions_, pass_fd, 3); error != 0) return error;
+        }
+        // Only the standard streams (and the passed descriptor) pass to the program.
+        if (const int error = ::posix_spawn_file_actions_addclosefrom_np(&actions_, pass_fd >= 0 ? 4 : 3); error != 0)
+            return error;
         // No blocked signal; handlers of the server's are reset by the C library, ignored
         // signals stay ignored, except SIGPIPE for a program whose streams are ours.
         sigset_t none, defaults;
@@ -345,13 +375,35 @@ Result<void, StartError> start_detached(const std::filesystem::path& program, st
     return {};
 }
 
+namespace {
+
+// Starts a prepared program as a child with fork; its pid, or the error of the fork or of the
+// exec (a program that could not be executed leaves no process behind).
+Result<pid_t, StartError> fork_and_exec(const PreparedStart& start) {
+    Descriptor read_end, write_end;
+    NUV_TRY(make_pipe(read_end, write_end));
+    const pid_t pid = NUV_TRY(fork_blocked([&] {
+        ::close(read_end.fd);
+        start.exec(write_end.fd);
+    }));
+    write_end.reset();
+    if (const int error = read_report(read_end.fd); error != 0) {
+        reap(pid);
+        return fail(StartError{error});
+    }
+    return pid;
+}
+
+}  // namespace
+
 // With posix_spawn rather than fork: the C library starts the child in the server's address
 // space (a clone that shares it until the exec), so a start copies none of the server's page
 // tables. With a 100,000-row grid open, a fork copied and tore down half a gigabyte of
 // mappings for every ffprobe of an import, a quarter of what the probe itself cost.
 Result<ChildProcess, StartError> ChildProcess::start(const ProgramStart& program) {
+    // A descriptor below 3 would be one of the child's streams before it could be passed.
     if (program.arguments.empty() || program.arguments.front().empty() ||
-        (program.input == Stream::Pipe && program.input_fd < 0))
+        (program.pass_fd >= 0 && program.pass_fd < 3))
         return fail(StartError{EINVAL});
     // The pipes of the piped streams: the child's end goes onto its stream, ours stays here.
     std::array<Descriptor, 3> ours, theirs;
@@ -369,13 +421,19 @@ Result<ChildProcess, StartError> ChildProcess::start(const ProgramStart& program
         else NUV_TRY(make_pipe(mine, child));
         pipe_ends[static_cast<std::size_t>(stream)] = child.fd;
     }
-    SpawnPlan plan;
-    if (const int error = plan.prepare(streams, pipe_ends); error != 0) return fail(StartError{error});
-    const pid_t pid = NUV_TRY(plan.spawn(program));
+    pid_t pid = -1;
+    if (program.die_with_server) {
+        pid = NUV_TRY(fork_and_exec(PreparedStart(program, streams, pipe_ends)));
+    } else {
+        SpawnPlan plan;
+        if (const int error = plan.prepare(streams, pipe_ends, program.pass_fd); error != 0) return fail(StartError{error});
+        pid = NUV_TRY(plan.spawn(program));
+    }
     for (Descriptor& end : theirs) end.reset();
     ChildProcess child(pid);
     child.output_ = ours[1].release();
     child.error_ = ours[2].release();
+    child.input_ = ours[0].release();
     return child;
 }
 
@@ -386,7 +444,7 @@ Result<ChildProcess, StartError> ChildProcess::start(const std::filesystem::path
 
 ChildProcess::ChildProcess(ChildProcess&& other) noexcept
     : pid_(std::exchange(other.pid_, -1)), exit_code_(other.exit_code_), wait_status_(other.wait_status_), output_(std::exchange(other.output_, -1)),
-      error_(std::exchange(other.error_, -1)) {}
+      error_(std::exchange(other.error_, -1)), input_(std::exchange(other.input_, -1)) {}
 
 ChildProcess& ChildProcess::operator=(ChildProcess&& other) noexcept {
     if (this != &other) {
@@ -397,6 +455,7 @@ ChildProcess& ChildProcess::operator=(ChildProcess&& other) noexcept {
         wait_status_ = other.wait_status_;
         output_ = std::exchange(other.output_, -1);
         error_ = std::exchange(other.error_, -1);
+        input_ = std::exchange(other.input_, -1);
     }
     return *this;
 }
@@ -407,12 +466,13 @@ ChildProcess::~ChildProcess() {
 }
 
 void ChildProcess::close_pipes() noexcept {
-    for (int* fd : {&output_, &error_})
+    for (int* fd : {&output_, &error_, &input_})
         if (*fd >= 0) ::close(std::exchange(*fd, -1));
 }
 
 int ChildProcess::take_output() { return std::exchange(output_, -1); }
 int ChildProcess::take_error() { return std::exchange(error_, -1); }
+int ChildProcess::take_input() { return std::exchange(input_, -1); }
 
 void ChildProcess::reaped(int status) {
     pid_ = -1;
@@ -471,19 +531,63 @@ int poll_wait_ms(Clock::time_point deadline, const ProgramOptions& options) {
     return options.cancel != nullptr ? std::min(left, kCancelLookMs) : left;
 }
 
-// Reads the outputs until they close, the deadline passes, one grows past the bound or the
-// run is cancelled: into the run's texts, or the standard output into the sink.
-void read_outputs(Descriptor& out_fd, Descriptor& err_fd, Clock::time_point deadline, const ProgramOptions& options,
-                  ProgramRun& run) {
+// Writes to the program's input without a SIGPIPE for the server when the program has
+// closed it (the server ignores the signal; a test program or a tool may not): the signal is
+// blocked on this thread during the write and the one the write raised taken back.
+ssize_t write_input(int fd, std::string_view bytes) {
+    sigset_t pipe_signal, previous;
+    sigemptyset(&pipe_signal);
+    sigaddset(&pipe_signal, SIGPIPE);
+    ::pthread_sigmask(SIG_BLOCK, &pipe_signal, &previous);
+    const ssize_t written = ::write(fd, bytes.data(), bytes.size());
+    const int error = errno;
+    if (written < 0 && error == EPIPE && !sigismember(&previous, SIGPIPE)) {
+        const timespec none{};
+        while (::sigtimedwait(&pipe_signal, nullptr, &none) < 0 && errno == EINTR) {
+        }
+    }
+    ::pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+    errno = error;
+    return written;
+}
+
+// Feeds the input from its source and reads the outputs until all are closed, the deadline
+// passes, an output grows past the bound, the run is cancelled or the source stops: the
+// outputs into the run's texts, or the standard output into the sink.
+void exchange(Descriptor& in_fd, Descriptor& out_fd, Descriptor& err_fd, Clock::time_point deadline,
+              const ProgramOptions& options, ProgramRun& run) {
     std::array<char, 65536> buffer;
     Descriptor* fds[2] = {&out_fd, &err_fd};
     std::string* texts[2] = {&run.out, &run.err};
-    while (out_fd.fd >= 0 || err_fd.fd >= 0) {
+    std::string pending;  // given by the source, not yet taken by the program
+    std::size_t taken = 0;
+    bool end_after_pending = false;
+    if (in_fd.fd >= 0 && ::fcntl(in_fd.fd, F_SETFL, O_NONBLOCK) != 0) {
+        run.read_error = os_error_text(errno);
+        return;
+    }
+    while (in_fd.fd >= 0 || out_fd.fd >= 0 || err_fd.fd >= 0) {
         if (cancel_set(options)) {
             run.cancelled = true;
             return;
         }
-        std::array<pollfd, 2> watched{pollfd{out_fd.fd, POLLIN, 0}, pollfd{err_fd.fd, POLLIN, 0}};
+        if (in_fd.fd >= 0 && taken == pending.size()) {
+            if (end_after_pending) {
+                in_fd.reset();
+                continue;
+            }
+            InputPiece piece = options.input_source();
+            if (piece.stop) {
+                run.stopped = true;
+                return;
+            }
+            pending = std::move(piece.bytes);
+            taken = 0;
+            end_after_pending = piece.end;
+            continue;
+        }
+        std::array<pollfd, 3> watched{pollfd{out_fd.fd, POLLIN, 0}, pollfd{err_fd.fd, POLLIN, 0},
+                                      pollfd{in_fd.fd, POLLOUT, 0}};
         const int ready = ::poll(watched.data(), watched.size(), poll_wait_ms(deadline, options));
         if (ready < 0 && errno == EINTR) continue;
         if (ready < 0) {
@@ -496,6 +600,17 @@ void read_outputs(Descriptor& out_fd, Descriptor& err_fd, Clock::time_point dead
                 return;
             }
             continue;
+        }
+        if (in_fd.fd >= 0 && watched[2].revents != 0) {
+            const ssize_t written = write_input(in_fd.fd, std::string_view(pending).substr(taken));
+            if (written >= 0) {
+                taken += static_cast<std::size_t>(written);
+            } else if (errno != EAGAIN && errno != EINTR) {
+                // The program closed its input (it ended, or reads no more): its end tells.
+                in_fd.reset();
+                pending.clear();
+                taken = 0;
+            }
         }
         for (std::size_t i = 0; i < 2; ++i) {
             if (fds[i]->fd < 0 || watched[i].revents == 0) continue;
@@ -529,9 +644,11 @@ ProgramRun run_program(const std::vector<std::string>& arguments, const ProgramO
     ProgramRun run;
     const Clock::time_point deadline = Clock::now() + options.limit;
     const bool read_out = options.out_sink || options.capture;
-    const bool read_err = !options.out_sink && options.capture;
-    ProgramStart program{arguments, true, Stream::Null, read_out ? Stream::Pipe : Stream::Null,
-                         read_err ? Stream::Pipe : Stream::Null, options.input_fd};
+    const bool read_err = options.capture;
+    const bool fed = static_cast<bool>(options.input_source);
+    ProgramStart program{arguments, true, fed ? Stream::Pipe : Stream::Null, read_out ? Stream::Pipe : Stream::Null,
+                         read_err ? Stream::Pipe : Stream::Null, fed ? -1 : options.input_fd, options.pass_fd,
+                         options.die_with_server};
     auto started = ChildProcess::start(program);
     if (!started) {
         run.start_error = os_error_text(started.error().error_number);
@@ -539,10 +656,18 @@ ProgramRun run_program(const std::vector<std::string>& arguments, const ProgramO
     }
     run.started = true;
     ChildProcess child = std::move(started).value();
+    // Closed only when the run returns, after any kill: the end of its input would have the
+    // program act on what it was given.
+    Descriptor in(child.take_input());
     Descriptor out(child.take_output()), err(child.take_error());
-    if (read_out || read_err) read_outputs(out, err, deadline, options, run);
+    if (fed || read_out || read_err) exchange(in, out, err, deadline, options, run);
     out.reset();
     err.reset();
+    if (run.stopped) {
+        child.kill();
+        run.wait_status = child.wait_status();
+        return run;
+    }
     // Waited for in steps when the run has a cancel flag, so that a cancel ends the wait too.
     const auto ended = [&] {
         if (options.cancel == nullptr) return child.wait_until(deadline);

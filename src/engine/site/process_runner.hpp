@@ -10,8 +10,8 @@
 // Three shapes:
 // - run_program runs a program and waits for it within a time limit: its standard input on
 //   the null device, its outputs read whole (each up to a bound), streamed to a sink, or
-//   discarded; killed once its limit is past or its output passes the bound; reaped on
-//   every path.
+//   discarded, its input on the null device, a file, or fed from a source of the caller's;
+//   killed once its limit is past or its output passes the bound; reaped on every path.
 // - ChildProcess is a started program polled by whoever holds it (has_ended, wait_until),
 //   killed or waited for by it, and reaped by it at the latest when it is dropped.
 // - start_detached starts a tool that runs alongside the server and may outlive what
@@ -58,7 +58,7 @@ std::string os_error_text(int error);
 enum class Stream : std::uint8_t {
     Inherited,  // the server's own
     Null,       // the null device
-    Pipe,       // a pipe whose other end the ChildProcess holds (the outputs only)
+    Pipe,       // a pipe whose other end the ChildProcess holds
 };
 
 struct ProgramStart {
@@ -71,6 +71,15 @@ struct ProgramStart {
     // When not negative, the child's standard input in place of `input`: a descriptor of the
     // caller's (a file opened for reading), which the caller keeps and closes.
     int input_fd = -1;
+    // When not negative, a descriptor of the caller's that the program gets as its
+    // descriptor 3 (the caller keeps and closes its own): the read end of a pipe that carries
+    // what would otherwise be a file the program reads, such as an option file with a password.
+    int pass_fd = -1;
+    // The program is killed (SIGKILL) when the thread that started it ends, and so when the
+    // server ends however it ends: a database client must not go on loading into the database,
+    // or holding the pipe that carries its password, for a server that is gone. Such a program
+    // starts with fork, since posix_spawn cannot ask for it; the thread must wait for it.
+    bool die_with_server = false;
 };
 
 // A started child process, reaped by its holder.
@@ -112,10 +121,11 @@ public:
     // none while it runs.
     std::optional<int> wait_status() const { return wait_status_; }
 
-    // The read ends of the piped output and error output (-1 for a stream not piped), handed
-    // over: the caller closes them.
+    // The read ends of the piped output and error output, and the write end of the piped
+    // input (-1 for a stream not piped), handed over: the caller closes them.
     int take_output();
     int take_error();
+    int take_input();
 
     pid_t pid() const { return pid_; }
 
@@ -129,6 +139,7 @@ private:
     std::optional<int> wait_status_;
     int output_ = -1;
     int error_ = -1;
+    int input_ = -1;
 };
 
 // Starts `program` with `arguments` (given to it after its own path) detached from the
@@ -144,13 +155,15 @@ struct ProgramRun {
     bool timed_out = false;   // killed at its time limit
     bool too_much = false;    // killed for output past the bound
     bool cancelled = false;   // killed because its caller's cancel flag was set
+    bool stopped = false;     // killed because its input's source stopped
     std::string read_error;   // reading its output failed ("{} (os error {})"); it was killed
     std::string out;          // standard output, when captured
     std::string err;          // error output, when captured
     std::optional<int> wait_status;  // as the system gave it when the program was reaped
 
     bool succeeded() const {
-        return started && exited && exit_code == 0 && !timed_out && !too_much && !cancelled && read_error.empty();
+        return started && exited && exit_code == 0 && !timed_out && !too_much && !cancelled && !stopped &&
+               read_error.empty();
     }
 };
 
@@ -163,16 +176,31 @@ std::string exit_status_text(int wait_status);
 // Called with each piece of the standard output, as it comes.
 using OutputSink = std::function<void(std::string_view piece)>;
 
+// The next bytes of a program's input from its source.
+struct InputPiece {
+    std::string bytes;
+    bool end = false;   // the input ends after these bytes
+    bool stop = false;  // the program must not get these bytes or any more: it is killed
+};
+using InputSource = std::function<InputPiece()>;
+
 struct ProgramOptions {
     std::chrono::milliseconds limit{60'000};
     bool capture = true;                             // false: both outputs to the null device
     std::size_t max_output = std::size_t{16} << 20;  // per captured output
     // When set, the standard output goes to the sink in pieces of up to 65,536 bytes,
-    // unbounded, and the error output to the null device (`capture` is not looked at).
+    // unbounded, and the error output is captured when `capture`, else to the null device.
     OutputSink out_sink;
     // When not negative, the program's standard input (ProgramStart::input_fd); otherwise
     // the null device.
     int input_fd = -1;
+    // When set, the program's standard input is a pipe fed from the source, asked for more
+    // whenever the program has taken what it was given (input_fd is not looked at). A stop
+    // kills the program before its input is closed: it never sees an end of its input and
+    // acts on a part of it.
+    InputSource input_source;
+    int pass_fd = -1;              // ProgramStart::pass_fd
+    bool die_with_server = false;  // ProgramStart::die_with_server
     // When given, looked at at least every 100 ms while the program runs: once set, the
     // program is killed and the run ends at once (a probe of a file that never ends, or whose
     // reading waits, is ended by the import's cancel rather than by its time limit).

@@ -6,11 +6,16 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <cstdint>
 #include <sstream>
+#include <thread>
 
 namespace {
 
@@ -110,6 +115,112 @@ TEST(Processes, AProgramWithoutTheRightToRunIsRefusedWithTheSystemsText) {
     ASSERT_FALSE(refused);
     EXPECT_EQ(refused.error().message(), "Permission denied");
     EXPECT_TRUE(no_child_left());
+}
+
+// Whether a process is gone (a zombie no one reaped yet is gone too).
+bool gone(pid_t pid) {
+    if (::kill(pid, 0) != 0) return true;
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    const std::size_t state = text.rfind(')');
+    return state == std::string::npos || text.substr(state + 2, 1) == "Z";
+}
+
+// A program started to die with the server is killed when the server is: here a process of
+// the test's own that runs it and is then killed. Started without, the program outlives it.
+TEST(Processes, AProgramStartedToDieWithTheServerDies) {
+    for (const bool dies : {true, false}) {
+        TempFolder folder;
+        const fs::path pid_file = folder / "pid";
+        const pid_t server = ::fork();
+        ASSERT_GE(server, 0);
+        if (server == 0) {
+            ProgramOptions options;
+            options.die_with_server = dies;
+            options.limit = std::chrono::minutes(1);
+            run_program({"/bin/sh", "-c", "echo $$ > \"$0.part\"; mv \"$0.part\" \"$0\"; exec sleep 60", pid_file.string()},
+                        options);
+            ::_exit(0);
+        }
+        ASSERT_TRUE(eventually([&] { return fs::exists(pid_file); }));
+        const pid_t program = std::stoi(TempFolder::read(pid_file));
+        ::kill(server, SIGKILL);
+        ::waitpid(server, nullptr, 0);
+        if (dies) {
+            EXPECT_TRUE(eventually([&] { return gone(program); }));
+        } else {
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+            EXPECT_FALSE(gone(program));
+            ::kill(program, SIGKILL);
+        }
+    }
+    EXPECT_TRUE(no_child_left());
+}
+
+// A passed descriptor is the program's descriptor 3, started with fork or with posix_spawn;
+// no other descriptor of the server's reaches it.
+TEST(Processes, APassedDescriptorIsTheProgramsThird) {
+    for (const bool dies : {true, false}) {
+        int ends[2];
+        ASSERT_EQ(::pipe2(ends, O_CLOEXEC), 0);
+        ASSERT_EQ(::write(ends[1], "[client]\n", 9), 9);
+        ::close(ends[1]);
+        ProgramOptions options;
+        options.pass_fd = ends[0];
+        options.die_with_server = dies;
+        const ServerState server;
+        const ProgramRun run = run_program({"/bin/sh", "-c", "cat <&3; ls /proc/$$/fd | sort -n | tr '\\n' ' '"}, options);
+        ::close(ends[0]);
+        ASSERT_TRUE(run.succeeded()) << run.start_error << run.err;
+        EXPECT_EQ(run.out, "[client]\n0 1 2 3 ") << dies;
+    }
+    EXPECT_TRUE(no_child_left());
+}
+
+// A program fed from a source gets its pieces and their end; a source that stops has the
+// program killed before its input closes, so that it never acts on the end of a part.
+TEST(Processes, AFedProgramNeverSeesTheEndOfAStoppedInput) {
+    TempFolder folder;
+    const fs::path ended = folder / "ended";
+    for (const bool stops : {false, true}) {
+        fs::remove(ended);
+        int calls = 0;
+        ProgramOptions options;
+        options.die_with_server = true;
+        options.input_source = [&]() -> InputPiece {
+            ++calls;
+            if (calls == 1) return {std::string(200'000, 'a'), false, false};
+            if (calls == 2) return {"", false, false};
+            return stops ? InputPiece{"", false, true} : InputPiece{"b", true, false};
+        };
+        const ProgramRun run =
+            run_program({"/bin/sh", "-c", "wc -c; echo read >&2; touch \"$0\"", ended.string()}, options);
+        EXPECT_EQ(run.stopped, stops);
+        EXPECT_EQ(run.succeeded(), !stops) << run.err;
+        EXPECT_EQ(fs::exists(ended), !stops);
+        if (!stops) {
+            EXPECT_EQ(run.out, "200001\n");
+            EXPECT_EQ(run.err, "read\n");
+        }
+    }
+    // A program that stops reading ends the feeding, not the server.
+    ProgramOptions options;
+    options.input_source = [] { return InputPiece{std::string(1 << 20, 'x'), false, false}; };
+    const ProgramRun run = run_program({"/bin/sh", "-c", "head -c 10 > /dev/null; exit 4"}, options);
+    EXPECT_TRUE(run.exited);
+    EXPECT_EQ(run.exit_code, 4);
+    EXPECT_TRUE(no_child_left());
+}
+
+TEST(Processes, AnOutputToASinkKeepsTheErrorOutput) {
+    std::string sunk;
+    ProgramOptions options;
+    options.out_sink = [&](std::string_view piece) { sunk += piece; };
+    const ProgramRun run = run_program({"/bin/sh", "-c", "echo out; echo err >&2"}, options);
+    ASSERT_TRUE(run.succeeded());
+    EXPECT_EQ(sunk, "out\n");
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err, "err\n");
 }
 
 }  // namespace
