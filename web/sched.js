@@ -63,13 +63,19 @@ function scMarkRange(shown, month) {
   return { from: before < first ? before : first, to: after > last ? after : last };
 }
 
-// The class and tooltip of a day by its mark (undefined: not created).
+// The classes and tooltip of a day by its mark (undefined: not created); a day written out
+// for the playout since its last save carries a tick too.
 function scDayMark(mark) {
   if (!mark) return { cls: '', tip: 'Non creato' };
   const missing = Number(mark.missing_time) || 0;
   let tip = plHms(mark.runtime_start) + ' → ' + plHms(mark.runtime_end);
   if (missing > 0) tip += ', mancano ' + plHms(missing);
-  return { cls: missing > 0 ? 'sc-missing' : 'sc-done', tip };
+  let cls = missing > 0 ? 'sc-missing' : 'sc-done';
+  if (mark.exported) {
+    cls += ' sc-exported';
+    tip += ', esportato';
+  }
+  return { cls, tip };
 }
 
 // "HH:MM | <name>", or "HH:MM" for a clock without name.
@@ -476,7 +482,7 @@ function scDraw(s, args, resolve) {
     const b = NuvGrid.button(label, mark.tip, () => goTo(date));
     b.dataset.date = date;
     b.classList.add('sc-day');
-    if (mark.cls) b.classList.add(mark.cls);
+    for (const cls of mark.cls.split(' ')) if (cls) b.classList.add(cls);
     if (date === state.date) b.classList.add('sc-shown');
     return b;
   };

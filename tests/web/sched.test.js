@@ -32,6 +32,8 @@ browserTest('the helpers of the scheduler: places, day marks and names', {}, asy
     ['scDayMark', [{ missing_time: 0, runtime_start: 0, runtime_end: 86400000 }], { cls: 'sc-done', tip: '0:00:00 → 24:00:00' }],
     ['scDayMark', [{ missing_time: 600000, runtime_start: 3600000, runtime_end: 7200000 }],
       { cls: 'sc-missing', tip: '1:00:00 → 2:00:00, mancano 0:10:00' }],
+    ['scDayMark', [{ missing_time: 600000, runtime_start: 0, runtime_end: 7200000, exported: '2024-01-05 10:00:00' }],
+      { cls: 'sc-missing sc-exported', tip: '0:00:00 → 2:00:00, mancano 0:10:00, esportato' }],
     ['scClockText', [{ begin_hour: 7 * 3600000 + 30 * 60000, name: 'Mattina' }], '07:30 | Mattina'],
     ['scClockText', [{ begin_hour: 0 }], '00:00'],
     ['scDayLong', ['2024-01-05'], 'Ve 05/01/2024'], ['scDayLong', ['2024-01-07'], 'Do 07/01/2024'],
