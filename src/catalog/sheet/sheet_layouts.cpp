@@ -285,4 +285,20 @@ std::vector<Field> segment_fields(ChannelKind kind) {
     return list.take();
 }
 
+FieldsOfTable fields_of_table(std::vector<Field> fields, std::span<const std::string> columns) {
+    const auto has_column = [columns](std::string_view name) {
+        return std::any_of(columns.begin(), columns.end(),
+                           [name](const std::string& column) { return domain::equals_ascii_ci(column, name); });
+    };
+    const auto holds = [&has_column](const Field& field) {
+        if (field.kind.tag != Tag::Hours) return has_column(field.name);
+        for (int day = 1; day <= 7; ++day)
+            if (!has_column(field.name + std::to_string(day))) return false;
+        return true;
+    };
+    FieldsOfTable split;
+    for (Field& field : fields) (holds(field) ? split.present : split.absent).push_back(std::move(field));
+    return split;
+}
+
 }  // namespace nuv::catalog::sheet

@@ -41,4 +41,14 @@ std::optional<SheetLayout> sheet_layout(std::string_view table, config::ChannelK
 // The fields of one segment of a program or episode, all on the data tab.
 std::vector<Field> segment_fields(config::ChannelKind kind);
 
+// The fields of a layout split by what the table can hold: a field is present when the table
+// has every column it writes (an hours field ValidHoursWeekly1 to ValidHoursWeekly7, any
+// other field the column of its name), names compared without ASCII case; absent otherwise.
+// Both keep the layout's order.
+struct FieldsOfTable {
+    std::vector<Field> present;
+    std::vector<Field> absent;
+};
+FieldsOfTable fields_of_table(std::vector<Field> fields, std::span<const std::string> columns);
+
 }  // namespace nuv::catalog::sheet

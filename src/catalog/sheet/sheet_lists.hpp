@@ -37,6 +37,10 @@ struct SheetChoices {
     std::map<sheet::OptionSource, std::vector<OptionItem>> options;  // one per source a select field uses
     std::map<std::string, std::vector<std::string>> choices;         // by lower-case combo field name
     bool update_playlists_on_media_modified = false;                 // the channel's setting
+    // The table's columns as the database names them: the tables of the desktop program's
+    // versions differ, and a sheet offers only the fields its table can hold. None when they
+    // cannot be read; then every field of the layout is offered.
+    std::optional<std::vector<std::string>> columns;
 
     friend bool operator==(const SheetChoices&, const SheetChoices&) = default;
 };

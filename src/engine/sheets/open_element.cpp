@@ -28,6 +28,7 @@
 #include "engine/sheets/commands.hpp"
 #include "engine/sheets/media_edit.hpp"
 #include "engine/sheets/open_sheets.hpp"
+#include "engine/sheets/save_rules.hpp"
 #include "engine/sheets/sheet_wire.hpp"
 #include "engine/sheets/state.hpp"
 #include "engine/templates/commands.hpp"
@@ -100,6 +101,8 @@ EngineResult<protocol::Sheet> open_element_sheet(Engine& engine, const SessionCo
     sheet::SheetLayout choices_layout = *layout;
     choices_layout.fields.insert(choices_layout.fields.end(), segment_fields.begin(), segment_fields.end());
     catalog::SheetChoices choices = catalog.sheet_choices(table, context.channel, choices_layout);
+    std::vector<sheet::Field> absent;
+    layout->fields = offered_fields(std::move(layout->fields), choices.columns, absent);
 
     const catalog::TablesAndChannels& texts = tables(engine);
     const domain::LengthFormat format = request.length_format;
@@ -170,6 +173,7 @@ EngineResult<protocol::Sheet> open_element_sheet(Engine& engine, const SessionCo
     state->table = table;
     state->record = std::move(record);
     state->layout = std::move(*layout);
+    state->absent_fields = std::move(absent);
     state->sources = std::move(sources);
     state->length_format = format;
     state->updates_playlists = choices.update_playlists_on_media_modified;

@@ -23,6 +23,7 @@
 #include "engine/sheets/commands.hpp"
 #include "engine/sheets/mass_change.hpp"
 #include "engine/sheets/open_sheets.hpp"
+#include "engine/sheets/save_rules.hpp"
 #include "engine/sheets/sheet_wire.hpp"
 #include "engine/sheets/state.hpp"
 #include "grid/grid_model.hpp"
@@ -47,6 +48,7 @@ using domain::Value;
 struct MassLayout {
     sheet::SheetLayout layout;
     catalog::SheetChoices choices;
+    std::vector<sheet::Field> absent;  // the fields the table lacks the columns of
 };
 
 EngineResult<MassLayout> mass_layout(Engine& engine, const SessionContext& context, const std::string& table,
@@ -66,6 +68,7 @@ EngineResult<MassLayout> mass_layout(Engine& engine, const SessionContext& conte
     made.layout.fields = sheet::multi_edit_fields(layout->fields);
     made.layout.artists = std::move(layout->artists);
     made.choices = elements(engine).sheet_choices(table, context.channel, made.layout);
+    made.layout.fields = offered_fields(std::move(made.layout.fields), made.choices.columns, made.absent);
     return made;
 }
 
@@ -191,6 +194,7 @@ EngineResult<OpenedElement> handle(Engine& engine, const SessionContext& context
     state->table = table;
     state->ids = std::move(ids);
     state->layout = std::move(made.layout);
+    state->absent_fields = std::move(made.absent);
     state->sources = std::move(sources);
     state->length_format = grid->length_format;
     state->updates_playlists = made.choices.update_playlists_on_media_modified;

@@ -106,6 +106,7 @@ EngineResult<CheckedEdit> check_edit(Engine& engine, const SessionContext& conte
                                      const protocol::command::SaveElement& command) {
     const catalog::TablesAndChannels& texts = tables(engine);
     std::vector<std::string> errors;
+    refuse_absent_fields(texts, sheet, command.values, errors);
     CheckedEdit edit;
 
     // A Source sent decides over the element's current one whether the live fields apply.

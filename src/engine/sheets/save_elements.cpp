@@ -75,6 +75,7 @@ EngineResult<catalog::ElementsEdit> checked_change(Engine& engine, const Session
 
     catalog::ElementsEdit edit;
     std::vector<std::string> errors;
+    refuse_absent_fields(texts, sheet, command.values, errors);
     for (const auto& [field, sent] : sent_fields(sheet, command.values, live_source(sheet, source))) {
         const std::string caption = texts.translate(field->caption);
         // Null leaves the field as each element has it; only a blank text would clear it.

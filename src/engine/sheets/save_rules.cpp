@@ -10,6 +10,7 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <optional>
 
 namespace nuv::engine {
@@ -88,6 +89,26 @@ bool live_source(const OpenSheet& sheet, const std::optional<std::string>& sourc
     if (!source) return false;
     const auto type = sheet.sources.find(*source);
     return type != sheet.sources.end() && type->second == 1;
+}
+
+std::vector<catalog::sheet::Field> offered_fields(std::vector<catalog::sheet::Field> fields,
+                                                  const std::optional<std::vector<std::string>>& columns,
+                                                  std::vector<catalog::sheet::Field>& absent) {
+    if (!columns) return fields;
+    catalog::sheet::FieldsOfTable split = catalog::sheet::fields_of_table(std::move(fields), *columns);
+    absent = std::move(split.absent);
+    return std::move(split.present);
+}
+
+void refuse_absent_fields(const catalog::TablesAndChannels& catalog, const OpenSheet& sheet,
+                          const std::map<std::string, JsonValue>& values, std::vector<std::string>& errors) {
+    std::vector<std::string_view> named;  // a column that two fields show is named once
+    for (const catalog::sheet::Field& field : sheet.absent_fields) {
+        if (!values.contains(field.name) || std::find(named.begin(), named.end(), field.name) != named.end()) continue;
+        named.push_back(field.name);
+        errors.push_back(fmt::format("{}: la tabella {} non ha questo campo, riapri la scheda",
+                                         catalog.translate(field.caption), sheet.table));
+    }
 }
 
 std::vector<SentField> sent_fields(const OpenSheet& sheet, const std::map<std::string, JsonValue>& values,

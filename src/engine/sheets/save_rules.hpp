@@ -2,9 +2,12 @@
 // The rules a sheet's save shares with the other roads that write an element (the media
 // editor's hand-off, the deletion of elements from a grid): the loose equality that decides
 // what changed, the check of segment rows as the browser sends them, and the lines that tell
-// where released media files went.
+// where released media files went. Also what a sheet of one element and a sheet of many
+// share: the fields offered by what the table can hold, and the refusal of a save that names
+// one the table lacks.
 
 #include "catalog/elements/element_records.hpp"
+#include "catalog/sheet/fields.hpp"
 #include "config/channel_kind.hpp"
 #include "domain/json_value.hpp"
 #include "domain/value.hpp"
@@ -19,9 +22,6 @@ namespace nuv::catalog {
 class TablesAndChannels;
 }  // namespace nuv::catalog
 
-namespace nuv::catalog::sheet {
-struct Field;
-}  // namespace nuv::catalog::sheet
 
 namespace nuv::protocol {
 struct Recycled;
@@ -38,6 +38,19 @@ bool blank(const domain::JsonValue& value);
 // Whether a sheet's source (the one sent, else the element's) is a live source: the live
 // fields apply then, the file fields otherwise.
 bool live_source(const OpenSheet& sheet, const std::optional<std::string>& source);
+
+// The layout's fields that a sheet offers: those its table can hold, by the columns the
+// catalog read with the sheet's lists (all of them when it could not read them). The others
+// go to `absent`, in the layout's order.
+std::vector<catalog::sheet::Field> offered_fields(std::vector<catalog::sheet::Field> fields,
+                                                  const std::optional<std::vector<std::string>>& columns,
+                                                  std::vector<catalog::sheet::Field>& absent);
+
+// For each value sent under the name of a field the sheet left out because its table lacks
+// the column, in the sheet's order: "{caption}: la tabella {table} non ha questo campo,
+// riapri la scheda" (the caption translated), appended to `errors`.
+void refuse_absent_fields(const catalog::TablesAndChannels& catalog, const OpenSheet& sheet,
+                          const std::map<std::string, domain::JsonValue>& values, std::vector<std::string>& errors);
 
 // A field a save takes, with the value sent for it.
 struct SentField {

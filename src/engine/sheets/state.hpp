@@ -36,7 +36,10 @@ struct OpenSheet final : TabState {
     std::vector<std::int64_t> ids;
     std::string table;                     // as the grid it was opened from spells it
     catalog::ElementRecord record;         // as read, or a new element's starting values
-    catalog::sheet::SheetLayout layout;
+    catalog::sheet::SheetLayout layout;  // its fields: those the sheet offers
+    // The layout's fields that the table cannot hold (it lacks their columns): not offered,
+    // and a save that names one is refused by its caption.
+    std::vector<catalog::sheet::Field> absent_fields;
     // Segment rows brought in from another element, which a save addresses as "imported";
     // the segment import fills them.
     std::vector<catalog::ColumnValues> imported_segments;

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace {
 
@@ -83,6 +84,45 @@ TEST(SheetLayouts, DcpShowsAndRequiredNames) {
     ASSERT_NE(media, segments.end());
     EXPECT_FALSE(media->read_only);
     EXPECT_TRUE(find_field(*songs, "MediaExist")->read_only);
+}
+
+// What a table can hold decides which fields of its layout a sheet offers: a column in any
+// letter case holds its field; an hours field needs all seven of its columns.
+TEST(SheetLayouts, FieldsOfATableAreThoseItHasColumnsFor) {
+    const auto names = [](const std::vector<Field>& fields) {
+        std::vector<std::string> listed;
+        for (const Field& field : fields) listed.push_back(field.name);
+        return listed;
+    };
+    const auto field = [](std::string name, Tag tag) {
+        Field made;
+        made.name = std::move(name);
+        made.kind = FieldKind::of(tag);
+        return made;
+    };
+    const std::vector<Field> fields = {field("Title", Tag::Text), field("Note", Tag::Note), field("Composer", Tag::Text),
+                                       field("ValidHoursWeekly", Tag::Hours), field("Album", Tag::Text)};
+    struct Case {
+        std::vector<std::string> columns;
+        std::vector<std::string> present;
+        std::vector<std::string> absent;
+    };
+    const std::vector<std::string> week = {"validhoursweekly1", "VALIDHOURSWEEKLY2", "ValidHoursWeekly3", "ValidHoursWeekly4",
+                                           "ValidHoursWeekly5", "ValidHoursWeekly6", "ValidHoursWeekly7"};
+    std::vector<std::string> all = {"TITLE", "note", "Composer", "Album"};
+    all.insert(all.end(), week.begin(), week.end());
+    std::vector<std::string> six_days = {"Title", "Album"};
+    six_days.insert(six_days.end(), week.begin(), week.end() - 1);
+    const Case cases[] = {
+        {all, {"Title", "Note", "Composer", "ValidHoursWeekly", "Album"}, {}},
+        {six_days, {"Title", "Album"}, {"Note", "Composer", "ValidHoursWeekly"}},
+        {{}, {}, {"Title", "Note", "Composer", "ValidHoursWeekly", "Album"}},
+    };
+    for (const Case& c : cases) {
+        const FieldsOfTable split = fields_of_table(fields, c.columns);
+        EXPECT_EQ(names(split.present), c.present);
+        EXPECT_EQ(names(split.absent), c.absent);
+    }
 }
 
 }  // namespace

@@ -19,6 +19,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -220,6 +221,58 @@ TEST_F(SheetsOnDatabase, RefusedSavesWriteNothingAndKeepTheSheet) {
     ASSERT_TRUE(conn);
     EXPECT_EQ((*conn)->query_i64("SELECT COUNT(*) FROM " + schema_->name() + ".table_last_update").value(), 0);
     EXPECT_EQ(todays_log(), "");
+}
+
+// The songs table of an older desktop program: it lacks Note and Composer, and Label came
+// with a later version (added here). The sheet of one song and the change of many offer only
+// the fields the table can hold, with their lists; a save that names a missing one is refused
+// by its caption and writes nothing, not even the fields that exist.
+TEST_F(SheetsOnDatabase, FieldsWhoseColumnTheTableLacksAreNotOfferedAndTheirSaveIsRefused) {
+    schema_->run("ALTER TABLE zn_songs ADD Label varchar(100) DEFAULT NULL");
+    const std::string anna = login("anna");
+    const std::uint64_t songs = grid("songs", anna);
+    const auto names = [](const json& sheet) {
+        std::vector<std::string> listed;
+        for (const json& field : sheet["fields"]) listed.push_back(field["name"]);
+        return listed;
+    };
+    const auto offers = [&](const json& sheet, std::string_view name) {
+        const std::vector<std::string> listed = names(sheet);
+        return std::find(listed.begin(), listed.end(), name) != listed.end();
+    };
+    const auto rows = [&] {
+        return first_column("SELECT CONCAT_WS('|', ID, Title, Album, IFNULL(Label, '-'), IFNULL(ModifyDate, '-')) "
+                            "FROM zn_songs ORDER BY ID");
+    };
+    const std::vector<std::string> before = rows();
+    const std::string refusal = "Composer: la tabella songs non ha questo campo, riapri la scheda; "
+                                "Note: la tabella songs non ha questo campo, riapri la scheda";
+
+    json one = open(songs, 5, anna)["Ok"];
+    ASSERT_EQ(one.value("type", ""), "sheet") << one.dump();
+    for (const std::string_view name : {"Title", "Album", "Label", "Artist", "Category"}) EXPECT_TRUE(offers(one, name)) << name;
+    for (const std::string_view name : {"Note", "Composer"}) {
+        EXPECT_FALSE(offers(one, name)) << name;
+        EXPECT_FALSE(one["values"].contains(name)) << name;
+    }
+    EXPECT_TRUE(one["choices"].contains("Category"));
+    EXPECT_EQ(save(one["sheet"], R"("values": {"Title": "Nuovo", "Label": "Etichetta", "Note": "x", "Composer": "y"})", anna),
+              invalid(refusal));
+    EXPECT_EQ(rows(), before);
+    // The sheet stays open: without the missing fields the same save goes through.
+    EXPECT_EQ(parsed(save(one["sheet"], R"("values": {"Title": "Nuovo", "Label": "Etichetta"})", anna))["Ok"]["id"], 5);
+    EXPECT_EQ(first_column("SELECT CONCAT(Title, '|', Label) FROM zn_songs WHERE ID=5"),
+              std::vector<std::string>{"Nuovo|Etichetta"});
+
+    const std::vector<std::string> saved = rows();
+    json many = parsed(run(fmt::format(R"({{"cmd": "open_elements", "grid": {}, "ids": [5, 6]}})", songs), anna))["Ok"];
+    ASSERT_EQ(many["ids"], json({5, 6})) << many.dump();
+    EXPECT_TRUE(offers(many, "Label"));
+    for (const std::string_view name : {"Note", "Composer"}) EXPECT_FALSE(offers(many, name)) << name;
+    EXPECT_EQ(save(many["sheet"], R"("values": {"Album": "Raccolta", "Composer": "y", "Note": "x"})", anna), invalid(refusal));
+    EXPECT_EQ(rows(), saved);
+    EXPECT_EQ(close(many["sheet"], anna), R"({"Ok":{"type":"done"}})");
+    EXPECT_TRUE(locks().empty());
 }
 
 TEST_F(SheetsOnDatabase, AnUnchangedSaveSendsNoStatement) {

@@ -7,6 +7,7 @@
 #include "db/connection.hpp"
 #include "db/last_update.hpp"
 #include "db/row_values.hpp"
+#include "db/schema.hpp"
 #include "domain/date_time.hpp"
 #include "domain/text.hpp"
 
@@ -271,10 +272,20 @@ bool ChoicesReader::update_playlists_on_media_modified() {
 
 SheetChoices ChoicesReader::read(std::string_view channel, const sheet::SheetLayout& layout) {
     SheetChoices choices;
+    if (auto columns = db::schema::show_columns(conn_, sql_table_)) {
+        choices.columns.emplace();
+        for (db::schema::ColumnDef& column : *columns) choices.columns->push_back(std::move(column.name));
+    }
+    // A column the table lacks has no values to suggest.
+    const auto held = [&choices](const sheet::Field& field) {
+        return !choices.columns || std::any_of(choices.columns->begin(), choices.columns->end(), [&](const std::string& column) {
+                   return domain::equals_ascii_ci(column, field.name);
+               });
+    };
     for (const sheet::Field& field : layout.fields) {
         switch (field.kind.tag) {
         case FieldKind::Tag::Combo:
-            choices.choices.insert_or_assign(domain::ascii_lower(field.name), combo_values(channel, field));
+            if (held(field)) choices.choices.insert_or_assign(domain::ascii_lower(field.name), combo_values(channel, field));
             break;
         case FieldKind::Tag::Select:
             if (!choices.options.contains(field.kind.options))
