@@ -62,6 +62,22 @@ std::optional<std::string> write_export_file(const config::SettingsDoc& document
     return std::nullopt;
 }
 
+void remove_export_file(const fs::path& path, std::string_view channel, std::vector<catalog::LogEntry>& log) {
+    // The engine-log kind of a removed file's line.
+    constexpr std::uint8_t kRemovedFileLogKind = 7;
+    std::error_code error;
+    const fs::file_status status = fs::symlink_status(path, error);
+    if (error || (!fs::is_regular_file(status) && !fs::is_symlink(status))) return;
+    if (fs::remove(path, error) && !error)
+        log.push_back({std::string(channel), fmt::format("Remove file {}", path.string()), kRemovedFileLogKind});
+}
+
+bool same_export_file(const fs::path& left, const fs::path& right) {
+    if (left == right) return true;
+    std::error_code error;
+    return fs::equivalent(left, right, error) && !error;
+}
+
 ExportResult write_clock_export(const catalog::ClockRead& clock, const fs::path& path, std::vector<std::string>& notes) {
     const std::vector<schedule::exports::ClockXmlRow> rows = schedule::exports::clock_xml_rows(clock);
     // The automation a clock starts belongs to the clock's channel, as its file does.

@@ -19,6 +19,7 @@
 
 namespace nuv::catalog {
 struct ClockRead;
+struct LogEntry;
 struct ResolvedChannel;
 }  // namespace nuv::catalog
 
@@ -69,6 +70,16 @@ Result<std::filesystem::path, std::string> export_file_path(const Site& site, st
 // could not: "{folder}: {reason}" for a folder, "XML: {reason}" for a document that would not
 // read back, the system's text otherwise.
 std::optional<std::string> write_export_file(const config::SettingsDoc& document, const std::filesystem::path& path);
+
+// Removes the export file that stands at the path, with the engine-log line "Remove file
+// {path}" (kind 7) for the channel added to `log`; a folder in its place, a missing file or a
+// removal that fails is passed over.
+void remove_export_file(const std::filesystem::path& path, std::string_view channel, std::vector<catalog::LogEntry>& log);
+
+// Whether the two paths name one file: the same path, or two spellings of one file (a shared
+// folder that ignores letter case), so that the file a rename has just written is not removed
+// as the old name's.
+bool same_export_file(const std::filesystem::path& left, const std::filesystem::path& right);
 
 // Writes the clock's file. Each row whose element the catalog no longer has is left out and
 // noted as "{clock}: {table} {id} ({title}) non trovato, riga non esportata".

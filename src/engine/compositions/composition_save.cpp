@@ -8,6 +8,7 @@
 #include "catalog/elements_and_sheets.hpp"
 #include "domain/date_time.hpp"
 #include "domain/text.hpp"
+#include "engine/clocks/clock_export.hpp"
 #include "engine/compositions/commands.hpp"
 #include "engine/compositions/composition_tabs.hpp"
 #include "engine/core/catalog_access.hpp"
@@ -22,7 +23,6 @@
 #include <fmt/format.h>
 
 #include <filesystem>
-#include <system_error>
 #include <utility>
 #include <variant>
 
@@ -32,9 +32,6 @@ namespace {
 
 namespace composition = schedule::composition;
 namespace fs = std::filesystem;
-
-// The engine-log kind of a removed file's line.
-constexpr std::uint8_t kRemovedFileLogKind = 7;
 
 // The rows as the catalog stores them: the validity in whole minutes.
 std::vector<catalog::CompositionSaveRow> stored_rows(const OpenComposition& tab) {
@@ -57,20 +54,6 @@ std::vector<catalog::CompositionSaveRow> stored_rows(const OpenComposition& tab)
         rows.push_back(std::move(row));
     }
     return rows;
-}
-
-// Removes the composition file of the description when one stands there (a folder in its
-// place is left alone), with its log line; a name that is no file name, a missing file or a
-// removal that fails is passed over.
-void remove_composition_file(const Site& site, std::string_view channel, std::string_view description,
-                             std::vector<catalog::LogEntry>& log) {
-    const std::optional<fs::path> path = composition_file_path(site, channel, description);
-    if (!path) return;
-    std::error_code error;
-    const fs::file_status status = fs::symlink_status(*path, error);
-    if (error || (!fs::is_regular_file(status) && !fs::is_symlink(status))) return;
-    if (fs::remove(*path, error) && !error)
-        log.push_back({std::string(channel), fmt::format("Remove file {}", path->string()), kRemovedFileLogKind});
 }
 
 }  // namespace
@@ -117,9 +100,13 @@ EngineResult<protocol::CompositionState> handle(Engine& engine, const SessionCon
             if (failure) notes.push_back(std::move(*failure));
         }
         std::vector<catalog::LogEntry> log;
-        if (rows.empty()) remove_composition_file(*site, tab->channel, description, log);
-        if (written && !tab->description.empty() && !domain::equals_ascii_ci(tab->description, description))
-            remove_composition_file(*site, tab->channel, tab->description, log);
+        // A stored old description that is no file name names no file here: it is skipped,
+        // never taken for a file elsewhere.
+        const std::optional<fs::path> path = composition_file_path(*site, tab->channel, description);
+        std::optional<fs::path> old;
+        if (!tab->description.empty()) old = composition_file_path(*site, tab->channel, tab->description);
+        if (rows.empty() && path) remove_export_file(*path, tab->channel, log);
+        if (written && old && !(path && same_export_file(*old, *path))) remove_export_file(*old, tab->channel, log);
         if (std::optional<catalog::LogEntry> failed = launch_db_export(*site)) log.push_back(std::move(*failed));
         if (saved.notices > 0) {
             if (!site->desktop_folder)

@@ -1,5 +1,6 @@
 #include "engine/core/editor_helpers.hpp"
 
+#include "catalog/clocks/clock_head_checks.hpp"
 #include "catalog/clocks_and_templates.hpp"
 #include "catalog/tables/row_readers.hpp"
 #include "domain/text.hpp"
@@ -44,46 +45,12 @@ namespace {
 // The longest file name, in bytes, that the file systems of a shared folder take.
 constexpr std::size_t kLongestFileName = 255;
 
-constexpr std::string_view kForbiddenInDescription = "\" < > | : * ? \\ /";
-
-// The character as a literal in single quotes, as the refusal shows it.
-std::string char_literal(char32_t c) {
-    switch (c) {
-    case '\\': return "'\\\\'";
-    case '\t': return "'\\t'";
-    case '\n': return "'\\n'";
-    case '\r': return "'\\r'";
-    default: break;
-    }
-    if (c < 32 || (c >= 127 && c <= 159)) return fmt::format("'\\u{{{:x}}}'", static_cast<std::uint32_t>(c));
-    return fmt::format("'{}'", static_cast<char>(c));
-}
-
-// The first character a description (the name of its file) may not hold; none when it holds
-// none. Only ASCII and the two-byte C1 controls can be refused, so the bytes are read as
-// UTF-8 only that far.
-std::optional<char32_t> forbidden_in_description(std::string_view text) {
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const auto byte = static_cast<unsigned char>(text[i]);
-        if (byte == 0xc2 && i + 1 < text.size()) {
-            const auto next = static_cast<unsigned char>(text[i + 1]);
-            if (next >= 0x80 && next <= 0x9f) return static_cast<char32_t>(next);
-        }
-        if (byte < 32 || byte == 127) return byte;
-        if (byte < 128 && std::string_view("\"<>|:*?\\/").find(static_cast<char>(byte)) != std::string_view::npos)
-            return byte;
-    }
-    return std::nullopt;
-}
-
 }  // namespace
 }  // namespace editor_helpers
 
 EngineResult<void> check_file_name_description(std::string_view description) {
-    if (const std::optional<char32_t> forbidden = editor_helpers::forbidden_in_description(description))
-        return fail(CommandError::invalid(fmt::format("Descrizione: non può contenere {} (né {})",
-                                                      editor_helpers::char_literal(*forbidden),
-                                                      editor_helpers::kForbiddenInDescription)));
+    if (std::optional<std::string> refusal = catalog::clocks::file_name_refusal("Descrizione", description))
+        return fail(CommandError::invalid(std::move(*refusal)));
     // The file's name is the description and ".xml", and file systems take names of at most
     // 255 bytes: a longer one would be stored but never written (or cut by the database and
     // then name another file).

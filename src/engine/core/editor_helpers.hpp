@@ -31,11 +31,10 @@ std::vector<catalog::TableInfo> pick_tables(const Engine& engine, const SessionC
 CommandError element_maybe_deleted_error();
 
 // The description of a document saved as a file of the shared folder (a composition, a
-// manual playlist) is that file's name: one holding a character that no file name on the
-// stations' systems may hold (" < > | : * ? \ /, control characters) is refused before
-// anything is stored, with "Descrizione: non può contenere {the character} (né {the list})",
-// and so is one too long for a file name ("Descrizione: troppo lunga per essere il nome di un
-// file").
+// manual playlist) is that file's name: one that cannot name a file is refused before
+// anything is stored, by the rule and with the texts of a clock's name under the label
+// "Descrizione" (catalog::clocks::file_name_refusal), and so is one too long for a file name
+// ("Descrizione: troppo lunga per essere il nome di un file").
 EngineResult<void> check_file_name_description(std::string_view description);
 
 // A cell read as an id: an Int as it is; a Text trimmed, an optional sign and digits only

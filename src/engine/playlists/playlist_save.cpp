@@ -42,8 +42,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The engine-log kind of a removed file's line.
-constexpr std::uint8_t kRemovedFileLogKind = 7;
 // The record locks and the table-changed notices of manual playlists.
 constexpr std::string_view kTable = "manual_playlist";
 
@@ -96,23 +94,6 @@ Result<fs::path, std::string> playlist_file(const Site& site, const OpenPlaylist
 bool file_exists(const fs::path& path) {
     std::error_code error;
     return fs::exists(path, error) && !error;
-}
-
-// Removes the file when one stands there (a folder in its place is left alone), with its log
-// line; a missing file or a removal that fails is passed over.
-void remove_file(const fs::path& path, std::string_view channel, std::vector<catalog::LogEntry>& log) {
-    std::error_code error;
-    const fs::file_status status = fs::symlink_status(path, error);
-    if (error || (!fs::is_regular_file(status) && !fs::is_symlink(status))) return;
-    if (fs::remove(path, error) && !error)
-        log.push_back({std::string(channel), fmt::format("Remove file {}", path.string()), kRemovedFileLogKind});
-}
-
-// The two names of the same file (a shared folder that ignores letter case) are one file.
-bool same_file(const fs::path& left, const fs::path& right) {
-    if (left == right) return true;
-    std::error_code error;
-    return fs::equivalent(left, right, error) && !error;
 }
 
 // What the save does in the shared folder: the log lines and notes it adds.
@@ -175,8 +156,8 @@ struct FileWork {
             if (auto old_path = playlist_file(site, tab, old_description)) old = std::move(*old_path);
 
         if (tab.model.rows.empty()) {
-            if (path) remove_file(*path, tab.channel, log);
-            if (old && (!path || *old != *path)) remove_file(*old, tab.channel, log);
+            if (path) remove_export_file(*path, tab.channel, log);
+            if (old && (!path || !same_export_file(*old, *path))) remove_export_file(*old, tab.channel, log);
             return;
         }
         const bool wanted = tab.filler || export_asked || tab.cinema || (old && file_exists(*old));
@@ -190,7 +171,7 @@ struct FileWork {
         add_log(fmt::format("End export manual playlist {} ({})", path->string(), static_cast<int>(code)),
                 kExportLogKind);
         // Only once the playout has the new file: a failed write leaves it the old one.
-        if (code != ExportCode::Failed && old && !same_file(*old, *path)) remove_file(*old, tab.channel, log);
+        if (code != ExportCode::Failed && old && !same_export_file(*old, *path)) remove_export_file(*old, tab.channel, log);
     }
 };
 

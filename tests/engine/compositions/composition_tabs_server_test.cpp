@@ -2,7 +2,8 @@
 // and the record lock, the grid of a tab, the edits' refusals with their texts, inserts of
 // only the rows a session sees in its own grids, the save with its refusals, its file, log
 // lines, lock and notice, the validity kept in minutes from typing to storage and back, a
-// rename whose new file cannot be written keeping the old one, a save without rows only
+// name that cannot name a file refused before anything is stored, a rename leaving the new
+// file alone and one whose new file cannot be written keeping the old one, a save without rows only
 // removing, the export of a stored composition, a lock request that fails after the first
 // save counting as no lock, and the tabs of sessions gone closed with their locks.
 
@@ -278,13 +279,16 @@ TEST_F(CompositionsOnDatabase, SavesANewCompositionWithItsFileLockAndValidityInM
         std::string description;
         std::string reason;
     };
+    const std::string kForbidden = R"(Descrizione: non può contenere \" < > | : * ? \\ /)";
     const std::vector<Refusal> refusals = {
         {"  ", "Descrizione: campo obbligatorio"},
-        {"a/b", R"(Descrizione: non può contenere '/' (né \" < > | : * ? \\ /))"},
-        {"a\\b", R"(Descrizione: non può contenere '\\\\' (né \" < > | : * ? \\ /))"},
-        {"a\tb", R"(Descrizione: non può contenere '\\t' (né \" < > | : * ? \\ /))"},
-        {"a\x01" "b", R"(Descrizione: non può contenere '\\u{1}' (né \" < > | : * ? \\ /))"},
-        {"a\xC2\x85" "b", R"(Descrizione: non può contenere '\\u{85}' (né \" < > | : * ? \\ /))"},
+        {"a/b", kForbidden},
+        {"a\\b", kForbidden},
+        {"a\tb", kForbidden},
+        {"a\x01" "b", kForbidden},
+        {"a\xC2\x85" "b", kForbidden},
+        {"..", R"(Descrizione: \"..\" non può essere il nome di un file, scegline un altro)"},
+        {"Con.sera", R"(Descrizione: \"Con.sera\" non può essere il nome di un file, scegline un altro)"},
         // 126 accented letters are 252 bytes: with ".xml" one byte past the longest file name.
         {[] { std::string name; for (int i = 0; i < 126; ++i) name += "\xC3\xA8"; return name; }(),
          "Descrizione: troppo lunga per essere il nome di un file"},
@@ -322,17 +326,35 @@ TEST_F(CompositionsOnDatabase, SavesANewCompositionWithItsFileLockAndValidityInM
     EXPECT_EQ(column_of(tab_grid(reopened["sheet"], anna), "ValidityTime"), (std::vector<std::string>{"3", "0"}));
 }
 
-TEST_F(CompositionsOnDatabase, ARenameRemovesTheOldFileOnlyOnceTheNewOneIsWritten) {
+TEST_F(CompositionsOnDatabase, ARenameRemovesTheOldFileOnlyOnceTheNewOneIsWrittenAndNeverTakesANameNoFileHas) {
     const std::string anna = login("anna", "R1");
     const std::uint64_t sheet = open_composition(1, anna)["Ok"]["sheet"];
     ASSERT_TRUE(save_as(sheet, "Mattino", anna).contains("Ok"));
     ASSERT_TRUE(fs::exists(composition_file("Mattino")));
 
+    const auto files = [&] {
+        std::vector<std::string> names;
+        for (const fs::directory_entry& entry : fs::directory_iterator(composition_file("Mattino").parent_path()))
+            names.push_back(entry.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    };
+    // A name that cannot be a file name is refused before anything is stored or written.
+    const std::string before = stored("SELECT ID, Channel, Description FROM {}.zn_compositions ORDER BY ID");
+    EXPECT_EQ(save_as(sheet, "..", anna),
+              parsed(invalid(R"(Descrizione: \"..\" non può essere il nome di un file, scegline un altro)")));
+    EXPECT_EQ(stored("SELECT ID, Channel, Description FROM {}.zn_compositions ORDER BY ID"), before);
+    EXPECT_EQ(files(), std::vector<std::string>{"Mattino.xml"});
+
     // Renamed: the new file written, the old one removed.
     ASSERT_TRUE(save_as(sheet, "Pomeriggio", anna).contains("Ok"));
-    EXPECT_TRUE(fs::exists(composition_file("Pomeriggio")));
-    EXPECT_FALSE(fs::exists(composition_file("Mattino")));
+    EXPECT_EQ(files(), std::vector<std::string>{"Pomeriggio.xml"});
     EXPECT_NE(todays_log().find("Remove file " + composition_file("Mattino").string()), std::string::npos);
+    // Renamed in another letter case only: a file system that tells the cases apart keeps
+    // the new file alone too.
+    ASSERT_TRUE(save_as(sheet, "POMERIGGIO", anna).contains("Ok"));
+    EXPECT_EQ(files(), std::vector<std::string>{"POMERIGGIO.xml"});
+    ASSERT_TRUE(save_as(sheet, "Pomeriggio", anna).contains("Ok"));
 
     // A folder stands where the new file goes: the old file stays for the playout.
     fs::create_directories(composition_file("Sera"));
@@ -344,13 +366,6 @@ TEST_F(CompositionsOnDatabase, ARenameRemovesTheOldFileOnlyOnceTheNewOneIsWritte
     EXPECT_NE(todays_log().find("End export composition " + composition_file("Sera").string() + " (-1)"),
               std::string::npos);
 
-    // A name that is no file name is neither written nor removed.
-    const std::size_t files = std::distance(fs::directory_iterator(composition_file("Sera").parent_path()), {});
-    json dots = save_as(sheet, "..", anna)["Ok"];
-    EXPECT_EQ(dots["notes"][0], "XML della composizione non scritto: il nome non è un nome di file") << dots.dump();
-    EXPECT_EQ(std::distance(fs::directory_iterator(composition_file("Sera").parent_path()), {}),
-              static_cast<std::ptrdiff_t>(files));
-    EXPECT_TRUE(fs::exists(composition_file("Pomeriggio")));
 }
 
 TEST_F(CompositionsOnDatabase, ACommonCompositionSavedFromAChannelStaysCommon) {

@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -113,9 +114,12 @@ TEST_F(PlaylistSaveOnDatabase, RefusalsStoreAndWriteNothing) {
         {"  ", "Descrizione: campo obbligatorio"},
         {"#fill list#", "Descrizione riservata al Filler"},
         {" #FILL LIST# ", "Descrizione riservata al Filler"},
-        {"../x", R"(Descrizione: non può contenere '/' (né \" < > | : * ? \\ /))"},
-        {"..\\x", R"(Descrizione: non può contenere '\\\\' (né \" < > | : * ? \\ /))"},
-        {"a:b", R"(Descrizione: non può contenere ':' (né \" < > | : * ? \\ /))"},
+        {"../x", R"(Descrizione: non può contenere \" < > | : * ? \\ /)"},
+        {"..\\x", R"(Descrizione: non può contenere \" < > | : * ? \\ /)"},
+        {"a:b", R"(Descrizione: non può contenere \" < > | : * ? \\ /)"},
+        {" .. ", R"(Descrizione: \"..\" non può essere il nome di un file, scegline un altro)"},
+        {".", R"(Descrizione: \".\" non può essere il nome di un file, scegline un altro)"},
+        {"CON", R"(Descrizione: \"CON\" non può essere il nome di un file, scegline un altro)"},
     };
     const std::string before = stored("SELECT ID, Description FROM {}.zn_manual_playlist ORDER BY ID");
     for (const Refusal& refused : refusals)
@@ -171,12 +175,26 @@ TEST_F(PlaylistSaveOnDatabase, ARenameWritesTheNewFileThenRemovesTheOld) {
     const std::uint64_t sheet = open_playlist(4, anna);
     ASSERT_TRUE(save_as(sheet, "Estate", true, anna).contains("Ok"));
     ASSERT_TRUE(fs::exists(playlist_file("Estate")));
+    const auto files = [&] {
+        std::vector<std::string> names;
+        for (const fs::directory_entry& entry : fs::directory_iterator(playlist_file("Estate").parent_path()))
+            names.push_back(entry.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    };
 
-    // Renamed without the flag: the old file asks for the new one.
+    // A name that cannot be a file name is refused before anything is stored or written.
+    const std::string before = stored("SELECT ID, Description, Duration FROM {}.zn_manual_playlist ORDER BY ID");
+    EXPECT_EQ(save_as(sheet, "..", true, anna),
+              parsed(invalid(R"(Descrizione: \"..\" non può essere il nome di un file, scegline un altro)")));
+    EXPECT_EQ(stored("SELECT ID, Description, Duration FROM {}.zn_manual_playlist ORDER BY ID"), before);
+    EXPECT_EQ(files(), std::vector<std::string>{"Estate.xml"});
+
+    // Renamed without the flag: the old file asks for the new one, which is left alone.
     json renamed = save_as(sheet, "Autunno", false, anna)["Ok"];
     EXPECT_EQ(renamed["notes"], json({kMarkerNote})) << renamed.dump();
     EXPECT_NE(text_of(playlist_file("Autunno")).find("<title>Otto</title>"), std::string::npos);
-    EXPECT_FALSE(fs::exists(playlist_file("Estate")));
+    EXPECT_EQ(files(), std::vector<std::string>{"Autunno.xml"});
     EXPECT_TRUE(logged("Remove file " + playlist_file("Estate").string()));
     EXPECT_EQ(stored("SELECT Description FROM {}.zn_manual_playlist WHERE ID=4"), "Autunno");
 
@@ -191,16 +209,16 @@ TEST_F(PlaylistSaveOnDatabase, ARenameWritesTheNewFileThenRemovesTheOld) {
     // The catalog has the new description all the same.
     EXPECT_EQ(stored("SELECT Description FROM {}.zn_manual_playlist WHERE ID=4"), "Inverno");
 
-    // A description that is no file name names no file: none is written, and as the old
-    // description of the next save it removes nothing.
-    json dots = save_as(sheet, "..", true, anna)["Ok"];
-    EXPECT_EQ(dots["notes"], json({"XML della playlist non scritto: il nome non è un nome di file", kMarkerNote}))
-        << dots.dump();
-    const auto files = [&] { return std::distance(fs::directory_iterator(playlist_file("Autunno").parent_path()), {}); };
-    const auto before = files();
-    ASSERT_TRUE(save_as(sheet, "Primavera", true, anna).contains("Ok"));
-    EXPECT_EQ(files(), before + 1);
-    EXPECT_TRUE(fs::exists(playlist_file("Autunno")));
+    // Another program may store a description that is no file name: as the old description
+    // of a save it names no file, and removes nothing.
+    EXPECT_EQ(close(sheet, anna), R"({"Ok":{"type":"done"}})");
+    schema_->run("UPDATE zn_manual_playlist SET Description='..' WHERE ID=4");
+    const std::vector<std::string> kept = files();
+    ASSERT_TRUE(save_as(open_playlist(4, anna), "Primavera", true, anna).contains("Ok"));
+    std::vector<std::string> now = kept;
+    now.push_back("Primavera.xml");
+    std::sort(now.begin(), now.end());
+    EXPECT_EQ(files(), now);
 }
 
 TEST_F(PlaylistSaveOnDatabase, OnACinemaChannelTheFileIsAlwaysWritten) {
