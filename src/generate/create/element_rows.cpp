@@ -8,6 +8,7 @@
 #include "generate/rules/rule_predicates.hpp"
 #include "schedule/daily/daily_row.hpp"
 #include "schedule/notes/message_title.hpp"
+#include "schedule/timing/validity.hpp"
 
 #include <fmt/format.h>
 
@@ -42,7 +43,7 @@ std::optional<domain::Date> row_date(const StoredRow& row, std::string_view colu
 std::optional<std::int64_t> row_opt_int(const StoredRow& row, std::string_view column) {
     const auto cell = row.find(column);
     if (!cell) return std::nullopt;
-    return params::validity_bits(*cell);
+    return schedule::validity_bits(*cell);
 }
 
 bool hour_enabled(const StoredRow& row, const domain::Date& date, std::int64_t time_ms) {

@@ -1,8 +1,5 @@
 #include "generate/params/validity_dates.hpp"
 
-#include "catalog/tables/row_readers.hpp"
-#include "domain/text.hpp"
-
 #include <cstdint>
 
 namespace nuv::generate::params {
@@ -41,11 +38,6 @@ std::optional<domain::Date> validity_date(std::string_view text) {
 std::optional<domain::Date> validity_date(const StoredRow& row, std::string_view column) {
     const auto found = row.find(column);
     return found ? validity_date(*found) : std::nullopt;
-}
-
-std::optional<std::int64_t> validity_bits(std::string_view text) {
-    if (domain::trim_white_space(text).empty()) return std::nullopt;
-    return catalog::vb_clng(text);
 }
 
 }  // namespace nuv::generate::params

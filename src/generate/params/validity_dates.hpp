@@ -23,9 +23,4 @@ std::optional<domain::Date> validity_date(std::string_view text);
 // The date of the row's column (lower case), as above; none when the row lacks the column.
 std::optional<domain::Date> validity_date(const StoredRow& row, std::string_view column);
 
-// The bits of a months or weekly hours column ("validmonths", "validhoursweekly1"...): none
-// for a blank text, which does not restrict; else the text read as the desktop program reads
-// a whole number.
-std::optional<std::int64_t> validity_bits(std::string_view text);
-
 }  // namespace nuv::generate::params

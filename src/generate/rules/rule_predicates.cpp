@@ -7,6 +7,7 @@
 #include "generate/params/validity_dates.hpp"
 #include "generate/plan/plan_records.hpp"
 #include "generate/rules/element_texts.hpp"
+#include "schedule/timing/validity.hpp"
 
 #include <algorithm>
 #include <array>
@@ -330,7 +331,7 @@ Validity read_validity(const StoredRow& row, ValidityColumns& columns) {
     const auto texts = columns.read(row);
     const auto bits = [](const std::optional<std::string_view>& text) -> std::optional<std::int64_t> {
         if (!text) return std::nullopt;
-        return params::validity_bits(*text);
+        return schedule::validity_bits(*text);
     };
     Validity validity;
     for (std::size_t day = 0; day < validity.week_hours.size(); ++day) validity.week_hours[day] = bits(texts[day]);

@@ -6,8 +6,16 @@
 #include "domain/date.hpp"
 
 #include <cstdint>
+#include <optional>
+#include <string_view>
 
 namespace nuv::schedule {
+
+// The bits of a validity column ("validmonths", "validhoursweekly1"...): none for a blank text,
+// which restricts nothing (old elements and imported ones hold NULL there; new ones get every
+// bit set); else the text read as vb_clng reads a whole number. Inserting by hand and
+// generating read validity through this one reading, so that they never disagree on a song.
+std::optional<std::int64_t> validity_bits(std::string_view text);
 
 struct Validity {
     bool in_month = true;
@@ -17,7 +25,7 @@ struct Validity {
 
 // Month: bit m (1 January ... 12 December) of "validmonths". Hour: bit h (the hour held
 // between 0 and 23) of "validhoursweekly1" (Monday) ... "validhoursweekly7" (Sunday). A row
-// without the column is valid.
+// without the column, or with a blank one, is valid.
 Validity is_valid_in_month_and_hour(const catalog::RowMap& row, const domain::Date& date, std::int64_t hour);
 
 }  // namespace nuv::schedule

@@ -28,6 +28,12 @@ TEST(Validity, MonthAndHourBits) {
         {"hour 30 is hour 23", {{"validhoursweekly7", "8388608"}}, august_sunday, 30, {true, true}},
         {"hour -4 is hour 0", {{"validhoursweekly7", "1"}}, august_sunday, -4, {true, true}},
         {"unreadable mask", {{"validmonths", "tutti"}}, august_sunday, 0, {false, true}},
+        // NULL in the catalog, as old and imported elements have it: no restriction.
+        {"blank month and hours", {{"validmonths", ""}, {"validhoursweekly7", ""}}, august_sunday, 5, {true, true}},
+        {"white space is blank", {{"validmonths", " \t"}, {"validhoursweekly1", " "}}, january_monday, 5,
+         {true, true}},
+        {"blank months, hours that exclude", {{"validmonths", ""}, {"validhoursweekly1", "1"}}, january_monday, 5,
+         {true, false}},
     };
     for (const auto& c : cases) EXPECT_EQ(is_valid_in_month_and_hour(c.row, c.date, c.hour), c.validity) << c.what;
 }
