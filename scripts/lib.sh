@@ -22,6 +22,9 @@ NUV_SERVE_PACKAGES=(
   libicu-dev libfmt-dev libmariadb-dev libmariadb3 nlohmann-json3-dev libboost-dev libbenchmark-dev
   ffmpeg
 )
+# scripts/serve's demonstration station besides: its own MariaDB server, and the client that
+# loads the schema.
+NUV_STATION_PACKAGES=(mariadb-server mariadb-client)
 # scripts/bench besides the build: wrk and nginx for the web server's media figures.
 NUV_BENCH_PACKAGES=(wrk nginx-light)
 # scripts/fuzz: clang with libFuzzer and its sanitizer runtimes.

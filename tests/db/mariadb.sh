@@ -2,11 +2,13 @@
 # A throw-away MariaDB server for the test run, configured as a station's shared server is
 # (lower_case_table_names=1), in a private folder with its own socket and a free loopback port.
 #
-#   tests/db/mariadb.sh start DIR   starts it in DIR (created, must be empty) and prints the
-#                                   NUV_TEST_DB_* variables as shell assignments
+#   tests/db/mariadb.sh start DIR   starts it in DIR (created when missing) and prints the
+#                                   NUV_TEST_DB_* variables as shell assignments; a DIR that
+#                                   holds the data of an earlier server (scripts/serve's
+#                                   station) starts again with its data, on a new free port
 #   tests/db/mariadb.sh stop DIR    stops the server started in DIR (by its pid) and waits
 #
-# The caller removes DIR. Nothing outside DIR is touched.
+# The caller removes DIR, or keeps it for the next start. Nothing outside DIR is touched.
 set -euo pipefail
 
 command=${1:-}
@@ -41,7 +43,9 @@ start() {
   # A temporary folder of its own: a server that starts removes every temporary table it
   # finds in its folder, and in a shared /tmp those of another one being set up meanwhile.
   mkdir -p "$tmp"
-  mariadb-install-db --no-defaults --datadir="$data" --tmpdir="$tmp" --user="$user" \
+  local fresh=1
+  [ -d "$data/mysql" ] && fresh=""
+  [ -z "$fresh" ] || mariadb-install-db --no-defaults --datadir="$data" --tmpdir="$tmp" --user="$user" \
     --auth-root-authentication-method=normal --skip-test-db >"$dir/install.log" 2>&1 || {
     cat "$dir/install.log" >&2
     echo "mariadb-install-db failed" >&2
@@ -82,7 +86,7 @@ start() {
   fi
 
   local name=nuv_test password=nuv-test-password
-  mariadb --no-defaults --socket="$socket" -uroot <<SQL
+  [ -z "$fresh" ] || mariadb --no-defaults --socket="$socket" -uroot <<SQL
 CREATE DATABASE $name CHARACTER SET utf8mb4 COLLATE utf8mb4_general_ci;
 CREATE USER 'nuv'@'127.0.0.1' IDENTIFIED BY '$password';
 GRANT ALL PRIVILEGES ON *.* TO 'nuv'@'127.0.0.1' WITH GRANT OPTION;

@@ -39,7 +39,10 @@ struct DailyPlaylist {
     std::int64_t initial_time = 0;  // where the day's computation starts; 0 lets it find it
     std::uint64_t key_counter = 0;  // the keys given so far
     domain::Date date;
-    bool modified = false;  // set by every edit and undo, cleared when all rows are replaced
+    // Whether the day differs from what is stored: set by every edit, cleared when all rows
+    // are replaced or the day is saved, and after an undo or redo whether the day stands
+    // elsewhere than at the snapshot it was saved in.
+    bool modified = false;
 };
 
 namespace daily {
@@ -52,8 +55,12 @@ DailyPlaylist new_day(const domain::Date& date, std::string channel, std::int64_
 
 // Every row replaced by `rows`, each with the next row id (generation, import, printout): the
 // times computed, the day no longer modified, and the history started again at one unlabelled
-// snapshot, whose index (0) is the result.
+// snapshot, whose index (0) is the result and which stands for what is stored.
 std::size_t replace_all_rows(DailyPlaylist& day, std::vector<DailyRow> rows);
+
+// The day as it stands is what is stored: no longer modified, and undoing back to here after
+// later edits leaves it unmodified again.
+void mark_saved(DailyPlaylist& day);
 
 // The end of every edit that changed the day: a row without a key, or with a key an earlier
 // row has in any ASCII case, gets a new one; the last row is not chained; modified; times.
@@ -73,7 +80,7 @@ std::size_t push_undo(DailyPlaylist& day, std::string label);
 
 // Back `steps` snapshots (forward when negative). Nothing happens for 0 steps or a target
 // outside the history. Restored rows keep their ids; the counter moves past them, so the next
-// row still gets an id no row has.
+// row still gets an id no row has. The day is modified unless it lands on the saved snapshot.
 bool undo(DailyPlaylist& day, std::int64_t steps);
 
 struct UndoLabels {
