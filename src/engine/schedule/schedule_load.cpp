@@ -133,7 +133,7 @@ EngineResult<ScheduleSaveOutcome> save_schedule_day(Engine& engine, const Sessio
 
     const std::size_t stored = std::min(saved.ids.size(), rows.size());
     for (std::size_t i = 0; i < stored; ++i) rows[i].id = saved.ids[i];
-    tab.day.modified = false;
+    schedule::daily::mark_saved(tab.day);
     tab.created = true;
     write_log_entries(engine.start.site, schedule_load_file::user_of(context), saved.log);
     notify_table_changed(engine, "playlist");

@@ -44,9 +44,15 @@ DailyPlaylist new_day(const domain::Date& date, std::string channel, std::int64_
 std::size_t replace_all_rows(DailyPlaylist& day, std::vector<DailyRow> rows) {
     day.rows.replace_all(std::move(rows));
     recompute_start_times(day);
-    day.modified = false;
     day.undo.clear();
-    return push_undo(day, "");
+    const std::size_t first = push_undo(day, "");
+    mark_saved(day);
+    return first;
+}
+
+void mark_saved(DailyPlaylist& day) {
+    day.modified = false;
+    day.undo.mark_saved();
 }
 
 void finish_edit(DailyPlaylist& day) {
@@ -108,7 +114,7 @@ bool undo(DailyPlaylist& day, std::int64_t steps) {
     std::optional<std::vector<DailyRow>> rows = day.undo.undo(steps);
     if (!rows) return false;
     day.rows.restore(std::move(*rows));
-    day.modified = true;
+    day.modified = !day.undo.at_saved();
     recompute_start_times(day);
     return true;
 }

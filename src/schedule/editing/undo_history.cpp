@@ -18,14 +18,18 @@ std::vector<std::string> UndoPositions::redo_labels() const {
     return labels;
 }
 
+void UndoPositions::mark_saved() { saved_ = labels_.empty() ? kNoSnapshot : position_; }
+
 UndoPositions::Push UndoPositions::push_label(std::string label) {
     Push push;
     if (!labels_.empty()) push.drop_after = labels_.size() - (position_ + 1);
     labels_.resize(labels_.size() - push.drop_after);
+    if (saved_ != kNoSnapshot && saved_ >= labels_.size()) saved_ = kNoSnapshot;
     labels_.push_back(std::move(label));
     if (labels_.size() > limit_) {
         labels_.erase(labels_.begin());
         push.drop_first = true;
+        if (saved_ != kNoSnapshot) saved_ = saved_ == 0 ? kNoSnapshot : saved_ - 1;
     }
     position_ = labels_.size() - 1;
     return push;
@@ -45,6 +49,7 @@ std::optional<std::size_t> UndoPositions::step(std::int64_t steps) {
 void UndoPositions::clear_labels() {
     labels_.clear();
     position_ = 0;
+    saved_ = kNoSnapshot;
 }
 
 }  // namespace nuv::schedule::editing

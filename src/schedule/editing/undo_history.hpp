@@ -26,6 +26,14 @@ public:
     std::size_t position() const { return position_; }
     std::size_t limit() const { return limit_; }
 
+    // The snapshot that matches what is stored is the current one: the document is saved (or
+    // loaded) as it stands. Edits and undo move away from it and back; whether the document
+    // differs from what is stored is whether the position is elsewhere. The mark goes with
+    // its snapshot: it is lost when that snapshot is dropped (the oldest past the limit, or a
+    // redo step a new edit replaces), and then no position matches it until the next save.
+    void mark_saved();
+    bool at_saved() const { return saved_ == position_; }
+
     // The labels undo can reach, newest first (snapshot 0's label is never offered), and
     // those redo can reach, in order.
     std::vector<std::string> undo_labels() const;
@@ -50,6 +58,8 @@ private:
     std::vector<std::string> labels_;
     std::size_t position_ = 0;
     std::size_t limit_;
+    static constexpr std::size_t kNoSnapshot = static_cast<std::size_t>(-1);
+    std::size_t saved_ = kNoSnapshot;  // the index of the snapshot that matches what is stored
 };
 
 template <class Row>

@@ -226,13 +226,20 @@ TEST_F(ScheduleEditsOnDatabase, UndoAndRedoWalkTheSnapshotsToTheirEnds) {
     EXPECT_EQ(undone["count"], 3);
     EXPECT_EQ(undone["redo"], json({"Delete", "Delete"}));
     EXPECT_EQ(undone["undo"], json::array());
+    EXPECT_EQ(undone["modified"], false) << "every edit undone: the day is as stored";
     EXPECT_EQ(rows_of(sheet), (std::vector<std::string>{"zn_songs:5:0", "zn_songs:7:3600000", "zn_songs:5:7200000"}));
 
     json redone = edited(sheet, R"({"op": "undo", "steps": -1})", anna);
     EXPECT_EQ(redone["count"], 2);
     EXPECT_EQ(redone["undo"], json({"Delete"}));
+    EXPECT_EQ(redone["modified"], true);
     EXPECT_EQ(edited(sheet, R"({"op": "undo", "steps": -1})", anna)["count"], 1);
     EXPECT_EQ(edit(sheet, R"({"op": "undo", "steps": -1})", anna), invalid("niente da annullare"));
+
+    // Saved: the stored day is the one with one row, and the day is modified only away from it.
+    ASSERT_TRUE(parsed(run(fmt::format(R"({{"cmd": "save_schedule", "sheet": {}}})", sheet), anna)).contains("Ok"));
+    EXPECT_EQ(edited(sheet, R"({"op": "undo", "steps": 2})", anna)["modified"], true);
+    EXPECT_EQ(edited(sheet, R"({"op": "undo", "steps": -2})", anna)["modified"], false);
 }
 
 TEST_F(ScheduleEditsOnDatabase, AOneClockTabKeepsItsEditsInsideItsClock) {

@@ -84,6 +84,34 @@ TEST(DailyPlaylistUndo, RedoAfterANewEditDoesNothing) {
     EXPECT_EQ(day.rows.size(), 3u);
 }
 
+TEST(DailyPlaylistUndo, TheDayIsModifiedWhereverItStandsButWhereItWasLoadedOrSaved) {
+    DailyPlaylist day = day_of_songs(3);
+    insert_labelled(day, 1);
+    insert_labelled(day, 2);
+    ASSERT_TRUE(daily::undo(day, 2));
+    EXPECT_FALSE(day.modified) << "every edit undone: the day is as loaded";
+    ASSERT_TRUE(daily::undo(day, -1));
+    EXPECT_TRUE(day.modified) << "redone";
+    ASSERT_TRUE(daily::undo(day, -1));
+
+    daily::mark_saved(day);
+    EXPECT_FALSE(day.modified);
+    ASSERT_TRUE(daily::undo(day, 2));
+    EXPECT_TRUE(day.modified) << "back where it was loaded, which is no longer what is stored";
+    ASSERT_TRUE(daily::undo(day, -2));
+    EXPECT_FALSE(day.modified) << "forward again to the saved state";
+
+    ASSERT_TRUE(daily::undo(day, 1));
+    insert_labelled(day, 3);  // the saved state was a redo step: it is gone
+    ASSERT_TRUE(daily::undo(day, 1));
+    EXPECT_TRUE(day.modified);
+
+    DailyPlaylist long_day = day_of_songs(1);
+    for (int n = 1; n <= 31; ++n) insert_labelled(long_day, n);
+    ASSERT_TRUE(daily::undo(long_day, 30));
+    EXPECT_TRUE(long_day.modified) << "the loaded snapshot fell out of the history";
+}
+
 TEST(DailyPlaylistUndo, RestoredIdsStayUniqueAndTheNextRowGetsAFreshOne) {
     DailyPlaylist day = day_of_songs(3);
     insert_labelled(day, 1);  // id 4

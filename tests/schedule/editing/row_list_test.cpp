@@ -222,6 +222,45 @@ TEST(UndoHistory, KeepsAtMostItsLimitDroppingTheOldest) {
     EXPECT_FALSE(history.undo(1));
 }
 
+TEST(UndoHistory, TheSavedMarkStaysWithItsSnapshotUntilThatSnapshotIsDropped) {
+    UndoHistory<Row> history(3);
+    EXPECT_FALSE(history.at_saved()) << "an empty history matches nothing stored";
+    history.push("", rows_of("A"));
+    history.push("insert", rows_of("AB"));
+    history.mark_saved();
+    EXPECT_TRUE(history.at_saved());
+    history.push("insert", rows_of("ABC"));
+    EXPECT_FALSE(history.at_saved());
+    history.push("insert", rows_of("ABCD"));  // "A" goes: the saved snapshot is now the first
+    ASSERT_TRUE(history.undo(2));
+    EXPECT_TRUE(history.at_saved()) << "the mark moved down with the oldest snapshot dropped";
+
+    history.push("delete", rows_of("B"));  // the redo steps go, the saved snapshot stays
+    EXPECT_FALSE(history.at_saved());
+    ASSERT_TRUE(history.undo(1));
+    EXPECT_TRUE(history.at_saved());
+
+    history.push("move", rows_of("BA"));
+    history.push("move", rows_of("AB"));
+    history.push("insert", rows_of("ABC"));  // the saved snapshot was the oldest and goes
+    for (const std::int64_t steps : {1, 1}) {
+        ASSERT_TRUE(history.undo(steps));
+        EXPECT_FALSE(history.at_saved());
+    }
+
+    UndoHistory<Row> redone(5);
+    redone.push("", rows_of("A"));
+    redone.push("insert", rows_of("AB"));
+    redone.mark_saved();
+    ASSERT_TRUE(redone.undo(1));
+    redone.push("delete", rows_of(""));  // a new edit where redo would have reached the save
+    ASSERT_TRUE(redone.undo(1));
+    EXPECT_FALSE(redone.at_saved()) << "the saved snapshot was a redo step and is gone";
+    redone.clear();
+    redone.push("", rows_of("A"));
+    EXPECT_FALSE(redone.at_saved()) << "a history started again has no saved snapshot until told";
+}
+
 TEST(RowClipboard, OneEntryPerSessionUntilTheSessionGoes) {
     RowClipboard<Row> clipboard;
     const RowClipboard<Row>::Owner alice = "s-alice";
