@@ -23,8 +23,10 @@ std::vector<std::pair<std::string, std::string>> first_pairs(const config::IniDo
     const config::SettingsSection* section = config::first_section(document.sections, name);
     if (!section) return pairs;
     for (const auto& [key, value] : section->pairs()) {
+        // A name of its own for the key: clang's lambdas take no structured binding.
+        const auto& named = key;
         const bool repeated = std::any_of(pairs.begin(), pairs.end(), [&](const auto& earlier) {
-            return domain::equals_ascii_ci(earlier.first, key);
+            return domain::equals_ascii_ci(earlier.first, named);
         });
         if (!repeated) pairs.emplace_back(key, value);
     }
