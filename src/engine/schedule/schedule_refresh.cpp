@@ -1,6 +1,7 @@
 // The rows of an open day renewed from the catalog: one query per table of the day, not one
-// per row, then the model takes each row's element from what came back. A catalog failure
-// comes before any change.
+// per row, each element asked once however many rows play it, then the model takes each
+// row's element from what came back, every row of one element sharing its one map. A catalog
+// failure comes before any change.
 
 #include "catalog/playlists_and_generation.hpp"
 #include "catalog/tables/row_readers.hpp"
@@ -13,6 +14,8 @@
 #include "schedule/daily/daily_edits.hpp"
 
 #include <map>
+#include <memory>
+#include <set>
 #include <string>
 #include <unordered_map>
 #include <utility>
@@ -33,35 +36,35 @@ bool takes_element(const DailyRow& row) {
 }
 
 // The stored rows by table (ASCII lower case, as the day's rows spell it in any case) and id.
-using ElementsByTable = std::unordered_map<std::string, std::unordered_map<std::int64_t, catalog::RowMap>>;
+using ElementsByTable =
+    std::unordered_map<std::string, std::unordered_map<std::int64_t, std::shared_ptr<const catalog::RowMap>>>;
 
 }  // namespace
 }  // namespace schedule_refresh_file
 
 EngineResult<void> refresh_schedule_rows(Engine& engine, OpenSchedule& tab) {
     using namespace schedule_refresh_file;
-    std::map<std::string, std::vector<std::int64_t>> wanted;
+    std::map<std::string, std::set<std::int64_t>> wanted;
     for (const DailyRow& row : tab.day.rows.rows())
-        if (takes_element(row)) wanted[domain::ascii_lower(row.table_element)].push_back(row.id_element);
+        if (takes_element(row)) wanted[domain::ascii_lower(row.table_element)].insert(row.id_element);
     ElementsByTable found;
-    for (const auto& [table, ids] : wanted) {
-        std::unordered_map<std::int64_t, catalog::RowMap>& of_table = found[table];
+    for (const auto& [table, id_set] : wanted) {
+        const std::vector<std::int64_t> ids(id_set.begin(), id_set.end());
+        auto& of_table = found[table];
         for (catalog::RowMap& element : NUV_TRY(playlists(engine).playlist_element_refs(table, ids))) {
             const std::int64_t id = catalog::row_int(element, "id");
-            of_table.insert_or_assign(id, std::move(element));
+            of_table.insert_or_assign(id, std::make_shared<const catalog::RowMap>(std::move(element)));
         }
     }
-    schedule::daily::refresh_rows(tab.day, [&found](const DailyRow& row) -> std::optional<catalog::RowMap> {
+    schedule::daily::refresh_rows(tab.day, [&found](const DailyRow& row) -> std::shared_ptr<const catalog::RowMap> {
         const auto table = found.find(domain::ascii_lower(row.table_element));
-        if (table == found.end()) return std::nullopt;
+        if (table == found.end()) return nullptr;
         const auto element = table->second.find(row.id_element);
-        if (element == table->second.end()) return std::nullopt;
+        if (element == table->second.end()) return nullptr;
         return element->second;
     });
-    std::vector<std::int64_t> all;
-    all.reserve(tab.day.rows.size());
-    for (const DailyRow& row : tab.day.rows.rows()) all.push_back(static_cast<std::int64_t>(row.row_id));
-    refresh_schedule_breaks(engine, tab, all);
+    // All rows: the advertising refresh's whole-day form, one pass over the day.
+    advsched::refresh_tab_commercials(engine, tab, std::nullopt);
     return {};
 }
 

@@ -242,9 +242,9 @@ std::optional<RowId> align_day(DailyPlaylist& day, std::int64_t time) {
 void refresh_rows(DailyPlaylist& day, const ElementRowLookup& lookup) {
     for (DailyRow& row : day.rows.mutable_rows()) {
         if (row.errors || row.id_element == 0 || catalog::table_kind(row.table_element) == TableKind::Note) continue;
-        std::optional<catalog::RowMap> current = lookup(row);
+        std::shared_ptr<const catalog::RowMap> current = lookup(row);
         if (!current) continue;
-        DailyRow fresh = element_info_from_row(row.table_element, std::move(*current));
+        DailyRow fresh = element_info_from_row(row.table_element, std::move(current));
         const std::string own = domain::ascii_lower(catalog::table_without_channel(row.table_element));
         if (own == "compositions" || own == "manual_playlist") {
             row.title = std::move(fresh.title);

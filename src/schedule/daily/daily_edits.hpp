@@ -12,6 +12,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -70,8 +71,9 @@ std::optional<RowId> insert_stopset(DailyPlaylist& day, RowId id);
 // row's id when the day changed.
 std::optional<RowId> align_day(DailyPlaylist& day, std::int64_t time);
 
-// The element's current catalog row for a row of the day; none when the catalog has none.
-using ElementRowLookup = std::function<std::optional<catalog::RowMap>(const DailyRow&)>;
+// The element's current catalog row for a row of the day, held for sharing: the rows of a day
+// that play one element all take that one map. Null when the catalog has none.
+using ElementRowLookup = std::function<std::shared_ptr<const catalog::RowMap>(const DailyRow&)>;
 
 // Every element row takes its element's current title, length, files and marks from the
 // catalog (the marks and length only when the user did not change them); then finish_edit.

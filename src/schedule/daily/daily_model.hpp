@@ -29,6 +29,12 @@ namespace nuv::schedule {
 struct DailyPlaylist {
     // The day keeps its 30 last edits, besides the state it was loaded in.
     static constexpr std::size_t kSnapshots = 31;
+    // The most rows an import may leave in a day: ten times a busy day's (a day of three-minute
+    // songs with its notes and breaks holds about a thousand), so no real day comes near it.
+    // A file that would bring more is refused before its rows are built: every row costs the
+    // open day and each of its 31 snapshots, and a careless file of millions of lines would
+    // otherwise take the server's memory.
+    static constexpr std::size_t kMaxRows = 10'000;
 
     std::string channel;  // the channel's acronym
     // The day in broadcast order, with the counter of row ids (the first given is 1).

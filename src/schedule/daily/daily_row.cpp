@@ -21,6 +21,11 @@ std::string own_name(std::string_view table) { return domain::ascii_lower(table_
 }  // namespace
 
 DailyRow element_info_from_row(std::string_view table, catalog::RowMap row) {
+    return element_info_from_row(table, std::make_shared<const catalog::RowMap>(std::move(row)));
+}
+
+DailyRow element_info_from_row(std::string_view table, std::shared_ptr<const catalog::RowMap> shared) {
+    const catalog::RowMap& row = *shared;
     DailyRow daily;
     daily.table_element = std::string(table);
     daily.channel = row_text(row, "channel");
@@ -51,7 +56,7 @@ DailyRow element_info_from_row(std::string_view table, catalog::RowMap row) {
             daily.id_episode = row_int(row, "id_element");
         }
     }
-    daily.element = std::make_shared<const catalog::RowMap>(std::move(row));
+    daily.element = std::move(shared);
     return daily;
 }
 

@@ -8,6 +8,7 @@
 #include "domain/date.hpp"
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -19,6 +20,10 @@ using DailyRow = catalog::DailyRow;
 
 // A daily row made from a catalog row of any element table; the row becomes its element.
 DailyRow element_info_from_row(std::string_view table, catalog::RowMap row);
+// The same from a catalog row already held for sharing: every row made from it holds that one
+// map (an import of a file that names one song ten thousand times keeps one copy of its row).
+// The row must be there.
+DailyRow element_info_from_row(std::string_view table, std::shared_ptr<const catalog::RowMap> row);
 
 // The title and category a row shows: its element's when it has one, else its own.
 std::string daily_row_title(const DailyRow& row);

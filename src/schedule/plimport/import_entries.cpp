@@ -24,7 +24,7 @@ catalog::CatalogResult<PlaylistImportReport> import_playlist(std::string_view te
     catalog::CatalogResult<PlaylistImportReport> report = [&]() -> catalog::CatalogResult<PlaylistImportReport> {
         switch (options.kind) {
             case PlaylistImportKind::OnlySong:
-                return read_typed_lines(text, tables, lookup, day_rows);
+                return read_typed_lines(text, tables, lookup, day_rows, options.max_rows);
             case PlaylistImportKind::Complete:
                 return import_type5(text, options, tables, lookup, day_rows, allowed_hours);
             case PlaylistImportKind::Plain:
@@ -35,6 +35,10 @@ catalog::CatalogResult<PlaylistImportReport> import_playlist(std::string_view te
         }
         return read_marker_format(text, options, tables, lookup, day_rows, add);
     }();
+    // The readers refuse a text whose records alone pass the bound before building a row; the
+    // rows a TEMP tidying adds, or the hours a COMPLETE text adds to a full day, show only now.
+    if (report && day_rows.size() > options.max_rows && day_rows.size() > given.size())
+        report = Failure{too_many_rows(options.max_rows)};
     if (!report) day_rows = std::move(given);
     return report;
 }

@@ -25,7 +25,10 @@ PlaylistImportOptions playlist_import_options(const catalog::PlaylistImportMode&
 // that fill the day's placeholders (kind 4, which neither adds nor removes rows), or the
 // COMPLETE merge hour by hour (kind 5, sparing the hours a user changed unless they are among
 // `allowed_hours`). New rows carry row id 0 and no key: the caller numbers them.
-// A failed catalog lookup is the answer, and the day's rows are then exactly as given.
+// A failed catalog lookup is the answer, and so is too_many_rows for an import that would
+// leave the day more rows than options.max_rows (and than it had); the day's rows are then
+// exactly as given. A text whose records alone pass the bound is refused before any row of it
+// is built and before its elements are looked up.
 catalog::CatalogResult<PlaylistImportReport> import_playlist(std::string_view text, const PlaylistImportOptions& options,
                                                             const PlaylistImportTables& tables,
                                                             const PlaylistElementLookup& lookup,

@@ -11,6 +11,7 @@
 #include <charconv>
 #include <cmath>
 #include <limits>
+#include <utility>
 
 namespace nuv::schedule::plimport {
 namespace import_text {
@@ -79,20 +80,27 @@ bool starts_with_ascii_ci(std::string_view text, std::string_view prefix) {
 }  // namespace
 }  // namespace import_text
 
+catalog::CatalogError too_many_rows(std::size_t max_rows) {
+    return catalog::CatalogError::composed(
+        fmt::format("troppe righe: un giorno ne tiene al più {} e il file della playlist ne porterebbe di più; "
+                    "nulla è stato importato, controlla il file",
+                    max_rows));
+}
+
+std::optional<std::string_view> LineCursor::next() {
+    if (rest_.empty()) return std::nullopt;
+    const std::size_t end = rest_.find('\n');
+    if (end == std::string_view::npos) return std::exchange(rest_, std::string_view());
+    std::string_view line = rest_.substr(0, end);
+    rest_.remove_prefix(end + 1);
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    return line;
+}
+
 std::vector<std::string_view> text_lines(std::string_view text) {
     std::vector<std::string_view> lines;
-    std::size_t start = 0;
-    while (start < text.size()) {
-        const std::size_t end = text.find('\n', start);
-        if (end == std::string_view::npos) {
-            lines.push_back(text.substr(start));
-            break;
-        }
-        std::string_view line = text.substr(start, end - start);
-        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-        lines.push_back(line);
-        start = end + 1;
-    }
+    LineCursor cursor(text);
+    while (const std::optional<std::string_view> line = cursor.next()) lines.push_back(*line);
     return lines;
 }
 
@@ -174,6 +182,13 @@ std::string stopset_text(std::int64_t from, std::int64_t to, std::int64_t offset
 void push_unique_key(std::vector<std::string>& keys, std::string_view key) {
     std::string upper = domain::to_upper_unicode(key);
     if (std::find(keys.begin(), keys.end(), upper) == keys.end()) keys.push_back(std::move(upper));
+}
+
+void UniqueKeys::push(std::vector<std::string>& keys, std::string_view key) {
+    const auto [in, first_use] = in_list_.try_emplace(&keys);
+    if (first_use) in->second.insert(keys.begin(), keys.end());
+    std::string upper = domain::to_upper_unicode(key);
+    if (in->second.insert(upper).second) keys.push_back(std::move(upper));
 }
 
 std::string normalize_code_track(std::string_view code_track) {

@@ -8,12 +8,16 @@
 #include "catalog/catalog_error.hpp"
 #include "catalog/daily/lookup_records.hpp"
 #include "catalog/tables/row_map.hpp"
+#include "schedule/daily/daily_model.hpp"
 
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 namespace nuv::schedule::plimport {
@@ -31,6 +35,10 @@ struct PlaylistImportOptions {
     PlaylistImportKind kind = PlaylistImportKind::Plain;
     bool stopset = false;  // add stopset notes at clock beginnings
     bool timeset = false;  // add time-set notes at clock beginnings
+    // The most rows the day may hold after the import. A reader stops reading, and the import
+    // is refused with too_many_rows, as soon as the records it read (with the rows the day
+    // keeps) pass it; the import's door refuses any import that would still leave more.
+    std::size_t max_rows = DailyPlaylist::kMaxRows;
 
     friend bool operator==(const PlaylistImportOptions&, const PlaylistImportOptions&) = default;
 };
@@ -93,10 +101,26 @@ struct PlaylistImportReport {
     friend bool operator==(const PlaylistImportReport&, const PlaylistImportReport&) = default;
 };
 
+// The refusal of an import that would leave more than max_rows rows in the day.
+catalog::CatalogError too_many_rows(std::size_t max_rows);
+
 // The lines of a text split at LF. A CR right before an LF goes with it; any other CR stays
 // in its line. A text ending in LF has no empty last line; empty lines in between stay (the
 // readers skip lines that are blank once trimmed). The views point into the text.
 std::vector<std::string_view> text_lines(std::string_view text);
+
+// The lines of a text one at a time, split as text_lines splits them, without a list of them
+// all: a reader that stops at the bound pays nothing for the millions of lines after it. A
+// copy of the cursor reads ahead without moving it. The views point into the text.
+class LineCursor {
+public:
+    explicit LineCursor(std::string_view text) : rest_(text) {}
+    // The next line; none after the last.
+    std::optional<std::string_view> next();
+
+private:
+    std::string_view rest_;
+};
 
 // The `count` characters from the 0-based character position `start`: fewer at the end of
 // the text, the empty text past it or for a count of 0. A view into the text.
@@ -129,6 +153,17 @@ std::string stopset_text(std::int64_t from, std::int64_t to, std::int64_t offset
 
 // Appends the key upper-cased, unless that text is already in the list.
 void push_unique_key(std::vector<std::string>& keys, std::string_view key);
+
+// push_unique_key for a reader that gathers the keys of a whole file: it remembers the keys
+// of each list it fills, so that a file naming ten thousand codes does not compare each with
+// all the codes before it. A list must stay where it is while this one fills it.
+class UniqueKeys {
+public:
+    void push(std::vector<std::string>& keys, std::string_view key);
+
+private:
+    std::unordered_map<const std::vector<std::string>*, std::unordered_set<std::string>> in_list_;
+};
 
 // A code-track as the catalog keys it: the code before the first '-' padded with '0' on the
 // left to seven characters (never cut), '-', and the track read with leading_decimal,

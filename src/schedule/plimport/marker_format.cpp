@@ -64,29 +64,40 @@ bool begins_with_number(std::string_view line, std::size_t k) { return line.star
 class LineReader {
 public:
     LineReader(const PlaylistImportOptions& options, const PlaylistImportTables& tables,
-               const PlaylistElementLookup& lookup, ElementLookupCache& cache, const DailyRow* last_row)
-        : options_(options), tables_(tables), lookup_(lookup), cache_(cache), last_row_(last_row) {}
+               const PlaylistElementLookup& lookup, ElementLookupCache& cache, const DailyRow* last_row,
+               std::size_t kept_rows)
+        : options_(options), tables_(tables), lookup_(lookup), cache_(cache), last_row_(last_row),
+          kept_rows_(kept_rows) {}
 
+    // Every record becomes at most one row: reading stops at the first record past what the
+    // day may still take, before any row is built.
     catalog::CatalogResult<MarkerLines> read(std::string_view text) {
-        const std::vector<std::string_view> lines = text_lines(text);
+        LineCursor lines(text);
         if (options_.kind == PlaylistImportKind::TempN) {
             NUV_TRY(read_numbered(lines));
         } else {
-            for (const std::string_view line : lines) {
-                if (line.empty()) continue;
+            while (const std::optional<std::string_view> line = lines.next()) {
+                if (line->empty()) continue;
                 switch (options_.kind) {
-                    case PlaylistImportKind::Plain: read_plain(line); break;
-                    case PlaylistImportKind::One: NUV_TRY(read_one(line)); break;
-                    case PlaylistImportKind::Temp: NUV_TRY(read_temp(line)); break;
+                    case PlaylistImportKind::Plain: read_plain(*line); break;
+                    case PlaylistImportKind::One: NUV_TRY(read_one(*line)); break;
+                    case PlaylistImportKind::Temp: NUV_TRY(read_temp(*line)); break;
                     default: break;
                 }
+                NUV_TRY(within_bound());
             }
         }
         return std::move(out_);
     }
 
 private:
-    void emit(const PlaylistLine& record) { out_.records.push_back(record); }
+    void emit(PlaylistLine record) { out_.records.push_back(std::move(record)); }
+
+    catalog::CatalogResult<void> within_bound() const {
+        if (kept_rows_ > options_.max_rows || out_.records.size() > options_.max_rows - kept_rows_)
+            return Failure{too_many_rows(options_.max_rows)};
+        return {};
+    }
 
     // Kinds 1 and TEMP: a SONG or CLIP line with a code in columns 0-6 is an element, its text
     // in columns 9-32; its code is asked among the songs whatever its word. False: not one.
@@ -95,7 +106,7 @@ private:
         record.code = trimmed(columns(line, 0, 6));
         if (record.code.empty()) return false;
         record.kind = "CLIP";
-        push_unique_key(out_.song_keys.codes, record.code);
+        keys_.push(out_.song_keys.codes, record.code);
         record.text = std::string(domain::trim_white_space_end(columns(line, 9, 32)));
         emit(record);
         return true;
@@ -155,7 +166,7 @@ private:
         } else {
             record.code = trimmed(columns(line, 0, 6));
             record.kind = record.code.empty() ? "NOTE" : "CLIP";
-            if (!record.code.empty()) push_unique_key(out_.song_keys.codes, record.code);
+            if (!record.code.empty()) keys_.push(out_.song_keys.codes, record.code);
             record.text = std::string(domain::trim_white_space_end(columns(line, 9, 32)));
         }
         emit(record);
@@ -212,7 +223,7 @@ private:
             record.code_track = length >= 95 ? trimmed(columns(line, 84, 94)) : trimmed(vb_mid(line, 84));
             // The catalog keys code-tracks in their normal form; the record keeps them as read.
             if (!record.code_track.empty())
-                push_unique_key(out_.song_keys.code_tracks, normalize_code_track(record.code_track));
+                keys_.push(out_.song_keys.code_tracks, normalize_code_track(record.code_track));
         } else if (record.word == "NOTE") {
             record.code = trimmed(vb_mid(line, 84));
         }
@@ -220,7 +231,7 @@ private:
         if (!record.code.empty()) {
             // A note that names an element by its code.
             record.kind = "CLIP";
-            push_unique_key(out_.song_keys.codes, record.code);
+            keys_.push(out_.song_keys.codes, record.code);
             record.text = length <= 80 ? std::string(line) : trimmed(columns(line, 0, 79));
             emit(record);
             return {};
@@ -253,7 +264,7 @@ private:
             record.word = "NEWS";
             const std::string_view news_line = domain::character_count(line) <= 80 ? line : columns(line, 0, 79);
             record.text = std::string(domain::trim_white_space_end(vb_mid(news_line, 11)));
-            push_unique_key(out_.clip_keys.titles, record.text);
+            keys_.push(out_.clip_keys.titles, record.text);
         } else if (starts_upper(line, "#IMPORT MODE")) {
             record.kind = "MODE";
         }
@@ -263,23 +274,25 @@ private:
 
     // Kind 3: lines read by index, since a numbered block of lines (1..., 2..., 3...) is one
     // element. Separator lines of fifteen '-' are skipped and end a block.
-    catalog::CatalogResult<void> read_numbered(const std::vector<std::string_view>& lines) {
-        std::size_t at = 0;
-        while (at < lines.size()) {
-            const std::string_view line = lines[at];
-            if (line.empty() || is_separator_line(line)) {
-                ++at;
-                continue;
-            }
+    catalog::CatalogResult<void> read_numbered(LineCursor& lines) {
+        while (const std::optional<std::string_view> next = lines.next()) {
+            const std::string_view line = *next;
+            if (line.empty() || is_separator_line(line)) continue;
+            // The run is counted on a copy of the cursor, which reads ahead from the line.
             std::size_t run = 0;
-            if (domain::character_count(line) >= 6) {
-                while (at + run < lines.size() && !is_separator_line(lines[at + run]) &&
-                       begins_with_number(lines[at + run], run + 1))
-                    ++run;
+            std::string_view third;
+            if (domain::character_count(line) >= 6 && begins_with_number(line, 1)) {
+                run = 1;
+                LineCursor ahead = lines;
+                while (const std::optional<std::string_view> following = ahead.next()) {
+                    if (is_separator_line(*following) || !begins_with_number(*following, run + 1)) break;
+                    if (++run == 3) third = *following;
+                }
             }
-            const std::string_view third = run == 3 ? lines[at + 2] : std::string_view();
+            if (run != 3) third = std::string_view();
             NUV_TRY(read_numbered_line(line, run, third));
-            at += run >= 2 ? run : 1;
+            for (std::size_t skipped = 1; skipped < run; ++skipped) lines.next();
+            NUV_TRY(within_bound());
         }
         return {};
     }
@@ -312,10 +325,10 @@ private:
         if ((record.word == "SONG" || record.word == "CLIP") && !record.code.empty()) {
             record.kind = "CLIP";
             if (record.word == "SONG") {
-                push_unique_key(out_.song_keys.codes, record.code);
+                keys_.push(out_.song_keys.codes, record.code);
                 record.text = std::string(domain::trim_white_space_end(vb_mid(line, 38)));
             } else {
-                push_unique_key(out_.clip_keys.codes, record.code);
+                keys_.push(out_.clip_keys.codes, record.code);
                 record.text = std::string(domain::trim_white_space_end(columns(line, 0, 74)));
             }
             emit(record);
@@ -356,7 +369,7 @@ private:
                 record.kind = "CLIP";
                 record.word = "CLIP";
                 record.text = std::string(domain::trim_white_space_end(vb_mid(line, 10)));
-                if (!record.text.empty()) push_unique_key(out_.clip_keys.titles, record.text);
+                if (!record.text.empty()) keys_.push(out_.clip_keys.titles, record.text);
                 emit(record);
                 return {};
             }
@@ -369,17 +382,19 @@ private:
     const PlaylistElementLookup& lookup_;
     ElementLookupCache& cache_;
     const DailyRow* last_row_;
+    std::size_t kept_rows_;
     MarkerLines out_;
+    UniqueKeys keys_;
 };
 
 bool has_keys(const ElementKeyLists& keys) {
     return !keys.codes.empty() || !keys.code_tracks.empty() || !keys.titles.empty();
 }
 
-catalog::CatalogResult<std::vector<RowMap>> find_rows(const PlaylistElementLookup& lookup, std::string_view table,
-                                                      const ElementKeyLists& keys) {
-    if (!has_keys(keys) || !lookup.find_by_keys) return std::vector<RowMap>{};
-    return lookup.find_by_keys(table, keys, false);
+catalog::CatalogResult<FoundRows> find_rows(const PlaylistElementLookup& lookup, std::string_view table,
+                                            const ElementKeyLists& keys) {
+    if (!has_keys(keys) || !lookup.find_by_keys) return FoundRows();
+    return FoundRows(NUV_TRY(lookup.find_by_keys(table, keys, false)));
 }
 
 bool is_marker_kind(PlaylistImportKind kind) {
@@ -397,8 +412,8 @@ std::string cut_to_80(std::string_view text) {
 catalog::CatalogResult<MarkerLines> read_marker_lines(std::string_view text, const PlaylistImportOptions& options,
                                                       const PlaylistImportTables& tables,
                                                       const PlaylistElementLookup& lookup, ElementLookupCache& cache,
-                                                      const catalog::DailyRow* last_row) {
-    return marker_format::LineReader(options, tables, lookup, cache, last_row).read(text);
+                                                      const catalog::DailyRow* last_row, std::size_t kept_rows) {
+    return marker_format::LineReader(options, tables, lookup, cache, last_row, kept_rows).read(text);
 }
 
 catalog::CatalogResult<PlaylistImportReport> read_marker_format(std::string_view text,
@@ -415,8 +430,8 @@ catalog::CatalogResult<PlaylistImportReport> read_marker_format(std::string_view
     if (add) day = rows;
     else report.rows_removed = rows.size();
     ElementLookupCache cache;
-    MarkerLines lines =
-        NUV_TRY(read_marker_lines(text, options, tables, lookup, cache, day.empty() ? nullptr : &day.back()));
+    MarkerLines lines = NUV_TRY(
+        read_marker_lines(text, options, tables, lookup, cache, day.empty() ? nullptr : &day.back(), day.size()));
     report.rows_read = lines.records.size();
 
     // Codes (and code-tracks) may name songs or clips: the clips are asked for the same keys,

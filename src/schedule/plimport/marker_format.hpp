@@ -10,6 +10,7 @@
 #include "schedule/formats/element_lookup_cache.hpp"
 #include "schedule/plimport/import_text.hpp"
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -30,16 +31,18 @@ struct MarkerLines {
 // Reads the lines of one of the four marker kinds. The category lines ask the catalog for
 // their category's rows through the cache (which the second pass goes on using); `last_row`
 // is the day's last row, which decides whether a jingle was just played. A failed lookup is
-// the answer.
+// the answer; so is too_many_rows as soon as the records with the `kept_rows` the day keeps
+// pass options.max_rows, the rest of the text then left unread.
 catalog::CatalogResult<MarkerLines> read_marker_lines(std::string_view text, const PlaylistImportOptions& options,
                                                       const PlaylistImportTables& tables,
                                                       const PlaylistElementLookup& lookup, ElementLookupCache& cache,
-                                                      const catalog::DailyRow* last_row);
+                                                      const catalog::DailyRow* last_row, std::size_t kept_rows = 0);
 
 // Imports the text into the day's rows: unless `add`, the day's rows are removed first (and
 // counted); then the lines are read, their keys looked up (the songs table once, the clips
 // table once, and for TEMP once more for the news titles) and the rows built. A lookup that
-// fails is the answer, with the day's rows left as they were given. The other import kinds
+// fails is the answer, and so is a text whose records would take the day past
+// options.max_rows; the day's rows are then left as they were given. The other import kinds
 // are not read here: their report says nothing changed and the rows stay.
 catalog::CatalogResult<PlaylistImportReport> read_marker_format(std::string_view text,
                                                                 const PlaylistImportOptions& options,

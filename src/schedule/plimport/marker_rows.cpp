@@ -1,6 +1,5 @@
 #include "schedule/plimport/marker_rows.hpp"
 
-#include "catalog/tables/row_readers.hpp"
 #include "catalog/tables/table_kinds.hpp"
 #include "domain/saturating.hpp"
 #include "domain/text.hpp"
@@ -48,42 +47,15 @@ bool last_is_jingle(const std::vector<DailyRow>& rows, const PlaylistImportTable
 
 // The next row of the entry's rotation: one on from the cursor, from the last back to the
 // first; none when the category has no rows.
-const RowMap* next_in_rotation(ElementLookupCache::Entry& entry) {
+SharedRow next_in_rotation(ElementLookupCache::Entry& entry) {
     if (entry.rows.empty()) return nullptr;
     ++entry.position;
     if (entry.position < 0 || static_cast<std::size_t>(entry.position) >= entry.rows.size()) entry.position = 0;
-    return &entry.rows[static_cast<std::size_t>(entry.position)];
+    return entry.rows[static_cast<std::size_t>(entry.position)];
 }
 
-const RowMap* first_with_title(const std::vector<RowMap>& rows, std::string_view title) {
-    for (const auto& row : rows) {
-        const auto cell = row.find("title");
-        if (domain::equals_ascii_ci(cell == row.end() ? std::string_view() : std::string_view(cell->second), title))
-            return &row;
-    }
-    return nullptr;
-}
-
-const RowMap* first_song_with_code_and_track(const std::vector<RowMap>& rows, std::string_view code,
-                                             std::uint64_t track) {
-    for (const auto& row : rows) {
-        if (!domain::equals_ascii_ci(catalog::row_text(row, "code"), code)) continue;
-        const std::int64_t row_track = catalog::row_int(row, "track");
-        if (row_track >= 0 && static_cast<std::uint64_t>(row_track) == track) return &row;
-    }
-    return nullptr;
-}
-
-const RowMap* first_song_with_code_track(const std::vector<RowMap>& rows, std::string_view code_track) {
-    if (code_track.empty()) return nullptr;
-    const std::string wanted = normalize_code_track(code_track);
-    for (const auto& row : rows) {
-        if (domain::equals_ascii_ci(
-                fmt::format("{}-{}", catalog::row_text(row, "code"), catalog::row_int(row, "track")), wanted))
-            return &row;
-    }
-    return nullptr;
-}
+// The row a search found, shared; none when it found nothing.
+SharedRow taken(const SharedRow* found) { return found == nullptr ? nullptr : *found; }
 
 // Characters 0-1 (leading white space dropped, '0' in front to two characters) and 3-4 of a
 // clock line, read as HHMM: a line that is not HH:MM still gives whatever its digits say.
@@ -98,10 +70,22 @@ std::int64_t clock_begin_of(std::string_view text) {
 // What an element record resolves to: the table and catalog row, or nothing.
 struct FoundElement {
     std::string_view table;
-    std::optional<RowMap> row;
+    SharedRow row;
 };
 
-std::optional<RowMap> copy_of(const RowMap* row) { return row == nullptr ? std::nullopt : std::optional<RowMap>(*row); }
+// The records with the clip records that "#SPK" commands stand for, each right after its
+// command: one pass, where inserting each into the list would move all the records after it.
+std::vector<PlaylistLine> with_spoken_clips(std::vector<PlaylistLine>& records,
+                                            std::vector<std::pair<std::size_t, PlaylistLine>>& spoken) {
+    std::vector<PlaylistLine> all;
+    all.reserve(records.size() + spoken.size());
+    auto next = spoken.begin();
+    for (std::size_t at = 0; at < records.size(); ++at) {
+        all.push_back(std::move(records[at]));
+        for (; next != spoken.end() && next->first == at; ++next) all.push_back(std::move(next->second));
+    }
+    return all;
+}
 
 class Builder {
 public:
@@ -112,7 +96,18 @@ public:
           found_(found) {}
 
     catalog::CatalogResult<std::uint64_t> run() {
-        for (std::size_t at = 0; at < records_.size(); ++at) NUV_TRY(handle(at));
+        std::vector<std::pair<std::size_t, PlaylistLine>> spoken;
+        for (std::size_t at = 0; at < records_.size(); ++at) {
+            NUV_TRY(handle(records_[at]));
+            // A "#SPK" command's clip record is handled as the record after it.
+            if (spoken_clip_) {
+                PlaylistLine clip = std::move(*spoken_clip_);
+                spoken_clip_.reset();
+                NUV_TRY(handle(clip));
+                spoken.emplace_back(at, std::move(clip));
+            }
+        }
+        if (!spoken.empty()) records_ = with_spoken_clips(records_, spoken);
         if (options_.kind == PlaylistImportKind::Temp) {
             tidy_clips();
             NUV_TRY(tidy_jingles());
@@ -138,11 +133,9 @@ private:
         row.chain = switches_.chain;
     }
 
-    catalog::CatalogResult<void> handle(std::size_t at) {
-        // A copy: a "#SPK" command may lengthen the records.
-        const PlaylistLine record = records_[at];
+    catalog::CatalogResult<void> handle(const PlaylistLine& record) {
         if (record.kind == "MODE" || record.kind == "DMOD" || record.kind == "EXEC") {
-            command(record, at);
+            command(record);
         } else if (record.kind == "CLIP") {
             NUV_TRY(element(record));
         } else if (record.kind == "NOTE") {
@@ -158,7 +151,7 @@ private:
         return {};
     }
 
-    void command(const PlaylistLine& record, std::size_t at) {
+    void command(const PlaylistLine& record) {
         parse_import_mode(switches_, record.kind, record.text);
         if (!temp()) return;
         if (starts_with_upper(record.text, kImportModeNote)) {
@@ -169,7 +162,7 @@ private:
             PlaylistLine clip = record;
             clip.kind = "CLIP";
             clip.word = "CLIP";
-            records_.insert(records_.begin() + static_cast<std::ptrdiff_t>(at) + 1, std::move(clip));
+            spoken_clip_ = std::move(clip);
         }
     }
 
@@ -177,33 +170,35 @@ private:
         const std::string_view songs = tables_.songs_table;
         const std::string_view clips = tables_.clips_table;
         if (!record.code.empty()) {
-            auto song = temp_n() ? copy_of(first_song_with_code_and_track(found_.songs, record.code, record.track))
-                                 : find_row_by_code(found_.songs, record.code);
-            if (song) return FoundElement{songs, std::move(song)};
-            return FoundElement{clips, find_row_by_code(found_.clips, record.code)};
+            const SharedRow* song = temp_n() ? found_.songs.with_code_and_track(record.code, record.track)
+                                             : found_.songs.with_code(record.code);
+            if (song != nullptr) return FoundElement{songs, *song};
+            return FoundElement{clips, taken(found_.clips.with_code(record.code))};
         }
         if (record.word == "CLIP") {
-            if (temp_n()) return FoundElement{clips, copy_of(first_with_title(found_.clips, record.text))};
+            if (temp_n()) return FoundElement{clips, taken(found_.clips.with_title(record.text))};
             const std::size_t place = NUV_TRY(category_entry(cache_, lookup_, clips, clips, record.category));
-            if (last_is_jingle(rows_, tables_)) return FoundElement{clips, std::nullopt};
-            return FoundElement{clips, copy_of(next_in_rotation(cache_.entries[place]))};
+            if (last_is_jingle(rows_, tables_)) return FoundElement{clips, nullptr};
+            return FoundElement{clips, next_in_rotation(cache_.entries[place])};
         }
         if (record.word == "SONG") {
-            if (temp_n()) return FoundElement{songs, copy_of(first_with_title(found_.songs, record.text))};
-            if (temp())
-                return FoundElement{songs, copy_of(first_song_with_code_track(found_.songs, record.code_track))};
+            if (temp_n()) return FoundElement{songs, taken(found_.songs.with_title(record.text))};
+            if (temp()) {
+                if (record.code_track.empty()) return FoundElement{songs, nullptr};
+                return FoundElement{songs, taken(found_.songs.with_code_track(normalize_code_track(record.code_track)))};
+            }
             const std::size_t place = NUV_TRY(category_entry(cache_, lookup_, songs, clips, record.category));
-            return FoundElement{songs, copy_of(next_in_rotation(cache_.entries[place]))};
+            return FoundElement{songs, next_in_rotation(cache_.entries[place])};
         }
         if (record.word == "NEWS" && temp())
-            return FoundElement{clips, copy_of(first_with_title(found_.clips_by_title, record.text))};
+            return FoundElement{clips, taken(found_.clips_by_title.with_title(record.text))};
         return FoundElement{};
     }
 
     catalog::CatalogResult<void> element(const PlaylistLine& record) {
         FoundElement found = NUV_TRY(find(record));
         if (found.row) {
-            DailyRow row = element_info_from_row(found.table, std::move(*found.row));
+            DailyRow row = element_info_from_row(found.table, std::move(found.row));
             row.clock_begin_hour = clock_;
             set_flags(row);
             append(std::move(row));
@@ -237,47 +232,63 @@ private:
     }
 
     // A clip followed, across notes, by more clips keeps only itself; a clip that a time
-    // signal follows goes. Nothing is tidied where the mode is REALN1.
+    // signal follows goes. Nothing is tidied where the mode is REALN1. The rows that go are
+    // marked and the day closed up once at the end: the walk then sees the day as if each
+    // had gone at once (the next row not gone takes its place), without moving the rows
+    // after it each time.
     void tidy_clips() {
+        std::vector<bool> gone(rows_.size(), false);
+        const auto kept_from = [&](std::size_t at) {
+            while (at < rows_.size() && gone[at]) ++at;
+            return at;
+        };
         std::string mode;
-        std::size_t at = 0;
+        std::size_t at = kept_from(0);
         while (at < rows_.size()) {
             if (is_mode_note(rows_[at])) mode = rows_[at].title;
-            if (!is_clip(rows_[at], tables_) || mode == kRealMode) {
-                ++at;
-                continue;
-            }
-            bool clip_removed = false;
-            std::size_t next = at + 1;
-            while (next < rows_.size() && mode != kRealMode) {
-                const DailyRow& row = rows_[next];
-                if (is_clip(row, tables_)) {
-                    rows_.erase(rows_.begin() + static_cast<std::ptrdiff_t>(next));
-                } else if (is_note(row)) {
-                    if (row.note == kTimeSignalNote) {
-                        rows_.erase(rows_.begin() + static_cast<std::ptrdiff_t>(at));
-                        clip_removed = true;
+            if (is_clip(rows_[at], tables_) && mode != kRealMode) {
+                std::size_t next = kept_from(at + 1);
+                while (next < rows_.size() && mode != kRealMode) {
+                    const DailyRow& row = rows_[next];
+                    if (is_clip(row, tables_)) {
+                        gone[next] = true;
+                    } else if (is_note(row)) {
+                        if (row.note == kTimeSignalNote) {
+                            gone[at] = true;
+                            break;
+                        }
+                        if (is_mode_note(row)) mode = row.title;
+                    } else {
                         break;
                     }
-                    if (is_mode_note(row)) mode = row.title;
-                    ++next;
-                } else {
-                    break;
+                    next = kept_from(next + 1);
                 }
             }
-            if (!clip_removed) ++at;
+            at = kept_from(at + 1);
         }
+        std::size_t kept = 0;
+        for (std::size_t row = 0; row < rows_.size(); ++row) {
+            if (gone[row]) continue;
+            if (kept != row) rows_[kept] = std::move(rows_[row]);
+            ++kept;
+        }
+        rows_.erase(rows_.begin() + static_cast<std::ptrdiff_t>(kept), rows_.end());
     }
 
     // Two songs with only notes between them get a jingle before the second; the
-    // "#IMPORT MODE" rows are taken out on the way.
+    // "#IMPORT MODE" rows are taken out on the way. The day is written anew in one pass: each
+    // jingle is made when the walk finds its place ahead and put in when the walk gets there.
     catalog::CatalogResult<void> tidy_jingles() {
+        std::vector<DailyRow> tidied;
+        tidied.reserve(rows_.size());
+        std::vector<std::pair<std::size_t, DailyRow>> jingles;  // each with the row it goes before
+        std::size_t next_jingle = 0;
         std::string mode;
-        std::size_t at = 0;
-        while (at < rows_.size()) {
+        for (std::size_t at = 0; at < rows_.size(); ++at) {
+            if (next_jingle < jingles.size() && jingles[next_jingle].first == at)
+                tidied.push_back(std::move(jingles[next_jingle++].second));
             if (is_mode_note(rows_[at])) {
                 mode = rows_[at].title;
-                rows_.erase(rows_.begin() + static_cast<std::ptrdiff_t>(at));
                 continue;
             }
             if (is_song(rows_[at], tables_)) {
@@ -286,27 +297,29 @@ private:
                     if (is_mode_note(rows_[next])) mode = rows_[next].title;
                     ++next;
                 }
-                if (next < rows_.size() && is_song(rows_[next], tables_) && mode != kRealMode)
-                    NUV_TRY(insert_jingle(next));
+                if (next < rows_.size() && is_song(rows_[next], tables_) && mode != kRealMode) {
+                    if (std::optional<DailyRow> jingle = NUV_TRY(jingle_before(rows_[next])))
+                        jingles.emplace_back(next, std::move(*jingle));
+                }
             }
-            ++at;
+            tidied.push_back(std::move(rows_[at]));
         }
+        rows_ = std::move(tidied);
         return {};
     }
 
-    catalog::CatalogResult<void> insert_jingle(std::size_t before) {
+    // The next jingle of the rotation, made to go before the song; none without jingles.
+    catalog::CatalogResult<std::optional<DailyRow>> jingle_before(const DailyRow& song) {
         const std::size_t place =
             NUV_TRY(category_entry(cache_, lookup_, tables_.clips_table, tables_.clips_table, kJingle));
-        const RowMap* jingle = next_in_rotation(cache_.entries[place]);
-        if (jingle == nullptr) return {};
-        DailyRow row = element_info_from_row(tables_.clips_table, *jingle);
-        const DailyRow& song = rows_[before];
+        SharedRow jingle = next_in_rotation(cache_.entries[place]);
+        if (!jingle) return std::optional<DailyRow>();
+        DailyRow row = element_info_from_row(tables_.clips_table, std::move(jingle));
         row.clock_begin_hour = song.clock_begin_hour;
         row.suspended = song.suspended;
         row.chain = song.chain;
         row.adjustable = switches_.adjustable;
-        rows_.insert(rows_.begin() + static_cast<std::ptrdiff_t>(before), std::move(row));
-        return {};
+        return std::optional<DailyRow>(std::move(row));
     }
 
     std::vector<PlaylistLine>& records_;
@@ -319,6 +332,7 @@ private:
     ImportModeSwitches switches_;
     std::int64_t clock_ = 0;
     std::uint64_t handled_ = 0;
+    std::optional<PlaylistLine> spoken_clip_;  // the clip record of the "#SPK" command just handled
 };
 
 }  // namespace marker_rows

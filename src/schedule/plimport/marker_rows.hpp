@@ -18,11 +18,12 @@
 namespace nuv::schedule::plimport {
 
 // The catalog rows the first pass fetched by key: songs and clips by code (and code-track),
-// and the clips named by title by the news lines of the TEMP kind.
+// and the clips named by title by the news lines of the TEMP kind. Each is held once and
+// shared by every row made from it.
 struct MarkerElementRows {
-    std::vector<RowMap> songs;
-    std::vector<RowMap> clips;
-    std::vector<RowMap> clips_by_title;
+    FoundRows songs;
+    FoundRows clips;
+    FoundRows clips_by_title;
 };
 
 // A note row of the import: table "NOTE", the two texts, the clock begin; nothing else set.

@@ -2,12 +2,16 @@
 
 #include "domain/saturating.hpp"
 #include "domain/text.hpp"
+#include "schedule/formats/element_lookup_cache.hpp"
 #include "schedule/formats/import_mode.hpp"
 #include "schedule/notes/signed_hms.hpp"
 
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <iterator>
+#include <unordered_map>
+#include <unordered_set>
 #include <utility>
 
 namespace nuv::schedule::plimport {
@@ -59,11 +63,17 @@ struct SwitchRecords {
     ElementKeyLists clip_keys;
 };
 
-SwitchRecords read_records(std::string_view text, const PlaylistImportOptions& options) {
+// Every record builds at most one row: reading stops at the first record past the bound,
+// before any row is built, and the rest of the text is not read.
+catalog::CatalogResult<SwitchRecords> read_records(std::string_view text, const PlaylistImportOptions& options) {
     SwitchRecords out;
     // One working record carries over from line to line: each line sets only its own fields.
     PlaylistLine working;
-    for (const std::string_view line : text_lines(text)) {
+    UniqueKeys keys;
+    LineCursor lines(text);
+    while (const std::optional<std::string_view> next = lines.next()) {
+        if (out.records.size() > options.max_rows) return Failure{too_many_rows(options.max_rows)};
+        const std::string_view line = *next;
         if (domain::trim_white_space(line).empty()) continue;
         const std::vector<std::string_view> fields = domain::split_all(line, '\t');
         const std::string word = domain::to_upper_unicode(fields[0]);
@@ -78,7 +88,7 @@ SwitchRecords read_records(std::string_view text, const PlaylistImportOptions& o
                 working.switches += fields[i];
             }
             out.records.push_back(working);
-            push_unique_key((word == "SONG" ? out.song_keys : out.clip_keys).codes, working.code);
+            keys.push((word == "SONG" ? out.song_keys : out.clip_keys).codes, working.code);
         } else if (word == "UNSC") {
             working.word = word;
             working.code = field(fields, 1);
@@ -108,29 +118,22 @@ SwitchRecords read_records(std::string_view text, const PlaylistImportOptions& o
             out.records.push_back(working);
         }
     }
+    if (out.records.size() > options.max_rows) return Failure{too_many_rows(options.max_rows)};
     return out;
 }
 
 // The catalog rows of one table's codes; no codes ask nothing.
-catalog::CatalogResult<std::vector<RowMap>> look_up(const PlaylistElementLookup& lookup, std::string_view table,
-                                                    const ElementKeyLists& keys) {
-    if (keys.codes.empty()) return std::vector<RowMap>{};
-    return lookup.find_by_keys(table, keys, true);
-}
-
-const RowMap* row_with_code(const std::vector<RowMap>& rows, std::string_view code) {
-    for (const RowMap& row : rows) {
-        const auto found = row.find("code");
-        if (found != row.end() && found->second == code) return &row;
-    }
-    return nullptr;
+catalog::CatalogResult<FoundRows> look_up(const PlaylistElementLookup& lookup, std::string_view table,
+                                          const ElementKeyLists& keys) {
+    if (keys.codes.empty()) return FoundRows();
+    return FoundRows(NUV_TRY(lookup.find_by_keys(table, keys, true)));
 }
 
 // The second pass: one row per record, the MODE notes aside.
 class RowBuilder {
 public:
-    RowBuilder(const PlaylistImportOptions& options, const PlaylistImportTables& tables,
-               const std::vector<RowMap>& songs, const std::vector<RowMap>& clips)
+    RowBuilder(const PlaylistImportOptions& options, const PlaylistImportTables& tables, const FoundRows& songs,
+               const FoundRows& clips)
         : options_(options), tables_(tables), songs_(songs), clips_(clips) {}
 
     void add(PlaylistLine record) {
@@ -195,7 +198,7 @@ private:
             const bool song = word == "SONG";
             const std::string switches = domain::to_upper_unicode(record.switches);
             const std::optional<bool> inherited = inherited_suspended();
-            if (const RowMap* found = row_with_code(song ? songs_ : clips_, record.code)) {
+            if (const SharedRow* found = (song ? songs_ : clips_).with_exact_code(record.code)) {
                 row = element_info_from_row(song ? tables_.songs_table : tables_.clips_table, *found);
                 row.clock_begin_hour = record.clock_begin;
                 row.chain = switches_.chain || contains(switches, "/C:1") || contains(switches, "/C:ON");
@@ -283,25 +286,88 @@ private:
 
     const PlaylistImportOptions& options_;
     const PlaylistImportTables& tables_;
-    const std::vector<RowMap>& songs_;
-    const std::vector<RowMap>& clips_;
+    const FoundRows& songs_;
+    const FoundRows& clips_;
     ImportModeSwitches switches_;
     std::int64_t previous_clock_ = -1;
     std::vector<DailyRow> rows_;
 };
 
-bool is_allowed(std::span<const std::int64_t> allowed_hours, std::int64_t hour) {
-    return std::find(allowed_hours.begin(), allowed_hours.end(), hour) != allowed_hours.end();
+// The clock times of the day's rows that a user changed, each once.
+std::unordered_set<std::int64_t> hours_changed_by_user(const std::vector<DailyRow>& day_rows) {
+    std::unordered_set<std::int64_t> hours;
+    for (const DailyRow& row : day_rows)
+        if (row.modified_by_user) hours.insert(row.clock_begin_hour);
+    return hours;
 }
+
+// The merge of the text's rows, grouped by clock time in ascending order, into the day, written
+// as a new list in one pass over the day. A group goes where the first row of the day with its
+// time or a later one stands: replacing, when that row has its time, the block from it to the
+// day's last row of that time, unless a row of the block was changed by a user and the time
+// is not allowed. No row at or after the place of one group is ever taken out by an earlier
+// group, so one cursor through the day finds every place.
+class HourMerge {
+public:
+    HourMerge(std::vector<DailyRow>& day_rows, std::span<const std::int64_t> allowed_hours)
+        : day_(day_rows), allowed_(allowed_hours.begin(), allowed_hours.end()) {
+        changed_before_.reserve(day_.size() + 1);
+        changed_before_.push_back(0);
+        for (std::size_t at = 0; at < day_.size(); ++at) {
+            changed_before_.push_back(changed_before_.back() + (day_[at].modified_by_user ? 1 : 0));
+            last_of_hour_[day_[at].clock_begin_hour] = at;
+        }
+        merged_.reserve(day_.size());
+    }
+
+    // One group of the text's rows, all of the clock time `hour`, later than the groups before.
+    template <class Iterator>
+    void add(std::int64_t hour, Iterator begin, Iterator end, PlaylistImportReport& report) {
+        while (place_ < day_.size() && day_[place_].clock_begin_hour < hour) ++place_;
+        std::size_t block_end = place_;
+        if (place_ < day_.size() && day_[place_].clock_begin_hour == hour) {
+            block_end = last_of_hour_.at(hour) + 1;
+            const bool user_changed = changed_before_[block_end] != changed_before_[place_];
+            if (user_changed && !allowed_.contains(hour)) {
+                report.locked_hours.push_back(hour);
+                report.rows_cancelled += static_cast<std::uint64_t>(end - begin);
+                return;
+            }
+        }
+        keep_day_rows_before(place_);
+        merged_.insert(merged_.end(), std::make_move_iterator(begin), std::make_move_iterator(end));
+        kept_up_to_ = place_ = block_end;
+        report.changed = true;
+    }
+
+    // The day's rows after the last group, and the merged day in place of the day.
+    void finish() {
+        keep_day_rows_before(day_.size());
+        day_ = std::move(merged_);
+    }
+
+private:
+    void keep_day_rows_before(std::size_t end) {
+        for (; kept_up_to_ < end; ++kept_up_to_) merged_.push_back(std::move(day_[kept_up_to_]));
+    }
+
+    std::vector<DailyRow>& day_;
+    std::unordered_set<std::int64_t> allowed_;
+    std::vector<std::size_t> changed_before_;  // rows changed by a user before each position
+    std::unordered_map<std::int64_t, std::size_t> last_of_hour_;
+    std::vector<DailyRow> merged_;
+    std::size_t place_ = 0;       // no row before it is at or after the current group's time
+    std::size_t kept_up_to_ = 0;  // the day's rows before it are in the merged list, or gone
+};
 
 }  // namespace switch_format
 
 catalog::CatalogResult<SwitchFormatRows> read_switch_format(std::string_view text, const PlaylistImportOptions& options,
                                                            const PlaylistImportTables& tables,
                                                            const PlaylistElementLookup& lookup) {
-    switch_format::SwitchRecords read = switch_format::read_records(text, options);
-    const std::vector<RowMap> songs = NUV_TRY(switch_format::look_up(lookup, tables.songs_table, read.song_keys));
-    const std::vector<RowMap> clips = NUV_TRY(switch_format::look_up(lookup, tables.clips_table, read.clip_keys));
+    switch_format::SwitchRecords read = NUV_TRY(switch_format::read_records(text, options));
+    const FoundRows songs = NUV_TRY(switch_format::look_up(lookup, tables.songs_table, read.song_keys));
+    const FoundRows clips = NUV_TRY(switch_format::look_up(lookup, tables.clips_table, read.clip_keys));
     switch_format::RowBuilder builder(options, tables, songs, clips);
     for (PlaylistLine& record : read.records) builder.add(std::move(record));
     SwitchFormatRows out;
@@ -364,11 +430,8 @@ catalog::CatalogResult<std::vector<std::int64_t>> find_locked_hours(std::string_
     for (const DailyRow& row : read.rows) hours.push_back(row.clock_begin_hour);
     std::sort(hours.begin(), hours.end());
     hours.erase(std::unique(hours.begin(), hours.end()), hours.end());
-    std::erase_if(hours, [&](std::int64_t hour) {
-        return std::none_of(day_rows.begin(), day_rows.end(), [&](const DailyRow& row) {
-            return row.clock_begin_hour == hour && row.modified_by_user;
-        });
-    });
+    const std::unordered_set<std::int64_t> changed = switch_format::hours_changed_by_user(day_rows);
+    std::erase_if(hours, [&](std::int64_t hour) { return !changed.contains(hour); });
     return hours;
 }
 
@@ -385,37 +448,17 @@ catalog::CatalogResult<PlaylistImportReport> import_type5(std::string_view text,
     // back later in the file after another clock, so that every row read reaches the day.
     std::stable_sort(read.rows.begin(), read.rows.end(),
                      [](const DailyRow& a, const DailyRow& b) { return a.clock_begin_hour < b.clock_begin_hour; });
+    if (read.rows.empty()) return report;
+    switch_format::HourMerge merge(day_rows, allowed_hours);
     auto group_begin = read.rows.begin();
     while (group_begin != read.rows.end()) {
         const std::int64_t hour = group_begin->clock_begin_hour;
         const auto group_end = std::find_if(group_begin, read.rows.end(),
                                             [&](const DailyRow& row) { return row.clock_begin_hour != hour; });
-        const auto group_size = static_cast<std::uint64_t>(group_end - group_begin);
-        // The day keeps its rows ordered by their clock time.
-        const auto at = std::find_if(day_rows.begin(), day_rows.end(),
-                                     [&](const DailyRow& row) { return row.clock_begin_hour >= hour; });
-        auto insert_at = at;
-        bool take = true;
-        if (at != day_rows.end() && at->clock_begin_hour == hour) {
-            auto block_end = at;
-            for (auto it = at; it != day_rows.end(); ++it)
-                if (it->clock_begin_hour == hour) block_end = it + 1;
-            const bool user_changed =
-                std::any_of(at, block_end, [](const DailyRow& row) { return row.modified_by_user; });
-            if (user_changed && !switch_format::is_allowed(allowed_hours, hour)) {
-                report.locked_hours.push_back(hour);
-                report.rows_cancelled += group_size;
-                take = false;
-            } else {
-                insert_at = day_rows.erase(at, block_end);
-            }
-        }
-        if (take) {
-            day_rows.insert(insert_at, std::make_move_iterator(group_begin), std::make_move_iterator(group_end));
-            report.changed = true;
-        }
+        merge.add(hour, group_begin, group_end, report);
         group_begin = group_end;
     }
+    merge.finish();
     return report;
 }
 

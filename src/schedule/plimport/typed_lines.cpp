@@ -2,10 +2,12 @@
 
 #include "catalog/tables/row_readers.hpp"
 #include "domain/text.hpp"
+#include "schedule/formats/element_lookup_cache.hpp"
 
 #include <fmt/format.h>
 
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -51,16 +53,18 @@ std::optional<std::int64_t> clock_line_time(const std::vector<std::string_view>&
     return leading_integer(vb_mid_len(time, 0, 2)) * 3'600'000 + leading_integer(vb_mid_len(time, 3, 2)) * 60'000;
 }
 
-TypedText read_text(std::string_view text) {
+catalog::CatalogResult<TypedText> read_text(std::string_view text, std::size_t max_lines) {
     TypedText read;
+    UniqueKeys keys;
     std::int64_t clock = 0;  // lines before any CLOCK line belong to midnight
     // Positions count per hour, so that an hour the file comes back to goes on where it
     // stopped instead of its lines standing behind the first ones, never placed.
     std::map<std::int64_t, std::uint64_t> song_positions;
     std::map<std::int64_t, std::uint64_t> clip_positions;
-    for (const std::string_view line : text_lines(text)) {
-        if (domain::trim_white_space(line).empty()) continue;
-        const std::vector<std::string_view> fields = domain::split_all(line, '\t');
+    LineCursor lines(text);
+    while (const std::optional<std::string_view> line = lines.next()) {
+        if (domain::trim_white_space(*line).empty()) continue;
+        const std::vector<std::string_view> fields = domain::split_all(*line, '\t');
         const std::string type = domain::to_upper_unicode(fields.front());
         if (type == "CLOCK") {
             if (const auto time = clock_line_time(fields)) clock = *time;
@@ -74,13 +78,13 @@ TypedText read_text(std::string_view text) {
             typed.title = std::string(domain::trim_white_space_end(vb_mid_len(title, 0, unscheduled_title_length)));
             typed.extra.clear();
         }
-        ++read.lines_read;
+        if (++read.lines_read > max_lines) return Failure{too_many_rows(max_lines)};
         if (type == "CLIP") {
-            push_unique_key(read.clip_keys.codes, typed.code);
+            keys.push(read.clip_keys.codes, typed.code);
             typed.position = ++clip_positions[clock];
             read.clips.emplace(std::pair(clock, typed.position), std::move(typed));
         } else {
-            if (type == "SONG") push_unique_key(read.song_keys.codes, typed.code);
+            if (type == "SONG") keys.push(read.song_keys.codes, typed.code);
             typed.position = ++song_positions[clock];
             read.songs.emplace(std::pair(clock, typed.position), std::move(typed));
         }
@@ -89,8 +93,9 @@ TypedText read_text(std::string_view text) {
 }
 
 // The catalog rows of one table by their code, the first of equal codes kept; codes compare
-// byte for byte, so a code the catalog matched in another case is not found.
-using RecordsByCode = std::map<std::string, catalog::RowMap, std::less<>>;
+// byte for byte, so a code the catalog matched in another case is not found. Each row is held
+// once, however many placeholders it fills.
+using RecordsByCode = std::map<std::string, SharedRow, std::less<>>;
 
 catalog::CatalogResult<RecordsByCode> records_by_code(const PlaylistElementLookup& lookup, std::string_view table,
                                                       const ElementKeyLists& keys) {
@@ -99,7 +104,7 @@ catalog::CatalogResult<RecordsByCode> records_by_code(const PlaylistElementLooku
     std::vector<catalog::RowMap> found = NUV_TRY(lookup.find_by_keys(table, keys, true));
     for (catalog::RowMap& record : found) {
         std::string code = catalog::row_text(record, "code");
-        records.emplace(std::move(code), std::move(record));
+        if (!records.contains(code)) records.emplace(std::move(code), std::make_shared<const catalog::RowMap>(std::move(record)));
     }
     return records;
 }
@@ -116,7 +121,7 @@ Placeholder placeholder_of(const DailyRow& row) {
 
 // The placeholder becomes the element; it keeps its place in the day: its identity, clock
 // hour, times and flags. Its note goes, and with it the mark of a row nothing was placed in.
-void fill_placeholder(DailyRow& row, std::string_view table, const catalog::RowMap& record) {
+void fill_placeholder(DailyRow& row, std::string_view table, const SharedRow& record) {
     DailyRow filled = element_info_from_row(table, record);
     filled.key = std::move(row.key);
     filled.row_id = row.row_id;
@@ -148,11 +153,11 @@ void mark_missing(DailyRow& row, const TypedLine& line, std::string_view missing
 catalog::CatalogResult<PlaylistImportReport> read_typed_lines(std::string_view text,
                                                               const PlaylistImportTables& tables,
                                                               const PlaylistElementLookup& lookup,
-                                                              std::span<DailyRow> rows) {
+                                                              std::span<DailyRow> rows, std::size_t max_rows) {
     using namespace typed_lines;
     PlaylistImportReport report;
     if (rows.empty()) return report;
-    const TypedText read = read_text(text);
+    const TypedText read = NUV_TRY(read_text(text, max_rows));
     report.rows_read = read.lines_read;
     if (read.song_keys.codes.empty() && read.clip_keys.codes.empty()) return report;
     // Both lookups come before any row changes: a failure leaves the day as it was given.

@@ -9,6 +9,7 @@
 #include "schedule/daily/daily_row.hpp"
 #include "schedule/plimport/import_text.hpp"
 
+#include <cstddef>
 #include <span>
 #include <string_view>
 
@@ -19,10 +20,13 @@ namespace nuv::schedule::plimport {
 // placeholder's fields (the row keeps its key, clock hour, start time and flags); a line whose
 // code the catalog does not hold, or an UNSC line, leaves the placeholder a note titled
 // "{note} {missing} : {title} - {extra}". All codes are asked in at most one lookup per table.
-// A lookup that fails is the result, and then `rows` are as they were given.
+// A lookup that fails is the result, and so is too_many_rows for a text of more song and clip
+// lines than `max_rows` (a day holds no more placeholders), found before the rest of the text
+// is read; then `rows` are as they were given.
 catalog::CatalogResult<PlaylistImportReport> read_typed_lines(std::string_view text,
                                                               const PlaylistImportTables& tables,
                                                               const PlaylistElementLookup& lookup,
-                                                              std::span<DailyRow> rows);
+                                                              std::span<DailyRow> rows,
+                                                              std::size_t max_rows = DailyPlaylist::kMaxRows);
 
 }  // namespace nuv::schedule::plimport

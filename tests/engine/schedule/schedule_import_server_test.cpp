@@ -8,6 +8,7 @@
 #include "engine/core/tabs.hpp"
 #include "engine/schedule/schedule_tabs.hpp"
 #include "engine/schedule/state.hpp"
+#include "schedule/daily/daily_model.hpp"
 #include "fixtures.hpp"
 
 #include "engine_on_database.hpp"
@@ -303,6 +304,55 @@ TEST_F(ScheduleImportOnDatabase, MissingAndOversizedFiles) {
     fs::create_directory(expected);
     EXPECT_EQ(import(sheet), invalid("File not found " + expected));
     EXPECT_EQ(titles(sheet), (std::vector<std::string>{"Blue Hour", "Second Rock"}));
+}
+
+std::string repeated_lines(std::size_t count, std::string_view line) {
+    std::string text;
+    text.reserve(count * (line.size() + 2));
+    for (std::size_t i = 0; i < count; ++i) {
+        text += line;
+        text += "\r\n";
+    }
+    return text;
+}
+
+// A file that would leave the day more rows than a day may hold is refused before its rows
+// are built, whichever reader it has: the answer names the bound, and the day, its undo
+// steps, its modified mark and the engine log stay as they were. A file at the bound imports.
+TEST_F(ScheduleImportOnDatabase, FileOverTheDaysBoundIsRefused) {
+    const std::size_t bound = schedule::DailyPlaylist::kMaxRows;
+    const std::string refusal = invalid(
+        "troppe righe: un giorno ne tiene al più 10000 e il file della playlist ne porterebbe di più; "
+        "nulla è stato importato, controlla il file");
+    struct Case {
+        std::string type;
+        std::string file;
+        std::string line;
+        std::string members;
+        std::uint64_t rows_at_the_bound;
+    };
+    const Case cases[] = {
+        {"", "05-01-24.txt", "S100", R"(, "mode": "replace")", bound},
+        {"COMPLETE", "20240105.sch", "SONG\tS100\tBlue Hour", "", bound},
+        {"ONLYSONG", "20240105.sch", "SONG\tS100\tBlue Hour", "", 2},  // no placeholder to fill
+    };
+    for (const Case& c : cases) {
+        import_settings(import_folder(), c.type);
+        const std::uint64_t sheet = sheet_of("2024-01-05");
+        put_file(c.file, repeated_lines(bound + 1, c.line));
+        const std::string log = todays_log();
+        EXPECT_EQ(import(sheet, c.members), refusal) << c.type;
+        EXPECT_EQ(titles(sheet), (std::vector<std::string>{"Blue Hour", "Second Rock"})) << c.type;
+        EXPECT_FALSE(tab(sheet).day.modified) << c.type;
+        EXPECT_TRUE(schedule::daily::undo_labels(tab(sheet).day).undo.empty()) << c.type;
+        EXPECT_EQ(todays_log(), log) << c.type;
+
+        put_file(c.file, repeated_lines(bound, c.line));
+        const json state = imported(sheet, c.members);
+        EXPECT_EQ(state["count"], c.rows_at_the_bound) << c.type;
+        EXPECT_EQ(parsed(close(sheet, anna_)).contains("Ok"), true) << c.type;
+    }
+    EXPECT_EQ(stored_rows("2024-01-05"), "2");
 }
 
 // The refusals, each before anything is read or changed.

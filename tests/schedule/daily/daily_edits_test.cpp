@@ -308,12 +308,15 @@ TEST(DailyRefreshRows, CatalogValuesExceptTheMarksTheUserChanged) {
     DailyPlaylist day = day_of(std::move(rows));
 
     std::vector<std::int64_t> asked;
-    const daily::ElementRowLookup lookup = [&](const DailyRow& row) -> std::optional<catalog::RowMap> {
+    const daily::ElementRowLookup lookup = [&](const DailyRow& row) -> std::shared_ptr<const catalog::RowMap> {
         asked.push_back(row.id_element);
-        if (row.id_element == 3) return catalog::RowMap{{"id", "3"}, {"description", "Sigla nuova"}, {"duration", "45000"}};
-        return catalog::RowMap{{"id", std::to_string(row.id_element)}, {"title", "Nuovo titolo"},
-                               {"filename", "nuovo.mp3"}, {"duration", "200000"}, {"markin", "1000"},
-                               {"markout", "200000"}};
+        if (row.id_element == 3)
+            return std::make_shared<const catalog::RowMap>(
+                catalog::RowMap{{"id", "3"}, {"description", "Sigla nuova"}, {"duration", "45000"}});
+        return std::make_shared<const catalog::RowMap>(
+            catalog::RowMap{{"id", std::to_string(row.id_element)}, {"title", "Nuovo titolo"},
+                            {"filename", "nuovo.mp3"}, {"duration", "200000"}, {"markin", "1000"},
+                            {"markout", "200000"}});
     };
     daily::refresh_rows(day, lookup);
     EXPECT_EQ(asked, (std::vector<std::int64_t>{1, 2, 3})) << "notes and unfilled slots are not looked up";

@@ -105,6 +105,66 @@ TEST(PlaylistImportEntries, AFailedLookupLeavesTheDayAsGiven) {
     }
 }
 
+std::string repeated(std::size_t count, std::string_view line) {
+    std::string text;
+    for (std::size_t i = 0; i < count; ++i) text += std::string(line) + "\r\n";
+    return text;
+}
+
+// The day may hold at most max_rows rows after an import (3 here, DailyPlaylist::kMaxRows in
+// the engine). A text whose records alone pass it, with the rows the day keeps, is refused
+// before anything is looked up or built; rows that only the building adds (TEMP's jingles, a
+// COMPLETE hour the day lacked) are refused once they show. Refused, the day is as given.
+TEST(PlaylistImportEntries, NoImportLeavesTheDayMoreRowsThanTheBound) {
+    const std::string refusal =
+        "troppe righe: un giorno ne tiene al più 3 e il file della playlist ne porterebbe di più; "
+        "nulla è stato importato, controlla il file";
+    const std::string song = "S1       Seven";
+    const std::string temp_song = marker_song_line(song).substr(0, 84);
+    struct Case {
+        const char* what;
+        PlaylistImportKind kind;
+        std::string text;
+        bool add;
+        std::size_t rows;  // 0: refused
+        bool looked_up;    // the catalog was asked before the refusal
+    };
+    const std::vector<Case> cases = {
+        {"three songs replace the day", PlaylistImportKind::Plain, repeated(3, song), false, 3, true},
+        {"four songs", PlaylistImportKind::Plain, repeated(4, song), false, 0, false},
+        {"a song added to the day's two", PlaylistImportKind::Plain, repeated(1, song), true, 3, true},
+        {"two songs added to the day's two", PlaylistImportKind::Plain, repeated(2, song), true, 0, false},
+        {"two break lines of two records each", PlaylistImportKind::One, repeated(2, "10:00 SPOT"), false, 0, false},
+        {"four notes of TEMPN", PlaylistImportKind::TempN, repeated(4, "a note"), false, 0, false},
+        {"three songs and the jingles between them", PlaylistImportKind::Temp, repeated(3, temp_song), false, 0, true},
+        {"two songs and a jingle", PlaylistImportKind::Temp, repeated(2, temp_song), false, 3, true},
+        {"four song lines for one placeholder", PlaylistImportKind::OnlySong, repeated(4, "SONG\tS1\tSeven"), false, 0,
+         false},
+        {"four SONG lines", PlaylistImportKind::Complete, repeated(4, "SONG\tS1\tSeven"), false, 0, false},
+        {"two rows for the 10:00 hour of one", PlaylistImportKind::Complete,
+         "CLOCK\t10:00\n" + repeated(2, "SONG\tS1\tSeven"), false, 3, true},
+        {"two rows of a 12:00 the day lacks", PlaylistImportKind::Complete,
+         "CLOCK\t12:00\n" + repeated(2, "SONG\tS1\tSeven"), false, 0, true},
+    };
+    for (const Case& c : cases) {
+        MemoryLookup lookup = songs_lookup();
+        lookup.tables["zn_clips"] = {{{"id", "9"}, {"code", "J1"}, {"title", "Jingle"}, {"category", "JINGLE"}}};
+        std::vector<DailyRow> rows = day();
+        PlaylistImportOptions options{0, 0, c.kind, false, false};
+        options.max_rows = 3;
+        const auto report = import_playlist(c.text, options, kTables, lookup.lookup(), rows, {}, c.add);
+        EXPECT_EQ(!lookup.key_calls.empty() || !lookup.category_calls.empty(), c.looked_up) << c.what;
+        if (c.rows == 0) {
+            ASSERT_FALSE(report) << c.what;
+            EXPECT_EQ(report.error().message(), refusal) << c.what;
+            EXPECT_EQ(rows, day()) << c.what;
+        } else {
+            ASSERT_TRUE(report) << c.what << ": " << report.error().message();
+            EXPECT_EQ(rows.size(), c.rows) << c.what;
+        }
+    }
+}
+
 TEST(PlaylistImportEntries, OptionsComeFromTheChannelSettings) {
     const nuv::catalog::PlaylistImportMode mode{-300'000, 600'000, 3, true, false};
     const PlaylistImportOptions options = playlist_import_options(mode);

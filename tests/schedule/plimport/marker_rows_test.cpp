@@ -91,8 +91,8 @@ TEST(MarkerRows, MissingElementBecomesNoteWithTheSwitchesOfItsPlace) {
 
 TEST(MarkerRows, ElementFoundByCodeIsTheSongBeforeTheClip) {
     RowBuild run;
-    run.found.songs = {element("7", "A12", "Song A12")};
-    run.found.clips = {element("9", "a12", "Clip A12"), element("10", "C1", "Clip C1")};
+    run.found.songs = std::vector<RowMap>{element("7", "A12", "Song A12")};
+    run.found.clips = std::vector<RowMap>{element("9", "a12", "Clip A12"), element("10", "C1", "Clip C1")};
     const auto handled = run.build({line("CLOCK BEGIN", "10:00"), line("MODE", "/S:ON"),
                                     line("CLIP", "x", "", "a12"), line("CLIP", "y", "", "c1")},
                                    PlaylistImportKind::Plain);
@@ -108,7 +108,8 @@ TEST(MarkerRows, ElementFoundByCodeIsTheSongBeforeTheClip) {
 
 TEST(MarkerRows, TempNTakesTheSongOfTheTrackAndNotAnotherTrack) {
     RowBuild run;
-    run.found.songs = {element("1", "000AB12", "Track one", "", "1"), element("2", "000AB12", "Track two", "", "2")};
+    run.found.songs =
+        std::vector<RowMap>{element("1", "000AB12", "Track one", "", "1"), element("2", "000AB12", "Track two", "", "2")};
     PlaylistLine second = line("CLIP", "t", "SONG", "000AB12");
     second.track = 2;
     PlaylistLine third = line("CLIP", "t3", "SONG", "000AB12");
@@ -214,8 +215,8 @@ TEST(MarkerRows, TempImportsOnlySongsAndMissingNewsUnlessTheModeIsRealN1) {
 
 TEST(MarkerRows, TempFindsSongsByCodeTrackAndNewsByTitle) {
     RowBuild run;
-    run.found.songs = {element("5", "0012345", "Found song", "", "3")};
-    run.found.clips_by_title = {element("8", "", " Giornale radio")};
+    run.found.songs = std::vector<RowMap>{element("5", "0012345", "Found song", "", "3")};
+    run.found.clips_by_title = std::vector<RowMap>{element("8", "", " Giornale radio")};
     PlaylistLine song = line("NOTE", "", "SONG");
     song.kind = "CLIP";
     song.code_track = "12345-03";
@@ -258,7 +259,7 @@ TEST(MarkerRows, TempTidiesClipsAndJinglesOfTheWholeDay) {
 TEST(MarkerRows, InsertedJingleTakesTheSecondSongsClockAndFlags) {
     RowBuild run;
     run.memory.tables["ch1_clips"] = {element("9", "", "Jingle", "JINGLE")};
-    run.found.songs = {element("3", "S1", "One"), element("4", "S2", "Two")};
+    run.found.songs = std::vector<RowMap>{element("3", "S1", "One"), element("4", "S2", "Two")};
     const auto handled = run.build({line("MODE", "#IMPORT MODE : AUTO /A:ON"), line("CLOCK BEGIN", "11:00"),
                                     line("MODE", "/S:ON"), line("CLIP", "", "SONG", "S1"),
                                     line("CLIP", "", "SONG", "S2"),
