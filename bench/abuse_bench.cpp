@@ -11,20 +11,28 @@
 
 #include "bench_support.hpp"
 
+#include "catalog/daily/playlist_import.hpp"
 #include "catalog/memory/demo_catalog.hpp"
+#include "engine/core/engine.hpp"
 #include "engine/host/gate.hpp"
 #include "protocol/commands/command_handle.hpp"
 #include "protocol/json/json_writer.hpp"
 #include "protocol/replies/result_handle.hpp"
+#include "schedule/daily/daily_model.hpp"
 
 #include <fmt/format.h>
 #include <malloc.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <optional>
+#include <set>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -69,6 +77,179 @@ double heap_mib() {
 }
 
 }  // namespace
+
+// "schedule_import" of automation playlist files on an engine of its own: the largest file each
+// reader kind may bring into one day (as many song lines as a day may hold rows; ONLYSONG into a
+// day holding as many placeholders), then files over the bound (100,000 lines, 488 KiB of
+// "C101", and 3,000,000 lines "C101" of 15 MiB, the file that took a process to 22.9 GB),
+// refused before their rows are built. For each: the time the engine thread is held (median of
+// three, each import into a freshly opened day), the peak resident memory during the import
+// and the live heap with the imported day open, and the resident memory and live heap once
+// the day's tab is closed. The catalog finds every code as a song row as wide as a station's
+// songs table (64 columns), as the database hands rows out.
+namespace playlist_import_figures {
+
+using nuv::catalog::RowMap;
+
+class ImportCatalog : public nuv::catalog::memory::MemoryCatalog {
+public:
+    std::string folder;
+    std::string type;
+
+    std::optional<nuv::catalog::PlaylistImportSettings> playlist_import_settings(std::string_view) override {
+        nuv::catalog::PlaylistImportSettings settings;
+        settings.path = folder;
+        settings.import_type = type;
+        settings.channel = "RDX";
+        return settings;
+    }
+    nuv::catalog::CatalogResult<std::vector<RowMap>> find_by_keys(std::string_view, std::string_view table,
+                                                                  const nuv::catalog::ElementKeys& keys,
+                                                                  bool) override {
+        std::vector<RowMap> rows;
+        if (table != "songs") return rows;
+        for (std::size_t i = 0; i < keys.codes.size(); ++i) rows.push_back(song(static_cast<std::int64_t>(i) + 1, keys.codes[i]));
+        return rows;
+    }
+    // One row per distinct id, as an IN list of the database answers.
+    nuv::catalog::CatalogResult<std::vector<RowMap>> playlist_element_refs(std::string_view table,
+                                                                           std::span<const std::int64_t> ids) override {
+        std::vector<RowMap> rows;
+        if (table.find("songs") == std::string_view::npos) return rows;
+        std::set<std::int64_t> distinct(ids.begin(), ids.end());
+        for (const std::int64_t id : distinct) rows.push_back(song(id, "C101"));
+        return rows;
+    }
+
+private:
+    static RowMap song(std::int64_t id, std::string_view code) {
+        RowMap row{{"id", std::to_string(id)},
+                   {"channel", "RDX"},
+                   {"code", std::string(code)},
+                   {"title", "Notte d'estate sul mare"},
+                   {"artist", "Orchestra Aurora"},
+                   {"category", "ROCK"},
+                   {"duration", "214000"},
+                   {"markin", "500"},
+                   {"markout", "212000"},
+                   {"filename", "\\\\server\\music\\Orchestra Aurora - Notte d'estate sul mare.mp3"}};
+        for (int column = 0; row.size() < 64; ++column) row.emplace(fmt::format("field_{:02}", column), "1");
+        return row;
+    }
+};
+
+std::string repeated(std::size_t lines, std::string_view line, std::string_view end = "\r\n") {
+    std::string text;
+    text.reserve(lines * (line.size() + end.size()));
+    for (std::size_t i = 0; i < lines; ++i) {
+        text += line;
+        text += end;
+    }
+    return text;
+}
+
+void write_file(const std::filesystem::path& path, const std::string& text) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << text;
+}
+
+void reset_peak() { std::ofstream("/proc/self/clear_refs") << "5"; }
+
+std::uint64_t open_day(Engine& engine, const std::string& session) {
+    run(engine, R"({"cmd": "open_schedule", "date": "2024-01-08"})", session);
+    return engine.tabs.empty() ? 0 : engine.tabs.rbegin()->first;
+}
+
+void close_day(Engine& engine, const std::string& session, std::uint64_t sheet) {
+    run(engine, fmt::format(R"({{"cmd": "close_element", "sheet": {}}})", sheet), session);
+}
+
+struct Case {
+    std::string kind;     // what the row says
+    std::string type;     // ImportPlaylist_Type
+    std::string file;     // the day's file name
+    std::string text;
+    std::string members;  // of the command
+    std::string prepare;  // a COMPLETE text the day takes first (ONLYSONG's placeholders), or empty
+};
+
+void run_figures() {
+    auto catalog = std::make_unique<ImportCatalog>();
+    ImportCatalog& settings = *catalog;
+    const std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / fmt::format("nuv-bench-plimport-{}", ::getpid());
+    std::filesystem::create_directories(folder);
+    settings.folder = folder.string() + "/";
+    nuv::engine::StartConfig config;
+    config.catalog = std::move(catalog);
+    Engine engine(std::move(config), nuv::engine::Clock::now());
+    run(engine, R"({"cmd": "set_channel", "channel": "RDX"})");
+    const std::string session = engine.sessions.empty() ? std::string() : engine.sessions.begin()->first;
+
+    const std::size_t bound = nuv::schedule::DailyPlaylist::kMaxRows;
+    const std::string song_line = "SONG\tC101\tNotte d'estate sul mare\tOrchestra Aurora";
+    const std::vector<Case> cases = {
+        {fmt::format("kind 0: {} lines \"C101\" (the bound)", bound), "", "08-01-24.txt", repeated(bound, "C101"),
+         R"(, "mode": "replace")", ""},
+        {fmt::format("COMPLETE: {} SONG lines (the bound)", bound), "COMPLETE", "20240108.sch",
+         repeated(bound, song_line), "", ""},
+        {fmt::format("ONLYSONG: {} SONG lines into {} placeholders", bound, bound), "ONLYSONG", "20240108.sch",
+         repeated(bound, song_line), "", repeated(bound, "NOTE\t*EXTERNAL SONG*")},
+        {"kind 0: 100,000 lines \"C101\"", "", "08-01-24.txt", repeated(100'000, "C101", "\n"),
+         R"(, "mode": "replace")", ""},
+        {"COMPLETE: 100,000 SONG lines", "COMPLETE", "20240108.sch", repeated(100'000, song_line), "", ""},
+        {"ONLYSONG: 100,000 SONG lines into the placeholders", "ONLYSONG", "20240108.sch",
+         repeated(100'000, song_line), "", repeated(bound, "NOTE\t*EXTERNAL SONG*")},
+        {"kind 0: 3,000,000 lines \"C101\" (15 MiB)", "", "08-01-24.txt", repeated(3'000'000, "C101", "\n"),
+         R"(, "mode": "replace")", ""},
+    };
+
+    std::printf("\n\"schedule_import\" of a playlist file into an open day (at most %zu rows a day)\n", bound);
+    std::printf("%-56s %8s %9s %9s %9s %9s %9s  %s\n", "file", "size", "engine", "peak", "day open", "closed",
+                "closed", "reply");
+    std::printf("%-56s %8s %9s %9s %9s %9s %9s\n", "", "(KiB)", "(ms)", "resident", "heap", "resident", "heap");
+    for (const Case& c : cases) {
+        std::vector<double> times;
+        Outcome last;
+        double peak = 0;
+        double open_heap = 0;
+        double closed_resident = 0;
+        double closed_heap = 0;
+        for (int i = 0; i < 3; ++i) {
+            malloc_trim(0);
+            const long before_open = nuv::bench::memory_kib("VmRSS");
+            const double heap_before_open = heap_mib();
+            const std::uint64_t sheet = open_day(engine, session);
+            if (!c.prepare.empty()) {
+                settings.type = "COMPLETE";
+                write_file(folder / "20240108.sch", c.prepare);
+                run(engine, fmt::format(R"({{"cmd": "schedule_import", "sheet": {}}})", sheet), session);
+            }
+            settings.type = c.type;
+            write_file(folder / c.file, c.text);
+            malloc_trim(0);
+            const long before = nuv::bench::memory_kib("VmRSS");
+            const double heap_before = heap_mib();
+            reset_peak();
+            last = run(engine, fmt::format(R"({{"cmd": "schedule_import", "sheet": {}{}}})", sheet, c.members), session);
+            times.push_back(last.milliseconds);
+            peak = std::max(peak, (nuv::bench::memory_kib("VmHWM") - before) / 1024.0);
+            open_heap = heap_mib() - heap_before;
+            close_day(engine, session, sheet);
+            closed_resident = (nuv::bench::memory_kib("VmRSS") - before_open) / 1024.0;
+            closed_heap = heap_mib() - heap_before_open;
+        }
+        std::sort(times.begin(), times.end());
+        std::printf("%-56s %8.0f %9.1f %+9.1f %+9.1f %+9.1f %+9.1f  %s\n", c.kind.c_str(), c.text.size() / 1024.0,
+                    times[1], peak, open_heap, closed_resident, closed_heap, last.result.c_str());
+    }
+    std::printf("(MiB: the peak resident memory during the import and the live heap with the day open, over their\n"
+                " levels just before it; the resident memory and live heap once the day's tab is closed, over their\n"
+                " levels before the day was opened; the engine time is the median of three)\n");
+    std::filesystem::remove_all(folder);
+}
+
+}  // namespace playlist_import_figures
 
 int main() {
     mallopt(M_MMAP_THRESHOLD, 32 << 20);
@@ -166,5 +347,6 @@ int main() {
     std::printf("\n20,000 open_grid in one session: %.1f s, %zu grids kept, resident %+.1f MiB\n", seconds,
                 engine.open_grids.size(), (nuv::bench::memory_kib("VmRSS") - base) / 1024.0);
     std::printf("peak resident: %.0f MiB\n", nuv::bench::memory_kib("VmHWM") / 1024.0);
+    playlist_import_figures::run_figures();
     return 0;
 }
