@@ -1,13 +1,16 @@
 // Arbitrary bytes as an automation playlist file, read by the reader of each of the six import
 // kinds into a small day, with a catalog in memory that finds every code it is asked for (or
 // fails when the input says so). Besides the sanitizers, it checks what the schedule import
-// relies on: a failed lookup leaves the day exactly as given; the rows the day kept keep their
-// row ids and keys, new rows come without them; and a COMPLETE import loses no row it read
-// (the day gains every built row that no locked hour cancelled).
+// relies on: a failed lookup or a refused import leaves the day exactly as given; no import
+// leaves the day more rows than the bound on a day's rows (taken small from the input's last
+// byte, so that short inputs reach it: 1 to 128 rows) unless the day had more already; the rows
+// the day kept keep their row ids and keys, new rows come without them; and a COMPLETE import
+// loses no row it read (the day gains every built row that no locked hour cancelled).
 
 #include "domain/text.hpp"
 #include "schedule/plimport/import_entries.hpp"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -84,6 +87,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     options.timeset = (flags & 0x10) != 0;
     options.stopset_from = -300'000;
     options.stopset_to = 30'000;
+    options.max_rows = 1 + data[size - 1] % 128;
     const bool add = (flags & 0x20) != 0;
     const bool lookup_fails = (flags & 0x40) != 0;
     const std::int64_t allowed[] = {10 * kHour};
@@ -102,6 +106,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (day != given) fail_with("a failed import changed the day");
         return 0;
     }
+    if (day.size() > std::max(options.max_rows, given.size())) fail_with("an import passed the bound on a day's rows");
     std::uint64_t new_rows = 0;
     for (const DailyRow& row : day) {
         if (row.row_id == 0) {
