@@ -83,10 +83,10 @@ double heap_mib() {
 // day holding as many placeholders), then files over the bound (100,000 lines, 488 KiB of
 // "C101", and 3,000,000 lines "C101" of 15 MiB, the file that took a process to 22.9 GB),
 // refused before their rows are built. For each: the time the engine thread is held (median of
-// three, each import into a freshly opened day), the peak resident memory during the import
-// and the live heap with the imported day open, and the resident memory and live heap once
-// the day's tab is closed. The catalog finds every code as a song row as wide as a station's
-// songs table (64 columns), as the database hands rows out.
+// three, each import into a freshly opened day and its grid), the peak resident memory during
+// the import and the live heap with the imported day open, and the resident memory and live
+// heap once the day's tab is closed. The catalog finds every code as a song row as wide as a
+// station's songs table (64 columns), as the database hands rows out.
 namespace playlist_import_figures {
 
 using nuv::catalog::RowMap;
@@ -155,9 +155,13 @@ void write_file(const std::filesystem::path& path, const std::string& text) {
 
 void reset_peak() { std::ofstream("/proc/self/clear_refs") << "5"; }
 
+// The day opened in a tab with its grid of 109 columns, as the browser shows it: the import
+// rebuilds the grid too.
 std::uint64_t open_day(Engine& engine, const std::string& session) {
     run(engine, R"({"cmd": "open_schedule", "date": "2024-01-08"})", session);
-    return engine.tabs.empty() ? 0 : engine.tabs.rbegin()->first;
+    const std::uint64_t sheet = engine.tabs.empty() ? 0 : engine.tabs.rbegin()->first;
+    run(engine, fmt::format(R"({{"cmd": "open_grid", "table": "SCHEDULE", "suffix": "", "parent": {}}})", sheet), session);
+    return sheet;
 }
 
 void close_day(Engine& engine, const std::string& session, std::uint64_t sheet) {
