@@ -13,6 +13,7 @@
 #include "engine/core/change_events.hpp"
 #include "engine/core/identifiers.hpp"
 #include "engine/core/sessions.hpp"
+#include "engine/database/backup_reader.hpp"
 #include "engine/database/client_tools.hpp"
 #include "engine/database/commands.hpp"
 #include "engine/site/engine_log.hpp"
@@ -22,9 +23,11 @@
 #include <fmt/format.h>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <set>
 #include <system_error>
@@ -93,6 +96,8 @@ public:
     ~ScratchSchema() { (void)drop(); }
 
     const std::string& name() const { return name_; }
+    // Left as it is when the value goes.
+    void keep() { dropped_ = true; }
 
     // Drops it (on a connection of its own: the one that made it may be the one that
     // failed); the error text when that fails.
@@ -268,22 +273,145 @@ std::string not_touched(std::string_view why) {
     return fmt::format("ripristino non possibile, il database non è stato toccato: {}", why);
 }
 
-// Runs the mysql client on the backup into the scratch schema; the error text of a failure.
-std::optional<std::string> load_into(const DatabaseJobData& job, const std::string& scratch) {
-    auto option = database::write_mysql_defaults_file(job.settings);
-    if (!option) return fmt::format("file delle opzioni: {}", option.error());
-    const int input = ::open(job.backup_file.c_str(), O_RDONLY | O_CLOEXEC);
-    if (input < 0) return fmt::format("{}: {}", job.backup_file.string(), os_error_text(errno));
+// What the backup reader refused, as the job's message says it.
+std::string refused_backup(const database::BackupRefusal& refusal) {
+    return not_touched(fmt::format("il backup contiene {} alla riga {}{}", refusal.what, refusal.line,
+                                   refusal.foreign ? "; si possono ripristinare solo i backup fatti dal server" : ""));
+}
+
+// The version of the database server, as its executable comments compare it; the error
+// text when it cannot be had.
+Result<database::ServerVersion, std::string> server_version(const db::DbSettings& settings) {
+    auto conn = open_connection(settings);
+    if (!conn) return fail(conn.error().message());
+    auto version = first_column(*conn, "SELECT VERSION()", {});
+    if (!version) return fail(version.error().message());
+    const std::string text = version->empty() ? std::string() : version->front();
+    if (auto parsed = database::parse_server_version(text)) return *parsed;
+    return fail(fmt::format("versione del server non riconosciuta: {}", text));
+}
+
+// Closes a descriptor when it goes out of scope.
+struct Descriptor {
+    int fd = -1;
+    explicit Descriptor(int value) : fd(value) {}
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+    ~Descriptor() {
+        if (fd >= 0) ::close(fd);
+    }
+};
+
+// The backup file opened for reading: a regular file named in the backup folder itself, never
+// through a link (one planted there would have the server load, and name in its refusal, a
+// file of its own computer); the error text otherwise.
+Result<int, std::string> open_backup(const fs::path& path) {
+    Descriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
+    if (file.fd < 0 && errno == ELOOP) return fail(fmt::format("{}: è un collegamento, non un file di backup", path.string()));
+    if (file.fd < 0) return fail(fmt::format("{}: {}", path.string(), os_error_text(errno)));
+    struct stat info {};
+    if (::fstat(file.fd, &info) != 0) return fail(fmt::format("{}: {}", path.string(), os_error_text(errno)));
+    if (!S_ISREG(info.st_mode)) return fail(fmt::format("{}: non è un file di backup", path.string()));
+    if (::fcntl(file.fd, F_SETFL, 0) != 0) return fail(fmt::format("{}: {}", path.string(), os_error_text(errno)));
+    return std::exchange(file.fd, -1);
+}
+
+// The next piece of a file; the error text when it cannot be read.
+Result<std::size_t, std::string> read_piece(int fd, std::array<char, 65536>& buffer, const fs::path& path) {
+    while (true) {
+        const ssize_t got = ::read(fd, buffer.data(), buffer.size());
+        if (got >= 0) return static_cast<std::size_t>(got);
+        if (errno != EINTR) return fail(fmt::format("{}: {}", path.string(), os_error_text(errno)));
+    }
+}
+
+// What was read of a backup file: its size and a 64-bit FNV-1a hash of its bytes, so that the
+// load finds whether the file it read is the one that was checked.
+struct BackupDigest {
+    std::uint64_t size = 0;
+    std::uint64_t hash = 14695981039346656037ull;
+
+    void add(std::string_view bytes) {
+        size += bytes.size();
+        for (const char c : bytes) hash = (hash ^ static_cast<unsigned char>(c)) * 1099511628211ull;
+    }
+    friend bool operator==(const BackupDigest&, const BackupDigest&) = default;
+};
+
+// Reads the whole backup before anything is done: its digest, or the message of its refusal
+// or of the reason it cannot be read. The load reads it again (the shared folder's file may
+// change meanwhile), stops at the same refusals, and at a file that is not the one checked.
+Result<BackupDigest, std::string> check_backup(const DatabaseJobData& job, database::ServerVersion version) {
+    auto opened = open_backup(job.backup_file);
+    if (!opened) return fail(not_touched(opened.error()));
+    const Descriptor file(*opened);
+    database::BackupReader reader(version);
+    BackupDigest digest;
+    std::array<char, 65536> buffer;
+    std::string load;
+    while (true) {
+        auto got = read_piece(file.fd, buffer, job.backup_file);
+        if (!got) return fail(not_touched(got.error()));
+        load.clear();
+        const std::string_view piece(buffer.data(), *got);
+        digest.add(piece);
+        const std::optional<database::BackupRefusal> refusal = *got == 0 ? reader.finish(load) : reader.read(piece, load);
+        if (refusal) return fail(refused_backup(*refusal));
+        if (*got == 0) return digest;
+    }
+}
+
+// Runs the mysql client into the scratch schema on what the backup reader passes of the
+// backup; the error text of a failure. A refusal kills the client before it gets the
+// refused statement's end, and before its input closes.
+std::optional<std::string> load_into(const DatabaseJobData& job, const std::string& scratch,
+                                     database::ServerVersion version, const BackupDigest& checked) {
+    auto options_pipe = database::mysql_option_pipe(job.settings);
+    if (!options_pipe) return fmt::format("file delle opzioni: {}", options_pipe.error());
+    auto opened = open_backup(job.backup_file);
+    if (!opened) return not_touched(opened.error());
+    const Descriptor file(*opened);
+    database::BackupReader reader(version);
+    std::array<char, 65536> buffer;
+    std::optional<database::BackupRefusal> refusal;
+    std::optional<std::string> read_error;
+    BackupDigest digest;
+    bool ended = false;
     ProgramOptions options;
     options.limit = database::kClientToolLimit;
-    options.input_fd = input;
-    // --sandbox: the client refuses its own commands ("\! cmd" runs a shell command) that a
-    // backup file could hold; --one-database: statements meant for another schema are
-    // skipped, so the load cannot reach past the scratch schema.
-    const ProgramRun run = run_program(
-        {job.mysql_client.string(), option->argument(), "--sandbox", "--one-database", scratch}, options);
-    ::close(input);
+    options.pass_fd = options_pipe->read_end();
+    options.die_with_server = true;
+    options.input_source = [&]() -> InputPiece {
+        InputPiece piece;
+        if (ended) {
+            piece.end = true;
+            return piece;
+        }
+        auto got = read_piece(file.fd, buffer, job.backup_file);
+        if (!got) {
+            read_error = got.error();
+            piece.stop = true;
+            return piece;
+        }
+        ended = *got == 0;
+        digest.add(std::string_view(buffer.data(), *got));
+        // Another file than the one checked (written over meanwhile, or cut): its end is never
+        // given, and nothing of it takes the live tables' place.
+        if (ended && digest != checked) {
+            read_error = "il file del backup è cambiato durante il ripristino: riprovare";
+            piece.stop = true;
+            return piece;
+        }
+        refusal = ended ? reader.finish(piece.bytes) : reader.read(std::string_view(buffer.data(), *got), piece.bytes);
+        piece.stop = refusal.has_value();
+        piece.end = ended && !piece.stop;
+        if (piece.stop) piece.bytes.clear();
+        return piece;
+    };
+    const ProgramRun run = run_program(database::mysql_load_arguments(job.mysql_client, scratch), options);
     if (!run.started) return fmt::format("{}: {}", job.mysql_client.string(), run.start_error);
+    if (refusal) return refused_backup(*refusal);
+    if (read_error) return not_touched(*read_error);
     if (run.succeeded()) return std::nullopt;
     const std::string status = run.wait_status ? exit_status_text(*run.wait_status) : std::string("senza stato");
     return fmt::format("mysql non è terminato bene ({}): {}", status, database::mask_password(run.err, job.settings.password));
@@ -293,21 +421,37 @@ std::optional<std::string> load_into(const DatabaseJobData& job, const std::stri
 bool client_has_sandbox(const fs::path& client) {
     ProgramOptions options;
     options.limit = std::chrono::seconds(30);
-    return run_program({client.string(), "--no-defaults", "--sandbox", "--version"}, options).succeeded();
+    options.die_with_server = true;
+    return run_program({client.string(), "--no-defaults", "--local-infile=0", "--sandbox", "--version"}, options)
+        .succeeded();
 }
+
+}  // namespace backup_restore
+
+// The load into a scratch schema and the swap, after the safety dump: the message of a
+// failure, none when the backup's tables are in place.
+std::optional<std::string> restore_through_scratch_schema(const DatabaseJobData& job, database::ServerVersion version,
+                                                          const backup_restore::BackupDigest& checked);
+
+namespace backup_restore {
 
 std::optional<std::string> run_restore(const DatabaseJobData& job) {
     if (!client_has_sandbox(job.mysql_client))
         return fmt::format("{}: il client non ha l'opzione --sandbox, che impedisce al backup di eseguire comandi; "
                            "aggiornarlo per ripristinare",
                            job.mysql_client.string());
+    // The backup is read whole before the safety dump: a refusal costs nothing.
+    auto version = server_version(job.settings);
+    if (!version) return not_touched(version.error());
+    auto checked = check_backup(job, *version);
+    if (!checked) return checked.error();
     const std::optional<fs::path> safety = safety_dump_of(job.backup_folder, job.settings.schema);
     if (!safety) return "nome del database non valido: " + job.settings.schema;
     if (auto kept = database::keep_older_file(*safety))
         return fmt::format("backup di sicurezza non riuscito, niente ripristino: {}", *kept);
     if (auto failed = database::run_mysqldump(job.mysqldump, job.settings, *safety))
         return fmt::format("backup di sicurezza non riuscito, niente ripristino: {}", *failed);
-    return restore_through_scratch_schema(job);
+    return restore_through_scratch_schema(job, *version, *checked);
 }
 
 void finish(const DatabaseJobData& job, bool ok, std::string message, const catalog::LogEntry& line) {
@@ -345,7 +489,8 @@ std::optional<fs::path> safety_dump_of(const fs::path& folder, std::string_view 
     return config::join_under(folder, {std::string(schema) + ".prima-del-ripristino.sql"});
 }
 
-std::optional<std::string> restore_through_scratch_schema(const DatabaseJobData& job) {
+std::optional<std::string> restore_through_scratch_schema(const DatabaseJobData& job, database::ServerVersion version,
+                                                          const backup_restore::BackupDigest& checked) {
     using namespace backup_restore;
     const std::string& live = job.settings.schema;
     std::optional<ScratchSchema> scratch;
@@ -356,7 +501,7 @@ std::optional<std::string> restore_through_scratch_schema(const DatabaseJobData&
         if (auto made = create_scratch(*conn, live, scratch->name()); !made) return not_touched(made.error().message());
     }
     // The load may take long: no connection of ours waits meanwhile.
-    if (auto failed = load_into(job, scratch->name())) return failed;
+    if (auto failed = load_into(job, scratch->name(), version, checked)) return failed;
 
     auto conn = open_connection(job.settings);
     if (!conn) return not_touched(conn.error().message());
@@ -387,8 +532,12 @@ std::optional<std::string> restore_through_scratch_schema(const DatabaseJobData&
     for (const std::string& table : *loaded)
         if (!kept.contains(lower(table))) moved.push_back(table);
     flush_loaded_tables(*conn, scratch->name(), moved);
-    if (auto swapped = swap_tables(*conn, live, scratch->name(), *loaded, live_tables, kept); !swapped)
-        return not_touched(swapped.error().message());
+    if (auto swapped = swap_tables(*conn, live, scratch->name(), *loaded, live_tables, kept); !swapped) {
+        std::optional<std::string> failed = failed_swap_message(job, scratch->name(), moved, swapped.error().message());
+        // What the swap moved aside stays in the scratch schema until the next start.
+        if (failed && !failed->starts_with(not_touched(""))) scratch->keep();
+        if (failed) return failed;
+    }
     (void)holder->execute_text("UNLOCK TABLES");
     // The old tables go with the scratch schema; a failed drop leaves them there, which the
     // log says, but the restore is done.
@@ -397,6 +546,32 @@ std::optional<std::string> restore_through_scratch_schema(const DatabaseJobData&
                          catalog::LogEntry{"", fmt::format("Scratch schema {} was not dropped: {}", scratch->name(), *left),
                                            catalog::kLogKindFailure});
     return std::nullopt;
+}
+
+std::optional<std::string> failed_swap_message(const DatabaseJobData& job, std::string_view scratch,
+                                               const std::vector<std::string>& moved, std::string_view error) {
+    using namespace backup_restore;
+    const std::optional<fs::path> safety = safety_dump_of(job.backup_folder, job.settings.schema);
+    const std::string before = safety ? safety->string() : std::string();
+    auto conn = open_connection(job.settings);
+    if (conn) {
+        auto left = first_column(*conn, "SELECT TABLE_NAME FROM information_schema.TABLES WHERE TABLE_SCHEMA=?",
+                                 {std::string(scratch)});
+        if (left) {
+            std::set<std::string> in_scratch;
+            for (const std::string& table : *left) in_scratch.insert(lower(table));
+            const auto still = static_cast<std::size_t>(std::count_if(
+                moved.begin(), moved.end(), [&](const std::string& table) { return in_scratch.contains(lower(table)); }));
+            if (still == moved.size()) return not_touched(error);
+            if (still == 0) return std::nullopt;
+            return fmt::format("ripristino interrotto a metà dello scambio delle tabelle ({}): il database è cambiato "
+                               "in parte; lo stato di prima è in {}",
+                               error, before);
+        }
+    }
+    return fmt::format("ripristino interrotto durante lo scambio delle tabelle ({}): il database può essere cambiato; "
+                       "lo stato di prima è in {}",
+                       error, before);
 }
 
 void run_database_job(DatabaseJobData job) {
@@ -427,12 +602,12 @@ namespace backup_restore {
 // How long the start-up's drop waits for a lock on the scratch schema's tables.
 constexpr std::chrono::seconds kLeftScratchLockWait{5};
 
-// "{live}_ripristino_" and eight lower-case hexadecimal digits, as scratch_name makes them.
+// "{live}_ripristino_" and eight hexadecimal digits, all in lower case, exactly as
+// scratch_name makes them: no other schema is one of this server's.
 bool is_scratch_of(std::string_view name, std::string_view live) {
     const std::string prefix = lower(live) + "_ripristino_";
-    const std::string lowered = lower(name);
-    if (lowered.size() != prefix.size() + 8 || !lowered.starts_with(prefix)) return false;
-    return std::all_of(lowered.begin() + static_cast<std::ptrdiff_t>(prefix.size()), lowered.end(),
+    if (name.size() != prefix.size() + 8 || !name.starts_with(prefix)) return false;
+    return std::all_of(name.begin() + static_cast<std::ptrdiff_t>(prefix.size()), name.end(),
                        [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
 }
 
@@ -509,7 +684,8 @@ EngineResult<protocol::DatabaseInfo> handle(Engine& engine, const SessionContext
             info.last_backup_size = modified->second;
         }
     }
-    if (const auto tool = database::find_mysql_tool(folder)) info.dump_tool = tool->string();
+    if (auto tool = database::find_mysql_tool(folder, engine.start.site->shared_folder).tool)
+        info.dump_tool = tool->string();
     if (const DatabaseJobSlot* slot = engine.database_job.get()) {
         protocol::DatabaseJob job;
         job.kind = slot->kind;
@@ -525,6 +701,13 @@ EngineResult<protocol::DatabaseInfo> handle(Engine& engine, const SessionContext
 }
 
 namespace backup_restore {
+
+// A small file of the backup folder, written as the backups are.
+config::ConfigResult<void> write_backup_folder_file(const fs::path& path, std::string_view text) {
+    auto writer = NUV_TRY(config::AtomicFileWriter::create(path, database::kBackupFileMode));
+    NUV_TRY(writer.write(text));
+    return writer.commit();
+}
 
 EngineResult<protocol::DatabaseInfo> start_job(Engine& engine, const SessionContext& context, DatabaseJobKind kind,
                                                const std::optional<std::string>& dump_tool, std::string_view confirm) {
@@ -542,12 +725,17 @@ EngineResult<protocol::DatabaseInfo> start_job(Engine& engine, const SessionCont
     const std::string_view typed = dump_tool ? domain::trim_white_space(*dump_tool) : std::string_view();
     if (!typed.empty()) {
         const fs::path tool(typed);
-        if (!database::is_executable_file(tool) || !database::is_mysqldump_name(tool.filename().string()))
+        if (!database::is_executable_file(tool) || !database::is_dump_program_name(tool.filename().string()))
             return fail(CommandError::invalid(fmt::format("{}: non è {}", typed, "mysqldump")));
-        if (auto written = config::write_file_atomically(folder / "mySqlDumpPath.cfg", typed); !written)
+        if (database::lies_in_shared_folder(tool, site.shared_folder))
+            return fail(CommandError::invalid(
+                fmt::format("{}: sta nella cartella condivisa, da cui il server non avvia programmi", typed)));
+        if (auto written = write_backup_folder_file(folder / "mySqlDumpPath.cfg", typed); !written)
             return fail(CommandError::invalid(written.error().message()));
     }
-    const std::optional<fs::path> mysqldump = database::find_mysql_tool(folder);
+    database::ToolLookup lookup = database::find_mysql_tool(folder, site.shared_folder);
+    if (lookup.refusal) return fail(CommandError::invalid(std::move(*lookup.refusal)));
+    const std::optional<fs::path>& mysqldump = lookup.tool;
     if (!mysqldump) return fail(CommandError::invalid(fmt::format("{} non trovato: indicarne il percorso", "mysqldump")));
     const std::optional<fs::path> backup_file = backup_file_of(folder, settings.schema);
     if (!backup_file) return fail(CommandError::invalid("nome del database non valido: " + settings.schema));
@@ -558,6 +746,9 @@ EngineResult<protocol::DatabaseInfo> start_job(Engine& engine, const SessionCont
         if (!fs::is_regular_file(*backup_file, error)) return fail(CommandError::invalid("nessun backup da ripristinare"));
         if (!database::is_executable_file(client))
             return fail(CommandError::invalid(fmt::format("{} non trovato", client.string())));
+        if (database::lies_in_shared_folder(client, site.shared_folder))
+            return fail(CommandError::invalid(
+                fmt::format("{}: sta nella cartella condivisa, da cui il server non avvia programmi", client.string())));
         // A cut backup would replace complete tables with missing ones.
         if (!database::dump_completed(*backup_file)) return fail(CommandError::invalid("il backup non è completo"));
     }

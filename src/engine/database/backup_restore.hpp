@@ -15,6 +15,14 @@
 // triggered tables; routines and events are not tables), so a backup that holds any, or a
 // live table to be replaced that carries a trigger or is a view, is refused with its reason
 // before the live schema is touched.
+//
+// Loading into a scratch schema keeps the live one safe only from statements that stay in
+// it: the server reads the backup file itself, whole before the safety dump and again as it
+// feeds the client (backup_reader.hpp), and refuses a backup that names another schema,
+// reads or writes files or holds the client's own commands; the client runs with local files
+// off and dies with the server, its password in a pipe. The message says the database was
+// not touched only when that is so: a swap statement that failed is followed by a look at
+// where the backup's tables are, and a swap found done in part is told as such.
 
 #include "db/db_settings.hpp"
 #include "domain/date_time.hpp"
@@ -26,6 +34,8 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace nuv::engine {
 
@@ -66,9 +76,12 @@ struct DatabaseJobData {
 // and one engine-log line.
 void run_database_job(DatabaseJobData job);
 
-// The restore's load and swap alone, after the safety dump: the message of a failure, none
-// when the backup's tables are in place.
-std::optional<std::string> restore_through_scratch_schema(const DatabaseJobData& job);
+// The message of a swap statement that failed with `error`, from where the tables it was to
+// move are now: still all in the scratch schema, the database was not touched; all gone from
+// it, the swap was done (none); some of them, or when it cannot be told, the database may be
+// changed in part, which the message says with the safety dump that holds the state before.
+std::optional<std::string> failed_swap_message(const DatabaseJobData& job, std::string_view scratch,
+                                               const std::vector<std::string>& moved, std::string_view error);
 
 // At the engine's start: drops the scratch schemas ("{schema}_ripristino_{hex}" of the
 // configured schema, no other) that a restore left when the server stopped in the middle of

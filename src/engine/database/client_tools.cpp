@@ -2,7 +2,7 @@
 
 #include "config/files.hpp"
 #include "domain/text.hpp"
-#include "engine/core/identifiers.hpp"
+#include "engine/site/media_on_disk.hpp"
 #include "engine/site/process_runner.hpp"
 
 #include <fmt/format.h>
@@ -45,30 +45,11 @@ std::string quoted(std::string_view value) {
     return out + '"';
 }
 
-// Writes all of `bytes`, going on after interrupted and partial writes; the error number of
-// a failure (EIO for a write that stores nothing), 0 when all went.
-int write_all(int fd, std::string_view bytes) {
-    while (!bytes.empty()) {
-        const ssize_t written = ::write(fd, bytes.data(), bytes.size());
-        if (written < 0 && errno == EINTR) continue;
-        if (written < 0) return errno;
-        if (written == 0) return EIO;
-        bytes.remove_prefix(static_cast<std::size_t>(written));
-    }
-    return 0;
-}
+// The longest option text a pipe takes at once: far more than any user, password and host.
+constexpr std::size_t kLongestOptionText = 4096;
 
-// Puts a file's content, then its folder's entry, on disk; the error number of a failure.
-int flush_to_disk(const fs::path& path) {
-    const Fd file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-    if (file.fd < 0 || ::fsync(file.fd) != 0) return errno;
-    return 0;
-}
-
-void flush_folder(const fs::path& folder) {
-    const Fd dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (dir.fd >= 0) (void)::fsync(dir.fd);
-}
+// The end of a dump kept while it is read, for its closing line.
+constexpr std::size_t kDumpEndKept = 4096;
 
 // The greatest {entry}/bin/mysqldump of the first installation folder that holds one.
 std::optional<fs::path> installed_tool(const Environment& environment) {
@@ -111,7 +92,18 @@ bool is_executable_file(const fs::path& path) {
     return ::access(path.c_str(), X_OK) == 0;
 }
 
-bool is_mysqldump_name(std::string_view name) { return domain::equals_ascii_ci(name, "mysqldump"); }
+bool is_dump_program_name(std::string_view name) {
+    return domain::equals_ascii_ci(name, "mysqldump") || domain::equals_ascii_ci(name, "mariadb-dump");
+}
+
+bool lies_in_shared_folder(const fs::path& program, const fs::path& shared_folder) {
+    const std::optional<fs::path> shared = real_path(shared_folder);
+    const std::optional<fs::path> folder = real_path(program.parent_path());
+    const std::optional<fs::path> file = real_path(program);
+    // What cannot be looked at is taken for the shared folder's.
+    if (!shared || !folder || !file) return true;
+    return lies_within(*folder, *shared) || lies_within(*file, *shared);
+}
 
 std::vector<fs::path> mysql_tool_candidates(const fs::path& backup_folder, const Environment& environment) {
     std::vector<fs::path> candidates;
@@ -142,36 +134,70 @@ std::vector<fs::path> mysql_tool_candidates(const fs::path& backup_folder, const
     return candidates;
 }
 
-std::optional<fs::path> find_mysql_tool(const fs::path& backup_folder, const Environment& environment) {
-    for (fs::path& candidate : mysql_tool_candidates(backup_folder, environment))
-        if (is_executable_file(candidate)) return std::move(candidate);
-    return std::nullopt;
+ToolLookup find_mysql_tool(const fs::path& backup_folder, const fs::path& shared_folder, const Environment& environment) {
+    // A program named by the shared folder's own file: anyone at the station may have written
+    // it, so it runs only when it is a dump program installed on this computer.
+    const fs::path chosen_file = backup_folder / "mySqlDumpPath.cfg";
+    const std::vector<fs::path> candidates = mysql_tool_candidates(backup_folder, environment);
+    auto chosen = config::read_whole_file(chosen_file, 64 * 1024);
+    const bool has_chosen = chosen && *chosen && domain::is_valid_utf8(**chosen) && !candidates.empty() &&
+                            candidates.front() == fs::path(domain::trim_white_space(**chosen));
+    for (std::size_t i = 0; i < candidates.size(); ++i) {
+        const fs::path& candidate = candidates[i];
+        if (!is_executable_file(candidate)) continue;
+        const bool named = is_dump_program_name(candidate.filename().string());
+        const bool shared = lies_in_shared_folder(candidate, shared_folder);
+        if (named && !shared) return {candidate, std::nullopt};
+        if (i > 0 || !has_chosen) continue;
+        if (!named)
+            return {std::nullopt, fmt::format("{}: {} non è mysqldump né mariadb-dump; indicare il percorso di mysqldump "
+                                              "installato sul server",
+                                              chosen_file.string(), candidate.string())};
+        return {std::nullopt, fmt::format("{}: {} sta nella cartella condivisa, da cui il server non avvia programmi; "
+                                          "indicare il percorso di mysqldump installato sul server",
+                                          chosen_file.string(), candidate.string())};
+    }
+    return {};
 }
 
-fs::path mysql_client_for(const fs::path& mysqldump) { return mysqldump.parent_path() / "mysql"; }
+fs::path mysql_client_for(const fs::path& mysqldump) {
+    const bool mariadb = domain::equals_ascii_ci(mysqldump.filename().string(), "mariadb-dump");
+    return mysqldump.parent_path() / (mariadb ? "mariadb" : "mysql");
+}
 
 std::string mysql_option_text(const db::DbSettings& settings) {
     return fmt::format("[client]\nuser={}\npassword={}\nhost={}\nport={}\n", client_tools::quoted(settings.user),
                        client_tools::quoted(settings.password), client_tools::quoted(settings.host), settings.port);
 }
 
-OptionFile::~OptionFile() {
-    if (!path_.empty()) ::unlink(path_.c_str());
+OptionPipe::~OptionPipe() {
+    if (read_end_ >= 0) ::close(read_end_);
 }
 
-std::string OptionFile::argument() const { return "--defaults-extra-file=" + path_.string(); }
+std::string OptionPipe::argument() { return "--defaults-extra-file=/dev/fd/3"; }
 
-Result<OptionFile, std::string> write_mysql_defaults_file(const db::DbSettings& settings, const Environment& environment) {
-    const std::optional<std::string> tmpdir = environment("TMPDIR");
-    const fs::path folder = tmpdir && !tmpdir->empty() ? fs::path(*tmpdir) : fs::path("/tmp");
-    const fs::path path = folder / fmt::format("nuv-db-{}-{}.cnf", ::getpid(), random_hex_id());
-    const client_tools::Fd file(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600));
-    if (file.fd < 0) return fail(os_error_text(errno));
-    // From here on the file exists and is removed on every way out but success.
-    OptionFile written(path);
-    if (const int error = client_tools::write_all(file.fd, mysql_option_text(settings)); error != 0)
-        return fail(os_error_text(error));
-    return written;
+Result<OptionPipe, std::string> mysql_option_pipe(const db::DbSettings& settings) {
+    const std::string text = mysql_option_text(settings);
+    if (text.size() > client_tools::kLongestOptionText) return fail(std::string("testo delle opzioni troppo lungo"));
+    int ends[2];
+    if (::pipe2(ends, O_CLOEXEC) != 0) return fail(os_error_text(errno));
+    OptionPipe pipe(ends[0]);
+    const client_tools::Fd write_end(ends[1]);
+    // The whole text fits in the pipe: written at once, and the write end closed, the client
+    // reads it and then its end.
+    std::string_view rest = text;
+    while (!rest.empty()) {
+        const ssize_t written = ::write(write_end.fd, rest.data(), rest.size());
+        if (written < 0 && errno == EINTR) continue;
+        if (written <= 0) return fail(os_error_text(written < 0 ? errno : EIO));
+        rest.remove_prefix(static_cast<std::size_t>(written));
+    }
+    return pipe;
+}
+
+std::vector<std::string> mysql_load_arguments(const fs::path& client, std::string_view schema) {
+    return {client.string(), OptionPipe::argument(), "--local-infile=0", "--sandbox", "--one-database",
+            "--default-character-set=utf8mb4", std::string(schema)};
 }
 
 std::string mask_password(std::string_view bytes, std::string_view password) {
@@ -199,41 +225,46 @@ std::string mask_password(std::string_view bytes, std::string_view password) {
     return masked;
 }
 
-bool dump_completed(const fs::path& path) {
-    auto end = config::read_file_end(path, 4096);
-    if (!end || !*end) return false;
-    std::string_view bytes = (*end)->bytes;
+bool dump_completed(std::string_view bytes) {
     while (!bytes.empty() && (bytes.back() == '\n' || bytes.back() == '\r' || bytes.back() == ' ' || bytes.back() == '\t'))
         bytes.remove_suffix(1);
     const std::size_t line = bytes.rfind('\n');
     return bytes.substr(line == std::string_view::npos ? 0 : line + 1).starts_with(kDumpCompleted);
 }
 
-fs::path dump_part_path(const fs::path& target) {
-    fs::path part = target;
-    return part.replace_extension(".sql.part");
+bool dump_completed(const fs::path& path) {
+    auto end = config::read_file_end(path, client_tools::kDumpEndKept);
+    return end && *end && dump_completed(std::string_view((*end)->bytes));
 }
 
 std::optional<std::string> run_mysqldump(const fs::path& mysqldump, const db::DbSettings& settings,
                                          const fs::path& target) {
-    auto option = write_mysql_defaults_file(settings);
-    if (!option) return fmt::format("file delle opzioni: {}", option.error());
-    const fs::path part = dump_part_path(target);
+    auto options_pipe = mysql_option_pipe(settings);
+    if (!options_pipe) return fmt::format("file delle opzioni: {}", options_pipe.error());
+    auto writer = config::AtomicFileWriter::create(target, kBackupFileMode);
+    if (!writer) return fmt::format("{}: {}", target.string(), writer.error().message());
+    // The dump comes through a pipe into the writer: mysqldump's own --result-file would
+    // follow a link planted at its name.
+    std::optional<std::string> write_error;
+    std::string end;
     ProgramOptions options;
     options.limit = kClientToolLimit;
-    const ProgramRun run = run_program(
-        {mysqldump.string(), option->argument(), "-f", "--result-file=" + part.string(), settings.schema}, options);
+    options.pass_fd = options_pipe->read_end();
+    options.die_with_server = true;
+    options.out_sink = [&](std::string_view piece) {
+        if (write_error) return;
+        if (auto written = writer->write(piece); !written) write_error = written.error().message();
+        end.append(piece);
+        if (end.size() > 2 * client_tools::kDumpEndKept) end.erase(0, end.size() - client_tools::kDumpEndKept);
+    };
+    const ProgramRun run = run_program({mysqldump.string(), OptionPipe::argument(), "-f", settings.schema}, options);
     if (!run.started) return fmt::format("{}: {}", mysqldump.string(), run.start_error);
-    std::error_code error;
-    const bool written = run.succeeded() && fs::file_size(part, error) > 0 && !error && dump_completed(part);
-    if (written) {
-        if (const int flushed = client_tools::flush_to_disk(part); flushed != 0)
-            return fmt::format("{}: {}", part.string(), os_error_text(flushed));
-        if (::rename(part.c_str(), target.c_str()) != 0) return fmt::format("{}: {}", target.string(), os_error_text(errno));
-        client_tools::flush_folder(target.parent_path());
+    if (write_error) return fmt::format("{}: {}", target.string(), *write_error);
+    if (run.succeeded() && writer->size() > 0 && dump_completed(std::string_view(end))) {
+        if (auto committed = writer->commit(); !committed)
+            return fmt::format("{}: {}", target.string(), committed.error().message());
         return std::nullopt;
     }
-    fs::remove(part, error);
     const std::string status = run.wait_status ? exit_status_text(*run.wait_status) : std::string("senza stato");
     return fmt::format("mysqldump non è terminato bene ({}): {}", status, mask_password(run.err, settings.password));
 }

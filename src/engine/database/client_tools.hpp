@@ -1,12 +1,13 @@
 #pragma once
 // The database's own client programs, mysqldump and mysql, around which the backup and the
-// restore are built: where the backups live, how the programs are found (only absolute paths
-// to executable regular files: a program found in the working folder or through a relative
-// name would run whatever lies there), how the connection settings reach them (an option
-// file of the temporary folder, readable by the server's user alone and removed however the
-// run ends), how a dump replaces the last good one (its part file must end with the dump's
-// closing line and be on disk first), and how their error output becomes one line with the
-// password masked. Everything here runs on the calling thread.
+// restore are built: where the backups live and with what permissions, which programs the
+// server runs (only absolute paths to executable files named as the database's clients, none
+// in the shared folder, which every computer of the station writes), how the connection
+// settings reach them (an option text through a pipe, so that no file ever holds the
+// password), how a dump replaces the last good one (read from the program's output into the
+// atomic writer: complete, on disk, never through a link planted at its name), and how their
+// error output becomes one line with the password masked. Every program runs to die with the
+// server. Everything here runs on the calling thread.
 
 #include "db/db_settings.hpp"
 #include "domain/date_time.hpp"
@@ -33,6 +34,11 @@ inline constexpr std::chrono::hours kClientToolLimit{6};
 // without it was cut short.
 inline constexpr std::string_view kDumpCompleted = "-- Dump completed";
 
+// The permission bits (less the umask) of the files of the backup folder: those of the
+// station's other exported data (0666 less the umask) without any for other users, since a
+// backup holds the users table with its passwords.
+inline constexpr unsigned kBackupFileMode = 0660;
+
 // {shared}/Data/Database/Backup.
 std::filesystem::path database_backup_folder(const std::filesystem::path& shared_folder);
 
@@ -44,8 +50,13 @@ Environment process_environment();
 // execute.
 bool is_executable_file(const std::filesystem::path& path);
 
-// Whether the text is "mysqldump" in any ASCII letter case.
-bool is_mysqldump_name(std::string_view name);
+// Whether the text names a dump program: "mysqldump" or "mariadb-dump" in any ASCII letter
+// case.
+bool is_dump_program_name(std::string_view name);
+
+// Whether a program lies in the shared folder: the folder it is named in, or the file it is
+// (links followed in both).
+bool lies_in_shared_folder(const std::filesystem::path& program, const std::filesystem::path& shared_folder);
 
 // The places where mysqldump is looked for, in order: the path written in the backup
 // folder's "mySqlDumpPath.cfg" (white space around it dropped); "mysqldump" beside the file
@@ -55,59 +66,70 @@ bool is_mysqldump_name(std::string_view name);
 std::vector<std::filesystem::path> mysql_tool_candidates(const std::filesystem::path& backup_folder,
                                                          const Environment& environment);
 
-// The first candidate that is an executable file; none when there is none.
-std::optional<std::filesystem::path> find_mysql_tool(const std::filesystem::path& backup_folder,
-                                                     const Environment& environment = process_environment());
+// mysqldump as the server runs it: the first candidate that is an executable file, named as
+// a dump program and outside the shared folder; or, when "mySqlDumpPath.cfg" names an
+// executable file that is not such a program, the refusal that names the file.
+struct ToolLookup {
+    std::optional<std::filesystem::path> tool;
+    std::optional<std::string> refusal;
+};
+ToolLookup find_mysql_tool(const std::filesystem::path& backup_folder, const std::filesystem::path& shared_folder,
+                           const Environment& environment = process_environment());
 
-// The mysql client beside mysqldump: the same folder, the name "mysql".
+// The client beside the dump program: "mysql" beside mysqldump, "mariadb" beside
+// mariadb-dump.
 std::filesystem::path mysql_client_for(const std::filesystem::path& mysqldump);
 
 // The option file's five lines ("[client]", user, password, host in double quotes with
 // backslashes doubled and quotes escaped, the port), each ending in LF.
 std::string mysql_option_text(const db::DbSettings& settings);
 
-// An option file that exists while the value lives: removed when it is dropped, however
-// the run that used it ended.
-class OptionFile {
+// The option text on its way to one client: the read end of a pipe that holds it whole,
+// given to the client as its descriptor 3 and closed when the value goes. A client reads it
+// once, at its start; nothing of it is left anywhere when the run ends, however it ends.
+class OptionPipe {
 public:
-    explicit OptionFile(std::filesystem::path path) : path_(std::move(path)) {}
-    OptionFile(OptionFile&& other) noexcept : path_(std::exchange(other.path_, {})) {}
-    OptionFile& operator=(OptionFile&&) = delete;
-    OptionFile(const OptionFile&) = delete;
-    OptionFile& operator=(const OptionFile&) = delete;
-    ~OptionFile();
+    explicit OptionPipe(int read_end) : read_end_(read_end) {}
+    OptionPipe(OptionPipe&& other) noexcept : read_end_(std::exchange(other.read_end_, -1)) {}
+    OptionPipe& operator=(OptionPipe&&) = delete;
+    OptionPipe(const OptionPipe&) = delete;
+    OptionPipe& operator=(const OptionPipe&) = delete;
+    ~OptionPipe();
 
-    const std::filesystem::path& path() const { return path_; }
-    // "--defaults-extra-file={path}", the first argument of either program.
-    std::string argument() const;
+    // The descriptor to pass as the client's third.
+    int read_end() const { return read_end_; }
+    // "--defaults-extra-file=/dev/fd/3", the first argument of either program.
+    static std::string argument();
 
 private:
-    std::filesystem::path path_;
+    int read_end_ = -1;
 };
 
-// Writes the option file into the temporary folder (TMPDIR, else /tmp) as
-// "nuv-db-{pid}-{32 hex digits}.cnf", created exclusively with permission bits 0600; a file
-// left part written is removed. The error is the system's text.
-Result<OptionFile, std::string> write_mysql_defaults_file(const db::DbSettings& settings,
-                                                          const Environment& environment = process_environment());
+// The option text of the settings in a new pipe; the error is the system's text.
+Result<OptionPipe, std::string> mysql_option_pipe(const db::DbSettings& settings);
+
+// The arguments the mysql client loads the schema with, the option pipe's argument first:
+// no loading of local files (--local-infile=0), none of the client's own commands that reach
+// files or programs (--sandbox), statements for another schema skipped (--one-database), and
+// the character set the backup reader reads the text in.
+std::vector<std::string> mysql_load_arguments(const std::filesystem::path& client, std::string_view schema);
 
 // The error output as one line: UTF-8 with bad bytes replaced, lines without their CR, blank
 // lines dropped, the others joined by " | ", every occurrence of a non-empty password "***".
 std::string mask_password(std::string_view bytes, std::string_view password);
 
-// Whether the file's last non-blank line begins with kDumpCompleted (read from its end).
+// Whether the last non-blank line of a dump's end begins with kDumpCompleted.
+bool dump_completed(std::string_view end);
+// The same for a file, read from its end.
 bool dump_completed(const std::filesystem::path& path);
 
-// The dump of the settings' schema into `target` by mysqldump: into the part file
-// ("{target without its last extension}.sql.part"), which replaces the target only when
-// mysqldump succeeded and the part ends with the closing line and is on disk; otherwise the
-// part is removed and the target stays as it was. The error text is the user's
+// The dump of the settings' schema into `target` by mysqldump: its output read into the
+// atomic writer (kBackupFileMode), whose file replaces the target only when mysqldump
+// succeeded and the dump ends with the closing line and is on disk; otherwise the target
+// stays as it was and nothing of the dump is left. The error text is the user's
 // ("mysqldump non è terminato bene ({status}): {masked error output}" and the like).
 std::optional<std::string> run_mysqldump(const std::filesystem::path& mysqldump, const db::DbSettings& settings,
                                          const std::filesystem::path& target);
-
-// The part file of a dump's target.
-std::filesystem::path dump_part_path(const std::filesystem::path& target);
 
 // The local modification time and the size of a file (links followed); none when it cannot
 // be read.

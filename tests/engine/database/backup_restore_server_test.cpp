@@ -1,13 +1,17 @@
 // The database window's backup and restore on the harness's MariaDB with its own client
 // programs (and, where a fault is shown, small stand-ins written by the test): the backup
-// replaces the last one only when complete, a restore leaves either the old tables or the
-// whole backup (never a mix, never a scratch schema), and the client never runs commands a
-// backup file holds.
+// replaces the last one only when complete, never through a link and never readable by other
+// users; a restore leaves either the old tables or the whole backup (never a mix, never a
+// scratch schema); a backup that reaches past the schema it is loaded into, or reads files, is
+// refused with the live schema as it was; the programs a file of the shared folder names run
+// only when they are the database's clients; a client dies with the server.
 
 #include "db/connection.hpp"
 #include "db/pool.hpp"
 #include "engine/core/sessions.hpp"
+#include "engine/database/backup_restore.hpp"
 #include "engine/database/client_tools.hpp"
+#include "engine/site/process_runner.hpp"
 #include "engine_on_database.hpp"
 #include "site/site_test_support.hpp"
 
@@ -15,10 +19,15 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <map>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -88,6 +97,11 @@ protected:
         }
         return sums;
     }
+    std::set<std::string> backup_folder_entries() const {
+        std::set<std::string> names;
+        for (const auto& entry : fs::directory_iterator(backup_folder())) names.insert(entry.path().filename().string());
+        return names;
+    }
     std::vector<std::string> scratch_schemas() {
         return first_column(fmt::format("SELECT SCHEMA_NAME FROM information_schema.SCHEMATA WHERE SCHEMA_NAME LIKE '{}%'",
                                          schema_->name() + "\\_ripristino\\_"));
@@ -132,7 +146,11 @@ TEST_F(BackupRestoreOnDatabase, ABackupWritesItsFileAndInfoReportsIt) {
     EXPECT_EQ(job["message"], "Backup eseguito");
     EXPECT_TRUE(database::dump_completed(backup_file()));
     EXPECT_NE(nuv::testing::TempFolder::read(backup_file()).find("INSERT INTO `zn_songs`"), std::string::npos);
-    EXPECT_FALSE(fs::exists(database::dump_part_path(backup_file())));
+    EXPECT_EQ(backup_folder_entries(), std::set<std::string>{backup_file().filename().string()});
+    // It holds the users with their passwords: nothing for other users of the computer.
+    struct stat file {};
+    ASSERT_EQ(::stat(backup_file().c_str(), &file), 0);
+    EXPECT_EQ(file.st_mode & 0007, 0u);
 
     answer = info()["Ok"];
     EXPECT_EQ(answer["last_backup_size"], fs::file_size(backup_file()));
@@ -147,9 +165,7 @@ TEST_F(BackupRestoreOnDatabase, ADumpCutShortLeavesTheOldBackupAsItWas) {
     const std::string old = nuv::testing::TempFolder::read(backup_file());
     for (const std::string content : {"", "CREATE TABLE t (a int);\nINSERT INTO t VALUES (1"}) {
         tools_.write("content.sql", content);
-        const fs::path fake = write_script(tools_, "MySqlDump",
-                                           "for a; do case \"$a\" in --result-file=*) out=\"${a#--result-file=}\";; "
-                                           "esac; done\ncat '" + (tools_ / "content.sql").string() + "' > \"$out\"\n");
+        const fs::path fake = write_script(tools_, "MySqlDump", "cat '" + (tools_ / "content.sql").string() + "'\n");
         json started = backup(fmt::format(R"(, "dump_tool": "  {}  ")", fake.string()));
         ASSERT_TRUE(started["Ok"].is_object()) << started.dump();
         EXPECT_EQ(started["Ok"]["dump_tool"], fake.string());
@@ -157,7 +173,7 @@ TEST_F(BackupRestoreOnDatabase, ADumpCutShortLeavesTheOldBackupAsItWas) {
         EXPECT_EQ(job["ok"], false);
         EXPECT_EQ(job["message"], "mysqldump non è terminato bene (exit status: 0): ");
         EXPECT_EQ(nuv::testing::TempFolder::read(backup_file()), old);
-        EXPECT_FALSE(fs::exists(database::dump_part_path(backup_file())));
+        EXPECT_EQ(backup_folder_entries(), (std::set<std::string>{backup_file().filename().string(), "mySqlDumpPath.cfg"}));
     }
     EXPECT_NE(todays_log().find("Schema backup failed: mysqldump non è terminato bene"), std::string::npos);
 }
@@ -335,10 +351,232 @@ TEST_F(BackupRestoreOnDatabase, TheClientNeverRunsTheBackupsOwnCommands) {
     restore(schema_->name());
     json job = finished_job();
     EXPECT_EQ(job["ok"], false);
-    EXPECT_TRUE(job.value("message", "").starts_with("mysql non è terminato bene (exit status: 1): ")) << job.dump();
+    EXPECT_EQ(job.value("message", ""), "ripristino non possibile, il database non è stato toccato: il backup contiene un "
+                                        "comando del client (\\!) alla riga 1; si possono ripristinare solo i backup "
+                                        "fatti dal server")
+        << job.dump();
     EXPECT_FALSE(fs::exists(planted));
+    EXPECT_FALSE(fs::exists(safety_dump())) << "refused before the safety dump";
     EXPECT_EQ(checksums(), live);
     EXPECT_EQ(scratch_schemas(), std::vector<std::string>{});
+}
+
+// Backups that reach past the schema they are loaded into, or read a file of the server's
+// computer: refused before anything is done, with what was found and its line; the live
+// schema as it was (its tables and rows), no scratch schema, no table of another schema, no
+// line of the file in any table.
+TEST_F(BackupRestoreOnDatabase, ABackupThatReachesPastItsSchemaIsRefusedAndTouchesNothing) {
+    use_tools();
+    backed_up();
+    const std::string dump = nuv::testing::TempFolder::read(backup_file());
+    const std::string live = schema_->name();
+    const fs::path secret = tools_.write("secret.txt", "segreto del server\n");
+    // After the songs' rows, where a real dump goes on with more tables.
+    const std::size_t at = dump.find("UNLOCK TABLES;\n", dump.find("INSERT INTO `zn_songs`")) + 15;
+    const auto line = static_cast<std::uint64_t>(std::count(dump.begin(), dump.begin() + static_cast<std::ptrdiff_t>(at), '\n') + 1);
+    schema_->run("UPDATE zn_songs SET Title='Dopo il backup' WHERE ID=1");
+    const std::map<std::string, std::string> before = checksums();
+    struct Case {
+        std::string statement;
+        std::string what;
+    };
+    const Case cases[] = {
+        {fmt::format("DELETE FROM {}.zn_songs WHERE ID=1;", live), fmt::format("un nome con lo schema davanti ({}.zn_songs)", live)},
+        {fmt::format("CREATE TABLE `{}`.zn_intruso (ID int);", live), fmt::format("un nome con lo schema davanti (`{}`.zn_intruso)", live)},
+        {fmt::format("LOAD DATA LOCAL INFILE '{}' INTO TABLE zn_songs (Title);", secret.string()), "LOAD DATA, che legge un file"},
+        {fmt::format("/*!40101 USE `{}` */;", live), "il comando USE, che passa a un altro database"},
+        {"INSERT INTO zn_songs (Title) VALUES (LOAD_FILE('/etc/hostname'));", "LOAD_FILE, che legge un file"},
+    };
+    for (const Case& c : cases) {
+        std::string hostile = dump;
+        hostile.insert(at, c.statement + "\n");
+        std::ofstream(backup_file(), std::ios::binary | std::ios::trunc) << hostile;
+        restore(live);
+        json job = finished_job();
+        EXPECT_EQ(job["ok"], false) << c.statement;
+        EXPECT_EQ(job["message"], fmt::format("ripristino non possibile, il database non è stato toccato: il backup contiene "
+                                              "{} alla riga {}; si possono ripristinare solo i backup fatti dal server",
+                                              c.what, line))
+            << c.statement;
+        EXPECT_EQ(checksums(), before) << c.statement;
+        EXPECT_EQ(scratch_schemas(), std::vector<std::string>{}) << c.statement;
+        EXPECT_FALSE(fs::exists(safety_dump())) << c.statement;
+        EXPECT_EQ(first_column("SELECT COUNT(*) FROM information_schema.TABLES WHERE TABLE_NAME='zn_intruso'"),
+                  std::vector<std::string>{"0"});
+        EXPECT_EQ(first_column("SELECT COUNT(*) FROM zn_songs WHERE Title LIKE '%segreto%'"), std::vector<std::string>{"0"});
+    }
+}
+
+// The client the restore runs loads no file of the server's computer, whatever its option
+// files say and whatever reaches it: the same statement loads the file with local files on.
+TEST_F(BackupRestoreOnDatabase, TheRestoresClientLoadsNoLocalFile) {
+    const fs::path secret = tools_.write("secret.txt", "segreto del server\n");
+    schema_->run("CREATE TABLE zn_loaded (Line varchar(100))");
+    for (const bool as_the_restore : {true, false}) {
+        auto options_pipe = database::mysql_option_pipe(schema_->settings());
+        ASSERT_TRUE(options_pipe) << options_pipe.error();
+        std::vector<std::string> arguments = database::mysql_load_arguments("/usr/bin/mysql", schema_->name());
+        if (!as_the_restore) std::replace(arguments.begin(), arguments.end(), std::string("--local-infile=0"), std::string("--local-infile=1"));
+        engine::ProgramOptions options;
+        options.pass_fd = options_pipe->read_end();
+        bool given = false;
+        options.input_source = [&] {
+            engine::InputPiece piece;
+            if (!given) piece.bytes = fmt::format("LOAD DATA LOCAL INFILE '{}' INTO TABLE zn_loaded;\n", secret.string());
+            given = true;
+            piece.end = true;
+            return piece;
+        };
+        const engine::ProgramRun run = engine::run_program(arguments, options);
+        EXPECT_EQ(run.succeeded(), !as_the_restore) << run.err;
+        EXPECT_EQ(first_column("SELECT COUNT(*) FROM zn_loaded"), std::vector<std::string>{as_the_restore ? "0" : "1"});
+    }
+}
+
+// The load reads the file again: one written over since it was read whole is not the backup
+// that was checked, and nothing of it takes the live tables' place.
+TEST_F(BackupRestoreOnDatabase, ABackupWrittenOverDuringTheRestoreIsNotPutInPlace) {
+    // A backup of more than a pipe holds, so that the load reads its end only after the client
+    // has begun.
+    schema_->run("INSERT INTO zn_songs (ID, Channel, Code, Title) SELECT seq, 'RDX', CONCAT('C', seq), REPEAT('t', 200) "
+                 "FROM seq_10_to_1500");
+    use_tools("case \"$*\" in *--version*) exec /usr/bin/mysql \"$@\";; esac\n"
+              "printf '\\n' >> '" + backup_file().string() + "'\nexec /usr/bin/mysql \"$@\"\n");
+    backed_up();
+    ASSERT_GT(fs::file_size(backup_file()), 200'000u);
+    schema_->run("UPDATE zn_songs SET Title='Dopo il backup' WHERE ID=1");
+    const std::map<std::string, std::string> before = checksums();
+    restore(schema_->name());
+    json job = finished_job();
+    EXPECT_EQ(job["ok"], false);
+    EXPECT_EQ(job["message"], "ripristino non possibile, il database non è stato toccato: il file del backup è cambiato "
+                              "durante il ripristino: riprovare");
+    EXPECT_EQ(checksums(), before);
+    EXPECT_EQ(scratch_schemas(), std::vector<std::string>{});
+}
+
+// A link planted at the part file mysqldump once wrote, or at the backup's own name, leads
+// the dump to no other file: the link's target stays as it was.
+TEST_F(BackupRestoreOnDatabase, ABackupNeverWritesThroughALinkInTheBackupFolder) {
+    use_tools();
+    const fs::path victim = tools_.write("victim.txt", "intatto");
+    for (const fs::path& planted : {backup_folder() / (schema_->name() + ".sql.part"), backup_file()}) {
+        fs::remove(planted);
+        fs::create_symlink(victim, planted);
+        backed_up();
+        EXPECT_EQ(nuv::testing::TempFolder::read(victim), "intatto") << planted;
+        EXPECT_FALSE(fs::is_symlink(backup_file()));
+        EXPECT_TRUE(database::dump_completed(backup_file()));
+        fs::remove(planted);
+    }
+}
+
+// mySqlDumpPath.cfg lies in the shared folder: a program it names that is no database client
+// of this computer (a script anywhere, a mysqldump planted in the shared folder) is never run,
+// and the backup and the restore are refused with a text that names the file.
+TEST_F(BackupRestoreOnDatabase, AProgramTheSharedFolderNamesRunsOnlyWhenADatabaseClient) {
+    use_tools();
+    backed_up();
+    const fs::path marker = tools_ / "marker";
+    const std::string body = "touch '" + marker.string() + "'\nexec /usr/bin/mysqldump \"$@\"\n";
+    const fs::path script = write_script(tools_, "backup.sh", body);
+    const fs::path planted = backup_folder() / "mysqldump";
+    std::ofstream(planted) << "#!/bin/sh\n" << body;
+    fs::permissions(planted, fs::perms::owner_all);
+    const fs::path cfg = backup_folder() / "mySqlDumpPath.cfg";
+    const std::string advice = "; indicare il percorso di mysqldump installato sul server";
+    struct Case {
+        fs::path chosen;
+        std::string refusal;
+    };
+    const Case cases[] = {
+        {script, cfg.string() + ": " + script.string() + " non è mysqldump né mariadb-dump" + advice},
+        {planted, cfg.string() + ": " + planted.string() + " sta nella cartella condivisa, da cui il server non avvia programmi" +
+                      advice},
+    };
+    for (const Case& c : cases) {
+        std::ofstream(cfg, std::ios::trunc) << c.chosen.string();
+        EXPECT_EQ(run(R"({"cmd": "database_backup"})", session_), invalid(c.refusal));
+        EXPECT_EQ(run(fmt::format(R"({{"cmd": "database_restore", "confirm": "{}"}})", schema_->name()), session_),
+                  invalid(c.refusal));
+        EXPECT_FALSE(info()["Ok"].contains("dump_tool"));
+        EXPECT_FALSE(fs::exists(marker)) << c.chosen;
+    }
+    EXPECT_EQ(info()["Ok"]["job"]["message"], "Backup eseguito") << "the last job is the one before";
+}
+
+// A swap statement that failed is followed by a look at where the tables it was to move are:
+// the message says the database was not touched only when they are all still in the scratch
+// schema.
+TEST_F(BackupRestoreOnDatabase, AFailedSwapSaysWhatItLeft) {
+    const std::string scratch = schema_->name() + "_ripristino_0000abcd";
+    struct DropAtEnd {
+        nuv::testing::ScratchSchema& schema;
+        std::string name;
+        ~DropAtEnd() { schema.run(fmt::format("DROP DATABASE IF EXISTS `{}`", name)); }
+    } drop_at_end{*schema_, scratch};
+    schema_->run(fmt::format("CREATE DATABASE `{0}`; CREATE TABLE `{0}`.zn_songs (ID int); CREATE TABLE `{0}`.zn_users (ID int)",
+                             scratch));
+    engine::DatabaseJobData job;
+    job.settings = schema_->settings();
+    job.backup_folder = backup_folder();
+    const std::vector<std::string> moved = {"zn_songs", "zn_users"};
+    const std::string error = "Lock wait timeout exceeded";
+    EXPECT_EQ(engine::failed_swap_message(job, scratch, moved, error),
+              "ripristino non possibile, il database non è stato toccato: " + error);
+    schema_->run(fmt::format("DROP TABLE `{}`.zn_songs", scratch));
+    EXPECT_EQ(engine::failed_swap_message(job, scratch, moved, error),
+              "ripristino interrotto a metà dello scambio delle tabelle (" + error +
+                  "): il database è cambiato in parte; lo stato di prima è in " + safety_dump().string());
+    schema_->run(fmt::format("DROP TABLE `{}`.zn_users", scratch));
+    EXPECT_EQ(engine::failed_swap_message(job, scratch, moved, error), std::nullopt);
+    job.settings.password = "sbagliata";
+    EXPECT_EQ(engine::failed_swap_message(job, scratch, moved, error),
+              "ripristino interrotto durante lo scambio delle tabelle (" + error +
+                  "): il database può essere cambiato; lo stato di prima è in " + safety_dump().string());
+}
+
+// Whether a process is gone (a zombie no one reaped yet is gone too).
+bool gone(pid_t pid) {
+    if (::kill(pid, 0) != 0) return true;
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    const std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    const std::size_t state = text.rfind(')');
+    return state == std::string::npos || text.substr(state + 2, 1) == "Z";
+}
+
+// A server killed in the middle of a restore: its client dies with it, nothing holds the
+// password anywhere, and the scratch schema it was loading goes at the next start.
+TEST_F(BackupRestoreOnDatabase, ARestoreKilledWithTheServerLeavesNoClientAndItsScratchGoesAtTheNextStart) {
+    const fs::path pid_file = tools_ / "client.pid";
+    use_tools("case \"$*\" in *--version*) exec /usr/bin/mysql \"$@\";; esac\n"
+              "echo $$ > '" + pid_file.string() + ".part'; mv '" + pid_file.string() + ".part' '" + pid_file.string() +
+              "'\nexec sleep 600\n");
+    backed_up();
+    const std::map<std::string, std::string> before = checksums();
+    nuv::testing::TempFolder temporary;
+    engine::DatabaseJobData job{protocol::DatabaseJobKind::Restore, tools_ / "mysqldump", tools_ / "mysql",
+                                schema_->settings(), backup_file(), backup_folder(), *engine_->start.site, "",
+                                std::nullopt, std::make_shared<engine::SharedDatabaseOutcome>()};
+    const pid_t server = ::fork();
+    ASSERT_GE(server, 0);
+    if (server == 0) {
+        ::setenv("TMPDIR", temporary.path().c_str(), 1);
+        engine::run_database_job(job);
+        ::_exit(0);
+    }
+    ASSERT_TRUE(nuv::testing::site::eventually([&] { return fs::exists(pid_file); }));
+    const pid_t client = std::stoi(nuv::testing::TempFolder::read(pid_file));
+    ASSERT_EQ(scratch_schemas().size(), 1u);
+    ::kill(server, SIGKILL);
+    ::waitpid(server, nullptr, 0);
+    EXPECT_TRUE(nuv::testing::site::eventually([&] { return gone(client); }));
+    EXPECT_TRUE(fs::is_empty(temporary.path()));
+    EXPECT_EQ(checksums(), before);
+
+    engine::drop_left_scratch_schemas(*engine_->start.site);
+    EXPECT_EQ(scratch_schemas(), std::vector<std::string>{});
+    EXPECT_EQ(checksums(), before);
 }
 
 TEST_F(BackupRestoreOnDatabase, AClientWithoutTheSandboxIsRefused) {
@@ -363,8 +601,10 @@ TEST_F(BackupRestoreOnDatabase, ViewsAreRefusedBeforeTheLiveSchemaIsTouched) {
     restore(schema_->name());
     json job = finished_job();
     EXPECT_EQ(job["ok"], false);
-    EXPECT_EQ(job["message"], "ripristino non possibile, il database non è stato toccato: il backup contiene oggetti che "
-                              "non si possono spostare (vista zn_song_titles)");
+    const std::string message = job["message"];
+    EXPECT_TRUE(message.starts_with("ripristino non possibile, il database non è stato toccato: il backup contiene oggetti "
+                                    "che non si possono spostare (vista zn_song_titles) alla riga "))
+        << message;
     EXPECT_EQ(checksums(), live);
     EXPECT_EQ(scratch_schemas(), std::vector<std::string>{});
 }

@@ -1,7 +1,9 @@
 // The database's client programs around the backup and the restore: where mysqldump is
-// found (only absolute executable files), the option file that carries the password (exact
-// lines, 0600, gone after every run), the error output as one masked line, and a dump that
-// replaces the last good one only when it is complete.
+// found (only absolute executable files named as the database's clients, none that a file of
+// the shared folder names from the shared folder itself), the option text that carries the
+// password (exact lines, through a pipe: no file ever holds it), the error output as one
+// masked line, and a dump read from the program's output that replaces the last good one only
+// when it is complete, never through a link planted in the backup folder.
 #include "engine/database/client_tools.hpp"
 #include "engine/site/process_runner.hpp"
 #include "site/site_test_support.hpp"
@@ -55,30 +57,17 @@ TEST(ClientTools, OptionFileLinesEscapeQuotesAndBackslashes) {
     for (const Case& c : cases) EXPECT_EQ(mysql_option_text(c.settings), c.text) << c.settings.user;
 }
 
-TEST(ClientTools, OptionFileIsTheOwnersAloneAndGoesWithItsValue) {
-    TempFolder folder;
-    fs::path written;
+TEST(ClientTools, TheOptionTextGoesThroughAPipe) {
+    std::string read;
     {
-        auto file = write_mysql_defaults_file(settings_of("nuv", "pw"), environment_of({{"TMPDIR", folder.path().string()}}));
-        ASSERT_TRUE(file) << file.error();
-        written = file->path();
-        EXPECT_EQ(written.parent_path(), folder.path());
-        const std::string name = written.filename().string();
-        EXPECT_TRUE(name.starts_with("nuv-db-" + std::to_string(::getpid()) + "-")) << name;
-        EXPECT_TRUE(name.ends_with(".cnf"));
-        EXPECT_EQ(name.size(), std::string("nuv-db-").size() + std::to_string(::getpid()).size() + 1 + 32 + 4);
-        struct stat info {};
-        ASSERT_EQ(::stat(written.c_str(), &info), 0);
-        EXPECT_EQ(info.st_mode & 0777, 0600u);
-        EXPECT_EQ(TempFolder::read(written), mysql_option_text(settings_of("nuv", "pw")));
-        EXPECT_EQ(file->argument(), "--defaults-extra-file=" + written.string());
+        auto pipe = mysql_option_pipe(settings_of("nuv", "pw"));
+        ASSERT_TRUE(pipe) << pipe.error();
+        char buffer[256];
+        for (ssize_t got; (got = ::read(pipe->read_end(), buffer, sizeof buffer)) > 0;) read.append(buffer, static_cast<std::size_t>(got));
+        EXPECT_EQ(OptionPipe::argument(), "--defaults-extra-file=/dev/fd/3");
     }
-    EXPECT_FALSE(fs::exists(written));
-
-    const auto refused = write_mysql_defaults_file(settings_of("nuv", "pw"),
-                                                   environment_of({{"TMPDIR", (folder / "missing").string()}}));
-    ASSERT_FALSE(refused);
-    EXPECT_EQ(refused.error(), "No such file or directory (os error 2)");
+    EXPECT_EQ(read, mysql_option_text(settings_of("nuv", "pw")));
+    EXPECT_EQ(mysql_option_pipe(settings_of("nuv", std::string(5000, 'p'))).error(), "testo delle opzioni troppo lungo");
 }
 
 TEST(ClientTools, LookupOrderLeavesOutRelativePlaces) {
@@ -115,24 +104,73 @@ TEST(ClientTools, TheFirstExecutableFileIsTaken) {
     write_script(folder, "later/mysqldump", "exit 0\n");
     const std::string path = (folder / "plain").string() + ":" + (folder / "folder").string() + ":" +
                              (folder / "tools").string() + ":" + (folder / "later").string();
-    EXPECT_EQ(find_mysql_tool(folder / "backup", environment_of({{"PATH", path}})), tool);
+    const fs::path shared = folder / "shared";
+    const auto found = [&](const fs::path& backup, const Environment& environment) {
+        const ToolLookup lookup = find_mysql_tool(backup, shared, environment);
+        EXPECT_EQ(lookup.refusal, std::nullopt);
+        return lookup.tool;
+    };
+    EXPECT_EQ(found(folder / "backup", environment_of({{"PATH", path}})), tool);
 
     // The chosen path comes first; one that does not exist is passed over.
     folder.write("backup/mySqlDumpPath.cfg", (folder / "later" / "mysqldump").string() + "\n");
-    EXPECT_EQ(find_mysql_tool(folder / "backup", environment_of({{"PATH", path}})), folder / "later" / "mysqldump");
+    EXPECT_EQ(found(folder / "backup", environment_of({{"PATH", path}})), folder / "later" / "mysqldump");
     folder.write("backup/mySqlDumpPath.cfg", (folder / "gone" / "mysqldump").string());
-    EXPECT_EQ(find_mysql_tool(folder / "backup", environment_of({{"PATH", path}})), tool);
+    EXPECT_EQ(found(folder / "backup", environment_of({{"PATH", path}})), tool);
 
     // The installation folders: the greatest version of the first one that holds a tool.
     write_script(folder, "pf/MariaDB/MariaDB 10.6/bin/mysqldump", "exit 0\n");
     write_script(folder, "pf/MariaDB/MariaDB 10.11/bin/mysqldump", "exit 0\n");
     write_script(folder, "pf86/MySQL/MySQL Server 8.0/bin/mysqldump", "exit 0\n");
-    EXPECT_EQ(find_mysql_tool(folder / "none",
-                              environment_of({{"ProgramFiles", (folder / "pf").string()},
-                                              {"ProgramFiles(x86)", (folder / "pf86").string()}})),
+    EXPECT_EQ(found(folder / "none", environment_of({{"ProgramFiles", (folder / "pf").string()},
+                                                    {"ProgramFiles(x86)", (folder / "pf86").string()}})),
               folder / "pf" / "MariaDB" / "MariaDB 10.6" / "bin" / "mysqldump");
-    EXPECT_EQ(find_mysql_tool(folder / "none", environment_of({{"PATH", ""}})), std::nullopt);
+    EXPECT_EQ(found(folder / "none", environment_of({{"PATH", ""}})), std::nullopt);
     EXPECT_EQ(mysql_client_for("/usr/bin/mysqldump"), fs::path("/usr/bin/mysql"));
+    EXPECT_EQ(mysql_client_for("/opt/mariadb/bin/MariaDB-Dump"), fs::path("/opt/mariadb/bin/mariadb"));
+}
+
+// "mySqlDumpPath.cfg" lies in the shared folder, which any computer of the station writes:
+// the program it names runs only when it is a dump program that does not lie there too.
+// Anything else is refused with the file's name, and never looked past to another place.
+TEST(ClientTools, AProgramTheSharedFolderNamesRunsOnlyWhenADumpProgramOfTheServer) {
+    TempFolder folder;
+    const fs::path shared = folder / "shared";
+    const fs::path backup = shared / "Data" / "Database" / "Backup";
+    const fs::path cfg = backup / "mySqlDumpPath.cfg";
+    const fs::path installed = write_script(folder, "usr/bin/mariadb-dump", "exit 0\n");
+    const fs::path script = write_script(folder, "usr/bin/backup.sh", "exit 0\n");
+    const fs::path planted = write_script(folder, "shared/Data/Database/Backup/mysqldump", "exit 0\n");
+    fs::create_directories(folder / "shared" / "tools");
+    fs::create_symlink(planted, folder / "shared" / "tools" / "MYSQLDUMP");
+    fs::create_directories(folder / "usr" / "local");
+    fs::create_symlink(planted, folder / "usr" / "local" / "mysqldump");
+    const std::string advice = "; indicare il percorso di mysqldump installato sul server";
+    struct Case {
+        fs::path chosen;
+        std::optional<fs::path> tool;
+        std::optional<std::string> refusal;
+    };
+    const Case cases[] = {
+        {installed, installed, std::nullopt},
+        {script, std::nullopt, cfg.string() + ": " + script.string() + " non è mysqldump né mariadb-dump" + advice},
+        {planted, std::nullopt,
+         cfg.string() + ": " + planted.string() + " sta nella cartella condivisa, da cui il server non avvia programmi" + advice},
+        {folder / "shared" / "tools" / "MYSQLDUMP", std::nullopt,
+         cfg.string() + ": " + (folder / "shared" / "tools" / "MYSQLDUMP").string() +
+             " sta nella cartella condivisa, da cui il server non avvia programmi" + advice},
+        {folder / "usr" / "local" / "mysqldump", std::nullopt,
+         cfg.string() + ": " + (folder / "usr" / "local" / "mysqldump").string() +
+             " sta nella cartella condivisa, da cui il server non avvia programmi" + advice},
+    };
+    // A mysqldump on PATH that a refusal never falls back to.
+    write_script(folder, "bin/mysqldump", "exit 0\n");
+    for (const Case& c : cases) {
+        folder.write("shared/Data/Database/Backup/mySqlDumpPath.cfg", c.chosen.string());
+        const ToolLookup lookup = find_mysql_tool(backup, shared, environment_of({{"PATH", (folder / "bin").string()}}));
+        EXPECT_EQ(lookup.tool, c.tool) << c.chosen;
+        EXPECT_EQ(lookup.refusal, c.refusal) << c.chosen;
+    }
 }
 
 TEST(ClientTools, MaskPassword) {
@@ -185,19 +223,15 @@ TEST(ClientTools, DumpCompletedIsTheLastLine) {
     EXPECT_FALSE(dump_completed(folder / "missing.sql"));
 }
 
-// A mysqldump of the test's own: writes `content` into its --result-file, copies the option
-// file it was given beside the backups, prints `error` and exits with `status`.
+// A mysqldump of the test's own: writes `content` to its output, copies the option text it
+// was given and its arguments beside the backups, prints `error` and exits with `status`.
 fs::path fake_mysqldump(const TempFolder& folder, std::string_view content, std::string_view error, int status) {
     folder.write("content.sql", content);
     return write_script(folder, "bin/mysqldump",
-                        "for a in \"$@\"; do case \"$a\" in\n"
-                        "  --result-file=*) out=\"${a#--result-file=}\";;\n"
-                        "  --defaults-extra-file=*) cp \"${a#--defaults-extra-file=}\" '" +
-                            (folder / "seen.cnf").string() + "'; echo \"${a#--defaults-extra-file=}\" > '" +
-                            (folder / "seen.path").string() + "';;\n"
-                            "esac; done\n"
-                            "cat '" + (folder / "content.sql").string() + "' > \"$out\"\n"
-                            "printf '%s' '" + std::string(error) + "' >&2\nexit " + std::to_string(status) + "\n");
+                        "cat <&3 > '" + (folder / "seen.cnf").string() + "'\n"
+                        "printf '[%s]' \"$@\" > '" + (folder / "seen.arguments").string() + "'\n"
+                        "cat '" + (folder / "content.sql").string() + "'\n"
+                        "printf '%s' '" + std::string(error) + "' >&2\nexit " + std::to_string(status) + "\n");
 }
 
 TEST(ClientTools, ADumpReplacesTheBackupOnlyWhenComplete) {
@@ -216,6 +250,8 @@ TEST(ClientTools, ADumpReplacesTheBackupOnlyWhenComplete) {
          "mysqldump non è terminato bene (exit status: 2): mysqldump: Got error: 1045: Access denied (using password: "
          "***) | again ***"},
     };
+    const mode_t umask_bits = ::umask(0);
+    ::umask(umask_bits);
     for (const Case& c : cases) {
         TempFolder folder;
         const fs::path tool = fake_mysqldump(folder, c.content, c.error, c.status);
@@ -223,11 +259,32 @@ TEST(ClientTools, ADumpReplacesTheBackupOnlyWhenComplete) {
         const auto answer = run_mysqldump(tool, settings_of("nuv", "s3cret"), target);
         EXPECT_EQ(answer, c.answer) << c.content;
         EXPECT_EQ(TempFolder::read(target), c.answer ? "the old backup\n" : c.content);
-        EXPECT_FALSE(fs::exists(folder / "backup" / "prod.sql.part"));
+        EXPECT_EQ(fs::directory_iterator(folder / "backup")->path(), target) << "only the backup is left";
+        EXPECT_EQ(std::distance(fs::directory_iterator(folder / "backup"), fs::directory_iterator()), 1);
         EXPECT_EQ(TempFolder::read(folder / "seen.cnf"), mysql_option_text(settings_of("nuv", "s3cret")));
-        std::string used = TempFolder::read(folder / "seen.path");
-        used.pop_back();
-        EXPECT_FALSE(fs::exists(used)) << "the option file outlived the run";
+        EXPECT_EQ(TempFolder::read(folder / "seen.arguments"), "[--defaults-extra-file=/dev/fd/3][-f][prod]");
+        struct stat info {};
+        ASSERT_EQ(::stat(target.c_str(), &info), 0);
+        if (!c.answer) {
+            EXPECT_EQ(info.st_mode & 0777, kBackupFileMode & ~umask_bits) << "never readable by others";
+        }
+    }
+}
+
+// Links planted in the backup folder where the dump is written, at the part file mysqldump
+// once wrote or at the backup itself, lead the dump to no other file.
+TEST(ClientTools, ADumpNeverWritesThroughAPlantedLink) {
+    const std::string complete = "INSERT INTO t VALUES (1);\n-- Dump completed\n";
+    for (const char* planted : {"prod.sql.part", "prod.sql"}) {
+        TempFolder folder;
+        const fs::path tool = fake_mysqldump(folder, complete, "", 0);
+        const fs::path victim = folder.write("elsewhere/passwords", "precious");
+        fs::create_directories(folder / "backup");
+        fs::create_symlink(victim, folder / "backup" / planted);
+        EXPECT_EQ(run_mysqldump(tool, settings_of("nuv", "pw"), folder / "backup" / "prod.sql"), std::nullopt);
+        EXPECT_EQ(TempFolder::read(victim), "precious") << planted;
+        EXPECT_FALSE(fs::is_symlink(folder / "backup" / "prod.sql")) << planted;
+        EXPECT_EQ(TempFolder::read(folder / "backup" / "prod.sql"), complete) << planted;
     }
 }
 
@@ -237,7 +294,6 @@ TEST(ClientTools, ADumpThatCannotStartSaysWhy) {
     EXPECT_EQ(run_mysqldump(folder / "mysqldump", settings_of("nuv", "pw"), target),
               (folder / "mysqldump").string() + ": No such file or directory (os error 2)");
     EXPECT_EQ(TempFolder::read(target), "old");
-    EXPECT_EQ(dump_part_path("/b/prod.prima-del-ripristino.sql"), fs::path("/b/prod.prima-del-ripristino.sql.part"));
 }
 
 TEST(ClientTools, AnOlderFileIsKeptUnderItsDate) {
@@ -262,11 +318,11 @@ TEST(ClientTools, AnOlderFileIsKeptUnderItsDate) {
     EXPECT_EQ(modified_time_and_size(folder.write("empty", ""))->second, 0u);
 }
 
-TEST(ClientTools, MysqldumpNamesAndBackupFolder) {
+TEST(ClientTools, DumpProgramNamesAndBackupFolder) {
     for (const auto& [name, is] : std::vector<std::pair<std::string, bool>>{
-             {"mysqldump", true}, {"MYSQLDUMP", true}, {"MySqlDump", true}, {"mysql", false}, {"mysqldump.exe", false},
-             {"mariadb-dump", false}})
-        EXPECT_EQ(is_mysqldump_name(name), is) << name;
+             {"mysqldump", true}, {"MYSQLDUMP", true}, {"MySqlDump", true}, {"mariadb-dump", true}, {"mysql", false},
+             {"mysqldump.exe", false}, {"mariadb", false}})
+        EXPECT_EQ(is_dump_program_name(name), is) << name;
     EXPECT_EQ(database_backup_folder("/srv/shared"), fs::path("/srv/shared/Data/Database/Backup"));
 }
 
