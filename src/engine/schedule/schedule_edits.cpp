@@ -372,9 +372,10 @@ EngineResult<void> apply(ScheduleEditRun& edit, const ScheduleEdit::AlignDay&) {
     return {};
 }
 
+// A refresh that finds every element as the day holds it changes nothing worth an undo step,
+// and leaves the day unmodified.
 EngineResult<void> apply(ScheduleEditRun& edit, const ScheduleEdit::Refresh&) {
-    NUV_TRY(refresh_schedule_rows(edit.engine, edit.tab));
-    edit.label = "Refresh";
+    if (NUV_TRY(refresh_schedule_rows(edit.engine, edit.tab))) edit.label = "Refresh";
     return {};
 }
 

@@ -19,6 +19,7 @@
 #include "engine/schedule/schedule_tabs.hpp"
 #include "engine/site/engine_log.hpp"
 #include "engine/site/media_on_disk.hpp"
+#include "schedule/daily/daily_model.hpp"
 #include "schedule/daily/daily_row.hpp"
 #include "schedule/dayexport/text_exports.hpp"
 
@@ -191,8 +192,20 @@ EngineResult<protocol::ScheduleState> handle(Engine& engine, const SessionContex
             exported = std::move(saved.export_result);
     }
     if (!exported) {
-        if (!tab->day.modified) NUV_TRY(refresh_schedule_rows(engine, *tab));
+        // The refresh belongs to the export: it stays, as an undo step, only when the day was
+        // exported with it. A question, or an export that failed, leaves the day as it was.
+        std::optional<std::vector<catalog::DailyRow>> unrefreshed;
+        if (!tab->day.modified) {
+            std::vector<catalog::DailyRow> rows = tab->day.rows.snapshot();
+            if (NUV_TRY(refresh_schedule_rows(engine, *tab))) unrefreshed = std::move(rows);
+        }
         exported = export_open_day(engine, context, *tab, command.overwrite, notes);
+        if (unrefreshed && exported->ok) {
+            schedule::daily::push_undo(tab->day, tables(engine).translate("Refresh"));
+        } else if (unrefreshed) {
+            tab->day.rows.restore(std::move(*unrefreshed));
+            tab->day.modified = false;
+        }
         // After a save the check has run already; a question first waits for the answer.
         if (!had_changes && !exported->ask_overwrite) check_schedule_missing_files(engine, *tab, notes);
     }

@@ -42,7 +42,7 @@ using ElementsByTable =
 }  // namespace
 }  // namespace schedule_refresh_file
 
-EngineResult<void> refresh_schedule_rows(Engine& engine, OpenSchedule& tab) {
+EngineResult<bool> refresh_schedule_rows(Engine& engine, OpenSchedule& tab) {
     using namespace schedule_refresh_file;
     std::map<std::string, std::set<std::int64_t>> wanted;
     for (const DailyRow& row : tab.day.rows.rows())
@@ -56,20 +56,23 @@ EngineResult<void> refresh_schedule_rows(Engine& engine, OpenSchedule& tab) {
             of_table.insert_or_assign(id, std::make_shared<const catalog::RowMap>(std::move(element)));
         }
     }
-    schedule::daily::refresh_rows(tab.day, [&found](const DailyRow& row) -> std::shared_ptr<const catalog::RowMap> {
+    const auto lookup = [&found](const DailyRow& row) -> std::shared_ptr<const catalog::RowMap> {
         const auto table = found.find(domain::ascii_lower(row.table_element));
         if (table == found.end()) return nullptr;
         const auto element = table->second.find(row.id_element);
         if (element == table->second.end()) return nullptr;
         return element->second;
-    });
+    };
+    const bool renewed = schedule::daily::refresh_rows(tab.day, lookup);
     // All rows: the advertising refresh's whole-day form, one pass over the day.
-    advsched::refresh_tab_commercials(engine, tab, std::nullopt);
-    return {};
+    const bool breaks = advsched::refresh_tab_commercials(engine, tab, std::nullopt);
+    // New break lengths alone change the day as much as renewed elements do.
+    if (breaks && !renewed) schedule::daily::finish_edit(tab.day);
+    return renewed || breaks;
 }
 
-void refresh_schedule_breaks(Engine& engine, OpenSchedule& tab, std::span<const std::int64_t> rows) {
-    advsched::refresh_tab_commercials(engine, tab, rows);
+bool refresh_schedule_breaks(Engine& engine, OpenSchedule& tab, std::span<const std::int64_t> rows) {
+    return advsched::refresh_tab_commercials(engine, tab, rows);
 }
 
 }  // namespace nuv::engine

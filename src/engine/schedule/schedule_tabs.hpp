@@ -104,12 +104,14 @@ grid::GridData schedule_grid_data(Engine& engine, const OpenSchedule& tab);
 
 // Every element row of the tab's day takes its element's current catalog data, then the
 // commercial data of the rows is brought up to date; a catalog failure changes nothing.
-EngineResult<void> refresh_schedule_rows(Engine& engine, OpenSchedule& tab);
+// Whether the day changed: a day whose rows already hold what the catalog holds stays as it
+// was, unmodified.
+EngineResult<bool> refresh_schedule_rows(Engine& engine, OpenSchedule& tab);
 
 // Brings the lengths of the given rows of the tab's day (breaks, clock events, media rows that
 // ignore their marks) up to date after an edit or a refresh put them there, from the channel's
-// commercials documents and media (generation/adv_day.hpp).
-void refresh_schedule_breaks(Engine& engine, OpenSchedule& tab, std::span<const std::int64_t> rows);
+// commercials documents and media (generation/adv_day.hpp). Whether a length changed.
+bool refresh_schedule_breaks(Engine& engine, OpenSchedule& tab, std::span<const std::int64_t> rows);
 
 // Rebuilds the grid bound to the tab, keeping the grid's query; nothing when none is open.
 void refresh_schedule_grid(Engine& engine, const OpenSchedule& tab);

@@ -4,6 +4,7 @@
 #include "catalog/tables/table_kinds.hpp"
 #include "domain/saturating.hpp"
 #include "domain/text.hpp"
+#include "schedule/daily/generation_mark.hpp"
 
 #include <algorithm>
 #include <utility>
@@ -44,6 +45,19 @@ DailyRow note_of(DailyPlaylist& day, std::string text, std::int64_t clock) {
     row.key = new_row_key(day);
     row.clock_begin_hour = clock;
     return row;
+}
+
+// Whether a refreshed row is what the day stored before: the element's catalog row is shown,
+// never stored, and so are the texts of the rows that show their element's.
+bool stored_alike(const DailyRow& now, DailyRow was) {
+    was.element = now.element;
+    if (catalog::shows_element_texts(catalog::table_without_channel(now.table_element))) {
+        was.title = now.title;
+        was.category = now.category;
+        was.filename = now.filename;
+        was.fileaudio = now.fileaudio;
+    }
+    return now == was;
 }
 
 // A note that is not a time signal, or a row that may not be suspended, keeps neither flag in
@@ -239,7 +253,8 @@ std::optional<RowId> align_day(DailyPlaylist& day, std::int64_t time) {
     return timeset;
 }
 
-void refresh_rows(DailyPlaylist& day, const ElementRowLookup& lookup) {
+bool refresh_rows(DailyPlaylist& day, const ElementRowLookup& lookup) {
+    const std::vector<DailyRow> before = day.rows.snapshot();
     for (DailyRow& row : day.rows.mutable_rows()) {
         if (row.errors || row.id_element == 0 || catalog::table_kind(row.table_element) == TableKind::Note) continue;
         std::shared_ptr<const catalog::RowMap> current = lookup(row);
@@ -262,12 +277,21 @@ void refresh_rows(DailyPlaylist& day, const ElementRowLookup& lookup) {
             row.title = std::move(fresh.title);
             row.filename = std::move(fresh.filename);
             row.fileaudio = std::move(fresh.fileaudio);
-            row.radiofileaudio = std::move(fresh.radiofileaudio);
+            // A generated row holds its generation mark where other rows hold the element's
+            // radio file: the mark is what the row is recalculated and edited by.
+            if (!is_generation_mark(row.radiofileaudio)) row.radiofileaudio = std::move(fresh.radiofileaudio);
             row.segment = fresh.segment;
         }
         row.element = std::move(fresh.element);
     }
-    finish_edit(day);
+    // The marks the start times correct (a shortened row's mark-out) are compared as the
+    // computation leaves them.
+    recompute_start_times(day);
+    const std::span<const DailyRow> after = day.rows.rows();
+    const bool changed =
+        !std::equal(after.begin(), after.end(), before.begin(), before.end(), daily_edits::stored_alike);
+    if (changed) finish_edit(day);
+    return changed;
 }
 
 }  // namespace nuv::schedule::daily

@@ -76,7 +76,10 @@ std::optional<RowId> align_day(DailyPlaylist& day, std::int64_t time);
 using ElementRowLookup = std::function<std::shared_ptr<const catalog::RowMap>(const DailyRow&)>;
 
 // Every element row takes its element's current title, length, files and marks from the
-// catalog (the marks and length only when the user did not change them); then finish_edit.
-void refresh_rows(DailyPlaylist& day, const ElementRowLookup& lookup);
+// catalog (the marks and length only when the user did not change them; a generated row keeps
+// its generation mark in place of the radio file). Whether a stored field changed: only then
+// does the edit end in finish_edit, so a refresh that finds the catalog as the day has it
+// leaves the day unmodified. Every row holds its element's fresh catalog row either way.
+bool refresh_rows(DailyPlaylist& day, const ElementRowLookup& lookup);
 
 }  // namespace nuv::schedule::daily

@@ -3,6 +3,7 @@
 // the MySQL catalog of the harness's MariaDB with a shared folder.
 
 #include "engine/generation/commands.hpp"
+#include "engine/schedule/state.hpp"
 #include "engine_on_database.hpp"
 
 #include <fmt/format.h>
@@ -285,6 +286,49 @@ TEST_F(DayExportOnDatabase, TheSchedulersExportAsksBeforeReplacingAndLeavesTheFi
     EXPECT_EQ(replaced["Ok"]["export"]["ok"], true) << replaced.dump();
     EXPECT_NE(text_of(xml("20240105")), "old");
     EXPECT_EQ(text_of(listing("20240105")), "S1\r\n\r\n");
+}
+
+// The export of a day without unsaved changes renews its rows first: songs 1 and 2 have lost
+// their lengths in the catalog since the day was stored. A question about replacing the files
+// leaves the day as it was, unmodified; the export carried out keeps the renewed rows as an
+// undo step, and undoing it makes the day unmodified again.
+TEST_F(DayExportOnDatabase, TheRefreshOfAnExportStaysOnlyWithTheExport) {
+    const std::string anna = login("anna", "TV1");
+    const std::uint64_t sheet = open_day("2024-01-05", anna);
+    const auto durations = [&] {
+        std::vector<std::int64_t> found;
+        for (const catalog::DailyRow& row :
+             static_cast<engine::OpenSchedule&>(*engine_->tabs.at(sheet).state).day.rows.rows())
+            found.push_back(row.duration);
+        return found;
+    };
+    const std::vector<std::int64_t> stored = {0, 180000, 180000, 180000};
+    ASSERT_EQ(durations(), stored);
+    fs::create_directories(day_folder());
+    std::ofstream(xml("20240105")) << "old";
+    const auto export_day = [&](bool overwrite) {
+        return ok_of(parsed(run(fmt::format(R"({{"cmd": "export_schedule", "sheet": {}, "overwrite": {}}})", sheet,
+                                            overwrite),
+                                anna)));
+    };
+
+    const json asked = export_day(false);
+    EXPECT_EQ(asked["export"]["ask_overwrite"], true) << asked.dump();
+    EXPECT_EQ(asked["modified"], false);
+    EXPECT_EQ(asked["undo"], json::array());
+    EXPECT_EQ(durations(), stored);
+
+    const json replaced = export_day(true);
+    EXPECT_EQ(replaced["export"]["ok"], true) << replaced.dump();
+    EXPECT_EQ(replaced["modified"], true);
+    EXPECT_EQ(replaced["undo"], json({"Refresh"}));
+    EXPECT_EQ(durations(), (std::vector<std::int64_t>{0, 0, 0, 180000})) << "song 99 is no longer in the catalog";
+
+    const json undone = ok_of(parsed(
+        run(fmt::format(R"({{"cmd": "schedule_edit", "sheet": {}, "edit": {{"op": "undo", "steps": 1}}}})", sheet),
+            anna)));
+    EXPECT_EQ(undone["modified"], false);
+    EXPECT_EQ(durations(), stored);
 }
 
 TEST_F(DayExportOnDatabase, StatementsOfAnExportDoNotGrowWithItsRows) {

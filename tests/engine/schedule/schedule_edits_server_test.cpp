@@ -302,17 +302,28 @@ TEST_F(ScheduleEditsOnDatabase, AReadOnlyTabTakesOnlyCopy) {
     EXPECT_EQ(rows_of(sheet).size(), 3u);
 }
 
+// A song's new title is its element's, which the day shows but does not store: the rows take
+// it without a step to undo, the day unmodified. A new length is the day's own: one step.
 TEST_F(ScheduleEditsOnDatabase, TheRefreshRenewsEveryElementRowInOneStep) {
     const std::string anna = login("anna", "RDX");
     const std::uint64_t sheet = sheet_of(kStoredDay, anna);
     schema_->run("UPDATE zn_songs SET Title = 'Cinque nuovo' WHERE ID = 5");
     json state = edited(sheet, R"({"op": "refresh"})", anna);
-    EXPECT_EQ(state["undo"], json({"Refresh"}));
+    EXPECT_EQ(state["undo"], json::array());
+    EXPECT_EQ(state["modified"], false);
     for (const std::size_t index : {0u, 2u}) {
         const catalog::DailyRow& row = tab(sheet).day.rows[index];
         ASSERT_TRUE(row.element);
         EXPECT_EQ(row.element->at("title"), "Cinque nuovo") << index;
     }
+
+    schema_->run("UPDATE zn_songs SET Duration = 190000, MarkOut = 190000 WHERE ID = 5");
+    state = edited(sheet, R"({"op": "refresh"})", anna);
+    EXPECT_EQ(state["undo"], json({"Refresh"}));
+    EXPECT_EQ(state["modified"], true);
+    for (const std::size_t index : {0u, 2u}) EXPECT_EQ(tab(sheet).day.rows[index].duration, 190000) << index;
+    state = edited(sheet, R"({"op": "undo", "steps": 1})", anna);
+    EXPECT_EQ(state["modified"], false) << "every edit undone";
 }
 
 }  // namespace schedule_edits_server_test

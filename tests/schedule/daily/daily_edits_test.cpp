@@ -344,5 +344,62 @@ TEST(DailyRefreshRows, CatalogValuesExceptTheMarksTheUserChanged) {
     EXPECT_TRUE(day.modified);
 }
 
+TEST(DailyRefreshRows, GeneratedRowsKeepTheirMarkAndARefreshThatFindsNothingNewChangesNothing) {
+    const struct {
+        const char* radio;  // the row's RadioFileaudio before the refresh
+        const char* after;
+    } cases[] = {
+        {"1_2_102", "1_2_102"},       // a row generation placed
+        {"1_2_102 B", "1_2_102 B"},   // a block's row
+        {"-1_3_7", "-1_3_7"},         // placed without a template
+        {"voce.mp3", "radio.mp3"},    // inserted by hand: the element's file
+        {"", "radio.mp3"},
+        {"1_2", "radio.mp3"},
+        {"1_x_3", "radio.mp3"},
+        {"1_2_3_4", "radio.mp3"},
+        {"1_2_3 b", "radio.mp3"},
+    };
+    std::vector<DailyRow> rows;
+    for (const auto& c : cases) {
+        rows.push_back(song(static_cast<std::int64_t>(rows.size()) + 1));
+        rows.back().radiofileaudio = c.radio;
+    }
+    DailyPlaylist day = day_of(std::move(rows));
+    const daily::ElementRowLookup lookup = [](const DailyRow& row) {
+        return std::make_shared<const catalog::RowMap>(
+            catalog::RowMap{{"id", std::to_string(row.id_element)}, {"title", row.title},
+                            {"radiofileaudio", "radio.mp3"}, {"duration", "180000"}, {"markout", "180000"}});
+    };
+    EXPECT_TRUE(daily::refresh_rows(day, lookup));
+    EXPECT_TRUE(day.modified);
+    for (std::size_t i = 0; i < std::size(cases); ++i)
+        EXPECT_EQ(day.rows[i].radiofileaudio, cases[i].after) << cases[i].radio;
+
+    daily::mark_saved(day);
+    const std::vector<DailyRow> before = day.rows.snapshot();
+    EXPECT_FALSE(daily::refresh_rows(day, lookup)) << "the catalog holds what the day holds";
+    EXPECT_FALSE(day.modified);
+    for (std::size_t i = 0; i < before.size(); ++i) {
+        EXPECT_NE(day.rows[i].element, before[i].element) << "the element's fresh row is still taken";
+        EXPECT_EQ(day.rows[i].key, before[i].key);
+    }
+}
+
+// A song row shows its song's title and files, which the day does not store: a new title alone
+// changes nothing of the day. A composition row keeps its own title: a new one is a change.
+TEST(DailyRefreshRows, ANewTitleChangesOnlyTheRowsThatKeepTheirOwn) {
+    for (const char* table : {"ZN_songs", "ZN_compositions"}) {
+        DailyPlaylist day = day_of({element(table, 1)});
+        const daily::ElementRowLookup lookup = [](const DailyRow&) {
+            return std::make_shared<const catalog::RowMap>(catalog::RowMap{
+                {"id", "1"}, {"title", "Nuovo"}, {"description", "Nuovo"}, {"duration", "180000"}, {"markout", "180000"}});
+        };
+        const bool own_title = std::string_view(table) == "ZN_compositions";
+        EXPECT_EQ(daily::refresh_rows(day, lookup), own_title) << table;
+        EXPECT_EQ(day.modified, own_title) << table;
+        EXPECT_EQ(day.rows[0].title, "Nuovo") << table;
+    }
+}
+
 }  // namespace
 }  // namespace nuv::schedule::daily_edits_test

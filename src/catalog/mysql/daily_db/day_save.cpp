@@ -4,6 +4,7 @@
 #include "catalog/mysql/core/table_names.hpp"
 #include "catalog/mysql/core/write_trail.hpp"
 #include "catalog/mysql/daily_db/day_rows.hpp"
+#include "catalog/tables/table_kinds.hpp"
 #include "catalog/sheet/json_reading.hpp"
 #include "db/connection.hpp"
 #include "db/param.hpp"
@@ -30,11 +31,6 @@ namespace day_save {
 constexpr std::uint8_t kPlaylistSavedLogKind = 4;
 constexpr std::size_t kNoteTitleLength = 100;
 
-// The tables whose elements keep their texts in their own rows.
-constexpr std::array<std::string_view, 9> kElementTables = {
-    "songs", "clips", "dcp", "voiceover", "announces", "commercials", "programs_segment", "automation",
-    "shows_episodes_segment"};
-
 // The columns of a stored row before its marks, in the order of their values (RowValues);
 // the 22 mark columns follow in the order of MarkFields.
 constexpr std::array<std::string_view, 41> kRowColumns = {
@@ -59,9 +55,7 @@ bool names_element_table(std::string_view table_element, std::string_view prefix
     if (table_element.size() <= prefix.size() || table_element[prefix.size()] != '_' ||
         !domain::equals_ascii_ci(table_element.substr(0, prefix.size()), prefix))
         return false;
-    const std::string_view name = table_element.substr(prefix.size() + 1);
-    return std::any_of(kElementTables.begin(), kElementTables.end(),
-                       [&](std::string_view table) { return domain::equals_ascii_ci(table, name); });
+    return shows_element_texts(table_element.substr(prefix.size() + 1));
 }
 
 StoredTexts stored_texts(const DailyRow& row, std::string_view prefix) {
