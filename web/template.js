@@ -157,6 +157,7 @@ function templateDraw(s, args, resolve) {
       if (e.op === 'day') rows.selected.clear();
       state = next;
       drawState();
+      for (const n of next.notes || []) toast(n, true);
     },
     failed: () => { rows.reload(); },
   });

@@ -1,7 +1,8 @@
 // The template editor on a station's database (the harness's MariaDB): a new template that
 // takes no clock before its head is saved, then clocks added to Monday by double click and
 // by drag, one after the other, with the counts on the day tabs; a begin hour typed in its
-// cell that moves the row, rows copied to another day, the replace mode; a songs row dropped
+// cell that moves the row, rows copied to another day, the replace mode, a paste that puts
+// two clocks at one hour told in a toast; a songs row dropped
 // on the day refused; the export with its message and files. What the page sends is read
 // from its frames and what the engine wrote from the database.
 'use strict';
@@ -216,6 +217,13 @@ if (requireDatabase('template editor against the database')) {
       await waitDay(page, [['06:30:00', 'Mattina']]);
       assert.equal((await dayTabs(page))[4], 'Venerdì (1)');
       assert.deepEqual(station.query('SELECT ID_Clock FROM zn_template_week WHERE ID_Template=10 AND DayOfWeek=5'), [['1']]);
+
+      // Pasted again at their hours, a second Mattina begins with the first: the daily
+      // playlist would make one clock of them, and the page says so.
+      await page.click('.pl-foot button:text-is("Incolla (2)")');
+      await waitDay(page, [['06:00:00', 'Pomeriggio'], ['06:30:00', 'Mattina'], ['06:30:00', 'Mattina']]);
+      await toastShown(page, 'Venerdì: 2 Clock cominciano alle 06:30:00 (Mattina, Mattina): nella playlist del giorno ' +
+        'fanno un Clock solo; dai a ciascuno la sua ora');
     });
 
   browserTest('a songs row dropped on the day is refused; "Esporta" writes the template and its clocks',

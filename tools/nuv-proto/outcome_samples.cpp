@@ -754,7 +754,12 @@ struct Sample<TemplateOut> {
 
 template <>
 struct Sample<TemplateState> {
-    static TemplateState make() { return template_state(); }
+    static TemplateState make() {
+        TemplateState state = template_state();
+        state.notes = {"Sabato: 2 Clock cominciano alle 22:00:00 (Notte, Sera): nella playlist del giorno fanno un Clock "
+                       "solo; dai a ciascuno la sua ora"};
+        return state;
+    }
 };
 
 ScheduleState schedule_state() {

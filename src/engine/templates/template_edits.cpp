@@ -14,8 +14,11 @@
 #include "schedule/formats/template_xml.hpp"
 
 #include <fmt/format.h>
+#include <fmt/ranges.h>
 
 #include <algorithm>
+#include <span>
+#include <string>
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
@@ -211,6 +214,44 @@ EngineResult<void> apply_template(TemplateEditRun& run, const TemplateEdit::Refr
     return {};
 }
 
+// The day of a template row as the editor names it, Monday being 1.
+std::string day_name(std::int64_t day) {
+    static constexpr std::string_view kDays[] = {"Lunedì", "Martedì", "Mercoledì", "Giovedì", "Venerdì", "Sabato", "Domenica"};
+    if (day >= 1 && day <= 7) return std::string(kDays[day - 1]);
+    return fmt::format("Giorno {}", day);
+}
+
+// What an edit left that the grid does not tell: clocks that now begin at one hour of a day
+// with another (pasted at their hours, moved there), whose rows a daily playlist takes for
+// one clock, so that the hour one of them was meant for is left without its clock. A group
+// the rows already formed before the edit, or a part of one, is not told again.
+std::vector<std::string> same_begin_notes(std::span<const catalog::TemplateRow> before,
+                                          std::span<const catalog::TemplateRow> after) {
+    const auto keys_of = [](const std::vector<const catalog::TemplateRow*>& group) {
+        std::vector<RowId> keys;
+        for (const catalog::TemplateRow* row : group) keys.push_back(row->row_id);
+        std::sort(keys.begin(), keys.end());
+        return keys;
+    };
+    std::vector<std::vector<RowId>> told;
+    for (const auto& group : templates::same_begin_groups(before)) told.push_back(keys_of(group));
+    std::vector<std::string> notes;
+    for (const auto& group : templates::same_begin_groups(after)) {
+        const std::vector<RowId> keys = keys_of(group);
+        if (std::any_of(told.begin(), told.end(), [&](const std::vector<RowId>& known) {
+                return std::includes(known.begin(), known.end(), keys.begin(), keys.end());
+            }))
+            continue;
+        std::vector<std::string> names;
+        for (const catalog::TemplateRow* row : group) names.push_back(row->clock_name);
+        notes.push_back(fmt::format("{}: {} Clock cominciano alle {} ({}): nella playlist del giorno fanno un Clock solo; "
+                                    "dai a ciascuno la sua ora",
+                                    day_name(group.front()->day_of_week), group.size(),
+                                    begin_hour_text(group.front()->begin_hour), fmt::join(names, ", ")));
+    }
+    return notes;
+}
+
 // The operations that change no stored row, which a read-only or new template takes too.
 bool changes_nothing_stored(const TemplateEdit& edit) {
     return std::holds_alternative<TemplateEdit::Day>(edit.form) || std::holds_alternative<TemplateEdit::Copy>(edit.form) ||
@@ -244,7 +285,9 @@ EngineResult<protocol::TemplateState> handle(Engine& engine, const SessionContex
         tab->head.modify_date = now;
     }
     refresh_template_grid(engine, *tab);
-    return template_state(engine, *tab, std::move(run.keys));
+    protocol::TemplateState state = template_state(engine, *tab, std::move(run.keys));
+    if (stores) state.notes = same_begin_notes(before, tab->rows.rows.rows());
+    return state;
 }
 
 }  // namespace nuv::engine

@@ -31,14 +31,12 @@ Column template_column(std::string name, std::string caption, ColumnKind kind, D
     return made;
 }
 
-// Hours, minutes and seconds, each of at least two digits; the hours go on past 24 (a day's
-// clocks may run into the next day's morning) and a negative hour shows as 00:00:00.
+}  // namespace
+
 std::string begin_hour_text(std::int64_t ms) {
     ms = std::max<std::int64_t>(0, ms);
     return fmt::format("{:02}:{:02}:{:02}", ms / 3'600'000, ms % 3'600'000 / 60'000, ms % 60'000 / 1'000);
 }
-
-}  // namespace
 
 grid::GridData template_grid_data(Engine& engine, const OpenTemplate& tab) {
     const catalog::TablesAndChannels& texts = tables(engine);

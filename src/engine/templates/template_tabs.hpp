@@ -8,6 +8,7 @@
 #include "protocol/replies/editor_outputs.hpp"
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 namespace nuv::engine {
@@ -20,6 +21,11 @@ EngineResult<OpenTemplate*> owned_template(Engine& engine, const SessionContext&
 
 // The state the browser shows after a command, with the keys of the rows to select.
 protocol::TemplateState template_state(const Engine& engine, const OpenTemplate& tab, std::vector<std::int64_t> keys);
+
+// A begin hour as the template's grid shows it: hours, minutes and seconds, each of at least
+// two digits; the hours go on past 24 (a day's clocks may run into the next day's morning)
+// and a negative hour shows as 00:00:00.
+std::string begin_hour_text(std::int64_t ms);
 
 // The grid of the rows of the tab's day, by begin hour (captions through the catalog).
 grid::GridData template_grid_data(Engine& engine, const OpenTemplate& tab);

@@ -189,6 +189,7 @@ struct TemplateState {
     std::int64_t next_begin = 0;  // where the shown day's last clock ends
     std::uint64_t clipboard = 0;
     std::vector<std::int64_t> keys;
+    std::vector<std::string> notes;  // what an edit did that the user would not see in the grid
 };
 
 NUV_DESCRIBE_RECORD(TemplateState,
@@ -198,7 +199,8 @@ NUV_DESCRIBE_RECORD(TemplateState,
     member("counts", &Record::counts),
     member("next_begin", &Record::next_begin),
     member("clipboard", &Record::clipboard),
-    omitted_when_empty("keys", &Record::keys))
+    omitted_when_empty("keys", &Record::keys),
+    omitted_when_empty("notes", &Record::notes))
 
 struct TemplateOut {
     std::uint64_t sheet = 0;

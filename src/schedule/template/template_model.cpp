@@ -109,4 +109,20 @@ std::array<std::int64_t, 7> day_counts(const TemplateRows& rows) {
     return counts;
 }
 
+std::vector<std::vector<const TemplateRow*>> same_begin_groups(std::span<const TemplateRow> rows) {
+    std::vector<std::vector<const TemplateRow*>> groups;
+    for (std::size_t first = 0; first < rows.size();) {
+        std::size_t end = first + 1;
+        while (end < rows.size() && rows[end].day_of_week == rows[first].day_of_week &&
+               rows[end].begin_hour == rows[first].begin_hour)
+            ++end;
+        if (end - first > 1) {
+            std::vector<const TemplateRow*>& group = groups.emplace_back();
+            for (std::size_t at = first; at < end; ++at) group.push_back(&rows[at]);
+        }
+        first = end;
+    }
+    return groups;
+}
+
 }  // namespace nuv::schedule::templates

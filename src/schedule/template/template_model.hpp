@@ -62,6 +62,12 @@ std::vector<editing::RowId> paste_rows(TemplateRows& rows, std::int64_t day, std
 // How many rows each day 1 to 7 has.
 std::array<std::int64_t, 7> day_counts(const TemplateRows& rows);
 
+// Of rows in the model's order (by day, then begin hour), those that begin at one hour of
+// one day with another row: one group per day and hour, in that order. The model keeps such rows (they keep the order in which
+// they entered), but a daily playlist tells its clocks apart by their begin hour: the rows
+// of the group's clocks make one clock there.
+std::vector<std::vector<const TemplateRow*>> same_begin_groups(std::span<const TemplateRow> rows);
+
 }  // namespace templates
 
 }  // namespace nuv::schedule

@@ -283,6 +283,40 @@ TEST_F(TemplatesOnDatabase, RowsCopiedToAnotherDayAreStoredAndTheCopiesEndWithTh
     EXPECT_TRUE(locks().empty());
 }
 
+// The model keeps two clocks at one hour of a day, but the daily playlist makes one clock of
+// them and the hour one was meant for stays empty: the edit that puts them there says so,
+// once, whether it moved a row or pasted rows at their hours.
+TEST_F(TemplatesOnDatabase, AnEditThatPutsTwoClocksAtOneHourSaysSo) {
+    const std::string anna = login("anna", "R1");
+    const std::uint64_t sheet = open_template(41, anna)["Ok"]["sheet"];
+    const std::string alba_giorno = "Lunedì: 2 Clock cominciano alle 06:00:00 (Alba, Giorno): nella playlist del giorno "
+                                    "fanno un Clock solo; dai a ciascuno la sua ora";
+    json moved = parsed(edit(sheet, R"({"op": "begin", "key": 2, "text": "06:00:00"})", anna))["Ok"];
+    EXPECT_EQ(moved["notes"], json({alba_giorno})) << moved.dump();
+    EXPECT_EQ(week(41), (std::vector<std::string>{"1@21600000:5", "1@21600000:6"}));
+    // An edit that leaves them so tells no more.
+    json again = parsed(edit(sheet, R"({"op": "day", "day": 2})", anna))["Ok"];
+    EXPECT_FALSE(again.contains("notes")) << again.dump();
+    ASSERT_TRUE(parsed(edit(sheet, R"({"op": "day", "day": 1})", anna)).contains("Ok"));
+    ASSERT_TRUE(parsed(edit(sheet, R"({"op": "copy", "keys": [1]})", anna)).contains("Ok"));
+    json apart = parsed(edit(sheet, R"({"op": "begin", "key": 1, "text": "07:00:00"})", anna))["Ok"];
+    EXPECT_FALSE(apart.contains("notes")) << apart.dump();
+
+    // Alba pasted at its hour beside Giorno; then pasted again beside both.
+    json pasted = parsed(edit(sheet, R"({"op": "paste"})", anna))["Ok"];
+    EXPECT_EQ(pasted["notes"], json({"Lunedì: 2 Clock cominciano alle 06:00:00 (Giorno, Alba): nella playlist del "
+                                     "giorno fanno un Clock solo; dai a ciascuno la sua ora"}))
+        << pasted.dump();
+    json third = parsed(edit(sheet, R"({"op": "paste"})", anna))["Ok"];
+    EXPECT_EQ(third["notes"], json({"Lunedì: 3 Clock cominciano alle 06:00:00 (Giorno, Alba, Alba): nella playlist del "
+                                    "giorno fanno un Clock solo; dai a ciascuno la sua ora"}))
+        << third.dump();
+    // Taking one of them away leaves a group the week had already: nothing new to tell.
+    json removed = parsed(edit(sheet, R"({"op": "delete", "keys": [4]})", anna))["Ok"];
+    EXPECT_FALSE(removed.contains("notes")) << removed.dump();
+    EXPECT_EQ(week(41), (std::vector<std::string>{"1@21600000:6", "1@21600000:5", "1@25200000:5"}));
+}
+
 TEST_F(TemplatesOnDatabase, TheHeadOfANewTemplateGivesItsIdAndLock) {
     const std::string anna = login("anna", "R1");
     const std::uint64_t sheet = open_template(std::nullopt, anna)["Ok"]["sheet"];

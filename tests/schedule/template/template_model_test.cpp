@@ -1,5 +1,6 @@
 // The weekly template being edited: where added clocks begin, the 48-hour limit of a typed begin
-// hour, the order by day and hour (stable), pasting between days and replacing a row's clock.
+// hour, the order by day and hour (stable), pasting between days, replacing a row's clock and
+// the rows that begin at one hour of a day.
 // Rows are named by their clock's name, one letter each, so that an order reads as a word.
 #include "schedule/template/template_model.hpp"
 
@@ -205,6 +206,26 @@ TEST(TemplateDeleteRows, RemovesTheRowsAndIgnoresUnknownIds) {
     const std::vector<const TemplateRow*> sunday = templates::day_rows(rows, 7);
     ASSERT_EQ(sunday.size(), 1u);
     EXPECT_EQ(sunday[0]->id, 43);
+}
+
+// Rows of one day at one hour form a group, whatever their clocks' lengths; the same hour on
+// another day, or a clock that only overlaps the next, does not.
+TEST(TemplateSameBegin, GroupsTheRowsOfADayThatBeginAtOneHour) {
+    TemplateRows rows = templates::load_rows({stored_row(1, kMonday, 22 * kHour, 'A'),
+                                              stored_row(2, kMonday, 21 * kHour, 'B', 3 * kHour),
+                                              stored_row(3, kMonday, 22 * kHour, 'C'),
+                                              stored_row(4, kTuesday, 22 * kHour, 'D'),
+                                              stored_row(5, kTuesday, 8 * kHour, 'E'),
+                                              stored_row(6, kTuesday, 8 * kHour, 'F'),
+                                              stored_row(7, kTuesday, 8 * kHour, 'G')});
+    std::vector<std::string> groups;
+    for (const auto& group : templates::same_begin_groups(rows.rows.rows())) {
+        std::string names;
+        for (const TemplateRow* row : group) names += row->clock_name;
+        groups.push_back(names);
+    }
+    EXPECT_EQ(groups, (std::vector<std::string>{"AC", "EFG"}));
+    EXPECT_TRUE(templates::same_begin_groups(std::span<const TemplateRow>()).empty());
 }
 
 }  // namespace
