@@ -9,11 +9,16 @@
 // memory goes back to the kernel as it does in the server. Figures only: median of three
 // runs of each request; a program of its own (scripts/bench abuse).
 
+#include "bench_catalog.hpp"
+#include "bench_database.hpp"
+#include "bench_engine.hpp"
 #include "bench_support.hpp"
 
 #include "catalog/daily/playlist_import.hpp"
 #include "catalog/memory/demo_catalog.hpp"
+#include "domain/date.hpp"
 #include "engine/core/engine.hpp"
+#include "engine/host/engine_thread.hpp"
 #include "engine/host/gate.hpp"
 #include "protocol/commands/command_handle.hpp"
 #include "protocol/json/json_writer.hpp"
@@ -25,15 +30,18 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <set>
 #include <span>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -255,6 +263,215 @@ void run_figures() {
 
 }  // namespace playlist_import_figures
 
+// "import" and "export_playlists" at their bounds, on a MariaDB schema of the benchmark's own
+// (100,000 songs, a channel with 31 days of 500 rows) and a shared folder in the temporary
+// folder, the engine on its own thread with its tick as the server runs it. For each request
+// its round trip (median of three; the engine thread is held that long, no other client being
+// served meanwhile), the resident memory after it against the level before, and its reply.
+// The import of the largest list (10,000 files of 4 KiB, copied into the songs) is followed
+// to its end as the web client follows it ("import_status" every 500 ms), while another
+// client sends a request every 50 ms: the longest round trip of each, the first request after
+// the end (the open grid of the songs is read again) and the status of the ended job with its
+// 10,000 lines. Beside them, the requests past the bounds ("import" of 20,000 and 40,000
+// names, 2,000 entries of a day with rows, 20,000 empty days), refused before any work.
+// Skipped without a database (scripts/bench abuse starts one).
+namespace job_request_figures {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+constexpr const char* kSchema = "nuv_bench_abuse_jobs";
+constexpr int kSongs = 100'000;
+constexpr int kDayRows = 500;
+constexpr int kDays = 31;
+constexpr int kImportFiles = 10'000;
+
+double ms_since(Clock::time_point started) {
+    return std::chrono::duration<double, std::milli>(Clock::now() - started).count();
+}
+
+// One request: its round trip and its reply.
+struct Timed {
+    double milliseconds = 0;
+    std::string reply;
+};
+
+Timed timed(nuv::engine::EngineHandle& engine, const std::string& text) {
+    const Clock::time_point started = Clock::now();
+    std::string reply = nuv::bench::ask_engine_thread(engine, text).value_or("no reply");
+    return {ms_since(started), std::move(reply)};
+}
+
+std::string short_text(std::string text) {
+    if (text.size() > 70) text.resize(70);
+    return text;
+}
+
+// The rows of each day from the first: song rows, a note every tenth.
+std::string day_rows_sql() {
+    const int length = 86'400'000 / kDayRows;
+    return fmt::format(
+        "INSERT INTO zn_playlist (Channel, DT_Element, Position, Table_Element, ID_Element, Id_Id, ChannelDB, Title, "
+        "Note, Duration, OnAirDuration, RunTime, RunTimeEnd, MarkOut, ClockBeginHour, ID_Filter, Segment) "
+        "SELECT 'RAD', DATE_ADD('2025-03-01', INTERVAL d.seq - 1 DAY), p.seq, "
+        "IF(p.seq % 10 = 0, 'NOTE', 'zn_songs'), IF(p.seq % 10 = 0, 0, 1 + (p.seq * 197 + d.seq) % {3}), "
+        "CONCAT(d.seq, '-', p.seq), IF(p.seq % 10 = 0, '', 'RAD'), CONCAT('Riga ', p.seq), IF(p.seq % 10 = 0, 'Saluti', ''), "
+        "{0}, {0}, (p.seq - 1) * {0}, p.seq * {0}, {0}, ((p.seq - 1) * {0} DIV 3600000) * 3600000, 0, 0 "
+        "FROM seq_1_to_{1} p, seq_1_to_{2} d",
+        length, kDayRows, kDays, kSongs);
+}
+
+std::string day_of(int offset) {
+    const nuv::domain::Date date = nuv::domain::add_days(nuv::domain::Date{2025, 3, 1}, offset);
+    return fmt::format("{:04}-{:02}-{:02}", date.year, date.month, date.day);
+}
+
+std::string export_command(std::size_t count, const std::function<std::string(std::size_t)>& date) {
+    return R"({"cmd": "export_playlists", "days": [)" + list(count, [&](std::size_t i) {
+        return fmt::format(R"({{"channel": "RAD", "date": "{}"}})", date(i));
+    }) + "]}";
+}
+
+void print_row(const std::string& kind, std::size_t bytes, double engine_ms, long base_kib, const std::string& reply) {
+    std::printf("%-66s %9.0f %9.1f %+10.1f  %s\n", kind.c_str(), bytes / 1024.0, engine_ms,
+                (nuv::bench::memory_kib("VmRSS") - base_kib) / 1024.0, short_text(reply).c_str());
+}
+
+// The schema's rows and the files of the import; false, with the reason on the standard
+// error, when something failed.
+bool prepare(nuv::db::Connection& admin, const fs::path& media, const std::vector<std::string>& files) {
+    const auto sql = [&](const std::string& text) { return nuv::bench::run_statement(admin, text); };
+    const bool filled =
+        sql("INSERT INTO zn_channel (ID, Acronym, Name, Type, LengthFormat) VALUES (1, 'RAD', 'Radio', 0, 0)") &&
+        sql(fmt::format("INSERT INTO zn_source (ID, Name, Type, Path) VALUES (1, 'Archivio', 0, '{}')", media.string())) &&
+        sql(fmt::format("INSERT INTO zn_songs (ID, Channel, Code, Title, Artist, Source, Filename, Duration) SELECT seq, "
+                        "'RAD', CONCAT('S', seq), CONCAT('Canzone ', seq), CONCAT('Artista ', seq % 3000), '1', "
+                        "CONCAT(seq, '.mp3'), 210000 FROM seq_1_to_{}",
+                        kSongs)) &&
+        sql(day_rows_sql()) && sql("ANALYZE TABLE zn_playlist, zn_songs");
+    if (!filled) return false;
+    std::error_code error;
+    fs::create_directories(media, error);
+    if (!files.empty()) fs::create_directories(fs::path(files.front()).parent_path(), error);
+    const std::string content(4096, 'x');
+    for (const std::string& file : files) std::ofstream(file) << content;
+    return !error;
+}
+
+// The import of the largest list, followed to its end.
+void import_largest(nuv::engine::EngineHandle& engine, const std::string& command, long base) {
+    const Clock::time_point began = Clock::now();
+    const Timed started = timed(engine, command);
+    print_row("import: 10,000 files (the start and its first slice)", command.size(), started.milliseconds, base,
+              started.reply);
+    std::atomic<bool> done = false;
+    double longest_other = 0;
+    std::thread other([&] {
+        while (!done) {
+            longest_other = std::max(longest_other, timed(engine, R"({"cmd": "tools_options"})").milliseconds);
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+    });
+    double longest_status = 0;
+    Timed status;
+    do {
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        status = timed(engine, R"({"cmd": "import_status"})");
+        longest_status = std::max(longest_status, status.milliseconds);
+    } while (status.reply.find("\"running\":true") != std::string::npos);
+    done = true;
+    other.join();
+    print_row("import: the longest import_status while the job ran", 0, longest_status, base,
+              fmt::format("the job took {:.1f} s", ms_since(began) / 1000.0));
+    print_row("import: the longest request of another client meanwhile", 0, longest_other, base, "tools_options");
+    const Timed next = timed(engine, R"({"cmd": "tools_options"})");
+    print_row("import: the next request (the songs grid read again)", 0, next.milliseconds, base, next.reply);
+    const Timed last = timed(engine, R"({"cmd": "import_status"})");
+    const std::size_t imported = last.reply.find("\"imported\"");
+    print_row("import_status: the ended job's 10,000 lines", 0, last.milliseconds, base,
+              fmt::format("{} KiB: {}", last.reply.size() / 1024,
+                          imported == std::string::npos ? last.reply : last.reply.substr(imported)));
+}
+
+void run_figures() {
+    const std::optional<nuv::bench::BenchServer> server = nuv::bench::BenchServer::from_environment("abuse");
+    if (!server) {
+        std::printf("\n\"import\" and \"export_playlists\": no database, skipped\n");
+        return;
+    }
+    const fs::path shared = nuv::bench::bench_shared_folder("abuse");
+    std::vector<std::string> files;
+    for (int n = 0; n < kImportFiles; ++n) files.push_back((shared / "in" / fmt::format("brano{:05}.mp3", n)).string());
+    std::optional<nuv::db::Connection> admin = nuv::bench::create_bench_schema(*server, kSchema);
+    const auto finish = [&] {
+        admin.reset();
+        nuv::bench::drop_bench_schema(*server, kSchema);
+        std::error_code ignored;
+        fs::remove_all(shared, ignored);
+    };
+    auto catalog = admin && prepare(*admin, shared / "media", files) ? nuv::bench::open_bench_catalog(*server, kSchema)
+                                                                      : nullptr;
+    if (!catalog) {
+        std::fprintf(stderr, "import and export_playlists: the schema could not be prepared\n");
+        return finish();
+    }
+    nuv::engine::StartConfig config;
+    config.catalog = std::move(catalog);
+    config.site = nuv::engine::Site{shared, "bench", std::nullopt, "0123456789ABCDEF0123456789ABCDEF", "", std::nullopt};
+    nuv::engine::EngineThread host = nuv::engine::start_engine_thread(std::move(config));
+    const std::uint64_t grid =
+        nuv::bench::number_in(timed(host.handle, R"({"cmd": "open_grid", "table": "songs"})").reply, "grid");
+
+    malloc_trim(0);
+    const long base = nuv::bench::memory_kib("VmRSS");
+    std::printf("\n\"import\" and \"export_playlists\" on MariaDB (%d songs, %d days of %d rows), the songs grid open: "
+                "%.0f MiB resident\n\n",
+                kSongs, kDays, kDayRows, base / 1024.0);
+    std::printf("%-66s %9s %9s %10s  %s\n", "request", "message", "engine", "resident", "reply");
+    std::printf("%-66s %9s %9s %10s\n", "", "(KiB)", "(ms)", "(MiB, +)");
+
+    const auto import_command = [&](const std::vector<std::string>& names, int run) {
+        return fmt::format(R"({{"cmd": "import", "grid": {}, "files": [{}], "source": 1, "subfolder": "run{}"}})", grid,
+                           list(names.size(), [&](std::size_t i) { return "\"" + names[i] + "\""; }), run);
+    };
+    import_largest(host.handle, import_command(files, 1), base);
+
+    const auto names = [&](std::size_t count) {
+        std::vector<std::string> out;
+        for (std::size_t i = 0; i < count; ++i) out.push_back((shared / "in" / fmt::format("nome{}.mp3", i)).string());
+        return out;
+    };
+    const std::string busy_day = day_of(0);
+    const auto empty_day = [](std::size_t i) { return day_of(400 + static_cast<int>(i)); };
+    const std::vector<std::pair<std::string, std::string>> requests = {
+        {"export_playlists: 31 entries of one day of 500 rows", export_command(kDays, [&](std::size_t) { return busy_day; })},
+        {"export_playlists: 31 empty days", export_command(kDays, empty_day)},
+        {"export_playlists: 31 days of 500 rows",
+         export_command(kDays, [](std::size_t i) { return day_of(static_cast<int>(i)); })},
+        {"refused: import of 20,000 names", import_command(names(20'000), 2)},
+        {"refused: import of 40,000 names", import_command(names(40'000), 3)},
+        {"refused: export_playlists of 2,000 entries of a day of 500 rows",
+         export_command(2'000, [&](std::size_t) { return busy_day; })},
+        {"refused: export_playlists of 20,000 empty days", export_command(20'000, empty_day)},
+    };
+    for (const auto& [kind, command] : requests) {
+        std::vector<double> times;
+        Timed one;
+        for (int i = 0; i < 3; ++i) {
+            one = timed(host.handle, command);
+            times.push_back(one.milliseconds);
+        }
+        std::sort(times.begin(), times.end());
+        print_row(kind, command.size(), times[1], base, one.reply);
+    }
+    std::printf("peak resident: %.0f MiB\n", nuv::bench::memory_kib("VmHWM") / 1024.0);
+    host.handle.stop();
+    host.thread.join();
+    finish();
+}
+
+}  // namespace job_request_figures
+
 int main() {
     mallopt(M_MMAP_THRESHOLD, 32 << 20);
     mallopt(M_TRIM_THRESHOLD, 64 << 20);
@@ -352,5 +569,6 @@ int main() {
                 engine.open_grids.size(), (nuv::bench::memory_kib("VmRSS") - base) / 1024.0);
     std::printf("peak resident: %.0f MiB\n", nuv::bench::memory_kib("VmHWM") / 1024.0);
     playlist_import_figures::run_figures();
+    job_request_figures::run_figures();
     return 0;
 }
