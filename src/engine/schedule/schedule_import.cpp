@@ -176,6 +176,7 @@ EngineResult<protocol::ScheduleState> schedule_import(Engine& engine, const Sess
     std::vector<catalog::LogEntry> log;
     const auto log_line = [&](std::string line) { log.push_back({tab->channel, std::move(line), 0}); };
     if (framed) log_line(fmt::format("Start Import Playlist from file {}", shown_path));
+    std::vector<DailyRow> before = tab->day.rows.snapshot();
     const PlaylistImportReport report = NUV_TRY(import_playlist_text(tab->day, input, lookup));
     if (report.rows_removed != 0) log_line(fmt::format("Remove playlist already exist. Rows removed {}", report.rows_removed));
     for (const std::int64_t hour : report.locked_hours)
@@ -188,18 +189,22 @@ EngineResult<protocol::ScheduleState> schedule_import(Engine& engine, const Sess
         log_line(fmt::format("End Import Playlist from file {} Rows imported {} / {}{}", shown_path,
                              report.rows_imported, read, cancelled));
     }
-    write_log_entries(engine.start.site, user_of(context), log);
 
     std::vector<std::string> notes;
     if (report.changed) {
-        // The imported rows stay in the day if this fails: they are already logged.
-        NUV_TRY(refresh_schedule_rows(engine, *tab));
+        // The import is one undo step or nothing: when the refresh fails, the imported rows go
+        // again and no line tells of an import that did not happen.
+        if (EngineResult<bool> refreshed = refresh_schedule_rows(engine, *tab); !refreshed) {
+            tab->day.rows.restore(std::move(before));
+            return fail(std::move(refreshed).error());
+        }
         daily::recompute_start_times(tab->day);
         tab->day.modified = true;
         daily::push_undo(tab->day, names.translate("Imported"));
     } else {
         notes.push_back(names.translate("Nessuna riga importata"));
     }
+    write_log_entries(engine.start.site, user_of(context), log);
     refresh_schedule_grid(engine, *tab);
     return schedule_state(engine, *tab, {}, std::nullopt, std::move(notes));
 }

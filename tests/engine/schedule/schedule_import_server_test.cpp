@@ -270,6 +270,36 @@ TEST_F(ScheduleImportOnDatabase, OnlySongIntoAnEmptyDayWritesNoFrame) {
     EXPECT_EQ(todays_log().find("Import Playlist"), std::string::npos) << todays_log();
 }
 
+// The refresh after an import fails (the voice-over table of a row of the day can no longer be
+// read): the import is undone whole, the day as it was, unmodified, without an undo step or a
+// line in the log; with the table readable again the same import is one step.
+TEST_F(ScheduleImportOnDatabase, AFailedRefreshLeavesTheDayAsItWas) {
+    schema_->run("INSERT INTO zn_voiceover (ID, Channel, Code, Title) VALUES (1, 'RDX', 'V1', 'Voce');"
+                 "INSERT INTO zn_playlist (Channel, DT_Element, Position, Table_Element, ID_Element, Id_Id, ChannelDB,"
+                 " Title, Duration, MarkOut) VALUES ('RDX', '2024-01-08', 1, 'zn_voiceover', 1, 'v1', 'RDX', '', 0, 0)");
+    import_settings(import_folder(), "");
+    put_file("08-01-24.txt", "10:00 Mattino\r\nS100     Blue Hour\r\n");
+    const std::uint64_t sheet = sheet_of("2024-01-08");
+    const std::vector<schedule::DailyRow> stored = tab(sheet).day.rows.snapshot();
+
+    schema_->run("ALTER TABLE zn_voiceover CHANGE ID VoiceID int(11) NOT NULL AUTO_INCREMENT");
+    const json failed = parsed(import(sheet, R"(, "mode": "add")"));
+    ASSERT_TRUE(failed.contains("Err")) << failed.dump();
+    // The server's own text ends with where it met the column, which differs between versions.
+    EXPECT_TRUE(failed["Err"].value("reason", "").starts_with("database: Unknown column 'ID'")) << failed.dump();
+    EXPECT_EQ(tab(sheet).day.rows.snapshot(), stored);
+    EXPECT_FALSE(tab(sheet).day.modified);
+    EXPECT_TRUE(schedule::daily::undo_labels(tab(sheet).day).undo.empty());
+    EXPECT_EQ(todays_log().find("Import Playlist"), std::string::npos) << todays_log();
+
+    schema_->run("ALTER TABLE zn_voiceover CHANGE VoiceID ID int(11) NOT NULL AUTO_INCREMENT");
+    const json state = imported(sheet, R"(, "mode": "add")");
+    EXPECT_EQ(state["modified"], true);
+    EXPECT_EQ(state["undo"], json({"Imported"}));
+    EXPECT_GT(tab(sheet).day.rows.size(), stored.size());
+    EXPECT_NE(todays_log().find("End Import Playlist"), std::string::npos) << todays_log();
+}
+
 // A file that is not UTF-8 is Latin-1: its accented letters stay what they were.
 TEST_F(ScheduleImportOnDatabase, Latin1FileKeepsItsLetters) {
     import_settings(import_folder(), "");
