@@ -2,8 +2,9 @@
 // with unsaved edits asks before another day is shown, as "Chiudi" does. "No" and then "No"
 // stays on the day with its edits; "No" and then "Sì" shows the other day and leaves the
 // stored day as it was, in the database too; "Sì" saves the day first. Then "Esporta", which
-// a day held elsewhere (read-only here) does not offer. What the page sends is read from its
-// frames, what the engine wrote from the database.
+// a day held elsewhere (read-only here) does not offer, and which on an untouched day leaves it
+// untouched: the next day is shown without a question and the strip marks the day exported.
+// What the page sends is read from its frames, what the engine wrote from the database.
 'use strict';
 
 const assert = require('node:assert/strict');
@@ -163,5 +164,35 @@ if (requireDatabase('leaving a changed day against the database')) {
     await page.waitForSelector('.sc-editor', { state: 'detached' });
     assert.deepEqual(lastOf(watch.commands('close_element')), { cmd: 'close_element', sheet: newSheet });
     await other.close();
+  });
+
+  // Today as the first test left it: saved, not exported.
+  browserTest('"Esporta" on an untouched day leaves it unchanged: no question on the way to the next day, ' +
+    'and the strip marks it exported', { server: station.args, viewport: VIEWPORT },
+  async ({ page, watch, server }) => {
+    await openChannel(page, server);
+    await page.click('#tables button[data-table="playlist"]');
+    await schedulerReady(page);
+    await shown(page, TODAY, 3);
+    const longToday = await page.evaluate((d) => scDayLong(d), TODAY);
+    const todayButton = `.sc-strip .sc-day[data-date="${TODAY}"]`;
+    assert.equal(await page.$eval(todayButton, (b) => b.classList.contains('sc-exported')), false);
+    const mark = watch.mark();
+    await page.click('.sc-editor button:text-is("Esporta")');
+    await toastShown(page, 'Giorno esportato');
+    assert.equal(await page.textContent('.pl-title'), 'Palinsesto · ' + longToday + ' · RD1');
+    assert.equal(await page.isDisabled('.sc-editor button:text-is("Salva")'), true);
+    assert.notEqual(station.query(`SELECT Exported FROM zn_playlist_status WHERE Channel='RD1' AND DT_Element='${TODAY}'`)[0][0],
+      'NULL');
+
+    await page.click('.sc-days button[title="Giorno dopo"]');
+    await shown(page, TOMORROW, 0);
+    assert.equal(await page.locator('.nuv-modal').count(), 0);
+    await until(page, (b) => document.querySelector(b).classList.contains('sc-exported'), todayButton);
+    assert.match(await page.getAttribute(todayButton, 'title'), /, esportato$/);
+    assert.deepEqual(dayCommands(watch, mark).map((c) => c.cmd), ['schedule_day']);
+    assert.notEqual(station.query(`SELECT Exported FROM zn_playlist_status WHERE Channel='RD1' AND DT_Element='${TODAY}'`)[0][0],
+      'NULL');
+    await keepScreenshot(page, 'sched-exported-mark');
   });
 }
