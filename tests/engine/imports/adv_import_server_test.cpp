@@ -224,11 +224,13 @@ TEST_F(AdvImportOnDatabase, TwoListsOfOneDayGiveTheNewCommercialsTheirDurationsA
 }
 
 TEST_F(AdvImportOnDatabase, ACancelWhileProbingEndsTheJobWithoutDocumentAndKeepsTheJoinedList) {
-    // A probe that takes its time and finds nothing.
+    // A probe that takes its time and finds nothing, of files that are there (no program is
+    // run on a file that is not).
     const fs::path slow = folder_.path() / "slow-ffprobe.sh";
     std::ofstream(slow) << "#!/bin/sh\nsleep 1\n";
     fs::permissions(slow, fs::perms::owner_all);
     engine_->start.media_tools = engine::MediaTools{std::nullopt, slow.string()};
+    for (const char* code : {"AAA001", "AAA002", "AAA003"}) std::ofstream(media() / fmt::format("{}.mp3", code)) << "spot";
     const std::string joined = write_list("Zut_FileJoin_2024-03-15.txt", etere("240315", "0600", {"AAA001", "AAA002", "AAA003"}));
 
     const std::string session = login("anna", "R1");
