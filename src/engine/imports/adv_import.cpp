@@ -16,6 +16,7 @@
 #include "engine/core/sessions.hpp"
 #include "engine/imports/import_options.hpp"
 #include "engine/imports/import_settings.hpp"
+#include "engine/media/media_convert.hpp"
 #include "engine/site/desktop_tools.hpp"
 #include "engine/site/engine_log.hpp"
 
@@ -153,6 +154,9 @@ void read_list(ImportJob& job, CommercialsJobState& adv, const std::vector<fs::p
     // Only files under the folders the engine offers are read (and, when joined, removed).
     if (!within_folders(roots, path))
         return job.push_line_text(file, ImportOutcome::Failed, "file fuori dalle cartelle dell'importazione");
+    // A FIFO or a device is never read (the reader refuses it too, in less clear words).
+    if (std::error_code error; fs::exists(path, error) && !fs::is_regular_file(path, error))
+        return job.push_line_text(file, ImportOutcome::Skipped, std::string(media::kNotRegularFile));
     const std::string stem = stem_of(after_last_separator(file));
     const auto bytes = config::read_whole_file(path, kMaxListBytes);
     if (!bytes) return job.push_line_text(file, ImportOutcome::Failed, read_error(file, bytes.error()));

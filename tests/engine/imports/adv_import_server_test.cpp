@@ -12,6 +12,7 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
+#include <sys/stat.h>
 
 #include <chrono>
 #include <filesystem>
@@ -278,6 +279,20 @@ TEST_F(AdvImportOnDatabase, AListOutsideTheImportFoldersIsNotRead) {
     const json ended = finished(session);
     EXPECT_EQ(line_of(ended, outside.string()).value("text", ""), "file fuori dalle cartelle dell'importazione");
     EXPECT_EQ(ended.value("imported", 0), 0);
+}
+
+// A FIFO among the lists is skipped in words; the other lists are read.
+TEST_F(AdvImportOnDatabase, AFifoAmongTheListsIsSkipped) {
+    const std::string fifo = (incoming() / "16-03-24.txt").string();
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0666), 0);
+    const std::string list = write_list("15-03-24.txt", lista({{"06:00", {{"NEW1", "Primo"}}}}));
+    const std::string session = login("anna", "R1");
+    ASSERT_TRUE(import(session, {fifo, list}).contains("Ok"));
+    const json ended = finished(session);
+    EXPECT_EQ(line_of(ended, fifo).value("outcome", ""), "skipped") << ended.dump();
+    EXPECT_EQ(line_of(ended, fifo).value("text", ""),
+              "non è un file normale (una cartella, una FIFO o un dispositivo): non si importa");
+    EXPECT_EQ(line_of(ended, list).value("outcome", ""), "listed") << ended.dump();
 }
 
 // The worker alone: names matched to the folder's entries, the default extension, a code with
