@@ -181,18 +181,20 @@ std::optional<BackupRefusal> BackupReader::run(bool final, std::string& load) {
     while (!refused_ && pos_ < buffer_.size() && (final || pos_ + kLookahead <= buffer_.size())) {
         switch (mode_) {
         case Mode::Code: code_byte(load); break;
-        case Mode::Word: word_byte(load); break;
-        case Mode::Quoted: quoted_byte(load); break;
+        case Mode::Word: word_byte(); break;
+        case Mode::Quoted: quoted_byte(); break;
         case Mode::LineComment:
         case Mode::BlockComment: comment_byte(load); break;
-        case Mode::DelimiterLine: delimiter_line_byte(load); break;
+        case Mode::DelimiterLine: delimiter_line_byte(); break;
         }
     }
     if (refused_) return refused_;
+    emit_through(load, pos_);
     // The last bytes read stay for the look back.
     const std::size_t kept = std::min(pos_, kLookback);
     buffer_.erase(0, pos_ - kept);
     pos_ = kept;
+    emitted_ = kept;
     if (!final) return std::nullopt;
     switch (mode_) {
     case Mode::Word: end_token(); break;
@@ -208,24 +210,33 @@ std::optional<BackupRefusal> BackupReader::run(bool final, std::string& load) {
     return refused_;
 }
 
+void BackupReader::emit_through(std::string& load, std::size_t end) {
+    if (end > emitted_) load.append(buffer_, emitted_, end - emitted_);
+    emitted_ = std::max(emitted_, end);
+}
+
+void BackupReader::replace(std::string& load, std::size_t length, std::string_view with) {
+    emit_through(load, pos_);
+    load += with;
+    pos_ += length;
+    emitted_ = pos_;
+}
+
 void BackupReader::code_byte(std::string& load) {
     const int c = at(0);
     if (c == '\n') {
-        load += '\n';
         ++line_;
         code_on_line_ = false;
         ++pos_;
         return;
     }
     if (is_space(c)) {
-        load += static_cast<char>(c);
         ++pos_;
         return;
     }
     if (is_control(c)) return refuse(line_, fmt::format("un carattere di controllo (0x{:02X})", c));
     if (c == delimiter_[0] && (delimiter_.size() == 1 || at(1) == delimiter_[1])) {
         if (in_executable_) return refuse(line_, "la fine di un'istruzione dentro un commento /*!");
-        load += delimiter_;
         pos_ += delimiter_.size();
         code_on_line_ = true;
         return end_statement(line_);
@@ -239,52 +250,51 @@ void BackupReader::code_byte(std::string& load) {
     if (c == '#' || (c == '-' && at(1) == '-' && (at(2) < 0 || is_space(at(2))))) {
         if (in_executable_) return refuse(line_, "un commento dentro un commento /*!");
         mode_ = Mode::LineComment;
-        ++pos_;
-        return;
+        return replace(load, 1, "");
     }
     if (c == '/' && at(1) == '*') return executable_comment(load);
     if (c == '*' && at(1) == '/' && in_executable_) {
         in_executable_ = false;
-        load += ' ';
-        pos_ += 2;
-        return;
+        return replace(load, 2, " ");
     }
     if (c == '\\') {
         const int next = at(1);
         const std::string command = next > 0x20 && next < 0x7f ? std::string{'\\', static_cast<char>(next)} : "\\";
         return refuse(line_, fmt::format("un comando del client ({})", command));
     }
-    token_ = Token{};
+    // The token's text keeps its buffer from one token to the next.
+    token_.text.clear();
+    token_.cut = false;
     token_.line = line_;
     token_.first_on_line = !code_on_line_;
     if (is_quote(c)) {
         token_.kind = c == '`' ? TokenKind::Backtick : c == '"' ? TokenKind::DoubleQuoted : TokenKind::SingleQuoted;
+        // The text of a string is kept where a check looks at it: a setting's value, the
+        // first token, an engine's name.
+        keep_text_ = token_.kind != TokenKind::SingleQuoted || statement_.tokens == 0 ||
+                     statement_.verb == Verb::Set || statement_.engine > 0;
         quote_ = static_cast<char>(c);
         mode_ = Mode::Quoted;
-        load += static_cast<char>(c);
         ++pos_;
         return;
     }
     if (c == '@' && at(1) == '@') {
         token_.kind = TokenKind::SystemVariable;
         mode_ = Mode::Word;
-        load += "@@";
         pos_ += 2;
         return;
     }
     if (c == '@' && is_quote(at(1))) {
         token_.kind = TokenKind::Variable;
+        keep_text_ = true;
         quote_ = static_cast<char>(at(1));
         mode_ = Mode::Quoted;
-        load += '@';
-        load += quote_;
         pos_ += 2;
         return;
     }
     if (c == '@' && (is_word_byte(at(1)) || at(1) == '.')) {
         token_.kind = TokenKind::Variable;
         mode_ = Mode::Word;
-        load += '@';
         ++pos_;
         return;
     }
@@ -295,11 +305,9 @@ void BackupReader::code_byte(std::string& load) {
     }
     // Punctuation, the dot among it: a number's "1.5" is the words 1 and 5 around a dot.
     token_.kind = TokenKind::Punct;
-    token_.text = std::string(1, static_cast<char>(c));
-    load += static_cast<char>(c);
+    token_.text.push_back(static_cast<char>(c));
     ++pos_;
-    Token punct = std::move(token_);
-    on_token(punct);
+    if (!passes_quietly(token_)) on_token(token_);
 }
 
 void BackupReader::executable_comment(std::string& load) {
@@ -310,9 +318,7 @@ void BackupReader::executable_comment(std::string& load) {
         mode_ = Mode::BlockComment;
         skipped_executable_ = false;
         comment_line_ = line_;
-        load += ' ';
-        pos_ += 2;
-        return;
+        return replace(load, 2, " ");
     }
     // As the server reads it: five digits, or six on MariaDB, are the version from which it
     // runs the comment; fewer digits are no version, and the comment always runs.
@@ -335,8 +341,7 @@ void BackupReader::executable_comment(std::string& load) {
                (!server_.mariadb || version < 50700 || version > 99999 || mariadb_syntax);
         skipped += length;
     }
-    pos_ += skipped;
-    load += ' ';
+    replace(load, skipped, " ");
     if (runs) {
         in_executable_ = true;
         executable_line_ = line_;
@@ -347,7 +352,7 @@ void BackupReader::executable_comment(std::string& load) {
     comment_line_ = line_;
 }
 
-void BackupReader::word_byte(std::string& load) {
+void BackupReader::word_byte() {
     const bool variable = token_.kind == TokenKind::Variable || token_.kind == TokenKind::SystemVariable;
     const std::size_t limit = buffer_.size();
     std::size_t end = pos_;
@@ -357,7 +362,6 @@ void BackupReader::word_byte(std::string& load) {
         ++end;
     }
     const std::string_view bytes = std::string_view(buffer_).substr(pos_, end - pos_);
-    load.append(bytes);
     const std::size_t room = kKept - std::min(kKept, token_.text.size());
     token_.text.append(bytes.substr(0, room));
     if (bytes.size() > room) token_.cut = true;
@@ -365,7 +369,7 @@ void BackupReader::word_byte(std::string& load) {
     if (end < limit) end_token();
 }
 
-void BackupReader::quoted_byte(std::string& load) {
+void BackupReader::quoted_byte() {
     // The plain bytes of the text in one go.
     std::size_t end = pos_;
     while (end < buffer_.size()) {
@@ -374,14 +378,13 @@ void BackupReader::quoted_byte(std::string& load) {
         ++end;
     }
     const auto keep = [&](std::string_view bytes) {
+        if (!keep_text_) return;
         const std::size_t room = kKept - std::min(kKept, token_.text.size());
         token_.text.append(bytes.substr(0, room));
         if (bytes.size() > room) token_.cut = true;
     };
     if (end > pos_) {
-        const std::string_view bytes = std::string_view(buffer_).substr(pos_, end - pos_);
-        load.append(bytes);
-        keep(bytes);
+        keep(std::string_view(buffer_).substr(pos_, end - pos_));
         pos_ = end;
         return;
     }
@@ -395,22 +398,18 @@ void BackupReader::quoted_byte(std::string& load) {
         if (quote_ == '`') return refuse(line_, "una barra rovesciata in un nome tra apici inversi");
         const int next = at(1);
         if (next == 0) return refuse(line_, "un carattere di controllo (0x00)");
-        load += '\\';
         ++pos_;
         if (next < 0) return;
         if (next == '\n') {
             ++line_;
             code_on_line_ = false;
         }
-        load += static_cast<char>(next);
         keep(std::string_view(buffer_).substr(pos_, 1));
         ++pos_;
         return;
     }
     if (c == quote_) {
-        load += quote_;
         if (at(1) == quote_) {
-            load += quote_;
             keep(std::string_view(&quote_, 1));
             pos_ += 2;
             return;
@@ -422,7 +421,6 @@ void BackupReader::quoted_byte(std::string& load) {
         ++line_;
         code_on_line_ = false;
     }
-    load += static_cast<char>(c);
     keep(std::string_view(buffer_).substr(pos_, 1));
     ++pos_;
 }
@@ -433,33 +431,34 @@ void BackupReader::comment_byte(std::string& load) {
     if (mode_ == Mode::LineComment) {
         // The line end is the code's again.
         if (c == '\n') mode_ = Mode::Code;
-        else ++pos_;
+        else emitted_ = ++pos_;
         return;
     }
     if (c == '*' && at(1) == '/') {
         mode_ = Mode::Code;
         pos_ += 2;
+        emitted_ = pos_;
         return;
     }
     // A skipped executable comment may hold one comment of its own, and then ends at the
     // second "*/": nothing a dump writes, and nothing to guess about.
     if (skipped_executable_ && c == '/' && at(1) == '*') return refuse(line_, "un commento dentro un commento /*!");
+    // Its line ends stay, so that the lines keep their numbers.
     if (c == '\n') {
         load += '\n';
         ++line_;
         code_on_line_ = false;
     }
-    ++pos_;
+    emitted_ = ++pos_;
 }
 
-void BackupReader::delimiter_line_byte(std::string& load) {
+void BackupReader::delimiter_line_byte() {
     const int c = at(0);
     if (c == '\n') return end_delimiter_line();
     if (is_control(c)) return refuse(line_, fmt::format("un carattere di controllo (0x{:02X})", c));
     if (delimiter_line_.size() >= kLongestDelimiterLine)
         return refuse(delimiter_line_number_, "DELIMITER con una riga troppo lunga");
     delimiter_line_ += static_cast<char>(c);
-    load += static_cast<char>(c);
     ++pos_;
 }
 
@@ -480,9 +479,21 @@ void BackupReader::end_delimiter_line() {
 
 void BackupReader::end_token() {
     mode_ = Mode::Code;
-    Token token = std::move(token_);
-    token_ = Token{};
-    on_token(token);
+    if (!passes_quietly(token_)) on_token(token_);
+}
+
+bool BackupReader::passes_quietly(const Token& token) {
+    Statement& s = statement_;
+    if (s.tokens == 0 || s.verb == Verb::Set || s.kind_open || s.object || s.engine != 0 || s.dotted) return false;
+    const bool quiet = token.kind == TokenKind::SingleQuoted || token.is_number() ||
+                       (token.kind == TokenKind::Punct && token.text.size() == 1 &&
+                        (token.text[0] == ',' || token.text[0] == '(' || token.text[0] == ')'));
+    if (!quiet) return false;
+    s.has_name_before = false;
+    s.after_load = false;
+    ++s.tokens;
+    code_on_line_ = true;
+    return true;
 }
 
 void BackupReader::on_token(const Token& token) {

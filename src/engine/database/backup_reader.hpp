@@ -109,16 +109,23 @@ private:
     static std::string written(TokenKind kind, std::string_view text, bool cut);
     static bool is_punct(const Token& token, char c);
     std::optional<BackupRefusal> run(bool final, std::string& load);
+    // The bytes read since the last emission go to the load as they are, up to `end`.
+    void emit_through(std::string& load, std::size_t end);
+    // The next `length` bytes go to the load as `with`.
+    void replace(std::string& load, std::size_t length, std::string_view with);
     int at(std::size_t offset) const;
     int before(std::size_t offset) const;
     void refuse(std::uint64_t line, std::string what, bool foreign = true);
     void code_byte(std::string& load);
-    void word_byte(std::string& load);
-    void quoted_byte(std::string& load);
+    void word_byte();
+    void quoted_byte();
     void comment_byte(std::string& load);
-    void delimiter_line_byte(std::string& load);
+    void delimiter_line_byte();
     void executable_comment(std::string& load);
     void end_token();
+    // A number, a string, a comma or a parenthesis inside a statement, where no check looks at
+    // it (rows of values, mostly): what it changes of the statement, done without the checks.
+    bool passes_quietly(const Token& token);
     void end_delimiter_line();
     void on_token(const Token& token);
     void on_word(const Token& token, std::string_view upper);
@@ -131,6 +138,7 @@ private:
     ServerVersion server_;
     std::string buffer_;  // read and not yet taken
     std::size_t pos_ = 0;
+    std::size_t emitted_ = 0;  // the bytes of buffer_ before it are in a load, or left out
     bool began_ = false;
     std::optional<BackupRefusal> refused_;
     Mode mode_ = Mode::Code;
@@ -142,6 +150,7 @@ private:
     bool skipped_executable_ = false;  // the block comment is an executable one the server skips
     std::uint64_t comment_line_ = 0;
     char quote_ = 0;
+    bool keep_text_ = true;  // the quoted token's text is kept
     Token token_;
     std::string delimiter_line_;
     std::uint64_t delimiter_line_number_ = 0;
