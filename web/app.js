@@ -727,7 +727,7 @@ function listKey(grid, name, caption, action, rows) {
     if (!isReadOnly(name) && !NO_DELETE.has(name)) removeRows(grid);
     return;
   }
-  toast(action + ': ' + rows.length + ' righe');
+  toast(action + ': ' + NuvGrid.counted(rows.length, '{n} riga', '{n} righe'));
 }
 
 function listMenu(e, grid, name, caption, rows) {
@@ -788,7 +788,7 @@ function removeRows(grid) {
     question = 'Eliminare ' + (rows.length ? rowLabel(grid, rows[0]) : JSON.stringify(ids[0])) + '?';
   } else {
     const rows = grid.selectedRows();
-    const lines = ['Eliminare ' + ids.length + ' elementi?'];
+    const lines = [NuvGrid.counted(ids.length, 'Eliminare {n} elemento?', 'Eliminare {n} elementi?')];
     for (const row of rows.slice(0, 8)) lines.push(rowLabel(grid, row));
     if (ids.length > 8) lines.push('… e altri ' + (ids.length - Math.min(8, rows.length)));
     question = lines.join('\n');
@@ -799,8 +799,7 @@ function removeRows(grid) {
       const deleted = r.deleted || [];
       for (const id of deleted) grid.selected.delete(JSON.stringify(id));
       grid.refreshMarks();
-      if (deleted.length === 1) toast('Eliminato 1 elemento');
-      else if (deleted.length > 1) toast('Eliminati ' + deleted.length + ' elementi');
+      if (deleted.length) toast(NuvGrid.counted(deleted.length, 'Eliminato {n} elemento', 'Eliminati {n} elementi'));
       for (const note of r.notes || []) toast(note);
       const kept = r.not_deleted || [];
       if (kept.length) {
@@ -892,7 +891,7 @@ function openBin(host, caption) {
 function restoreFiles(grid) {
   const ids = grid.selectedIds();
   if (!ids.length) return;
-  const question = ids.length === 1 ? 'Ripristinare il file?' : 'Ripristinare ' + ids.length + ' file?';
+  const question = NuvGrid.counted(ids.length, 'Ripristinare il file?', 'Ripristinare {n} file?');
   const report = (r) => {
     for (const k of r.kept || []) toast(k.file ? k.file + ': ' + k.reason : k.reason, true);
     return (r.done || []).length;
@@ -904,8 +903,7 @@ function restoreFiles(grid) {
       let restored = report(r);
       const exist = r.exist || [];
       const finish = () => {
-        if (restored === 1) toast('Ripristinato 1 file');
-        else if (restored > 1) toast('Ripristinati ' + restored + ' file');
+        if (restored) toast(NuvGrid.counted(restored, 'Ripristinato {n} file', 'Ripristinati {n} file'));
         for (const id of ids) grid.selected.delete(JSON.stringify(id));
         grid.reload();
       };
@@ -913,7 +911,7 @@ function restoreFiles(grid) {
         finish();
         return;
       }
-      const again = exist.length === 1 ? "Il file c'è già: sovrascriverlo?" : exist.length + ' file ci sono già: sovrascriverli?';
+      const again = NuvGrid.counted(exist.length, "Il file c'è già: sovrascriverlo?", '{n} file ci sono già: sovrascriverli?');
       return grid.confirm(again).then((overwrite) => {
         if (!overwrite) {
           finish();
@@ -996,7 +994,7 @@ function openSecond(info) {
     allowDrag: true,
     allowDrop: true,
     onDrop: (d) => {
-      toast(d.ids.length + ' righe da ' + d.source + ' ' + (d.before ? 'prima' : 'dopo') + ' della riga ' + (d.position + 1));
+      toast(NuvGrid.counted(d.ids.length, '{n} riga', '{n} righe') + ' da ' + d.source + ' ' + (d.before ? 'prima' : 'dopo') + ' della riga ' + (d.position + 1));
     },
     onError: (message, e) => toastError(e || message),
   });

@@ -160,7 +160,7 @@ function openDatabaseTools(args) {
       args.send({ cmd: 'export_database' }).then((answer) => {
         answer = answer || {};
         const notes = answer.notes || [];
-        exportNote.textContent = 'Esportate ' + (answer.tables || 0) + ' tabelle in ' + (answer.folder || '') +
+        exportNote.textContent = NuvGrid.counted(answer.tables, 'Esportata {n} tabella', 'Esportate {n} tabelle') + ' in ' + (answer.folder || '') +
           (notes.length ? ' – ' + notes.join('; ') : '');
       }, (e) => {
         exportNote.textContent = NuvGrid.errorText(e);

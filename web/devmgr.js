@@ -260,7 +260,7 @@ function openDevMgr(args) {
     if (!ids.length) return;
     send({ cmd: 'dev_tags', grid: grid.grid, ids }).then((r) => {
       dmClipboard = { list: name, tags: r.tags || [] };
-      toast(dmClipboard.tags.length + ' comandi copiati');
+      toast(NuvGrid.counted(dmClipboard.tags.length, '{n} comando copiato', '{n} comandi copiati'));
     }).catch(fail);
   };
   const canPaste = () => !schedule && !readOnly() && !!dmClipboard && dmClipboard.list === name && dmClipboard.tags.length > 0;

@@ -529,7 +529,7 @@ function scGenerateForm(args, form) {
             if (answer.export) write(answer.export.message || 'esportato');
             if (answer.made) {
               made++;
-              write(shown + ': fatto, ' + (Number(answer.rows) || 0) + ' righe');
+              write(shown + ': fatto, ' + NuvGrid.counted(answer.rows, '{n} riga', '{n} righe'));
             } else {
               failed++;
               write(shown + ': non fatto');
@@ -547,7 +547,7 @@ function scGenerateForm(args, form) {
         const stopped = stopping;
         running = false;
         drawControls();
-        status.textContent = stopped ? 'Fermato' : 'Fatti ' + made + ' giorni' + (failed ? ', ' + failed + ' no' : '');
+        status.textContent = stopped ? 'Fermato' : NuvGrid.counted(made, 'Fatto {n} giorno', 'Fatti {n} giorni') + (failed ? ', ' + failed + ' no' : '');
         if (autoClose.input.checked && !stopped && !failed) close(null);
       });
     }

@@ -39,6 +39,14 @@
     return e;
   }
 
+  // A count in words that agree with it: `one` for exactly 1, `many` for any other number,
+  // "{n}" in either replaced by the number ("Copiata {n} riga" / "Copiate {n} righe"). Every
+  // count the client shows passes here, so that no text says "1 righe".
+  function counted(n, one, many) {
+    const number = Number(n) || 0;
+    return (number === 1 ? one : many).split('{n}').join(String(number));
+  }
+
   function button(text, title, action) {
     const b = el('button', 'nuv-btn', text);
     b.type = 'button';
@@ -1668,6 +1676,6 @@
     }
   }
 
-  Object.assign(NuvGrid, { el, button, errorText, modal, ask, confirm });
+  Object.assign(NuvGrid, { el, button, errorText, modal, ask, confirm, counted });
   window.NuvGrid = NuvGrid;
 })();

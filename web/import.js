@@ -684,7 +684,7 @@ function xferSendDialog(args, options) {
   return NuvGrid.modal((box, close) => {
     box.classList.add('imp-dialog', 'xfer-send');
     box.appendChild(el('div', 'nuv-modal-title', 'Invia ad altri canali · ' + (args.caption || '') + ' · ' +
-      (ids.length === 1 ? '1 elemento' : ids.length + ' elementi')));
+      NuvGrid.counted(ids.length, '{n} elemento', '{n} elementi')));
     const body = el('div', 'imp-body');
     box.appendChild(body);
     const tables = options.tables || [];
@@ -819,7 +819,7 @@ function xferRightsDialog(args, options) {
   const users = options.users || [];
   return NuvGrid.modal((box, close) => {
     box.classList.add('imp-dialog', 'xfer-rights');
-    box.appendChild(el('div', 'nuv-modal-title', 'Invia diritti · ' + (ids.length === 1 ? '1 diritto' : ids.length + ' diritti')));
+    box.appendChild(el('div', 'nuv-modal-title', 'Invia diritti · ' + NuvGrid.counted(ids.length, '{n} diritto', '{n} diritti')));
     const body = el('div', 'imp-body');
     box.appendChild(body);
     // The first user stands for no user: each row keeps its own.
@@ -862,7 +862,8 @@ function xferRightsDialog(args, options) {
         const added = Number(reply && reply.added) || 0;
         const changed = Number(reply && reply.changed) || 0;
         const notes = (reply && reply.notes) || [];
-        if (added + changed > 0) args.toast('Diritti inviati: ' + added + ' nuovi, ' + changed + ' cambiati');
+        if (added + changed > 0) args.toast('Diritti inviati: ' + NuvGrid.counted(added, '{n} nuovo', '{n} nuovi') + ', ' +
+          NuvGrid.counted(changed, '{n} cambiato', '{n} cambiati'));
         else args.toast('Nessun diritto da inviare', !notes.length);
         for (const note of notes) args.toast(String(note), true);
         close(reply);

@@ -156,7 +156,8 @@ function openLog(args) {
     const details = el('textarea', 'lg-details');
     details.readOnly = true;
     details.rows = 5;
-    const table = lgTable(right, (shown, total, searching) => (searching ? shown + ' di ' + total + ' righe' : total + ' righe'),
+    const table = lgTable(right, (shown, total, searching) => (searching ? shown + ' di ' + NuvGrid.counted(total, '{n} riga', '{n} righe')
+      : NuvGrid.counted(total, '{n} riga', '{n} righe')),
       (cells) => {
         details.value = state.detailsColumn !== null && state.detailsColumn !== undefined
           ? String(cells[state.detailsColumn] || '') : cells.join('\n');
@@ -286,7 +287,7 @@ function openCheckFiles(args) {
     let summary = '';
     let report = '';
     const table = lgTable(right, (shown, total, searching) => {
-      if (searching) return summary + ' – ' + shown + ' righe trovate';
+      if (searching) return summary + ' – ' + NuvGrid.counted(shown, '{n} riga trovata', '{n} righe trovate');
       return total ? summary : summary + ': nessun file mancante';
     }, () => {});
     table.clear('Controllo in corso…');

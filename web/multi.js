@@ -199,7 +199,7 @@ function multiForm(s, args, resolve) {
   const count = (s.ids || []).length;
   const dialog = sheetDialog(s, send, resolve, {
     className: 'sheet multi',
-    title: (args.title || s.table || '') + ' · modifica multipla di ' + count + ' elementi',
+    title: (args.title || s.table || '') + ' · modifica multipla di ' + NuvGrid.counted(count, '{n} elemento', '{n} elementi'),
     lockText: 'Alcuni elementi sono in modifica su ' + s.locked_by + ': la scheda si apre in sola lettura',
     lines: ['Si scrivono solo i campi con "Cambia" acceso; le caselle grigie restano come ogni elemento le ha.'],
   });
@@ -253,7 +253,7 @@ function multiForm(s, args, resolve) {
   const foot = NuvGrid.el('div', 'sheet-foot');
   const error = NuvGrid.el('div', 'sheet-error');
   foot.appendChild(error);
-  const save = NuvGrid.el('button', 'nuv-btn sheet-main', 'Salva su ' + count + ' elementi');
+  const save = NuvGrid.el('button', 'nuv-btn sheet-main', NuvGrid.counted(count, 'Salva su {n} elemento', 'Salva su {n} elementi'));
   save.type = 'submit';
   save.disabled = readOnly;
   foot.appendChild(save);
@@ -266,7 +266,7 @@ function multiForm(s, args, resolve) {
     const command = { cmd: 'save_element', sheet: s.sheet, values: collect(), artists: artists ? artists.get() : null };
     save.disabled = true;
     error.textContent = '';
-    NuvGrid.confirm('Scrivere le modifiche su ' + count + ' elementi?').then((yes) => {
+    NuvGrid.confirm(NuvGrid.counted(count, 'Scrivere le modifiche su {n} elemento?', 'Scrivere le modifiche su {n} elementi?')).then((yes) => {
       if (!yes || dialog.finished()) {
         save.disabled = false;
         return null;

@@ -486,7 +486,7 @@ function plRowActions(o) {
       const keys = actions.picked();
       if (!keys.length) return Promise.resolve(null);
       return o.edit({ op: 'copy', keys }).then((r) => {
-        if (r) o.toast('Copiate ' + keys.length + ' righe');
+        if (r) o.toast(NuvGrid.counted(keys.length, 'Copiata {n} riga', 'Copiate {n} righe'));
         return r;
       });
     },

@@ -365,7 +365,7 @@ function openFilterSheet(args) {
         previewBox.textContent = '';
         if (!preview) return;
         const shown = (reply.rows || []).length;
-        if (Number(reply.count) > shown) previewBox.appendChild(NuvGrid.el('div', 'sheet-muted', 'Prime ' + shown + ' di ' + reply.count));
+        if (Number(reply.count) > shown) previewBox.appendChild(NuvGrid.el('div', 'sheet-muted', NuvGrid.counted(shown, 'La prima', 'Prime {n}') + ' di ' + reply.count));
         const view = sheetTable(reply.columns || [], '', {});
         view.draw((reply.rows || []).map((row, i) => ({ key: i, cells: (Array.isArray(row) ? row : [row]).map(rsCell) })));
         previewBox.appendChild(view.box);

@@ -588,7 +588,7 @@ function scDraw(s, args, resolve) {
     missing.classList.toggle('sc-late', (Number(state.missing_time) || 0) > 0);
     problems.textContent = '';
     const list = state.problems || [];
-    const head = el('option', null, list.length ? list.length + ' problemi' : 'nessuno');
+    const head = el('option', null, list.length ? NuvGrid.counted(list.length, '{n} problema', '{n} problemi') : 'nessuno');
     head.value = '';
     problems.appendChild(head);
     list.forEach((p, i) => {

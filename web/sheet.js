@@ -959,7 +959,7 @@ function sheetPlaylists(send, toast, playlists) {
   const notes = playlists.notes || [];
   if (!days.length && !removed && !notes.length) return Promise.resolve();
   for (const note of notes) toast(note, true);
-  if (removed) toast(removed + ' righe di segmenti tolte dai palinsesti');
+  if (removed) toast(NuvGrid.counted(removed, '{n} riga di segmenti tolta dai palinsesti', '{n} righe di segmenti tolte dai palinsesti'));
   if (!days.length) return Promise.resolve();
   const lines = ['Palinsesti aggiornati (' + days.length + '):'];
   for (const day of days.slice(0, 10)) lines.push('[' + sheetText(day.channel) + '] ' + sheetDate(day.date));

@@ -291,4 +291,17 @@ std::strong_ordering compare_ascii_ci(std::string_view left, std::string_view ri
     return left.size() <=> right.size();
 }
 
+std::string counted(std::uint64_t n, std::string_view one, std::string_view many) {
+    const std::string_view words = n == 1 ? one : many;
+    const std::string number = std::to_string(n);
+    std::string out;
+    std::size_t at = 0;
+    for (std::size_t found; (found = words.find("{n}", at)) != std::string_view::npos; at = found + 3) {
+        out.append(words.substr(at, found - at));
+        out += number;
+    }
+    out.append(words.substr(at));
+    return out;
+}
+
 }  // namespace nuv::domain

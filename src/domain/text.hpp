@@ -4,6 +4,7 @@
 // Unicode mapping applies (through ICU).
 
 #include <compare>
+#include <cstdint>
 #include <span>
 #include <string>
 #include <string_view>
@@ -109,5 +110,10 @@ std::size_t character_count(std::string_view text);
 // than bytes. Each byte that starts no well-formed character becomes U+FFFD on its own, so
 // any bytes give a defined sequence.
 std::u32string utf8_characters(std::string_view text);
+
+// A count in words that agree with it: `one` for exactly 1, `many` for any other number, each
+// "{n}" in either replaced by the number ("{n} riga" / "{n} righe"), so that no text a user
+// reads says "1 righe".
+std::string counted(std::uint64_t n, std::string_view one, std::string_view many);
 
 }  // namespace nuv::domain

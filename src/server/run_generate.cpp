@@ -167,7 +167,7 @@ Result<bool, RunError> generate_one_day(engine::Engine& engine, std::string_view
             return fail(unexpected(protocol::CommandOutcome(std::move(out))));
         }
         for (const std::string& note : out.notes) print(fmt::format("  {}\n", note));
-        print(out.made ? fmt::format("{}: fatto, {} righe\n", date, out.rows) : fmt::format("{}: non fatto\n", date));
+        print(out.made ? fmt::format("{}: fatto, {}\n", date, domain::counted(out.rows, "{n} riga", "{n} righe")) : fmt::format("{}: non fatto\n", date));
         if (out.export_result) print(fmt::format("  esportazione: {}\n", export_text(*out.export_result)));
         return out.made;
     }

@@ -195,4 +195,18 @@ TEST(Text, CharactersAreCodePoints) {
     EXPECT_EQ(nuv::domain::character_count("a\x80\x80z"), 4u);         // stray continuation bytes count one each
 }
 
+TEST(Text, CountsAgreeWithTheirWords) {
+    struct Case {
+        std::uint64_t n;
+        const char* text;
+    };
+    const std::vector<Case> cases = {
+        {0, "0 righe trovate"}, {1, "1 riga trovata"}, {2, "2 righe trovate"}, {11, "11 righe trovate"}, {21, "21 righe trovate"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(nuv::domain::counted(c.n, "{n} riga trovata", "{n} righe trovate"), c.text);
+    // The number stands wherever the words put it, as often as they name it; other braces stay.
+    EXPECT_EQ(nuv::domain::counted(1, "Copiata {n} riga ({n})", "x"), "Copiata 1 riga (1)");
+    EXPECT_EQ(nuv::domain::counted(3, "x", "{} {n}{n"), "{} 3{n");
+}
+
 }  // namespace

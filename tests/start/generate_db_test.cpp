@@ -200,7 +200,7 @@ TEST_F(GenerateCommandLine, NothingIsAskedWhenTheInputIsNoTerminal) {
               (std::vector<std::string>{
                   "Generazione di R1 dal 2024-01-15 al 2024-01-15 con il template Notturno (tutto il giorno)",
                   "  Inizio creazione del palinsesto. Data=15/01/2024 : Ore=tutto il giorno : Template=Notturno : (ID=6)",
-                  "2024-01-15: fatto, 1 righe"}));
+                  "2024-01-15: fatto, 1 riga"}));
     EXPECT_EQ(night.err, "");
 
     // The hours already made by Settimana: every existing clock of the hours is made again.

@@ -194,7 +194,7 @@ if (requireDatabase('creation of days against the database')) {
     // The whole of today: sent with an open end; the day's rows come into the tab.
     await fillForm(page, TODAY, TODAY, '00:00', '48:00');
     await page.click('.sc-generate button:text-is("Crea")');
-    await statusIs(page, 'Fatti 1 giorni');
+    await statusIs(page, 'Fatto 1 giorno');
     assert.deepEqual(watch.commands('generate_day'), [{ cmd: 'generate_day', sheet, date: TODAY, template: 1, overwrite: false,
       confirm: false, hour_from: 0, hour_to: -1, retry: 'ask' }]);
     assert.deepEqual(watch.commands('save_generate_view'), [{ cmd: 'save_generate_view', sheet, options: { overwrite: false,
@@ -239,7 +239,7 @@ if (requireDatabase('creation of days against the database')) {
     await page.click('.sc-redo button:text-is("Nessuno")');
     await page.locator('.sc-redo label', { hasText: '06:00' }).locator('input').check();
     await page.click('.sc-redo button:text-is("Conferma")');
-    await statusIs(page, 'Fatti 1 giorni');
+    await statusIs(page, 'Fatto 1 giorno');
     const redo = watch.commands('generate_day').slice(-2);
     assert.deepEqual(redo.map((c) => [c.date, c.overwrite, c.confirm, c.clocks]),
       [[TODAY, true, true, undefined], [TODAY, true, true, [6 * HOUR]]]);
@@ -309,7 +309,7 @@ if (requireDatabase('creation of days against the database')) {
     assert.equal(await page.isVisible('.sc-generate button:text-is("Ferma")'), true);
     assert.equal(await page.isDisabled('.sc-generate button:text-is("Ferma")'), false);
     await next.locator('button:text-is("No")').click();
-    await statusIs(page, 'Fatti 1 giorni');
+    await statusIs(page, 'Fatto 1 giorno');
     assert.deepEqual(watch.commands('generate_day').slice(-2).map((c) => [c.date, c.retry]), [[dayText(9), 'ask'], [dayText(9), 'disabled']]);
 
     // Closed: the options are kept once more and the day marks drawn again.

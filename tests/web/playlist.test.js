@@ -120,7 +120,7 @@ if (requireDatabase('manual playlist editor against the database')) {
       assert.equal(await page.locator(EDITOR_ROWS + '.pl-modifying').count(), 0);
       await page.locator(LIBRARY_ROWS, { hasText: 'Canzone due' }).dblclick();
       await eventually(() => watch.commands('playlist_edit').length === edits + 1, 'the second insert sent');
-      await toastShown(page, '1 elementi già nel Filler: non aggiunti');
+      await toastShown(page, '1 elemento già nel Filler: non aggiunto');
       await expectTitles(page, ['Canzone due']);
       await shot(page, 'filler');
 

@@ -1,5 +1,5 @@
 // The grid widget's own gestures in a real browser: rows dragged onto the second pane with
-// the position and side of the drop, a column that never gets narrower than 20 pixels, and
+// the position and side of the drop, counts whose words agree with them, a column that never gets narrower than 20 pixels, and
 // a view saved under a name, chosen again and deleted.
 'use strict';
 
@@ -24,8 +24,8 @@ browserTest('rows dropped on the second pane report where they land', { server: 
   const target = page.locator('#pane2 .nuv-row[data-pos="2"]');
   const box = await target.boundingBox();
   const cases = [
-    [{ x: 40, y: 3 }, '1 righe da songs prima della riga 3'],
-    [{ x: 40, y: box.height - 3 }, '1 righe da songs dopo della riga 3'],
+    [{ x: 40, y: 3 }, '1 riga da songs prima della riga 3'],
+    [{ x: 40, y: box.height - 3 }, '1 riga da songs dopo della riga 3'],
   ];
   for (const [position, text] of cases) {
     await source.dragTo(target, { targetPosition: position });
@@ -33,11 +33,20 @@ browserTest('rows dropped on the second pane report where they land', { server: 
   }
   // Onto the header: before the first row.
   await source.dragTo(page.locator('#pane2 .nuv-head'), { targetPosition: { x: 60, y: 5 } });
-  await lastToast(page, '1 righe da songs prima della riga 1');
+  await lastToast(page, '1 riga da songs prima della riga 1');
   // Rows of the pane itself come from "self".
   await page.locator('#pane2 .nuv-row[data-pos="0"] .nuv-cell[data-column="Title"]')
     .dragTo(page.locator('#pane2 .nuv-row[data-pos="4"]'), { targetPosition: { x: 40, y: 2 } });
-  await lastToast(page, '1 righe da self prima della riga 5');
+  await lastToast(page, '1 riga da self prima della riga 5');
+});
+
+browserTest('a count agrees with its words', { server: DEMO }, async ({ page, server }) => {
+  await open(page, server);
+  const cases = [[0, '0 righe'], [1, '1 riga'], [2, '2 righe'], ['3', '3 righe'], [undefined, '0 righe'], [21, '21 righe']];
+  for (const [n, text] of cases) {
+    assert.equal(await page.evaluate((count) => NuvGrid.counted(count, '{n} riga', '{n} righe'), n), text);
+  }
+  assert.equal(await page.evaluate(() => NuvGrid.counted(1, 'Copiata {n} riga', 'Copiate {n} righe')), 'Copiata 1 riga');
 });
 
 browserTest('a column resized stops at 20 pixels and the layout is saved once', { server: DEMO }, async ({ page, watch, server }) => {

@@ -8,6 +8,7 @@
 #include "catalog/clocks_and_templates.hpp"
 #include "catalog/tables/row_readers.hpp"
 #include "catalog/tables/table_kinds.hpp"
+#include "domain/text.hpp"
 #include "engine/core/catalog_access.hpp"
 #include "engine/core/editor_helpers.hpp"
 #include "engine/core/engine.hpp"
@@ -88,7 +89,8 @@ EngineResult<void> apply(PlaylistEditRun& edit, const PlaylistEdit::Insert& op) 
     const std::vector<RowId> ids = playlist::insert_rows(edit.tab.model, op.at.value, std::move(elements));
     edit.keys = keys_of(ids);
     if (edit.tab.filler && ids.size() < read)
-        edit.notes.push_back(fmt::format("{} elementi già nel Filler: non aggiunti", read - ids.size()));
+        edit.notes.push_back(domain::counted(read - ids.size(), "{n} elemento già nel Filler: non aggiunto",
+                                             "{n} elementi già nel Filler: non aggiunti"));
     return {};
 }
 
@@ -120,7 +122,7 @@ EngineResult<void> copy_rows(PlaylistEditRun& edit, const std::vector<std::int64
     std::vector<PlaylistRow> copied = playlist::copy_rows(edit.tab.model, ids);
     if (copied.empty()) return fail(refused("nessuna riga da copiare"));
     if (cut) playlist::delete_rows(edit.tab.model, ids);
-    playlist_clipboard(edit.engine).put(edit.tab.session, std::move(copied));
+    edit.engine.clipboards.of<OpenPlaylist>().put(edit.tab.session, std::move(copied));
     return {};
 }
 
@@ -140,7 +142,7 @@ std::vector<PlaylistRow> new_to_filler(const OpenPlaylist& tab, const std::vecto
 }
 
 EngineResult<void> apply(PlaylistEditRun& edit, const PlaylistEdit::Paste& op) {
-    const std::vector<PlaylistRow>* copied = playlist_clipboard(edit.engine).rows(edit.tab.session);
+    const std::vector<PlaylistRow>* copied = edit.engine.clipboards.rows<OpenPlaylist>(edit.tab.session);
     if (copied == nullptr) return fail(refused("niente da incollare"));
     NUV_TRY(room_for(edit.tab, copied->size()));
     std::vector<PlaylistRow> new_rows;
@@ -149,9 +151,11 @@ EngineResult<void> apply(PlaylistEditRun& edit, const PlaylistEdit::Paste& op) {
     const std::vector<RowId> ids = playlist::paste_rows(edit.tab.model, pasting, op.at.value, edit.tab.channel);
     edit.keys = keys_of(ids);
     if (pasting.size() < copied->size())
-        edit.notes.push_back(fmt::format("{} elementi già nel Filler: non aggiunti", copied->size() - pasting.size()));
+        edit.notes.push_back(domain::counted(copied->size() - pasting.size(), "{n} elemento già nel Filler: non aggiunto",
+                                             "{n} elementi già nel Filler: non aggiunti"));
     if (ids.size() < pasting.size())
-        edit.notes.push_back(fmt::format("{} righe di un altro canale: non incollate", pasting.size() - ids.size()));
+        edit.notes.push_back(domain::counted(pasting.size() - ids.size(), "{n} riga di un altro canale: non incollata",
+                                             "{n} righe di un altro canale: non incollate"));
     return {};
 }
 
@@ -240,7 +244,7 @@ EngineResult<protocol::PlaylistState> playlist_edit(Engine& engine, const Sessio
         return fail(refused("playlist in sola lettura"));
     PlaylistEditRun edit{engine, context, *tab, {}, {}, std::nullopt};
     NUV_TRY(std::visit([&](const auto& op) { return apply(edit, op); }, form));
-    refresh_playlist_grid(engine, *tab);
+    tab->refresh_grid(engine);
     return playlist_state(engine, *tab, edit.ask_start, std::move(edit.keys), std::move(edit.notes));
 }
 

@@ -285,7 +285,9 @@ Later<Out> report_missing(Engine& engine, FlagWriting& writing) {
     Findings& findings = *writing.findings;
     log_line(engine, writing.context, fmt::format("{} missing files found", findings.missing));
     Out out = std::move(findings.report);
-    out.summary = fmt::format("{} elementi controllati, {} con file mancanti", findings.checked, findings.missing);
+    out.summary = fmt::format("{}, {} con file mancanti",
+                              domain::counted(findings.checked, "{n} elemento controllato", "{n} elementi controllati"),
+                              findings.missing);
     if (!writing.failures.empty())
         out.summary += fmt::format(" (MediaExist non scritto: {})", domain::join_all(writing.failures, "; "));
     return done(engine, writing.context, std::move(out));
@@ -404,8 +406,9 @@ protocol::CheckFilesOut report_unlisted(const std::vector<catalog::SourceRecord>
 
     protocol::CheckFilesOut out;
     out.title = "File non presenti nel database";
-    out.summary = fmt::format("{} file in {} cartelle, {} non usati da nessun elemento", found.size(), walked,
-                              listed.size());
+    out.summary = fmt::format("{} file in {}, {}", found.size(), domain::counted(walked, "{n} cartella", "{n} cartelle"),
+                              domain::counted(listed.size(), "{n} non usato da nessun elemento",
+                                              "{n} non usati da nessun elemento"));
     if (ended == WalkEnd::limit)
         out.summary += fmt::format(" (ricerca fermata dopo {} file)",
                                    limit);

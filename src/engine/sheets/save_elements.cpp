@@ -151,7 +151,7 @@ EngineResult<protocol::Saved> save_elements(Engine& engine, const SessionContext
     const catalog::EditOutcome outcome = NUV_TRY(elements(engine).edit_elements(edit));
 
     std::vector<std::string>& notes = saved.notes;
-    notes.push_back(fmt::format("Modificati {} elementi", ids.size()));
+    notes.push_back(domain::counted(ids.size(), "Modificato {n} elemento", "Modificati {n} elementi"));
     if (archive_changed)
         notes.push_back("Archivio cambiato: le condizioni dei filtri restano quelle di prima, controllale");
     if (const std::optional<Site>& site = engine.start.site) {

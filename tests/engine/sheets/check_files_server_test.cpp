@@ -227,7 +227,7 @@ TEST_F(CheckFilesOnDatabase, TheWalkOfTheFoldersStopsAtItsBound) {
         ASSERT_TRUE(reply.contains("Ok")) << reply.dump();
         const std::string summary = reply["Ok"].value("summary", "");
         const std::size_t rows = reply["Ok"]["rows"].size();
-        const std::string expected = fmt::format("{} file in 1 cartelle, {} non usati da nessun elemento", c.limit, rows);
+        const std::string expected = fmt::format("{} file in 1 cartella, {} non usati da nessun elemento", c.limit, rows);
         EXPECT_EQ(summary, c.stopped ? expected + fmt::format(" (ricerca fermata dopo {} file)", c.limit) : expected);
     }
 }
@@ -389,7 +389,7 @@ TEST_F(CheckFilesOnEngineThread, TwoChecksAtOnceAndASessionClosedMeanwhile) {
     ASSERT_TRUE(first.contains("Ok")) << first.dump();
     ASSERT_TRUE(second.contains("Ok")) << second.dump();
     EXPECT_EQ(first["Ok"].value("summary", ""), "9 elementi controllati, 5 con file mancanti");
-    EXPECT_EQ(second["Ok"].value("summary", ""), "5 file in 1 cartelle, 2 non usati da nessun elemento");
+    EXPECT_EQ(second["Ok"].value("summary", ""), "5 file in 1 cartella, 2 non usati da nessun elemento");
     EXPECT_EQ(flags("zn_songs"), "1:1 2:0 3:1 4:5 5:0 6:0 7:1 8:0 9:5 10:5 ");
 }
 
