@@ -5,14 +5,10 @@
 #include "catalog/tables/row_readers.hpp"
 #include "catalog/tables/table_kinds.hpp"
 #include "domain/text.hpp"
-#include "generate/params/row_orders.hpp"
-#include "generate/params/validity_dates.hpp"
 #include "generate/plan/plan_records.hpp"
+#include "generate/reference/reference_readings.hpp"
 #include "generate/reference/reference_rules.hpp"
-#include "schedule/advupdate/block_rows.hpp"
 #include "schedule/daily/daily_row.hpp"
-#include "schedule/dayexport/mirrored_blocks.hpp"
-#include "schedule/notes/note_fields.hpp"
 
 #include <fmt/format.h>
 
@@ -109,8 +105,8 @@ bool month_enabled(const RowMap& row, const domain::Date& date) {
 }
 
 bool dates_enabled(const RowMap& row, const domain::Date& date) {
-    const std::optional<domain::Date> from = params::validity_date(row, "validityfrom");
-    const std::optional<domain::Date> to = params::validity_date(row, "validityto");
+    const std::optional<domain::Date> from = validity_day(row, "validityfrom");
+    const std::optional<domain::Date> to = validity_day(row, "validityto");
     if (from && date < *from) return false;
     if (to && *to < date) return false;
     return true;
@@ -395,7 +391,7 @@ std::pair<std::vector<ExpandedRow>, std::int64_t> expand_show_segments(const Fil
                     break;
                 }
         }
-    if (matching.size() >= 2) std::stable_sort(matching.begin(), matching.end(), title_less);
+    if (matching.size() >= 2) std::stable_sort(matching.begin(), matching.end(), by_title);
     if (matching.empty()) return {list, used};
     const RowMap& episode = matching.front();
     std::int64_t replaced = 0;
@@ -611,7 +607,7 @@ GenerateResult<void> read_element_data(Fill& fill) {
         return std::vector<std::int64_t>{};
     };
     // Programs and shows.
-    fill.episode_channels = {catalog::ref_channel_code(plan::channel_summary(plan.channel), "shows_episodes")};
+    fill.episode_channels = {serving_channel(plan.channel, "shows_episodes")};
     if (plan.channel.use_common_channel) fill.episode_channels.emplace_back();
     std::vector<std::int64_t> programs = ids_of("programs");
     std::vector<std::int64_t> schedules;
@@ -635,7 +631,7 @@ GenerateResult<void> read_element_data(Fill& fill) {
         }
         auto schedule_rows = NUV_TRY(catalog.rows_by_column("shows_episodes_schedule_element", "ID_Element", schedules));
         group_by(fill.schedules, std::move(schedule_rows), "id_element");
-        for (auto& [id, rows] : fill.schedules) std::stable_sort(rows.begin(), rows.end(), scheduled_position_less);
+        for (auto& [id, rows] : fill.schedules) std::stable_sort(rows.begin(), rows.end(), scheduled_then_position);
         auto names = NUV_TRY(catalog.rows_by_column("shows_episodes_schedule_list", "ID", schedules));
         for (const RowMap& row : names) fill.schedule_names[catalog::row_int(row, "id")] = catalog::row_text(row, "name");
         auto episodes = NUV_TRY(catalog.rows_by_column("shows_episodes", "ID_Shows", shows));
@@ -668,7 +664,7 @@ GenerateResult<void> read_element_data(Fill& fill) {
                 fill.block_begins = std::move(notes);
             }
             const std::optional<domain::Date> day =
-                schedule::dayexport::block_source_date(*fill.block_begins, element.title, element.block_days, plan.date);
+                block_day(*fill.block_begins, element.title, element.block_days, plan.date);
             BlockSource source;
             if (!day) {
                 source.kind = BlockSource::None;
@@ -680,7 +676,7 @@ GenerateResult<void> read_element_data(Fill& fill) {
                     fill.day_rows[*day] = std::move(rows);
                 }
                 source.kind = BlockSource::Earlier;
-                source.rows = schedule::advupdate::block_rows(fill.day_rows[*day], element.title, true);
+                source.rows = rows_of_block(fill.day_rows[*day], element.title, true);
                 source.date = *day;
             }
             fill.block_sources[{e.clock, e.element}] = std::move(source);
@@ -896,10 +892,10 @@ bool wildcard(std::string_view text, std::string_view pattern) {
 }
 
 std::vector<std::size_t> announce_switches(const Announces& a, const DailyRow& song, std::string_view switches) {
-    const std::string c = schedule::notes::note_switch_value(switches, "/C");
-    const std::string g = schedule::notes::note_switch_value(switches, "/G");
-    const std::string f = schedule::notes::note_switch_value(switches, "/F");
-    std::string d = schedule::notes::note_switch_value(switches, "/D");
+    const std::string c = switch_value(switches, "/C");
+    const std::string g = switch_value(switches, "/G");
+    const std::string f = switch_value(switches, "/F");
+    std::string d = switch_value(switches, "/D");
     const bool star = d.find('*') != std::string::npos;
     if (d.find('%') == std::string::npos) d = "%" + d;
     const std::string field = domain::to_lower_unicode(f);
@@ -927,7 +923,7 @@ std::vector<std::size_t> announce_switches(const Announces& a, const DailyRow& s
         if (ok) matches.push_back(i);
     }
     std::stable_sort(matches.begin(), matches.end(),
-                     [&](std::size_t x, std::size_t y) { return lastplay_less(a.rows, x, y); });
+                     [&](std::size_t x, std::size_t y) { return by_lastplay(a.rows[x], a.rows[y]); });
     return matches;
 }
 
@@ -964,9 +960,9 @@ void choose_announces(Fill& fill, Announces& a, std::vector<DailyRow>& rows) {
         }
         row.note = text;
         const std::string switches = text.size() >= 10 ? text.substr(9) : std::string();
-        const std::string f = schedule::notes::note_switch_value(switches, "/F");
-        const bool k = schedule::notes::note_switch_value(switches, "/K") == "1";
-        const std::int64_t n = catalog::vb_val(schedule::notes::note_switch_value(switches, "/S"));
+        const std::string f = switch_value(switches, "/F");
+        const bool k = switch_value(switches, "/K") == "1";
+        const std::int64_t n = catalog::vb_val(switch_value(switches, "/S"));
         if (n == 0) {
             error_note(row, a.label);
             continue;
@@ -1079,7 +1075,7 @@ GenerateResult<void> announces_step(Fill& fill, std::vector<DailyRow>& rows) {
     for (const DailyRow& row : rows)
         if (row.note.starts_with("ANNOUNCE") || row.title.starts_with(head)) any = true;
     if (!any) return {};
-    std::vector<std::string> channels{catalog::ref_channel_code(plan::channel_summary(plan.channel), "announces")};
+    std::vector<std::string> channels{serving_channel(plan.channel, "announces")};
     if (plan.channel.use_common_channel) channels.emplace_back();
     auto read = NUV_TRY(fill.catalog->rows_of_channels("announces", channels));
     Announces a;
@@ -1190,7 +1186,7 @@ GenerateResult<FilledDay> fill_day(catalog::Catalog& catalog, const GenerationPl
             if (other.done) made.push_back(other.row);
         const PlanElement& element = fill.element_of(e);
         DailyRow slot = slot_row(fill, e.clock, element);
-        const std::vector<DailyRow> block = schedule::advupdate::block_rows(made, element.element.title, false);
+        const std::vector<DailyRow> block = rows_of_block(made, element.element.title, false);
         const std::size_t ci = e.clock;
         const std::size_t ei = e.element;
         i = replace_entry(fill.entries, i, ci, ei, block_rows(fill, element, slot, plan.date, block));

@@ -5,6 +5,7 @@
 #include "catalog/tables/row_readers.hpp"
 #include "domain/date.hpp"
 #include "domain/text.hpp"
+#include "generate/reference/reference_readings.hpp"
 
 #include <algorithm>
 #include <map>
@@ -97,9 +98,10 @@ Result<CandidateHistory, GenerateError> load_candidates(catalog::PlaylistsAndGen
             if (domain::equals_ascii_ci(set.table, t)) table = std::string(t);
         if (table.empty()) continue;
         for (const ElementRow& row : set.rows) {
-            const std::int64_t id = row_int(*row, "id");
+            catalog::RowMap map = row->to_map();
+            const std::int64_t id = catalog::row_int(map, "id");
             if (!candidate_row.contains({table, id})) ids[table].push_back(id);
-            candidate_row[{table, id}] = row->to_map();
+            candidate_row[{table, id}] = std::move(map);
         }
     }
     std::erase_if(ids, [](const auto& entry) { return entry.second.empty(); });
@@ -212,9 +214,8 @@ Result<CandidateHistory, GenerateError> load_candidates(catalog::PlaylistsAndGen
     std::erase(names, std::string{});
     std::sort(names.begin(), names.end());
     names.erase(std::unique(names.begin(), names.end()), names.end());
-    const catalog::ChannelRefSummary summary = plan::channel_summary(plan.channel);
     std::map<std::string, std::vector<std::pair<std::string, std::int64_t>>> shared;
-    for (const catalog::ArtistSongRow& r : NUV_TRY(catalog.songs_of_artists(names, catalog::ref_channel_codes(summary, "songs")))) {
+    for (const catalog::ArtistSongRow& r : NUV_TRY(catalog.songs_of_artists(names, history_channels(plan.channel, "songs")))) {
         auto& list = shared[domain::to_lower_unicode(r.sub)];
         if (!has(list, std::pair{r.artist, r.id})) list.emplace_back(r.artist, r.id);
     }
@@ -253,7 +254,7 @@ Result<CandidateHistory, GenerateError> load_candidates(catalog::PlaylistsAndGen
     }
     // The artist packets.
     std::vector<std::string> codes{""};
-    const std::string own = catalog::ref_channel_code(summary, "songs");
+    const std::string own = serving_channel(plan.channel, "songs");
     if (own != codes[0]) codes.push_back(own);
     std::map<std::string, std::vector<std::string>> groups;
     for (const catalog::ArtistPacketRow& r : NUV_TRY(catalog.artist_packets(codes))) {
@@ -278,7 +279,7 @@ Result<CandidateHistory, GenerateError> load_candidates(catalog::PlaylistsAndGen
         std::vector<std::pair<std::int64_t, std::string>> members;
     };
     std::vector<Packet> packets;
-    for (const catalog::SongPacketRow& r : NUV_TRY(catalog.song_packets(catalog::ref_channel_codes(summary, "songs")))) {
+    for (const catalog::SongPacketRow& r : NUV_TRY(catalog.song_packets(history_channels(plan.channel, "songs")))) {
         if (r.id_song_origin <= 0) continue;
         Packet* p = nullptr;
         for (Packet& q : packets)

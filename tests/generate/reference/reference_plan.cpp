@@ -6,8 +6,7 @@
 #include "catalog/tables/table_kinds.hpp"
 #include "domain/date.hpp"
 #include "domain/text.hpp"
-#include "generate/params/filter_details.hpp"
-#include "generate/params/name_placeholders.hpp"
+#include "generate/reference/reference_readings.hpp"
 
 #include <fmt/format.h>
 
@@ -103,8 +102,12 @@ struct Builder {
 
     std::optional<catalog::FilterCondition> condition_of_filter(std::int64_t id,
                                                                 std::span<const catalog::FilterDetail> details) {
-        auto condition =
-            catalog::FilterCondition::of_filter(details, filter_details_of(plan.filter_map), catalog.literal_escapes());
+        // A filter of filters reaches the details of the filters it names through the plan.
+        const auto details_of = [this](std::int64_t other) {
+            const auto found = plan.filter_map.find(other);
+            return found == plan.filter_map.end() ? std::vector<catalog::FilterDetail>() : found->second.details;
+        };
+        auto condition = catalog::FilterCondition::of_filter(details, details_of, catalog.literal_escapes());
         if (!condition) {
             plan.log.push_back(fmt::format("Filtro {}: {}", id, condition.error().message()));
             return std::nullopt;
@@ -258,7 +261,7 @@ struct Builder {
                 }
             if (index == plan.candidate_sets.size()) {
                 const std::vector<std::string> codes =
-                    catalog::channel_codes_with_ref(plan::channel_summary(plan.channel), table);
+                    candidate_channels(plan.channel, table);
                 const std::vector<catalog::RowMap> rows = NUV_TRY(catalog.visible_rows(table, codes, *condition));
                 CandidateSet set{table, *condition, {}, {}, {}, f, slot ? plan.clocks[placement].begin : 0, 0, 0};
                 std::set<std::int64_t> met;
@@ -403,7 +406,7 @@ std::int64_t clock_chain(const domain::DateTime& at, std::span<const catalog::Cl
     const catalog::ClockRecord* previous = nullptr;
     while (true) {
         if (c->replace_name.empty()) return c->id;
-        const std::string n = domain::to_lower_unicode(params::expand_name_placeholders(c->replace_name, at));
+        const std::string n = domain::to_lower_unicode(clock_name_at(c->replace_name, at));
         if (has(visited, n)) return previous ? previous->id : clock_id;
         visited.push_back(n);
         const catalog::ClockRecord* d = nullptr;

@@ -2,8 +2,7 @@
 
 #include "catalog/tables/row_readers.hpp"
 #include "domain/text.hpp"
-#include "generate/params/rule_field_values.hpp"
-#include "generate/params/validity_dates.hpp"
+#include "generate/reference/reference_readings.hpp"
 
 #include <fmt/format.h>
 
@@ -78,7 +77,7 @@ std::int64_t read_integer(std::string_view text) {
 }
 
 std::string field_value(const catalog::RowMap& row, const RuleConstraint& c) {
-    return rules::rule_field_value(row, c.field_code, c.string_number);
+    return field_text(row, c.field_code, c.string_number);
 }
 
 bool contains(const std::vector<std::string>& list, const std::string& text) {
@@ -209,7 +208,7 @@ bool same_for_constraint(ReferenceContext& ctx, const RuleConstraint& c, const C
     }
     if (c.field_code == RuleFieldCode::National) {
         const std::string expected =
-            c.undefined ? rules::rule_field_value(*cand.row, RuleFieldCode::National, 0) : c.value;
+            c.undefined ? field_text(*cand.row, RuleFieldCode::National, 0) : c.value;
         return expected.size() == 1 && expected == (catalog::row_int(*other.row, "national") != 0 ? "1" : "0");
     }
     if (c.field_code == RuleFieldCode::FilterField) return false;
@@ -234,8 +233,8 @@ bool valid_at(const catalog::RowMap& row, const domain::Date& date, std::int64_t
         const std::int64_t hour = std::clamp<std::int64_t>(time_ms / 3'600'000, 0, 23);
         if (((catalog::vb_clng(text) >> hour) & 1) == 0) return false;
     }
-    const std::optional<domain::Date> from = params::validity_date(row, "validityfrom");
-    const std::optional<domain::Date> to = params::validity_date(row, "validityto");
+    const std::optional<domain::Date> from = validity_day(row, "validityfrom");
+    const std::optional<domain::Date> to = validity_day(row, "validityto");
     if (from && date < *from) return false;
     if (to && date > *to) return false;
     return true;
@@ -321,7 +320,7 @@ std::optional<std::string> Slot::range() const {
     if (member) return std::nullopt;
     if (c.field_code == RuleFieldCode::FilterField) return fmt::format("Range = (Filter) {}", c.value);
     if (c.field_code == RuleFieldCode::Length)
-        return fmt::format("Range = {} / {} - {}", hms_text(rules::element_length(*cand.row)), hms_text(c.value_min),
+        return fmt::format("Range = {} / {} - {}", hms_text(played_length(*cand.row)), hms_text(c.value_min),
                            hms_text(c.value_max));
     if (is_numeric(c.field_code))
         return fmt::format("Range = {} / {} - {}", catalog::vb_clng(field_value(*cand.row, c)), c.value_min,

@@ -3,8 +3,9 @@
 // identity tests and the generator's benchmark only: every play holds its own copy of its
 // element's row, every text the checks compare is worked out again each time it is needed,
 // and the separation and offset tests walk the whole selection of a constraint. It shares
-// nothing with src/generate/rules but the records it is given and the field values of a row,
-// so a fault in the production checks shows as a difference.
+// nothing with src/generate but the records it is given (a row's field values and validity
+// dates are read again in reference_readings), so a fault in the production checks shows as
+// a difference.
 #include "catalog/tables/row_map.hpp"
 #include "domain/date.hpp"
 #include "generate/history/candidate_history.hpp"
