@@ -18,6 +18,7 @@
 #include <condition_variable>
 #include <deque>
 #include <functional>
+#include <future>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -250,7 +251,18 @@ TEST(EngineThread, TheEngineEndsWhenEveryHandleIsGone) {
     auto engine = nuv::engine::start_engine_thread(start(new TestCatalog));
     { nuv::engine::EngineHandle copy = engine.handle; }
     engine.handle = nuv::engine::EngineHandle(nullptr);
-    engine.thread.join();
+    // Joined on a thread that owns the engine thread: an engine that keeps running fails the
+    // test at the limit (the joiner is then left behind) instead of holding the whole run.
+    std::promise<void> ended;
+    std::future<void> joined = ended.get_future();
+    std::thread joiner([host = std::move(engine.thread), ended = std::move(ended)]() mutable {
+        host.join();
+        ended.set_value();
+    });
+    const bool in_time = joined.wait_for(10s) == std::future_status::ready;
+    if (in_time) joiner.join();
+    else joiner.detach();
+    EXPECT_TRUE(in_time) << "the engine thread still runs 10 s after its last handle went";
 }
 
 // A browser opens its grids anew on every connection: the grids a connection opened close
