@@ -68,9 +68,9 @@ void welcome() {
     for (const ChannelPlan& channel : station_channels()) std::cout << ' ' << channel.acronym << " (" << channel.name << ')';
     std::cout << "\n"
                  "Da provare: entra come direttore; Palinsesto giornaliero apre il giorno di oggi, già generato con\n"
-                 "il modello \"" << kTemplateName << "\" (genera di nuovo un'ora o il giorno, esporta il giorno per la regia);\n"
+                 "il template \"" << kTemplateName << "\" (genera di nuovo un'ora o il giorno, esporta il giorno per la regia);\n"
                  "le canzoni (schede, cambio di più elementi, pacchetti, ascolto), i filtri e le regole, i Clock, i\n"
-                 "modelli settimanali, le composizioni e le playlist manuali; l'importazione dei file della cartella\n"
+                 "template settimanali, le composizioni e le playlist manuali; l'importazione dei file della cartella\n"
                  "degli esempi; gli strumenti (log, database: backup e ripristino) e le impostazioni.\n"
                  "Entra come musica per vedere un giorno di cui si cambiano solo alcune ore, come ospite per la sola lettura.\n";
 }

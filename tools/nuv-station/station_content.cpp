@@ -401,10 +401,13 @@ void add_rules_and_filters(StationContent& content) {
 // The rows of a clock, written as the hour runs.
 class ClockWriter {
 public:
+    // Every clock starts with a time set at its hour: an hour that ran short or long does not
+    // move the next one, nor the stop sets that keep the breaks in their place.
     ClockWriter(std::string channel, std::string name, std::string note) {
         clock_.channel = std::move(channel);
         clock_.name = std::move(name);
         clock_.note = std::move(note);
+        add({ClockRowPlan::Kind::TimeSet, "", 0, 0, 0});
     }
     ClockWriter& clip(std::string title) { return add({ClockRowPlan::Kind::Clip, std::move(title), 0, 0, 0}); }
     ClockWriter& program(std::string title) { return add({ClockRowPlan::Kind::Program, std::move(title), 0, 0, 0}); }
@@ -442,15 +445,15 @@ void add_clocks(StationContent& content) {
                     .clip("Jingle Buongiorno").clip("Sigla notiziario").program("Notiziario Aurora").program("Meteo")
                     .note("Saluto dello speaker e titoli del mattino", 30)
                     .songs({"Successi", "Italiane", "Recenti", "Successi", "Anni 80 e 90"})
-                    .stop_set(20, 23, 3).clip("Jingle Radio Aurora")
+                    .stop_set(18, 26, 3).clip("Jingle Radio Aurora")
                     .songs({"Successi", "Recenti", "Italiane", "Successi"})
                     .note("Viabilità e oroscopo", 60)
-                    .songs({"Anni 80 e 90", "Successi", "Recenti", "Italiane", "Successi"})
+                    .songs({"Anni 80 e 90", "Successi", "Recenti", "Italiane", "Successi", "Anni 80 e 90"})
                     .done());
     c.push_back(ClockWriter("R1", "Giorno", "Il giorno: notiziario in testa, successi e pubblicità alla mezz'ora")
                     .clip("Jingle Radio Aurora").clip("Sigla notiziario").program("Notiziario Aurora")
                     .songs({"Successi", "Recenti", "Italiane", "Anni 80 e 90", "Successi"})
-                    .stop_set(25, 28, 3).clip("Jingle Radio Aurora")
+                    .stop_set(18, 26, 3).clip("Jingle Radio Aurora")
                     .songs({"Recenti", "Successi", "Classici", "Italiane", "Successi"})
                     .note("Lancio del programma della prossima ora", 20)
                     .songs({"Recenti", "Successi", "Anni 80 e 90", "Italiane", "Successi"})
@@ -458,7 +461,7 @@ void add_clocks(StationContent& content) {
     c.push_back(ClockWriter("R1", "Pomeriggio", "Il pomeriggio: più musica, una pausa pubblicitaria")
                     .clip("Jingle Radio Aurora")
                     .songs({"Successi", "Recenti", "Italiane", "Successi", "Anni 80 e 90"})
-                    .stop_set(20, 23, 3).clip("Jingle Radio Aurora")
+                    .stop_set(14, 22, 3).clip("Jingle Radio Aurora")
                     .songs({"Successi", "Classici", "Recenti", "Italiane", "Successi"})
                     .note("Dediche degli ascoltatori", 20)
                     .songs({"Recenti", "Successi", "Anni 80 e 90", "Italiane", "Successi", "Classici"})
@@ -468,7 +471,7 @@ void add_clocks(StationContent& content) {
                     .songs({"Classici", "Successi", "Anni 80 e 90", "Recenti", "Italiane"})
                     .note("Appuntamenti della serata", 30)
                     .songs({"Classici", "Successi", "Anni 80 e 90", "Recenti"})
-                    .stop_set(30, 33, 2).clip("Jingle Radio Aurora")
+                    .stop_set(28, 36, 2).clip("Jingle Radio Aurora")
                     .songs({"Successi", "Classici", "Italiane", "Anni 80 e 90", "Recenti", "Successi", "Classici"})
                     .done());
     c.push_back(ClockWriter("R1", "Notte", "La notte: solo musica, senza pubblicità")
@@ -482,14 +485,14 @@ void add_clocks(StationContent& content) {
     c.push_back(ClockWriter("R2", "Onda Giorno", "Il giorno: notiziario, decenni e pubblicità")
                     .clip("Jingle Radio Onda").clip("Sigla notiziario").program("Notiziario Onda")
                     .songs({"Anni 80", "Anni 60 e 70", "Italiane", "Anni 90", "Straniere"})
-                    .stop_set(25, 28, 3).clip("Jingle Radio Onda")
+                    .stop_set(16, 24, 3).clip("Jingle Radio Onda")
                     .songs({"Anni 90", "Anni 80", "Italiane", "Anni 60 e 70", "Straniere"})
                     .songs({"Anni 80", "Italiane", "Anni 90", "Anni 60 e 70", "Straniere"})
                     .done());
     c.push_back(ClockWriter("R2", "Onda Sera", "La sera: i classici degli anni 60 e 70")
                     .clip("Jingle Onda sera")
                     .songs({"Anni 60 e 70", "Italiane", "Anni 60 e 70", "Straniere", "Anni 80"})
-                    .stop_set(30, 33, 2).clip("Jingle Radio Onda")
+                    .stop_set(14, 22, 2).clip("Jingle Radio Onda")
                     .note("Storie di canzoni", 120)
                     .songs({"Anni 60 e 70", "Anni 90", "Italiane", "Anni 60 e 70", "Straniere", "Anni 80", "Italiane"})
                     .songs({"Anni 60 e 70", "Straniere", "Anni 60 e 70"})
@@ -503,7 +506,7 @@ void add_clocks(StationContent& content) {
     c.push_back(ClockWriter("R2", "Onda Weekend", "Il fine settimana: musica italiana e una pausa pubblicitaria")
                     .clip("Jingle Radio Onda")
                     .songs({"Italiane", "Anni 80", "Italiane", "Anni 90", "Italiane"})
-                    .stop_set(20, 23, 2).clip("Jingle Radio Onda")
+                    .stop_set(14, 22, 2).clip("Jingle Radio Onda")
                     .songs({"Italiane", "Anni 60 e 70", "Italiane", "Straniere", "Italiane"})
                     .note("I vostri messaggi", 30)
                     .songs({"Anni 80", "Italiane", "Anni 90", "Italiane", "Anni 60 e 70", "Italiane"})
@@ -512,14 +515,14 @@ void add_clocks(StationContent& content) {
     c.push_back(ClockWriter("TV", "TV Giorno", "Il giorno: telegiornale, videoclip e pubblicità")
                     .clip("Sigla Aurora TV").clip("Sigla telegiornale").program("Telegiornale")
                     .songs({"Videoclip", "Videoclip italiani", "Videoclip", "Videoclip"})
-                    .stop_set(25, 28, 3).clip("Sigla Aurora TV")
+                    .stop_set(15, 23, 3).clip("Sigla Aurora TV")
                     .songs({"Videoclip italiani", "Videoclip", "Videoclip", "Videoclip italiani", "Videoclip"})
                     .songs({"Videoclip", "Videoclip italiani", "Videoclip", "Videoclip", "Videoclip italiani"})
                     .done());
     c.push_back(ClockWriter("TV", "TV Sera", "La sera: la rubrica musicale e i videoclip")
                     .clip("Sigla Aurora TV").program("Rubrica musicale")
                     .songs({"Videoclip", "Videoclip italiani", "Videoclip", "Videoclip", "Videoclip italiani"})
-                    .stop_set(30, 33, 3).clip("Sigla Aurora TV")
+                    .stop_set(17, 25, 3).clip("Sigla Aurora TV")
                     .songs({"Videoclip", "Videoclip", "Videoclip italiani", "Videoclip", "Videoclip"})
                     .songs({"Videoclip italiani", "Videoclip", "Videoclip", "Videoclip italiani", "Videoclip"})
                     .done());
@@ -528,7 +531,6 @@ void add_clocks(StationContent& content) {
                     .songs({"Videoclip", "Videoclip", "Videoclip italiani", "Videoclip", "Videoclip"})
                     .songs({"Videoclip italiani", "Videoclip", "Videoclip", "Videoclip", "Videoclip italiani"})
                     .songs({"Videoclip", "Videoclip", "Videoclip italiani", "Videoclip", "Videoclip", "Videoclip italiani"})
-                    .songs({"Videoclip"})
                     .done());
 }
 

@@ -161,10 +161,10 @@ struct RulePlan {
 // One row of a clock, in order: an element of a table by its title, a slot of a filter, or a
 // note.
 struct ClockRowPlan {
-    enum class Kind { Clip, Program, Filter, StopSet, Note };
+    enum class Kind { Clip, Program, Filter, TimeSet, StopSet, Note };
     Kind kind = Kind::Note;
     std::string name;            // the clip's or program's title, the filter's name, the note's text
-    std::int64_t start = 0;      // a stop set's window, ms from the clock's start
+    std::int64_t start = 0;      // a time set's time, a stop set's window: ms from the clock's start
     std::int64_t end = 0;
     std::int64_t length = 0;     // a note's length, ms
 };

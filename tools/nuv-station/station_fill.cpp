@@ -197,9 +197,14 @@ private:
         Inserter contents(conn, table("content_type"), {"Description"});
         for (const char* content : {"Musica", "Parlato", "Pubblicità"}) NUV_TRY(contents.add({text(content)}));
         NUV_TRY(contents.flush());
+        // Properties belong to a channel: those of songs (group 0) and of clips (group 1).
         Inserter properties(conn, table("properties"), {"Channel", "Description", "GroupType"});
-        for (const char* property : {"Natale", "Estate", "Lento", "Ballabile"})
-            NUV_TRY(properties.add({text(""), text(property), number(0)}));
+        for (const ChannelPlan& channel : content_.channels) {
+            for (const char* property : {"Natale", "Estate", "Lento", "Ballabile"})
+                NUV_TRY(properties.add({text(channel.acronym), text(property), number(0)}));
+            for (const char* property : {"Identità", "Notiziario"})
+                NUV_TRY(properties.add({text(channel.acronym), text(property), number(1)}));
+        }
         NUV_TRY(properties.flush());
         struct Colour {
             const char* table;
@@ -396,6 +401,9 @@ private:
                     break;
                 case Kind::Filter:
                     clock.rows.append(NUV_TRY(element_row("filters", filter_ids_.at({plan.channel, row.name}), plan.channel)));
+                    break;
+                case Kind::TimeSet:
+                    clock.rows.append(NUV_TRY(note_row({protocol::NoteForm::TimeSet{row.start, true}}, channel)));
                     break;
                 case Kind::StopSet:
                     clock.rows.append(NUV_TRY(
