@@ -14,15 +14,29 @@
 
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <optional>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace nuv::testing {
+
+// Whether the condition holds within 10 s, asked every 20 ms: the server's threads and the
+// engine's act on their own time, and a test waits for what they did, never for a fixed time.
+template <class Condition>
+bool eventually(Condition condition) {
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (std::chrono::steady_clock::now() < limit) {
+        if (condition()) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return condition();
+}
 
 struct ServerOptions {
     bool users = false;  // the catalog has a user "mario" (password "pw"): login is required

@@ -12,22 +12,12 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <thread>
 
 namespace nuv::testing {
 namespace server_hostile_test {
 
 constexpr std::string_view kTooLarge = "intestazione troppo grande";
 constexpr std::string_view kMalformed = "richiesta non valida";
-
-template <class Condition>
-bool eventually(Condition condition) {
-    for (int i = 0; i < 250; ++i) {
-        if (condition()) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return condition();
-}
 
 // A chunked POST /api/command whose body is one command, then the trailer's lines.
 std::string chunked_command(std::uint16_t port, const std::string& trailer) {

@@ -5,8 +5,6 @@
 #include "server/media_copies.hpp"
 #include "server_fixture.hpp"
 
-#include <thread>
-
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
@@ -112,7 +110,9 @@ TEST(ServerMedia, AClientThatLeavesInTheMiddleOfAFile) {
         // Closed with unread bytes: the server's next writes meet a reset.
         ::close(client);
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    // Each connection ends with its reset, and the server goes on serving.
+    EXPECT_TRUE(eventually([&] { return running.server().stats().connections == 0; }))
+        << running.server().stats().connections << " connections left";
     EXPECT_EQ(curl({running.url("/api/info")}).status, 200);
 }
 

@@ -10,7 +10,6 @@
 #include <fstream>
 #include <optional>
 #include <set>
-#include <thread>
 
 // The freed memory of these tests must show in the process's size: ASan's quarantine would
 // otherwise hold it for a while.
@@ -202,15 +201,6 @@ std::size_t thread_count() {
         if (entry->d_name[0] != '.') ++count;
     ::closedir(tasks);
     return count;
-}
-
-template <class Condition>
-bool eventually(Condition condition) {
-    for (int i = 0; i < 500; ++i) {
-        if (condition()) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return condition();
 }
 
 TEST(ServerWebSocket, AClientThatNeverReadsIsClosedAndMemoryLevelsOff) {

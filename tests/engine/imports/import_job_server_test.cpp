@@ -19,6 +19,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <optional>
 #include <string>
 #include <thread>
@@ -74,6 +75,13 @@ protected:
         }
         ADD_FAILURE() << "the import did not end: " << reply.dump();
         return reply;
+    }
+    // Waits, at most 20 s, until the worker of the job's current file has handed back its
+    // result: the job takes it at its next slice (a request or a tick), and nothing runs
+    // meanwhile, since no engine thread ticks here.
+    bool file_handed_back() {
+        if (engine_->import_job == nullptr || !engine_->import_job->worker) return false;
+        return engine_->import_job->worker->result.wait_for(std::chrono::seconds(20)) == std::future_status::ready;
     }
     static std::string refusal(const json& reply) {
         return reply.contains("Err") ? reply["Err"].value("reason", "") : reply.dump();
@@ -177,8 +185,8 @@ TEST_F(ImportJobOnDatabase, OnlyTheOwnerFollowsTheJobAndNobodyStartsAnotherWhile
 TEST_F(ImportJobOnDatabase, ACancelBetweenFilesEndsTheJobInTheSameRequest) {
     const std::string session = login("anna", "R1");
     ASSERT_TRUE(import(session, grid("songs", session), {in("uno.mp3"), in("due.mp3"), in("tre.mp3")}).contains("Ok"));
-    // The first file's copy is over long before this.
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    // The first file is copied; the job has not taken it yet.
+    ASSERT_TRUE(file_handed_back());
     const json reply = parsed(run(R"({"cmd": "import_cancel"})", session));
     ASSERT_TRUE(reply.contains("Ok")) << reply.dump();
     EXPECT_FALSE(reply["Ok"].value("running", true)) << reply.dump();
@@ -190,7 +198,7 @@ TEST_F(ImportJobOnDatabase, ACancelBetweenFilesEndsTheJobInTheSameRequest) {
 TEST_F(ImportJobOnDatabase, AJobWhoseSessionIsGoneIsCancelled) {
     const std::string session = login("anna", "R1");
     ASSERT_TRUE(import(session, grid("songs", session), {in("uno.mp3"), in("due.mp3")}).contains("Ok"));
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    ASSERT_TRUE(file_handed_back());
     run(R"({"cmd": "logout"})", session);
     engine_->now = engine::Clock::now();
     engine::tick(*engine_);
