@@ -82,7 +82,7 @@ EngineResult<ClockElement> clock_note_element(Edit& edit, const protocol::NoteFo
 }
 
 EngineResult<std::vector<ClockElement>> clock_copies(Edit& edit) {
-    const std::vector<ClockElement>* rows = clock_clipboard(edit.engine).rows(edit.tab.session);
+    const std::vector<ClockElement>* rows = edit.engine.clipboards.rows<OpenClock>(edit.tab.session);
     if (!rows) return fail(invalid("niente da incollare"));
     return *rows;
 }
@@ -99,7 +99,7 @@ void place(Edit& edit, ClockElement row, std::optional<std::int64_t> key, std::s
 EngineResult<void> copy_to_clipboard(Edit& edit, const std::vector<std::int64_t>& keys) {
     std::vector<ClockElement> copied = clock::copy_rows(edit.tab.rows, row_ids(keys));
     if (copied.empty()) return fail(invalid("nessuna riga da copiare"));
-    clock_clipboard(edit.engine).put(edit.tab.session, std::move(copied));
+    edit.engine.clipboards.of<OpenClock>().put(edit.tab.session, std::move(copied));
     return {};
 }
 
@@ -269,14 +269,14 @@ EngineResult<protocol::ClockState> handle(Engine& engine, const SessionContext& 
         if (!saved) {
             tab->rows.rows.restore(std::move(before));
             clock::recompute_times(tab->rows);
-            refresh_clock_grid(engine, *tab);
+            tab->refresh_grid(engine);
             return fail(CommandError(saved.error()));
         }
         clock::set_stored_ids(tab->rows, *saved);
         tab->head.modify_date = now;
         reload_clock_blocks(engine, *tab);
     }
-    refresh_clock_grid(engine, *tab);
+    tab->refresh_grid(engine);
     return clock_state(engine, *tab, std::move(edit.keys), {});
 }
 

@@ -43,20 +43,6 @@ std::string table_caption(std::string_view table) {
     return {};
 }
 
-// A flag shown as a picture of its path: "No" for 0 in grey, "Yes" for 1 in green.
-Column icon_flag_column(std::string name, std::string caption, std::string_view path,
-                        const catalog::TablesAndChannels& texts) {
-    Column column(std::move(name), std::move(caption), DataType::Integer);
-    column.kind = ColumnKind::Image;
-    column.width = 80;
-    column.items = {
-        {Value::integer(0), texts.translate("No"),
-         svg_data_url(fmt::format("<path d='{}' fill='none' stroke='#888' stroke-width='1.6'/>", path))},
-        {Value::integer(1), texts.translate("Yes"),
-         svg_data_url(fmt::format("<path d='{}' fill='none' stroke='#3c3' stroke-width='1.8'/>", path))}};
-    return column;
-}
-
 Column column(std::string name, std::string caption, ColumnKind kind, DataType type, std::uint32_t width,
               bool visible, bool in_layout = true) {
     Column made(std::move(name), std::move(caption), type);
@@ -77,7 +63,8 @@ std::int64_t chain_state(const std::vector<schedule::ClockElement>& rows, std::s
 
 }  // namespace
 
-grid::GridData clock_grid_data(Engine& engine, const OpenClock& tab) {
+grid::GridData OpenClock::grid_data(Engine& engine) const {
+    const OpenClock& tab = *this;
     const catalog::TablesAndChannels& texts = tables(engine);
     const auto tr = [&](std::string_view text) { return texts.translate(text); };
     domain::LengthStyle length;
@@ -97,8 +84,13 @@ grid::GridData clock_grid_data(Engine& engine, const OpenClock& tab) {
     columns.push_back(column("ID_ELEMENT", tr("ID Element"), ColumnKind::Normal, DataType::Integer, 100, false));
     columns.push_back(column("TABLE_ELEMENT", tr("Element"), ColumnKind::Normal, DataType::Text, 200, true));
     // Two arrows for a row that may be shortened, two bars for one that may be dropped.
-    columns.push_back(icon_flag_column("ADJUSTABLE", tr("Adjustable"), "M2 8h12M5 5l-3 3 3 3M11 5l3 3-3 3", texts));
-    columns.push_back(icon_flag_column("SUSPENDED", tr("Suspendable"), "M5 3v10M11 3v10", texts));
+    const auto flag = [&](std::string name, std::string_view caption, std::string_view path) {
+        Column made = column(std::move(name), tr(caption), ColumnKind::Image, DataType::Integer, 80, true);
+        made.items = yes_no_icon(tr, path);
+        return made;
+    };
+    columns.push_back(flag("ADJUSTABLE", "Adjustable", "M2 8h12M5 5l-3 3 3 3M11 5l3 3-3 3"));
+    columns.push_back(flag("SUSPENDED", "Suspendable", "M5 3v10M11 3v10"));
     Column chain = column("CHAIN", tr("Chain"), ColumnKind::Image, DataType::Integer, 80, true);
     chain.items = chain_icon(tr);
     columns.push_back(std::move(chain));

@@ -9,7 +9,6 @@
 #include "engine/core/catalog_access.hpp"
 #include "engine/core/editor_helpers.hpp"
 #include "engine/core/engine.hpp"
-#include "engine/core/open_grids.hpp"
 #include "engine/core/sessions.hpp"
 #include "engine/sheets/open_sheets.hpp"
 #include "schedule/clock/clock_run_times.hpp"
@@ -110,16 +109,6 @@ EngineResult<OpenClock*> owned_clock(Engine& engine, const SessionContext& conte
     return find_owned_tab<OpenClock>(engine, context, tab);
 }
 
-schedule::ClockClipboard& clock_clipboard(Engine& engine) {
-    if (!engine.clock_copies) engine.clock_copies = std::make_shared<ClockCopies>();
-    return engine.clock_copies->rows;
-}
-
-void drop_clock_copies_of_vanished_sessions(Engine& engine) {
-    if (!engine.clock_copies) return;
-    engine.clock_copies->rows.drop_gone([&](const std::string& session) { return engine.sessions.contains(session); });
-}
-
 protocol::ClockState clock_state(Engine& engine, const OpenClock& tab, std::vector<std::int64_t> keys,
                                  std::vector<std::string> notes) {
     protocol::ClockState state;
@@ -132,9 +121,7 @@ protocol::ClockState clock_state(Engine& engine, const OpenClock& tab, std::vect
         state.total = last.run_time + std::max<std::int64_t>(0, last.marks.markout - last.marks.markin);
     }
     if (!tab.show) state.blocks = tab.blocks;
-    if (engine.clock_copies) {
-        if (const auto* copied = engine.clock_copies->rows.rows(tab.session)) state.clipboard = copied->size();
-    }
+    if (const auto* copied = engine.clipboards.rows<OpenClock>(tab.session)) state.clipboard = copied->size();
     state.keys = std::move(keys);
     for (const schedule::ClockElement& row : rows) {
         const catalog::ExecutionModes modes =
@@ -147,21 +134,8 @@ protocol::ClockState clock_state(Engine& engine, const OpenClock& tab, std::vect
     return state;
 }
 
-void refresh_clock_grid(Engine& engine, const OpenClock& tab) {
-    rebuild_document_grid(engine, tab.grid, [&] { return clock_grid_data(engine, tab); });
-}
-
-std::shared_ptr<const grid::GridData> OpenClock::document_rows(Engine& engine) const {
-    return std::make_shared<const grid::GridData>(clock_grid_data(engine, *this));
-}
-
-void OpenClock::bind_document_grid(Engine& engine, std::uint64_t grid_id) {
-    rebind_document_grid(engine, grid, grid_id);
-}
-
-void OpenClock::on_close(Engine& engine) {
+void OpenClock::release_lock(Engine& engine) {
     if (head.id > 0 && locked) elements(engine).unlock_record(lock_table(), head.id, lock_name(engine));
-    if (grid) engine.open_grids.erase(*grid);
 }
 
 EngineResult<protocol::ClockOut> open_clock(Engine& engine, const SessionContext& context,

@@ -1,6 +1,6 @@
 #pragma once
 // What the clock editor's commands share: the tab of the caller, its state record for the
-// browser, its grid rebuilt after a change, its source tables and the sessions' copies.
+// browser, its source tables and the lists of its forms.
 
 #include "engine/clocks/state.hpp"
 #include "engine/core/command_errors.hpp"
@@ -41,14 +41,5 @@ std::vector<std::pair<std::int64_t, std::string>> clock_modes(const catalog::Tab
 // the clock editor, and the channel's lists of `choices` (moved out of it).
 protocol::NoteFormLists note_form_lists(const catalog::TablesAndChannels& texts, bool daily_schedule, bool voice_over,
                                         catalog::ClockChoices& choices);
-
-// The grid of the tab's rows (translations through the catalog).
-grid::GridData clock_grid_data(Engine& engine, const OpenClock& tab);
-
-// Rebuilds the grid bound to the tab, keeping the grid's query; nothing when none is open.
-void refresh_clock_grid(Engine& engine, const OpenClock& tab);
-
-// The rows each session copied; made at the first use.
-schedule::ClockClipboard& clock_clipboard(Engine& engine);
 
 }  // namespace nuv::engine

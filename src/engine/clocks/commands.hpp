@@ -39,7 +39,4 @@ EngineResult<protocol::NoteForm> handle(Engine& engine, const SessionContext& co
 EngineResult<protocol::Saved> handle(Engine& engine, const SessionContext& context,
                                      const protocol::command::CloneClock& command);
 
-// The tick's part: drops the clock rows copied by sessions that are gone.
-void drop_clock_copies_of_vanished_sessions(Engine& engine);
-
 }  // namespace nuv::engine

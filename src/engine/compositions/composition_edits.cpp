@@ -162,7 +162,7 @@ EngineResult<protocol::CompositionState> handle(Engine& engine, const SessionCon
         return fail(refused("composizione in sola lettura"));
     CompositionEditRun edit{engine, context, *tab, {}};
     NUV_TRY(std::visit([&](const auto& op) { return apply(edit, op); }, command.edit.form));
-    refresh_composition_grid(engine, *tab);
+    tab->refresh_grid(engine);
     return composition_state(*tab, std::move(edit.keys), {});
 }
 

@@ -71,7 +71,8 @@ Column grid_column(std::string name, std::string caption, ColumnKind kind, DataT
 
 }  // namespace
 
-grid::GridData composition_grid_data(Engine& engine, const OpenComposition& tab) {
+grid::GridData OpenComposition::grid_data(Engine& engine) const {
+    const OpenComposition& tab = *this;
     const catalog::TablesAndChannels& texts = tables(engine);
     const auto tr = [&](std::string_view text) { return texts.translate(text); };
     const std::vector<schedule::CompositionRow>& rows = tab.model.rows.rows();

@@ -13,7 +13,6 @@
 #include "engine/core/catalog_access.hpp"
 #include "engine/core/editor_helpers.hpp"
 #include "engine/core/engine.hpp"
-#include "engine/core/open_grids.hpp"
 #include "engine/core/sessions.hpp"
 #include "engine/sheets/open_sheets.hpp"
 #include "schedule/composition/composition_length.hpp"
@@ -98,21 +97,8 @@ protocol::CompositionState composition_state(const OpenComposition& tab, std::ve
     return state;
 }
 
-void refresh_composition_grid(Engine& engine, const OpenComposition& tab) {
-    rebuild_document_grid(engine, tab.grid, [&] { return composition_grid_data(engine, tab); });
-}
-
-std::shared_ptr<const grid::GridData> OpenComposition::document_rows(Engine& engine) const {
-    return std::make_shared<const grid::GridData>(composition_grid_data(engine, *this));
-}
-
-void OpenComposition::bind_document_grid(Engine& engine, std::uint64_t grid_id) {
-    rebind_document_grid(engine, grid, grid_id);
-}
-
-void OpenComposition::on_close(Engine& engine) {
+void OpenComposition::release_lock(Engine& engine) {
     if (id && locked) elements(engine).unlock_record("compositions", *id, lock_name(engine));
-    if (grid) engine.open_grids.erase(*grid);
 }
 
 EngineResult<protocol::CompositionOut> open_composition(Engine& engine, const SessionContext& context,
@@ -124,6 +110,7 @@ EngineResult<protocol::CompositionOut> open_composition(Engine& engine, const Se
     if (!channel) return fail(CommandError::invalid("scegli un canale: le composizioni sono di un canale"));
 
     auto tab = std::make_unique<OpenComposition>();
+    tab->session = context.session;
     tab->channel = *channel;
     tab->read_only = access == Access::ReadOnly;
     protocol::CompositionOut out;

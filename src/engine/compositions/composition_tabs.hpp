@@ -1,6 +1,6 @@
 #pragma once
 // What the composition editor's commands share: the tab of the caller, its state record for
-// the browser, its grid rebuilt after a change and the tables it takes rows from.
+// the browser, the file it is exported to and the tables it takes rows from.
 
 #include "engine/compositions/state.hpp"
 #include "engine/core/command_errors.hpp"
@@ -32,15 +32,9 @@ EngineResult<OpenComposition*> owned_composition(Engine& engine, const SessionCo
 protocol::CompositionState composition_state(const OpenComposition& tab, std::vector<std::int64_t> keys,
                                              std::vector<std::string> notes);
 
-// The grid of the tab's rows (translations through the catalog).
-grid::GridData composition_grid_data(Engine& engine, const OpenComposition& tab);
-
 // {shared}/Data[/{channel}]/Compositions/{description}.xml; none when the description (or
 // the channel) is not a plain file name.
 std::optional<std::filesystem::path> composition_file_path(const Site& site, std::string_view channel,
                                                            std::string_view description);
-
-// Rebuilds the grid bound to the tab, keeping the grid's query; nothing when none is open.
-void refresh_composition_grid(Engine& engine, const OpenComposition& tab);
 
 }  // namespace nuv::engine

@@ -12,6 +12,7 @@
 #include "config/view_store.hpp"
 #include "domain/date_time.hpp"
 #include "engine/core/change_events.hpp"
+#include "engine/core/clipboards.hpp"
 #include "engine/core/start_config.hpp"
 #include "engine/core/tabs.hpp"
 #include "grid/grid_model.hpp"
@@ -37,13 +38,6 @@ namespace nuv::engine {
 
 using Clock = std::chrono::steady_clock;
 
-// The rows each session last copied in a clock tab (engine/clocks/state.hpp), in a template
-// tab (engine/templates/state.hpp), in a manual playlist tab (engine/playlists/state.hpp) and
-// in a schedule tab (engine/schedule/state.hpp).
-struct ClockCopies;
-struct TemplateCopies;
-struct PlaylistCopies;
-struct ScheduleCopies;
 // A command that answers later (core/deferred_reply.hpp).
 struct DeferredCommand;
 // The media editor's hand-off of a sheet's file (sheets/media_edit.hpp).
@@ -172,14 +166,9 @@ struct Engine {
     std::map<MemoryViewKey, grid::View> memory_views;
     // Every open tab of a document or an editor, by tab id (core/tabs.hpp).
     std::map<std::uint64_t, OpenTab> tabs;
-    // Made by the clock editor at its first copy; kept beyond the tab that filled it.
-    std::shared_ptr<ClockCopies> clock_copies;
-    // Made by the template editor at its first copy; kept beyond the tab that filled it.
-    std::shared_ptr<TemplateCopies> template_copies;
-    // Made by the manual playlist editor at its first copy; kept beyond the tab that filled it.
-    std::shared_ptr<PlaylistCopies> playlist_copies;
-    // Made by the daily schedule at its first copy; kept beyond the tab that filled it.
-    std::shared_ptr<ScheduleCopies> schedule_copies;
+    // The rows each session last copied in a row document, one clipboard per kind
+    // (core/clipboards.hpp).
+    DocumentClipboards clipboards;
 
     // The colour rules of the grids' rows and the time they were read (grids/row_color_source):
     // read again at most every 5 seconds, dropped when the colour table changes; null until

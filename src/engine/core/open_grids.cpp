@@ -86,20 +86,6 @@ void apply_grid_query(OpenGrid& grid) {
     grid.outside_count = applied.outside_count;
 }
 
-void rebuild_document_grid(Engine& engine, const std::optional<std::uint64_t>& bound,
-                           const std::function<grid::GridData()>& build) {
-    if (!bound) return;
-    const auto found = engine.open_grids.find(*bound);
-    if (found == engine.open_grids.end()) return;
-    found->second.data = std::make_shared<const grid::GridData>(build());
-    apply_grid_query(found->second);
-}
-
-void rebind_document_grid(Engine& engine, std::optional<std::uint64_t>& bound, std::uint64_t grid) {
-    if (bound && *bound != grid) engine.open_grids.erase(*bound);
-    bound = grid;
-}
-
 EngineResult<grid::TreeIds> tree_filter_condition(catalog::RulesAndFilters& catalog, std::string_view table,
                                                   std::string_view channel, std::span<const catalog::TreePick> picks) {
     if (picks.empty()) return grid::TreeIds();

@@ -9,7 +9,6 @@
 #include "grid/query_limits.hpp"
 
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <optional>
 #include <span>
@@ -62,14 +61,6 @@ EngineResult<void> within_limits(const grid::LimitResult& checked);
 
 // Applies the grid's query (and tree ids) to its rows: order, outside flags.
 void apply_grid_query(OpenGrid& grid);
-
-// The grid bound to a document tab (none until the browser opens it): its rows made again by
-// `build` after a change of the tab, with the grid's own query applied to them; nothing when
-// the tab has no grid open.
-void rebuild_document_grid(Engine& engine, const std::optional<std::uint64_t>& bound,
-                           const std::function<grid::GridData()>& build);
-// The grid just opened on a document tab's rows becomes the tab's; one bound before is closed.
-void rebind_document_grid(Engine& engine, std::optional<std::uint64_t>& bound, std::uint64_t grid);
 
 // Each pick of a filter tree costs the catalog reads; a message may carry far more.
 inline constexpr std::size_t kMaxTreePicks = 1000;

@@ -76,7 +76,7 @@ EngineResult<protocol::ScheduleState> handle(Engine& engine, const SessionContex
         for (std::string& note : saved.notes) notes.push_back(std::move(note));
         exported = std::move(saved.export_result);
     }
-    refresh_schedule_grid(engine, *tab);
+    tab->refresh_grid(engine);
     protocol::ScheduleState state = schedule_state(engine, *tab, {}, std::nullopt, std::move(notes));
     state.export_result = std::move(exported);
     return state;

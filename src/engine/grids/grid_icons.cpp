@@ -46,4 +46,14 @@ std::vector<grid::ValueItem> chain_icon(const Translate& translate) {
     return items;
 }
 
+std::vector<grid::ValueItem> yes_no_icon(const Translate& translate, std::string_view path) {
+    std::vector<grid::ValueItem> items;
+    items.reserve(2);
+    items.push_back({domain::Value::integer(0), translate("No"),
+                     svg_data_url(fmt::format("<path d='{}' fill='none' stroke='#888' stroke-width='1.6'/>", path))});
+    items.push_back({domain::Value::integer(1), translate("Yes"),
+                     svg_data_url(fmt::format("<path d='{}' fill='none' stroke='#3c3' stroke-width='1.8'/>", path))});
+    return items;
+}
+
 }  // namespace nuv::engine

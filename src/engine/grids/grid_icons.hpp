@@ -31,4 +31,9 @@ std::string chain_shape(std::string_view colour, bool left, bool right);
 // caption "Chain" is translated for the three chained items; the unchained one has none.
 std::vector<grid::ValueItem> chain_icon(const Translate& translate);
 
+// The items of a yes/no flag column whose picture is one SVG path (such as two arrows for
+// "Adjustable"), codes 0 and 1: "No" in thin grey, "Yes" in bolder green, the captions
+// translated. One flag looks alike in every editor that shows it.
+std::vector<grid::ValueItem> yes_no_icon(const Translate& translate, std::string_view path);
+
 }  // namespace nuv::engine

@@ -1,18 +1,15 @@
 #include "engine/host/tick.hpp"
 
 #include "catalog/tables_and_channels.hpp"
-#include "engine/clocks/commands.hpp"
 #include "engine/core/catalog_access.hpp"
 #include "engine/core/change_events.hpp"
+#include "engine/core/clipboards.hpp"
 #include "engine/core/open_grids.hpp"
 #include "engine/core/sessions.hpp"
 #include "engine/core/tabs.hpp"
 #include "engine/devmgr/dev_notice.hpp"
 #include "engine/imports/import_job.hpp"
-#include "engine/playlists/commands.hpp"
 #include "engine/recycle/recycle_files.hpp"
-#include "engine/schedule/commands.hpp"
-#include "engine/templates/commands.hpp"
 
 #include <algorithm>
 #include <iterator>
@@ -50,10 +47,7 @@ std::vector<SeqEvent> tick(Engine& engine) {
     close_idle_sessionless_grids(engine);
     close_tabs_of_vanished_sessions(engine);
     close_tabs_of_disconnected_sessions(engine);
-    drop_clock_copies_of_vanished_sessions(engine);
-    drop_template_copies_of_vanished_sessions(engine);
-    drop_playlist_copies_of_vanished_sessions(engine);
-    drop_schedule_copies_of_vanished_sessions(engine);
+    drop_copies_of_vanished_sessions(engine);
     close_idle_ownerless_tabs(engine);
     dev_mgr_housekeeping(engine);
 

@@ -31,7 +31,4 @@ EngineResult<protocol::PlaylistState> handle(Engine& engine, const SessionContex
 EngineResult<protocol::PlaylistState> handle(Engine& engine, const SessionContext& context,
                                              const protocol::command::SavePlaylist& command);
 
-// The tick's part: forgets the copied rows of sessions that are gone.
-void drop_playlist_copies_of_vanished_sessions(Engine& engine);
-
 }  // namespace nuv::engine

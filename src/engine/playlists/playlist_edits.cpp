@@ -122,7 +122,7 @@ EngineResult<void> copy_rows(PlaylistEditRun& edit, const std::vector<std::int64
     std::vector<PlaylistRow> copied = playlist::copy_rows(edit.tab.model, ids);
     if (copied.empty()) return fail(refused("nessuna riga da copiare"));
     if (cut) playlist::delete_rows(edit.tab.model, ids);
-    playlist_clipboard(edit.engine).put(edit.tab.session, std::move(copied));
+    edit.engine.clipboards.of<OpenPlaylist>().put(edit.tab.session, std::move(copied));
     return {};
 }
 
@@ -142,7 +142,7 @@ std::vector<PlaylistRow> new_to_filler(const OpenPlaylist& tab, const std::vecto
 }
 
 EngineResult<void> apply(PlaylistEditRun& edit, const PlaylistEdit::Paste& op) {
-    const std::vector<PlaylistRow>* copied = playlist_clipboard(edit.engine).rows(edit.tab.session);
+    const std::vector<PlaylistRow>* copied = edit.engine.clipboards.rows<OpenPlaylist>(edit.tab.session);
     if (copied == nullptr) return fail(refused("niente da incollare"));
     NUV_TRY(room_for(edit.tab, copied->size()));
     std::vector<PlaylistRow> new_rows;
@@ -244,7 +244,7 @@ EngineResult<protocol::PlaylistState> playlist_edit(Engine& engine, const Sessio
         return fail(refused("playlist in sola lettura"));
     PlaylistEditRun edit{engine, context, *tab, {}, {}, std::nullopt};
     NUV_TRY(std::visit([&](const auto& op) { return apply(edit, op); }, form));
-    refresh_playlist_grid(engine, *tab);
+    tab->refresh_grid(engine);
     return playlist_state(engine, *tab, edit.ask_start, std::move(edit.keys), std::move(edit.notes));
 }
 

@@ -134,15 +134,12 @@ std::vector<Column> playlist_columns(const OpenPlaylist& tab, const Translate& t
         return made;
     };
 
-    std::vector<grid::ValueItem> adjustable = {
-        {Value::integer(0), tr("No"), svg_data_url(fmt::format("<path d='{}' fill='none' stroke='#888' stroke-width='1.6'/>", kArrow))},
-        {Value::integer(1), tr("Yes"), svg_data_url(fmt::format("<path d='{}' fill='none' stroke='#3c3' stroke-width='1.8'/>", kArrow))}};
     std::vector<grid::ValueItem> modes = {{Value::text(""), "", std::nullopt}};
     for (const auto& [code, caption] : kModeCaptions) modes.push_back({Value::integer(code), tr(caption), std::nullopt});
 
     std::vector<Column> columns = {
         with_items(column("MNL_adjustable", "Adjustable", ColumnKind::Image, DataType::Integer, 80, true, true),
-                   std::move(adjustable)),
+                   yes_no_icon(tr, kArrow)),
         with_items(column("MNL_chain", "Chain", ColumnKind::Image, DataType::Integer, 80, true, true), chain_icon(tr)),
         time("MNL_runtime", "RunTime"),
         normal("MNL_artist", "Artist", DataType::Text, 300),
@@ -267,8 +264,6 @@ grid::GridData grid_data(Engine& engine, const OpenPlaylist& tab) {
 }  // namespace
 }  // namespace playlist_grid_file
 
-grid::GridData playlist_grid_data(Engine& engine, const OpenPlaylist& tab) {
-    return playlist_grid_file::grid_data(engine, tab);
-}
+grid::GridData OpenPlaylist::grid_data(Engine& engine) const { return playlist_grid_file::grid_data(engine, *this); }
 
 }  // namespace nuv::engine

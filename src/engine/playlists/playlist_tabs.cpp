@@ -1,7 +1,7 @@
 // Opening a manual playlist or the channel's Filler in a tab (rights by their menu entries, the
 // channel whose playlists the session uses, the stored rows loaded into the model, the record
-// lock, the lists the editor offers), the tab's state record, the session's copied rows, and
-// what the tab's closing gives back.
+// lock, the lists the editor offers), the tab's state record, and what the tab's closing gives
+// back.
 
 #include "engine/playlists/playlist_tabs.hpp"
 
@@ -13,7 +13,6 @@
 #include "engine/core/catalog_access.hpp"
 #include "engine/core/editor_helpers.hpp"
 #include "engine/core/engine.hpp"
-#include "engine/core/open_grids.hpp"
 #include "engine/core/sessions.hpp"
 #include "engine/playlists/commands.hpp"
 #include "engine/sheets/open_sheets.hpp"
@@ -165,16 +164,6 @@ EngineResult<OpenPlaylist*> owned_playlist(Engine& engine, const SessionContext&
     return find_owned_tab<OpenPlaylist>(engine, context, tab);
 }
 
-schedule::PlaylistClipboard& playlist_clipboard(Engine& engine) {
-    if (!engine.playlist_copies) engine.playlist_copies = std::make_shared<PlaylistCopies>();
-    return engine.playlist_copies->rows;
-}
-
-void drop_playlist_copies_of_vanished_sessions(Engine& engine) {
-    if (!engine.playlist_copies) return;
-    engine.playlist_copies->rows.drop_gone([&](const std::string& session) { return engine.sessions.contains(session); });
-}
-
 protocol::PlaylistState playlist_state(Engine& engine, const OpenPlaylist& tab,
                                        std::optional<protocol::IntermissionAsk> ask_start,
                                        std::vector<std::int64_t> keys, std::vector<std::string> notes) {
@@ -185,30 +174,15 @@ protocol::PlaylistState playlist_state(Engine& engine, const OpenPlaylist& tab,
     state.duration = tab.model.length;
     state.start = tab.model.start_time;
     state.modified = tab.model.modified;
-    if (engine.playlist_copies) {
-        if (const auto* copied = engine.playlist_copies->rows.rows(tab.session)) state.clipboard = copied->size();
-    }
+    if (const auto* copied = engine.clipboards.rows<OpenPlaylist>(tab.session)) state.clipboard = copied->size();
     state.keys = std::move(keys);
     state.ask_start = ask_start;
     state.notes = std::move(notes);
     return state;
 }
 
-void refresh_playlist_grid(Engine& engine, const OpenPlaylist& tab) {
-    rebuild_document_grid(engine, tab.grid, [&] { return playlist_grid_data(engine, tab); });
-}
-
-std::shared_ptr<const grid::GridData> OpenPlaylist::document_rows(Engine& engine) const {
-    return std::make_shared<const grid::GridData>(playlist_grid_data(engine, *this));
-}
-
-void OpenPlaylist::bind_document_grid(Engine& engine, std::uint64_t grid_id) {
-    rebind_document_grid(engine, grid, grid_id);
-}
-
-void OpenPlaylist::on_close(Engine& engine) {
+void OpenPlaylist::release_lock(Engine& engine) {
     if (id && locked) elements(engine).unlock_record("manual_playlist", *id, lock_name(engine));
-    if (grid) engine.open_grids.erase(*grid);
 }
 
 EngineResult<protocol::PlaylistOut> open_playlist(Engine& engine, const SessionContext& context,

@@ -1,7 +1,6 @@
 #pragma once
 // What the playlist editor's commands share: the tab of the caller, its state record for the
-// browser, its grid rebuilt after a change, the session's copied rows and the tables it takes
-// rows from.
+// browser and the tables it takes rows from.
 
 #include "engine/core/command_errors.hpp"
 #include "engine/playlists/state.hpp"
@@ -30,19 +29,10 @@ inline constexpr std::string_view kFillerDescription = "#FILL LIST#";
 // The caller's open playlist tab; Invalid "playlist non aperta (chiusa o scaduta)" otherwise.
 EngineResult<OpenPlaylist*> owned_playlist(Engine& engine, const SessionContext& context, std::uint64_t tab);
 
-// The rows each session last copied or cut in a playlist tab (made at the first use).
-schedule::PlaylistClipboard& playlist_clipboard(Engine& engine);
-
 // The state the browser shows after a command: the intermission question, the keys to select
 // and the notes.
 protocol::PlaylistState playlist_state(Engine& engine, const OpenPlaylist& tab,
                                        std::optional<protocol::IntermissionAsk> ask_start,
                                        std::vector<std::int64_t> keys, std::vector<std::string> notes);
-
-// The grid of the tab's rows (translations through the catalog).
-grid::GridData playlist_grid_data(Engine& engine, const OpenPlaylist& tab);
-
-// Rebuilds the grid bound to the tab, keeping the grid's query; nothing when none is open.
-void refresh_playlist_grid(Engine& engine, const OpenPlaylist& tab);
 
 }  // namespace nuv::engine

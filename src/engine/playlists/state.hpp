@@ -2,15 +2,13 @@
 // OpenPlaylist: a manual playlist, or the channel's Filler, open in an editor tab, kept by the
 // tabs registry (its owner, its last use, its closing) with the rows being edited. Edits change
 // only the rows here; the save writes them to the catalog and the playlist's file. The tab
-// holds the playlist's record lock when `locked` says so and gives it back however it closes,
-// with the grid that shows its rows.
-//
-// PlaylistCopies: the rows each session last copied or cut in any of its playlist tabs, so
-// that rows copied in one playlist paste into another.
+// holds the playlist's record lock when `locked` says so and gives it back however it closes;
+// its grid is a document tab's (core/document_tab.hpp). Rows copied in one playlist tab paste
+// into any other of the session's.
 
 #include "domain/date_time.hpp"
 #include "domain/length.hpp"
-#include "engine/core/tabs.hpp"
+#include "engine/core/document_tab.hpp"
 #include "schedule/playlist/playlist_model.hpp"
 
 #include <cstdint>
@@ -20,9 +18,10 @@
 
 namespace nuv::engine {
 
-struct OpenPlaylist final : TabState {
-    std::optional<std::int64_t> id;     // none until a new playlist is first saved
-    std::optional<std::uint64_t> grid;  // the grid that shows the rows, once the browser opened it
+struct OpenPlaylist final : DocumentTab {
+    using Clipboard = schedule::PlaylistClipboard;
+
+    std::optional<std::int64_t> id;  // none until a new playlist is first saved
     // The channel whose manual playlists the session uses: the rows a paste takes and the
     // folder of the playlist's file depend on it.
     std::string channel;
@@ -35,16 +34,11 @@ struct OpenPlaylist final : TabState {
     bool locked = false;  // holds the record lock of manual_playlist/id
     bool cinema = false;  // the channel takes intermissions
     domain::LengthFormat length_format = domain::LengthFormat::Millisecond;
-    std::optional<std::string> session;  // the owner, as the registry keeps it: its copied rows count
 
-    // Releases the record lock this tab took and closes its grid.
-    void on_close(Engine& engine) override;
-    std::shared_ptr<const grid::GridData> document_rows(Engine& engine) const override;
-    void bind_document_grid(Engine& engine, std::uint64_t grid_id) override;
-};
+    grid::GridData grid_data(Engine& engine) const override;  // playlist_grid.cpp
 
-struct PlaylistCopies {
-    schedule::PlaylistClipboard rows;
+private:
+    void release_lock(Engine& engine) override;
 };
 
 }  // namespace nuv::engine

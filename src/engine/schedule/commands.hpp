@@ -58,7 +58,4 @@ EngineResult<protocol::outcome::ScheduleClocks> handle(Engine& engine, const Ses
 EngineResult<protocol::ScheduleState> handle(Engine& engine, const SessionContext& context,
                                              const protocol::command::DeleteScheduleDay& command);
 
-// The tick's part: forgets the copied rows of sessions that are gone.
-void drop_schedule_copies_of_vanished_sessions(Engine& engine);
-
 }  // namespace nuv::engine

@@ -42,6 +42,8 @@ using protocol::InvalidRowsChoice;
 using protocol::ScheduleEdit;
 using schedule::DailyRow;
 using schedule::daily::RowId;
+// What a session copied in a day: the rows and the channel of their day.
+using CopiedRows = OpenSchedule::Clipboard::Copied;
 namespace daily = schedule::daily;
 
 // The tables whose elements a day takes from the library grids.
@@ -195,16 +197,15 @@ EngineResult<DailyRow> schedule_note_row(ScheduleEditRun& edit, const protocol::
 }
 
 // The session's copied rows; "niente da incollare" when it has none.
-EngineResult<const ScheduleClipboard*> session_copies(ScheduleEditRun& edit) {
-    const ScheduleCopies& copies = schedule_copies(edit.engine);
-    const auto found = copies.by_owner.find(edit.tab.session);
-    if (found == copies.by_owner.end() || found->second.rows.empty()) return fail(refused("niente da incollare"));
-    return &found->second;
+EngineResult<const CopiedRows*> session_copies(ScheduleEditRun& edit) {
+    const CopiedRows* copies = edit.engine.clipboards.of<OpenSchedule>().copied(edit.tab.session);
+    if (!copies) return fail(refused("niente da incollare"));
+    return copies;
 }
 
 // Whether any copied row would go into the tab's day: rows of another channel's day go in only
 // when they belong to no channel (notes), as the model pastes them.
-bool pastes_any(const OpenSchedule& tab, const ScheduleClipboard& copies) {
+bool pastes_any(const OpenSchedule& tab, const CopiedRows& copies) {
     if (domain::equals_ascii_ci(copies.channel, tab.day.channel)) return true;
     return std::any_of(copies.rows.begin(), copies.rows.end(), [](const DailyRow& row) { return row.channel.empty(); });
 }
@@ -289,7 +290,7 @@ EngineResult<void> copy_rows(ScheduleEditRun& edit, const std::vector<std::int64
         daily::delete_rows(edit.tab.day, ids);
         edit.label = "Cut";
     }
-    schedule_copies(edit.engine).by_owner[edit.tab.session] = ScheduleClipboard{std::move(copied), edit.tab.channel};
+    edit.engine.clipboards.of<OpenSchedule>().put(edit.tab.session, std::move(copied), edit.tab.channel);
     return {};
 }
 
@@ -297,7 +298,7 @@ EngineResult<void> apply(ScheduleEditRun& edit, const ScheduleEdit::Copy& op) { 
 EngineResult<void> apply(ScheduleEditRun& edit, const ScheduleEdit::Cut& op) { return copy_rows(edit, op.keys, true); }
 
 EngineResult<void> apply(ScheduleEditRun& edit, const ScheduleEdit::Paste& op) {
-    const ScheduleClipboard* copies = NUV_TRY(session_copies(edit));
+    const CopiedRows* copies = NUV_TRY(session_copies(edit));
     edit.keys = keys_of(
         daily::paste_rows(edit.tab.day, copies->rows, copies->channel, static_cast<std::size_t>(op.at.value)));
     if (edit.keys.empty()) {
@@ -312,7 +313,7 @@ EngineResult<void> apply(ScheduleEditRun& edit, const ScheduleEdit::Paste& op) {
 // A clipboard none of whose rows may go into this day leaves the selected rows where they are:
 // a substitute that only deleted them would lose them without a word.
 EngineResult<void> apply(ScheduleEditRun& edit, const ScheduleEdit::Substitute& op) {
-    const ScheduleClipboard* copies = NUV_TRY(session_copies(edit));
+    const CopiedRows* copies = NUV_TRY(session_copies(edit));
     if (!pastes_any(edit.tab, *copies)) {
         edit.notes.emplace_back(kOtherChannelNote);
         return {};
@@ -418,7 +419,7 @@ EngineResult<protocol::ScheduleState> schedule_edit(Engine& engine, const Sessio
     ScheduleEditRun edit{engine, context, *tab, {}, std::nullopt, {}, std::nullopt, false, false, false};
     NUV_TRY(std::visit([&](const auto& op) { return apply(edit, op); }, form));
     if (edit.label) finish_changed_day(edit);
-    refresh_schedule_grid(engine, *tab);
+    tab->refresh_grid(engine);
     return schedule_state(engine, *tab, std::move(edit.keys), std::move(edit.ask), std::move(edit.notes));
 }
 

@@ -144,7 +144,7 @@ void check_schedule_missing_files(Engine& engine, OpenSchedule& tab, std::vector
     const catalog::CatalogResult<std::size_t> missing = check_files(engine, checks);
     if (missing) mark_rows(tab, checks, prefix);
     report(engine, tab.day.date, missing, notes);
-    refresh_schedule_grid(engine, tab);
+    tab.refresh_grid(engine);
 }
 
 protocol::ScheduleExportOut export_open_day(Engine& engine, const SessionContext& context, const OpenSchedule& tab,
@@ -209,7 +209,7 @@ EngineResult<protocol::ScheduleState> handle(Engine& engine, const SessionContex
         // After a save the check has run already; a question first waits for the answer.
         if (!had_changes && !exported->ask_overwrite) check_schedule_missing_files(engine, *tab, notes);
     }
-    refresh_schedule_grid(engine, *tab);
+    tab->refresh_grid(engine);
     protocol::ScheduleState state = schedule_state(engine, *tab, {}, std::nullopt, std::move(notes));
     state.export_result = std::move(exported);
     return state;

@@ -14,7 +14,6 @@
 #include "domain/saturating.hpp"
 #include "domain/text.hpp"
 #include "engine/core/catalog_access.hpp"
-#include "engine/core/open_grids.hpp"
 #include "engine/generation/generation_services.hpp"
 #include "engine/grids/grid_icons.hpp"
 #include "schedule/daily/day_slots.hpp"
@@ -170,11 +169,7 @@ std::vector<Column> schedule_columns(const OpenSchedule& tab, const Translate& t
     // A yes/no flag drawn as its path: grey for "No", green for "Yes".
     const auto icon = [&](std::string name, std::string_view caption, std::string_view path) {
         Column column = made(std::move(name), caption, ColumnKind::Image, DataType::Integer, 80, true);
-        column.items = {
-            {Value::integer(0), tr("No"),
-             svg_data_url(fmt::format("<path d='{}' fill='none' stroke='#888' stroke-width='1.6'/>", path))},
-            {Value::integer(1), tr("Yes"),
-             svg_data_url(fmt::format("<path d='{}' fill='none' stroke='#3c3' stroke-width='1.8'/>", path))}};
+        column.items = yes_no_icon(tr, path);
         return column;
     };
     // What only the browser's editor reads: no caption, never shown nor laid out.
@@ -492,8 +487,6 @@ grid::GridData schedule_grid_data(Engine& engine, const OpenSchedule& tab) {
     return schedule_grid_file::grid_data(engine, tab);
 }
 
-void refresh_schedule_grid(Engine& engine, const OpenSchedule& tab) {
-    rebuild_document_grid(engine, tab.grid, [&] { return schedule_grid_data(engine, tab); });
-}
+grid::GridData OpenSchedule::grid_data(Engine& engine) const { return schedule_grid_data(engine, *this); }
 
 }  // namespace nuv::engine

@@ -205,7 +205,7 @@ EngineResult<protocol::ScheduleState> schedule_import(Engine& engine, const Sess
         notes.push_back(names.translate("Nessuna riga importata"));
     }
     write_log_entries(engine.start.site, user_of(context), log);
-    refresh_schedule_grid(engine, *tab);
+    tab->refresh_grid(engine);
     return schedule_state(engine, *tab, {}, std::nullopt, std::move(notes));
 }
 

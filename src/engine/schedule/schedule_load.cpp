@@ -106,7 +106,7 @@ EngineResult<void> reload_schedule_day(Engine& engine, OpenSchedule& tab, const 
     tab.adv_pending = open_to_imports && tab.import_adv &&
                       catalog.find_command("REFRESH_IMPORT_ADV", tab.channel, date).has_value();
     tab.import_ready = open_to_imports && tab.import_playlist && schedule_load_file::import_file_ready(engine, tab, date);
-    refresh_schedule_grid(engine, tab);
+    tab.refresh_grid(engine);
     return {};
 }
 

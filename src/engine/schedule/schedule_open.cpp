@@ -12,7 +12,6 @@
 #include "engine/core/catalog_access.hpp"
 #include "engine/core/editor_helpers.hpp"
 #include "engine/core/engine.hpp"
-#include "engine/core/open_grids.hpp"
 #include "engine/core/sessions.hpp"
 #include "engine/generation/generation_services.hpp"
 #include "engine/schedule/commands.hpp"
@@ -170,17 +169,6 @@ EngineResult<OpenSchedule*> require_full_schedule(Engine& engine, const SessionC
     return open;
 }
 
-ScheduleCopies& schedule_copies(Engine& engine) {
-    if (!engine.schedule_copies) engine.schedule_copies = std::make_shared<ScheduleCopies>();
-    return *engine.schedule_copies;
-}
-
-void drop_schedule_copies_of_vanished_sessions(Engine& engine) {
-    if (!engine.schedule_copies) return;
-    std::erase_if(engine.schedule_copies->by_owner,
-                  [&](const auto& entry) { return entry.first && !engine.sessions.contains(*entry.first); });
-}
-
 std::unique_ptr<OpenSchedule> new_open_schedule(std::string channel, std::int64_t time_correction_mode,
                                                 bool truncate_intro, schedule::DailyPlaylist day,
                                                 domain::LengthFormat length_format,
@@ -198,17 +186,8 @@ std::unique_ptr<OpenSchedule> new_open_schedule(std::string channel, std::int64_
     return tab;
 }
 
-void OpenSchedule::on_close(Engine& engine) {
+void OpenSchedule::release_lock(Engine& engine) {
     if (lock_key) elements(engine).unlock_key(*lock_key, lock_name(engine));
-    if (grid) engine.open_grids.erase(*grid);
-}
-
-std::shared_ptr<const grid::GridData> OpenSchedule::document_rows(Engine& engine) const {
-    return std::make_shared<const grid::GridData>(schedule_grid_data(engine, *this));
-}
-
-void OpenSchedule::bind_document_grid(Engine& engine, std::uint64_t grid_id) {
-    rebind_document_grid(engine, grid, grid_id);
 }
 
 EngineResult<protocol::ScheduleOut> handle(Engine& engine, const SessionContext& context,

@@ -77,10 +77,7 @@ protocol::ScheduleState schedule_state(Engine& engine, const OpenSchedule& tab, 
     schedule::daily::UndoLabels labels = schedule::daily::undo_labels(tab.day);
     state.undo = std::move(labels.undo);
     state.redo = std::move(labels.redo);
-    if (engine.schedule_copies) {
-        const auto& copies = engine.schedule_copies->by_owner;
-        if (const auto found = copies.find(tab.session); found != copies.end()) state.clipboard = found->second.rows.size();
-    }
+    if (const auto* copied = engine.clipboards.rows<OpenSchedule>(tab.session)) state.clipboard = copied->size();
     state.align = tab.previous_overrun;
     state.keys = std::move(keys);
     for (const catalog::DailyRow& row : tab.day.rows.rows()) {

@@ -1,7 +1,6 @@
 #pragma once
 // What the daily scheduler's commands share: the caller's tab, loading and saving its day,
-// its state record for the browser, its grid rebuilt after a change, the session's copied rows
-// and the tables it takes rows from.
+// its state record for the browser, its grid's rows and the tables it takes rows from.
 
 #include "catalog/daily/playlist_import.hpp"
 #include "engine/core/command_errors.hpp"
@@ -34,9 +33,6 @@ EngineResult<OpenSchedule*> require_full_schedule(Engine& engine, const SessionC
 
 // The channel's playlist settings, or the defaults of a channel without a row.
 catalog::ChannelPlaylistSettings playlist_settings_or_default(Engine& engine, const catalog::ResolvedChannel& channel);
-
-// The rows each session last copied or cut in a schedule tab (made at the first use).
-ScheduleCopies& schedule_copies(Engine& engine);
 
 // Loads the channel's stored day of the date into the tab, under the day's record lock (the
 // old day's lock released first). On failure the tab keeps its day and holds no lock, and is
@@ -112,8 +108,5 @@ EngineResult<bool> refresh_schedule_rows(Engine& engine, OpenSchedule& tab);
 // ignore their marks) up to date after an edit or a refresh put them there, from the channel's
 // commercials documents and media (generation/adv_day.hpp). Whether a length changed.
 bool refresh_schedule_breaks(Engine& engine, OpenSchedule& tab, std::span<const std::int64_t> rows);
-
-// Rebuilds the grid bound to the tab, keeping the grid's query; nothing when none is open.
-void refresh_schedule_grid(Engine& engine, const OpenSchedule& tab);
 
 }  // namespace nuv::engine

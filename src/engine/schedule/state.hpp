@@ -3,16 +3,15 @@
 // kept by the tabs registry (its owner, its last use, its closing) with the day being edited.
 // Edits change only the day here; loads, saves and exports reach the catalog. The tab holds the
 // day's record lock (`lock_key`) while it shows the day writable and gives it back however it
-// closes, with the grid that shows its rows.
-//
-// ScheduleCopies: the rows each session last copied or cut in any of its schedule tabs, with
-// the channel they came from, so that rows copied in one day paste into another.
+// closes; its grid is a document tab's (core/document_tab.hpp). Rows copied in one day paste
+// into another of the session's, with the channel they came from.
 
 #include "catalog/daily/schedule_records.hpp"
 #include "domain/length.hpp"
-#include "engine/core/tabs.hpp"
+#include "engine/core/document_tab.hpp"
 #include "schedule/colours/row_colors.hpp"
 #include "schedule/daily/daily_model.hpp"
+#include "schedule/editing/row_clipboard.hpp"
 
 #include <cstdint>
 #include <map>
@@ -23,12 +22,12 @@
 
 namespace nuv::engine {
 
-struct OpenSchedule final : TabState {
+struct OpenSchedule final : DocumentTab {
+    using Clipboard = schedule::editing::RowClipboard<schedule::DailyRow>;
+
     std::string channel;                 // the channel's acronym, as the channel lookup gives it
     std::optional<std::int64_t> clock;   // a one-clock tab: the ClockBeginHour of its rows; fixed
     schedule::DailyPlaylist day;         // replaced by every load
-    std::optional<std::string> session;  // the owner; fixed
-    std::optional<std::uint64_t> grid;   // the grid that shows the rows, once the browser opened it
     std::optional<std::string> lock_key;   // the day's record lock this tab holds
     std::optional<std::string> locked_by;  // the other holder of the day's lock, when one holds it
     bool read_only = false;                // the user's right on the daily playlists
@@ -58,10 +57,10 @@ struct OpenSchedule final : TabState {
     // Read-only for every change: opened so, another holder has the day, or its lock was lost.
     bool writable() const { return !read_only && !locked_by && !lock_lost; }
 
-    // Releases the day's record lock this tab holds and closes its grid.
-    void on_close(Engine& engine) override;
-    std::shared_ptr<const grid::GridData> document_rows(Engine& engine) const override;
-    void bind_document_grid(Engine& engine, std::uint64_t grid_id) override;
+    grid::GridData grid_data(Engine& engine) const override;  // schedule_grid.cpp
+
+private:
+    void release_lock(Engine& engine) override;
 };
 
 // A day's tab outside the registry (the generation's loader of days to update): created,
@@ -70,16 +69,5 @@ std::unique_ptr<OpenSchedule> new_open_schedule(std::string channel, std::int64_
                                                 bool truncate_intro, schedule::DailyPlaylist day,
                                                 domain::LengthFormat length_format,
                                                 catalog::ChannelPlaylistSettings settings);
-
-// The rows last copied or cut in a session's schedule tabs, and the channel of their tab.
-struct ScheduleClipboard {
-    std::vector<schedule::DailyRow> rows;
-    std::string channel;
-};
-
-struct ScheduleCopies {
-    // By owner (none: the tabs opened without a session). A paste never empties an entry.
-    std::map<std::optional<std::string>, ScheduleClipboard> by_owner;
-};
 
 }  // namespace nuv::engine

@@ -32,7 +32,4 @@ EngineResult<protocol::TemplateState> handle(Engine& engine, const SessionContex
 EngineResult<protocol::outcome::Exported> handle(Engine& engine, const SessionContext& context,
                                                  const protocol::command::ExportTemplate& command);
 
-// The tick's part: drops the template rows copied by sessions that are gone.
-void drop_template_copies_of_vanished_sessions(Engine& engine);
-
 }  // namespace nuv::engine

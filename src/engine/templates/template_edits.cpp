@@ -126,7 +126,7 @@ struct TemplateEditRun {
 };
 
 EngineResult<std::vector<catalog::TemplateRow>> copied_template_rows(TemplateEditRun& run) {
-    const std::vector<catalog::TemplateRow>* rows = template_clipboard(run.engine).rows(run.tab.session);
+    const std::vector<catalog::TemplateRow>* rows = run.engine.clipboards.rows<OpenTemplate>(run.tab.session);
     if (!rows) return fail(refusal("niente da incollare"));
     return *rows;
 }
@@ -134,7 +134,7 @@ EngineResult<std::vector<catalog::TemplateRow>> copied_template_rows(TemplateEdi
 EngineResult<void> copy_template_rows(TemplateEditRun& run, const std::vector<std::int64_t>& keys) {
     std::vector<catalog::TemplateRow> copied = templates::copy_rows(run.tab.rows, template_row_ids(keys));
     if (copied.empty()) return fail(refusal("nessuna riga da copiare"));
-    template_clipboard(run.engine).put(run.tab.session, std::move(copied));
+    run.engine.clipboards.of<OpenTemplate>().put(run.tab.session, std::move(copied));
     return {};
 }
 
@@ -276,7 +276,7 @@ EngineResult<protocol::TemplateState> handle(Engine& engine, const SessionContex
                                                        lock_name(engine), tab->head.id, now);
         if (!saved) {
             tab->rows.rows.restore(std::move(before));
-            refresh_template_grid(engine, *tab);
+            tab->refresh_grid(engine);
             return fail(CommandError(saved.error()));
         }
         std::span<catalog::TemplateRow> rows = tab->rows.rows.mutable_rows();
@@ -284,7 +284,7 @@ EngineResult<protocol::TemplateState> handle(Engine& engine, const SessionContex
         tab->stored_ids = std::move(*saved);
         tab->head.modify_date = now;
     }
-    refresh_template_grid(engine, *tab);
+    tab->refresh_grid(engine);
     protocol::TemplateState state = template_state(engine, *tab, std::move(run.keys));
     if (stores) state.notes = same_begin_notes(before, tab->rows.rows.rows());
     return state;

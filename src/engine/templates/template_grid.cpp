@@ -38,7 +38,8 @@ std::string begin_hour_text(std::int64_t ms) {
     return fmt::format("{:02}:{:02}:{:02}", ms / 3'600'000, ms % 3'600'000 / 60'000, ms % 60'000 / 1'000);
 }
 
-grid::GridData template_grid_data(Engine& engine, const OpenTemplate& tab) {
+grid::GridData OpenTemplate::grid_data(Engine& engine) const {
+    const OpenTemplate& tab = *this;
     const catalog::TablesAndChannels& texts = tables(engine);
     const auto tr = [&](std::string_view text) { return texts.translate(text); };
 

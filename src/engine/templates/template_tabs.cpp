@@ -10,7 +10,6 @@
 #include "engine/core/catalog_access.hpp"
 #include "engine/core/editor_helpers.hpp"
 #include "engine/core/engine.hpp"
-#include "engine/core/open_grids.hpp"
 #include "engine/core/sessions.hpp"
 #include "engine/sheets/open_sheets.hpp"
 #include "engine/templates/commands.hpp"
@@ -24,17 +23,6 @@ EngineResult<OpenTemplate*> owned_template(Engine& engine, const SessionContext&
     return find_owned_tab<OpenTemplate>(engine, context, tab);
 }
 
-schedule::TemplateClipboard& template_clipboard(Engine& engine) {
-    if (!engine.template_copies) engine.template_copies = std::make_shared<TemplateCopies>();
-    return engine.template_copies->rows;
-}
-
-void drop_template_copies_of_vanished_sessions(Engine& engine) {
-    if (!engine.template_copies) return;
-    engine.template_copies->rows.drop_gone(
-        [&](const std::string& session) { return engine.sessions.contains(session); });
-}
-
 protocol::TemplateState template_state(const Engine& engine, const OpenTemplate& tab, std::vector<std::int64_t> keys) {
     protocol::TemplateState state;
     if (tab.head.id > 0) state.id = tab.head.id;
@@ -43,28 +31,13 @@ protocol::TemplateState template_state(const Engine& engine, const OpenTemplate&
     for (const std::int64_t count : schedule::templates::day_counts(tab.rows))
         state.counts.push_back(static_cast<std::uint64_t>(count));
     state.next_begin = schedule::templates::next_begin(tab.rows, tab.day);
-    if (engine.template_copies) {
-        if (const auto* copied = engine.template_copies->rows.rows(tab.session)) state.clipboard = copied->size();
-    }
+    if (const auto* copied = engine.clipboards.rows<OpenTemplate>(tab.session)) state.clipboard = copied->size();
     state.keys = std::move(keys);
     return state;
 }
 
-void refresh_template_grid(Engine& engine, const OpenTemplate& tab) {
-    rebuild_document_grid(engine, tab.grid, [&] { return template_grid_data(engine, tab); });
-}
-
-std::shared_ptr<const grid::GridData> OpenTemplate::document_rows(Engine& engine) const {
-    return std::make_shared<const grid::GridData>(template_grid_data(engine, *this));
-}
-
-void OpenTemplate::bind_document_grid(Engine& engine, std::uint64_t grid_id) {
-    rebind_document_grid(engine, grid, grid_id);
-}
-
-void OpenTemplate::on_close(Engine& engine) {
+void OpenTemplate::release_lock(Engine& engine) {
     if (head.id > 0 && locked) elements(engine).unlock_record("template", head.id, lock_name(engine));
-    if (grid) engine.open_grids.erase(*grid);
 }
 
 EngineResult<protocol::TemplateOut> open_template(Engine& engine, const SessionContext& context,

@@ -332,8 +332,7 @@ TEST_F(ClocksOnDatabase, RowsCopiedInOneTabPasteInAnotherAndClocksCloneFromTheLi
     // The copies of a session that ends go with it.
     engine_->now += engine::kSessionIdleLimit;
     (void)engine::tick(*engine_);
-    ASSERT_TRUE(engine_->clock_copies);
-    EXPECT_EQ(engine_->clock_copies->rows.size(), 0u);
+    EXPECT_EQ(engine_->clipboards.of<engine::OpenClock>().size(), 0u);
 }
 
 TEST_F(ClocksOnDatabase, TheGridShowsChainsAndLengthsAndAShowsClockHidesWhatItHasNot) {

@@ -1,5 +1,5 @@
-// The pictures of the editors' grids: the SVG data URL, the chain shapes and the chain
-// column's items.
+// The pictures of the editors' grids: the SVG data URL, the chain shapes, the chain
+// column's items and a yes/no flag's.
 
 #include "engine/grids/grid_icons.hpp"
 
@@ -56,6 +56,20 @@ TEST(GridIcons, ChainItemsForTheFourStates) {
         EXPECT_EQ(items[i].description, expected[i].description) << i;
         EXPECT_EQ(items[i].image, expected[i].image) << i;
     }
+}
+
+// One flag looks alike in every editor: its path thin and grey for "No", bolder and green for
+// "Yes", the captions translated.
+TEST(GridIcons, YesNoItemsDrawTheFlagsPathGreyAndGreen) {
+    const std::vector<grid::ValueItem> items =
+        yes_no_icon([](std::string_view text) { return "[" + std::string(text) + "]"; }, "M5 3v10");
+    ASSERT_EQ(items.size(), 2u);
+    EXPECT_EQ(items[0].code, domain::Value::integer(0));
+    EXPECT_EQ(items[0].description, "[No]");
+    EXPECT_EQ(items[0].image, wrapped("%3Cpath%20d='M5%203v10'%20fill='none'%20stroke='%23888'%20stroke-width='1.6'/%3E"));
+    EXPECT_EQ(items[1].code, domain::Value::integer(1));
+    EXPECT_EQ(items[1].description, "[Yes]");
+    EXPECT_EQ(items[1].image, wrapped("%3Cpath%20d='M5%203v10'%20fill='none'%20stroke='%233c3'%20stroke-width='1.8'/%3E"));
 }
 
 }  // namespace

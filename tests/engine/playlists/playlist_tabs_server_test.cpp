@@ -491,14 +491,13 @@ TEST_F(PlaylistsOnDatabase, TheTabsAndCopiedRowsOfSessionsGoneGo) {
     const std::uint64_t sheet = sheet_of(open_playlist(1, anna));
     edited(sheet, R"({"op": "copy", "keys": [1]})", anna);
     ASSERT_EQ(locks().size(), 1u);
-    ASSERT_TRUE(engine_->playlist_copies);
-    EXPECT_EQ(engine_->playlist_copies->rows.size(), 1u);
+    EXPECT_EQ(engine_->clipboards.of<engine::OpenPlaylist>().size(), 1u);
     engine_->sessions.erase(anna);
     engine::close_tabs_of_vanished_sessions(*engine_);
-    engine::drop_playlist_copies_of_vanished_sessions(*engine_);
+    engine::drop_copies_of_vanished_sessions(*engine_);
     EXPECT_FALSE(engine_->tabs.contains(sheet));
     EXPECT_TRUE(locks().empty());
-    EXPECT_EQ(engine_->playlist_copies->rows.size(), 0u);
+    EXPECT_EQ(engine_->clipboards.of<engine::OpenPlaylist>().size(), 0u);
 }
 
 }  // namespace playlist_tabs_server_test

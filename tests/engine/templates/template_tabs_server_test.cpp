@@ -278,8 +278,7 @@ TEST_F(TemplatesOnDatabase, RowsCopiedToAnotherDayAreStoredAndTheCopiesEndWithTh
 
     engine_->now += engine::kSessionIdleLimit;
     (void)engine::tick(*engine_);
-    ASSERT_TRUE(engine_->template_copies);
-    EXPECT_EQ(engine_->template_copies->rows.size(), 0u);
+    EXPECT_EQ(engine_->clipboards.of<engine::OpenTemplate>().size(), 0u);
     EXPECT_TRUE(locks().empty());
 }
 
