@@ -10,7 +10,7 @@ const assert = require('node:assert/strict');
 const fs = require('node:fs');
 const path = require('node:path');
 const { test } = require('node:test');
-const { browserTest, until, keepScreenshot, sleep } = require('./harness');
+const { browserTest, until, keepScreenshot, sleep, allSent } = require('./harness');
 const { requireDatabase, installation } = require('./station');
 
 const VIEWPORT = { width: 1280, height: 800 };
@@ -54,6 +54,8 @@ if (requireDatabase('database window against the database')) {
   browserTest('a backup runs after the confirmation, polled every second, then a restore by the exact name',
     { server: station.args, viewport: VIEWPORT, timeout: 240000 }, async ({ page, watch, server }) => {
       try {
+        // The page's clock runs as the real one until the test stops it below.
+        await page.clock.install();
         await openWindow(page, server);
         assert.equal(await page.textContent('.db-last'), 'Nessun backup');
         assert.equal(await page.isHidden('.db-tool'), true, 'the engine knows mysqldump');
@@ -101,10 +103,14 @@ if (requireDatabase('database window against the database')) {
         await page.click('.db-window button:text-is("Esegui backup")');
         assert.equal(await confirmed(page), 'Sostituire l\'ultimo backup (' + last + ')?');
         await page.waitForSelector('.db-job:text-matches("^Backup in corso dalle ")');
+        await page.clock.pauseAt(Date.now() + 1000);
         await page.click('.db-window button:text-is("Chiudi")');
         mark = watch.mark();
-        await sleep(2500);
+        // Five of the page's seconds, each of which would have asked once.
+        await page.clock.runFor(5000);
+        await allSent(page, watch);
         assert.deepEqual(watch.commands('database_info', mark), []);
+        await page.clock.resume();
       } catch (e) {
         await keepScreenshot(page, 'database-backup-restore');
         throw e;

@@ -179,7 +179,9 @@ if (requireDatabase('filter tree panel against the database')) {
     const before = watch.mark();
     await openList(page, 'automation');
     await answered(watch, 'filter_tree', before);
-    await page.evaluate(() => new Promise((resolve) => setTimeout(resolve, 0)));
+    // The page has taken the answer: nothing waits for its request any more.
+    const asked = lastOf(watch.sent.slice(before).filter((f) => f.command && f.command.cmd === 'filter_tree'));
+    await until(page, (id) => !app.pending.has(id), asked.request_id);
     assert.equal(await page.isVisible('#ftree'), false);
     assert.equal(await page.locator('#pane1 .nuv-toolbar button:text-is("Filtri")').isVisible(), false);
     await keepScreenshot(page, 'ftree-no-tree');

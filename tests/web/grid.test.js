@@ -5,7 +5,7 @@
 'use strict';
 
 const assert = require('node:assert/strict');
-const { browserTest, until, sleep, keepScreenshot, downloadBytes } = require('./harness');
+const { browserTest, until, sleep, allSent, keepScreenshot, downloadBytes } = require('./harness');
 
 const DEMO = ['--demo', '100000'];
 const PANE = '#pane1';
@@ -180,7 +180,7 @@ browserTest('sorting, filtering and searching send the expected queries', { serv
   assert.ok(titles.length > 0 && titles.every((t) => /mare/i.test(t)), 'filtered titles: ' + titles.slice(0, 5));
   mark = watch.mark();
   await filter.press('Enter');
-  await sleep(300);
+  await allSent(page, watch);
   assert.equal(watch.commands('query', mark).length, 0, 'an unchanged filter sends nothing');
   await filter.press('Escape');
   query = await waitForQuery(watch, mark, () => true);
@@ -276,7 +276,10 @@ browserTest('a reply to an older query is dropped', { server: DEMO }, async ({ p
   assert.ok(release, 'the older reply was held back');
   const rowsBefore = watch.commands('rows', mark).length;
   release();
-  await sleep(500);
+  // The page has taken the stale reply (nothing waits for its request any more), and what it
+  // sent on it, if anything, is recorded.
+  await until(page, (id) => !app.pending.has(id), heldId);
+  await allSent(page, watch);
   assert.equal(await page.textContent(PANE + ' .nuv-count'), newer);
   assert.equal(watch.commands('rows', mark).length, rowsBefore, 'the stale reply fetched nothing');
   const titles = await page.$$eval(LOADED_ROW + ' .nuv-cell[data-column="Title"]', (cells) => cells.map((c) => c.textContent));

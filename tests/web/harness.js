@@ -208,11 +208,20 @@ async function eventually(check, what) {
   assert.fail('never held: ' + what);
 }
 
+// Resolves once the watch holds the last frame the page has sent (every command goes out
+// through the app's send, numbered): a check that something was not sent is made after this
+// barrier, never after a fixed time.
+async function allSent(page, watch) {
+  const last = await page.evaluate(() => app.nextRequest - 1);
+  await eventually(() => last < 1 || watch.sent.some((f) => f.request_id === last), 'request ' + last + ' recorded');
+}
+
 // Waits until a toast shows exactly this text.
 async function toastShown(page, text) {
   await until(page, (t) => Array.from(document.querySelectorAll('.toast')).some((e) => e.textContent === t), text);
 }
 
 module.exports = {
-  browserTest, startServer, keepScreenshot, until, sleep, toastShown, eventually, downloadBytes, OUTPUT, ROOT, SERVER,
+  browserTest, startServer, keepScreenshot, until, sleep, toastShown, eventually, allSent, downloadBytes, OUTPUT, ROOT,
+  SERVER,
 };

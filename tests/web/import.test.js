@@ -12,7 +12,7 @@ const { execFileSync } = require('node:child_process');
 const fs = require('node:fs');
 const os = require('node:os');
 const path = require('node:path');
-const { browserTest, until, sleep, keepScreenshot } = require('./harness');
+const { browserTest, until, sleep, allSent, keepScreenshot } = require('./harness');
 const { requireDatabase, suiteInstallations, command } = require('./station');
 
 // ffmpeg and ffprobe that take their time before they do their work: a job of two files
@@ -112,17 +112,23 @@ if (requireDatabase('the media import against the database')) {
   browserTest('a dialog closed while the job runs stops asking; the job ends in the engine',
     { server: [...slowStation.args, '--channel', 'RD1', '--import-folder', incoming, '--ffmpeg', slow] },
     async ({ page, watch, server }) => {
+      // The page's clock runs as the real one until the test stops it below.
+      await page.clock.install();
       await openSongs(page, server);
       await openDialog(page);
       await chooseFiles(page, incoming, ['Primo - Uno.mp3', 'Secondo - Due.mp3']);
       await page.click(DIALOG + ' button:text-is("Importa")');
       await page.waitForSelector(DIALOG + ' button:text-is("Annulla")');
       assert.equal(await page.locator(DIALOG + ' .nuv-modal-buttons button:text-is("Chiudi")').isVisible(), false);
+      await page.clock.pauseAt(Date.now() + 1000);
       await page.keyboard.press('Escape');
       await page.waitForSelector(DIALOG, { state: 'detached' });
       const closed = watch.mark();
-      await sleep(1500);
+      // Three of the page's seconds: the open dialog asks every half second.
+      await page.clock.runFor(3000);
+      await allSent(page, watch);
       assert.equal(watch.commands('import_status', closed).length, 0);
+      await page.clock.resume();
       for (let i = 0; i < 300; i++) {
         const status = await command(server, { cmd: 'import_status' });
         if (!status.running) {
@@ -208,7 +214,8 @@ if (requireDatabase('the media import against the database')) {
       await folderLine('Veloce').click();
       await page.locator(DIALOG + ' .imp-entry.imp-file', { hasText: 'veloce.mp3' }).waitFor();
       toPage.send(held);
-      await sleep(500);
+      // The page has taken the late answer: nothing waits for its request any more.
+      await until(page, (id) => !app.pending.has(id), heldId);
       assert.match(await page.inputValue(DIALOG + ' .imp-path'), /Veloce$/);
       assert.equal(await page.locator(DIALOG + ' .imp-entry.imp-file', { hasText: 'veloce.mp3' }).count(), 1);
       assert.equal(await page.locator(DIALOG + ' .imp-entry', { hasText: 'lenta.mp3' }).count(), 0);

@@ -5,7 +5,7 @@
 
 const assert = require('node:assert/strict');
 const { test } = require('node:test');
-const { browserTest, until, sleep, keepScreenshot } = require('./harness');
+const { browserTest, until, allSent, keepScreenshot } = require('./harness');
 const { requireDatabase, installation, command } = require('./station');
 
 // Two users and one channel.
@@ -69,7 +69,9 @@ if (requireDatabase('login against the database')) {
     const pane2 = await page.evaluate(() => app.grids.pane2 && [app.grids.pane2.o.table, app.grids.pane2.grid]);
     assert.equal(pane1[0], 'songs');
     assert.ok(pane2 && pane2[0] !== 'songs', JSON.stringify(pane2));
-    await sleep(300);
+    // The openings are over (every request answered, and recorded) before the mark.
+    await until(page, () => app.pending.size === 0);
+    await allSent(page, watch);
     const mark = watch.mark();
     const other = await command(server, { cmd: 'login', user: 'mario', password: 'pw', channel: 'RD1' });
     const grid = await command(server, { cmd: 'open_grid', table: 'songs' }, other.session);

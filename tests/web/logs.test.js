@@ -12,7 +12,7 @@ const { test } = require('node:test');
 const fs = require('node:fs');
 const os = require('node:os');
 const path = require('node:path');
-const { browserTest, until, keepScreenshot, sleep, downloadBytes } = require('./harness');
+const { browserTest, until, keepScreenshot, sleep, allSent, downloadBytes } = require('./harness');
 const { requireDatabase, installation } = require('./station');
 
 const VIEWPORT = { width: 1400, height: 900 };
@@ -172,7 +172,7 @@ if (requireDatabase('log viewer and file check against the database')) {
       assert.ok(await page.isDisabled('.lg-show'));
       assert.equal(await page.$$eval('.lg-machine option', (o) => o.length), 0);
       assert.equal(await page.$$eval('.lg-day.has-log', (d) => d.length), 0);
-      await sleep(200);
+      await allSent(page, watch);
       assert.equal(watch.commands('log_read', mark).length, 0);
     });
 

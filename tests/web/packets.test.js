@@ -7,7 +7,7 @@
 
 const assert = require('node:assert/strict');
 const { test } = require('node:test');
-const { browserTest, until, keepScreenshot, sleep } = require('./harness');
+const { browserTest, until, keepScreenshot, allSent } = require('./harness');
 const { requireDatabase, installation } = require('./station');
 
 const VIEWPORT = { width: 1280, height: 800 };
@@ -168,7 +168,7 @@ if (requireDatabase('packet editors against the database')) {
       await page.locator('.pk-artists .sheet-foot button', { hasText: 'Chiudi' }).click();
       await answer(page, CHANGED, 'No');
       await page.waitForSelector('.pk-artists', { state: 'detached' });
-      await sleep(300);
+      await allSent(page, watch);
       assert.deepEqual(watch.commands('save_artist_packet'), []);
       assert.deepEqual(artistRows(), [['RD1', 'Mina', 'Celentano'], ['RD1', 'Mina', 'Battisti']]);
     });

@@ -103,7 +103,10 @@ if (requireDatabase('the player against the database')) {
         window.animationFrame = window.requestAnimationFrame;
         window.requestAnimationFrame = () => 0;
       });
-      await sleep(3000);
+      // Until the part has played to its end (asked on a timer: the page has no frames now).
+      await page.waitForFunction(
+        () => app.player.media.paused && document.querySelector('.player-play').textContent === '▶',
+        undefined, { polling: 50, timeout: 30000 });
       const state = await page.evaluate(() => ({
         paused: app.player.media.paused,
         at: app.player.media.currentTime,

@@ -8,7 +8,7 @@
 
 const assert = require('node:assert/strict');
 const { test } = require('node:test');
-const { browserTest, until, keepScreenshot, sleep, toastShown } = require('./harness');
+const { browserTest, until, keepScreenshot, allSent, toastShown } = require('./harness');
 const { requireDatabase, installation } = require('./station');
 
 const VIEWPORT = { width: 1280, height: 800 };
@@ -61,6 +61,8 @@ if (requireDatabase('filter and rule editors against the database')) {
 
   browserTest('a filter\'s conditions: the split note, a field chosen on the last row, one count per typing pause',
     { server: station.args, viewport: VIEWPORT }, async ({ page, watch, server }) => {
+      // The page's clock runs as the real one until the test stops it below.
+      await page.clock.install();
       await openList(page, server, 'filters');
       await openRow(page, 'Rock anni 80', '.rs-filter');
       assert.match(await page.textContent('.rs-filter .sheet-title'), / · Rock anni 80$/);
@@ -86,13 +88,24 @@ if (requireDatabase('filter and rule editors against the database')) {
       assert.deepEqual(watch.commands('filter_count', mark).map((c) => c.details.map((d) => d.element)),
         [['CATEGORY', 'YEAR', 'GROUPNAME']]);
 
-      // Typing a value key by key faster than the pause sends one count, after the last key.
+      // Typing a value key by key faster than the pause sends one count, after the last key:
+      // the page's time moves only as the test moves it, a little less than the pause
+      // between keys, then well past it.
       mark = watch.mark();
+      const pause = await page.evaluate(() => RS_COUNT_DELAY);
       const value = conditionRows(page).nth(2).locator('.rs-value input');
       await value.click();
-      await value.pressSequentially('Alfa', { delay: 60 });
+      await page.clock.pauseAt(Date.now() + 1000);
+      for (const key of 'Alfa') {
+        await value.press(key);
+        await page.clock.runFor(pause - 1);
+      }
+      await allSent(page, watch);
+      assert.deepEqual(watch.commands('filter_count', mark), [], 'no count while the keys come');
+      await page.clock.runFor(5 * pause);
+      await page.clock.resume();
       await countShown(page, '(Righe = 1)');
-      await sleep(500);
+      await allSent(page, watch);
       const counts = watch.commands('filter_count', mark);
       assert.equal(counts.length, 1);
       assert.deepEqual(counts[0].details[2], { element: 'GROUPNAME', value_from: 'Alfa', value_to: '', exclude: false });

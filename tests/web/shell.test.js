@@ -4,7 +4,7 @@
 'use strict';
 
 const assert = require('node:assert/strict');
-const { browserTest, until, sleep, keepScreenshot, eventually } = require('./harness');
+const { browserTest, until, keepScreenshot, eventually } = require('./harness');
 
 const SCRIPTS = ['grid', 'sheet', 'events', 'multi', 'rulesets', 'import', 'ftree', 'packets', 'devmgr', 'playlist',
   'compose', 'notes', 'clock', 'template', 'sched', 'gendialog', 'printdialog', 'logs', 'database', 'setup',
@@ -60,10 +60,17 @@ browserTest('after the server restarts the page reconnects and shows the grid ag
   allowedConsole: [/WebSocket connection to .* failed/, /ERR_CONNECTION_REFUSED/],
 }, async (t) => {
   const { page, watch } = t;
+  // The page's clock runs as the real one; the test moves it past the reconnection delay.
+  await page.clock.install();
   await page.goto(t.server.url + '/');
   await page.waitForSelector('#pane1 .nuv-row:not(.nuv-loading)');
   await until(page, () => document.getElementById('link').textContent === 'connesso');
   const port = t.server.port;
+  const delay = await page.evaluate(() => RECONNECT_DELAY);
+  const refusedAttempts = [];
+  page.on('console', (m) => {
+    if (/WebSocket connection to .* failed/.test(m.text())) refusedAttempts.push(m.text());
+  });
   const requestsBefore = await page.evaluate(() => app.nextRequest);
   await t.server.stop();
   await until(page, () => document.getElementById('link').textContent === 'non connesso');
@@ -71,8 +78,12 @@ browserTest('after the server restarts the page reconnects and shows the grid ag
   // A command sent while disconnected fails at once.
   const refused = await page.evaluate(() => send({ cmd: 'logout' }).then(() => 'sent', (e) => e.message));
   assert.equal(refused, 'non connesso');
-  await sleep(500);
+  // After its delay the page tries again: with no server the attempt fails, and it waits once more.
+  await page.clock.runFor(delay);
+  await eventually(() => refusedAttempts.length > 0, 'an attempt while the server is away');
+  assert.equal(await page.textContent('#link'), 'non connesso');
   t.server = await t.startServer(['--demo', '2000'], { port });
+  await page.clock.runFor(delay);
   await until(page, () => document.getElementById('link').textContent === 'connesso', undefined, 20000);
   await page.waitForSelector('#pane1 .nuv-row:not(.nuv-loading)');
   assert.ok(watch.sockets >= 2, 'a second WebSocket was opened');
@@ -89,8 +100,7 @@ browserTest('the harness fails a test on a rejection that nobody handles', { ser
     await page.goto(server.url + '/');
     await until(page, () => document.getElementById('link').textContent === 'connesso');
     await page.evaluate(() => { Promise.reject(new Error('rifiuto di prova')); });
-    const deadline = Date.now() + 5000;
-    while (!watch.errors.some((e) => e.includes('rifiuto di prova')) && Date.now() < deadline) await sleep(20);
+    await eventually(() => watch.errors.some((e) => e.includes('rifiuto di prova')), 'the rejection reported');
     assert.equal(watch.errors.length, 1, watch.errors.join('\n'));
     assert.match(watch.errors[0], /^page error: .*rifiuto di prova/);
     watch.errors.length = 0;

@@ -9,7 +9,7 @@ const assert = require('node:assert/strict');
 const fs = require('node:fs');
 const os = require('node:os');
 const path = require('node:path');
-const { browserTest, until, sleep, keepScreenshot } = require('./harness');
+const { browserTest, until, sleep, allSent, keepScreenshot } = require('./harness');
 
 const DEMO = ['--demo', '20000'];
 const LOADED_ROW = '#pane1 .nuv-body .nuv-row:not(.nuv-loading)';
@@ -130,7 +130,7 @@ for (const [what, args, total] of [['the demonstration', DEMO, 20000], ['a catal
     assert.equal(await page.evaluate(() => document.activeElement.textContent), 'No');
     await page.keyboard.press('Enter');
     await until(page, () => !document.querySelector('.nuv-modal'));
-    await sleep(300);
+    await allSent(page, watch);
     assert.deepEqual(watch.commands('delete', mark), []);
     await counterIs(page, /\(2 selezionate\)/);
     // The rows have the focus again.
@@ -180,15 +180,16 @@ browserTest('the server stopped and started again: the header as the server has 
     await t.server.stop();
     await until(page, () => document.getElementById('link').textContent === 'non connesso');
 
-    // A sort that cannot reach the engine leaves the header as it was.
+    // A sort that cannot reach the engine leaves the header as it was, once it is refused.
     await page.locator('#pane1 .nuv-hcell[data-column="Artist"] .nuv-caption').click();
-    await sleep(300);
+    await until(page, () => Array.from(document.querySelectorAll('.toast.error'))
+      .some((t) => t.textContent === 'non connesso'));
     assert.deepEqual(await sortMarks(), before);
     // Scrolling to rows never fetched draws their places and asks for them in vain.
-    await page.locator('#pane1 .nuv-body').evaluate((b) => { b.scrollTop = 1000 * 24; });
-    await sleep(100);
-    await page.locator('#pane1 .nuv-body').evaluate((b) => { b.scrollTop = 1010 * 24; });
-    await sleep(1500);
+    for (const position of [1000, 1010]) {
+      await page.locator('#pane1 .nuv-body').evaluate((b, p) => { b.scrollTop = p * 24; }, position);
+      await until(page, (p) => document.querySelector(`#pane1 .nuv-row.nuv-loading[data-pos="${p}"]`), position);
+    }
     assert.equal(await page.locator('#pane1 .nuv-row.nuv-loading').count() > 0, true);
     assert.deepEqual(await errorToasts(page), ['non connesso']);
     await keepScreenshot(page, 'server-gone');
