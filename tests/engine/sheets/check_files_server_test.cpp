@@ -227,7 +227,9 @@ TEST_F(CheckFilesOnDatabase, TheWalkOfTheFoldersStopsAtItsBound) {
         ASSERT_TRUE(reply.contains("Ok")) << reply.dump();
         const std::string summary = reply["Ok"].value("summary", "");
         const std::size_t rows = reply["Ok"]["rows"].size();
-        const std::string expected = fmt::format("{} file in 1 cartella, {} non usati da nessun elemento", c.limit, rows);
+        const std::string unused =
+            rows == 1 ? "1 non usato da nessun elemento" : fmt::format("{} non usati da nessun elemento", rows);
+        const std::string expected = fmt::format("{} file in 1 cartella, {}", c.limit, unused);
         EXPECT_EQ(summary, c.stopped ? expected + fmt::format(" (ricerca fermata dopo {} file)", c.limit) : expected);
     }
 }
