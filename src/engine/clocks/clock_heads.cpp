@@ -14,8 +14,8 @@
 #include "engine/core/editor_helpers.hpp"
 #include "engine/core/engine.hpp"
 #include "engine/core/open_grids.hpp"
+#include "engine/core/record_locks.hpp"
 #include "engine/core/sessions.hpp"
-#include "engine/sheets/open_sheets.hpp"
 #include "schedule/notes/note_form_reader.hpp"
 
 #include <algorithm>

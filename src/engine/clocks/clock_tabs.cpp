@@ -9,8 +9,8 @@
 #include "engine/core/catalog_access.hpp"
 #include "engine/core/editor_helpers.hpp"
 #include "engine/core/engine.hpp"
+#include "engine/core/record_locks.hpp"
 #include "engine/core/sessions.hpp"
-#include "engine/sheets/open_sheets.hpp"
 #include "schedule/clock/clock_run_times.hpp"
 #include "schedule/notes/note_kinds.hpp"
 

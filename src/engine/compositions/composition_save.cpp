@@ -15,7 +15,7 @@
 #include "engine/core/change_events.hpp"
 #include "engine/core/editor_helpers.hpp"
 #include "engine/core/engine.hpp"
-#include "engine/sheets/open_sheets.hpp"
+#include "engine/core/record_locks.hpp"
 #include "engine/site/desktop_tools.hpp"
 #include "engine/site/engine_log.hpp"
 #include "schedule/composition/composition_length.hpp"

@@ -13,8 +13,8 @@
 #include "engine/core/catalog_access.hpp"
 #include "engine/core/editor_helpers.hpp"
 #include "engine/core/engine.hpp"
+#include "engine/core/record_locks.hpp"
 #include "engine/core/sessions.hpp"
-#include "engine/sheets/open_sheets.hpp"
 #include "schedule/composition/composition_length.hpp"
 
 #include <algorithm>

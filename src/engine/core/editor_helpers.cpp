@@ -7,7 +7,6 @@
 #include "engine/core/catalog_access.hpp"
 #include "engine/core/engine.hpp"
 #include "engine/core/sessions.hpp"
-#include "engine/session/menu.hpp"
 #include "grid/id_set.hpp"
 
 #include <fmt/format.h>
@@ -26,7 +25,9 @@ std::vector<catalog::TableInfo> pick_tables(const Engine& engine, const SessionC
     bool no_songs = false;
     if (const auto channel = resolve_channel(engine, context.channel))
         no_songs = channel->kind == config::ChannelKind::Tv;
-    const std::vector<catalog::TableInfo> menu = menu_tree(engine);
+    // The candidates are catalog tables, which the menu lists as the catalog gives them
+    // among the engine's own entries.
+    const std::vector<catalog::TableInfo> menu = tables(engine).tables();
     std::vector<catalog::TableInfo> picked;
     for (const std::string_view name : candidates) {
         if (no_songs && name == "songs") continue;

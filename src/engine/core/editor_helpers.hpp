@@ -21,9 +21,9 @@ namespace nuv::engine {
 struct Engine;
 struct SessionContext;
 
-// The candidates, in their order, that the menu lists (same bytes) and that the session may
-// at least read; never "songs" on a television channel. Every reason to leave one out is
-// silent.
+// The candidates (catalog tables), in their order, that the catalog lists, and so the menu
+// (same bytes), and that the session may at least read; never "songs" on a television
+// channel. Every reason to leave one out is silent.
 std::vector<catalog::TableInfo> pick_tables(const Engine& engine, const SessionContext& context,
                                             std::span<const std::string_view> candidates);
 

@@ -3,7 +3,7 @@
 #include "catalog/elements_and_sheets.hpp"
 #include "catalog/users_and_rights.hpp"
 #include "engine/core/catalog_access.hpp"
-#include "engine/database/backup_restore.hpp"
+#include "engine/core/module_hooks.hpp"
 
 namespace nuv::engine {
 
@@ -16,8 +16,8 @@ Engine::Engine(StartConfig start_config, Clock::time_point started)
     }
     // Locks an earlier run of this server on this computer left behind are its own.
     if (start.site) elements(*this).release_locks(start.site->computer_name);
-    // So is the scratch schema of a restore it was stopped in the middle of.
-    if (start.site) drop_left_scratch_schemas(*start.site);
+    // Then what the modules leave behind when stopped (a restore's scratch schema).
+    for (const StartStep step : module_hooks().start_steps) step(*this);
 }
 
 }  // namespace nuv::engine

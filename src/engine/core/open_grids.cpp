@@ -4,9 +4,8 @@
 #include "catalog/tables_and_channels.hpp"
 #include "domain/text.hpp"
 #include "engine/core/catalog_access.hpp"
+#include "engine/core/module_hooks.hpp"
 #include "engine/core/sessions.hpp"
-#include "engine/devmgr/dev_tabs.hpp"
-#include "engine/setup/setup_sheet.hpp"
 
 #include <algorithm>
 #include <iterator>
@@ -30,8 +29,16 @@ EngineResult<OpenGrid*> owned_grid(Engine& engine, const SessionContext& context
 
 namespace {
 
-// The rows of a table, or of one parent record's children when a parent is given; the
-// setup tables whose stored cells are not what a user reads are rewritten for display.
+// The first module's source that serves the table; none when the grid's rows are the
+// catalog's as read.
+const GridSource* grid_source(std::string_view table) {
+    for (const GridSource& source : module_hooks().grid_sources)
+        if (source.serves(table)) return &source;
+    return nullptr;
+}
+
+// The rows of a table, or of one parent record's children when a parent is given; a table
+// whose module's source rewrites its stored cells into what a user reads is rewritten.
 catalog::CatalogResult<std::shared_ptr<const grid::GridData>> read_rows(
     Engine& engine, const std::string& table, const std::string& channel,
     const std::optional<std::pair<std::string, std::int64_t>>& parent) {
@@ -41,9 +48,10 @@ catalog::CatalogResult<std::shared_ptr<const grid::GridData>> read_rows(
         return std::make_shared<const grid::GridData>(std::move(rows));
     }
     std::shared_ptr<const grid::GridData> rows = NUV_TRY(catalog.read_shared_table(table, channel));
-    if (!decorates_setup_rows(table)) return rows;
+    const GridSource* source = grid_source(table);
+    if (!source || !source->decorate) return rows;
     auto decorated = std::make_shared<grid::GridData>(*rows);
-    decorate_setup_rows(engine, table, *decorated);
+    source->decorate(engine, table, *decorated);
     return std::shared_ptr<const grid::GridData>(std::move(decorated));
 }
 
@@ -101,8 +109,9 @@ EngineResult<grid::TreeIds> tree_filter_condition(catalog::RulesAndFilters& cata
 bool refresh_grid(Engine& engine, std::uint64_t id) {
     const auto found = engine.open_grids.find(id);
     if (found == engine.open_grids.end() || found->second.document) return false;
-    // A device manager's list is read from its files, by its tab.
-    if (is_device_manager_list(found->second.table)) return refresh_dev_list(engine, id);
+    // A grid whose rows live outside the catalog is reloaded by its module.
+    if (const GridSource* source = grid_source(found->second.table); source && source->refresh)
+        return source->refresh(engine, id);
     OpenGrid& grid = found->second;
     // Another grid of the table may have reloaded it already, at the new stamp or, without a
     // stamp, in this same request or tick: then its rows are taken; otherwise they are read.

@@ -8,10 +8,10 @@
 #include "engine/core/change_events.hpp"
 #include "engine/core/identifiers.hpp"
 #include "engine/core/open_grids.hpp"
+#include "engine/core/record_locks.hpp"
 #include "engine/core/sessions.hpp"
 #include "engine/devmgr/dev_notice.hpp"
 #include "engine/devmgr/state.hpp"
-#include "engine/sheets/open_sheets.hpp"
 
 #include <fmt/format.h>
 

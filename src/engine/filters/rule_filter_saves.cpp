@@ -9,6 +9,7 @@
 #include "engine/core/catalog_access.hpp"
 #include "engine/core/change_events.hpp"
 #include "engine/core/engine.hpp"
+#include "engine/core/record_locks.hpp"
 #include "engine/filters/commands.hpp"
 #include "engine/sheets/open_sheets.hpp"
 #include "engine/sheets/state.hpp"

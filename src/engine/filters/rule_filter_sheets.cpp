@@ -11,10 +11,10 @@
 #include "domain/text.hpp"
 #include "engine/core/catalog_access.hpp"
 #include "engine/core/engine.hpp"
+#include "engine/core/record_locks.hpp"
 #include "engine/core/sessions.hpp"
 #include "engine/filters/commands.hpp"
 #include "engine/filters/sheet_properties.hpp"
-#include "engine/sheets/open_sheets.hpp"
 #include "engine/sheets/state.hpp"
 
 #include <fmt/format.h>

@@ -9,13 +9,13 @@
 #include "engine/core/catalog_access.hpp"
 #include "engine/core/change_events.hpp"
 #include "engine/core/engine.hpp"
+#include "engine/core/record_locks.hpp"
 #include "engine/core/sessions.hpp"
 #include "engine/generation/commands.hpp"
 #include "engine/generation/daily_creation.hpp"
 #include "engine/generation/day_for_update.hpp"
 #include "engine/generation/generation_services.hpp"
 #include "engine/schedule/schedule_tabs.hpp"
-#include "engine/sheets/open_sheets.hpp"
 #include "engine/site/engine_log.hpp"
 
 #include <fmt/format.h>

@@ -10,9 +10,9 @@
 #include "engine/core/catalog_access.hpp"
 #include "engine/core/change_events.hpp"
 #include "engine/core/engine.hpp"
+#include "engine/core/record_locks.hpp"
 #include "engine/schedule/commands.hpp"
 #include "engine/schedule/schedule_tabs.hpp"
-#include "engine/sheets/open_sheets.hpp"
 #include "engine/site/engine_log.hpp"
 
 #include <fmt/format.h>

@@ -12,11 +12,11 @@
 #include "engine/core/catalog_access.hpp"
 #include "engine/core/editor_helpers.hpp"
 #include "engine/core/engine.hpp"
+#include "engine/core/record_locks.hpp"
 #include "engine/core/sessions.hpp"
 #include "engine/generation/generation_services.hpp"
 #include "engine/schedule/commands.hpp"
 #include "engine/schedule/schedule_tabs.hpp"
-#include "engine/sheets/open_sheets.hpp"
 #include "schedule/daily/keyed_entries.hpp"
 
 #include <algorithm>

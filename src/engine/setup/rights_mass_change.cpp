@@ -12,12 +12,12 @@
 #include "engine/core/catalog_access.hpp"
 #include "engine/core/change_events.hpp"
 #include "engine/core/engine.hpp"
+#include "engine/core/record_locks.hpp"
 #include "engine/core/sessions.hpp"
 #include "engine/core/tabs.hpp"
 #include "engine/setup/rights_send.hpp"
 #include "engine/setup/setup_sheet.hpp"
 #include "engine/setup/state.hpp"
-#include "engine/sheets/open_sheets.hpp"
 #include "engine/site/engine_log.hpp"
 
 #include <fmt/format.h>

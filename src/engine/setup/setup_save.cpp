@@ -10,6 +10,7 @@
 #include "engine/core/catalog_access.hpp"
 #include "engine/core/change_events.hpp"
 #include "engine/core/engine.hpp"
+#include "engine/core/record_locks.hpp"
 #include "engine/core/sessions.hpp"
 #include "engine/setup/channel_folders.hpp"
 #include "engine/setup/rights_mass_change.hpp"
@@ -17,7 +18,6 @@
 #include "engine/setup/state.hpp"
 #include "engine/setup/table_exports.hpp"
 #include "engine/setup/user_guards.hpp"
-#include "engine/sheets/open_sheets.hpp"
 #include "engine/site/desktop_tools.hpp"
 #include "engine/site/engine_log.hpp"
 

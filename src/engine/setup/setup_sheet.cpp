@@ -14,9 +14,9 @@
 #include "engine/core/catalog_access.hpp"
 #include "engine/core/engine.hpp"
 #include "engine/core/open_grids.hpp"
+#include "engine/core/record_locks.hpp"
 #include "engine/core/sessions.hpp"
 #include "engine/setup/state.hpp"
-#include "engine/sheets/open_sheets.hpp"
 
 #include <fmt/format.h>
 

@@ -1,17 +1,13 @@
 #include "engine/sheets/open_sheets.hpp"
 
 #include "catalog/elements_and_sheets.hpp"
-#include "domain/text.hpp"
 #include "engine/core/catalog_access.hpp"
 #include "engine/core/engine.hpp"
+#include "engine/core/record_locks.hpp"
 #include "engine/sheets/media_edit.hpp"
 #include "engine/sheets/state.hpp"
 
 namespace nuv::engine {
-
-std::string lock_name(const Engine& engine) {
-    return engine.start.site ? domain::to_upper_unicode(engine.start.site->computer_name) : std::string();
-}
 
 EngineResult<OpenSheet*> get_open_sheet(Engine& engine, const SessionContext& context, std::uint64_t sheet) {
     return find_owned_tab<OpenSheet>(engine, context, sheet);

@@ -2,22 +2,18 @@
 // The open element sheets as the sheet commands find them: every sheet is a tab of the
 // registry (core/tabs.hpp), which keeps its owner and closes it at logout, when its session
 // expires, when it lies idle without a session and past its owner's bound; closing gives its
-// record lock back (OpenSheet::on_close). Record locks carry this server's lock name.
+// record lock back (OpenSheet::on_close). Record locks carry this server's lock name
+// (core/record_locks.hpp).
 
 #include "engine/core/command_errors.hpp"
 
 #include <cstdint>
-#include <string>
 
 namespace nuv::engine {
 
 struct Engine;
 struct OpenSheet;
 struct SessionContext;
-
-// The name this server's record locks carry: the site's computer name in upper case
-// (Unicode upper-casing); empty without a site.
-std::string lock_name(const Engine& engine);
 
 // The caller's sheet of that id; Invalid "scheda non aperta (chiusa o scaduta)" for an id
 // that is no sheet, and alike for another session's sheet. It counts as used now.

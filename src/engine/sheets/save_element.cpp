@@ -18,6 +18,7 @@
 #include "engine/core/catalog_access.hpp"
 #include "engine/core/change_events.hpp"
 #include "engine/core/engine.hpp"
+#include "engine/core/record_locks.hpp"
 #include "engine/recycle/recycle_files.hpp"
 #include "engine/generation/commercials_export.hpp"
 #include "engine/generation/day_for_update.hpp"

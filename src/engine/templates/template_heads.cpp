@@ -9,7 +9,7 @@
 #include "engine/core/catalog_access.hpp"
 #include "engine/core/change_events.hpp"
 #include "engine/core/engine.hpp"
-#include "engine/sheets/open_sheets.hpp"
+#include "engine/core/record_locks.hpp"
 #include "engine/templates/commands.hpp"
 #include "engine/templates/template_tabs.hpp"
 

@@ -10,8 +10,8 @@
 #include "engine/core/catalog_access.hpp"
 #include "engine/core/editor_helpers.hpp"
 #include "engine/core/engine.hpp"
+#include "engine/core/record_locks.hpp"
 #include "engine/core/sessions.hpp"
-#include "engine/sheets/open_sheets.hpp"
 #include "engine/templates/commands.hpp"
 
 #include <utility>

@@ -1,0 +1,43 @@
+#pragma once
+// What the engine's shared machinery asks of the modules without knowing them. The core
+// declares the hooks and calls them; each module's hook is its own function, and the host,
+// the one place that knows every module, lists them (host/module_hook_list.cpp), as it lists
+// their commands in the routes table. So no file of the core includes a module.
+
+#include <cstdint>
+#include <span>
+#include <string_view>
+
+namespace nuv::grid {
+struct GridData;
+}  // namespace nuv::grid
+
+namespace nuv::engine {
+
+struct Engine;
+
+// A module whose tables' grid rows are not the catalog's rows as read.
+struct GridSource {
+    // Whether the source has the rows of that table's grids.
+    bool (*serves)(std::string_view table) = nullptr;
+    // Reloads an open grid of a served table from where its rows live, instead of the
+    // catalog; whether it ran. Null: the grid reloads from the catalog.
+    bool (*refresh)(Engine& engine, std::uint64_t grid) = nullptr;
+    // Rewrites the rows of a served table read from the catalog (no parent's children) into
+    // what a user reads, in place. Null: the rows as read.
+    void (*decorate)(Engine& engine, std::string_view table, grid::GridData& rows) = nullptr;
+};
+
+// A step run once as the engine starts, after the users and rights were read and the record
+// locks an earlier run left behind were released.
+using StartStep = void (*)(Engine& engine);
+
+struct ModuleHooks {
+    std::span<const GridSource> grid_sources;
+    std::span<const StartStep> start_steps;
+};
+
+// The hooks of every module (host/module_hook_list.cpp).
+const ModuleHooks& module_hooks();
+
+}  // namespace nuv::engine
