@@ -31,10 +31,13 @@ class Catalog : public TablesAndChannels,
                 public ElementsAndSheets,
                 public RulesAndFilters,
                 public ClocksAndTemplates,
-                public PlaylistsAndGeneration,
-                public SetupAndUsers {
+                public PlaylistsAndGeneration {
 public:
     virtual ~Catalog() = default;
+
+    // The areas held as objects of their own, each implemented in its backend's module
+    // folder (mysql/<module>_db/) over the backend context.
+    virtual SetupAndUsers& setup() = 0;
 };
 
 }  // namespace nuv::catalog

@@ -10,6 +10,7 @@
 #include <optional>
 #include <ostream>
 #include <string>
+#include <string_view>
 #include <variant>
 
 namespace nuv::catalog {
@@ -58,6 +59,11 @@ using CatalogResult = Result<T, CatalogError>;
 // What a user is told of a text value the database refused (db::refused_text): the column
 // and the character, in words; none for any other error.
 std::optional<std::string> refused_value_text(const db::DbError& error);
+
+// The error of every operation that would change data (or needs the database) on a catalog
+// that has none behind it: an area's read-only default answers with it.
+inline constexpr std::string_view kReadOnly = "questo catalogo non modifica (solo il database)";
+inline CatalogError read_only_error() { return CatalogError::database(std::string(kReadOnly)); }
 
 }  // namespace nuv::catalog
 

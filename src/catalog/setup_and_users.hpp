@@ -1,7 +1,8 @@
 #pragma once
 // The setup tables of the station (users, channels, sources, colours, default graphics and
-// mixes, properties, user rights, lookup tables) as the setup sheets save them. Records in
-// catalog/setup/setup_records.hpp.
+// mixes, properties, user rights, lookup tables) as the setup sheets save them: the area
+// catalog.setup(). Records in catalog/setup/setup_records.hpp; the MySQL backend's area is
+// mysql/setup_db/setup_db.hpp.
 
 #include "catalog/catalog_error.hpp"
 #include "catalog/elements/element_records.hpp"
@@ -33,6 +34,18 @@ public:
 protected:
     // Used through a reference, never owned through it (see TablesAndChannels).
     ~SetupAndUsers() = default;
+};
+
+// The area on a catalog with no database behind it: a save is refused with kReadOnly, there
+// are no rights rows, and no channel takes part in the export.
+class ReadOnlySetup final : public SetupAndUsers {
+public:
+    CatalogResult<EditOutcome> save_setup_record(const SetupRecord&) override { return fail(read_only_error()); }
+    CatalogResult<std::optional<std::int64_t>> user_right_id(std::string_view, std::string_view,
+                                                             std::string_view) override {
+        return std::optional<std::int64_t>();
+    }
+    int hosmer_mode(std::string_view) override { return 0; }
 };
 
 }  // namespace nuv::catalog

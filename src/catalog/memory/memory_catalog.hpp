@@ -20,8 +20,8 @@ struct MemoryTable {
     std::optional<domain::DateTime> updated;
 };
 
-// The error of every operation that would change data (or needs the database).
-inline constexpr std::string_view kReadOnly = "questo catalogo non modifica (solo il database)";
+// The error of every operation that would change data (or needs the database): kReadOnly of
+// catalog_error.hpp, which the areas' read-only defaults answer with too.
 // The error of setting the last code: there is no code sequence here.
 inline constexpr std::string_view kNoLastCode = "ultimo codice non disponibile";
 
@@ -203,16 +203,8 @@ public:
     }
     std::vector<std::pair<std::string, std::string>> channels_owning_table(std::string_view) override { return {}; }
 
-    // Setup and users.
-    CatalogResult<EditOutcome> save_setup_record(const SetupRecord&) override {
-        return fail(CatalogError::database(std::string(kReadOnly)));
-    }
-    // No rights rows and no export here.
-    CatalogResult<std::optional<std::int64_t>> user_right_id(std::string_view, std::string_view,
-                                                             std::string_view) override {
-        return std::optional<std::int64_t>();
-    }
-    int hosmer_mode(std::string_view) override { return 0; }
+    // Setup: nothing served here, the area's read-only default answers.
+    SetupAndUsers& setup() override { return setup_; }
 
     // Rules and filters.
     CatalogResult<std::optional<Filter>> read_filter(std::int64_t) override { return std::optional<Filter>(); }
@@ -548,6 +540,7 @@ public:
 
 
 private:
+    ReadOnlySetup setup_;
     // The first table whose name equals the asked one with ASCII case folded.
     const StoredTable* find(std::string_view name) const;
 

@@ -17,7 +17,7 @@ catalog::UsersAndRights& users(Engine& engine) { return *engine.start.catalog; }
 catalog::ElementsAndSheets& elements(Engine& engine) { return *engine.start.catalog; }
 catalog::RulesAndFilters& filters(Engine& engine) { return *engine.start.catalog; }
 catalog::PlaylistsAndGeneration& playlists(Engine& engine) { return *engine.start.catalog; }
-catalog::SetupAndUsers& setup(Engine& engine) { return *engine.start.catalog; }
+catalog::SetupAndUsers& setup(Engine& engine) { return engine.start.catalog->setup(); }
 catalog::ClocksAndTemplates& clocks(Engine& engine) { return *engine.start.catalog; }
 
 }  // namespace nuv::engine

@@ -200,7 +200,7 @@ TEST(MemoryCatalog, ListsAreEmptyAndChangesRefused) {
         {"save_song_packet", any.save_song_packet(1, "RAD", ids, "PC1").error()},
         {"save_artist_packet", any.save_artist_packet(ArtistPacket{}, "RAD", "PC1").error()},
         {"delete_packets", any.delete_packets("song_packet", ids, "RAD", "PC1").error()},
-        {"save_setup_record", any.save_setup_record(setup).error()},
+        {"save_setup_record", any.setup().save_setup_record(setup).error()},
         {"peer_channels", any.peer_channels("RAD").error()},
         {"save_clock", any.save_clock(ClockRecord{}, "PC1", {}, {}).error()},
         {"save_clock_elements", any.save_clock_elements("RAD", {}, "PC1", 1, {}, ClockKind::Clock).error()},

@@ -55,8 +55,6 @@
 #include "catalog/mysql/multi_db/edit_elements.hpp"
 #include "catalog/mysql/packet_db/packets.hpp"
 #include "catalog/mysql/plupdate_db/playlist_rewrites.hpp"
-#include "catalog/mysql/setup_db/setup_reads.hpp"
-#include "catalog/mysql/setup_db/setup_save.hpp"
 #include "catalog/mysql/sheet_db/clips_sources_automations.hpp"
 #include "catalog/mysql/sheet_db/commercials_of_day.hpp"
 #include "catalog/mysql/sheet_db/element_codes.hpp"
@@ -245,18 +243,6 @@ CatalogResult<ChannelAutomations> MysqlCatalog::channel_automations(std::string_
 }
 
 std::vector<MediaSource> MysqlCatalog::media_sources() { return sheet_db::media_sources(backend_); }
-
-CatalogResult<EditOutcome> MysqlCatalog::save_setup_record(const SetupRecord& record) {
-    return setup_db::save_setup_record(backend_, record);
-}
-
-CatalogResult<std::optional<std::int64_t>> MysqlCatalog::user_right_id(std::string_view user,
-                                                                       std::string_view operation,
-                                                                       std::string_view channel) {
-    return setup_db::user_right_id(backend_, user, operation, channel);
-}
-
-int MysqlCatalog::hosmer_mode(std::string_view acronym) { return setup_db::hosmer_mode(backend_, acronym); }
 
 CatalogResult<std::optional<CommercialSchedule>> MysqlCatalog::commercial_schedule(std::string_view channel,
                                                                                   domain::Date day) {

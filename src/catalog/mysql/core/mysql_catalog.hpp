@@ -9,6 +9,7 @@
 #include "catalog/catalog.hpp"
 #include "catalog/channels/channel_scope.hpp"
 #include "catalog/mysql/core/backend.hpp"
+#include "catalog/mysql/setup_db/setup_db.hpp"
 
 #include <memory>
 #include <string>
@@ -115,11 +116,8 @@ public:
                                                          std::string_view update_name) override;
     std::vector<std::pair<std::string, std::string>> channels_owning_table(std::string_view table) override;
 
-    // Setup and users.
-    CatalogResult<EditOutcome> save_setup_record(const SetupRecord& record) override;
-    CatalogResult<std::optional<std::int64_t>> user_right_id(std::string_view user, std::string_view operation,
-                                                             std::string_view channel) override;
-    int hosmer_mode(std::string_view acronym) override;
+    // The areas held as objects, each over the one backend context.
+    SetupAndUsers& setup() override { return setup_; }
 
     // Rules and filters.
     CatalogResult<std::optional<Filter>> read_filter(std::int64_t id) override;
@@ -313,6 +311,7 @@ public:
 private:
     Backend backend_;
     ChannelScope scope_;
+    setup_db::SetupDb setup_{backend_};
 };
 
 // A catalog just connected, with what program start prints about its database.

@@ -52,7 +52,7 @@ protected:
 Value text(std::string value) { return Value::text(std::move(value)); }
 
 TEST_F(SetupSaveTest, AUserIsInsertedWithItsPasswordKeptOutOfTheLog) {
-    const auto saved = catalog_->save_setup_record(
+    const auto saved = catalog_->setup().save_setup_record(
         record("Users", {{"User", text("Bianchi")}, {"Pwd", text("s'greto")}, {"UserType", text("U")}}));
     ASSERT_TRUE(saved) << saved.error();
     EXPECT_EQ(saved->table, "zn_users");
@@ -64,7 +64,7 @@ TEST_F(SetupSaveTest, AUserIsInsertedWithItsPasswordKeptOutOfTheLog) {
     EXPECT_EQ(rows("table_last_update WHERE TABLE_NAME='zn_users'", "UPDATE_NAME"), "PC1|\n");
 
     const auto modified =
-        catalog_->save_setup_record(record("users", {{"User", text("Bianchi")}, {"Pwd", text("nuova")}}, saved->id));
+        catalog_->setup().save_setup_record(record("users", {{"User", text("Bianchi")}, {"Pwd", text("nuova")}}, saved->id));
     ASSERT_TRUE(modified) << modified.error();
     EXPECT_EQ(modified->log.front().text, "Record modified : UPDATE `zn_users` SET `User`='Bianchi',`Pwd`='***' "
                                           "WHERE ID=" + std::to_string(saved->id));
@@ -103,7 +103,7 @@ TEST_F(SetupSaveTest, RefusalsWriteNothing) {
     };
     const std::string before = snapshot();
     for (const Case& c : cases) {
-        const auto saved = catalog_->save_setup_record(c.record);
+        const auto saved = catalog_->setup().save_setup_record(c.record);
         ASSERT_FALSE(saved) << c.message;
         EXPECT_EQ(saved.error().message(), c.message);
         EXPECT_EQ(snapshot(), before) << c.message;
@@ -111,13 +111,13 @@ TEST_F(SetupSaveTest, RefusalsWriteNothing) {
 }
 
 TEST_F(SetupSaveTest, ANewChannelTakesTheNextAcronym) {
-    const auto saved = catalog_->save_setup_record(record("channel", {{"Name", text("Otto")}, {"Type", Value::integer(0)}}));
+    const auto saved = catalog_->setup().save_setup_record(record("channel", {{"Name", text("Otto")}, {"Type", Value::integer(0)}}));
     ASSERT_TRUE(saved) << saved.error();
     EXPECT_EQ(rows("zn_channel WHERE Name='Otto'", "Acronym"), "CH8|\n");
     // The log shows what the form gave.
     EXPECT_EQ(saved->log.front().text, "Record inserted : INSERT INTO `zn_channel` SET `Name`='Otto',`Type`=0 (ID " +
                                            std::to_string(saved->id) + ")");
-    const auto same = catalog_->save_setup_record(record("channel", {{"Name", text("otto")}}));
+    const auto same = catalog_->setup().save_setup_record(record("channel", {{"Name", text("otto")}}));
     ASSERT_FALSE(same);
     EXPECT_EQ(same.error().message(), "Name already inserted");
 }
@@ -126,14 +126,14 @@ TEST_F(SetupSaveTest, ANewPropertyTakesItsGroupAndChannelAndStampsTheChannel) {
     SetupRecord property = record("properties", {{"Description", text("Lento")}}, std::nullopt, "CH7");
     property.group = 0;
     // "Lento" of CH1 is another channel's: allowed on CH7.
-    const auto saved = catalog_->save_setup_record(property);
+    const auto saved = catalog_->setup().save_setup_record(property);
     ASSERT_TRUE(saved) << saved.error();
     EXPECT_EQ(rows("zn_properties WHERE ID=" + std::to_string(saved->id), "Channel, Description, GroupType"),
               "CH7|Lento|0|\n");
     EXPECT_EQ(rows("table_last_update WHERE TABLE_NAME LIKE 'zn_properties%'", "TABLE_NAME"),
               "zn_properties|\nzn_properties:ch7|\n");
     // An update keeps the row's group and channel.
-    const auto modified = catalog_->save_setup_record(record("properties", {{"Description", text("Adagio")}}, saved->id));
+    const auto modified = catalog_->setup().save_setup_record(record("properties", {{"Description", text("Adagio")}}, saved->id));
     ASSERT_TRUE(modified) << modified.error();
     EXPECT_EQ(rows("zn_properties WHERE ID=" + std::to_string(saved->id), "Channel, Description, GroupType"),
               "CH7|Adagio|0|\n");
@@ -144,18 +144,18 @@ TEST_F(SetupSaveTest, ADefaultGraphicIsCommonWhenItsAutomationIs) {
         record("settings_graphic", {{"TableName", text("songs")}, {"GroupName", text("G")}, {"Category", text("C")},
                                     {"ID_Value", Value::integer(4)}},
                std::nullopt, "CH1");
-    const auto saved = catalog_->save_setup_record(setting);
+    const auto saved = catalog_->setup().save_setup_record(setting);
     ASSERT_TRUE(saved) << saved.error();
     EXPECT_EQ(rows("zn_settings WHERE ID=" + std::to_string(saved->id), "Channel, Type, ID_Value, Common"),
               "CH1|0|4|1|\n");
-    const auto again = catalog_->save_setup_record(setting);
+    const auto again = catalog_->setup().save_setup_record(setting);
     ASSERT_FALSE(again);
     EXPECT_EQ(again.error().message(), "Element already inserted");
 }
 
 TEST_F(SetupSaveTest, AColourRuleOfAChannelStampsTheChannelAndTheTable) {
     schema_->run("DELETE FROM table_last_update");
-    const auto saved = catalog_->save_setup_record(
+    const auto saved = catalog_->setup().save_setup_record(
         record("colors", {{"TableName", text("songs")}, {"GroupName", text("Pop")}, {"Channel", text("R1")}}));
     ASSERT_TRUE(saved) << saved.error();
     EXPECT_EQ(rows("table_last_update", "TABLE_NAME, UPDATE_NAME"), "zn_colors|PC1|\nzn_colors:r1|PC1|\n");
@@ -168,7 +168,7 @@ TEST_F(SetupSaveTest, AFailureInsideTheTransactionLeavesEverythingAsItWas) {
                  "CREATE TRIGGER refused_again BEFORE UPDATE ON table_last_update FOR EACH ROW "
                  "SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'timbro rifiutato'");
     const std::string before = snapshot();
-    const auto saved = catalog_->save_setup_record(record("channel", {{"Name", text("Nove")}}));
+    const auto saved = catalog_->setup().save_setup_record(record("channel", {{"Name", text("Nove")}}));
     schema_->run("DROP TRIGGER refused; DROP TRIGGER refused_again");
     ASSERT_FALSE(saved);
     EXPECT_EQ(saved.error().message(), "database: timbro rifiutato");
