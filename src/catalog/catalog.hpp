@@ -27,7 +27,6 @@
 namespace nuv::catalog {
 
 class Catalog : public TablesAndChannels,
-                public UsersAndRights,
                 public ElementsAndSheets,
                 public RulesAndFilters,
                 public ClocksAndTemplates,
@@ -38,6 +37,7 @@ public:
     // The areas held as objects of their own, each implemented in its backend's module
     // folder (mysql/<module>_db/) over the backend context.
     virtual SetupAndUsers& setup() = 0;
+    virtual UsersAndRights& users() = 0;
 };
 
 }  // namespace nuv::catalog

@@ -1,6 +1,7 @@
 #pragma once
 // The catalog's users and their rights, read whole from the users and userrights tables
-// that the desktop program shares (records in catalog/setup/rights_snapshot.hpp).
+// that the desktop program shares: the area catalog.users() (records in
+// catalog/setup/rights_snapshot.hpp; the MySQL backend's area is mysql/setup_db/users_db.hpp).
 
 #include "catalog/catalog_error.hpp"
 #include "catalog/setup/rights_snapshot.hpp"

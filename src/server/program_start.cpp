@@ -173,7 +173,7 @@ engine::StartConfig load_installation(const CommandLine& line, const std::string
     config::ViewStore views(folders, channel->code, channel->kind, database->backend().prefix());
     say("Viste: " + (views.views ? views.views->string() : std::string()) + "\n");
 
-    if (auto rights = database->users_and_rights(); !rights) {
+    if (auto rights = database->users().users_and_rights(); !rights) {
         say("Utenti: " + rights.error().message() + "\n");
     } else if (rights->users.empty()) {
         say("Utenti: nessuno, si entra senza login\n");

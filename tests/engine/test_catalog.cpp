@@ -47,7 +47,7 @@ std::optional<std::string> TestCatalog::source_path(std::int64_t source_id) {
     return found->second;
 }
 
-catalog::CatalogResult<catalog::RightsSnapshot> TestCatalog::users_and_rights() {
+catalog::CatalogResult<catalog::RightsSnapshot> TestCatalog::read_users() {
     std::chrono::milliseconds delay;
     {
         const std::lock_guard lock(mutex_);

@@ -66,12 +66,24 @@ public:
                                                              std::string_view channel) override;
     std::optional<domain::DateTime> last_update(std::string_view table, std::string_view channel) override;
     std::optional<std::string> source_path(std::int64_t source_id) override;
-    catalog::CatalogResult<catalog::RightsSnapshot> users_and_rights() override;
+    catalog::UsersAndRights& users() override { return users_; }
     // Deletes nothing, refuses nothing: records the request.
     catalog::CatalogResult<catalog::DeleteOutcome> delete_elements(const catalog::DeleteRequest& request) override;
     void release_locks(std::string_view lock_name) override;
 
 private:
+    // The users area, read through the test's state.
+    class Users final : public catalog::UsersAndRights {
+    public:
+        explicit Users(TestCatalog& owner) : owner_(owner) {}
+        catalog::CatalogResult<catalog::RightsSnapshot> users_and_rights() override { return owner_.read_users(); }
+
+    private:
+        TestCatalog& owner_;
+    };
+    catalog::CatalogResult<catalog::RightsSnapshot> read_users();
+
+    Users users_{*this};
     mutable std::mutex mutex_;
     State state_;
 };

@@ -9,7 +9,7 @@ namespace nuv::catalog::memory {
 
 MemoryCatalog::MemoryCatalog(std::vector<MemoryTable> tables, std::vector<UserAccount> users,
                              std::vector<UserRight> rights)
-    : users_(std::move(users)), rights_(std::move(rights)) {
+    : users_(std::move(users), std::move(rights)) {
     tables_.reserve(tables.size());
     for (MemoryTable& table : tables)
         tables_.push_back(StoredTable{std::move(table.info),

@@ -25,6 +25,19 @@ struct MemoryTable {
 // The error of setting the last code: there is no code sequence here.
 inline constexpr std::string_view kNoLastCode = "ultimo codice non disponibile";
 
+// The users and rights the catalog was built with, read whole.
+class MemoryUsers final : public UsersAndRights {
+public:
+    MemoryUsers() = default;
+    MemoryUsers(std::vector<UserAccount> users, std::vector<UserRight> rights)
+        : users_(std::move(users)), rights_(std::move(rights)) {}
+    CatalogResult<RightsSnapshot> users_and_rights() override { return RightsSnapshot{users_, rights_}; }
+
+private:
+    std::vector<UserAccount> users_;
+    std::vector<UserRight> rights_;
+};
+
 class MemoryCatalog : public Catalog {
 public:
     MemoryCatalog() = default;
@@ -63,8 +76,8 @@ public:
     void set_length_zeroes(bool) override {}
     std::optional<std::string> ref_channel(std::string_view, std::string_view) const override { return std::nullopt; }
 
-    // Users and rights.
-    CatalogResult<RightsSnapshot> users_and_rights() override { return RightsSnapshot{users_, rights_}; }
+    // Users and rights: served from what the catalog was built with.
+    UsersAndRights& users() override { return users_; }
 
     // Elements and sheets: no sheets to read or save; every lock is granted, since nothing
     // here can change.
@@ -545,8 +558,7 @@ private:
     const StoredTable* find(std::string_view name) const;
 
     std::vector<StoredTable> tables_;
-    std::vector<UserAccount> users_;
-    std::vector<UserRight> rights_;
+    MemoryUsers users_;
 };
 
 }  // namespace nuv::catalog::memory

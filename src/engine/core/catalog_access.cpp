@@ -13,7 +13,7 @@ StartConfig::~StartConfig() = default;
 
 catalog::TablesAndChannels& tables(Engine& engine) { return *engine.start.catalog; }
 const catalog::TablesAndChannels& tables(const Engine& engine) { return *engine.start.catalog; }
-catalog::UsersAndRights& users(Engine& engine) { return *engine.start.catalog; }
+catalog::UsersAndRights& users(Engine& engine) { return engine.start.catalog->users(); }
 catalog::ElementsAndSheets& elements(Engine& engine) { return *engine.start.catalog; }
 catalog::RulesAndFilters& filters(Engine& engine) { return *engine.start.catalog; }
 catalog::PlaylistsAndGeneration& playlists(Engine& engine) { return *engine.start.catalog; }

@@ -24,7 +24,7 @@ TEST(DemoCatalog, FirstSongsAndCommercials) {
     ASSERT_EQ(tables.size(), 2u);
     EXPECT_EQ(tables[0], (TableInfo{"songs", "Canzoni", "Libreria"}));
     EXPECT_EQ(tables[1], (TableInfo{"commercials", "Commercial", "Libreria"}));
-    auto rights = built->users_and_rights();
+    auto rights = built->users().users_and_rights();
     EXPECT_TRUE(rights->users.empty() && rights->rights.empty());
     EXPECT_EQ(built->last_update("songs", "ALL"), (DateTime{2026, 1, 1, 0, 0, 0, 0}));
 

@@ -69,7 +69,7 @@ TEST(MemoryCatalog, TablesAndTheirRows) {
     EXPECT_EQ(catalog.last_update("programs", "RAD"), std::nullopt);
     EXPECT_EQ(catalog.last_update("nothing", "RAD"), std::nullopt);
 
-    auto rights = catalog.users_and_rights();
+    auto rights = catalog.users().users_and_rights();
     ASSERT_TRUE(rights.has_value());
     ASSERT_EQ(rights->users.size(), 1u);
     EXPECT_EQ(rights->users[0].user, "anna");

@@ -117,11 +117,6 @@ std::optional<domain::DateTime> MysqlCatalog::last_update(std::string_view table
     return db::last_update::latest_for_table(stamps, sql_table);
 }
 
-CatalogResult<RightsSnapshot> MysqlCatalog::users_and_rights() {
-    db::PooledConnection conn = NUV_TRY(backend_.pool().acquire());
-    return read_users_and_rights(*conn, backend_.prefix(), backend_.present_tables());
-}
-
 std::optional<std::string> MysqlCatalog::source_path(std::int64_t source_id) {
     auto conn = backend_.pool().acquire();
     if (!conn) return std::nullopt;

@@ -10,6 +10,7 @@
 #include "catalog/channels/channel_scope.hpp"
 #include "catalog/mysql/core/backend.hpp"
 #include "catalog/mysql/setup_db/setup_db.hpp"
+#include "catalog/mysql/setup_db/users_db.hpp"
 
 #include <memory>
 #include <string>
@@ -40,8 +41,6 @@ public:
     void set_length_zeroes(bool length_zeroes) override;
     std::optional<std::string> ref_channel(std::string_view channel, std::string_view table) const override;
 
-    // Users and rights.
-    CatalogResult<RightsSnapshot> users_and_rights() override;
 
     // Elements and sheets.
     CatalogResult<std::optional<ElementRecord>> read_element(std::string_view table, std::int64_t id,
@@ -118,6 +117,7 @@ public:
 
     // The areas held as objects, each over the one backend context.
     SetupAndUsers& setup() override { return setup_; }
+    UsersAndRights& users() override { return users_; }
 
     // Rules and filters.
     CatalogResult<std::optional<Filter>> read_filter(std::int64_t id) override;
@@ -312,6 +312,7 @@ private:
     Backend backend_;
     ChannelScope scope_;
     setup_db::SetupDb setup_{backend_};
+    setup_db::UsersDb users_{backend_};
 };
 
 // A catalog just connected, with what program start prints about its database.

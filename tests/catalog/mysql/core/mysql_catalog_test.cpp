@@ -159,7 +159,7 @@ INSERT INTO zn_userrights (User, Channel, Operation, Rights) VALUES
 )");
     auto catalog = open(schema);
     ASSERT_TRUE(catalog);
-    NUV_ASSERT_OK(RightsSnapshot rights, catalog->users_and_rights());
+    NUV_ASSERT_OK(RightsSnapshot rights, catalog->users().users_and_rights());
     ASSERT_EQ(rights.users.size(), 2u);
     EXPECT_EQ(rights.users[0].user, "anna");
     EXPECT_EQ(rights.users[0].password, "");
@@ -186,7 +186,7 @@ TEST_F(MysqlCatalogTest, AMissingUsersTableMeansNoUsers) {
                "INSERT INTO zn_userrights (User, Operation, Rights) VALUES ('anna', 'MENU-DB', 2)");
     auto catalog = open(schema);
     ASSERT_TRUE(catalog);
-    NUV_ASSERT_OK(RightsSnapshot rights, catalog->users_and_rights());
+    NUV_ASSERT_OK(RightsSnapshot rights, catalog->users().users_and_rights());
     EXPECT_TRUE(rights.users.empty());
     ASSERT_EQ(rights.rights.size(), 1u);
     EXPECT_EQ(mysql::compatibility_warnings(catalog->backend()),
