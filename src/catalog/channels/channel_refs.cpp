@@ -1,5 +1,6 @@
 #include "catalog/channels/channel_refs.hpp"
 
+#include "catalog/tables/table_traits.hpp"
 #include "domain/text.hpp"
 
 #include <algorithm>
@@ -7,39 +8,8 @@
 
 namespace nuv::catalog {
 
-namespace {
-
-struct RefMapping {
-    std::string_view table;
-    std::string_view setting;
-};
-
-constexpr std::array<RefMapping, 17> kRefChannelFields = {{
-    {"songs", "RefChannel_Songs"},
-    {"announces", "RefChannel_Songs"},
-    {"song_packet", "RefChannel_Songs"},
-    {"artist_packet", "RefChannel_Songs"},
-    {"clips", "RefChannel_Clip"},
-    {"commercials", "RefChannel_Commercials"},
-    {"programs", "RefChannel_Programs"},
-    {"programs_segment", "RefChannel_Programs"},
-    {"shows", "RefChannel_Shows"},
-    {"shows_episodes", "RefChannel_Shows"},
-    {"shows_episodes_segment", "RefChannel_Shows"},
-    {"voiceover", "RefChannel_VO"},
-    {"dcp", "RefChannel_Dcp"},
-    {"dcp_protagonist", "RefChannel_Dcp"},
-    {"compositions", "RefChannel_Compositions"},
-    {"compositions_detail", "RefChannel_Compositions"},
-    {"manual_playlist", "RefChannel_Playlist"},
-}};
-
-}  // namespace
-
 std::optional<std::string_view> ref_channel_field(std::string_view table) {
-    for (const auto& mapping : kRefChannelFields)
-        if (domain::equals_ascii_ci(mapping.table, table)) return mapping.setting;
-    return std::nullopt;
+    return ref_channel_setting(table);
 }
 
 std::optional<std::string> ref_setting(const db::Channel& channel, std::string_view setting) {

@@ -2,6 +2,7 @@
 
 #include "catalog/filters/detail_values.hpp"
 #include "catalog/filters/filter_elements.hpp"
+#include "catalog/tables/table_traits.hpp"
 #include "domain/text.hpp"
 
 #include <fmt/format.h>
@@ -131,33 +132,6 @@ constexpr std::array kChildLinks = {
     ChildLink{"shows_episodes_segment", "ID_ELEMENT", "shows_episodes"},
     ChildLink{"manual_playlist_detail", "ID_PARENT", "manual_playlist"},
     ChildLink{"shows_episodes_schedule_list", "ID_SHOWS", "shows"},
-};
-
-struct RefChannel {
-    std::string_view table;
-    std::string_view setting;
-};
-
-constexpr std::array kRefChannels = {
-    RefChannel{"songs", "RefChannel_Songs"},
-    RefChannel{"announces", "RefChannel_Songs"},
-    RefChannel{"song_packet", "RefChannel_Songs"},
-    RefChannel{"artist_packet", "RefChannel_Songs"},
-    RefChannel{"clips", "RefChannel_Clip"},
-    RefChannel{"commercials", "RefChannel_Commercials"},
-    RefChannel{"voiceover", "RefChannel_VO"},
-    RefChannel{"dcp", "RefChannel_Dcp"},
-    RefChannel{"dcp_protagonist", "RefChannel_Dcp"},
-    RefChannel{"programs", "RefChannel_Programs"},
-    RefChannel{"programs_segment", "RefChannel_Programs"},
-    RefChannel{"playlist", "RefChannel_Playlist"},
-    RefChannel{"compositions", "RefChannel_Compositions"},
-    RefChannel{"compositions_detail", "RefChannel_Compositions"},
-    RefChannel{"shows", "RefChannel_Shows"},
-    RefChannel{"shows_segment", "RefChannel_Shows"},
-    RefChannel{"shows_episodes", "RefChannel_Shows"},
-    RefChannel{"shows_episodes_schedule_list", "RefChannel_Shows"},
-    RefChannel{"shows_episodes_schedule_element", "RefChannel_Shows"},
 };
 
 }  // namespace
@@ -298,9 +272,7 @@ std::string child_table_condition(std::string_view table, const TableNamer& name
 }
 
 std::optional<std::string_view> ref_channel_key(std::string_view table) {
-    for (const auto& ref : kRefChannels)
-        if (ref.table == table) return ref.setting;
-    return std::nullopt;
+    return filter_ref_channel_setting(table);
 }
 
 }  // namespace nuv::catalog::filters

@@ -1,0 +1,58 @@
+// The questions asked of the table of tables, for the tables where two readings of a channel's
+// reference meet: the catalog's own (rows read, written and noticed) and a filter's.
+
+#include "catalog/tables/table_traits.hpp"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string_view>
+
+namespace {
+
+using namespace nuv::catalog;
+
+struct RefCase {
+    std::string_view table;
+    std::optional<std::string_view> catalog;
+    std::optional<std::string_view> filter;
+};
+
+TEST(TableTraits, ChannelReferenceOfTheCatalogAndOfAFilter) {
+    const RefCase cases[] = {
+        // The manual playlists follow the channel of reference; the day's table does not,
+        // while a filter over the day reads it through the same setting.
+        {"manual_playlist", "RefChannel_Playlist", std::nullopt},
+        {"playlist", std::nullopt, "RefChannel_Playlist"},
+        // The shows' segments and schedule lists only a filter reads through the shows'
+        // setting; an episode's segments only the catalog.
+        {"shows_segment", std::nullopt, "RefChannel_Shows"},
+        {"shows_episodes_schedule_list", std::nullopt, "RefChannel_Shows"},
+        {"shows_episodes_schedule_element", std::nullopt, "RefChannel_Shows"},
+        {"shows_episodes_segment", "RefChannel_Shows", std::nullopt},
+        // Both agree on the media tables, dcp and commercials among them.
+        {"dcp", "RefChannel_Dcp", "RefChannel_Dcp"},
+        {"commercials", "RefChannel_Commercials", "RefChannel_Commercials"},
+        {"artist_packet", "RefChannel_Songs", "RefChannel_Songs"},
+        // Tables of no channel of reference, and names that are no table.
+        {"manual_playlist_detail", std::nullopt, std::nullopt},
+        {"users", std::nullopt, std::nullopt},
+        {"", std::nullopt, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.table);
+        EXPECT_EQ(ref_channel_setting(c.table), c.catalog);
+        EXPECT_EQ(filter_ref_channel_setting(c.table), c.filter);
+    }
+}
+
+TEST(TableTraits, CaseOfTheName) {
+    // The catalog's reading ignores ASCII case; a filter's table is stored in lower case and
+    // compared exactly.
+    EXPECT_EQ(ref_channel_setting("Manual_Playlist"), "RefChannel_Playlist");
+    EXPECT_EQ(ref_channel_setting("SONGS"), "RefChannel_Songs");
+    EXPECT_EQ(filter_ref_channel_setting("Songs"), std::nullopt);
+    EXPECT_EQ(filter_ref_channel_setting("PLAYLIST"), std::nullopt);
+}
+
+}  // namespace
