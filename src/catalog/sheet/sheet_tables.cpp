@@ -1,5 +1,6 @@
 #include "catalog/sheet/sheet_tables.hpp"
 
+#include "catalog/tables/table_traits.hpp"
 #include "domain/text.hpp"
 
 #include <algorithm>
@@ -18,13 +19,12 @@ bool one_of(std::span<const std::string_view> names, std::string_view table) {
 constexpr std::array<std::string_view, 10> kSheetTables = {"dcp",      "songs",     "clips",      "shows",
                                                            "programs", "voiceover", "announces",  "automation",
                                                            "commercials", "shows_episodes"};
-constexpr std::array<std::string_view, 5> kMediaTables = {"dcp", "announces", "voiceover", "songs", "clips"};
 
 }  // namespace
 
 bool has_sheet(std::string_view table) { return one_of(kSheetTables, table); }
 
-bool is_media_table(std::string_view table) { return one_of(kMediaTables, table); }
+bool is_media_table(std::string_view table) { return stamps_writer(table); }
 
 std::optional<ArtistList> artist_list(std::string_view table) {
     if (domain::equals_ascii_ci(table, "songs")) return ArtistList{"songs_artist", "Artist", "IDSong", "Artists", false};

@@ -12,10 +12,12 @@ struct TableTraits {
     std::string_view name;
     std::string_view ref_channel;
     std::string_view filter_ref_channel;
+    bool stamps_writer;
 };
 
 constexpr std::array kTables = {
-#define NUV_TABLE(name, ref_channel, filter_ref_channel) TableTraits{name, ref_channel, filter_ref_channel},
+#define NUV_TABLE(name, ref_channel, filter_ref_channel, stamps_writer) \
+    TableTraits{name, ref_channel, filter_ref_channel, stamps_writer},
 #include "catalog/tables/table_traits.def"
 #undef NUV_TABLE
 };
@@ -40,6 +42,12 @@ std::optional<std::string_view> ref_channel_setting(std::string_view table) {
     for (const auto& row : kTables)
         if (domain::equals_ascii_ci(row.name, table)) return non_empty(row.ref_channel);
     return std::nullopt;
+}
+
+bool stamps_writer(std::string_view table) {
+    for (const auto& row : kTables)
+        if (domain::equals_ascii_ci(row.name, table)) return row.stamps_writer;
+    return false;
 }
 
 std::optional<std::string_view> filter_ref_channel_setting(std::string_view table) {

@@ -15,4 +15,8 @@ std::optional<std::string_view> ref_channel_setting(std::string_view table);
 // one. The name is compared exactly, as a filter's table is stored in lower case.
 std::optional<std::string_view> filter_ref_channel_setting(std::string_view table);
 
+// Whether a save of a record of `table` writes the user and the time into its String20 column
+// (dcp, announces, voiceover, songs, clips); `table` in any ASCII case.
+bool stamps_writer(std::string_view table);
+
 }  // namespace nuv::catalog

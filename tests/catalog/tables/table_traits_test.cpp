@@ -7,6 +7,7 @@
 
 #include <optional>
 #include <string_view>
+#include <utility>
 
 namespace {
 
@@ -44,6 +45,17 @@ TEST(TableTraits, ChannelReferenceOfTheCatalogAndOfAFilter) {
         EXPECT_EQ(ref_channel_setting(c.table), c.catalog);
         EXPECT_EQ(filter_ref_channel_setting(c.table), c.filter);
     }
+}
+
+TEST(TableTraits, TablesWhoseSaveStampsTheWriter) {
+    // dcp keeps the writer's stamp though it has no files to recycle; commercials have files
+    // but no stamp; the segment tables neither.
+    const std::pair<std::string_view, bool> cases[] = {
+        {"dcp", true},           {"Songs", true},         {"voiceover", true},
+        {"commercials", false},  {"programs_segment", false}, {"shows", false},
+        {"automation", false},   {"", false},
+    };
+    for (const auto& [table, stamps] : cases) EXPECT_EQ(stamps_writer(table), stamps) << table;
 }
 
 TEST(TableTraits, CaseOfTheName) {
