@@ -15,6 +15,8 @@ const CAPTION = '<i>Canzoni</i>';
 
 function catalogFile() {
   const folder = fs.mkdtempSync(path.join(os.tmpdir(), 'nuv-markup-'));
+  // The server reads the file when it starts; the folder goes when the suite ends.
+  process.on('exit', () => fs.rmSync(folder, { recursive: true, force: true }));
   const file = path.join(folder, 'catalog.json');
   const columns = [['ID', 'ID', 'normal', 'integer', 60], ['Title', 'Titolo', 'normal', 'text', 260],
     ['Artist', 'Artista', 'normal', 'text', 220], ['FileName', '<u>File</u>', 'normal', 'text', 200]];
