@@ -100,6 +100,8 @@ browserTest('a search, then a filter by search, then Escape: the cursor lands on
 
 function catalogFile() {
   const folder = fs.mkdtempSync(path.join(os.tmpdir(), 'nuv-staff-'));
+  // The server reads the file when it starts; the folder goes when the suite ends.
+  process.on('exit', () => fs.rmSync(folder, { recursive: true, force: true }));
   const file = path.join(folder, 'catalog.json');
   const rows = [];
   for (let id = 1; id <= 30; id++) rows.push([[id, 'Canzone ' + String(id).padStart(2, '0'), 'Artista ' + (id % 4)]]);
