@@ -14,7 +14,7 @@ const { after } = require('node:test');
 const path = require('node:path');
 const { spawn } = require('node:child_process');
 const { browserTest, until, keepScreenshot, sleep, ROOT } = require('./harness');
-const { DB, requireDatabase, installation, dayText } = require('./station');
+const { DB, requireDatabase, installation, dayText, TRANSMITTED_TABLE } = require('./station');
 
 const VIEWPORT = { width: 1500, height: 900 };
 const HOUR = 3600000;
@@ -63,11 +63,7 @@ const WEEK = [1, 2, 3, 4, 5, 6, 7];
 // and Due); "Notturno" (6) plans "Notte" at 08:00, a slot of the filter Jazz, which selects no
 // song. RD2 has no template.
 const ROWS = `
-  CREATE TABLE zn_transmitted (
-    ID int(11) NOT NULL AUTO_INCREMENT, Channel varchar(10) DEFAULT NULL, DT_Element date DEFAULT NULL,
-    RunTime int(11) DEFAULT 0, DT_StartAt datetime DEFAULT NULL, Segment int(11) DEFAULT 0, Duration int(11) DEFAULT 0,
-    Table_Element varchar(50) DEFAULT NULL, ID_Element int(11) DEFAULT 0, PRIMARY KEY (ID)
-  ) ENGINE=InnoDB DEFAULT CHARSET=utf8;
+  ${TRANSMITTED_TABLE}
   CREATE TABLE zn_playlist_logs (IDfile VARCHAR(40), IDLog VARCHAR(40), ValueLog TEXT, PRIMARY KEY (IDLog));
   INSERT INTO zn_channel (ID, Acronym, Name, Type, LengthFormat) VALUES (1, 'RD1', 'Radio Uno', 0, 0), (2, 'RD2', 'Radio Due', 0, 0);
   INSERT INTO zn_songs (ID, Channel, Code, Title, Category, Artist, Duration, MarkIn, MarkOut, LastPlay) VALUES

@@ -10,7 +10,7 @@
 const assert = require('node:assert/strict');
 const { test } = require('node:test');
 const { browserTest, until, keepScreenshot, sleep } = require('./harness');
-const { requireDatabase, installation, dayText } = require('./station');
+const { requireDatabase, installation, dayText, TRANSMITTED_TABLE } = require('./station');
 
 const VIEWPORT = { width: 1400, height: 860 };
 
@@ -19,16 +19,7 @@ const VIEWPORT = { width: 1400, height: 860 };
 // tomorrow at 09:00 by hand; Beta, also ABBA's, tomorrow at 09:03 by a filter. Gamma has no
 // artist.
 const ROWS = `
-  CREATE TABLE zn_transmitted (
-    ID int(11) NOT NULL AUTO_INCREMENT,
-    Channel varchar(10) DEFAULT NULL,
-    DT_Element date DEFAULT NULL,
-    RunTime int(11) DEFAULT 0,
-    DT_StartAt datetime DEFAULT NULL,
-    Table_Element varchar(50) DEFAULT NULL,
-    ID_Element int(11) DEFAULT 0,
-    PRIMARY KEY (ID)
-  ) ENGINE=InnoDB DEFAULT CHARSET=utf8;
+  ${TRANSMITTED_TABLE}
   INSERT INTO zn_channel (ID, Acronym, Name, Type, LengthFormat) VALUES (1, 'RD1', 'Radio Uno', 0, 0);
   INSERT INTO zn_songs (ID, Channel, Code, Title, Artist) VALUES
     (1, 'RD1', 'S1', 'Alpha', 'ABBA'), (2, 'RD1', 'S2', 'Beta', 'ABBA'), (3, 'RD1', 'S3', 'Gamma', '');

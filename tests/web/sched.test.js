@@ -13,7 +13,7 @@ const { after } = require('node:test');
 const path = require('node:path');
 const { browserTest, until, keepScreenshot, ROOT, toastShown, eventually } = require('./harness');
 const { requireDatabase, installation, dayText } = require('./station');
-const { ROW, openChannel, shown, waitRows, rowTitles, question } = require('./scheduler');
+const { ROW, openChannel, schedulerReady, holdDay, shown, waitRows, rowTitles, question } = require('./scheduler');
 
 const VIEWPORT = { width: 1500, height: 900 };
 
@@ -82,13 +82,6 @@ const ROWS = `
   INSERT INTO zn_playlist_status (Channel, DT_Element, MissingTime, RuntimeStart, RuntimeEnd, RuntimeStartDay) VALUES
     ('RD1', '${YESTERDAY}', 0, 0, 86400000, 0), ('RD1', '${BEFORE}', 600000, 0, 85800000, 0);`;
 
-// The scheduler open on a day, with its strip and the first library's rows drawn.
-async function schedulerReady(page) {
-  await page.waitForSelector('.sc-editor');
-  await until(page, () => document.querySelectorAll('.sc-strip .sc-day').length === 7 &&
-    document.querySelector('.pl-side .nuv-row:not(.nuv-loading)'));
-}
-
 const lastOf = (list) => list[list.length - 1];
 
 // The classes of a day's button on the strip that tell its state.
@@ -107,12 +100,7 @@ if (requireDatabase('daily scheduler against the database')) {
     'elsewhere, deletion; then one clock of yesterday', { server: station.args, viewport: VIEWPORT },
   async ({ page, watch, server, context }) => {
     // Another tab of the station holds the day before yesterday.
-    const other = await context.newPage();
-    await openChannel(other, server);
-    await other.click('#tables button[data-table="playlist"]');
-    await schedulerReady(other);
-    await other.click(`.sc-strip .sc-day[data-date="${BEFORE}"]`);
-    await shown(other, BEFORE, 1);
+    const other = await holdDay(context, server, BEFORE, 1);
     assert.equal(await other.isVisible('.sheet-lock'), false);
 
     // Back in front: headless Chromium throttles the frames of a page behind another.

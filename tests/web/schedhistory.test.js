@@ -11,7 +11,7 @@
 const assert = require('node:assert/strict');
 const { after } = require('node:test');
 const { browserTest, until, keepScreenshot, sleep } = require('./harness');
-const { requireDatabase, installation, dayText } = require('./station');
+const { requireDatabase, installation, dayText, TRANSMITTED_TABLE } = require('./station');
 const { ROW, openChannel, waitRows } = require('./scheduler');
 
 const VIEWPORT = { width: 1500, height: 900 };
@@ -30,16 +30,7 @@ const note = (position, hour) => `('RD1', '${TODAY}', ${position}, 'NOTE', 0, 'n
 const song = (date, position, id, title, at, filter) => `('RD1', '${date}', ${position}, 'zn_songs', ${id}, 'k${date}${position}',
   'RD1', '${title}', '', 180000, 180000, 0, '', ${at}, ${at + 180000}, 180000, ${filter}, '${date} ${clock(at)}')`;
 const ROWS = `
-  CREATE TABLE zn_transmitted (
-    ID int(11) NOT NULL AUTO_INCREMENT,
-    Channel varchar(10) DEFAULT NULL,
-    DT_Element date DEFAULT NULL,
-    RunTime int(11) DEFAULT 0,
-    DT_StartAt datetime DEFAULT NULL,
-    Table_Element varchar(50) DEFAULT NULL,
-    ID_Element int(11) DEFAULT 0,
-    PRIMARY KEY (ID)
-  ) ENGINE=InnoDB DEFAULT CHARSET=utf8;
+  ${TRANSMITTED_TABLE}
   INSERT INTO zn_channel (ID, Acronym, Name, Type, LengthFormat) VALUES (1, 'RD1', 'Radio Uno', 0, 0);
   INSERT INTO zn_songs (ID, Channel, Code, Title, Artist, Duration, MarkIn, MarkOut, Validmonths, ${HOURS.join(', ')}) VALUES
     (1, 'RD1', 'S1', 'Alpha', 'ABBA', 180000, 0, 180000, '8190', ${EVERY_HOUR}),

@@ -11,7 +11,7 @@ const assert = require('node:assert/strict');
 const { after } = require('node:test');
 const { browserTest, until, keepScreenshot, toastShown, eventually } = require('./harness');
 const { requireDatabase, installation, dayText } = require('./station');
-const { openChannel, shown, waitRows, rowTitles, question } = require('./scheduler');
+const { openChannel, schedulerReady, holdDay, shown, waitRows, rowTitles, question } = require('./scheduler');
 
 const VIEWPORT = { width: 1500, height: 900 };
 const TODAY = dayText(0);
@@ -41,12 +41,6 @@ const LOSE_EDITS = 'Cambiare giorno senza salvare? I cambiamenti si perdono.';
 const DAY_COMMANDS = ['schedule_day', 'save_schedule', 'open_schedule', 'close_element'];
 const lastOf = (list) => list[list.length - 1];
 
-async function schedulerReady(page) {
-  await page.waitForSelector('.sc-editor');
-  await until(page, () => document.querySelectorAll('.sc-strip .sc-day').length === 7 &&
-    document.querySelector('.pl-side .nuv-row:not(.nuv-loading)'));
-}
-
 // The day's commands the page sent after the mark, by name.
 const dayCommands = (watch, since) => watch.sent.slice(since).filter((f) => f.command && DAY_COMMANDS.includes(f.command.cmd))
   .map((f) => f.command);
@@ -63,12 +57,7 @@ if (requireDatabase('leaving a changed day against the database')) {
     'Esporta not offered on a day held elsewhere', { server: station.args, viewport: VIEWPORT },
   async ({ page, watch, server, context }) => {
     // Another tab of the station holds the day before yesterday.
-    const other = await context.newPage();
-    await openChannel(other, server);
-    await other.click('#tables button[data-table="playlist"]');
-    await schedulerReady(other);
-    await other.click(`.sc-strip .sc-day[data-date="${BEFORE}"]`);
-    await shown(other, BEFORE, 1);
+    const other = await holdDay(context, server, BEFORE, 1);
 
     await page.bringToFront();
     await openChannel(page, server);

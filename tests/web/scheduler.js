@@ -28,9 +28,28 @@ async function waitRows(page, count) {
 
 const rowTitles = (page) => page.$$eval(ROW + ' [data-column="TITLE"]', (cells) => cells.map((c) => c.textContent));
 
+// The scheduler open, its week strip drawn and its libraries filled.
+async function schedulerReady(page) {
+  await page.waitForSelector('.sc-editor');
+  await until(page, () => document.querySelectorAll('.sc-strip .sc-day').length === 7 &&
+    document.querySelector('.pl-side .nuv-row:not(.nuv-loading)'));
+}
+
+// A second page of the browser with the day open in the scheduler (its rows drawn), so that
+// the station holds it elsewhere; resolves with that page.
+async function holdDay(context, server, date, count) {
+  const other = await context.newPage();
+  await openChannel(other, server);
+  await other.click('#tables button[data-table="playlist"]');
+  await schedulerReady(other);
+  await other.click(`.sc-strip .sc-day[data-date="${date}"]`);
+  await shown(other, date, count);
+  return other;
+}
+
 // A question of the scheduler with exactly this text.
 async function question(page, text) {
   await until(page, (q) => Array.from(document.querySelectorAll('.nuv-modal-text')).some((e) => e.textContent === q), text);
 }
 
-module.exports = { ROW, openChannel, shown, waitRows, rowTitles, question };
+module.exports = { ROW, openChannel, schedulerReady, holdDay, shown, waitRows, rowTitles, question };

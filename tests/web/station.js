@@ -79,6 +79,16 @@ function suiteInstallations() {
   };
 }
 
+// The table of plays, which the test schema leaves out so that a database without it is read
+// too; a suite about plays puts this statement into its rows.
+const TRANSMITTED_TABLE = `
+  CREATE TABLE zn_transmitted (
+    ID int(11) NOT NULL AUTO_INCREMENT, Channel varchar(10) DEFAULT NULL, DT_Element date DEFAULT NULL,
+    RunTime int(11) DEFAULT 0, DT_StartAt datetime DEFAULT NULL, Segment int(11) DEFAULT 0, Duration int(11) DEFAULT 0,
+    Table_Element varchar(50) DEFAULT NULL, ID_Element int(11) DEFAULT 0, PRIMARY KEY (ID)
+  ) ENGINE=InnoDB DEFAULT CHARSET=utf8;
+`;
+
 // One command through the HTTP endpoint; resolves with its outcome.
 async function command(server, body, session) {
   const answer = await fetch(server.url + '/api/command', {
@@ -103,4 +113,4 @@ function dayText(offset) {
   return d.getFullYear() + '-' + String(d.getMonth() + 1).padStart(2, '0') + '-' + String(d.getDate()).padStart(2, '0');
 }
 
-module.exports = { DB, requireDatabase, installation, suiteInstallations, command, dayText };
+module.exports = { DB, requireDatabase, installation, suiteInstallations, command, dayText, TRANSMITTED_TABLE };
