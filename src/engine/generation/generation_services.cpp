@@ -6,8 +6,8 @@
 #include "domain/value.hpp"
 #include "engine/core/engine.hpp"
 #include "engine/core/sessions.hpp"
+#include "schedule/daily/generation_mark.hpp"
 
-#include <charconv>
 #include <utility>
 #include <vector>
 
@@ -38,17 +38,11 @@ std::string catalog_table_prefix(const catalog::TablesAndChannels& catalog) {
 }
 
 std::optional<std::array<std::int64_t, 3>> parse_generation_mark(std::string_view text) {
-    std::array<std::int64_t, 3> numbers{};
-    for (std::size_t part = 0; part < numbers.size(); ++part) {
-        const std::size_t end = part + 1 < numbers.size() ? text.find('_') : text.size();
-        if (end == std::string_view::npos) return std::nullopt;
-        const std::string_view digits = text.substr(0, end);
-        if (digits.empty() || digits.find_first_not_of("0123456789") != std::string_view::npos) return std::nullopt;
-        const auto [stop, error] = std::from_chars(digits.data(), digits.data() + digits.size(), numbers[part]);
-        if (error != std::errc() || stop != digits.data() + digits.size()) return std::nullopt;
-        text.remove_prefix(end == text.size() ? end : end + 1);
-    }
-    return numbers;
+    // Only the digits of a filter slot's own mark: a block's row is not the filter's to redo.
+    if (text.find_first_not_of("0123456789_") != std::string_view::npos) return std::nullopt;
+    const std::optional<schedule::GenerationMark> mark = schedule::read_generation_mark(text);
+    if (!mark) return std::nullopt;
+    return mark->numbers;
 }
 
 std::optional<bool> saved_view_flag(std::span<const std::string_view> fields, std::size_t position) {
