@@ -282,6 +282,8 @@ browserTest('a reply to an older query is dropped', { server: DEMO }, async ({ p
   await allSent(page, watch);
   assert.equal(await page.textContent(PANE + ' .nuv-count'), newer);
   assert.equal(watch.commands('rows', mark).length, rowsBefore, 'the stale reply fetched nothing');
+  // The newer query's rows may still be on their way: the check reads them once drawn.
+  await until(page, (row) => document.querySelectorAll(row).length > 0, LOADED_ROW);
   const titles = await page.$$eval(LOADED_ROW + ' .nuv-cell[data-column="Title"]', (cells) => cells.map((c) => c.textContent));
   assert.ok(titles.length > 0 && titles.every((t) => /vento/i.test(t)), 'rows of the newer query: ' + titles.slice(0, 5));
 });
