@@ -104,32 +104,48 @@ public:
     std::string folder;
     std::string type;
 
-    std::optional<nuv::catalog::PlaylistImportSettings> playlist_import_settings(std::string_view) override {
-        nuv::catalog::PlaylistImportSettings settings;
-        settings.path = folder;
-        settings.import_type = type;
-        settings.channel = "RDX";
-        return settings;
-    }
-    nuv::catalog::CatalogResult<std::vector<RowMap>> find_by_keys(std::string_view, std::string_view table,
-                                                                  const nuv::catalog::ElementKeys& keys,
-                                                                  bool) override {
-        std::vector<RowMap> rows;
-        if (table != "songs") return rows;
-        for (std::size_t i = 0; i < keys.codes.size(); ++i) rows.push_back(song(static_cast<std::int64_t>(i) + 1, keys.codes[i]));
-        return rows;
-    }
-    // One row per distinct id, as an IN list of the database answers.
-    nuv::catalog::CatalogResult<std::vector<RowMap>> playlist_element_refs(std::string_view table,
-                                                                           std::span<const std::int64_t> ids) override {
-        std::vector<RowMap> rows;
-        if (table.find("songs") == std::string_view::npos) return rows;
-        std::set<std::int64_t> distinct(ids.begin(), ids.end());
-        for (const std::int64_t id : distinct) rows.push_back(song(id, "C101"));
-        return rows;
-    }
+    ImportCatalog() = default;
+    // Its area reads this object's settings: a copy would read the original's.
+    ImportCatalog(const ImportCatalog&) = delete;
+    ImportCatalog& operator=(const ImportCatalog&) = delete;
+
+    nuv::catalog::PlaylistsAndGeneration& playlists() override { return playlists_; }
 
 private:
+    // The import's settings and lookups.
+    class Playlists final : public nuv::catalog::ReadOnlyPlaylists {
+    public:
+        explicit Playlists(const ImportCatalog& owner) : owner_(owner) {}
+        std::optional<nuv::catalog::PlaylistImportSettings> playlist_import_settings(std::string_view) override {
+            nuv::catalog::PlaylistImportSettings settings;
+            settings.path = owner_.folder;
+            settings.import_type = owner_.type;
+            settings.channel = "RDX";
+            return settings;
+        }
+        nuv::catalog::CatalogResult<std::vector<RowMap>> find_by_keys(std::string_view, std::string_view table,
+                                                                      const nuv::catalog::ElementKeys& keys,
+                                                                      bool) override {
+            std::vector<RowMap> rows;
+            if (table != "songs") return rows;
+            for (std::size_t i = 0; i < keys.codes.size(); ++i)
+                rows.push_back(song(static_cast<std::int64_t>(i) + 1, keys.codes[i]));
+            return rows;
+        }
+        // One row per distinct id, as an IN list of the database answers.
+        nuv::catalog::CatalogResult<std::vector<RowMap>> playlist_element_refs(
+            std::string_view table, std::span<const std::int64_t> ids) override {
+            std::vector<RowMap> rows;
+            if (table.find("songs") == std::string_view::npos) return rows;
+            std::set<std::int64_t> distinct(ids.begin(), ids.end());
+            for (const std::int64_t id : distinct) rows.push_back(song(id, "C101"));
+            return rows;
+        }
+
+    private:
+        const ImportCatalog& owner_;
+    };
+
     static RowMap song(std::int64_t id, std::string_view code) {
         RowMap row{{"id", std::to_string(id)},
                    {"channel", "RDX"},
@@ -144,6 +160,8 @@ private:
         for (int column = 0; row.size() < 64; ++column) row.emplace(fmt::format("field_{:02}", column), "1");
         return row;
     }
+
+    Playlists playlists_{*this};
 };
 
 std::string repeated(std::size_t lines, std::string_view line, std::string_view end = "\r\n") {

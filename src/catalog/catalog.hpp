@@ -7,14 +7,15 @@
 //
 // The operations are grouped by area, one interface per area in its own header, so that
 // code that uses one area includes that header alone and is not rebuilt when another area
-// changes. Catalog is the one object the engine owns: it is every area at once, and it
-// hands itself to each user as the area that user needs. The records and pure rules of the
-// areas live in module folders beside these headers (tables/, elements/, sheet/, setup/...).
-// The MySQL backend (mysql/core/mysql_catalog) implements it; the read-only in-memory backend
-// (memory/memory_catalog) answers every operation from its tables or with a fixed answer.
-// Both are libraries of their own (nuv-catalog-mysql, nuv-catalog-memory) that only program
-// start, tests, benchmarks and tools link. ARCHITECTURE.md lists, by area, the operations
-// built and those still to come.
+// changes. Catalog itself holds no operation: it is the one object the engine owns and hands
+// out its areas, each an object of its backend. Each area header also holds the area's
+// read-only default, the answers of a catalog with no database behind it. The records and
+// pure rules of the areas live in module folders beside these headers (tables/, elements/,
+// sheet/, setup/...). The MySQL backend (mysql/core/mysql_catalog) makes each area in its
+// module folder (mysql/<module>_db/) over one backend context; the in-memory backend
+// (memory/memory_catalog) serves its tables, users and rights and takes the read-only
+// default for the rest. Both are libraries of their own (nuv-catalog-mysql,
+// nuv-catalog-memory) that only program start, tests, benchmarks and tools link.
 
 #include "catalog/clocks_and_templates.hpp"
 #include "catalog/elements_and_sheets.hpp"
@@ -26,16 +27,16 @@
 
 namespace nuv::catalog {
 
-class Catalog : public TablesAndChannels,
-                public ElementsAndSheets,
-                public RulesAndFilters,
-                public ClocksAndTemplates,
-                public PlaylistsAndGeneration {
+class Catalog {
 public:
     virtual ~Catalog() = default;
 
-    // The areas held as objects of their own, each implemented in its backend's module
-    // folder (mysql/<module>_db/) over the backend context.
+    virtual TablesAndChannels& tables() = 0;
+    virtual const TablesAndChannels& tables() const = 0;
+    virtual ElementsAndSheets& elements() = 0;
+    virtual RulesAndFilters& filters() = 0;
+    virtual ClocksAndTemplates& clocks() = 0;
+    virtual PlaylistsAndGeneration& playlists() = 0;
     virtual SetupAndUsers& setup() = 0;
     virtual UsersAndRights& users() = 0;
 };

@@ -201,9 +201,111 @@ public:
     // is written then.
     virtual CatalogResult<ManualPlaylistSaveOutcome> save_manual_playlist(const ManualPlaylistSave& save) = 0;
 
-protected:
-    // Used through a reference, never owned through it (see TablesAndChannels).
-    ~ClocksAndTemplates() = default;
+    // Owned through the interface by the catalog that holds the area.
+    virtual ~ClocksAndTemplates() = default;
+};
+
+// The area on a catalog with no database behind it. Clocks, templates, compositions, manual
+// playlists live in the database only, so nothing is found, every list is empty, and every
+// change is refused, as are the channel-copy options (a copy between channels needs the
+// database too).
+class ReadOnlyClocks : public ClocksAndTemplates {
+public:
+    CatalogResult<std::optional<ClockRead>> read_clock(std::int64_t) override { return std::optional<ClockRead>(); }
+    CatalogResult<std::optional<ClockFull>> read_clock_full(std::int64_t) override {
+        return std::optional<ClockFull>();
+    }
+    CatalogResult<std::optional<ClockFull>> read_show_clock(std::int64_t) override {
+        return std::optional<ClockFull>();
+    }
+    CatalogResult<std::vector<ClockRecord>> clocks_of_channels(std::span<const std::string>) override {
+        return std::vector<ClockRecord>();
+    }
+    CatalogResult<std::vector<ClockElementOf>> clock_elements_of(std::span<const std::int64_t>) override {
+        return std::vector<ClockElementOf>();
+    }
+    CatalogResult<ClockChoices> clock_choices(std::string_view) override { return ClockChoices{}; }
+    CatalogResult<std::vector<RowMap>> clock_element_refs(std::string_view, std::span<const std::int64_t>) override {
+        return std::vector<RowMap>();
+    }
+    CatalogResult<std::int64_t> time_signal_length(std::string_view) override { return std::int64_t{0}; }
+    CatalogResult<std::map<std::int64_t, std::string>> clock_names(std::span<const std::int64_t>) override {
+        return std::map<std::int64_t, std::string>();
+    }
+    CatalogResult<std::vector<PlaylistRadioFile>> playlist_radio_files(std::string_view, domain::Date) override {
+        return std::vector<PlaylistRadioFile>();
+    }
+    // No channels here, but the editors may open: the plain settings.
+    std::optional<ChannelTimeCorrection> time_correction(std::string_view) override { return ChannelTimeCorrection{}; }
+    CatalogResult<std::vector<UserClockRight>> clock_users(std::optional<std::int64_t>, std::string_view) override {
+        return std::vector<UserClockRight>();
+    }
+    CatalogResult<std::vector<std::int64_t>> user_editable_clocks(std::string_view) override {
+        return std::vector<std::int64_t>();
+    }
+    CatalogResult<PeerChannels> peer_channels(std::string_view) override {
+        return fail(CatalogError::database(std::string(kReadOnly)));
+    }
+    CatalogResult<TableCopyOutcome> copy_channel_table(const TableCopyRequest&, chcopy::IdMap&) override {
+        return fail(CatalogError::database(std::string(kReadOnly)));
+    }
+    CatalogResult<TableCopier> table_copier() override { return fail(CatalogError::database(std::string(kReadOnly))); }
+    // Nothing here was ever sent: no copies, and none is made.
+    CatalogResult<std::vector<SentCopy>> find_sent_copy(std::string_view, std::string_view,
+                                                        std::span<const std::int64_t>,
+                                                        std::span<const std::string>) override {
+        return std::vector<SentCopy>();
+    }
+    CatalogResult<SendOutcome> send_element(const SendRequest&) override {
+        return fail(CatalogError::database(std::string(kReadOnly)));
+    }
+    CatalogResult<std::int64_t> save_clock(const ClockRecord&, std::string_view, std::span<const UserClockRight>,
+                                           const domain::DateTime&) override {
+        return fail(CatalogError::database(std::string(kReadOnly)));
+    }
+    CatalogResult<std::vector<std::int64_t>> save_clock_elements(std::string_view,
+                                                                 std::span<const ClockElementRecord>,
+                                                                 std::string_view, std::int64_t,
+                                                                 const domain::DateTime&, ClockKind) override {
+        return fail(CatalogError::database(std::string(kReadOnly)));
+    }
+    CatalogResult<std::int64_t> copy_clock(std::int64_t, std::string_view, std::string_view,
+                                           const domain::DateTime&) override {
+        return fail(CatalogError::database(std::string(kReadOnly)));
+    }
+    CatalogResult<std::optional<TemplateRecord>> read_template(std::int64_t) override {
+        return std::optional<TemplateRecord>();
+    }
+    CatalogResult<std::vector<ClockSummary>> clock_summaries(std::span<const std::int64_t>) override {
+        return std::vector<ClockSummary>();
+    }
+    CatalogResult<std::int64_t> save_template(const TemplateRecord&, std::string_view,
+                                              const domain::DateTime&) override {
+        return fail(CatalogError::database(std::string(kReadOnly)));
+    }
+    CatalogResult<std::vector<std::int64_t>> save_template_week(std::string_view, std::span<const TemplateRow>,
+                                                                std::span<const std::int64_t>, std::string_view,
+                                                                std::int64_t, const domain::DateTime&) override {
+        return fail(CatalogError::database(std::string(kReadOnly)));
+    }
+    CatalogResult<std::optional<CompositionRecord>> read_composition(std::int64_t) override {
+        return std::optional<CompositionRecord>();
+    }
+    CatalogResult<CompositionSaveOutcome> save_composition(const CompositionSave&) override {
+        return fail(CatalogError::database(std::string(kReadOnly)));
+    }
+    CatalogResult<std::optional<ManualPlaylistRecord>> read_manual_playlist(std::int64_t) override {
+        return std::optional<ManualPlaylistRecord>();
+    }
+    CatalogResult<std::optional<std::int64_t>> find_manual_playlist(std::string_view, std::string_view) override {
+        return std::optional<std::int64_t>();
+    }
+    CatalogResult<std::vector<RowMap>> segments_of(std::span<const std::int64_t>) override {
+        return std::vector<RowMap>();
+    }
+    CatalogResult<ManualPlaylistSaveOutcome> save_manual_playlist(const ManualPlaylistSave&) override {
+        return fail(CatalogError::database(std::string(kReadOnly)));
+    }
 };
 
 }  // namespace nuv::catalog

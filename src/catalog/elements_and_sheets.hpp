@@ -206,9 +206,152 @@ public:
     // (acronym, name) of the channels that keep their own rows of the table.
     virtual std::vector<std::pair<std::string, std::string>> channels_owning_table(std::string_view table) = 0;
 
-protected:
-    // Used through a reference, never owned through it (see TablesAndChannels).
-    ~ElementsAndSheets() = default;
+    // Owned through the interface by the catalog that holds the area.
+    virtual ~ElementsAndSheets() = default;
+};
+
+// The error of setting the last code where there is no code sequence.
+inline constexpr std::string_view kNoLastCode = "ultimo codice non disponibile";
+
+// The area on a catalog with no database behind it: no sheets to read or save; every lock
+// is granted, since nothing here can change.
+class ReadOnlyElements : public ElementsAndSheets {
+public:
+    CatalogResult<std::optional<ElementRecord>> read_element(std::string_view, std::int64_t,
+                                                             std::string_view) override {
+        return fail(CatalogError::database(std::string(kReadOnly)));
+    }
+    CatalogResult<ElementRecord> new_element(const NewElementRequest&) override {
+        return fail(CatalogError::database(std::string(kReadOnly)));
+    }
+    CatalogResult<LockOutcome> lock_record(std::string_view, std::int64_t, std::string_view) override {
+        return LockOutcome(LockAcquired{});
+    }
+    void unlock_record(std::string_view, std::int64_t, std::string_view) override {}
+    CatalogResult<LockOutcome> lock_key(std::string_view, std::string_view) override {
+        return LockOutcome(LockAcquired{});
+    }
+    void unlock_key(std::string_view, std::string_view) override {}
+    void release_locks(std::string_view) override {}
+    CatalogResult<std::string> last_code() override { return std::string(); }
+    CatalogResult<void> set_last_code(std::string_view, std::string_view) override {
+        return fail(CatalogError::database(std::string(kNoLastCode)));
+    }
+    CatalogResult<EditOutcome> save_element(const ElementSave&) override {
+        return fail(CatalogError::database(std::string(kReadOnly)));
+    }
+    CatalogResult<EditOutcome> edit_elements(const ElementsEdit&) override {
+        return fail(CatalogError::database(std::string(kReadOnly)));
+    }
+    // No lists to choose from, no elements to pick.
+    SheetChoices sheet_choices(std::string_view, std::string_view, const sheet::SheetLayout&) override { return {}; }
+    FieldValueLists field_values(std::string_view, std::string_view) override { return {}; }
+    CatalogResult<std::vector<PickElement>> pick_elements(std::string_view, std::string_view, std::string_view,
+                                                          std::uint32_t) override {
+        return std::vector<PickElement>();
+    }
+    CatalogResult<std::vector<PacketSong>> search_songs(std::string_view, std::string_view, std::uint32_t) override {
+        return std::vector<PacketSong>();
+    }
+    // No clips to split, no automations, no sources.
+    CatalogResult<std::vector<SplitClip>> split_clips(std::string_view) override { return std::vector<SplitClip>(); }
+    CatalogResult<std::vector<AutomationList>> automations() override { return std::vector<AutomationList>(); }
+    CatalogResult<ChannelAutomations> channel_automations(std::string_view) override { return ChannelAutomations{}; }
+    std::vector<MediaSource> media_sources() override { return {}; }
+    // Packets live in the database only; artist suggestions are simply none.
+    CatalogResult<std::optional<SongPacketRecord>> song_packet(std::int64_t, std::string_view) override {
+        return fail(CatalogError::database(std::string(kReadOnly)));
+    }
+    CatalogResult<std::vector<std::string>> save_song_packet(std::int64_t, std::string_view,
+                                                             std::span<const std::int64_t>, std::string_view) override {
+        return fail(CatalogError::database(std::string(kReadOnly)));
+    }
+    CatalogResult<std::optional<ArtistPacket>> read_artist_packet(std::int64_t, std::string_view) override {
+        return fail(CatalogError::database(std::string(kReadOnly)));
+    }
+    CatalogResult<std::vector<std::string>> artist_names(std::string_view) override {
+        return std::vector<std::string>();
+    }
+    CatalogResult<std::int64_t> save_artist_packet(const ArtistPacket&, std::string_view, std::string_view) override {
+        return fail(CatalogError::database(std::string(kReadOnly)));
+    }
+    CatalogResult<PacketsDeleted> delete_packets(std::string_view, std::span<const std::int64_t>, std::string_view,
+                                                 std::string_view) override {
+        return fail(CatalogError::database(std::string(kReadOnly)));
+    }
+    // No commercials tables: no schedule.
+    CatalogResult<std::optional<CommercialSchedule>> commercial_schedule(std::string_view, domain::Date) override {
+        return std::optional<CommercialSchedule>();
+    }
+    CatalogResult<DeleteOutcome> delete_elements(const DeleteRequest&) override {
+        return fail(CatalogError::database(std::string(kReadOnly)));
+    }
+    // The media import needs the database: no profiles, no folders, and the lookups that
+    // decide what an import writes answer that this catalog changes nothing.
+    CatalogResult<std::vector<import::MediaConversionRecord>> media_conversions() override {
+        return std::vector<import::MediaConversionRecord>();
+    }
+    CatalogResult<std::optional<std::int64_t>> find_by_file(std::string_view, std::string_view, std::string_view,
+                                                            std::string_view) override {
+        return fail(CatalogError::database(std::string(kReadOnly)));
+    }
+    std::string table_channel(std::string_view, std::string_view) override { return {}; }
+    CatalogResult<std::vector<std::string>> existing_codes(std::string_view, std::span<const std::string>,
+                                                           std::string_view) override {
+        return fail(CatalogError::database(std::string(kReadOnly)));
+    }
+    std::string adv_import_path(std::string_view) override { return {}; }
+    CatalogResult<std::unique_ptr<import::CodeChecker>> code_checker(std::string_view) override {
+        return fail(CatalogError::database(std::string(kReadOnly)));
+    }
+    CatalogResult<import::MetadataWriteResult> write_media_metadata(const import::MetadataWriteRequest&) override {
+        return fail(CatalogError::database(std::string(kReadOnly)));
+    }
+    // The external data lives in the database: no folder, and every operation answers that
+    // this catalog changes nothing.
+    std::string data_import_path(std::string_view) override { return {}; }
+    CatalogResult<std::vector<extdata::TableColumn>> date_columns(std::string_view) override {
+        return fail(CatalogError::database(std::string(kReadOnly)));
+    }
+    CatalogResult<std::vector<extdata::CodeTrack>> existing_code_tracks(std::string_view,
+                                                                        std::span<const extdata::CodeTrack>,
+                                                                        std::string_view) override {
+        return fail(CatalogError::database(std::string(kReadOnly)));
+    }
+    CatalogResult<extdata::KeyReader> key_reader(std::string_view, std::string_view) override {
+        return fail(CatalogError::database(std::string(kReadOnly)));
+    }
+    CatalogResult<extdata::ExternalRowWritten> write_external_rows(const extdata::ExternalRowWrite&) override {
+        return fail(CatalogError::database(std::string(kReadOnly)));
+    }
+    CatalogResult<std::vector<ColumnValues>> rows_changed_since(std::string_view, std::string_view,
+                                                                const domain::DateTime&,
+                                                                std::span<const extdata::ExportFilter>) override {
+        return fail(CatalogError::database(std::string(kReadOnly)));
+    }
+    CatalogResult<std::vector<ColumnValues>> rows_changed_since_page(std::string_view, std::string_view,
+                                                                     const domain::DateTime&,
+                                                                     std::span<const extdata::ExportFilter>,
+                                                                     std::int64_t, std::size_t) override {
+        return fail(CatalogError::database(std::string(kReadOnly)));
+    }
+    // No list of the recycle bin here: the bin is a database table.
+    bool recycle_bin_enabled() override { return false; }
+    CatalogResult<std::vector<bool>> file_users(std::span<const std::string>,
+                                                const std::optional<FileOwner>&) override {
+        return fail(CatalogError::database(std::string(kReadOnly)));
+    }
+    CatalogResult<void> add_to_recycle_bin(std::span<const RecycleEntry>, std::string_view) override {
+        return fail(CatalogError::database(std::string(kReadOnly)));
+    }
+    CatalogResult<std::vector<RecycleEntry>> recycle_bin_entries(const std::optional<std::vector<std::int64_t>>&,
+                                                                 const std::optional<domain::DateTime>&) override {
+        return std::vector<RecycleEntry>();
+    }
+    CatalogResult<std::uint64_t> remove_from_recycle_bin(std::span<const std::int64_t>, std::string_view) override {
+        return fail(CatalogError::database(std::string(kReadOnly)));
+    }
+    std::vector<std::pair<std::string, std::string>> channels_owning_table(std::string_view) override { return {}; }
 };
 
 }  // namespace nuv::catalog

@@ -288,9 +288,198 @@ public:
     // The text of a stored log entry; none without it.
     virtual CatalogResult<std::optional<std::string>> generation_log(std::string_view id) = 0;
 
-protected:
-    // Used through a reference, never owned through it (see TablesAndChannels).
-    ~PlaylistsAndGeneration() = default;
+    // Owned through the interface by the catalog that holds the area.
+    virtual ~PlaylistsAndGeneration() = default;
+};
+
+// The area on a catalog with no database behind it. Playlists and generation data: no
+// element rows, colour rules, sources or templates.
+class ReadOnlyPlaylists : public PlaylistsAndGeneration {
+public:
+    CatalogResult<std::vector<RowMap>> rows_by_column(std::string_view, std::string_view,
+                                                      std::span<const std::int64_t>) override {
+        return std::vector<RowMap>();
+    }
+    CatalogResult<std::vector<RowMap>> find_by_keys(std::string_view, std::string_view, const ElementKeys&,
+                                                    bool) override {
+        return std::vector<RowMap>();
+    }
+    CatalogResult<std::vector<RowMap>> rows_in_category(std::string_view, std::string_view,
+                                                        std::string_view) override {
+        return std::vector<RowMap>();
+    }
+    CatalogResult<std::vector<ElementFile>> element_files(std::span<const TableIds>) override {
+        return std::vector<ElementFile>();
+    }
+    CatalogResult<std::vector<ColorRecord>> colors() override { return std::vector<ColorRecord>(); }
+    CatalogResult<std::vector<SourceRecord>> sources() override { return std::vector<SourceRecord>(); }
+    CatalogResult<std::vector<TemplateHourElement>> template_hour_elements(std::string_view, std::string_view,
+                                                                           const domain::Date&,
+                                                                           std::int64_t) override {
+        return std::vector<TemplateHourElement>();
+    }
+    // Schedule settings, alternatives and calendar, day notices, export marks, carried edits:
+    // nothing stored, so no settings, notices or blocks; the marks need the database.
+    std::optional<ChannelPlaylistSettings> playlist_settings(std::string_view) override { return std::nullopt; }
+    std::optional<ChannelAdvSettings> adv_import_settings(std::string_view) override { return std::nullopt; }
+    std::optional<PlaylistImportSettings> playlist_import_settings(std::string_view) override {
+        return std::nullopt;
+    }
+    CatalogResult<std::vector<AlternativeRecord>> alternatives(std::span<const std::string>) override {
+        return std::vector<AlternativeRecord>();
+    }
+    std::optional<std::string> calendar_events(std::string_view, const domain::Date&) override {
+        return std::nullopt;
+    }
+    std::optional<std::int64_t> find_command(std::string_view, std::string_view, const domain::Date&) override {
+        return std::nullopt;
+    }
+    CatalogResult<void> delete_command(std::int64_t) override {
+        return fail(CatalogError::database(std::string(kReadOnly)));
+    }
+    CatalogResult<std::vector<BlockBeginNote>> block_begin_notes(std::string_view) override {
+        return std::vector<BlockBeginNote>();
+    }
+    CatalogResult<std::vector<MirrorBlock>> playlist_blocks(std::string_view, const domain::Date&) override {
+        return std::vector<MirrorBlock>();
+    }
+    CatalogResult<void> set_playlist_exported(std::string_view, const domain::Date&,
+                                              const domain::DateTime&) override {
+        return fail(CatalogError::database(std::string(kReadOnly)));
+    }
+    CatalogResult<void> set_media_exist(std::string_view, std::span<const std::int64_t>,
+                                        std::span<const std::int64_t>) override {
+        return {};
+    }
+    CatalogResult<std::vector<LogEntry>> propagate_playlist_edit(std::string_view, const domain::Date&,
+                                                                 std::span<const DailyRow>,
+                                                                 std::string_view) override {
+        return std::vector<LogEntry>();
+    }
+    std::optional<std::int64_t> default_source(std::string_view, std::string_view) override { return std::nullopt; }
+    // A channel's stored day: no days are kept here, and none is stored.
+    CatalogResult<std::vector<DailyRow>> read_playlist(std::string_view, const domain::Date&) override {
+        return std::vector<DailyRow>();
+    }
+    CatalogResult<std::vector<RowMap>> playlist_element_refs(std::string_view, std::span<const std::int64_t>) override {
+        return std::vector<RowMap>();
+    }
+    CatalogResult<std::vector<PlaylistStatusRecord>> playlist_statuses(std::string_view, const domain::Date&,
+                                                                       const domain::Date&) override {
+        return std::vector<PlaylistStatusRecord>();
+    }
+    CatalogResult<PlaylistSaveOutcome> save_playlist(const PlaylistSave&) override {
+        return fail(CatalogError::database(std::string(kReadOnly)));
+    }
+    CatalogResult<std::int64_t> delete_playlist(std::string_view, const domain::Date&, std::string_view) override {
+        return fail(CatalogError::database(std::string(kReadOnly)));
+    }
+    // -- Filter and commercial lookups, the media file list, stored playlists after element changes.
+    // Nothing stored here to look up or rewrite: empty answers, nothing changed.
+    CatalogResult<std::vector<FilterErrorCount>> filter_error_counts(std::string_view, const domain::Date&,
+                                                                     const domain::Date&, std::int64_t,
+                                                                     std::uint64_t) override {
+        return std::vector<FilterErrorCount>();
+    }
+    CatalogResult<FilterNames> filter_names(std::span<const std::int64_t>) override { return FilterNames(); }
+    CatalogResult<std::vector<std::int64_t>> replace_filters(std::span<const std::int64_t>) override {
+        return std::vector<std::int64_t>();
+    }
+    CatalogResult<std::vector<std::string>> commercial_codes(std::string_view, std::string_view) override {
+        return std::vector<std::string>();
+    }
+    CatalogResult<std::vector<CommercialCodeRecord>> commercials_by_code(std::string_view,
+                                                                         std::span<const std::string>) override {
+        return std::vector<CommercialCodeRecord>();
+    }
+    CatalogResult<std::vector<MediaFileRow>> media_file_list(std::optional<std::string_view>) override {
+        return std::vector<MediaFileRow>();
+    }
+    CatalogResult<MediaFilePage> media_file_page(std::optional<std::string_view>, const MediaFileCursor&,
+                                                 std::size_t) override {
+        return MediaFilePage();
+    }
+    bool update_playlists_on_media_modified(std::string_view) override { return false; }
+    CatalogResult<std::vector<ChannelDay>> playlists_with_elements(std::string_view, std::span<const std::int64_t>,
+                                                                   const domain::Date&) override {
+        return std::vector<ChannelDay>();
+    }
+    CatalogResult<ChangedDays> refresh_playlist_segment(const SegmentRef&) override { return ChangedDays(); }
+    CatalogResult<ChangedDays> drop_removed_segments(std::string_view, std::int64_t, const domain::Date&) override {
+        return ChangedDays();
+    }
+    CatalogResult<bool> touch_playlist_status(const ChannelDay&, const domain::DateTime&) override { return false; }
+    // -- Play history and artists of the history view: no plays are kept here.
+    CatalogResult<std::vector<PlayHistoryRecord>> play_history(const PlayHistoryQuery&) override {
+        return std::vector<PlayHistoryRecord>();
+    }
+    CatalogResult<ArtistSongs> songs_sharing_artists(std::string_view, std::int64_t, std::string_view) override {
+        return ArtistSongs();
+    }
+    CatalogResult<std::map<std::int64_t, std::vector<std::string>>> artists_by_song(
+        std::span<const std::int64_t>) override {
+        return std::map<std::int64_t, std::vector<std::string>>();
+    }
+    std::int64_t scheduler_color_timespan(std::string_view) override { return 15; }
+    // -- The generator's inputs, its play history, artists and packets, and its logs.
+    // No channels, no element rows and no plays here; a log would need the database.
+    std::optional<ChannelRefs> ref_channels(std::string_view) override { return std::nullopt; }
+    db::LiteralEscapes literal_escapes() const override { return db::LiteralEscapes::Backslash; }
+    CatalogResult<std::vector<RowMap>> visible_rows(std::string_view, std::span<const std::string>,
+                                                    const FilterCondition&) override {
+        return std::vector<RowMap>();
+    }
+    CatalogResult<std::vector<ConditionRow>> visible_rows_of_conditions(std::string_view, std::span<const std::string>,
+                                                                        std::span<const FilterCondition>) override {
+        return std::vector<ConditionRow>();
+    }
+    CatalogResult<std::vector<RowMap>> rows_of_channels(std::string_view, std::span<const std::string>) override {
+        return std::vector<RowMap>();
+    }
+    CatalogResult<std::vector<TemplateName>> templates_of_type(std::span<const std::string>) override {
+        return std::vector<TemplateName>();
+    }
+    CatalogResult<AiredPoint> last_transmitted(std::string_view) override { return AiredPoint{}; }
+    CatalogResult<std::vector<HistoryRecord>> transmitted_history(std::string_view, std::string_view,
+                                                                  const domain::Date&, const domain::Date&,
+                                                                  PlayElements) override {
+        return std::vector<HistoryRecord>();
+    }
+    CatalogResult<std::vector<HistoryRecord>> scheduled_history(std::string_view, std::string_view,
+                                                                const domain::Date&, const domain::Date&,
+                                                                const domain::Date&, const AiredPoint&,
+                                                                PlayElements) override {
+        return std::vector<HistoryRecord>();
+    }
+    CatalogResult<std::vector<ElementRow>> elements_by_id(std::string_view, std::span<const std::int64_t>) override {
+        return std::vector<ElementRow>();
+    }
+    CatalogResult<std::map<std::int64_t, LastPlayInfo>> last_plays(std::string_view, std::string_view,
+                                                                   std::span<const std::int64_t>,
+                                                                   const AiredPoint&,
+                                                                   const ReplacedDay& = {}) override {
+        return std::map<std::int64_t, LastPlayInfo>();
+    }
+    CatalogResult<std::vector<SongArtist>> song_artists(std::span<const std::int64_t>) override {
+        return std::vector<SongArtist>();
+    }
+    CatalogResult<std::vector<ArtistSongRow>> songs_of_artists(std::span<const std::string>,
+                                                               std::span<const std::string>) override {
+        return std::vector<ArtistSongRow>();
+    }
+    CatalogResult<std::vector<ArtistPacketRow>> artist_packets(std::span<const std::string>) override {
+        return std::vector<ArtistPacketRow>();
+    }
+    CatalogResult<std::vector<SongPacketRow>> song_packets(std::span<const std::string>) override {
+        return std::vector<SongPacketRow>();
+    }
+    CatalogResult<void> save_generation_log(const domain::Date&, std::span<const GenerationLogEntry>, std::int64_t,
+                                            const domain::Date&) override {
+        return fail(CatalogError::database(std::string(kReadOnly)));
+    }
+    CatalogResult<std::optional<std::string>> generation_log(std::string_view) override {
+        return std::optional<std::string>();
+    }
 };
 
 }  // namespace nuv::catalog

@@ -72,9 +72,57 @@ public:
                                                                              std::string_view channel,
                                                                              std::span<const TreePick> picks) = 0;
 
-protected:
-    // Used through a reference, never owned through it (see TablesAndChannels).
-    ~RulesAndFilters() = default;
+    // Owned through the interface by the catalog that holds the area.
+    virtual ~RulesAndFilters() = default;
+};
+
+// The area on a catalog with no database behind it: no rules or filters are found, every
+// list is empty, and every change is refused.
+class ReadOnlyFilters : public RulesAndFilters {
+public:
+    CatalogResult<std::optional<Filter>> read_filter(std::int64_t) override { return std::optional<Filter>(); }
+    CatalogResult<std::optional<Rule>> read_rule(std::int64_t) override { return std::optional<Rule>(); }
+    CatalogResult<EditOutcome> save_rule_or_filter(std::optional<std::int64_t>, const RuleOrFilter&,
+                                                   std::string_view) override {
+        return fail(CatalogError::database(std::string(kReadOnly)));
+    }
+    CatalogResult<std::vector<std::string>> distinct_values(std::string_view, std::span<const std::string>,
+                                                            std::string_view, std::string_view,
+                                                            std::uint64_t) override {
+        return std::vector<std::string>();
+    }
+    CatalogResult<FilterPreview> apply_filter(std::string_view, std::string_view, std::span<const FilterDetail>,
+                                              std::uint64_t) override {
+        return fail(CatalogError::database(std::string(kReadOnly)));
+    }
+    CatalogResult<std::vector<IdText>> simple_filters(std::string_view) override { return std::vector<IdText>(); }
+    CatalogResult<FilterDetailChoices> filter_detail_choices(std::string_view, std::string_view,
+                                                             std::optional<std::int64_t>) override {
+        return FilterDetailChoices();
+    }
+    CatalogResult<FilterSheetLists> filter_sheet_lists(std::string_view) override {
+        return fail(CatalogError::database(std::string(kReadOnly)));
+    }
+    CatalogResult<std::optional<std::map<std::string, domain::Value>>> read_fields(std::string_view table,
+                                                                                   std::int64_t) override {
+        return fail(CatalogError::unknown_table(std::string(table)));
+    }
+    CatalogResult<std::optional<TableRows>> channel_table_rows(std::string_view,
+                                                               const std::optional<ChannelRows>&) override {
+        return std::optional<TableRows>();
+    }
+    TableRowsReader table_rows_reader() override {
+        return [](std::string_view, const std::optional<ChannelRows>&) -> CatalogResult<std::optional<TableRows>> {
+            return std::optional<TableRows>();
+        };
+    }
+    // Its tables take no filter tree.
+    CatalogResult<std::vector<TreeBranch>> filter_tree(std::string_view, std::string_view) override {
+        return std::vector<TreeBranch>();
+    }
+    // No list has a filter tree here (rules_and_filters.cpp).
+    CatalogResult<std::optional<std::vector<std::int64_t>>> filter_ids(std::string_view table, std::string_view,
+                                                                     std::span<const TreePick>) override;
 };
 
 }  // namespace nuv::catalog

@@ -2,7 +2,7 @@
 // The setup tables of the station (users, channels, sources, colours, default graphics and
 // mixes, properties, user rights, lookup tables) as the setup sheets save them: the area
 // catalog.setup(). Records in catalog/setup/setup_records.hpp; the MySQL backend's area is
-// mysql/setup_db/setup_db.hpp.
+// mysql/setup_db/setup_db.cpp.
 
 #include "catalog/catalog_error.hpp"
 #include "catalog/elements/element_records.hpp"
@@ -31,14 +31,13 @@ public:
     // without the common channel's rows, 0 no (also for an unknown channel or a failed read).
     virtual int hosmer_mode(std::string_view acronym) = 0;
 
-protected:
-    // Used through a reference, never owned through it (see TablesAndChannels).
-    ~SetupAndUsers() = default;
+    // Owned through the interface by the catalog that holds the area.
+    virtual ~SetupAndUsers() = default;
 };
 
 // The area on a catalog with no database behind it: a save is refused with kReadOnly, there
 // are no rights rows, and no channel takes part in the export.
-class ReadOnlySetup final : public SetupAndUsers {
+class ReadOnlySetup : public SetupAndUsers {
 public:
     CatalogResult<EditOutcome> save_setup_record(const SetupRecord&) override { return fail(read_only_error()); }
     CatalogResult<std::optional<std::int64_t>> user_right_id(std::string_view, std::string_view,

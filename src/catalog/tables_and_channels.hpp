@@ -95,10 +95,34 @@ public:
     // its own acronym); none for "ALL", "CMN" and unknown channels.
     virtual std::optional<std::string> ref_channel(std::string_view channel, std::string_view table) const = 0;
 
-protected:
-    // An area is used through a reference and never owned through it: the Catalog that
-    // derives from every area is what its owner destroys.
-    ~TablesAndChannels() = default;
+    // Owned through the interface by the catalog that holds the area.
+    virtual ~TablesAndChannels() = default;
+};
+
+// The area on a catalog with no database behind it: no tables (every read names the table
+// unknown), no channels, no stamps, no source folders, texts as they are. The in-memory
+// catalog derives its tables from it.
+class ReadOnlyTables : public TablesAndChannels {
+public:
+    std::vector<TableInfo> tables() const override { return {}; }
+    std::vector<ChannelChoice> channel_choices() const override { return {}; }
+    std::string current_channel() const override { return {}; }
+    std::optional<ResolvedChannel> resolve_channel(std::string_view) const override { return std::nullopt; }
+    CatalogResult<grid::GridData> read_table(std::string_view table, std::string_view) override {
+        return fail(CatalogError::unknown_table(std::string(table)));
+    }
+    CatalogResult<grid::GridData> read_detail_table(std::string_view table, std::int64_t, std::string_view) override {
+        return fail(CatalogError::unknown_table(std::string(table)));
+    }
+    std::optional<domain::DateTime> last_update(std::string_view, std::string_view) override { return std::nullopt; }
+    std::optional<std::string> source_path(std::int64_t) override { return std::nullopt; }
+    std::string translate(std::string_view text) const override { return std::string(text); }
+    std::string table_name(std::string_view table) const override { return std::string(table); }
+    bool table_uses_file(std::string_view, std::string_view) override { return false; }
+    std::string database_name() const override { return {}; }
+    void reload_channels() override {}
+    void set_length_zeroes(bool) override {}
+    std::optional<std::string> ref_channel(std::string_view, std::string_view) const override { return std::nullopt; }
 };
 
 }  // namespace nuv::catalog

@@ -1,7 +1,7 @@
 #pragma once
 // The catalog's users and their rights, read whole from the users and userrights tables
 // that the desktop program shares: the area catalog.users() (records in
-// catalog/setup/rights_snapshot.hpp; the MySQL backend's area is mysql/setup_db/users_db.hpp).
+// catalog/setup/rights_snapshot.hpp; the MySQL backend's area is mysql/setup_db/users_db.cpp).
 
 #include "catalog/catalog_error.hpp"
 #include "catalog/setup/rights_snapshot.hpp"
@@ -13,9 +13,8 @@ public:
     // Every user and every user right.
     virtual CatalogResult<RightsSnapshot> users_and_rights() = 0;
 
-protected:
-    // Used through a reference, never owned through it (see TablesAndChannels).
-    ~UsersAndRights() = default;
+    // Owned through the interface by the catalog that holds the area.
+    virtual ~UsersAndRights() = default;
 };
 
 }  // namespace nuv::catalog

@@ -162,10 +162,10 @@ engine::StartConfig load_installation(const CommandLine& line, const std::string
     for (const std::string& warning : connected->warnings) std::fputs((warning + "\n").c_str(), stderr);
     std::unique_ptr<catalog::mysql::MysqlCatalog> database = std::move(connected->catalog);
 
-    const auto channel = database->resolve_channel(scope.code());
+    const auto channel = database->tables().resolve_channel(scope.code());
     if (!channel) exit_with_error("canale " + scope.code() + " non trovato");
     std::vector<std::string> codes;
-    for (const catalog::ChannelChoice& choice : database->channel_choices()) codes.push_back(choice.code);
+    for (const catalog::ChannelChoice& choice : database->tables().channel_choices()) codes.push_back(choice.code);
     say("Canale predefinito: " + channel->code + " (" + std::string(config::channel_kind_name(channel->kind)) +
         ", durate " + std::string(length_format_name(channel->length_format)) +
         "); canali: " + domain::join_all(codes, ", ") + "\n");

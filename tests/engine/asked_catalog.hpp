@@ -25,33 +25,50 @@ public:
     std::vector<std::string> asked;
     std::optional<CatalogError> failure;
 
-    CatalogResult<std::vector<RowMap>> find_by_keys(std::string_view channel, std::string_view table,
-                                                    const ElementKeys& keys, bool include_common) override {
-        asked.push_back(std::string(channel) + "|" + std::string(table) + "|" + keys.codes.at(0) + "|" +
-                        (include_common ? "common" : "own"));
-        return answer();
-    }
-    CatalogResult<std::vector<RowMap>> rows_in_category(std::string_view channel, std::string_view table,
-                                                        std::string_view category) override {
-        asked.push_back(std::string(channel) + "|" + std::string(table) + "|" + std::string(category));
-        return answer();
-    }
-    CatalogResult<std::vector<TemplateHourElement>> template_hour_elements(std::string_view template_name,
-                                                                           std::string_view channel,
-                                                                           const domain::Date& date,
-                                                                           std::int64_t time_of_day_ms) override {
-        asked.push_back(std::string(template_name) + "|" + std::string(channel) + "|" + std::to_string(date.year) +
-                        "-" + std::to_string(date.month) + "-" + std::to_string(date.day) + "|" +
-                        std::to_string(time_of_day_ms));
-        if (failure) return nuv::fail(*failure);
-        return std::vector<TemplateHourElement>{{"CLOCKEVENTS", "First", "a.mp3", 60000, 0, 0}};
-    }
+    AskedCatalog() = default;
+    // Its area writes down into this object: a copy would write into the original.
+    AskedCatalog(const AskedCatalog&) = delete;
+    AskedCatalog& operator=(const AskedCatalog&) = delete;
+
+    catalog::PlaylistsAndGeneration& playlists() override { return playlists_; }
 
 private:
+    // The playlists area: the lookups and the template's hour, written down.
+    class Playlists final : public catalog::ReadOnlyPlaylists {
+    public:
+        explicit Playlists(AskedCatalog& owner) : owner_(owner) {}
+        CatalogResult<std::vector<RowMap>> find_by_keys(std::string_view channel, std::string_view table,
+                                                        const ElementKeys& keys, bool include_common) override {
+            owner_.asked.push_back(std::string(channel) + "|" + std::string(table) + "|" + keys.codes.at(0) + "|" +
+                                   (include_common ? "common" : "own"));
+            return owner_.answer();
+        }
+        CatalogResult<std::vector<RowMap>> rows_in_category(std::string_view channel, std::string_view table,
+                                                            std::string_view category) override {
+            owner_.asked.push_back(std::string(channel) + "|" + std::string(table) + "|" + std::string(category));
+            return owner_.answer();
+        }
+        CatalogResult<std::vector<TemplateHourElement>> template_hour_elements(std::string_view template_name,
+                                                                               std::string_view channel,
+                                                                               const domain::Date& date,
+                                                                               std::int64_t time_of_day_ms) override {
+            owner_.asked.push_back(std::string(template_name) + "|" + std::string(channel) + "|" +
+                                   std::to_string(date.year) + "-" + std::to_string(date.month) + "-" +
+                                   std::to_string(date.day) + "|" + std::to_string(time_of_day_ms));
+            if (owner_.failure) return nuv::fail(*owner_.failure);
+            return std::vector<TemplateHourElement>{{"CLOCKEVENTS", "First", "a.mp3", 60000, 0, 0}};
+        }
+
+    private:
+        AskedCatalog& owner_;
+    };
+
     CatalogResult<std::vector<RowMap>> answer() const {
         if (failure) return nuv::fail(*failure);
         return std::vector<RowMap>{{{"id", "7"}}};
     }
+
+    Playlists playlists_{*this};
 };
 
 }  // namespace nuv::testing

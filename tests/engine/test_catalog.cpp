@@ -4,11 +4,11 @@ namespace nuv::testing {
 
 TestCatalog::~TestCatalog() = default;
 
-std::vector<catalog::TableInfo> TestCatalog::tables() const { return state().tables; }
-std::vector<catalog::ChannelChoice> TestCatalog::channel_choices() const { return state().channels; }
-std::string TestCatalog::current_channel() const { return state().current_channel; }
-std::optional<catalog::ResolvedChannel> TestCatalog::resolve_channel(std::string_view channel) const {
-    const State now = state();
+std::vector<catalog::TableInfo> TestCatalog::Tables::tables() const { return owner_.state().tables; }
+std::vector<catalog::ChannelChoice> TestCatalog::Tables::channel_choices() const { return owner_.state().channels; }
+std::string TestCatalog::Tables::current_channel() const { return owner_.state().current_channel; }
+std::optional<catalog::ResolvedChannel> TestCatalog::Tables::resolve_channel(std::string_view channel) const {
+    const State now = owner_.state();
     for (const auto& choice : now.channels)
         if (choice.code == channel) {
             const auto kind = now.kinds.find(choice.code);
@@ -16,32 +16,34 @@ std::optional<catalog::ResolvedChannel> TestCatalog::resolve_channel(std::string
         }
     return std::nullopt;
 }
-catalog::CatalogResult<grid::GridData> TestCatalog::read_table(std::string_view table, std::string_view channel) {
+catalog::CatalogResult<grid::GridData> TestCatalog::Tables::read_table(std::string_view table,
+                                                                         std::string_view channel) {
     State now;
     {
-        const std::lock_guard lock(mutex_);
-        ++state_.table_reads;
-        now = state_;
+        const std::lock_guard lock(owner_.mutex_);
+        ++owner_.state_.table_reads;
+        now = owner_.state_;
     }
-    return catalog::memory::MemoryCatalog(now.data).read_table(table, channel);
+    return catalog::memory::MemoryTables(now.data).read_table(table, channel);
 }
-catalog::CatalogResult<std::shared_ptr<const grid::GridData>> TestCatalog::read_shared_table(
+catalog::CatalogResult<std::shared_ptr<const grid::GridData>> TestCatalog::Tables::read_shared_table(
     std::string_view table, std::string_view channel) {
     return catalog::TablesAndChannels::read_shared_table(table, channel);
 }
-catalog::CatalogResult<grid::GridData> TestCatalog::read_detail_table(std::string_view table, std::int64_t parent,
-                                                                      std::string_view channel) {
-    return catalog::memory::MemoryCatalog(state().data).read_detail_table(table, parent, channel);
+catalog::CatalogResult<grid::GridData> TestCatalog::Tables::read_detail_table(std::string_view table,
+                                                                              std::int64_t parent,
+                                                                              std::string_view channel) {
+    return catalog::memory::MemoryTables(owner_.state().data).read_detail_table(table, parent, channel);
 }
-std::optional<domain::DateTime> TestCatalog::last_update(std::string_view table, std::string_view) {
-    const State now = state();
+std::optional<domain::DateTime> TestCatalog::Tables::last_update(std::string_view table, std::string_view) {
+    const State now = owner_.state();
     const auto found = now.stamps.find(std::string(table));
     if (found == now.stamps.end()) return std::nullopt;
     return found->second;
 }
 
-std::optional<std::string> TestCatalog::source_path(std::int64_t source_id) {
-    const State now = state();
+std::optional<std::string> TestCatalog::Tables::source_path(std::int64_t source_id) {
+    const State now = owner_.state();
     const auto found = now.source_folders.find(source_id);
     if (found == now.source_folders.end()) return std::nullopt;
     return found->second;
@@ -60,12 +62,13 @@ catalog::CatalogResult<catalog::RightsSnapshot> TestCatalog::read_users() {
     return now.rights;
 }
 
-catalog::CatalogResult<catalog::DeleteOutcome> TestCatalog::delete_elements(const catalog::DeleteRequest& request) {
-    change([&](State& state) { state.deletions.push_back(request); });
+catalog::CatalogResult<catalog::DeleteOutcome> TestCatalog::Elements::delete_elements(
+    const catalog::DeleteRequest& request) {
+    owner_.change([&](State& state) { state.deletions.push_back(request); });
     return catalog::DeleteOutcome{};
 }
-void TestCatalog::release_locks(std::string_view lock_name) {
-    change([&](State& state) { state.released_locks.emplace_back(lock_name); });
+void TestCatalog::Elements::release_locks(std::string_view lock_name) {
+    owner_.change([&](State& state) { state.released_locks.emplace_back(lock_name); });
 }
 
 }  // namespace nuv::testing

@@ -51,27 +51,47 @@ public:
         return state_;
     }
 
-    // Out of line (test_catalog.cpp): the vtable and the overrides are compiled once, not
+    // Out of line (test_catalog.cpp): the vtables and the overrides are compiled once, not
     // in every suite that includes this header.
     ~TestCatalog() override;
-    std::vector<catalog::TableInfo> tables() const override;
-    std::vector<catalog::ChannelChoice> channel_choices() const override;
-    std::string current_channel() const override;
-    std::optional<catalog::ResolvedChannel> resolve_channel(std::string_view channel) const override;
-    catalog::CatalogResult<grid::GridData> read_table(std::string_view table, std::string_view channel) override;
-    // Through read_table, so that every read is counted.
-    catalog::CatalogResult<std::shared_ptr<const grid::GridData>> read_shared_table(std::string_view table,
-                                                                                    std::string_view channel) override;
-    catalog::CatalogResult<grid::GridData> read_detail_table(std::string_view table, std::int64_t parent,
-                                                             std::string_view channel) override;
-    std::optional<domain::DateTime> last_update(std::string_view table, std::string_view channel) override;
-    std::optional<std::string> source_path(std::int64_t source_id) override;
+    catalog::TablesAndChannels& tables() override { return tables_; }
+    const catalog::TablesAndChannels& tables() const override { return tables_; }
+    catalog::ElementsAndSheets& elements() override { return elements_; }
     catalog::UsersAndRights& users() override { return users_; }
-    // Deletes nothing, refuses nothing: records the request.
-    catalog::CatalogResult<catalog::DeleteOutcome> delete_elements(const catalog::DeleteRequest& request) override;
-    void release_locks(std::string_view lock_name) override;
 
 private:
+    // The tables area: the table list, channels, rows, stamps and source folders of the
+    // test's state.
+    class Tables final : public catalog::ReadOnlyTables {
+    public:
+        explicit Tables(TestCatalog& owner) : owner_(owner) {}
+        std::vector<catalog::TableInfo> tables() const override;
+        std::vector<catalog::ChannelChoice> channel_choices() const override;
+        std::string current_channel() const override;
+        std::optional<catalog::ResolvedChannel> resolve_channel(std::string_view channel) const override;
+        catalog::CatalogResult<grid::GridData> read_table(std::string_view table, std::string_view channel) override;
+        // Through read_table, so that every read is counted.
+        catalog::CatalogResult<std::shared_ptr<const grid::GridData>> read_shared_table(
+            std::string_view table, std::string_view channel) override;
+        catalog::CatalogResult<grid::GridData> read_detail_table(std::string_view table, std::int64_t parent,
+                                                                 std::string_view channel) override;
+        std::optional<domain::DateTime> last_update(std::string_view table, std::string_view channel) override;
+        std::optional<std::string> source_path(std::int64_t source_id) override;
+
+    private:
+        TestCatalog& owner_;
+    };
+    // The elements area: deletes nothing, refuses nothing, records the request; records the
+    // locks released.
+    class Elements final : public catalog::ReadOnlyElements {
+    public:
+        explicit Elements(TestCatalog& owner) : owner_(owner) {}
+        catalog::CatalogResult<catalog::DeleteOutcome> delete_elements(const catalog::DeleteRequest& request) override;
+        void release_locks(std::string_view lock_name) override;
+
+    private:
+        TestCatalog& owner_;
+    };
     // The users area, read through the test's state.
     class Users final : public catalog::UsersAndRights {
     public:
@@ -83,6 +103,8 @@ private:
     };
     catalog::CatalogResult<catalog::RightsSnapshot> read_users();
 
+    Tables tables_{*this};
+    Elements elements_{*this};
     Users users_{*this};
     mutable std::mutex mutex_;
     State state_;

@@ -113,7 +113,7 @@ std::vector<DemoSong> demo_songs(std::int64_t count) {
     std::vector<DemoSong> songs;
     auto demo = catalog::memory::build_demo_catalog(count);
     if (!demo) return songs;
-    auto table = demo->read_table("songs", "");
+    auto table = demo->tables().read_table("songs", "");
     if (!table) return songs;
     const grid::GridData& data = *table;
     const auto column = [&](std::string_view name) { return data.column_index(name).value_or(0); };

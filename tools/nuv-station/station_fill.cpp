@@ -319,7 +319,7 @@ private:
             rule.details.push_back(detail);
             const catalog::Rule checked = NUV_TRY(catalog::filters::validate_filter_head(rule));
             const catalog::EditOutcome saved =
-                NUV_TRY(catalog_->save_rule_or_filter(std::nullopt, catalog::RuleOrFilter(checked), options_.computer));
+                NUV_TRY(catalog_->filters().save_rule_or_filter(std::nullopt, catalog::RuleOrFilter(checked), options_.computer));
             rule_ids_[{plan.channel, plan.name}] = saved.id;
         }
         for (const FilterPlan& plan : content_.filters) {
@@ -334,12 +334,12 @@ private:
                 filter.details.push_back({condition.element, condition.from, condition.to, false});
             for (const std::string& other : plan.filters)
                 filter.details.push_back({"filter", std::to_string(filter_ids_.at({plan.channel, other})), "", false});
-            const catalog::FilterSheetLists lists = NUV_TRY(catalog_->filter_sheet_lists(plan.channel));
+            const catalog::FilterSheetLists lists = NUV_TRY(catalog_->filters().filter_sheet_lists(plan.channel));
             std::vector<std::string> archives;
             for (const auto& archive : lists.archives) archives.push_back(archive.first);
             const catalog::Filter checked = NUV_TRY(catalog::filters::validate_filter(filter, archives));
             const catalog::EditOutcome saved =
-                NUV_TRY(catalog_->save_rule_or_filter(std::nullopt, catalog::RuleOrFilter(checked), options_.computer));
+                NUV_TRY(catalog_->filters().save_rule_or_filter(std::nullopt, catalog::RuleOrFilter(checked), options_.computer));
             filter_ids_[{plan.channel, plan.name}] = saved.id;
         }
         return {};
@@ -354,7 +354,7 @@ private:
     // The row a clock takes for the element of the table, read as the clock editor reads it.
     StationResult<schedule::ClockElement> element_row(std::string_view name, std::int64_t id, const std::string& channel) {
         const std::string sql = table(name);
-        std::vector<catalog::RowMap> rows = NUV_TRY(catalog_->clock_element_refs(sql, std::span(&id, 1)));
+        std::vector<catalog::RowMap> rows = NUV_TRY(catalog_->clocks().clock_element_refs(sql, std::span(&id, 1)));
         if (rows.empty()) return fail(StationError(fmt::format("{} {} non trovato per il Clock", sql, id)));
         return schedule::clock::element_from_row(sql, std::move(rows.front()), channel);
     }
@@ -385,7 +385,7 @@ private:
                     rights.push_back({user.name, user.id,
                                       std::find(user.editable_clocks.begin(), user.editable_clocks.end(), plan.name) !=
                                           user.editable_clocks.end()});
-            const std::int64_t id = NUV_TRY(catalog_->save_clock(head, options_.computer, rights, now));
+            const std::int64_t id = NUV_TRY(catalog_->clocks().save_clock(head, options_.computer, rights, now));
             clock_ids_[{plan.channel, plan.name}] = id;
 
             schedule::ClockRows clock;
@@ -415,7 +415,7 @@ private:
                 }
             }
             schedule::clock::recompute_times(clock);
-            NUV_TRY(catalog_->save_clock_elements(plan.channel, schedule::clock::element_records(clock), options_.computer,
+            NUV_TRY(catalog_->clocks().save_clock_elements(plan.channel, schedule::clock::element_records(clock), options_.computer,
                                                   id, now, catalog::ClockKind::Clock));
         }
         return {};
@@ -429,7 +429,7 @@ private:
             head.name = plan.name;
             head.note = plan.note;
             head.type = 0;
-            const std::int64_t id = NUV_TRY(catalog_->save_template(head, options_.computer, now));
+            const std::int64_t id = NUV_TRY(catalog_->clocks().save_template(head, options_.computer, now));
             std::vector<catalog::TemplateRow> rows;
             for (std::size_t d = 0; d < plan.week.size(); ++d)
                 for (std::size_t h = 0; h < plan.week[d].size(); ++h) {
@@ -439,7 +439,7 @@ private:
                     row.id_clock = clock_ids_.at({plan.channel, plan.week[d][h]});
                     rows.push_back(std::move(row));
                 }
-            NUV_TRY(catalog_->save_template_week(plan.channel, rows, {}, options_.computer, id, now));
+            NUV_TRY(catalog_->clocks().save_template_week(plan.channel, rows, {}, options_.computer, id, now));
         }
         return {};
     }
@@ -469,7 +469,7 @@ private:
         composition.duration = duration;
         composition.updater = options_.computer;
         composition.now = now;
-        NUV_TRY(catalog_->save_composition(composition));
+        NUV_TRY(catalog_->clocks().save_composition(composition));
 
         std::vector<catalog::ManualPlaylistRow> songs;
         std::int64_t length = 0;
@@ -496,7 +496,7 @@ private:
         playlist.duration = length;
         playlist.creation_date = now;
         playlist.modify_date = now;
-        NUV_TRY(catalog_->save_manual_playlist(playlist));
+        NUV_TRY(catalog_->clocks().save_manual_playlist(playlist));
         return {};
     }
 
@@ -514,9 +514,9 @@ private:
                 packet.values.push_back(song->artist);
                 break;
             }
-        NUV_TRY(catalog_->save_artist_packet(packet, "R1", options_.computer));
+        NUV_TRY(catalog_->elements().save_artist_packet(packet, "R1", options_.computer));
         const std::vector<std::int64_t> similar = {r1[1]->id, r1[2]->id};
-        NUV_TRY(catalog_->save_song_packet(r1[0]->id, "R1", similar, options_.computer));
+        NUV_TRY(catalog_->elements().save_song_packet(r1[0]->id, "R1", similar, options_.computer));
         return {};
     }
 

@@ -3,46 +3,46 @@
 #include "catalog/tables/detail_tables.hpp"
 #include "domain/text.hpp"
 
-#include <fmt/format.h>
-
 namespace nuv::catalog::memory {
 
 MemoryCatalog::MemoryCatalog(std::vector<MemoryTable> tables, std::vector<UserAccount> users,
                              std::vector<UserRight> rights)
-    : users_(std::move(users), std::move(rights)) {
+    : tables_(std::move(tables)), users_(std::move(users), std::move(rights)) {}
+
+MemoryTables::MemoryTables(std::vector<MemoryTable> tables) {
     tables_.reserve(tables.size());
     for (MemoryTable& table : tables)
         tables_.push_back(StoredTable{std::move(table.info),
                                       std::make_shared<const grid::GridData>(std::move(table.data)), table.updated});
 }
 
-std::vector<TableInfo> MemoryCatalog::tables() const {
+std::vector<TableInfo> MemoryTables::tables() const {
     std::vector<TableInfo> infos;
     infos.reserve(tables_.size());
     for (const StoredTable& table : tables_) infos.push_back(table.info);
     return infos;
 }
 
-const MemoryCatalog::StoredTable* MemoryCatalog::find(std::string_view name) const {
+const MemoryTables::StoredTable* MemoryTables::find(std::string_view name) const {
     for (const StoredTable& table : tables_)
         if (domain::equals_ascii_ci(table.info.name, name)) return &table;
     return nullptr;
 }
 
-CatalogResult<grid::GridData> MemoryCatalog::read_table(std::string_view table, std::string_view) {
+CatalogResult<grid::GridData> MemoryTables::read_table(std::string_view table, std::string_view) {
     const StoredTable* found = find(table);
     if (!found) return fail(CatalogError::unknown_table(std::string(table)));
     return *found->data;
 }
 
-CatalogResult<std::shared_ptr<const grid::GridData>> MemoryCatalog::read_shared_table(std::string_view table,
+CatalogResult<std::shared_ptr<const grid::GridData>> MemoryTables::read_shared_table(std::string_view table,
                                                                                        std::string_view) {
     const StoredTable* found = find(table);
     if (!found) return fail(CatalogError::unknown_table(std::string(table)));
     return found->data;
 }
 
-CatalogResult<grid::GridData> MemoryCatalog::read_detail_table(std::string_view table, std::int64_t parent,
+CatalogResult<grid::GridData> MemoryTables::read_detail_table(std::string_view table, std::int64_t parent,
                                                                std::string_view) {
     const auto group = table_group_columns(table);
     if (!group) return fail(CatalogError::unknown_table(std::string(table)));
@@ -56,13 +56,7 @@ CatalogResult<grid::GridData> MemoryCatalog::read_detail_table(std::string_view 
     return detail;
 }
 
-CatalogResult<std::optional<std::vector<std::int64_t>>> MemoryCatalog::filter_ids(std::string_view table,
-                                                                                 std::string_view,
-                                                                                 std::span<const TreePick>) {
-    return fail(CatalogError::composed(fmt::format("la lista {} non ha i filtri", domain::ascii_lower(table))));
-}
-
-std::optional<domain::DateTime> MemoryCatalog::last_update(std::string_view table, std::string_view) {
+std::optional<domain::DateTime> MemoryTables::last_update(std::string_view table, std::string_view) {
     const StoredTable* found = find(table);
     return found ? found->updated : std::nullopt;
 }

@@ -3,6 +3,8 @@
 #include "catalog/catalog.hpp"
 #include "engine/core/engine.hpp"
 
+#include <utility>
+
 namespace nuv::engine {
 
 // The start record owns the catalog, which is complete here.
@@ -11,13 +13,15 @@ StartConfig::StartConfig(StartConfig&&) noexcept = default;
 StartConfig& StartConfig::operator=(StartConfig&&) noexcept = default;
 StartConfig::~StartConfig() = default;
 
-catalog::TablesAndChannels& tables(Engine& engine) { return *engine.start.catalog; }
-const catalog::TablesAndChannels& tables(const Engine& engine) { return *engine.start.catalog; }
+catalog::TablesAndChannels& tables(Engine& engine) { return engine.start.catalog->tables(); }
+const catalog::TablesAndChannels& tables(const Engine& engine) {
+    return std::as_const(*engine.start.catalog).tables();
+}
 catalog::UsersAndRights& users(Engine& engine) { return engine.start.catalog->users(); }
-catalog::ElementsAndSheets& elements(Engine& engine) { return *engine.start.catalog; }
-catalog::RulesAndFilters& filters(Engine& engine) { return *engine.start.catalog; }
-catalog::PlaylistsAndGeneration& playlists(Engine& engine) { return *engine.start.catalog; }
+catalog::ElementsAndSheets& elements(Engine& engine) { return engine.start.catalog->elements(); }
+catalog::RulesAndFilters& filters(Engine& engine) { return engine.start.catalog->filters(); }
+catalog::PlaylistsAndGeneration& playlists(Engine& engine) { return engine.start.catalog->playlists(); }
 catalog::SetupAndUsers& setup(Engine& engine) { return engine.start.catalog->setup(); }
-catalog::ClocksAndTemplates& clocks(Engine& engine) { return *engine.start.catalog; }
+catalog::ClocksAndTemplates& clocks(Engine& engine) { return engine.start.catalog->clocks(); }
 
 }  // namespace nuv::engine

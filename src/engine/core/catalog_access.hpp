@@ -1,8 +1,8 @@
 #pragma once
-// The engine's catalog by area. The start record owns the one Catalog, which derives from
-// every area interface; a handler reaches the area it uses through these accessors and
-// includes that area's header alone (catalog/<area>.hpp), never catalog/catalog.hpp, which
-// brings every area in. Defined where Catalog is complete (catalog_access.cpp).
+// The engine's catalog by area. The start record owns the one Catalog, which holds one object
+// per area; a handler reaches the area it uses through these accessors and includes that
+// area's header alone (catalog/<area>.hpp), never catalog/catalog.hpp, which brings every
+// area in. Defined where Catalog is complete (catalog_access.cpp).
 
 namespace nuv::catalog {
 class ClocksAndTemplates;

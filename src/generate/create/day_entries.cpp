@@ -126,7 +126,7 @@ std::vector<std::string> serving_channels(const GenerationPlan& plan, std::strin
 GenerateResult<void> load_fixed_rows(catalog::Catalog& catalog, FillState& fill,
                                      const std::vector<std::pair<std::string, std::vector<std::int64_t>>>& words) {
     for (const auto& [word, ids] : words) {
-        std::vector<catalog::RowMap> rows = NUV_TRY(catalog.rows_by_column(word, "ID", ids));
+        std::vector<catalog::RowMap> rows = NUV_TRY(catalog.playlists().rows_by_column(word, "ID", ids));
         for (catalog::RowMap& row : rows) {
             const std::int64_t id = catalog::row_int(row, "id");
             fill.fixed_rows[ElementKey{word, id}] = make_row(std::move(row));
@@ -146,7 +146,7 @@ GenerateResult<void> load_show_data(catalog::Catalog& catalog, FillState& fill, 
         if (word_is(element.table_element, "shows")) add_once(schedule_ids, element.id_episode_schedule);
     }
     for (const std::int64_t show : shows) {
-        std::optional<catalog::ClockFull> clock = NUV_TRY(catalog.read_show_clock(show));
+        std::optional<catalog::ClockFull> clock = NUV_TRY(catalog.clocks().read_show_clock(show));
         if (!clock) continue;
         std::vector<ShowClockElement>& elements = data.show_clocks[show];
         for (catalog::ClockElementRow& element : clock->elements) {
@@ -156,19 +156,19 @@ GenerateResult<void> load_show_data(catalog::Catalog& catalog, FillState& fill, 
         }
     }
     data.schedules = grouped_by(
-        NUV_TRY(catalog.rows_by_column("shows_episodes_schedule_element", "ID_Element", schedule_ids)),
+        NUV_TRY(catalog.playlists().rows_by_column("shows_episodes_schedule_element", "ID_Element", schedule_ids)),
         "id_element");
     for (auto& [id, rows] : data.schedules) std::stable_sort(rows.begin(), rows.end(), scheduled_position_less);
     for (const catalog::RowMap& row :
-         NUV_TRY(catalog.rows_by_column("shows_episodes_schedule_list", "ID", schedule_ids)))
+         NUV_TRY(catalog.playlists().rows_by_column("shows_episodes_schedule_list", "ID", schedule_ids)))
         data.schedule_names[catalog::row_int(row, "id")] = catalog::row_text(row, "name");
-    data.episodes = grouped_by(NUV_TRY(catalog.rows_by_column("shows_episodes", "ID_Shows", shows)),
+    data.episodes = grouped_by(NUV_TRY(catalog.playlists().rows_by_column("shows_episodes", "ID_Shows", shows)),
                                "id_shows");
     std::vector<std::int64_t> episode_ids;
     for (const auto& [show, episodes] : data.episodes)
         for (const catalog::RowMap& episode : episodes) episode_ids.push_back(catalog::row_int(episode, "id"));
     data.episode_segments = grouped_by(
-        NUV_TRY(catalog.rows_by_column("shows_episodes_segment", "ID_Element", episode_ids)),
+        NUV_TRY(catalog.playlists().rows_by_column("shows_episodes_segment", "ID_Element", episode_ids)),
         "id_element");
     return {};
 }
@@ -187,7 +187,7 @@ GenerateResult<void> load_programs_and_shows(catalog::Catalog& catalog, FillStat
     std::sort(programs.begin(), programs.end());
     programs.erase(std::unique(programs.begin(), programs.end()), programs.end());
     fill.program_segments =
-        grouped_by(NUV_TRY(catalog.rows_by_column("programs_segment", "ID_Element", programs)),
+        grouped_by(NUV_TRY(catalog.playlists().rows_by_column("programs_segment", "ID_Element", programs)),
                    "id_element");
     return {};
 }
@@ -197,7 +197,7 @@ bool is_time_signal(std::string_view text) { return text.size() >= 10 && text.st
 GenerateResult<void> load_block_source(catalog::Catalog& catalog, FillState& fill, const DayEntry& entry) {
     const GenerationPlan& plan = *fill.plan;
     const catalog::ClockElementRecord& element = element_of(plan, entry).element;
-    if (!fill.block_begins) fill.block_begins = NUV_TRY(catalog.block_begin_notes(plan.channel.acronym));
+    if (!fill.block_begins) fill.block_begins = NUV_TRY(catalog.playlists().block_begin_notes(plan.channel.acronym));
     const std::optional<domain::Date> date =
         schedule::dayexport::block_source_date(*fill.block_begins, element.title, element.block_days, plan.date);
     if (!date) return {};
@@ -208,7 +208,9 @@ GenerateResult<void> load_block_source(catalog::Catalog& catalog, FillState& fil
     }
     auto day = fill.day_rows.find(*date);
     if (day == fill.day_rows.end())
-        day = fill.day_rows.emplace(*date, NUV_TRY(catalog.read_playlist(plan.channel.acronym, *date))).first;
+        day = fill.day_rows
+                  .emplace(*date, NUV_TRY(catalog.playlists().read_playlist(plan.channel.acronym, *date)))
+                  .first;
     source.kind = BlockSource::Kind::EarlierDay;
     source.date = *date;
     source.rows = schedule::advupdate::block_rows(day->second, element.title, true);
@@ -223,7 +225,7 @@ GenerateResult<void> load_signals_and_blocks(catalog::Catalog& catalog, FillStat
         if (is_note_table(element.table_element)) {
             if (plan.channel.is_tv || !is_time_signal(note_text(element)) || element.category.empty()) continue;
             if (fill.time_signal_lengths.contains(element.category)) continue;
-            const std::int64_t length = NUV_TRY(catalog.time_signal_length(element.category));
+            const std::int64_t length = NUV_TRY(catalog.clocks().time_signal_length(element.category));
             fill.time_signal_lengths.emplace(element.category, length);
         } else if (catalog::is_blocks_table(element.table_element)) {
             NUV_TRY(load_block_source(catalog, fill, entry));

@@ -38,12 +38,12 @@ std::string date_text(const domain::Date& day) { return fmt::format("{:02}/{:02}
 GenerateResult<std::size_t> update_later_day(catalog::Catalog& catalog, const GeneratedBlocks& blocks,
                                              const domain::Date& day, const MirrorSaveSettings& settings,
                                              MirrorUpdate& update) {
-    std::vector<catalog::DailyRow> rows = NUV_TRY(catalog.read_playlist(blocks.channel, day));
+    std::vector<catalog::DailyRow> rows = NUV_TRY(catalog.playlists().read_playlist(blocks.channel, day));
     const std::size_t changed =
         update_mirror_rows(rows, day, blocks.date, blocks.rows, blocks.names, blocks.entries);
     if (changed == 0) return changed;
     const std::vector<catalog::PlaylistStatusRecord> statuses =
-        NUV_TRY(catalog.playlist_statuses(blocks.channel, day, day));
+        NUV_TRY(catalog.playlists().playlist_statuses(blocks.channel, day, day));
     const auto status = std::find_if(statuses.begin(), statuses.end(),
                                      [&](const catalog::PlaylistStatusRecord& record) { return record.day == day; });
     const std::int64_t day_start = status == statuses.end() ? 0 : status->runtime_start_day;
@@ -53,7 +53,8 @@ GenerateResult<std::size_t> update_later_day(catalog::Catalog& catalog, const Ge
     schedule::daily::replace_all_rows(playlist, std::move(rows));
     schedule::daily::recompute_start_times(playlist);
     catalog::PlaylistSaveOutcome saved =
-        NUV_TRY(catalog.save_playlist(schedule::daily::day_save(playlist, settings.computer, settings.now)));
+        NUV_TRY(catalog.playlists().save_playlist(
+            schedule::daily::day_save(playlist, settings.computer, settings.now)));
     update.log.insert(update.log.end(), std::make_move_iterator(saved.log.begin()),
                       std::make_move_iterator(saved.log.end()));
     update.days.push_back({day, static_cast<std::int64_t>(changed)});
@@ -169,7 +170,7 @@ GenerateResult<GeneratedBlocks> update_own_mirrors(catalog::Catalog& catalog, st
     blocks.date = generated;
     std::vector<std::string> names = block_names(rows);
     if (names.empty()) return blocks;
-    std::vector<BlockBeginEntry> entries = NUV_TRY(catalog.block_begin_notes(channel));
+    std::vector<BlockBeginEntry> entries = NUV_TRY(catalog.playlists().block_begin_notes(channel));
     blocks.entries = block_begin_list(std::move(entries), generated, rows);
     blocks.rows = rows;
     blocks.in_day = static_cast<std::int64_t>(
@@ -182,7 +183,7 @@ MirrorUpdate update_later_mirrors(catalog::Catalog& catalog, const GeneratedBloc
                                   const MirrorSaveSettings& settings) {
     MirrorUpdate update;
     if (blocks.names.empty()) return update;
-    auto mirrors = catalog.playlist_blocks(blocks.channel, blocks.date);
+    auto mirrors = catalog.playlists().playlist_blocks(blocks.channel, blocks.date);
     if (!mirrors) {
         update.error = GenerateError(std::move(mirrors).error());
         return update;
@@ -193,12 +194,12 @@ MirrorUpdate update_later_mirrors(catalog::Catalog& catalog, const GeneratedBloc
             std::find(days.begin(), days.end(), mirror.day) == days.end())
             days.push_back(mirror.day);
 
-    const std::string playlist_table = catalog.table_name("playlist");
+    const std::string playlist_table = catalog.tables().table_name("playlist");
     for (const domain::Date& day : days) {
         // The day is read and saved under its record lock, as a user's tab would hold it: a day
         // open elsewhere (in a tab of this server too) is left to whoever holds it.
         const std::string key = fmt::format("{}:{}:{}", playlist_table, blocks.channel, date_digits(day));
-        auto lock = catalog.lock_key(key, settings.computer);
+        auto lock = catalog.elements().lock_key(key, settings.computer);
         if (!lock) {
             update.error = GenerateError(std::move(lock).error());
             return update;
@@ -209,7 +210,7 @@ MirrorUpdate update_later_mirrors(catalog::Catalog& catalog, const GeneratedBloc
             continue;
         }
         GenerateResult<std::size_t> done = update_later_day(catalog, blocks, day, settings, update);
-        catalog.unlock_key(key, settings.computer);
+        catalog.elements().unlock_key(key, settings.computer);
         if (!done) {
             update.error = std::move(done).error();
             return update;

@@ -140,7 +140,7 @@ GenerateResult<void> load_filters(catalog::Catalog& catalog, GenerationPlan& pla
         const std::int64_t id = stack.back();
         stack.pop_back();
         if (id <= 0 || plan.filter_map.contains(id)) continue;
-        std::optional<catalog::Filter> filter = NUV_TRY(catalog.read_filter(id));
+        std::optional<catalog::Filter> filter = NUV_TRY(catalog.filters().read_filter(id));
         if (!filter) continue;
         for (const catalog::FilterDetail& detail : filter->details)
             if (catalog::filters::is_filter_element(detail)) stack.push_back(catalog::vb_clng(detail.value_from));
@@ -175,7 +175,7 @@ GenerateResult<void> load_clock_rules(catalog::Catalog& catalog, GenerationPlan&
     NUV_TRY(load_filters(catalog, plan, ids_under(plan, "filters")));
 
     for (std::int64_t rule_id : rule_ids_of_day(plan)) {
-        std::optional<catalog::Rule> rule = NUV_TRY(catalog.read_rule(rule_id));
+        std::optional<catalog::Rule> rule = NUV_TRY(catalog.filters().read_rule(rule_id));
         if (!rule) continue;
         std::vector<RuleConstraint> constraints;
         for (const catalog::RuleDetail& detail : rule->details) add_constraints(plan, *rule, rule_id, detail, constraints);
@@ -190,7 +190,7 @@ GenerateResult<void> load_clock_rules(catalog::Catalog& catalog, GenerationPlan&
                 named_filters.push_back(constraint.value_min);
     NUV_TRY(load_filters(catalog, plan, named_filters));
 
-    const db::LiteralEscapes escapes = catalog.literal_escapes();
+    const db::LiteralEscapes escapes = catalog.playlists().literal_escapes();
     std::set<std::int64_t> queried;
     for (PlanClock& clock : plan.clocks)
         if (clock.active) resolve_placement(plan, escapes, queried, clock);
@@ -263,7 +263,8 @@ GenerateResult<void> read_candidate_rows(catalog::Catalog& catalog, GenerationPl
                 conditions.push_back(plan.candidate_sets[i].condition);
             }
         const std::vector<std::string> codes = catalog::channel_codes_with_ref(channel_summary(plan.channel), table);
-        std::vector<catalog::ConditionRow> rows = NUV_TRY(catalog.visible_rows_of_conditions(table, codes, conditions));
+        std::vector<catalog::ConditionRow> rows =
+            NUV_TRY(catalog.playlists().visible_rows_of_conditions(table, codes, conditions));
         // Rows come once each, by ID: each set gets its rows in the order its own read would
         // give them, every row held once for all the sets.
         for (catalog::ConditionRow& read : rows) {
@@ -286,7 +287,7 @@ GenerateResult<std::vector<std::size_t>> load_candidate_set(catalog::Catalog& ca
                                                             const SetRequest& request) {
     std::vector<std::size_t> unread;
     std::vector<std::size_t> indexes =
-        plan_candidate_set(plan, catalog.literal_escapes(), filter_id, table, request, unread);
+        plan_candidate_set(plan, catalog.playlists().literal_escapes(), filter_id, table, request, unread);
     NUV_TRY(read_candidate_rows(catalog, plan, unread));
     return indexes;
 }

@@ -184,7 +184,7 @@ GenerateResult<void> load_clock_elements(catalog::Catalog& catalog, GenerationPl
     std::vector<std::int64_t> ids;
     for (const PlanClock& clock : plan.clocks)
         if (clock.active && std::find(ids.begin(), ids.end(), clock.clock_id) == ids.end()) ids.push_back(clock.clock_id);
-    const std::vector<catalog::ClockElementOf> elements = NUV_TRY(catalog.clock_elements_of(ids));
+    const std::vector<catalog::ClockElementOf> elements = NUV_TRY(catalog.clocks().clock_elements_of(ids));
     std::unordered_map<std::int64_t, std::vector<PlanClock*>> by_clock;
     for (PlanClock& clock : plan.clocks)
         if (clock.active) by_clock[clock.clock_id].push_back(&clock);
@@ -227,7 +227,7 @@ void set_start_times(GenerationPlan& plan) {
 }
 
 GenerateResult<void> load_candidate_sets(catalog::Catalog& catalog, GenerationPlan& plan) {
-    const db::LiteralEscapes escapes = catalog.literal_escapes();
+    const db::LiteralEscapes escapes = catalog.playlists().literal_escapes();
     std::vector<std::size_t> unread;
     for (std::size_t i = 0; i < plan.clocks.size(); ++i) {
         if (!plan.clocks[i].active) continue;
@@ -276,9 +276,9 @@ void index_elements(GenerationPlan& plan) {
 
 GenerateResult<GenerationPlan> build_plan(catalog::Catalog& catalog, const PlanRequest& request,
                                           std::vector<catalog::DailyRow>& existing) {
-    std::optional<catalog::ChannelRefs> channel = catalog.ref_channels(request.channel);
+    std::optional<catalog::ChannelRefs> channel = catalog.playlists().ref_channels(request.channel);
     if (!channel) return fail(GenerateError::channel_not_found(request.channel));
-    std::optional<catalog::TemplateRecord> week = NUV_TRY(catalog.read_template(request.template_id));
+    std::optional<catalog::TemplateRecord> week = NUV_TRY(catalog.clocks().read_template(request.template_id));
     if (!week) return fail(GenerateError::template_not_found(request.template_id));
 
     GenerationPlan plan;
@@ -291,7 +291,7 @@ GenerateResult<GenerationPlan> build_plan(catalog::Catalog& catalog, const PlanR
 
     std::vector<std::string> channels{plan.channel.acronym};
     if (!plan.channel.playlist_channel.empty()) channels.push_back(plan.channel.playlist_channel);
-    const std::vector<catalog::ClockRecord> clocks = NUV_TRY(catalog.clocks_of_channels(channels));
+    const std::vector<catalog::ClockRecord> clocks = NUV_TRY(catalog.clocks().clocks_of_channels(channels));
     const ClockNames names = clock_names(clocks);
 
     for (const catalog::TemplateRow* row : rows_of_day(*week, request)) {

@@ -20,15 +20,15 @@ using nuv::grid::GridData;
 TEST(DemoCatalog, FirstSongsAndCommercials) {
     auto built = memory::build_demo_catalog(3);
     ASSERT_TRUE(built.has_value());
-    const auto tables = built->tables();
+    const auto tables = built->tables().tables();
     ASSERT_EQ(tables.size(), 2u);
     EXPECT_EQ(tables[0], (TableInfo{"songs", "Canzoni", "Libreria"}));
     EXPECT_EQ(tables[1], (TableInfo{"commercials", "Commercial", "Libreria"}));
     auto rights = built->users().users_and_rights();
     EXPECT_TRUE(rights->users.empty() && rights->rights.empty());
-    EXPECT_EQ(built->last_update("songs", "ALL"), (DateTime{2026, 1, 1, 0, 0, 0, 0}));
+    EXPECT_EQ(built->tables().last_update("songs", "ALL"), (DateTime{2026, 1, 1, 0, 0, 0, 0}));
 
-    const GridData songs = *built->read_table("songs", "ALL");
+    const GridData songs = *built->tables().read_table("songs", "ALL");
     ASSERT_EQ(songs.rows.size(), 3u);
     const std::string artist = *songs.rows[0].cells[2].if_text();
     const std::vector<Value> first = {
@@ -48,7 +48,7 @@ TEST(DemoCatalog, FirstSongsAndCommercials) {
     };
     EXPECT_EQ(songs.rows[1].cells, second);  // the same artist entry (10) for both
 
-    const GridData spots = *built->read_table("commercials", "ALL");
+    const GridData spots = *built->tables().read_table("commercials", "ALL");
     ASSERT_EQ(spots.rows.size(), 40u);
     const auto row = [&](std::size_t id) { return spots.rows[id - 1].cells; };
     EXPECT_EQ(row(1), (std::vector<Value>{Value::integer(1), Value::text("Spot 01"), Value::text("Auto Bianchi"),

@@ -53,21 +53,21 @@ MemoryCatalog small_catalog() {
 
 TEST(MemoryCatalog, TablesAndTheirRows) {
     MemoryCatalog catalog = small_catalog();
-    ASSERT_EQ(catalog.tables().size(), 6u);
-    EXPECT_EQ(catalog.tables()[0], (TableInfo{"songs", "Didascalia", "Libreria"}));
+    ASSERT_EQ(catalog.tables().tables().size(), 6u);
+    EXPECT_EQ(catalog.tables().tables()[0], (TableInfo{"songs", "Didascalia", "Libreria"}));
 
     for (const char* channel : {"ALL", "RAD", ""}) {
-        auto songs = catalog.read_table("Songs", channel);
+        auto songs = catalog.tables().read_table("Songs", channel);
         ASSERT_TRUE(songs.has_value());
         EXPECT_EQ(*songs, *catalog.stored_tables()[0].data) << channel;  // every row, stored order, short rows kept
     }
-    auto missing = catalog.read_table("song", "ALL");
+    auto missing = catalog.tables().read_table("song", "ALL");
     ASSERT_FALSE(missing.has_value());
     EXPECT_EQ(missing.error().message(), "tabella song sconosciuta");
 
-    EXPECT_EQ(catalog.last_update("SONGS", "RAD"), (DateTime{2025, 3, 1, 8, 0, 0, 0}));
-    EXPECT_EQ(catalog.last_update("programs", "RAD"), std::nullopt);
-    EXPECT_EQ(catalog.last_update("nothing", "RAD"), std::nullopt);
+    EXPECT_EQ(catalog.tables().last_update("SONGS", "RAD"), (DateTime{2025, 3, 1, 8, 0, 0, 0}));
+    EXPECT_EQ(catalog.tables().last_update("programs", "RAD"), std::nullopt);
+    EXPECT_EQ(catalog.tables().last_update("nothing", "RAD"), std::nullopt);
 
     auto rights = catalog.users().users_and_rights();
     ASSERT_TRUE(rights.has_value());
@@ -79,7 +79,7 @@ TEST(MemoryCatalog, TablesAndTheirRows) {
 
 TEST(MemoryCatalog, DetailRowsOfAParent) {
     MemoryCatalog catalog = small_catalog();
-    auto segments = catalog.read_detail_table("PROGRAMS", 7, "ALL");
+    auto segments = catalog.tables().read_detail_table("PROGRAMS", 7, "ALL");
     ASSERT_TRUE(segments.has_value());
     EXPECT_EQ(segments->schema, catalog.stored_tables()[3].data->schema);
     std::vector<std::int64_t> ids;
@@ -92,7 +92,7 @@ TEST(MemoryCatalog, DetailRowsOfAParent) {
         {"shows_episodes", "tabella shows_episodes_segment sconosciuta"},  // no detail table
     };
     for (const auto& [parent, text] : refused) {
-        auto detail = catalog.read_detail_table(parent, 7, "ALL");
+        auto detail = catalog.tables().read_detail_table(parent, 7, "ALL");
         ASSERT_FALSE(detail.has_value()) << parent;
         EXPECT_EQ(detail.error().message(), text);
     }
@@ -102,53 +102,53 @@ TEST(MemoryCatalog, DetailRowsOfAParent) {
 TEST(MemoryCatalog, FixedAnswers) {
     MemoryCatalog catalog = small_catalog();
     Catalog& any = catalog;
-    EXPECT_TRUE(any.channel_choices().empty());
-    EXPECT_EQ(any.current_channel(), "");
-    EXPECT_EQ(any.resolve_channel("RAD"), std::nullopt);
-    EXPECT_EQ(any.source_path(1), std::nullopt);
-    EXPECT_EQ(any.translate("Clock"), "Clock");
-    EXPECT_EQ(any.table_name("Songs"), "Songs");
-    EXPECT_FALSE(any.table_uses_file("songs", "a.mp3"));
-    auto filter = any.read_filter(1);
+    EXPECT_TRUE(any.tables().channel_choices().empty());
+    EXPECT_EQ(any.tables().current_channel(), "");
+    EXPECT_EQ(any.tables().resolve_channel("RAD"), std::nullopt);
+    EXPECT_EQ(any.tables().source_path(1), std::nullopt);
+    EXPECT_EQ(any.tables().translate("Clock"), "Clock");
+    EXPECT_EQ(any.tables().table_name("Songs"), "Songs");
+    EXPECT_FALSE(any.tables().table_uses_file("songs", "a.mp3"));
+    auto filter = any.filters().read_filter(1);
     ASSERT_TRUE(filter.has_value());
     EXPECT_EQ(*filter, std::nullopt);
-    EXPECT_EQ(any.database_name(), "");
-    any.reload_channels();
-    any.set_length_zeroes(true);
-    EXPECT_EQ(any.ref_channel("RAD", "songs"), std::nullopt);
+    EXPECT_EQ(any.tables().database_name(), "");
+    any.tables().reload_channels();
+    any.tables().set_length_zeroes(true);
+    EXPECT_EQ(any.tables().ref_channel("RAD", "songs"), std::nullopt);
     // No element rows, sources or templates: empty answers, not failures.
-    EXPECT_EQ(any.find_by_keys("RAD", "songs", ElementKeys{{"A1"}, {}, {}}, true).value(), std::vector<RowMap>());
-    EXPECT_EQ(any.rows_in_category("RAD", "songs", "ROCK").value(), std::vector<RowMap>());
-    EXPECT_EQ(any.sources().value(), std::vector<SourceRecord>());
-    EXPECT_EQ(any.colors().value(), std::vector<ColorRecord>());
+    EXPECT_EQ(any.playlists().find_by_keys("RAD", "songs", ElementKeys{{"A1"}, {}, {}}, true).value(), std::vector<RowMap>());
+    EXPECT_EQ(any.playlists().rows_in_category("RAD", "songs", "ROCK").value(), std::vector<RowMap>());
+    EXPECT_EQ(any.playlists().sources().value(), std::vector<SourceRecord>());
+    EXPECT_EQ(any.playlists().colors().value(), std::vector<ColorRecord>());
     // No clocks: nothing found, empty lists, plain timing settings.
-    EXPECT_EQ(any.read_clock(1).value(), std::nullopt);
-    EXPECT_EQ(any.read_clock_full(1).value(), std::nullopt);
-    EXPECT_EQ(any.read_show_clock(1).value(), std::nullopt);
-    EXPECT_EQ(any.read_composition(1).value(), std::nullopt);
-    EXPECT_EQ(any.read_manual_playlist(1).value(), std::nullopt);
-    EXPECT_EQ(any.find_manual_playlist("RAD", "#FILL LIST#").value(), std::nullopt);
+    EXPECT_EQ(any.clocks().read_clock(1).value(), std::nullopt);
+    EXPECT_EQ(any.clocks().read_clock_full(1).value(), std::nullopt);
+    EXPECT_EQ(any.clocks().read_show_clock(1).value(), std::nullopt);
+    EXPECT_EQ(any.clocks().read_composition(1).value(), std::nullopt);
+    EXPECT_EQ(any.clocks().read_manual_playlist(1).value(), std::nullopt);
+    EXPECT_EQ(any.clocks().find_manual_playlist("RAD", "#FILL LIST#").value(), std::nullopt);
     const std::vector<std::int64_t> programs = {1};
-    EXPECT_EQ(any.segments_of(programs).value(), std::vector<RowMap>());
-    EXPECT_EQ(any.clock_choices("RAD").value(), ClockChoices{});
-    EXPECT_TRUE(any.clock_users(std::nullopt, "RAD")->empty());  // the users are there, their clocks are not
-    EXPECT_EQ(any.time_signal_length("ORA").value(), 0);
-    EXPECT_EQ(any.time_correction("RAD"), ChannelTimeCorrection{});
-    EXPECT_EQ(any.template_hour_elements("Week", "RAD", {2024, 3, 10}, 0).value(), std::vector<TemplateHourElement>());
+    EXPECT_EQ(any.clocks().segments_of(programs).value(), std::vector<RowMap>());
+    EXPECT_EQ(any.clocks().clock_choices("RAD").value(), ClockChoices{});
+    EXPECT_TRUE(any.clocks().clock_users(std::nullopt, "RAD")->empty());  // the users are there, their clocks are not
+    EXPECT_EQ(any.clocks().time_signal_length("ORA").value(), 0);
+    EXPECT_EQ(any.clocks().time_correction("RAD"), ChannelTimeCorrection{});
+    EXPECT_EQ(any.playlists().template_hour_elements("Week", "RAD", {2024, 3, 10}, 0).value(), std::vector<TemplateHourElement>());
 
-    auto deleted = any.delete_elements(DeleteRequest{"songs", {1, 2}, "PC1", {}});
+    auto deleted = any.elements().delete_elements(DeleteRequest{"songs", {1, 2}, "PC1", {}});
     ASSERT_FALSE(deleted.has_value());
     EXPECT_EQ(deleted.error().message(), "database: questo catalogo non modifica (solo il database)");
-    EXPECT_EQ(any.read_table("songs", "ALL")->rows.size(), 2u);  // nothing changed
+    EXPECT_EQ(any.tables().read_table("songs", "ALL")->rows.size(), 2u);  // nothing changed
 
     // Elements: locks are granted (nothing here changes), sheets neither read nor written.
-    EXPECT_EQ(any.lock_record("songs", 1, "PC1").value(), LockOutcome(LockAcquired{}));
-    EXPECT_EQ(any.lock_record("songs", 1, "PC2").value(), LockOutcome(LockAcquired{}));
-    EXPECT_EQ(any.lock_key("Tag_Routing", "PC1").value(), LockOutcome(LockAcquired{}));
-    any.unlock_record("songs", 1, "PC1");
-    any.unlock_key("Tag_Routing", "PC1");
-    any.release_locks("PC1");
-    EXPECT_EQ(any.last_code().value(), "");
+    EXPECT_EQ(any.elements().lock_record("songs", 1, "PC1").value(), LockOutcome(LockAcquired{}));
+    EXPECT_EQ(any.elements().lock_record("songs", 1, "PC2").value(), LockOutcome(LockAcquired{}));
+    EXPECT_EQ(any.elements().lock_key("Tag_Routing", "PC1").value(), LockOutcome(LockAcquired{}));
+    any.elements().unlock_record("songs", 1, "PC1");
+    any.elements().unlock_key("Tag_Routing", "PC1");
+    any.elements().release_locks("PC1");
+    EXPECT_EQ(any.elements().last_code().value(), "");
     const std::string read_only = "database: questo catalogo non modifica (solo il database)";
     ElementSave save;
     save.id = 1;
@@ -158,10 +158,10 @@ TEST(MemoryCatalog, FixedAnswers) {
         CatalogError error;
         std::string text;
     } refusals[] = {
-        {"read_element", any.read_element("songs", 1, "ALL").error(), read_only},
-        {"new_element", any.new_element(NewElementRequest{"songs", "ALL", "PC1", 0, 0, {}, {}}).error(), read_only},
-        {"save_element", any.save_element(save).error(), read_only},
-        {"set_last_code", any.set_last_code("00012", "PC1").error(), "database: ultimo codice non disponibile"},
+        {"read_element", any.elements().read_element("songs", 1, "ALL").error(), read_only},
+        {"new_element", any.elements().new_element(NewElementRequest{"songs", "ALL", "PC1", 0, 0, {}, {}}).error(), read_only},
+        {"save_element", any.elements().save_element(save).error(), read_only},
+        {"set_last_code", any.elements().set_last_code("00012", "PC1").error(), "database: ultimo codice non disponibile"},
     };
     for (const auto& refusal : refusals) {
         EXPECT_TRUE(std::holds_alternative<CatalogError::Database>(refusal.error.kind())) << refusal.operation;
@@ -175,16 +175,16 @@ TEST(MemoryCatalog, FixedAnswers) {
 TEST(MemoryCatalog, ListsAreEmptyAndChangesRefused) {
     MemoryCatalog catalog = small_catalog();
     Catalog& any = catalog;
-    EXPECT_EQ(any.sheet_choices("songs", "ALL", sheet::SheetLayout{}), SheetChoices{});
-    EXPECT_EQ(any.field_values("colors", "ALL"), FieldValueLists{});
-    EXPECT_TRUE(any.pick_elements("songs", "ALL", "a", 10)->empty());
-    EXPECT_TRUE(any.search_songs("ALL", "a", 10)->empty());
-    EXPECT_TRUE(any.split_clips("RAD")->empty());
-    EXPECT_TRUE(any.automations()->empty());
-    EXPECT_EQ(*any.channel_automations("RAD"), ChannelAutomations{});
-    EXPECT_TRUE(any.media_sources().empty());
-    EXPECT_EQ(*any.commercial_schedule("RAD", nuv::domain::Date{2024, 5, 10}), std::nullopt);
-    EXPECT_TRUE(any.artist_names("ALL")->empty());
+    EXPECT_EQ(any.elements().sheet_choices("songs", "ALL", sheet::SheetLayout{}), SheetChoices{});
+    EXPECT_EQ(any.elements().field_values("colors", "ALL"), FieldValueLists{});
+    EXPECT_TRUE(any.elements().pick_elements("songs", "ALL", "a", 10)->empty());
+    EXPECT_TRUE(any.elements().search_songs("ALL", "a", 10)->empty());
+    EXPECT_TRUE(any.elements().split_clips("RAD")->empty());
+    EXPECT_TRUE(any.elements().automations()->empty());
+    EXPECT_EQ(*any.elements().channel_automations("RAD"), ChannelAutomations{});
+    EXPECT_TRUE(any.elements().media_sources().empty());
+    EXPECT_EQ(*any.elements().commercial_schedule("RAD", nuv::domain::Date{2024, 5, 10}), std::nullopt);
+    EXPECT_TRUE(any.elements().artist_names("ALL")->empty());
 
     const std::string read_only = "database: questo catalogo non modifica (solo il database)";
     const std::int64_t ids[] = {1};
@@ -194,27 +194,27 @@ TEST(MemoryCatalog, ListsAreEmptyAndChangesRefused) {
         const char* operation;
         CatalogError error;
     } refusals[] = {
-        {"song_packet", any.song_packet(1, "ALL").error()},
-        {"read_artist_packet", any.read_artist_packet(1, "ALL").error()},
-        {"edit_elements", any.edit_elements(ElementsEdit{}).error()},
-        {"save_song_packet", any.save_song_packet(1, "RAD", ids, "PC1").error()},
-        {"save_artist_packet", any.save_artist_packet(ArtistPacket{}, "RAD", "PC1").error()},
-        {"delete_packets", any.delete_packets("song_packet", ids, "RAD", "PC1").error()},
+        {"song_packet", any.elements().song_packet(1, "ALL").error()},
+        {"read_artist_packet", any.elements().read_artist_packet(1, "ALL").error()},
+        {"edit_elements", any.elements().edit_elements(ElementsEdit{}).error()},
+        {"save_song_packet", any.elements().save_song_packet(1, "RAD", ids, "PC1").error()},
+        {"save_artist_packet", any.elements().save_artist_packet(ArtistPacket{}, "RAD", "PC1").error()},
+        {"delete_packets", any.elements().delete_packets("song_packet", ids, "RAD", "PC1").error()},
         {"save_setup_record", any.setup().save_setup_record(setup).error()},
-        {"peer_channels", any.peer_channels("RAD").error()},
-        {"save_clock", any.save_clock(ClockRecord{}, "PC1", {}, {}).error()},
-        {"save_clock_elements", any.save_clock_elements("RAD", {}, "PC1", 1, {}, ClockKind::Clock).error()},
-        {"copy_clock", any.copy_clock(1, "RAD", "PC1", {}).error()},
-        {"save_composition", any.save_composition(CompositionSave{}).error()},
-        {"save_manual_playlist", any.save_manual_playlist(ManualPlaylistSave{}).error()},
-        {"date_columns", any.date_columns("songs").error()},
-        {"existing_code_tracks", any.existing_code_tracks("songs", {}, "RAD").error()},
-        {"write_external_rows", any.write_external_rows(extdata::ExternalRowWrite{}).error()},
-        {"rows_changed_since", any.rows_changed_since("songs", "RAD", {}, {}).error()},
-        {"rows_changed_since_page", any.rows_changed_since_page("songs", "RAD", {}, {}, 0, 10).error()},
-        {"code_checker", any.code_checker("songs").error()},
+        {"peer_channels", any.clocks().peer_channels("RAD").error()},
+        {"save_clock", any.clocks().save_clock(ClockRecord{}, "PC1", {}, {}).error()},
+        {"save_clock_elements", any.clocks().save_clock_elements("RAD", {}, "PC1", 1, {}, ClockKind::Clock).error()},
+        {"copy_clock", any.clocks().copy_clock(1, "RAD", "PC1", {}).error()},
+        {"save_composition", any.clocks().save_composition(CompositionSave{}).error()},
+        {"save_manual_playlist", any.clocks().save_manual_playlist(ManualPlaylistSave{}).error()},
+        {"date_columns", any.elements().date_columns("songs").error()},
+        {"existing_code_tracks", any.elements().existing_code_tracks("songs", {}, "RAD").error()},
+        {"write_external_rows", any.elements().write_external_rows(extdata::ExternalRowWrite{}).error()},
+        {"rows_changed_since", any.elements().rows_changed_since("songs", "RAD", {}, {}).error()},
+        {"rows_changed_since_page", any.elements().rows_changed_since_page("songs", "RAD", {}, {}, 0, 10).error()},
+        {"code_checker", any.elements().code_checker("songs").error()},
     };
-    EXPECT_EQ(any.data_import_path("RAD"), "");
+    EXPECT_EQ(any.elements().data_import_path("RAD"), "");
     for (const auto& refusal : refusals) EXPECT_EQ(refusal.error.message(), read_only) << refusal.operation;
 }
 
@@ -224,21 +224,21 @@ TEST(MemoryCatalog, ScheduleSettingsNoticesAndMarks) {
     MemoryCatalog catalog = small_catalog();
     Catalog& any = catalog;
     const nuv::domain::Date day{2024, 3, 5};
-    EXPECT_EQ(any.playlist_settings("RAD"), std::nullopt);
-    EXPECT_EQ(any.adv_import_settings("RAD"), std::nullopt);
-    EXPECT_EQ(any.playlist_import_settings("RAD"), std::nullopt);
-    EXPECT_TRUE(any.alternatives(std::vector<std::string>{"RAD"})->empty());
-    EXPECT_EQ(any.calendar_events("RAD", day), std::nullopt);
-    EXPECT_EQ(any.find_command("REFRESH_IMPORT_ADV", "RAD", day), std::nullopt);
-    EXPECT_TRUE(any.block_begin_notes("RAD")->empty());
-    EXPECT_TRUE(any.playlist_blocks("RAD", day)->empty());
+    EXPECT_EQ(any.playlists().playlist_settings("RAD"), std::nullopt);
+    EXPECT_EQ(any.playlists().adv_import_settings("RAD"), std::nullopt);
+    EXPECT_EQ(any.playlists().playlist_import_settings("RAD"), std::nullopt);
+    EXPECT_TRUE(any.playlists().alternatives(std::vector<std::string>{"RAD"})->empty());
+    EXPECT_EQ(any.playlists().calendar_events("RAD", day), std::nullopt);
+    EXPECT_EQ(any.playlists().find_command("REFRESH_IMPORT_ADV", "RAD", day), std::nullopt);
+    EXPECT_TRUE(any.playlists().block_begin_notes("RAD")->empty());
+    EXPECT_TRUE(any.playlists().playlist_blocks("RAD", day)->empty());
     const std::int64_t ids[] = {1};
-    EXPECT_TRUE(any.set_media_exist("songs", ids, ids).has_value());
-    EXPECT_TRUE(any.propagate_playlist_edit("RAD", day, std::vector<DailyRow>(1), "PC1")->empty());
-    EXPECT_EQ(any.default_source("songs", "RAD"), std::nullopt);
+    EXPECT_TRUE(any.playlists().set_media_exist("songs", ids, ids).has_value());
+    EXPECT_TRUE(any.playlists().propagate_playlist_edit("RAD", day, std::vector<DailyRow>(1), "PC1")->empty());
+    EXPECT_EQ(any.playlists().default_source("songs", "RAD"), std::nullopt);
     const std::string read_only = "database: questo catalogo non modifica (solo il database)";
-    EXPECT_EQ(any.delete_command(1).error().message(), read_only);
-    EXPECT_EQ(any.set_playlist_exported("RAD", day, {}).error().message(), read_only);
+    EXPECT_EQ(any.playlists().delete_command(1).error().message(), read_only);
+    EXPECT_EQ(any.playlists().set_playlist_exported("RAD", day, {}).error().message(), read_only);
 }
 
 }  // namespace

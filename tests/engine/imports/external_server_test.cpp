@@ -261,12 +261,12 @@ TEST_F(ExternalOnDatabase, AListThatCannotBeRemovedIsLoggedAndTheImportGoesOn) {
 
 TEST_F(ExternalOnDatabase, RefusalsNameTheirReasonAndTheOptionsStillCount) {
     write(data() / "SONG-1.DAT", "[CODICEDISC]N1");
-    const std::string select = invalid(catalog_->translate("Select single channel"));
+    const std::string select = invalid(catalog_->tables().translate("Select single channel"));
     const std::string all = login("anna", "ALL");
     EXPECT_EQ(run(R"({"cmd": "external_import"})", all), select);
     EXPECT_EQ(run(R"({"cmd": "external_export"})", all), select);
     const json options = parsed(run(R"({"cmd": "external_options"})", all))["Ok"];
-    EXPECT_EQ(options["notes"], json::array({catalog_->translate("Select single channel")}));
+    EXPECT_EQ(options["notes"], json::array({catalog_->tables().translate("Select single channel")}));
     EXPECT_FALSE(options["available"].get<bool>());
 
     // Read-only is no right to write the catalog.

@@ -95,7 +95,7 @@ protected:
                                  bool write) {
         engine::ImportFile decided;
         decided.file = file.string();
-        auto element = catalog_->new_element({job.table, job.context.channel, "regia", 0, 0, domain::local_now(), {}});
+        auto element = catalog_->elements().new_element({job.table, job.context.channel, "regia", 0, 0, domain::local_now(), {}});
         EXPECT_TRUE(element) << element.error().message();
         if (element) decided.element = std::move(*element);
         decided.channel = job.context.channel == "TVP" || job.context.channel == "RDX" ? job.context.channel : "";
@@ -376,7 +376,7 @@ TEST_F(ImportFileOnDatabase, ACodeCheckedByTheWorkerIsRefusedWhenTakenBeforeOrAf
     engine_->start.code_mode = 1;  // no second reading of the highest code: the refusal is the file's line
     make_mp3(in_ / "brano.mp3", folder_.path(), false);
     auto songs = job("songs");
-    auto checker = catalog_->code_checker("songs");
+    auto checker = catalog_->elements().code_checker("songs");
     ASSERT_TRUE(checker) << checker.error().message();
     songs->code_checker = std::move(*checker);
     const auto with_code = [&](const std::string& stored, const std::string& code) {

@@ -117,7 +117,7 @@ TEST_F(SetupSheetOnDatabase, AChannelThatDoesNotResolveLeavesNoLockAndNoTab) {
     const std::uint64_t users = grid("users", anna);
     const std::size_t tabs = engine_->tabs.size();
     schema_->run("DELETE FROM zn_channel WHERE Acronym='TVP'");
-    catalog_->reload_channels();
+    catalog_->tables().reload_channels();
     EXPECT_EQ(open(users, 2, anna).dump(), json::parse(invalid("canale TVP non trovato")).dump());
     EXPECT_TRUE(locks().empty());
     EXPECT_EQ(engine_->tabs.size(), tabs);
@@ -148,7 +148,7 @@ TEST_F(SetupSheetOnDatabase, AChannelShowsItsFormOnSixPagesWithItsListsAndANewOn
 
     // A new channel: the next number after the codes' largest, with the form's defaults.
     schema_->run("INSERT INTO zn_channel (ID, Acronym, Name, Type) VALUES (4, 'TV', 'Tele', 2), (5, 'CH1', 'Primo', 0)");
-    catalog_->reload_channels();
+    catalog_->tables().reload_channels();
     json fresh = open_new(channels, anna)["Ok"];
     EXPECT_EQ(fresh["title"], "New Channel");
     EXPECT_TRUE(fresh["id"].is_null());

@@ -306,9 +306,14 @@ TEST(LoadElementData, FindsWhereBlocksComeFrom) {
 TEST(LoadElementData, EndsWithTheFirstFailure) {
     class Failing final : public nuv::catalog::memory::MemoryCatalog {
     public:
-        nuv::catalog::CatalogResult<std::int64_t> time_signal_length(std::string_view) override {
-            return nuv::fail(nuv::catalog::CatalogError::database("connessione persa"));
-        }
+        nuv::catalog::ClocksAndTemplates& clocks() override { return clocks_; }
+
+    private:
+        struct Clocks final : nuv::catalog::ReadOnlyClocks {
+            nuv::catalog::CatalogResult<std::int64_t> time_signal_length(std::string_view) override {
+                return nuv::fail(nuv::catalog::CatalogError::database("connessione persa"));
+            }
+        } clocks_;
     } catalog;
     const GenerationPlan plan = plan_of({note("TIMESIGNAL", "Ora")});
     FillState fill;

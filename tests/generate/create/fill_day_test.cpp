@@ -392,15 +392,26 @@ TEST(FillDay, EndsWithTheCatalogsFailure) {
     class Failing final : public nuv::catalog::memory::MemoryCatalog {
     public:
         bool fail_songs = false;
-        nuv::catalog::CatalogResult<std::vector<RowMap>> rows_by_column(std::string_view, std::string_view,
-                                                          std::span<const std::int64_t>) override {
-            if (fail_songs) return nuv::fail(nuv::catalog::CatalogError::database("tabella rotta"));
-            return std::vector<RowMap>{{{"id", "7"}, {"title", "Sette"}}};
-        }
-        nuv::catalog::CatalogResult<std::vector<RowMap>> rows_of_channels(std::string_view,
-                                                                          std::span<const std::string>) override {
-            return nuv::fail(nuv::catalog::CatalogError::database("annunci persi"));
-        }
+        nuv::catalog::PlaylistsAndGeneration& playlists() override { return playlists_; }
+
+    private:
+        class Playlists final : public nuv::catalog::ReadOnlyPlaylists {
+        public:
+            explicit Playlists(const Failing& owner) : owner_(owner) {}
+            nuv::catalog::CatalogResult<std::vector<RowMap>> rows_by_column(std::string_view, std::string_view,
+                                                                            std::span<const std::int64_t>) override {
+                if (owner_.fail_songs) return nuv::fail(nuv::catalog::CatalogError::database("tabella rotta"));
+                return std::vector<RowMap>{{{"id", "7"}, {"title", "Sette"}}};
+            }
+            nuv::catalog::CatalogResult<std::vector<RowMap>> rows_of_channels(
+                std::string_view, std::span<const std::string>) override {
+                return nuv::fail(nuv::catalog::CatalogError::database("annunci persi"));
+            }
+
+        private:
+            const Failing& owner_;
+        };
+        Playlists playlists_{*this};
     };
     const GenerationPlan plan = plan_of({note("ANNOUNCE /S:1"), fixed("zn_songs", 7, "Canzone", 10 * kHour)});
     for (const bool songs : {true, false}) {

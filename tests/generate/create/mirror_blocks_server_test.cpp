@@ -99,15 +99,15 @@ protected:
         save.updater = "REGIA";
         save.day = day;
         save.last_update = kStored;
-        NUV_EXPECT_OK(catalog_->save_playlist(save));
+        NUV_EXPECT_OK(catalog_->playlists().save_playlist(save));
     }
 
     static std::string lock_key(const Date& day) {
-        return catalog_->table_name("playlist") + ":R1:" + std::to_string(day.year * 10000 + day.month * 100 + day.day);
+        return catalog_->tables().table_name("playlist") + ":R1:" + std::to_string(day.year * 10000 + day.month * 100 + day.day);
     }
 
     static DailyRow stored_mirror(const Date& day) {
-        auto rows = catalog_->read_playlist("R1", day);
+        auto rows = catalog_->playlists().read_playlist("R1", day);
         EXPECT_TRUE(rows.has_value());
         for (const DailyRow& row : *rows)
             if (row.table_element == "zn_blocks") return row;
@@ -136,7 +136,7 @@ TEST_F(MirrorBlocksServerTest, OwnMirrorsFirstThenTheLaterDaysThatChanged) {
     EXPECT_EQ(stored_mirror(kStale).marks.markout, 10'000);
 
     // The held day's lock belongs to another computer.
-    NUV_ASSERT_OK(const auto taken, catalog_->lock_key(lock_key(kHeld), "REGIA2"));
+    NUV_ASSERT_OK(const auto taken, catalog_->elements().lock_key(lock_key(kHeld), "REGIA2"));
     ASSERT_TRUE(std::holds_alternative<nuv::catalog::LockAcquired>(taken));
     const std::string locks_before = rows_of("table_record_lock", "TABLE_NAME, LOCK_NAME");
 
@@ -160,13 +160,13 @@ TEST_F(MirrorBlocksServerTest, OwnMirrorsFirstThenTheLaterDaysThatChanged) {
                          "2024-01-14|2024-01-01 09:00:00|\n");
     // The update's own locks are gone; the other computer's stays.
     EXPECT_EQ(rows_of("table_record_lock", "TABLE_NAME, LOCK_NAME"), locks_before);
-    catalog_->unlock_key(lock_key(kHeld), "REGIA2");
+    catalog_->elements().unlock_key(lock_key(kHeld), "REGIA2");
 }
 
 TEST_F(MirrorBlocksServerTest, ADayOpenInATabOfThisServerIsLeftToo) {
     std::vector<DailyRow> rows = generated_rows();
     NUV_ASSERT_OK(const GeneratedBlocks blocks, update_own_mirrors(*catalog_, "R1", kGenerated, rows));
-    NUV_ASSERT_OK(const auto taken, catalog_->lock_key(lock_key(kStale), "STUDIO"));
+    NUV_ASSERT_OK(const auto taken, catalog_->elements().lock_key(lock_key(kStale), "STUDIO"));
     ASSERT_TRUE(std::holds_alternative<nuv::catalog::LockAcquired>(taken));
 
     const MirrorUpdate update = update_later_mirrors(*catalog_, blocks, settings());
@@ -176,7 +176,7 @@ TEST_F(MirrorBlocksServerTest, ADayOpenInATabOfThisServerIsLeftToo) {
     EXPECT_EQ(stored_mirror(kHeld).marks.markout, kMorning);
     // The tab's lock is still held, and only it.
     EXPECT_EQ(rows_of("table_record_lock", "LOCK_NAME"), "STUDIO|\n");
-    catalog_->unlock_key(lock_key(kStale), "STUDIO");
+    catalog_->elements().unlock_key(lock_key(kStale), "STUDIO");
 }
 
 TEST_F(MirrorBlocksServerTest, AFailedSaveEndsTheUpdateAndKeepsWhatWasSaved) {

@@ -91,7 +91,7 @@ struct Builder {
             const std::int64_t id = stack.back();
             stack.pop_back();
             if (id <= 0 || plan.filter_map.contains(id)) continue;
-            const std::optional<catalog::Filter> filter = NUV_TRY(catalog.read_filter(id));
+            const std::optional<catalog::Filter> filter = NUV_TRY(catalog.filters().read_filter(id));
             if (!filter) continue;
             for (const catalog::FilterDetail& d : filter->details)
                 if (domain::equals_ascii_ci(d.element, "filter")) stack.push_back(catalog::vb_clng(d.value_from));
@@ -107,7 +107,7 @@ struct Builder {
             const auto found = plan.filter_map.find(other);
             return found == plan.filter_map.end() ? std::vector<catalog::FilterDetail>() : found->second.details;
         };
-        auto condition = catalog::FilterCondition::of_filter(details, details_of, catalog.literal_escapes());
+        auto condition = catalog::FilterCondition::of_filter(details, details_of, catalog.playlists().literal_escapes());
         if (!condition) {
             plan.log.push_back(fmt::format("Filtro {}: {}", id, condition.error().message()));
             return std::nullopt;
@@ -140,7 +140,7 @@ struct Builder {
         std::sort(ids.begin(), ids.end());
         // The rules and their constraints.
         for (std::int64_t id : ids) {
-            const std::optional<catalog::Rule> rule = NUV_TRY(catalog.read_rule(id));
+            const std::optional<catalog::Rule> rule = NUV_TRY(catalog.filters().read_rule(id));
             if (!rule) continue;
             PlanRule pr{rule->description, domain::to_lower_unicode(rule->from), {}, id, rule->important};
             for (const catalog::RuleDetail& d : rule->details) {
@@ -262,7 +262,7 @@ struct Builder {
             if (index == plan.candidate_sets.size()) {
                 const std::vector<std::string> codes =
                     candidate_channels(plan.channel, table);
-                const std::vector<catalog::RowMap> rows = NUV_TRY(catalog.visible_rows(table, codes, *condition));
+                const std::vector<catalog::RowMap> rows = NUV_TRY(catalog.playlists().visible_rows(table, codes, *condition));
                 CandidateSet set{table, *condition, {}, {}, {}, f, slot ? plan.clocks[placement].begin : 0, 0, 0};
                 std::set<std::int64_t> met;
                 for (const catalog::RowMap& row : rows) {
@@ -427,11 +427,11 @@ GenerateResult<GenerationPlan> build_plan(catalog::Catalog& catalog, const PlanR
     plan.prefix = request.prefix;
     plan.date = request.date;
     // The channel.
-    const std::optional<catalog::ChannelRefs> channel = catalog.ref_channels(request.channel);
+    const std::optional<catalog::ChannelRefs> channel = catalog.playlists().ref_channels(request.channel);
     if (!channel) return fail(GenerateError::channel_not_found(request.channel));
     plan.channel = *channel;
     // The template.
-    const std::optional<catalog::TemplateRecord> tmpl = NUV_TRY(catalog.read_template(request.template_id));
+    const std::optional<catalog::TemplateRecord> tmpl = NUV_TRY(catalog.clocks().read_template(request.template_id));
     if (!tmpl) return fail(GenerateError::template_not_found(request.template_id));
     plan.template_name = tmpl->name;
     plan.template_rules = tmpl->rules;
@@ -447,7 +447,7 @@ GenerateResult<GenerationPlan> build_plan(catalog::Catalog& catalog, const PlanR
     // The clocks of the channel.
     std::vector<std::string> channels{channel->acronym};
     if (!channel->playlist_channel.empty()) channels.push_back(channel->playlist_channel);
-    const std::vector<catalog::ClockRecord> clocks = NUV_TRY(catalog.clocks_of_channels(channels));
+    const std::vector<catalog::ClockRecord> clocks = NUV_TRY(catalog.clocks().clocks_of_channels(channels));
     // The week rows of the day, by begin.
     std::vector<catalog::TemplateRow> rows;
     for (const catalog::TemplateRow& row : tmpl->week)
@@ -551,7 +551,7 @@ GenerateResult<GenerationPlan> build_plan(catalog::Catalog& catalog, const PlanR
         std::vector<std::int64_t> active_ids;
         for (const PlanClock& c : plan.clocks)
             if (c.active) add_unique(active_ids, c.clock_id);
-        for (const catalog::ClockElementOf& e : NUV_TRY(catalog.clock_elements_of(active_ids)))
+        for (const catalog::ClockElementOf& e : NUV_TRY(catalog.clocks().clock_elements_of(active_ids)))
             for (PlanClock& c : plan.clocks)
                 if (c.active && c.clock_id == e.clock) c.elements.push_back(PlanElement{std::nullopt, e.element, {}, {}, {}});
     }

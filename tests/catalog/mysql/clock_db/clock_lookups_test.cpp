@@ -80,7 +80,7 @@ TEST_F(ClockLookupsTest, ChoicesOfAChannel) {
         {"Z'Z", {{{4, "Quota"}, {1, "Zeta"}}, {{6, "Regola Q"}}, {}, {}, {}, {}}},
     };
     for (const Case& c : cases) {
-        const auto choices = catalog_->clock_choices(c.channel);
+        const auto choices = catalog_->clocks().clock_choices(c.channel);
         ASSERT_TRUE(choices.has_value()) << c.channel << ": " << choices.error();
         EXPECT_EQ(choices->automations, c.choices.automations) << c.channel;
         EXPECT_EQ(choices->rules, c.choices.rules) << c.channel;
@@ -106,7 +106,7 @@ TEST_F(ClockLookupsTest, RowsOfInsertedElementsInTheOrderAsked) {
         {"Zn_Filters", {9, 7, 8}, {"9:Sbagliato", "7:Rock e pop", "8:Di nessuna tabella"}},
     };
     for (const Case& c : cases) {
-        const auto rows = catalog_->clock_element_refs(c.table, c.ids);
+        const auto rows = catalog_->clocks().clock_element_refs(c.table, c.ids);
         ASSERT_TRUE(rows.has_value()) << c.table << ": " << rows.error();
         Texts seen;
         for (const RowMap& row : *rows)
@@ -114,7 +114,7 @@ TEST_F(ClockLookupsTest, RowsOfInsertedElementsInTheOrderAsked) {
         EXPECT_EQ(seen, c.rows) << c.table;
     }
     const std::vector<std::int64_t> segment = {32};
-    NUV_ASSERT_OK(const auto segments, catalog_->clock_element_refs("zn_programs_segment", segment));
+    NUV_ASSERT_OK(const auto segments, catalog_->clocks().clock_element_refs("zn_programs_segment", segment));
     ASSERT_EQ(segments.size(), 1u);
     EXPECT_EQ(segments[0].at("category"), "TALK");  // the program's
     EXPECT_EQ(segments[0].at("duration"), "900000");
@@ -124,7 +124,7 @@ TEST_F(ClockLookupsTest, RowsOfInsertedElementsInTheOrderAsked) {
     // Filters carry their category, group and the average length of what they select:
     // 10000 and 11999 ms average 10999.5, which is 11000 and then 11 s. A filter of a table
     // the database lacks, or whose condition cannot be built, measures 0.
-    NUV_ASSERT_OK(const auto filters, catalog_->clock_element_refs("zn_filters", std::vector<std::int64_t>{7, 8, 9}));
+    NUV_ASSERT_OK(const auto filters, catalog_->clocks().clock_element_refs("zn_filters", std::vector<std::int64_t>{7, 8, 9}));
     ASSERT_EQ(filters.size(), 3u);
     EXPECT_EQ(filters[0].at("category"), "ROCK");
     EXPECT_EQ(filters[0].at("groupname"), "G1");
@@ -147,21 +147,21 @@ TEST_F(ClockLookupsTest, TimeSignalLengths) {
         {"", 0},
     };
     for (const auto& c : cases) {
-        const auto length = catalog_->time_signal_length(c.category);
+        const auto length = catalog_->clocks().time_signal_length(c.category);
         ASSERT_TRUE(length.has_value()) << c.category << ": " << length.error();
         EXPECT_EQ(*length, c.length) << c.category;
     }
 }
 
 TEST_F(ClockLookupsTest, ClockNamesAndTheClocksOfADay) {
-    NUV_ASSERT_OK(const auto names, catalog_->clock_names(std::vector<std::int64_t>{10, 11, 999}));
+    NUV_ASSERT_OK(const auto names, catalog_->clocks().clock_names(std::vector<std::int64_t>{10, 11, 999}));
     EXPECT_EQ(names, (std::map<std::int64_t, std::string>{{10, "Mattina"}, {11, ""}}));
-    NUV_ASSERT_OK(const auto no_names, catalog_->clock_names({}));
+    NUV_ASSERT_OK(const auto no_names, catalog_->clocks().clock_names({}));
     EXPECT_TRUE(no_names.empty());
 
-    NUV_ASSERT_OK(const auto files, catalog_->playlist_radio_files("RAD", {2024, 5, 10}));
+    NUV_ASSERT_OK(const auto files, catalog_->clocks().playlist_radio_files("RAD", {2024, 5, 10}));
     EXPECT_EQ(files, (std::vector<PlaylistRadioFile>{{0, "CLOCK 10"}, {3600000, "CLOCK 11"}}));
-    NUV_ASSERT_OK(const auto none, catalog_->playlist_radio_files("RAD", {2024, 5, 12}));
+    NUV_ASSERT_OK(const auto none, catalog_->clocks().playlist_radio_files("RAD", {2024, 5, 12}));
     EXPECT_TRUE(none.empty());
 }
 
@@ -178,20 +178,20 @@ DROP TABLE zn_clock_element; DROP TABLE zn_announces; DROP TABLE zn_playlist; DR
 DROP TABLE zn_automation;)");
     auto catalog = nuv::testing::open_catalog(schema);
     ASSERT_TRUE(catalog);
-    NUV_ASSERT_OK(const auto choices, catalog->clock_choices("RAD"));
+    NUV_ASSERT_OK(const auto choices, catalog->clocks().clock_choices("RAD"));
     EXPECT_EQ(choices, (ClockChoices{{}, {{1, "Regola"}}, {}, {}, {}, {}}));
-    NUV_ASSERT_OK(const auto length, catalog->time_signal_length("ORA"));
+    NUV_ASSERT_OK(const auto length, catalog->clocks().time_signal_length("ORA"));
     EXPECT_EQ(length, 0);
-    NUV_ASSERT_OK(const auto files, catalog->playlist_radio_files("RAD", {2024, 5, 10}));
+    NUV_ASSERT_OK(const auto files, catalog->clocks().playlist_radio_files("RAD", {2024, 5, 10}));
     EXPECT_TRUE(files.empty());
     const std::vector<std::int64_t> one = {1};
-    NUV_ASSERT_OK(const auto segments, catalog->clock_element_refs("zn_programs_segment", one));
+    NUV_ASSERT_OK(const auto segments, catalog->clocks().clock_element_refs("zn_programs_segment", one));
     EXPECT_TRUE(segments.empty());
-    NUV_ASSERT_OK(const auto clock, catalog->read_clock_full(1));
+    NUV_ASSERT_OK(const auto clock, catalog->clocks().read_clock_full(1));
     EXPECT_FALSE(clock.has_value());
 
     schema.run("DROP TABLE zn_rules");
-    const auto failed = catalog->clock_choices("RAD");
+    const auto failed = catalog->clocks().clock_choices("RAD");
     ASSERT_FALSE(failed.has_value());
     EXPECT_EQ(failed.error().message(), "database: Table '" + schema.name() + ".zn_rules' doesn't exist");
 }

@@ -68,7 +68,7 @@ std::vector<std::string> titles(const std::vector<ClockElementRow>& elements) {
 }
 
 TEST_F(ClockReadingTest, HeadAndElementRowsWithEveryColumn) {
-    NUV_ASSERT_OK(const auto clock, catalog_->read_clock_full(10));
+    NUV_ASSERT_OK(const auto clock, catalog_->clocks().read_clock_full(10));
     ASSERT_TRUE(clock.has_value());
     ClockRecord head;
     head.id = 10;
@@ -112,7 +112,7 @@ TEST_F(ClockReadingTest, HeadAndElementRowsWithEveryColumn) {
 // The editor's rows: one song row for both elements that name it, the filter with its first
 // category and group, none for the note, the block, the parametric entry and the gone song.
 TEST_F(ClockReadingTest, EditorRowsOfTheElements) {
-    NUV_ASSERT_OK(const auto clock, catalog_->read_clock_full(10));
+    NUV_ASSERT_OK(const auto clock, catalog_->clocks().read_clock_full(10));
     ASSERT_TRUE(clock.has_value());
     EXPECT_EQ(titles(clock->elements),
               (std::vector<std::string>{"Uno:1", "BLOCKBEGIN News:-", "Uno ancora:1", "Filtro:7", "Blocco:-",
@@ -128,7 +128,7 @@ TEST_F(ClockReadingTest, EditorRowsOfTheElements) {
 // The export's rows: every table element's row once, keyed by its table in lower case; the
 // block's too, the filter as a plain row, nothing for the note and the parametric entry.
 TEST_F(ClockReadingTest, ExportRowsByTableAndId) {
-    NUV_ASSERT_OK(const auto clock, catalog_->read_clock(10));
+    NUV_ASSERT_OK(const auto clock, catalog_->clocks().read_clock(10));
     ASSERT_TRUE(clock.has_value());
     EXPECT_EQ(clock->elements.size(), 7u);
     std::vector<std::string> keys;
@@ -140,15 +140,15 @@ TEST_F(ClockReadingTest, ExportRowsByTableAndId) {
 
 TEST_F(ClockReadingTest, NoneWithoutAHead) {
     for (std::int64_t id : {13, 999}) {
-        NUV_ASSERT_OK(const auto read, catalog_->read_clock(id));
+        NUV_ASSERT_OK(const auto read, catalog_->clocks().read_clock(id));
         EXPECT_FALSE(read.has_value()) << id;
-        NUV_ASSERT_OK(const auto full, catalog_->read_clock_full(id));
+        NUV_ASSERT_OK(const auto full, catalog_->clocks().read_clock_full(id));
         EXPECT_FALSE(full.has_value()) << id;
     }
 }
 
 TEST_F(ClockReadingTest, ShowClocksMadeFromTheShow) {
-    NUV_ASSERT_OK(const auto show, catalog_->read_show_clock(20));
+    NUV_ASSERT_OK(const auto show, catalog_->clocks().read_show_clock(20));
     ASSERT_TRUE(show.has_value());
     ClockRecord head;
     head.id = 20;
@@ -158,32 +158,32 @@ TEST_F(ClockReadingTest, ShowClocksMadeFromTheShow) {
     EXPECT_EQ(titles(show->elements), (std::vector<std::string>{"Due:2", "Filtro:7"}));  // not clock 10's show rows
     EXPECT_EQ(show->elements[1].row->at("category"), "ROCK");
 
-    NUV_ASSERT_OK(const auto bare, catalog_->read_show_clock(21));
+    NUV_ASSERT_OK(const auto bare, catalog_->clocks().read_show_clock(21));
     ASSERT_TRUE(bare.has_value());
     EXPECT_EQ(bare->head.channel, "");
     EXPECT_EQ(bare->head.name, "");
     EXPECT_TRUE(bare->elements.empty());
-    NUV_ASSERT_OK(const auto none, catalog_->read_show_clock(22));
+    NUV_ASSERT_OK(const auto none, catalog_->clocks().read_show_clock(22));
     EXPECT_FALSE(none.has_value());
 }
 
 TEST_F(ClockReadingTest, ClocksAndElementsOfMany) {
     const std::vector<std::string> channels = {"RAD", ""};
-    NUV_ASSERT_OK(const auto clocks, catalog_->clocks_of_channels(channels));
+    NUV_ASSERT_OK(const auto clocks, catalog_->clocks().clocks_of_channels(channels));
     std::vector<std::int64_t> ids;
     for (const auto& clock : clocks) ids.push_back(clock.id);
     EXPECT_EQ(ids, (std::vector<std::int64_t>{10, 11}));
     EXPECT_TRUE(clocks[1].rules.empty());
 
     const std::vector<std::int64_t> asked = {11, 10, 404};
-    NUV_ASSERT_OK(const auto elements, catalog_->clock_elements_of(asked));
+    NUV_ASSERT_OK(const auto elements, catalog_->clocks().clock_elements_of(asked));
     std::vector<std::string> seen;
     for (const auto& e : elements) seen.push_back(std::to_string(e.clock) + ":" + std::to_string(e.element.id));
     EXPECT_EQ(seen, (std::vector<std::string>{"10:101", "10:102", "10:100", "10:103", "10:104", "10:105", "10:106",
                                               "11:111", "11:110"}));
-    NUV_ASSERT_OK(const auto no_clocks, catalog_->clocks_of_channels({}));
+    NUV_ASSERT_OK(const auto no_clocks, catalog_->clocks().clocks_of_channels({}));
     EXPECT_TRUE(no_clocks.empty());
-    NUV_ASSERT_OK(const auto no_elements, catalog_->clock_elements_of({}));
+    NUV_ASSERT_OK(const auto no_elements, catalog_->clocks().clock_elements_of({}));
     EXPECT_TRUE(no_elements.empty());
 }
 

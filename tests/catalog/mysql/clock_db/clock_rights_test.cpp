@@ -62,7 +62,7 @@ TEST_F(ClockRightsTest, ClockUsers) {
         {12, "RAD", {"anna:1:y", "bruno:2:n", "o'hara:5:n"}},
     };
     for (const Case& c : cases) {
-        const auto users = catalog_->clock_users(c.clock, c.channel);
+        const auto users = catalog_->clocks().clock_users(c.clock, c.channel);
         ASSERT_TRUE(users.has_value()) << users.error();
         EXPECT_EQ(users_of(*users), c.users) << c.clock.value_or(0) << " " << c.channel;
     }
@@ -80,7 +80,7 @@ TEST_F(ClockRightsTest, ClocksAUserMayEdit) {
         {"nessuno' OR '1'='1", {}},
     };
     for (const auto& c : cases) {
-        auto clocks = catalog_->user_editable_clocks(c.user);
+        auto clocks = catalog_->clocks().user_editable_clocks(c.user);
         ASSERT_TRUE(clocks.has_value()) << clocks.error();
         std::sort(clocks->begin(), clocks->end());
         EXPECT_EQ(*clocks, c.clocks) << c.user;
@@ -106,7 +106,7 @@ TEST_F(ClockRightsTest, PeerChannels) {
         {"ALL", {}, {}},
     };
     for (const Case& c : cases) {
-        const auto peers = catalog_->peer_channels(c.channel);
+        const auto peers = catalog_->clocks().peer_channels(c.channel);
         ASSERT_TRUE(peers.has_value()) << c.channel << ": " << peers.error();
         Texts channels, tables;
         for (const auto& [acronym, name] : peers->channels) channels.push_back(acronym);
@@ -114,7 +114,7 @@ TEST_F(ClockRightsTest, PeerChannels) {
         EXPECT_EQ(channels, c.channels) << c.channel;
         EXPECT_EQ(tables, c.tables) << c.channel;
     }
-    const auto unknown = catalog_->peer_channels("XYZ");
+    const auto unknown = catalog_->clocks().peer_channels("XYZ");
     ASSERT_FALSE(unknown.has_value());
     EXPECT_EQ(unknown.error().message(), "database: canale XYZ non trovato");
 }
@@ -131,7 +131,7 @@ TEST_F(ClockRightsTest, TimeCorrection) {
         {"CMN", std::nullopt},
         {"XYZ", std::nullopt},
     };
-    for (const auto& c : cases) EXPECT_EQ(catalog_->time_correction(c.channel), c.timing) << c.channel;
+    for (const auto& c : cases) EXPECT_EQ(catalog_->clocks().time_correction(c.channel), c.timing) << c.channel;
 }
 
 // A channel table without the mode's column gives mode 1; a channel whose row went after the
@@ -144,16 +144,16 @@ INSERT INTO zn_channel (ID, Acronym, Type, Adjustable_TruncateIntro) VALUES (1, 
 DROP TABLE zn_users;)");
     auto catalog = nuv::testing::open_catalog(schema);
     ASSERT_TRUE(catalog);
-    EXPECT_EQ(catalog->time_correction("RAD"), (ChannelTimeCorrection{1, true, false}));
+    EXPECT_EQ(catalog->clocks().time_correction("RAD"), (ChannelTimeCorrection{1, true, false}));
     schema.run("DELETE FROM zn_channel WHERE ID=2");
-    EXPECT_EQ(catalog->time_correction("TV2"), (ChannelTimeCorrection{1, false, true}));
+    EXPECT_EQ(catalog->clocks().time_correction("TV2"), (ChannelTimeCorrection{1, false, true}));
     // Without the users table nobody has rights to show.
-    NUV_ASSERT_OK(const auto users, catalog->clock_users(1, "RAD"));
+    NUV_ASSERT_OK(const auto users, catalog->clocks().clock_users(1, "RAD"));
     EXPECT_TRUE(users.empty());
-    NUV_ASSERT_OK(const auto clocks, catalog->user_editable_clocks("anna"));
+    NUV_ASSERT_OK(const auto clocks, catalog->clocks().user_editable_clocks("anna"));
     EXPECT_TRUE(clocks.empty());
     schema.run("RENAME TABLE zn_channel TO zn_channel_gone");
-    EXPECT_EQ(catalog->time_correction("RAD"), std::nullopt);
+    EXPECT_EQ(catalog->clocks().time_correction("RAD"), std::nullopt);
     schema.run("RENAME TABLE zn_channel_gone TO zn_channel");
 }
 

@@ -82,7 +82,7 @@ TEST_F(ClockWritesTest, ANewClockWithItsRightsAndStamps) {
     clock.note = "nota";
     clock.rules = {3, 7, 12};
     const std::vector<UserClockRight> rights = {{"anna", 1, true}, {"bruno", 2, false}};
-    NUV_ASSERT_OK(const std::int64_t id, catalog_->save_clock(clock, "regia", rights, kNow));
+    NUV_ASSERT_OK(const std::int64_t id, catalog_->clocks().save_clock(clock, "regia", rights, kNow));
     EXPECT_EQ(rows_of("zn_clock_list WHERE ID=" + std::to_string(id),
                       "Channel, Name, ReplaceName, Duration, IDAutomation, Note, RulesList, CreationDate, ModifyDate"),
               "RAD|Sera|Notte|3600000|4|nota|3,7,12|2024-05-10 10:00:00|2024-05-10 10:00:00|\n");
@@ -93,7 +93,7 @@ TEST_F(ClockWritesTest, ANewClockWithItsRightsAndStamps) {
     // A common clock with its own creation date and no rules.
     ClockRecord common = head("", "Notturno");
     common.creation_date = DateTime{2023, 1, 2, 3, 4, 5, 0};
-    NUV_ASSERT_OK(const std::int64_t common_id, catalog_->save_clock(common, "regia", {}, kNow));
+    NUV_ASSERT_OK(const std::int64_t common_id, catalog_->clocks().save_clock(common, "regia", {}, kNow));
     EXPECT_EQ(rows_of("zn_clock_list WHERE ID=" + std::to_string(common_id), "RulesList, CreationDate, ModifyDate"),
               "|2023-01-02 03:04:05|2024-05-10 10:00:00|\n");
     EXPECT_EQ(stamps(), "zn_clock_list|REGIA|\nzn_clock_list:cmn|REGIA|\nzn_clock_list:rad|REGIA|\n");
@@ -113,7 +113,7 @@ TEST_F(ClockWritesTest, NameTakenInTheChannel) {
     };
     for (const auto& c : cases) {
         const std::string before = snapshot();
-        const auto saved = catalog_->save_clock(c.head, "regia", {}, kNow);
+        const auto saved = catalog_->clocks().save_clock(c.head, "regia", {}, kNow);
         if (c.taken) {
             ASSERT_FALSE(saved.has_value()) << c.head.name;
             EXPECT_EQ(saved.error().message(), "Nome già inserito");
@@ -128,7 +128,7 @@ TEST_F(ClockWritesTest, NameTakenInTheChannel) {
 // is (also with the same flag), added where it is not; other users' rows stay. Saving the
 // same values again within the same second is no "not found".
 TEST_F(ClockWritesTest, AnExistingClockAndItsRights) {
-    NUV_ASSERT_OK(const std::int64_t id, catalog_->save_clock(head("RAD", "Pomeriggio"), "regia", {}, kNow));
+    NUV_ASSERT_OK(const std::int64_t id, catalog_->clocks().save_clock(head("RAD", "Pomeriggio"), "regia", {}, kNow));
     const std::string clock = std::to_string(id);
     schema_->run("INSERT INTO zn_user_clock_rights (UserID, ClockID, EditScheduler) VALUES (1, " + clock + ", 1), (2, " +
                  clock + ", 1), (3, " + clock + ", 0)");
@@ -137,7 +137,7 @@ TEST_F(ClockWritesTest, AnExistingClockAndItsRights) {
     const std::vector<UserClockRight> rights = {{"anna", 1, true}, {"bruno", 2, false}, {"dino", 4, true}};
     const DateTime later{2024, 5, 11, 9, 0, 0, 0};
     for (int time = 0; time < 2; ++time) {
-        NUV_ASSERT_OK(const std::int64_t saved, catalog_->save_clock(changed, "regia", rights, later));
+        NUV_ASSERT_OK(const std::int64_t saved, catalog_->clocks().save_clock(changed, "regia", rights, later));
         EXPECT_EQ(saved, id);
     }
     EXPECT_EQ(rows_of("zn_clock_list WHERE ID=" + clock, "Channel, Name, CreationDate, ModifyDate"),
@@ -159,7 +159,7 @@ TEST_F(ClockWritesTest, ANameTheTableCannotHoldChangesNothing) {
     };
     for (const auto& c : cases) {
         const std::string before = snapshot();
-        const auto saved = catalog_->save_clock(head("RAD", c.name), "regia", {}, kNow);
+        const auto saved = catalog_->clocks().save_clock(head("RAD", c.name), "regia", {}, kNow);
         ASSERT_FALSE(saved.has_value()) << c.text;
         EXPECT_EQ(saved.error().message(), c.text);
         EXPECT_EQ(snapshot(), before) << c.text;
@@ -167,11 +167,11 @@ TEST_F(ClockWritesTest, ANameTheTableCannotHoldChangesNothing) {
 }
 
 TEST_F(ClockWritesTest, AClockDeletedMeanwhileChangesNothing) {
-    NUV_ASSERT_OK(const std::int64_t id, catalog_->save_clock(head("RAD", "Effimero"), "regia", {}, kNow));
+    NUV_ASSERT_OK(const std::int64_t id, catalog_->clocks().save_clock(head("RAD", "Effimero"), "regia", {}, kNow));
     schema_->run("DELETE FROM zn_clock_list WHERE ID=" + std::to_string(id) + "; DELETE FROM table_last_update");
     const std::string before = snapshot();
     const std::vector<UserClockRight> rights = {{"anna", 1, true}};
-    const auto saved = catalog_->save_clock(head("RAD", "Effimero", id), "regia", rights, kNow);
+    const auto saved = catalog_->clocks().save_clock(head("RAD", "Effimero", id), "regia", rights, kNow);
     ASSERT_FALSE(saved.has_value());
     EXPECT_EQ(saved.error().message(), "elemento non trovato (forse cancellato)");
     EXPECT_EQ(snapshot(), before);
@@ -189,7 +189,7 @@ TEST_F(ClockWritesTest, AFailureInsideTheSaveOfAHeadChangesNothing) {
         SCOPED_TRACE(trigger);
         schema_->run(trigger);
         const std::string before = snapshot();
-        const auto saved = catalog_->save_clock(head("RAD", "Rifiutato"), "regia", rights, kNow);
+        const auto saved = catalog_->clocks().save_clock(head("RAD", "Rifiutato"), "regia", rights, kNow);
         schema_->run("DROP TRIGGER refused");
         ASSERT_FALSE(saved.has_value());
         EXPECT_EQ(saved.error().message(), "database: rifiutato");
@@ -220,7 +220,7 @@ TEST_F(ClockWritesTest, ElementRowsOverTheStoredOnes) {
         EXPECT_EQ(after.deletes - before.deletes, 1);
     }
 
-    NUV_ASSERT_OK(const auto ids, catalog_->save_clock_elements("RAD", three, "regia", 50, kNow, ClockKind::Clock));
+    NUV_ASSERT_OK(const auto ids, catalog_->clocks().save_clock_elements("RAD", three, "regia", 50, kNow, ClockKind::Clock));
     EXPECT_EQ(ids, (std::vector<std::int64_t>{11, 12, 20}));
     EXPECT_EQ(rows_of("zn_clock_element WHERE ID_Clock IN (50, 51)",
                       "ID, ID_Clock, Position, Title, Filename, Duration, Chain, SkipIfWithoutAnnounce, BlockType, "
@@ -237,15 +237,15 @@ TEST_F(ClockWritesTest, ElementRowsOverTheStoredOnes) {
     // ascending along the list. Then none: every row goes.
     std::vector<ClockElementRecord> four = three;
     four.push_back(element("Quattro", 4));
-    NUV_ASSERT_OK(const auto grown, catalog_->save_clock_elements("RAD", four, "regia", 50, kNow, ClockKind::Clock));
+    NUV_ASSERT_OK(const auto grown, catalog_->clocks().save_clock_elements("RAD", four, "regia", 50, kNow, ClockKind::Clock));
     ASSERT_EQ(grown.size(), 4u);
     EXPECT_EQ(std::vector<std::int64_t>(grown.begin(), grown.begin() + 3), (std::vector<std::int64_t>{11, 12, 20}));
     EXPECT_GT(grown[3], 40);
     std::swap(four[0], four[3]);
-    NUV_ASSERT_OK(const auto reordered, catalog_->save_clock_elements("RAD", four, "regia", 50, kNow, ClockKind::Clock));
+    NUV_ASSERT_OK(const auto reordered, catalog_->clocks().save_clock_elements("RAD", four, "regia", 50, kNow, ClockKind::Clock));
     EXPECT_EQ(reordered, grown);
     EXPECT_EQ(rows_of("zn_clock_element WHERE ID_Clock=50", "Title", "ID"), "Quattro|\nDue|\nTre|\nUno|\n");
-    NUV_ASSERT_OK(const auto emptied, catalog_->save_clock_elements("RAD", {}, "regia", 50, kNow, ClockKind::Clock));
+    NUV_ASSERT_OK(const auto emptied, catalog_->clocks().save_clock_elements("RAD", {}, "regia", 50, kNow, ClockKind::Clock));
     EXPECT_TRUE(emptied.empty());
     EXPECT_EQ(rows_of("zn_clock_element WHERE ID_Clock IN (50, 51)", "ID"), "40|\n");
 }
@@ -253,7 +253,7 @@ TEST_F(ClockWritesTest, ElementRowsOverTheStoredOnes) {
 TEST_F(ClockWritesTest, AShowClockLeavesTheShowAsItIs) {
     const std::string show = rows_of("zn_shows");
     const std::vector<ClockElementRecord> two = {element("Uno", 1), element("Due", 2)};
-    NUV_ASSERT_OK(const auto ids, catalog_->save_clock_elements("RAD", two, "regia", 60, kNow, ClockKind::Show));
+    NUV_ASSERT_OK(const auto ids, catalog_->clocks().save_clock_elements("RAD", two, "regia", 60, kNow, ClockKind::Show));
     ASSERT_EQ(ids.size(), 2u);
     EXPECT_EQ(rows_of("zn_shows_clock_element WHERE ID_Clock=60", "ID, Title", "ID"),
               std::to_string(ids[0]) + "|Uno|\n" + std::to_string(ids[1]) + "|Due|\n");
@@ -274,7 +274,7 @@ TEST_F(ClockWritesTest, ElementRowsOfAnOwnerThatIsGoneChangeNothing) {
     };
     for (const auto& c : cases) {
         const std::string before = snapshot();
-        const auto saved = catalog_->save_clock_elements("RAD", one, "regia", c.owner, kNow, c.kind);
+        const auto saved = catalog_->clocks().save_clock_elements("RAD", one, "regia", c.owner, kNow, c.kind);
         ASSERT_FALSE(saved.has_value()) << c.text;
         EXPECT_EQ(saved.error().message(), c.text);
         EXPECT_EQ(snapshot(), before) << c.text;
@@ -300,7 +300,7 @@ TEST_F(ClockWritesTest, AFailureInsideTheSaveOfElementRowsChangesNothing) {
         SCOPED_TRACE(trigger);
         schema_->run(trigger);
         const std::string before = snapshot();
-        const auto saved = catalog_->save_clock_elements("RAD", three, "regia", 80, kNow, ClockKind::Clock);
+        const auto saved = catalog_->clocks().save_clock_elements("RAD", three, "regia", 80, kNow, ClockKind::Clock);
         schema_->run("DROP TRIGGER refused");
         ASSERT_FALSE(saved.has_value());
         EXPECT_EQ(saved.error().message(), "database: rifiutato");
@@ -320,7 +320,7 @@ VALUES (90, '', 'Jingles', 'Sigle', 1800000, 5, 'nota', '4,2', '2019-01-01 00:00
 INSERT INTO zn_clock_element (ID, ID_Clock, Channel, Position, Title, Duration) VALUES (902, 90, '', 2, 'Seconda', 2000),
   (901, 90, '', 1, 'Prima', 1000);
 INSERT INTO zn_user_clock_rights (UserID, ClockID, EditScheduler) VALUES (1, 90, 1);)");
-    NUV_ASSERT_OK(const std::int64_t copy, catalog_->copy_clock(90, "RAD", "regia", kNow));
+    NUV_ASSERT_OK(const std::int64_t copy, catalog_->clocks().copy_clock(90, "RAD", "regia", kNow));
     const std::string id = std::to_string(copy);
     EXPECT_EQ(rows_of("zn_clock_list WHERE ID=" + id,
                       "Channel, Name, ReplaceName, Duration, IDAutomation, Note, RulesList, CreationDate, ModifyDate"),
@@ -332,7 +332,7 @@ INSERT INTO zn_user_clock_rights (UserID, ClockID, EditScheduler) VALUES (1, 90,
                         "zn_clock_list:rad|REGIA|\n");
 
     const std::string before = snapshot();
-    const auto missing = catalog_->copy_clock(404, "RAD", "regia", kNow);
+    const auto missing = catalog_->clocks().copy_clock(404, "RAD", "regia", kNow);
     ASSERT_FALSE(missing.has_value());
     EXPECT_EQ(missing.error().message(), "Clock non trovato (forse cancellato)");
     EXPECT_EQ(snapshot(), before);
@@ -346,9 +346,9 @@ TEST(ClockWritesBare, MissingTables) {
     auto catalog = nuv::testing::open_catalog(schema);
     ASSERT_TRUE(catalog);
     const std::vector<UserClockRight> rights = {{"anna", 1, true}};
-    NUV_ASSERT_OK(const std::int64_t id, catalog->save_clock(head("RAD", "Sola"), "", rights, kNow));
+    NUV_ASSERT_OK(const std::int64_t id, catalog->clocks().save_clock(head("RAD", "Sola"), "", rights, kNow));
     EXPECT_GT(id, 0);
-    const auto show = catalog->save_clock_elements("RAD", {}, "", 1, kNow, ClockKind::Show);
+    const auto show = catalog->clocks().save_clock_elements("RAD", {}, "", 1, kNow, ClockKind::Show);
     ASSERT_FALSE(show.has_value());
     EXPECT_EQ(show.error().message(), "tabella shows_clock_element sconosciuta");
 }

@@ -59,14 +59,14 @@ TEST_F(MysqlCatalogTest, TheTableListHoldsThePresentTables) {
         {"properties_clips", "Proprietà clip", "Impostazioni"},
         {"channel", "Canali", "Impostazioni"},
     };
-    EXPECT_EQ(catalog->tables(), expected);
+    EXPECT_EQ(catalog->tables().tables(), expected);
     EXPECT_EQ(catalog->backend().present_tables(),
               (std::vector<std::string>{"zn_channel", "zn_properties", "zn_songs"}));
-    EXPECT_EQ(catalog->database_name(), schema.name());
-    EXPECT_EQ(catalog->channel_choices(), (std::vector<ChannelChoice>{{"ALL", "<Tutti>"}, {"CMN", "<Comune>"}}));
+    EXPECT_EQ(catalog->tables().database_name(), schema.name());
+    EXPECT_EQ(catalog->tables().channel_choices(), (std::vector<ChannelChoice>{{"ALL", "<Tutti>"}, {"CMN", "<Comune>"}}));
     // All and Common need no channel, not even with an empty channel list.
     EXPECT_TRUE(mysql::connect(schema.settings(), ChannelScope::common(), {}).has_value());
-    const auto resolved = catalog->resolve_channel("CMN");
+    const auto resolved = catalog->tables().resolve_channel("CMN");
     ASSERT_TRUE(resolved.has_value());
     EXPECT_EQ(*resolved, (ResolvedChannel{"CMN", LengthFormat::Millisecond, ChannelKind::Radio}));
 }
@@ -74,7 +74,7 @@ TEST_F(MysqlCatalogTest, TheTableListHoldsThePresentTables) {
 TEST_F(MysqlCatalogTest, ConnectingNeedsTheScopesChannel) {
     auto abc = open(*schema_, ChannelScope::parse(" abc "));
     ASSERT_TRUE(abc);
-    EXPECT_EQ(abc->current_channel(), "abc");
+    EXPECT_EQ(abc->tables().current_channel(), "abc");
     auto missing = mysql::connect(schema_->settings(), ChannelScope::parse("QQQ"), {});
     ASSERT_FALSE(missing.has_value());
     EXPECT_EQ(missing.error().message(), "database: canale QQQ non trovato");
@@ -89,7 +89,7 @@ TEST_F(MysqlCatalogTest, ConnectingNeedsTheScopesChannel) {
 TEST_F(MysqlCatalogTest, ChannelsAndTheirResolution) {
     auto catalog = open(*schema_);
     ASSERT_TRUE(catalog);
-    EXPECT_EQ(catalog->channel_choices(),
+    EXPECT_EQ(catalog->tables().channel_choices(),
               (std::vector<ChannelChoice>{{"ALL", "<Tutti>"}, {"CMN", "<Comune>"}, {"TV2", "Tele Due"},
                                           {"ABC", "Radio Abc"}, {"XYZ", "Radio Xyz"}}));
     struct Case {
@@ -102,13 +102,13 @@ TEST_F(MysqlCatalogTest, ChannelsAndTheirResolution) {
         {"xyz", ResolvedChannel{"XYZ", LengthFormat::FrameNtsc, ChannelKind::TvMusic}},
         {"nope", std::nullopt},
     };
-    for (const auto& c : cases) EXPECT_EQ(catalog->resolve_channel(c.argument), c.expected) << c.argument;
+    for (const auto& c : cases) EXPECT_EQ(catalog->tables().resolve_channel(c.argument), c.expected) << c.argument;
 
-    EXPECT_EQ(catalog->ref_channel("abc", "songs"), "XYZ");
-    EXPECT_EQ(catalog->ref_channel("abc", "clips"), "ABC");
-    EXPECT_EQ(catalog->ref_channel("TV2", "songs"), "TV2");
-    EXPECT_EQ(catalog->ref_channel("ALL", "songs"), std::nullopt);
-    EXPECT_EQ(catalog->ref_channel("nope", "songs"), std::nullopt);
+    EXPECT_EQ(catalog->tables().ref_channel("abc", "songs"), "XYZ");
+    EXPECT_EQ(catalog->tables().ref_channel("abc", "clips"), "ABC");
+    EXPECT_EQ(catalog->tables().ref_channel("TV2", "songs"), "TV2");
+    EXPECT_EQ(catalog->tables().ref_channel("ALL", "songs"), std::nullopt);
+    EXPECT_EQ(catalog->tables().ref_channel("nope", "songs"), std::nullopt);
 }
 
 TEST_F(MysqlCatalogTest, ReloadingChannelsKeepsTheListOnFailure) {
@@ -117,10 +117,10 @@ TEST_F(MysqlCatalogTest, ReloadingChannelsKeepsTheListOnFailure) {
     auto catalog = open(schema);
     ASSERT_TRUE(catalog);
     schema.run("INSERT INTO zn_channel (ID, Acronym, Name) VALUES (2, 'NEW', 'Nuovo')");
-    catalog->reload_channels();
+    catalog->tables().reload_channels();
     EXPECT_EQ(catalog->backend().channels().size(), 2u);
     schema.run("DROP TABLE zn_channel");
-    catalog->reload_channels();
+    catalog->tables().reload_channels();
     EXPECT_EQ(catalog->backend().channels().size(), 2u);
 }
 
@@ -205,15 +205,15 @@ TEST_F(MysqlCatalogTest, LastUpdateReadsTheStampsThroughItsCache) {
     ASSERT_TRUE(catalog);
     const DateTime ten{2024, 3, 5, 10, 0, 0, 0};
     const DateTime ten_five{2024, 3, 5, 10, 5, 0, 0};
-    EXPECT_EQ(catalog->last_update("Songs", "abc"), ten_five);
-    EXPECT_EQ(catalog->last_update("songs", "TV2"), ten);
-    EXPECT_EQ(catalog->last_update("songs", "ALL"), ten_five);
-    EXPECT_EQ(catalog->last_update("songs", "CMN"), ten_five);
-    EXPECT_EQ(catalog->last_update("songs", "nope"), std::nullopt);
-    EXPECT_EQ(catalog->last_update("clips", "ALL"), std::nullopt);
+    EXPECT_EQ(catalog->tables().last_update("Songs", "abc"), ten_five);
+    EXPECT_EQ(catalog->tables().last_update("songs", "TV2"), ten);
+    EXPECT_EQ(catalog->tables().last_update("songs", "ALL"), ten_five);
+    EXPECT_EQ(catalog->tables().last_update("songs", "CMN"), ten_five);
+    EXPECT_EQ(catalog->tables().last_update("songs", "nope"), std::nullopt);
+    EXPECT_EQ(catalog->tables().last_update("clips", "ALL"), std::nullopt);
     // Read at most every 10 seconds: a new stamp is not seen at once.
     schema.run("INSERT INTO table_last_update VALUES ('zn_clips', 'X', '2024-03-06 00:00:00')");
-    EXPECT_EQ(catalog->last_update("clips", "ALL"), std::nullopt);
+    EXPECT_EQ(catalog->tables().last_update("clips", "ALL"), std::nullopt);
 }
 
 TEST_F(MysqlCatalogTest, SourcesFilesAndNames) {
@@ -223,17 +223,17 @@ TEST_F(MysqlCatalogTest, SourcesFilesAndNames) {
                                                              (3, 'plain.mp3'), (4, 'C:\\Music\\100%.mp3'))");
     auto catalog = open(schema);
     ASSERT_TRUE(catalog);
-    EXPECT_EQ(catalog->source_path(1), "D:\\Music");
-    EXPECT_EQ(catalog->source_path(2), "");
-    EXPECT_EQ(catalog->source_path(3), std::nullopt);
-    EXPECT_TRUE(catalog->table_uses_file("songs", "a_b.mp3"));
-    EXPECT_FALSE(catalog->table_uses_file("songs", "axb.mp3"));
-    EXPECT_FALSE(catalog->table_uses_file("songs", "a%b.mp3"));
-    EXPECT_TRUE(catalog->table_uses_file("SONGS", "plain.mp3"));
-    EXPECT_TRUE(catalog->table_uses_file("songs", "100%.mp3"));
-    EXPECT_FALSE(catalog->table_uses_file("clips", "plain.mp3"));
-    EXPECT_FALSE(catalog->table_uses_file("blocks", "plain.mp3"));  // not in the table list
-    EXPECT_EQ(catalog->table_name("Songs"), "zn_songs");
+    EXPECT_EQ(catalog->tables().source_path(1), "D:\\Music");
+    EXPECT_EQ(catalog->tables().source_path(2), "");
+    EXPECT_EQ(catalog->tables().source_path(3), std::nullopt);
+    EXPECT_TRUE(catalog->tables().table_uses_file("songs", "a_b.mp3"));
+    EXPECT_FALSE(catalog->tables().table_uses_file("songs", "axb.mp3"));
+    EXPECT_FALSE(catalog->tables().table_uses_file("songs", "a%b.mp3"));
+    EXPECT_TRUE(catalog->tables().table_uses_file("SONGS", "plain.mp3"));
+    EXPECT_TRUE(catalog->tables().table_uses_file("songs", "100%.mp3"));
+    EXPECT_FALSE(catalog->tables().table_uses_file("clips", "plain.mp3"));
+    EXPECT_FALSE(catalog->tables().table_uses_file("blocks", "plain.mp3"));  // not in the table list
+    EXPECT_EQ(catalog->tables().table_name("Songs"), "zn_songs");
     EXPECT_EQ(mysql::existing_tables(catalog->backend(), std::vector<std::string_view>{"blocks", "songs", "source"}),
               (std::vector<std::string>{"zn_songs", "zn_source"}));
     EXPECT_TRUE(mysql::table_has_column(catalog->backend(), "zn_songs", "FILENAME"));
@@ -241,7 +241,7 @@ TEST_F(MysqlCatalogTest, SourcesFilesAndNames) {
     EXPECT_FALSE(mysql::table_has_column(catalog->backend(), "zn_nothing", "ID"));
 
     schema.run("DROP TABLE zn_source");
-    EXPECT_EQ(catalog->source_path(1), std::nullopt);  // gone since the start: a failure gives none
+    EXPECT_EQ(catalog->tables().source_path(1), std::nullopt);  // gone since the start: a failure gives none
 }
 
 TEST_F(MysqlCatalogTest, TranslatorAndLengthZeroes) {
@@ -250,14 +250,14 @@ TEST_F(MysqlCatalogTest, TranslatorAndLengthZeroes) {
     options.length_zeroes = true;
     auto translated = open(*schema_, ChannelScope::all(), options);
     ASSERT_TRUE(translated);
-    EXPECT_EQ(translated->translate("Insert"), "<Insert>");
+    EXPECT_EQ(translated->tables().translate("Insert"), "<Insert>");
     EXPECT_TRUE(translated->backend().length_zeroes());
-    translated->set_length_zeroes(false);
+    translated->tables().set_length_zeroes(false);
     EXPECT_FALSE(translated->backend().length_zeroes());
     auto plain = open(*schema_);
     ASSERT_TRUE(plain);
-    EXPECT_EQ(plain->translate("Insert"), "Insert");
-    EXPECT_EQ(plain->translate(""), "");
+    EXPECT_EQ(plain->tables().translate("Insert"), "Insert");
+    EXPECT_EQ(plain->tables().translate(""), "");
 }
 
 TEST_F(MysqlCatalogTest, ReadsFiltersWithTheirDetails) {
@@ -272,30 +272,30 @@ INSERT INTO zn_filters_detail (ID, IDFilter, Element, ValueFrom, ValueTo, Exclud
 )");
     auto catalog = open(schema);
     ASSERT_TRUE(catalog);
-    NUV_ASSERT_OK(auto hits, catalog->read_filter(1));
+    NUV_ASSERT_OK(auto hits, catalog->filters().read_filter(1));
     ASSERT_TRUE(hits.has_value());
     const Filter expected{"RAD", "Hits", 3, 20, "songs", {3, 7},
                           {{"GROUPNAME", "Pop", "", false}, {"YEAR", "1980", "1989", false}}};
     EXPECT_EQ(*hits, expected);
-    NUV_ASSERT_OK(auto bare, catalog->read_filter(2));
+    NUV_ASSERT_OK(auto bare, catalog->filters().read_filter(2));
     ASSERT_TRUE(bare.has_value());
     EXPECT_EQ(bare->table_element, "Songs");
     EXPECT_TRUE(bare->rules.empty());
     EXPECT_EQ(bare->details.size(), 1u);
-    NUV_ASSERT_OK(auto short_name, catalog->read_filter(3));
+    NUV_ASSERT_OK(auto short_name, catalog->filters().read_filter(3));
     EXPECT_EQ(short_name->table_element, "zn");
-    NUV_ASSERT_OK(auto none, catalog->read_filter(99));
+    NUV_ASSERT_OK(auto none, catalog->filters().read_filter(99));
     EXPECT_FALSE(none.has_value());
 
     ScratchSchema no_details("cat_nodetails");
     no_details.run("DROP TABLE zn_filters_detail; INSERT INTO zn_filters (ID, Description) VALUES (1, 'Solo')");
     auto other = open(no_details);
     ASSERT_TRUE(other);
-    NUV_ASSERT_OK(auto alone, other->read_filter(1));
+    NUV_ASSERT_OK(auto alone, other->filters().read_filter(1));
     ASSERT_TRUE(alone.has_value());
     EXPECT_TRUE(alone->details.empty());
     no_details.run("DROP TABLE zn_filters");
-    const auto failed = other->read_filter(1);
+    const auto failed = other->filters().read_filter(1);
     ASSERT_FALSE(failed.has_value());
     EXPECT_TRUE(failed.error().message().starts_with("database: ")) << failed.error();
 }

@@ -72,7 +72,7 @@ protected:
     }
 
     static Titles songs_of(MysqlCatalog& catalog, std::string_view channel) {
-        auto grid = catalog.read_table("songs", channel);
+        auto grid = catalog.tables().read_table("songs", channel);
         EXPECT_TRUE(grid.has_value()) << (grid ? "" : grid.error().message());
         Titles titles;
         if (!grid) return titles;
@@ -131,22 +131,22 @@ TEST_P(ServerModeTest, SavedTextsKeepTheirBackslashes) {
                    {"Channel", nuv::domain::Value::text("RAD")}};
     save.record_channel = "RAD";
     save.channel = "RAD";
-    const auto saved = catalog.save_element(save);
+    const auto saved = catalog.elements().save_element(save);
     ASSERT_TRUE(saved.has_value()) << saved.error();
-    const auto record = catalog.read_element("songs", saved->id, "RAD");
+    const auto record = catalog.elements().read_element("songs", saved->id, "RAD");
     ASSERT_TRUE(record.has_value() && record->has_value());
     EXPECT_EQ((*record)->values.at("filename"), nuv::domain::Value::text(kBackslashes + "uno.mp3"));
     EXPECT_EQ((*record)->values.at("title"), nuv::domain::Value::text(kTitleWithBackslashes));
     // The code check binds the code too: the same code again is refused, not matched loosely.
     save.values = {{"Code", nuv::domain::Value::text(kHostile)}};
-    const auto again = catalog.save_element(save);
+    const auto again = catalog.elements().save_element(save);
     ASSERT_FALSE(again.has_value());
     EXPECT_EQ(again.error().message(), "Codice già inserito");
 
-    NUV_EXPECT_OK(catalog.set_last_code(kTitleWithBackslashes, "pc-1"));
-    EXPECT_EQ(catalog.last_code().value(), kTitleWithBackslashes);
+    NUV_EXPECT_OK(catalog.elements().set_last_code(kTitleWithBackslashes, "pc-1"));
+    EXPECT_EQ(catalog.elements().last_code().value(), kTitleWithBackslashes);
     // The base-36 sequence reads the codes from the last one on, bound as well.
-    const auto fresh = catalog.new_element(NewElementRequest{"songs", "RAD", "pc-1", 2, 0, {}, {}});
+    const auto fresh = catalog.elements().new_element(NewElementRequest{"songs", "RAD", "pc-1", 2, 0, {}, {}});
     ASSERT_TRUE(fresh.has_value()) << fresh.error();
     EXPECT_EQ(fresh->values.at("code"), nuv::domain::Value::text(sheet::base36_increment(kTitleWithBackslashes)));
 }

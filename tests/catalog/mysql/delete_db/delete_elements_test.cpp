@@ -39,7 +39,7 @@ protected:
 
     static CatalogResult<DeleteOutcome> remove(std::string table, std::vector<std::int64_t> ids,
                                                std::string lock_name = "pc1") {
-        return catalog_->delete_elements(DeleteRequest{std::move(table), std::move(ids), std::move(lock_name), kNow});
+        return catalog_->elements().delete_elements(DeleteRequest{std::move(table), std::move(ids), std::move(lock_name), kNow});
     }
     static DeleteOutcome removed(std::string table, std::vector<std::int64_t> ids) {
         auto outcome = remove(std::move(table), std::move(ids));
@@ -250,7 +250,7 @@ TEST_F(DeleteElementsTest, TablesWithoutRulesAndEmptyRequests) {
     ASSERT_TRUE(held.has_value());
     ASSERT_EQ(fresh->catalog->backend().pool().open_connections(), 1u);
     for (const char* table : {"songs", "origin", "properties"}) {
-        const auto outcome = fresh->catalog->delete_elements(DeleteRequest{table, {}, "PC1", kNow});
+        const auto outcome = fresh->catalog->elements().delete_elements(DeleteRequest{table, {}, "PC1", kNow});
         ASSERT_TRUE(outcome.has_value()) << table << ": " << outcome.error();
         EXPECT_EQ(*outcome, DeleteOutcome{});
     }

@@ -55,10 +55,10 @@ TEST_F(DistinctValuesTest, SearchTextsAreTakenLiterally) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(fmt::format("{} {} '{}' {}", c.channel, c.field, c.search, c.limit));
-        NUV_ASSERT_OK(const Texts values, catalog_->distinct_values(c.channel, c.tables, c.field, c.search, c.limit));
+        NUV_ASSERT_OK(const Texts values, catalog_->filters().distinct_values(c.channel, c.tables, c.field, c.search, c.limit));
         EXPECT_EQ(values, c.expected);
     }
-    const auto unknown = catalog_->distinct_values("XYZ", songs_and_clips, "Category", "", 20);
+    const auto unknown = catalog_->filters().distinct_values("XYZ", songs_and_clips, "Category", "", 20);
     ASSERT_FALSE(unknown.has_value());
     EXPECT_EQ(unknown.error().message(), "database: canale XYZ non trovato");
 }

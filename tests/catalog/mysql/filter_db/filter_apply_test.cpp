@@ -54,7 +54,7 @@ protected:
     }
     static CatalogResult<FilterPreview> apply(std::vector<FilterDetail> details, std::string channel = "ALL",
                                               std::uint64_t preview = 0, std::string table = "songs") {
-        return catalog_->apply_filter(channel, table, details, preview);
+        return catalog_->filters().apply_filter(channel, table, details, preview);
     }
 };
 

@@ -49,7 +49,7 @@ TEST_F(FilterChoicesTest, SimpleFiltersHoldNoOtherFilter) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.channel);
-        NUV_ASSERT_OK(const Items filters, catalog_->simple_filters(c.channel));
+        NUV_ASSERT_OK(const Items filters, catalog_->filters().simple_filters(c.channel));
         EXPECT_EQ(filters, c.expected);
     }
 }
@@ -71,7 +71,7 @@ TEST_F(FilterChoicesTest, ConditionsMayNameThePropertiesAndFiltersOfTheirTable) 
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(fmt::format("{} {} {}", c.channel, c.table, c.editing.value_or(0)));
-        NUV_ASSERT_OK(const FilterDetailChoices choices, catalog_->filter_detail_choices(c.channel, c.table, c.editing));
+        NUV_ASSERT_OK(const FilterDetailChoices choices, catalog_->filters().filter_detail_choices(c.channel, c.table, c.editing));
         EXPECT_EQ(choices.properties, c.expected.properties);
         EXPECT_EQ(choices.filters, c.expected.filters);
     }
@@ -98,12 +98,12 @@ TEST_F(FilterChoicesTest, TheSheetListsFollowTheChannel) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.channel);
-        NUV_ASSERT_OK(const FilterSheetLists lists, catalog_->filter_sheet_lists(c.channel));
+        NUV_ASSERT_OK(const FilterSheetLists lists, catalog_->filters().filter_sheet_lists(c.channel));
         EXPECT_EQ(lists.archives, c.expected.archives);
         EXPECT_EQ(lists.rules, c.expected.rules);
         EXPECT_EQ(lists.next_position, c.expected.next_position);
     }
-    const auto refused = catalog_->filter_sheet_lists("XYZ");
+    const auto refused = catalog_->filters().filter_sheet_lists("XYZ");
     ASSERT_FALSE(refused.has_value());
     EXPECT_EQ(refused.error().message(), "database: canale XYZ non trovato");
 
@@ -114,7 +114,7 @@ TEST_F(FilterChoicesTest, TheSheetListsFollowTheChannel) {
     auto translated = mysql::connect(schema_->settings(), ChannelScope::all(), options);
     schema_->run("RENAME TABLE zn_programs_away TO zn_programs");
     ASSERT_TRUE(translated.has_value()) << translated.error();
-    NUV_ASSERT_OK(const FilterSheetLists lists, translated->catalog->filter_sheet_lists("RAD"));
+    NUV_ASSERT_OK(const FilterSheetLists lists, translated->catalog->filters().filter_sheet_lists("RAD"));
     EXPECT_EQ(lists.archives, (Archives{{"songs", "<Songs>"}, {"clips", "<Clips>"}, {"commercials", "<Commercials>"}}));
 }
 

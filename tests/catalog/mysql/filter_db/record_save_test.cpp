@@ -33,7 +33,7 @@ protected:
     static void SetUpTestSuite() { open_suite("cat_record_save", kChannels); }
 
     static CatalogResult<EditOutcome> save(std::optional<std::int64_t> id, const RuleOrFilter& record) {
-        return catalog_->save_rule_or_filter(id, record, "pc-1");
+        return catalog_->filters().save_rule_or_filter(id, record, "pc-1");
     }
     static EditOutcome saved(std::optional<std::int64_t> id, const RuleOrFilter& record) {
         auto outcome = save(id, record);
@@ -87,7 +87,7 @@ TEST_F(RecordSaveTest, AFilterKeepsItsDetailRowsByIdAsTheyShrinkAndGrow) {
                                                     "`Description`='Hits',`Table_Element`='zn_songs',`Position`=3,"
                                                     "`RulesList`='3,7',`ShufflePerc`=20",
                                                     2}}));
-    NUV_ASSERT_OK(auto read, catalog_->read_filter(inserted.id));
+    NUV_ASSERT_OK(auto read, catalog_->filters().read_filter(inserted.id));
     ASSERT_TRUE(read.has_value());
     EXPECT_EQ(*read, filter_with(five));
     const std::vector<std::int64_t> first_ids = detail_ids(inserted.id);
@@ -122,7 +122,7 @@ TEST_F(RecordSaveTest, AFilterKeepsItsDetailRowsByIdAsTheyShrinkAndGrow) {
                   fmt::format("Record modified : UPDATE `zn_filters` SET `Channel`='RAD',`Description`='Hits',"
                               "`Table_Element`='zn_songs',`Position`=3,`RulesList`='3,7',`ShufflePerc`=20 WHERE ID={}",
                               inserted.id));
-        NUV_ASSERT_OK(auto again, catalog_->read_filter(inserted.id));
+        NUV_ASSERT_OK(auto again, catalog_->filters().read_filter(inserted.id));
         ASSERT_TRUE(again.has_value());
         EXPECT_EQ(again->details, step.details);
         const std::vector<std::int64_t> now = detail_ids(inserted.id);
@@ -145,14 +145,14 @@ TEST_F(RecordSaveTest, ARuleIsStoredWithEveryValueAsGiven) {
     // The log shows the statement as literals, the quote and the backslash doubled.
     EXPECT_EQ(inserted.log[0].text, "Record inserted : INSERT INTO `zn_rules` SET `Channel`='RAD',"
                                     "`Description`='l''Amour \\\\ 50%_',`From`='songs',`Important`=0");
-    NUV_ASSERT_OK(auto read, catalog_->read_rule(inserted.id));
+    NUV_ASSERT_OK(auto read, catalog_->filters().read_rule(inserted.id));
     ASSERT_TRUE(read.has_value());
     EXPECT_EQ(*read, rule);
 
     rule.important = true;
     rule.details.pop_back();
     saved(inserted.id, rule);
-    NUV_ASSERT_OK(auto again, catalog_->read_rule(inserted.id));
+    NUV_ASSERT_OK(auto again, catalog_->filters().read_rule(inserted.id));
     EXPECT_EQ(again, rule);
     EXPECT_EQ(rows_of(fmt::format("zn_rules_detail WHERE IDRules={}", inserted.id), "COUNT(*)"), "1|\n");
 }
@@ -248,10 +248,10 @@ TEST_F(RecordSaveTest, MissingRecordsAndTablesAreRefused) {
     bare.run("DROP TABLE zn_rules_detail");
     auto catalog = nuv::testing::open_catalog(bare);
     ASSERT_NE(catalog, nullptr);
-    const auto rules = catalog->save_rule_or_filter(std::nullopt, Rule{}, "pc");
+    const auto rules = catalog->filters().save_rule_or_filter(std::nullopt, Rule{}, "pc");
     ASSERT_FALSE(rules.has_value());
     EXPECT_EQ(rules.error().message(), "tabella rules sconosciuta");
-    EXPECT_TRUE(catalog->save_rule_or_filter(std::nullopt, filter_with({}), "pc").has_value());
+    EXPECT_TRUE(catalog->filters().save_rule_or_filter(std::nullopt, filter_with({}), "pc").has_value());
 }
 
 TEST_F(RecordSaveTest, ADetailRowAnotherProgramRemovesMeanwhileIsWrittenAnew) {
@@ -275,7 +275,7 @@ TEST_F(RecordSaveTest, ADetailRowAnotherProgramRemovesMeanwhileIsWrittenAnew) {
     EXPECT_TRUE(waited) << "the save never waited for the detail rows";
     ASSERT_TRUE(outcome.has_value());
     ASSERT_TRUE(outcome->has_value()) << outcome->error().message();
-    NUV_ASSERT_OK(auto read, catalog_->read_filter(existing.id));
+    NUV_ASSERT_OK(auto read, catalog_->filters().read_filter(existing.id));
     ASSERT_TRUE(read.has_value());
     EXPECT_EQ(read->details, edited);
     const std::vector<std::int64_t> now = detail_ids(existing.id);

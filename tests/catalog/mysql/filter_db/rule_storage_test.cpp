@@ -23,18 +23,18 @@ INSERT INTO zn_rules_detail (ID, IDRules, RuleType, FieldName, Value, ValueUndef
 )");
     auto catalog = nuv::testing::open_catalog(schema);
     ASSERT_NE(catalog, nullptr);
-    NUV_ASSERT_OK(auto first, catalog->read_rule(1));
+    NUV_ASSERT_OK(auto first, catalog->filters().read_rule(1));
     const Rule expected{"RAD", "Separazione", "songs", false,
                         {{0, "ARTIST", "", false, 0, 0, 0, 0, 0, 0, 0, 0},
                          {2, "CATEGORY", "Rock", true, -1, 9, 30, 2, 1, 3, 7, 4}}};
     EXPECT_EQ(first, expected);
     // NULL reads as the empty text, and an unknown importance as important.
-    NUV_ASSERT_OK(auto bare, catalog->read_rule(2));
+    NUV_ASSERT_OK(auto bare, catalog->filters().read_rule(2));
     EXPECT_EQ(bare, (Rule{"", "", "", true, {}}));
-    NUV_ASSERT_OK(auto important, catalog->read_rule(3));
+    NUV_ASSERT_OK(auto important, catalog->filters().read_rule(3));
     ASSERT_TRUE(important.has_value());
     EXPECT_TRUE(important->important);
-    NUV_ASSERT_OK(auto none, catalog->read_rule(99));
+    NUV_ASSERT_OK(auto none, catalog->filters().read_rule(99));
     EXPECT_FALSE(none.has_value());
 
     // A database of before the column, and one without the detail table.
@@ -43,10 +43,10 @@ INSERT INTO zn_rules_detail (ID, IDRules, RuleType, FieldName, Value, ValueUndef
               "INSERT INTO zn_rules (ID, Channel, Description) VALUES (1, 'RAD', 'Vecchia')");
     auto old_catalog = nuv::testing::open_catalog(older);
     ASSERT_NE(old_catalog, nullptr);
-    NUV_ASSERT_OK(auto old_rule, old_catalog->read_rule(1));
+    NUV_ASSERT_OK(auto old_rule, old_catalog->filters().read_rule(1));
     EXPECT_EQ(old_rule, (Rule{"RAD", "Vecchia", "", true, {}}));
     older.run("DROP TABLE zn_rules");
-    const auto failed = old_catalog->read_rule(1);
+    const auto failed = old_catalog->filters().read_rule(1);
     ASSERT_FALSE(failed.has_value());
     EXPECT_TRUE(failed.error().message().starts_with("database: ")) << failed.error();
 }

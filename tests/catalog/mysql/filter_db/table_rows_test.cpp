@@ -47,7 +47,7 @@ protected:
 };
 
 TEST_F(TableRowsTest, ARecordsFieldsComeByTheirColumnsTypes) {
-    NUV_ASSERT_OK(auto fields, catalog_->read_fields("songs", 1));
+    NUV_ASSERT_OK(auto fields, catalog_->filters().read_fields("songs", 1));
     ASSERT_TRUE(fields.has_value());
     EXPECT_EQ(fields->at("ID"), Value::integer(1));
     EXPECT_EQ(fields->at("Title"), Value::text("Uno"));
@@ -56,9 +56,9 @@ TEST_F(TableRowsTest, ARecordsFieldsComeByTheirColumnsTypes) {
     EXPECT_EQ(fields->at("ModifyDate"), Value::date_time(DateTime{2024, 3, 5, 14, 7, 9, 0}));
     EXPECT_EQ(fields->at("Artist"), Value::null());
     EXPECT_FALSE(fields->contains("title"));  // named as the database spells them
-    NUV_ASSERT_OK(auto none, catalog_->read_fields("songs", 99));
+    NUV_ASSERT_OK(auto none, catalog_->filters().read_fields("songs", 99));
     EXPECT_FALSE(none.has_value());
-    const auto unknown = catalog_->read_fields("Nope", 1);
+    const auto unknown = catalog_->filters().read_fields("Nope", 1);
     ASSERT_FALSE(unknown.has_value());
     EXPECT_EQ(unknown.error().message(), "tabella Nope sconosciuta");
 }
@@ -83,10 +83,10 @@ TEST_F(TableRowsTest, AChannelsRowsOfATable) {
         {"songs_artist", ChannelRows{"RAD", 1}, "Artist", {"Mina", "Vasco"}},
     };
     // The same reads through a reader, called on a thread of its own as an export's worker does.
-    const TableRowsReader reader = catalog_->table_rows_reader();
+    const TableRowsReader reader = catalog_->filters().table_rows_reader();
     for (const Case& c : cases) {
         SCOPED_TRACE(fmt::format("{} {}", c.table, c.channel ? c.channel->acronym : "-"));
-        NUV_ASSERT_OK(auto rows, catalog_->channel_table_rows(c.table, c.channel));
+        NUV_ASSERT_OK(auto rows, catalog_->filters().channel_table_rows(c.table, c.channel));
         ASSERT_TRUE(rows.has_value());
         EXPECT_EQ(rows->table, "zn_" + c.table);
         EXPECT_EQ(column_texts(*rows, c.column), c.expected);
@@ -95,7 +95,7 @@ TEST_F(TableRowsTest, AChannelsRowsOfATable) {
         ASSERT_TRUE(on_worker && *on_worker) << (on_worker ? on_worker->error().message() : "no answer");
         EXPECT_EQ(**on_worker, rows);
     }
-    NUV_ASSERT_OK(auto songs, catalog_->channel_table_rows("songs", ChannelRows{"RAD", 2}));
+    NUV_ASSERT_OK(auto songs, catalog_->filters().channel_table_rows("songs", ChannelRows{"RAD", 2}));
     ASSERT_TRUE(songs.has_value());
     EXPECT_EQ(songs->columns.front(), (std::pair<std::string, std::string>{"ID", "int(11)"}));
     const auto date = std::find_if(songs->columns.begin(), songs->columns.end(),
@@ -103,7 +103,7 @@ TEST_F(TableRowsTest, AChannelsRowsOfATable) {
     ASSERT_NE(date, songs->columns.end());
     const TableCell& cell = songs->rows.at(0).at(static_cast<std::size_t>(date - songs->columns.begin()));
     EXPECT_EQ(cell, (TableCell{"2024-03-05 14:07:09", DateTime{2024, 3, 5, 14, 7, 9, 0}}));
-    NUV_ASSERT_OK(auto missing, catalog_->channel_table_rows("nope", std::nullopt));
+    NUV_ASSERT_OK(auto missing, catalog_->filters().channel_table_rows("nope", std::nullopt));
     EXPECT_FALSE(missing.has_value());
     NUV_ASSERT_OK(auto missing_on_worker, reader("nope", std::nullopt));
     EXPECT_FALSE(missing_on_worker.has_value());

@@ -108,7 +108,7 @@ TEST_F(HistoryReadsTest, PlaysFromTheRowsOnAirAndTheStoredDays) {
         {"another channel's rows", {"R9", "songs", {}, {}, 1, HistorySubject::Element, {}, {}}, {}},
     };
     for (const auto& c : cases) {
-        NUV_ASSERT_OK(const auto plays, catalog_->play_history(c.query));
+        NUV_ASSERT_OK(const auto plays, catalog_->playlists().play_history(c.query));
         EXPECT_EQ(lines(plays), c.expected) << c.what;
     }
 }
@@ -132,7 +132,7 @@ TEST_F(HistoryReadsTest, OnlyBothSourcesAskForTheLastPositionOnAir) {
     } cases[] = {{HistorySource::Transmitted, 1}, {HistorySource::Scheduled, 1}, {std::nullopt, 2}};
     for (const auto& c : cases) {
         const std::int64_t before = selects();
-        NUV_ASSERT_OK(const auto plays, catalog.play_history(of_song(c.only)));
+        NUV_ASSERT_OK(const auto plays, catalog.playlists().play_history(of_song(c.only)));
         EXPECT_FALSE(plays.empty());
         EXPECT_EQ(selects() - before, c.statements) << (c.only ? static_cast<int>(*c.only) : -1);
     }
@@ -152,28 +152,28 @@ TEST_F(HistoryReadsTest, SongsSharingTheArtistsOfASong) {
         {"R1", 42, "Ève", {{}, {3, 8}}},
     };
     for (const auto& c : cases) {
-        NUV_ASSERT_OK(const auto shared, catalog_->songs_sharing_artists(c.channel, c.song, c.artist));
+        NUV_ASSERT_OK(const auto shared, catalog_->playlists().songs_sharing_artists(c.channel, c.song, c.artist));
         EXPECT_EQ(shared, c.expected) << c.channel << " " << c.song;
     }
 }
 
 TEST_F(HistoryReadsTest, ArtistsOfSongsLowerCased) {
     const std::vector<std::int64_t> songs = {8, 3, 42};
-    NUV_ASSERT_OK(const auto artists, catalog_->artists_by_song(songs));
+    NUV_ASSERT_OK(const auto artists, catalog_->playlists().artists_by_song(songs));
     EXPECT_EQ(artists, (std::map<std::int64_t, std::vector<std::string>>{{3, {"ève"}}, {8, {"abba", "ève"}}}));
-    NUV_ASSERT_OK(const auto none, catalog_->artists_by_song({}));
+    NUV_ASSERT_OK(const auto none, catalog_->playlists().artists_by_song({}));
     EXPECT_TRUE(none.empty());
 }
 
 TEST_F(HistoryReadsTest, ColourSpanOfAChannel) {
-    EXPECT_EQ(catalog_->scheduler_color_timespan("R1"), 15) << "without the column";
+    EXPECT_EQ(catalog_->playlists().scheduler_color_timespan("R1"), 15) << "without the column";
     schema_->run("ALTER TABLE zn_channel ADD COLUMN SchedulerColorTimespan int(11) DEFAULT NULL;"
                  "UPDATE zn_channel SET SchedulerColorTimespan=20 WHERE ID=1;");
     const struct {
         const char* channel;
         std::int64_t expected;
     } cases[] = {{"R1", 20}, {"r1", 20}, {"R2", 0}, {"ALL", 15}, {"CMN", 15}, {"XX", 15}};
-    for (const auto& c : cases) EXPECT_EQ(catalog_->scheduler_color_timespan(c.channel), c.expected) << c.channel;
+    for (const auto& c : cases) EXPECT_EQ(catalog_->playlists().scheduler_color_timespan(c.channel), c.expected) << c.channel;
 }
 
 }  // namespace history_reads_test

@@ -45,7 +45,7 @@ protected:
         return edit;
     }
     static EditOutcome edited(const ElementsEdit& edit) {
-        auto outcome = catalog_->edit_elements(edit);
+        auto outcome = catalog_->elements().edit_elements(edit);
         EXPECT_TRUE(outcome.has_value()) << (outcome ? "" : outcome.error().message());
         return outcome ? std::move(outcome).value() : EditOutcome{};
     }
@@ -159,7 +159,7 @@ TEST_F(EditElementsTest, RefusalsAndNothingToWrite) {
         {request("songs", {1}, {text_field("Channel", std::string(11, 'x'))}), "Channel: al massimo 10 caratteri"},
     };
     for (const auto& [edit, message] : refused) {
-        const auto outcome = catalog_->edit_elements(edit);
+        const auto outcome = catalog_->elements().edit_elements(edit);
         ASSERT_FALSE(outcome.has_value()) << message;
         EXPECT_EQ(outcome.error().message(), message);
     }
@@ -210,7 +210,7 @@ INSERT INTO zn_songs_artist (IdSong, Artist) VALUES (1, 'Vecchio');
         SCOPED_TRACE(text);
         const std::string before = snapshot();
         schema_->run(trigger);
-        const auto failed = catalog_->edit_elements(edit);
+        const auto failed = catalog_->elements().edit_elements(edit);
         schema_->run("DROP TRIGGER refused");
         ASSERT_FALSE(failed.has_value());
         EXPECT_EQ(failed.error().message(), text);

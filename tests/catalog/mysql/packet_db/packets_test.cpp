@@ -61,7 +61,7 @@ TEST(ArtistPacketCheck, CleansOrRefusesWithItsTexts) {
 }
 
 TEST_F(PacketsTest, ArtistPacketsReuseTheirRowsAndRefuseDuplicates) {
-    const auto created = catalog_->save_artist_packet(packet("Mina", {"Celentano", "Battisti"}), "TV", "pc-1");
+    const auto created = catalog_->elements().save_artist_packet(packet("Mina", {"Celentano", "Battisti"}), "TV", "pc-1");
     ASSERT_TRUE(created.has_value()) << created.error().message();
     // A new packet of TV goes to RAD, whose songs TV takes.
     EXPECT_EQ(rows_of("zn_artist_packet", "Channel, Artist, Value", "ID"),
@@ -69,14 +69,14 @@ TEST_F(PacketsTest, ArtistPacketsReuseTheirRowsAndRefuseDuplicates) {
     EXPECT_EQ(rows_of("zn_artist_packet", "MIN(ID)"), std::to_string(*created) + "|\n");
     EXPECT_EQ(rows_of("table_last_update", "TABLE_NAME", "TABLE_NAME"), "zn_artist_packet|\nzn_artist_packet:rad|\n");
 
-    const auto read = catalog_->read_artist_packet(*created + 1, "RAD");
+    const auto read = catalog_->elements().read_artist_packet(*created + 1, "RAD");
     ASSERT_TRUE(read.has_value() && read->has_value());
     EXPECT_EQ(**read, (ArtistPacket{*created, "RAD", "Mina", {"Celentano", "Battisti"}}));
-    EXPECT_FALSE(catalog_->read_artist_packet(*created, "CMN")->has_value());
+    EXPECT_FALSE(catalog_->elements().read_artist_packet(*created, "CMN")->has_value());
 
     // Three stored rows saved with one value: the first rewritten, the others gone.
     schema_->run("INSERT INTO zn_artist_packet (Channel, Artist, Value) VALUES ('RAD', 'Mina', 'Dalla')");
-    const auto renamed = catalog_->save_artist_packet(packet("Mina Mazzini", {"Dalla"}, *created), "RAD", "pc-1");
+    const auto renamed = catalog_->elements().save_artist_packet(packet("Mina Mazzini", {"Dalla"}, *created), "RAD", "pc-1");
     ASSERT_TRUE(renamed.has_value()) << renamed.error().message();
     EXPECT_EQ(*renamed, *created);
     EXPECT_EQ(rows_of("zn_artist_packet", "ID, Artist, Value", "ID"),
@@ -93,7 +93,7 @@ TEST_F(PacketsTest, ArtistPacketsReuseTheirRowsAndRefuseDuplicates) {
         {{packet("Mina", {"X"}), "NOPE"}, "database: canale NOPE non trovato"},
     };
     for (const auto& [sent, message] : refused) {
-        const auto result = catalog_->save_artist_packet(sent.first, sent.second, "pc-1");
+        const auto result = catalog_->elements().save_artist_packet(sent.first, sent.second, "pc-1");
         ASSERT_FALSE(result.has_value()) << message;
         EXPECT_EQ(result.error().message(), message);
     }
@@ -107,21 +107,21 @@ INSERT INTO zn_songs (ID, Channel, Code, Title, Artist) VALUES
 INSERT INTO zn_song_packet (Title, Value, Channel, IdSongOrigin, IdSongSimilar) VALUES
   ('Testa', 'Comune', '', 1, 3), ('Comune', 'Testa', '', 3, 1), ('Testa', 'Sparita', 'TV', 1, 9);
 )");
-    const auto kept = catalog_->save_song_packet(1, "TV", std::vector<std::int64_t>{1, 2}, "pc-1");
+    const auto kept = catalog_->elements().save_song_packet(1, "TV", std::vector<std::int64_t>{1, 2}, "pc-1");
     ASSERT_TRUE(kept.has_value()) << kept.error().message();
     // The common pair stays, and is reported; TV's pair with a vanished song goes.
     EXPECT_EQ(*kept, (std::vector<std::string>{"Terza (comune)"}));
     EXPECT_EQ(rows_of("zn_song_packet", "Channel, IdSongOrigin, IdSongSimilar", "ID"),
               "|1|3|\n|3|1|\nTV|1|2|\nTV|2|1|\n");
 
-    const auto record = catalog_->song_packet(1, "ALL");
+    const auto record = catalog_->elements().song_packet(1, "ALL");
     ASSERT_TRUE(record.has_value() && record->has_value()) << (record ? "" : record.error().message());
     EXPECT_EQ((*record)->song.title, "Testa");
     ASSERT_EQ((*record)->packets.size(), 2u);
     EXPECT_EQ((*record)->packets[0].title, "Terza");
-    EXPECT_FALSE(catalog_->song_packet(7, "RAD")->has_value());
+    EXPECT_FALSE(catalog_->elements().song_packet(7, "RAD")->has_value());
 
-    const auto gone = catalog_->save_song_packet(7, "RAD", std::vector<std::int64_t>{2}, "pc-1");
+    const auto gone = catalog_->elements().save_song_packet(7, "RAD", std::vector<std::int64_t>{2}, "pc-1");
     ASSERT_FALSE(gone.has_value());
     EXPECT_EQ(gone.error().message(), "la canzone di testa non c'è più");
 }
@@ -131,7 +131,7 @@ TEST_F(PacketsTest, ArtistNamesComeOnceInTheirFirstSpelling) {
 INSERT INTO zn_songs (ID, Channel, Title, Artist) VALUES (1, 'RAD', 'a', 'Mina '), (2, 'WEB', 'b', 'Altro');
 INSERT INTO zn_songs_artist (IdSong, Artist) VALUES (1, 'mina'), (1, 'Vasco'), (1, '  ');
 )");
-    const auto names = catalog_->artist_names("RAD");
+    const auto names = catalog_->elements().artist_names("RAD");
     ASSERT_TRUE(names.has_value()) << names.error().message();
     EXPECT_EQ(names->size(), 2u);
     EXPECT_TRUE(nuv::domain::equals_ascii_ci(names->front(), "mina")) << names->front();
@@ -145,7 +145,7 @@ INSERT INTO zn_artist_packet (ID, Channel, Artist, Value) VALUES
 CREATE TRIGGER refused BEFORE DELETE ON zn_artist_packet FOR EACH ROW
   IF OLD.Artist = 'Blocca' THEN SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'pacchetto bloccato'; END IF;
 )");
-    const auto result = catalog_->delete_packets("artist_packet", std::vector<std::int64_t>{2, 5, 3, 4}, "RAD", "pc-1");
+    const auto result = catalog_->elements().delete_packets("artist_packet", std::vector<std::int64_t>{2, 5, 3, 4}, "RAD", "pc-1");
     schema_->run("DROP TRIGGER refused");
     ASSERT_TRUE(result.has_value()) << result.error().message();
     // The packet of 2 went whole; 5 is not RAD's and is passed by; 3 stopped the deletion.
@@ -156,7 +156,7 @@ CREATE TRIGGER refused BEFORE DELETE ON zn_artist_packet FOR EACH ROW
     EXPECT_EQ(result->stopped_by->message(), "database: pacchetto bloccato");
     EXPECT_EQ(rows_of("zn_artist_packet", "ID", "ID"), "3|\n4|\n5|\n");
 
-    const auto none = catalog_->delete_packets("artist_packet", std::vector<std::int64_t>{4}, "RAD", "pc-1");
+    const auto none = catalog_->elements().delete_packets("artist_packet", std::vector<std::int64_t>{4}, "RAD", "pc-1");
     ASSERT_TRUE(none.has_value());
     EXPECT_FALSE(none->stopped_by.has_value());
     EXPECT_EQ(none->outcome.deleted, (std::vector<std::int64_t>{4}));
@@ -168,13 +168,13 @@ INSERT INTO zn_songs (ID, Channel, Title, Artist) VALUES (1, 'RAD', 'Testa', 'Mi
 INSERT INTO zn_song_packet (Title, Value, Channel, IdSongOrigin, IdSongSimilar) VALUES
   ('Testa', 'Altra', '', 1, 2), ('Altra', 'Testa', 'RAD', 2, 1);
 )");
-    const auto result = catalog_->delete_packets("song_packet", std::vector<std::int64_t>{1, 2}, "TV", "pc-1");
+    const auto result = catalog_->elements().delete_packets("song_packet", std::vector<std::int64_t>{1, 2}, "TV", "pc-1");
     ASSERT_TRUE(result.has_value()) << result.error().message();
     EXPECT_TRUE(result->outcome.deleted.empty());
     EXPECT_EQ(result->outcome.refused,
               (std::vector<DeleteRefusal>{{"Testa - Mina", "i pacchetti sono di un altro canale (comune o di riferimento)", 1},
                                           {"Altra", "i pacchetti sono di un altro canale (comune o di riferimento)", 2}}));
-    const auto deleted = catalog_->delete_packets("song_packet", std::vector<std::int64_t>{2}, "RAD", "pc-1");
+    const auto deleted = catalog_->elements().delete_packets("song_packet", std::vector<std::int64_t>{2}, "RAD", "pc-1");
     ASSERT_TRUE(deleted.has_value());
     EXPECT_EQ(deleted->outcome.deleted, (std::vector<std::int64_t>{2}));
     EXPECT_EQ(rows_of("zn_song_packet", "IdSongOrigin", "ID"), "1|\n");

@@ -50,7 +50,7 @@ protected:
 using Texts = std::vector<std::string>;
 
 TEST_F(ElementListsTest, SplitClipsOfAChannel) {
-    const auto radio = catalog_->split_clips("rad");
+    const auto radio = catalog_->elements().split_clips("rad");
     ASSERT_TRUE(radio) << radio.error();
     // Area 0 and an empty label are no split clips though the query finds them; a source of
     // " 3 " is source 3; a source that names none keeps the file as stored; no file, no path.
@@ -59,21 +59,21 @@ TEST_F(ElementListsTest, SplitClipsOfAChannel) {
                                          6, 7}));
 
     // TV takes RAD's clips; a blank reference keeps the channel's own.
-    EXPECT_EQ(codes(*catalog_->split_clips("TV")), codes(*radio));
-    EXPECT_EQ(codes(*catalog_->split_clips("ART")), (Texts{"C7 /media\\g.mp4"}));
+    EXPECT_EQ(codes(*catalog_->elements().split_clips("TV")), codes(*radio));
+    EXPECT_EQ(codes(*catalog_->elements().split_clips("ART")), (Texts{"C7 /media\\g.mp4"}));
 
     for (const char* everyone : {"ALL", "CMN"}) {
-        const auto none = catalog_->split_clips(everyone);
+        const auto none = catalog_->elements().split_clips(everyone);
         ASSERT_TRUE(none) << none.error();
         EXPECT_TRUE(none->empty()) << everyone;
     }
-    const auto unknown = catalog_->split_clips("NOPE");
+    const auto unknown = catalog_->elements().split_clips("NOPE");
     ASSERT_FALSE(unknown);
     EXPECT_EQ(unknown.error().message(), "database: canale NOPE non trovato");
 }
 
 TEST_F(ElementListsTest, AutomationListsOfEveryChannelThenTheCommonOne) {
-    const auto lists = catalog_->automations();
+    const auto lists = catalog_->elements().automations();
     ASSERT_TRUE(lists) << lists.error();
     const std::string table = "zn_automation";
     EXPECT_EQ(*lists, (std::vector<AutomationList>{
@@ -86,19 +86,19 @@ TEST_F(ElementListsTest, AutomationListsOfEveryChannelThenTheCommonOne) {
 }
 
 TEST_F(ElementListsTest, AutomationsAChannelMayUse) {
-    const auto radio = catalog_->channel_automations("RAD");
+    const auto radio = catalog_->elements().channel_automations("RAD");
     ASSERT_TRUE(radio) << radio.error();
     // A common automation's id is negated, so that it stays apart from the channel's own
     // ones; a NULL channel is neither.
     EXPECT_EQ(*radio, (ChannelAutomations{{{-7, "Comune"}, {8, "Radio"}}, false}));
-    EXPECT_TRUE(catalog_->channel_automations("ART")->type_3_channel);
+    EXPECT_TRUE(catalog_->elements().channel_automations("ART")->type_3_channel);
     for (const char* everyone : {"ALL", "CMN"})
-        EXPECT_EQ(*catalog_->channel_automations(everyone), (ChannelAutomations{{{-7, "Comune"}}, false})) << everyone;
-    EXPECT_EQ(catalog_->channel_automations("NOPE").error().message(), "database: canale NOPE non trovato");
+        EXPECT_EQ(*catalog_->elements().channel_automations(everyone), (ChannelAutomations{{{-7, "Comune"}}, false})) << everyone;
+    EXPECT_EQ(catalog_->elements().channel_automations("NOPE").error().message(), "database: canale NOPE non trovato");
 }
 
 TEST_F(ElementListsTest, MediaSourcesOfFilesById) {
-    EXPECT_EQ(catalog_->media_sources(),
+    EXPECT_EQ(catalog_->elements().media_sources(),
               (std::vector<MediaSource>{{1, "Dischi", "/media"}, {3, "Spot", "D:\\Spot"}}));
 }
 
@@ -109,13 +109,13 @@ TEST(ElementListsWithoutTables, FilesStayAsStoredAndNoListsAreRead) {
     schema.run("DROP TABLE zn_source; DROP TABLE zn_automation");
     const auto catalog = nuv::testing::open_catalog(schema);
     ASSERT_NE(catalog, nullptr);
-    const auto clips = catalog->split_clips("RAD");
+    const auto clips = catalog->elements().split_clips("RAD");
     ASSERT_TRUE(clips) << clips.error();
     ASSERT_FALSE(clips->empty());
     EXPECT_EQ(clips->front().file, "a.mp4");
-    EXPECT_TRUE(catalog->automations()->empty());
-    EXPECT_EQ(*catalog->channel_automations("ART"), (ChannelAutomations{{}, true}));
-    EXPECT_TRUE(catalog->media_sources().empty());
+    EXPECT_TRUE(catalog->elements().automations()->empty());
+    EXPECT_EQ(*catalog->elements().channel_automations("ART"), (ChannelAutomations{{}, true}));
+    EXPECT_TRUE(catalog->elements().media_sources().empty());
 }
 
 }  // namespace clips_sources_automations_test

@@ -47,7 +47,7 @@ class CommercialScheduleTest : public nuv::testing::CatalogSuite<CommercialSched
 protected:
     static void SetUpTestSuite() { open_suite("cat_commercial_schedule", kData); }
     static CommercialSchedule schedule(std::string_view channel) {
-        auto read = catalog_->commercial_schedule(channel, Date{2024, 5, 10});
+        auto read = catalog_->elements().commercial_schedule(channel, Date{2024, 5, 10});
         EXPECT_TRUE(read) << read.error();
         EXPECT_TRUE(read && read->has_value());
         return read && *read ? **read : CommercialSchedule{};
@@ -122,7 +122,7 @@ TEST(CommercialScheduleWithoutTables, GivesNothing) {
     schema.run("DROP TABLE zn_commercials_scheduling");
     const auto catalog = nuv::testing::open_catalog(schema);
     ASSERT_NE(catalog, nullptr);
-    const auto read = catalog->commercial_schedule("A", Date{2024, 5, 10});
+    const auto read = catalog->elements().commercial_schedule("A", Date{2024, 5, 10});
     ASSERT_TRUE(read) << read.error();
     EXPECT_EQ(*read, std::nullopt);
 }

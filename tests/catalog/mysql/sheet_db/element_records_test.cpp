@@ -40,7 +40,7 @@ protected:
         return conn ? nuv::testing::single_text(**conn, sql) : "";
     }
     static ElementRecord read(std::string_view table, std::int64_t id, std::string_view channel) {
-        auto record = catalog_->read_element(table, id, channel);
+        auto record = catalog_->elements().read_element(table, id, channel);
         EXPECT_TRUE(record.has_value()) << (record ? "" : record.error().message());
         EXPECT_TRUE(record && record->has_value()) << table << " " << id << " for " << channel;
         return record && *record ? std::move(**record) : ElementRecord{};
@@ -50,7 +50,7 @@ protected:
         return {std::move(table), std::move(channel), "pc-1", mode, chars, kCreated, {}};
     }
     static std::string new_code(std::int64_t mode, std::uint64_t chars) {
-        auto record = catalog_->new_element(request("songs", "RAD", mode, chars));
+        auto record = catalog_->elements().new_element(request("songs", "RAD", mode, chars));
         EXPECT_TRUE(record.has_value()) << (record ? "" : record.error().message());
         if (!record) return {};
         const auto code = record->values.find("code");
@@ -133,13 +133,13 @@ TEST_F(ElementRecordsTest, WhatIsNotThere) {
         {"automation", 61, "RAD", false},
     };
     for (const auto& [table, id, channel, found] : cases) {
-        auto record = catalog_->read_element(table, id, channel);
+        auto record = catalog_->elements().read_element(table, id, channel);
         ASSERT_TRUE(record.has_value()) << record.error();
         EXPECT_EQ(record->has_value(), found) << table << " " << id << " for " << channel;
     }
     const std::vector<std::pair<CatalogResult<std::optional<ElementRecord>>, std::string>> refused = {
-        {catalog_->read_element("nope", 1, "RAD"), "tabella nope sconosciuta"},
-        {catalog_->read_element("clips", 61, "XYZ"), "database: canale XYZ non trovato"},
+        {catalog_->elements().read_element("nope", 1, "RAD"), "tabella nope sconosciuta"},
+        {catalog_->elements().read_element("clips", 61, "XYZ"), "database: canale XYZ non trovato"},
     };
     for (const auto& [record, text] : refused) {
         ASSERT_FALSE(record.has_value()) << text;
@@ -151,7 +151,7 @@ LockOutcome held_by(std::string name) { return LockHeldBy{std::move(name)}; }
 
 TEST_F(ElementRecordsTest, LockSequences) {
     const auto lock = [](std::string_view table, std::string_view holder) {
-        auto outcome = catalog_->lock_record(table, 5, holder);
+        auto outcome = catalog_->elements().lock_record(table, 5, holder);
         EXPECT_TRUE(outcome.has_value()) << (outcome ? "" : outcome.error().message());
         return outcome ? *outcome : LockOutcome{};
     };
@@ -165,28 +165,28 @@ TEST_F(ElementRecordsTest, LockSequences) {
     EXPECT_EQ(lock("songs", "pc-1"), held_by("PC-1"));  // a second sheet of the same computer
 
     // pc-2's sheet opened read-only; closing it leaves pc-1's lock where it is.
-    catalog_->unlock_record("songs", 5, "pc-2");
+    catalog_->elements().unlock_record("songs", 5, "pc-2");
     EXPECT_EQ(locks(), "zn_songs/5/PC-1");
-    catalog_->unlock_record("SONGS", 5, "PC-1");
+    catalog_->elements().unlock_record("SONGS", 5, "PC-1");
     EXPECT_EQ(locks(), "");
-    catalog_->unlock_record("songs", 5, "pc-1");  // nothing to remove, nothing reported
+    catalog_->elements().unlock_record("songs", 5, "pc-1");  // nothing to remove, nothing reported
 
-    EXPECT_EQ(catalog_->lock_key("Tag_Routing", "città").value(), LockOutcome(LockAcquired{}));
-    EXPECT_EQ(catalog_->lock_key("tag_routing", "pc-2").value(), held_by("CITTÀ"));
+    EXPECT_EQ(catalog_->elements().lock_key("Tag_Routing", "città").value(), LockOutcome(LockAcquired{}));
+    EXPECT_EQ(catalog_->elements().lock_key("tag_routing", "pc-2").value(), held_by("CITTÀ"));
     EXPECT_EQ(lock("clips", "pc-2"), LockOutcome(LockAcquired{}));
     EXPECT_EQ(locks(), "tag_routing/1/CITTÀ,zn_clips/5/PC-2");
-    catalog_->unlock_key("TAG_ROUTING", "pc-2");
+    catalog_->elements().unlock_key("TAG_ROUTING", "pc-2");
     EXPECT_EQ(locks(), "tag_routing/1/CITTÀ,zn_clips/5/PC-2");
-    catalog_->release_locks("Città");
+    catalog_->elements().release_locks("Città");
     EXPECT_EQ(locks(), "zn_clips/5/PC-2");
-    catalog_->unlock_record("clips", 5, "pc-2");
+    catalog_->elements().unlock_record("clips", 5, "pc-2");
 
     // Without the lock table everyone may edit, and nothing fails.
     schema_->run("RENAME TABLE table_record_lock TO record_lock_away");
     EXPECT_EQ(lock("songs", "pc-1"), LockOutcome(LockAcquired{}));
     EXPECT_EQ(lock("songs", "pc-2"), LockOutcome(LockAcquired{}));
-    catalog_->unlock_record("songs", 5, "pc-1");
-    catalog_->release_locks("pc-1");
+    catalog_->elements().unlock_record("songs", 5, "pc-1");
+    catalog_->elements().release_locks("pc-1");
     schema_->run("RENAME TABLE record_lock_away TO table_record_lock");
 }
 
@@ -225,7 +225,7 @@ TEST_F(ElementRecordsTest, CodesOfTheSequence) {
         schema_->run("DELETE FROM zn_songs; DELETE FROM zn_clips; DELETE FROM zn_parameters");
         if (!c.setup.empty()) schema_->run(c.setup);
         EXPECT_EQ(new_code(c.mode, c.chars), c.code);
-        EXPECT_EQ(catalog_->last_code().value(), c.last_code);
+        EXPECT_EQ(catalog_->elements().last_code().value(), c.last_code);
         EXPECT_EQ(text_of("SELECT COUNT(*) FROM zn_parameters"), c.last_code.empty() ? "0" : "1");
         EXPECT_EQ(text_of("SELECT COUNT(*) FROM table_record_lock"), "0");  // the sequence's lock is gone
     }
@@ -233,21 +233,21 @@ TEST_F(ElementRecordsTest, CodesOfTheSequence) {
 
 TEST_F(ElementRecordsTest, TheLastCodeUnderItsLock) {
     schema_->run("DELETE FROM zn_songs; DELETE FROM zn_parameters");
-    EXPECT_EQ(catalog_->last_code().value(), "");
-    NUV_EXPECT_OK(catalog_->set_last_code("000123", "pc-1"));
-    NUV_EXPECT_OK(catalog_->set_last_code("000123", "pc-1"));  // unchanged: still one row
+    EXPECT_EQ(catalog_->elements().last_code().value(), "");
+    NUV_EXPECT_OK(catalog_->elements().set_last_code("000123", "pc-1"));
+    NUV_EXPECT_OK(catalog_->elements().set_last_code("000123", "pc-1"));  // unchanged: still one row
     EXPECT_EQ(text_of("SELECT GROUP_CONCAT(Code,'/',Tablename,'/',Value) FROM zn_parameters"), "lastcode//000123");
-    EXPECT_EQ(catalog_->last_code().value(), "000123");
+    EXPECT_EQ(catalog_->elements().last_code().value(), "000123");
 
     // Another computer holds the sequence's lock for longer than the wait: nothing is
     // written, its lock stays, and a new element takes the highest code instead.
     schema_->run("INSERT INTO table_record_lock VALUES ('lastcode', 1, 'ALTRO'); "
                  "INSERT INTO zn_songs (Code) VALUES ('41')");
-    const auto busy = catalog_->set_last_code("000200", "pc-1");
+    const auto busy = catalog_->elements().set_last_code("000200", "pc-1");
     ASSERT_FALSE(busy.has_value());
     EXPECT_EQ(busy.error().message(), "database: ultimo codice in uso da un altro computer, riprovare");
     EXPECT_EQ(new_code(1, 6), "42");
-    EXPECT_EQ(catalog_->last_code().value(), "000123");
+    EXPECT_EQ(catalog_->elements().last_code().value(), "000123");
     EXPECT_EQ(text_of("SELECT GROUP_CONCAT(LOCK_NAME) FROM table_record_lock"), "ALTRO");
     schema_->run("DELETE FROM table_record_lock");
 }
@@ -288,7 +288,7 @@ TEST_F(ElementRecordsTest, NewElementsPerChannelKind) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.table + " " + c.channel);
-        auto record = catalog_->new_element(request(c.table, c.channel));
+        auto record = catalog_->elements().new_element(request(c.table, c.channel));
         ASSERT_TRUE(record.has_value()) << record.error();
         std::set<std::string> keys;
         for (const auto& [key, value] : record->values) keys.insert(key);
@@ -304,8 +304,8 @@ TEST_F(ElementRecordsTest, NewElementsPerChannelKind) {
     EXPECT_EQ(text_of("SELECT COUNT(*) FROM zn_songs"), "1");  // nothing is written
 
     const std::vector<std::pair<CatalogResult<ElementRecord>, std::string>> refused = {
-        {catalog_->new_element(request("nope", "RAD", 1, 5)), "tabella nope sconosciuta"},
-        {catalog_->new_element(request("songs", " xyz ", 1, 5)), "database: canale  xyz  non trovato"},
+        {catalog_->elements().new_element(request("nope", "RAD", 1, 5)), "tabella nope sconosciuta"},
+        {catalog_->elements().new_element(request("songs", " xyz ", 1, 5)), "database: canale  xyz  non trovato"},
     };
     for (const auto& [record, text] : refused) {
         ASSERT_FALSE(record.has_value()) << text;

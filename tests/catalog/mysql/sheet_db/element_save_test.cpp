@@ -45,7 +45,7 @@ protected:
         return save;
     }
     static EditOutcome saved(const ElementSave& save) {
-        auto outcome = catalog_->save_element(save);
+        auto outcome = catalog_->elements().save_element(save);
         EXPECT_TRUE(outcome.has_value()) << (outcome ? "" : outcome.error().message());
         return outcome ? std::move(outcome).value() : EditOutcome{};
     }
@@ -188,16 +188,16 @@ INSERT INTO zn_automation (ID, Channel, Name) VALUES (43, 'RAD', 'JINGLE'), (44,
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
         const std::string before = snapshot();
-        const auto outcome = catalog_->save_element(c.save);
+        const auto outcome = catalog_->elements().save_element(c.save);
         ASSERT_FALSE(outcome.has_value());
         EXPECT_EQ(outcome.error().message(), c.text);
         EXPECT_EQ(snapshot(), before);
     }
     // The same code on another channel, an element keeping its own code, and an automation
     // name used only outside the session channel's view pass.
-    NUV_EXPECT_OK(catalog_->save_element(request("songs", std::nullopt, {text_field("Code", "123")}, "WEB")));
-    NUV_EXPECT_OK(catalog_->save_element(request("songs", 41, {text_field("Code", "123")})));
-    NUV_EXPECT_OK(catalog_->save_element(request("automation", std::nullopt, {text_field("Name", "SPOT")})));
+    NUV_EXPECT_OK(catalog_->elements().save_element(request("songs", std::nullopt, {text_field("Code", "123")}, "WEB")));
+    NUV_EXPECT_OK(catalog_->elements().save_element(request("songs", 41, {text_field("Code", "123")})));
+    NUV_EXPECT_OK(catalog_->elements().save_element(request("automation", std::nullopt, {text_field("Name", "SPOT")})));
 }
 
 TEST_F(ElementSaveTest, ArtistsAndProtagonistsRewrittenInPlace) {
@@ -310,7 +310,7 @@ INSERT INTO zn_commercials_scheduling (ID, IDCommercial, Days) VALUES (301, 81, 
     EXPECT_EQ(rows_of("zn_commercials_scheduling", "ID, IDCommercial, DateStart, DateEnd, Days, TimeList, Priority", "ID"),
               "301|81|2024-05-01|2024-05-31|1111100|0930 1400|2|\n"
               "302|81|||0000011||0|\n");
-    const auto back = catalog_->read_element("commercials", 81, "RAD");
+    const auto back = catalog_->elements().read_element("commercials", 81, "RAD");
     ASSERT_TRUE(back.has_value() && back->has_value());
     EXPECT_EQ((*back)->scheduling[1], save.periods->front());
 }
@@ -403,7 +403,7 @@ INSERT INTO zn_events (ID, Table_Element, ID_Element, Item) VALUES (501, 'zn_son
         SCOPED_TRACE(texts[i]);
         const std::string before = snapshot();
         schema_->run(triggers[i]);
-        const auto failed = catalog_->save_element(save);
+        const auto failed = catalog_->elements().save_element(save);
         schema_->run("DROP TRIGGER refused");
         ASSERT_FALSE(failed.has_value());
         EXPECT_EQ(failed.error().message(), texts[i]);

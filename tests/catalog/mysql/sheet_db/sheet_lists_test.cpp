@@ -75,7 +75,7 @@ TEST_F(SheetListsTest, ChoicesOfASongsSheet) {
     second.kind = sheet::FieldKind::select(OptionSource::Automation);
     songs.fields.push_back(second);
     songs.fields.push_back(second);
-    const SheetChoices choices = catalog_->sheet_choices("SONGS", "TV", songs);
+    const SheetChoices choices = catalog_->elements().sheet_choices("SONGS", "TV", songs);
 
     // TV takes its songs from RAD and sees the common ones; the artists of the artist lists
     // join the songs' own, ordered without regard to case, both spellings of ABBA kept.
@@ -94,20 +94,20 @@ TEST_F(SheetListsTest, ChoicesOfASongsSheet) {
     EXPECT_FALSE(choices.update_playlists_on_media_modified);
 
     // On RAD: its own rows only, and the channel's flag.
-    const SheetChoices radio = catalog_->sheet_choices("songs", "RAD", songs);
+    const SheetChoices radio = catalog_->elements().sheet_choices("songs", "RAD", songs);
     EXPECT_EQ(listed(radio.choices, "artist"), (Texts{"abba", "ABBA", "Beatles"}));
     EXPECT_EQ(texts(radio.options.at(OptionSource::Automation)), (Texts{"<None>", "<Default>", "Radio"}));
     EXPECT_TRUE(radio.update_playlists_on_media_modified);
 
-    EXPECT_EQ(catalog_->sheet_choices("songs", "NOPE", layout("songs")), SheetChoices{});
-    EXPECT_FALSE(catalog_->sheet_choices("songs", "ALL", layout("songs")).update_playlists_on_media_modified);
+    EXPECT_EQ(catalog_->elements().sheet_choices("songs", "NOPE", layout("songs")), SheetChoices{});
+    EXPECT_FALSE(catalog_->elements().sheet_choices("songs", "ALL", layout("songs")).update_playlists_on_media_modified);
 }
 
 // The suggestions scan their whole table, so they are kept until the table's change stamp
 // moves; a stamp of the last moments could hide a change made in the same second, so then
 // they are read every time.
 TEST_F(SheetListsTest, SuggestionsAreReadAgainWhenTheTableIsStamped) {
-    const auto artists = [this] { return listed(catalog_->sheet_choices("songs", "RAD", layout("songs")).choices, "artist"); };
+    const auto artists = [this] { return listed(catalog_->elements().sheet_choices("songs", "RAD", layout("songs")).choices, "artist"); };
     schema_->run("INSERT INTO table_last_update (TABLE_NAME, UPDATE_NAME, UPDATE_TIME) VALUES ('zn_songs:RAD', 'PC', '2020-01-01 10:00:00')");
     const Texts before = artists();
     EXPECT_EQ(before, (Texts{"abba", "ABBA", "Beatles"}));
@@ -125,19 +125,19 @@ TEST_F(SheetListsTest, SuggestionsAreReadAgainWhenTheTableIsStamped) {
 }
 
 TEST_F(SheetListsTest, ClipsListTheTimeSignalOnceAndTheirOwnProperties) {
-    const SheetChoices clips = catalog_->sheet_choices("clips", "RAD", layout("clips"));
+    const SheetChoices clips = catalog_->elements().sheet_choices("clips", "RAD", layout("clips"));
     EXPECT_EQ(listed(clips.choices, "groupname"), (Texts{"Jingle", "time signal"}));
     EXPECT_EQ(clips.properties, (std::vector<SheetProperty>{{2, "Clip"}}));
     EXPECT_EQ(texts(clips.options.at(OptionSource::ExecutionMode)).back(), "Use as background");
 
     schema_->run("UPDATE zn_clips SET GroupName='Spot' WHERE ID=1");
-    const SheetChoices added = catalog_->sheet_choices("clips", "RAD", layout("clips"));
+    const SheetChoices added = catalog_->elements().sheet_choices("clips", "RAD", layout("clips"));
     schema_->run("UPDATE zn_clips SET GroupName='time signal' WHERE ID=1");
     EXPECT_EQ(listed(added.choices, "groupname"), (Texts{"Jingle", "Spot", "Time Signal"}));
 }
 
 TEST_F(SheetListsTest, ValueListsOfTheSetupSheets) {
-    const FieldValueLists colors = catalog_->field_values("Colors", "RAD");
+    const FieldValueLists colors = catalog_->elements().field_values("Colors", "RAD");
     ASSERT_EQ(colors.group_names.size(), 12u);
     ASSERT_EQ(colors.categories.size(), 12u);
     EXPECT_EQ(colors.group_names[0], (NamedValues{"", {"G1", "GA", "GB", "Jingle", "time signal"}}));
@@ -145,24 +145,24 @@ TEST_F(SheetListsTest, ValueListsOfTheSetupSheets) {
     EXPECT_EQ(colors.categories[1], (NamedValues{"songs", {"Comune", "Pop", "Tv"}}));
     EXPECT_EQ(colors.group_names[8].name, "filters");
 
-    const FieldValueLists channel = catalog_->field_values("channel", "RAD");
+    const FieldValueLists channel = catalog_->elements().field_values("channel", "RAD");
     EXPECT_EQ(channel.sources, (std::vector<IdText>{{1, "Dischi"}, {2, "Linea"}}));
     EXPECT_EQ(channel.commercial_categories, (Texts{"Auto", "Moda"}));
-    EXPECT_EQ(catalog_->field_values("channel", "CMN").commercial_categories, (Texts{"Auto"}));
+    EXPECT_EQ(catalog_->elements().field_values("channel", "CMN").commercial_categories, (Texts{"Auto"}));
 
-    const FieldValueLists settings = catalog_->field_values("settings", "RAD");
+    const FieldValueLists settings = catalog_->elements().field_values("settings", "RAD");
     EXPECT_EQ(settings.automations, (std::vector<IdText>{{8, "Radio"}}));
     ASSERT_FALSE(settings.group_names.empty());
     EXPECT_EQ(settings.group_names[0], (NamedValues{"songs", {"G1"}}));
     EXPECT_EQ(settings.categories[0], (NamedValues{"songs", {"Pop"}}));
-    EXPECT_EQ(catalog_->field_values("settings", "ALL").automations.size(), 3u);
-    EXPECT_EQ(catalog_->field_values("settings", "CMN").automations, (std::vector<IdText>{{7, "Comune"}}));
-    EXPECT_EQ(catalog_->field_values("settings", "NOPE"), FieldValueLists{});
+    EXPECT_EQ(catalog_->elements().field_values("settings", "ALL").automations.size(), 3u);
+    EXPECT_EQ(catalog_->elements().field_values("settings", "CMN").automations, (std::vector<IdText>{{7, "Comune"}}));
+    EXPECT_EQ(catalog_->elements().field_values("settings", "NOPE"), FieldValueLists{});
 
-    const FieldValueLists content = catalog_->field_values("CONTENT_TYPE", "RAD");
+    const FieldValueLists content = catalog_->elements().field_values("CONTENT_TYPE", "RAD");
     EXPECT_EQ(content.origins, (std::vector<IdText>{{1, "Archivio"}, {2, "Studio"}}));
     EXPECT_EQ(content.program_details, (std::vector<IdText>{{2, "Giallo (Film)"}, {1, "Musica"}, {3, "  (Zoo)"}}));
-    EXPECT_EQ(catalog_->field_values("users", "RAD"), FieldValueLists{});
+    EXPECT_EQ(catalog_->elements().field_values("users", "RAD"), FieldValueLists{});
 }
 
 TEST(ContainsPattern, EscapesTheWildcardsOfLike) {
@@ -173,31 +173,31 @@ TEST(ContainsPattern, EscapesTheWildcardsOfLike) {
 }
 
 TEST_F(SheetListsTest, SongSearchAndPickersMatchWildcardsLiterally) {
-    const auto found = catalog_->search_songs("TV", "50%_", 200);
+    const auto found = catalog_->elements().search_songs("TV", "50%_", 200);
     ASSERT_TRUE(found.has_value()) << found.error().message();
     ASSERT_EQ(found->size(), 1u);
     EXPECT_EQ(found->front(), (PacketSong{2, "50%_off", "Beatles", "Secondo", 1980, "S2", ""}));
 
     // TV's songs are its own, the common ones and RAD's; every song for all channels.
-    const auto tv = catalog_->search_songs("TV", "", 200);
+    const auto tv = catalog_->elements().search_songs("TV", "", 200);
     ASSERT_TRUE(tv.has_value());
     EXPECT_EQ(tv->size(), 4u);
-    EXPECT_EQ(catalog_->search_songs("RAD", "_", 200)->size(), 1u) << "of RAD's songs only 50%_off holds an underscore";
-    EXPECT_EQ(catalog_->search_songs("ALL", "", 2)->size(), 2u);
-    EXPECT_EQ(catalog_->search_songs("NOPE", "", 2).error().message(), "database: canale NOPE non trovato");
+    EXPECT_EQ(catalog_->elements().search_songs("RAD", "_", 200)->size(), 1u) << "of RAD's songs only 50%_off holds an underscore";
+    EXPECT_EQ(catalog_->elements().search_songs("ALL", "", 2)->size(), 2u);
+    EXPECT_EQ(catalog_->elements().search_songs("NOPE", "", 2).error().message(), "database: canale NOPE non trovato");
 
-    const auto picked = catalog_->pick_elements("songs", "RAD", "s", 200);
+    const auto picked = catalog_->elements().pick_elements("songs", "RAD", "s", 200);
     ASSERT_TRUE(picked.has_value()) << picked.error().message();
     ASSERT_EQ(picked->size(), 2u);
     EXPECT_EQ(picked->front().title, "50%_off");
     EXPECT_FALSE(picked->front().segments);
 
-    const auto programs = catalog_->pick_elements("programs", "ALL", "P1", 200);
+    const auto programs = catalog_->elements().pick_elements("programs", "ALL", "P1", 200);
     ASSERT_TRUE(programs.has_value()) << programs.error().message();
     ASSERT_EQ(programs->size(), 1u);
     EXPECT_EQ(programs->front().segments, 2);
     EXPECT_EQ(programs->front().artist, "");
-    EXPECT_EQ(catalog_->pick_elements("nessuna", "RAD", "", 5).error().message(), "tabella nessuna sconosciuta");
+    EXPECT_EQ(catalog_->elements().pick_elements("nessuna", "RAD", "", 5).error().message(), "tabella nessuna sconosciuta");
 }
 
 }  // namespace

@@ -170,15 +170,15 @@ TEST_F(TableReaderTest, SongsOfEachChannelArgument) {
     const auto unknown = mysql::read_table(catalog_->backend(), "songs", "QQQ", std::nullopt);
     ASSERT_FALSE(unknown.has_value());
     EXPECT_EQ(unknown.error().message(), "database: canale QQQ non trovato");
-    const auto not_listed = catalog_->read_table("song", "ALL");
+    const auto not_listed = catalog_->tables().read_table("song", "ALL");
     ASSERT_FALSE(not_listed.has_value());
     EXPECT_EQ(not_listed.error().message(), "tabella song sconosciuta");
-    EXPECT_TRUE(catalog_->read_table("SONGS", "ALL").has_value());
+    EXPECT_TRUE(catalog_->tables().read_table("SONGS", "ALL").has_value());
 }
 
 TEST_F(TableReaderTest, UsersNeverShowTheirPasswords) {
     for (std::string_view name : {"users", "USERS", "Users"}) {
-        const auto grid = catalog_->read_table(name, "RAD");
+        const auto grid = catalog_->tables().read_table(name, "RAD");
         ASSERT_TRUE(grid.has_value()) << grid.error();
         ASSERT_EQ(grid->rows.size(), 1u);
         for (const auto& column : grid->schema.columns) EXPECT_FALSE(nuv::domain::equals_ascii_ci(column.name, "pwd"));
@@ -228,16 +228,16 @@ TEST_F(TableReaderTest, ArtistPackets) {
 }
 
 TEST_F(TableReaderTest, DetailRowsOfOneParent) {
-    const auto episodes = catalog_->read_detail_table("Shows", 1, "ALL");
+    const auto episodes = catalog_->tables().read_detail_table("Shows", 1, "ALL");
     ASSERT_TRUE(episodes.has_value()) << episodes.error();
     EXPECT_EQ(ids(*episodes), (std::set<std::int64_t>{10, 11}));
     EXPECT_EQ(cell(*episodes, 10, "TotLength"), Value::integer(800));
     EXPECT_EQ(cell(*episodes, 11, "TotLength"), Value::integer(500));
-    EXPECT_EQ(ids(catalog_->read_detail_table("shows", 2, "RAD").value()), (std::set<std::int64_t>{12}));
-    EXPECT_TRUE(catalog_->read_detail_table("shows", 3, "RAD").value().rows.empty());
+    EXPECT_EQ(ids(catalog_->tables().read_detail_table("shows", 2, "RAD").value()), (std::set<std::int64_t>{12}));
+    EXPECT_TRUE(catalog_->tables().read_detail_table("shows", 3, "RAD").value().rows.empty());
     EXPECT_NE(sql("shows_episodes", "ALL", DetailKey{"ID_Shows", 42}).find(" WHERE `ID_Shows`=42"), std::string::npos);
 
-    const auto songs = catalog_->read_detail_table("Songs", 1, "ALL");
+    const auto songs = catalog_->tables().read_detail_table("Songs", 1, "ALL");
     ASSERT_FALSE(songs.has_value());
     EXPECT_EQ(songs.error(), CatalogError::unknown_table("Songs"));
     EXPECT_EQ(songs.error().message(), "tabella Songs sconosciuta");
@@ -246,13 +246,13 @@ TEST_F(TableReaderTest, DetailRowsOfOneParent) {
     bare.run("CREATE TABLE zn_channel (ID int, Acronym varchar(10)); CREATE TABLE zn_shows (ID int)");
     auto catalog = mysql::connect(bare.settings(), ChannelScope::all(), {});
     ASSERT_TRUE(catalog.has_value()) << catalog.error();
-    const auto missing = catalog->catalog->read_detail_table("SHOWS", 1, "ALL");
+    const auto missing = catalog->catalog->tables().read_detail_table("SHOWS", 1, "ALL");
     ASSERT_FALSE(missing.has_value());
     EXPECT_EQ(missing.error().message(), "tabella shows_episodes sconosciuta");
 }
 
 TEST_F(TableReaderTest, SettingsDetailRowsTakeTheirGroupsLayout) {
-    const auto mixes = catalog_->read_detail_table("settings", 1, "RAD");
+    const auto mixes = catalog_->tables().read_detail_table("settings", 1, "RAD");
     ASSERT_TRUE(mixes.has_value()) << mixes.error();
     EXPECT_EQ(ids(*mixes), (std::set<std::int64_t>{2}));
     std::vector<std::string> shown;
@@ -261,7 +261,7 @@ TEST_F(TableReaderTest, SettingsDetailRowsTakeTheirGroupsLayout) {
     EXPECT_EQ(shown, (std::vector<std::string>{"ID", "TABLENAME", "GROUPNAME", "CATEGORY", "MIXOUT", "MODEMIXOUT"}));
     EXPECT_EQ(mixes->schema.columns.at(4).caption, "T:Transition Time");
 
-    const auto graphics = catalog_->read_detail_table("settings", 0, "RAD");
+    const auto graphics = catalog_->tables().read_detail_table("settings", 0, "RAD");
     ASSERT_TRUE(graphics.has_value()) << graphics.error();
     EXPECT_EQ(ids(*graphics), (std::set<std::int64_t>{1}));
     EXPECT_EQ(graphics->schema.columns.at(4).name, "NAME");
@@ -273,7 +273,7 @@ TEST_F(TableReaderTest, SettingsDetailRowsTakeTheirGroupsLayout) {
 
     // Settings always name their channel; every channel and the common one read the common
     // rows.
-    EXPECT_EQ(ids(catalog_->read_detail_table("settings", 1, "ALL").value()), (std::set<std::int64_t>{3}));
+    EXPECT_EQ(ids(catalog_->tables().read_detail_table("settings", 1, "ALL").value()), (std::set<std::int64_t>{3}));
     EXPECT_NE(sql("settings", "CMN", DetailKey{"Type", 1}).find(" WHERE channel=? AND `Type`=1"), std::string::npos);
     EXPECT_EQ(bound("settings", "CMN", DetailKey{"Type", 1}), (std::vector<Value>{Value::text("")}));
 }
@@ -284,7 +284,7 @@ TEST_F(TableReaderTest, ChannelConditionsByTable) {
               std::string::npos);
     EXPECT_EQ(bound("properties", "TV1", DetailKey{"GroupType", 1}), (std::vector<Value>{Value::text("TV1")}));
     EXPECT_EQ(bound("properties", "TV1", DetailKey{"GroupType", 0}), (std::vector<Value>{Value::text("RAD")}));
-    EXPECT_EQ(ids(catalog_->read_detail_table("properties", 1, "RAD").value()), (std::set<std::int64_t>{2}));
+    EXPECT_EQ(ids(catalog_->tables().read_detail_table("properties", 1, "RAD").value()), (std::set<std::int64_t>{2}));
     // No Channel column: no condition for one channel either.
     EXPECT_EQ(sql("recyclebin", "RAD").find("WHERE"), std::string::npos);
     EXPECT_EQ(sql("users", "RAD").find("WHERE"), std::string::npos);

@@ -110,7 +110,7 @@ TEST_F(TemplateStorageTest, ReadsTheHeadAndItsWeekInDayAndHourOrder) {
         {404, std::nullopt},  // week rows without a head
     };
     for (const auto& c : cases) {
-        NUV_ASSERT_OK(const auto read, catalog_->read_template(c.id));
+        NUV_ASSERT_OK(const auto read, catalog_->clocks().read_template(c.id));
         EXPECT_EQ(read, c.expected) << c.id;
     }
 }
@@ -125,7 +125,7 @@ TEST_F(TemplateStorageTest, ClockSummariesInTheOrderAsked) {
         {{}, {}},
     };
     for (const auto& c : cases) {
-        NUV_ASSERT_OK(const auto summaries, catalog_->clock_summaries(c.ids));
+        NUV_ASSERT_OK(const auto summaries, catalog_->clocks().clock_summaries(c.ids));
         EXPECT_EQ(summaries, c.expected) << c.ids.size();
     }
 
@@ -136,7 +136,7 @@ TEST_F(TemplateStorageTest, ClockSummariesInTheOrderAsked) {
     auto held = fresh->catalog->backend().pool().acquire();
     ASSERT_TRUE(held.has_value());
     ASSERT_EQ(fresh->catalog->backend().pool().open_connections(), 1u);
-    NUV_ASSERT_OK(const auto none, fresh->catalog->clock_summaries({}));
+    NUV_ASSERT_OK(const auto none, fresh->catalog->clocks().clock_summaries({}));
     EXPECT_TRUE(none.empty());
     EXPECT_EQ(fresh->catalog->backend().pool().open_connections(), 1u);
 }
@@ -159,7 +159,7 @@ TEST_F(TemplateStorageTest, NameTakenInTheChannel) {
     };
     for (const auto& c : cases) {
         const std::string before = snapshot();
-        const auto saved = catalog_->save_template(c.head, "regia", kNow);
+        const auto saved = catalog_->clocks().save_template(c.head, "regia", kNow);
         if (c.taken) {
             ASSERT_FALSE(saved.has_value()) << c.head.name;
             EXPECT_EQ(saved.error().message(), "Nome già inserito");
@@ -175,7 +175,7 @@ TEST_F(TemplateStorageTest, NewHeadsWithTheirDatesRulesAndStamps) {
     fresh.note = "nota";
     fresh.rules = {3, 7, 12};
     fresh.type = 1;
-    NUV_ASSERT_OK(const std::int64_t id, catalog_->save_template(fresh, "regia", kNow));
+    NUV_ASSERT_OK(const std::int64_t id, catalog_->clocks().save_template(fresh, "regia", kNow));
     EXPECT_EQ(rows_of("zn_template WHERE ID=" + std::to_string(id),
                       "Channel, Name, Note, RulesList, Type, CreationDate, ModifyDate"),
               "R1|Primavera|nota|3,7,12|1|2024-05-10 10:00:00|2024-05-10 10:00:00|\n");
@@ -184,7 +184,7 @@ TEST_F(TemplateStorageTest, NewHeadsWithTheirDatesRulesAndStamps) {
     // A common template with its own creation date and no rules.
     TemplateRecord common = head("", "Autunno");
     common.creation_date = DateTime{2023, 1, 2, 3, 4, 5, 0};
-    NUV_ASSERT_OK(const std::int64_t common_id, catalog_->save_template(common, "regia", kNow));
+    NUV_ASSERT_OK(const std::int64_t common_id, catalog_->clocks().save_template(common, "regia", kNow));
     EXPECT_GT(common_id, id);
     EXPECT_EQ(rows_of("zn_template WHERE ID=" + std::to_string(common_id),
                       "Channel, RulesList, CreationDate, ModifyDate"),
@@ -202,7 +202,7 @@ TEST_F(TemplateStorageTest, AnExistingHead) {
     changed.type = 1;
     changed.creation_date = DateTime{1999, 1, 1, 0, 0, 0, 0};
     for (int time = 0; time < 2; ++time) {
-        NUV_ASSERT_OK(const std::int64_t saved, catalog_->save_template(changed, "regia", kNow));
+        NUV_ASSERT_OK(const std::int64_t saved, catalog_->clocks().save_template(changed, "regia", kNow));
         EXPECT_EQ(saved, 40);
     }
     EXPECT_EQ(rows_of("zn_template WHERE ID=40", "Channel, Name, Note, RulesList, Type, CreationDate, ModifyDate"),
@@ -214,12 +214,12 @@ TEST_F(TemplateStorageTest, AnExistingHead) {
 // A head or a week of a template deleted meanwhile writes nothing, stamps included.
 TEST_F(TemplateStorageTest, ATemplateDeletedMeanwhileChangesNothing) {
     const std::string before = snapshot();
-    const auto saved = catalog_->save_template(head("R1", "Sparito", 404), "regia", kNow);
+    const auto saved = catalog_->clocks().save_template(head("R1", "Sparito", 404), "regia", kNow);
     ASSERT_FALSE(saved.has_value());
     EXPECT_EQ(saved.error().message(), "elemento non trovato (forse cancellato)");
     const std::vector<TemplateRow> rows = {week_row(0, 1, 0, 5), week_row(16, 1, kHour, 5)};
     const std::vector<std::int64_t> stored = {16};
-    const auto week = catalog_->save_template_week("R1", rows, stored, "regia", 404, kNow);
+    const auto week = catalog_->clocks().save_template_week("R1", rows, stored, "regia", 404, kNow);
     ASSERT_FALSE(week.has_value());
     EXPECT_EQ(week.error().message(), "elemento non trovato (forse cancellato)");
     EXPECT_EQ(snapshot(), before);
@@ -234,7 +234,7 @@ TEST_F(TemplateStorageTest, AWeekOverTheStoredRows) {
     const std::string other_before = rows_of("zn_template_week WHERE ID_Template=21");
     const std::vector<TemplateRow> rows = {week_row(0, 1, 8 * kHour, 5, "Mattina"), week_row(41, 1, 9 * kHour, 6)};
     const std::vector<std::int64_t> stored = {41, 42};
-    NUV_ASSERT_OK(const auto ids, catalog_->save_template_week("R1", rows, stored, "regia", 20, kNow));
+    NUV_ASSERT_OK(const auto ids, catalog_->clocks().save_template_week("R1", rows, stored, "regia", 20, kNow));
     ASSERT_EQ(ids.size(), 2u);
     EXPECT_GT(ids[0], 43);
     EXPECT_EQ(ids[1], 41);
@@ -246,7 +246,7 @@ TEST_F(TemplateStorageTest, AWeekOverTheStoredRows) {
 
     // The id of template 21's row: a new row here, that one untouched.
     const std::vector<TemplateRow> borrowed = {week_row(43, 3, 0, 7)};
-    NUV_ASSERT_OK(const auto added, catalog_->save_template_week("R1", borrowed, ids, "regia", 20, kNow));
+    NUV_ASSERT_OK(const auto added, catalog_->clocks().save_template_week("R1", borrowed, ids, "regia", 20, kNow));
     ASSERT_EQ(added.size(), 1u);
     EXPECT_NE(added[0], 43);
     EXPECT_EQ(rows_of("zn_template_week WHERE ID_Template=20", "ID=" + std::to_string(added[0]) + ", ID_Clock"),
@@ -291,7 +291,7 @@ TEST_F(TemplateStorageTest, StatementsOfAWeekSave) {
         EXPECT_EQ(after.deletes - before.deletes, c.counts.deletes);
     }
 
-    NUV_ASSERT_OK(const auto none, catalog_->save_template_week("", {}, stored, "regia", 50, kNow));
+    NUV_ASSERT_OK(const auto none, catalog_->clocks().save_template_week("", {}, stored, "regia", 50, kNow));
     EXPECT_TRUE(none.empty());
     EXPECT_EQ(rows_of("zn_template_week WHERE ID_Template=50"), "");
     EXPECT_EQ(stamps(), "zn_template_week|REGIA|\nzn_template_week:cmn|REGIA|\n");
@@ -320,10 +320,10 @@ TEST_F(TemplateStorageTest, AFailureInsideASaveChangesNothing) {
         const std::string before = snapshot();
         std::string refusal;
         if (c.head) {
-            const auto saved = catalog_->save_template(head("R1", "Nuova rifiutata"), "regia", kNow);
+            const auto saved = catalog_->clocks().save_template(head("R1", "Nuova rifiutata"), "regia", kNow);
             if (!saved) refusal = saved.error().message();
         } else {
-            const auto saved = catalog_->save_template_week("R1", rows, stored, "regia", 60, kNow);
+            const auto saved = catalog_->clocks().save_template_week("R1", rows, stored, "regia", 60, kNow);
             if (!saved) refusal = saved.error().message();
         }
         schema_->run("DROP TRIGGER refused");
@@ -339,15 +339,15 @@ TEST_F(TemplateStorageTest, MissingTables) {
     {
         auto bare = nuv::testing::open_catalog(*schema_);
         ASSERT_TRUE(bare);
-        NUV_ASSERT_OK(const auto none, bare->read_template(1));
+        NUV_ASSERT_OK(const auto none, bare->clocks().read_template(1));
         EXPECT_FALSE(none.has_value());
         const std::vector<std::int64_t> ids = {3};
-        NUV_ASSERT_OK(const auto summaries, bare->clock_summaries(ids));
+        NUV_ASSERT_OK(const auto summaries, bare->clocks().clock_summaries(ids));
         EXPECT_TRUE(summaries.empty());
-        const auto saved = bare->save_template(head("R1", "Senza"), "", kNow);
+        const auto saved = bare->clocks().save_template(head("R1", "Senza"), "", kNow);
         ASSERT_FALSE(saved.has_value());
         EXPECT_EQ(saved.error().message(), "tabella template sconosciuta");
-        const auto week = bare->save_template_week("R1", {}, {}, "", 1, kNow);
+        const auto week = bare->clocks().save_template_week("R1", {}, {}, "", 1, kNow);
         ASSERT_FALSE(week.has_value());
         EXPECT_EQ(week.error().message(), "tabella template_week sconosciuta");
     }
@@ -355,7 +355,7 @@ TEST_F(TemplateStorageTest, MissingTables) {
     {
         auto bare = nuv::testing::open_catalog(*schema_);
         ASSERT_TRUE(bare);
-        NUV_ASSERT_OK(const auto week_gone, bare->read_template(1));
+        NUV_ASSERT_OK(const auto week_gone, bare->clocks().read_template(1));
         ASSERT_TRUE(week_gone.has_value());
         EXPECT_EQ(week_gone->name, "Settimana");
         EXPECT_TRUE(week_gone->week.empty());

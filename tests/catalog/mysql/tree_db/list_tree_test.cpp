@@ -87,10 +87,10 @@ TEST_F(ListTreeTest, TheSongsTreeOffersEveryBranchInOrder) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.table + " " + c.channel);
-        NUV_ASSERT_OK(const auto tree, catalog_->filter_tree(c.table, c.channel));
+        NUV_ASSERT_OK(const auto tree, catalog_->filters().filter_tree(c.table, c.channel));
         EXPECT_EQ(tree_text(tree), c.expected);
     }
-    const auto unknown = catalog_->filter_tree("songs", "XYZ");
+    const auto unknown = catalog_->filters().filter_tree("songs", "XYZ");
     ASSERT_FALSE(unknown.has_value());
     EXPECT_EQ(unknown.error().message(), "database: canale XYZ non trovato");
 }
@@ -98,7 +98,7 @@ TEST_F(ListTreeTest, TheSongsTreeOffersEveryBranchInOrder) {
 TEST_F(ListTreeTest, BranchesFollowTheTablesTheDatabaseHolds) {
     // Without a Props column there is no property branch; the others stay.
     schema_->run("ALTER TABLE zn_songs CHANGE Props PropsAway varchar(255) DEFAULT NULL");
-    auto without_props = catalog_->filter_tree("songs", "RAD");
+    auto without_props = catalog_->filters().filter_tree("songs", "RAD");
     schema_->run("ALTER TABLE zn_songs CHANGE PropsAway Props varchar(255) DEFAULT NULL");
     ASSERT_TRUE(without_props.has_value()) << without_props.error().message();
     std::vector<K> kinds;
@@ -111,12 +111,12 @@ TEST_F(ListTreeTest, BranchesFollowTheTablesTheDatabaseHolds) {
     auto reopened = mysql::connect(schema_->settings(), ChannelScope::all(), {});
     schema_->run("RENAME TABLE zn_fd_away TO zn_filters_detail, zn_vo_away TO zn_voiceover");
     ASSERT_TRUE(reopened.has_value()) << reopened.error();
-    NUV_ASSERT_OK(const auto tree, reopened->catalog->filter_tree("songs", "RAD"));
+    NUV_ASSERT_OK(const auto tree, reopened->catalog->filters().filter_tree("songs", "RAD"));
     ASSERT_FALSE(tree.empty());
     EXPECT_EQ(tree_text({tree[0]}), "Filtri/0: [3=] [6=Anni] [2=Misti] [1=Rock] [8=Strano]\n");
-    NUV_ASSERT_OK(const auto voiceover, reopened->catalog->filter_tree("voiceover", "RAD"));
+    NUV_ASSERT_OK(const auto voiceover, reopened->catalog->filters().filter_tree("voiceover", "RAD"));
     EXPECT_TRUE(voiceover.empty());
-    const auto refused = reopened->catalog->filter_ids("voiceover", "RAD", std::vector<TreePick>{{K::Group, "x"}});
+    const auto refused = reopened->catalog->filters().filter_ids("voiceover", "RAD", std::vector<TreePick>{{K::Group, "x"}});
     ASSERT_FALSE(refused.has_value());
     EXPECT_EQ(refused.error().message(), "la lista voiceover non ha i filtri");
 }
@@ -151,7 +151,7 @@ TEST_F(ListTreeTest, PicksSelectTheRowsOfTheChannel) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        NUV_ASSERT_OK(auto ids, catalog_->filter_ids("songs", c.channel, c.picks));
+        NUV_ASSERT_OK(auto ids, catalog_->filters().filter_ids("songs", c.channel, c.picks));
         if (ids) std::sort(ids->begin(), ids->end());
         EXPECT_EQ(ids, c.expected);
     }
@@ -176,7 +176,7 @@ TEST_F(ListTreeTest, PicksTheListCannotTakeAreRefused) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.table + " " + c.error);
-        const auto refused = catalog_->filter_ids(c.table, c.channel, c.picks);
+        const auto refused = catalog_->filters().filter_ids(c.table, c.channel, c.picks);
         ASSERT_FALSE(refused.has_value());
         EXPECT_EQ(refused.error().message(), c.error);
     }
