@@ -121,7 +121,7 @@ void BM_DeleteSongs(benchmark::State& state) {
         state.PauseTiming();
         const std::int64_t before = nuv::bench::statements_executed(*g_admin);
         state.ResumeTiming();
-        auto outcome = g_catalog->delete_elements({"songs", g_ids, "BENCH", kNow});
+        auto outcome = g_catalog->elements().delete_elements({"songs", g_ids, "BENCH", kNow});
         state.PauseTiming();
         // Less the statement that read the count before.
         statements = nuv::bench::statements_executed(*g_admin) - before - 1;

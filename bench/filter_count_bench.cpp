@@ -84,7 +84,7 @@ void apply(benchmark::State& state, std::uint64_t preview) {
     std::int64_t count = 0;
     std::size_t rows = 0;
     for (auto _ : state) {
-        auto result = g_catalog->apply_filter("ALL", "songs", kDetails, preview);
+        auto result = g_catalog->filters().apply_filter("ALL", "songs", kDetails, preview);
         if (!result) {
             state.SkipWithError(result.error().message().c_str());
             return;

@@ -85,7 +85,7 @@ void finish() {
 void BM_FilterTree(benchmark::State& state) {
     std::size_t nodes = 0;
     for (auto _ : state) {
-        auto tree = g_catalog->filter_tree("songs", "RAD");
+        auto tree = g_catalog->filters().filter_tree("songs", "RAD");
         if (!tree) {
             state.SkipWithError(tree.error().message().c_str());
             return;
@@ -101,7 +101,7 @@ void BM_FilterTree(benchmark::State& state) {
 void BM_PickIdSet(benchmark::State& state) {
     for (auto _ : state) {
         const std::size_t before = mallinfo2().uordblks;
-        auto ids = nuv::engine::tree_filter_condition(*g_catalog, "songs", "RAD", kPicks);
+        auto ids = nuv::engine::tree_filter_condition(g_catalog->filters(), "songs", "RAD", kPicks);
         if (!ids || !*ids) {
             state.SkipWithError(ids ? "the pick made no condition" : "the pick was refused");
             return;

@@ -263,7 +263,7 @@ std::optional<DayRun> run_day(int day, bool keep) {
 
     gen::RandomState random(day_seed(day));
     start = std::chrono::steady_clock::now();
-    auto history = gen::load_candidates(*g_catalog, *plan, none, kNow, random);
+    auto history = gen::load_candidates(g_catalog->playlists(), g_catalog->generation(), *plan, none, kNow, random);
     run.ms[History] = ms_since(start);
     run.statements[History] = count.next();
     if (!history) {
@@ -299,7 +299,7 @@ std::optional<DayRun> run_day(int day, bool keep) {
     {
         const std::vector<std::string> channels{"R1"};
         start = std::chrono::steady_clock::now();
-        auto announces = g_catalog->rows_of_channels("announces", channels);
+        auto announces = g_catalog->generation().rows_of_channels("announces", channels);
         run.ms[AnnounceRead] = ms_since(start);
         if (!announces) return std::nullopt;
     }
@@ -398,7 +398,7 @@ bool check_day(int day) {
     if (!same(day, "plan", *run->plan, *plan)) return false;
     std::uint64_t random = day_seed(day);
     start = std::chrono::steady_clock::now();
-    auto history = ref::load_candidates(*g_catalog, *plan, none, kNow, random, ref::LastPlaysBy::Table);
+    auto history = ref::load_candidates(g_catalog->playlists(), g_catalog->generation(), *plan, none, kNow, random, ref::LastPlaysBy::Table);
     reference.history_ms = ms_since(start);
     if (!history) {
         std::fprintf(stderr, "the reference's history failed\n");
@@ -429,7 +429,7 @@ bool check_day(int day) {
             reference.unplayed[play.table].push_back(play.id);
     for (const auto& [table, ids] : reference.unplayed) {
         start = std::chrono::steady_clock::now();
-        auto info = g_catalog->last_plays(table, "R1", ids, history->last_transmitted);
+        auto info = g_catalog->generation().last_plays(table, "R1", ids, history->last_transmitted);
         reference.per_table_ms[table] = ms_since(start);
         if (!info) return false;
         // The per-element reading on a sample, once.
@@ -438,7 +438,7 @@ bool check_day(int day) {
         start = std::chrono::steady_clock::now();
         for (std::size_t i = 0; i < sample; ++i) {
             const std::int64_t one[] = {ids[i]};
-            if (!g_catalog->last_plays(table, "R1", one, history->last_transmitted)) return false;
+            if (!g_catalog->generation().last_plays(table, "R1", one, history->last_transmitted)) return false;
         }
         g_per_element_ms[table] = ms_since(start) / static_cast<double>(sample);
         g_per_element_sample[table] = sample;

@@ -89,32 +89,32 @@ std::vector<Read>& reads() {
     static std::vector<Read> all = {
         {"scheduled_history_year",
          [] {
-             return records_of(g_catalog->scheduled_history("songs", "RAD", kFirstDay, kLastDay, Date{2025, 7, 2}, kAired,
+             return records_of(g_catalog->generation().scheduled_history("songs", "RAD", kFirstDay, kLastDay, Date{2025, 7, 2}, kAired,
                                                             PlayElements::Joined));
          },
          true, {}},
         {"scheduled_history_year_plays_only",
          [] {
-             return records_of(g_catalog->scheduled_history("songs", "RAD", kFirstDay, kLastDay, Date{2025, 7, 2}, kAired,
+             return records_of(g_catalog->generation().scheduled_history("songs", "RAD", kFirstDay, kLastDay, Date{2025, 7, 2}, kAired,
                                                             PlayElements::Omitted));
          },
          true, {}},
         {"transmitted_history_year",
          [] {
-             return records_of(g_catalog->transmitted_history("songs", "RAD", Date{2024, 7, 1}, Date{2025, 6, 30},
+             return records_of(g_catalog->generation().transmitted_history("songs", "RAD", Date{2024, 7, 1}, Date{2025, 6, 30},
                                                               PlayElements::Joined));
          },
          true, {}},
         {"transmitted_history_year_plays_only",
          [] {
-             return records_of(g_catalog->transmitted_history("songs", "RAD", Date{2024, 7, 1}, Date{2025, 6, 30},
+             return records_of(g_catalog->generation().transmitted_history("songs", "RAD", Date{2024, 7, 1}, Date{2025, 6, 30},
                                                               PlayElements::Omitted));
          },
          true, {}},
         {"last_plays_1000",
          [] {
              static const std::vector<std::int64_t> songs = every_hundredth_song(1000);
-             return records_of(g_catalog->last_plays("songs", "RAD", songs, kAired));
+             return records_of(g_catalog->generation().last_plays("songs", "RAD", songs, kAired));
          },
          true, {}},
         {"play_history_one_song",
@@ -123,13 +123,13 @@ std::vector<Read>& reads() {
              query.channel = "RAD";
              query.table = "songs";
              query.element_id = 4242;
-             return records_of(g_catalog->play_history(query));
+             return records_of(g_catalog->playlists().play_history(query));
          },
          true, {}},
         {"playlists_with_elements_100",
          [] {
              static const std::vector<std::int64_t> songs = every_hundredth_song(100);
-             return records_of(g_catalog->playlists_with_elements("songs", songs, kToday));
+             return records_of(g_catalog->playlists().playlists_with_elements("songs", songs, kToday));
          },
          false, {}},
     };

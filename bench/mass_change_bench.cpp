@@ -130,7 +130,7 @@ void BM_ChangeFiveThousandSongs(benchmark::State& state) {
         const ElementsEdit edit = edit_of(++round);
         const std::int64_t before = nuv::bench::statements_executed(*g_admin);
         state.ResumeTiming();
-        auto outcome = g_catalog->edit_elements(edit);
+        auto outcome = g_catalog->elements().edit_elements(edit);
         state.PauseTiming();
         if (!outcome) {
             state.SkipWithError(outcome.error().message().c_str());

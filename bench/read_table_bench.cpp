@@ -107,7 +107,7 @@ void BM_ReadTableSongs(benchmark::State& state) {
     const long before = reset_peak_memory();
     std::size_t rows = 0;
     for (auto _ : state) {
-        auto grid = g_catalog->read_table("songs", "ALL");
+        auto grid = g_catalog->tables().read_table("songs", "ALL");
         if (!grid) {
             state.SkipWithError(grid.error().message().c_str());
             return;

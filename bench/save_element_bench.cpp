@@ -131,7 +131,7 @@ void save_many(benchmark::State& state, const std::string& table, int first_id) 
         const std::int64_t before = nuv::bench::statements_executed(*g_admin);
         state.ResumeTiming();
         for (const ElementSave& save : saves) {
-            if (auto outcome = g_catalog->save_element(save); !outcome) {
+            if (auto outcome = g_catalog->elements().save_element(save); !outcome) {
                 state.SkipWithError(outcome.error().message().c_str());
                 return;
             }

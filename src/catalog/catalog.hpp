@@ -19,10 +19,13 @@
 
 #include "catalog/clocks_and_templates.hpp"
 #include "catalog/elements_and_sheets.hpp"
+#include "catalog/generation_data.hpp"
+#include "catalog/imports_and_external_data.hpp"
 #include "catalog/playlists_and_generation.hpp"
 #include "catalog/rules_and_filters.hpp"
 #include "catalog/setup_and_users.hpp"
 #include "catalog/tables_and_channels.hpp"
+#include "catalog/transfers_and_recycle_bin.hpp"
 #include "catalog/users_and_rights.hpp"
 
 namespace nuv::catalog {
@@ -36,7 +39,10 @@ public:
     virtual ElementsAndSheets& elements() = 0;
     virtual RulesAndFilters& filters() = 0;
     virtual ClocksAndTemplates& clocks() = 0;
+    virtual ImportsAndExternalData& imports() = 0;
+    virtual TransfersAndRecycleBin& transfers() = 0;
     virtual PlaylistsAndGeneration& playlists() = 0;
+    virtual GenerationData& generation() = 0;
     virtual SetupAndUsers& setup() = 0;
     virtual UsersAndRights& users() = 0;
 };

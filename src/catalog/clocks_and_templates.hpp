@@ -16,15 +16,12 @@
 
 #include "catalog/catalog_error.hpp"
 #include "catalog/chcopy/copy_tables.hpp"
-#include "catalog/chcopy/remap.hpp"
-#include "catalog/chcopy/table_copy.hpp"
 #include "catalog/channels/time_correction.hpp"
 #include "catalog/clocks/clock_lookups.hpp"
 #include "catalog/clocks/clock_records.hpp"
 #include "catalog/clocks/template_records.hpp"
 #include "catalog/composition/composition_records.hpp"
 #include "catalog/playlists/manual_playlist_records.hpp"
-#include "catalog/send/send_records.hpp"
 #include "catalog/setup/rights_snapshot.hpp"
 #include "catalog/tables/row_map.hpp"
 #include "domain/date.hpp"
@@ -96,25 +93,6 @@ public:
     // The channel-copy options of the channel; both lists empty for "ALL" and the common
     // channel, "canale {} non trovato" for an acronym no channel has.
     virtual CatalogResult<PeerChannels> peer_channels(std::string_view channel) = 0;
-    // Replaces the target channel's rows of the table (with their detail rows and events) by
-    // copies of the source channel's, in one transaction; `map` is the job's, handed back
-    // grown only when the copy succeeds. A job that must not wait for it copies on a worker
-    // thread through mysql::chcopy_db::copy_channel_table instead.
-    virtual CatalogResult<TableCopyOutcome> copy_channel_table(const TableCopyRequest& request,
-                                                               chcopy::IdMap& map) = 0;
-    // The same copy, made to run away from the catalog object (TableCopier): a job's worker
-    // thread copies a large table through it while the engine goes on answering.
-    virtual CatalogResult<TableCopier> table_copier() = 0;
-    // The copies the channels hold of the records of the source table in the target table,
-    // by id then channel in the orders asked (the lowest copy per channel); empty for a
-    // target table that keeps no links to its copies.
-    virtual CatalogResult<std::vector<SentCopy>> find_sent_copy(std::string_view source_table,
-                                                                std::string_view target_table,
-                                                                std::span<const std::int64_t> ids,
-                                                                std::span<const std::string> channels) = 0;
-    // Makes or refreshes the copy of one element in another channel, in one transaction; the
-    // files to copy and the Events files to write or remove come back for the caller.
-    virtual CatalogResult<SendOutcome> send_element(const SendRequest& request) = 0;
 
     // Writing clocks. `update_name` signs new change stamps (the computer's name); `now` is
     // the local time of the write.
@@ -244,19 +222,6 @@ public:
         return std::vector<std::int64_t>();
     }
     CatalogResult<PeerChannels> peer_channels(std::string_view) override {
-        return fail(CatalogError::database(std::string(kReadOnly)));
-    }
-    CatalogResult<TableCopyOutcome> copy_channel_table(const TableCopyRequest&, chcopy::IdMap&) override {
-        return fail(CatalogError::database(std::string(kReadOnly)));
-    }
-    CatalogResult<TableCopier> table_copier() override { return fail(CatalogError::database(std::string(kReadOnly))); }
-    // Nothing here was ever sent: no copies, and none is made.
-    CatalogResult<std::vector<SentCopy>> find_sent_copy(std::string_view, std::string_view,
-                                                        std::span<const std::int64_t>,
-                                                        std::span<const std::string>) override {
-        return std::vector<SentCopy>();
-    }
-    CatalogResult<SendOutcome> send_element(const SendRequest&) override {
         return fail(CatalogError::database(std::string(kReadOnly)));
     }
     CatalogResult<std::int64_t> save_clock(const ClockRecord&, std::string_view, std::span<const UserClockRight>,

@@ -84,7 +84,10 @@ public:
     ElementsAndSheets& elements() override { return elements_; }
     RulesAndFilters& filters() override { return filters_; }
     ClocksAndTemplates& clocks() override { return clocks_; }
+    ImportsAndExternalData& imports() override { return imports_; }
+    TransfersAndRecycleBin& transfers() override { return transfers_; }
     PlaylistsAndGeneration& playlists() override { return playlists_; }
+    GenerationData& generation() override { return generation_; }
     SetupAndUsers& setup() override { return setup_; }
     UsersAndRights& users() override { return users_; }
 
@@ -93,7 +96,10 @@ private:
     ReadOnlyElements elements_;
     ReadOnlyFilters filters_;
     ReadOnlyClocks clocks_;
+    ReadOnlyImports imports_;
+    ReadOnlyTransfers transfers_;
     ReadOnlyPlaylists playlists_;
+    ReadOnlyGeneration generation_;
     ReadOnlySetup setup_;
     MemoryUsers users_;
 };

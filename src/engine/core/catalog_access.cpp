@@ -20,7 +20,10 @@ const catalog::TablesAndChannels& tables(const Engine& engine) {
 catalog::UsersAndRights& users(Engine& engine) { return engine.start.catalog->users(); }
 catalog::ElementsAndSheets& elements(Engine& engine) { return engine.start.catalog->elements(); }
 catalog::RulesAndFilters& filters(Engine& engine) { return engine.start.catalog->filters(); }
+catalog::ImportsAndExternalData& imports(Engine& engine) { return engine.start.catalog->imports(); }
+catalog::TransfersAndRecycleBin& transfers(Engine& engine) { return engine.start.catalog->transfers(); }
 catalog::PlaylistsAndGeneration& playlists(Engine& engine) { return engine.start.catalog->playlists(); }
+catalog::GenerationData& generation(Engine& engine) { return engine.start.catalog->generation(); }
 catalog::SetupAndUsers& setup(Engine& engine) { return engine.start.catalog->setup(); }
 catalog::ClocksAndTemplates& clocks(Engine& engine) { return engine.start.catalog->clocks(); }
 

@@ -7,10 +7,13 @@
 namespace nuv::catalog {
 class ClocksAndTemplates;
 class ElementsAndSheets;
+class GenerationData;
+class ImportsAndExternalData;
 class PlaylistsAndGeneration;
 class RulesAndFilters;
 class SetupAndUsers;
 class TablesAndChannels;
+class TransfersAndRecycleBin;
 class UsersAndRights;
 }  // namespace nuv::catalog
 
@@ -23,7 +26,10 @@ const catalog::TablesAndChannels& tables(const Engine& engine);
 catalog::UsersAndRights& users(Engine& engine);
 catalog::ElementsAndSheets& elements(Engine& engine);
 catalog::RulesAndFilters& filters(Engine& engine);
+catalog::ImportsAndExternalData& imports(Engine& engine);
+catalog::TransfersAndRecycleBin& transfers(Engine& engine);
 catalog::PlaylistsAndGeneration& playlists(Engine& engine);
+catalog::GenerationData& generation(Engine& engine);
 catalog::SetupAndUsers& setup(Engine& engine);
 catalog::ClocksAndTemplates& clocks(Engine& engine);
 

@@ -3,6 +3,7 @@
 
 #include "engine/generation/daily_creation.hpp"
 
+#include "catalog/generation_data.hpp"
 #include "catalog/playlists_and_generation.hpp"
 #include "catalog/tables_and_channels.hpp"
 #include "domain/date_time.hpp"
@@ -225,7 +226,7 @@ void store_slot_logs(Engine& engine, const domain::Date& date, std::span<const g
     for (const generate::SlotLog& log : logs)
         entries.push_back({log.key, bounded_log_text(log.lines.text(), log.lines.whole_size(), kSlotLogLimit)});
     const domain::Date today{now.year, now.month, now.day};
-    if (auto kept = playlists(engine).save_generation_log(date, entries, engine.start.log_creation_days, today); !kept)
+    if (auto kept = generation(engine).save_generation_log(date, entries, engine.start.log_creation_days, today); !kept)
         report.notes.push_back(fmt::format("Log della creazione non salvato: {}", kept.error().message()));
 }
 
@@ -365,7 +366,7 @@ EngineResult<CreationReport> create_daily_playlist(Engine& engine, const Session
     generation_step_done(engine, "plan");
 
     generate::RandomState random(stamp.seed);
-    auto history = generate::load_candidates(playlists(engine), plan, rows, stamp.now, random);
+    auto history = generate::load_candidates(playlists(engine), generation(engine), plan, rows, stamp.now, random);
     if (!history) return fail(invalid_from_generate_error(history.error()));
     generation_step_done(engine, "history");
     bool asked = false;

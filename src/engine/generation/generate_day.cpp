@@ -3,6 +3,7 @@
 
 #include "catalog/clocks_and_templates.hpp"
 #include "catalog/elements_and_sheets.hpp"
+#include "catalog/generation_data.hpp"
 #include "catalog/playlists_and_generation.hpp"
 #include "domain/date_time.hpp"
 #include "domain/text.hpp"
@@ -118,11 +119,11 @@ EngineResult<protocol::GenerateFormOut> handle(Engine& engine, const SessionCont
     using namespace generate_day_file;
     const OpenSchedule* tab = NUV_TRY(writable_tab(engine, context, command.sheet));
     protocol::GenerateFormOut out;
-    if (std::optional<catalog::ChannelRefs> refs = playlists(engine).ref_channels(tab->channel))
+    if (std::optional<catalog::ChannelRefs> refs = generation(engine).ref_channels(tab->channel))
         out.reference = std::string(domain::trim_white_space(refs->playlist_channel));
     std::vector<std::string> channels{tab->channel};
     if (!out.reference.empty()) channels.push_back(out.reference);
-    const std::vector<catalog::TemplateName> templates = NUV_TRY(playlists(engine).templates_of_type(channels));
+    const std::vector<catalog::TemplateName> templates = NUV_TRY(generation(engine).templates_of_type(channels));
     const int weekday = domain::iso_weekday(tab->day.date);
     for (const catalog::TemplateName& listed : templates)
         out.templates.push_back({listed.id, listed.name, clocks_of_weekday(engine, listed.id, weekday)});

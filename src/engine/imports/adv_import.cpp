@@ -4,6 +4,7 @@
 #include "catalog/catalog_error.hpp"
 #include "catalog/elements_and_sheets.hpp"
 #include "catalog/import/media_fields.hpp"
+#include "catalog/imports_and_external_data.hpp"
 #include "catalog/tables/log_entry.hpp"
 #include "catalog/tables_and_channels.hpp"
 #include "config/files.hpp"
@@ -353,7 +354,7 @@ std::vector<ProbeResult> probe_new_commercials(const ProbeInput& input) {
 bool adv_import_available(Engine& engine, const SessionContext& context, std::string_view table) {
     if (!domain::equals_ascii_ci(table, "commercials") || !engine.start.site) return false;
     if (has_right(engine, context, "commercials") != Access::Full) return false;
-    return adv_import::is_common_channel(context.channel) || !elements(engine).adv_import_path(context.channel).empty();
+    return adv_import::is_common_channel(context.channel) || !imports(engine).adv_import_path(context.channel).empty();
 }
 
 EngineResult<std::string> check_adv_import_target(Engine& engine, const SessionContext& context,
@@ -390,7 +391,7 @@ EngineResult<protocol::ImportStatus> import_commercials_lists(Engine& engine, co
     const std::vector<const AdvSpot*> candidates = catalog::advimport::first_spot_per_code(adv->spots);
     std::vector<std::string> codes;
     for (const AdvSpot* spot : candidates) codes.push_back(spot->code);
-    auto existing = elements(engine).existing_codes(table, codes, "");
+    auto existing = imports(engine).existing_codes(table, codes, "");
     if (!existing) return fail(CommandError::invalid(existing.error().message()));
     const std::unordered_set<std::string_view> known(existing->begin(), existing->end());
     for (const AdvSpot* spot : candidates)
@@ -409,7 +410,7 @@ EngineResult<protocol::ImportStatus> import_commercials_lists(Engine& engine, co
     input.cancel = job->cancel;
     input.on_end = engine.wake_job;  // the poll joins it as soon as it is done
     adv->worker = NUV_TRY(start_worker(std::move(input)));
-    adv->lists_folder = is_common_channel(context.channel) ? std::string() : elements(engine).adv_import_path(context.channel);
+    adv->lists_folder = is_common_channel(context.channel) ? std::string() : imports(engine).adv_import_path(context.channel);
 
     job->status.table = table;
     job->status.total = job->status.skipped + job->status.failed + adv->new_commercials.size();
@@ -471,7 +472,7 @@ EngineResult<protocol::ImportOptions> adv_import_options(Engine& engine, const S
     for (const protocol::ImportSource& source : options.sources)
         if (source.id == settings.source) options.subfolders = import::list_subfolders(source.path);
     options.day_folder =
-        adv_import::is_common_channel(context.channel) ? std::string() : elements(engine).adv_import_path(context.channel);
+        adv_import::is_common_channel(context.channel) ? std::string() : imports(engine).adv_import_path(context.channel);
 
     const MediaTools& tools = engine.start.media_tools;
     options.reader = tools.ffprobe ? "ffprobe" : tools.ffmpeg ? "ffmpeg" : "";

@@ -3,6 +3,7 @@
 #include "catalog/catalog_error.hpp"
 #include "catalog/elements_and_sheets.hpp"
 #include "catalog/extdata/export_defs.hpp"
+#include "catalog/imports_and_external_data.hpp"
 #include "catalog/tables/log_entry.hpp"
 #include "catalog/tables_and_channels.hpp"
 #include "config/files.hpp"
@@ -121,7 +122,7 @@ void prepare_kind(Engine& engine, const ExternalDefinition& definition, KindExpo
                               fmt::format("Invalid folder : {}", kind.folder));
     kind.definition = extdata::read_export_definition(*definition.doc, kind.kind);
     if (kind.definition.empty()) return;
-    const auto columns = elements(engine).date_columns(words.table);
+    const auto columns = imports(engine).date_columns(words.table);
     if (!columns)
         return kind.fail_with("", fmt::format("{}: {}", words.label, columns.error().message()),
                               fmt::format("Error : {}", columns.error().message()));
@@ -136,7 +137,7 @@ void prepare_kind(Engine& engine, const ExternalDefinition& definition, KindExpo
 // folder is looked up once for both kinds.
 void read_page(Engine& engine, ExportRun& run, KindExport& kind) {
     const extdata::ExportKindWords& words = extdata::export_kind_words(kind.kind);
-    auto rows = elements(engine).rows_changed_since_page(words.table, run.context.channel, run.since, kind.filters,
+    auto rows = imports(engine).rows_changed_since_page(words.table, run.context.channel, run.since, kind.filters,
                                                          kind.after_id, kRowsPerTurn);
     if (!rows)
         return kind.fail_with("", fmt::format("{}: {}", words.label, rows.error().message()),

@@ -4,6 +4,7 @@
 #include "catalog/elements_and_sheets.hpp"
 #include "catalog/extdata/field_maps.hpp"
 #include "catalog/extdata/row_import.hpp"
+#include "catalog/imports_and_external_data.hpp"
 #include "catalog/tables/log_entry.hpp"
 #include "catalog/tables_and_channels.hpp"
 #include "config/files.hpp"
@@ -391,7 +392,7 @@ void write_row(Engine& engine, ImportJob& job, ExternalJobState& state, const st
     request.computer = computer;
     request.insert = row.insert;
     if (!row.insert) request.ids = row.ids;
-    const auto written = elements(engine).write_external_rows(request);
+    const auto written = imports(engine).write_external_rows(request);
     if (!written || written->ids.empty()) {
         if (musicmaster) state.musicmaster_failed = true;
         if (!written) {
@@ -495,7 +496,7 @@ Later<protocol::ImportStatus> ask_keys(Engine& engine, std::shared_ptr<ImportRun
                 ++run->current;
                 continue;
             }
-            read.row_channel = elements(engine).table_channel(table, run->context.channel);
+            read.row_channel = imports(engine).table_channel(table, run->context.channel);
             // Read again by the next import until every one of its rows is written.
             if (musicmaster && !read.path.empty()) run->state.musicmaster_file = read.path;
         }
@@ -546,7 +547,7 @@ EngineResult<ExternalDefinition> external_definition(Engine& engine, std::string
     definition.definition_path /= std::string(file_name);
     const auto bytes = config::read_whole_file(definition.definition_path, external_import::kMaxTextBytes);
     if (bytes && *bytes) definition.doc = config::IniDoc::parse(domain::decode_text_file(**bytes));
-    definition.data_folder = elements(engine).data_import_path(channel);
+    definition.data_folder = imports(engine).data_import_path(channel);
     definition.radio = resolved.kind == config::ChannelKind::Radio;
     return definition;
 }
@@ -677,15 +678,15 @@ EngineResult<protocol::ImportStatus> handle(Engine& engine, const SessionContext
     run->now = domain::local_now();
     for (const ExternalSource source : {ExternalSource::Songs, ExternalSource::Clips}) {
         SourceRead& read = run->sources[static_cast<std::size_t>(source)];
-        auto columns = elements(engine).date_columns(words(source).table);
+        auto columns = imports(engine).date_columns(words(source).table);
         if (columns) read.columns = std::move(*columns);
         else read.column_error = columns.error().message();
     }
     SourceRead& musicmaster = run->sources[static_cast<std::size_t>(ExternalSource::MusicMaster)];
     musicmaster.columns = run->sources[0].columns;
     musicmaster.column_error = run->sources[0].column_error;
-    run->song_keys = elements(engine).key_reader(words(ExternalSource::Songs).table, context.channel);
-    run->clip_keys = elements(engine).key_reader(words(ExternalSource::Clips).table, context.channel);
+    run->song_keys = imports(engine).key_reader(words(ExternalSource::Songs).table, context.channel);
+    run->clip_keys = imports(engine).key_reader(words(ExternalSource::Clips).table, context.channel);
     return answer_later<Out>(engine, LaterWork<Out>([run](std::stop_token stop) -> LaterTurn<Out> {
         read_records(*run, ExternalSource::Songs, stop);
         read_records(*run, ExternalSource::Clips, stop);

@@ -164,7 +164,7 @@ void import_into_table(Engine& engine, ImportJob& job, const std::string& file, 
                        const ImportedMedia& media) {
     catalog::ElementsAndSheets& catalog = elements(engine);
     const std::string source = std::to_string(job.settings.source);
-    const auto existing = catalog.find_by_file(job.table, decided.stored_name, source, decided.channel);
+    const auto existing = imports(engine).find_by_file(job.table, decided.stored_name, source, decided.channel);
     if (!existing) {
         remove_cover(media);
         job.push_line(file, protocol::ImportOutcome::Failed, existing.error().message(), std::nullopt);
@@ -264,7 +264,7 @@ void import_into_table(Engine& engine, ImportJob& job, const std::string& file, 
             notes.push_back(fmt::format("{}: {}", media.metadata->path, *error));
         } else {
             const auto& document = std::get<catalog::import::MetadataDocument>(media.metadata->document);
-            const std::string channel = catalog.table_channel(document.table, job.context.channel);
+            const std::string channel = imports(engine).table_channel(document.table, job.context.channel);
             notes.push_back(write_import_metadata(engine, job, document, decided.stored_name, false, channel, now));
         }
     }

@@ -2,6 +2,7 @@
 
 #include "catalog/elements_and_sheets.hpp"
 #include "catalog/import/media_fields.hpp"
+#include "catalog/imports_and_external_data.hpp"
 #include "catalog/playlists_and_generation.hpp"
 #include "catalog/tables_and_channels.hpp"
 #include "config/files.hpp"
@@ -222,7 +223,7 @@ EngineResult<protocol::ImportOptions> handle(Engine& engine, const SessionContex
     options.table = NUV_TRY(media_import_table(engine, context, command.grid, command.sheet));
     const catalog::ResolvedChannel channel = NUV_TRY(resolve_channel(engine, context.channel));
     options.sources = import_sources(engine);
-    for (const catalog::import::MediaConversionRecord& profile : NUV_TRY(elements(engine).media_conversions()))
+    for (const catalog::import::MediaConversionRecord& profile : NUV_TRY(imports(engine).media_conversions()))
         if (profile.enable) options.profiles.push_back(profile.name);
     const config::SettingsDoc saved = computer_settings(engine);
 

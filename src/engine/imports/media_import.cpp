@@ -5,6 +5,7 @@
 
 #include "catalog/catalog_error.hpp"
 #include "catalog/elements_and_sheets.hpp"
+#include "catalog/imports_and_external_data.hpp"
 #include "catalog/mediaedit/editor_document.hpp"
 #include "catalog/sheet/code_steps.hpp"
 #include "catalog/tables_and_channels.hpp"
@@ -121,7 +122,7 @@ void import_metadata_file(Engine& engine, ImportJob& job, const std::string& fil
     if (media_file.empty())
         return job.push_line_text(file, ImportOutcome::Skipped,
                                   "il file dei metadati non dice di quale media è (Filename)");
-    const std::string channel = elements(engine).table_channel(document->table, job.context.channel);
+    const std::string channel = imports(engine).table_channel(document->table, job.context.channel);
     std::string text = write_import_metadata(engine, job, *document, media_file, true, channel, now_local());
     const bool written = text.starts_with("metadati scritti");
     job.push_line(file, written ? ImportOutcome::Metadata : ImportOutcome::Skipped, std::move(text));
@@ -280,7 +281,7 @@ std::string write_import_metadata(Engine& engine, const ImportJob& job, const ca
         request.fields.emplace_back(name, catalog::import::parse_metadata_date(name, text, now));
     request.computer = engine.start.site ? engine.start.site->computer_name : std::string();
     request.match_by_name = match_by_name;
-    auto written = elements(engine).write_media_metadata(request);
+    auto written = imports(engine).write_media_metadata(request);
     if (!written) return fmt::format("metadati non scritti: {}", written.error().message());
     write_log_entries(engine.start.site, job.context.user, written->log);
     if (written->ids.empty()) return fmt::format("metadati: nessun elemento di {} con il file", document.table);
@@ -354,7 +355,7 @@ EngineResult<protocol::ImportStatus> handle(Engine& engine, const SessionContext
 
     std::optional<catalog::import::MediaConversionRecord> conversion;
     if (const std::string profile = trimmed(settings.profile); !profile.empty()) {
-        const auto profiles = NUV_TRY(elements(engine).media_conversions());
+        const auto profiles = NUV_TRY(imports(engine).media_conversions());
         const auto found = std::ranges::find_if(
             profiles, [&](const auto& record) { return equal_ascii_caseless(record.name, profile); });
         if (found != profiles.end() && found->enable) conversion = *found;
@@ -381,7 +382,7 @@ EngineResult<protocol::ImportStatus> handle(Engine& engine, const SessionContext
     job->import_roots = import_folders(engine);
     job->conversion = std::move(conversion);
     if (!job->sheet) {  // an import into a sheet saves no element
-        auto checker = elements(engine).code_checker(job->table);
+        auto checker = imports(engine).code_checker(job->table);
         if (checker) job->code_checker = std::move(*checker);
     }
     start_import_job(engine, std::move(job));

@@ -3,6 +3,7 @@
 #include "catalog/elements/element_records.hpp"
 #include "catalog/elements_and_sheets.hpp"
 #include "catalog/tables_and_channels.hpp"
+#include "catalog/transfers_and_recycle_bin.hpp"
 #include "config/settings_doc.hpp"
 #include "domain/text.hpp"
 #include "domain/value.hpp"
@@ -104,7 +105,7 @@ EngineResult<OpenGrid*> check_recycle_grid(Engine& engine, const SessionContext&
 EngineResult<std::vector<RecycleEntry>> chosen_entries(Engine& engine, std::uint64_t grid,
                                                        std::span<const Value> values) {
     std::vector<std::int64_t> ids = chosen_recycle_ids(engine, grid, values);
-    auto entries = elements(engine).recycle_bin_entries(std::move(ids), std::nullopt);
+    auto entries = transfers(engine).recycle_bin_entries(std::move(ids), std::nullopt);
     if (!entries) return fail(CommandError::invalid(entries.error().message()));
     return std::move(entries).value();
 }
@@ -215,9 +216,9 @@ protocol::Recycled recycle_move_file(Engine& engine, const SessionContext& conte
         return outcome;
     };
     if (!settings.enabled) return keep_all("lasciato al suo posto, il cestino è disattivato (recyclebin_enable)");
-    if (settings.days > 0 && !elements(engine).recycle_bin_enabled())
+    if (settings.days > 0 && !transfers(engine).recycle_bin_enabled())
         return keep_all("lasciato al suo posto, il database non ha la tabella del cestino");
-    const auto users = elements(engine).file_users(files, owner);
+    const auto users = transfers(engine).file_users(files, owner);
     if (!users)
         return keep_all(fmt::format("lasciato al suo posto, non si è potuto controllare: {}", users.error().message()));
 
@@ -265,7 +266,7 @@ protocol::Recycled recycle_move_file(Engine& engine, const SessionContext& conte
         entries.push_back(RecycleEntry{0, file, *target, 0, now});
     }
     if (entries.empty()) return outcome;
-    if (auto added = elements(engine).add_to_recycle_bin(entries, computer_name(engine)); !added) {
+    if (auto added = transfers(engine).add_to_recycle_bin(entries, computer_name(engine)); !added) {
         const std::string text = added.error().message();
         recycle_log(engine, &context, kFailed, fmt::format("RECYCLE BIN. {}", text));
         outcome.kept.push_back({"", fmt::format("file spostati ma non scritti nella lista del cestino: {}", text)});
@@ -372,7 +373,7 @@ EngineResult<protocol::Recycled> handle(Engine& engine, const SessionContext& co
         outcome.done.push_back(paths.origin);
         restored.push_back(entry.id);
     }
-    if (auto removed = elements(engine).remove_from_recycle_bin(restored, computer_name(engine)); !removed)
+    if (auto removed = transfers(engine).remove_from_recycle_bin(restored, computer_name(engine)); !removed)
         outcome.kept.push_back(
             {"", fmt::format("file ripristinati ma ancora nella lista: {}", removed.error().message())});
     if (!restored.empty()) notify_table_changed(engine, std::string(kRecycleTable));
@@ -408,7 +409,7 @@ EngineResult<protocol::Deleted> delete_recyclebin_rows(Engine& engine, const Ses
         recycle_log(engine, &context, kDone, fmt::format("Remove element from recyclebin: {}", in_bin));
         deleted.push_back(entry.id);
     }
-    if (auto removed = elements(engine).remove_from_recycle_bin(deleted, computer_name(engine)); !removed)
+    if (auto removed = transfers(engine).remove_from_recycle_bin(deleted, computer_name(engine)); !removed)
         return fail(CommandError::invalid(removed.error().message()));
     for (const std::int64_t id : deleted) outcome.deleted.push_back(Value::integer(id));
     if (!deleted.empty()) notify_table_changed(engine, std::string(kRecycleTable));

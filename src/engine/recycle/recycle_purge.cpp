@@ -1,4 +1,5 @@
 #include "catalog/elements_and_sheets.hpp"
+#include "catalog/transfers_and_recycle_bin.hpp"
 #include "engine/core/catalog_access.hpp"
 #include "engine/core/change_events.hpp"
 #include "engine/core/engine.hpp"
@@ -36,10 +37,10 @@ std::optional<domain::DateTime> purge_limit(const domain::DateTime& now, std::in
 void purge_recycle_bin(Engine& engine, const domain::DateTime& now_utc) {
     if (!engine.start.site) return;
     const std::int64_t days = recycle_settings(engine).days;
-    if (days == 0 || !elements(engine).recycle_bin_enabled()) return;
+    if (days == 0 || !transfers(engine).recycle_bin_enabled()) return;
     const std::optional<domain::DateTime> limit = purge_limit(now_utc, days);
     if (!limit) return;
-    auto entries = elements(engine).recycle_bin_entries(std::nullopt, *limit);
+    auto entries = transfers(engine).recycle_bin_entries(std::nullopt, *limit);
     if (!entries) {
         recycle_log(engine, nullptr, 8, fmt::format("RECYCLE BIN. {}", entries.error().message()));
         return;
@@ -71,7 +72,7 @@ void purge_recycle_bin(Engine& engine, const domain::DateTime& now_utc) {
         deleted.push_back(entry.id);
     }
     const std::string computer = engine.start.site->computer_name;
-    if (auto removed = elements(engine).remove_from_recycle_bin(deleted, computer); !removed)
+    if (auto removed = transfers(engine).remove_from_recycle_bin(deleted, computer); !removed)
         recycle_log(engine, nullptr, 8, fmt::format("RECYCLE BIN. {}", removed.error().message()));
     else if (!deleted.empty())
         notify_table_changed(engine, "recyclebin");

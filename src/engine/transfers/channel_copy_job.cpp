@@ -4,6 +4,7 @@
 #include "catalog/clocks_and_templates.hpp"
 #include "catalog/tables/log_entry.hpp"
 #include "catalog/tables_and_channels.hpp"
+#include "catalog/transfers_and_recycle_bin.hpp"
 #include "domain/text.hpp"
 #include "engine/core/catalog_access.hpp"
 #include "engine/core/change_events.hpp"
@@ -168,7 +169,7 @@ EngineResult<protocol::ImportStatus> handle(Engine& engine, const SessionContext
 
     auto state = std::make_shared<ChannelCopyJobState>();
     state->source = source->first;
-    state->copier = NUV_TRY(clocks(engine).table_copier());
+    state->copier = NUV_TRY(transfers(engine).table_copier());
     std::vector<std::string> notes;
     build_items(*state, command.tables, notes);
 

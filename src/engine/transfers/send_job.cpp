@@ -7,6 +7,7 @@
 #include "catalog/send/send_rules.hpp"
 #include "catalog/tables/log_entry.hpp"
 #include "catalog/tables_and_channels.hpp"
+#include "catalog/transfers_and_recycle_bin.hpp"
 #include "domain/text.hpp"
 #include "engine/compositions/commands.hpp"
 #include "engine/core/catalog_access.hpp"
@@ -71,7 +72,7 @@ std::optional<std::string> refusal(Engine& engine, const std::string& target_tab
     std::error_code error;
     if (!fs::exists(*to, error)) return std::nullopt;
     const std::string files[] = {file.to};
-    auto users = elements(engine).file_users(files, catalog::FileOwner{target_table, copy});
+    auto users = transfers(engine).file_users(files, catalog::FileOwner{target_table, copy});
 
     if (!users) return users.error().message();
     if (!users->empty() && users->front()) return std::string(kInUse);
@@ -101,7 +102,7 @@ void send_item(Engine& engine, ImportJob& job, SendJobState& state, const SendIt
     request.source_id = item.id;
     request.code_mode = static_cast<std::uint64_t>(engine.start.code_mode);
     request.copy_files = state.duplicate_file;
-    auto sent = clocks(engine).send_element(request);
+    auto sent = transfers(engine).send_element(request);
     if (!sent) {
         const std::string error = sent.error().message();
         job_log(engine, job.context, 8,
@@ -203,7 +204,7 @@ EngineResult<protocol::ImportStatus> handle(Engine& engine, const SessionContext
     PreparedSend prepared = NUV_TRY(prepare_send(engine, context, command.grid, command.ids, command.table, command.channels));
     NUV_TRY(check_no_running_job(engine));
     const std::vector<catalog::SentCopy> existing = NUV_TRY(
-        clocks(engine).find_sent_copy(prepared.source_table, prepared.target_table, prepared.ids, prepared.channels));
+        transfers(engine).find_sent_copy(prepared.source_table, prepared.target_table, prepared.ids, prepared.channels));
     const auto grid = engine.open_grids.find(command.grid);
     if (grid == engine.open_grids.end()) return fail(CommandError::unknown_grid(command.grid));
     const std::vector<std::string> titles = titles_of(grid->second, prepared.source_table, prepared.ids);

@@ -4,6 +4,7 @@
 #include "catalog/elements_and_sheets.hpp"
 #include "catalog/send/send_rules.hpp"
 #include "catalog/tables_and_channels.hpp"
+#include "catalog/transfers_and_recycle_bin.hpp"
 #include "domain/text.hpp"
 #include "engine/core/catalog_access.hpp"
 #include "engine/core/sessions.hpp"
@@ -83,12 +84,12 @@ std::vector<std::pair<std::string, std::string>> send_target_channels(Engine& en
         // Compositions go only to the channel that supplies this channel with them.
         const std::optional<std::string> supplier = tables(engine).ref_channel(context.channel, table);
         if (!supplier) return targets;
-        for (auto& channel : elements(engine).channels_owning_table(table))
+        for (auto& channel : transfers(engine).channels_owning_table(table))
             if (channel.first == *supplier) targets.push_back(std::move(channel));
         return targets;
     }
     targets.emplace_back(transfer_options::kCommon, "<Comune>");
-    for (auto& channel : elements(engine).channels_owning_table(table)) {
+    for (auto& channel : transfers(engine).channels_owning_table(table)) {
         if (context.user && user_access(engine, *context.user, channel.first, "MENU-CHANNELS") != Access::Full) continue;
         targets.push_back(std::move(channel));
     }
@@ -155,7 +156,7 @@ EngineResult<protocol::outcome::SentCopies> handle(Engine& engine, const Session
     const PreparedSend prepared =
         NUV_TRY(prepare_send(engine, context, command.grid, command.ids, command.table, command.channels));
     const std::vector<catalog::SentCopy> found = NUV_TRY(
-        clocks(engine).find_sent_copy(prepared.source_table, prepared.target_table, prepared.ids, prepared.channels));
+        transfers(engine).find_sent_copy(prepared.source_table, prepared.target_table, prepared.ids, prepared.channels));
     protocol::outcome::SentCopies copies;
     for (const catalog::SentCopy& copy : found)
         copies.copies.push_back({domain::Value::integer(copy.id), shown_channel(copy.channel), copy.title,

@@ -328,7 +328,7 @@ GenerateResult<void> place_announces(catalog::Catalog& catalog, const FillState&
     std::vector<std::string> channels{catalog::ref_channel_code(plan::channel_summary(plan.channel), "announces")};
     if (plan.channel.use_common_channel) channels.emplace_back();
     announces::AnnounceContext context;
-    context.announces = NUV_TRY(catalog.playlists().rows_of_channels("announces", channels));
+    context.announces = NUV_TRY(catalog.generation().rows_of_channels("announces", channels));
     std::vector<HistoryEntry> plays = announce_plays(fill.rules.history.plays);
     std::stable_sort(plays.begin(), plays.end(), [](const HistoryEntry& a, const HistoryEntry& b) {
         return std::pair(b.date, b.time_ms) < std::pair(a.date, a.time_ms);

@@ -1,6 +1,7 @@
 #include "generate/history/load_candidates.hpp"
 
 #include "catalog/channels/channel_refs.hpp"
+#include "catalog/generation_data.hpp"
 #include "catalog/playlists_and_generation.hpp"
 #include "catalog/tables/row_readers.hpp"
 #include "catalog/tables/table_kinds.hpp"
@@ -114,7 +115,7 @@ public:
 
     // Reads the rows of the played elements the plan does not hold and gives them to their
     // plays; an element that is gone keeps the empty row.
-    Result<void, GenerateError> read_others(catalog::PlaylistsAndGeneration& catalog, std::string_view table,
+    Result<void, GenerateError> read_others(catalog::GenerationData& catalog, std::string_view table,
                                             std::vector<HistoryEntry>& plays) {
         if (unread_.empty()) return {};
         std::vector<catalog::ElementRow> rows = NUV_TRY(catalog.elements_by_id(table, unread_));
@@ -234,7 +235,7 @@ bool has_link_named(const std::vector<ArtistLink>& links, std::string_view name)
 // The songs' artist links the rules read: each song's own artists, then its artist text when
 // none of them has that name. A song without artists of its own has no links. The artist
 // text is read only for the songs with links: a few among the candidates' tens of thousands.
-Result<void, GenerateError> load_song_artists(catalog::PlaylistsAndGeneration& catalog, const Candidates& candidates,
+Result<void, GenerateError> load_song_artists(catalog::PlaylistsAndGeneration& playlists, catalog::GenerationData& catalog, const Candidates& candidates,
                                               std::span<const catalog::DailyRow> day_rows,
                                               CandidateHistory& history) {
     const auto listed = candidates.find("songs");
@@ -252,7 +253,7 @@ Result<void, GenerateError> load_song_artists(catalog::PlaylistsAndGeneration& c
     songs.insert(songs.end(), day_songs.begin(), day_songs.end());
     std::unordered_map<std::int64_t, std::string> day_artist_texts;
     if (!day_songs.empty()) {
-        const std::vector<catalog::RowMap> rows = NUV_TRY(catalog.rows_by_column("songs", "ID", day_songs));
+        const std::vector<catalog::RowMap> rows = NUV_TRY(playlists.rows_by_column("songs", "ID", day_songs));
         for (const catalog::RowMap& row : rows)
             day_artist_texts.insert_or_assign(catalog::row_int(row, "id"), catalog::row_text(row, "artist"));
     }
@@ -281,7 +282,7 @@ Result<void, GenerateError> load_song_artists(catalog::PlaylistsAndGeneration& c
 }
 
 // Every artist of an artist packet, with all the artists of its packets.
-Result<void, GenerateError> load_artist_packets(catalog::PlaylistsAndGeneration& catalog,
+Result<void, GenerateError> load_artist_packets(catalog::GenerationData& catalog,
                                                 const catalog::ChannelRefSummary& summary,
                                                 CandidateHistory& history) {
     std::vector<std::string> codes = {std::string()};
@@ -304,7 +305,7 @@ Result<void, GenerateError> load_artist_packets(catalog::PlaylistsAndGeneration&
 }
 
 // Every song of a song packet, with its companions, and the heads of packets that share songs.
-Result<void, GenerateError> load_song_packets(catalog::PlaylistsAndGeneration& catalog,
+Result<void, GenerateError> load_song_packets(catalog::GenerationData& catalog,
                                               const catalog::ChannelRefSummary& summary,
                                               CandidateHistory& history) {
     const std::vector<catalog::SongPacketRow> rows =
@@ -388,7 +389,8 @@ domain::Date assumed_play_date(const domain::DateTime& now, std::uint64_t draw) 
 
 }  // namespace history
 
-Result<CandidateHistory, GenerateError> load_candidates(catalog::PlaylistsAndGeneration& catalog,
+Result<CandidateHistory, GenerateError> load_candidates(catalog::PlaylistsAndGeneration& playlists,
+                                                        catalog::GenerationData& catalog,
                                                         const GenerationPlan& plan,
                                                         std::span<const catalog::DailyRow> day_rows,
                                                         const domain::DateTime& now, RandomState& random) {
@@ -457,7 +459,7 @@ Result<CandidateHistory, GenerateError> load_candidates(catalog::PlaylistsAndGen
     stable_sort_plays(plays, [](const HistoryEntry& play) { return std::pair(date_key(play.date), play.time_ms); });
 
     const catalog::ChannelRefSummary summary = plan::channel_summary(plan.channel);
-    NUV_TRY(load_song_artists(catalog, candidates, day_rows, history));
+    NUV_TRY(load_song_artists(playlists, catalog, candidates, day_rows, history));
     NUV_TRY(load_artist_packets(catalog, summary, history));
     NUV_TRY(load_song_packets(catalog, summary, history));
     return history;

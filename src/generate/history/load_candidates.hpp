@@ -12,6 +12,7 @@
 #include <span>
 
 namespace nuv::catalog {
+class GenerationData;
 class PlaylistsAndGeneration;
 }
 
@@ -32,7 +33,8 @@ class RandomState;
 //
 // A window beyond the storable dates (a rule asking for millions of days) is capped: its
 // first and last day stop at 0001-01-01 and 9999-12-31, look_back_days keeps the rules' value.
-Result<CandidateHistory, GenerateError> load_candidates(catalog::PlaylistsAndGeneration& catalog,
+Result<CandidateHistory, GenerateError> load_candidates(catalog::PlaylistsAndGeneration& playlists,
+                                                        catalog::GenerationData& generation,
                                                         const GenerationPlan& plan,
                                                         std::span<const catalog::DailyRow> day_rows,
                                                         const domain::DateTime& now, RandomState& random);

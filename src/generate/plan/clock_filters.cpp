@@ -190,7 +190,7 @@ GenerateResult<void> load_clock_rules(catalog::Catalog& catalog, GenerationPlan&
                 named_filters.push_back(constraint.value_min);
     NUV_TRY(load_filters(catalog, plan, named_filters));
 
-    const db::LiteralEscapes escapes = catalog.playlists().literal_escapes();
+    const db::LiteralEscapes escapes = catalog.generation().literal_escapes();
     std::set<std::int64_t> queried;
     for (PlanClock& clock : plan.clocks)
         if (clock.active) resolve_placement(plan, escapes, queried, clock);
@@ -264,7 +264,7 @@ GenerateResult<void> read_candidate_rows(catalog::Catalog& catalog, GenerationPl
             }
         const std::vector<std::string> codes = catalog::channel_codes_with_ref(channel_summary(plan.channel), table);
         std::vector<catalog::ConditionRow> rows =
-            NUV_TRY(catalog.playlists().visible_rows_of_conditions(table, codes, conditions));
+            NUV_TRY(catalog.generation().visible_rows_of_conditions(table, codes, conditions));
         // Rows come once each, by ID: each set gets its rows in the order its own read would
         // give them, every row held once for all the sets.
         for (catalog::ConditionRow& read : rows) {
@@ -287,7 +287,7 @@ GenerateResult<std::vector<std::size_t>> load_candidate_set(catalog::Catalog& ca
                                                             const SetRequest& request) {
     std::vector<std::size_t> unread;
     std::vector<std::size_t> indexes =
-        plan_candidate_set(plan, catalog.playlists().literal_escapes(), filter_id, table, request, unread);
+        plan_candidate_set(plan, catalog.generation().literal_escapes(), filter_id, table, request, unread);
     NUV_TRY(read_candidate_rows(catalog, plan, unread));
     return indexes;
 }

@@ -227,7 +227,7 @@ void set_start_times(GenerationPlan& plan) {
 }
 
 GenerateResult<void> load_candidate_sets(catalog::Catalog& catalog, GenerationPlan& plan) {
-    const db::LiteralEscapes escapes = catalog.playlists().literal_escapes();
+    const db::LiteralEscapes escapes = catalog.generation().literal_escapes();
     std::vector<std::size_t> unread;
     for (std::size_t i = 0; i < plan.clocks.size(); ++i) {
         if (!plan.clocks[i].active) continue;
@@ -276,7 +276,7 @@ void index_elements(GenerationPlan& plan) {
 
 GenerateResult<GenerationPlan> build_plan(catalog::Catalog& catalog, const PlanRequest& request,
                                           std::vector<catalog::DailyRow>& existing) {
-    std::optional<catalog::ChannelRefs> channel = catalog.playlists().ref_channels(request.channel);
+    std::optional<catalog::ChannelRefs> channel = catalog.generation().ref_channels(request.channel);
     if (!channel) return fail(GenerateError::channel_not_found(request.channel));
     std::optional<catalog::TemplateRecord> week = NUV_TRY(catalog.clocks().read_template(request.template_id));
     if (!week) return fail(GenerateError::template_not_found(request.template_id));

@@ -170,7 +170,7 @@ TEST(Remap, CopiedTablesByName) {
 TEST(Remap, CatalogWithoutDatabaseRefusesACopyAndKeepsTheMap) {
     memory::MemoryCatalog catalog;
     chcopy::IdMap map = job_map();
-    const auto outcome = catalog.clocks().copy_channel_table({"songs", std::nullopt, "R1", "R2", "studio"}, map);
+    const auto outcome = catalog.transfers().copy_channel_table({"songs", std::nullopt, "R1", "R2", "studio"}, map);
     ASSERT_FALSE(outcome);
     EXPECT_EQ(outcome.error().message(), "database: questo catalogo non modifica (solo il database)");
     EXPECT_EQ(map, job_map());

@@ -207,14 +207,14 @@ TEST(MemoryCatalog, ListsAreEmptyAndChangesRefused) {
         {"copy_clock", any.clocks().copy_clock(1, "RAD", "PC1", {}).error()},
         {"save_composition", any.clocks().save_composition(CompositionSave{}).error()},
         {"save_manual_playlist", any.clocks().save_manual_playlist(ManualPlaylistSave{}).error()},
-        {"date_columns", any.elements().date_columns("songs").error()},
-        {"existing_code_tracks", any.elements().existing_code_tracks("songs", {}, "RAD").error()},
-        {"write_external_rows", any.elements().write_external_rows(extdata::ExternalRowWrite{}).error()},
-        {"rows_changed_since", any.elements().rows_changed_since("songs", "RAD", {}, {}).error()},
-        {"rows_changed_since_page", any.elements().rows_changed_since_page("songs", "RAD", {}, {}, 0, 10).error()},
-        {"code_checker", any.elements().code_checker("songs").error()},
+        {"date_columns", any.imports().date_columns("songs").error()},
+        {"existing_code_tracks", any.imports().existing_code_tracks("songs", {}, "RAD").error()},
+        {"write_external_rows", any.imports().write_external_rows(extdata::ExternalRowWrite{}).error()},
+        {"rows_changed_since", any.imports().rows_changed_since("songs", "RAD", {}, {}).error()},
+        {"rows_changed_since_page", any.imports().rows_changed_since_page("songs", "RAD", {}, {}, 0, 10).error()},
+        {"code_checker", any.imports().code_checker("songs").error()},
     };
-    EXPECT_EQ(any.elements().data_import_path("RAD"), "");
+    EXPECT_EQ(any.imports().data_import_path("RAD"), "");
     for (const auto& refusal : refusals) EXPECT_EQ(refusal.error.message(), read_only) << refusal.operation;
 }
 

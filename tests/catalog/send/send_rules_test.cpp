@@ -154,10 +154,10 @@ TEST(SendRules, CatalogWithoutDatabaseHasNoCopiesAndRefusesASend) {
     memory::MemoryCatalog catalog;
     const std::int64_t ids[] = {1, 2};
     const std::string channels[] = {"R2"};
-    const auto copies = catalog.clocks().find_sent_copy("songs", "songs", ids, channels);
+    const auto copies = catalog.transfers().find_sent_copy("songs", "songs", ids, channels);
     ASSERT_TRUE(copies) << copies.error();
     EXPECT_TRUE(copies->empty());
-    const auto sent = catalog.clocks().send_element({std::nullopt, "songs", "songs", "R2", "studio", 1, 0, true});
+    const auto sent = catalog.transfers().send_element({std::nullopt, "songs", "songs", "R2", "studio", 1, 0, true});
     ASSERT_FALSE(sent);
     EXPECT_EQ(sent.error().message(), "database: questo catalogo non modifica (solo il database)");
 }

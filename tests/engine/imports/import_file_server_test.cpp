@@ -376,7 +376,7 @@ TEST_F(ImportFileOnDatabase, ACodeCheckedByTheWorkerIsRefusedWhenTakenBeforeOrAf
     engine_->start.code_mode = 1;  // no second reading of the highest code: the refusal is the file's line
     make_mp3(in_ / "brano.mp3", folder_.path(), false);
     auto songs = job("songs");
-    auto checker = catalog_->elements().code_checker("songs");
+    auto checker = catalog_->imports().code_checker("songs");
     ASSERT_TRUE(checker) << checker.error().message();
     songs->code_checker = std::move(*checker);
     const auto with_code = [&](const std::string& stored, const std::string& code) {

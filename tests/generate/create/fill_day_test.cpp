@@ -393,6 +393,7 @@ TEST(FillDay, EndsWithTheCatalogsFailure) {
     public:
         bool fail_songs = false;
         nuv::catalog::PlaylistsAndGeneration& playlists() override { return playlists_; }
+        nuv::catalog::GenerationData& generation() override { return generation_; }
 
     private:
         class Playlists final : public nuv::catalog::ReadOnlyPlaylists {
@@ -403,15 +404,18 @@ TEST(FillDay, EndsWithTheCatalogsFailure) {
                 if (owner_.fail_songs) return nuv::fail(nuv::catalog::CatalogError::database("tabella rotta"));
                 return std::vector<RowMap>{{{"id", "7"}, {"title", "Sette"}}};
             }
-            nuv::catalog::CatalogResult<std::vector<RowMap>> rows_of_channels(
-                std::string_view, std::span<const std::string>) override {
-                return nuv::fail(nuv::catalog::CatalogError::database("annunci persi"));
-            }
 
         private:
             const Failing& owner_;
         };
+        struct Generation final : nuv::catalog::ReadOnlyGeneration {
+            nuv::catalog::CatalogResult<std::vector<RowMap>> rows_of_channels(
+                std::string_view, std::span<const std::string>) override {
+                return nuv::fail(nuv::catalog::CatalogError::database("annunci persi"));
+            }
+        };
         Playlists playlists_{*this};
+        Generation generation_;
     };
     const GenerationPlan plan = plan_of({note("ANNOUNCE /S:1"), fixed("zn_songs", 7, "Canzone", 10 * kHour)});
     for (const bool songs : {true, false}) {

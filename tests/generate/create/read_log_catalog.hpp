@@ -36,6 +36,7 @@ public:
 
     catalog::ClocksAndTemplates& clocks() override { return clocks_; }
     catalog::PlaylistsAndGeneration& playlists() override { return playlists_; }
+    catalog::GenerationData& generation() override { return generation_; }
 
 private:
     // The clocks area: shows' clocks and time signals.
@@ -80,6 +81,14 @@ private:
             const auto found = owner_.days.find(day);
             return found == owner_.days.end() ? std::vector<catalog::DailyRow>() : found->second;
         }
+
+    private:
+        ReadLogCatalog& owner_;
+    };
+    // The generation area: every row of a table for the channels.
+    class Generation final : public catalog::ReadOnlyGeneration {
+    public:
+        explicit Generation(ReadLogCatalog& owner) : owner_(owner) {}
         CatalogResult<std::vector<catalog::RowMap>> rows_of_channels(std::string_view table,
                                                                      std::span<const std::string> channels) override {
             std::string read = "channels " + std::string(table);
@@ -95,6 +104,7 @@ private:
 
     Clocks clocks_{*this};
     Playlists playlists_{*this};
+    Generation generation_{*this};
 };
 
 }  // namespace nuv::testing

@@ -86,7 +86,7 @@ protected:
 
     static CandidateHistory load(const GenerationPlan& plan, RandomState& random,
                                  std::vector<catalog::DailyRow> day_rows = {}) {
-        auto history = load_candidates(catalog_->playlists(), plan, day_rows, kNow, random);
+        auto history = load_candidates(catalog_->playlists(), catalog_->generation(), plan, day_rows, kNow, random);
         EXPECT_TRUE(history.has_value()) << (history ? "" : history.error().message());
         return history ? *history : CandidateHistory{};
     }

@@ -352,7 +352,7 @@ std::int64_t selects_run(nuv::db::Connection& conn) {
 
 TEST_F(GenerationPlanServerTest, OneStatementPerTableAndCondition) {
     GenerationPlan plan;
-    plan.channel = *catalog_->playlists().ref_channels("R1");
+    plan.channel = *catalog_->generation().ref_channels("R1");
     const std::vector<std::int64_t> filters = {3, 4};
     NUV_EXPECT_OK(plan::load_filters(*catalog_, plan, filters));
     const auto selects = [] {

@@ -64,7 +64,7 @@ protected:
         d.plan = std::move(*plan);
         RandomState random(GetParam() * 2 + 1);
         const domain::DateTime now{2024, 3, 1, 21, 30, 5, 0};
-        auto history = load_candidates(catalog_->playlists(), d.plan, *stored, now, random);
+        auto history = load_candidates(catalog_->playlists(), catalog_->generation(), d.plan, *stored, now, random);
         EXPECT_TRUE(history);
         if (history) d.history = std::move(*history);
         d.seed = random.state();

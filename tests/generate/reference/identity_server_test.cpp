@@ -97,9 +97,9 @@ TEST_P(IdentityServerTest, PlanHistoryAndChecksEqualTheReference) {
         const domain::DateTime now{2024, 3, 1, 21, 30, 5, 0};
         RandomState random(seed * 2 + 1);
         std::uint64_t reference_random = seed * 2 + 1;
-        NUV_ASSERT_OK(const CandidateHistory history, load_candidates(catalog->playlists(), plan, day_rows, now, random));
+        NUV_ASSERT_OK(const CandidateHistory history, load_candidates(catalog->playlists(), catalog->generation(), plan, day_rows, now, random));
         NUV_ASSERT_OK(const CandidateHistory expected_history,
-                      reference::load_candidates(catalog->playlists(), plan, day_rows, now, reference_random));
+                      reference::load_candidates(catalog->playlists(), catalog->generation(), plan, day_rows, now, reference_random));
         // The reference keeps every artist link; its rules read only those the generator keeps.
         const CandidateHistory expected_as_read = reference::links_read_by_rules(expected_history);
         EXPECT_EQ(history.plays.size(), expected_as_read.plays.size());

@@ -1077,7 +1077,7 @@ GenerateResult<void> announces_step(Fill& fill, std::vector<DailyRow>& rows) {
     if (!any) return {};
     std::vector<std::string> channels{serving_channel(plan.channel, "announces")};
     if (plan.channel.use_common_channel) channels.emplace_back();
-    auto read = NUV_TRY(fill.catalog->playlists().rows_of_channels("announces", channels));
+    auto read = NUV_TRY(fill.catalog->generation().rows_of_channels("announces", channels));
     Announces a;
     a.table = fmt::format("{}_announces", plan.prefix);
     a.rows = std::move(read);

@@ -1,6 +1,7 @@
 #include "generate/reference/reference_history.hpp"
 
 #include "catalog/channels/channel_refs.hpp"
+#include "catalog/generation_data.hpp"
 #include "catalog/playlists_and_generation.hpp"
 #include "catalog/tables/row_readers.hpp"
 #include "domain/date.hpp"
@@ -73,7 +74,8 @@ std::string table_word(std::string_view text) {
 
 }  // namespace
 
-Result<CandidateHistory, GenerateError> load_candidates(catalog::PlaylistsAndGeneration& catalog,
+Result<CandidateHistory, GenerateError> load_candidates(catalog::PlaylistsAndGeneration& playlists,
+                                                        catalog::GenerationData& catalog,
                                                         const GenerationPlan& plan,
                                                         std::span<const catalog::DailyRow> day_rows,
                                                         const domain::DateTime& now, std::uint64_t& random,
@@ -205,7 +207,7 @@ Result<CandidateHistory, GenerateError> load_candidates(catalog::PlaylistsAndGen
     if (ids.contains("songs"))
         for (std::int64_t id : ids["songs"]) set_text(id, catalog::row_text(candidate_row[{"songs", id}], "artist"));
     if (!day_songs.empty())
-        for (const catalog::RowMap& row : NUV_TRY(catalog.rows_by_column("songs", "ID", day_songs)))
+        for (const catalog::RowMap& row : NUV_TRY(playlists.rows_by_column("songs", "ID", day_songs)))
             set_text(catalog::row_int(row, "id"), catalog::row_text(row, "artist"));
     const std::vector<catalog::SongArtist> pairs = NUV_TRY(catalog.song_artists(songs));
     std::vector<std::string> names;

@@ -14,6 +14,7 @@
 #include <span>
 
 namespace nuv::catalog {
+class GenerationData;
 class PlaylistsAndGeneration;
 }
 
@@ -25,7 +26,8 @@ namespace nuv::generate::reference {
 enum class LastPlaysBy : std::uint8_t { Element, Table };
 
 // `random` is the run's xorshift64* state, advanced once per Assumed play.
-Result<CandidateHistory, GenerateError> load_candidates(catalog::PlaylistsAndGeneration& catalog,
+Result<CandidateHistory, GenerateError> load_candidates(catalog::PlaylistsAndGeneration& playlists,
+                                                        catalog::GenerationData& generation,
                                                         const GenerationPlan& plan,
                                                         std::span<const catalog::DailyRow> day_rows,
                                                         const domain::DateTime& now, std::uint64_t& random,

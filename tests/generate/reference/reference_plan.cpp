@@ -107,7 +107,7 @@ struct Builder {
             const auto found = plan.filter_map.find(other);
             return found == plan.filter_map.end() ? std::vector<catalog::FilterDetail>() : found->second.details;
         };
-        auto condition = catalog::FilterCondition::of_filter(details, details_of, catalog.playlists().literal_escapes());
+        auto condition = catalog::FilterCondition::of_filter(details, details_of, catalog.generation().literal_escapes());
         if (!condition) {
             plan.log.push_back(fmt::format("Filtro {}: {}", id, condition.error().message()));
             return std::nullopt;
@@ -262,7 +262,7 @@ struct Builder {
             if (index == plan.candidate_sets.size()) {
                 const std::vector<std::string> codes =
                     candidate_channels(plan.channel, table);
-                const std::vector<catalog::RowMap> rows = NUV_TRY(catalog.playlists().visible_rows(table, codes, *condition));
+                const std::vector<catalog::RowMap> rows = NUV_TRY(catalog.generation().visible_rows(table, codes, *condition));
                 CandidateSet set{table, *condition, {}, {}, {}, f, slot ? plan.clocks[placement].begin : 0, 0, 0};
                 std::set<std::int64_t> met;
                 for (const catalog::RowMap& row : rows) {
@@ -427,7 +427,7 @@ GenerateResult<GenerationPlan> build_plan(catalog::Catalog& catalog, const PlanR
     plan.prefix = request.prefix;
     plan.date = request.date;
     // The channel.
-    const std::optional<catalog::ChannelRefs> channel = catalog.playlists().ref_channels(request.channel);
+    const std::optional<catalog::ChannelRefs> channel = catalog.generation().ref_channels(request.channel);
     if (!channel) return fail(GenerateError::channel_not_found(request.channel));
     plan.channel = *channel;
     // The template.

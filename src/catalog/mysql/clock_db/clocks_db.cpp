@@ -5,7 +5,6 @@
 #include "catalog/mysql/core/areas.hpp"
 
 #include "catalog/clocks_and_templates.hpp"
-#include "catalog/mysql/chcopy_db/channel_copy.hpp"
 #include "catalog/mysql/clock_db/clock_choices.hpp"
 #include "catalog/mysql/clock_db/clock_copy.hpp"
 #include "catalog/mysql/clock_db/clock_element_refs.hpp"
@@ -23,8 +22,6 @@
 #include "catalog/mysql/manualpl_db/channel_timing.hpp"
 #include "catalog/mysql/manualpl_db/manual_playlist_reading.hpp"
 #include "catalog/mysql/manualpl_db/manual_playlist_save.hpp"
-#include "catalog/mysql/send_db/send_element.hpp"
-#include "catalog/mysql/send_db/sent_copy.hpp"
 #include "catalog/mysql/template_db/template_storage.hpp"
 
 namespace nuv::catalog::mysql {
@@ -92,23 +89,6 @@ public:
 
     CatalogResult<PeerChannels> peer_channels(std::string_view channel) override {
         return clock_db::peer_channels(backend_, channel);
-    }
-
-    CatalogResult<TableCopyOutcome> copy_channel_table(const TableCopyRequest& request, chcopy::IdMap& map) override {
-        return chcopy_db::copy_channel_table(backend_, request, map);
-    }
-
-    CatalogResult<TableCopier> table_copier() override { return chcopy_db::table_copier(backend_); }
-
-    CatalogResult<std::vector<SentCopy>> find_sent_copy(std::string_view source_table,
-                                                        std::string_view target_table,
-                                                        std::span<const std::int64_t> ids,
-                                                        std::span<const std::string> channels) override {
-        return send_db::find_sent_copy(backend_, source_table, target_table, ids, channels);
-    }
-
-    CatalogResult<SendOutcome> send_element(const SendRequest& request) override {
-        return send_db::send_element(backend_, request);
     }
 
     CatalogResult<std::int64_t> save_clock(const ClockRecord& head, std::string_view update_name,

@@ -1,9 +1,10 @@
 #pragma once
 // The MySQL backend's areas, one factory each. Every area class is defined in one file of its
 // module folder and seen nowhere else (mysql/table_db/tables_db.cpp,
-// mysql/sheet_db/elements_db.cpp, mysql/filter_db/filters_db.cpp, mysql/clock_db/clocks_db.cpp,
-// mysql/daily_db/playlists_db.cpp, mysql/setup_db/setup_db.cpp and users_db.cpp): an operation
-// is declared once, in its area's interface, and written once, in that file.
+// mysql/sheet_db/elements_db.cpp, mysql/import_db/imports_db.cpp, mysql/send_db/transfers_db.cpp,
+// mysql/filter_db/filters_db.cpp, mysql/clock_db/clocks_db.cpp, mysql/daily_db/playlists_db.cpp,
+// mysql/generation_db/generation_db.cpp, mysql/setup_db/setup_db.cpp and users_db.cpp): an
+// operation is declared once, in its area's interface, and written once, in that file.
 
 #include <memory>
 
@@ -11,10 +12,13 @@ namespace nuv::catalog {
 class ChannelScope;
 class ClocksAndTemplates;
 class ElementsAndSheets;
+class GenerationData;
+class ImportsAndExternalData;
 class PlaylistsAndGeneration;
 class RulesAndFilters;
 class SetupAndUsers;
 class TablesAndChannels;
+class TransfersAndRecycleBin;
 class UsersAndRights;
 }  // namespace nuv::catalog
 
@@ -25,9 +29,12 @@ class Backend;
 // The scope gives the working channel (TablesAndChannels::current_channel).
 std::unique_ptr<TablesAndChannels> make_tables_db(Backend& backend, ChannelScope scope);
 std::unique_ptr<ElementsAndSheets> make_elements_db(Backend& backend);
+std::unique_ptr<ImportsAndExternalData> make_imports_db(Backend& backend);
+std::unique_ptr<TransfersAndRecycleBin> make_transfers_db(Backend& backend);
 std::unique_ptr<RulesAndFilters> make_filters_db(Backend& backend);
 std::unique_ptr<ClocksAndTemplates> make_clocks_db(Backend& backend);
 std::unique_ptr<PlaylistsAndGeneration> make_playlists_db(Backend& backend);
+std::unique_ptr<GenerationData> make_generation_db(Backend& backend);
 std::unique_ptr<SetupAndUsers> make_setup_db(Backend& backend);
 std::unique_ptr<UsersAndRights> make_users_db(Backend& backend);
 

@@ -18,7 +18,10 @@ MysqlCatalog::MysqlCatalog(Backend::Parts parts, ChannelScope scope)
       elements_(make_elements_db(backend_)),
       filters_(make_filters_db(backend_)),
       clocks_(make_clocks_db(backend_)),
+      imports_(make_imports_db(backend_)),
+      transfers_(make_transfers_db(backend_)),
       playlists_(make_playlists_db(backend_)),
+      generation_(make_generation_db(backend_)),
       setup_(make_setup_db(backend_)),
       users_(make_users_db(backend_)) {}
 

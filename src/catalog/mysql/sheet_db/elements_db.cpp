@@ -7,12 +7,8 @@
 #include "catalog/elements_and_sheets.hpp"
 #include "catalog/mysql/core/backend.hpp"
 #include "catalog/mysql/delete_db/delete_elements.hpp"
-#include "catalog/mysql/extdata_db/extdata_ops.hpp"
-#include "catalog/mysql/import_db/code_checker.hpp"
-#include "catalog/mysql/import_db/media_import_ops.hpp"
 #include "catalog/mysql/multi_db/edit_elements.hpp"
 #include "catalog/mysql/packet_db/packets.hpp"
-#include "catalog/mysql/recycle_db/recycle_bin.hpp"
 #include "catalog/mysql/sheet_db/clips_sources_automations.hpp"
 #include "catalog/mysql/sheet_db/commercials_of_day.hpp"
 #include "catalog/mysql/sheet_db/element_codes.hpp"
@@ -158,104 +154,6 @@ public:
 
     CatalogResult<DeleteOutcome> delete_elements(const DeleteRequest& request) override {
         return mysql::delete_elements(backend_, request);
-    }
-
-    CatalogResult<std::vector<import::MediaConversionRecord>> media_conversions() override {
-        return import_db::media_conversions(backend_);
-    }
-
-    CatalogResult<std::optional<std::int64_t>> find_by_file(std::string_view table,
-                                                            std::string_view file_name,
-                                                            std::string_view source,
-                                                            std::string_view channel) override {
-        return import_db::find_by_file(backend_, table, file_name, source, channel);
-    }
-
-    std::string table_channel(std::string_view table, std::string_view channel) override {
-        return import_db::table_channel(backend_, table, channel);
-    }
-
-    CatalogResult<std::vector<std::string>> existing_codes(std::string_view table,
-                                                           std::span<const std::string> codes,
-                                                           std::string_view channel) override {
-        return import_db::existing_codes(backend_, table, codes, channel);
-    }
-
-    std::string adv_import_path(std::string_view channel) override {
-        return import_db::adv_import_path(backend_, channel);
-    }
-
-    CatalogResult<std::unique_ptr<import::CodeChecker>> code_checker(std::string_view table) override {
-        return import_db::code_checker(backend_, table);
-    }
-
-    CatalogResult<import::MetadataWriteResult> write_media_metadata(
-        const import::MetadataWriteRequest& request) override {
-        return import_db::write_media_metadata(backend_, request);
-    }
-
-    std::string data_import_path(std::string_view channel) override {
-        return extdata_db::data_import_path(backend_, channel);
-    }
-
-    CatalogResult<std::vector<extdata::TableColumn>> date_columns(std::string_view table) override {
-        return extdata_db::date_columns(backend_, table);
-    }
-
-    CatalogResult<std::vector<extdata::CodeTrack>> existing_code_tracks(
-        std::string_view table, std::span<const extdata::CodeTrack> keys, std::string_view channel) override {
-        return extdata_db::existing_code_tracks(backend_, table, keys, channel);
-    }
-
-    CatalogResult<extdata::KeyReader> key_reader(std::string_view table, std::string_view channel) override {
-        return extdata_db::key_reader(backend_, table, channel);
-    }
-
-    CatalogResult<extdata::ExternalRowWritten> write_external_rows(const extdata::ExternalRowWrite& request) override {
-        return extdata_db::write_external_rows(backend_, request);
-    }
-
-    CatalogResult<std::vector<ColumnValues>> rows_changed_since(
-        std::string_view table, std::string_view channel, const domain::DateTime& since,
-        std::span<const extdata::ExportFilter> filters) override {
-        return extdata_db::rows_changed_since(backend_, table, channel, since, filters);
-    }
-
-    CatalogResult<std::vector<ColumnValues>> rows_changed_since_page(
-        std::string_view table, std::string_view channel, const domain::DateTime& since,
-        std::span<const extdata::ExportFilter> filters, std::int64_t after_id, std::size_t limit) override {
-        return extdata_db::rows_changed_since_page(backend_, table, channel, since, filters, after_id, limit);
-    }
-
-    bool recycle_bin_enabled() override { return recycle_db::recycle_bin_enabled(backend_); }
-
-    CatalogResult<std::vector<bool>> file_users(std::span<const std::string> files,
-                                                const std::optional<FileOwner>& exclusion) override {
-        return recycle_db::file_users(backend_, files, exclusion, [this](std::int64_t source) {
-            auto conn = backend_.pool().acquire();
-            if (!conn) return std::optional<std::string>();
-            return mysql::source_path(**conn, backend_, source);
-        });
-    }
-
-    CatalogResult<void> add_to_recycle_bin(std::span<const RecycleEntry> entries,
-                                           std::string_view update_name) override {
-        return recycle_db::add_to_recycle_bin(backend_, entries, update_name);
-    }
-
-    CatalogResult<std::vector<RecycleEntry>> recycle_bin_entries(
-        const std::optional<std::vector<std::int64_t>>& ids,
-        const std::optional<domain::DateTime>& older_than) override {
-        return recycle_db::recycle_bin_entries(backend_, ids, older_than);
-    }
-
-    CatalogResult<std::uint64_t> remove_from_recycle_bin(std::span<const std::int64_t> ids,
-                                                         std::string_view update_name) override {
-        return recycle_db::remove_from_recycle_bin(backend_, ids, update_name);
-    }
-
-    std::vector<std::pair<std::string, std::string>> channels_owning_table(std::string_view table) override {
-        return recycle_db::channels_owning_table(backend_, table);
     }
 
 private:

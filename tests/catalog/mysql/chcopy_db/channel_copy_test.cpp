@@ -120,7 +120,7 @@ TEST_F(ChannelCopyTest, PropertiesOfOneGroupOnly) {
     chcopy::IdMap map;
     TableCopyRequest group = request("properties", "R1", "R2");
     group.group_type = 1;
-    const auto outcome = catalog_->clocks().copy_channel_table(group, map);
+    const auto outcome = catalog_->transfers().copy_channel_table(group, map);
     ASSERT_TRUE(outcome) << outcome.error();
     EXPECT_EQ(outcome->removed, 1u);
     EXPECT_EQ(outcome->copied, 1u);
@@ -134,8 +134,8 @@ TEST_F(ChannelCopyTest, PropertiesOfOneGroupOnly) {
 
 TEST_F(ChannelCopyTest, ClockElementsTakeTheNewClockAndSong) {
     chcopy::IdMap map;
-    ASSERT_TRUE(catalog_->clocks().copy_channel_table(request("songs", "R1", "R4"), map));
-    const auto outcome = catalog_->clocks().copy_channel_table(request("clock_list", "R1", "R4"), map);
+    ASSERT_TRUE(catalog_->transfers().copy_channel_table(request("songs", "R1", "R4"), map));
+    const auto outcome = catalog_->transfers().copy_channel_table(request("clock_list", "R1", "R4"), map);
     ASSERT_TRUE(outcome) << outcome.error();
     EXPECT_EQ(outcome->removed, 0u);
     EXPECT_EQ(outcome->copied, 1u);
@@ -156,7 +156,7 @@ TEST_F(ChannelCopyTest, FailingEventsInsertLeavesEverythingAsItWas) {
     chcopy::IdMap map;
     map.record("zn_properties", 1, 100);
     const chcopy::IdMap kept = map;
-    const auto outcome = catalog_->clocks().copy_channel_table(request("songs", "R1", "R5"), map);
+    const auto outcome = catalog_->transfers().copy_channel_table(request("songs", "R1", "R5"), map);
     schema_->run("DROP TRIGGER no_events");
     ASSERT_FALSE(outcome);
     EXPECT_EQ(outcome.error().message(), "database: eventi rifiutati");
@@ -190,11 +190,11 @@ TEST_F(ChannelCopyTest, ChannelCopiedOntoItselfIsRefusedBeforeAnyStatement) {
 TEST_F(ChannelCopyTest, TablesOutsideTheListOrWithoutChannel) {
     chcopy::IdMap map;
     for (const char* table : {"zn_songs", "song", "events"}) {
-        const auto outcome = catalog_->clocks().copy_channel_table(request(table, "R1", "R2"), map);
+        const auto outcome = catalog_->transfers().copy_channel_table(request(table, "R1", "R2"), map);
         ASSERT_FALSE(outcome) << table;
         EXPECT_EQ(outcome.error().message(), fmt::format("tabella {} sconosciuta", table));
     }
-    const auto announces = catalog_->clocks().copy_channel_table(request("Announces", "R1", "R2"), map);
+    const auto announces = catalog_->transfers().copy_channel_table(request("Announces", "R1", "R2"), map);
     ASSERT_TRUE(announces) << announces.error();
     EXPECT_EQ(announces->note, "zn_announces non ha la colonna Channel");
     EXPECT_EQ(announces->copied + announces->removed, 0u);
@@ -203,8 +203,8 @@ TEST_F(ChannelCopyTest, TablesOutsideTheListOrWithoutChannel) {
 
 TEST_F(ChannelCopyTest, SourceWithoutRowsStillEmptiesTheTarget) {
     chcopy::IdMap map;
-    ASSERT_TRUE(catalog_->clocks().copy_channel_table(request("songs", "R1", "R6"), map));
-    const auto outcome = catalog_->clocks().copy_channel_table(request("songs", "R7", "R6"), map);
+    ASSERT_TRUE(catalog_->transfers().copy_channel_table(request("songs", "R1", "R6"), map));
+    const auto outcome = catalog_->transfers().copy_channel_table(request("songs", "R7", "R6"), map);
     ASSERT_TRUE(outcome) << outcome.error();
     EXPECT_EQ(outcome->removed, 2u);
     EXPECT_EQ(outcome->copied, 0u);
@@ -225,7 +225,7 @@ TEST_F(ChannelCopyTest, ManyRowsKeepTheirDetailsAcrossPages) {
                  "INSERT INTO zn_songs_artist (IdSong, Artist) SELECT ID, CONCAT('A', Title) FROM zn_songs "
                  "WHERE Channel='R8' ORDER BY ID DESC");
     chcopy::IdMap map;
-    const auto outcome = catalog_->clocks().copy_channel_table(request("songs", "R8", "R9"), map);
+    const auto outcome = catalog_->transfers().copy_channel_table(request("songs", "R8", "R9"), map);
     ASSERT_TRUE(outcome) << outcome.error();
     EXPECT_EQ(outcome->copied, 12001u);
     EXPECT_EQ(outcome->details, 12001u);
@@ -245,7 +245,7 @@ TEST_F(ChannelCopyTest, ACopyAgainDeletesThePreviousCopyAndReportsItsProgress) {
                  "INSERT INTO zn_events (Table_Element, ID_Element, Item) SELECT 'zn_songs', 100000 + seq, 'RA' "
                  "FROM seq_1_to_2500 WHERE seq % 2 = 0");
     chcopy::IdMap first;
-    ASSERT_TRUE(catalog_->clocks().copy_channel_table(request("songs", "RA", "RB"), first));
+    ASSERT_TRUE(catalog_->transfers().copy_channel_table(request("songs", "RA", "RB"), first));
     const std::string with_events = rows_of(
         "zn_songs WHERE Channel='RB' AND ID IN (SELECT ID_Element FROM zn_events WHERE Table_Element='zn_songs')", "ID",
         "ID");

@@ -64,12 +64,12 @@ protected:
 };
 
 TEST_F(ExtdataOpsTest, DataFolderOfAChannel) {
-    EXPECT_EQ(catalog_->elements().data_import_path("r1"), "D:\\Dati\\R1");
-    for (const char* none : {"TV", "CMN", "ALL", "NOPE"}) EXPECT_EQ(catalog_->elements().data_import_path(none), "") << none;
+    EXPECT_EQ(catalog_->imports().data_import_path("r1"), "D:\\Dati\\R1");
+    for (const char* none : {"TV", "CMN", "ALL", "NOPE"}) EXPECT_EQ(catalog_->imports().data_import_path(none), "") << none;
 }
 
 TEST_F(ExtdataOpsTest, KindsOfColumns) {
-    const auto columns = catalog_->elements().date_columns("Clips");
+    const auto columns = catalog_->imports().date_columns("Clips");
     ASSERT_TRUE(columns) << columns.error();
     const std::pair<const char*, ColumnKind> expected[] = {
         {"ID", ColumnKind::Integer},         {"Code", ColumnKind::Text},         {"MediaExist", ColumnKind::Boolean},
@@ -84,7 +84,7 @@ TEST_F(ExtdataOpsTest, KindsOfColumns) {
         EXPECT_EQ(found->kind, kind) << name;
     }
     EXPECT_EQ(columns->front().name, "ID");
-    EXPECT_EQ(catalog_->elements().date_columns("nope").error().message(), "tabella nope sconosciuta");
+    EXPECT_EQ(catalog_->imports().date_columns("nope").error().message(), "tabella nope sconosciuta");
 }
 
 TEST_F(ExtdataOpsTest, ExistingCodesAndTracks) {
@@ -92,15 +92,15 @@ TEST_F(ExtdataOpsTest, ExistingCodesAndTracks) {
     const Pairs keys{{"A1", 2}, {"C1", std::nullopt}, {"ZZ", 1}, {"A1", 7}};
     // The channel's rows and the common ones; tracks read because some key has one, and each
     // pair once (rows 1 and 2 share A1 and track 2).
-    EXPECT_EQ(*catalog_->elements().existing_code_tracks("songs", keys, "R1"), (Pairs{{"A1", 2}, {"A1", 3}, {"C1", 0}}));
+    EXPECT_EQ(*catalog_->imports().existing_code_tracks("songs", keys, "R1"), (Pairs{{"A1", 2}, {"A1", 3}, {"C1", 0}}));
     // TV sees R1's songs.
-    EXPECT_EQ(*catalog_->elements().existing_code_tracks("songs", Pairs{{"A1", std::nullopt}}, "TV"),
+    EXPECT_EQ(*catalog_->imports().existing_code_tracks("songs", Pairs{{"A1", std::nullopt}}, "TV"),
               (Pairs{{"A1", std::nullopt}}));
-    EXPECT_EQ(*catalog_->elements().existing_code_tracks("songs", Pairs{{"C1", std::nullopt}}, "CMN"),
+    EXPECT_EQ(*catalog_->imports().existing_code_tracks("songs", Pairs{{"C1", std::nullopt}}, "CMN"),
               (Pairs{{"C1", std::nullopt}}));
-    EXPECT_TRUE(catalog_->elements().existing_code_tracks("songs", {}, "R1")->empty());
-    EXPECT_EQ(catalog_->elements().existing_code_tracks("nope", keys, "R1").error().message(), "tabella nope sconosciuta");
-    EXPECT_EQ(catalog_->elements().existing_code_tracks("songs", keys, "XX").error().message(), "database: canale XX non trovato");
+    EXPECT_TRUE(catalog_->imports().existing_code_tracks("songs", {}, "R1")->empty());
+    EXPECT_EQ(catalog_->imports().existing_code_tracks("nope", keys, "R1").error().message(), "tabella nope sconosciuta");
+    EXPECT_EQ(catalog_->imports().existing_code_tracks("songs", keys, "XX").error().message(), "database: canale XX non trovato");
 }
 
 // 1,200 keys go in three queries of 500, 500 and 200 keys, each with its distinct codes: a
@@ -121,7 +121,7 @@ TEST_F(ExtdataOpsTest, ManyKeysAreAskedInBatches) {
               "");
     ASSERT_EQ(run_sql("SET GLOBAL log_output='TABLE'"), "");
     ASSERT_EQ(run_sql("SET GLOBAL general_log='ON'"), "");
-    const auto found = catalog_->elements().existing_code_tracks("songs", keys, "R1");
+    const auto found = catalog_->imports().existing_code_tracks("songs", keys, "R1");
     ASSERT_EQ(run_sql("SET GLOBAL general_log='OFF'"), "");
     ASSERT_TRUE(found) << found.error();
     EXPECT_EQ(*found, (std::vector<CodeTrack>{{marker + "0000", std::nullopt},
@@ -144,7 +144,7 @@ TEST_F(ExtdataOpsTest, KeyReaderPairsEachRowWithTheCodesItEquals) {
     ASSERT_EQ(run_sql("INSERT INTO zn_songs (ID, Channel, Code, Track) VALUES (201, 'R1', 'K1', 1), (202, 'R1', 'k1', 1), "
                       "(203, '', 'K1', NULL), (204, 'TV', 'K1', 1), (205, 'R1', 'K2', 0)"),
               "");
-    auto reader = catalog_->elements().key_reader("songs", "R1");
+    auto reader = catalog_->imports().key_reader("songs", "R1");
     ASSERT_TRUE(reader) << reader.error();
     std::vector<CodeTrack> keys{{"K1", 1}, {"k1", 1}, {"K1", 5}, {"K3", 2}};
     for (int i = 0; i < 520; ++i) keys.push_back({fmt::format("KF{}", i), 0});
@@ -162,8 +162,8 @@ TEST_F(ExtdataOpsTest, KeyReaderPairsEachRowWithTheCodesItEquals) {
     EXPECT_EQ(*(*reader)(std::vector<CodeTrack>{{"K2", std::nullopt}}),
               (std::vector<KeyRow>{{"K2", 205, "K2", std::nullopt}}));
     EXPECT_TRUE((*reader)({})->empty());
-    EXPECT_EQ(catalog_->elements().key_reader("nope", "R1").error().message(), "tabella nope sconosciuta");
-    EXPECT_EQ(catalog_->elements().key_reader("songs", "XX").error().message(), "database: canale XX non trovato");
+    EXPECT_EQ(catalog_->imports().key_reader("nope", "R1").error().message(), "tabella nope sconosciuta");
+    EXPECT_EQ(catalog_->imports().key_reader("songs", "XX").error().message(), "database: canale XX non trovato");
 }
 
 // An update limited to the rows its key found when it was looked up: only those that still
@@ -175,7 +175,7 @@ TEST_F(ExtdataOpsTest, AnUpdateOfTheRowsLookedUpWritesThoseThatStillHaveTheKey) 
     auto request = song("L1", 2, false);
     request.values = {{"Title", Value::text("Nuovo")}};
     request.ids = std::vector<std::int64_t>{301, 303};
-    const auto written = catalog_->elements().write_external_rows(request);
+    const auto written = catalog_->imports().write_external_rows(request);
     ASSERT_TRUE(written) << written.error();
     EXPECT_EQ(written->ids, (std::vector<std::int64_t>{301}));
     EXPECT_EQ(rows_of("zn_songs WHERE ID BETWEEN 301 AND 303", "ID, Title", "ID"),
@@ -183,7 +183,7 @@ TEST_F(ExtdataOpsTest, AnUpdateOfTheRowsLookedUpWritesThoseThatStillHaveTheKey) 
 
     request.ids = std::vector<std::int64_t>{};
     request.computer = "PC5";
-    const auto none = catalog_->elements().write_external_rows(request);
+    const auto none = catalog_->imports().write_external_rows(request);
     ASSERT_TRUE(none) << none.error();
     EXPECT_TRUE(none->ids.empty());
     EXPECT_EQ(rows_of("table_last_update WHERE UPDATE_NAME='PC5'"), "");
@@ -206,7 +206,7 @@ TEST_F(ExtdataOpsTest, InsertOfASongWithItsArtists) {
                       {"NoSuchColumn", Value::text("x")},
                       {"CreationDate", Value::date_time({2024, 3, 5, 14, 7, 9, 0})}};
     request.artists = std::vector<std::string>{"Bianchi", "Verdi"};
-    const auto written = catalog_->elements().write_external_rows(request);
+    const auto written = catalog_->imports().write_external_rows(request);
     ASSERT_TRUE(written) << written.error();
     ASSERT_EQ(written->ids.size(), 1U);
     const std::int64_t id = written->ids[0];
@@ -224,7 +224,7 @@ TEST_F(ExtdataOpsTest, InsertOfASongWithItsArtists) {
     clip.computer = "PC8";
     clip.insert = true;
     clip.artists = std::vector<std::string>{"Nessuno"};
-    const auto empty = catalog_->elements().write_external_rows(clip);
+    const auto empty = catalog_->imports().write_external_rows(clip);
     ASSERT_TRUE(empty) << empty.error();
     EXPECT_EQ(empty->statement, "INSERT INTO `zn_clips` () VALUES ()");
     EXPECT_EQ(rows_of(fmt::format("zn_clips WHERE ID={}", empty->ids.at(0)), "COUNT(*)"), "1|\n");
@@ -241,7 +241,7 @@ TEST_F(ExtdataOpsTest, UpdateOfEveryRowWithTheKey) {
     auto request = song("U1", 2, false);
     request.values = {{"Title", Value::text("Nuovo")}, {"Year", Value::integer(1999)}};
     request.artists = std::vector<std::string>{"Rossi"};
-    const auto written = catalog_->elements().write_external_rows(request);
+    const auto written = catalog_->imports().write_external_rows(request);
     ASSERT_TRUE(written) << written.error();
     EXPECT_EQ(written->ids, (std::vector<std::int64_t>{101, 102}));
     EXPECT_EQ(written->statement,
@@ -253,11 +253,11 @@ TEST_F(ExtdataOpsTest, UpdateOfEveryRowWithTheKey) {
     // Without a track the key is code and channel; a key that matches no row writes nothing.
     request = song("U1", std::nullopt, false);
     request.values = {{"Year", Value::integer(2000)}};
-    EXPECT_EQ(catalog_->elements().write_external_rows(request)->ids, (std::vector<std::int64_t>{101, 102, 103}));
+    EXPECT_EQ(catalog_->imports().write_external_rows(request)->ids, (std::vector<std::int64_t>{101, 102, 103}));
     request = song("NOBODY", 1, false);
     request.computer = "PC7";
     request.values = {{"Year", Value::integer(1)}};
-    const auto none = catalog_->elements().write_external_rows(request);
+    const auto none = catalog_->imports().write_external_rows(request);
     ASSERT_TRUE(none) << none.error();
     EXPECT_TRUE(none->ids.empty());
     EXPECT_EQ(rows_of("table_last_update WHERE UPDATE_NAME='PC7'"), "");
@@ -275,7 +275,7 @@ TEST_F(ExtdataOpsTest, AFailedWriteLeavesNothing) {
     request.computer = "PC6";
     request.values = {{"Code", Value::text("T1")}, {"Title", Value::text("Trigger")}};
     request.artists = std::vector<std::string>{"Buono", "Rifiutato"};
-    const auto refused = catalog_->elements().write_external_rows(request);
+    const auto refused = catalog_->imports().write_external_rows(request);
     ASSERT_EQ(run_sql("DROP TRIGGER zn_refuse_artist"), "");
     ASSERT_FALSE(refused);
     EXPECT_EQ(refused.error().message(), "database: artista rifiutato");
@@ -285,10 +285,10 @@ TEST_F(ExtdataOpsTest, AFailedWriteLeavesNothing) {
 
     request.artists.reset();
     request.values = {{"Title", Value::text(std::string(21, 'x'))}};
-    EXPECT_EQ(catalog_->elements().write_external_rows(request).error().message(), "Title: al massimo 20 caratteri");
+    EXPECT_EQ(catalog_->imports().write_external_rows(request).error().message(), "Title: al massimo 20 caratteri");
     EXPECT_EQ(rows_of("zn_songs", "COUNT(*)"), before);
     request.table = "nope";
-    EXPECT_EQ(catalog_->elements().write_external_rows(request).error().message(), "tabella nope sconosciuta");
+    EXPECT_EQ(catalog_->imports().write_external_rows(request).error().message(), "tabella nope sconosciuta");
 }
 
 TEST_F(ExtdataOpsTest, RowsChangedSinceATime) {
@@ -300,7 +300,7 @@ TEST_F(ExtdataOpsTest, RowsChangedSinceATime) {
     };
     // Created or modified since, after the import; not row 5 (never imported), 6 (old) nor 7
     // (imported after its change); the common channel's row 4 too; not TV's row 8.
-    const auto all = catalog_->elements().rows_changed_since("songs", "R1", since, {});
+    const auto all = catalog_->imports().rows_changed_since("songs", "R1", since, {});
     ASSERT_TRUE(all) << all.error();
     EXPECT_EQ(ids(*all), (std::vector<std::int64_t>{1, 2, 3, 4}));
     const ColumnValues& first = all->front();
@@ -311,17 +311,17 @@ TEST_F(ExtdataOpsTest, RowsChangedSinceATime) {
 
     const std::vector<extdata::ExportFilter> filters{
         {"Category", {Value::text("Rock"), Value::text("Pop")}}, {"Hide", {Value::boolean(false)}}, {"Title", {}}};
-    EXPECT_EQ(ids(*catalog_->elements().rows_changed_since("songs", "R1", since, filters)), (std::vector<std::int64_t>{1, 2}));
-    EXPECT_EQ(ids(*catalog_->elements().rows_changed_since("songs", "CMN", since, {})), (std::vector<std::int64_t>{4}));
+    EXPECT_EQ(ids(*catalog_->imports().rows_changed_since("songs", "R1", since, filters)), (std::vector<std::int64_t>{1, 2}));
+    EXPECT_EQ(ids(*catalog_->imports().rows_changed_since("songs", "CMN", since, {})), (std::vector<std::int64_t>{4}));
     // A page at a time, after the last ID of the page before.
-    EXPECT_EQ(ids(*catalog_->elements().rows_changed_since_page("songs", "R1", since, {}, 0, 3)),
+    EXPECT_EQ(ids(*catalog_->imports().rows_changed_since_page("songs", "R1", since, {}, 0, 3)),
               (std::vector<std::int64_t>{1, 2, 3}));
-    EXPECT_EQ(ids(*catalog_->elements().rows_changed_since_page("songs", "R1", since, filters, 1, 3)),
+    EXPECT_EQ(ids(*catalog_->imports().rows_changed_since_page("songs", "R1", since, filters, 1, 3)),
               (std::vector<std::int64_t>{2}));
-    EXPECT_TRUE(catalog_->elements().rows_changed_since_page("songs", "R1", since, {}, 4, 3)->empty());
-    EXPECT_EQ(catalog_->elements().rows_changed_since("songs", "XX", since, {}).error().message(),
+    EXPECT_TRUE(catalog_->imports().rows_changed_since_page("songs", "R1", since, {}, 4, 3)->empty());
+    EXPECT_EQ(catalog_->imports().rows_changed_since("songs", "XX", since, {}).error().message(),
               "database: canale XX non trovato");
-    EXPECT_EQ(catalog_->elements().rows_changed_since("nope", "R1", since, {}).error().message(), "tabella nope sconosciuta");
+    EXPECT_EQ(catalog_->imports().rows_changed_since("nope", "R1", since, {}).error().message(), "tabella nope sconosciuta");
 }
 
 }  // namespace extdata_ops_test

@@ -39,9 +39,9 @@ protected:
 
 TEST_F(ArtistsAndPacketsTest, ArtistsOfSongsByRow) {
     const std::vector<std::int64_t> songs = {5, 1, 404};
-    NUV_ASSERT_OK(const auto artists, catalog_->playlists().song_artists(songs));
+    NUV_ASSERT_OK(const auto artists, catalog_->generation().song_artists(songs));
     EXPECT_EQ(artists, (std::vector<SongArtist>{{1, "Abba"}, {1, "Björn"}, {1, "Agnetha"}, {1, "Ève"}, {5, "O'Neil"}}));
-    NUV_ASSERT_OK(const auto none, catalog_->playlists().song_artists({}));
+    NUV_ASSERT_OK(const auto none, catalog_->generation().song_artists({}));
     EXPECT_TRUE(none.empty());
 }
 
@@ -75,7 +75,7 @@ TEST_F(ArtistsAndPacketsTest, SongsOfArtists) {
         {"no channels", abba_and_bjorn, none, {}},
     };
     for (const auto& c : cases) {
-        NUV_ASSERT_OK(auto songs, catalog_->playlists().songs_of_artists(c.artists, c.channels));
+        NUV_ASSERT_OK(auto songs, catalog_->generation().songs_of_artists(c.artists, c.channels));
         // By song; the artists of one song in no set order.
         std::stable_sort(songs.begin(), songs.end(), [](const ArtistSongRow& x, const ArtistSongRow& y) {
             return x.id != y.id ? x.id < y.id : x.sub < y.sub;
@@ -87,18 +87,18 @@ TEST_F(ArtistsAndPacketsTest, SongsOfArtists) {
 TEST_F(ArtistsAndPacketsTest, PacketsOfTheChannelsAsked) {
     const std::vector<std::string> a = {"A"};
     const std::vector<std::string> a_and_common = {"A", ""};
-    NUV_ASSERT_OK(const auto artists, catalog_->playlists().artist_packets(a));
+    NUV_ASSERT_OK(const auto artists, catalog_->generation().artist_packets(a));
     EXPECT_EQ(artists, (std::vector<ArtistPacketRow>{{"Abba", "p3"}, {"Zed", "p1"}}));
-    NUV_ASSERT_OK(const auto with_common, catalog_->playlists().artist_packets(a_and_common));
+    NUV_ASSERT_OK(const auto with_common, catalog_->generation().artist_packets(a_and_common));
     EXPECT_EQ(with_common, (std::vector<ArtistPacketRow>{{"Abba", "p3"}, {"Common", "p2"}, {"Zed", "p1"}}));
 
-    NUV_ASSERT_OK(const auto songs, catalog_->playlists().song_packets(a));
+    NUV_ASSERT_OK(const auto songs, catalog_->generation().song_packets(a));
     EXPECT_EQ(songs, (std::vector<SongPacketRow>{{"Title A", "w", 5, 1}, {"Title B", "v", 1, 2}}));
-    NUV_ASSERT_OK(const auto songs_with_common, catalog_->playlists().song_packets(a_and_common));
+    NUV_ASSERT_OK(const auto songs_with_common, catalog_->generation().song_packets(a_and_common));
     // A similar song id that is NULL reads as 0.
     EXPECT_EQ(songs_with_common,
               (std::vector<SongPacketRow>{{"Title A", "c", 4, 0}, {"Title A", "w", 5, 1}, {"Title B", "v", 1, 2}}));
-    NUV_ASSERT_OK(const auto none, catalog_->playlists().song_packets({}));
+    NUV_ASSERT_OK(const auto none, catalog_->generation().song_packets({}));
     EXPECT_TRUE(none.empty());
 }
 

@@ -107,13 +107,13 @@ TEST_F(GeneratorHistoryTest, LastAiredRow) {
         {"C", {}},
     };
     for (const auto& c : cases) {
-        NUV_ASSERT_OK(const auto point, catalog_->playlists().last_transmitted(c.channel));
+        NUV_ASSERT_OK(const auto point, catalog_->generation().last_transmitted(c.channel));
         EXPECT_EQ(point, c.expected) << c.channel;
     }
 }
 
 TEST_F(GeneratorHistoryTest, AiredPlaysWithTheirElements) {
-    NUV_ASSERT_OK(const auto records, catalog_->playlists().transmitted_history("songs", "A", {2024, 3, 1}, {2024, 3, 2},
+    NUV_ASSERT_OK(const auto records, catalog_->generation().transmitted_history("songs", "A", {2024, 3, 1}, {2024, 3, 2},
                                                                     PlayElements::Joined));
     const auto plays = by_duration(records);
     ASSERT_EQ(plays.size(), 3u);
@@ -131,11 +131,11 @@ TEST_F(GeneratorHistoryTest, AiredPlaysWithTheirElements) {
     ASSERT_TRUE(plays[2].element);
     EXPECT_EQ(plays[2].element.find("title"), "Two");
     NUV_ASSERT_OK(const auto of_b,
-                  catalog_->playlists().transmitted_history("songs", "B", {2024, 3, 1}, {2024, 3, 2}, PlayElements::Joined));
+                  catalog_->generation().transmitted_history("songs", "B", {2024, 3, 1}, {2024, 3, 2}, PlayElements::Joined));
     EXPECT_TRUE(of_b.empty());
 
     // Without the rows: the same plays, the gone element's among them.
-    NUV_ASSERT_OK(const auto alone, catalog_->playlists().transmitted_history("songs", "A", {2024, 3, 1}, {2024, 3, 2},
+    NUV_ASSERT_OK(const auto alone, catalog_->generation().transmitted_history("songs", "A", {2024, 3, 1}, {2024, 3, 2},
                                                                   PlayElements::Omitted));
     auto expected = plays;
     for (auto& play : expected) play.element = {};
@@ -145,11 +145,11 @@ TEST_F(GeneratorHistoryTest, AiredPlaysWithTheirElements) {
 // The rows of the elements asked for, each once; an id the table lacks, or a table the
 // database lacks, gives none.
 TEST_F(GeneratorHistoryTest, ElementsById) {
-    NUV_ASSERT_OK(const auto rows, catalog_->playlists().elements_by_id("songs", std::vector<std::int64_t>{2, 1, 404}));
+    NUV_ASSERT_OK(const auto rows, catalog_->generation().elements_by_id("songs", std::vector<std::int64_t>{2, 1, 404}));
     std::map<std::string, std::string> titles;
     for (const ElementRow& row : rows) titles[std::string(row.find("id").value_or(""))] = row.find("title").value_or("");
     EXPECT_EQ(titles, (std::map<std::string, std::string>{{"1", "One"}, {"2", "Two"}}));
-    NUV_ASSERT_OK(const auto no_table, catalog_->playlists().elements_by_id("nothing", std::vector<std::int64_t>{1}));
+    NUV_ASSERT_OK(const auto no_table, catalog_->generation().elements_by_id("nothing", std::vector<std::int64_t>{1}));
     EXPECT_TRUE(no_table.empty());
 }
 
@@ -187,7 +187,7 @@ TEST_F(GeneratorHistoryTest, PlannedPlaysAfterThePoint) {
     };
     for (const auto& c : cases) {
         for (const PlayElements elements : {PlayElements::Joined, PlayElements::Omitted}) {
-            NUV_ASSERT_OK(const auto records, catalog_->playlists().scheduled_history(c.table, "A", {2024, 3, 1}, {2024, 3, 4},
+            NUV_ASSERT_OK(const auto records, catalog_->generation().scheduled_history(c.table, "A", {2024, 3, 1}, {2024, 3, 4},
                                                                           excluded, c.after, elements));
             EXPECT_EQ(durations(records), c.durations) << c.what;
         }
@@ -195,7 +195,7 @@ TEST_F(GeneratorHistoryTest, PlannedPlaysAfterThePoint) {
 }
 
 TEST_F(GeneratorHistoryTest, ProgrammesUnderTheirOwnIdAndRow) {
-    NUV_ASSERT_OK(const auto records, catalog_->playlists().scheduled_history("programs", "A", {2024, 3, 3}, {2024, 3, 3},
+    NUV_ASSERT_OK(const auto records, catalog_->generation().scheduled_history("programs", "A", {2024, 3, 3}, {2024, 3, 3},
                                                                   {2024, 3, 9}, {}, PlayElements::Joined));
     const auto plays = by_duration(records);
     ASSERT_EQ(plays.size(), 2u);
@@ -208,7 +208,7 @@ TEST_F(GeneratorHistoryTest, ProgrammesUnderTheirOwnIdAndRow) {
     EXPECT_EQ(plays[0].element, plays[1].element);
     EXPECT_EQ(plays[0].h_segment, 2);
     EXPECT_EQ(plays[1].h_segment, 1);
-    NUV_ASSERT_OK(const auto alone, catalog_->playlists().scheduled_history("programs", "A", {2024, 3, 3}, {2024, 3, 3},
+    NUV_ASSERT_OK(const auto alone, catalog_->generation().scheduled_history("programs", "A", {2024, 3, 3}, {2024, 3, 3},
                                                                 {2024, 3, 9}, {}, PlayElements::Omitted));
     for (const auto& play : alone) {
         EXPECT_EQ(play.h_id, 10);
@@ -218,7 +218,7 @@ TEST_F(GeneratorHistoryTest, ProgrammesUnderTheirOwnIdAndRow) {
 
 TEST_F(GeneratorHistoryTest, LatestPlaysOfEachElement) {
     const std::vector<std::int64_t> ids = {1, 2, 3, 4, 404};
-    NUV_ASSERT_OK(const auto plays, catalog_->playlists().last_plays("songs", "A", ids, kLastAired));
+    NUV_ASSERT_OK(const auto plays, catalog_->generation().last_plays("songs", "A", ids, kLastAired));
     const std::map<std::int64_t, LastPlayInfo> expected = {
         // the day left out of the planned history counts here
         {1, {DateTime{2024, 3, 4, 0, 0, 0, 0}, DateTime{2024, 1, 1, 10, 0, 0, 0}}},
@@ -231,7 +231,7 @@ TEST_F(GeneratorHistoryTest, LatestPlaysOfEachElement) {
     };
     EXPECT_EQ(plays, expected);
     const std::vector<std::int64_t> none;
-    NUV_ASSERT_OK(const auto no_ids, catalog_->playlists().last_plays("songs", "A", none, kLastAired));
+    NUV_ASSERT_OK(const auto no_ids, catalog_->generation().last_plays("songs", "A", none, kLastAired));
     EXPECT_TRUE(no_ids.empty());
 }
 
@@ -252,7 +252,7 @@ TEST_F(GeneratorHistoryTest, LatestPlaysWithoutTheReplacedRows) {
         {"another day replaced", {nuv::domain::Date{2024, 3, 5}, {}}, fourth},
     };
     for (const auto& c : cases) {
-        NUV_ASSERT_OK(const auto plays, catalog_->playlists().last_plays("songs", "A", ids, kLastAired, c.replaced));
+        NUV_ASSERT_OK(const auto plays, catalog_->generation().last_plays("songs", "A", ids, kLastAired, c.replaced));
         EXPECT_EQ(plays.at(1), (LastPlayInfo{c.latest, DateTime{2024, 1, 1, 10, 0, 0, 0}})) << c.what;
     }
 }
@@ -266,14 +266,14 @@ TEST(GeneratorHistoryBare, LastPlaysWithoutPlayTables) {
     auto catalog = nuv::testing::open_catalog(schema);
     ASSERT_NE(catalog, nullptr);
     const std::vector<std::int64_t> ids = {1, 2, 3};
-    NUV_ASSERT_OK(const auto plays, catalog->playlists().last_plays("songs", "A", ids, kLastAired));
+    NUV_ASSERT_OK(const auto plays, catalog->generation().last_plays("songs", "A", ids, kLastAired));
     EXPECT_EQ(plays, (std::map<std::int64_t, LastPlayInfo>{{1, {std::nullopt, DateTime{2024, 1, 1, 10, 0, 0, 0}}},
                                                            {2, {std::nullopt, std::nullopt}}}));
-    NUV_ASSERT_OK(const auto no_table, catalog->playlists().last_plays("nothing", "A", ids, kLastAired));
+    NUV_ASSERT_OK(const auto no_table, catalog->generation().last_plays("nothing", "A", ids, kLastAired));
     EXPECT_TRUE(no_table.empty());
-    NUV_ASSERT_OK(const auto point, catalog->playlists().last_transmitted("A"));
+    NUV_ASSERT_OK(const auto point, catalog->generation().last_transmitted("A"));
     EXPECT_EQ(point, AiredPoint{});
-    NUV_ASSERT_OK(const auto planned, catalog->playlists().scheduled_history("songs", "A", {2024, 3, 1}, {2024, 3, 4},
+    NUV_ASSERT_OK(const auto planned, catalog->generation().scheduled_history("songs", "A", {2024, 3, 1}, {2024, 3, 4},
                                                                  {2024, 3, 9}, {}, PlayElements::Joined));
     EXPECT_TRUE(planned.empty());
 }

@@ -82,7 +82,7 @@ TEST_F(GeneratorInputsTest, ChannelReferences) {
         {"ZZ", std::nullopt},      {" a ", a},              {"TV", tv},
         {"o'k", ChannelRefs{"O'K", "", {}, false, false}},
     };
-    for (const auto& c : cases) EXPECT_EQ(catalog_->playlists().ref_channels(c.channel), c.expected) << c.channel;
+    for (const auto& c : cases) EXPECT_EQ(catalog_->generation().ref_channels(c.channel), c.expected) << c.channel;
 }
 
 TEST_F(GeneratorInputsTest, CandidatesOfAFilter) {
@@ -106,7 +106,7 @@ TEST_F(GeneratorInputsTest, CandidatesOfAFilter) {
         {"a name that is no table of the list", "songs` WHERE 1=1 OR `x", a_and_common, category("Pop"), {}},
     };
     for (const auto& c : cases) {
-        NUV_ASSERT_OK(const auto rows, catalog_->playlists().visible_rows(c.table, c.channels, c.condition));
+        NUV_ASSERT_OK(const auto rows, catalog_->generation().visible_rows(c.table, c.channels, c.condition));
         EXPECT_EQ(ids_of(rows), c.ids) << c.what;
     }
 }
@@ -120,7 +120,7 @@ TEST_F(GeneratorInputsTest, ABlankConditionRunsNoQuery) {
     ASSERT_TRUE(blank.has_value());
     ASSERT_TRUE(blank->blank());
     const std::vector<std::string> channels = {"A", ""};
-    NUV_ASSERT_OK(const auto rows, catalog_->playlists().visible_rows("songs", channels, *blank));
+    NUV_ASSERT_OK(const auto rows, catalog_->generation().visible_rows("songs", channels, *blank));
     EXPECT_TRUE(rows.empty());
 }
 
@@ -135,13 +135,13 @@ TEST_F(GeneratorInputsTest, CandidatesOfSeveralFiltersInOneRead) {
     const std::vector<std::string> channels = {"A", "", "B2"};
     const std::vector<FilterCondition> conditions = {category("Pop"), *blank, category("Rock'n\\roll"),
                                                      category("x') OR ('1'='1"), category("jazz"), category("Pop")};
-    NUV_ASSERT_OK(const auto rows, catalog_->playlists().visible_rows_of_conditions("Songs", channels, conditions));
+    NUV_ASSERT_OK(const auto rows, catalog_->generation().visible_rows_of_conditions("Songs", channels, conditions));
     std::vector<std::pair<std::string, std::vector<std::uint32_t>>> read;
     for (const ConditionRow& row : rows) read.emplace_back(row.row.text("id"), row.conditions);
     EXPECT_EQ(read, (std::vector<std::pair<std::string, std::vector<std::uint32_t>>>{
                         {"1", {0, 5}}, {"3", {0, 5}}, {"4", {0, 5}}, {"6", {2}}, {"7", {4}}}));
     for (std::uint32_t k = 0; k < conditions.size(); ++k) {
-        NUV_ASSERT_OK(const auto own, catalog_->playlists().visible_rows("songs", channels, conditions[k]));
+        NUV_ASSERT_OK(const auto own, catalog_->generation().visible_rows("songs", channels, conditions[k]));
         std::vector<RowMap> together;
         for (const ConditionRow& row : rows)
             if (std::find(row.conditions.begin(), row.conditions.end(), k) != row.conditions.end())
@@ -150,15 +150,15 @@ TEST_F(GeneratorInputsTest, CandidatesOfSeveralFiltersInOneRead) {
     }
 
     const std::vector<FilterCondition> blanks = {*blank};
-    NUV_ASSERT_OK(const auto none, catalog_->playlists().visible_rows_of_conditions("songs", channels, blanks));
+    NUV_ASSERT_OK(const auto none, catalog_->generation().visible_rows_of_conditions("songs", channels, blanks));
     EXPECT_TRUE(none.empty());
-    NUV_ASSERT_OK(const auto no_table, catalog_->playlists().visible_rows_of_conditions("nothing", channels, conditions));
+    NUV_ASSERT_OK(const auto no_table, catalog_->generation().visible_rows_of_conditions("nothing", channels, conditions));
     EXPECT_TRUE(no_table.empty());
 }
 
 TEST_F(GeneratorInputsTest, AFailedStatementIsADatabaseError) {
     const std::vector<std::string> channels = {"A"};
-    const auto rows = catalog_->playlists().visible_rows("template", channels, category("Pop"));
+    const auto rows = catalog_->generation().visible_rows("template", channels, category("Pop"));
     ASSERT_FALSE(rows.has_value());
     EXPECT_EQ(rows.error().message(), "database: Unknown column 'Hide' in 'WHERE'");
 }
@@ -166,9 +166,9 @@ TEST_F(GeneratorInputsTest, AFailedStatementIsADatabaseError) {
 TEST_F(GeneratorInputsTest, RowsOfChannelsHiddenOnesToo) {
     const std::vector<std::string> a = {"A"};
     const std::vector<std::string> b2_and_common = {"B2", ""};
-    NUV_ASSERT_OK(const auto of_a, catalog_->playlists().rows_of_channels("songs", a));
+    NUV_ASSERT_OK(const auto of_a, catalog_->generation().rows_of_channels("songs", a));
     EXPECT_EQ(ids_of(of_a), (std::vector<std::string>{"1", "2", "6", "7"}));
-    NUV_ASSERT_OK(const auto of_b2, catalog_->playlists().rows_of_channels("Songs", b2_and_common));
+    NUV_ASSERT_OK(const auto of_b2, catalog_->generation().rows_of_channels("Songs", b2_and_common));
     EXPECT_EQ(ids_of(of_b2), (std::vector<std::string>{"3", "4"}));
 }
 
@@ -185,7 +185,7 @@ TEST_F(GeneratorInputsTest, WeekTemplatesOnly) {
         {none, {}},
     };
     for (const auto& c : cases) {
-        NUV_ASSERT_OK(const auto templates, catalog_->playlists().templates_of_type(c.channels));
+        NUV_ASSERT_OK(const auto templates, catalog_->generation().templates_of_type(c.channels));
         EXPECT_EQ(templates, c.expected);
     }
 }

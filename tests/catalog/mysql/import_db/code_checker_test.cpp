@@ -43,7 +43,7 @@ protected:
 };
 
 TEST_F(CodeCheckerTest, ACodeIsFreeWhenNoOtherRowOfTheChannelHasIt) {
-    auto checker = catalog_->elements().code_checker("Songs");
+    auto checker = catalog_->imports().code_checker("Songs");
     ASSERT_TRUE(checker) << checker.error().message();
     const struct {
         CodeCheck check;
@@ -67,14 +67,14 @@ TEST_F(CodeCheckerTest, ACodeIsFreeWhenNoOtherRowOfTheChannelHasIt) {
         EXPECT_EQ(*answer, c.answer);
     }
     EXPECT_EQ(on_worker(**checker, {"clips", "R1", "A1", 0}).error().message(), "tabella clips sconosciuta");
-    EXPECT_EQ(catalog_->elements().code_checker("nope").error().message(), "tabella nope sconosciuta");
+    EXPECT_EQ(catalog_->imports().code_checker("nope").error().message(), "tabella nope sconosciuta");
 }
 
 // The answer covers the rows up to the highest ID of its moment; a row added later is above it,
 // where the save still looks. A code taken only at or below it is the checker's to refuse: the
 // save trusts the answer and reads no further.
 TEST_F(CodeCheckedSaveTest, TheSaveLooksForTheCodeOnlyAboveTheRowsTheCheckerCovered) {
-    auto checker = catalog_->elements().code_checker("songs");
+    auto checker = catalog_->imports().code_checker("songs");
     ASSERT_TRUE(checker) << checker.error().message();
     const auto free_up_to = on_worker(**checker, {"songs", "R1", "N1", 0});
     ASSERT_TRUE(free_up_to) << free_up_to.error().message();

@@ -52,13 +52,13 @@ protected:
 using Texts = std::vector<std::string>;
 
 TEST_F(MediaImportOpsTest, RecordHoldingAFile) {
-    const auto found = catalog_->elements().find_by_file("Songs", "sub\\file.mp3", "4", "R1");
+    const auto found = catalog_->imports().find_by_file("Songs", "sub\\file.mp3", "4", "R1");
     ASSERT_TRUE(found) << found.error();
     EXPECT_EQ(*found, 1);
-    EXPECT_EQ(*catalog_->elements().find_by_file("songs", "sub\\file.mp3", "4", ""), 5);
-    EXPECT_EQ(*catalog_->elements().find_by_file("songs", "sub\\file.mp3", "5", "TV"), std::nullopt);
-    EXPECT_EQ(*catalog_->elements().find_by_file("songs", "file.mp3", "4", "TV"), std::nullopt);
-    const auto unknown = catalog_->elements().find_by_file("nope", "file.mp3", "4", "R1");
+    EXPECT_EQ(*catalog_->imports().find_by_file("songs", "sub\\file.mp3", "4", ""), 5);
+    EXPECT_EQ(*catalog_->imports().find_by_file("songs", "sub\\file.mp3", "5", "TV"), std::nullopt);
+    EXPECT_EQ(*catalog_->imports().find_by_file("songs", "file.mp3", "4", "TV"), std::nullopt);
+    const auto unknown = catalog_->imports().find_by_file("nope", "file.mp3", "4", "R1");
     ASSERT_FALSE(unknown);
     EXPECT_EQ(unknown.error().message(), "tabella nope sconosciuta");
 }
@@ -66,16 +66,16 @@ TEST_F(MediaImportOpsTest, RecordHoldingAFile) {
 TEST_F(MediaImportOpsTest, ChannelWhoseRowsAreUsed) {
     const std::pair<const char*, const char*> cases[] = {
         {"R1", "R1"}, {"tv", "R1"}, {"ART", "ART"}, {"CMN", ""}, {"ALL", ""}, {"", ""}, {"NOPE", ""}};
-    for (const auto& [channel, used] : cases) EXPECT_EQ(catalog_->elements().table_channel("SONGS", channel), used) << channel;
+    for (const auto& [channel, used] : cases) EXPECT_EQ(catalog_->imports().table_channel("SONGS", channel), used) << channel;
     EXPECT_EQ(catalog_->tables().table_name("Songs"), "zn_songs");
 }
 
 TEST_F(MediaImportOpsTest, ExistingCodesOfTheChannelAndTheCommonOne) {
     const Texts codes{"A1", "A4", "C1", "ZZ"};
-    EXPECT_EQ(*catalog_->elements().existing_codes("songs", codes, "R1"), (Texts{"A1", "C1"}));
-    EXPECT_EQ(*catalog_->elements().existing_codes("songs", codes, ""), (Texts{"C1"}));
-    EXPECT_TRUE(catalog_->elements().existing_codes("songs", {}, "R1")->empty());
-    EXPECT_EQ(catalog_->elements().existing_codes("nope", codes, "R1").error().message(), "tabella nope sconosciuta");
+    EXPECT_EQ(*catalog_->imports().existing_codes("songs", codes, "R1"), (Texts{"A1", "C1"}));
+    EXPECT_EQ(*catalog_->imports().existing_codes("songs", codes, ""), (Texts{"C1"}));
+    EXPECT_TRUE(catalog_->imports().existing_codes("songs", {}, "R1")->empty());
+    EXPECT_EQ(catalog_->imports().existing_codes("nope", codes, "R1").error().message(), "tabella nope sconosciuta");
 }
 
 // 1,201 codes go in three queries of 500, 500 and 201 codes, as the server's general log shows.
@@ -90,7 +90,7 @@ TEST_F(MediaImportOpsTest, ManyCodesAreAskedInChunks) {
               "");
     ASSERT_EQ(run_sql("SET GLOBAL log_output='TABLE'"), "");
     ASSERT_EQ(run_sql("SET GLOBAL general_log='ON'"), "");
-    const auto found = catalog_->elements().existing_codes("songs", codes, "R1");
+    const auto found = catalog_->imports().existing_codes("songs", codes, "R1");
     ASSERT_EQ(run_sql("SET GLOBAL general_log='OFF'"), "");
     ASSERT_TRUE(found) << found.error();
     EXPECT_EQ(*found, (Texts{marker + "0007", marker + "0600", marker + "1200"}));
@@ -106,12 +106,12 @@ TEST_F(MediaImportOpsTest, ManyCodesAreAskedInChunks) {
 }
 
 TEST_F(MediaImportOpsTest, FolderOfCommercialLists) {
-    EXPECT_EQ(catalog_->elements().adv_import_path("r1"), "D:\\Liste\\Adv");
-    for (const char* none : {"TV", "ART", "CMN", "ALL", "NOPE"}) EXPECT_EQ(catalog_->elements().adv_import_path(none), "") << none;
+    EXPECT_EQ(catalog_->imports().adv_import_path("r1"), "D:\\Liste\\Adv");
+    for (const char* none : {"TV", "ART", "CMN", "ALL", "NOPE"}) EXPECT_EQ(catalog_->imports().adv_import_path(none), "") << none;
 }
 
 TEST_F(MediaImportOpsTest, ConversionProfilesByName) {
-    const auto profiles = catalog_->elements().media_conversions();
+    const auto profiles = catalog_->imports().media_conversions();
     ASSERT_TRUE(profiles) << profiles.error();
     using import::MediaConversionRecord;
     EXPECT_EQ(*profiles, (std::vector<MediaConversionRecord>{{2, "Aac", "wav", "m4a", "", "", false},
@@ -129,7 +129,7 @@ TEST_F(MediaImportOpsTest, MetadataWrittenByNameIntoEveryFolder) {
         {"title", Value::text("Nuovo")}, {"NoSuchColumn", Value::text("x")}, {"Year", Value::text("1999")}};
     request.computer = "PC1";
     request.match_by_name = true;
-    const auto written = catalog_->elements().write_media_metadata(request);
+    const auto written = catalog_->imports().write_media_metadata(request);
     ASSERT_TRUE(written) << written.error();
     // sub\file.mp3 and file.mp3 of R1 (any source), not x_file.mp3 nor other channels' rows.
     EXPECT_EQ(written->ids, (std::vector<std::int64_t>{1, 3, 6}));
@@ -143,7 +143,7 @@ TEST_F(MediaImportOpsTest, MetadataWrittenByNameIntoEveryFolder) {
 
     // "%" and "_" in the name match only themselves.
     request.file_name = "50%_off.mp3";
-    EXPECT_EQ(catalog_->elements().write_media_metadata(request)->ids, (std::vector<std::int64_t>{7}));
+    EXPECT_EQ(catalog_->imports().write_media_metadata(request)->ids, (std::vector<std::int64_t>{7}));
 
     // Without the flag the stored name must be the whole file name; the common channel's
     // stamp ends in ":CMN".
@@ -151,7 +151,7 @@ TEST_F(MediaImportOpsTest, MetadataWrittenByNameIntoEveryFolder) {
     request.file_name = "sub\\file.mp3";
     request.channel = "";
     request.computer = "PC2";
-    EXPECT_EQ(catalog_->elements().write_media_metadata(request)->ids, (std::vector<std::int64_t>{5}));
+    EXPECT_EQ(catalog_->imports().write_media_metadata(request)->ids, (std::vector<std::int64_t>{5}));
     EXPECT_EQ(rows_of("table_last_update WHERE TABLE_NAME='zn_songs:cmn'", "TABLE_NAME, UPDATE_NAME"),
               "zn_songs:cmn|PC2|\n");
 }
@@ -168,21 +168,21 @@ TEST_F(MediaImportOpsTest, MetadataThatCannotBeWrittenChangesNothing) {
     // A text too long for its column refuses the whole write before any record is looked up.
     request.fields = {{"Year", Value::integer(2000)}, {"Title", Value::text(std::string(101, 'x'))}};
     request.channel = "R1";
-    const auto refused = catalog_->elements().write_media_metadata(request);
+    const auto refused = catalog_->imports().write_media_metadata(request);
     ASSERT_FALSE(refused);
     EXPECT_EQ(refused.error().message(), "Title: al massimo 100 caratteri");
 
     // Fields that are no columns, or a file no record holds: nothing to write, no stamp.
     request.fields = {{"Nothing", Value::text("x")}};
-    EXPECT_EQ(*catalog_->elements().write_media_metadata(request), import::MetadataWriteResult{});
+    EXPECT_EQ(*catalog_->imports().write_media_metadata(request), import::MetadataWriteResult{});
     request.fields = {{"Title", Value::text("y")}};
     request.file_name = "absent.mp3";
-    EXPECT_EQ(*catalog_->elements().write_media_metadata(request), import::MetadataWriteResult{});
+    EXPECT_EQ(*catalog_->imports().write_media_metadata(request), import::MetadataWriteResult{});
     EXPECT_EQ(rows_of("zn_songs", "ID, Title, Year"), before);
     EXPECT_EQ(rows_of("table_last_update WHERE UPDATE_NAME='PC3'"), "");
 
     request.table = "nope";
-    EXPECT_EQ(catalog_->elements().write_media_metadata(request).error().message(), "tabella nope sconosciuta");
+    EXPECT_EQ(catalog_->imports().write_media_metadata(request).error().message(), "tabella nope sconosciuta");
 }
 
 }  // namespace media_import_ops_test

@@ -36,7 +36,7 @@ protected:
 };
 
 TEST_F(RecycleBinTest, FilesNamedByOtherRecords) {
-    ASSERT_TRUE(catalog_->elements().recycle_bin_enabled());
+    ASSERT_TRUE(catalog_->transfers().recycle_bin_enabled());
     const std::vector<std::string> files = {
         "/d/own.mp3",                 // song 1 only: excluded below
         "/d/a_b.mp3",                 // "_" is no wildcard: axb.mp3 does not count
@@ -46,15 +46,15 @@ TEST_F(RecycleBinTest, FilesNamedByOtherRecords) {
         "/d/AUDIO.wav",               // an audio file beside a blank Filename
         "   ",                        // names nothing
     };
-    const auto owned = catalog_->elements().file_users(files, FileOwner{"SONGS", 1});
+    const auto owned = catalog_->transfers().file_users(files, FileOwner{"SONGS", 1});
     ASSERT_TRUE(owned) << owned.error();
     EXPECT_EQ(*owned, (std::vector<bool>{false, false, true, true, true, true, false}));
-    EXPECT_EQ(catalog_->elements().file_users(files, std::nullopt)->front(), true);
+    EXPECT_EQ(catalog_->transfers().file_users(files, std::nullopt)->front(), true);
     // The exclusion of a program does not exclude its segments.
-    EXPECT_EQ(catalog_->elements().file_users(std::vector<std::string>{"/srv/m/seg.mp4"}, FileOwner{"programs", 1})->front(), true);
-    EXPECT_EQ(catalog_->elements().file_users(std::vector<std::string>{"/srv/m/seg.mp4"}, FileOwner{"programs_segment", 7})->front(),
+    EXPECT_EQ(catalog_->transfers().file_users(std::vector<std::string>{"/srv/m/seg.mp4"}, FileOwner{"programs", 1})->front(), true);
+    EXPECT_EQ(catalog_->transfers().file_users(std::vector<std::string>{"/srv/m/seg.mp4"}, FileOwner{"programs_segment", 7})->front(),
               false);
-    EXPECT_TRUE(catalog_->elements().file_users({}, std::nullopt)->empty());
+    EXPECT_TRUE(catalog_->transfers().file_users({}, std::nullopt)->empty());
 }
 
 TEST_F(RecycleBinTest, ManyFilesAreAskedInBatches) {
@@ -62,7 +62,7 @@ TEST_F(RecycleBinTest, ManyFilesAreAskedInBatches) {
     for (int i = 0; i < 250; ++i) files.push_back(fmt::format("/d/none{}.mp3", i));
     files.push_back("/d/clip.mp4");
     files.push_back("/D/CLIP.MP4");
-    const auto owned = catalog_->elements().file_users(files, std::nullopt);
+    const auto owned = catalog_->transfers().file_users(files, std::nullopt);
     ASSERT_TRUE(owned) << owned.error();
     std::vector<bool> expected(250, false);
     expected.push_back(true);
@@ -77,10 +77,10 @@ TEST_F(RecycleBinTest, ListAddedToReadAndRemovedFrom) {
         {99, "sub\\b.mp3", "b.mp3", 4, april},
         {99, "/m/c.mp3", "/m/RecycleBin/c.mp3", 0, std::nullopt},
     };
-    ASSERT_TRUE(catalog_->elements().add_to_recycle_bin(entries, "PC1"));
+    ASSERT_TRUE(catalog_->transfers().add_to_recycle_bin(entries, "PC1"));
     EXPECT_EQ(rows_of("table_last_update WHERE TABLE_NAME LIKE 'zn_recyclebin%'", "TABLE_NAME, UPDATE_NAME"),
               "zn_recyclebin|PC1|\n");
-    const auto all = catalog_->elements().recycle_bin_entries(std::nullopt, std::nullopt);
+    const auto all = catalog_->transfers().recycle_bin_entries(std::nullopt, std::nullopt);
     ASSERT_TRUE(all) << all.error();
     ASSERT_EQ(all->size(), 3U);
     std::vector<std::int64_t> ids;
@@ -91,41 +91,41 @@ TEST_F(RecycleBinTest, ListAddedToReadAndRemovedFrom) {
         EXPECT_EQ((*all)[i], expected) << i;
     }
     // By date: at or before the limit, never the undated row; by ids the date is ignored.
-    EXPECT_EQ(catalog_->elements().recycle_bin_entries(std::nullopt, march)->size(), 1U);
-    EXPECT_EQ(catalog_->elements().recycle_bin_entries(std::nullopt, april)->size(), 2U);
-    const auto chosen = catalog_->elements().recycle_bin_entries(std::vector<std::int64_t>{ids[2], ids[0]}, march);
+    EXPECT_EQ(catalog_->transfers().recycle_bin_entries(std::nullopt, march)->size(), 1U);
+    EXPECT_EQ(catalog_->transfers().recycle_bin_entries(std::nullopt, april)->size(), 2U);
+    const auto chosen = catalog_->transfers().recycle_bin_entries(std::vector<std::int64_t>{ids[2], ids[0]}, march);
     ASSERT_EQ(chosen->size(), 2U);
     EXPECT_EQ((*chosen)[0].id, ids[0]);
-    EXPECT_TRUE(catalog_->elements().recycle_bin_entries(std::vector<std::int64_t>{}, std::nullopt)->empty());
+    EXPECT_TRUE(catalog_->transfers().recycle_bin_entries(std::vector<std::int64_t>{}, std::nullopt)->empty());
 
     // Nothing to add or remove, or ids that match nothing: no stamp.
     schema_->run("DELETE FROM table_last_update;");
-    ASSERT_TRUE(catalog_->elements().add_to_recycle_bin({}, "PC2"));
-    EXPECT_EQ(*catalog_->elements().remove_from_recycle_bin({}, "PC2"), 0U);
-    EXPECT_EQ(*catalog_->elements().remove_from_recycle_bin(std::vector<std::int64_t>{ids[2] + 100}, "PC2"), 0U);
+    ASSERT_TRUE(catalog_->transfers().add_to_recycle_bin({}, "PC2"));
+    EXPECT_EQ(*catalog_->transfers().remove_from_recycle_bin({}, "PC2"), 0U);
+    EXPECT_EQ(*catalog_->transfers().remove_from_recycle_bin(std::vector<std::int64_t>{ids[2] + 100}, "PC2"), 0U);
     EXPECT_EQ(rows_of("table_last_update WHERE TABLE_NAME LIKE 'zn_recyclebin%'", "TABLE_NAME, UPDATE_NAME"), "");
-    EXPECT_EQ(*catalog_->elements().remove_from_recycle_bin(std::vector<std::int64_t>{ids[0], ids[1]}, "PC3"), 2U);
+    EXPECT_EQ(*catalog_->transfers().remove_from_recycle_bin(std::vector<std::int64_t>{ids[0], ids[1]}, "PC3"), 2U);
     EXPECT_EQ(rows_of("table_last_update WHERE TABLE_NAME LIKE 'zn_recyclebin%'", "TABLE_NAME, UPDATE_NAME"),
               "zn_recyclebin|PC3|\n");
-    EXPECT_EQ(catalog_->elements().recycle_bin_entries(std::nullopt, std::nullopt)->size(), 1U);
+    EXPECT_EQ(catalog_->transfers().recycle_bin_entries(std::nullopt, std::nullopt)->size(), 1U);
 }
 
 TEST_F(RecycleBinTest, AFailedAddLeavesNoRow) {
     // The database refuses the second row.
     schema_->run("ALTER TABLE zn_recyclebin ADD CONSTRAINT refused_row CHECK (Filename <> 'refused');");
-    const std::size_t before = catalog_->elements().recycle_bin_entries(std::nullopt, std::nullopt)->size();
+    const std::size_t before = catalog_->transfers().recycle_bin_entries(std::nullopt, std::nullopt)->size();
     const std::vector<RecycleEntry> entries = {{0, "/m/ok.mp3", "/m/RecycleBin/ok.mp3", 0, std::nullopt},
                                                {0, "/m/x.mp3", "refused", 0, std::nullopt}};
-    EXPECT_FALSE(catalog_->elements().add_to_recycle_bin(entries, "PC9"));
-    EXPECT_EQ(catalog_->elements().recycle_bin_entries(std::nullopt, std::nullopt)->size(), before);
+    EXPECT_FALSE(catalog_->transfers().add_to_recycle_bin(entries, "PC9"));
+    EXPECT_EQ(catalog_->transfers().recycle_bin_entries(std::nullopt, std::nullopt)->size(), before);
     EXPECT_EQ(rows_of("table_last_update WHERE UPDATE_NAME='PC9'"), "");
 }
 
 TEST_F(RecycleBinTest, ChannelsThatKeepTheirOwnRows) {
     using Pairs = std::vector<std::pair<std::string, std::string>>;
     // TV takes its songs from R1; a blank setting is no reference.
-    EXPECT_EQ(catalog_->elements().channels_owning_table("Songs"), (Pairs{{"R1", "Radio"}, {"ART", "Arte"}}));
-    EXPECT_EQ(catalog_->elements().channels_owning_table("playlist"), (Pairs{{"R1", "Radio"}, {"TV", "Tele"}, {"ART", "Arte"}}));
+    EXPECT_EQ(catalog_->transfers().channels_owning_table("Songs"), (Pairs{{"R1", "Radio"}, {"ART", "Arte"}}));
+    EXPECT_EQ(catalog_->transfers().channels_owning_table("playlist"), (Pairs{{"R1", "Radio"}, {"TV", "Tele"}, {"ART", "Arte"}}));
 }
 
 }  // namespace recycle_bin_test

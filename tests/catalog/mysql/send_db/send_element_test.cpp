@@ -111,14 +111,14 @@ bool is_universal_id(std::string_view text) {
 TEST_F(SendElementTest, CopiesAlreadySentByIdThenChannel) {
     const std::int64_t ids[] = {1, 999, 3, 4, 5};
     const std::string channels[] = {"R2", "r1", "R3", "R9"};
-    const auto songs = catalog_->clocks().find_sent_copy("songs", "songs", ids, channels);
+    const auto songs = catalog_->transfers().find_sent_copy("songs", "songs", ids, channels);
     ASSERT_TRUE(songs) << songs.error();
     EXPECT_EQ(*songs, (std::vector<SentCopy>{{1, "R2", "Uno", 20, "Uno in R2"},
                                              {1, "R3", "Uno", 30, "Uno in R3"},
                                              {5, "R3", "Cinque", 35, "Cinque in R3"}}));
 
     const std::string r2[] = {"R2"};
-    const auto clips = catalog_->clocks().find_sent_copy("songs", "clips", ids, r2);
+    const auto clips = catalog_->transfers().find_sent_copy("songs", "clips", ids, r2);
     ASSERT_TRUE(clips) << clips.error();
     EXPECT_EQ(*clips, (std::vector<SentCopy>{{1, "R2", "Uno", 50, "Uno come clip"}}));
 
@@ -126,11 +126,11 @@ TEST_F(SendElementTest, CopiesAlreadySentByIdThenChannel) {
     // asked: no copies, no failure.
     const std::int64_t program[] = {1};
     for (const auto& [source, target] : {std::pair{"programs", "programs"}, {"songs", "commercials"}}) {
-        const auto none = catalog_->clocks().find_sent_copy(source, target, program, r2);
+        const auto none = catalog_->transfers().find_sent_copy(source, target, program, r2);
         ASSERT_TRUE(none) << none.error();
         EXPECT_TRUE(none->empty()) << target;
     }
-    const auto nothing = catalog_->clocks().find_sent_copy("songs", "songs", {}, channels);
+    const auto nothing = catalog_->transfers().find_sent_copy("songs", "songs", {}, channels);
     ASSERT_TRUE(nothing);
     EXPECT_TRUE(nothing->empty());
 }
@@ -144,11 +144,11 @@ TEST_F(SendElementTest, TablesWithoutCopyLinksAreNotRead) {
     const std::int64_t ids[] = {1};
     const std::string channels[] = {"R2"};
     for (const char* target : {"shows", "rules", "filters", "automation", "compositions"}) {
-        const auto copies = catalog->clocks().find_sent_copy(target, target, ids, channels);
+        const auto copies = catalog->transfers().find_sent_copy(target, target, ids, channels);
         ASSERT_TRUE(copies) << target << ": " << copies.error();
         EXPECT_TRUE(copies->empty()) << target;
     }
-    EXPECT_FALSE(catalog->clocks().find_sent_copy("songs", "songs", ids, channels));
+    EXPECT_FALSE(catalog->transfers().find_sent_copy("songs", "songs", ids, channels));
 }
 
 TEST_F(SendElementTest, NewCopyOfASong) {
@@ -156,7 +156,7 @@ TEST_F(SendElementTest, NewCopyOfASong) {
     const std::int64_t expected_id = number("SELECT MAX(ID) FROM zn_songs") + 1;
     SendRequest send = request("songs", 1, "R2");
     send.copy_files = true;
-    const auto outcome = catalog_->clocks().send_element(send);
+    const auto outcome = catalog_->transfers().send_element(send);
     ASSERT_TRUE(outcome) << outcome.error();
 
     EXPECT_EQ(outcome->new_id, expected_id);
@@ -195,7 +195,7 @@ TEST_F(SendElementTest, NewCopyOfASong) {
 }
 
 TEST_F(SendElementTest, RefreshKeepsCodeLinkAndUniversalId) {
-    const auto first = catalog_->clocks().send_element(request("songs", 1, "R4"));
+    const auto first = catalog_->transfers().send_element(request("songs", 1, "R4"));
     ASSERT_TRUE(first) << first.error();
     const std::string where = fmt::format("zn_songs WHERE ID={}", first->new_id);
     const std::string kept = rows_of(where, "Code, ID_Parent, ID_Universal");
@@ -204,7 +204,7 @@ TEST_F(SendElementTest, RefreshKeepsCodeLinkAndUniversalId) {
                  "UPDATE zn_songs_artist SET Artist='Anna Maria' WHERE ID=1; DELETE FROM zn_events WHERE ID=2");
     SendRequest refresh = request("songs", 1, "R4");
     refresh.existing_copy = first->new_id;
-    const auto outcome = catalog_->clocks().send_element(refresh);
+    const auto outcome = catalog_->transfers().send_element(refresh);
     schema_->run("UPDATE zn_songs SET Title='Uno', Code='120' WHERE ID=1; "
                  "UPDATE zn_songs_artist SET Artist='Anna' WHERE ID=1; "
                  "INSERT INTO zn_events (ID, Table_Element, ID_Element, Item, Param, TimeStart, Enable) "
@@ -221,11 +221,11 @@ TEST_F(SendElementTest, RefreshKeepsCodeLinkAndUniversalId) {
     EXPECT_EQ(outcome->events_to_remove, (std::vector<EventsFileRemoval>{{"zn_songs", "R4", first->new_id}}));
 
     // A copy that had no events has no Events file to remove.
-    const auto plain = catalog_->clocks().send_element(request("songs", 2, "R4"));
+    const auto plain = catalog_->transfers().send_element(request("songs", 2, "R4"));
     ASSERT_TRUE(plain) << plain.error();
     SendRequest again = request("songs", 2, "R4");
     again.existing_copy = plain->new_id;
-    const auto refreshed = catalog_->clocks().send_element(again);
+    const auto refreshed = catalog_->transfers().send_element(again);
     ASSERT_TRUE(refreshed) << refreshed.error();
     EXPECT_TRUE(refreshed->events_to_remove.empty());
     EXPECT_EQ(rows_of(fmt::format("zn_songs_artist WHERE IdSong={}", plain->new_id), "Artist"), "Carla|\n");
@@ -248,7 +248,7 @@ TEST_F(SendElementTest, FailuresLeaveEveryTableAsItWas) {
         {unknown_target, "tabella nope sconosciuta"},
     };
     for (const Case& c : cases) {
-        const auto outcome = catalog_->clocks().send_element(c.request);
+        const auto outcome = catalog_->transfers().send_element(c.request);
         ASSERT_FALSE(outcome) << c.message;
         EXPECT_EQ(outcome.error().message(), c.message);
     }
@@ -259,11 +259,11 @@ TEST_F(SendElementTest, RefusedEventsUndoTheWholeSendAndTheWholeTableCopy) {
     schema_->run("CREATE TRIGGER zn_events_refused BEFORE INSERT ON zn_events FOR EACH ROW "
                  "SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'eventi rifiutati'");
     const std::string before = checksums();
-    const auto sent = catalog_->clocks().send_element(request("songs", 1, "R6"));
+    const auto sent = catalog_->transfers().send_element(request("songs", 1, "R6"));
     chcopy::IdMap map;
     map.record("zn_properties", 1, 100);
     const chcopy::IdMap map_before = map;
-    const auto copied = catalog_->clocks().copy_channel_table({"songs", std::nullopt, "R1", "R6", "studio"}, map);
+    const auto copied = catalog_->transfers().copy_channel_table({"songs", std::nullopt, "R1", "R6", "studio"}, map);
     const std::string after = checksums();
     schema_->run("DROP TRIGGER zn_events_refused");
 
@@ -276,7 +276,7 @@ TEST_F(SendElementTest, RefusedEventsUndoTheWholeSendAndTheWholeTableCopy) {
 }
 
 TEST_F(SendElementTest, ProgramSegmentsGetNewImageNames) {
-    const auto outcome = catalog_->clocks().send_element(request("programs", 1, "R2"));
+    const auto outcome = catalog_->transfers().send_element(request("programs", 1, "R2"));
     ASSERT_TRUE(outcome) << outcome.error();
     EXPECT_EQ(outcome->rows_copied, 2u);
     EXPECT_EQ(outcome->events_copied, 0u);
@@ -319,7 +319,7 @@ TEST_F(SendElementTest, ShowRefreshReplacesItsEpisodesAndLists) {
     const std::vector<std::int64_t> whole{1, 1, 2, 2, 1, 1, 2};
     ASSERT_EQ(parts(1), whole);
 
-    const auto first = catalog_->clocks().send_element(request("shows", 1, "R2"));
+    const auto first = catalog_->transfers().send_element(request("shows", 1, "R2"));
     ASSERT_TRUE(first) << first.error();
     EXPECT_EQ(first->rows_copied, 9u);
     EXPECT_EQ(first->events_copied, 1u);
@@ -335,7 +335,7 @@ TEST_F(SendElementTest, ShowRefreshReplacesItsEpisodesAndLists) {
 
     SendRequest refresh = request("shows", 1, "R2");
     refresh.existing_copy = first->new_id;
-    const auto again = catalog_->clocks().send_element(refresh);
+    const auto again = catalog_->transfers().send_element(refresh);
     ASSERT_TRUE(again) << again.error();
     EXPECT_EQ(again->rows_copied, 9u);
     EXPECT_EQ(parts(first->new_id), whole);  // replaced, not doubled
@@ -348,7 +348,7 @@ TEST_F(SendElementTest, ShowRefreshReplacesItsEpisodesAndLists) {
 TEST_F(SendElementTest, SongSentAsClip) {
     SendRequest send = request("songs", 1, "R2");
     send.target_table = "clips";
-    const auto outcome = catalog_->clocks().send_element(send);
+    const auto outcome = catalog_->transfers().send_element(send);
     ASSERT_TRUE(outcome) << outcome.error();
     EXPECT_EQ(outcome->rows_copied, 0u);  // artists follow only into songs
     EXPECT_EQ(outcome->events_copied, 2u);
@@ -360,7 +360,7 @@ TEST_F(SendElementTest, SongSentAsClip) {
 }
 
 TEST_F(SendElementTest, RuleGetsAFreeNameAndItsDetails) {
-    const auto outcome = catalog_->clocks().send_element(request("rules", 1, "R2"));
+    const auto outcome = catalog_->transfers().send_element(request("rules", 1, "R2"));
     ASSERT_TRUE(outcome) << outcome.error();
     EXPECT_EQ(outcome->title, "Jazz (2)");
     EXPECT_EQ(outcome->rows_copied, 2u);
@@ -374,10 +374,10 @@ TEST_F(SendElementTest, CodesInUseByCodeMode) {
     // S-7 is free.
     SendRequest across = request("songs", 7, "R2");
     across.code_mode = 1;
-    const auto first = catalog_->clocks().send_element(across);
+    const auto first = catalog_->transfers().send_element(across);
     ASSERT_TRUE(first) << first.error();
     EXPECT_EQ(rows_of(fmt::format("zn_songs WHERE ID={}", first->new_id), "Code"), "S-2|\n");
-    const auto second = catalog_->clocks().send_element(request("songs", 7, "R2"));
+    const auto second = catalog_->transfers().send_element(request("songs", 7, "R2"));
     ASSERT_TRUE(second) << second.error();
     EXPECT_EQ(rows_of(fmt::format("zn_songs WHERE ID={}", second->new_id), "Code"), "S-7|\n");
 }
@@ -398,7 +398,7 @@ TEST_F(SendElementTest, MediaFileNotes) {
     for (const Case& c : cases) {
         SendRequest send = request("songs", c.song, c.channel);
         send.copy_files = true;
-        const auto outcome = catalog_->clocks().send_element(send);
+        const auto outcome = catalog_->transfers().send_element(send);
         ASSERT_TRUE(outcome) << c.channel << ": " << outcome.error();
         EXPECT_EQ(outcome->notes, c.notes) << c.channel;
         EXPECT_TRUE(outcome->file_copies.empty()) << c.channel;
