@@ -58,6 +58,27 @@ TEST(TableTraits, TablesWhoseSaveStampsTheWriter) {
     for (const auto& [table, stamps] : cases) EXPECT_EQ(stamps_writer(table), stamps) << table;
 }
 
+TEST(TableTraits, ASegmentGoesByItsParent) {
+    // A segment is removed, played and guarded with the element it belongs to: its table leads
+    // back to the parent's, shares its rights and channel of reference, and has a file of its own
+    // without being one the grid recycles.
+    for (const TableTraits& row : all_table_traits()) {
+        if (row.media != MediaFile::SegmentFile) continue;
+        SCOPED_TRACE(row.name);
+        const TableTraits* parent = find_table_traits(row.parent);
+        ASSERT_NE(parent, nullptr);
+        EXPECT_EQ(segments_table(parent->name), row.name);
+        EXPECT_EQ(segment_parent(row.name), parent->name);
+        EXPECT_EQ(rights_key(row.name), rights_key(parent->name));
+        EXPECT_EQ(ref_channel_setting(row.name), ref_channel_setting(parent->name));
+        EXPECT_TRUE(has_media_file(row.name));
+        EXPECT_FALSE(has_own_file(row.name));
+    }
+    EXPECT_EQ(segments_table("Programs"), "programs_segment");
+    EXPECT_EQ(segments_table("songs"), std::nullopt);
+    EXPECT_EQ(segment_parent("programs"), std::nullopt);
+}
+
 TEST(TableTraits, CaseOfTheName) {
     // The catalog's reading ignores ASCII case; a filter's table is stored in lower case and
     // compared exactly.
