@@ -10,10 +10,11 @@ namespace {
 
 using enum MediaFile;
 using enum TableTrait;
+using enum WriteStep;
 
 constexpr std::array kTables = {
-#define NUV_TABLE(name, caption, group, rights_key, ref_channel, filter_ref_channel, parent, media, traits) \
-    TableTraits{name, caption, group, rights_key, ref_channel, filter_ref_channel, parent, media, traits},
+#define NUV_TABLE(name, caption, group, rights_key, ref_channel, filter_ref_channel, parent, media, traits, after_write) \
+    TableTraits{name, caption, group, rights_key, ref_channel, filter_ref_channel, parent, media, traits, after_write},
 #include "catalog/tables/table_traits.def"
 #undef NUV_TABLE
 };
@@ -86,6 +87,11 @@ std::optional<std::string_view> filter_ref_channel_setting(std::string_view tabl
 bool stamps_writer(std::string_view table) { return has_table_trait(table, StampsWriter); }
 
 bool stamps_channel(std::string_view table) { return has_table_trait(table, ChannelStamp); }
+
+WriteStep after_write_steps(std::string_view table) {
+    const TableTraits* row = find_table_traits(table);
+    return row ? row->after_write : NoSteps;
+}
 
 std::optional<std::string_view> rights_key(std::string_view table) {
     const TableTraits* row = find_table_traits(table);

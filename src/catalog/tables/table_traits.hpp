@@ -31,6 +31,35 @@ constexpr TableTrait operator|(TableTrait a, TableTrait b) {
     return static_cast<TableTrait>(static_cast<std::uint16_t>(a) | static_cast<std::uint16_t>(b));
 }
 
+// What a write to a table owes once committed, as a set of bits (see table_traits.def); the
+// engine runs each through the module that owns it (engine/core/after_write.hpp).
+enum class WriteStep : std::uint16_t {
+    NoSteps = 0,
+    AddXml = 1U << 0,
+    AutomationLists = 1U << 1,
+    CommercialsSchedule = 1U << 2,
+    SetupTableText = 1U << 3,
+    SourceConfiguration = 1U << 4,
+    SettingsTables = 1U << 5,
+    Rights = 1U << 6,
+    ChannelFolders = 1U << 7,
+    CompositionFile = 1U << 8,
+};
+
+constexpr WriteStep operator|(WriteStep a, WriteStep b) {
+    return static_cast<WriteStep>(static_cast<std::uint16_t>(a) | static_cast<std::uint16_t>(b));
+}
+
+// Whether the set holds the step.
+constexpr bool includes(WriteStep set, WriteStep step) {
+    return (static_cast<std::uint16_t>(set) & static_cast<std::uint16_t>(step)) != 0;
+}
+
+// The set less the steps.
+constexpr WriteStep without(WriteStep set, WriteStep steps) {
+    return static_cast<WriteStep>(static_cast<std::uint16_t>(set) & ~static_cast<std::uint16_t>(steps));
+}
+
 // One row of the table of tables.
 struct TableTraits {
     std::string_view name;
@@ -42,6 +71,7 @@ struct TableTraits {
     std::string_view parent;
     MediaFile media;
     TableTrait traits;
+    WriteStep after_write;
 
     constexpr bool has(TableTrait trait) const {
         return (static_cast<std::uint16_t>(traits) & static_cast<std::uint16_t>(trait)) != 0;
@@ -81,6 +111,9 @@ bool has_own_file(std::string_view table);
 
 // Whether a row of `table` names a media file, its own or a segment's.
 bool has_media_file(std::string_view table);
+
+// What every write to `table` owes once committed; none for a name that is no table.
+WriteStep after_write_steps(std::string_view table);
 
 // The segment table of `table` (programs_segment for programs); none for a table without one.
 std::optional<std::string_view> segments_table(std::string_view table);
