@@ -20,9 +20,12 @@
 #include "catalog/elements_and_sheets.hpp"
 #include "catalog/playlists_and_generation.hpp"
 #include "catalog/rules_and_filters.hpp"
+#include "catalog/schema_swap.hpp"
 #include "catalog/setup_and_users.hpp"
 #include "catalog/tables_and_channels.hpp"
 #include "catalog/users_and_rights.hpp"
+
+#include <memory>
 
 namespace nuv::catalog {
 
@@ -38,6 +41,8 @@ public:
     // folder (mysql/<module>_db/) over the backend context.
     virtual SetupAndUsers& setup() = 0;
     virtual UsersAndRights& users() = 0;
+    // Shared: a restore's detached worker keeps it, and may outlive the catalog.
+    virtual std::shared_ptr<SchemaSwap> schema_swap() = 0;
 };
 
 }  // namespace nuv::catalog

@@ -218,6 +218,8 @@ public:
 
     // Setup: nothing served here, the area's read-only default answers.
     SetupAndUsers& setup() override { return setup_; }
+    // Restores: no server to restore into, the area's read-only default answers.
+    std::shared_ptr<SchemaSwap> schema_swap() override { return schema_swap_; }
 
     // Rules and filters.
     CatalogResult<std::optional<Filter>> read_filter(std::int64_t) override { return std::optional<Filter>(); }
@@ -554,6 +556,7 @@ public:
 
 private:
     ReadOnlySetup setup_;
+    std::shared_ptr<ReadOnlySchemaSwap> schema_swap_ = std::make_shared<ReadOnlySchemaSwap>();
     // The first table whose name equals the asked one with ASCII case folded.
     const StoredTable* find(std::string_view name) const;
 

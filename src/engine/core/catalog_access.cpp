@@ -19,5 +19,6 @@ catalog::RulesAndFilters& filters(Engine& engine) { return *engine.start.catalog
 catalog::PlaylistsAndGeneration& playlists(Engine& engine) { return *engine.start.catalog; }
 catalog::SetupAndUsers& setup(Engine& engine) { return engine.start.catalog->setup(); }
 catalog::ClocksAndTemplates& clocks(Engine& engine) { return *engine.start.catalog; }
+std::shared_ptr<catalog::SchemaSwap> schema_swap(Engine& engine) { return engine.start.catalog->schema_swap(); }
 
 }  // namespace nuv::engine

@@ -4,11 +4,14 @@
 // includes that area's header alone (catalog/<area>.hpp), never catalog/catalog.hpp, which
 // brings every area in. Defined where Catalog is complete (catalog_access.cpp).
 
+#include <memory>
+
 namespace nuv::catalog {
 class ClocksAndTemplates;
 class ElementsAndSheets;
 class PlaylistsAndGeneration;
 class RulesAndFilters;
+class SchemaSwap;
 class SetupAndUsers;
 class TablesAndChannels;
 class UsersAndRights;
@@ -26,5 +29,7 @@ catalog::RulesAndFilters& filters(Engine& engine);
 catalog::PlaylistsAndGeneration& playlists(Engine& engine);
 catalog::SetupAndUsers& setup(Engine& engine);
 catalog::ClocksAndTemplates& clocks(Engine& engine);
+// Shared with the restore's worker thread, the one area it may use (catalog/schema_swap.hpp).
+std::shared_ptr<catalog::SchemaSwap> schema_swap(Engine& engine);
 
 }  // namespace nuv::engine

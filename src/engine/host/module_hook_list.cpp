@@ -1,5 +1,6 @@
 // The modules' hooks (core/module_hooks.hpp), each row naming a module's own functions.
 
+#include "engine/core/catalog_access.hpp"
 #include "engine/core/engine.hpp"
 #include "engine/core/module_hooks.hpp"
 #include "engine/core/sessions.hpp"
@@ -13,7 +14,7 @@ namespace {
 
 // A restore the server was stopped in the middle of left its scratch schema behind.
 void drop_scratch_schemas_of_stopped_restores(Engine& engine) {
-    if (engine.start.site) drop_left_scratch_schemas(*engine.start.site);
+    if (engine.start.site) drop_left_scratch_schemas(*schema_swap(engine), *engine.start.site);
 }
 
 constexpr GridSource kGridSources[] = {

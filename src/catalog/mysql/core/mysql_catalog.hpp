@@ -9,6 +9,7 @@
 #include "catalog/catalog.hpp"
 #include "catalog/channels/channel_scope.hpp"
 #include "catalog/mysql/core/backend.hpp"
+#include "catalog/mysql/restore_db/schema_swap_db.hpp"
 #include "catalog/mysql/setup_db/setup_db.hpp"
 #include "catalog/mysql/setup_db/users_db.hpp"
 
@@ -118,6 +119,8 @@ public:
     // The areas held as objects, each over the one backend context.
     SetupAndUsers& setup() override { return setup_; }
     UsersAndRights& users() override { return users_; }
+    // Over its own connections, not the backend context (schema_swap.hpp).
+    std::shared_ptr<SchemaSwap> schema_swap() override { return schema_swap_; }
 
     // Rules and filters.
     CatalogResult<std::optional<Filter>> read_filter(std::int64_t id) override;
@@ -313,6 +316,7 @@ private:
     ChannelScope scope_;
     setup_db::SetupDb setup_{backend_};
     setup_db::UsersDb users_{backend_};
+    std::shared_ptr<restore_db::SchemaSwapDb> schema_swap_ = std::make_shared<restore_db::SchemaSwapDb>();
 };
 
 // A catalog just connected, with what program start prints about its database.
