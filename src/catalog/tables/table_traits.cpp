@@ -105,7 +105,12 @@ bool has_own_file(std::string_view table) {
 
 bool has_media_file(std::string_view table) {
     const TableTraits* row = find_table_traits(table);
-    return row && row->media != NoFile;
+    return row && (row->media == OwnFile || row->media == SegmentFile);
+}
+
+bool names_own_files(std::string_view table) {
+    const TableTraits* row = find_table_traits(table);
+    return row && (row->media == OwnFile || row->media == PackageFiles);
 }
 
 std::optional<std::string_view> segments_table(std::string_view table) {

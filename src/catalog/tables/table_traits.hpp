@@ -11,7 +11,7 @@
 namespace nuv::catalog {
 
 // Where a row's media file is (see table_traits.def).
-enum class MediaFile : std::uint8_t { NoFile, OwnFile, SegmentFile };
+enum class MediaFile : std::uint8_t { NoFile, OwnFile, SegmentFile, PackageFiles };
 
 // What else the code does with a table, as a set of bits (see table_traits.def).
 enum class TableTrait : std::uint16_t {
@@ -25,6 +25,9 @@ enum class TableTrait : std::uint16_t {
     StampsWriter = 1U << 6,
     ChannelStamp = 1U << 7,
     ElementTexts = 1U << 8,
+    LastPlayed = 1U << 9,
+    MultiEdit = 1U << 10,
+    CodeSequence = 1U << 11,
 };
 
 constexpr TableTrait operator|(TableTrait a, TableTrait b) {
@@ -109,8 +112,12 @@ std::optional<std::string_view> rights_key(std::string_view table);
 // (songs, clips, commercials, voiceover, announces).
 bool has_own_file(std::string_view table);
 
-// Whether a row of `table` names a media file, its own or a segment's.
+// Whether a row of `table` names a media file, its own or a segment's (not a dcp's package).
 bool has_media_file(std::string_view table);
+
+// Whether a row of `table` names files on disk of its own, a media file or a dcp's package (not
+// a segment's, which is found with its parent).
+bool names_own_files(std::string_view table);
 
 // What every write to `table` owes once committed; none for a name that is no table.
 WriteStep after_write_steps(std::string_view table);

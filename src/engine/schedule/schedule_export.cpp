@@ -43,7 +43,7 @@ namespace schedule_export {
 std::vector<std::string_view> media_tables() {
     std::vector<std::string_view> tables;
     for (const catalog::TableTraits& row : catalog::all_table_traits())
-        if (row.media != catalog::MediaFile::NoFile) tables.push_back(row.name);
+        if (catalog::has_media_file(row.name)) tables.push_back(row.name);
     return tables;
 }
 

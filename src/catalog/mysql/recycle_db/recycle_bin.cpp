@@ -27,9 +27,6 @@ namespace recycle_bin {
 
 constexpr std::string_view kTable = "recyclebin";
 
-// The media tables whose records name files; the segment tables, searched with their parents,
-// follow from the table of tables.
-constexpr std::string_view kElementTables[] = {"songs", "clips", "dcp", "commercials", "announces", "voiceover"};
 
 bool has(const std::vector<std::string>& columns, std::string_view name) {
     return std::find(columns.begin(), columns.end(), name) != columns.end();
@@ -62,7 +59,10 @@ CatalogResult<std::vector<Search>> prepare_searches(Backend& backend, const std:
                    ? fmt::format("{}<>{} AND ", id_column, exclusion->id)
                    : std::string();
     };
-    for (const std::string_view table : kElementTables) {
+    // The tables whose records name files of their own, then the segment tables with their parents.
+    for (const TableTraits& row : all_table_traits()) {
+        if (!names_own_files(row.name)) continue;
+        const std::string_view table = row.name;
         if (!table_exists(backend.prefix(), backend.present_tables(), table)) continue;
         const std::vector<std::string> columns = NUV_TRY(column_names(backend, plain_sql_name(backend.prefix(), table)));
         if (!has(columns, "filename")) continue;

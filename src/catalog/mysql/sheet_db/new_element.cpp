@@ -107,7 +107,7 @@ std::string NewElement::new_code(db::Connection& conn) {
     if (request_.code) return *request_.code;
     if (request_.code_mode != 0) {
         std::vector<std::string> code_tables;
-        for (std::string_view table : kCodeTables) {
+        for (std::string_view table : sheet_db::code_tables()) {
             if (table_exists(backend_.prefix(), backend_.present_tables(), table))
                 code_tables.push_back(backend_.prefix() + "_" + std::string(table));
         }
