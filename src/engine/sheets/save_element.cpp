@@ -13,6 +13,7 @@
 #include "catalog/sheet/same_value.hpp"
 #include "catalog/sheet/timeline_events.hpp"
 #include "catalog/split/split_artist.hpp"
+#include "catalog/tables/table_traits.hpp"
 #include "catalog/tables_and_channels.hpp"
 #include "domain/text.hpp"
 #include "engine/core/after_write.hpp"
@@ -295,7 +296,6 @@ EngineResult<protocol::Saved> handle(Engine& engine, const SessionContext& conte
 
     const bool existed = sheet->element.has_value();
     const std::string table = sheet->table;
-    const auto is = [&table](std::string_view name) { return domain::equals_ascii_ci(table, name); };
     std::vector<FieldValue>& changes = reduced.save.values;
     std::vector<std::string>& notes = saved.notes;
     if (!outcome.freed_files.empty()) {
@@ -311,7 +311,8 @@ EngineResult<protocol::Saved> handle(Engine& engine, const SessionContext& conte
         notes.push_back("Pacchetti di un altro canale, non tolti: " + domain::join_all(outcome.kept_packets, ", "));
     if (engine.start.site) write_site_files(*engine.start.site, context, *sheet, reduced, outcome, notes);
     if (sheet->updates_playlists) {
-        if (is("programs") || is("shows_episodes")) {
+        // An element with segments reaches the days through its segments, those that changed.
+        if (catalog::segments_table(table)) {
             if (!reduced.changed_segments.empty())
                 saved.playlists = drop_removed_segments(engine, table, outcome.id, reduced.changed_segments);
         } else if (existed && !changes.empty()) {

@@ -11,6 +11,7 @@
 #include "catalog/rules_and_filters.hpp"
 #include "catalog/setup/json_text.hpp"
 #include "catalog/sheet/multi_edit.hpp"
+#include "catalog/tables/table_traits.hpp"
 #include "catalog/tables_and_channels.hpp"
 #include "domain/text.hpp"
 #include "engine/core/after_write.hpp"
@@ -169,7 +170,9 @@ EngineResult<protocol::Saved> save_elements(Engine& engine, const SessionContext
     for (std::string& note : after_write(engine, context, table, WriteKind::change_of_many, WriteDetails::of_records(ids)))
         notes.push_back(std::move(note));
     if (is("filters")) notify_table_changed(engine, "filters_detail");
-    if (updates_playlists && !is("programs") && !is("shows_episodes"))
+    // A change of many leaves segments as they are, and an element with segments reaches the
+    // days only through its segments.
+    if (updates_playlists && !catalog::segments_table(table))
         saved.playlists = update_daily_playlists(engine, context, table, ids);
     saved.id = domain::Value::integer(outcome.id);
     return saved;
