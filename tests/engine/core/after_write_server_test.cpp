@@ -1,6 +1,6 @@
 // What follows a write, path by path, on the MySQL catalog of the harness's MariaDB: every
 // path that writes a table (a sheet's save, a change of many, a grid's deletion, a setup save,
-// a send) leaves behind the files that mirror that table for the playout system and the
+// a send, a channel copy) leaves behind the files that mirror that table for the playout system and the
 // desktop program, and the users and rights read again, whichever path it was.
 
 #include "engine/core/engine.hpp"
@@ -25,8 +25,8 @@ using nlohmann::json;
 using nuv::testing::parsed;
 namespace fs = std::filesystem;
 
-// RDX sends to TVX. Clip 40 is a split clip, 41 is not; commercial 30 plays today; bea is a
-// second manager.
+// RDX sends to TVX and copies tables from RDY. Clips 40 and 42 are split clips, 41 is not;
+// commercial 30 plays today; bea is a second manager.
 constexpr const char* kData = R"(
 ALTER TABLE zn_clips ADD Artist varchar(255) DEFAULT NULL, ADD AudioChannel varchar(20) DEFAULT NULL,
   ADD Volume int(11) DEFAULT 0, ADD CropL int(11) DEFAULT 0, ADD CropR int(11) DEFAULT 0,
@@ -34,10 +34,11 @@ ALTER TABLE zn_clips ADD Artist varchar(255) DEFAULT NULL, ADD AudioChannel varc
 ALTER TABLE zn_channel ADD Adv_ExplodeDays int(11) DEFAULT 0, ADD RefChannel_ExportAdv varchar(10) DEFAULT NULL;
 INSERT INTO zn_source (ID, Name, Type, Path) VALUES (1, 'Disco', 0, ''), (2, 'Diretta', 1, '');
 INSERT INTO zn_channel (ID, Acronym, Name, Type, LengthFormat) VALUES
-  (1, 'RDX', 'Radio X', 0, 0), (2, 'TVX', 'Tele X', 1, 0);
+  (1, 'RDX', 'Radio X', 0, 0), (2, 'TVX', 'Tele X', 1, 0), (3, 'RDY', 'Radio Y', 0, 0);
 INSERT INTO zn_users (ID, User, Pwd, UserType) VALUES (1, 'anna', 'a', 'M'), (2, 'bea', 'b', 'M');
 INSERT INTO zn_clips (ID, Channel, Code, Title, Artist) VALUES
-  (40, 'RDX', 'K40', 'Alto', '#SPLIT:2:Top'), (41, 'RDX', 'K41', 'Basso', 'Nessuno');
+  (40, 'RDX', 'K40', 'Alto', '#SPLIT:2:Top'), (41, 'RDX', 'K41', 'Basso', 'Nessuno'),
+  (42, 'RDY', 'K42', 'Copia', '#SPLIT:3:Top');
 INSERT INTO zn_automation (ID, Channel, Name) VALUES (50, 'RDX', 'Accendi'), (51, 'RDX', 'Spegni');
 INSERT INTO zn_commercials (ID, Channel, Code, Title) VALUES (30, 'RDX', 'C30', 'Spot'), (31, 'RDX', 'C31', 'Altro');
 INSERT INTO zn_commercials_scheduling (ID, IDCommercial, DateStart, DateEnd, Days, TimeList, Priority) VALUES
@@ -96,15 +97,23 @@ public:
         ok(run(fmt::format(R"({{"cmd": "send", "grid": {}, "ids": [{}], "table": "{}", "channels": ["TVX"]}})",
                            grid(table, anna_), id, table),
                anna_));
+        EXPECT_EQ(wait_for_the_job().value("imported", 0), 1);
+    }
+    // The job's status once it ended.
+    json wait_for_the_job() {
+        json status;
         for (int i = 0; i < 2000; ++i) {
-            const json status = ok(run(R"({"cmd": "import_status"})", anna_));
-            if (!status.value("running", false)) {
-                EXPECT_EQ(status.value("imported", 0), 1) << status.dump();
-                return;
-            }
+            status = ok(run(R"({"cmd": "import_status"})", anna_));
+            if (!status.value("running", false)) return status;
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }
-        ADD_FAILURE() << "the send did not end";
+        ADD_FAILURE() << "the job did not end: " << status.dump();
+        return status;
+    }
+
+    void copy_from_rdy(std::string_view table) {
+        ok(run(fmt::format(R"({{"cmd": "channel_copy", "source": "RDY", "tables": ["{}"]}})", table), anna_));
+        wait_for_the_job();
     }
 
     // bea's user type as the engine holds it; none when the engine knows no bea.
@@ -157,6 +166,7 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"deletion", "clips", [](T& t) { t.remove("clips", "[41]"); }, {kAddXml}, "M"},
         // The copy of a split clip is a split clip of the channel it went to.
         Case{"send", "clips", [](T& t) { t.send("clips", 40); }, {"Data/TVX/ADVBanner/ADD.xml"}, "M"},
+        Case{"channel_copy", "clips", [](T& t) { t.copy_from_rdy("clips"); }, {kAddXml}, "M"},
         Case{"save", "automation", [](T& t) { t.save("automation", 50, R"({"Name": "Accendi ora"})"); }, {kAutomations},
              "M"},
         Case{"change_of_many", "automation",
