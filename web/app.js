@@ -7,7 +7,6 @@
 // shows the busy mark. Texts from the catalog enter the page only through textContent.
 'use strict';
 
-const PACKET_TABLES = new Set(['song_packet', 'artist_packet']);
 const PROPERTY_GROUPS = {
   properties_songs: { table: 'properties', parent: 0, suffix: '' },
   properties_clips: { table: 'properties', parent: 1, suffix: '' },
@@ -696,7 +695,7 @@ function rowLabel(grid, row) {
 
 function editRow(grid, caption, id) {
   const table = grid.o.table;
-  if (PACKET_TABLES.has(table)) {
+  if (tableHas(table, 'packet')) {
     const opening = table === 'song_packet'
       ? openSongPacket({ send, toast, song: id, title: caption })
       : openArtistPacket({ send, toast, id, title: caption });

@@ -43,6 +43,7 @@ std::string table_traits_script() {
         add(row.has(TableTrait::Send), "send");
         add(row.has(TableTrait::Import), "import");
         add(row.has(TableTrait::Filter), "filter");
+        add(row.has(TableTrait::Packet), "packet");
         if (!traits.empty()) text += fmt::format("  {}: {{ {} }},\n", row.name, traits);
     }
     return text + "};\n\n"

@@ -15,8 +15,8 @@ namespace nuv::server {
 std::string index_page(std::string_view stored, std::string_view version, std::string_view date);
 
 // The script that gives the client the table of tables (TABLE_TRAITS: for each table with any,
-// which of own_file, segments, play, history, send, import and filter it has), made from the
-// server's own table so that the client keeps no list of table names.
+// which of own_file, segments, play, history, send, import, filter and packet it has), made
+// from the server's own table so that the client keeps no list of table names.
 std::string table_traits_script();
 
 // The client's files in the order of their routes: "/" (the index page, built once with this

@@ -28,6 +28,7 @@ enum class TableTrait : std::uint16_t {
     LastPlayed = 1U << 9,
     MultiEdit = 1U << 10,
     CodeSequence = 1U << 11,
+    Packet = 1U << 12,
 };
 
 constexpr TableTrait operator|(TableTrait a, TableTrait b) {
