@@ -278,7 +278,9 @@ EngineResult<protocol::Recycled> handle(Engine& engine, const SessionContext& co
                                         const protocol::command::RecycleFile& command) {
     OpenGrid* grid = NUV_TRY(get_open_grid(engine, command.grid));
     const std::string table = grid->table;
-    if (!catalog::has_own_file(table))
+    // A table named exactly as the catalog lists it, whose elements own their file.
+    const catalog::TableTraits* traits = catalog::find_table_traits(table);
+    if (!traits || traits->name != table || traits->media != catalog::MediaFile::OwnFile)
         return fail(CommandError::invalid(fmt::format("{}: niente file da togliere", table)));
     if (has_right(engine, context, table) != Access::Full)
         return fail(CommandError::invalid(fmt::format("{}: sola lettura", table)));

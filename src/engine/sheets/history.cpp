@@ -85,7 +85,9 @@ EngineResult<Followed> library_row(Engine& engine, const SessionContext& context
 }
 
 bool applies(const Followed& element, std::uint8_t mode) {
-    if (!catalog::has_table_trait(element.table, catalog::TableTrait::History)) return false;
+    // The grid's table as the catalog names it, one whose plays the history log keeps.
+    const catalog::TableTraits* traits = catalog::find_table_traits(element.table);
+    if (!traits || traits->name != element.table || !traits->has(catalog::TableTrait::History)) return false;
     if (mode == kArtistMode) return !element.artist.empty();
     if (mode == kBothMode) return element.id > 0 || !element.artist.empty();
     return element.id > 0;
