@@ -7,28 +7,18 @@
 // shows the busy mark. Texts from the catalog enter the page only through textContent.
 'use strict';
 
-const PACKET_TABLES = new Set(['song_packet', 'artist_packet']);
 const PROPERTY_GROUPS = {
   properties_songs: { table: 'properties', parent: 0, suffix: '' },
   properties_clips: { table: 'properties', parent: 1, suffix: '' },
   settings_graphic: { table: 'settings', parent: 0, suffix: 'graphic' },
   settings_mix: { table: 'settings', parent: 1, suffix: 'mix' },
 };
-const REMOVE_FILE_TABLES = new Set(['songs', 'clips', 'commercials', 'voiceover', 'announces']);
-const PLAY_TABLES = new Set(['songs', 'clips', 'commercials', 'voiceover', 'announces', 'programs']);
-const CONTINUOUS_TABLES = new Set(['songs', 'clips', 'commercials', 'voiceover', 'announces']);
 const NO_DELETE = new Set(['channel']);
-const SEND_TABLES = new Set(['songs', 'clips', 'commercials', 'voiceover', 'announces', 'dcp', 'programs', 'shows',
-  'automation', 'filters', 'rules', 'compositions', 'userrights']);
-const FILTER_TABLES = new Set(['songs', 'clips', 'dcp', 'voiceover', 'announces', 'commercials', 'programs', 'shows',
-  'automation', 'compositions']);
-const IMPORT_TABLES = new Set(['songs', 'clips', 'commercials', 'announces', 'voiceover', 'programs']);
 const NESTED = {
   shows: { child: 'shows_episodes', caption: 'Episodio', height: 240 },
   shows_episodes: { child: 'shows_episodes_segment', height: 120 },
   programs: { child: 'programs_segment', height: 120 },
 };
-const HISTORY_TABLES = new Set(['songs', 'clips', 'commercials', 'dcp']);
 const RECONNECT_DELAY = 3000;
 // A request still unanswered after this long shows the busy mark until its answer.
 const BUSY_DELAY = 300;
@@ -576,11 +566,11 @@ function reloadPanesOf(tables) {
 }
 
 function canImport(name) {
-  return IMPORT_TABLES.has(name) && !isReadOnly(name);
+  return tableHas(name, 'import') && !isReadOnly(name);
 }
 
 function canSend(name) {
-  return SEND_TABLES.has(name) && !isReadOnly(name);
+  return tableHas(name, 'send') && !isReadOnly(name);
 }
 
 function openTable(name) {
@@ -656,7 +646,7 @@ function openTable(name) {
   app.grids.pane1 = grid;
   const opening = grid.open();
   opening.then(() => {
-    if (FILTER_TABLES.has(name) && app.grids.pane1 === grid) loadFilterPanel(grid);
+    if (tableHas(name, 'filter') && app.grids.pane1 === grid) loadFilterPanel(grid);
   }).catch(() => {});
   return opening;
 }
@@ -705,7 +695,7 @@ function rowLabel(grid, row) {
 
 function editRow(grid, caption, id) {
   const table = grid.o.table;
-  if (PACKET_TABLES.has(table)) {
+  if (tableHas(table, 'packet')) {
     const opening = table === 'song_packet'
       ? openSongPacket({ send, toast, song: id, title: caption })
       : openArtistPacket({ send, toast, id, title: caption });
@@ -751,20 +741,20 @@ function listMenu(e, grid, name, caption, rows) {
     }]);
   }
   if (!readOnly && !NO_DELETE.has(name)) items.push(['Elimina (' + n + ')', () => removeRows(grid)]);
-  if (PLAY_TABLES.has(name) && rows.length) {
+  if (tableHas(name, 'play') && rows.length) {
     items.push(['Play', () => playRow(grid, name, rows[0].position !== undefined ? rows[0].position : grid.cursor)]);
   }
-  if (CONTINUOUS_TABLES.has(name)) {
+  if (tableHas(name, 'own_file')) {
     const on = app.continuous.has(name);
     items.push([(on ? '✓ ' : '') + 'Riproduzione continua', () => {
       if (on) app.continuous.delete(name);
       else app.continuous.add(name);
     }]);
   }
-  if (REMOVE_FILE_TABLES.has(name) && !readOnly && rows.length === 1) {
+  if (tableHas(name, 'own_file') && !readOnly && rows.length === 1) {
     items.push(['Rimuovi file', () => removeFile(grid, rows[0])]);
   }
-  if (HISTORY_TABLES.has(name) && rows.length === 1) {
+  if (tableHas(name, 'history') && rows.length === 1) {
     items.push(['Storico', () => Promise.resolve(openHistory({ send, table: name, id: rows[0].id })).catch(toastError)]);
   }
   if (canSend(name) && rows.length) {

@@ -726,7 +726,7 @@ function plLibraryGrid(o) {
         if (!o.readOnly()) {
           items.push([o.adds + ' (' + grid.selectedIds().length + ')', () => o.choose(library.name, plPicked(grid), o.after())]);
         }
-        if (o.play && PLAY_TABLES.has(library.name) && chosen.length) {
+        if (o.play && tableHas(library.name, 'play') && chosen.length) {
           items.push(['Play', () => o.play({ cmd: 'play', table: library.name, id: Number(chosen[0].id) })]);
         }
         items.push(['Aggiorna', () => grid.reload()]);

@@ -14,8 +14,6 @@
 
 const SHEET_MONTHS = ['Gen', 'Feb', 'Mar', 'Apr', 'Mag', 'Giu', 'Lug', 'Ago', 'Set', 'Ott', 'Nov', 'Dic'];
 const SHEET_DAYS = ['Lun', 'Mar', 'Mer', 'Gio', 'Ven', 'Sab', 'Dom'];
-const SHEET_PLAY_TABLES = new Set(['songs', 'clips', 'commercials', 'voiceover', 'announces', 'programs']);
-const SHEET_SEGMENT_FILE_TABLES = new Set(['shows_episodes', 'programs']);
 const SHEET_AUDIO_FILES = /\.(wav|mp3|m4a|bwf)$/i;
 const SHEET_SEARCH_DELAY = 250;
 const SHEET_MEDIA_POLL = 1000;
@@ -818,7 +816,7 @@ function sheetForm(s, args, ctx, resolve) {
         .catch((e) => toast(NuvGrid.errorText(e), true));
     }));
   }
-  if (SHEET_PLAY_TABLES.has(lower)) {
+  if (tableHas(lower, 'play')) {
     foot.appendChild(NuvGrid.button('Play', 'Ascolta il file tra mark in e mark out', () => {
       const command = { cmd: 'play_sheet', sheet: s.sheet, values: collect() };
       if (args.play) args.play(command);
@@ -1170,7 +1168,7 @@ function sheetSegments(sheet, page, readOnly, mainValue, events, send, setSource
   const bar = sheetBar();
   const view = sheetTable(['#', 'Titolo', 'File', 'Durata', 'Mark in', 'Mark out'], 'Nessun segmento', {
     open: (key) => edit(key),
-    context: readOnly || !SHEET_SEGMENT_FILE_TABLES.has(table) ? null : () => removeFile(),
+    context: readOnly || !tableHas(table, 'segments') ? null : () => removeFile(),
   });
   function draw() {
     if (view.current >= list.length) view.current = list.length - 1;
@@ -1287,8 +1285,8 @@ function sheetSegments(sheet, page, readOnly, mainValue, events, send, setSource
     bar.add('Su', null, () => swap(-1));
     bar.add('Giù', null, () => swap(1));
     if (table === 'shows_episodes') bar.add('Importa programma', null, () => importFrom('programs', 'Importa programma'));
-    if (table === 'shows_episodes' || table === 'programs') bar.add('Importa clip', null, () => importFrom('clips', 'Importa clip'));
-    if (SHEET_SEGMENT_FILE_TABLES.has(table)) {
+    if (tableHas(table, 'segments')) bar.add('Importa clip', null, () => importFrom('clips', 'Importa clip'));
+    if (tableHas(table, 'segments')) {
       bar.add('Importa file', null, () => {
         const source = more.source();
         Promise.resolve(openImport({

@@ -23,10 +23,13 @@
 #include "catalog/imports_and_external_data.hpp"
 #include "catalog/playlists_and_generation.hpp"
 #include "catalog/rules_and_filters.hpp"
+#include "catalog/schema_swap.hpp"
 #include "catalog/setup_and_users.hpp"
 #include "catalog/tables_and_channels.hpp"
 #include "catalog/transfers_and_recycle_bin.hpp"
 #include "catalog/users_and_rights.hpp"
+
+#include <memory>
 
 namespace nuv::catalog {
 
@@ -45,6 +48,8 @@ public:
     virtual GenerationData& generation() = 0;
     virtual SetupAndUsers& setup() = 0;
     virtual UsersAndRights& users() = 0;
+    // Shared: a restore's detached worker keeps it, and may outlive the catalog.
+    virtual std::shared_ptr<SchemaSwap> schema_swap() = 0;
 };
 
 }  // namespace nuv::catalog

@@ -1,5 +1,9 @@
 #include "server/web_client.hpp"
 
+#include "catalog/tables/table_traits.hpp"
+
+#include <fmt/format.h>
+
 namespace nuv::server {
 
 // The files' bytes, generated from web/ by nuv_embed_file (src/server/CMakeLists.txt).
@@ -22,6 +26,34 @@ void replace_all(std::string& text, std::string_view from, std::string_view to) 
 
 }  // namespace
 
+std::string table_traits_script() {
+    using catalog::TableTrait;
+    std::string text =
+        "// What the client asks of a catalog table by its name, written by the server from its one\n"
+        "// table of tables; tables with none of these are left out.\n'use strict';\n\nconst TABLE_TRAITS = {\n";
+    for (const catalog::TableTraits& row : catalog::all_table_traits()) {
+        std::string traits;
+        const auto add = [&](bool present, std::string_view key) {
+            if (present) traits += fmt::format("{}{}: true", traits.empty() ? "" : ", ", key);
+        };
+        add(row.media == catalog::MediaFile::OwnFile, "own_file");
+        add(catalog::segments_table(row.name).has_value(), "segments");
+        add(row.has(TableTrait::Play), "play");
+        add(row.has(TableTrait::History), "history");
+        add(row.has(TableTrait::Send), "send");
+        add(row.has(TableTrait::Import), "import");
+        add(row.has(TableTrait::Filter), "filter");
+        add(row.has(TableTrait::Packet), "packet");
+        if (!traits.empty()) text += fmt::format("  {}: {{ {} }},\n", row.name, traits);
+    }
+    return text + "};\n\n"
+                  "// Whether the table `name` has `trait`, one of the keys above.\n"
+                  "function tableHas(name, trait) {\n"
+                  "  const traits = Object.prototype.hasOwnProperty.call(TABLE_TRAITS, name) ? TABLE_TRAITS[name] : null;\n"
+                  "  return !!(traits && traits[trait]);\n"
+                  "}\n";
+}
+
 std::string index_page(std::string_view stored, std::string_view version, std::string_view date) {
     std::string page(stored);
     replace_all(page, "__NUV_VERSION__", version);
@@ -31,8 +63,10 @@ std::string index_page(std::string_view stored, std::string_view version, std::s
 
 const std::vector<StaticFile>& web_client_files() {
     static const std::string index = index_page(web::index_html, kProgramVersion, kProgramVersionDate);
+    static const std::string tables = table_traits_script();
     static const std::vector<StaticFile> files{
         {"/", kHtml, index},
+        {"/tables.js", kScript, tables},
         {"/app.js", kScript, web::app_js},
         {"/grid.js", kScript, web::grid_js},
         {"/sheet.js", kScript, web::sheet_js},

@@ -14,9 +14,14 @@ namespace nuv::server {
 // "__NUV_VERSION_DATE__" by the build date.
 std::string index_page(std::string_view stored, std::string_view version, std::string_view date);
 
+// The script that gives the client the table of tables (TABLE_TRAITS: for each table with any,
+// which of own_file, segments, play, history, send, import, filter and packet it has), made
+// from the server's own table so that the client keeps no list of table names.
+std::string table_traits_script();
+
 // The client's files in the order of their routes: "/" (the index page, built once with this
-// program's version and build date), then the twenty-one scripts and the style sheet, each with
-// its content type. The texts live as long as the program.
+// program's version and build date), the table script, then the scripts of web/ and the style
+// sheet, each with its content type. The texts live as long as the program.
 const std::vector<StaticFile>& web_client_files();
 
 }  // namespace nuv::server

@@ -26,7 +26,7 @@ std::size_t occurrences(const std::string& text, const std::string& piece) {
 
 TEST(WebClient, EveryFileIsServedAsStoredWithItsHeaders) {
     const auto& files = server::web_client_files();
-    ASSERT_EQ(files.size(), 24u);
+    ASSERT_EQ(files.size(), 25u);
     EXPECT_EQ(files.front().path, "/");
     EXPECT_EQ(files.back().path, "/style.css");
     // The program's own file list, served by a server with a token: the files ask for none.
@@ -39,7 +39,8 @@ TEST(WebClient, EveryFileIsServedAsStoredWithItsHeaders) {
     for (const server::StaticFile& file : files) {
         const std::string path(file.path);
         const std::string name = path == "/" ? "index.html" : path.substr(1);
-        const std::string stored = read_web_file(name);
+        // The table script is the server's own, written from its table of tables.
+        const std::string stored = path == "/tables.js" ? server::table_traits_script() : read_web_file(name);
         const std::string expected =
             path == "/" ? server::index_page(stored, server::kProgramVersion, server::kProgramVersionDate) : stored;
         for (const std::string& target : {path, path + "?v=1.10.27.2&x=%zz"}) {
@@ -61,11 +62,11 @@ TEST(WebClient, EveryFileIsServedAsStoredWithItsHeaders) {
 TEST(WebClient, IndexPageCarriesTheVersionAndNoPlaceholder) {
     const std::string page = std::string(server::web_client_files().front().body);
     EXPECT_EQ(page.find("__NUV_VERSION"), std::string::npos);
-    EXPECT_EQ(occurrences(page, std::string(server::kProgramVersion)), 24u);
+    EXPECT_EQ(occurrences(page, std::string(server::kProgramVersion)), 25u);
     EXPECT_EQ(occurrences(page, std::string(server::kProgramVersionDate)), 1u);
     EXPECT_NE(page.find(">v 1.10.27.2 27/10/2026 08:52<"), std::string::npos);
     // The scripts in their order, the shell last and the player just before it.
-    const std::vector<std::string> scripts{"grid", "sheet", "events", "multi", "rulesets", "import", "ftree",
+    const std::vector<std::string> scripts{"tables", "grid", "sheet", "events", "multi", "rulesets", "import", "ftree",
                                            "packets", "devmgr", "playlist", "compose", "notes", "clock",
                                            "template", "sched", "gendialog", "printdialog", "logs", "database", "setup",
                                            "player", "app"};
@@ -75,7 +76,7 @@ TEST(WebClient, IndexPageCarriesTheVersionAndNoPlaceholder) {
         ASSERT_NE(found, std::string::npos) << script;
         at = found + 1;
     }
-    EXPECT_EQ(occurrences(page, "<script"), 22u);
+    EXPECT_EQ(occurrences(page, "<script"), 23u);
 }
 
 TEST(WebClient, IndexPagePlaceholders) {

@@ -6,7 +6,7 @@
 const assert = require('node:assert/strict');
 const { browserTest, until, keepScreenshot, eventually } = require('./harness');
 
-const SCRIPTS = ['grid', 'sheet', 'events', 'multi', 'rulesets', 'import', 'ftree', 'packets', 'devmgr', 'playlist',
+const SCRIPTS = ['tables', 'grid', 'sheet', 'events', 'multi', 'rulesets', 'import', 'ftree', 'packets', 'devmgr', 'playlist',
   'compose', 'notes', 'clock', 'template', 'sched', 'gendialog', 'printdialog', 'logs', 'database', 'setup',
   'player', 'app'];
 
@@ -29,7 +29,7 @@ browserTest('the page loads its scripts in order and connects', { server: ['--de
   }
   // What the scripts publish to the page's one scope.
   const published = await page.evaluate(() => [typeof NuvGrid, typeof NuvPlayer, typeof playCommand, typeof openSheet,
-    typeof FilterPanel, typeof openDevMgr, typeof send, typeof toast, typeof menu]);
+    typeof FilterPanel, typeof openDevMgr, typeof send, typeof toast, typeof menu, typeof tableHas]);
   assert.ok(published.every((t) => t === 'function'), published.join());
   assert.equal(await page.textContent('.version'), 'v 1.10.27.2 27/10/2026 08:52');
 

@@ -219,12 +219,7 @@ BoundConditionResult picks_condition(std::span<const TreePick> picks, const Cond
 }
 
 bool is_filter_list(std::string_view table) {
-    static constexpr std::array<std::string_view, 10> kLists = {
-        "dcp",       "clips",     "songs",      "shows",       "programs",
-        "announces", "voiceover", "automation", "commercials", "compositions",
-    };
-    return std::any_of(kLists.begin(), kLists.end(),
-                       [table](std::string_view list) { return domain::equals_ascii_ci(list, table); });
+    return has_table_trait(table, TableTrait::Filter);
 }
 
 std::vector<TreePickKind> pick_kinds(std::string_view table) {

@@ -90,6 +90,8 @@ public:
     GenerationData& generation() override { return generation_; }
     SetupAndUsers& setup() override { return setup_; }
     UsersAndRights& users() override { return users_; }
+    // No server to restore into: the area's read-only default answers.
+    std::shared_ptr<SchemaSwap> schema_swap() override { return schema_swap_; }
 
 private:
     MemoryTables tables_;
@@ -102,6 +104,7 @@ private:
     ReadOnlyGeneration generation_;
     ReadOnlySetup setup_;
     MemoryUsers users_;
+    std::shared_ptr<ReadOnlySchemaSwap> schema_swap_ = std::make_shared<ReadOnlySchemaSwap>();
 };
 
 }  // namespace nuv::catalog::memory

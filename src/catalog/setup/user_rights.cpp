@@ -1,5 +1,6 @@
 #include "catalog/setup/user_rights.hpp"
 
+#include "catalog/tables/table_traits.hpp"
 #include "domain/text.hpp"
 
 #include <array>
@@ -12,58 +13,6 @@ namespace {
 constexpr std::string_view kChannelsKey = "MENU-CHANNELS";
 constexpr std::array<std::string_view, 5> kTopKeys = {"MENU-DB", "MENU-SCHEDULE", "MENU-TOOLS", "MENU-DEVMGR",
                                                       "MENU-SETUP"};
-
-// The key that guards each table, by lower-case table name.
-constexpr std::pair<std::string_view, std::string_view> kTableGuards[] = {
-    {"songs", "MENU-DB-SONGS"},
-    {"song_packet", "MENU-DB-SONGS-PACKET"},
-    {"artist_packet", "MENU-DB-ARTIST-PACKET"},
-    {"clips", "MENU-DB-CLIPS"},
-    {"dcp", "MENU-DB-DCP"},
-    {"commercials", "MENU-DB-COMMERCIALS"},
-    {"programs", "MENU-DB-PROGRAMS"},
-    {"programs_segment", "MENU-DB-PROGRAMS"},
-    {"shows", "MENU-DB-SHOWS"},
-    {"shows_episodes", "MENU-DB-SHOWS"},
-    {"shows_episodes_segment", "MENU-DB-SHOWS"},
-    {"voiceover", "MENU-DB-VO"},
-    {"announces", "MENU-DB-ANNOUNCES"},
-    {"automation", "MENU-DB-AUTOMATIONS"},
-    {"filler", "MENU-DB-FILLER"},
-    {"compositions", "MENU-DB-COMPOSITIONS"},
-    {"alternative", "MENU-DB-ALTERNATIVES"},
-    {"playlist", "MENU-SCHEDULE-DAILY"},
-    {"playlist_clock", "MENU-SCHEDULE-EDIT-SCHEDULER"},
-    {"manual_playlist", "MENU-SCHEDULE-MANUAL"},
-    {"clock_list", "MENU-SCHEDULE-CLOCKS"},
-    {"clock_element", "MENU-SCHEDULE-CLOCKS"},
-    {"template", "MENU-SCHEDULE-TEMPLATE"},
-    {"template_week", "MENU-SCHEDULE-TEMPLATE"},
-    {"filters", "MENU-SCHEDULE-FILTERS"},
-    {"rules", "MENU-SCHEDULE-RULES"},
-    {"calendar_events", "MENU-SCHEDULE-CALENDAR-EVENTS"},
-    {"recyclebin", "MENU-TOOLS-RECYCLE"},
-    {"tag", "MENU-DEVMGR-CMD"},
-    {"tag_routing", "MENU-DEVMGR-ROUTING"},
-    {"tag_schedule", "MENU-DEVMGR-SCHEDULER"},
-    {"channel", "MENU-SETUP-CHANNEL"},
-    {"source", "MENU-SETUP-SOURCE"},
-    {"mediaconversion", "MENU-SETUP-MEDIA-CONVERSION"},
-    {"properties", "MENU-SETUP-PROPERTIES"},
-    {"properties_songs", "MENU-SETUP-PROPERTIES"},
-    {"properties_clips", "MENU-SETUP-PROPERTIES"},
-    {"origin", "MENU-SETUP-ORIGIN"},
-    {"nationality", "MENU-SETUP-NATIONALITY"},
-    {"programdetails", "MENU-SETUP-PROGRAM-DETAILS"},
-    {"colors", "MENU-SETUP-COLORS"},
-    {"settings_graphic", "MENU-SETUP-DEFAULT-GRAPHICS"},
-    {"settings_mix", "MENU-SETUP-DEFAULT-MIX"},
-    {"content_type", "MENU-SETUP-CONTENT-TYPE"},
-    {"users", "MENU-SETUP-USERS"},
-    {"userrights", "MENU-SETUP-USERS-RIGHTS"},
-    {"general_settings", "MENU-SETUP-SETTINGS"},
-    {"epg_category", "MENU-SETUP"},
-};
 
 }  // namespace
 
@@ -125,10 +74,7 @@ std::optional<UserAccount> find_login(const RightsSnapshot& rights, std::string_
 }
 
 std::optional<std::string_view> menu_id_of_table(std::string_view table) {
-    const std::string lower = domain::ascii_lower(table);
-    for (const auto& [name, key] : kTableGuards)
-        if (name == lower) return key;
-    return std::nullopt;
+    return rights_key(table);
 }
 
 }  // namespace nuv::catalog::setup

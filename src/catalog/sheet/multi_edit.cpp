@@ -1,6 +1,7 @@
 #include "catalog/sheet/multi_edit.hpp"
 
 #include "catalog/sheet/json_reading.hpp"
+#include "catalog/tables/table_traits.hpp"
 #include "domain/text.hpp"
 
 #include <fmt/format.h>
@@ -47,11 +48,7 @@ FieldChange bits_or_nothing(std::vector<BitFieldChange> bits) {
 }  // namespace
 
 bool multi_edit_table(std::string_view table) {
-    static constexpr std::array<std::string_view, 10> kTables = {"dcp",       "songs",     "clips",      "shows",
-                                                                 "filters",   "programs",  "voiceover",  "announces",
-                                                                 "automation", "commercials"};
-    return std::any_of(kTables.begin(), kTables.end(),
-                       [&](std::string_view name) { return domain::equals_ascii_ci(name, table); });
+    return has_table_trait(table, TableTrait::MultiEdit);
 }
 
 std::vector<Field> multi_edit_fields(std::span<const Field> layout_fields) {

@@ -1,9 +1,9 @@
 #include "catalog/tables/table_kinds.hpp"
 
 #include "catalog/tables/row_readers.hpp"
+#include "catalog/tables/table_traits.hpp"
 #include "domain/text.hpp"
 
-#include <algorithm>
 
 namespace nuv::catalog {
 
@@ -57,13 +57,7 @@ bool is_automation_table(std::string_view table) {
 
 bool is_blocks_table(std::string_view table) { return domain::equals_ascii_ci(table_without_channel(table), "blocks"); }
 
-bool shows_element_texts(std::string_view own_table) {
-    static constexpr std::array<std::string_view, 9> kTables = {
-        "songs", "clips", "dcp", "voiceover", "announces", "commercials", "programs_segment", "automation",
-        "shows_episodes_segment"};
-    return std::any_of(kTables.begin(), kTables.end(),
-                       [&](std::string_view table) { return domain::equals_ascii_ci(table, own_table); });
-}
+bool shows_element_texts(std::string_view own_table) { return has_table_trait(own_table, TableTrait::ElementTexts); }
 
 TableKind table_kind(std::string_view table) {
     if (table.empty() || element_table_class(table) == TableClass::Note) return TableKind::Note;

@@ -8,16 +8,13 @@ namespace nuv::catalog {
 
 namespace {
 
-struct TableTraits {
-    std::string_view name;
-    std::string_view ref_channel;
-    std::string_view filter_ref_channel;
-    bool stamps_writer;
-};
+using enum MediaFile;
+using enum TableTrait;
+using enum WriteStep;
 
 constexpr std::array kTables = {
-#define NUV_TABLE(name, ref_channel, filter_ref_channel, stamps_writer) \
-    TableTraits{name, ref_channel, filter_ref_channel, stamps_writer},
+#define NUV_TABLE(name, caption, group, rights_key, ref_channel, filter_ref_channel, parent, media, traits, after_write) \
+    TableTraits{name, caption, group, rights_key, ref_channel, filter_ref_channel, parent, media, traits, after_write},
 #include "catalog/tables/table_traits.def"
 #undef NUV_TABLE
 };
@@ -31,6 +28,31 @@ constexpr bool names_unique() {
 }
 static_assert(names_unique(), "a table is named twice in table_traits.def");
 
+// The menu lists its tables in the order of the table: none of them may come after a table
+// the menu does not list.
+constexpr bool menu_rows_first() {
+    bool unlisted_seen = false;
+    for (const TableTraits& row : kTables) {
+        if (row.group.empty()) unlisted_seen = true;
+        else if (unlisted_seen) return false;
+    }
+    return true;
+}
+static_assert(menu_rows_first(), "a table of the menu comes after one the menu does not list in table_traits.def");
+
+// A parent names a table of the table, and only a segment table has one.
+constexpr bool parents_known() {
+    for (const TableTraits& row : kTables) {
+        if (row.parent.empty() != (row.media != MediaFile::SegmentFile)) return false;
+        if (row.parent.empty()) continue;
+        bool found = false;
+        for (const TableTraits& other : kTables) found = found || other.name == row.parent;
+        if (!found) return false;
+    }
+    return true;
+}
+static_assert(parents_known(), "a segment table without a known parent in table_traits.def");
+
 std::optional<std::string_view> non_empty(std::string_view setting) {
     if (setting.empty()) return std::nullopt;
     return setting;
@@ -38,22 +60,68 @@ std::optional<std::string_view> non_empty(std::string_view setting) {
 
 }  // namespace
 
-std::optional<std::string_view> ref_channel_setting(std::string_view table) {
+std::span<const TableTraits> all_table_traits() { return kTables; }
+
+const TableTraits* find_table_traits(std::string_view table) {
     for (const auto& row : kTables)
-        if (domain::equals_ascii_ci(row.name, table)) return non_empty(row.ref_channel);
-    return std::nullopt;
+        if (domain::equals_ascii_ci(row.name, table)) return &row;
+    return nullptr;
 }
 
-bool stamps_writer(std::string_view table) {
-    for (const auto& row : kTables)
-        if (domain::equals_ascii_ci(row.name, table)) return row.stamps_writer;
-    return false;
+bool has_table_trait(std::string_view table, TableTrait trait) {
+    const TableTraits* row = find_table_traits(table);
+    return row && row->has(trait);
+}
+
+std::optional<std::string_view> ref_channel_setting(std::string_view table) {
+    const TableTraits* row = find_table_traits(table);
+    return row ? non_empty(row->ref_channel) : std::nullopt;
 }
 
 std::optional<std::string_view> filter_ref_channel_setting(std::string_view table) {
     for (const auto& row : kTables)
         if (row.name == table) return non_empty(row.filter_ref_channel);
     return std::nullopt;
+}
+
+bool stamps_writer(std::string_view table) { return has_table_trait(table, StampsWriter); }
+
+bool stamps_channel(std::string_view table) { return has_table_trait(table, ChannelStamp); }
+
+WriteStep after_write_steps(std::string_view table) {
+    const TableTraits* row = find_table_traits(table);
+    return row ? row->after_write : NoSteps;
+}
+
+std::optional<std::string_view> rights_key(std::string_view table) {
+    const TableTraits* row = find_table_traits(table);
+    return row ? non_empty(row->rights_key) : std::nullopt;
+}
+
+bool has_own_file(std::string_view table) {
+    const TableTraits* row = find_table_traits(table);
+    return row && row->media == OwnFile;
+}
+
+bool has_media_file(std::string_view table) {
+    const TableTraits* row = find_table_traits(table);
+    return row && (row->media == OwnFile || row->media == SegmentFile);
+}
+
+bool names_own_files(std::string_view table) {
+    const TableTraits* row = find_table_traits(table);
+    return row && (row->media == OwnFile || row->media == PackageFiles);
+}
+
+std::optional<std::string_view> segments_table(std::string_view table) {
+    for (const auto& row : kTables)
+        if (row.media == SegmentFile && domain::equals_ascii_ci(row.parent, table)) return row.name;
+    return std::nullopt;
+}
+
+std::optional<std::string_view> segment_parent(std::string_view table) {
+    const TableTraits* row = find_table_traits(table);
+    return row ? non_empty(row->parent) : std::nullopt;
 }
 
 }  // namespace nuv::catalog

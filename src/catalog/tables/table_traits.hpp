@@ -1,14 +1,98 @@
 #pragma once
 // Named questions about a catalog table, answered from the one table of tables
 // (table_traits.def): code asks these rather than keeping its own list of table names.
+// A table is named by its own name (no channel prefix); unless said otherwise in any ASCII case.
 
+#include <cstdint>
 #include <optional>
+#include <span>
 #include <string_view>
 
 namespace nuv::catalog {
 
+// Where a row's media file is (see table_traits.def).
+enum class MediaFile : std::uint8_t { NoFile, OwnFile, SegmentFile, PackageFiles };
+
+// What else the code does with a table, as a set of bits (see table_traits.def).
+enum class TableTrait : std::uint16_t {
+    NoTraits = 0,
+    Sheet = 1U << 0,
+    Play = 1U << 1,
+    History = 1U << 2,
+    Send = 1U << 3,
+    Import = 1U << 4,
+    Filter = 1U << 5,
+    StampsWriter = 1U << 6,
+    ChannelStamp = 1U << 7,
+    ElementTexts = 1U << 8,
+    LastPlayed = 1U << 9,
+    MultiEdit = 1U << 10,
+    CodeSequence = 1U << 11,
+    Packet = 1U << 12,
+};
+
+constexpr TableTrait operator|(TableTrait a, TableTrait b) {
+    return static_cast<TableTrait>(static_cast<std::uint16_t>(a) | static_cast<std::uint16_t>(b));
+}
+
+// What a write to a table owes once committed, as a set of bits (see table_traits.def); the
+// engine runs each through the module that owns it (engine/core/after_write.hpp).
+enum class WriteStep : std::uint16_t {
+    NoSteps = 0,
+    AddXml = 1U << 0,
+    AutomationLists = 1U << 1,
+    CommercialsSchedule = 1U << 2,
+    SetupTableText = 1U << 3,
+    SourceConfiguration = 1U << 4,
+    SettingsTables = 1U << 5,
+    Rights = 1U << 6,
+    ChannelFolders = 1U << 7,
+    CompositionFile = 1U << 8,
+};
+
+constexpr WriteStep operator|(WriteStep a, WriteStep b) {
+    return static_cast<WriteStep>(static_cast<std::uint16_t>(a) | static_cast<std::uint16_t>(b));
+}
+
+// Whether the set holds the step.
+constexpr bool includes(WriteStep set, WriteStep step) {
+    return (static_cast<std::uint16_t>(set) & static_cast<std::uint16_t>(step)) != 0;
+}
+
+// The set less the steps.
+constexpr WriteStep without(WriteStep set, WriteStep steps) {
+    return static_cast<WriteStep>(static_cast<std::uint16_t>(set) & ~static_cast<std::uint16_t>(steps));
+}
+
+// One row of the table of tables.
+struct TableTraits {
+    std::string_view name;
+    std::string_view caption;
+    std::string_view group;
+    std::string_view rights_key;
+    std::string_view ref_channel;
+    std::string_view filter_ref_channel;
+    std::string_view parent;
+    MediaFile media;
+    TableTrait traits;
+    WriteStep after_write;
+
+    constexpr bool has(TableTrait trait) const {
+        return (static_cast<std::uint16_t>(traits) & static_cast<std::uint16_t>(trait)) != 0;
+    }
+};
+
+// Every row, in the order of the table: the menu's tables first, in menu order.
+std::span<const TableTraits> all_table_traits();
+
+// The row of `table`; none for a name that is no table of the catalog.
+const TableTraits* find_table_traits(std::string_view table);
+
+// Whether `table` has `trait`; false for a name that is no table.
+bool has_table_trait(std::string_view table, TableTrait trait);
+
 // The channel setting naming the channel whose rows of `table` a channel uses (RefChannel_Songs
-// for songs...); none for a table without one. `table` is the table's own name in any ASCII case.
+// for songs...); none for a table without one.
 std::optional<std::string_view> ref_channel_setting(std::string_view table);
 
 // The channel setting through which a filter reads the rows of `table`; none for a table without
@@ -16,7 +100,33 @@ std::optional<std::string_view> ref_channel_setting(std::string_view table);
 std::optional<std::string_view> filter_ref_channel_setting(std::string_view table);
 
 // Whether a save of a record of `table` writes the user and the time into its String20 column
-// (dcp, announces, voiceover, songs, clips); `table` in any ASCII case.
+// (dcp, announces, voiceover, songs, clips).
 bool stamps_writer(std::string_view table);
+
+// Whether a write to `table` also stamps the channel's own change time.
+bool stamps_channel(std::string_view table);
+
+// The menu key of the users' rights guarding `table`; none for a table no right guards.
+std::optional<std::string_view> rights_key(std::string_view table);
+
+// Whether a row of `table` has a source and file of its own, recycled when the element goes
+// (songs, clips, commercials, voiceover, announces).
+bool has_own_file(std::string_view table);
+
+// Whether a row of `table` names a media file, its own or a segment's (not a dcp's package).
+bool has_media_file(std::string_view table);
+
+// Whether a row of `table` names files on disk of its own, a media file or a dcp's package (not
+// a segment's, which is found with its parent).
+bool names_own_files(std::string_view table);
+
+// What every write to `table` owes once committed; none for a name that is no table.
+WriteStep after_write_steps(std::string_view table);
+
+// The segment table of `table` (programs_segment for programs); none for a table without one.
+std::optional<std::string_view> segments_table(std::string_view table);
+
+// The table a segment table's rows belong to (programs for programs_segment); none otherwise.
+std::optional<std::string_view> segment_parent(std::string_view table);
 
 }  // namespace nuv::catalog

@@ -15,11 +15,14 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace nuv::engine {
 
 struct Engine;
 struct SessionContext;
+struct WriteDetails;
 
 // Opens a composition (none: a new composition of the session's channel) in a tab.
 EngineResult<protocol::CompositionOut> open_composition(Engine& engine, const SessionContext& context,
@@ -36,5 +39,9 @@ EngineResult<protocol::CompositionState> handle(Engine& engine, const SessionCon
 // ("XML della composizione non scritto: {reason}"); none when it was, without a shared
 // folder, and for a composition the catalog no longer has.
 std::optional<std::string> export_composition_xml(Engine& engine, std::int64_t id);
+
+// The step after a write (core/after_write.hpp): the file of each composition written.
+void composition_file_after_write(Engine& engine, const SessionContext& context, std::string_view table, const WriteDetails& details,
+                                  std::vector<std::string>& notes);
 
 }  // namespace nuv::engine

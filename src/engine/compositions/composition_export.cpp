@@ -8,6 +8,7 @@
 #include "engine/clocks/clock_export.hpp"
 #include "engine/compositions/commands.hpp"
 #include "engine/compositions/composition_tabs.hpp"
+#include "engine/core/after_write.hpp"
 #include "engine/core/catalog_access.hpp"
 #include "engine/core/engine.hpp"
 #include "engine/site/events_files.hpp"
@@ -47,6 +48,12 @@ std::optional<std::string> export_composition_xml(Engine& engine, std::int64_t i
     export_log(engine, stored.channel, fmt::format("End export composition {} ({})", path->string(), failure ? -1 : 1));
     if (failure) return not_written(*failure);
     return std::nullopt;
+}
+
+void composition_file_after_write(Engine& engine, const SessionContext&, std::string_view, const WriteDetails& details,
+                                  std::vector<std::string>& notes) {
+    for (const std::int64_t id : details.ids)
+        if (std::optional<std::string> failure = export_composition_xml(engine, id)) notes.push_back(std::move(*failure));
 }
 
 }  // namespace nuv::engine

@@ -26,5 +26,6 @@ catalog::PlaylistsAndGeneration& playlists(Engine& engine) { return engine.start
 catalog::GenerationData& generation(Engine& engine) { return engine.start.catalog->generation(); }
 catalog::SetupAndUsers& setup(Engine& engine) { return engine.start.catalog->setup(); }
 catalog::ClocksAndTemplates& clocks(Engine& engine) { return engine.start.catalog->clocks(); }
+std::shared_ptr<catalog::SchemaSwap> schema_swap(Engine& engine) { return engine.start.catalog->schema_swap(); }
 
 }  // namespace nuv::engine

@@ -4,6 +4,8 @@
 // area's header alone (catalog/<area>.hpp), never catalog/catalog.hpp, which brings every
 // area in. Defined where Catalog is complete (catalog_access.cpp).
 
+#include <memory>
+
 namespace nuv::catalog {
 class ClocksAndTemplates;
 class ElementsAndSheets;
@@ -11,6 +13,7 @@ class GenerationData;
 class ImportsAndExternalData;
 class PlaylistsAndGeneration;
 class RulesAndFilters;
+class SchemaSwap;
 class SetupAndUsers;
 class TablesAndChannels;
 class TransfersAndRecycleBin;
@@ -32,5 +35,7 @@ catalog::PlaylistsAndGeneration& playlists(Engine& engine);
 catalog::GenerationData& generation(Engine& engine);
 catalog::SetupAndUsers& setup(Engine& engine);
 catalog::ClocksAndTemplates& clocks(Engine& engine);
+// Shared with the restore's worker thread, the one area it may use (catalog/schema_swap.hpp).
+std::shared_ptr<catalog::SchemaSwap> schema_swap(Engine& engine);
 
 }  // namespace nuv::engine

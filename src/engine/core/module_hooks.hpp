@@ -4,9 +4,13 @@
 // the one place that knows every module, lists them (host/module_hook_list.cpp), as it lists
 // their commands in the routes table. So no file of the core includes a module.
 
+#include "catalog/tables/table_traits.hpp"
+
 #include <cstdint>
 #include <span>
+#include <string>
 #include <string_view>
+#include <vector>
 
 namespace nuv::grid {
 struct GridData;
@@ -15,6 +19,8 @@ struct GridData;
 namespace nuv::engine {
 
 struct Engine;
+struct SessionContext;
+struct WriteDetails;
 
 // A module whose tables' grid rows are not the catalog's rows as read.
 struct GridSource {
@@ -32,9 +38,22 @@ struct GridSource {
 // locks an earlier run left behind were released.
 using StartStep = void (*)(Engine& engine);
 
+// A step owed after a write to a table whose row of the table of tables names it
+// (core/after_write.hpp), run by the module that owns the file or the state it keeps in step.
+struct AfterWriteStep {
+    catalog::WriteStep step = catalog::WriteStep::NoSteps;
+    // A step of the records written (their ids), not of the table as a whole.
+    bool of_record = false;
+    // Runs the step for the written table; what went wrong joins the notes.
+    void (*run)(Engine& engine, const SessionContext& context, std::string_view table, const WriteDetails& details,
+                std::vector<std::string>& notes) = nullptr;
+};
+
 struct ModuleHooks {
     std::span<const GridSource> grid_sources;
     std::span<const StartStep> start_steps;
+    // In the order their notes are given.
+    std::span<const AfterWriteStep> after_write;
 };
 
 // The hooks of every module (host/module_hook_list.cpp).

@@ -1,13 +1,10 @@
 #include "engine/database/backup_restore.hpp"
 
+#include "catalog/schema_swap.hpp"
 #include "catalog/setup_and_users.hpp"
 #include "catalog/tables_and_channels.hpp"
 #include "catalog/users_and_rights.hpp"
 #include "config/files.hpp"
-#include "db/connection.hpp"
-#include "db/pool.hpp"
-#include "db/row_values.hpp"
-#include "db/sql_text.hpp"
 #include "domain/text.hpp"
 #include "engine/core/catalog_access.hpp"
 #include "engine/core/change_events.hpp"
@@ -44,53 +41,39 @@ namespace backup_restore {
 
 constexpr std::string_view kBackupTimeFormat = "%d/%m/%Y %H:%M";
 
-// The waits of the restore's own connection: the server gives up a lock it cannot take
-// (another program's open transaction on a table the swap renames) well before the client
-// gives up the server, so that a RENAME TABLE is either done or refused by the server, never
-// left running behind a client that stopped waiting.
-constexpr std::chrono::seconds kRestoreLockWait{60};
-constexpr std::chrono::seconds kRestoreIoTimeout{300};
-
 bool is_restore(const DatabaseJobData& job) { return job.kind == DatabaseJobKind::Restore; }
 
-db::DbResult<db::Connection> open_connection(const db::DbSettings& settings) {
-    db::ConnectOptions options = db::connect_options(settings);
-    options.io_timeout = kRestoreIoTimeout;
-    db::Connection conn = NUV_TRY(db::Connection::open(options));
-    NUV_TRY(conn.execute_text(fmt::format("SET SESSION lock_wait_timeout={}", kRestoreLockWait.count())));
-    return conn;
+using domain::ascii_lower;
+
+// The job's statements on the database; a job made without them has no server to restore into.
+catalog::SchemaSwap& statements(const DatabaseJobData& job) {
+    static catalog::ReadOnlySchemaSwap none;
+    return job.schema_swap ? *job.schema_swap : none;
 }
 
-// The first column of every row of a query, as text.
-db::DbResult<std::vector<std::string>> first_column(db::Connection& conn, std::string_view sql,
-                                                    std::initializer_list<db::Param> params) {
-    db::Rows rows = NUV_TRY(conn.query(sql, params));
-    std::vector<std::string> values;
-    for (db::Row row : rows) values.push_back(db::column_text(row, db::ColumnRef(0)).value_or(""));
-    return values;
+// The objects that keep a restore from its swap, as its message names them.
+std::string names(const std::vector<catalog::UnmovableObject>& objects) {
+    using Kind = catalog::UnmovableObject::Kind;
+    std::vector<std::string> named;
+    for (const catalog::UnmovableObject& object : objects) {
+        std::string_view kind;
+        switch (object.kind) {
+        case Kind::View: kind = "vista"; break;
+        case Kind::Trigger: kind = "trigger"; break;
+        case Kind::Routine: kind = "routine"; break;
+        case Kind::Event: kind = "evento"; break;
+        case Kind::TableWithTrigger: kind = "tabella con trigger"; break;
+        }
+        named.push_back(fmt::format("{} {}", kind, object.name));
+    }
+    return domain::join_all(named, ", ");
 }
-
-// A character set or collation name as the server reports it, safe to write into a statement.
-bool is_plain_name(std::string_view name) {
-    return !name.empty() && std::all_of(name.begin(), name.end(), [](char c) {
-        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
-    });
-}
-
-std::string lower(std::string_view text) {
-    std::string out(text);
-    for (char& c : out)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return out;
-}
-
-std::string names(const std::vector<std::string>& list) { return domain::join_all(list, ", "); }
 
 // The scratch schema, dropped when the value goes unless the swap released it to be dropped
 // with the old tables.
 class ScratchSchema {
 public:
-    ScratchSchema(const db::DbSettings& settings, std::string name) : settings_(settings), name_(std::move(name)) {}
+    ScratchSchema(const DatabaseJobData& job, std::string name) : job_(job), name_(std::move(name)) {}
     ScratchSchema(const ScratchSchema&) = delete;
     ScratchSchema& operator=(const ScratchSchema&) = delete;
     ~ScratchSchema() { (void)drop(); }
@@ -103,171 +86,16 @@ public:
     // failed); the error text when that fails.
     std::optional<std::string> drop() {
         if (dropped_) return std::nullopt;
-        auto conn = open_connection(settings_);
-        if (!conn) return conn.error().message();
-        if (auto done = conn->execute_text("DROP DATABASE IF EXISTS " + db::quote_ident(name_)); !done)
-            return done.error().message();
+        if (auto done = statements(job_).drop_schema(job_.settings, name_); !done) return done.error().message();
         dropped_ = true;
         return std::nullopt;
     }
 
 private:
-    db::DbSettings settings_;
+    const DatabaseJobData& job_;
     std::string name_;
     bool dropped_ = false;
 };
-
-// "{schema}_ripristino_{8 lower-case hex digits}".
-std::string scratch_name(std::string_view schema) {
-    return fmt::format("{}_ripristino_{}", lower(schema), lower(random_hex_id().substr(0, 8)));
-}
-
-db::DbResult<void> create_scratch(db::Connection& conn, std::string_view live, std::string_view scratch) {
-    db::Rows rows = NUV_TRY(conn.query(
-        "SELECT DEFAULT_CHARACTER_SET_NAME, DEFAULT_COLLATION_NAME FROM information_schema.SCHEMATA WHERE SCHEMA_NAME=?",
-        {std::string(live)}));
-    std::string options;
-    for (db::Row row : rows) {
-        const std::string charset = db::column_text(row, db::ColumnRef(0)).value_or("");
-        const std::string collation = db::column_text(row, db::ColumnRef(1)).value_or("");
-        if (is_plain_name(charset) && is_plain_name(collation))
-            options = fmt::format(" CHARACTER SET {} COLLATE {}", charset, collation);
-    }
-    return conn.execute_text("CREATE DATABASE " + db::quote_ident(scratch) + options);
-}
-
-// What the scratch schema holds besides base tables, which RENAME TABLE cannot carry.
-db::DbResult<std::vector<std::string>> objects_not_movable(db::Connection& conn, std::string_view schema) {
-    std::vector<std::string> found;
-    const std::string name(schema);
-    for (std::string& view : NUV_TRY(first_column(
-             conn, "SELECT TABLE_NAME FROM information_schema.TABLES WHERE TABLE_SCHEMA=? AND TABLE_TYPE<>'BASE TABLE'",
-             {name})))
-        found.push_back("vista " + view);
-    for (std::string& trigger :
-         NUV_TRY(first_column(conn, "SELECT TRIGGER_NAME FROM information_schema.TRIGGERS WHERE TRIGGER_SCHEMA=?", {name})))
-        found.push_back("trigger " + trigger);
-    for (std::string& routine :
-         NUV_TRY(first_column(conn, "SELECT ROUTINE_NAME FROM information_schema.ROUTINES WHERE ROUTINE_SCHEMA=?", {name})))
-        found.push_back("routine " + routine);
-    for (std::string& event :
-         NUV_TRY(first_column(conn, "SELECT EVENT_NAME FROM information_schema.EVENTS WHERE EVENT_SCHEMA=?", {name})))
-        found.push_back("evento " + event);
-    return found;
-}
-
-// The live objects the swap would have to move away that it cannot: views of the backup's
-// table names and tables with triggers.
-db::DbResult<std::vector<std::string>> live_objects_in_the_way(db::Connection& conn, std::string_view live,
-                                                               const std::set<std::string>& loaded) {
-    std::vector<std::string> found;
-    const std::string name(live);
-    for (std::string& view : NUV_TRY(first_column(
-             conn, "SELECT TABLE_NAME FROM information_schema.TABLES WHERE TABLE_SCHEMA=? AND TABLE_TYPE<>'BASE TABLE'",
-             {name})))
-        if (loaded.contains(lower(view))) found.push_back("vista " + view);
-    for (std::string& table : NUV_TRY(first_column(
-             conn, "SELECT DISTINCT EVENT_OBJECT_TABLE FROM information_schema.TRIGGERS WHERE TRIGGER_SCHEMA=?", {name})))
-        if (loaded.contains(lower(table))) found.push_back("tabella con trigger " + table);
-    return found;
-}
-
-// One RENAME TABLE: every live table the backup replaces into the scratch schema under a name
-// the backup does not use, then every loaded table into the live schema; the tables `kept`
-// stay where they are (the live one is the backup's already). Nothing to move, no statement.
-db::DbResult<void> swap_tables(db::Connection& conn, std::string_view live, std::string_view scratch,
-                               const std::vector<std::string>& loaded_tables, const std::set<std::string>& live_tables,
-                               const std::set<std::string>& kept) {
-    std::set<std::string> taken;
-    for (const std::string& table : loaded_tables) taken.insert(lower(table));
-    std::vector<std::string> moves;
-    std::size_t next = 1;
-    for (const std::string& table : loaded_tables) {
-        if (!live_tables.contains(lower(table)) || kept.contains(lower(table))) continue;
-        std::string aside;
-        do aside = fmt::format("nuv_vecchia_{}", next++);
-        while (taken.contains(aside));
-        moves.push_back(fmt::format("{}.{} TO {}.{}", db::quote_ident(live), db::quote_ident(table), db::quote_ident(scratch),
-                                    db::quote_ident(aside)));
-    }
-    for (const std::string& table : loaded_tables) {
-        if (kept.contains(lower(table))) continue;
-        moves.push_back(fmt::format("{}.{} TO {}.{}", db::quote_ident(scratch), db::quote_ident(table),
-                                    db::quote_ident(live), db::quote_ident(table)));
-    }
-    if (moves.empty()) return {};
-    return conn.execute_text("RENAME TABLE " + domain::join_all(moves, ", "));
-}
-
-// Whether the table has no row; none when it cannot be read.
-std::optional<bool> is_empty(db::Connection& conn, std::string_view schema, std::string_view table) {
-    auto rows = conn.query("SELECT 1 FROM " + db::quote_ident(schema) + "." + db::quote_ident(table) + " LIMIT 1");
-    if (!rows) return std::nullopt;
-    return !rows->next();
-}
-
-// The table's CREATE TABLE statement as the server gives it (without the schema's name); none
-// when it cannot be read.
-std::optional<std::string> create_statement(db::Connection& conn, std::string_view schema, std::string_view table) {
-    auto rows = conn.query("SHOW CREATE TABLE " + db::quote_ident(schema) + "." + db::quote_ident(table));
-    if (!rows || !rows->next()) return std::nullopt;
-    return db::column_text(rows->row(), db::ColumnRef(1));
-}
-
-// The lock wait of the connection that holds the empty tables: a program's open transaction
-// on one of them makes the swap move it rather than wait.
-constexpr std::chrono::seconds kKeepLockWait{5};
-
-// The loaded tables that the swap need not move: empty in the backup, and empty in the live
-// schema with the same CREATE TABLE statement. `holder` keeps them so (read locks: other
-// programs read them, their writes wait) until it unlocks them after the swap. The swap's
-// RENAME TABLE holds every table it moves, and the other programs' statements on them wait,
-// for the whole statement: each table it moves costs it two renames of a file, each with a
-// write of the server's log to disk (about 2.5 ms), so on a catalog of 57 tables, most of
-// them empty, it held the songs for a quarter of a second. Any doubt moves the table: a
-// table written between the first look and the lock moves them all (a locked table that the
-// swap moved would wait for the lock).
-std::set<std::string> hold_empty_alike_tables(db::Connection& conn, db::Connection& holder, std::string_view live,
-                                              std::string_view scratch, const std::vector<std::string>& loaded,
-                                              const std::set<std::string>& live_tables) {
-    // (table, its CREATE TABLE in the backup)
-    std::vector<std::pair<std::string, std::string>> alike;
-    const auto empty_alike = [&](db::Connection& on, const std::string& table, const std::string& create) {
-        return is_empty(on, live, table) == true && create_statement(on, live, table) == create;
-    };
-    for (const std::string& table : loaded) {
-        if (!live_tables.contains(lower(table)) || is_empty(conn, scratch, table) != true) continue;
-        std::optional<std::string> create = create_statement(conn, scratch, table);
-        if (create && empty_alike(conn, table, *create)) alike.emplace_back(table, std::move(*create));
-    }
-    std::set<std::string> kept;
-    if (alike.empty()) return kept;
-    std::vector<std::string> locks;
-    for (const auto& [table, create] : alike) locks.push_back(db::quote_ident(live) + "." + db::quote_ident(table) + " READ");
-    if (!holder.execute_text(fmt::format("SET SESSION lock_wait_timeout={}", kKeepLockWait.count())) ||
-        !holder.execute_text("LOCK TABLES " + domain::join_all(locks, ", ")))
-        return kept;
-    for (const auto& [table, create] : alike) {
-        if (!empty_alike(holder, table, create)) {
-            (void)holder.execute_text("UNLOCK TABLES");
-            return {};
-        }
-        kept.insert(lower(table));
-    }
-    return kept;
-}
-
-// Writes the loaded tables' pages to disk before the swap. A RENAME TABLE waits for the
-// writes still pending on the tables it moves while it holds every live table, so that after a
-// load of a hundred megabytes the other programs' statements stood still for most of a second;
-// flushed here, they wait only for the renames. A server that refuses (a missing privilege)
-// leaves the writes to the swap.
-void flush_loaded_tables(db::Connection& conn, std::string_view scratch, const std::vector<std::string>& tables) {
-    if (tables.empty()) return;
-    std::vector<std::string> names;
-    for (const std::string& table : tables) names.push_back(db::quote_ident(scratch) + "." + db::quote_ident(table));
-    if (conn.execute_text("FLUSH TABLES " + domain::join_all(names, ", ") + " FOR EXPORT")) (void)conn.execute_text("UNLOCK TABLES");
-}
 
 std::string not_touched(std::string_view why) {
     return fmt::format("ripristino non possibile, il database non è stato toccato: {}", why);
@@ -281,14 +109,11 @@ std::string refused_backup(const database::BackupRefusal& refusal) {
 
 // The version of the database server, as its executable comments compare it; the error
 // text when it cannot be had.
-Result<database::ServerVersion, std::string> server_version(const db::DbSettings& settings) {
-    auto conn = open_connection(settings);
-    if (!conn) return fail(conn.error().message());
-    auto version = first_column(*conn, "SELECT VERSION()", {});
-    if (!version) return fail(version.error().message());
-    const std::string text = version->empty() ? std::string() : version->front();
-    if (auto parsed = database::parse_server_version(text)) return *parsed;
-    return fail(fmt::format("versione del server non riconosciuta: {}", text));
+Result<database::ServerVersion, std::string> server_version(const DatabaseJobData& job) {
+    auto text = statements(job).server_version(job.settings);
+    if (!text) return fail(text.error().message());
+    if (auto parsed = database::parse_server_version(*text)) return *parsed;
+    return fail(fmt::format("versione del server non riconosciuta: {}", *text));
 }
 
 // Closes a descriptor when it goes out of scope.
@@ -441,7 +266,7 @@ std::optional<std::string> run_restore(const DatabaseJobData& job) {
                            "aggiornarlo per ripristinare",
                            job.mysql_client.string());
     // The backup is read whole before the safety dump: a refusal costs nothing.
-    auto version = server_version(job.settings);
+    auto version = server_version(job);
     if (!version) return not_touched(version.error());
     auto checked = check_backup(job, *version);
     if (!checked) return checked.error();
@@ -492,53 +317,40 @@ std::optional<fs::path> safety_dump_of(const fs::path& folder, std::string_view 
 std::optional<std::string> restore_through_scratch_schema(const DatabaseJobData& job, database::ServerVersion version,
                                                           const backup_restore::BackupDigest& checked) {
     using namespace backup_restore;
+    catalog::SchemaSwap& sql = statements(job);
     const std::string& live = job.settings.schema;
     std::optional<ScratchSchema> scratch;
-    {
-        auto conn = open_connection(job.settings);
-        if (!conn) return not_touched(conn.error().message());
-        scratch.emplace(job.settings, scratch_name(live));
-        if (auto made = create_scratch(*conn, live, scratch->name()); !made) return not_touched(made.error().message());
-    }
+    scratch.emplace(job, catalog::scratch_schema_name(live, random_hex_id().substr(0, 8)));
+    if (auto made = sql.create_scratch_schema(job.settings, live, scratch->name()); !made)
+        return not_touched(made.error().message());
     // The load may take long: no connection of ours waits meanwhile.
     if (auto failed = load_into(job, scratch->name(), version, checked)) return failed;
 
-    auto conn = open_connection(job.settings);
-    if (!conn) return not_touched(conn.error().message());
-    auto loaded = first_column(
-        *conn, "SELECT TABLE_NAME FROM information_schema.TABLES WHERE TABLE_SCHEMA=? AND TABLE_TYPE='BASE TABLE'",
-        {scratch->name()});
+    auto loaded = sql.base_tables(job.settings, scratch->name());
     if (!loaded) return not_touched(loaded.error().message());
     if (loaded->empty()) return not_touched("il backup non contiene tabelle");
-    auto extra = objects_not_movable(*conn, scratch->name());
+    auto extra = sql.unmovable_objects(job.settings, scratch->name());
     if (!extra) return not_touched(extra.error().message());
     if (!extra->empty())
         return not_touched(fmt::format("il backup contiene oggetti che non si possono spostare ({})", names(*extra)));
     std::set<std::string> loaded_names;
-    for (const std::string& table : *loaded) loaded_names.insert(lower(table));
-    auto in_the_way = live_objects_in_the_way(*conn, live, loaded_names);
+    for (const std::string& table : *loaded) loaded_names.insert(ascii_lower(table));
+    auto in_the_way = sql.live_objects_in_the_way(job.settings, live, loaded_names);
     if (!in_the_way) return not_touched(in_the_way.error().message());
     if (!in_the_way->empty())
         return not_touched(fmt::format("il database ha oggetti che non si possono spostare ({})", names(*in_the_way)));
-    auto live_list = first_column(
-        *conn, "SELECT TABLE_NAME FROM information_schema.TABLES WHERE TABLE_SCHEMA=? AND TABLE_TYPE='BASE TABLE'", {live});
+    auto live_list = sql.base_tables(job.settings, live);
     if (!live_list) return not_touched(live_list.error().message());
     std::set<std::string> live_tables;
-    for (const std::string& table : *live_list) live_tables.insert(lower(table));
-    auto holder = open_connection(job.settings);
-    if (!holder) return not_touched(holder.error().message());
-    const std::set<std::string> kept = hold_empty_alike_tables(*conn, *holder, live, scratch->name(), *loaded, live_tables);
-    std::vector<std::string> moved;
-    for (const std::string& table : *loaded)
-        if (!kept.contains(lower(table))) moved.push_back(table);
-    flush_loaded_tables(*conn, scratch->name(), moved);
-    if (auto swapped = swap_tables(*conn, live, scratch->name(), *loaded, live_tables, kept); !swapped) {
-        std::optional<std::string> failed = failed_swap_message(job, scratch->name(), moved, swapped.error().message());
+    for (const std::string& table : *live_list) live_tables.insert(ascii_lower(table));
+    auto swapped = sql.swap_tables(job.settings, live, scratch->name(), *loaded, live_tables);
+    if (!swapped) return not_touched(swapped.error().message());
+    if (swapped->failure) {
+        std::optional<std::string> failed = failed_swap_message(job, scratch->name(), swapped->moved, *swapped->failure);
         // What the swap moved aside stays in the scratch schema until the next start.
         if (failed && !failed->starts_with(not_touched(""))) scratch->keep();
         if (failed) return failed;
     }
-    (void)holder->execute_text("UNLOCK TABLES");
     // The old tables go with the scratch schema; a failed drop leaves them there, which the
     // log says, but the restore is done.
     if (auto left = scratch->drop())
@@ -553,21 +365,16 @@ std::optional<std::string> failed_swap_message(const DatabaseJobData& job, std::
     using namespace backup_restore;
     const std::optional<fs::path> safety = safety_dump_of(job.backup_folder, job.settings.schema);
     const std::string before = safety ? safety->string() : std::string();
-    auto conn = open_connection(job.settings);
-    if (conn) {
-        auto left = first_column(*conn, "SELECT TABLE_NAME FROM information_schema.TABLES WHERE TABLE_SCHEMA=?",
-                                 {std::string(scratch)});
-        if (left) {
-            std::set<std::string> in_scratch;
-            for (const std::string& table : *left) in_scratch.insert(lower(table));
-            const auto still = static_cast<std::size_t>(std::count_if(
-                moved.begin(), moved.end(), [&](const std::string& table) { return in_scratch.contains(lower(table)); }));
-            if (still == moved.size()) return not_touched(error);
-            if (still == 0) return std::nullopt;
-            return fmt::format("ripristino interrotto a metà dello scambio delle tabelle ({}): il database è cambiato "
-                               "in parte; lo stato di prima è in {}",
-                               error, before);
-        }
+    if (auto left = statements(job).all_tables(job.settings, scratch)) {
+        std::set<std::string> in_scratch;
+        for (const std::string& table : *left) in_scratch.insert(ascii_lower(table));
+        const auto still = static_cast<std::size_t>(std::count_if(
+            moved.begin(), moved.end(), [&](const std::string& table) { return in_scratch.contains(ascii_lower(table)); }));
+        if (still == moved.size()) return not_touched(error);
+        if (still == 0) return std::nullopt;
+        return fmt::format("ripristino interrotto a metà dello scambio delle tabelle ({}): il database è cambiato "
+                           "in parte; lo stato di prima è in {}",
+                           error, before);
     }
     return fmt::format("ripristino interrotto durante lo scambio delle tabelle ({}): il database può essere cambiato; "
                        "lo stato di prima è in {}",
@@ -597,50 +404,23 @@ void run_database_job(DatabaseJobData job) {
            catalog::LogEntry{"", fmt::format("Schema was restored to {}'s backup.", job.backup_time), 0});
 }
 
-namespace backup_restore {
-
-// How long the start-up's drop waits for a lock on the scratch schema's tables.
-constexpr std::chrono::seconds kLeftScratchLockWait{5};
-
-// "{live}_ripristino_" and eight hexadecimal digits, all in lower case, exactly as
-// scratch_name makes them: no other schema is one of this server's.
-bool is_scratch_of(std::string_view name, std::string_view live) {
-    const std::string prefix = lower(live) + "_ripristino_";
-    if (name.size() != prefix.size() + 8 || !name.starts_with(prefix)) return false;
-    return std::all_of(name.begin() + static_cast<std::ptrdiff_t>(prefix.size()), name.end(),
-                       [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
-}
-
-}  // namespace backup_restore
-
-void drop_left_scratch_schemas(const Site& site) {
-    using namespace backup_restore;
+void drop_left_scratch_schemas(catalog::SchemaSwap& sql, const Site& site) {
     if (!site.db_settings) return;
     const db::DbSettings& settings = *site.db_settings;
-    const auto failed = [&](std::string_view name, const std::string& why) {
-        append_log_entry(site, domain::local_now(), std::nullopt,
-                         catalog::LogEntry{"", fmt::format("Scratch schema {} was not dropped: {}", name, why),
-                                           catalog::kLogKindFailure});
+    const auto log = [&](std::string text, std::uint8_t kind) {
+        append_log_entry(site, domain::local_now(), std::nullopt, catalog::LogEntry{"", std::move(text), kind});
     };
-    auto conn = open_connection(settings);
-    if (!conn) return failed(settings.schema + "_ripristino_*", conn.error().message());
-    (void)conn->execute_text(fmt::format("SET SESSION lock_wait_timeout={}", kLeftScratchLockWait.count()));
-    auto schemas = first_column(*conn, "SELECT SCHEMA_NAME FROM information_schema.SCHEMATA", {});
-    // A scratch schema that a connection uses is a restore still loading, by another server
-    // on the same database: it is that restore's to drop.
-    auto used = first_column(*conn, "SELECT DISTINCT DB FROM information_schema.PROCESSLIST WHERE DB IS NOT NULL", {});
-    if (!schemas) return failed(settings.schema + "_ripristino_*", schemas.error().message());
-    if (!used) return failed(settings.schema + "_ripristino_*", used.error().message());
-    std::set<std::string> in_use;
-    for (const std::string& name : *used) in_use.insert(lower(name));
-    for (const std::string& name : *schemas) {
-        if (!is_scratch_of(name, settings.schema) || in_use.contains(lower(name))) continue;
-        if (auto dropped = conn->execute_text("DROP DATABASE IF EXISTS " + db::quote_ident(name)); !dropped) {
-            failed(name, dropped.error().message());
-            continue;
-        }
-        append_log_entry(site, domain::local_now(), std::nullopt,
-                         catalog::LogEntry{"", fmt::format("Scratch schema {} of an interrupted restore was dropped", name), 0});
+    auto drops = sql.drop_left_scratch_schemas(settings);
+    if (!drops) {
+        log(fmt::format("Scratch schema {}_ripristino_* was not dropped: {}", settings.schema, drops.error().message()),
+            catalog::kLogKindFailure);
+        return;
+    }
+    for (const catalog::SchemaDrop& drop : *drops) {
+        if (drop.failure)
+            log(fmt::format("Scratch schema {} was not dropped: {}", drop.name, *drop.failure), catalog::kLogKindFailure);
+        else
+            log(fmt::format("Scratch schema {} of an interrupted restore was dropped", drop.name), 0);
     }
 }
 
@@ -764,7 +544,8 @@ EngineResult<protocol::DatabaseInfo> start_job(Engine& engine, const SessionCont
                          site,
                          modified ? domain::format_date_time_pattern(modified->first, kBackupTimeFormat) : "",
                          context.user,
-                         outcome};
+                         outcome,
+                         schema_swap(engine)};
     const domain::DateTime started = domain::local_now();
     try {
         std::thread(run_database_job, std::move(data)).detach();

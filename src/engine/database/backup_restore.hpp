@@ -37,6 +37,10 @@
 #include <string_view>
 #include <vector>
 
+namespace nuv::catalog {
+class SchemaSwap;
+}
+
 namespace nuv::engine {
 
 // What a job ended with: written once by its worker, read by the engine under the lock.
@@ -70,6 +74,10 @@ struct DatabaseJobData {
     std::string backup_time;  // "%d/%m/%Y %H:%M" of the backup file when the job started; "" when unknown
     std::optional<std::string> user;
     std::shared_ptr<SharedDatabaseOutcome> outcome;
+    // The statements of the restore, the one part of the catalog the worker uses (with
+    // connections of its own); without them there is no server to restore into. Initialized,
+    // so that the positional initializations written before it still compile without warnings.
+    std::shared_ptr<catalog::SchemaSwap> schema_swap{};
 };
 
 // The worker's body: the backup, or the safety dump and the restore; its end is the outcome
@@ -87,7 +95,7 @@ std::optional<std::string> failed_swap_message(const DatabaseJobData& job, std::
 // configured schema, no other) that a restore left when the server stopped in the middle of
 // it, with a line in the engine log for each; one that a connection uses is left to the
 // restore that loads it. Nothing without database settings.
-void drop_left_scratch_schemas(const Site& site);
+void drop_left_scratch_schemas(catalog::SchemaSwap& sql, const Site& site);
 
 // "{schema}.sql" and "{schema}.prima-del-ripristino.sql" in the backup folder; none when the
 // schema's name cannot be a file name.

@@ -5,6 +5,7 @@
 #include "catalog/elements_and_sheets.hpp"
 #include "catalog/playlists_and_generation.hpp"
 #include "catalog/tables/row_readers.hpp"
+#include "catalog/tables/table_traits.hpp"
 #include "catalog/tables_and_channels.hpp"
 #include "config/files.hpp"
 #include "config/settings_doc.hpp"
@@ -85,9 +86,8 @@ std::optional<std::string> advspace_key(const DailyRow& row) {
 std::vector<std::string> media_tables(const catalog::TablesAndChannels& catalog) {
     const std::string prefix = catalog_table_prefix(catalog);
     std::vector<std::string> names;
-    for (const std::string_view table : {"songs", "clips", "voiceover", "announces", "commercials", "programs_segment",
-                                         "shows_episodes_segment"})
-        names.push_back(fmt::format("{}_{}", prefix, table));
+    for (const catalog::TableTraits& row : catalog::all_table_traits())
+        if (catalog::has_media_file(row.name)) names.push_back(fmt::format("{}_{}", prefix, row.name));
     return names;
 }
 

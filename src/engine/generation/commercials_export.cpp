@@ -7,6 +7,7 @@
 #include "domain/date_time.hpp"
 #include "domain/result.hpp"
 #include "domain/text.hpp"
+#include "engine/core/after_write.hpp"
 #include "engine/core/catalog_access.hpp"
 #include "engine/core/engine.hpp"
 #include "engine/core/sessions.hpp"
@@ -116,6 +117,16 @@ std::vector<std::string> export_commercials_schedules(Engine& engine, std::strin
     for (const std::string& each : channels)
         for (std::string& note : write_commercials_schedule(engine, each)) notes.push_back(std::move(note));
     return notes;
+}
+
+void commercials_schedule_after_write(Engine& engine, const SessionContext& context, std::string_view, const WriteDetails& details,
+                                      std::vector<std::string>& notes) {
+    if (details.channels.empty()) {
+        for (std::string& note : export_commercials_schedules(engine, context.channel)) notes.push_back(std::move(note));
+        return;
+    }
+    for (const std::string& channel : details.channels)
+        for (std::string& note : write_commercials_schedule(engine, channel)) notes.push_back(std::move(note));
 }
 
 std::vector<std::string> write_commercials_schedule(Engine& engine, std::string_view channel) {

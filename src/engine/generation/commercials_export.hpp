@@ -19,6 +19,8 @@
 namespace nuv::engine {
 
 struct Engine;
+struct SessionContext;
+struct WriteDetails;
 
 // Exports the channel's schedule: "ALL" every channel of the catalog's channel list (its "ALL"
 // and "CMN" entries left out) in its order and then the common channel, "CMN" the common
@@ -32,6 +34,11 @@ std::vector<std::string> export_commercials_schedules(Engine& engine, std::strin
 // commercials tables; else the one note "Programmazione dei commercial di {channel or
 // Comune} non esportata: {reason}". A failure leaves the files written before it in place.
 std::vector<std::string> write_commercials_schedule(Engine& engine, std::string_view channel);
+
+// The step after a write (core/after_write.hpp): the schedules of the session's channel as
+// export_commercials_schedules gives them, or of each channel the write names.
+void commercials_schedule_after_write(Engine& engine, const SessionContext& context, std::string_view table, const WriteDetails& details,
+                                      std::vector<std::string>& notes);
 
 // Stores the value under the field name with its ASCII letters in lower case, replacing any
 // value stored under that name before: a day's list names the same field in varying case.

@@ -4,20 +4,17 @@
 #include "catalog/tables/storage_table.hpp"
 #include "catalog/tables_and_channels.hpp"
 #include "domain/text.hpp"
+#include "engine/core/after_write.hpp"
 #include "engine/core/catalog_access.hpp"
-#include "engine/core/change_events.hpp"
 #include "engine/core/open_grids.hpp"
 #include "engine/core/sessions.hpp"
 #include "engine/devmgr/dev_edits.hpp"
-#include "engine/generation/commercials_export.hpp"
 #include "engine/grids/commands.hpp"
 #include "engine/packets/commands.hpp"
 #include "engine/recycle/recycle_files.hpp"
-#include "engine/setup/table_exports.hpp"
 #include "engine/setup/user_guards.hpp"
 #include "engine/sheets/save_rules.hpp"
 #include "protocol/replies/transfer_outputs.hpp"
-#include "engine/sheets/files_beside_saves.hpp"
 #include "engine/site/desktop_tools.hpp"
 #include "engine/site/engine_log.hpp"
 #include "engine/site/events_files.hpp"
@@ -120,22 +117,9 @@ EngineResult<protocol::Deleted> handle(Engine& engine, const SessionContext& con
     for (const std::int64_t id : outcome.deleted) deleted.deleted.push_back(domain::Value::integer(id));
     for (const catalog::DeleteRefusal& refusal : outcome.refused)
         deleted.not_deleted.push_back({domain::Value::integer(refusal.id), refusal.name, refusal.reason});
-    if (!outcome.deleted.empty()) {
-        if (table == "users" || table == "userrights") (void)reload_rights(engine);
-        // The playout system reads split clips, automations and the commercials it may air
-        // from files beside the tables.
-        std::vector<std::string> notes;
-        if (domain::equals_ascii_ci(table, "clips")) notes = export_add_xml(engine, context.channel);
-        if (domain::equals_ascii_ci(table, "automation")) notes = export_automations(engine);
-        if (domain::equals_ascii_ci(table, "commercials")) notes = export_commercials_schedules(engine, context.channel);
-        // The desktop program reads the setup tables and the settings from text files.
-        for (std::string& note : export_setup_table(engine, table)) notes.push_back(std::move(note));
-        if (table == "settings")
-            for (std::string& note : export_settings_tables(engine, settings_export_channel(engine, context.channel)))
-                notes.push_back(std::move(note));
-        for (std::string& note : notes) deleted.notes.push_back(std::move(note));
-        notify_table_changed(engine, table);
-    }
+    if (!outcome.deleted.empty())
+        for (std::string& note : after_write(engine, context, table, WriteKind::deletion))
+            deleted.notes.push_back(std::move(note));
     return deleted;
 }
 

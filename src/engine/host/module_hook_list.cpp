@@ -1,11 +1,18 @@
 // The modules' hooks (core/module_hooks.hpp), each row naming a module's own functions.
 
+#include "engine/compositions/commands.hpp"
+#include "engine/core/after_write.hpp"
+#include "engine/core/catalog_access.hpp"
 #include "engine/core/engine.hpp"
 #include "engine/core/module_hooks.hpp"
 #include "engine/core/sessions.hpp"
 #include "engine/database/backup_restore.hpp"
 #include "engine/devmgr/dev_tabs.hpp"
+#include "engine/generation/commercials_export.hpp"
+#include "engine/setup/channel_folders.hpp"
 #include "engine/setup/setup_sheet.hpp"
+#include "engine/setup/table_exports.hpp"
+#include "engine/sheets/files_beside_saves.hpp"
 
 namespace nuv::engine {
 
@@ -13,7 +20,7 @@ namespace {
 
 // A restore the server was stopped in the middle of left its scratch schema behind.
 void drop_scratch_schemas_of_stopped_restores(Engine& engine) {
-    if (engine.start.site) drop_left_scratch_schemas(*engine.start.site);
+    if (engine.start.site) drop_left_scratch_schemas(*schema_swap(engine), *engine.start.site);
 }
 
 constexpr GridSource kGridSources[] = {
@@ -25,10 +32,33 @@ constexpr GridSource kGridSources[] = {
 
 constexpr StartStep kStartSteps[] = {drop_scratch_schemas_of_stopped_restores};
 
+// Sessions are checked against the users and rights the engine holds: a change of them
+// counts from the next request. A failed read keeps what the engine has.
+void reload_rights_after_write(Engine& engine, const SessionContext&, std::string_view, const WriteDetails&,
+                               std::vector<std::string>&) {
+    (void)reload_rights(engine);
+}
+
+using enum catalog::WriteStep;
+
+// In the order their notes reach the reply: the playout's files, the desktop program's,
+// the rights, then one record's folders and files.
+constexpr AfterWriteStep kAfterWriteSteps[] = {
+    {.step = AddXml, .of_record = false, .run = add_xml_after_write},
+    {.step = AutomationLists, .of_record = false, .run = automation_lists_after_write},
+    {.step = CommercialsSchedule, .of_record = false, .run = commercials_schedule_after_write},
+    {.step = SetupTableText, .of_record = false, .run = setup_table_text_after_write},
+    {.step = SourceConfiguration, .of_record = false, .run = source_configuration_after_write},
+    {.step = SettingsTables, .of_record = false, .run = settings_tables_after_write},
+    {.step = Rights, .of_record = false, .run = reload_rights_after_write},
+    {.step = ChannelFolders, .of_record = true, .run = channel_folders_after_write},
+    {.step = CompositionFile, .of_record = true, .run = composition_file_after_write},
+};
+
 }  // namespace
 
 const ModuleHooks& module_hooks() {
-    static const ModuleHooks hooks{kGridSources, kStartSteps};
+    static const ModuleHooks hooks{kGridSources, kStartSteps, kAfterWriteSteps};
     return hooks;
 }
 

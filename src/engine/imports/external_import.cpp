@@ -12,9 +12,10 @@
 #include "domain/date_time.hpp"
 #include "domain/text.hpp"
 #include "domain/windows1252.hpp"
+#include "engine/core/after_write.hpp"
 #include "engine/core/answer_later.hpp"
-#include "engine/core/catalog_access.hpp"
 #include "engine/core/change_events.hpp"
+#include "engine/core/catalog_access.hpp"
 #include "engine/core/identifiers.hpp"
 #include "engine/core/sessions.hpp"
 #include "engine/imports/external_export.hpp"
@@ -454,8 +455,18 @@ void finish(Engine& engine, ImportJob& job, ExternalJobState& state) {
     job.status.running = false;
     job.status.current.clear();
     job.status.cancelled = job.cancelled();
-    notify_table_changed(engine, "songs");
-    notify_table_changed(engine, "clips");
+    // A table some source wrote rows to owes what follows its writes; the others are announced.
+    std::vector<std::pair<std::string_view, bool>> tables;  // each once, with whether it was written
+    for (std::size_t source = 0; source < kSources.size(); ++source) {
+        const bool wrote = state.counts[source].inserts_written + state.counts[source].updates_written > 0;
+        const auto found = std::ranges::find(tables, kSources[source].table, &std::pair<std::string_view, bool>::first);
+        if (found == tables.end()) tables.emplace_back(kSources[source].table, wrote);
+        else found->second = found->second || wrote;
+    }
+    for (const auto& [table, written] : tables) {
+        if (written) job.push_messages(after_write(engine, job.context, table, WriteKind::import));
+        else notify_table_changed(engine, std::string(table));
+    }
 }
 
 // The job with the prepared rows and the lines of the three sources, in their order.

@@ -3,8 +3,8 @@
 #include "catalog/tables/log_entry.hpp"
 #include "catalog/tables_and_channels.hpp"
 #include "domain/text.hpp"
+#include "engine/core/after_write.hpp"
 #include "engine/core/catalog_access.hpp"
-#include "engine/core/change_events.hpp"
 #include "engine/imports/adv_import.hpp"
 #include "engine/imports/external_import.hpp"
 #include "engine/imports/import_settings.hpp"
@@ -45,6 +45,11 @@ void ImportJob::push_line_text(std::string file, protocol::ImportOutcome outcome
     if (outcome == protocol::ImportOutcome::Skipped) ++status.skipped;
     else ++status.failed;
     status.lines.push_back(protocol::ImportLine{std::move(file), outcome, std::move(text), std::nullopt});
+}
+
+void ImportJob::push_messages(std::vector<std::string> messages) {
+    for (std::string& message : messages)
+        status.lines.push_back(protocol::ImportLine{"", protocol::ImportOutcome::Failed, std::move(message), std::nullopt});
 }
 
 std::optional<std::size_t> ImportJob::segment_position(std::string_view name) {
@@ -114,7 +119,7 @@ void finish_import(Engine& engine, ImportJob& job) {
         if (engine.start.site)
             if (const std::optional<catalog::LogEntry> line = launch_db_export(*engine.start.site))
                 job_log(engine, job.context, line->kind, line->text);
-        notify_table_changed(engine, job.table);
+        job.push_messages(after_write(engine, job.context, job.table, WriteKind::import));
     }
     save_import_settings(engine, job);
 }

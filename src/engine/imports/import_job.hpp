@@ -166,6 +166,9 @@ struct ImportJob {
                    std::optional<std::int64_t> id = std::nullopt);
     // A line without element: counted skipped when the outcome is skipped, failed otherwise.
     void push_line_text(std::string file, protocol::ImportOutcome outcome, std::string text);
+    // The messages of what failed after the job's writes (its exports), as failed lines that
+    // count no element.
+    void push_messages(std::vector<std::string> messages);
 
     bool cancelled() const { return cancel->load(); }
 

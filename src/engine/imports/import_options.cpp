@@ -146,7 +146,9 @@ EngineResult<std::string> media_import_table(Engine& engine, const SessionContex
             return fail(invalid(fmt::format("{}: niente importazione dei file nei segmenti", table)));
         if (open->read_only) return fail(invalid("scheda di sola lettura"));
     } else if (grid) {
-        const OpenGrid* open = NUV_TRY(get_open_grid(engine, *grid));
+        // The grid travels in the request's record, past the route's check of its owner: a grid
+        // of another session is unknown here as it is to every other command.
+        const OpenGrid* open = NUV_TRY(owned_grid(engine, context, *grid));
         table = domain::ascii_lower(open->table);
         if (!catalog::import::is_media_table(table))
             return fail(invalid(fmt::format("{}: niente importazione dei file", table)));

@@ -7,6 +7,7 @@
 #include "catalog/rules_and_filters.hpp"
 #include "catalog/setup/json_text.hpp"
 #include "catalog/tables/row_readers.hpp"
+#include "catalog/tables/table_traits.hpp"
 #include "catalog/tables_and_channels.hpp"
 #include "domain/length.hpp"
 #include "domain/text.hpp"
@@ -37,16 +38,6 @@ namespace play_commands {
 // An element's fields, or a sheet's values, by field name as stored or sent.
 using Record = std::map<std::string, domain::Value, std::less<>>;
 
-constexpr std::array<std::string_view, 6> kPlayTables = {"songs",     "clips",     "programs",
-                                                         "voiceover", "announces", "commercials"};
-
-// The segment tables and the element table whose rights and source they go by.
-struct SegmentParent {
-    std::string_view segment;
-    std::string_view parent;
-};
-constexpr std::array<SegmentParent, 2> kSegmentParents = {{{"programs_segment", "programs"},
-                                                           {"shows_episodes_segment", "shows_episodes"}}};
 
 // The lengths a sheet sends as typed text; volume and executionmode are plain numbers.
 constexpr std::array<std::string_view, 21> kLengthFields = {
@@ -93,15 +84,13 @@ catalog::MarkFields marks_of_record(const Record& record) {
 // rows with it ("zn_songs"): a name the pre-listening knows whole is taken whole.
 std::string play_table_name(std::string_view text) {
     std::string name = domain::ascii_lower(text);
-    const bool known = listed(name, kPlayTables) ||
-                       std::any_of(kSegmentParents.begin(), kSegmentParents.end(),
-                                   [&](const SegmentParent& pair) { return pair.segment == name; });
+    const bool known = catalog::has_table_trait(name, catalog::TableTrait::Play) || catalog::segment_parent(name);
     if (known) return name;
     return std::string(catalog::table_without_channel(name));
 }
 
 EngineResult<void> check_play_table(const Engine& engine, const SessionContext& context, std::string_view table) {
-    if (!listed(table, kPlayTables)) return fail(CommandError::invalid(fmt::format("{}: niente da ascoltare", table)));
+    if (!catalog::has_table_trait(table, catalog::TableTrait::Play)) return fail(CommandError::invalid(fmt::format("{}: niente da ascoltare", table)));
     if (has_right(engine, context, table) == Access::None)
         return fail(CommandError::invalid(fmt::format("tabella {} non permessa", table)));
     return {};
@@ -224,9 +213,8 @@ EngineResult<protocol::PlayItem> play(Engine& engine, const SessionContext& cont
                                       std::int64_t id, const std::optional<catalog::MarkFields>& marks) {
     using namespace play_commands;
     const std::string table = play_table_name(table_text);
-    std::optional<std::string_view> parent_table;
-    for (const SegmentParent& pair : kSegmentParents)
-        if (pair.segment == table) parent_table = pair.parent;
+    // A segment goes by the rights of the element it belongs to.
+    const std::optional<std::string_view> parent_table = catalog::segment_parent(table);
     NUV_TRY(check_play_table(engine, context, parent_table.value_or(table)));
 
     std::optional<Record> record = NUV_TRY(read_record(engine, table, id));

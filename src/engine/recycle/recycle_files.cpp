@@ -2,6 +2,7 @@
 
 #include "catalog/elements/element_records.hpp"
 #include "catalog/elements_and_sheets.hpp"
+#include "catalog/tables/table_traits.hpp"
 #include "catalog/tables_and_channels.hpp"
 #include "catalog/transfers_and_recycle_bin.hpp"
 #include "config/settings_doc.hpp"
@@ -40,7 +41,6 @@ using domain::Value;
 constexpr std::uint8_t kDone = 7;
 constexpr std::uint8_t kFailed = 8;
 constexpr std::string_view kRecycleTable = "recyclebin";
-constexpr std::string_view kMediaTables[] = {"songs", "clips", "commercials", "voiceover", "announces"};
 constexpr std::string_view kNotBinFile = "non è un file di una cartella RecycleBin";
 constexpr std::string_view kOutsideFolders = "è fuori dalle cartelle delle sorgenti e dal cestino della cartella condivisa";
 
@@ -279,7 +279,9 @@ EngineResult<protocol::Recycled> handle(Engine& engine, const SessionContext& co
                                         const protocol::command::RecycleFile& command) {
     OpenGrid* grid = NUV_TRY(get_open_grid(engine, command.grid));
     const std::string table = grid->table;
-    if (std::find(std::begin(kMediaTables), std::end(kMediaTables), table) == std::end(kMediaTables))
+    // A table named exactly as the catalog lists it, whose elements own their file.
+    const catalog::TableTraits* traits = catalog::find_table_traits(table);
+    if (!traits || traits->name != table || traits->media != catalog::MediaFile::OwnFile)
         return fail(CommandError::invalid(fmt::format("{}: niente file da togliere", table)));
     if (has_right(engine, context, table) != Access::Full)
         return fail(CommandError::invalid(fmt::format("{}: sola lettura", table)));

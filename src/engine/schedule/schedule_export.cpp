@@ -7,6 +7,7 @@
 #include "catalog/playlists_and_generation.hpp"
 #include "catalog/tables/row_readers.hpp"
 #include "catalog/tables/table_kinds.hpp"
+#include "catalog/tables/table_traits.hpp"
 #include "catalog/tables_and_channels.hpp"
 #include "config/files.hpp"
 #include "domain/date_time.hpp"
@@ -38,9 +39,13 @@ namespace nuv::engine {
 
 namespace schedule_export {
 
-// The tables whose elements have media files, in the order the check asks for them.
-constexpr std::array<std::string_view, 7> kMediaTables = {
-    "songs", "clips", "announces", "voiceover", "commercials", "programs_segment", "shows_episodes_segment"};
+// The tables whose rows name a media file, their own or a segment's: the ones the check asks for.
+std::vector<std::string_view> media_tables() {
+    std::vector<std::string_view> tables;
+    for (const catalog::TableTraits& row : catalog::all_table_traits())
+        if (catalog::has_media_file(row.name)) tables.push_back(row.name);
+    return tables;
+}
 
 std::string dashed_date(const domain::Date& date) {
     return fmt::format("{:02}-{:02}-{:04}", date.day, date.month, date.year);
@@ -69,7 +74,7 @@ void report(Engine& engine, const domain::Date& date, const catalog::CatalogResu
 // Looks the files up and writes MediaExist; the number of missing elements.
 catalog::CatalogResult<std::size_t> check_files(Engine& engine, std::map<std::string, TableCheck>& checks) {
     std::vector<catalog::TableIds> requests;
-    for (std::string_view table : kMediaTables) {
+    for (std::string_view table : media_tables()) {
         const auto found = checks.find(std::string(table));
         if (found != checks.end())
             requests.push_back({std::string(table), {found->second.ids.begin(), found->second.ids.end()}});
@@ -93,7 +98,7 @@ catalog::CatalogResult<std::size_t> check_files(Engine& engine, std::map<std::st
             check->second.missing.insert(file.id);
     }
     std::size_t count = 0;
-    for (std::string_view table : kMediaTables) {
+    for (std::string_view table : media_tables()) {
         const auto check = checks.find(std::string(table));
         if (check == checks.end() || check->second.examined.empty()) continue;
         const std::vector<std::int64_t> missing(check->second.missing.begin(), check->second.missing.end());
@@ -133,7 +138,7 @@ void check_schedule_missing_files(Engine& engine, OpenSchedule& tab, std::vector
     for (const catalog::DailyRow& row : tab.day.rows.rows()) {
         if (row.id_element <= 0) continue;
         const std::string table = domain::ascii_lower(row.table_element);
-        for (std::string_view media : kMediaTables) {
+        for (std::string_view media : media_tables()) {
             std::string sql_name = fmt::format("{}_{}", prefix, media);
             if (table != sql_name) continue;
             TableCheck& check = checks[std::string(media)];

@@ -9,6 +9,7 @@
 
 #include "catalog/tables/row_readers.hpp"
 #include "catalog/tables/table_kinds.hpp"
+#include "catalog/tables/table_traits.hpp"
 #include "catalog/tables_and_channels.hpp"
 #include "db/sql_text.hpp"
 #include "domain/saturating.hpp"
@@ -97,7 +98,6 @@ constexpr std::pair<std::string_view, std::string_view> kTableTexts[] = {
 constexpr std::size_t kTableCount = std::size(kTableTexts);
 
 // The tables whose rows play with an execution mode.
-constexpr std::string_view kModeTables[] = {"songs", "clips", "commercials", "announces", "voiceover"};
 
 // The marks of the time columns 87 to 96, in column order from FadeInOffset.
 constexpr std::int64_t catalog::MarkFields::*kLateMarks[] = {
@@ -402,10 +402,9 @@ std::vector<Value> row_cells(const OpenSchedule& tab, std::size_t p, bool previo
     cells[MixIn] = Value::integer(marks.mixin);
     cells[MixOut] = Value::integer(marks.mixout);
     cells[Duration] = Value::integer(row.duration);
-    // Only the tables that play media have a mode; other rows leave the cell empty.
-    const std::string own = domain::ascii_lower(catalog::table_without_channel(row.table_element));
-    for (const std::string_view table : kModeTables)
-        if (own == table) cells[ExecutionMode] = Value::integer(marks.executionmode);
+    // Only the elements that play a file of their own have a mode; other rows leave the cell empty.
+    if (catalog::has_own_file(catalog::table_without_channel(row.table_element)))
+        cells[ExecutionMode] = Value::integer(marks.executionmode);
     cells[Volume] = Value::integer(marks.volume);
     cells[RefrainIn] = Value::integer(marks.refrainin);
     cells[RefrainOut] = Value::integer(marks.refrainout);

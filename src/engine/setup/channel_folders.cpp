@@ -4,6 +4,7 @@
 #include "catalog/tables_and_channels.hpp"
 #include "config/files.hpp"
 #include "domain/text.hpp"
+#include "engine/core/after_write.hpp"
 #include "engine/core/catalog_access.hpp"
 #include "engine/core/engine.hpp"
 
@@ -129,6 +130,12 @@ std::vector<std::string> prepare_channel_folders(Engine& engine, std::int64_t ch
     if (auto written = config::write_file_atomically(stream, default_stream_composition()); !written)
         graphics_note(written.error().message());
     return notes;
+}
+
+void channel_folders_after_write(Engine& engine, const SessionContext&, std::string_view, const WriteDetails& details,
+                                 std::vector<std::string>& notes) {
+    for (const std::int64_t id : details.ids)
+        for (std::string& note : prepare_channel_folders(engine, id)) notes.push_back(std::move(note));
 }
 
 }  // namespace nuv::engine

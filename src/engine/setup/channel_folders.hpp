@@ -13,6 +13,8 @@
 namespace nuv::engine {
 
 struct Engine;
+struct SessionContext;
+struct WriteDetails;
 
 // The two compositions' contents, CR LF line ends; the mixer's names the logo's full path.
 std::string default_mixer_composition(std::string_view logo_path);
@@ -24,5 +26,9 @@ std::string default_stream_composition();
 // The acronym comes from the database, so it must be one plain folder name: any other
 // prepares nothing and gives a message. The compositions are written whole or not at all.
 std::vector<std::string> prepare_channel_folders(Engine& engine, std::int64_t channel_id);
+
+// The step after a write (core/after_write.hpp): the folders of each channel row saved.
+void channel_folders_after_write(Engine& engine, const SessionContext& context, std::string_view table, const WriteDetails& details,
+                                 std::vector<std::string>& notes);
 
 }  // namespace nuv::engine

@@ -9,8 +9,8 @@
 #include "catalog/tables_and_channels.hpp"
 #include "domain/json_value.hpp"
 #include "domain/text.hpp"
+#include "engine/core/after_write.hpp"
 #include "engine/core/catalog_access.hpp"
-#include "engine/core/change_events.hpp"
 #include "engine/core/engine.hpp"
 #include "engine/core/record_locks.hpp"
 #include "engine/core/sessions.hpp"
@@ -144,8 +144,7 @@ EngineResult<protocol::Saved> save_rights_mass_change(Engine& engine, const Sess
     const auto publish = [&] {
         write_log_entries(engine.start.site, context.user, log);
         if (saved_rows > 0) {
-            (void)reload_rights(engine);
-            notify_table_changed(engine, std::string(here::kRightsTable));
+            (void)after_write(engine, context, here::kRightsTable, WriteKind::change_of_many);
         }
     };
     for (const std::int64_t id : ids) {
@@ -185,8 +184,7 @@ EngineResult<protocol::Saved> save_rights_mass_change(Engine& engine, const Sess
     }
     write_log_entries(engine.start.site, context.user, log);
     close_tab(engine, sheet);
-    (void)reload_rights(engine);
-    notify_table_changed(engine, std::string(here::kRightsTable));
+    (void)after_write(engine, context, here::kRightsTable, WriteKind::change_of_many);
 
     protocol::Saved saved;
     saved.id = domain::Value::integer(ids.empty() ? std::int64_t{0} : ids.front());

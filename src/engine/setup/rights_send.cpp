@@ -8,8 +8,8 @@
 #include "catalog/tables_and_channels.hpp"
 #include "domain/json_value.hpp"
 #include "domain/text.hpp"
+#include "engine/core/after_write.hpp"
 #include "engine/core/catalog_access.hpp"
-#include "engine/core/change_events.hpp"
 #include "engine/core/engine.hpp"
 #include "engine/core/open_grids.hpp"
 #include "engine/core/record_locks.hpp"
@@ -193,8 +193,7 @@ void copy_to(Engine& engine, Copying& copying, std::int64_t source, const std::m
 void publish(Engine& engine, const SessionContext& context, const Copying& copying) {
     write_log_entries(engine.start.site, context.user, copying.log);
     if (copying.result.added + copying.result.changed == 0) return;
-    (void)reload_rights(engine);
-    notify_table_changed(engine, std::string(kRightsTable));
+    (void)after_write(engine, context, kRightsTable, WriteKind::change_of_many);
 }
 
 }  // namespace rights_send

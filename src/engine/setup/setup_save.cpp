@@ -7,16 +7,14 @@
 #include "catalog/sheet/field_values.hpp"
 #include "catalog/tables_and_channels.hpp"
 #include "domain/text.hpp"
+#include "engine/core/after_write.hpp"
 #include "engine/core/catalog_access.hpp"
-#include "engine/core/change_events.hpp"
 #include "engine/core/engine.hpp"
 #include "engine/core/record_locks.hpp"
 #include "engine/core/sessions.hpp"
-#include "engine/setup/channel_folders.hpp"
 #include "engine/setup/rights_mass_change.hpp"
 #include "engine/setup/commands.hpp"
 #include "engine/setup/state.hpp"
-#include "engine/setup/table_exports.hpp"
 #include "engine/setup/user_guards.hpp"
 #include "engine/site/desktop_tools.hpp"
 #include "engine/site/engine_log.hpp"
@@ -171,12 +169,10 @@ EngineResult<protocol::Saved> handle(Engine& engine, const SessionContext& conte
     protocol::Saved saved;
     saved.id = domain::Value::integer(outcome.id);
     saved.inserted = inserted;
-    saved.notes = table == "settings" ? export_settings_tables(engine, old_channel.value_or(request.channel))
-                                      : export_setup_table(engine, table);
-    if (table == "users" || table == "userrights") (void)reload_rights(engine);
-    if (table == "channel")
-        for (std::string& note : prepare_channel_folders(engine, outcome.id)) saved.notes.push_back(std::move(note));
-    notify_table_changed(engine, table);
+    const std::int64_t written[] = {outcome.id};
+    WriteDetails details = WriteDetails::of_records(written);
+    details.record_channel = old_channel.value_or(request.channel);
+    saved.notes = after_write(engine, context, table, WriteKind::save, details);
     return saved;
 }
 

@@ -9,6 +9,8 @@
 #include "config/files.hpp"
 #include "config/settings_doc.hpp"
 #include "domain/text.hpp"
+#include "catalog/tables/table_traits.hpp"
+#include "engine/core/after_write.hpp"
 #include "engine/core/catalog_access.hpp"
 #include "engine/core/engine.hpp"
 #include "engine/core/sessions.hpp"
@@ -28,10 +30,7 @@ bool is_all_or_common(std::string_view code) {
     return domain::equals_ascii_ci(code, "ALL") || domain::equals_ascii_ci(code, "CMN");
 }
 
-// The common setup tables the desktop program reads from Data/Database.
-bool is_exported_setup_table(std::string_view table) {
-    return table == "source" || table == "channel" || table == "content_type" || table == "mediaconversion";
-}
+bool owes(std::string_view table, catalog::WriteStep step) { return catalog::includes(catalog::after_write_steps(table), step); }
 
 std::optional<std::string> write(const fs::path& path, std::string_view bytes) {
     if (auto written = config::write_file_atomically(path, bytes); !written) return written.error().message();
@@ -58,19 +57,38 @@ std::optional<std::string> export_table_text(const std::filesystem::path& folder
 
 std::vector<std::string> export_setup_table(Engine& engine, std::string_view table) {
     std::vector<std::string> notes;
-    if (!table_exports::is_exported_setup_table(table) || !engine.start.site) return notes;
-    const std::filesystem::path& shared = engine.start.site->shared_folder;
+    const SessionContext none;
+    if (table_exports::owes(table, catalog::WriteStep::SetupTableText))
+        setup_table_text_after_write(engine, none, table, {}, notes);
+    if (table_exports::owes(table, catalog::WriteStep::SourceConfiguration))
+        source_configuration_after_write(engine, none, table, {}, notes);
+    return notes;
+}
+
+void setup_table_text_after_write(Engine& engine, const SessionContext&, std::string_view table, const WriteDetails&,
+                                  std::vector<std::string>& notes) {
+    if (!engine.start.site) return;
     auto rows = filters(engine).channel_table_rows(table, std::nullopt);
     if (!rows) {
         notes.push_back(fmt::format("{}: {}", table, rows.error().message()));
     } else if (*rows) {
-        if (auto failed = export_table_text(shared / "Data" / "Database", **rows))
+        if (auto failed = export_table_text(engine.start.site->shared_folder / "Data" / "Database", **rows))
             notes.push_back(fmt::format("{}.txt: {}", (*rows)->table, *failed));
     }
-    if (table == "source")
-        if (auto failed = write_source_configuration(playlists(engine), shared))
-            notes.push_back(fmt::format("Source_Configuration.xml: {}", *failed));
-    return notes;
+}
+
+void source_configuration_after_write(Engine& engine, const SessionContext&, std::string_view, const WriteDetails&,
+                                      std::vector<std::string>& notes) {
+    if (!engine.start.site) return;
+    if (auto failed = write_source_configuration(playlists(engine), engine.start.site->shared_folder))
+        notes.push_back(fmt::format("Source_Configuration.xml: {}", *failed));
+}
+
+void settings_tables_after_write(Engine& engine, const SessionContext& context, std::string_view, const WriteDetails& details,
+                                 std::vector<std::string>& notes) {
+    const std::optional<std::string> channel =
+        details.record_channel ? details.record_channel : settings_export_channel(engine, context.channel);
+    for (std::string& note : export_settings_tables(engine, channel)) notes.push_back(std::move(note));
 }
 
 std::vector<std::string> export_settings_tables(Engine& engine, const std::optional<std::string>& channel) {

@@ -21,6 +21,8 @@ class PlaylistsAndGeneration;
 namespace nuv::engine {
 
 struct Engine;
+struct SessionContext;
+struct WriteDetails;
 
 // Writes the table's file "{table}.txt" and its Schema.ini section into the folder, made
 // with its parents when missing. Schema.ini is rewritten only when the section changed, and
@@ -28,9 +30,10 @@ struct Engine;
 // error's text on failure.
 std::optional<std::string> export_table_text(const std::filesystem::path& folder, const catalog::TableRows& table);
 
-// After the common setup table changed (source, channel, content_type or mediaconversion,
-// exactly these names; nothing for any other or without a shared folder): the table's file
-// in Data/Database, and for source Source_Configuration.xml too. The notes tell what failed.
+// After a common setup table changed: the table's file in Data/Database when its writes owe
+// one (catalog::WriteStep::SetupTableText), and Source_Configuration.xml when they owe that
+// (the sources); nothing for any other table or without a shared folder. The notes tell what
+// failed.
 std::vector<std::string> export_setup_table(Engine& engine, std::string_view table);
 
 // After the settings changed: the settings rows of the channel (none or empty: of every
@@ -43,6 +46,16 @@ std::vector<std::string> export_settings_tables(Engine& engine, const std::optio
 // it resolves to; none for the common channel and for all channels, and when it does not
 // resolve.
 std::optional<std::string> settings_export_channel(const Engine& engine, std::string_view channel);
+
+// The steps after a write (core/after_write.hpp): the table's text file; Source_Configuration.xml;
+// the settings files of the record's stored channel when the write names it, else of the
+// channel settings_export_channel gives for the session's.
+void setup_table_text_after_write(Engine& engine, const SessionContext& context, std::string_view table, const WriteDetails& details,
+                                  std::vector<std::string>& notes);
+void source_configuration_after_write(Engine& engine, const SessionContext& context, std::string_view table, const WriteDetails& details,
+                                      std::vector<std::string>& notes);
+void settings_tables_after_write(Engine& engine, const SessionContext& context, std::string_view table, const WriteDetails& details,
+                                 std::vector<std::string>& notes);
 
 // Source_Configuration.xml in the shared folder's Config: one section "Row{ID}" per media
 // source with ID, Type, Name, Path, Path1, Path2, Path3 and CommandIN. The error's text on

@@ -12,6 +12,7 @@
 
 #include "catalog/elements/media_files.hpp"
 #include "catalog/playlists_and_generation.hpp"
+#include "catalog/tables/table_traits.hpp"
 #include "catalog/tables_and_channels.hpp"
 #include "domain/text.hpp"
 #include "engine/core/answer_later.hpp"
@@ -59,28 +60,10 @@ constexpr std::array<const char*, 7> kChangedTables = {"songs",    "clips",     
 
 const std::string kRule(49, '=');
 
+// The menu's caption of a table, its name for a table the menu does not list.
 std::string_view report_table_caption(std::string_view table) {
-    static constexpr std::array<std::pair<std::string_view, std::string_view>, 16> kCaptions = {{
-        {"songs", "Canzoni"},
-        {"clips", "Clip"},
-        {"commercials", "Commercial"},
-        {"announces", "Annunci"},
-        {"voiceover", "Voice over"},
-        {"automation", "Automazioni"},
-        {"programs", "Programmi"},
-        {"shows", "Spettacoli"},
-        {"shows_episodes", "Episodi"},
-        {"compositions", "Composizioni"},
-        {"manual_playlist", "Playlist manuali"},
-        {"dcp", "DCP"},
-        {"filters", "Filtri"},
-        {"rules", "Regole"},
-        {"song_packet", "Pacchetti canzoni"},
-        {"artist_packet", "Pacchetti artisti"},
-    }};
-    for (const auto& [name, caption] : kCaptions)
-        if (name == table) return caption;
-    return table;
+    const catalog::TableTraits* row = catalog::find_table_traits(table);
+    return row && !row->caption.empty() ? row->caption : table;
 }
 
 // A segment is shown as the programme or show it belongs to.

@@ -4,6 +4,7 @@
 #include "catalog/split/add_xml.hpp"
 #include "config/files.hpp"
 #include "domain/text.hpp"
+#include "engine/core/after_write.hpp"
 #include "engine/core/catalog_access.hpp"
 #include "engine/core/engine.hpp"
 #include "engine/core/sessions.hpp"
@@ -62,6 +63,21 @@ std::vector<std::string> export_automations(Engine& engine) {
             notes.push_back(fmt::format("{}: {}", path->string(), written.error().message()));
     }
     return notes;
+}
+
+void add_xml_after_write(Engine& engine, const SessionContext& context, std::string_view, const WriteDetails& details,
+                         std::vector<std::string>& notes) {
+    if (details.channels.empty()) {
+        for (std::string& note : export_add_xml(engine, context.channel)) notes.push_back(std::move(note));
+        return;
+    }
+    for (const std::string& channel : details.channels)
+        for (std::string& note : export_add_xml(engine, channel)) notes.push_back(std::move(note));
+}
+
+void automation_lists_after_write(Engine& engine, const SessionContext&, std::string_view, const WriteDetails&,
+                                  std::vector<std::string>& notes) {
+    for (std::string& note : export_automations(engine)) notes.push_back(std::move(note));
 }
 
 }  // namespace nuv::engine

@@ -15,6 +15,8 @@
 namespace nuv::engine {
 
 struct Engine;
+struct SessionContext;
+struct WriteDetails;
 
 // Writes the channel's ADD.xml; its notes (none when all went well or nothing was to do).
 // A channel that does not resolve, or resolves to no acronym, writes nothing. Without split
@@ -25,5 +27,12 @@ std::vector<std::string> export_add_xml(Engine& engine, std::string_view channel
 // Writes every channel's automations list, and the common channel's; its notes. A list that
 // cannot be written is named with its reason and the next one is written all the same.
 std::vector<std::string> export_automations(Engine& engine);
+
+// The steps after a write (core/after_write.hpp): ADD.xml of each channel written (the
+// session's when the write names none); every automation list.
+void add_xml_after_write(Engine& engine, const SessionContext& context, std::string_view table, const WriteDetails& details,
+                         std::vector<std::string>& notes);
+void automation_lists_after_write(Engine& engine, const SessionContext& context, std::string_view table, const WriteDetails& details,
+                                  std::vector<std::string>& notes);
 
 }  // namespace nuv::engine

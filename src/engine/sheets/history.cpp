@@ -5,6 +5,7 @@
 
 #include "catalog/playlists_and_generation.hpp"
 #include "catalog/tables/row_readers.hpp"
+#include "catalog/tables/table_traits.hpp"
 #include "catalog/tables_and_channels.hpp"
 #include "domain/text.hpp"
 #include "engine/core/catalog_access.hpp"
@@ -84,8 +85,9 @@ EngineResult<Followed> library_row(Engine& engine, const SessionContext& context
 }
 
 bool applies(const Followed& element, std::uint8_t mode) {
-    constexpr std::array<std::string_view, 4> kTables = {"songs", "clips", "commercials", "dcp"};
-    if (std::find(kTables.begin(), kTables.end(), element.table) == kTables.end()) return false;
+    // The grid's table as the catalog names it, one whose plays the history log keeps.
+    const catalog::TableTraits* traits = catalog::find_table_traits(element.table);
+    if (!traits || traits->name != element.table || !traits->has(catalog::TableTrait::History)) return false;
     if (mode == kArtistMode) return !element.artist.empty();
     if (mode == kBothMode) return element.id > 0 || !element.artist.empty();
     return element.id > 0;

@@ -13,18 +13,17 @@
 #include "catalog/sheet/same_value.hpp"
 #include "catalog/sheet/timeline_events.hpp"
 #include "catalog/split/split_artist.hpp"
+#include "catalog/tables/table_traits.hpp"
 #include "catalog/tables_and_channels.hpp"
 #include "domain/text.hpp"
+#include "engine/core/after_write.hpp"
 #include "engine/core/catalog_access.hpp"
-#include "engine/core/change_events.hpp"
 #include "engine/core/engine.hpp"
 #include "engine/core/record_locks.hpp"
 #include "engine/recycle/recycle_files.hpp"
-#include "engine/generation/commercials_export.hpp"
 #include "engine/generation/day_for_update.hpp"
 #include "engine/core/sessions.hpp"
 #include "engine/sheets/commands.hpp"
-#include "engine/sheets/files_beside_saves.hpp"
 #include "engine/sheets/mass_change.hpp"
 #include "engine/sheets/open_sheets.hpp"
 #include "engine/sheets/save_rules.hpp"
@@ -297,7 +296,6 @@ EngineResult<protocol::Saved> handle(Engine& engine, const SessionContext& conte
 
     const bool existed = sheet->element.has_value();
     const std::string table = sheet->table;
-    const auto is = [&table](std::string_view name) { return domain::equals_ascii_ci(table, name); };
     std::vector<FieldValue>& changes = reduced.save.values;
     std::vector<std::string>& notes = saved.notes;
     if (!outcome.freed_files.empty()) {
@@ -312,15 +310,9 @@ EngineResult<protocol::Saved> handle(Engine& engine, const SessionContext& conte
     if (!outcome.kept_packets.empty())
         notes.push_back("Pacchetti di un altro canale, non tolti: " + domain::join_all(outcome.kept_packets, ", "));
     if (engine.start.site) write_site_files(*engine.start.site, context, *sheet, reduced, outcome, notes);
-    if (is("clips")) {
-        const Value* current = current_value(sheet->record.values, "artist");
-        const std::string before = current ? current->to_text() : std::string();
-        const std::string after = text_after(changes, sheet->record.values, "artist").value_or("");
-        if (catalog::split::parse_split_artist(before) || catalog::split::parse_split_artist(after))
-            for (std::string& note : export_add_xml(engine, context.channel)) notes.push_back(std::move(note));
-    }
     if (sheet->updates_playlists) {
-        if (is("programs") || is("shows_episodes")) {
+        // An element with segments reaches the days through its segments, those that changed.
+        if (catalog::segments_table(table)) {
             if (!reduced.changed_segments.empty())
                 saved.playlists = drop_removed_segments(engine, table, outcome.id, reduced.changed_segments);
         } else if (existed && !changes.empty()) {
@@ -328,14 +320,17 @@ EngineResult<protocol::Saved> handle(Engine& engine, const SessionContext& conte
             saved.playlists = update_daily_playlists(engine, context, table, ids);
         }
     }
-    if (is("automation"))
-        for (std::string& note : export_automations(engine)) notes.push_back(std::move(note));
-    if (is("commercials"))
-        for (std::string& note : export_commercials_schedules(engine, context.channel))
-            notes.push_back(std::move(note));
-
+    // ADD.xml holds the split clips alone: a clip that neither was one nor became one leaves
+    // it as it is.
+    const Value* artist = current_value(sheet->record.values, "artist");
+    const bool split_before = artist && catalog::split::parse_split_artist(artist->to_text());
+    const bool split_after = catalog::split::parse_split_artist(text_after(changes, sheet->record.values, "artist").value_or(""))
+                                 .has_value();
+    const std::int64_t written[] = {outcome.id};
+    WriteDetails details = WriteDetails::of_records(written);
+    if (!split_before && !split_after) details.unaffected = catalog::WriteStep::AddXml;
     close_sheet(engine, command.sheet);
-    notify_table_changed(engine, table);
+    for (std::string& note : after_write(engine, context, table, WriteKind::save, details)) notes.push_back(std::move(note));
     saved.id = Value::integer(outcome.id);
     saved.inserted = !existed;
     return saved;

@@ -11,16 +11,16 @@
 #include "catalog/rules_and_filters.hpp"
 #include "catalog/setup/json_text.hpp"
 #include "catalog/sheet/multi_edit.hpp"
+#include "catalog/tables/table_traits.hpp"
 #include "catalog/tables_and_channels.hpp"
 #include "domain/text.hpp"
+#include "engine/core/after_write.hpp"
 #include "engine/core/catalog_access.hpp"
 #include "engine/core/change_events.hpp"
 #include "engine/core/engine.hpp"
 #include "engine/core/record_locks.hpp"
-#include "engine/generation/commercials_export.hpp"
 #include "engine/generation/day_for_update.hpp"
 #include "engine/core/sessions.hpp"
-#include "engine/sheets/files_beside_saves.hpp"
 #include "engine/sheets/mass_change.hpp"
 #include "engine/sheets/open_sheets.hpp"
 #include "engine/sheets/save_rules.hpp"
@@ -166,16 +166,13 @@ EngineResult<protocol::Saved> save_elements(Engine& engine, const SessionContext
         }
         for (const catalog::LogEntry& line : log) append_log_entry(*site, edit.now, context.user, line);
     }
-    std::vector<std::string> exported;
-    if (is("clips")) exported = export_add_xml(engine, context.channel);
-    if (is("automation")) exported = export_automations(engine);
-    if (is("commercials")) exported = export_commercials_schedules(engine, context.channel);
-    for (std::string& note : exported) notes.push_back(std::move(note));
-
     close_sheet(engine, tab);
-    notify_table_changed(engine, table);
+    for (std::string& note : after_write(engine, context, table, WriteKind::change_of_many, WriteDetails::of_records(ids)))
+        notes.push_back(std::move(note));
     if (is("filters")) notify_table_changed(engine, "filters_detail");
-    if (updates_playlists && !is("programs") && !is("shows_episodes"))
+    // A change of many leaves segments as they are, and an element with segments reaches the
+    // days only through its segments.
+    if (updates_playlists && !catalog::segments_table(table))
         saved.playlists = update_daily_playlists(engine, context, table, ids);
     saved.id = domain::Value::integer(outcome.id);
     return saved;

@@ -6,8 +6,8 @@
 #include "catalog/tables_and_channels.hpp"
 #include "catalog/transfers_and_recycle_bin.hpp"
 #include "domain/text.hpp"
+#include "engine/core/after_write.hpp"
 #include "engine/core/catalog_access.hpp"
-#include "engine/core/change_events.hpp"
 #include "engine/site/desktop_tools.hpp"
 #include "engine/site/engine_log.hpp"
 #include "engine/site/events_files.hpp"
@@ -131,7 +131,8 @@ void finish(Engine& engine, ImportJob& job, ChannelCopyJobState& state, std::str
         if (engine.start.site)
             if (const std::optional<catalog::LogEntry> line = launch_db_export(*engine.start.site))
                 job_log(engine, job.context, line->kind, line->text);
-        for (const std::string& table : state.changed_tables) notify_table_changed(engine, table);
+        for (const std::string& table : state.changed_tables)
+            job.push_messages(after_write(engine, job.context, table, WriteKind::channel_copy));
     }
     job.status.running = false;
     job.status.current.clear();

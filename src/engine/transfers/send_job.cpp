@@ -9,12 +9,10 @@
 #include "catalog/tables_and_channels.hpp"
 #include "catalog/transfers_and_recycle_bin.hpp"
 #include "domain/text.hpp"
-#include "engine/compositions/commands.hpp"
+#include "engine/core/after_write.hpp"
 #include "engine/core/catalog_access.hpp"
 #include "engine/core/change_events.hpp"
-#include "engine/generation/commercials_export.hpp"
 #include "engine/media/media_convert.hpp"
-#include "engine/sheets/files_beside_saves.hpp"
 #include "engine/site/engine_log.hpp"
 #include "engine/site/events_files.hpp"
 #include "engine/transfers/channel_copy_job.hpp"
@@ -122,13 +120,12 @@ void send_item(Engine& engine, ImportJob& job, SendJobState& state, const SendIt
     if (outcome.rows_copied != 0) text += fmt::format(", dettagli {}", outcome.rows_copied);
     if (outcome.events_copied != 0) text += fmt::format(", eventi {}", outcome.events_copied);
     for (const std::string& note : outcome.notes) text += fmt::format("; {}", note);
-    if (state.target_table == "compositions")
-        if (const std::optional<std::string> failure = export_composition_xml(engine, outcome.new_id))
-            text += fmt::format("; {}", *failure);
-    if (state.source_table == "commercials" && state.target_table == "commercials" &&
-        (outcome.rows_copied > 0 || overwrote) &&
-        std::ranges::find(state.schedule_channels, item.channel) == state.schedule_channels.end())
-        state.schedule_channels.push_back(item.channel);
+    const std::int64_t copy[] = {outcome.new_id};
+    for (const std::string& note :
+         after_write(engine, job.context, state.target_table, WriteKind::sent_copy, WriteDetails::of_records(copy)))
+        text += fmt::format("; {}", note);
+    if (std::ranges::find(state.written_channels, item.channel) == state.written_channels.end())
+        state.written_channels.push_back(item.channel);
     for (const catalog::FileCopy& file : outcome.file_copies)
         state.pending_files.push_back(
             {file.from, file.to, item.channel, refusal(engine, state.target_table, outcome.new_id, file)});
@@ -152,12 +149,6 @@ void report_files(Engine& engine, ImportJob& job, const std::vector<SentFileResu
     }
 }
 
-// Lines of failure messages, not counted.
-void push_messages(ImportJob& job, const std::vector<std::string>& messages) {
-    for (const std::string& message : messages)
-        job.status.lines.push_back({"", ImportOutcome::Failed, message, std::nullopt});
-}
-
 void finish(Engine& engine, ImportJob& job, SendJobState& state) {
     for (; state.next < state.items.size(); ++state.next) {
         const SendItem& item = state.items[state.next];
@@ -165,9 +156,9 @@ void finish(Engine& engine, ImportJob& job, SendJobState& state) {
                            "non copiato, annullato");
     }
     if (state.copied > 0) {
-        for (const std::string& channel : state.schedule_channels) push_messages(job, write_commercials_schedule(engine, channel));
-        if (state.target_table == "automation") push_messages(job, export_automations(engine));
-        notify_table_changed(engine, state.target_table);
+        // The files that mirror the target table are those of the channels written to.
+        job.push_messages(
+            after_write(engine, job.context, state.target_table, WriteKind::send, WriteDetails::of_channels(state.written_channels)));
         if (state.source_table == state.target_table) {
             for (const catalog::send::SendRule& rule : catalog::send::rules_for_table(state.target_table))
                 notify_table_changed(engine, std::string(rule.table));

@@ -64,7 +64,7 @@ struct SendJobState {
     std::string target_table;
     std::vector<SendItem> items;
     std::vector<SentFile> pending_files;
-    std::vector<std::string> schedule_channels;  // commercial schedules to write again, each once
+    std::vector<std::string> written_channels;  // the channels that received a copy, each once
     std::uint64_t next = 0;
     std::uint64_t copied = 0;  // records inserted or refreshed
     bool duplicate_file = false;

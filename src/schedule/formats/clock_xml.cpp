@@ -2,6 +2,7 @@
 
 #include "catalog/tables/row_readers.hpp"
 #include "catalog/tables/table_kinds.hpp"
+#include "catalog/tables/table_traits.hpp"
 #include "domain/text.hpp"
 
 #include <string>
@@ -94,8 +95,7 @@ constexpr ElementKey element_keys[] = {
 };
 
 bool plays_with_execution_mode(std::string_view own) {
-    return own == "songs" || own == "clips" || own == "commercials" || own == "voiceover" || own == "announces" ||
-           own == "programs_segment" || own == "shows_episodes_segment";
+    return catalog::has_media_file(own);
 }
 
 std::int64_t own_mark(const catalog::MarkFields& marks, std::string_view column) {

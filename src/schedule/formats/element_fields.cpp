@@ -1,6 +1,7 @@
 #include "schedule/formats/element_fields.hpp"
 
 #include "catalog/tables/row_readers.hpp"
+#include "catalog/tables/table_traits.hpp"
 #include "domain/text.hpp"
 
 #include <charconv>
@@ -133,9 +134,7 @@ std::int64_t own_mark(const catalog::MarkFields& marks, std::string_view column)
 
 // The tables whose rows the playout shows with their catalog modification date.
 bool carries_modification_date(std::string_view table) {
-    const std::string own = domain::ascii_lower(catalog::table_without_channel(table));
-    return own == "clips" || own == "songs" || own == "voiceover" || own == "announces" || own == "commercials" ||
-           own == "programs_segment" || own == "shows_episodes_segment";
+    return catalog::has_media_file(catalog::table_without_channel(table));
 }
 
 // The n-th copyright text (n from 1): the media row's; a segment's empty one (or a "0" among

@@ -1,10 +1,12 @@
 // The in-memory catalog: its real answers from the stored tables and every fixed answer.
 
 #include "catalog/memory/memory_catalog.hpp"
+#include "db/db_settings.hpp"
 
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -239,6 +241,22 @@ TEST(MemoryCatalog, ScheduleSettingsNoticesAndMarks) {
     const std::string read_only = "database: questo catalogo non modifica (solo il database)";
     EXPECT_EQ(any.playlists().delete_command(1).error().message(), read_only);
     EXPECT_EQ(any.playlists().set_playlist_exported("RAD", day, {}).error().message(), read_only);
+}
+
+// A restore with no database behind the catalog: no server to load a backup into or swap
+// tables on, and at start no scratch schema left to drop (so no line in the engine log).
+TEST(MemoryCatalog, RestoresHaveNoServer) {
+    MemoryCatalog catalog = small_catalog();
+    const std::shared_ptr<SchemaSwap> restore = static_cast<Catalog&>(catalog).schema_swap();
+    const nuv::db::DbSettings settings;
+    const std::string read_only = "database: questo catalogo non modifica (solo il database)";
+    EXPECT_EQ(restore->server_version(settings).error().message(), read_only);
+    EXPECT_EQ(restore->create_scratch_schema(settings, "radio", "radio_ripristino_0a1b2c3d").error().message(), read_only);
+    EXPECT_EQ(restore->swap_tables(settings, "radio", "radio_ripristino_0a1b2c3d", {"zn_songs"}, {"zn_songs"})
+                  .error()
+                  .message(),
+              read_only);
+    EXPECT_TRUE(restore->drop_left_scratch_schemas(settings)->empty());
 }
 
 }  // namespace

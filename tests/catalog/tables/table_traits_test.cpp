@@ -58,6 +58,54 @@ TEST(TableTraits, TablesWhoseSaveStampsTheWriter) {
     for (const auto& [table, stamps] : cases) EXPECT_EQ(stamps_writer(table), stamps) << table;
 }
 
+struct FileCase {
+    std::string_view table;
+    bool own_file;     // the grid recycles it, the player plays it in a row
+    bool media_file;   // the day's media check and the playout's files look at it
+    bool names_files;  // a file it names is still in use when another element's goes
+};
+
+TEST(TableTraits, WhichTablesNameFiles) {
+    const FileCase cases[] = {
+        {"commercials", true, true, true},
+        // A dcp names its package's folder and files: they are in use, but neither recycled
+        // from its grid nor looked for by the day's media check.
+        {"dcp", false, false, true},
+        // A segment's file is looked for with the day, found in use through its parent's
+        // search, and recycled with its programme rather than from a grid of its own.
+        {"programs_segment", false, true, false},
+        {"programs", false, false, false},
+        {"automation", false, false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.table);
+        EXPECT_EQ(has_own_file(c.table), c.own_file);
+        EXPECT_EQ(has_media_file(c.table), c.media_file);
+        EXPECT_EQ(names_own_files(c.table), c.names_files);
+    }
+}
+
+TEST(TableTraits, ASegmentGoesByItsParent) {
+    // A segment is removed, played and guarded with the element it belongs to: its table leads
+    // back to the parent's, shares its rights and channel of reference, and has a file of its own
+    // without being one the grid recycles.
+    for (const TableTraits& row : all_table_traits()) {
+        if (row.media != MediaFile::SegmentFile) continue;
+        SCOPED_TRACE(row.name);
+        const TableTraits* parent = find_table_traits(row.parent);
+        ASSERT_NE(parent, nullptr);
+        EXPECT_EQ(segments_table(parent->name), row.name);
+        EXPECT_EQ(segment_parent(row.name), parent->name);
+        EXPECT_EQ(rights_key(row.name), rights_key(parent->name));
+        EXPECT_EQ(ref_channel_setting(row.name), ref_channel_setting(parent->name));
+        EXPECT_TRUE(has_media_file(row.name));
+        EXPECT_FALSE(has_own_file(row.name));
+    }
+    EXPECT_EQ(segments_table("Programs"), "programs_segment");
+    EXPECT_EQ(segments_table("songs"), std::nullopt);
+    EXPECT_EQ(segment_parent("programs"), std::nullopt);
+}
+
 TEST(TableTraits, CaseOfTheName) {
     // The catalog's reading ignores ASCII case; a filter's table is stored in lower case and
     // compared exactly.

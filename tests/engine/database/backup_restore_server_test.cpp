@@ -520,6 +520,7 @@ TEST_F(BackupRestoreOnDatabase, AFailedSwapSaysWhatItLeft) {
     engine::DatabaseJobData job;
     job.settings = schema_->settings();
     job.backup_folder = backup_folder();
+    job.schema_swap = catalog_->schema_swap();
     const std::vector<std::string> moved = {"zn_songs", "zn_users"};
     const std::string error = "Lock wait timeout exceeded";
     EXPECT_EQ(engine::failed_swap_message(job, scratch, moved, error),
@@ -557,7 +558,7 @@ TEST_F(BackupRestoreOnDatabase, ARestoreKilledWithTheServerLeavesNoClientAndItsS
     nuv::testing::TempFolder temporary;
     engine::DatabaseJobData job{protocol::DatabaseJobKind::Restore, tools_ / "mysqldump", tools_ / "mysql",
                                 schema_->settings(), backup_file(), backup_folder(), *engine_->start.site, "",
-                                std::nullopt, std::make_shared<engine::SharedDatabaseOutcome>()};
+                                std::nullopt, std::make_shared<engine::SharedDatabaseOutcome>(), catalog_->schema_swap()};
     const pid_t server = ::fork();
     ASSERT_GE(server, 0);
     if (server == 0) {
@@ -574,7 +575,7 @@ TEST_F(BackupRestoreOnDatabase, ARestoreKilledWithTheServerLeavesNoClientAndItsS
     EXPECT_TRUE(fs::is_empty(temporary.path()));
     EXPECT_EQ(checksums(), before);
 
-    engine::drop_left_scratch_schemas(*engine_->start.site);
+    engine::drop_left_scratch_schemas(*catalog_->schema_swap(), *engine_->start.site);
     EXPECT_EQ(scratch_schemas(), std::vector<std::string>{});
     EXPECT_EQ(checksums(), before);
 }

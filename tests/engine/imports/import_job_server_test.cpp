@@ -219,6 +219,10 @@ TEST_F(ImportJobOnDatabase, TheImportRefusesWhatItMustNotTouch) {
               parsed(invalid("la pubblicità si importa nelle commercial, sul canale comune o su un canale con la cartella delle liste")).dump());
     EXPECT_EQ(run(R"({"cmd": "import", "grid": )" + std::to_string(songs) + R"(, "files": ["x"], "source": 9})", session),
               invalid("Source not selected"));
+    // Another session's grid is unknown to this one, even for a table it may import into.
+    const std::string other = login("anna", "R1");
+    EXPECT_EQ(run(R"({"cmd": "import", "grid": )" + std::to_string(songs) + R"(, "files": ["x"], "source": 1})", other),
+              fmt::format(R"({{"Err":{{"type":"unknown_grid","grid":{}}}}})", songs));
 
     // A file outside the import folders is neither read nor, with MOVE, removed.
     fs::create_directories(folder_.path() / "outside");

@@ -150,6 +150,15 @@ TEST_F(RecycleOnDatabase, FilesStillNamedOrMissingOrAbsentStay) {
     const std::uint64_t programs = grid("programs", session_);
     EXPECT_EQ(run(fmt::format(R"({{"cmd": "recycle_file", "grid": {}, "id": 1}})", programs), session_),
               invalid("programs: niente file da togliere"));
+    // A dcp sheet keeps media marks and its writer's stamp, yet a dcp has no file of its own to
+    // recycle: only the elements that own their file give it up.
+    const std::uint64_t dcp = grid("dcp", session_);
+    EXPECT_EQ(run(fmt::format(R"({{"cmd": "recycle_file", "grid": {}, "id": 1}})", dcp), session_),
+              invalid("dcp: niente file da togliere"));
+    // The table is named exactly: a grid opened as "SONGS" recycles nothing.
+    const std::uint64_t upper = grid("SONGS", session_);
+    EXPECT_EQ(run(fmt::format(R"({{"cmd": "recycle_file", "grid": {}, "id": 1}})", upper), session_),
+              invalid("SONGS: niente file da togliere"));
 }
 
 // A stored path is any text a client or another program saved: a file outside the record's

@@ -9,6 +9,7 @@
 #include "catalog/catalog.hpp"
 #include "catalog/channels/channel_scope.hpp"
 #include "catalog/mysql/core/backend.hpp"
+#include "catalog/mysql/restore_db/schema_swap_db.hpp"
 
 #include <memory>
 #include <string>
@@ -35,6 +36,8 @@ public:
     GenerationData& generation() override { return *generation_; }
     SetupAndUsers& setup() override { return *setup_; }
     UsersAndRights& users() override { return *users_; }
+    // Over its own connections, not the backend context (schema_swap.hpp).
+    std::shared_ptr<SchemaSwap> schema_swap() override { return schema_swap_; }
 
     // What the backend's modules build their statements from and run them on.
     Backend& backend() { return backend_; }
@@ -52,6 +55,7 @@ private:
     std::unique_ptr<GenerationData> generation_;
     std::unique_ptr<SetupAndUsers> setup_;
     std::unique_ptr<UsersAndRights> users_;
+    std::shared_ptr<restore_db::SchemaSwapDb> schema_swap_ = std::make_shared<restore_db::SchemaSwapDb>();
 };
 
 // A catalog just connected, with what program start prints about its database.

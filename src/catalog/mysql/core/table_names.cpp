@@ -3,6 +3,7 @@
 #include "catalog/mysql/core/backend.hpp"
 #include "catalog/setup/setup_tables.hpp"
 #include "catalog/tables/code_order.hpp"
+#include "catalog/tables/table_traits.hpp"
 #include "db/schema.hpp"
 #include "domain/text.hpp"
 
@@ -26,44 +27,15 @@ std::function<std::string(std::string_view)> prefixed_table(std::string prefix) 
 
 namespace {
 
+// The tables the menu lists, with caption and group, in menu order.
 const std::vector<TableInfo>& table_list() {
-    static const std::vector<TableInfo> tables = {
-        {"songs", "Canzoni", "Libreria"},
-        {"clips", "Clip", "Libreria"},
-        {"commercials", "Commercial", "Libreria"},
-        {"announces", "Annunci", "Libreria"},
-        {"voiceover", "Voice over", "Libreria"},
-        {"automation", "Automazioni", "Libreria"},
-        {"programs", "Programmi", "Libreria"},
-        {"shows", "Spettacoli", "Libreria"},
-        {"shows_episodes", "Episodi", "Libreria"},
-        {"compositions", "Composizioni", "Libreria"},
-        {"manual_playlist", "Playlist manuali", "Libreria"},
-        {"dcp", "DCP", "Libreria"},
-        {"filters", "Filtri", "Libreria"},
-        {"rules", "Regole", "Libreria"},
-        {"song_packet", "Pacchetti canzoni", "Libreria"},
-        {"artist_packet", "Pacchetti artisti", "Libreria"},
-        {"clock_list", "Clock", "Palinsesto"},
-        {"template", "Template", "Palinsesto"},
-        {"playlist", "Palinsesto giornaliero", "Palinsesto"},
-        {"recyclebin", "Cestino", "Strumenti"},
-        {"source", "Sorgenti", "Impostazioni"},
-        {"origin", "Origini", "Impostazioni"},
-        {"nationality", "Nazionalità", "Impostazioni"},
-        {"programdetails", "Dettagli programma", "Impostazioni"},
-        {"content_type", "Tipi di contenuto", "Impostazioni"},
-        {"properties_songs", "Proprietà canzoni", "Impostazioni"},
-        {"properties_clips", "Proprietà clip", "Impostazioni"},
-        {"mediaconversion", "Conversioni media", "Impostazioni"},
-        {"epg_category", "Categorie EPG", "Impostazioni"},
-        {"settings_graphic", "Grafica predefinita", "Impostazioni"},
-        {"settings_mix", "Mix predefinito", "Impostazioni"},
-        {"colors", "Colori", "Impostazioni"},
-        {"channel", "Canali", "Impostazioni"},
-        {"users", "Utenti", "Impostazioni"},
-        {"userrights", "Diritti utenti", "Impostazioni"},
-    };
+    static const std::vector<TableInfo> tables = [] {
+        std::vector<TableInfo> list;
+        for (const TableTraits& row : all_table_traits())
+            if (!row.group.empty())
+                list.push_back({std::string(row.name), std::string(row.caption), std::string(row.group)});
+        return list;
+    }();
     return tables;
 }
 

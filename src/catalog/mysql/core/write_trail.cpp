@@ -1,49 +1,11 @@
 #include "catalog/mysql/core/write_trail.hpp"
 
+#include "catalog/tables/table_traits.hpp"
 #include "db/last_update.hpp"
-#include "domain/text.hpp"
-
-#include <algorithm>
-#include <array>
 
 namespace nuv::catalog::mysql {
 
-namespace {
-
-constexpr std::array<std::string_view, 25> kChannelStampTables = {
-    "dcp",
-    "songs",
-    "clips",
-    "shows",
-    "filters",
-    "programs",
-    "template",
-    "voiceover",
-    "announces",
-    "automation",
-    "clock_list",
-    "commercials",
-    "song_packet",
-    "artist_packet",
-    "template_week",
-    "clock_element",
-    "shows_episodes",
-    "calendar_events",
-    "manual_playlist",
-    "programs_segment",
-    "shows_clock_element",
-    "shows_episodes_segment",
-    "manual_playlist_detail",
-    "shows_episodes_schedule_list",
-    "shows_episodes_schedule_element",
-};
-
-}  // namespace
-
-bool has_channel_stamps(std::string_view table) {
-    return std::any_of(kChannelStampTables.begin(), kChannelStampTables.end(),
-                       [&](std::string_view name) { return domain::equals_ascii_ci(name, table); });
-}
+bool has_channel_stamps(std::string_view table) { return stamps_channel(table); }
 
 void WriteTrail::stamp(std::string_view sql_table) { stamps_.emplace(sql_table); }
 

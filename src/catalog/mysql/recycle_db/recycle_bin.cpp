@@ -5,6 +5,7 @@
 #include "catalog/mysql/core/backend.hpp"
 #include "catalog/mysql/core/table_names.hpp"
 #include "catalog/mysql/core/write_trail.hpp"
+#include "catalog/tables/table_traits.hpp"
 #include "db/channels.hpp"
 #include "db/connection.hpp"
 #include "db/pool.hpp"
@@ -26,10 +27,6 @@ namespace recycle_bin {
 
 constexpr std::string_view kTable = "recyclebin";
 
-// The media tables whose records name files, and the segment tables with their parents.
-constexpr std::string_view kElementTables[] = {"songs", "clips", "dcp", "commercials", "announces", "voiceover"};
-constexpr std::pair<std::string_view, std::string_view> kSegmentTables[] = {
-    {"programs_segment", "programs"}, {"shows_episodes_segment", "shows_episodes"}};
 
 bool has(const std::vector<std::string>& columns, std::string_view name) {
     return std::find(columns.begin(), columns.end(), name) != columns.end();
@@ -62,7 +59,10 @@ CatalogResult<std::vector<Search>> prepare_searches(Backend& backend, const std:
                    ? fmt::format("{}<>{} AND ", id_column, exclusion->id)
                    : std::string();
     };
-    for (const std::string_view table : kElementTables) {
+    // The tables whose records name files of their own, then the segment tables with their parents.
+    for (const TableTraits& row : all_table_traits()) {
+        if (!names_own_files(row.name)) continue;
+        const std::string_view table = row.name;
         if (!table_exists(backend.prefix(), backend.present_tables(), table)) continue;
         const std::vector<std::string> columns = NUV_TRY(column_names(backend, plain_sql_name(backend.prefix(), table)));
         if (!has(columns, "filename")) continue;
@@ -72,7 +72,10 @@ CatalogResult<std::vector<Search>> prepare_searches(Backend& backend, const std:
                                         table_sql_name(backend.prefix(), table), exclusion_of(table, "ID")),
                             "Filename", audio});
     }
-    for (const auto& [segment, parent] : kSegmentTables) {
+    for (const TableTraits& row : all_table_traits()) {
+        if (row.media != MediaFile::SegmentFile) continue;
+        const std::string_view segment = row.name;
+        const std::string_view parent = row.parent;
         if (!table_exists(backend.prefix(), backend.present_tables(), segment) ||
             !table_exists(backend.prefix(), backend.present_tables(), parent))
             continue;

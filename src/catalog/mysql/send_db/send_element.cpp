@@ -605,7 +605,7 @@ CatalogResult<std::vector<std::string>> codes_in_use(db::Connection& conn, const
     std::vector<CodeQuery> queries;
     if (code_mode != 0) {
         const std::string pattern = codes_beginning_with(send::code_prefix(code));
-        for (const std::string_view table : sheet_db::kCodeTables) {
+        for (const std::string_view table : sheet_db::code_tables()) {
             if (!table_exists(backend.prefix(), backend.present_tables(), table)) continue;
             queries.push_back({fmt::format("SELECT Code FROM {} WHERE Channel=? AND Code LIKE ?",
                                            table_sql_name(backend.prefix(), table)),

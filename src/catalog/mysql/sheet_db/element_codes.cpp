@@ -1,6 +1,7 @@
 #include "catalog/mysql/sheet_db/element_codes.hpp"
 
 #include "catalog/sheet/code_steps.hpp"
+#include "catalog/tables/table_traits.hpp"
 #include "db/connection.hpp"
 #include "db/locks.hpp"
 #include "db/row_values.hpp"
@@ -14,6 +15,13 @@
 #include <vector>
 
 namespace nuv::catalog::mysql::sheet_db {
+
+std::vector<std::string_view> code_tables() {
+    std::vector<std::string_view> tables;
+    for (const TableTraits& row : all_table_traits())
+        if (row.has(TableTrait::CodeSequence)) tables.push_back(row.name);
+    return tables;
+}
 
 db::BoundSql code_taken_condition(std::string_view code, std::string_view channel, std::int64_t id) {
     return {"code=? AND channel=? AND ID<>?",

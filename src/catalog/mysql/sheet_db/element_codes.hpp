@@ -15,6 +15,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace nuv::db {
 class Connection;
@@ -23,8 +24,7 @@ class Connection;
 namespace nuv::catalog::mysql::sheet_db {
 
 // The tables whose codes the sequence steps past, in the order they are read.
-inline constexpr std::array<std::string_view, 8> kCodeTables = {
-    "songs", "clips", "commercials", "programs", "announces", "voiceover", "shows", "shows_episodes"};
+std::vector<std::string_view> code_tables();
 
 // The key of the sequence's lock (with the element id 1) and of its row in parameters.
 inline constexpr std::string_view kLastCodeKey = "lastcode";

@@ -4,6 +4,7 @@
 #include "catalog/mysql/core/backend.hpp"
 #include "catalog/mysql/core/table_names.hpp"
 #include "catalog/mysql/sheet_db/element_codes.hpp"
+#include "catalog/tables/table_traits.hpp"
 #include "db/row_values.hpp"
 #include "db/sql_text.hpp"
 #include "domain/text.hpp"
@@ -36,8 +37,6 @@ constexpr std::int64_t kAllHours = 0xFFFFFF;
 // The execution mode of a voice-over: played over what runs.
 constexpr std::int64_t kVoiceOverMode = 5;
 
-// Tables whose new elements get a file name from their code.
-constexpr std::array<std::string_view, 5> kFileTables = {"songs", "clips", "commercials", "announces", "voiceover"};
 
 }  // namespace
 
@@ -108,7 +107,7 @@ std::string NewElement::new_code(db::Connection& conn) {
     if (request_.code) return *request_.code;
     if (request_.code_mode != 0) {
         std::vector<std::string> code_tables;
-        for (std::string_view table : kCodeTables) {
+        for (std::string_view table : sheet_db::code_tables()) {
             if (table_exists(backend_.prefix(), backend_.present_tables(), table))
                 code_tables.push_back(backend_.prefix() + "_" + std::string(table));
         }
@@ -145,8 +144,8 @@ CatalogResult<ElementRecord> NewElement::run() {
     set("validmonths", domain::Value::integer(kAllMonths));
     for (int day = 1; day <= 7; ++day) set(fmt::format("validhoursweekly{}", day), domain::Value::integer(kAllHours));
     set("source", domain::Value::text(source ? std::to_string(*source) : std::string()));
-    if (std::find(kFileTables.begin(), kFileTables.end(), table_) != kFileTables.end())
-        set("filename", domain::Value::text(code + (kind_ == ChannelKind::Radio ? ".wav" : ".mp4")));
+    // An element with a file of its own gets a file name from its code.
+    if (has_own_file(table_)) set("filename", domain::Value::text(code + (kind_ == ChannelKind::Radio ? ".wav" : ".mp4")));
     if (table_ == "voiceover") set("executionmode", domain::Value::integer(kVoiceOverMode));
 
     const std::vector<db::schema::ColumnDef> columns = NUV_TRY(db::schema::show_columns(*conn, sql_table_));

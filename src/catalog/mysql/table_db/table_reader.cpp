@@ -7,6 +7,7 @@
 #include "catalog/mysql/sheet_db/songs_channels.hpp"
 #include "catalog/mysql/table_db/lookup_lists.hpp"
 #include "catalog/tables/storage_table.hpp"
+#include "catalog/tables/table_traits.hpp"
 #include "db/row_values.hpp"
 #include "db/schema.hpp"
 #include "domain/text.hpp"
@@ -29,9 +30,6 @@ constexpr std::string_view kCommonCode = "CMN";
 constexpr std::string_view kFillList = "#FILL LIST#";
 constexpr std::string_view kMarkLength = "(IF(MARKOUT=0,DURATION,MARKOUT)-MARKIN)";
 
-// The element tables whose grids show the days since each last play.
-constexpr std::array<std::string_view, 8> kPlayedTables = {"songs",    "clips",     "commercials", "programs",
-                                                           "dcp",      "voiceover", "announces",   "shows_episodes"};
 constexpr std::array<std::string_view, 4> kPlaySuffixes = {"", "1", "2", "3"};
 
 bool is_one_of(std::span<const std::string_view> names, std::string_view name) {
@@ -320,7 +318,7 @@ CatalogResult<grid::GridData> read_table(Backend& backend, std::string_view tabl
     std::vector<ResultColumn> result = std::move(query.columns);
     const std::size_t selected = result.size();
     std::vector<std::size_t> last_plays;  // the LastPlay column of each LastPlayDays column
-    if (is_one_of(kPlayedTables, t)) {
+    if (has_table_trait(t, TableTrait::LastPlayed)) {
         for (std::string_view suffix : kPlaySuffixes) {
             const auto own = std::span<const ResultColumn>(result).first(query.own_columns);
             if (const auto last_play = find_result_column(own, fmt::format("LastPlay{}", suffix))) {

@@ -26,6 +26,7 @@ INSERT INTO zn_songs (ID, Channel, Title, Source, Filename, Fileaudio) VALUES
   (3, 'R1', 'Deep', '4', 'Rel/Sub/Deep.MP3', NULL),
   (4, 'R1', 'Blank', '0', '   ', '/d/audio.wav');
 INSERT INTO zn_clips (ID, Channel, Title, Source, Filename) VALUES (1, 'TV', 'Clip', '0', '/d/clip.mp4');
+INSERT INTO zn_dcp (ID, Channel, Title, Source, Filename, FileAudio) VALUES (1, 'TV', 'Film', '0', '/d/film', '/d/film.cpl');
 INSERT INTO zn_programs (ID, Channel, Title, Source) VALUES (1, 'R1', 'Prog', '4');
 INSERT INTO zn_programs_segment (ID, ID_Element, Segment, Title, Filename) VALUES (7, 1, 1, 'Seg', 'seg.mp4');
 )";
@@ -45,10 +46,11 @@ TEST_F(RecycleBinTest, FilesNamedByOtherRecords) {
         "/srv/m/seg.mp4",             // a segment, under its program's source
         "/d/AUDIO.wav",               // an audio file beside a blank Filename
         "   ",                        // names nothing
+        "/d/film.cpl",                // a dcp's package: never recycled from its grid, yet in use
     };
     const auto owned = catalog_->transfers().file_users(files, FileOwner{"SONGS", 1});
     ASSERT_TRUE(owned) << owned.error();
-    EXPECT_EQ(*owned, (std::vector<bool>{false, false, true, true, true, true, false}));
+    EXPECT_EQ(*owned, (std::vector<bool>{false, false, true, true, true, true, false, true}));
     EXPECT_EQ(catalog_->transfers().file_users(files, std::nullopt)->front(), true);
     // The exclusion of a program does not exclude its segments.
     EXPECT_EQ(catalog_->transfers().file_users(std::vector<std::string>{"/srv/m/seg.mp4"}, FileOwner{"programs", 1})->front(), true);

@@ -1,0 +1,69 @@
+#pragma once
+// The one step after every write to a catalog table. Whatever path wrote the rows (a sheet's
+// save, a change of many, a grid's deletion, a setup save, a send, an import, a channel copy),
+// it calls after_write once the write is committed, and the steps that the table's row of the
+// table of tables names (catalog/tables/table_traits.def, its after_write column) run: the
+// files that mirror the table for the playout system and the desktop program, the users and
+// rights read again; then the table is announced to the open grids. Each step belongs to a
+// module, which registers it (core/module_hooks.hpp), so no write path keeps its own list of
+// tables and what follows them. Nothing here fails: what went wrong comes back as notes.
+
+#include "catalog/tables/table_traits.hpp"
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace nuv::engine {
+
+struct Engine;
+struct SessionContext;
+
+// What was written. A record's own steps (its folders, its file) run for the records a
+// save or a sent copy wrote; the table's steps and the announcement run for every kind but
+// a sent copy, whose send runs them once at its end for all the channels it wrote to.
+enum class WriteKind : std::uint8_t {
+    save,            // one record, from its sheet or setup sheet
+    change_of_many,  // one change written to many records
+    deletion,        // records deleted from a grid
+    sent_copy,       // one record copied into another channel by a send
+    send,            // the end of a send that copied records
+    import,          // records imported
+    channel_copy,    // a table's rows copied from another channel
+};
+
+// What a path knows of its write beyond the table.
+struct WriteDetails {
+    // The records written (a save's one id, a sent copy's new id), for a record's steps.
+    std::span<const std::int64_t> ids;
+    // The channels whose rows were written when they are not the session's (a send's targets;
+    // "" the common channel). Empty: the session's channel.
+    std::span<const std::string> channels;
+    // The channel of a setup record as it was stored, which decides whose settings files are
+    // written again ("" every channel's); none: the session's channel decides.
+    std::optional<std::string> record_channel;
+    // The steps the path knows its write left without anything to do (a clip saved that
+    // neither was nor became a split clip leaves ADD.xml as it is).
+    catalog::WriteStep unaffected = catalog::WriteStep::NoSteps;
+
+    static WriteDetails of_records(std::span<const std::int64_t> written) {
+        WriteDetails details;
+        details.ids = written;
+        return details;
+    }
+    static WriteDetails of_channels(std::span<const std::string> written) {
+        WriteDetails details;
+        details.channels = written;
+        return details;
+    }
+};
+
+// Runs the steps owed after a write of that kind to `table` and announces the table (not
+// for a sent copy); the notes of the steps in their order.
+std::vector<std::string> after_write(Engine& engine, const SessionContext& context, std::string_view table,
+                                     WriteKind kind, const WriteDetails& details = {});
+
+}  // namespace nuv::engine
