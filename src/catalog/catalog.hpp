@@ -18,10 +18,10 @@
 // nuv-catalog-memory) that only program start, tests, benchmarks and tools link.
 
 #include "catalog/clocks_and_templates.hpp"
+#include "catalog/daily_playlists.hpp"
 #include "catalog/elements_and_sheets.hpp"
 #include "catalog/generation_data.hpp"
 #include "catalog/imports_and_external_data.hpp"
-#include "catalog/playlists_and_generation.hpp"
 #include "catalog/rules_and_filters.hpp"
 #include "catalog/schema_swap.hpp"
 #include "catalog/setup_and_users.hpp"
@@ -44,7 +44,7 @@ public:
     virtual ClocksAndTemplates& clocks() = 0;
     virtual ImportsAndExternalData& imports() = 0;
     virtual TransfersAndRecycleBin& transfers() = 0;
-    virtual PlaylistsAndGeneration& playlists() = 0;
+    virtual DailyPlaylists& playlists() = 0;
     virtual GenerationData& generation() = 0;
     virtual SetupAndUsers& setup() = 0;
     virtual UsersAndRights& users() = 0;

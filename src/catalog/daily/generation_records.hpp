@@ -1,6 +1,6 @@
 #pragma once
 // The records of what the playlist generator reads from the catalog before it builds a day
-// and of the log it stores after (PlaylistsAndGeneration): a channel's references, the
+// and of the log it stores after (DailyPlaylists): a channel's references, the
 // condition of a filter's candidates, past and planned plays, artists and packets, and the
 // entries of a generation log.
 

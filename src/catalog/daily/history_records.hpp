@@ -1,6 +1,6 @@
 #pragma once
 // The records of the play history in the catalog: what a history request asks for, one play
-// it answers with, and the artists a song shares with others (PlaylistsAndGeneration).
+// it answers with, and the artists a song shares with others (DailyPlaylists).
 
 #include "domain/date.hpp"
 #include "domain/date_time.hpp"

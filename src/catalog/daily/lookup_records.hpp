@@ -2,7 +2,7 @@
 // The records of the daily schedule's lookups in the catalog: the keys of an element lookup,
 // the media files of chosen elements, the media sources and the clock elements a template
 // plans at an hour, the colour rules of rows, the filter and commercial lookups, the media
-// file list and the stored days that element changes rewrite (PlaylistsAndGeneration).
+// file list and the stored days that element changes rewrite (DailyPlaylists).
 
 #include "domain/date.hpp"
 
@@ -133,7 +133,7 @@ struct MediaFileRow {
     friend bool operator==(const MediaFileRow&, const MediaFileRow&) = default;
 };
 
-// Where a page of the media file list starts (PlaylistsAndGeneration::media_file_page): the
+// Where a page of the media file list starts (DailyPlaylists::media_file_page): the
 // table being read, by its place in the list's order, and the last record read of it, by its
 // file name (none when it has none, NULL) and ID. The default value is the list's start;
 // otherwise it is the cursor a page gave, passed back unchanged.

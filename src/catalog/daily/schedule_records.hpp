@@ -1,6 +1,6 @@
 #pragma once
 // The records of the daily schedule's settings and small reads in the catalog
-// (PlaylistsAndGeneration): a channel's playlist handling and commercial import, read from
+// (DailyPlaylists): a channel's playlist handling and commercial import, read from
 // its channel row, the alternatives of elements, and the block notes and mirror blocks of
 // its stored days. The settings of the playlist-file import are in playlist_import.hpp.
 

@@ -3,7 +3,7 @@
 #include "catalog/daily/daily_row.hpp"
 #include "catalog/elements/element_records.hpp"
 #include "catalog/elements_and_sheets.hpp"
-#include "catalog/playlists_and_generation.hpp"
+#include "catalog/daily_playlists.hpp"
 #include "catalog/tables/row_readers.hpp"
 #include "catalog/tables/table_traits.hpp"
 #include "catalog/tables_and_channels.hpp"
@@ -141,7 +141,7 @@ bool apply_advertising_update(schedule::DailyPlaylist& day, std::vector<advupdat
 }  // namespace
 }  // namespace adv_day_file
 
-std::vector<schedule::advupdate::BreakList> read_day_break_lists(catalog::PlaylistsAndGeneration& catalog,
+std::vector<schedule::advupdate::BreakList> read_day_break_lists(catalog::DailyPlaylists& catalog,
                                                                  const catalog::ChannelAdvSettings& settings,
                                                                  std::string_view lists_folder,
                                                                  const domain::Date& date,
@@ -164,7 +164,7 @@ std::vector<schedule::advupdate::BreakList> read_day_break_lists(catalog::Playli
     return lists;
 }
 
-std::vector<schedule::advupdate::BreakList> day_break_lists(catalog::PlaylistsAndGeneration& catalog,
+std::vector<schedule::advupdate::BreakList> day_break_lists(catalog::DailyPlaylists& catalog,
                                                             const catalog::ChannelAdvSettings& settings,
                                                             std::string_view lists_folder, const domain::Date& date,
                                                             std::int64_t day_start, bool with_schedule) {
@@ -192,7 +192,7 @@ std::vector<schedule::advupdate::BreakList> day_break_lists(catalog::PlaylistsAn
 bool merge_day_commercials(Engine& engine, OpenSchedule& tab, const catalog::ChannelAdvSettings& settings,
                            std::string_view lists_folder, bool insert_unassigned) {
     using namespace adv_day_file;
-    catalog::PlaylistsAndGeneration& catalog = playlists(engine);
+    catalog::DailyPlaylists& catalog = playlists(engine);
     std::vector<advupdate::BreakList> lists =
         day_break_lists(catalog, settings, lists_folder, tab.day.date, tab.day.initial_time, false);
     std::vector<std::int64_t> ids;

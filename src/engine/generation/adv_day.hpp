@@ -21,7 +21,7 @@
 #include <vector>
 
 namespace nuv::catalog {
-class PlaylistsAndGeneration;
+class DailyPlaylists;
 }  // namespace nuv::catalog
 
 namespace nuv::config {
@@ -40,7 +40,7 @@ namespace advsched {
 // copy beside it instead, when the channel reads filled lists and that copy is a regular
 // file), jingles added, each spot completed with its commercial of the channel or the common
 // channel. A missing or unreadable document gives no lists.
-std::vector<schedule::advupdate::BreakList> read_day_break_lists(catalog::PlaylistsAndGeneration& catalog,
+std::vector<schedule::advupdate::BreakList> read_day_break_lists(catalog::DailyPlaylists& catalog,
                                                                  const catalog::ChannelAdvSettings& settings,
                                                                  std::string_view lists_folder,
                                                                  const domain::Date& date,
@@ -49,7 +49,7 @@ std::vector<schedule::advupdate::BreakList> read_day_break_lists(catalog::Playli
 // The lists of a broadcast day: the date's, then (with a positive day start) the next date's
 // for the hours past midnight, and with `with_schedule` the spots the channel's commercials
 // schedule document ("CommercialsSchedule.xml" in the lists folder) plans for the day.
-std::vector<schedule::advupdate::BreakList> day_break_lists(catalog::PlaylistsAndGeneration& catalog,
+std::vector<schedule::advupdate::BreakList> day_break_lists(catalog::DailyPlaylists& catalog,
                                                             const catalog::ChannelAdvSettings& settings,
                                                             std::string_view lists_folder, const domain::Date& date,
                                                             std::int64_t day_start, bool with_schedule);

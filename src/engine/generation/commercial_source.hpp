@@ -5,7 +5,7 @@
 // lists.
 
 #include "catalog/catalog_error.hpp"
-#include "catalog/playlists_and_generation.hpp"
+#include "catalog/daily_playlists.hpp"
 #include "domain/date_time.hpp"
 #include "engine/site/media_tools.hpp"
 #include "schedule/advupdate/break_lengths.hpp"
@@ -40,7 +40,7 @@ public:
         // Measures lengths; without one (no media tools) no length is known.
         MediaLengthProbe probe;
     };
-    CommercialSource(catalog::PlaylistsAndGeneration& catalog, Parts parts)
+    CommercialSource(catalog::DailyPlaylists& catalog, Parts parts)
         : catalog_(catalog), parts_(std::move(parts)) {}
 
     // The file resolved under the folder of the first source with that id (the text as it
@@ -67,7 +67,7 @@ public:
         const domain::DateTime& moment) override;
 
 private:
-    catalog::PlaylistsAndGeneration& catalog_;
+    catalog::DailyPlaylists& catalog_;
     Parts parts_;
     std::map<std::string, std::optional<std::int64_t>, std::less<>> lengths_;  // by path
 };

@@ -3,8 +3,8 @@
 
 #include "engine/generation/daily_creation.hpp"
 
+#include "catalog/daily_playlists.hpp"
 #include "catalog/generation_data.hpp"
-#include "catalog/playlists_and_generation.hpp"
 #include "catalog/tables_and_channels.hpp"
 #include "domain/date_time.hpp"
 #include "domain/text.hpp"

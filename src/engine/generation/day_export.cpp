@@ -1,7 +1,7 @@
 #include "engine/generation/day_export.hpp"
 
 #include "catalog/daily/schedule_records.hpp"
-#include "catalog/playlists_and_generation.hpp"
+#include "catalog/daily_playlists.hpp"
 #include "catalog/tables/row_readers.hpp"
 #include "catalog/tables/table_kinds.hpp"
 #include "catalog/tables_and_channels.hpp"

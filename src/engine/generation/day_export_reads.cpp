@@ -1,7 +1,7 @@
 #include "engine/generation/day_export_reads.hpp"
 
 #include "catalog/daily/schedule_records.hpp"
-#include "catalog/playlists_and_generation.hpp"
+#include "catalog/daily_playlists.hpp"
 #include "catalog/tables/row_readers.hpp"
 #include "catalog/tables/table_kinds.hpp"
 #include "domain/text.hpp"
@@ -82,7 +82,7 @@ private:
 
 }  // namespace
 
-catalog::CatalogResult<std::vector<DailyRow>> rows_to_export(catalog::PlaylistsAndGeneration& catalog,
+catalog::CatalogResult<std::vector<DailyRow>> rows_to_export(catalog::DailyPlaylists& catalog,
                                                              const catalog::ChannelPlaylistSettings& settings,
                                                              const domain::Date& date, std::span<const DailyRow> rows) {
     // The day each block row mirrors, and the other days' rows, read once per day.
@@ -144,7 +144,7 @@ catalog::CatalogResult<std::vector<DailyRow>> rows_to_export(catalog::PlaylistsA
     return exported;
 }
 
-catalog::CatalogResult<DayExportReads> read_day_export(catalog::PlaylistsAndGeneration& catalog, std::string_view prefix,
+catalog::CatalogResult<DayExportReads> read_day_export(catalog::DailyPlaylists& catalog, std::string_view prefix,
                                                        const catalog::ChannelPlaylistSettings& settings,
                                                        const domain::Date& date, std::span<const DailyRow> rows) {
     DayExportReads reads;

@@ -21,7 +21,7 @@
 #include <vector>
 
 namespace nuv::catalog {
-class PlaylistsAndGeneration;
+class DailyPlaylists;
 struct ChannelPlaylistSettings;
 }  // namespace nuv::catalog
 
@@ -31,7 +31,7 @@ namespace nuv::engine {
 // the rows placed by a REPLACE filter are left out (those mirrored from another day too);
 // a block row whose block is found gives that block's rows, re-timed at the block row and
 // their file names dated; one whose block is not found stays as it is.
-catalog::CatalogResult<std::vector<schedule::DailyRow>> rows_to_export(catalog::PlaylistsAndGeneration& catalog,
+catalog::CatalogResult<std::vector<schedule::DailyRow>> rows_to_export(catalog::DailyPlaylists& catalog,
                                                                        const catalog::ChannelPlaylistSettings& settings,
                                                                        const domain::Date& date,
                                                                        std::span<const schedule::DailyRow> rows);
@@ -47,7 +47,7 @@ struct DayExportReads {
     catalog::FilterNames filter_names;
 };
 
-catalog::CatalogResult<DayExportReads> read_day_export(catalog::PlaylistsAndGeneration& catalog, std::string_view prefix,
+catalog::CatalogResult<DayExportReads> read_day_export(catalog::DailyPlaylists& catalog, std::string_view prefix,
                                                        const catalog::ChannelPlaylistSettings& settings,
                                                        const domain::Date& date,
                                                        std::span<const schedule::DailyRow> rows);

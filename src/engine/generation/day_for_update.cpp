@@ -4,8 +4,8 @@
 #include "engine/generation/day_for_update.hpp"
 
 #include "catalog/clocks_and_templates.hpp"
+#include "catalog/daily_playlists.hpp"
 #include "catalog/elements_and_sheets.hpp"
-#include "catalog/playlists_and_generation.hpp"
 #include "catalog/tables_and_channels.hpp"
 #include "domain/text.hpp"
 #include "engine/core/catalog_access.hpp"
@@ -91,7 +91,7 @@ EngineResult<DayOpen> open_day_for_update(Engine& engine, std::string_view chann
     // From here the lock goes with the day, released however the open ends.
     DayForUpdate opened(engine, std::move(day));
 
-    catalog::PlaylistsAndGeneration& catalog = playlists(engine);
+    catalog::DailyPlaylists& catalog = playlists(engine);
     std::vector<catalog::DailyRow> rows = NUV_TRY(catalog.read_playlist(opened.day().channel, date));
     const std::vector<catalog::PlaylistStatusRecord> statuses =
         NUV_TRY(catalog.playlist_statuses(opened.day().channel, date, date));
@@ -148,7 +148,7 @@ protocol::PlaylistsUpdated drop_removed_segments(Engine& engine, std::string_vie
         domain::equals_ascii_ci(table, "shows_episodes") ? "shows_episodes_segment" : "programs_segment";
     const domain::DateTime now = generation_stamp(engine).now;
     const domain::Date today = date_of(now);
-    catalog::PlaylistsAndGeneration& catalog = playlists(engine);
+    catalog::DailyPlaylists& catalog = playlists(engine);
 
     protocol::PlaylistsUpdated result;
     std::vector<catalog::ChannelDay> changed;

@@ -1,6 +1,6 @@
 // "export_playlists": the days a user picks, each exported to the playout system's files.
 
-#include "catalog/playlists_and_generation.hpp"
+#include "catalog/daily_playlists.hpp"
 #include "engine/core/catalog_access.hpp"
 #include "engine/core/engine.hpp"
 #include "engine/generation/commands.hpp"

@@ -2,9 +2,9 @@
 // generation of a day (or of one generated row of the tab's day) under the day's own lock.
 
 #include "catalog/clocks_and_templates.hpp"
+#include "catalog/daily_playlists.hpp"
 #include "catalog/elements_and_sheets.hpp"
 #include "catalog/generation_data.hpp"
-#include "catalog/playlists_and_generation.hpp"
 #include "domain/date_time.hpp"
 #include "domain/text.hpp"
 #include "engine/core/catalog_access.hpp"

@@ -5,7 +5,7 @@
 #include "engine/generation/generate_window.hpp"
 
 #include "catalog/clocks_and_templates.hpp"
-#include "catalog/playlists_and_generation.hpp"
+#include "catalog/daily_playlists.hpp"
 #include "catalog/rules_and_filters.hpp"
 #include "catalog/tables/table_kinds.hpp"
 #include "config/files.hpp"

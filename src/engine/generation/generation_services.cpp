@@ -1,6 +1,6 @@
 #include "engine/generation/generation_services.hpp"
 
-#include "catalog/playlists_and_generation.hpp"
+#include "catalog/daily_playlists.hpp"
 #include "catalog/tables_and_channels.hpp"
 #include "domain/text.hpp"
 #include "domain/value.hpp"
@@ -22,7 +22,7 @@ bool can_export_schedule(const Engine& engine, const SessionContext& context, st
     return user_access(engine, *context.user, channel, "MENU-SCHEDULE-DAILY-EXPORT") != Access::None;
 }
 
-catalog::ChannelAdvSettings adv_settings_or_default(catalog::PlaylistsAndGeneration& catalog, std::string_view channel) {
+catalog::ChannelAdvSettings adv_settings_or_default(catalog::DailyPlaylists& catalog, std::string_view channel) {
     if (std::optional<catalog::ChannelAdvSettings> settings = catalog.adv_import_settings(channel)) return *settings;
     catalog::ChannelAdvSettings empty;
     empty.channel = std::string(channel);

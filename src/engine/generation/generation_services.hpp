@@ -15,7 +15,7 @@
 #include <string_view>
 
 namespace nuv::catalog {
-class PlaylistsAndGeneration;
+class DailyPlaylists;
 class TablesAndChannels;
 }  // namespace nuv::catalog
 
@@ -31,7 +31,7 @@ bool can_export_schedule(const Engine& engine, const SessionContext& context);
 bool can_export_schedule(const Engine& engine, const SessionContext& context, std::string_view channel);
 
 // The channel's commercial import settings; an empty record of the channel when it has none.
-catalog::ChannelAdvSettings adv_settings_or_default(catalog::PlaylistsAndGeneration& catalog, std::string_view channel);
+catalog::ChannelAdvSettings adv_settings_or_default(catalog::DailyPlaylists& catalog, std::string_view channel);
 
 // The prefix of the catalog's table names: the songs table's name less its "_songs" ending,
 // else "zn".

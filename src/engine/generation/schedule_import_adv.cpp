@@ -5,7 +5,7 @@
 // of the media that will play; the day is then saved, with its pending notice of new
 // commercials consumed.
 
-#include "catalog/playlists_and_generation.hpp"
+#include "catalog/daily_playlists.hpp"
 #include "catalog/tables_and_channels.hpp"
 #include "domain/date_time.hpp"
 #include "domain/text.hpp"
@@ -44,7 +44,7 @@ EngineResult<protocol::ScheduleState> handle(Engine& engine, const SessionContex
     using namespace schedule_import_adv_file;
     OpenSchedule* tab = NUV_TRY(owned_schedule(engine, context, command.sheet));
     if (!tab->writable()) return fail(CommandError::invalid("palinsesto in sola lettura"));
-    catalog::PlaylistsAndGeneration& catalog = playlists(engine);
+    catalog::DailyPlaylists& catalog = playlists(engine);
     const catalog::ChannelAdvSettings settings = adv_settings_or_default(catalog, tab->channel);
     const std::string& folder = settings.path_import_adv;
     if (folder.empty()) return fail(CommandError::invalid("il canale non ha la cartella della pubblicità (PathImportAdv)"));

@@ -3,7 +3,7 @@
 // from the catalog and shown in the tab only for the time its grid is built, the tab's own day
 // (rows, undo history, modified flag) coming back right after.
 
-#include "catalog/playlists_and_generation.hpp"
+#include "catalog/daily_playlists.hpp"
 #include "catalog/tables/table_kinds.hpp"
 #include "engine/core/catalog_access.hpp"
 #include "engine/core/engine.hpp"
@@ -90,7 +90,7 @@ std::map<std::int64_t, std::int64_t> song_rows(const schedule::DailyPlaylist& da
 // shown in the tab so that a failed read leaves the tab as it was.
 EngineResult<PrintedDay> printed_day(Engine& engine, OpenSchedule& tab, const domain::Date& date) {
     if (date == tab.day.date) return PrintedDay{schedule_grid_data(engine, tab), song_rows(tab.day)};
-    catalog::PlaylistsAndGeneration& catalog = playlists(engine);
+    catalog::DailyPlaylists& catalog = playlists(engine);
     std::vector<catalog::DailyRow> rows = NUV_TRY(catalog.read_playlist(tab.channel, date));
     const std::vector<catalog::PlaylistStatusRecord> statuses = NUV_TRY(catalog.playlist_statuses(tab.channel, date, date));
     std::int64_t day_start = 0;

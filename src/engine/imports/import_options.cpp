@@ -3,7 +3,7 @@
 #include "catalog/elements_and_sheets.hpp"
 #include "catalog/import/media_fields.hpp"
 #include "catalog/imports_and_external_data.hpp"
-#include "catalog/playlists_and_generation.hpp"
+#include "catalog/daily_playlists.hpp"
 #include "catalog/tables_and_channels.hpp"
 #include "config/files.hpp"
 #include "config/settings_doc.hpp"

@@ -5,7 +5,7 @@
 // able to tell "no such element" from "the database did not answer".
 
 #include "catalog/catalog_error.hpp"
-#include "catalog/playlists_and_generation.hpp"
+#include "catalog/daily_playlists.hpp"
 #include "schedule/plimport/import_text.hpp"
 
 #include <cstdint>
@@ -18,14 +18,14 @@ namespace nuv::engine {
 // The catalog's element lookups for one channel: the channel the file is imported into.
 class ElementLookup {
 public:
-    ElementLookup(catalog::PlaylistsAndGeneration& catalog, std::string channel)
+    ElementLookup(catalog::DailyPlaylists& catalog, std::string channel)
         : catalog_(catalog), channel_(std::move(channel)) {}
 
-    // PlaylistsAndGeneration::find_by_keys for the held channel.
+    // DailyPlaylists::find_by_keys for the held channel.
     catalog::CatalogResult<std::vector<catalog::RowMap>> find_by_keys(std::string_view table,
                                                                       const catalog::ElementKeys& keys,
                                                                       bool include_common) const;
-    // PlaylistsAndGeneration::rows_in_category for the held channel.
+    // DailyPlaylists::rows_in_category for the held channel.
     catalog::CatalogResult<std::vector<catalog::RowMap>> rows_in_category(std::string_view table,
                                                                           std::string_view category) const;
 
@@ -36,7 +36,7 @@ public:
     schedule::plimport::PlaylistElementLookup playlist_lookup() const;
 
 private:
-    catalog::PlaylistsAndGeneration& catalog_;
+    catalog::DailyPlaylists& catalog_;
     std::string channel_;
 };
 

@@ -1,7 +1,7 @@
 // "schedule_note_form": the form of a note row for the note editor; "delete_schedule_day": a
 // channel's whole day removed from the catalog, the tab then showing the day as it stands.
 
-#include "catalog/playlists_and_generation.hpp"
+#include "catalog/daily_playlists.hpp"
 #include "catalog/tables/table_kinds.hpp"
 #include "engine/core/catalog_access.hpp"
 #include "engine/core/change_events.hpp"

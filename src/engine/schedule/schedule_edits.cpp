@@ -6,7 +6,7 @@
 // state, with the grid rebuilt, also when nothing changed.
 
 #include "catalog/clocks_and_templates.hpp"
-#include "catalog/playlists_and_generation.hpp"
+#include "catalog/daily_playlists.hpp"
 #include "catalog/tables/row_readers.hpp"
 #include "catalog/tables_and_channels.hpp"
 #include "domain/text.hpp"

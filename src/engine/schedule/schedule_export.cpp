@@ -3,8 +3,8 @@
 // rows whose files are missing ("schedule_missing_files") and the auxiliary export of the
 // day's breaks and clock events ("schedule_export_aux").
 
+#include "catalog/daily_playlists.hpp"
 #include "catalog/elements/media_files.hpp"
-#include "catalog/playlists_and_generation.hpp"
 #include "catalog/tables/row_readers.hpp"
 #include "catalog/tables/table_kinds.hpp"
 #include "catalog/tables/table_traits.hpp"

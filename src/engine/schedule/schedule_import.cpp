@@ -6,7 +6,7 @@
 // read with a size bound and its bytes are taken as UTF-8 or Latin-1, whichever they are.
 
 #include "catalog/daily/playlist_import.hpp"
-#include "catalog/playlists_and_generation.hpp"
+#include "catalog/daily_playlists.hpp"
 #include "catalog/tables/log_entry.hpp"
 #include "catalog/tables_and_channels.hpp"
 #include "config/files.hpp"

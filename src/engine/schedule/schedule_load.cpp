@@ -3,8 +3,8 @@
 // the two commands built on them: "save_schedule" and "schedule_day" (moving the tab to
 // another day, a changed day saved first).
 
+#include "catalog/daily_playlists.hpp"
 #include "catalog/elements_and_sheets.hpp"
-#include "catalog/playlists_and_generation.hpp"
 #include "catalog/tables_and_channels.hpp"
 #include "domain/date_time.hpp"
 #include "engine/core/catalog_access.hpp"
@@ -62,7 +62,7 @@ std::string schedule_lock_key(Engine& engine, const OpenSchedule& tab, const dom
 }
 
 EngineResult<void> reload_schedule_day(Engine& engine, OpenSchedule& tab, const domain::Date& date) {
-    catalog::PlaylistsAndGeneration& catalog = playlists(engine);
+    catalog::DailyPlaylists& catalog = playlists(engine);
     std::vector<catalog::DailyRow> rows = NUV_TRY(catalog.read_playlist(tab.channel, date));
     const domain::Date before = schedule_load_file::day_before(date);
     const std::vector<catalog::PlaylistStatusRecord> statuses =
@@ -116,7 +116,7 @@ EngineResult<ScheduleSaveOutcome> save_schedule_day(Engine& engine, const Sessio
     if (!tab.writable()) return fail(CommandError::invalid("palinsesto in sola lettura"));
     protocol::ScheduleState figures;
     set_schedule_figures(engine, tab, figures);
-    catalog::PlaylistsAndGeneration& catalog = playlists(engine);
+    catalog::DailyPlaylists& catalog = playlists(engine);
     auto& rows = tab.day.rows;
 
     catalog::PlaylistSave save;

@@ -5,8 +5,8 @@
 // the sessions.
 
 #include "catalog/clocks_and_templates.hpp"
+#include "catalog/daily_playlists.hpp"
 #include "catalog/elements_and_sheets.hpp"
-#include "catalog/playlists_and_generation.hpp"
 #include "catalog/tables_and_channels.hpp"
 #include "engine/clocks/clock_tabs.hpp"
 #include "engine/core/catalog_access.hpp"

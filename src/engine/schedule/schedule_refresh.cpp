@@ -3,7 +3,7 @@
 // row's element from what came back, every row of one element sharing its one map. A catalog
 // failure comes before any change.
 
-#include "catalog/playlists_and_generation.hpp"
+#include "catalog/daily_playlists.hpp"
 #include "catalog/tables/row_readers.hpp"
 #include "catalog/tables/table_kinds.hpp"
 #include "domain/text.hpp"

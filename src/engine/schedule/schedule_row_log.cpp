@@ -1,7 +1,7 @@
 // "schedule_row_log": why a generated row is what it is, as the creation run stored it.
 
+#include "catalog/daily_playlists.hpp"
 #include "catalog/generation_data.hpp"
-#include "catalog/playlists_and_generation.hpp"
 #include "engine/core/catalog_access.hpp"
 #include "engine/schedule/commands.hpp"
 #include "engine/schedule/schedule_tabs.hpp"

@@ -2,7 +2,7 @@
 // and problems, undo and redo, the rows' execution modes, the copied rows), and the stored
 // days of the tab's channel over a range of dates ("schedule_days").
 
-#include "catalog/playlists_and_generation.hpp"
+#include "catalog/daily_playlists.hpp"
 #include "catalog/tables/table_kinds.hpp"
 #include "catalog/tables_and_channels.hpp"
 #include "engine/core/catalog_access.hpp"

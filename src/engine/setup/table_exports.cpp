@@ -1,7 +1,7 @@
 #include "engine/setup/table_exports.hpp"
 
 #include "catalog/filters/filter_queries.hpp"
-#include "catalog/playlists_and_generation.hpp"
+#include "catalog/daily_playlists.hpp"
 #include "catalog/rules_and_filters.hpp"
 #include "catalog/setup_and_users.hpp"
 #include "catalog/table_text/table_text.hpp"
@@ -127,7 +127,7 @@ std::optional<std::string> settings_export_channel(const Engine& engine, std::st
     return resolved->code;
 }
 
-std::optional<std::string> write_source_configuration(catalog::PlaylistsAndGeneration& catalog,
+std::optional<std::string> write_source_configuration(catalog::DailyPlaylists& catalog,
                                                       const std::filesystem::path& shared) {
     auto sources = catalog.sources();
     if (!sources) return sources.error().message();

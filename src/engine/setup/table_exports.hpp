@@ -15,7 +15,7 @@
 
 namespace nuv::catalog {
 struct TableRows;
-class PlaylistsAndGeneration;
+class DailyPlaylists;
 }  // namespace nuv::catalog
 
 namespace nuv::engine {
@@ -60,7 +60,7 @@ void settings_tables_after_write(Engine& engine, const SessionContext& context, 
 // Source_Configuration.xml in the shared folder's Config: one section "Row{ID}" per media
 // source with ID, Type, Name, Path, Path1, Path2, Path3 and CommandIN. The error's text on
 // failure.
-std::optional<std::string> write_source_configuration(catalog::PlaylistsAndGeneration& catalog,
+std::optional<std::string> write_source_configuration(catalog::DailyPlaylists& catalog,
                                                       const std::filesystem::path& shared);
 
 }  // namespace nuv::engine

@@ -10,8 +10,8 @@
 // writes what it found; a check whose session closes meanwhile still writes its flags,
 // which are a fact of the disk and not of the session.
 
+#include "catalog/daily_playlists.hpp"
 #include "catalog/elements/media_files.hpp"
-#include "catalog/playlists_and_generation.hpp"
 #include "catalog/tables/table_traits.hpp"
 #include "catalog/tables_and_channels.hpp"
 #include "domain/text.hpp"

@@ -3,7 +3,7 @@
 // plays on air and the stored days; the open schedule's own rows, saved or not, come from
 // memory, so that the view shows the day as the user is editing it.
 
-#include "catalog/playlists_and_generation.hpp"
+#include "catalog/daily_playlists.hpp"
 #include "catalog/tables/row_readers.hpp"
 #include "catalog/tables/table_traits.hpp"
 #include "catalog/tables_and_channels.hpp"
@@ -139,7 +139,7 @@ EngineResult<protocol::HistoryOut> handle(Engine& engine, const SessionContext& 
     out.show_hours = command.show_hours;
     if (!applies(element, mode)) return out;
 
-    catalog::PlaylistsAndGeneration& stored = playlists(engine);
+    catalog::DailyPlaylists& stored = playlists(engine);
     schedule::HistoryFilter filter{{element.artist}, {}, element.id, mode};
     if (mode != kTitleMode && element.table == "songs" && element.id > 0 && !element.artist.empty()) {
         catalog::ArtistSongs shared = NUV_TRY(stored.songs_sharing_artists(channel, element.id, element.artist));

@@ -1,8 +1,8 @@
 #include "generate/history/load_candidates.hpp"
 
 #include "catalog/channels/channel_refs.hpp"
+#include "catalog/daily_playlists.hpp"
 #include "catalog/generation_data.hpp"
-#include "catalog/playlists_and_generation.hpp"
 #include "catalog/tables/row_readers.hpp"
 #include "catalog/tables/table_kinds.hpp"
 #include "domain/saturating.hpp"
@@ -235,7 +235,7 @@ bool has_link_named(const std::vector<ArtistLink>& links, std::string_view name)
 // The songs' artist links the rules read: each song's own artists, then its artist text when
 // none of them has that name. A song without artists of its own has no links. The artist
 // text is read only for the songs with links: a few among the candidates' tens of thousands.
-Result<void, GenerateError> load_song_artists(catalog::PlaylistsAndGeneration& playlists, catalog::GenerationData& catalog, const Candidates& candidates,
+Result<void, GenerateError> load_song_artists(catalog::DailyPlaylists& playlists, catalog::GenerationData& catalog, const Candidates& candidates,
                                               std::span<const catalog::DailyRow> day_rows,
                                               CandidateHistory& history) {
     const auto listed = candidates.find("songs");
@@ -389,7 +389,7 @@ domain::Date assumed_play_date(const domain::DateTime& now, std::uint64_t draw) 
 
 }  // namespace history
 
-Result<CandidateHistory, GenerateError> load_candidates(catalog::PlaylistsAndGeneration& playlists,
+Result<CandidateHistory, GenerateError> load_candidates(catalog::DailyPlaylists& playlists,
                                                         catalog::GenerationData& catalog,
                                                         const GenerationPlan& plan,
                                                         std::span<const catalog::DailyRow> day_rows,

@@ -13,7 +13,7 @@
 
 namespace nuv::catalog {
 class GenerationData;
-class PlaylistsAndGeneration;
+class DailyPlaylists;
 }
 
 namespace nuv::generate {
@@ -33,7 +33,7 @@ class RandomState;
 //
 // A window beyond the storable dates (a rule asking for millions of days) is capped: its
 // first and last day stop at 0001-01-01 and 9999-12-31, look_back_days keeps the rules' value.
-Result<CandidateHistory, GenerateError> load_candidates(catalog::PlaylistsAndGeneration& playlists,
+Result<CandidateHistory, GenerateError> load_candidates(catalog::DailyPlaylists& playlists,
                                                         catalog::GenerationData& generation,
                                                         const GenerationPlan& plan,
                                                         std::span<const catalog::DailyRow> day_rows,

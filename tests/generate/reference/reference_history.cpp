@@ -1,8 +1,8 @@
 #include "generate/reference/reference_history.hpp"
 
 #include "catalog/channels/channel_refs.hpp"
+#include "catalog/daily_playlists.hpp"
 #include "catalog/generation_data.hpp"
-#include "catalog/playlists_and_generation.hpp"
 #include "catalog/tables/row_readers.hpp"
 #include "domain/date.hpp"
 #include "domain/text.hpp"
@@ -74,7 +74,7 @@ std::string table_word(std::string_view text) {
 
 }  // namespace
 
-Result<CandidateHistory, GenerateError> load_candidates(catalog::PlaylistsAndGeneration& playlists,
+Result<CandidateHistory, GenerateError> load_candidates(catalog::DailyPlaylists& playlists,
                                                         catalog::GenerationData& catalog,
                                                         const GenerationPlan& plan,
                                                         std::span<const catalog::DailyRow> day_rows,

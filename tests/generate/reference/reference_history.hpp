@@ -15,7 +15,7 @@
 
 namespace nuv::catalog {
 class GenerationData;
-class PlaylistsAndGeneration;
+class DailyPlaylists;
 }
 
 namespace nuv::generate::reference {
@@ -26,7 +26,7 @@ namespace nuv::generate::reference {
 enum class LastPlaysBy : std::uint8_t { Element, Table };
 
 // `random` is the run's xorshift64* state, advanced once per Assumed play.
-Result<CandidateHistory, GenerateError> load_candidates(catalog::PlaylistsAndGeneration& playlists,
+Result<CandidateHistory, GenerateError> load_candidates(catalog::DailyPlaylists& playlists,
                                                         catalog::GenerationData& generation,
                                                         const GenerationPlan& plan,
                                                         std::span<const catalog::DailyRow> day_rows,

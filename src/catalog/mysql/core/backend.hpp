@@ -2,8 +2,8 @@
 // The backend context: what the MySQL backend's modules build their statements from and run
 // them on. The pool, the settings with the table prefix, the tables found at connection, the
 // channel list, the options of the catalog and the cache of change stamps. MysqlCatalog owns
-// one and hands it to its modules, which never see the Catalog facade: a module's operation
-// takes `Backend&` and what it needs of its request.
+// one and hands it to its areas (mysql/core/areas.hpp), whose operations pass it to the
+// modules: a module's operation takes `Backend&` and what it needs of its request.
 
 #include "catalog/tables_and_channels.hpp"
 #include "db/channels.hpp"
@@ -56,7 +56,7 @@ public:
     std::optional<ResolvedChannel> resolve_channel(std::string_view channel) const;
     // The channel whose rows of the table the channel uses (TablesAndChannels::ref_channel).
     std::optional<std::string> ref_channel(std::string_view channel, std::string_view table) const;
-    // The stamps of table_last_update as last read (Catalog::last_update).
+    // The stamps of table_last_update as last read (TablesAndChannels::last_update).
     db::last_update::StampCache& stamps() { return stamps_; }
 
     // The distinct values of a column that a sheet suggests, with the change stamp of their

@@ -32,7 +32,7 @@ public:
     ClocksAndTemplates& clocks() override { return *clocks_; }
     ImportsAndExternalData& imports() override { return *imports_; }
     TransfersAndRecycleBin& transfers() override { return *transfers_; }
-    PlaylistsAndGeneration& playlists() override { return *playlists_; }
+    DailyPlaylists& playlists() override { return *playlists_; }
     GenerationData& generation() override { return *generation_; }
     SetupAndUsers& setup() override { return *setup_; }
     UsersAndRights& users() override { return *users_; }
@@ -51,7 +51,7 @@ private:
     std::unique_ptr<ClocksAndTemplates> clocks_;
     std::unique_ptr<ImportsAndExternalData> imports_;
     std::unique_ptr<TransfersAndRecycleBin> transfers_;
-    std::unique_ptr<PlaylistsAndGeneration> playlists_;
+    std::unique_ptr<DailyPlaylists> playlists_;
     std::unique_ptr<GenerationData> generation_;
     std::unique_ptr<SetupAndUsers> setup_;
     std::unique_ptr<UsersAndRights> users_;

@@ -6,7 +6,7 @@
 // answer is none for a channel argument that names no one channel and whenever reading
 // fails; the failure itself is not kept.
 
-#include "catalog/playlists_and_generation.hpp"
+#include "catalog/daily_playlists.hpp"
 
 #include <cstdint>
 #include <optional>

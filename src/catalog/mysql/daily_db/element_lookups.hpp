@@ -11,7 +11,7 @@
 // matches exactly itself.
 
 #include "catalog/catalog_error.hpp"
-#include "catalog/playlists_and_generation.hpp"
+#include "catalog/daily_playlists.hpp"
 #include "db/sql_text.hpp"
 
 #include <cstdint>

@@ -1,9 +1,10 @@
-// The playlists and generation area (catalog.playlists()) on the MySQL backend: each operation
+// The daily playlists area (catalog.playlists()) on the MySQL backend: each operation
 // runs over the backend context with the statements of the module folders. The class is seen
 // only here; the catalog gets it from its factory (mysql/core/areas.hpp).
 
 #include "catalog/mysql/core/areas.hpp"
 
+#include "catalog/daily_playlists.hpp"
 #include "catalog/mysql/core/backend.hpp"
 #include "catalog/mysql/daily_db/carried_edits.hpp"
 #include "catalog/mysql/daily_db/channel_settings.hpp"
@@ -18,13 +19,12 @@
 #include "catalog/mysql/daily_db/reference_tables.hpp"
 #include "catalog/mysql/history_db/history_reads.hpp"
 #include "catalog/mysql/plupdate_db/playlist_rewrites.hpp"
-#include "catalog/playlists_and_generation.hpp"
 
 namespace nuv::catalog::mysql {
 
 namespace {
 
-class PlaylistsDb final : public PlaylistsAndGeneration {
+class PlaylistsDb final : public DailyPlaylists {
 public:
     explicit PlaylistsDb(Backend& backend) : backend_(backend) {}
 
@@ -224,7 +224,7 @@ private:
 
 }  // namespace
 
-std::unique_ptr<PlaylistsAndGeneration> make_playlists_db(Backend& backend) {
+std::unique_ptr<DailyPlaylists> make_playlists_db(Backend& backend) {
     return std::make_unique<PlaylistsDb>(backend);
 }
 

@@ -6,7 +6,7 @@
 // answer without a query; channels and names are bound, never spliced.
 
 #include "catalog/catalog_error.hpp"
-#include "catalog/playlists_and_generation.hpp"
+#include "catalog/daily_playlists.hpp"
 #include "db/result_rows.hpp"
 
 #include <cstdint>

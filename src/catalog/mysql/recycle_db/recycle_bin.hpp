@@ -27,7 +27,7 @@ namespace recycle_db {
 // songs reads each media table twice, not a thousand times.
 inline constexpr std::size_t kNamesPerQuery = 500;
 
-// The folder of a media source, as Catalog::source_path answers.
+// The folder of a media source, as TablesAndChannels::source_path answers.
 using SourcePath = std::function<std::optional<std::string>(std::int64_t)>;
 
 bool recycle_bin_enabled(const Backend& backend);

@@ -33,7 +33,7 @@
 
 namespace nuv::catalog {
 
-class PlaylistsAndGeneration {
+class DailyPlaylists {
 public:
     // The table's rows whose column holds one of the values, ordered by that column (and
     // the segments of a parent by their segment number). No values give no rows.
@@ -216,12 +216,12 @@ public:
     virtual std::int64_t scheduler_color_timespan(std::string_view channel) = 0;
 
     // Owned through the interface by the catalog that holds the area.
-    virtual ~PlaylistsAndGeneration() = default;
+    virtual ~DailyPlaylists() = default;
 };
 
-// The area on a catalog with no database behind it. Playlists and generation data: no
-// element rows, colour rules, sources or templates.
-class ReadOnlyPlaylists : public PlaylistsAndGeneration {
+// The area on a catalog with no database behind it: no element rows, colour rules, sources,
+// templates or stored days.
+class ReadOnlyPlaylists : public DailyPlaylists {
 public:
     CatalogResult<std::vector<RowMap>> rows_by_column(std::string_view, std::string_view,
                                                       std::span<const std::int64_t>) override {
