@@ -7,8 +7,11 @@
 #include "engine/core/module_hooks.hpp"
 #include "engine/core/sessions.hpp"
 #include "engine/database/backup_restore.hpp"
+#include "engine/devmgr/dev_edits.hpp"
 #include "engine/devmgr/dev_tabs.hpp"
 #include "engine/generation/commercials_export.hpp"
+#include "engine/packets/commands.hpp"
+#include "engine/recycle/recycle_files.hpp"
 #include "engine/setup/channel_folders.hpp"
 #include "engine/setup/setup_sheet.hpp"
 #include "engine/setup/table_exports.hpp"
@@ -25,9 +28,13 @@ void drop_scratch_schemas_of_stopped_restores(Engine& engine) {
 
 constexpr GridSource kGridSources[] = {
     // The device manager's lists are read from their files, by their tabs.
-    {.serves = is_device_manager_list, .refresh = refresh_dev_list, .decorate = nullptr},
+    {.serves = is_device_manager_list, .refresh = refresh_dev_list, .decorate = nullptr, .remove = delete_dev_list_rows},
     // The setup tables whose stored cells are not what a user reads.
-    {.serves = decorates_setup_rows, .refresh = nullptr, .decorate = decorate_setup_rows},
+    {.serves = decorates_setup_rows, .refresh = nullptr, .decorate = decorate_setup_rows, .remove = nullptr},
+    // The recycle bin's rows are files: a deletion deletes them from the bin.
+    {.serves = is_recycle_bin_list, .refresh = nullptr, .decorate = nullptr, .remove = delete_recyclebin_rows},
+    // A packet is several rows, deleted together by the packets module.
+    {.serves = is_packet_table, .refresh = nullptr, .decorate = nullptr, .remove = delete_packet_rows},
 };
 
 constexpr StartStep kStartSteps[] = {drop_scratch_schemas_of_stopped_restores};
