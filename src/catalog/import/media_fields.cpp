@@ -1,6 +1,7 @@
 #include "catalog/import/media_fields.hpp"
 
 #include "catalog/sheet/json_reading.hpp"
+#include "catalog/tables/table_traits.hpp"
 #include "domain/saturating.hpp"
 #include "domain/text.hpp"
 
@@ -226,12 +227,7 @@ std::string apply_text_case(std::string_view text_case, std::string_view text) {
     return out;
 }
 
-bool is_media_table(std::string_view table) {
-    const std::string key = domain::ascii_lower(table);
-    for (const std::string_view media : {"songs", "clips", "programs", "announces", "voiceover", "commercials"})
-        if (key == media) return true;
-    return false;
-}
+bool is_media_table(std::string_view table) { return has_table_trait(table, TableTrait::Import); }
 
 std::string file_extension(std::string_view path) {
     const std::string name = last_path_component(path);

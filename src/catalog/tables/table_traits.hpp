@@ -29,6 +29,7 @@ enum class TableTrait : std::uint16_t {
     MultiEdit = 1U << 10,
     CodeSequence = 1U << 11,
     Packet = 1U << 12,
+    NameFormats = 1U << 13,
 };
 
 constexpr TableTrait operator|(TableTrait a, TableTrait b) {

@@ -5,6 +5,7 @@
 // their commands in the routes table. So no file of the core includes a module.
 
 #include "catalog/tables/table_traits.hpp"
+#include "engine/core/command_errors.hpp"
 
 #include <cstdint>
 #include <span>
@@ -12,9 +13,17 @@
 #include <string_view>
 #include <vector>
 
+namespace nuv::domain {
+class Value;
+}  // namespace nuv::domain
+
 namespace nuv::grid {
 struct GridData;
 }  // namespace nuv::grid
+
+namespace nuv::protocol {
+struct Deleted;
+}  // namespace nuv::protocol
 
 namespace nuv::engine {
 
@@ -32,6 +41,11 @@ struct GridSource {
     // Rewrites the rows of a served table read from the catalog (no parent's children) into
     // what a user reads, in place. Null: the rows as read.
     void (*decorate)(Engine& engine, std::string_view table, grid::GridData& rows) = nullptr;
+    // The grid command "delete" on a grid of a served table: the chosen rows (by their id
+    // cells) removed where they live, with the module's own checks. Null: the catalog's
+    // deletion of the table's records.
+    EngineResult<protocol::Deleted> (*remove)(Engine& engine, const SessionContext& context, std::uint64_t grid,
+                                              std::span<const domain::Value> ids) = nullptr;
 };
 
 // A step run once as the engine starts, after the users and rights were read and the record
@@ -58,5 +72,14 @@ struct ModuleHooks {
 
 // The hooks of every module (host/module_hook_list.cpp).
 const ModuleHooks& module_hooks();
+
+// The first module's source that serves the table and has that hook; none when the catalog
+// does that work for the table.
+template <class Hook>
+const GridSource* grid_source(std::string_view table, Hook GridSource::*hook) {
+    for (const GridSource& source : module_hooks().grid_sources)
+        if (source.*hook && source.serves(table)) return &source;
+    return nullptr;
+}
 
 }  // namespace nuv::engine

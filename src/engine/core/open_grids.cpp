@@ -29,14 +29,6 @@ EngineResult<OpenGrid*> owned_grid(Engine& engine, const SessionContext& context
 
 namespace {
 
-// The first module's source that serves the table; none when the grid's rows are the
-// catalog's as read.
-const GridSource* grid_source(std::string_view table) {
-    for (const GridSource& source : module_hooks().grid_sources)
-        if (source.serves(table)) return &source;
-    return nullptr;
-}
-
 // The rows of a table, or of one parent record's children when a parent is given; a table
 // whose module's source rewrites its stored cells into what a user reads is rewritten.
 catalog::CatalogResult<std::shared_ptr<const grid::GridData>> read_rows(
@@ -48,8 +40,8 @@ catalog::CatalogResult<std::shared_ptr<const grid::GridData>> read_rows(
         return std::make_shared<const grid::GridData>(std::move(rows));
     }
     std::shared_ptr<const grid::GridData> rows = NUV_TRY(catalog.read_shared_table(table, channel));
-    const GridSource* source = grid_source(table);
-    if (!source || !source->decorate) return rows;
+    const GridSource* source = grid_source(table, &GridSource::decorate);
+    if (!source) return rows;
     auto decorated = std::make_shared<grid::GridData>(*rows);
     source->decorate(engine, table, *decorated);
     return std::shared_ptr<const grid::GridData>(std::move(decorated));
@@ -110,7 +102,7 @@ bool refresh_grid(Engine& engine, std::uint64_t id) {
     const auto found = engine.open_grids.find(id);
     if (found == engine.open_grids.end() || found->second.document) return false;
     // A grid whose rows live outside the catalog is reloaded by its module.
-    if (const GridSource* source = grid_source(found->second.table); source && source->refresh)
+    if (const GridSource* source = grid_source(found->second.table, &GridSource::refresh))
         return source->refresh(engine, id);
     OpenGrid& grid = found->second;
     // Another grid of the table may have reloaded it already, at the new stamp or, without a

@@ -6,11 +6,10 @@
 #include "domain/text.hpp"
 #include "engine/core/after_write.hpp"
 #include "engine/core/catalog_access.hpp"
+#include "engine/core/module_hooks.hpp"
 #include "engine/core/open_grids.hpp"
 #include "engine/core/sessions.hpp"
-#include "engine/devmgr/dev_edits.hpp"
 #include "engine/grids/commands.hpp"
-#include "engine/packets/commands.hpp"
 #include "engine/recycle/recycle_files.hpp"
 #include "engine/setup/user_guards.hpp"
 #include "engine/sheets/save_rules.hpp"
@@ -58,12 +57,10 @@ EngineResult<protocol::Deleted> handle(Engine& engine, const SessionContext& con
     std::vector<domain::Value> given = command.ids;
     NUV_TRY(within_limits(grid::limit_ids(*grid->data, given)));
     const std::string table = grid->table;
-    // The recycle bin, the device-manager lists and the packets delete through their own
-    // modules.
-    if (table == "recyclebin") return delete_recyclebin_rows(engine, context, command.grid, given);
-    if (is_device_manager_list(table)) return delete_dev_list_rows(engine, context, command.grid, given);
-    if (domain::equals_ascii_ci(table, "song_packet") || domain::equals_ascii_ci(table, "artist_packet"))
-        return delete_packets(engine, context, *grid, given);
+    // Rows that live elsewhere than in a table's records (the recycle bin, the device-manager
+    // lists, the packets) are deleted by their module.
+    if (const GridSource* source = grid_source(table, &GridSource::remove))
+        return source->remove(engine, context, command.grid, given);
     // A document grid's rows are its document's, not records of a catalog table of that name.
     const auto read_only = [&] { return CommandError::invalid(fmt::format("{}: sola lettura", table)); };
     if (grid->document) return fail(read_only());

@@ -1,17 +1,27 @@
 // The modules' hooks (core/module_hooks.hpp), each row naming a module's own functions.
 
+#include "catalog/setup/setup_tables.hpp"
+#include "domain/text.hpp"
+#include "engine/clocks/commands.hpp"
 #include "engine/compositions/commands.hpp"
 #include "engine/core/after_write.hpp"
 #include "engine/core/catalog_access.hpp"
+#include "engine/core/element_openers.hpp"
 #include "engine/core/engine.hpp"
 #include "engine/core/module_hooks.hpp"
 #include "engine/core/sessions.hpp"
 #include "engine/database/backup_restore.hpp"
+#include "engine/devmgr/dev_edits.hpp"
+#include "engine/filters/commands.hpp"
 #include "engine/devmgr/dev_tabs.hpp"
 #include "engine/generation/commercials_export.hpp"
+#include "engine/packets/commands.hpp"
+#include "engine/playlists/commands.hpp"
+#include "engine/recycle/recycle_files.hpp"
 #include "engine/setup/channel_folders.hpp"
 #include "engine/setup/setup_sheet.hpp"
 #include "engine/setup/table_exports.hpp"
+#include "engine/templates/commands.hpp"
 #include "engine/sheets/files_beside_saves.hpp"
 
 namespace nuv::engine {
@@ -25,9 +35,13 @@ void drop_scratch_schemas_of_stopped_restores(Engine& engine) {
 
 constexpr GridSource kGridSources[] = {
     // The device manager's lists are read from their files, by their tabs.
-    {.serves = is_device_manager_list, .refresh = refresh_dev_list, .decorate = nullptr},
+    {.serves = is_device_manager_list, .refresh = refresh_dev_list, .decorate = nullptr, .remove = delete_dev_list_rows},
     // The setup tables whose stored cells are not what a user reads.
-    {.serves = decorates_setup_rows, .refresh = nullptr, .decorate = decorate_setup_rows},
+    {.serves = decorates_setup_rows, .refresh = nullptr, .decorate = decorate_setup_rows, .remove = nullptr},
+    // The recycle bin's rows are files: a deletion deletes them from the bin.
+    {.serves = is_recycle_bin_list, .refresh = nullptr, .decorate = nullptr, .remove = delete_recyclebin_rows},
+    // A packet is several rows, deleted together by the packets module.
+    {.serves = is_packet_table, .refresh = nullptr, .decorate = nullptr, .remove = delete_packet_rows},
 };
 
 constexpr StartStep kStartSteps[] = {drop_scratch_schemas_of_stopped_restores};
@@ -55,7 +69,51 @@ constexpr AfterWriteStep kAfterWriteSteps[] = {
     {.step = CompositionFile, .of_record = true, .run = composition_file_after_write},
 };
 
+// The tables whose rows open in a module's own tab, each named as the catalog names it, in any
+// letter case.
+template <const std::string_view& Name>
+bool is_table(std::string_view table) {
+    return domain::equals_ascii_ci(table, Name);
+}
+constexpr std::string_view kRules = "rules", kFilters = "filters", kTemplate = "template",
+                           kCompositions = "compositions", kClockList = "clock_list", kManualPlaylist = "manual_playlist";
+
+bool is_setup_table(std::string_view table) { return catalog::setup::setup_table(table).has_value(); }
+
+constexpr ElementOpener kElementOpeners[] = {
+    {.opens = is_table<kRules>,
+     .open = [](Engine& engine, const SessionContext& context, const ElementToOpen& element) {
+         return opened_as(open_rule_sheet(engine, context, element.id, element.read_only_right));
+     }},
+    {.opens = is_table<kFilters>,
+     .open = [](Engine& engine, const SessionContext& context, const ElementToOpen& element) {
+         return opened_as(open_filter_sheet(engine, context, element.id, element.read_only_right));
+     }},
+    {.opens = is_setup_table,
+     .open = [](Engine& engine, const SessionContext& context, const ElementToOpen& element) {
+         return opened_as(build_setup_sheet(engine, context, element.grid, element.id, element.read_only_right));
+     }},
+    {.opens = is_table<kTemplate>,
+     .open = [](Engine& engine, const SessionContext& context, const ElementToOpen& element) {
+         return opened_as(open_template(engine, context, element.id));
+     }},
+    {.opens = is_table<kCompositions>,
+     .open = [](Engine& engine, const SessionContext& context, const ElementToOpen& element) {
+         return opened_as(open_composition(engine, context, element.id));
+     }},
+    {.opens = is_table<kClockList>,
+     .open = [](Engine& engine, const SessionContext& context, const ElementToOpen& element) {
+         return opened_as(open_clock(engine, context, element.id, false));
+     }},
+    {.opens = is_table<kManualPlaylist>,
+     .open = [](Engine& engine, const SessionContext& context, const ElementToOpen& element) {
+         return opened_as(open_playlist(engine, context, element.id, false));
+     }},
+};
+
 }  // namespace
+
+std::span<const ElementOpener> element_openers() { return kElementOpeners; }
 
 const ModuleHooks& module_hooks() {
     static const ModuleHooks hooks{kGridSources, kStartSteps, kAfterWriteSteps};

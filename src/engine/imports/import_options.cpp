@@ -1,17 +1,18 @@
 #include "engine/imports/import_options.hpp"
 
+#include "catalog/daily_playlists.hpp"
 #include "catalog/elements_and_sheets.hpp"
 #include "catalog/import/media_fields.hpp"
 #include "catalog/imports_and_external_data.hpp"
-#include "catalog/daily_playlists.hpp"
+#include "catalog/tables/table_traits.hpp"
 #include "catalog/tables_and_channels.hpp"
 #include "config/files.hpp"
 #include "config/settings_doc.hpp"
 #include "domain/text.hpp"
 #include "engine/core/catalog_access.hpp"
 #include "engine/core/open_grids.hpp"
-#include "engine/imports/adv_import.hpp"
 #include "engine/core/sessions.hpp"
+#include "engine/imports/adv_import.hpp"
 #include "engine/imports/list_orders.hpp"
 #include "engine/sheets/open_sheets.hpp"
 #include "engine/sheets/state.hpp"
@@ -142,7 +143,7 @@ EngineResult<std::string> media_import_table(Engine& engine, const SessionContex
     if (sheet) {
         const OpenSheet* open = NUV_TRY(get_open_sheet(engine, context, *sheet));
         table = domain::ascii_lower(open->table);
-        if (!open->layout.segments_table || (table != "programs" && table != "shows_episodes"))
+        if (!open->layout.segments_table || !catalog::segments_table(table))
             return fail(invalid(fmt::format("{}: niente importazione dei file nei segmenti", table)));
         if (open->read_only) return fail(invalid("scheda di sola lettura"));
     } else if (grid) {
@@ -249,7 +250,7 @@ EngineResult<protocol::ImportOptions> handle(Engine& engine, const SessionContex
             settings.profile = name;
             break;
         }
-    options.name_formats = options.table == "songs" || options.table == "clips";
+    options.name_formats = catalog::has_table_trait(options.table, catalog::TableTrait::NameFormats);
     settings.subfolder = setting(saved, "Import", "SubFolder");
     settings.operation = catalog::import::parse_import_operation(setting(saved, "Import", "Operation"))
                              .value_or(protocol::ImportOperation::Copy);

@@ -1,6 +1,7 @@
 #include "engine/imports/import_settings.hpp"
 
 #include "catalog/tables/log_entry.hpp"
+#include "catalog/tables/table_traits.hpp"
 #include "engine/imports/adv_import.hpp"
 #include "engine/imports/import_job.hpp"
 #include "engine/site/desktop_tools.hpp"
@@ -54,7 +55,7 @@ void set_media_import_settings(config::SettingsDoc& doc, const protocol::ImportS
     section.set("Source", std::to_string(settings.source));
     section.set("SubFolder", settings.subfolder);
     if (!files.empty()) section.set("Folder", folder_of(files.front()));
-    if (table == "songs" || table == "clips")
+    if (catalog::has_table_trait(table, catalog::TableTrait::NameFormats))
         section.set("Name-Songs", choice_word(settings.name_format));
     section.set("ExistingFile", existing_file_key(settings.existing_file));
     section.set("Duplicate", duplicate_key(settings.duplicate));

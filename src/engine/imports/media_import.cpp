@@ -8,6 +8,7 @@
 #include "catalog/imports_and_external_data.hpp"
 #include "catalog/mediaedit/editor_document.hpp"
 #include "catalog/sheet/code_steps.hpp"
+#include "catalog/tables/table_traits.hpp"
 #include "catalog/tables_and_channels.hpp"
 #include "config/files.hpp"
 #include "domain/date_time.hpp"
@@ -362,7 +363,7 @@ EngineResult<protocol::ImportStatus> handle(Engine& engine, const SessionContext
     }
 
     if (settings.operation == protocol::ImportOperation::Link) settings.subfolder.clear();
-    if (table != "songs" && table != "clips") settings.name_format = protocol::NameFormat::Default;
+    if (!catalog::has_table_trait(table, catalog::TableTrait::NameFormats)) settings.name_format = protocol::NameFormat::Default;
     if (request.sheet) settings.metadata = false;
 
     SessionContext job_context = context;

@@ -41,10 +41,13 @@ EngineResult<void> check_table_write(const Engine& engine, const SessionContext&
 EngineResult<protocol::Deleted> delete_packets(Engine& engine, const SessionContext& context, std::string_view table,
                                                std::span<const std::int64_t> ids);
 
+// Whether the table holds packets ("song_packet" or "artist_packet", in any letter case).
+bool is_packet_table(std::string_view table);
+
 // The grid command "delete" on a grid of packets: the rows whose id cell is an integer among
 // the chosen ids, in the grid's row order, go to delete_packets.
-EngineResult<protocol::Deleted> delete_packets(Engine& engine, const SessionContext& context, const OpenGrid& grid,
-                                               std::span<const domain::Value> chosen);
+EngineResult<protocol::Deleted> delete_packet_rows(Engine& engine, const SessionContext& context, std::uint64_t grid,
+                                                   std::span<const domain::Value> chosen);
 
 EngineResult<protocol::outcome::Songs> handle(Engine& engine, const SessionContext& context,
                                               const protocol::command::PacketSongs& command);

@@ -5,11 +5,13 @@
 // its end, and the failure comes as a note beside them.
 
 #include "catalog/elements_and_sheets.hpp"
+#include "catalog/tables/table_traits.hpp"
 #include "domain/date_time.hpp"
 #include "domain/text.hpp"
 #include "engine/core/catalog_access.hpp"
 #include "engine/core/change_events.hpp"
 #include "engine/core/engine.hpp"
+#include "engine/core/open_grids.hpp"
 #include "engine/core/sessions.hpp"
 #include "engine/packets/commands.hpp"
 #include "engine/site/desktop_tools.hpp"
@@ -64,8 +66,11 @@ EngineResult<protocol::Deleted> delete_packets(Engine& engine, const SessionCont
     return deleted;
 }
 
-EngineResult<protocol::Deleted> delete_packets(Engine& engine, const SessionContext& context, const OpenGrid& grid,
-                                               std::span<const domain::Value> chosen) {
+bool is_packet_table(std::string_view table) { return catalog::has_table_trait(table, catalog::TableTrait::Packet); }
+
+EngineResult<protocol::Deleted> delete_packet_rows(Engine& engine, const SessionContext& context, std::uint64_t id,
+                                                   std::span<const domain::Value> chosen) {
+    const OpenGrid& grid = *NUV_TRY(get_open_grid(engine, id));
     grid::IdSet wanted;
     for (const domain::Value& id : chosen) wanted.insert(id);
     std::vector<std::int64_t> ids;

@@ -128,6 +128,8 @@ bool no_files(const catalog::RemovedFiles& files) {
 
 }  // namespace
 
+bool is_recycle_bin_list(std::string_view table) { return table == kRecycleTable; }
+
 catalog::recycle::BinSettings recycle_settings(const Engine& engine) {
     if (!engine.start.site) return {};
     const fs::path path = engine.start.site->shared_folder / "Config" / "Zentaro_Configuration.xml";

@@ -65,6 +65,9 @@ protocol::Recycled recycle_move_file(Engine& engine, const SessionContext& conte
                                      std::span<const catalog::RemovedFiles> records,
                                      const std::optional<catalog::FileOwner>& owner);
 
+// Whether the grid's table is the recycle bin's list, "recyclebin" as the catalog names it.
+bool is_recycle_bin_list(std::string_view table);
+
 // "delete" on a grid of `recyclebin`: the chosen rows' files deleted from the bin, then the
 // rows whose files are gone removed from the list.
 EngineResult<protocol::Deleted> delete_recyclebin_rows(Engine& engine, const SessionContext& context,

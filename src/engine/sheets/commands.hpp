@@ -12,6 +12,7 @@
 // and "event_parse" (event_texts.cpp), the calendar-event form's choices and its texts.
 
 #include "engine/core/command_errors.hpp"
+#include "engine/core/element_openers.hpp"
 #include "protocol/commands/event_commands.hpp"
 #include "protocol/commands/packet_commands.hpp"
 #include "protocol/commands/sheet_commands.hpp"
@@ -30,12 +31,6 @@ namespace nuv::engine {
 
 struct Engine;
 struct SessionContext;
-
-// The tab that opens: an element sheet, or the tab of the module the grid's table belongs
-// to (the dispatcher writes whichever it is as the outcome).
-using OpenedElement = std::variant<protocol::Sheet, protocol::FilterSheet, protocol::RuleSheet, protocol::ClockOut,
-                                   protocol::TemplateOut, protocol::CompositionOut, protocol::PlaylistOut,
-                                   protocol::SetupSheet>;
 
 EngineResult<OpenedElement> handle(Engine& engine, const SessionContext& context,
                                    const protocol::command::OpenElement& command);

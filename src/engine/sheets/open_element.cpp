@@ -6,7 +6,6 @@
 
 #include "catalog/elements_and_sheets.hpp"
 #include "catalog/setup/device_commands.hpp"
-#include "catalog/setup/setup_tables.hpp"
 #include "catalog/sheet/field_values.hpp"
 #include "catalog/sheet/periods.hpp"
 #include "catalog/sheet/sheet_layouts.hpp"
@@ -15,23 +14,17 @@
 #include "catalog/tables/storage_table.hpp"
 #include "catalog/tables_and_channels.hpp"
 #include "domain/text.hpp"
-#include "engine/clocks/commands.hpp"
-#include "engine/compositions/commands.hpp"
 #include "engine/core/catalog_access.hpp"
 #include "engine/core/engine.hpp"
 #include "engine/core/open_grids.hpp"
 #include "engine/core/record_locks.hpp"
 #include "engine/core/sessions.hpp"
-#include "engine/filters/commands.hpp"
 #include "engine/grids/grid_rows.hpp"
-#include "engine/playlists/commands.hpp"
-#include "engine/setup/setup_sheet.hpp"
 #include "engine/sheets/commands.hpp"
 #include "engine/sheets/media_edit.hpp"
 #include "engine/sheets/save_rules.hpp"
 #include "engine/sheets/sheet_wire.hpp"
 #include "engine/sheets/state.hpp"
-#include "engine/templates/commands.hpp"
 
 #include <fmt/format.h>
 
@@ -182,13 +175,6 @@ EngineResult<protocol::Sheet> open_element_sheet(Engine& engine, const SessionCo
     return reply;
 }
 
-// Another module's tab, passed on as open_element's outcome.
-template <class Outcome>
-EngineResult<OpenedElement> pass_on(EngineResult<Outcome> opened) {
-    if (!opened) return fail(std::move(opened).error());
-    return OpenedElement(std::move(*opened));
-}
-
 }  // namespace
 
 EngineResult<OpenedElement> handle(Engine& engine, const SessionContext& context,
@@ -202,17 +188,10 @@ EngineResult<OpenedElement> handle(Engine& engine, const SessionContext& context
     if (access == Access::None) return fail(CommandError::invalid(fmt::format("tabella {} non permessa", request.table)));
     request.read_only_right = access == Access::ReadOnly;
 
-    const std::string_view table = request.table;
-    const auto is = [table](std::string_view name) { return domain::equals_ascii_ci(table, name); };
-    if (is("rules")) return pass_on(open_rule_sheet(engine, context, request.id, request.read_only_right));
-    if (is("filters")) return pass_on(open_filter_sheet(engine, context, request.id, request.read_only_right));
-    if (catalog::setup::setup_table(table))
-        return pass_on(build_setup_sheet(engine, context, command.grid, request.id, request.read_only_right));
-    if (is("template")) return pass_on(open_template(engine, context, request.id));
-    if (is("compositions")) return pass_on(open_composition(engine, context, request.id));
-    if (is("clock_list")) return pass_on(open_clock(engine, context, request.id, false));
-    if (is("manual_playlist")) return pass_on(open_playlist(engine, context, request.id, false));
-    return pass_on(open_element_sheet(engine, context, std::move(request)));
+    for (const ElementOpener& opener : element_openers())
+        if (opener.opens(request.table))
+            return opener.open(engine, context, {command.grid, request.id, request.read_only_right});
+    return opened_as(open_element_sheet(engine, context, std::move(request)));
 }
 
 }  // namespace nuv::engine
