@@ -91,6 +91,8 @@ private:
 
 }  // namespace
 
-std::unique_ptr<ImportsAndExternalData> make_imports_db(Backend& backend) { return std::make_unique<ImportsDb>(backend); }
+std::unique_ptr<ImportsAndExternalData> make_imports_db(Backend& backend) {
+    return std::make_unique<ImportsDb>(backend);
+}
 
 }  // namespace nuv::catalog::mysql

@@ -74,6 +74,8 @@ private:
 
 }  // namespace
 
-std::unique_ptr<TransfersAndRecycleBin> make_transfers_db(Backend& backend) { return std::make_unique<TransfersDb>(backend); }
+std::unique_ptr<TransfersAndRecycleBin> make_transfers_db(Backend& backend) {
+    return std::make_unique<TransfersDb>(backend);
+}
 
 }  // namespace nuv::catalog::mysql
