@@ -8,10 +8,10 @@
 
 namespace nuv::catalog {
 class ClocksAndTemplates;
+class DailyPlaylists;
 class ElementsAndSheets;
 class GenerationData;
 class ImportsAndExternalData;
-class DailyPlaylists;
 class RulesAndFilters;
 class SchemaSwap;
 class SetupAndUsers;

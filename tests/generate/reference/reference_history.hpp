@@ -14,8 +14,8 @@
 #include <span>
 
 namespace nuv::catalog {
-class GenerationData;
 class DailyPlaylists;
+class GenerationData;
 }
 
 namespace nuv::generate::reference {

@@ -11,10 +11,10 @@
 namespace nuv::catalog {
 class ChannelScope;
 class ClocksAndTemplates;
+class DailyPlaylists;
 class ElementsAndSheets;
 class GenerationData;
 class ImportsAndExternalData;
-class DailyPlaylists;
 class RulesAndFilters;
 class SetupAndUsers;
 class TablesAndChannels;
