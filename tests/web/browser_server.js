@@ -24,7 +24,14 @@ function alive(pid) {
 }
 
 async function serve(folder, owner) {
-  const server = await chromium.launchServer({ executablePath: CHROMIUM, headless: true, args: CHROMIUM_FLAGS });
+  // Chromium keeps its singleton socket in a folder of the temporary folder and does not
+  // remove it when it is ended; its own temporary folder inside the run's keeps none behind.
+  const tmp = path.join(folder, 'tmp');
+  fs.rmSync(tmp, { recursive: true, force: true });
+  fs.mkdirSync(tmp, { recursive: true });
+  const server = await chromium.launchServer({
+    executablePath: CHROMIUM, headless: true, args: CHROMIUM_FLAGS, env: { ...process.env, TMPDIR: tmp },
+  });
   let closing = false;
   const close = async () => {
     if (closing) return;
