@@ -17,19 +17,22 @@
 // default for the rest. Both are libraries of their own (nuv-catalog-mysql,
 // nuv-catalog-memory) that only program start, tests, benchmarks and tools link.
 
-#include "catalog/clocks_and_templates.hpp"
-#include "catalog/daily_playlists.hpp"
-#include "catalog/elements_and_sheets.hpp"
-#include "catalog/generation_data.hpp"
-#include "catalog/imports_and_external_data.hpp"
-#include "catalog/rules_and_filters.hpp"
-#include "catalog/schema_swap.hpp"
-#include "catalog/setup_and_users.hpp"
-#include "catalog/tables_and_channels.hpp"
-#include "catalog/transfers_and_recycle_bin.hpp"
-#include "catalog/users_and_rights.hpp"
-
 #include <memory>
+
+// The areas are handed out by reference: a user includes the header of the area it calls.
+namespace nuv::catalog {
+class ClocksAndTemplates;
+class DailyPlaylists;
+class ElementsAndSheets;
+class GenerationData;
+class ImportsAndExternalData;
+class RulesAndFilters;
+class SchemaSwap;
+class SetupAndUsers;
+class TablesAndChannels;
+class TransfersAndRecycleBin;
+class UsersAndRights;
+}  // namespace nuv::catalog
 
 namespace nuv::catalog {
 

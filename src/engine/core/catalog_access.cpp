@@ -1,6 +1,17 @@
 #include "engine/core/catalog_access.hpp"
 
 #include "catalog/catalog.hpp"
+#include "catalog/clocks_and_templates.hpp"
+#include "catalog/daily_playlists.hpp"
+#include "catalog/elements_and_sheets.hpp"
+#include "catalog/generation_data.hpp"
+#include "catalog/imports_and_external_data.hpp"
+#include "catalog/rules_and_filters.hpp"
+#include "catalog/schema_swap.hpp"
+#include "catalog/setup_and_users.hpp"
+#include "catalog/tables_and_channels.hpp"
+#include "catalog/transfers_and_recycle_bin.hpp"
+#include "catalog/users_and_rights.hpp"
 #include "engine/core/engine.hpp"
 
 #include <utility>

@@ -1,6 +1,7 @@
 #include "generate/create/fill_day.hpp"
 
 #include "catalog/catalog.hpp"
+#include "catalog/generation_data.hpp"
 #include "catalog/tables/row_readers.hpp"
 #include "catalog/tables/table_kinds.hpp"
 #include "domain/text.hpp"

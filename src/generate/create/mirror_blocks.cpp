@@ -1,7 +1,10 @@
 #include "generate/create/mirror_blocks.hpp"
 
 #include "catalog/catalog.hpp"
+#include "catalog/daily_playlists.hpp"
+#include "catalog/elements_and_sheets.hpp"
 #include "catalog/tables/table_kinds.hpp"
+#include "catalog/tables_and_channels.hpp"
 #include "domain/text.hpp"
 #include "generate/create/element_rows.hpp"
 #include "generate/create/fill_state.hpp"

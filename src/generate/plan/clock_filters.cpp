@@ -1,6 +1,8 @@
 #include "generate/plan/clock_filters.hpp"
 
 #include "catalog/catalog.hpp"
+#include "catalog/generation_data.hpp"
+#include "catalog/rules_and_filters.hpp"
 #include "catalog/tables/row_readers.hpp"
 #include "catalog/tables/table_kinds.hpp"
 #include "domain/saturating.hpp"

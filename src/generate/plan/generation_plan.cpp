@@ -1,6 +1,8 @@
 #include "generate/plan/generation_plan.hpp"
 
 #include "catalog/catalog.hpp"
+#include "catalog/clocks_and_templates.hpp"
+#include "catalog/generation_data.hpp"
 #include "catalog/tables/row_readers.hpp"
 #include "catalog/tables/table_kinds.hpp"
 #include "domain/saturating.hpp"

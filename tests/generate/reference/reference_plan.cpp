@@ -2,6 +2,9 @@
 
 #include "catalog/catalog.hpp"
 #include "catalog/channels/channel_refs.hpp"
+#include "catalog/clocks_and_templates.hpp"
+#include "catalog/generation_data.hpp"
+#include "catalog/rules_and_filters.hpp"
 #include "catalog/tables/row_readers.hpp"
 #include "catalog/tables/table_kinds.hpp"
 #include "domain/date.hpp"
