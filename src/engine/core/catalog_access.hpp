@@ -1,24 +1,11 @@
 #pragma once
 // The engine's catalog by area. The start record owns the one Catalog, which holds one object
 // per area; a handler reaches the area it uses through these accessors and includes that
-// area's header alone (catalog/<area>.hpp), never catalog/catalog.hpp, which brings every
-// area in. Defined where Catalog is complete (catalog_access.cpp).
+// area's header alone (catalog/<area>.hpp). catalog.hpp only declares the areas.
+
+#include "catalog/catalog.hpp"
 
 #include <memory>
-
-namespace nuv::catalog {
-class ClocksAndTemplates;
-class DailyPlaylists;
-class ElementsAndSheets;
-class GenerationData;
-class ImportsAndExternalData;
-class RulesAndFilters;
-class SchemaSwap;
-class SetupAndUsers;
-class TablesAndChannels;
-class TransfersAndRecycleBin;
-class UsersAndRights;
-}  // namespace nuv::catalog
 
 namespace nuv::engine {
 

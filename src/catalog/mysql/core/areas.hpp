@@ -6,20 +6,12 @@
 // mysql/generation_db/generation_db.cpp, mysql/setup_db/setup_db.cpp and users_db.cpp): an
 // operation is declared once, in its area's interface, and written once, in that file.
 
+#include "catalog/catalog.hpp"
+
 #include <memory>
 
 namespace nuv::catalog {
 class ChannelScope;
-class ClocksAndTemplates;
-class DailyPlaylists;
-class ElementsAndSheets;
-class GenerationData;
-class ImportsAndExternalData;
-class RulesAndFilters;
-class SetupAndUsers;
-class TablesAndChannels;
-class TransfersAndRecycleBin;
-class UsersAndRights;
 }  // namespace nuv::catalog
 
 namespace nuv::catalog::mysql {
