@@ -69,23 +69,16 @@ constexpr AfterWriteStep kAfterWriteSteps[] = {
     {.step = CompositionFile, .of_record = true, .run = composition_file_after_write},
 };
 
-// The tables whose rows open in a module's own tab, each named as the catalog names it, in any
-// letter case.
-template <const std::string_view& Name>
-bool is_table(std::string_view table) {
-    return domain::equals_ascii_ci(table, Name);
-}
-constexpr std::string_view kRules = "rules", kFilters = "filters", kTemplate = "template",
-                           kCompositions = "compositions", kClockList = "clock_list", kManualPlaylist = "manual_playlist";
-
 bool is_setup_table(std::string_view table) { return catalog::setup::setup_table(table).has_value(); }
 
+// The tables whose rows open in a module's own tab, named as the catalog names them in any
+// letter case.
 constexpr ElementOpener kElementOpeners[] = {
-    {.opens = is_table<kRules>,
+    {.opens = [](std::string_view table) { return domain::equals_ascii_ci(table, "rules"); },
      .open = [](Engine& engine, const SessionContext& context, const ElementToOpen& element) {
          return opened_as(open_rule_sheet(engine, context, element.id, element.read_only_right));
      }},
-    {.opens = is_table<kFilters>,
+    {.opens = [](std::string_view table) { return domain::equals_ascii_ci(table, "filters"); },
      .open = [](Engine& engine, const SessionContext& context, const ElementToOpen& element) {
          return opened_as(open_filter_sheet(engine, context, element.id, element.read_only_right));
      }},
@@ -93,19 +86,19 @@ constexpr ElementOpener kElementOpeners[] = {
      .open = [](Engine& engine, const SessionContext& context, const ElementToOpen& element) {
          return opened_as(build_setup_sheet(engine, context, element.grid, element.id, element.read_only_right));
      }},
-    {.opens = is_table<kTemplate>,
+    {.opens = [](std::string_view table) { return domain::equals_ascii_ci(table, "template"); },
      .open = [](Engine& engine, const SessionContext& context, const ElementToOpen& element) {
          return opened_as(open_template(engine, context, element.id));
      }},
-    {.opens = is_table<kCompositions>,
+    {.opens = [](std::string_view table) { return domain::equals_ascii_ci(table, "compositions"); },
      .open = [](Engine& engine, const SessionContext& context, const ElementToOpen& element) {
          return opened_as(open_composition(engine, context, element.id));
      }},
-    {.opens = is_table<kClockList>,
+    {.opens = [](std::string_view table) { return domain::equals_ascii_ci(table, "clock_list"); },
      .open = [](Engine& engine, const SessionContext& context, const ElementToOpen& element) {
          return opened_as(open_clock(engine, context, element.id, false));
      }},
-    {.opens = is_table<kManualPlaylist>,
+    {.opens = [](std::string_view table) { return domain::equals_ascii_ci(table, "manual_playlist"); },
      .open = [](Engine& engine, const SessionContext& context, const ElementToOpen& element) {
          return opened_as(open_playlist(engine, context, element.id, false));
      }},
