@@ -166,14 +166,18 @@ TEST_F(HistoryReadsTest, ArtistsOfSongsLowerCased) {
 }
 
 TEST_F(HistoryReadsTest, ColourSpanOfAChannel) {
-    EXPECT_EQ(catalog_->playlists().scheduler_color_timespan("R1"), 15) << "without the column";
-    schema_->run("ALTER TABLE zn_channel ADD COLUMN SchedulerColorTimespan int(11) DEFAULT NULL;"
-                 "UPDATE zn_channel SET SchedulerColorTimespan=20 WHERE ID=1;");
+    schema_->run("UPDATE zn_channel SET SchedulerColorTimespan=20 WHERE ID=1;"
+                 "UPDATE zn_channel SET SchedulerColorTimespan=NULL WHERE ID=2;");
     const struct {
         const char* channel;
         std::int64_t expected;
-    } cases[] = {{"R1", 20}, {"r1", 20}, {"R2", 0}, {"ALL", 15}, {"CMN", 15}, {"XX", 15}};
+    } cases[] = {{"R1", 20}, {"r1", 20}, {"R2", 0}, {"R3", 15}, {"ALL", 15}, {"CMN", 15}, {"XX", 15}};
     for (const auto& c : cases) EXPECT_EQ(catalog_->playlists().scheduler_color_timespan(c.channel), c.expected) << c.channel;
+    // An older channel table without the setting.
+    schema_->run("ALTER TABLE zn_channel DROP COLUMN SchedulerColorTimespan");
+    const std::int64_t without = catalog_->playlists().scheduler_color_timespan("R1");
+    schema_->run("ALTER TABLE zn_channel ADD COLUMN SchedulerColorTimespan int(11) DEFAULT 15");
+    EXPECT_EQ(without, 15) << "without the column";
 }
 
 }  // namespace history_reads_test
