@@ -12,10 +12,7 @@ const { requireDatabase, installation } = require('./station');
 const VIEWPORT = { width: 1280, height: 800 };
 const UNCHANGED_HOURS = Array.from({ length: 7 }, () => Array(24).fill(null));
 
-// The songs table of the test schema has no Composer; the stations' recent tables have one,
-// and a sheet offers only the fields its table can hold.
 const ROWS = `
-  ALTER TABLE zn_songs ADD Composer varchar(255) DEFAULT NULL;
   INSERT INTO zn_channel (ID, Acronym, Name, Type, LengthFormat) VALUES (1, 'RD1', 'Radio Uno', 0, 0);
   INSERT INTO zn_source (ID, Name, Type) VALUES (1, 'Disco', 0), (2, 'Mixer', 1);
   INSERT INTO zn_properties (ID, Description, GroupType) VALUES (1, 'Estate', 0), (2, 'Natale', 0);

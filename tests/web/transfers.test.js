@@ -98,7 +98,6 @@ if (requireDatabase('copies between channels against the database')) {
 
   // RD2 keeps its media in a folder of its own; the songs name their source by ID_Universal.
   const sendStation = station(channels + `
-    ALTER TABLE zn_songs ADD COLUMN IF NOT EXISTS ID_Parent varchar(100) DEFAULT NULL;
     INSERT INTO zn_songs (ID, Channel, Code, Title, ID_Universal) VALUES
       (1, 'RD1', 'S1', 'Uno', 'AAAA0001'), (2, 'RD1', 'S2', 'Due', 'AAAA0002');`);
   browserTest('the send dialog keeps the channels chosen, asks once about the copies and follows the job',

@@ -28,10 +28,6 @@ namespace fs = std::filesystem;
 // RDX sends to TVX and copies tables from RDY. Clips 40 and 42 are split clips, 41 is not;
 // commercial 30 plays today; bea is a second manager.
 constexpr const char* kData = R"(
-ALTER TABLE zn_clips ADD Artist varchar(255) DEFAULT NULL, ADD AudioChannel varchar(20) DEFAULT NULL,
-  ADD Volume int(11) DEFAULT 0, ADD CropL int(11) DEFAULT 0, ADD CropR int(11) DEFAULT 0,
-  ADD CropB int(11) DEFAULT 0, ADD CropT int(11) DEFAULT 0;
-ALTER TABLE zn_channel ADD Adv_ExplodeDays int(11) DEFAULT 0, ADD RefChannel_ExportAdv varchar(10) DEFAULT NULL;
 INSERT INTO zn_source (ID, Name, Type, Path) VALUES (1, 'Disco', 0, ''), (2, 'Diretta', 1, '');
 INSERT INTO zn_channel (ID, Acronym, Name, Type, LengthFormat) VALUES
   (1, 'RDX', 'Radio X', 0, 0), (2, 'TVX', 'Tele X', 1, 0), (3, 'RDY', 'Radio Y', 0, 0);

@@ -32,7 +32,6 @@ using nuv::testing::parsed;
 namespace fs = std::filesystem;
 
 constexpr const char* kData = R"(
-ALTER TABLE zn_channel ADD HosmerMode varchar(20) DEFAULT NULL;
 INSERT INTO zn_channel (ID, Acronym, Name, Type, LengthFormat, HosmerMode) VALUES
   (1, 'RDX', 'Radio X', 0, 0, '2'), (2, 'TVY', 'Tele Y', 0, 0, '1'), (3, 'RDZ', 'Radio Z', 0, 0, NULL);
 INSERT INTO zn_users (User, Pwd, UserType) VALUES ('anna', 'a', 'M'), ('ivo', 'i', 'U');

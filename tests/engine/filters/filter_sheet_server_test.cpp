@@ -22,7 +22,6 @@ using nuv::testing::parsed;
 // names rule 3 of RDX and rule 7 of TVP. The songs of RDX: 250 of the group Rock, hidden song
 // 251 of Rock, and two Pop songs.
 constexpr const char* kData = R"(
-ALTER TABLE zn_songs ADD COLUMN IF NOT EXISTS Hide tinyint(1) DEFAULT 0;
 INSERT INTO zn_channel (ID, Acronym, Name, Type, LengthFormat) VALUES (1, 'RDX', 'Radio X', 0, 0), (2, 'TVP', 'Tele P', 1, 0);
 INSERT INTO zn_users (User, Pwd, UserType) VALUES ('anna', 'a', 'M');
 INSERT INTO zn_rules (ID, Channel, Description, `From`) VALUES (3, 'RDX', 'Separazione', 'songs'), (7, 'TVP', 'Altra', 'songs');

@@ -30,7 +30,6 @@ namespace fs = std::filesystem;
 // TV2's commercial plays today and tomorrow at 09:30 and 18:00, a common one today at 09:30,
 // and the other common one only in 2090, which takes the day documents to their 20 days.
 constexpr const char* kData = R"(
-ALTER TABLE zn_channel ADD Adv_ExplodeDays int(11) DEFAULT 0, ADD RefChannel_ExportAdv varchar(10) DEFAULT NULL;
 INSERT INTO zn_channel (ID, Acronym, Name, Type, LengthFormat, Adv_ExplodeDays, RefChannel_ExportAdv) VALUES
   (1, 'TV1', 'Tele uno', 1, 0, 0, ''), (2, 'TV2', 'Tele due', 1, 0, 1, ''), (3, 'TV3', 'Tele tre', 1, 0, 0, '');
 INSERT INTO zn_users (User, Pwd, UserType) VALUES ('anna', 'a', 'M');

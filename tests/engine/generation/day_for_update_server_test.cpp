@@ -21,7 +21,6 @@ using nuv::testing::parsed;
 
 // R1 brings its stored days up to date when media change; 1 January 2024 is today.
 constexpr const char* kData = R"(
-ALTER TABLE zn_channel ADD UpdatePlaylistsOnMediaModified tinyint(1) DEFAULT 0;
 INSERT INTO zn_channel (ID, Acronym, Name, Type, LengthFormat, UpdatePlaylistsOnMediaModified)
   VALUES (1, 'R1', 'Radio 1', 0, 0, 1);
 INSERT INTO zn_users (User, Pwd, UserType) VALUES ('anna', 'a', 'M');

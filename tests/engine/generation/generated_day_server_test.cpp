@@ -33,7 +33,6 @@ using nuv::testing::parsed;
 // days when their songs are saved; 1 January 2024 is today. lia may only read the whole day and
 // edits only the clock Sera.
 constexpr const char* kData = R"(
-ALTER TABLE zn_channel ADD UpdatePlaylistsOnMediaModified tinyint(1) DEFAULT 0;
 INSERT INTO zn_channel (ID, Acronym, Name, Type, LengthFormat, UpdatePlaylistsOnMediaModified)
   VALUES (1, 'R1', 'Radio 1', 0, 0, 1);
 INSERT INTO zn_users (ID, User, Pwd, UserType) VALUES (1, 'anna', 'a', 'M'), (2, 'lia', 'l', 'M');

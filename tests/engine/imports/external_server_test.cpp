@@ -35,7 +35,6 @@ using nuv::testing::parsed;
 // R1 uses the common channel's rows too; A1 track 1 is R1's, C9 the common channel's; ivo
 // may only read on the import's menu key and not use the export's.
 constexpr const char* kData = R"(
-ALTER TABLE zn_clips ADD Artist varchar(255) DEFAULT NULL;
 INSERT INTO zn_channel (ID, Acronym, Name, Type, LengthFormat, UseCommonChannel) VALUES (1, 'R1', 'Radio 1', 0, 0, 1);
 INSERT INTO zn_users (User, Pwd, UserType) VALUES ('anna', 'a', 'M'), ('ivo', 'i', 'U');
 INSERT INTO zn_userrights (User, Channel, Operation, Rights) VALUES ('ivo', NULL, 'MENU-TOOLS-IMPORT-MEDIA', 2),

@@ -26,8 +26,6 @@ using nuv::testing::parsed;
 // program 21 has no segments and an age target and EPG category for its new segments; the
 // episodes 60 and 61 take clips and programs. ivo may only read the clips, leo may not see them.
 constexpr const char* kData = R"(
-ALTER TABLE zn_programs ADD AgeTarget int(11) DEFAULT NULL;
-ALTER TABLE zn_programs_segment ADD AgeTarget int(11) DEFAULT NULL, ADD ID_EpgCategory int(11) DEFAULT NULL;
 INSERT INTO zn_channel (ID, Acronym, Name, Type, LengthFormat) VALUES (1, 'RDX', 'Radio X', 0, 0);
 INSERT INTO zn_users (User, Pwd, UserType) VALUES ('anna', 'a', 'M'), ('ivo', 'i', 'M'), ('leo', 'l', 'M');
 INSERT INTO zn_userrights (User, Channel, Operation, Rights) VALUES

@@ -26,8 +26,6 @@ using nuv::testing::parsed;
 // not see the programs. Tomorrow's day has a row of song 1 with marks of its own and a note;
 // a manual playlist and a clock have a row of song 1 with marks of their own.
 constexpr const char* kData = R"(
-ALTER TABLE zn_songs ADD ShortMarkIn int(11) DEFAULT 0, ADD ShortMarkOut int(11) DEFAULT 0,
-  ADD MixIn int(11) DEFAULT 0, ADD MixOut int(11) DEFAULT 0, ADD Volume int(11) DEFAULT 0;
 INSERT INTO zn_channel (ID, Acronym, Name, Type, LengthFormat) VALUES (1, 'R1', 'Radio 1', 0, 0);
 INSERT INTO zn_users (User, Pwd, UserType) VALUES ('anna', 'a', 'M'), ('ivo', 'i', 'M');
 INSERT INTO zn_userrights (User, Channel, Operation, Rights) VALUES

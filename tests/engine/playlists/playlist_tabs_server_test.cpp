@@ -42,7 +42,6 @@ INSERT INTO zn_channel (ID, Acronym, Name, Type, LengthFormat, RefChannel_Playli
 INSERT INTO zn_users (User, Pwd, UserType) VALUES ('anna', 'a', 'M'), ('ivo', 'i', 'M'), ('pia', 'p', 'M');
 INSERT INTO zn_userrights (User, Channel, Operation, Rights) VALUES
   ('ivo', NULL, 'MENU-SCHEDULE-MANUAL', 2), ('ivo', NULL, 'MENU-DB-FILLER', 2), ('pia', NULL, 'MENU-SCHEDULE-MANUAL', 1);
-ALTER TABLE zn_songs ADD CropL int(11) DEFAULT 0;
 INSERT INTO zn_songs (ID, Channel, Code, Title, Artist, Category, GroupName, Source, Filename, MarkIn, MarkOut,
     Duration, CropL) VALUES
   (7, 'R1', 'S7', 'Sette', 'Cantante', 'Pop', 'Gruppo A', 'CD', 'sette.mp3', 1000, 181000, 185000, 4),

@@ -28,7 +28,6 @@ using nuv::testing::parsed;
 // RDX is a radio channel; TVP refreshes its daily playlists when media change. Songs 11 and 12
 // differ in their months, hours of Monday, properties and artists; ivo may only read songs.
 constexpr const char* kData = R"(
-ALTER TABLE zn_channel ADD UpdatePlaylistsOnMediaModified tinyint(1) DEFAULT 0;
 INSERT INTO zn_channel (ID, Acronym, Name, Type, LengthFormat, UpdatePlaylistsOnMediaModified) VALUES
   (1, 'RDX', 'Radio X', 0, 0, 0), (2, 'TVP', 'Tele P', 1, 1, 1);
 INSERT INTO zn_users (User, Pwd, UserType) VALUES ('anna', 'a', 'M'), ('ivo', 'i', 'M');

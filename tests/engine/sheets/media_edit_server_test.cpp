@@ -35,7 +35,6 @@ namespace fs = std::filesystem;
 // file; song 9's title names a file that the media folder holds; program 20 has two
 // segments, the first of them on the audio file of the media folder.
 constexpr const char* kData = R"(
-ALTER TABLE zn_clips ADD Artist varchar(255) DEFAULT NULL;
 INSERT INTO zn_channel (ID, Acronym, Name, Type, LengthFormat) VALUES (1, 'RDX', 'Radio X', 0, 0), (2, 'TVP', 'Tele P', 1, 0);
 INSERT INTO zn_users (User, Pwd, UserType) VALUES ('anna', 'a', 'M'), ('ivo', 'i', 'M');
 INSERT INTO zn_songs (ID, Channel, Code, Title, Artist, Source, Filename) VALUES

@@ -42,10 +42,6 @@ namespace fs = std::filesystem;
 // two segments; the clips hold split clips of the label Top and two labels that cannot name
 // an XML section.
 constexpr const char* kData = R"(
-ALTER TABLE zn_clips ADD Artist varchar(255) DEFAULT NULL, ADD AudioChannel varchar(20) DEFAULT NULL,
-  ADD Volume int(11) DEFAULT 0, ADD CropL int(11) DEFAULT 0, ADD CropR int(11) DEFAULT 0,
-  ADD CropB int(11) DEFAULT 0, ADD CropT int(11) DEFAULT 0;
-ALTER TABLE zn_channel ADD UpdatePlaylistsOnMediaModified tinyint(1) DEFAULT 0;
 INSERT INTO zn_channel (ID, Acronym, Name, Type, LengthFormat, UpdatePlaylistsOnMediaModified) VALUES
   (1, 'RDX', 'Radio X', 0, 0, 0), (2, 'TVP', 'Tele P', 1, 1, 1);
 INSERT INTO zn_users (User, Pwd, UserType) VALUES ('anna', 'a', 'M'), ('ivo', 'i', 'M');
@@ -223,12 +219,12 @@ TEST_F(SheetsOnDatabase, RefusedSavesWriteNothingAndKeepTheSheet) {
     EXPECT_EQ(todays_log(), "");
 }
 
-// The songs table of an older desktop program: it lacks Note and Composer, and Label came
-// with a later version (added here). The sheet of one song and the change of many offer only
-// the fields the table can hold, with their lists; a save that names a missing one is refused
-// by its caption and writes nothing, not even the fields that exist.
+// The songs table of an older desktop program: it lacks Note and Composer (taken away here),
+// and has Label. The sheet of one song and the change of many offer only the fields the table
+// can hold, with their lists; a save that names a missing one is refused by its caption and
+// writes nothing, not even the fields that exist.
 TEST_F(SheetsOnDatabase, FieldsWhoseColumnTheTableLacksAreNotOfferedAndTheirSaveIsRefused) {
-    schema_->run("ALTER TABLE zn_songs ADD Label varchar(100) DEFAULT NULL");
+    schema_->run("ALTER TABLE zn_songs DROP COLUMN Note, DROP COLUMN Composer");
     const std::string anna = login("anna");
     const std::uint64_t songs = grid("songs", anna);
     const auto names = [](const json& sheet) {

@@ -36,7 +36,6 @@ namespace fs = std::filesystem;
 // R2 takes tables from R1 (both radio); R4 is radio too, R3 television. ivo's type is the
 // restricted I (in lower case), ugo's merely begins with it.
 constexpr const char* kData = R"(
-ALTER TABLE zn_clips ADD Artist varchar(255) DEFAULT NULL;
 INSERT INTO zn_channel (ID, Acronym, Name, Type, LengthFormat) VALUES
   (1, 'R1', 'Radio 1', 0, 0), (2, 'R2', 'Radio 2', 0, 0), (3, 'T3', 'Tele 3', 1, 0), (4, 'R4', 'Radio 4', 0, 0);
 INSERT INTO zn_users (User, Pwd, UserType) VALUES ('anna', 'a', 'M'), ('ivo', 'i', 'i'), ('ugo', 'u', 'IX');

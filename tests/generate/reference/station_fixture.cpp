@@ -119,12 +119,6 @@ void whole_day_elements(Inserts& elements, Draw& w, std::int64_t clock, std::int
 std::string whole_day_sql(const StationSize& size, std::uint64_t seed) {
     Draw w(seed + 2000);
     std::string sql;
-    // Episode numbers, schedule days and names are read from these columns.
-    sql += "ALTER TABLE zn_shows_episodes ADD COLUMN IF NOT EXISTS EpisodesNumber int(11) DEFAULT 0, "
-           "ADD COLUMN IF NOT EXISTS Note varchar(255) DEFAULT NULL;\n"
-           "ALTER TABLE zn_shows_episodes_schedule_element ADD COLUMN IF NOT EXISTS Scheduled varchar(19) DEFAULT NULL, "
-           "ADD COLUMN IF NOT EXISTS EpisodesNumber int(11) DEFAULT 0;\n"
-           "ALTER TABLE zn_shows_episodes_schedule_list ADD COLUMN IF NOT EXISTS Name varchar(255) DEFAULT NULL;\n";
     // A second week template whose day starts at 06:00 and runs past midnight to 03:00.
     sql += "INSERT INTO zn_template (ID, Channel, Name, RulesList, Type) VALUES (2, 'R1', 'Notte', '1,5', 0);\n";
     {

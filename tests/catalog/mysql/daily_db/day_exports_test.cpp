@@ -18,10 +18,9 @@ using namespace nuv::catalog;
 using nuv::domain::Date;
 using nuv::domain::DateTime;
 
-// The block type and the status table come with the day's own tables; a schema that has
-// them already keeps its own.
+// The status table comes with the day's own tables; a schema that has it already keeps its
+// own.
 constexpr const char* kRows = R"(
-ALTER TABLE zn_playlist ADD COLUMN IF NOT EXISTS BlockType int(11) DEFAULT 0;
 CREATE TABLE IF NOT EXISTS zn_playlist_status (
   ID int(11) NOT NULL AUTO_INCREMENT,
   Channel varchar(10) DEFAULT NULL,

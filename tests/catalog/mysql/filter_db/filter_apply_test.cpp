@@ -155,7 +155,7 @@ TEST_F(FilterApplyTest, RefusalsCarryTheirTexts) {
         {{detail("GENRE", "x")}, "ALL", "songs", "campo GENRE sconosciuto"},
         {{detail("FILTER", "22")}, "ALL", "songs", "un filtro di filtri non può contenere altri filtri di filtri"},
         // The table lacks the column: the server refuses the condition.
-        {{detail("STRING5", "x")}, "ALL", "songs",
+        {{detail("STRING5", "x")}, "ALL", "mediaconversion",
          "la condizione non si può applicare: Unknown column 'STRING5' in 'WHERE'"},
         // A character the table's character set cannot hold, refused as a bound value would be.
         {{detail("GROUPNAME", "\xF0\x9F\x8E\xB5")}, "ALL", "songs",

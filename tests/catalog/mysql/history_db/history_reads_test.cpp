@@ -23,10 +23,14 @@ using namespace nuv::catalog;
 // deleted song 99 went on air on 28 February. Its stored days plan song 1 before, at and
 // after that last position, once with Errors set, song 2 (also by ABBA), Ève's song 3 and
 // O'Hara's song 4. R2's rows and a clip's row never belong to R1's history of songs. R3 takes
-// its songs from R1.
+// its songs from R1. Clip 1, commercial 1 and dcp 1 went on air on 1 March and are planned
+// again on 6 March.
 constexpr const char* kRows = R"(
 INSERT INTO zn_channel (ID, Acronym, Name, RefChannel_Songs) VALUES (1, 'R1', 'Uno', NULL), (2, 'R2', 'Due', NULL),
   (3, 'R3', 'Tre', 'R1');
+INSERT INTO zn_clips (ID, Channel, Title, Artist) VALUES (1, 'R1', 'Sigla', 'Coro'), (2, 'R1', 'Stacco', 'Coro');
+INSERT INTO zn_commercials (ID, Channel, Title, Artist) VALUES (1, 'R1', 'Spot', 'Cliente');
+INSERT INTO zn_dcp (ID, Channel, Title, Artist) VALUES (1, 'R1', 'Film', 'Regista');
 INSERT INTO zn_songs (ID, Channel, Title, Artist) VALUES (1, 'R1', 'Alpha', 'ABBA'), (2, 'R1', 'Beta', 'ABBA'),
   (3, 'R1', 'Gamma', 'Ève'), (4, '', 'Delta', 'O''Hara'), (5, '', 'Epsilon', 'Benny'), (6, 'R2', 'Zeta', 'ABBA'),
   (7, 'R1', 'Eta', 'Frida'), (8, 'R1', 'Theta', 'ABBA');
@@ -37,6 +41,8 @@ INSERT INTO zn_transmitted (Channel, DT_Element, RunTime, DT_StartAt, Table_Elem
   ('R1', '2024-03-02', 3600000, '2024-03-02 01:00:00', 'zn_songs', 1),
   ('R1', '2024-02-28', 28800000, '2024-02-28 08:00:00', 'zn_songs', 99),
   ('R1', '2024-03-01', 39600000, '2024-03-01 11:00:00', 'zn_clips', 1),
+  ('R1', '2024-03-01', 43200000, '2024-03-01 12:00:00', 'zn_commercials', 1),
+  ('R1', '2024-03-01', 46800000, '2024-03-01 13:00:00', 'zn_dcp', 1),
   ('R2', '2024-03-06', 0, '2024-03-06 00:00:00', 'zn_songs', 1);
 INSERT INTO zn_playlist (Channel, DT_Element, RunTime, DT_StartAt, Table_Element, ID_Element, ID_Filter, Errors) VALUES
   ('R1', '2024-03-01', 36000000, '2024-03-01 10:00:00', 'zn_songs', 1, 4, 0),
@@ -48,7 +54,11 @@ INSERT INTO zn_playlist (Channel, DT_Element, RunTime, DT_StartAt, Table_Element
   ('R1', '2024-03-04', 32400000, '2024-03-04 09:00:00', 'zn_songs', 2, 3, 0),
   ('R1', '2024-03-04', 36000000, '2024-03-04 10:00:00', 'zn_songs', 3, 3, 0),
   ('R1', '2024-03-05', 0, '2024-03-05 00:00:00', 'zn_songs', 4, 0, 0),
-  ('R1', '2024-03-05', 3600000, NULL, 'zn_songs', 1, 0, 0);
+  ('R1', '2024-03-05', 3600000, NULL, 'zn_songs', 1, 0, 0),
+  ('R1', '2024-03-06', 0, '2024-03-06 00:00:00', 'zn_clips', 1, 0, 0),
+  ('R1', '2024-03-06', 600000, '2024-03-06 00:10:00', 'zn_clips', 2, 0, 0),
+  ('R1', '2024-03-06', 3600000, '2024-03-06 01:00:00', 'zn_commercials', 1, 0, 0),
+  ('R1', '2024-03-06', 7200000, '2024-03-06 02:00:00', 'zn_dcp', 1, 0, 0);
 )";
 
 class HistoryReadsTest : public nuv::testing::CatalogSuite<HistoryReadsTest> {
@@ -113,6 +123,31 @@ TEST_F(HistoryReadsTest, PlaysFromTheRowsOnAirAndTheStoredDays) {
     }
 }
 
+// Every table with a history names its plays by the element's own title and artist.
+TEST_F(HistoryReadsTest, PlaysOfClipsCommercialsAndDcpWithTheirTitleAndArtist) {
+    const struct {
+        const char* table;
+        std::vector<std::string> artists;
+        HistorySubject subject;
+        std::vector<std::string> expected;
+    } cases[] = {
+        {"clips", {"Coro"}, HistorySubject::Element,
+         {"2024-03-01 11:00 T 1 Sigla [Coro] 1", "2024-03-06 00:00 S 1 Sigla [Coro] 0"}},
+        {"clips", {"Coro"}, HistorySubject::Artists,
+         {"2024-03-01 11:00 T 1 Sigla [Coro] 1", "2024-03-06 00:00 S 1 Sigla [Coro] 0",
+          "2024-03-06 00:10 S 2 Stacco [Coro] 0"}},
+        {"commercials", {"Cliente"}, HistorySubject::Element,
+         {"2024-03-01 12:00 T 1 Spot [Cliente] 1", "2024-03-06 01:00 S 1 Spot [Cliente] 0"}},
+        {"dcp", {"Regista"}, HistorySubject::Element,
+         {"2024-03-01 13:00 T 1 Film [Regista] 1", "2024-03-06 02:00 S 1 Film [Regista] 0"}},
+    };
+    for (const auto& c : cases) {
+        const PlayHistoryQuery query{"R1", c.table, c.artists, {}, 1, c.subject, std::nullopt, std::nullopt};
+        NUV_ASSERT_OK(const auto plays, catalog_->playlists().play_history(query));
+        EXPECT_EQ(lines(plays), c.expected) << c.table;
+    }
+}
+
 TEST_F(HistoryReadsTest, OnlyBothSourcesAskForTheLastPositionOnAir) {
     nuv::db::DbSettings settings = schema_->settings();
     settings.max_connections = 1;
@@ -166,14 +201,18 @@ TEST_F(HistoryReadsTest, ArtistsOfSongsLowerCased) {
 }
 
 TEST_F(HistoryReadsTest, ColourSpanOfAChannel) {
-    EXPECT_EQ(catalog_->playlists().scheduler_color_timespan("R1"), 15) << "without the column";
-    schema_->run("ALTER TABLE zn_channel ADD COLUMN SchedulerColorTimespan int(11) DEFAULT NULL;"
-                 "UPDATE zn_channel SET SchedulerColorTimespan=20 WHERE ID=1;");
+    schema_->run("UPDATE zn_channel SET SchedulerColorTimespan=20 WHERE ID=1;"
+                 "UPDATE zn_channel SET SchedulerColorTimespan=NULL WHERE ID=2;");
     const struct {
         const char* channel;
         std::int64_t expected;
-    } cases[] = {{"R1", 20}, {"r1", 20}, {"R2", 0}, {"ALL", 15}, {"CMN", 15}, {"XX", 15}};
+    } cases[] = {{"R1", 20}, {"r1", 20}, {"R2", 0}, {"R3", 15}, {"ALL", 15}, {"CMN", 15}, {"XX", 15}};
     for (const auto& c : cases) EXPECT_EQ(catalog_->playlists().scheduler_color_timespan(c.channel), c.expected) << c.channel;
+    // An older channel table without the setting.
+    schema_->run("ALTER TABLE zn_channel DROP COLUMN SchedulerColorTimespan");
+    const std::int64_t without = catalog_->playlists().scheduler_color_timespan("R1");
+    schema_->run("ALTER TABLE zn_channel ADD COLUMN SchedulerColorTimespan int(11) DEFAULT 15");
+    EXPECT_EQ(without, 15) << "without the column";
 }
 
 }  // namespace history_reads_test

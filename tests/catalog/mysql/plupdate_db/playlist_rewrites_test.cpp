@@ -21,8 +21,9 @@ using nuv::domain::Date;
 
 // Programme 1 has segments 1 and 2 (rows 21, 22), programme 3 segments 1 to 3, programme 4
 // none left, programmes 6 and 7 one each for the failures.
+// The channels keep their setting for media changes as text, as some databases do.
 constexpr const char* kRows = R"(
-ALTER TABLE zn_channel ADD COLUMN UpdatePlaylistsOnMediaModified varchar(10) DEFAULT NULL;
+ALTER TABLE zn_channel MODIFY UpdatePlaylistsOnMediaModified varchar(10) DEFAULT NULL;
 INSERT INTO zn_channel (ID, Acronym, UpdatePlaylistsOnMediaModified)
 VALUES (1, 'A', '1'), (2, 'B', '0'), (3, 'C', NULL), (4, 'D', ' True '), (5, 'E', '');
 INSERT INTO zn_playlist (ID, Channel, DT_Element, Table_Element, ID_Element)

@@ -12,7 +12,6 @@ namespace setup_reads_test {
 using namespace nuv::catalog;
 
 constexpr const char* kData = R"(
-ALTER TABLE zn_channel ADD HosmerMode varchar(20) DEFAULT NULL;
 INSERT INTO zn_channel (ID, Acronym, Name, HosmerMode) VALUES
   (1, 'CH1', 'Uno', '1'), (2, 'CH2', 'Due', '2'), (3, 'CH3', 'Tre', '3'), (4, 'CH4', 'Quattro', '-1'),
   (5, 'CH5', 'Cinque', 'sì'), (6, 'CH6', 'Sei', NULL), (7, 'CH7', 'Sette', '');

@@ -16,7 +16,6 @@ using nuv::domain::Value;
 using nuv::testing::ScratchSchema;
 
 constexpr const char* kData = R"(
-ALTER TABLE zn_settings ADD Common int(11) DEFAULT 0;
 INSERT INTO zn_channel (ID, Acronym, Name, Type) VALUES (1, 'CH1', 'Uno', 0), (2, 'CH7', 'Sette', 0), (3, 'TV', 'Tele', 1);
 INSERT INTO zn_users (ID, User, Pwd, UserType) VALUES (1, 'Rossi', 'x', 'A');
 INSERT INTO zn_properties (ID, Channel, Description, GroupType) VALUES

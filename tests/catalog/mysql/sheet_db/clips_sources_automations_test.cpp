@@ -15,9 +15,6 @@ using nuv::testing::ScratchSchema;
 // RAD takes its clips from itself; TV takes them from RAD (RefChannel_Clip) and uses the
 // common rows; ART has a blank reference (its own clips) and is a type 3 channel.
 constexpr const char* kData = R"(
-ALTER TABLE zn_clips ADD Artist varchar(255) DEFAULT NULL, ADD AudioChannel varchar(20) DEFAULT NULL,
-  ADD Volume int(11) DEFAULT 0, ADD CropL int(11) DEFAULT 0, ADD CropR int(11) DEFAULT 0,
-  ADD CropB int(11) DEFAULT 0, ADD CropT int(11) DEFAULT 0;
 INSERT INTO zn_channel (ID, Acronym, Name, Type, UseCommonChannel, RefChannel_Clip) VALUES
   (1, 'RAD', 'Radio', 0, 0, NULL), (2, 'TV', 'Televisione', 1, 1, 'RAD'), (3, 'ART', 'Arte', 3, 0, '  ');
 INSERT INTO zn_source (ID, Name, Type, Path) VALUES

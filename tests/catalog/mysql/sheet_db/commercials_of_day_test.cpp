@@ -16,10 +16,6 @@ using nuv::testing::ScratchSchema;
 
 // B sends its commercials to A's folder and C to B's: one group A, B, C. B explodes its days.
 constexpr const char* kData = R"(
-ALTER TABLE zn_channel ADD Adv_ExplodeDays int(11) DEFAULT 0, ADD RefChannel_ExportAdv varchar(10) DEFAULT NULL;
-ALTER TABLE zn_commercials ADD CopyR1 varchar(100), ADD AudioChannel varchar(20), ADD AudioProfile varchar(20),
-  ADD Volume int(11) DEFAULT 0, ADD CropL int(11) DEFAULT 0, ADD CropR int(11) DEFAULT 0, ADD CropB int(11) DEFAULT 0,
-  ADD CropT int(11) DEFAULT 0;
 INSERT INTO zn_channel (ID, Acronym, Name, Adv_ExplodeDays, RefChannel_ExportAdv) VALUES
   (1, 'A', 'A', 0, ''), (2, 'B', 'B', 1, 'A'), (3, 'C', 'C', 0, 'B'), (4, 'D', 'D', 0, NULL);
 INSERT INTO zn_source (ID, Name, Type, Path) VALUES (3, 'Spot', 0, 'D:\\Spot');

@@ -262,14 +262,17 @@ TEST_F(ElementRecordsTest, NewElementsPerChannelKind) {
         std::set<std::string> keys;
         std::vector<std::pair<std::string, Value>> values;
     };
-    // Only the columns each table has: voiceover has no Year and no ID_Universal.
+    // Only the columns each table has: voiceover has no ID_Universal.
     const std::set<std::string> voiceover_keys = {
         "channel", "code", "creationdate", "validmonths", "validhoursweekly1", "validhoursweekly2", "validhoursweekly3",
         "validhoursweekly4", "validhoursweekly5", "validhoursweekly6", "validhoursweekly7", "source", "filename",
-        "executionmode"};
+        "executionmode", "year"};
     std::set<std::string> song_keys = voiceover_keys;
     song_keys.erase("executionmode");
-    song_keys.insert({"year", "id_universal"});
+    song_keys.insert("id_universal");
+    std::set<std::string> program_keys = voiceover_keys;
+    program_keys.erase("executionmode");
+    program_keys.erase("filename");
     const std::vector<Case> cases = {
         {"songs", "RAD", song_keys,
          {{"channel", Value::text("RAD")}, {"code", Value::text("8")}, {"filename", Value::text("8.wav")},
@@ -282,7 +285,7 @@ TEST_F(ElementRecordsTest, NewElementsPerChannelKind) {
         {"songs", "WEB", song_keys, {{"channel", Value::text("WEB")}}},
         {"voiceover", "RAD", voiceover_keys,
          {{"code", Value::text("1")}, {"filename", Value::text("1.wav")}, {"executionmode", Value::integer(5)}}},
-        {"programs", "CMN", {"channel", "code", "creationdate", "source"},
+        {"programs", "CMN", program_keys,
          {{"channel", Value::text("")}, {"source", Value::text("9")}}},
         {"Automation", "CMN", {"channel"}, {{"channel", Value::text("")}}},
     };

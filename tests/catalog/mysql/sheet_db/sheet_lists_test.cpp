@@ -22,7 +22,6 @@ using sheet::OptionSource;
 
 // RAD is a radio channel; TV shows the common rows too and takes its songs from RAD.
 constexpr const char* kData = R"(
-ALTER TABLE zn_channel ADD UpdatePlaylistsOnMediaModified tinyint(1) DEFAULT 0;
 INSERT INTO zn_channel (ID, Acronym, Name, Type, UseCommonChannel, RefChannel_Songs, UpdatePlaylistsOnMediaModified)
   VALUES (1, 'RAD', 'Radio', 0, 0, NULL, 1), (2, 'TV', 'Televisione', 1, 1, 'RAD', 0);
 INSERT INTO zn_songs (ID, Channel, Code, Title, Artist, Album, Year, Category, GroupName) VALUES

@@ -79,8 +79,8 @@ TEST_F(ListTreeTest, TheSongsTreeOffersEveryBranchInOrder) {
          "Filtri/0: [5=Tele <1=Rock>]\nGruppo/1: [  =(vuoto)] [SoloTV=SoloTV]\nCategoria/2: [Rock=Rock]\n"
          "Proprietà/3: [4=Tele]\n"
          "Nascosto/4: [1=Sì] [0=No]\n"},
-        // Voice-overs offer no filters and no properties, and their table has no Hide.
-        {"voiceover", "RAD", "Gruppo/1:\nCategoria/2:\n"},
+        // Voice-overs offer no filters and no properties.
+        {"voiceover", "RAD", "Gruppo/1:\nCategoria/2:\nNascosto/4: [1=Sì] [0=No]\n"},
         // Lists that take no tree.
         {"episodes", "RAD", ""},
         {"users", "RAD", ""},
@@ -167,19 +167,24 @@ TEST_F(ListTreeTest, PicksTheListCannotTakeAreRefused) {
         {"EPISODES", "RAD", {{K::Group, "Pop"}}, "la lista episodes non ha i filtri"},
         {"voiceover", "RAD", {{K::Group, "Pop"}, {K::Property, "1"}}, "Proprietà non si usa su questa lista"},
         {"voiceover", "RAD", {{K::Filter, "1"}}, "Filtri non si usa su questa lista"},
-        // The kinds a list offers decide, not its columns: the database refuses the rest.
+        // The kinds a list offers decide, not its columns: the database refuses the rest (the
+        // voice-overs of an older table without Hide).
         {"voiceover", "RAD", {{K::Hide, "1"}},
          "il filtro non si può applicare: Unknown column 'HIDE' in 'WHERE'"},
         {"songs", "RAD", {{K::Filter, "x1"}}, "filtro x1 non valido"},
         {"songs", "RAD", {{K::Filter, "8"}}, "campo NONSENSE sconosciuto"},
         {"songs", "XYZ", {{K::Group, "Pop"}}, "database: canale XYZ non trovato"},
     };
+    schema_->run("ALTER TABLE zn_voiceover DROP COLUMN Hide");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.table + " " + c.error);
         const auto refused = catalog_->filters().filter_ids(c.table, c.channel, c.picks);
-        ASSERT_FALSE(refused.has_value());
-        EXPECT_EQ(refused.error().message(), c.error);
+        EXPECT_FALSE(refused.has_value());
+        if (!refused) {
+            EXPECT_EQ(refused.error().message(), c.error);
+        }
     }
+    schema_->run("ALTER TABLE zn_voiceover ADD COLUMN Hide tinyint(1) DEFAULT 0");
 }
 
 }  // namespace list_tree_test
