@@ -369,7 +369,7 @@ TEST_F(GenerateOnDatabase, ARecalculatedRowIsTheOnlyOneThatChanges) {
     note.title = note.note = "Fine";
     note.clock_begin_hour = 7 * kHour;
     note.key = schedule::daily::new_row_key(shown);
-    shown.rows.append(std::move(note));
+    ASSERT_TRUE(shown.rows.insert(shown.rows.size(), {std::move(note)}));
     schedule::daily::finish_edit(shown);
     ASSERT_TRUE(shown.modified);
 
