@@ -216,7 +216,7 @@ void run_figures() {
     run(engine, R"({"cmd": "set_channel", "channel": "RDX"})");
     const std::string session = engine.sessions.empty() ? std::string() : engine.sessions.begin()->first;
 
-    const std::size_t bound = nuv::schedule::DailyPlaylist::kMaxRows;
+    const std::size_t bound = nuv::schedule::editing::kMaxRows;
     const std::string song_line = "SONG\tC101\tNotte d'estate sul mare\tOrchestra Aurora";
     const std::vector<Case> cases = {
         {fmt::format("kind 0: {} lines \"C101\" (the bound)", bound), "", "08-01-24.txt", repeated(bound, "C101"),

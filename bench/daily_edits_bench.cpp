@@ -106,7 +106,7 @@ void edit(DailyPlaylist& day, int n, std::vector<RowId>& inserted) {
             break;
         }
         case 3: (void)daily::set_execution_mode(day, id, n % 16 == 3 ? 0 : 8); break;
-        case 4: inserted = daily::insert_rows(day, (static_cast<std::size_t>(n) * 13) % size, {day.rows[size / 2]}); break;
+        case 4: inserted = daily::insert_rows(day, (static_cast<std::size_t>(n) * 13) % size, {day.rows[size / 2]}).value(); break;
         case 5: daily::delete_rows(day, inserted); break;
         case 6: daily::toggle_modified_by_user(day, id); break;
         default: daily::toggle_adjustable(day, id); break;

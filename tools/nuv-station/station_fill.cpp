@@ -388,32 +388,34 @@ private:
             const std::int64_t id = NUV_TRY(catalog_->clocks().save_clock(head, options_.computer, rights, now));
             clock_ids_[{plan.channel, plan.name}] = id;
 
-            schedule::ClockRows clock;
+            std::vector<schedule::ClockElement> rows;
             for (const ClockRowPlan& row : plan.rows) {
                 using Kind = ClockRowPlan::Kind;
                 switch (row.kind) {
                 case Kind::Clip:
-                    clock.rows.append(NUV_TRY(element_row("clips", element_id(content_.clips, plan.channel, row.name), plan.channel)));
+                    rows.push_back(NUV_TRY(element_row("clips", element_id(content_.clips, plan.channel, row.name), plan.channel)));
                     break;
                 case Kind::Program:
-                    clock.rows.append(
+                    rows.push_back(
                         NUV_TRY(element_row("programs", element_id(content_.programs, plan.channel, row.name), plan.channel)));
                     break;
                 case Kind::Filter:
-                    clock.rows.append(NUV_TRY(element_row("filters", filter_ids_.at({plan.channel, row.name}), plan.channel)));
+                    rows.push_back(NUV_TRY(element_row("filters", filter_ids_.at({plan.channel, row.name}), plan.channel)));
                     break;
                 case Kind::TimeSet:
-                    clock.rows.append(NUV_TRY(note_row({protocol::NoteForm::TimeSet{row.start, true}}, channel)));
+                    rows.push_back(NUV_TRY(note_row({protocol::NoteForm::TimeSet{row.start, true}}, channel)));
                     break;
                 case Kind::StopSet:
-                    clock.rows.append(NUV_TRY(
+                    rows.push_back(NUV_TRY(
                         note_row({protocol::NoteForm::StopSet{row.start, row.end, true, std::nullopt}}, channel)));
                     break;
                 case Kind::Note:
-                    clock.rows.append(NUV_TRY(note_row({protocol::NoteForm::Description{row.name, row.length}}, channel)));
+                    rows.push_back(NUV_TRY(note_row({protocol::NoteForm::Description{row.name, row.length}}, channel)));
                     break;
                 }
             }
+            schedule::ClockRows clock;
+            clock.rows.replace_all(std::move(rows));
             schedule::clock::recompute_times(clock);
             NUV_TRY(catalog_->clocks().save_clock_elements(plan.channel, schedule::clock::element_records(clock), options_.computer,
                                                   id, now, catalog::ClockKind::Clock));

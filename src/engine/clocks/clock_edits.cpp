@@ -1,5 +1,7 @@
 // "clock_edit": one edit of an open clock through the clock model, saved to the catalog in the
 // same command for a clock the catalog holds; a save the database refuses puts the rows back.
+// An edit that would take the clock past the bound of a document's rows is refused before
+// anything changes (an insert before its elements are read).
 
 #include "catalog/clocks_and_templates.hpp"
 #include "catalog/tables/row_readers.hpp"
@@ -88,12 +90,13 @@ EngineResult<std::vector<ClockElement>> clock_copies(Edit& edit) {
 }
 
 // Puts the row in place of the key's row, or inserts it at `at` without a key.
-void place(Edit& edit, ClockElement row, std::optional<std::int64_t> key, std::size_t at) {
+EngineResult<void> place(Edit& edit, ClockElement row, std::optional<std::int64_t> key, std::size_t at) {
     if (key) {
         if (clock::replace_row(edit.tab.rows, row_id(*key), std::move(row))) edit.keys.push_back(*key);
     } else {
-        edit.keys = keys_of(clock::insert_rows(edit.tab.rows, at, {std::move(row)}));
+        edit.keys = keys_of(NUV_TRY(model_answer(clock::insert_rows(edit.tab.rows, at, {std::move(row)}))));
     }
+    return {};
 }
 
 EngineResult<void> copy_to_clipboard(Edit& edit, const std::vector<std::int64_t>& keys) {
@@ -104,6 +107,7 @@ EngineResult<void> copy_to_clipboard(Edit& edit, const std::vector<std::int64_t>
 }
 
 EngineResult<void> apply(Edit& edit, const ClockEdit::Insert& op) {
+    NUV_TRY(model_answer(edit.tab.rows.rows.room_for(op.ids.size())));
     auto [sql, rows] = NUV_TRY(clock_rows_from_table(edit, op.table, op.ids));
     std::vector<ClockElement> made;
     made.reserve(rows.size());
@@ -113,7 +117,7 @@ EngineResult<void> apply(Edit& edit, const ClockEdit::Insert& op) {
         else
             made.push_back(clock::element_from_row(sql, std::move(row), edit.tab.channel));
     }
-    edit.keys = keys_of(clock::insert_rows(edit.tab.rows, op.at.value, std::move(made)));
+    edit.keys = keys_of(NUV_TRY(model_answer(clock::insert_rows(edit.tab.rows, op.at.value, std::move(made)))));
     return {};
 }
 
@@ -127,14 +131,12 @@ EngineResult<void> apply(Edit& edit, const ClockEdit::Replace& op) {
 
 EngineResult<void> apply(Edit& edit, const ClockEdit::Note& op) {
     ClockElement row = NUV_TRY(clock_note_element(edit, op.form));
-    place(edit, std::move(row), std::nullopt, op.at.value);
-    return {};
+    return place(edit, std::move(row), std::nullopt, op.at.value);
 }
 
 EngineResult<void> apply(Edit& edit, const ClockEdit::ReplaceNote& op) {
     ClockElement row = NUV_TRY(clock_note_element(edit, op.form));
-    place(edit, std::move(row), op.key, 0);
-    return {};
+    return place(edit, std::move(row), op.key, 0);
 }
 
 EngineResult<void> apply(Edit& edit, const ClockEdit::Block& op) {
@@ -146,8 +148,7 @@ EngineResult<void> apply(Edit& edit, const ClockEdit::Block& op) {
     const std::int64_t days = op.block_type == 0 ? 0 : op.days;
     ClockElement row = clock::block_element(tables(edit.engine).table_name("blocks"), name, op.block_type, days,
                                             edit.tab.channel);
-    place(edit, std::move(row), op.key, op.at.value);
-    return {};
+    return place(edit, std::move(row), op.key, op.at.value);
 }
 
 EngineResult<void> apply(Edit& edit, const ClockEdit::Move& op) {
@@ -171,14 +172,14 @@ EngineResult<void> apply(Edit& edit, const ClockEdit::Cut& op) {
 
 EngineResult<void> apply(Edit& edit, const ClockEdit::Paste& op) {
     const std::vector<ClockElement> copied = NUV_TRY(clock_copies(edit));
-    edit.keys = keys_of(clock::paste_rows(edit.tab.rows, copied, op.at.value, edit.tab.channel));
+    edit.keys = keys_of(NUV_TRY(model_answer(clock::paste_rows(edit.tab.rows, copied, op.at.value, edit.tab.channel))));
     return {};
 }
 
 EngineResult<void> apply(Edit& edit, const ClockEdit::Substitute& op) {
     const std::vector<ClockElement> copied = NUV_TRY(clock_copies(edit));
     const std::optional<std::vector<RowId>> pasted =
-        clock::substitute_rows(edit.tab.rows, row_ids(op.keys), copied, edit.tab.channel);
+        NUV_TRY(model_answer(clock::substitute_rows(edit.tab.rows, row_ids(op.keys), copied, edit.tab.channel)));
     if (!pasted) return fail(invalid("scegli le righe da sostituire"));
     edit.keys = keys_of(*pasted);
     return {};
@@ -239,8 +240,7 @@ EngineResult<void> apply(Edit& edit, const ClockEdit::Segment& op) {
     if (!edit.tab.show) return fail(invalid("i segmenti sono del Clock di uno spettacolo"));
     if (op.number < 1 || op.number > 99) return fail(invalid("segmento non valido"));
     const schedule::NoteText text{fmt::format("SEGMENT #{}", op.number), "", 0};
-    place(edit, clock::note_element(text, edit.tab.channel), op.key, op.at.value);
-    return {};
+    return place(edit, clock::note_element(text, edit.tab.channel), op.key, op.at.value);
 }
 
 // The block names read again after an edit; a failure keeps the old ones.

@@ -1,7 +1,8 @@
 // "composition_edit": one edit of an open composition through the composition model. Edits
 // change only the tab's rows (the save writes them); the typed cells are read and checked
 // here, in the units the user types: lengths as the channel writes them, validity in whole
-// minutes.
+// minutes. An edit that would take the composition past the bound of a document's rows is
+// refused before anything changes (an insert before its elements are read).
 
 #include "catalog/clocks_and_templates.hpp"
 #include "domain/length.hpp"
@@ -50,11 +51,6 @@ struct CompositionEditRun {
     std::vector<std::int64_t> keys;
 };
 
-EngineResult<void> model_answer(Result<void, std::string> answer) {
-    if (!answer) return fail(refused(std::move(answer).error()));
-    return {};
-}
-
 // A typed whole number: the trimmed text, an optional sign and decimal digits within 64 bits;
 // blank is 0. Refused with "{column}: un numero intero", the column as sent.
 EngineResult<std::int64_t> whole_number(std::string_view text, std::string_view column) {
@@ -94,17 +90,19 @@ EngineResult<std::pair<CompositionColumn, std::int64_t>> typed_cell(const OpenCo
 }
 
 EngineResult<void> apply(CompositionEditRun& edit, const CompositionEdit::Insert& op) {
+    NUV_TRY(model_answer(edit.tab.model.rows.room_for(op.ids.size())));
     PickedRows picked = NUV_TRY(rows_from_table(edit.engine, edit.context, kCompositionSources, op.table, op.ids));
     std::vector<composition::PickedElement> elements;
     elements.reserve(picked.rows.size());
     for (catalog::RowMap& row : picked.rows) elements.push_back({picked.table, std::move(row)});
-    for (const RowId id : composition::insert_rows(edit.tab.model, op.at.value, std::move(elements)))
+    for (const RowId id : NUV_TRY(model_answer(composition::insert_rows(edit.tab.model, op.at.value, std::move(elements)))))
         edit.keys.push_back(static_cast<std::int64_t>(id));
     return {};
 }
 
 EngineResult<void> apply(CompositionEditRun& edit, const CompositionEdit::Command& op) {
-    const std::optional<RowId> id = composition::insert_command(edit.tab.model, op.at.value, op.command);
+    const std::optional<RowId> id =
+        NUV_TRY(model_answer(composition::insert_command(edit.tab.model, op.at.value, op.command)));
     if (!id) return fail(refused(fmt::format("comando sconosciuto: {}", op.command)));
     edit.keys.push_back(static_cast<std::int64_t>(*id));
     return {};

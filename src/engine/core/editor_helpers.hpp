@@ -2,7 +2,8 @@
 // What every editor that takes rows from the catalog shares: the tables a tab may add rows
 // from (the session's rights and channel decide), the reading of a grid cell as an id, the
 // check that the ids a browser sends are cells the session really sees in an open grid of
-// the table, and the catalog rows of those ids.
+// the table, the catalog rows of those ids, and the model's refusals (the bound of a
+// document's rows among them) as the command's.
 
 #include "catalog/tables/row_map.hpp"
 #include "catalog/tables_and_channels.hpp"
@@ -14,6 +15,8 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 namespace nuv::engine {
@@ -26,6 +29,17 @@ struct SessionContext;
 // channel. Every reason to leave one out is silent.
 std::vector<catalog::TableInfo> pick_tables(const Engine& engine, const SessionContext& context,
                                             std::span<const std::string_view> candidates);
+
+// A document model's answer to an edit: its value, or its refusal (a text for the user, such
+// as the bound of a document's rows) as invalid with that text.
+template <class T>
+EngineResult<T> model_answer(Result<T, std::string> answer) {
+    if (!answer) return fail(CommandError::invalid(std::move(answer).error()));
+    if constexpr (std::is_void_v<T>)
+        return {};
+    else
+        return std::move(answer).release_value();
+}
 
 // Invalid "elemento non trovato (forse cancellato)": a record the catalog no longer returns.
 CommandError element_maybe_deleted_error();

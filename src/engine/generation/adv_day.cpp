@@ -123,13 +123,17 @@ std::string automation_template(Engine& engine, const OpenSchedule& tab, const c
 }
 
 // Runs the merge over a copy of the day's rows; the rows it inserts take the day's next row
-// ids, and a change ends as every edit of the day ends.
-bool apply_advertising_update(schedule::DailyPlaylist& day, std::vector<advupdate::BreakList>& lists,
-                              const advupdate::MergeContext& context) {
+// ids, and a change ends as every edit of the day ends. Merged rows that would take the day
+// past the bound of a document's rows leave it as it was, refused.
+schedule::editing::Bounded<bool> apply_advertising_update(schedule::DailyPlaylist& day,
+                                                          std::vector<advupdate::BreakList>& lists,
+                                                          const advupdate::MergeContext& context) {
     std::vector<DailyRow> rows = day.rows.snapshot();
     const bool changed =
         advupdate::merge_commercials(rows, lists, context, [&day] { return daily::new_row_key(day); });
     if (!changed) return false;
+    // Spots replace spots: the merged day counts against the bound as a whole.
+    NUV_TRY(day.rows.room_for(rows.size(), day.rows.size()));
     daily::RowId next = day.rows.next_row_id();
     for (DailyRow& row : rows)
         if (row.row_id == 0) row.row_id = next++;
@@ -189,8 +193,9 @@ std::vector<schedule::advupdate::BreakList> day_break_lists(catalog::DailyPlayli
     return lists;
 }
 
-bool merge_day_commercials(Engine& engine, OpenSchedule& tab, const catalog::ChannelAdvSettings& settings,
-                           std::string_view lists_folder, bool insert_unassigned) {
+schedule::editing::Bounded<bool> merge_day_commercials(Engine& engine, OpenSchedule& tab,
+                                                       const catalog::ChannelAdvSettings& settings,
+                                                       std::string_view lists_folder, bool insert_unassigned) {
     using namespace adv_day_file;
     catalog::DailyPlaylists& catalog = playlists(engine);
     std::vector<advupdate::BreakList> lists =

@@ -12,6 +12,7 @@
 #include "domain/date.hpp"
 #include "schedule/advupdate/break_lists.hpp"
 #include "schedule/advupdate/filler_lists.hpp"
+#include "schedule/editing/row_bound.hpp"
 
 #include <cstdint>
 #include <optional>
@@ -56,9 +57,11 @@ std::vector<schedule::advupdate::BreakList> day_break_lists(catalog::DailyPlayli
 
 // Merges the day's lists into the tab's rows as spot rows after their ADVSPACE notes (with
 // `insert_unassigned`, breaks no note takes get a note of their own). True when rows changed;
-// start times are computed again then, and the caller adds the undo step and saves.
-bool merge_day_commercials(Engine& engine, OpenSchedule& tab, const catalog::ChannelAdvSettings& settings,
-                           std::string_view lists_folder, bool insert_unassigned);
+// start times are computed again then, and the caller adds the undo step and saves. Refused,
+// with the day as it was, when the merged day would pass the bound of a document's rows.
+schedule::editing::Bounded<bool> merge_day_commercials(Engine& engine, OpenSchedule& tab,
+                                                       const catalog::ChannelAdvSettings& settings,
+                                                       std::string_view lists_folder, bool insert_unassigned);
 
 // The break keys of the fixed-time ADVSPACE notes of the rows, "h" and the note's HHMM, each
 // once in order of first appearance; rows with the Errors flag are passed over.

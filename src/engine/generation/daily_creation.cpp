@@ -10,6 +10,7 @@
 #include "domain/text.hpp"
 #include "domain/value.hpp"
 #include "engine/core/catalog_access.hpp"
+#include "engine/core/editor_helpers.hpp"
 #include "engine/core/engine.hpp"
 #include "engine/core/record_locks.hpp"
 #include "engine/generation/adv_day.hpp"
@@ -144,17 +145,19 @@ generate::FillOptions fill_options(const Engine& engine, const CreationJob& job)
 
 // The commercials of the day's lists under its breaks, breaks no note takes given a note of
 // their own when the channel imports automatically; the commercials the list names added to
-// the catalog where the configuration says, and merged again when that added any.
-void merge_generated_commercials(Engine& engine, const SessionContext& context, OpenSchedule& day,
-                                 const catalog::ChannelAdvSettings& adv, CreationReport& report) {
+// the catalog where the configuration says, and merged again when that added any. Commercials
+// that would take the day past the bound of a document's rows end the run.
+EngineResult<void> merge_generated_commercials(Engine& engine, const SessionContext& context, OpenSchedule& day,
+                                               const catalog::ChannelAdvSettings& adv, CreationReport& report) {
     const std::string& folder = adv.path_import_adv;
-    advsched::merge_day_commercials(engine, day, adv, folder, adv.automatic_import_adv);
+    NUV_TRY(model_answer(advsched::merge_day_commercials(engine, day, adv, folder, adv.automatic_import_adv)));
     const std::optional<std::string> target = advsched::list_commercials_target(engine, day.channel);
-    if (!target) return;
+    if (!target) return {};
     std::vector<std::string> notes = advsched::add_list_commercials(engine, context, day, folder, *target);
-    if (notes.empty()) return;
+    if (notes.empty()) return {};
     report.notes.insert(report.notes.end(), notes.begin(), notes.end());
-    advsched::merge_day_commercials(engine, day, adv, folder, adv.automatic_import_adv);
+    NUV_TRY(model_answer(advsched::merge_day_commercials(engine, day, adv, folder, adv.automatic_import_adv)));
+    return {};
 }
 
 // The day as the playout takes it: on-air marks from the marks (but a refrain announce plays
@@ -383,7 +386,7 @@ EngineResult<CreationReport> create_daily_playlist(Engine& engine, const Session
     report.notes.insert(report.notes.end(), plan.log.begin(), plan.log.end());
     day.day.initial_time = plan.day_start;
     schedule::daily::replace_all_rows(day.day, std::move(filled->rows));
-    if (!adv.path_import_adv.empty()) merge_generated_commercials(engine, context, day, adv, report);
+    if (!adv.path_import_adv.empty()) NUV_TRY(merge_generated_commercials(engine, context, day, adv, report));
     set_on_air_windows(day.day);
     advsched::refresh_tab_commercials(engine, day, std::nullopt);
     drop_empty_rows(day.day);

@@ -10,6 +10,7 @@
 #include "domain/date_time.hpp"
 #include "domain/text.hpp"
 #include "engine/core/catalog_access.hpp"
+#include "engine/core/editor_helpers.hpp"
 #include "engine/core/engine.hpp"
 #include "engine/generation/adv_day.hpp"
 #include "engine/generation/adv_files.hpp"
@@ -57,7 +58,7 @@ EngineResult<protocol::ScheduleState> handle(Engine& engine, const SessionContex
     if (const std::optional<std::string> target = advsched::list_commercials_target(engine, tab->channel))
         for (std::string& note : advsched::add_list_commercials(engine, context, *tab, folder, *target))
             notes.push_back(std::move(note));
-    const bool merged = advsched::merge_day_commercials(engine, *tab, settings, folder, true);
+    const bool merged = NUV_TRY(model_answer(advsched::merge_day_commercials(engine, *tab, settings, folder, true)));
     if (const std::optional<std::int64_t> notice = catalog.find_command("REFRESH_IMPORT_ADV", tab->channel, tab->day.date))
         (void)catalog.delete_command(*notice);  // a notice left behind only shows the day as pending again
     tab->adv_pending = false;

@@ -1,8 +1,9 @@
 // "playlist_edit": one edit of an open manual playlist or Filler through the playlist model.
 // Edits change only the tab's rows (the save writes them). Every refusal comes before any
 // change: a read-only tab takes only copy and start, a key must name a row of the playlist,
-// and a playlist holds a bounded number of rows, so that no request (an id picked a million
-// times, pastes doubling the rows) can make the engine hold more than a station plays. The
+// and a playlist holds at most the rows of any row document (editing/row_bound.hpp), so that
+// no request (an id picked a million times, pastes doubling the rows) can make the engine
+// hold more than a station plays; an insert is refused before its elements are read. The
 // Filler takes an element once, whether it comes from a library or from copied rows.
 
 #include "catalog/clocks_and_templates.hpp"
@@ -16,8 +17,6 @@
 #include "engine/playlists/playlist_tabs.hpp"
 #include "schedule/editing/row_positions.hpp"
 #include "schedule/playlist/playlist_edits.hpp"
-
-#include <fmt/format.h>
 
 #include <algorithm>
 #include <map>
@@ -36,9 +35,6 @@ using protocol::PlaylistEdit;
 using schedule::PlaylistRow;
 using schedule::editing::RowId;
 namespace playlist = schedule::playlist;
-
-// The most rows a playlist takes through the editor.
-constexpr std::size_t kMaxPlaylistRows = 10'000;
 
 CommandError refused(std::string reason) { return CommandError::invalid(std::move(reason)); }
 
@@ -72,21 +68,15 @@ std::vector<std::int64_t> keys_of_rows(const OpenPlaylist& tab, const std::vecto
     return named;
 }
 
-// Refused when `more` rows would take the playlist past its bound.
-EngineResult<void> room_for(const OpenPlaylist& tab, std::size_t more) {
-    if (more > kMaxPlaylistRows || tab.model.rows.size() > kMaxPlaylistRows - more)
-        return fail(refused(fmt::format("troppe righe: una playlist ne tiene al più {}", kMaxPlaylistRows)));
-    return {};
-}
-
 EngineResult<void> apply(PlaylistEditRun& edit, const PlaylistEdit::Insert& op) {
-    NUV_TRY(room_for(edit.tab, op.ids.size()));
+    NUV_TRY(model_answer(edit.tab.model.rows.room_for(op.ids.size())));
     PickedRows picked = NUV_TRY(rows_from_table(edit.engine, edit.context, kPlaylistSources, op.table, op.ids));
     const std::size_t read = picked.rows.size();
     std::vector<playlist::ElementToAdd> elements;
     elements.reserve(read);
     for (catalog::RowMap& row : picked.rows) elements.emplace_back(picked.table, std::move(row));
-    const std::vector<RowId> ids = playlist::insert_rows(edit.tab.model, op.at.value, std::move(elements));
+    const std::vector<RowId> ids =
+        NUV_TRY(model_answer(playlist::insert_rows(edit.tab.model, op.at.value, std::move(elements))));
     edit.keys = keys_of(ids);
     if (edit.tab.filler && ids.size() < read)
         edit.notes.push_back(domain::counted(read - ids.size(), "{n} elemento già nel Filler: non aggiunto",
@@ -144,11 +134,11 @@ std::vector<PlaylistRow> new_to_filler(const OpenPlaylist& tab, const std::vecto
 EngineResult<void> apply(PlaylistEditRun& edit, const PlaylistEdit::Paste& op) {
     const std::vector<PlaylistRow>* copied = edit.engine.clipboards.rows<OpenPlaylist>(edit.tab.session);
     if (copied == nullptr) return fail(refused("niente da incollare"));
-    NUV_TRY(room_for(edit.tab, copied->size()));
     std::vector<PlaylistRow> new_rows;
     if (edit.tab.filler) new_rows = new_to_filler(edit.tab, *copied);
     const std::vector<PlaylistRow>& pasting = edit.tab.filler ? new_rows : *copied;
-    const std::vector<RowId> ids = playlist::paste_rows(edit.tab.model, pasting, op.at.value, edit.tab.channel);
+    const std::vector<RowId> ids =
+        NUV_TRY(model_answer(playlist::paste_rows(edit.tab.model, pasting, op.at.value, edit.tab.channel)));
     edit.keys = keys_of(ids);
     if (pasting.size() < copied->size())
         edit.notes.push_back(domain::counted(copied->size() - pasting.size(), "{n} elemento già nel Filler: non aggiunto",

@@ -1,7 +1,9 @@
 // "schedule_edit": one edit of the day open in a schedule tab through the daily model. Edits
 // change only the tab's day (the save writes it). Every refusal comes before any change: a
 // read-only tab takes only copy, a one-clock tab keeps every edit inside its clock, and the
-// rows picked in the library grids must be cells the session sees there. Each edit that
+// rows picked in the library grids must be cells the session sees there, and no edit takes the
+// day past the bound of a document's rows (an insert is refused before its elements are
+// read). Each edit that
 // changed the day leaves one undo snapshot under its translated label; the reply is the tab's
 // state, with the grid rebuilt, also when nothing changed.
 
@@ -213,6 +215,7 @@ bool pastes_any(const OpenSchedule& tab, const CopiedRows& copies) {
 constexpr std::string_view kOtherChannelNote = "le righe copiate sono di un altro canale";
 
 EngineResult<void> apply(ScheduleEditRun& edit, const ScheduleEdit::Insert& op) {
+    NUV_TRY(model_answer(edit.tab.day.rows.room_for(op.ids.size())));
     ElementRows picked = NUV_TRY(schedule_element_rows(edit.engine, edit.context, op.table, op.ids));
     if (picked.rows.empty()) return fail(refused("elemento non trovato"));
     const auto at = static_cast<std::size_t>(op.at.value);
@@ -221,7 +224,7 @@ EngineResult<void> apply(ScheduleEditRun& edit, const ScheduleEdit::Insert& op) 
         edit.ask = protocol::ScheduleAsk{std::move(made.titles)};
         return {};
     }
-    edit.keys = keys_of(daily::insert_rows(edit.tab.day, at, std::move(made.rows)));
+    edit.keys = keys_of(NUV_TRY(model_answer(daily::insert_rows(edit.tab.day, at, std::move(made.rows)))));
     if (edit.keys.empty()) return {};
     edit.label = "Insert";
     edit.into_clock = edit.breaks = true;
@@ -250,7 +253,8 @@ EngineResult<void> apply(ScheduleEditRun& edit, const ScheduleEdit::Note& op) {
     DailyRow row = NUV_TRY(schedule_note_row(edit, op.form));
     std::vector<DailyRow> rows;
     rows.push_back(std::move(row));
-    edit.keys = keys_of(daily::insert_rows(edit.tab.day, static_cast<std::size_t>(op.at.value), std::move(rows)));
+    edit.keys = keys_of(
+        NUV_TRY(model_answer(daily::insert_rows(edit.tab.day, static_cast<std::size_t>(op.at.value), std::move(rows)))));
     edit.label = "Note";
     edit.into_clock = edit.breaks = true;
     return {};
@@ -299,8 +303,8 @@ EngineResult<void> apply(ScheduleEditRun& edit, const ScheduleEdit::Cut& op) { r
 
 EngineResult<void> apply(ScheduleEditRun& edit, const ScheduleEdit::Paste& op) {
     const CopiedRows* copies = NUV_TRY(session_copies(edit));
-    edit.keys = keys_of(
-        daily::paste_rows(edit.tab.day, copies->rows, copies->channel, static_cast<std::size_t>(op.at.value)));
+    edit.keys = keys_of(NUV_TRY(model_answer(
+        daily::paste_rows(edit.tab.day, copies->rows, copies->channel, static_cast<std::size_t>(op.at.value)))));
     if (edit.keys.empty()) {
         edit.notes.emplace_back(kOtherChannelNote);
         return {};
@@ -318,8 +322,8 @@ EngineResult<void> apply(ScheduleEditRun& edit, const ScheduleEdit::Substitute& 
         edit.notes.emplace_back(kOtherChannelNote);
         return {};
     }
-    edit.keys = keys_of(daily::substitute_rows(edit.tab.day, schedule::editing::row_ids_of_keys(op.keys), copies->rows,
-                                               copies->channel));
+    edit.keys = keys_of(NUV_TRY(model_answer(daily::substitute_rows(
+        edit.tab.day, schedule::editing::row_ids_of_keys(op.keys), copies->rows, copies->channel))));
     if (edit.keys.empty()) return {};
     edit.label = "Substitute";
     edit.into_clock = edit.edited_rows = true;
@@ -357,7 +361,7 @@ EngineResult<void> apply(ScheduleEditRun& edit, const ScheduleEdit::ExecutionMod
 }
 
 EngineResult<void> apply(ScheduleEditRun& edit, const ScheduleEdit::InsertStopset& op) {
-    const std::optional<RowId> stopset = daily::insert_stopset(edit.tab.day, row_id(op.key));
+    const std::optional<RowId> stopset = NUV_TRY(model_answer(daily::insert_stopset(edit.tab.day, row_id(op.key))));
     if (!stopset) return {};
     edit.keys = {static_cast<std::int64_t>(*stopset)};
     edit.label = "Insert stop set";
@@ -366,7 +370,8 @@ EngineResult<void> apply(ScheduleEditRun& edit, const ScheduleEdit::InsertStopse
 
 EngineResult<void> apply(ScheduleEditRun& edit, const ScheduleEdit::AlignDay&) {
     if (!edit.tab.previous_overrun) return fail(refused("il giorno prima non finisce dopo la mezzanotte"));
-    const std::optional<RowId> timeset = daily::align_day(edit.tab.day, *edit.tab.previous_overrun);
+    const std::optional<RowId> timeset =
+        NUV_TRY(model_answer(daily::align_day(edit.tab.day, *edit.tab.previous_overrun)));
     if (!timeset) return {};
     edit.keys = {static_cast<std::int64_t>(*timeset)};
     edit.label = "Align start time";

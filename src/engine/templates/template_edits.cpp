@@ -1,6 +1,8 @@
 // "template_edit": one edit of an open template through the template model; for a template
 // the catalog holds, the whole week is stored by the same command, and a week the database
-// refuses puts the rows back. Clocks are added from the clock lists the session shows.
+// refuses puts the rows back. Clocks are added from the clock lists the session shows. An edit
+// that would take the week past the bound of a document's rows is refused before anything
+// changes (an add before its clocks are read).
 
 #include "catalog/clocks_and_templates.hpp"
 #include "domain/date_time.hpp"
@@ -146,11 +148,12 @@ EngineResult<void> apply_template(TemplateEditRun& run, const TemplateEdit::Day&
 
 EngineResult<void> apply_template(TemplateEditRun& run, const TemplateEdit::Add& op) {
     if (op.ids.empty()) return fail(refusal("scegli i Clock da aggiungere"));
+    NUV_TRY(model_answer(run.tab.rows.rows.room_for(op.ids.size())));
     const std::vector<ClockListGrid> lists = session_clock_lists(run.engine, run.context, true);
     const std::vector<std::int64_t> ordered = order_by_clock_grid(lists, op.ids);
     const std::vector<catalog::ClockSummary> summaries =
         NUV_TRY(template_clock_summaries(run.engine, run.context, lists, ordered));
-    run.keys = template_keys(templates::add_clocks(run.tab.rows, run.tab.day, summaries));
+    run.keys = template_keys(NUV_TRY(model_answer(templates::add_clocks(run.tab.rows, run.tab.day, summaries))));
     return {};
 }
 
@@ -191,15 +194,15 @@ EngineResult<void> apply_template(TemplateEditRun& run, const TemplateEdit::Cut&
 
 EngineResult<void> apply_template(TemplateEditRun& run, const TemplateEdit::Paste&) {
     const std::vector<catalog::TemplateRow> copied = NUV_TRY(copied_template_rows(run));
-    run.keys = template_keys(templates::paste_rows(run.tab.rows, run.tab.day, copied));
+    run.keys = template_keys(NUV_TRY(model_answer(templates::paste_rows(run.tab.rows, run.tab.day, copied))));
     return {};
 }
 
 EngineResult<void> apply_template(TemplateEditRun& run, const TemplateEdit::Substitute& op) {
     if (op.keys.empty()) return fail(refusal("scegli le righe da sostituire"));
     const std::vector<catalog::TemplateRow> copied = NUV_TRY(copied_template_rows(run));
-    templates::delete_rows(run.tab.rows, template_row_ids(op.keys));
-    run.keys = template_keys(templates::paste_rows(run.tab.rows, run.tab.day, copied));
+    run.keys = template_keys(NUV_TRY(
+        model_answer(templates::substitute_rows(run.tab.rows, template_row_ids(op.keys), run.tab.day, copied))));
     return {};
 }
 

@@ -14,6 +14,7 @@
 #include "generate/plan/generation_plan.hpp"
 #include "schedule/advupdate/block_rows.hpp"
 #include "schedule/dayexport/mirrored_blocks.hpp"
+#include "schedule/editing/row_bound.hpp"
 
 #include <algorithm>
 #include <set>
@@ -62,8 +63,13 @@ void reopen_placeholders(DayEntries& day, const GenerationPlan& plan, std::size_
     }
 }
 
-void add_placement(DayEntries& day, const GenerationPlan& plan, std::size_t clock_index) {
+GenerateResult<void> add_placement(DayEntries& day, const GenerationPlan& plan, std::size_t clock_index) {
     const PlanClock& clock = plan.clocks[clock_index];
+    const auto added = std::count_if(clock.elements.begin(), clock.elements.end(), [](const PlanElement& element) {
+        return !word_is(element.element.table_element, "rules");
+    });
+    if (!schedule::editing::rows_fit(day.size(), static_cast<std::size_t>(added)))
+        return fail(GenerateError::too_many_rows());
     const std::int64_t begin = day_order_time(clock.begin, plan.day_start);
     std::size_t at = 0;
     while (at < day.entries.size() && day_order_time(day.entries[at].row.clock_begin_hour, plan.day_start) < begin)
@@ -72,6 +78,7 @@ void add_placement(DayEntries& day, const GenerationPlan& plan, std::size_t cloc
         if (word_is(clock.elements[e].element.table_element, "rules")) continue;
         day.insert(at++, slot_entry(plan, clock, clock.elements[e], clock_index, e));
     }
+    return {};
 }
 
 // The element of an unfilled entry.
@@ -238,8 +245,8 @@ GenerateResult<void> load_signals_and_blocks(catalog::Catalog& catalog, FillStat
 
 }  // namespace
 
-DayEntries lay_out_day(const GenerationPlan& plan, std::vector<catalog::DailyRow> existing,
-                       std::span<const std::int64_t> selection) {
+GenerateResult<DayEntries> lay_out_day(const GenerationPlan& plan, std::vector<catalog::DailyRow> existing,
+                                       std::span<const std::int64_t> selection) {
     DayEntries day;
     day.entries.reserve(existing.size());
     day.summaries.reserve(existing.size());
@@ -251,6 +258,7 @@ DayEntries lay_out_day(const GenerationPlan& plan, std::vector<catalog::DailyRow
         for (std::size_t c = 0; c < plan.clocks.size(); ++c) {
             const PlanClock& clock = plan.clocks[c];
             if (!clock.active) continue;
+            // The row to recalculate left the existing rows: its place takes it back.
             if (!clock.elements.empty())
                 day.insert(std::min(day.size(), plan.recalc_index), slot_entry(plan, clock, clock.elements.front(), c, 0));
             break;
@@ -262,7 +270,7 @@ DayEntries lay_out_day(const GenerationPlan& plan, std::vector<catalog::DailyRow
         if (plan.clocks[c].keep_existing)
             reopen_placeholders(day, plan, c, selection);
         else
-            add_placement(day, plan, c);
+            NUV_TRY(add_placement(day, plan, c));
     }
     return day;
 }

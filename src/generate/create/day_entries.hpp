@@ -34,8 +34,10 @@ struct FillState;
 // counting as the next day's. A placement that keeps its existing rows adds nothing: its
 // placeholders (not those of copied blocks, nor of filters outside the selection) become the
 // unfilled entries of the placement's first elements of their filter, one element each.
-DayEntries lay_out_day(const GenerationPlan& plan, std::vector<catalog::DailyRow> existing,
-                       std::span<const std::int64_t> selection);
+// Refused when the existing rows and the new entries would pass the bound of a day's rows
+// (editing::kMaxRows).
+GenerateResult<DayEntries> lay_out_day(const GenerationPlan& plan, std::vector<catalog::DailyRow> existing,
+                                       std::span<const std::int64_t> selection);
 
 // Loads into the fill what its unfilled entries need: fixed-element rows by table word and
 // id, program segments, show data, time-signal lengths by category (none on a channel of

@@ -68,14 +68,14 @@ public:
         scratch_log_.keep_at_most(options.log_bytes);
     }
 
-    void fixed_pass() {
-        walk([&](const PlanElement& element) {
+    GenerateResult<void> fixed_pass() {
+        return walk([&](const PlanElement& element) {
             return !element.filter && !word_is(element.element.table_element, "filters");
         }, [&](std::size_t index) { return fixed_rows(index); });
     }
 
-    void filter_pass(const std::vector<std::int64_t>& ids, bool first) {
-        walk([&](const PlanElement& element) {
+    GenerateResult<void> filter_pass(const std::vector<std::int64_t>& ids, bool first) {
+        return walk([&](const PlanElement& element) {
             if (element.filter) return std::find(ids.begin(), ids.end(), *element.filter) != ids.end();
             return first && word_is(element.element.table_element, "filters");
         }, [&](std::size_t index) { return slot_rows(index); });
@@ -85,7 +85,7 @@ public:
     RetryMode retry() const { return retry_; }
 
     // Blocks of the day itself copy what the day holds once everything else is placed.
-    void same_day_blocks() {
+    GenerateResult<void> same_day_blocks() {
         for (std::size_t index = 0; index < fill_.day.entries.size();) {
             const DayEntry& entry = fill_.day.entries[index];
             const auto source = entry.done || !entry.origin ? fill_.block_sources.end()
@@ -104,13 +104,14 @@ public:
             std::vector<catalog::DailyRow> rows = block_rows(
                 fill_, clock, element_index, std::move(slot), plan_.date,
                 schedule::advupdate::block_rows(day, element.element.title, false));
-            index = replace_entry(fill_.day, index, clock, element_index, std::move(rows));
+            index = NUV_TRY(replace_entry(fill_.day, index, clock, element_index, std::move(rows)));
         }
+        return {};
     }
 
 private:
     template <class Takes, class Make>
-    void walk(Takes takes, Make make) {
+    GenerateResult<void> walk(Takes takes, Make make) {
         for (std::size_t index = 0; index < fill_.day.entries.size();) {
             const DayEntry& entry = fill_.day.entries[index];
             if (entry.done || !entry.origin || !takes(element_of(entry))) {
@@ -119,8 +120,9 @@ private:
             }
             const std::size_t clock = entry.origin->clock;
             const std::size_t element = entry.origin->element;
-            index = replace_entry(fill_.day, index, clock, element, make(index));
+            index = NUV_TRY(replace_entry(fill_.day, index, clock, element, make(index)));
         }
+        return {};
     }
 
     const PlanElement& element_of(const DayEntry& entry) const {
@@ -364,19 +366,19 @@ GenerateResult<FilledDay> fill_day(catalog::Catalog& catalog, const GenerationPl
     FillState fill;
     fill.plan = &plan;
     fill.options = &options;
-    fill.day = lay_out_day(plan, std::move(existing), options.filters);
+    fill.day = NUV_TRY(lay_out_day(plan, std::move(existing), options.filters));
     NUV_TRY(load_element_data(catalog, fill));
     fill.rules = rules::build_context(plan, std::move(history), seed);
     fill.keys = RandomState(seed);
 
     Run run(fill, options, ask_retry);
-    run.fixed_pass();
+    NUV_TRY(run.fixed_pass());
     bool first = true;
     for (const std::vector<std::int64_t>& ids : filter_passes(plan)) {
-        run.filter_pass(ids, first);
+        NUV_TRY(run.filter_pass(ids, first));
         first = false;
     }
-    run.same_day_blocks();
+    NUV_TRY(run.same_day_blocks());
 
     FilledDay day;
     for (DayEntry& entry : fill.day.entries)

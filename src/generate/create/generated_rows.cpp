@@ -3,6 +3,7 @@
 #include "catalog/tables/table_kinds.hpp"
 #include "domain/text.hpp"
 #include "generate/plan/plan_records.hpp"
+#include "schedule/editing/row_bound.hpp"
 
 #include <fmt/format.h>
 
@@ -82,9 +83,10 @@ NewEntry slot_entry(const GenerationPlan& plan, const PlanClock& placement, cons
     return made;
 }
 
-std::size_t replace_entry(DayEntries& day, std::size_t index, std::size_t clock, std::size_t element,
-                          std::vector<catalog::DailyRow> rows) {
+GenerateResult<std::size_t> replace_entry(DayEntries& day, std::size_t index, std::size_t clock, std::size_t element,
+                                          std::vector<catalog::DailyRow> rows) {
     if (rows.empty()) return index + 1;
+    if (!schedule::editing::rows_fit(day.size(), rows.size(), 1)) return fail(GenerateError::too_many_rows());
     const std::size_t count = rows.size();
     std::vector<DayEntry> entries;
     std::vector<RowSummary> summaries;

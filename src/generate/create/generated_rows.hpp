@@ -7,6 +7,7 @@
 #include "catalog/daily/daily_row.hpp"
 #include "catalog/tables/row_map.hpp"
 #include "generate/history/candidate_history.hpp"
+#include "generate/params/generate_error.hpp"
 #include "generate/rules/rule_context.hpp"
 
 #include <cstddef>
@@ -81,9 +82,11 @@ NewEntry slot_entry(const GenerationPlan& plan, const PlanClock& placement, cons
 
 // Puts the rows made for the entry at `index` in its place, each a done entry of that clock
 // element with its summary, and answers the index after them. No rows: the entry stays as it
-// is and the answer is the next index.
-std::size_t replace_entry(DayEntries& day, std::size_t index, std::size_t clock, std::size_t element,
-                          std::vector<catalog::DailyRow> rows);
+// is and the answer is the next index. Refused, with the day as it was, when the entries
+// would pass the bound of a day's rows (editing::kMaxRows; an entry not filled yet counts as
+// a row).
+GenerateResult<std::size_t> replace_entry(DayEntries& day, std::size_t index, std::size_t clock, std::size_t element,
+                                          std::vector<catalog::DailyRow> rows);
 
 // Sets the key to the text, unless `force` is false and the map has the key already.
 void put_mark(catalog::RowMap& row, std::string_view key, std::string text, bool force);

@@ -1,5 +1,7 @@
 #include "generate/params/generate_error.hpp"
 
+#include "schedule/editing/row_bound.hpp"
+
 #include <fmt/format.h>
 
 namespace nuv::generate {
@@ -18,6 +20,10 @@ GenerateError GenerateError::filter_failure(std::int64_t filter_id, std::string 
     return GenerateError(Kind(FilterFailure{filter_id, std::move(message)}));
 }
 
+GenerateError GenerateError::too_many_rows() {
+    return GenerateError(Kind(TooManyRows{schedule::editing::kMaxRows}));
+}
+
 std::string GenerateError::message() const { return generate_error_text(*this); }
 
 std::string generate_error_text(const GenerateError& error) {
@@ -31,6 +37,9 @@ std::string generate_error_text(const GenerateError& error) {
         }
         std::string operator()(const GenerateError::FilterFailure& e) const {
             return fmt::format("filtro {}: {}", e.filter_id, e.message);
+        }
+        std::string operator()(const GenerateError::TooManyRows& e) const {
+            return schedule::editing::too_many_rows(schedule::editing::RowDocument::Day, e.bound);
         }
     };
     return std::visit(Text{}, error.kind());

@@ -6,6 +6,7 @@
 #include "catalog/catalog_error.hpp"
 #include "domain/result.hpp"
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <variant>
@@ -35,8 +36,14 @@ public:
         std::string message;
         friend bool operator==(const FilterFailure&, const FilterFailure&) = default;
     };
-    // In this order: the variants are numbered 0 to 3.
-    using Kind = std::variant<Database, ChannelNotFound, TemplateNotFound, FilterFailure>;
+    // The day would pass the bound of a row document's rows: its clocks, the programmes,
+    // shows and blocks they hold, and the rows it keeps make more rows than a day holds.
+    struct TooManyRows {
+        std::size_t bound = 0;
+        friend bool operator==(const TooManyRows&, const TooManyRows&) = default;
+    };
+    // In this order: the variants are numbered 0 to 4.
+    using Kind = std::variant<Database, ChannelNotFound, TemplateNotFound, FilterFailure, TooManyRows>;
 
     // Implicit, so that NUV_TRY passes a catalog call's failure on from a generation step as
     // it is.
@@ -44,6 +51,7 @@ public:
     static GenerateError channel_not_found(std::string channel);
     static GenerateError template_not_found(std::int64_t template_id);
     static GenerateError filter_failure(std::int64_t filter_id, std::string message);
+    static GenerateError too_many_rows();
 
     const Kind& kind() const { return kind_; }
     // The error's text: generate_error_text.
@@ -58,7 +66,8 @@ private:
 
 // "tabella {} sconosciuta", "database: {}" or the catalog's own message for Database;
 // "canale {} non trovato"; "template {} non trovato" with the id in decimal (a minus sign for
-// negatives); "filtro {}: {}" with the filter id and the message.
+// negatives); "filtro {}: {}" with the filter id and the message; for TooManyRows the refusal
+// of every edit that would take a day past the bound (editing::too_many_rows).
 std::string generate_error_text(const GenerateError& error);
 
 template <class T>

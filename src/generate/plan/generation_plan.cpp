@@ -9,6 +9,7 @@
 #include "domain/text.hpp"
 #include "generate/params/name_placeholders.hpp"
 #include "generate/plan/clock_filters.hpp"
+#include "schedule/editing/row_bound.hpp"
 
 #include <fmt/format.h>
 
@@ -182,6 +183,9 @@ PlanElement plan_element(catalog::ClockElementRecord element) {
     return slot;
 }
 
+// Every active placement takes its clock's elements. A day holds at most editing::kMaxRows
+// rows, and so do the elements of its placements (each becomes a row or more): a template
+// that places long clocks many times is refused before its copies are made.
 GenerateResult<void> load_clock_elements(catalog::Catalog& catalog, GenerationPlan& plan) {
     std::vector<std::int64_t> ids;
     for (const PlanClock& clock : plan.clocks)
@@ -190,9 +194,12 @@ GenerateResult<void> load_clock_elements(catalog::Catalog& catalog, GenerationPl
     std::unordered_map<std::int64_t, std::vector<PlanClock*>> by_clock;
     for (PlanClock& clock : plan.clocks)
         if (clock.active) by_clock[clock.clock_id].push_back(&clock);
+    std::size_t placed = 0;
     for (const catalog::ClockElementOf& element : elements) {
         const auto clocks = by_clock.find(element.clock);
         if (clocks == by_clock.end()) continue;
+        if (!schedule::editing::rows_fit(placed, clocks->second.size())) return fail(GenerateError::too_many_rows());
+        placed += clocks->second.size();
         for (PlanClock* clock : clocks->second) clock->elements.push_back(plan_element(element.element));
     }
     return {};

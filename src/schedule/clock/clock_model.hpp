@@ -42,7 +42,7 @@ struct ClockElement : catalog::ClockElementRecord {
 // An open clock: its rows with the counter of row ids, and the stop-set settings its times are
 // computed with.
 struct ClockRows {
-    editing::RowList<ClockElement> rows;
+    editing::RowList<ClockElement> rows{editing::RowDocument::Clock};
     TimeCorrection correction;
 };
 

@@ -56,7 +56,7 @@ void rename_block_partners(std::span<ClockElement> rows, const ClockElement& old
 
 }  // namespace
 
-std::vector<RowId> insert_rows(ClockRows& clock, std::size_t at, std::vector<ClockElement> rows) {
+editing::Bounded<std::vector<RowId>> insert_rows(ClockRows& clock, std::size_t at, std::vector<ClockElement> rows) {
     return clock.rows.insert(at, std::move(rows));
 }
 
@@ -90,20 +90,22 @@ auto as_pasted(std::string_view channel) {
     return [channel](ClockElement& row) {
         row.id = 0;
         if (row.channel.empty()) row.channel = std::string(channel);
-        return true;
     };
 }
 
+bool every_row(const ClockElement&) { return true; }
+
 }  // namespace
 
-std::vector<RowId> paste_rows(ClockRows& clock, const std::vector<ClockElement>& copied, std::size_t at,
-                              std::string_view channel) {
-    return clock.rows.paste(at, copied, as_pasted(channel));
+editing::Bounded<std::vector<RowId>> paste_rows(ClockRows& clock, const std::vector<ClockElement>& copied,
+                                                std::size_t at, std::string_view channel) {
+    return clock.rows.paste(at, copied, every_row, as_pasted(channel));
 }
 
-std::optional<std::vector<RowId>> substitute_rows(ClockRows& clock, std::span<const RowId> ids,
-                                                  const std::vector<ClockElement>& copied, std::string_view channel) {
-    return clock.rows.substitute(ids, copied, editing::SubstituteAt::FirstSelected, as_pasted(channel));
+editing::Bounded<std::optional<std::vector<RowId>>> substitute_rows(ClockRows& clock, std::span<const RowId> ids,
+                                                                    const std::vector<ClockElement>& copied,
+                                                                    std::string_view channel) {
+    return clock.rows.substitute(ids, copied, editing::SubstituteAt::FirstSelected, every_row, as_pasted(channel));
 }
 
 std::vector<std::size_t> row_indices(const ClockRows& clock, std::span<const RowId> ids) {

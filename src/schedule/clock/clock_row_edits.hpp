@@ -2,7 +2,9 @@
 // The edits of an open clock, one per operation of the clock editor. Rows are named by their
 // row ids; ids that no row has are ignored (an operation on none of them answers false or an
 // empty list and changes nothing). Positions count from 0 and past the end mean the end. The
-// editor calls recompute_times (clock_run_times.hpp) after each edit.
+// edits that add rows are refused, with nothing changed, past the bound of row documents
+// (editing/row_bound.hpp). The editor calls recompute_times (clock_run_times.hpp) after each
+// edit.
 
 #include "domain/result.hpp"
 #include "schedule/clock/clock_model.hpp"
@@ -20,7 +22,7 @@ namespace nuv::schedule::clock {
 using editing::RowId;
 
 // Inserts the rows at `at` in their order, each with the next row id; their ids in that order.
-std::vector<RowId> insert_rows(ClockRows& clock, std::size_t at, std::vector<ClockElement> rows);
+editing::Bounded<std::vector<RowId>> insert_rows(ClockRows& clock, std::size_t at, std::vector<ClockElement> rows);
 
 // Puts `row` in the place of the row with the id; false (and `row` dropped) when there is none.
 // The new row keeps the old one's row id, stored id and channel; an element row also its
@@ -34,12 +36,13 @@ bool delete_rows(ClockRows& clock, std::span<const RowId> ids);
 // Exact copies (row id and stored id included), in list order.
 std::vector<ClockElement> copy_rows(const ClockRows& clock, std::span<const RowId> ids);
 // Inserts copies with new row ids and stored id 0; a copy without a channel takes `channel`.
-std::vector<RowId> paste_rows(ClockRows& clock, const std::vector<ClockElement>& copied, std::size_t at,
-                              std::string_view channel);
+editing::Bounded<std::vector<RowId>> paste_rows(ClockRows& clock, const std::vector<ClockElement>& copied,
+                                                std::size_t at, std::string_view channel);
 // The rows with those ids replaced by pasted copies (as paste_rows), put where the first of
 // them stood; their new ids. None when no row has any of the ids: nothing changes then.
-std::optional<std::vector<RowId>> substitute_rows(ClockRows& clock, std::span<const RowId> ids,
-                                                  const std::vector<ClockElement>& copied, std::string_view channel);
+editing::Bounded<std::optional<std::vector<RowId>>> substitute_rows(ClockRows& clock, std::span<const RowId> ids,
+                                                                    const std::vector<ClockElement>& copied,
+                                                                    std::string_view channel);
 // The positions of the rows with those ids, ascending, without repeats.
 std::vector<std::size_t> row_indices(const ClockRows& clock, std::span<const RowId> ids);
 

@@ -25,7 +25,9 @@ bool is_element_row(const CompositionRow& row) { return !is_command_row(row) && 
 using composition_edits::is_element_row;
 using composition_edits::settle;
 
-std::vector<RowId> insert_rows(CompositionRows& composition, std::size_t at, std::vector<PickedElement> elements) {
+editing::Bounded<std::vector<RowId>> insert_rows(CompositionRows& composition, std::size_t at,
+                                                 std::vector<PickedElement> elements) {
+    NUV_TRY(composition.rows.room_for(elements.size()));
     std::vector<CompositionRow> rows;
     rows.reserve(elements.size());
     for (PickedElement& element : elements) {
@@ -37,22 +39,23 @@ std::vector<RowId> insert_rows(CompositionRows& composition, std::size_t at, std
         row.row = std::move(element.row);
         rows.push_back(std::move(row));
     }
-    std::vector<RowId> ids = composition.rows.insert(at, std::move(rows));
+    std::vector<RowId> ids = NUV_TRY(composition.rows.insert(at, std::move(rows)));
     if (!ids.empty()) settle(composition);
     return ids;
 }
 
-std::optional<RowId> insert_command(CompositionRows& composition, std::size_t at, std::string_view text) {
+editing::Bounded<std::optional<RowId>> insert_command(CompositionRows& composition, std::size_t at,
+                                                      std::string_view text) {
     const std::optional<std::string_view> command = canonical_command(text);
-    if (!command) return std::nullopt;
+    if (!command) return std::optional<RowId>();
     CompositionRow row;
     row.command = std::string(*command);
     row.mode = *command == "END" || *command == "WAIT END BACKGROUND" ? kBackground : kForeground;
     std::vector<CompositionRow> rows;
     rows.push_back(std::move(row));
-    const RowId id = composition.rows.insert(at, std::move(rows)).front();
+    const RowId id = NUV_TRY(composition.rows.insert(at, std::move(rows))).front();
     settle(composition);
-    return id;
+    return std::optional(id);
 }
 
 bool move_rows(CompositionRows& composition, std::span<const RowId> ids, std::size_t at) {

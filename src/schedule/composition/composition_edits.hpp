@@ -3,7 +3,8 @@
 // named by their row ids; ids that no row has are ignored (an operation on none of them
 // answers false or an empty list and changes nothing). Positions count from 0 and past the end
 // mean the end. Every edit that changes the rows ends with the chain pass and sets modified;
-// a refusal changes nothing.
+// a refusal changes nothing. The edits that add rows are refused past the bound of row
+// documents (editing/row_bound.hpp).
 
 #include "catalog/tables/row_map.hpp"
 #include "domain/result.hpp"
@@ -31,12 +32,14 @@ struct PickedElement {
 
 // Element rows at `at`, in their order: command "File", the element's id and length (0 for
 // the automation table), validity day of week 255, everything else 0. Their new row ids.
-std::vector<RowId> insert_rows(CompositionRows& composition, std::size_t at, std::vector<PickedElement> elements);
+editing::Bounded<std::vector<RowId>> insert_rows(CompositionRows& composition, std::size_t at,
+                                                 std::vector<PickedElement> elements);
 
 // A command row at `at`: END and WAIT END BACKGROUND in the background, WAIT and RESYNC TIME in
 // the foreground, validity day of week 255, everything else 0. None, and no change, when the
 // text is no command (canonical_command).
-std::optional<RowId> insert_command(CompositionRows& composition, std::size_t at, std::string_view text);
+editing::Bounded<std::optional<RowId>> insert_command(CompositionRows& composition, std::size_t at,
+                                                      std::string_view text);
 
 // The rows land, in their order, at `at` minus the number of them that stood before `at`.
 bool move_rows(CompositionRows& composition, std::span<const RowId> ids, std::size_t at);

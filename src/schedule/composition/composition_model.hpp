@@ -51,7 +51,7 @@ struct CompositionRow {
 // An open composition: its rows with the counter of row ids, and whether any edit changed it
 // since it was loaded.
 struct CompositionRows {
-    editing::RowList<CompositionRow> rows;
+    editing::RowList<CompositionRow> rows{editing::RowDocument::Composition};
     bool modified = false;
 
     // The row id given last; 0 before any row entered.

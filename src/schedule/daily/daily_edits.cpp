@@ -22,17 +22,20 @@ std::int64_t clock_at(const DailyPlaylist& day, std::size_t at) {
     return day.rows[at == 0 ? 0 : std::min(at, day.rows.size()) - 1].clock_begin_hour;
 }
 
-// Prepares each pasted copy as a new row of this day, in the clock `clock`, and answers
-// whether it goes in: a day takes another channel's rows only when they belong to no channel.
-auto paste_adapter(DailyPlaylist& day, std::string_view source_channel, std::int64_t clock) {
+// Whether a copied row goes into this day: a day takes another channel's rows only when they
+// belong to no channel.
+auto goes_into(const DailyPlaylist& day, std::string_view source_channel) {
     const bool same_channel = domain::equals_ascii_ci(source_channel, day.channel);
-    return [&day, same_channel, clock](DailyRow& row) {
-        if (!same_channel && !row.channel.empty()) return false;
+    return [same_channel](const DailyRow& row) { return same_channel || row.channel.empty(); };
+}
+
+// Prepares each pasted copy as a new row of this day, in the clock `clock`.
+auto as_pasted(DailyPlaylist& day, std::int64_t clock) {
+    return [&day, clock](DailyRow& row) {
         row.id = 0;
         row.key = new_row_key(day);
         row.break_date.reset();
         row.clock_begin_hour = clock;
-        return true;
     };
 }
 
@@ -74,8 +77,9 @@ void follow_group(DailyPlaylist& day, std::size_t index, bool suspended) {
 
 }  // namespace daily_edits
 
-std::vector<RowId> insert_rows(DailyPlaylist& day, std::size_t at, std::vector<DailyRow> rows) {
-    if (rows.empty()) return {};
+editing::Bounded<std::vector<RowId>> insert_rows(DailyPlaylist& day, std::size_t at, std::vector<DailyRow> rows) {
+    if (rows.empty()) return std::vector<RowId>();
+    NUV_TRY(day.rows.room_for(rows.size()));
     at = editing::clamp_position(at, day.rows.size());
     const std::int64_t clock = at > 0 ? day.rows[at - 1].clock_begin_hour : 0;
     // A break note's date depends on where it starts: until the times are computed, it starts
@@ -89,7 +93,7 @@ std::vector<RowId> insert_rows(DailyPlaylist& day, std::size_t at, std::vector<D
         set_break_date(row, day.date, day.initial_time);
         row.run_time = 0;
     }
-    std::vector<RowId> ids = day.rows.insert(at, std::move(rows));
+    std::vector<RowId> ids = NUV_TRY(day.rows.insert(at, std::move(rows)));
     finish_edit(day);
     return ids;
 }
@@ -130,23 +134,25 @@ std::vector<DailyRow> delete_rows(DailyPlaylist& day, std::span<const RowId> ids
 
 std::vector<DailyRow> copy_rows(const DailyPlaylist& day, std::span<const RowId> ids) { return day.rows.copy(ids); }
 
-std::vector<RowId> paste_rows(DailyPlaylist& day, const std::vector<DailyRow>& copied,
-                              std::string_view source_channel, std::size_t at) {
+editing::Bounded<std::vector<RowId>> paste_rows(DailyPlaylist& day, const std::vector<DailyRow>& copied,
+                                                std::string_view source_channel, std::size_t at) {
     at = editing::clamp_position(at, day.rows.size());
     std::vector<RowId> ids =
-        day.rows.paste(at, copied, daily_edits::paste_adapter(day, source_channel, daily_edits::clock_at(day, at)));
+        NUV_TRY(day.rows.paste(at, copied, daily_edits::goes_into(day, source_channel),
+                               daily_edits::as_pasted(day, daily_edits::clock_at(day, at))));
     if (!ids.empty()) finish_edit(day);
     return ids;
 }
 
-std::vector<RowId> substitute_rows(DailyPlaylist& day, std::span<const RowId> ids, const std::vector<DailyRow>& copied,
-                                   std::string_view source_channel) {
+editing::Bounded<std::vector<RowId>> substitute_rows(DailyPlaylist& day, std::span<const RowId> ids,
+                                                     const std::vector<DailyRow>& copied,
+                                                     std::string_view source_channel) {
     const std::vector<std::size_t> selected = day.rows.positions(ids);
-    if (selected.empty()) return {};
+    if (selected.empty()) return std::vector<RowId>();
     const std::int64_t clock = day.rows[selected.back()].clock_begin_hour;
     std::optional<std::vector<RowId>> pasted =
-        day.rows.substitute(ids, copied, editing::SubstituteAt::AfterLastSelected,
-                            daily_edits::paste_adapter(day, source_channel, clock));
+        NUV_TRY(day.rows.substitute(ids, copied, editing::SubstituteAt::AfterLastSelected,
+                                    daily_edits::goes_into(day, source_channel), daily_edits::as_pasted(day, clock)));
     finish_edit(day);
     return pasted ? std::move(*pasted) : std::vector<RowId>{};
 }
@@ -221,36 +227,38 @@ Result<bool, std::string> set_execution_mode(DailyPlaylist& day, RowId id, std::
     return true;
 }
 
-std::optional<RowId> insert_stopset(DailyPlaylist& day, RowId id) {
+editing::Bounded<std::optional<RowId>> insert_stopset(DailyPlaylist& day, RowId id) {
     const auto index = day.rows.index_of(id);
-    if (!index) return std::nullopt;
+    if (!index) return std::optional<RowId>();
+    NUV_TRY(day.rows.room_for(1));
     const DailyRow& row = day.rows[*index];
     const std::int64_t start = row.run_time;
     std::string text = "STOPSET " + catalog::time_of_day_hhmmss(start) + " " +
                        catalog::time_of_day_hhmmss(domain::sat_add(start, 1000));
     std::vector<DailyRow> note;
     note.push_back(daily_edits::note_of(day, std::move(text), row.clock_begin_hour));
-    const RowId note_id = day.rows.insert(*index, std::move(note)).front();
+    const RowId note_id = NUV_TRY(day.rows.insert(*index, std::move(note))).front();
     finish_edit(day);
-    return note_id;
+    return std::optional(note_id);
 }
 
-std::optional<RowId> align_day(DailyPlaylist& day, std::int64_t time) {
-    if (day.rows.empty()) return std::nullopt;
+editing::Bounded<std::optional<RowId>> align_day(DailyPlaylist& day, std::int64_t time) {
+    if (day.rows.empty()) return std::optional<RowId>();
     DailyRow& first = day.rows[0];
-    if (domain::sat_abs(domain::sat_sub(first.run_time, time)) <= 999) return std::nullopt;
+    if (domain::sat_abs(domain::sat_sub(first.run_time, time)) <= 999) return std::optional<RowId>();
     std::string text = "TIMESET " + catalog::time_of_day_hhmmss(time);
     RowId timeset = first.row_id;
     if (first.note.starts_with("TIMESET ")) {
         first.title = text;
         first.note = std::move(text);
     } else {
+        NUV_TRY(day.rows.room_for(1));
         std::vector<DailyRow> note;
         note.push_back(daily_edits::note_of(day, std::move(text), first.clock_begin_hour));
-        timeset = day.rows.insert(0, std::move(note)).front();
+        timeset = NUV_TRY(day.rows.insert(0, std::move(note))).front();
     }
     finish_edit(day);
-    return timeset;
+    return std::optional(timeset);
 }
 
 bool refresh_rows(DailyPlaylist& day, const ElementRowLookup& lookup) {

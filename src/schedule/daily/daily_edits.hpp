@@ -3,7 +3,8 @@
 // their row ids; ids that no row has are ignored, and an edit on none of them changes nothing
 // (it answers false, none or an empty list). Positions count from 0 and past the end mean the
 // end. Every edit that changes the day ends in daily::finish_edit; the editor pushes the undo
-// snapshot after it.
+// snapshot after it. The edits that add rows are refused, with nothing changed (the key
+// counter included), past the bound of row documents (editing/row_bound.hpp).
 
 #include "catalog/tables/row_map.hpp"
 #include "domain/result.hpp"
@@ -23,7 +24,7 @@ namespace nuv::schedule::daily {
 
 // Inserts the rows at `at`, in their order, as new rows of the day (new ids and keys, not yet
 // stored), in the clock of the row before them; their ids.
-std::vector<RowId> insert_rows(DailyPlaylist& day, std::size_t at, std::vector<DailyRow> rows);
+editing::Bounded<std::vector<RowId>> insert_rows(DailyPlaylist& day, std::size_t at, std::vector<DailyRow> rows);
 
 // The row with the id becomes `row` in its place, keeping what belongs to the place rather
 // than to the element: its ids, key, timing flags, clock and show data the new row lacks.
@@ -41,13 +42,14 @@ std::vector<DailyRow> copy_rows(const DailyPlaylist& day, std::span<const RowId>
 // Inserts copies of `copied` at `at` as new rows, in the clock of the row before them. Rows
 // copied from another channel's day (`source_channel`, any ASCII case) go in only when they
 // belong to no channel (notes): the elements of one channel are not another's. The new ids.
-std::vector<RowId> paste_rows(DailyPlaylist& day, const std::vector<DailyRow>& copied,
-                              std::string_view source_channel, std::size_t at);
+editing::Bounded<std::vector<RowId>> paste_rows(DailyPlaylist& day, const std::vector<DailyRow>& copied,
+                                                std::string_view source_channel, std::size_t at);
 
 // Pastes `copied` after the last of the rows, then deletes them; the pasted rows' ids. Empty,
 // and nothing changes, when no row has any of the ids.
-std::vector<RowId> substitute_rows(DailyPlaylist& day, std::span<const RowId> ids, const std::vector<DailyRow>& copied,
-                                   std::string_view source_channel);
+editing::Bounded<std::vector<RowId>> substitute_rows(DailyPlaylist& day, std::span<const RowId> ids,
+                                                     const std::vector<DailyRow>& copied,
+                                                     std::string_view source_channel);
 
 // The flags of a row. Adjustable and suspended only where can_adjust and can_suspend allow;
 // suspended and chain carry the row's group along. The last row cannot be chained.
@@ -64,12 +66,12 @@ bool toggle_ignore_hour_month(DailyPlaylist& day, RowId id);
 Result<bool, std::string> set_execution_mode(DailyPlaylist& day, RowId id, std::uint8_t mode);
 
 // A one-second STOPSET note where the row starts, inserted before it; the note's id.
-std::optional<RowId> insert_stopset(DailyPlaylist& day, RowId id);
+editing::Bounded<std::optional<RowId>> insert_stopset(DailyPlaylist& day, RowId id);
 
 // Makes the day start at `time` with a TIMESET note at the top (the one there is rewritten);
 // nothing when the day is empty or already starts within 999 ms of the time. The TIMESET
 // row's id when the day changed.
-std::optional<RowId> align_day(DailyPlaylist& day, std::int64_t time);
+editing::Bounded<std::optional<RowId>> align_day(DailyPlaylist& day, std::int64_t time);
 
 // The element's current catalog row for a row of the day, held for sharing: the rows of a day
 // that play one element all take that one map. Null when the catalog has none.

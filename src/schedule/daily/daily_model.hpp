@@ -29,16 +29,11 @@ namespace nuv::schedule {
 struct DailyPlaylist {
     // The day keeps its 30 last edits, besides the state it was loaded in.
     static constexpr std::size_t kSnapshots = 31;
-    // The most rows an import may leave in a day: ten times a busy day's (a day of three-minute
-    // songs with its notes and breaks holds about a thousand), so no real day comes near it.
-    // A file that would bring more is refused before its rows are built: every row costs the
-    // open day and each of its 31 snapshots, and a careless file of millions of lines would
-    // otherwise take the server's memory.
-    static constexpr std::size_t kMaxRows = 10'000;
 
     std::string channel;  // the channel's acronym
-    // The day in broadcast order, with the counter of row ids (the first given is 1).
-    editing::RowList<DailyRow> rows;
+    // The day in broadcast order, with the counter of row ids (the first given is 1); its
+    // edits, imports and generations leave it at most editing::kMaxRows rows.
+    editing::RowList<DailyRow> rows{editing::RowDocument::Day};
     // Whole-day snapshots, oldest first, and the index of the one that matches the rows.
     editing::UndoHistory<DailyRow> undo{kSnapshots};
     TimeCorrection correction;      // the channel's stop-set settings

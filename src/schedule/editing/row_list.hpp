@@ -10,25 +10,38 @@
 // reused while it lives: every row that enters takes the next id, loading rows again does not
 // reset the counter, and restoring a snapshot moves it past the ids restored. Ids that no row
 // has are ignored wherever a list of ids is taken; positions past the end mean the end.
+//
+// The list knows which document it is: every member that adds rows (insert, paste,
+// substitute) checks the bound of row_bound.hpp first and, past it, refuses with the
+// document's text and changes nothing, so no document can grow past it by any edit.
+// Loading (replace_all) and restoring a snapshot are not edits and are not checked: what
+// builds the rows to load (an import, a generation) is bounded where it builds them.
 
+#include "domain/result.hpp"
+#include "schedule/editing/row_bound.hpp"
 #include "schedule/editing/row_positions.hpp"
 
 #include <algorithm>
 #include <cstddef>
 #include <optional>
 #include <span>
+#include <string>
 #include <utility>
 #include <vector>
 
 namespace nuv::schedule::editing {
 
 // Where substituted rows go: in place of the first selected row (the selection is removed
-// first), or after the last selected row (the rows go in first, then the selection is removed).
-enum class SubstituteAt { FirstSelected, AfterLastSelected };
+// first), after the last selected row or at the end (the rows go in first, then the selection
+// is removed).
+enum class SubstituteAt { FirstSelected, AfterLastSelected, End };
 
 template <class Row>
 class RowList {
 public:
+    explicit RowList(RowDocument document) : document_(document) {}
+
+    RowDocument document() const { return document_; }
     const std::vector<Row>& rows() const { return rows_; }
     // The rows' fields may change in place; rows enter and leave only through the members, and
     // a row's `row_id` is not to be changed.
@@ -64,31 +77,23 @@ public:
         return found;
     }
 
-    // Every row replaced by these, in order, each with a new row id.
+    // Whether `added` rows may come in while `removed` of the list's go; refused with the
+    // document's text past the bound. For a document to ask before it prepares the rows.
+    Bounded<void> room_for(std::size_t added, std::size_t removed = 0) const {
+        return editing::room_for(document_, rows_.size(), added, removed);
+    }
+
+    // Every row replaced by these, in order, each with a new row id (loading, not an edit).
     void replace_all(std::vector<Row> rows) {
         rows_ = std::move(rows);
         for (Row& row : rows_) row.row_id = take_row_id();
     }
 
-    // Appends one row with a new row id; the id.
-    RowId append(Row row) {
-        row.row_id = take_row_id();
-        rows_.push_back(std::move(row));
-        return rows_.back().row_id;
-    }
-
     // Inserts the rows at `at`, in their order, each with a new row id; their ids in that order.
-    std::vector<RowId> insert(std::size_t at, std::vector<Row> rows) {
-        at = clamp_position(at, rows_.size());
-        std::vector<RowId> ids;
-        ids.reserve(rows.size());
-        for (Row& row : rows) {
-            row.row_id = take_row_id();
-            ids.push_back(row.row_id);
-        }
-        rows_.insert(rows_.begin() + static_cast<std::ptrdiff_t>(at), std::make_move_iterator(rows.begin()),
-                     std::make_move_iterator(rows.end()));
-        return ids;
+    // Refused past the bound.
+    Bounded<std::vector<RowId>> insert(std::size_t at, std::vector<Row> rows) {
+        NUV_TRY(room_for(rows.size()));
+        return insert_unchecked(at, std::move(rows));
     }
 
     // Puts `row` in the place of the row with the id, keeping the id. False when no row has it.
@@ -125,34 +130,35 @@ public:
     // Copies then removes: the rows taken out, in list order.
     std::vector<Row> cut(std::span<const RowId> ids) { return remove(ids); }
 
-    // Inserts copies of `copied` at `at`, each with a new row id. `adapt(Row&)` prepares each
-    // copy for this document and answers whether it goes in at all. The ids of those that did.
-    template <class Adapt>
-    std::vector<RowId> paste(std::size_t at, const std::vector<Row>& copied, Adapt&& adapt) {
-        std::vector<Row> copies;
-        copies.reserve(copied.size());
-        for (const Row& row : copied) {
-            Row copy = row;
-            if (adapt(copy)) copies.push_back(std::move(copy));
-        }
-        return insert(at, std::move(copies));
+    // Inserts at `at` copies of the copied rows that `goes_in(const Row&)` takes, each
+    // prepared for this document by `prepare(Row&)` and given a new row id; the ids of those
+    // that went in. Refused past the bound before any copy is made or prepared.
+    template <class GoesIn, class Prepare>
+    Bounded<std::vector<RowId>> paste(std::size_t at, std::span<const Row> copied, GoesIn&& goes_in,
+                                      Prepare&& prepare) {
+        NUV_TRY(room_for(count_going_in(copied, goes_in)));
+        return insert_unchecked(at, prepared_copies(copied, goes_in, prepare));
     }
 
-    // Replaces the rows with those ids by copies of `copied`, pasted where `where` says. None
-    // when no row has any of the ids: nothing changes then.
-    template <class Adapt>
-    std::optional<std::vector<RowId>> substitute(std::span<const RowId> ids, const std::vector<Row>& copied,
-                                                 SubstituteAt where, Adapt&& adapt) {
+    // Replaces the rows with those ids by copies of `copied`, pasted where `where` says as
+    // paste does. None when no row has any of the ids: nothing changes then. Refused, before
+    // anything changes, when the list would end past the bound with more rows than it had.
+    template <class GoesIn, class Prepare>
+    Bounded<std::optional<std::vector<RowId>>> substitute(std::span<const RowId> ids, std::span<const Row> copied,
+                                                          SubstituteAt where, GoesIn&& goes_in, Prepare&& prepare) {
         const std::vector<std::size_t> selected = positions(ids);
-        if (selected.empty()) return std::nullopt;
+        if (selected.empty()) return std::optional<std::vector<RowId>>();
+        NUV_TRY(room_for(count_going_in(copied, goes_in), selected.size()));
+        std::vector<Row> copies = prepared_copies(copied, goes_in, prepare);
+        // The selection goes first or the copies stand after it: either way its positions hold.
         if (where == SubstituteAt::FirstSelected) {
             remove_at(selected);
-            return paste(selected.front(), copied, adapt);
+            return std::optional(insert_unchecked(selected.front(), std::move(copies)));
         }
-        // The pasted rows all stand after the selection, so its positions stay valid.
-        std::vector<RowId> pasted = paste(selected.back() + 1, copied, adapt);
+        const std::size_t at = where == SubstituteAt::End ? rows_.size() : selected.back() + 1;
+        std::vector<RowId> pasted = insert_unchecked(at, std::move(copies));
         remove_at(selected);
-        return pasted;
+        return std::optional(std::move(pasted));
     }
 
     // Flips a flag of the row with the id; false when no row has it.
@@ -175,6 +181,37 @@ public:
 private:
     RowId take_row_id() { return next_row_id_++; }
 
+    std::vector<RowId> insert_unchecked(std::size_t at, std::vector<Row> rows) {
+        at = clamp_position(at, rows_.size());
+        std::vector<RowId> ids;
+        ids.reserve(rows.size());
+        for (Row& row : rows) {
+            row.row_id = take_row_id();
+            ids.push_back(row.row_id);
+        }
+        rows_.insert(rows_.begin() + static_cast<std::ptrdiff_t>(at), std::make_move_iterator(rows.begin()),
+                     std::make_move_iterator(rows.end()));
+        return ids;
+    }
+
+    template <class GoesIn>
+    static std::size_t count_going_in(std::span<const Row> copied, GoesIn& goes_in) {
+        return static_cast<std::size_t>(
+            std::count_if(copied.begin(), copied.end(), [&](const Row& row) { return goes_in(row); }));
+    }
+
+    template <class GoesIn, class Prepare>
+    static std::vector<Row> prepared_copies(std::span<const Row> copied, GoesIn& goes_in, Prepare& prepare) {
+        std::vector<Row> copies;
+        copies.reserve(copied.size());
+        for (const Row& row : copied) {
+            if (!goes_in(row)) continue;
+            Row& copy = copies.emplace_back(row);
+            prepare(copy);
+        }
+        return copies;
+    }
+
     // Removes the rows at ascending positions, from the last to the first.
     std::vector<Row> remove_at(const std::vector<std::size_t>& selected) {
         std::vector<Row> removed;
@@ -194,6 +231,7 @@ private:
         return removed;
     }
 
+    RowDocument document_;
     std::vector<Row> rows_;
     RowId next_row_id_ = 1;
 };

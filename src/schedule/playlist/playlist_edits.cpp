@@ -51,7 +51,8 @@ bool of_other_channel(const PlaylistRow& row, std::string_view channel) {
 
 }  // namespace
 
-std::vector<RowId> insert_rows(PlaylistRows& playlist, std::size_t at, std::vector<ElementToAdd> elements) {
+editing::Bounded<std::vector<RowId>> insert_rows(PlaylistRows& playlist, std::size_t at,
+                                                 std::vector<ElementToAdd> elements) {
     std::vector<PlaylistRow> entering;
     entering.reserve(elements.size());
     // The playout plays the Filler's elements in turn: the same one twice gains nothing. The
@@ -64,8 +65,8 @@ std::vector<RowId> insert_rows(PlaylistRows& playlist, std::size_t at, std::vect
         if (playlist.filler && !held.emplace(row.table_element, row.id_element).second) continue;
         entering.push_back(std::move(row));
     }
-    if (entering.empty()) return {};
-    std::vector<RowId> ids = playlist.rows.insert(at, std::move(entering));
+    if (entering.empty()) return std::vector<RowId>();
+    std::vector<RowId> ids = NUV_TRY(playlist.rows.insert(at, std::move(entering)));
     mark_changed(playlist);
     return ids;
 }
@@ -98,10 +99,10 @@ std::vector<PlaylistRow> copy_rows(const PlaylistRows& playlist, std::span<const
     return playlist.rows.copy(ids);
 }
 
-std::vector<RowId> paste_rows(PlaylistRows& playlist, const std::vector<PlaylistRow>& copied, std::size_t at,
-                              std::string_view channel) {
-    std::vector<RowId> ids =
-        playlist.rows.paste(at, copied, [channel](const PlaylistRow& row) { return !of_other_channel(row, channel); });
+editing::Bounded<std::vector<RowId>> paste_rows(PlaylistRows& playlist, const std::vector<PlaylistRow>& copied,
+                                                std::size_t at, std::string_view channel) {
+    std::vector<RowId> ids = NUV_TRY(playlist.rows.paste(
+        at, copied, [channel](const PlaylistRow& row) { return !of_other_channel(row, channel); }, [](PlaylistRow&) {}));
     if (!ids.empty()) settle_intermissions(playlist);
     return ids;
 }

@@ -3,7 +3,8 @@
 // Rows are named by their row ids; ids that no row has are ignored (an operation on none of
 // them answers false or an empty list and changes nothing). Positions count from 0 and past
 // the end mean the end. Every edit that changes rows sets modified and computes the times
-// again itself.
+// again itself. The edits that add rows are refused, with nothing changed, past the bound of
+// row documents (editing/row_bound.hpp).
 
 #include "domain/result.hpp"
 #include "schedule/playlist/playlist_model.hpp"
@@ -26,7 +27,8 @@ using ElementToAdd = std::pair<std::string, catalog::RowMap>;
 // Inserts element rows at `at`, in their order; their new row ids. Rows entering the Filler
 // are adjustable (media rows), and an element the Filler already holds (same id and exactly
 // the same table text, rows of this call included) is left out.
-std::vector<RowId> insert_rows(PlaylistRows& playlist, std::size_t at, std::vector<ElementToAdd> elements);
+editing::Bounded<std::vector<RowId>> insert_rows(PlaylistRows& playlist, std::size_t at,
+                                                 std::vector<ElementToAdd> elements);
 
 // The row with the id becomes a new row of the element, keeping its row id and its place in an
 // intermission run, nothing else. False (and the catalog row dropped) when no row has the id.
@@ -39,8 +41,8 @@ bool delete_rows(PlaylistRows& playlist, std::span<const RowId> ids);
 std::vector<PlaylistRow> copy_rows(const PlaylistRows& playlist, std::span<const RowId> ids);
 // Inserts whole copies at `at`, each with a new row id; a copy whose element belongs to
 // another channel (its catalog row's "channel" is set and is not `channel`) is left out.
-std::vector<RowId> paste_rows(PlaylistRows& playlist, const std::vector<PlaylistRow>& copied, std::size_t at,
-                              std::string_view channel);
+editing::Bounded<std::vector<RowId>> paste_rows(PlaylistRows& playlist, const std::vector<PlaylistRow>& copied,
+                                                std::size_t at, std::string_view channel);
 // The positions of the rows with those ids, ascending, without repeats.
 std::vector<std::size_t> row_indices(const PlaylistRows& playlist, std::span<const RowId> ids);
 

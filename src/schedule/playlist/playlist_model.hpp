@@ -56,7 +56,7 @@ struct PlaylistRow {
 
 // An open manual playlist or Filler.
 struct PlaylistRows {
-    editing::RowList<PlaylistRow> rows;
+    editing::RowList<PlaylistRow> rows{editing::RowDocument::Playlist};
     TimeCorrection correction;    // the channel's, given when the playlist opens
     std::int64_t start_time = 0;  // time of day, 0 ... 86,399,999
     std::int64_t length = 0;      // computed: the largest row end, at least 0

@@ -2,6 +2,7 @@
 
 #include "domain/saturating.hpp"
 #include "domain/text.hpp"
+#include "schedule/editing/row_bound.hpp"
 #include "schedule/notes/signed_hms.hpp"
 
 #include <fmt/format.h>
@@ -82,9 +83,8 @@ bool starts_with_ascii_ci(std::string_view text, std::string_view prefix) {
 
 catalog::CatalogError too_many_rows(std::size_t max_rows) {
     return catalog::CatalogError::composed(
-        fmt::format("troppe righe: un giorno ne tiene al più {} e il file della playlist ne porterebbe di più; "
-                    "nulla è stato importato, controlla il file",
-                    max_rows));
+        editing::too_many_rows(editing::RowDocument::Day, max_rows) +
+        " e il file della playlist ne porterebbe di più; nulla è stato importato, controlla il file");
 }
 
 std::optional<std::string_view> LineCursor::next() {

@@ -38,7 +38,7 @@ struct PlaylistImportOptions {
     // The most rows the day may hold after the import. A reader stops reading, and the import
     // is refused with too_many_rows, as soon as the records it read (with the rows the day
     // keeps) pass it; the import's door refuses any import that would still leave more.
-    std::size_t max_rows = DailyPlaylist::kMaxRows;
+    std::size_t max_rows = editing::kMaxRows;
 
     friend bool operator==(const PlaylistImportOptions&, const PlaylistImportOptions&) = default;
 };

@@ -27,6 +27,6 @@ catalog::CatalogResult<PlaylistImportReport> read_typed_lines(std::string_view t
                                                               const PlaylistImportTables& tables,
                                                               const PlaylistElementLookup& lookup,
                                                               std::span<DailyRow> rows,
-                                                              std::size_t max_rows = DailyPlaylist::kMaxRows);
+                                                              std::size_t max_rows = editing::kMaxRows);
 
 }  // namespace nuv::schedule::plimport

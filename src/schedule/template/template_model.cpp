@@ -28,6 +28,16 @@ TemplateRow row_of_clock(std::int64_t day, std::int64_t begin_hour, const ClockS
     return row;
 }
 
+// A pasted copy is a new row of the day.
+auto pasted_on(std::int64_t day) {
+    return [day](TemplateRow& row) {
+        row.id = 0;
+        row.day_of_week = day;
+    };
+}
+
+bool every_row(const TemplateRow&) { return true; }
+
 }  // namespace
 
 TemplateRows load_rows(std::vector<TemplateRow> stored) {
@@ -52,14 +62,17 @@ std::int64_t next_begin(const TemplateRows& rows, std::int64_t day) {
     return last == all.rend() ? 0 : domain::sat_add(last->begin_hour, last->clock_duration);
 }
 
-std::vector<editing::RowId> add_clocks(TemplateRows& rows, std::int64_t day, std::span<const ClockSummary> clocks) {
+editing::Bounded<std::vector<editing::RowId>> add_clocks(TemplateRows& rows, std::int64_t day,
+                                                         std::span<const ClockSummary> clocks) {
+    NUV_TRY(rows.rows.room_for(clocks.size()));
     std::int64_t begin = next_begin(rows, day);
-    std::vector<editing::RowId> ids;
-    ids.reserve(clocks.size());
+    std::vector<TemplateRow> added;
+    added.reserve(clocks.size());
     for (const ClockSummary& clock : clocks) {
-        ids.push_back(rows.rows.append(row_of_clock(day, begin, clock)));
+        added.push_back(row_of_clock(day, begin, clock));
         begin = domain::sat_add(begin, clock.duration);
     }
+    std::vector<editing::RowId> ids = NUV_TRY(rows.rows.insert(rows.rows.size(), std::move(added)));
     sort_template_rows(rows);
     return ids;
 }
@@ -89,17 +102,20 @@ std::vector<TemplateRow> copy_rows(const TemplateRows& rows, std::span<const edi
     return rows.rows.copy(ids);
 }
 
-std::vector<editing::RowId> paste_rows(TemplateRows& rows, std::int64_t day, std::span<const TemplateRow> copied) {
-    std::vector<editing::RowId> ids;
-    ids.reserve(copied.size());
-    for (const TemplateRow& source : copied) {
-        TemplateRow row = source;
-        row.id = 0;
-        row.day_of_week = day;
-        ids.push_back(rows.rows.append(std::move(row)));
-    }
+editing::Bounded<std::vector<editing::RowId>> paste_rows(TemplateRows& rows, std::int64_t day,
+                                                         std::span<const TemplateRow> copied) {
+    std::vector<editing::RowId> ids = NUV_TRY(rows.rows.paste(rows.rows.size(), copied, every_row, pasted_on(day)));
     sort_template_rows(rows);
     return ids;
+}
+
+editing::Bounded<std::vector<editing::RowId>> substitute_rows(TemplateRows& rows, std::span<const editing::RowId> ids,
+                                                              std::int64_t day, std::span<const TemplateRow> copied) {
+    const std::optional<std::vector<editing::RowId>> pasted =
+        NUV_TRY(rows.rows.substitute(ids, copied, editing::SubstituteAt::End, every_row, pasted_on(day)));
+    if (!pasted) return paste_rows(rows, day, copied);  // nothing selected: a paste
+    sort_template_rows(rows);
+    return *pasted;
 }
 
 std::array<std::int64_t, 7> day_counts(const TemplateRows& rows) {

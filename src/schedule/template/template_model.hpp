@@ -24,7 +24,7 @@ using catalog::TemplateRow;
 
 // An open template's rows, with the counter of row ids.
 struct TemplateRows {
-    editing::RowList<TemplateRow> rows;
+    editing::RowList<TemplateRow> rows{editing::RowDocument::Template};
 };
 
 // Per session, the rows last copied or cut in any of its template tabs.
@@ -43,8 +43,10 @@ std::vector<const TemplateRow*> day_rows(const TemplateRows& rows, std::int64_t 
 // clock's length (saturating), 0 for a day without rows.
 std::int64_t next_begin(const TemplateRows& rows, std::int64_t day);
 // One row per clock on the day, one after the other from next_begin (no 48-hour limit); the
-// new row ids in the order of the clocks.
-std::vector<editing::RowId> add_clocks(TemplateRows& rows, std::int64_t day, std::span<const ClockSummary> clocks);
+// new row ids in the order of the clocks. Refused, with nothing changed, past the bound of row
+// documents (editing/row_bound.hpp), as paste_rows and substitute_rows are.
+editing::Bounded<std::vector<editing::RowId>> add_clocks(TemplateRows& rows, std::int64_t day,
+                                                         std::span<const ClockSummary> clocks);
 // The row takes the clock (id, name, note, length); its day and begin hour stay, the list is
 // not sorted again. False when no row has the id.
 bool replace_clock(TemplateRows& rows, editing::RowId id, const ClockSummary& clock);
@@ -58,7 +60,11 @@ void delete_rows(TemplateRows& rows, std::span<const editing::RowId> ids);
 std::vector<TemplateRow> copy_rows(const TemplateRows& rows, std::span<const editing::RowId> ids);
 // Copies of the copied rows on the day, with their clocks and begin hours, stored id 0; sorted.
 // The new row ids in the order of the copied rows.
-std::vector<editing::RowId> paste_rows(TemplateRows& rows, std::int64_t day, std::span<const TemplateRow> copied);
+editing::Bounded<std::vector<editing::RowId>> paste_rows(TemplateRows& rows, std::int64_t day,
+                                                         std::span<const TemplateRow> copied);
+// The rows with those ids deleted (unknown ids ignored), then the copied rows pasted on the day.
+editing::Bounded<std::vector<editing::RowId>> substitute_rows(TemplateRows& rows, std::span<const editing::RowId> ids,
+                                                              std::int64_t day, std::span<const TemplateRow> copied);
 // How many rows each day 1 to 7 has.
 std::array<std::int64_t, 7> day_counts(const TemplateRows& rows);
 

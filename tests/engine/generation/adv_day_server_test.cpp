@@ -15,6 +15,8 @@
 #include "engine/schedule/state.hpp"
 #include "engine/site/process_runner.hpp"
 #include "schedule/advupdate/break_lengths.hpp"
+#include "schedule/daily/daily_model.hpp"
+#include "schedule/editing/row_bound.hpp"
 
 #include "engine_on_database.hpp"
 
@@ -195,6 +197,44 @@ TEST_F(AdvDayOnDatabase, ImportRefusesAChannelWithoutListsFolderAndATabThatCanno
     tab(sheet).read_only = true;
     EXPECT_EQ(run(fmt::format(R"({{"cmd": "schedule_import_adv", "sheet": {}}})", sheet), anna_),
               invalid("palinsesto in sola lettura"));
+}
+
+// Lists with more spots than a day has room for are refused with the day's bound, the day left
+// as it was, in the tab and stored; a thousand spots fewer go in. A break takes at most a
+// thousand spots: the lists fill the break at 09:30 and breaks at 11:00, 12:00... that no note
+// takes, each of which gets a note of its own.
+TEST_F(AdvDayOnDatabase, ImportOfMoreSpotsThanTheDayHoldsIsRefused) {
+    set_lists_folder(lists());
+    const std::uint64_t sheet = open_day("2025-01-15");
+    const std::vector<std::string> before = stored("2025-01-15");
+    ASSERT_EQ(before.size(), 3U);
+    const auto write_breaks = [&](int hours) {
+        config::SettingsDoc document;
+        std::vector<std::string> breaks{"h0930"};
+        for (int hour = 11; hour < 11 + hours; ++hour) breaks.push_back(fmt::format("h{:02}00", hour));
+        for (const std::string& key : breaks) {
+            config::SettingsSection& section = document.section_or_add(key);
+            for (int n = 1; n <= 1000; ++n) {
+                section.set(fmt::format("code{}", n), "C1");
+                section.set(fmt::format("title{}", n), "Spot one");
+                section.set(fmt::format("file{}", n), "C1");
+                section.set(fmt::format("area{}", n), "1");
+            }
+        }
+        ASSERT_TRUE(document.save(folder_ / "adv/2025/20250115.xml"));
+    };
+    write_breaks(9);  // 10,000 spots and 9 notes
+    EXPECT_EQ(import_adv(sheet), parsed(invalid("troppe righe: un giorno ne tiene al più 10000")));
+    EXPECT_EQ(tab(sheet).day.rows.size(), before.size());
+    EXPECT_FALSE(tab(sheet).day.modified);
+    EXPECT_TRUE(schedule::daily::undo_labels(tab(sheet).day).undo.empty());
+    EXPECT_EQ(stored("2025-01-15"), before);
+
+    write_breaks(8);
+    const json answer = import_adv(sheet);
+    ASSERT_TRUE(answer.contains("Ok")) << answer.dump().substr(0, 300);
+    EXPECT_EQ(tab(sheet).day.rows.size(), 3U + 9'000 + 8);
+    EXPECT_EQ(stored("2025-01-15").size(), 3U + 9'000 + 8);
 }
 
 TEST_F(AdvDayOnDatabase, ImportWithNothingNewSaysSoAndStillSavesAnEditedDay) {

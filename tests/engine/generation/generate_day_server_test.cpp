@@ -356,6 +356,41 @@ TEST_F(GenerateOnDatabase, RequestsRefusedBeforeAnythingIsDone) {
     EXPECT_EQ(stored_rows("2024-01-08").size(), 4U);
 }
 
+// A day holds at most the rows of any row document: a template whose clocks (placed as often
+// as it places them) or whose programmes (as their segments) would make more is refused, with
+// nothing stored and the tab as it was; one that makes exactly as many is made. "Lungo" (7)
+// holds 5,000 notes and the programme "Lungo" 6,000 segments; "Pieno" (7) places the clock
+// twice, "Troppo" (8) three times, "Segmenti" (9) the clock "Programmi" (8), which plays the
+// programme twice.
+TEST_F(GenerateOnDatabase, ADayThatWouldPassTheBoundOfADaysRowsIsNotMade) {
+    sql(R"(
+INSERT INTO zn_clock_list (ID, Channel, Name, Duration) VALUES (7, 'R1', 'Lungo', 3600000), (8, 'R1', 'Programmi', 3600000);
+INSERT INTO zn_clock_element (ID_Clock, Position, Table_Element, ID_Element, Title, Note, Duration, MarkIn, MarkOut)
+  SELECT 7, seq, 'NOTE', 0, '', 'Saluti', 0, 0, 1000 FROM seq_1_to_5000;
+INSERT INTO zn_programs (ID, Channel, Title) VALUES (50, 'R1', 'Lungo');
+INSERT INTO zn_programs_segment (ID_Element, Segment, Title, Duration, MarkOut) SELECT 50, seq, 'Parte', 1000, 1000
+  FROM seq_1_to_6000;
+INSERT INTO zn_clock_element (ID_Clock, Position, Table_Element, ID_Element, Title, Duration) VALUES
+  (8, 1, 'zn_programs', 50, 'Lungo', 0), (8, 2, 'zn_programs', 50, 'Lungo', 0);
+INSERT INTO zn_template (ID, Channel, Name, RulesList, Type) VALUES
+  (7, 'R1', 'Pieno', '', 0), (8, 'R1', 'Troppo', '', 0), (9, 'R1', 'Segmenti', '', 0);
+INSERT INTO zn_template_week (ID, Channel, ID_Template, ID_Clock, DayOfWeek, BeginHour) VALUES
+  (701, 'R1', 7, 7, 1, 0), (702, 'R1', 7, 7, 1, 43200000),
+  (801, 'R1', 8, 7, 1, 0), (802, 'R1', 8, 7, 1, 43200000), (803, 'R1', 8, 7, 1, 64800000),
+  (901, 'R1', 9, 8, 1, 0);
+)");
+    const std::uint64_t sheet = open_tab("2024-01-08");
+    for (const char* refused : {R"("date": "2024-01-08", "template": 8)", R"("date": "2024-01-08", "template": 9)"}) {
+        EXPECT_EQ(generate(sheet, refused), parsed(invalid("troppe righe: un giorno ne tiene al più 10000"))) << refused;
+        EXPECT_TRUE(stored_rows("2024-01-08").empty()) << refused;
+        EXPECT_EQ(tab(sheet).day.rows.size(), 0U) << refused;
+    }
+    const json made = generate(sheet, R"("date": "2024-01-08", "template": 7)");
+    ASSERT_TRUE(made.contains("Ok")) << made.dump().substr(0, 300);
+    EXPECT_EQ(made["Ok"]["rows"], 10000);
+    EXPECT_EQ(stored_rows("2024-01-08").size(), 10000U);
+}
+
 TEST_F(GenerateOnDatabase, ARecalculatedRowIsTheOnlyOneThatChanges) {
     const std::uint64_t sheet = open_tab("2024-01-08");
     ASSERT_EQ(generate(sheet, R"("date": "2024-01-08", "template": 1)")["Ok"]["made"], true);
@@ -369,7 +404,7 @@ TEST_F(GenerateOnDatabase, ARecalculatedRowIsTheOnlyOneThatChanges) {
     note.title = note.note = "Fine";
     note.clock_begin_hour = 7 * kHour;
     note.key = schedule::daily::new_row_key(shown);
-    shown.rows.append(std::move(note));
+    ASSERT_TRUE(shown.rows.insert(shown.rows.size(), {std::move(note)}));
     schedule::daily::finish_edit(shown);
     ASSERT_TRUE(shown.modified);
 

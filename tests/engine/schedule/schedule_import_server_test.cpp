@@ -350,7 +350,7 @@ std::string repeated_lines(std::size_t count, std::string_view line) {
 // are built, whichever reader it has: the answer names the bound, and the day, its undo
 // steps, its modified mark and the engine log stay as they were. A file at the bound imports.
 TEST_F(ScheduleImportOnDatabase, FileOverTheDaysBoundIsRefused) {
-    const std::size_t bound = schedule::DailyPlaylist::kMaxRows;
+    const std::size_t bound = schedule::editing::kMaxRows;
     const std::string refusal = invalid(
         "troppe righe: un giorno ne tiene al più 10000 e il file della playlist ne porterebbe di più; "
         "nulla è stato importato, controlla il file");

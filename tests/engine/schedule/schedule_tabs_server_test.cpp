@@ -91,7 +91,7 @@ protected:
         row.title = text;
         row.note = std::move(text);
         row.key = schedule::daily::new_row_key(day);
-        day.rows.append(std::move(row));
+        ASSERT_TRUE(day.rows.insert(day.rows.size(), {std::move(row)}));
         schedule::daily::finish_edit(day);
     }
     std::string stored(std::string_view table, std::string_view columns, std::string_view where) {

@@ -7,6 +7,7 @@
 #include "generate/create/day_entries.hpp"
 #include "generate/create/fill_state.hpp"
 #include "generate/plan/generation_plan.hpp"
+#include "schedule/editing/row_bound.hpp"
 
 #include <gtest/gtest.h>
 
@@ -123,7 +124,7 @@ TEST(LayOutDay, PlacesTheClocksAmongTheKeptRows) {
         GenerationPlan plan;
         plan.clocks = c.clocks;
         plan.day_start = c.day_start;
-        EXPECT_EQ(layout(lay_out_day(plan, c.existing, c.selection)), c.expected) << c.name;
+        EXPECT_EQ(layout(lay_out_day(plan, c.existing, c.selection).value()), c.expected) << c.name;
     }
 }
 
@@ -150,7 +151,32 @@ TEST(LayOutDay, PutsARecalculatedRowBackWhereItStood) {
         plan.clocks = c.clocks;
         plan.recalc_index = c.index;
         plan.recalc_row = DailyRow{};
-        EXPECT_EQ(layout(lay_out_day(plan, {kept("a", 0), kept("b", 0), kept("c", 0)}, {})), c.expected) << c.name;
+        EXPECT_EQ(layout(lay_out_day(plan, {kept("a", 0), kept("b", 0), kept("c", 0)}, {}).value()), c.expected) << c.name;
+    }
+}
+
+// The rows a run keeps and the places of its clocks may make a day up to the bound of a day's
+// rows, not past it (a rules element takes no place, a placement that keeps its rows adds
+// none).
+TEST(LayOutDay, RefusesPlacesThatWouldPassTheBoundOfADay) {
+    const std::vector<DailyRow> existing(nuv::schedule::editing::kMaxRows - 2, kept("kept", 0));
+    const struct {
+        const char* name;
+        std::vector<PlanClock> clocks;
+        bool refused;
+    } cases[] = {
+        {"up to the bound", {placement(kHour, {element("x"), element("zn_rules"), element("y")})}, false},
+        {"one place past it", {placement(kHour, {element("x"), element("y")}), placement(2 * kHour, {element("z")})}, true},
+        {"a placement keeping its rows", {placement(0, {element("x"), element("y"), element("z")}, true)}, false},
+    };
+    for (const auto& c : cases) {
+        GenerationPlan plan;
+        plan.clocks = c.clocks;
+        const GenerateResult<DayEntries> day = lay_out_day(plan, existing, {});
+        EXPECT_EQ(!day.has_value(), c.refused) << c.name;
+        if (!day) {
+            EXPECT_EQ(day.error(), GenerateError::too_many_rows()) << c.name;
+        }
     }
 }
 
@@ -159,7 +185,7 @@ TEST(LayOutDay, GivesTheOpenPlacesTheirMarkBeginAndTime) {
     PlanClock clock = placement(7 * kHour, {element("zn_filters", 3)});
     clock.elements[0].element.run_time = 7 * kHour + 180'000;
     plan.clocks = {clock};
-    const DayEntries day = lay_out_day(plan, {}, {});
+    const DayEntries day = lay_out_day(plan, {}, {}).value();
     ASSERT_EQ(day.size(), 1u);
     EXPECT_EQ(day.entries[0].row.radiofileaudio, "1_2_3");
     EXPECT_EQ(day.entries[0].row.clock_begin_hour, 7 * kHour);
@@ -189,7 +215,7 @@ struct Loaded {
 Loaded load(const GenerationPlan& plan, ReadLog catalog = {}) {
     Loaded loaded;
     loaded.fill.plan = &plan;
-    loaded.fill.day = lay_out_day(plan, {}, {});
+    loaded.fill.day = lay_out_day(plan, {}, {}).value();
     const auto result = load_element_data(catalog, loaded.fill);
     EXPECT_TRUE(result.has_value()) << result.error().message();
     loaded.reads = catalog.reads;
@@ -318,7 +344,7 @@ TEST(LoadElementData, EndsWithTheFirstFailure) {
     const GenerationPlan plan = plan_of({note("TIMESIGNAL", "Ora")});
     FillState fill;
     fill.plan = &plan;
-    fill.day = lay_out_day(plan, {}, {});
+    fill.day = lay_out_day(plan, {}, {}).value();
     const auto result = load_element_data(catalog, fill);
     ASSERT_FALSE(result.has_value());
     EXPECT_EQ(result.error().message(), "database: connessione persa");

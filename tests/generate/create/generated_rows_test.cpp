@@ -3,6 +3,7 @@
 
 #include "generate/create/generated_rows.hpp"
 #include "generate/plan/plan_records.hpp"
+#include "schedule/editing/row_bound.hpp"
 
 #include <gtest/gtest.h>
 
@@ -166,10 +167,10 @@ TEST(SlotEntry, OpenSlotOfTheElement) {
     }
 }
 
-// Eight open entries whose rows are told apart by their run time (entry i at i ms).
-DayEntries open_day() {
+// Open entries whose rows are told apart by their run time (entry i at i ms); eight unless told.
+DayEntries open_day(std::int64_t count = 8) {
     DayEntries day;
-    for (std::int64_t i = 0; i < 8; ++i) {
+    for (std::int64_t i = 0; i < count; ++i) {
         NewEntry entry;
         entry.entry.row.run_time = i;
         entry.entry.origin = ElementOrigin{0, static_cast<std::size_t>(i)};
@@ -187,7 +188,7 @@ DailyRow made_row(std::string title) {
 
 TEST(ReplaceEntry, RowsTakeTheEntrysPlaceAndLaterEntriesMoveBack) {
     DayEntries day = open_day();
-    EXPECT_EQ(replace_entry(day, 4, 1, 2, {made_row("a"), made_row("b"), made_row("c")}), 7u);
+    EXPECT_EQ(replace_entry(day, 4, 1, 2, {made_row("a"), made_row("b"), made_row("c")}).value(), 7u);
     ASSERT_EQ(day.size(), 10u);
     ASSERT_EQ(day.summaries.size(), 10u);
     EXPECT_EQ(day.entries[7].row.run_time, 5);  // the former entry 5
@@ -206,9 +207,26 @@ TEST(ReplaceEntry, RowsTakeTheEntrysPlaceAndLaterEntriesMoveBack) {
 TEST(ReplaceEntry, NoRowsLeaveTheEntryUnfilled) {
     DayEntries day = open_day();
     const DayEntries before = day;
-    EXPECT_EQ(replace_entry(day, 4, 1, 2, {}), 5u);
+    EXPECT_EQ(replace_entry(day, 4, 1, 2, {}).value(), 5u);
     EXPECT_EQ(day.entries, before.entries);
     EXPECT_EQ(day.summaries, before.summaries);
+}
+
+// A generated day holds no more rows than any day: the rows made for a place (a programme's
+// segments, a show's clock, a block) may fill it up to the bound, one more is refused and the
+// day stays as it was.
+TEST(ReplaceEntry, RowsThatWouldPassTheBoundOfADayAreRefused) {
+    const auto full = static_cast<std::int64_t>(schedule::editing::kMaxRows);
+    DayEntries day = open_day(full - 1);
+    EXPECT_EQ(replace_entry(day, 4, 1, 2, {made_row("a"), made_row("b")}).value(), 6u) << "up to the bound";
+    const DayEntries before = day;
+    const GenerateResult<std::size_t> refused = replace_entry(day, 7, 1, 2, {made_row("c"), made_row("d")});
+    ASSERT_FALSE(refused.has_value());
+    EXPECT_EQ(refused.error(), GenerateError::too_many_rows());
+    EXPECT_EQ(refused.error().message(), "troppe righe: un giorno ne tiene al più 10000");
+    EXPECT_EQ(day.entries, before.entries);
+    EXPECT_EQ(day.summaries, before.summaries);
+    EXPECT_EQ(replace_entry(day, 7, 1, 2, {made_row("c")}).value(), 8u) << "a place that gives one row";
 }
 
 TEST(FlagsText, OneDigitPerFlagInOrder) {

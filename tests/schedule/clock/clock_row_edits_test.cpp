@@ -33,10 +33,10 @@ std::vector<std::string> flags_of(const ClockRows& clock) {
 
 TEST(ClockInsertRows, ThreeRowsAtOneGoBetweenTheTwoOldOnes) {
     ClockRows clock = clock_of({clock_song(1, "old 0"), clock_song(1, "old 1")});
-    const std::vector<RowId> ids = clock::insert_rows(clock, 1, {clock_note("a"), clock_note("b"), clock_note("c")});
+    const std::vector<RowId> ids = clock::insert_rows(clock, 1, {clock_note("a"), clock_note("b"), clock_note("c")}).value();
     EXPECT_EQ(ids, (std::vector<RowId>{3, 4, 5}));
     EXPECT_EQ(titles(clock), (std::vector<std::string>{"old 0", "a", "b", "c", "old 1"}));
-    clock::insert_rows(clock, 40, {clock_note("d")});
+    clock::insert_rows(clock, 40, {clock_note("d")}).value();
     EXPECT_EQ(titles(clock).back(), "d") << "past the end appends";
 }
 
@@ -271,7 +271,7 @@ TEST(ClockPasteRows, CopiesAreNewRowsOfThisClock) {
     EXPECT_EQ(copied[0].id, 31) << "copies are exact";
 
     ClockRows target = clock_of({clock_note("a"), clock_note("b")});
-    const std::vector<RowId> ids = clock::paste_rows(target, copied, 1, "CH1");
+    const std::vector<RowId> ids = clock::paste_rows(target, copied, 1, "CH1").value();
     EXPECT_EQ(ids, (std::vector<RowId>{3, 4}));
     EXPECT_EQ(titles(target), (std::vector<std::string>{"a", "stored", "other channel", "b"}));
     const ClockElement& pasted = target.rows[1];
@@ -288,14 +288,14 @@ TEST(ClockSubstituteRows, TheCopiesTakeThePlaceOfTheFirstSelectedRow) {
     ClockElement copied = clock_song(1000, "copy");
     copied.id = 31;
     ClockRows clock = clock_of({clock_note("a"), clock_note("b"), clock_note("c"), clock_note("d")});
-    const auto ids = clock::substitute_rows(clock, std::vector<RowId>{4, 2}, {copied, copied}, "CH1");
+    const auto ids = clock::substitute_rows(clock, std::vector<RowId>{4, 2}, {copied, copied}, "CH1").value();
     ASSERT_TRUE(ids);
     EXPECT_EQ(*ids, (std::vector<RowId>{5, 6}));
     EXPECT_EQ(titles(clock), (std::vector<std::string>{"a", "copy", "copy", "c"}));
     EXPECT_EQ(clock.rows[1].id, 0);
     EXPECT_EQ(clock.rows[1].channel, "CH1");
 
-    EXPECT_FALSE(clock::substitute_rows(clock, std::vector<RowId>{2, 4}, {copied}, "CH1"))
+    EXPECT_FALSE(clock::substitute_rows(clock, std::vector<RowId>{2, 4}, {copied}, "CH1").value())
         << "rows already gone: nothing to substitute";
     EXPECT_EQ(clock.rows.size(), 4u);
 }

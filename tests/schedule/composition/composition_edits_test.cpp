@@ -34,7 +34,7 @@ TEST(CompositionInsertRows, ElementsGoInAtThePositionWithTheirDefaults) {
     const std::vector<RowId> ids = composition::insert_rows(
         composition, 1,
         {{"zn_songs", element_catalog_row(41, 60 * kSecond, 2 * kSecond, 32 * kSecond)},
-         {"zn_automation", element_catalog_row(42, 60 * kSecond)}});
+         {"zn_automation", element_catalog_row(42, 60 * kSecond)}}).value();
     EXPECT_EQ(ids, (std::vector<RowId>{3, 4}));
     EXPECT_EQ(commands_of(composition), (std::vector<std::string>{"END", "File", "File", "WAIT"}));
     EXPECT_TRUE(composition.modified);
@@ -54,10 +54,10 @@ TEST(CompositionInsertRows, ElementsGoInAtThePositionWithTheirDefaults) {
 
 TEST(CompositionInsertRows, PastTheEndAppendsAndNothingToInsertChangesNothing) {
     CompositionRows composition = composition_of({stored_song(1, kSecond)});
-    EXPECT_TRUE(composition::insert_rows(composition, 1, {}).empty());
+    EXPECT_TRUE(composition::insert_rows(composition, 1, {}).value().empty());
     EXPECT_FALSE(composition.modified);
     const std::vector<RowId> ids =
-        composition::insert_rows(composition, 99, {{"zn_clips", element_catalog_row(7, kSecond)}});
+        composition::insert_rows(composition, 99, {{"zn_clips", element_catalog_row(7, kSecond)}}).value();
     EXPECT_EQ(ids, (std::vector<RowId>{2}));
     EXPECT_EQ(composition.rows[1].table_element, "zn_clips");
 }
@@ -79,7 +79,7 @@ TEST(CompositionInsertCommand, GivesEachCommandItsModeOrNothingForAnotherText) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
         CompositionRows composition = composition_of({stored_song(1, kSecond), stored_song(2, kSecond)});
-        const std::optional<RowId> id = composition::insert_command(composition, c.at, c.text);
+        const std::optional<RowId> id = composition::insert_command(composition, c.at, c.text).value();
         EXPECT_EQ(commands_of(composition), c.order);
         EXPECT_EQ(composition.modified, c.command.has_value());
         if (!c.command) {

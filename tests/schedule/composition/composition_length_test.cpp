@@ -77,7 +77,7 @@ TEST(CompositionTimingItems, CarryTheRowsFieldsAndWhetherEachLinksToTheNext) {
                                                   stored_song(7, 30 * kSecond)});
     ASSERT_TRUE(composition::set_mode(composition, 1, WB).has_value());
     ASSERT_TRUE(composition::set_cell(composition, 2, CompositionColumn::ValidityTime, 2).has_value());
-    ASSERT_TRUE(composition::insert_command(composition, 3, "end").has_value());
+    ASSERT_TRUE(composition::insert_command(composition, 3, "end").value().has_value());
     const std::vector<CompositionItem> items = composition::timing_items(composition);
     ASSERT_EQ(items.size(), 4u);
     EXPECT_EQ(chains_of(composition), (std::vector<std::int64_t>{1, 2, 3, 0}));

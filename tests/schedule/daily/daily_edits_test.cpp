@@ -24,7 +24,7 @@ TEST(DailyInsertRows, NewRowsTakeTheClockOfTheRowBeforeAndFreshKeys) {
     DailyRow copy = day.rows[0];  // a row that was stored: its id and key must not come along
     copy.id = 77;
 
-    const std::vector<RowId> ids = daily::insert_rows(day, 1, {copy, note("BREAK h0700 A")});
+    const std::vector<RowId> ids = daily::insert_rows(day, 1, {copy, note("BREAK h0700 A")}).value();
     EXPECT_EQ(ids, (std::vector<RowId>{3, 4}));
     EXPECT_EQ(ids_of(day), (std::vector<RowId>{1, 3, 4, 2}));
     for (std::size_t i : {1u, 2u}) {
@@ -39,7 +39,7 @@ TEST(DailyInsertRows, NewRowsTakeTheClockOfTheRowBeforeAndFreshKeys) {
     EXPECT_TRUE(day.modified);
 
     DailyPlaylist empty = day_of({});
-    EXPECT_EQ(daily::insert_rows(empty, 5, {song(3)}), (std::vector<RowId>{1}));
+    EXPECT_EQ(daily::insert_rows(empty, 5, {song(3)}).value(), (std::vector<RowId>{1}));
     EXPECT_EQ(empty.rows[0].clock_begin_hour, 0);
 }
 
@@ -113,7 +113,7 @@ TEST(DailyPasteRows, ADayOfAnotherChannelTakesOnlyRowsOfNoChannel) {
         DailyPlaylist target = day_of({song(9)});
         target.channel = c.target_channel;
         target.rows[0].clock_begin_hour = 5 * kHour;
-        const std::vector<RowId> ids = daily::paste_rows(target, copies, "ZN", 1);
+        const std::vector<RowId> ids = daily::paste_rows(target, copies, "ZN", 1).value();
         EXPECT_EQ(ids.size(), c.pasted);
         EXPECT_EQ(titles_of(target), c.titles);
         for (std::size_t i = 1; i < target.rows.size(); ++i) {
@@ -124,24 +124,24 @@ TEST(DailyPasteRows, ADayOfAnotherChannelTakesOnlyRowsOfNoChannel) {
 
     // Pasting the same rows twice gives new ids and new keys each time.
     DailyPlaylist twice = day_of({});
-    const std::vector<RowId> first = daily::paste_rows(twice, copies, "ZN", 0);
-    const std::vector<RowId> second = daily::paste_rows(twice, copies, "ZN", 0);
+    const std::vector<RowId> first = daily::paste_rows(twice, copies, "ZN", 0).value();
+    const std::vector<RowId> second = daily::paste_rows(twice, copies, "ZN", 0).value();
     EXPECT_EQ(first, (std::vector<RowId>{1, 2, 3}));
     EXPECT_EQ(second, (std::vector<RowId>{4, 5, 6}));
     EXPECT_NE(twice.rows[0].key, twice.rows[3].key);
 
     DailyPlaylist none = day_of({song(9)});
     none.channel = "TV2";
-    EXPECT_TRUE(daily::paste_rows(none, {copies[0]}, "ZN", 0).empty());
+    EXPECT_TRUE(daily::paste_rows(none, {copies[0]}, "ZN", 0).value().empty());
     EXPECT_FALSE(none.modified);
 }
 
 TEST(DailySubstituteRows, ThePastedRowsTakeThePlaceOfTheSelection) {
     DailyPlaylist day = day_of_songs(4);
-    const std::vector<RowId> ids = daily::substitute_rows(day, std::vector<RowId>{3, 2}, {song(8), song(9)}, "ZN");
+    const std::vector<RowId> ids = daily::substitute_rows(day, std::vector<RowId>{3, 2}, {song(8), song(9)}, "ZN").value();
     EXPECT_EQ(ids, (std::vector<RowId>{5, 6}));
     EXPECT_EQ(ids_of(day), (std::vector<RowId>{1, 5, 6, 4}));
-    EXPECT_TRUE(daily::substitute_rows(day, std::vector<RowId>{99}, {song(8)}, "ZN").empty());
+    EXPECT_TRUE(daily::substitute_rows(day, std::vector<RowId>{99}, {song(8)}, "ZN").value().empty());
     EXPECT_EQ(day.rows.size(), 4u);
 }
 
@@ -260,7 +260,7 @@ TEST(DailyExecutionMode, TheRowsTableDecidesAndAChangeIsTheUsers) {
 TEST(DailyStopset, AOneSecondStopsetWhereTheRowStartsWrappingAtMidnight) {
     DailyPlaylist day = day_of({song(1), song(2)}, 24 * kHour - 500);
     day.rows[1].clock_begin_hour = 23 * kHour;
-    const auto id = daily::insert_stopset(day, 1);
+    const auto id = daily::insert_stopset(day, 1).value();
     ASSERT_EQ(id, RowId{3});
     const DailyRow& stopset = day.rows[0];
     EXPECT_EQ(stopset.note, "STOPSET 23:59:59 00:00:00");
@@ -269,33 +269,33 @@ TEST(DailyStopset, AOneSecondStopsetWhereTheRowStartsWrappingAtMidnight) {
     EXPECT_EQ(stopset.key.size(), 32u);
     EXPECT_EQ(stopset.channel, "");
 
-    const auto before_second = daily::insert_stopset(day, 2);
+    const auto before_second = daily::insert_stopset(day, 2).value();
     ASSERT_EQ(before_second, RowId{4});
     EXPECT_EQ(ids_of(day), (std::vector<RowId>{3, 1, 4, 2}));
     EXPECT_EQ(day.rows[2].clock_begin_hour, 23 * kHour);
-    EXPECT_FALSE(daily::insert_stopset(day, 99));
+    EXPECT_FALSE(daily::insert_stopset(day, 99).value());
 }
 
 TEST(DailyAlignDay, WithinASecondNothingElseATimesetAtTheTop) {
     DailyPlaylist day = day_of_songs(2);
-    EXPECT_FALSE(daily::align_day(day, 6 * kHour + 500));
-    EXPECT_FALSE(daily::align_day(day, 6 * kHour - 999));
+    EXPECT_FALSE(daily::align_day(day, 6 * kHour + 500).value());
+    EXPECT_FALSE(daily::align_day(day, 6 * kHour - 999).value());
     EXPECT_FALSE(day.modified);
     EXPECT_EQ(day.rows.size(), 2u);
 
-    const auto timeset = daily::align_day(day, 6 * kHour + kSecond);
+    const auto timeset = daily::align_day(day, 6 * kHour + kSecond).value();
     ASSERT_EQ(timeset, RowId{3});
     EXPECT_EQ(day.rows[0].note, "TIMESET 06:00:01");
     EXPECT_EQ(day.rows[0].title, "TIMESET 06:00:01");
     EXPECT_EQ(day.rows[1].run_time, 6 * kHour + kSecond) << "the day now starts at the time";
 
     // The TIMESET at the top is rewritten, not doubled.
-    EXPECT_EQ(daily::align_day(day, 30 * kHour + 2 * kSecond), RowId{3});
+    EXPECT_EQ(daily::align_day(day, 30 * kHour + 2 * kSecond).value(), RowId{3});
     EXPECT_EQ(day.rows.size(), 3u);
     EXPECT_EQ(day.rows[0].note, "TIMESET 06:00:02");
 
     DailyPlaylist empty = day_of({});
-    EXPECT_FALSE(daily::align_day(empty, kHour));
+    EXPECT_FALSE(daily::align_day(empty, kHour).value());
 }
 
 TEST(DailyRefreshRows, CatalogValuesExceptTheMarksTheUserChanged) {

@@ -20,7 +20,7 @@ using namespace daily_test;
 
 // One labelled edit as the editor makes it: the edit, then its snapshot.
 void insert_labelled(DailyPlaylist& day, int n) {
-    daily::insert_rows(day, day.rows.size(), {song(100 + n)});
+    daily::insert_rows(day, day.rows.size(), {song(100 + n)}).value();
     daily::push_undo(day, "inserisci " + std::to_string(n));
 }
 
@@ -117,18 +117,18 @@ TEST(DailyPlaylistUndo, RestoredIdsStayUniqueAndTheNextRowGetsAFreshOne) {
     insert_labelled(day, 1);  // id 4
     ASSERT_TRUE(daily::undo(day, 1));
     EXPECT_EQ(ids_of(day), (std::vector<RowId>{1, 2, 3}));
-    EXPECT_EQ(daily::insert_rows(day, 0, {song(9)}), (std::vector<RowId>{5}))
+    EXPECT_EQ(daily::insert_rows(day, 0, {song(9)}).value(), (std::vector<RowId>{5}))
         << "4 belongs to the row redo would bring back";
     daily::push_undo(day, "inserisci");
 
     // Rows restored with ids the counter has not reached yet: the counter moves past them.
-    day.rows = editing::RowList<DailyRow>{};
+    day.rows = editing::RowList<DailyRow>{editing::RowDocument::Day};
     ASSERT_TRUE(daily::undo(day, 1));
     EXPECT_EQ(ids_of(day), (std::vector<RowId>{1, 2, 3}));
-    EXPECT_EQ(daily::insert_rows(day, 3, {song(9)}), (std::vector<RowId>{4}));
+    EXPECT_EQ(daily::insert_rows(day, 3, {song(9)}).value(), (std::vector<RowId>{4}));
     ASSERT_TRUE(daily::undo(day, -1));
     EXPECT_EQ(ids_of(day), (std::vector<RowId>{5, 1, 2, 3}));
-    EXPECT_EQ(daily::insert_rows(day, 0, {song(10)}), (std::vector<RowId>{6}));
+    EXPECT_EQ(daily::insert_rows(day, 0, {song(10)}).value(), (std::vector<RowId>{6}));
 }
 
 TEST(DailyRowKeys, ThirtyTwoLowerCaseHexDigitsNeverGivenTwice) {

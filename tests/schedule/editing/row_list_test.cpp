@@ -1,13 +1,16 @@
 // The editing core of the row documents: row ids that are never given twice, lists of ids as
-// positions, the move rule, substitution in both places, snapshots, the undo history and the
-// clipboard. Rows are named by letters so that an order reads as a word.
+// positions, the move rule, substitution in every place, snapshots, the bound on rows that
+// every adding edit meets, the undo history and the clipboard. Rows are named by letters so
+// that an order reads as a word.
 #include "schedule/editing/row_clipboard.hpp"
 #include "schedule/editing/row_list.hpp"
 #include "schedule/editing/undo_history.hpp"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <functional>
 #include <limits>
 #include <optional>
 #include <string>
@@ -34,14 +37,17 @@ std::string names_of(const std::vector<Row>& rows) {
     return names;
 }
 
-// A list "ABCDE" whose rows have the ids 1 to 5.
-RowList<Row> five_rows() {
-    RowList<Row> list;
-    list.replace_all(rows_of("ABCDE"));
+RowList<Row> list_of(const std::string& names) {
+    RowList<Row> list(RowDocument::Day);
+    list.replace_all(rows_of(names));
     return list;
 }
 
-bool keep(Row&) { return true; }
+// A list "ABCDE" whose rows have the ids 1 to 5.
+RowList<Row> five_rows() { return list_of("ABCDE"); }
+
+bool every_row(const Row&) { return true; }
+void as_it_is(Row&) {}
 
 TEST(RowList, InsertGivesConsecutiveIdsAndKeepsOrder) {
     const struct {
@@ -55,9 +61,8 @@ TEST(RowList, InsertGivesConsecutiveIdsAndKeepsOrder) {
         {"past the end means the end", 99, "ABxyz"},
     };
     for (const auto& c : cases) {
-        RowList<Row> list;
-        list.replace_all(rows_of("AB"));
-        const std::vector<RowId> ids = list.insert(c.at, rows_of("xyz"));
+        RowList<Row> list = list_of("AB");
+        const std::vector<RowId> ids = list.insert(c.at, rows_of("xyz")).value();
         EXPECT_EQ(names_of(list.rows()), c.expected) << c.why;
         EXPECT_EQ(ids, (std::vector<RowId>{3, 4, 5})) << c.why;
         EXPECT_EQ(list.find(4)->name, 'y') << c.why;
@@ -67,7 +72,7 @@ TEST(RowList, InsertGivesConsecutiveIdsAndKeepsOrder) {
 TEST(RowList, IdsAreNeverGivenTwice) {
     RowList<Row> list = five_rows();
     ASSERT_EQ(list.remove(std::vector<RowId>{5}).size(), 1u);
-    EXPECT_EQ(list.append({0, 'F'}), 6u) << "the id of a removed row is not given again";
+    EXPECT_EQ(list.insert(9, rows_of("F")).value(), std::vector<RowId>{6}) << "the id of a removed row is not given again";
     list.replace_all(rows_of("GH"));
     EXPECT_EQ(list[0].row_id, 7u) << "loading rows again does not reset the counter";
     EXPECT_EQ(list[1].row_id, 8u);
@@ -78,7 +83,7 @@ TEST(RowList, IdsAreNeverGivenTwice) {
 
     // A snapshot taken before rows were added comes back; the ids given since stay used.
     const std::vector<Row> before = list.snapshot();
-    list.insert(0, rows_of("KL"));
+    ASSERT_TRUE(list.insert(0, rows_of("KL")));
     list.restore(before);
     EXPECT_EQ(names_of(list.rows()), "GI");
     EXPECT_EQ(list.next_row_id(), 11u);
@@ -86,7 +91,7 @@ TEST(RowList, IdsAreNeverGivenTwice) {
     std::vector<Row> foreign = rows_of("M");
     foreign[0].row_id = 40;
     list.restore(foreign);
-    EXPECT_EQ(list.append({0, 'N'}), 41u);
+    EXPECT_EQ(list.insert(9, rows_of("N")).value(), std::vector<RowId>{41});
 }
 
 TEST(RowList, IdListsBecomeAscendingPositionsWithoutRepeats) {
@@ -149,10 +154,10 @@ TEST(RowList, RemoveCopyCutAndFlip) {
 TEST(RowList, PasteGivesNewIdsToTheCopiesThatAreKept) {
     RowList<Row> list = five_rows();
     const std::vector<Row> copied = list.copy(std::vector<RowId>{1, 2, 3});
-    const std::vector<RowId> ids = list.paste(99, copied, [](Row& row) {
-        row.name = static_cast<char>(row.name - 'A' + 'a');
-        return row.name != 'b';
-    });
+    const std::vector<RowId> ids =
+        list.paste(99, copied, [](const Row& row) { return row.name != 'B'; },
+                   [](Row& row) { row.name = static_cast<char>(row.name - 'A' + 'a'); })
+            .value();
     EXPECT_EQ(ids, (std::vector<RowId>{6, 7}));
     EXPECT_EQ(names_of(list.rows()), "ABCDEac");
     EXPECT_EQ(list.find(1)->name, 'A') << "the original keeps its id";
@@ -166,18 +171,101 @@ TEST(RowList, SubstituteReplacesTheSelectionWhereTheDocumentWants) {
     } cases[] = {
         {"in place of the first selected row", SubstituteAt::FirstSelected, "AxyCE"},
         {"after the last selected row", SubstituteAt::AfterLastSelected, "ACxyE"},
+        {"at the end", SubstituteAt::End, "ACExy"},
     };
     for (const auto& c : cases) {
         RowList<Row> list = five_rows();
-        const auto ids = list.substitute(std::vector<RowId>{4, 2}, rows_of("xy"), c.where, keep);
+        const auto ids = list.substitute(std::vector<RowId>{4, 2}, rows_of("xy"), c.where, every_row, as_it_is).value();
         ASSERT_TRUE(ids) << c.why;
         EXPECT_EQ(*ids, (std::vector<RowId>{6, 7})) << c.why;
         EXPECT_EQ(names_of(list.rows()), c.expected) << c.why;
 
-        EXPECT_FALSE(list.substitute(std::vector<RowId>{2, 99}, rows_of("z"), c.where, keep))
+        EXPECT_FALSE(list.substitute(std::vector<RowId>{2, 99}, rows_of("z"), c.where, every_row, as_it_is).value())
             << c.why << ": no selected row, nothing happens";
         EXPECT_EQ(names_of(list.rows()), c.expected) << c.why;
     }
+}
+
+// Every member that adds rows meets the one bound before it changes anything: counted are the
+// rows that would go in (a paste leaves out those its document does not take) less those an
+// edit takes out, and a document stored with more rows than the bound may still swap rows.
+// A refused edit leaves the rows and the id counter as they were, and prepares no copy.
+TEST(RowBound, AnEditThatWouldPassTheBoundIsRefusedBeforeAnythingChanges) {
+    using Edit = std::function<Bounded<void>(RowList<Row>&, int& prepared)>;
+    const auto insert = [](std::size_t count) -> Edit {
+        return [count](RowList<Row>& list, int&) -> Bounded<void> {
+            NUV_TRY(list.insert(1, rows_of(std::string(count, 'x'))));
+            return {};
+        };
+    };
+    // Pastes `copied`; a lower-case row is one the document does not take.
+    const auto paste = [](std::string copied) -> Edit {
+        return [copied](RowList<Row>& list, int& prepared) -> Bounded<void> {
+            NUV_TRY(list.paste(1, rows_of(copied), [](const Row& row) { return row.name >= 'A' && row.name <= 'Z'; },
+                               [&](Row&) { ++prepared; }));
+            return {};
+        };
+    };
+    const auto substitute = [](std::vector<RowId> selected, std::string copied, SubstituteAt where) -> Edit {
+        return [=](RowList<Row>& list, int& prepared) -> Bounded<void> {
+            NUV_TRY(list.substitute(selected, rows_of(copied), where, every_row, [&](Row&) { ++prepared; }));
+            return {};
+        };
+    };
+    const std::size_t near = kMaxRows - 2;
+    const struct {
+        const char* why;
+        std::size_t size;
+        Edit edit;
+        bool refused;
+    } cases[] = {
+        {"an insert up to the bound", near, insert(2), false},
+        {"an insert past it", near, insert(3), true},
+        {"a paste whose rows the document takes in part", near, paste("XxxY"), false},
+        {"a paste past it", near, paste("XYZ"), true},
+        {"a substitute that adds as many as the bound has room for", near, substitute({2}, "XYZ", SubstituteAt::FirstSelected), false},
+        {"a substitute past it", near, substitute({2}, "WXYZ", SubstituteAt::AfterLastSelected), true},
+        {"a substitute past it, the rows at the end", near, substitute({2, 3}, "VWXYZ", SubstituteAt::End), true},
+        {"a document past the bound swaps rows", kMaxRows + 5, substitute({2, 3}, "XY", SubstituteAt::FirstSelected), false},
+        {"and loses them", kMaxRows + 5, substitute({2, 3}, "X", SubstituteAt::End), false},
+        {"but takes none more", kMaxRows + 5, insert(1), true},
+        {"nor more than it gives", kMaxRows + 5, substitute({2, 3}, "XYZ", SubstituteAt::AfterLastSelected), true},
+    };
+    for (const auto& c : cases) {
+        RowList<Row> list = list_of(std::string(c.size, 'A'));
+        const std::vector<Row> before = list.snapshot();
+        const RowId next = list.next_row_id();
+        int prepared = 0;
+        const Bounded<void> done = c.edit(list, prepared);
+        EXPECT_EQ(!done.has_value(), c.refused) << c.why;
+        if (done) {
+            EXPECT_LE(list.size(), std::max(c.size, kMaxRows)) << c.why;
+            continue;
+        }
+        EXPECT_EQ(done.error(), "troppe righe: un giorno ne tiene al più 10000") << c.why;
+        EXPECT_EQ(names_of(list.rows()), names_of(before)) << c.why;
+        EXPECT_EQ(list.next_row_id(), next) << c.why << ": no id was given";
+        EXPECT_EQ(prepared, 0) << c.why << ": no copy was prepared";
+    }
+}
+
+// The rule in counts, at the edges a client's numbers reach: no sum wraps, and what an edit
+// takes out is at most what the document has.
+TEST(RowBound, CountsThatWouldWrapAreRefused) {
+    constexpr std::size_t kHuge = std::numeric_limits<std::size_t>::max();
+    const struct {
+        std::size_t size, added, removed;
+        bool fits;
+    } cases[] = {
+        {0, kMaxRows, 0, true},
+        {1, kMaxRows, 0, false},
+        {0, kHuge, 0, false},
+        {kMaxRows, kHuge, kHuge, false},  // takes out its 10000 rows, not more
+        {kHuge, 1, 0, false},
+        {kHuge, 1, 1, true},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(rows_fit(c.size, c.added, c.removed), c.fits) << c.size << " + " << c.added << " - " << c.removed;
 }
 
 TEST(UndoHistory, StepsBackAndForthAndForgetsWhatRedoCouldReach) {

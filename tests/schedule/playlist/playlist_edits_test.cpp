@@ -35,7 +35,7 @@ TEST(PlaylistInsertRows, TheFillerHoldsEachElementOnceAndItsMediaRowsAreAdjustab
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         PlaylistRows playlist = playlist_of({stored_clip(1, kSecond), stored_clip(2, kSecond)}, c.filler);
-        const std::vector<RowId> ids = playlist::insert_rows(playlist, 1, c.added);
+        const std::vector<RowId> ids = playlist::insert_rows(playlist, 1, c.added).value();
         EXPECT_EQ(ids.size(), c.inserted);
         EXPECT_EQ(playlist.modified, c.inserted > 0);
         EXPECT_EQ(element_ids_of(playlist), c.elements);
@@ -46,7 +46,7 @@ TEST(PlaylistInsertRows, TheFillerHoldsEachElementOnceAndItsMediaRowsAreAdjustab
 TEST(PlaylistInsertRows, PastTheEndAppendsAndTheTimesFollow) {
     PlaylistRows playlist = playlist_of({stored_clip(1, 60 * kSecond)}, true);
     const std::vector<RowId> ids = playlist::insert_rows(
-        playlist, 99, {{"zn_automation", catalog_row(8, 0)}, {"zn_clips", catalog_row(9, 30 * kSecond)}});
+        playlist, 99, {{"zn_automation", catalog_row(8, 0)}, {"zn_clips", catalog_row(9, 30 * kSecond)}}).value();
     EXPECT_EQ(ids, (std::vector<RowId>{2, 3}));
     EXPECT_EQ(element_ids_of(playlist), (std::vector<std::int64_t>{1, 8, 9}));
     EXPECT_FALSE(playlist.rows[1].adjustable) << "only media rows are adjustable in the Filler";
@@ -85,13 +85,13 @@ TEST(PlaylistPasteRows, RowsOfAnotherChannelsElementsAreLeftOut) {
     ASSERT_EQ(copies.size(), 4u);
 
     PlaylistRows target = playlist_of({stored_clip(9, kSecond)});
-    const std::vector<RowId> ids = playlist::paste_rows(target, copies, 0, "B");
+    const std::vector<RowId> ids = playlist::paste_rows(target, copies, 0, "B").value();
     EXPECT_EQ(ids, (std::vector<RowId>{2, 3}));
     EXPECT_EQ(element_ids_of(target), (std::vector<std::int64_t>{2, 3, 9}));
     EXPECT_TRUE(target.modified);
 
     PlaylistRows none = playlist_of({stored_clip(9, kSecond)});
-    EXPECT_TRUE(playlist::paste_rows(none, {copies[0]}, 0, "B").empty());
+    EXPECT_TRUE(playlist::paste_rows(none, {copies[0]}, 0, "B").value().empty());
     EXPECT_FALSE(none.modified);
 }
 

@@ -115,7 +115,7 @@ TEST(PlaylistIntermissionType, AStoredTwoSurvivesEditsThatDoNotTouchTheIntermiss
     ASSERT_TRUE(playlist::replace_row(playlist, 2, "zn_clips", catalog_row(7, 20 * kSecond)));
     ASSERT_TRUE(playlist::move_rows(playlist, std::vector<RowId>{2}, 0));
     const std::vector<PlaylistRow> copies = playlist::copy_rows(playlist, std::vector<RowId>{2});
-    ASSERT_EQ(playlist::paste_rows(playlist, copies, 3, "zn").size(), 1u);
+    ASSERT_EQ(playlist::paste_rows(playlist, copies, 3, "zn").value().size(), 1u);
     EXPECT_EQ(playlist::stored_intermission_type(playlist.rows[0]), 2);
     EXPECT_EQ(playlist::stored_intermission_type(playlist.rows[3]), 2);
 }

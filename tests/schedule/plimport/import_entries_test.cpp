@@ -111,7 +111,7 @@ std::string repeated(std::size_t count, std::string_view line) {
     return text;
 }
 
-// The day may hold at most max_rows rows after an import (3 here, DailyPlaylist::kMaxRows in
+// The day may hold at most max_rows rows after an import (3 here, editing::kMaxRows in
 // the engine). A text whose records alone pass it, with the rows the day keeps, is refused
 // before anything is looked up or built; rows that only the building adds (TEMP's jingles, a
 // COMPLETE hour the day lacked) are refused once they show. Refused, the day is as given.

@@ -86,7 +86,7 @@ TEST(TemplateAddClocks, PlacesClocksOneAfterTheOtherFromTheEndOfTheDaysLastClock
         TemplateRows rows = templates::load_rows(c.stored);
         std::vector<editing::RowId> added;
         for (const auto& batch : c.batches) {
-            const std::vector<editing::RowId> ids = templates::add_clocks(rows, kMonday, batch);
+            const std::vector<editing::RowId> ids = templates::add_clocks(rows, kMonday, batch).value();
             ASSERT_EQ(ids.size(), batch.size());
             added.insert(added.end(), ids.begin(), ids.end());
         }
@@ -98,7 +98,7 @@ TEST(TemplateAddClocks, PlacesClocksOneAfterTheOtherFromTheEndOfTheDaysLastClock
 TEST(TemplateAddClocks, NewRowsCarryTheClockAndAreNotStoredYet) {
     TemplateRows rows = templates::load_rows({stored_row(7, kMonday, 0, 'X')});
     const ClockSummary clock{12, "Mattino", "notizie", 45 * 60'000};
-    const std::vector<editing::RowId> ids = templates::add_clocks(rows, kMonday, std::span(&clock, 1));
+    const std::vector<editing::RowId> ids = templates::add_clocks(rows, kMonday, std::span(&clock, 1)).value();
     ASSERT_EQ(ids, (std::vector<editing::RowId>{2}));
     const TemplateRow* row = rows.rows.find(2);
     ASSERT_NE(row, nullptr);
@@ -111,7 +111,7 @@ TEST(TemplateNextBegin, SaturatesInsteadOfWrapping) {
     EXPECT_EQ(templates::next_begin(rows, kMonday), kMax);
     EXPECT_EQ(templates::next_begin(rows, kTuesday), 0);
     const std::vector<ClockSummary> clocks{clock_of('A', kMax), clock_of('B')};
-    const std::vector<editing::RowId> ids = templates::add_clocks(rows, kMonday, clocks);
+    const std::vector<editing::RowId> ids = templates::add_clocks(rows, kMonday, clocks).value();
     EXPECT_EQ(begins_of(rows, ids), (std::vector<std::int64_t>{kMax, kMax}));
 }
 
@@ -160,7 +160,7 @@ TEST(TemplateOrder, RowsOfEqualDayAndHourKeepTheOrderInWhichTheyEntered) {
     const std::vector<TemplateRow> copied = templates::copy_rows(rows, std::vector<editing::RowId>{1, 3});
     ASSERT_EQ(copied.size(), 2u);
     EXPECT_EQ(copied[0].clock_name, "C");  // list order, not the order of the ids
-    templates::paste_rows(rows, kMonday, copied);
+    templates::paste_rows(rows, kMonday, copied).value();
     EXPECT_EQ(names_of(rows), "CCABA");
     EXPECT_EQ(rows.rows.rows()[1].row_id, 4u);
     EXPECT_EQ(rows.rows.rows()[4].row_id, 5u);
@@ -172,7 +172,7 @@ TEST(TemplatePasteRows, FromMondayOntoTuesdayKeepsHoursAndClocksAsNewUnstoredRow
                                               stored_row(43, kTuesday, 10 * kHour, 'C')});
     const std::vector<TemplateRow> monday = rows.rows.rows();
     const std::vector<TemplateRow> copied = templates::copy_rows(rows, std::vector<editing::RowId>{2, 1, 77});
-    const std::vector<editing::RowId> ids = templates::paste_rows(rows, kTuesday, copied);
+    const std::vector<editing::RowId> ids = templates::paste_rows(rows, kTuesday, copied).value();
     ASSERT_EQ(ids, (std::vector<editing::RowId>{4, 5}));
     EXPECT_EQ(names_of(rows), "ABACB");
     EXPECT_EQ(*rows.rows.find(4), (TemplateRow{4, 0, kTuesday, 8 * kHour, 'A', "A", "nota A", kHour}));
