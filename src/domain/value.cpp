@@ -178,6 +178,12 @@ std::optional<std::int64_t> Value::as_i64() const {
     return std::nullopt;
 }
 
+std::optional<std::int64_t> record_id(const Value& cell) {
+    if (const std::int64_t* id = cell.if_int()) return *id;
+    if (const std::string* text = cell.if_text()) return parse_i64_exact(trim_white_space(*text));
+    return std::nullopt;
+}
+
 std::optional<double> Value::as_f64() const {
     switch (kind()) {
     case Kind::Null:

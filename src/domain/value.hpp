@@ -75,6 +75,10 @@ std::strong_ordering compare_text_ci(std::string_view left, std::string_view rig
 // zero codes, numbers match numerically, anything else by text with ASCII case folded.
 bool value_matches(const Value& code, const Value& cell);
 
+// A record id as a grid's cell holds it: an integer value, or a text that is, trimmed, a
+// whole decimal number of the signed 64-bit range. A flag or a fraction is no id.
+std::optional<std::int64_t> record_id(const Value& cell);
+
 // Readings of bare texts, shared with Value's readings and the other text readers.
 // A signed decimal integer (one optional '+' or '-', then ASCII digits) in the 64-bit range;
 // the text is not trimmed.

@@ -123,6 +123,26 @@ TEST(ValueReading, IntegerReadings) {
     for (const auto& c : cases) EXPECT_EQ(c.value.as_i64(), c.expected) << c.value.to_text();
 }
 
+// A grid's id cell: a whole number, as an integer or as text; a flag or a fraction is no
+// record's id although as_i64 reads them as numbers.
+TEST(ValueReading, RecordIds) {
+    struct Case {
+        Value value;
+        std::optional<std::int64_t> expected;
+    };
+    const std::vector<Case> cases = {
+        {Value::integer(17), 17},
+        {text(" 42 "), 42},
+        {text("-9223372036854775808"), std::numeric_limits<std::int64_t>::min()},
+        {text("9223372036854775808"), std::nullopt},
+        {text("12a"), std::nullopt},
+        {Value::real(3.0), std::nullopt},
+        {Value::boolean(true), std::nullopt},
+        {Value::null(), std::nullopt},
+    };
+    for (const auto& c : cases) EXPECT_EQ(nuv::domain::record_id(c.value), c.expected) << c.value.to_text();
+}
+
 TEST(ValueReading, NumberReadings) {
     struct Case {
         Value value;

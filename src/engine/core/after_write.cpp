@@ -1,5 +1,6 @@
 #include "engine/core/after_write.hpp"
 
+#include "catalog/elements/deletion.hpp"
 #include "engine/core/change_events.hpp"
 #include "engine/core/module_hooks.hpp"
 
@@ -8,12 +9,16 @@ namespace nuv::engine {
 std::vector<std::string> after_write(Engine& engine, const SessionContext& context, std::string_view table,
                                      WriteKind kind, const WriteDetails& details) {
     const catalog::WriteStep steps = catalog::without(catalog::after_write_steps(table), details.unaffected);
-    const bool table_steps = kind != WriteKind::sent_copy;
+    const bool deleted_nothing = kind == WriteKind::deletion && details.deletion && details.deletion->deleted.empty();
+    const bool table_steps = kind != WriteKind::sent_copy && !deleted_nothing;
     const bool record_steps = kind == WriteKind::save || kind == WriteKind::sent_copy;
+    const bool deletion_steps = kind == WriteKind::deletion && details.deletion;
     std::vector<std::string> notes;
     for (const AfterWriteStep& step : module_hooks().after_write) {
-        if (!catalog::includes(steps, step.step) || !(step.of_record ? record_steps : table_steps)) continue;
-        step.run(engine, context, table, details, notes);
+        const bool runs = step.of == StepOf::DeletedRecords ? deletion_steps
+                          : step.of == StepOf::Records      ? record_steps && catalog::includes(steps, step.step)
+                                                            : table_steps && catalog::includes(steps, step.step);
+        if (runs) step.run(engine, context, table, details, notes);
     }
     if (table_steps) notify_table_changed(engine, std::string(table));
     return notes;

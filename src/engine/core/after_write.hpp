@@ -17,6 +17,10 @@
 #include <string_view>
 #include <vector>
 
+namespace nuv::catalog {
+struct DeleteOutcome;
+}  // namespace nuv::catalog
+
 namespace nuv::engine {
 
 struct Engine;
@@ -48,10 +52,17 @@ struct WriteDetails {
     // The steps the path knows its write left without anything to do (a clip saved that
     // neither was nor became a split clip leaves ADD.xml as it is).
     catalog::WriteStep unaffected = catalog::WriteStep::NoSteps;
+    // What a grid's deletion did: the records deleted, their files and the lines to log.
+    const catalog::DeleteOutcome* deletion = nullptr;
 
     static WriteDetails of_records(std::span<const std::int64_t> written) {
         WriteDetails details;
         details.ids = written;
+        return details;
+    }
+    static WriteDetails of_deletion(const catalog::DeleteOutcome& outcome) {
+        WriteDetails details;
+        details.deletion = &outcome;
         return details;
     }
     static WriteDetails of_channels(std::span<const std::string> written) {
@@ -62,7 +73,8 @@ struct WriteDetails {
 };
 
 // Runs the steps owed after a write of that kind to `table` and announces the table (not
-// for a sent copy); the notes of the steps in their order.
+// for a sent copy, nor for a deletion that deleted nothing: its steps of the deleted records
+// still log what it refused); the notes of the steps in their order.
 std::vector<std::string> after_write(Engine& engine, const SessionContext& context, std::string_view table,
                                      WriteKind kind, const WriteDetails& details = {});
 

@@ -1,5 +1,5 @@
 #pragma once
-// "open_element" on a grid row opens an element sheet, unless the grid's table belongs to a
+// "open_element" on a grid row (and "open_elements" on several) opens an element sheet, unless the grid's table belongs to a
 // module with a tab of its own (the rule and filter sheets, the setup sheets, the editors of
 // templates, compositions, clocks and manual playlists). Those modules are hooks the core
 // asks by table, listed once by the host (host/module_hook_list.cpp), so the sheets module
@@ -16,6 +16,10 @@
 #include <span>
 #include <string_view>
 #include <variant>
+
+namespace nuv::domain {
+class Value;
+}  // namespace nuv::domain
 
 namespace nuv::engine {
 
@@ -38,8 +42,13 @@ struct ElementToOpen {
 // A module that opens the rows of its tables in a tab of its own.
 struct ElementOpener {
     bool (*opens)(std::string_view table) = nullptr;
+    // "open_element": one row. Null: the opener opens several rows only.
     EngineResult<OpenedElement> (*open)(Engine& engine, const SessionContext& context,
                                         const ElementToOpen& element) = nullptr;
+    // "open_elements": several rows of the grid (by their id cells) in one tab for a change of
+    // many, after the user's right to the table was checked. Null: the element sheets' own.
+    EngineResult<OpenedElement> (*open_many)(Engine& engine, const SessionContext& context, std::uint64_t grid,
+                                             std::span<const domain::Value> ids, bool read_only_right) = nullptr;
 };
 
 // The openers of every module (host/module_hook_list.cpp).

@@ -256,6 +256,13 @@ EngineResult<protocol::DevMgrOut> set_dev_mgr(Engine& engine, std::uint64_t grid
     return dev_mgr_info(engine, grid);
 }
 
+EngineResult<SourceRows> open_dev_list_rows(Engine& engine, const SessionContext& context, std::string_view table,
+                                            std::uint64_t grid) {
+    grid::GridData rows = NUV_TRY(open_dev_list_grid(engine, context, table, grid));
+    return SourceRows{std::string(dev_list_table(*dev_list_kind(table))),
+                      std::make_shared<const grid::GridData>(std::move(rows))};
+}
+
 void close_dev_mgr_tab(Engine& engine, std::uint64_t grid) {
     if (const std::optional<std::uint64_t> id = tab_id_of_grid(engine, grid)) close_tab(engine, *id);
 }

@@ -9,6 +9,7 @@
 #include "config/devmgr_devices.hpp"
 #include "config/devmgr_lists.hpp"
 #include "engine/core/command_errors.hpp"
+#include "engine/core/module_hooks.hpp"
 #include "engine/core/engine.hpp"
 #include "grid/grid_model.hpp"
 #include "protocol/commands/devmgr_commands.hpp"
@@ -38,6 +39,11 @@ std::string_view dev_list_title(config::devmgr::DevListKind kind);
 // failure after the lock was taken gives it back first.
 EngineResult<grid::GridData> open_dev_list_grid(Engine& engine, const SessionContext& context, std::string_view table,
                                                 std::uint64_t grid);
+
+// open_dev_list_grid as a grid source opens a grid (core/module_hooks.hpp): the rows under
+// the list's own table name ("tag", "tag_routing" or "tag_schedule").
+EngineResult<SourceRows> open_dev_list_rows(Engine& engine, const SessionContext& context, std::string_view table,
+                                            std::uint64_t grid);
 
 // Reads the tab's devices and list from the files. Commands that had no id get one, and
 // the file is written back with them (a failure ignored) when the tab may write.

@@ -2,13 +2,11 @@
 
 #include "catalog/tables/detail_tables.hpp"
 #include "catalog/tables/storage_table.hpp"
-#include "config/devmgr_lists.hpp"
 #include "domain/text.hpp"
+#include "engine/core/module_hooks.hpp"
 #include "engine/core/open_grids.hpp"
 #include "engine/core/sessions.hpp"
 #include "engine/core/tabs.hpp"
-#include "engine/devmgr/dev_tabs.hpp"
-#include "engine/imports/adv_import.hpp"
 #include "engine/grids/kept_views.hpp"
 #include "engine/grids/row_color_source.hpp"
 #include "grid/query_limits.hpp"
@@ -93,14 +91,14 @@ EngineResult<protocol::GridOpened> open_document_grid(Engine& engine, const Sess
     return opened;
 }
 
-// A list of the device manager: its tab gives the rows, under the id the grid gets next.
-EngineResult<protocol::GridOpened> open_dev_list(Engine& engine, const SessionContext& context,
-                                                 const protocol::command::OpenGrid& command) {
+// A grid whose rows a module reads from where they live, under the id the grid gets next.
+EngineResult<protocol::GridOpened> open_source_grid(Engine& engine, const SessionContext& context,
+                                                    const protocol::command::OpenGrid& command, const GridSource& source) {
     const catalog::ResolvedChannel channel = NUV_TRY(resolve_channel(engine, context.channel));
-    grid::GridData rows = NUV_TRY(open_dev_list_grid(engine, context, command.table, engine.next_grid_id));
+    SourceRows rows = NUV_TRY(source.open(engine, context, command.table, engine.next_grid_id));
     OpenGrid grid = new_grid(engine, context, command, channel);
-    grid.table = std::string(dev_list_table(*dev_list_kind(command.table)));
-    grid.data = std::make_shared<const grid::GridData>(std::move(rows));
+    grid.table = std::move(rows.table);
+    grid.data = std::move(rows.rows);
     protocol::GridOpened opened = register_grid(engine, context, std::move(grid), "");
     bound_owner_grids(engine, context.session);
     return opened;
@@ -123,7 +121,8 @@ EngineResult<protocol::GridOpened> handle(Engine& engine, const SessionContext& 
                                                               command.parent.value_or(0));
     if (has_right(engine, context, storage) == Access::None)
         return fail(CommandError::invalid(fmt::format("tabella {} non permessa", command.table)));
-    if (!command.parent && is_device_manager_list(command.table)) return open_dev_list(engine, context, command);
+    if (const GridSource* source = grid_source(command.table, &GridSource::open); source && !command.parent)
+        return open_source_grid(engine, context, command, *source);
 
     const catalog::ResolvedChannel channel = NUV_TRY(resolve_channel(engine, context.channel));
     OpenGrid grid = new_grid(engine, context, command, channel);
@@ -145,15 +144,19 @@ EngineResult<protocol::GridOpened> handle(Engine& engine, const SessionContext& 
     grid.stamp = rows.stamp;
 
     protocol::GridOpened opened = register_grid(engine, context, std::move(grid), default_sort);
-    opened.advertising = adv_import_available(engine, context, opened.table);
+    if (const GridSource* source = grid_source(opened.table, &GridSource::offers_import))
+        opened.advertising = source->offers_import(engine, context, opened.table);
     bound_owner_grids(engine, context.session);
     return opened;
 }
 
 EngineResult<protocol::outcome::Done> handle(Engine& engine, const SessionContext&,
                                              const protocol::command::CloseGrid& command) {
-    engine.open_grids.erase(command.grid);
-    close_dev_mgr_tab(engine, command.grid);
+    const auto found = engine.open_grids.find(command.grid);
+    if (found == engine.open_grids.end()) return protocol::outcome::Done{};
+    const std::string table = found->second.table;
+    engine.open_grids.erase(found);
+    if (const GridSource* source = grid_source(table, &GridSource::close)) source->close(engine, command.grid);
     return protocol::outcome::Done{};
 }
 

@@ -12,15 +12,19 @@
 #include "engine/core/sessions.hpp"
 #include "engine/database/backup_restore.hpp"
 #include "engine/devmgr/dev_edits.hpp"
-#include "engine/filters/commands.hpp"
 #include "engine/devmgr/dev_tabs.hpp"
+#include "engine/filters/commands.hpp"
 #include "engine/generation/commercials_export.hpp"
+#include "engine/imports/adv_import.hpp"
 #include "engine/packets/commands.hpp"
 #include "engine/playlists/commands.hpp"
+#include "engine/recycle/after_deletion.hpp"
 #include "engine/recycle/recycle_files.hpp"
 #include "engine/setup/channel_folders.hpp"
+#include "engine/setup/rights_mass_change.hpp"
 #include "engine/setup/setup_sheet.hpp"
 #include "engine/setup/table_exports.hpp"
+#include "engine/setup/user_guards.hpp"
 #include "engine/templates/commands.hpp"
 #include "engine/sheets/files_beside_saves.hpp"
 
@@ -33,15 +37,26 @@ void drop_scratch_schemas_of_stopped_restores(Engine& engine) {
     if (engine.start.site) drop_left_scratch_schemas(*schema_swap(engine), *engine.start.site);
 }
 
+bool is_users_table(std::string_view table) { return table == "users"; }
+bool is_commercials_table(std::string_view table) { return domain::equals_ascii_ci(table, "commercials"); }
+
 constexpr GridSource kGridSources[] = {
     // The device manager's lists are read from their files, by their tabs.
-    {.serves = is_device_manager_list, .refresh = refresh_dev_list, .decorate = nullptr, .remove = delete_dev_list_rows},
+    {.serves = is_device_manager_list,
+     .open = open_dev_list_rows,
+     .close = close_dev_mgr_tab,
+     .refresh = refresh_dev_list,
+     .remove = delete_dev_list_rows},
     // The setup tables whose stored cells are not what a user reads.
-    {.serves = decorates_setup_rows, .refresh = nullptr, .decorate = decorate_setup_rows, .remove = nullptr},
+    {.serves = decorates_setup_rows, .decorate = decorate_setup_rows},
     // The recycle bin's rows are files: a deletion deletes them from the bin.
-    {.serves = is_recycle_bin_list, .refresh = nullptr, .decorate = nullptr, .remove = delete_recyclebin_rows},
+    {.serves = is_recycle_bin_list, .remove = delete_recyclebin_rows},
     // A packet is several rows, deleted together by the packets module.
-    {.serves = is_packet_table, .refresh = nullptr, .decorate = nullptr, .remove = delete_packet_rows},
+    {.serves = is_packet_table, .remove = delete_packet_rows},
+    // Nobody deletes their own user or the last manager.
+    {.serves = is_users_table, .check_delete = check_users_delete},
+    // The commercials' grid offers the import of the commercials' lists.
+    {.serves = is_commercials_table, .offers_import = adv_import_available},
 };
 
 constexpr StartStep kStartSteps[] = {drop_scratch_schemas_of_stopped_restores};
@@ -58,15 +73,17 @@ using enum catalog::WriteStep;
 // In the order their notes reach the reply: the playout's files, the desktop program's,
 // the rights, then one record's folders and files.
 constexpr AfterWriteStep kAfterWriteSteps[] = {
-    {.step = AddXml, .of_record = false, .run = add_xml_after_write},
-    {.step = AutomationLists, .of_record = false, .run = automation_lists_after_write},
-    {.step = CommercialsSchedule, .of_record = false, .run = commercials_schedule_after_write},
-    {.step = SetupTableText, .of_record = false, .run = setup_table_text_after_write},
-    {.step = SourceConfiguration, .of_record = false, .run = source_configuration_after_write},
-    {.step = SettingsTables, .of_record = false, .run = settings_tables_after_write},
-    {.step = Rights, .of_record = false, .run = reload_rights_after_write},
-    {.step = ChannelFolders, .of_record = true, .run = channel_folders_after_write},
-    {.step = CompositionFile, .of_record = true, .run = composition_file_after_write},
+    // A deletion's files first: their notes say what went to the recycle bin.
+    {.step = NoSteps, .of = StepOf::DeletedRecords, .run = deleted_records_after_write},
+    {.step = AddXml, .of = StepOf::Table, .run = add_xml_after_write},
+    {.step = AutomationLists, .of = StepOf::Table, .run = automation_lists_after_write},
+    {.step = CommercialsSchedule, .of = StepOf::Table, .run = commercials_schedule_after_write},
+    {.step = SetupTableText, .of = StepOf::Table, .run = setup_table_text_after_write},
+    {.step = SourceConfiguration, .of = StepOf::Table, .run = source_configuration_after_write},
+    {.step = SettingsTables, .of = StepOf::Table, .run = settings_tables_after_write},
+    {.step = Rights, .of = StepOf::Table, .run = reload_rights_after_write},
+    {.step = ChannelFolders, .of = StepOf::Records, .run = channel_folders_after_write},
+    {.step = CompositionFile, .of = StepOf::Records, .run = composition_file_after_write},
 };
 
 bool is_setup_table(std::string_view table) { return catalog::setup::setup_table(table).has_value(); }
@@ -85,6 +102,12 @@ constexpr ElementOpener kElementOpeners[] = {
     {.opens = is_setup_table,
      .open = [](Engine& engine, const SessionContext& context, const ElementToOpen& element) {
          return opened_as(build_setup_sheet(engine, context, element.grid, element.id, element.read_only_right));
+     }},
+    // Several rows of the users' rights change together in a setup sheet of their own.
+    {.opens = [](std::string_view table) { return table == "userrights"; },
+     .open_many = [](Engine& engine, const SessionContext& context, std::uint64_t grid,
+                     std::span<const domain::Value> ids, bool read_only_right) {
+         return opened_as(open_rights_mass_change(engine, context, grid, ids, read_only_right));
      }},
     {.opens = [](std::string_view table) { return domain::equals_ascii_ci(table, "template"); },
      .open = [](Engine& engine, const SessionContext& context, const ElementToOpen& element) {

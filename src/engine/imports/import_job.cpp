@@ -8,8 +8,6 @@
 #include "engine/imports/adv_import.hpp"
 #include "engine/imports/external_import.hpp"
 #include "engine/imports/import_settings.hpp"
-#include "engine/transfers/channel_copy_job.hpp"
-#include "engine/transfers/send_job.hpp"
 #include "engine/site/desktop_tools.hpp"
 #include "engine/site/engine_log.hpp"
 
@@ -90,10 +88,9 @@ void poll_import_job(Engine& engine) {
     if (!job || !job->status.running) return;
     // A job whose session logged out or expired is cancelled: nobody follows it any more.
     if (job->context.session && !engine.sessions.contains(*job->context.session)) job->cancel->store(true);
-    // The kinds to come are dispatched here, each to its own step, before the media step.
+    // Each kind to its own step; the media step last.
     if (job->commercials) return commercials_import_step(engine, *job);
-    if (job->channel_copy) return channel_copy_step(engine, *job);
-    if (job->send) return send_step(engine, *job);
+    if (job->step) return job->step(engine, *job);
     if (job->external) return external_import_step(engine, *job);
     media_import_step(engine, *job);
 }

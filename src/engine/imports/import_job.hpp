@@ -1,9 +1,9 @@
 #pragma once
-// The engine's single long job: a media import now; the commercials import, the
-// external-data import, sending to other channels and channel copies take the same slot
-// later, each with its own part in the job and its own step. The slot belongs to the
-// engine thread: the tick and every "import_status" advance the job one slice (at most
-// 200 ms of work), so the engine goes on answering everyone while a job runs. The long
+// The engine's single long job: a media import, the commercials import, the external-data
+// import, a send to other channels or a channel copy, each with its own part in the job and
+// its own step. The slot belongs to the engine thread: the tick and every "import_status"
+// advance the job one slice (at most 200 ms of work), so the engine goes on answering
+// everyone while a job runs. The long
 // work on one media file (copy or conversion, probe, cover, companion metadata) runs on a
 // worker thread of its own, which shares with the engine only the progress cell and the
 // cancel flag and hands its result back through its join.
@@ -150,8 +150,10 @@ struct ImportJob {
     std::shared_ptr<SendJobState> send;
     // The part of an external-data import (external_import.hpp).
     std::shared_ptr<ExternalJobState> external;
-    // Later kinds of job add their part here and their step to poll_import_job; a job with no
-    // part is a media import.
+    // The step of a job that a module above the imports runs in the slot (a send, a channel
+    // copy), which poll_import_job calls in place of the imports' own steps.
+    void (*step)(Engine& engine, ImportJob& job) = nullptr;
+    // A job with no part is a media import.
     JobProgress progress;
     CancelFlag cancel = std::make_shared<std::atomic<bool>>(false);
     std::size_t next_file = 0;

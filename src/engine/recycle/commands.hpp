@@ -1,5 +1,6 @@
 #pragma once
-// The recycle bin of media files: "recycle_file", "recycle_segment_file", "recycle_restore".
+// The recycle bin of media files: "recycle_file", "recycle_restore" (a sheet's
+// segment goes to the bin through the sheets' "recycle_segment_file").
 
 #include "engine/recycle/recycle_files.hpp"
 #include "protocol/commands/transfer_commands.hpp"
@@ -10,9 +11,6 @@ namespace nuv::engine {
 // The files of one element of an open grid of a media table into the bin.
 EngineResult<protocol::Recycled> handle(Engine& engine, const SessionContext& context,
                                         const protocol::command::RecycleFile& command);
-// The files of one saved segment of the session's open program or episode sheet.
-EngineResult<protocol::Recycled> handle(Engine& engine, const SessionContext& context,
-                                        const protocol::command::RecycleSegmentFile& command);
 // Rows of the open `recyclebin` grid put back where they came from; an occupied origin is
 // answered in `exist` unless overwriting is asked.
 EngineResult<protocol::Recycled> handle(Engine& engine, const SessionContext& context,

@@ -15,8 +15,6 @@
 #include "engine/core/sessions.hpp"
 #include "engine/recycle/commands.hpp"
 #include "protocol/replies/grid_outputs.hpp"
-#include "engine/sheets/open_sheets.hpp"
-#include "engine/sheets/state.hpp"
 #include "engine/site/engine_log.hpp"
 #include "engine/site/media_on_disk.hpp"
 
@@ -117,16 +115,11 @@ std::string cell_text(const grid::GridData& data, std::size_t row, std::string_v
     return column && *column < cells.size() ? cells[*column].to_text() : std::string();
 }
 
-std::string field_text(const catalog::ColumnValues& values, std::string_view name) {
-    const auto found = values.find(name);
-    return found == values.end() ? std::string() : found->second.to_text();
-}
+}  // namespace
 
-bool no_files(const catalog::RemovedFiles& files) {
+bool names_no_file(const catalog::RemovedFiles& files) {
     return domain::trim_white_space(files.filename).empty() && domain::trim_white_space(files.fileaudio).empty();
 }
-
-}  // namespace
 
 bool is_recycle_bin_list(std::string_view table) { return table == kRecycleTable; }
 
@@ -299,34 +292,8 @@ EngineResult<protocol::Recycled> handle(Engine& engine, const SessionContext& co
     files.source = cell_text(*data, *row, "source");
     files.filename = cell_text(*data, *row, "filename");
     files.fileaudio = cell_text(*data, *row, "fileaudio");
-    if (no_files(files)) return fail(CommandError::invalid(fmt::format("nessun file per l'elemento {}", files.title)));
+    if (names_no_file(files)) return fail(CommandError::invalid(fmt::format("nessun file per l'elemento {}", files.title)));
     const catalog::FileOwner owner{table, command.id.as_i64().value_or(0)};
-    return recycle_move_file(engine, context, std::span(&files, 1), owner);
-}
-
-EngineResult<protocol::Recycled> handle(Engine& engine, const SessionContext& context,
-                                        const protocol::command::RecycleSegmentFile& command) {
-    OpenSheet* sheet = NUV_TRY(get_open_sheet(engine, context, command.sheet));
-    std::string segment_table;
-    if (sheet->table == "programs") segment_table = "programs_segment";
-    else if (sheet->table == "shows_episodes") segment_table = "shows_episodes_segment";
-    else return fail(CommandError::invalid(fmt::format("{}: niente segmenti", sheet->table)));
-    if (sheet->read_only) return fail(CommandError::invalid("scheda in sola lettura"));
-    if (!recycle_settings(engine).enabled)
-        return fail(CommandError::invalid("il cestino è disattivato (recyclebin_enable)"));
-    const std::vector<catalog::ColumnValues>& segments = sheet->record.segments;
-    if (command.segment.value >= segments.size())
-        return fail(CommandError::invalid("segmento non ancora salvato"));
-    const catalog::ColumnValues& segment = segments[command.segment.value];
-    catalog::RemovedFiles files;
-    files.title = field_text(segment, "title");
-    files.source = field_text(sheet->record.values, "source");
-    files.filename = field_text(segment, "filename");
-    files.fileaudio = field_text(segment, "fileaudio");
-    if (no_files(files))
-        return fail(CommandError::invalid(fmt::format("nessun file per il segmento {}", command.segment.value + 1)));
-    const auto id = segment.find("id");
-    const catalog::FileOwner owner{segment_table, id == segment.end() ? 0 : id->second.as_i64().value_or(0)};
     return recycle_move_file(engine, context, std::span(&files, 1), owner);
 }
 
@@ -444,6 +411,13 @@ std::error_code move_file_any_separator(std::string_view from, std::string_view 
     if (error = copy_then_rename(source, target); error) return error;
     fs::remove(source, error);
     return error;
+}
+
+std::vector<std::string> recycled_files_lines(const protocol::Recycled& recycled) {
+    std::vector<std::string> lines;
+    if (!recycled.done.empty()) lines.push_back("Nel cestino: " + domain::join_all(recycled.done, ", "));
+    for (const protocol::RecycleKept& kept : recycled.kept) lines.push_back(kept.file + ": " + kept.reason);
+    return lines;
 }
 
 }  // namespace nuv::engine

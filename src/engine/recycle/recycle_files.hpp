@@ -65,6 +65,13 @@ protocol::Recycled recycle_move_file(Engine& engine, const SessionContext& conte
                                      std::span<const catalog::RemovedFiles> records,
                                      const std::optional<catalog::FileOwner>& owner);
 
+// Whether the record's files name no file at all (no media file and no audio file).
+bool names_no_file(const catalog::RemovedFiles& files);
+
+// The notes of a move to the recycle bin: "Nel cestino: {moved files joined by ", "}" when
+// some moved, then "{file}: {reason}" for each file kept where it is.
+std::vector<std::string> recycled_files_lines(const protocol::Recycled& recycled);
+
 // Whether the grid's table is the recycle bin's list, "recyclebin" as the catalog names it.
 bool is_recycle_bin_list(std::string_view table);
 

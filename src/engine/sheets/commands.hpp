@@ -9,13 +9,15 @@
 // day; "check_files" (check_files.cpp), which compares the media files that the elements
 // name with the disk; "media_edit" and "media_edit_result" (media_edit.cpp), the hand-off
 // of the sheet's media file to the desktop program's editors; "event_sources", "event_build"
-// and "event_parse" (event_texts.cpp), the calendar-event form's choices and its texts.
+// and "event_parse" (event_texts.cpp), the calendar-event form's choices and its texts;
+// "recycle_segment_file" (segment_recycle.cpp), a saved segment's files into the recycle bin.
 
 #include "engine/core/command_errors.hpp"
 #include "engine/core/element_openers.hpp"
 #include "protocol/commands/event_commands.hpp"
 #include "protocol/commands/packet_commands.hpp"
 #include "protocol/commands/sheet_commands.hpp"
+#include "protocol/commands/transfer_commands.hpp"
 #include "protocol/replies/done_outcome.hpp"
 #include "protocol/replies/editor_outputs.hpp"
 #include "protocol/replies/event_outputs.hpp"
@@ -24,6 +26,7 @@
 #include "protocol/replies/rule_outputs.hpp"
 #include "protocol/replies/setup_outputs.hpp"
 #include "protocol/replies/sheet_outputs.hpp"
+#include "protocol/replies/transfer_outputs.hpp"
 
 #include <variant>
 
@@ -34,6 +37,10 @@ struct SessionContext;
 
 EngineResult<OpenedElement> handle(Engine& engine, const SessionContext& context,
                                    const protocol::command::OpenElement& command);
+
+// The files of one saved segment of the session's open programme or episode sheet.
+EngineResult<protocol::Recycled> handle(Engine& engine, const SessionContext& context,
+                                        const protocol::command::RecycleSegmentFile& command);
 
 // Several rows of a grid in one sheet for a change of many at once; one row opens as
 // "open_element" does.

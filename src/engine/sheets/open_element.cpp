@@ -19,7 +19,6 @@
 #include "engine/core/open_grids.hpp"
 #include "engine/core/record_locks.hpp"
 #include "engine/core/sessions.hpp"
-#include "engine/grids/grid_rows.hpp"
 #include "engine/sheets/commands.hpp"
 #include "engine/sheets/media_edit.hpp"
 #include "engine/sheets/save_rules.hpp"
@@ -45,7 +44,7 @@ EngineResult<std::int64_t> row_element_id(const grid::GridData& data, const Valu
     if (!column) return fail(row_not_found_error());
     for (const grid::Row& row : data.rows) {
         if (*column >= row.cells.size() || !(row.cells[*column] == id)) continue;
-        const std::optional<std::int64_t> number = record_id(row.cells[*column]);
+        const std::optional<std::int64_t> number = domain::record_id(row.cells[*column]);
         if (!number) return fail(CommandError::invalid("ID non valido"));
         return *number;
     }
@@ -189,7 +188,7 @@ EngineResult<OpenedElement> handle(Engine& engine, const SessionContext& context
     request.read_only_right = access == Access::ReadOnly;
 
     for (const ElementOpener& opener : element_openers())
-        if (opener.opens(request.table))
+        if (opener.open && opener.opens(request.table))
             return opener.open(engine, context, {command.grid, request.id, request.read_only_right});
     return opened_as(open_element_sheet(engine, context, std::move(request)));
 }

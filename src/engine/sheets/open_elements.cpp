@@ -15,12 +15,11 @@
 #include "catalog/tables_and_channels.hpp"
 #include "domain/text.hpp"
 #include "engine/core/catalog_access.hpp"
+#include "engine/core/element_openers.hpp"
 #include "engine/core/engine.hpp"
-#include "engine/setup/rights_mass_change.hpp"
 #include "engine/core/open_grids.hpp"
 #include "engine/core/record_locks.hpp"
 #include "engine/core/sessions.hpp"
-#include "engine/grids/grid_rows.hpp"
 #include "engine/sheets/commands.hpp"
 #include "engine/sheets/mass_change.hpp"
 #include "engine/sheets/save_rules.hpp"
@@ -127,7 +126,7 @@ EngineResult<std::vector<std::int64_t>> chosen_record_ids(const grid::GridData& 
     std::unordered_set<std::int64_t> seen;
     for (std::size_t i = 0; i < distinct.size(); ++i) {
         if (!found[i]) return fail(row_not_found_error());
-        const std::optional<std::int64_t> number = record_id(*distinct[i]);
+        const std::optional<std::int64_t> number = domain::record_id(*distinct[i]);
         if (!number) return fail(CommandError::invalid("ID non valido"));
         // 5 and "5" are two cells but one record.
         if (seen.insert(*number).second) numbers.push_back(*number);
@@ -142,12 +141,11 @@ EngineResult<OpenedElement> handle(Engine& engine, const SessionContext& context
         return handle(engine, context, protocol::command::OpenElement{command.grid, command.ids.front()});
     const OpenGrid* grid = NUV_TRY(get_open_grid(engine, command.grid));
     const std::string table = grid->table;
-    if (table == "userrights") {
+    for (const ElementOpener& opener : element_openers()) {
+        if (!opener.open_many || !opener.opens(table)) continue;
         const Access access = has_right(engine, context, table);
-        if (access == Access::None) return fail(CommandError::invalid("tabella userrights non permessa"));
-        auto opened = open_rights_mass_change(engine, context, command.grid, command.ids, access == Access::ReadOnly);
-        if (!opened) return fail(std::move(opened).error());
-        return OpenedElement(std::move(*opened));
+        if (access == Access::None) return fail(CommandError::invalid(fmt::format("tabella {} non permessa", table)));
+        return opener.open_many(engine, context, command.grid, command.ids, access == Access::ReadOnly);
     }
     if (!sheet::multi_edit_table(table))
         return fail(CommandError::invalid(fmt::format("la modifica multipla di {} non è ancora nel port", table)));

@@ -72,13 +72,6 @@ std::vector<catalog::ColumnValues> validate_segment_rows(const catalog::TablesAn
     return converted;
 }
 
-std::vector<std::string> recycled_files_lines(const protocol::Recycled& recycled) {
-    std::vector<std::string> lines;
-    if (!recycled.done.empty()) lines.push_back("Nel cestino: " + domain::join_all(recycled.done, ", "));
-    for (const protocol::RecycleKept& kept : recycled.kept) lines.push_back(kept.file + ": " + kept.reason);
-    return lines;
-}
-
 bool blank(const JsonValue& value) {
     if (value.is_null()) return true;
     const std::string* text = value.if_string();

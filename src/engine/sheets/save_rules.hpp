@@ -77,8 +77,5 @@ std::vector<catalog::ColumnValues> validate_segment_rows(const catalog::TablesAn
                                                          std::span<const domain::JsonValue> rows,
                                                          config::ChannelKind kind, std::vector<std::string>& errors);
 
-// The notes of a move to the recycle bin: "Nel cestino: {moved files joined by ", "}" when
-// some moved, then "{file}: {reason}" for each file kept where it is.
-std::vector<std::string> recycled_files_lines(const protocol::Recycled& recycled);
 
 }  // namespace nuv::engine

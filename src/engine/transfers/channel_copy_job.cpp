@@ -183,6 +183,7 @@ EngineResult<protocol::ImportStatus> handle(Engine& engine, const SessionContext
     job->context = context;
     job->table = "channel";
     job->channel_copy = std::move(state);
+    job->step = channel_copy_step;
     start_import_job(engine, std::move(job));
     return import_status_of(*engine.import_job);
 }

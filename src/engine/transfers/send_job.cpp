@@ -229,6 +229,7 @@ EngineResult<protocol::ImportStatus> handle(Engine& engine, const SessionContext
     job->context = context;
     job->table = prepared.target_table;
     job->send = std::move(state);
+    job->step = send_step;
     start_import_job(engine, std::move(job));
     return import_status_of(*engine.import_job);
 }
