@@ -381,11 +381,13 @@ TEST_F(BackupRestoreOnDatabase, ABackupThatReachesPastItsSchemaIsRefusedAndTouch
         std::string what;
     };
     const Case cases[] = {
-        {fmt::format("DELETE FROM {}.zn_songs WHERE ID=1;", live), fmt::format("un nome con lo schema davanti ({}.zn_songs)", live)},
+        {fmt::format("DELETE FROM {}.zn_songs WHERE ID=1;", live), "l'istruzione DELETE, che un backup non contiene"},
+        {fmt::format("INSERT INTO {}.zn_songs VALUES (1);", live), fmt::format("un nome con lo schema davanti ({}.zn_songs)", live)},
         {fmt::format("CREATE TABLE `{}`.zn_intruso (ID int);", live), fmt::format("un nome con lo schema davanti (`{}`.zn_intruso)", live)},
-        {fmt::format("LOAD DATA LOCAL INFILE '{}' INTO TABLE zn_songs (Title);", secret.string()), "LOAD DATA, che legge un file"},
+        {fmt::format("LOAD DATA LOCAL INFILE '{}' INTO TABLE zn_songs (Title);", secret.string()),
+         "l'istruzione LOAD, che un backup non contiene"},
         {fmt::format("/*!40101 USE `{}` */;", live), "il comando USE, che passa a un altro database"},
-        {"INSERT INTO zn_songs (Title) VALUES (LOAD_FILE('/etc/hostname'));", "LOAD_FILE, che legge un file"},
+        {"INSERT INTO zn_songs VALUES (LOAD_FILE('/etc/hostname'));", "LOAD_FILE, che legge un file"},
     };
     for (const Case& c : cases) {
         std::string hostile = dump;
