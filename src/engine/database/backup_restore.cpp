@@ -465,18 +465,20 @@ std::optional<std::string> failed_swap_message(const DatabaseJobData& job, std::
 
 void run_database_job(DatabaseJobData job) {
     using namespace backup_restore;
+    // A program passed over is said after whatever the job came to.
+    const std::string tool_note = job.tool_note ? "; " + *job.tool_note : std::string();
     if (!is_restore(job)) {
         if (auto failed = database::run_mysqldump(job.mysqldump, job.settings, job.backup_file)) {
             const std::string text = fmt::format("Schema backup failed: {}", *failed);
-            finish(job, false, std::move(*failed), catalog::LogEntry{"", text, catalog::kLogKindFailure});
+            finish(job, false, *failed + tool_note, catalog::LogEntry{"", text, catalog::kLogKindFailure});
         } else {
-            finish(job, true, "Backup eseguito", catalog::LogEntry{"", "Schema backup has been created", 0});
+            finish(job, true, "Backup eseguito" + tool_note, catalog::LogEntry{"", "Schema backup has been created", 0});
         }
         return;
     }
     RestoreEnd end = run_restore(job);
-    // A load the database did not confine is said after whatever the restore came to.
-    const std::string unconfined = end.not_confined ? "; " + *end.not_confined : std::string();
+    // And so is a load the database did not confine.
+    const std::string unconfined = (end.not_confined ? "; " + *end.not_confined : std::string()) + tool_note;
     if (end.failure) {
         const std::string text = fmt::format("Database schema restoration failed: {}", *end.failure);
         finish(job, false, *end.failure + unconfined, catalog::LogEntry{"", text, catalog::kLogKindFailure});
@@ -596,6 +598,7 @@ EngineResult<protocol::DatabaseInfo> start_job(Engine& engine, const SessionCont
         if (database::lies_in_shared_folder(tool, site.shared_folder))
             return fail(CommandError::invalid(
                 fmt::format("{}: sta nella cartella condivisa, da cui il server non avvia programmi", typed)));
+        if (auto safe = database::program_safe_to_run(tool); !safe) return fail(CommandError::invalid(safe.error()));
         if (auto written = write_backup_folder_file(folder / "mySqlDumpPath.cfg", typed); !written)
             return fail(CommandError::invalid(written.error().message()));
     }
@@ -605,7 +608,11 @@ EngineResult<protocol::DatabaseInfo> start_job(Engine& engine, const SessionCont
     if (!mysqldump) return fail(CommandError::invalid(fmt::format("{} non trovato: indicarne il percorso", "mysqldump")));
     const std::optional<fs::path> backup_file = backup_file_of(folder, settings.schema);
     if (!backup_file) return fail(CommandError::invalid("nome del database non valido: " + settings.schema));
+    // What runs is what was checked: the programs' real paths.
+    auto dump_program = database::program_safe_to_run(*mysqldump);
+    if (!dump_program) return fail(CommandError::invalid(dump_program.error()));
     const fs::path client = database::mysql_client_for(*mysqldump);
+    fs::path client_program = client;
     if (kind == DatabaseJobKind::Restore) {
         if (domain::trim_white_space(confirm) != settings.schema)
             return fail(CommandError::invalid("per ripristinare scrivere il nome del database"));
@@ -615,6 +622,9 @@ EngineResult<protocol::DatabaseInfo> start_job(Engine& engine, const SessionCont
         if (database::lies_in_shared_folder(client, site.shared_folder))
             return fail(CommandError::invalid(
                 fmt::format("{}: sta nella cartella condivisa, da cui il server non avvia programmi", client.string())));
+        auto safe_client = database::program_safe_to_run(client);
+        if (!safe_client) return fail(CommandError::invalid(safe_client.error()));
+        client_program = *safe_client;
         // A cut backup would replace complete tables with missing ones.
         if (!database::dump_completed(*backup_file)) return fail(CommandError::invalid("il backup non è completo"));
     }
@@ -622,8 +632,8 @@ EngineResult<protocol::DatabaseInfo> start_job(Engine& engine, const SessionCont
 
     auto outcome = std::make_shared<SharedDatabaseOutcome>();
     DatabaseJobData data{kind,
-                         *mysqldump,
-                         client,
+                         *dump_program,
+                         client_program,
                          settings,
                          *backup_file,
                          folder,
@@ -632,6 +642,11 @@ EngineResult<protocol::DatabaseInfo> start_job(Engine& engine, const SessionCont
                          context.user,
                          outcome,
                          schema_swap(engine)};
+    if (lookup.passed_over) {
+        data.tool_note = fmt::format("{}; usato {}", *lookup.passed_over, mysqldump->string());
+        append_log_entry(site, domain::local_now(), context.user,
+                         catalog::LogEntry{"", fmt::format("Program not run: {}", *lookup.passed_over), catalog::kLogKindFailure});
+    }
     const domain::DateTime started = domain::local_now();
     try {
         std::thread(run_database_job, std::move(data)).detach();

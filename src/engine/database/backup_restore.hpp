@@ -69,7 +69,7 @@ struct DatabaseJobSlot {
 // Everything the worker works with, its own copies.
 struct DatabaseJobData {
     protocol::DatabaseJobKind kind = protocol::DatabaseJobKind::Backup;
-    std::filesystem::path mysqldump;
+    std::filesystem::path mysqldump;     // the real paths of the programs, which run
     std::filesystem::path mysql_client;
     db::DbSettings settings;
     std::filesystem::path backup_file;
@@ -82,6 +82,9 @@ struct DatabaseJobData {
     // connections of its own); without them there is no server to restore into. Initialized,
     // so that the positional initializations written before it still compile without warnings.
     std::shared_ptr<catalog::SchemaSwap> schema_swap{};
+    // A program the lookup of mysqldump passed over as not safe to run, and the one it took
+    // instead: said after the job's result.
+    std::optional<std::string> tool_note{};
 };
 
 // The worker's body: the backup, or the safety dump and the restore; its end is the outcome

@@ -16,6 +16,7 @@
 #include "engine/database/client_tools.hpp"
 #include "engine/site/process_runner.hpp"
 #include "engine_on_database.hpp"
+#include "program_folder.hpp"
 #include "site/site_test_support.hpp"
 
 #include <fmt/format.h>
@@ -154,7 +155,7 @@ protected:
     }
 
     std::string session_;
-    nuv::testing::TempFolder tools_;
+    nuv::testing::TempFolder tools_{nuv::testing::program_folder_parent()};
 };
 
 TEST_F(BackupRestoreOnDatabase, ABackupWritesItsFileAndInfoReportsIt) {
@@ -535,6 +536,32 @@ TEST_F(BackupRestoreOnDatabase, AProgramTheSharedFolderNamesRunsOnlyWhenADatabas
         EXPECT_FALSE(fs::exists(marker)) << c.chosen;
     }
     EXPECT_EQ(info()["Ok"]["job"]["message"], "Backup eseguito") << "the last job is the one before";
+}
+
+// A mysqldump that mySqlDumpPath.cfg names in a folder anyone may write never runs (it would
+// run as the server, with the database's password): the backup runs with the client on the
+// system's path and says which program it passed over; typed as the program to use, it is
+// refused.
+TEST_F(BackupRestoreOnDatabase, AMysqldumpInAFolderAnyoneMayWriteIsNotRun) {
+    nuv::testing::TempFolder temporary;
+    const fs::path open = temporary / "open";
+    const fs::path marker = temporary / "marker";
+    const fs::path planted =
+        write_script(temporary, "open/mysqldump", "touch '" + marker.string() + "'\nexec /usr/bin/mysqldump \"$@\"\n");
+    fs::permissions(open, fs::perms::all);
+    fs::create_directories(backup_folder());
+    std::ofstream(backup_folder() / "mySqlDumpPath.cfg") << planted.string();
+    const std::string refusal =
+        planted.string() + ": il server non lo avvia, perché " + fs::canonical(open).string() + " può essere scritto da altri utenti";
+    EXPECT_EQ(info()["Ok"]["dump_tool"], "/usr/bin/mysqldump");
+    ASSERT_TRUE(backup()["Ok"].is_object());
+    json job = finished_job();
+    EXPECT_EQ(job["message"], "Backup eseguito; " + refusal + "; usato /usr/bin/mysqldump");
+    EXPECT_FALSE(fs::exists(marker));
+    EXPECT_TRUE(database::dump_completed(backup_file()));
+    EXPECT_NE(todays_log().find("Program not run: " + refusal), std::string::npos) << todays_log();
+    EXPECT_EQ(run(fmt::format(R"({{"cmd": "database_backup", "dump_tool": "{}"}})", planted.string()), session_), invalid(refusal));
+    EXPECT_FALSE(fs::exists(marker));
 }
 
 // A swap statement that failed is followed by a look at where the tables it was to move are:
