@@ -20,6 +20,7 @@
 
 #include <fmt/format.h>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -509,6 +510,57 @@ void drop_left_scratch_schemas(catalog::SchemaSwap& sql, const Site& site) {
             log(fmt::format("Scratch schema {} was not dropped: {}", drop.name, *drop.failure), catalog::kLogKindFailure);
         else
             log(fmt::format("Scratch schema {} of an interrupted restore was dropped", drop.name), 0);
+    }
+}
+
+bool is_temporary_of(std::string_view name, const fs::path& target) {
+    // The writer's own name for the number 0, whose digits stand where any other number's do.
+    const std::string zero = config::temporary_path(target, 0).filename().string();
+    const std::size_t digits = zero.size() - std::string_view(".tmp").size() - 16;
+    if (name.size() != zero.size() || name.substr(0, digits) != std::string_view(zero).substr(0, digits) ||
+        !name.ends_with(".tmp"))
+        return false;
+    return std::all_of(name.begin() + static_cast<std::ptrdiff_t>(digits), name.end() - 4,
+                       [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
+}
+
+void remove_partial_backups(const Site& site) {
+    if (!site.db_settings) return;
+    const fs::path folder = database::database_backup_folder(site.shared_folder);
+    const std::optional<fs::path> backup = backup_file_of(folder, site.db_settings->schema);
+    const std::optional<fs::path> safety = safety_dump_of(folder, site.db_settings->schema);
+    if (!backup || !safety) return;
+    const auto log = [&](std::string text, std::uint8_t kind) {
+        append_log_entry(site, domain::local_now(), std::nullopt, catalog::LogEntry{"", std::move(text), kind});
+    };
+    // The folder opened once, not through a link: the names listed are removed beneath it.
+    const backup_restore::Descriptor opened(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (opened.fd < 0) {
+        if (errno != ENOENT)
+            log(fmt::format("Backup folder {} was not read: {}", folder.string(), os_error_text(errno)),
+                catalog::kLogKindFailure);
+        return;
+    }
+    std::vector<std::string> partial;
+    {
+        DIR* listing = ::fdopendir(::dup(opened.fd));
+        if (!listing)
+            return log(fmt::format("Backup folder {} was not read: {}", folder.string(), os_error_text(errno)),
+                       catalog::kLogKindFailure);
+        while (const dirent* entry = ::readdir(listing)) {
+            const std::string_view name = entry->d_name;
+            if (is_temporary_of(name, *backup) || is_temporary_of(name, *safety)) partial.emplace_back(name);
+        }
+        ::closedir(listing);
+    }
+    for (const std::string& name : partial) {
+        struct stat info {};
+        if (::fstatat(opened.fd, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(info.st_mode)) continue;
+        if (::unlinkat(opened.fd, name.c_str(), 0) == 0)
+            log(fmt::format("Partial file {} of an interrupted backup was removed", (folder / name).string()), 0);
+        else
+            log(fmt::format("Partial file {} was not removed: {}", (folder / name).string(), os_error_text(errno)),
+                catalog::kLogKindFailure);
     }
 }
 

@@ -119,6 +119,17 @@ std::optional<std::string> failed_swap_message(const DatabaseJobData& job, std::
 // restore that loads it. Nothing without database settings.
 void drop_left_scratch_schemas(catalog::SchemaSwap& sql, const Site& site);
 
+// At the engine's start: removes from the backup folder the partial files a backup or a safety
+// dump left when the server stopped in the middle of it, the atomic writer's temporaries of
+// "{schema}.sql" and "{schema}.prima-del-ripristino.sql" (is_temporary_of), with a line in the
+// engine log for each; nothing else of the folder is touched. Nothing without database
+// settings.
+void remove_partial_backups(const Site& site);
+
+// Whether the file name is one the atomic writer gives a temporary file of `target`
+// (config/files.hpp temporary_path: "{name}.{16 hexadecimal digits}.tmp").
+bool is_temporary_of(std::string_view name, const std::filesystem::path& target);
+
 // "{schema}.sql" and "{schema}.prima-del-ripristino.sql" in the backup folder; none when the
 // schema's name cannot be a file name.
 std::optional<std::filesystem::path> backup_file_of(const std::filesystem::path& folder, std::string_view schema);

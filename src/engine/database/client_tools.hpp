@@ -2,7 +2,8 @@
 // The database's own client programs, mysqldump and mysql, around which the backup and the
 // restore are built: where the backups live and with what permissions, which programs the
 // server runs (only absolute paths to executable files named as the database's clients, none
-// in the shared folder, which every computer of the station writes), how the connection
+// in the shared folder, which every computer of the station writes, none from a folder that
+// anyone but root and the server's own user may write), how the connection
 // settings reach them (an option text through a pipe, so that no file ever holds the
 // password), how a dump replaces the last good one (read from the program's output into the
 // atomic writer: complete, on disk, never through a link planted at its name), and how their
