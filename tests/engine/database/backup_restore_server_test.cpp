@@ -12,6 +12,7 @@
 #include "db/sql_text.hpp"
 #include "domain/text.hpp"
 #include "engine/core/sessions.hpp"
+#include "engine/database/backup_reader.hpp"
 #include "engine/database/backup_restore.hpp"
 #include "engine/database/client_tools.hpp"
 #include "engine/site/process_runner.hpp"
@@ -310,6 +311,51 @@ TEST_F(BackupRestoreOnDatabase, ARestorePutsTheWholeBackupInPlace) {
     EXPECT_TRUE(fs::exists(backup_folder() /
                            fmt::format("{}.prima-del-ripristino.{}.sql", schema_->name(),
                                        domain::format_date_time_pattern(first_safety->first, "%Y-%m-%d_%H-%M-%S"))));
+}
+
+// The server's own dump of rows of every kind of value (quotes, backslashes, binary bytes,
+// NULLs, hexadecimal values) passes the reader, as the server makes it and as the harness's
+// mariadb-dump writes it with other options; restored, the rows come back as they were.
+TEST_F(BackupRestoreOnDatabase, ADumpOfEveryKindOfValuePassesTheReaderAndComesBack) {
+    use_tools();
+    schema_->run(R"(CREATE TABLE zn_values (ID int NOT NULL AUTO_INCREMENT, Text varchar(100) DEFAULT 'a''b\\c',
+        Data blob, Bits bit(8) DEFAULT b'101', Amount decimal(8,2) DEFAULT -1.50, Ratio double,
+        At datetime(3) DEFAULT current_timestamp(3) ON UPDATE current_timestamp(3), Kind enum('x','y''z'), Doc json,
+        PRIMARY KEY (ID), UNIQUE KEY Amount (Amount, ID), FULLTEXT KEY Words (Text)) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COMMENT='valori')");
+    schema_->run(R"(INSERT INTO zn_values (Text, Data, Bits, Amount, Ratio, Kind, Doc) VALUES
+        ('L''amore \"x\" \\ ; -- /* */ # \n', 0x00FF275C0A0D1A22, b'11111111', 12.5, 1.5e-05, 'y''z', '{"a": [1, "b\\\\"]}'),
+        (NULL, NULL, NULL, NULL, NULL, NULL, NULL),
+        ('😀 àè `x`', X'', b'0', -0.01, -1e30, 'x', NULL))");
+    backed_up();
+    const std::map<std::string, std::string> backed = checksums();
+    const std::optional<database::ServerVersion> server = database::parse_server_version(first_column("SELECT VERSION()").front());
+    ASSERT_TRUE(server);
+    const auto refusal_of = [&](const std::string& dump) {
+        const database::ReadBackup read = database::read_backup(dump, *server);
+        return read.refusal ? fmt::format("{}: {}", read.refusal->line, read.refusal->what) : std::string();
+    };
+    EXPECT_EQ(refusal_of(nuv::testing::TempFolder::read(backup_file())), "");
+    for (const std::vector<std::string>& options : std::vector<std::vector<std::string>>{
+             {"--hex-blob"}, {"--skip-extended-insert"}, {"--compact"}, {"--skip-comments", "--tz-utc=0"}}) {
+        auto options_pipe = database::mysql_option_pipe(schema_->settings());
+        ASSERT_TRUE(options_pipe) << options_pipe.error();
+        std::vector<std::string> arguments = {"/usr/bin/mysqldump", database::OptionPipe::argument(), "-f"};
+        arguments.insert(arguments.end(), options.begin(), options.end());
+        arguments.push_back(schema_->name());
+        engine::ProgramOptions run_options;
+        run_options.pass_fd = options_pipe->read_end();
+        std::string dump;
+        run_options.out_sink = [&](std::string_view piece) { dump.append(piece); };
+        const engine::ProgramRun run = engine::run_program(arguments, run_options);
+        ASSERT_TRUE(run.succeeded()) << run.err;
+        EXPECT_EQ(refusal_of(dump), "") << options.front();
+    }
+
+    schema_->run("UPDATE zn_values SET Text='Dopo il backup', Data=NULL");
+    restore(schema_->name());
+    json job = finished_job();
+    ASSERT_EQ(job["ok"], true) << job.dump();
+    EXPECT_EQ(checksums(), backed);
 }
 
 // The swap leaves a table where it is only when it is empty on both sides with the same
