@@ -337,9 +337,9 @@ namespace backup_restore {
 
 RestoreEnd run_restore(const DatabaseJobData& job) {
     if (!client_has_sandbox(job.mysql_client))
-        return RestoreEnd{fmt::format("{}: il client non ha l'opzione --sandbox, che impedisce al backup di eseguire comandi; "
-                           "aggiornarlo per ripristinare",
-                           job.mysql_client.string()),
+        return RestoreEnd{fmt::format("{}: il client non ha l'opzione --sandbox, che impedisce al backup di eseguire "
+                                      "comandi; aggiornarlo per ripristinare",
+                                      job.mysql_client.string()),
                           std::nullopt};
     // The backup is read whole before the safety dump: a refusal costs nothing.
     auto version = server_version(job);
