@@ -456,8 +456,14 @@ TEST_F(BackupRestoreOnDatabase, ABackupThatReachesPastItsSchemaIsRefusedAndTouch
     struct Case {
         std::string statement;
         std::string what;
+        bool foreign = true;  // never in a backup of the server's
     };
     const Case cases[] = {
+        // The three backups that ran before the reader knew a dump's grammar.
+        {"DELIMITER ;;\nINSERT INTO zn_songs VALUES (3); DROP DATABASE x;;\nDELIMITER ;",
+         "DELIMITER (un backup lo scrive solo per trigger, routine ed eventi, oggetti che non si possono spostare)", false},
+        {"SET @\xc3\x89=@@sql_mode;", "la variabile @\xc3\x89, che un backup non usa"},
+        {"INSERT INTO zn_songs VALUES (`load_file`('/etc/hostname'));", "LOAD_FILE, che legge un file"},
         {fmt::format("DELETE FROM {}.zn_songs WHERE ID=1;", live), "l'istruzione DELETE, che un backup non contiene"},
         {fmt::format("INSERT INTO {}.zn_songs VALUES (1);", live), fmt::format("un nome con lo schema davanti ({}.zn_songs)", live)},
         {fmt::format("CREATE TABLE `{}`.zn_intruso (ID int);", live), fmt::format("un nome con lo schema davanti (`{}`.zn_intruso)", live)},
@@ -474,8 +480,9 @@ TEST_F(BackupRestoreOnDatabase, ABackupThatReachesPastItsSchemaIsRefusedAndTouch
         json job = finished_job();
         EXPECT_EQ(job["ok"], false) << c.statement;
         EXPECT_EQ(job["message"], fmt::format("ripristino non possibile, il database non è stato toccato: il backup contiene "
-                                              "{} alla riga {}; si possono ripristinare solo i backup fatti dal server",
-                                              c.what, line))
+                                              "{} alla riga {}{}",
+                                              c.what, line,
+                                              c.foreign ? "; si possono ripristinare solo i backup fatti dal server" : ""))
             << c.statement;
         EXPECT_EQ(checksums(), before) << c.statement;
         EXPECT_EQ(scratch_schemas(), std::vector<std::string>{}) << c.statement;
