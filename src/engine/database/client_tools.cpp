@@ -173,7 +173,10 @@ ToolLookup find_mysql_tool(const fs::path& backup_folder, const fs::path& shared
         if (named && !shared) {
             auto safe = program_safe_to_run(candidate);
             if (safe) return {candidate, std::nullopt, std::move(passed_over)};
-            if (!passed_over) passed_over = std::move(safe).error();
+            // The station's file that named it is said first: that is what to correct.
+            if (!passed_over)
+                passed_over = i == 0 && has_chosen ? fmt::format("{}: {}", chosen_file.string(), safe.error())
+                                                   : std::move(safe).error();
             continue;
         }
         if (i > 0 || !has_chosen) continue;

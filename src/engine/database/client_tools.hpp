@@ -80,7 +80,8 @@ std::vector<std::filesystem::path> mysql_tool_candidates(const std::filesystem::
 // a dump program, outside the shared folder and safe to run (program_safe_to_run); or, when
 // "mySqlDumpPath.cfg" names an executable file that is not such a program or lies in the
 // shared folder, the refusal that names the file. A candidate that is not safe to run is
-// passed over for the next one (the client on the system's path), and its refusal kept.
+// passed over for the next one (the client on the system's path), and its refusal kept
+// ("{mySqlDumpPath.cfg}: {refusal}" when the file named it).
 struct ToolLookup {
     std::optional<std::filesystem::path> tool;
     std::optional<std::string> refusal;

@@ -606,13 +606,14 @@ TEST_F(BackupRestoreOnDatabase, AMysqldumpInAFolderAnyoneMayWriteIsNotRun) {
     std::ofstream(backup_folder() / "mySqlDumpPath.cfg") << planted.string();
     const std::string refusal =
         planted.string() + ": il server non lo avvia, perché " + fs::canonical(open).string() + " può essere scritto da altri utenti";
+    const std::string named = (backup_folder() / "mySqlDumpPath.cfg").string() + ": " + refusal;
     EXPECT_EQ(info()["Ok"]["dump_tool"], "/usr/bin/mysqldump");
     ASSERT_TRUE(backup()["Ok"].is_object());
     json job = finished_job();
-    EXPECT_EQ(job["message"], "Backup eseguito; " + refusal + "; usato /usr/bin/mysqldump");
+    EXPECT_EQ(job["message"], "Backup eseguito; " + named + "; usato /usr/bin/mysqldump");
     EXPECT_FALSE(fs::exists(marker));
     EXPECT_TRUE(database::dump_completed(backup_file()));
-    EXPECT_NE(todays_log().find("Program not run: " + refusal), std::string::npos) << todays_log();
+    EXPECT_NE(todays_log().find("Program not run: " + named), std::string::npos) << todays_log();
     EXPECT_EQ(run(fmt::format(R"({{"cmd": "database_backup", "dump_tool": "{}"}})", planted.string()), session_), invalid(refusal));
     EXPECT_FALSE(fs::exists(marker));
 }

@@ -226,13 +226,13 @@ TEST(ClientTools, AProgramRunsOnlyFromFoldersNoOneElseMayWrite) {
     }
 
     // Named by mySqlDumpPath.cfg, the one in the open folder is passed over for the one on the
-    // system's path, and the refusal kept.
+    // system's path, and the refusal kept with the file that named it.
     made.write("backup/mySqlDumpPath.cfg", in_open.string());
     const ToolLookup lookup = find_mysql_tool(folder / "backup", folder / "shared",
                                               environment_of({{"PATH", (folder / "safe").string()}}));
     EXPECT_EQ(lookup.tool, safe);
     EXPECT_EQ(lookup.refusal, std::nullopt);
-    EXPECT_EQ(lookup.passed_over, refusal(in_open, open));
+    EXPECT_EQ(lookup.passed_over, (folder / "backup" / "mySqlDumpPath.cfg").string() + ": " + refusal(in_open, open));
 }
 
 TEST(ClientTools, MaskPassword) {
