@@ -1,6 +1,6 @@
 #pragma once
-// A fresh folder under the system's temporary folder for one test, removed with
-// everything in it when the test ends.
+// A fresh folder under the system's temporary folder (or another one) for one test, removed
+// with everything in it when the test ends.
 
 #include <gtest/gtest.h>
 
@@ -16,9 +16,11 @@ namespace nuv::testing {
 
 class TempFolder {
 public:
-    TempFolder() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "nuv-test.XXXXXX").string();
-        if (::mkdtemp(pattern.data()) == nullptr) ADD_FAILURE() << "mkdtemp failed";
+    TempFolder() : TempFolder(std::filesystem::temp_directory_path()) {}
+    // The same under another folder.
+    explicit TempFolder(const std::filesystem::path& parent) {
+        std::string pattern = (parent / "nuv-test.XXXXXX").string();
+        if (::mkdtemp(pattern.data()) == nullptr) ADD_FAILURE() << "mkdtemp failed in " << parent;
         path_ = pattern;
     }
     TempFolder(const TempFolder&) = delete;

@@ -4,6 +4,14 @@
 // does the rest of the work (the backup read and checked, the client programs, the safety
 // dump, the messages); the MySQL backend's area is mysql/restore_db/schema_swap_db.hpp.
 //
+// The mysql client that loads a backup logs in as a user of the restore's own, made by these
+// statements just before the load and dropped after it: it reaches the scratch schema and
+// nothing else (no global privilege, so neither FILE nor another schema's tables, nor GRANT
+// OPTION), so that whatever the backup holds, the database itself keeps it inside the scratch
+// schema. Its name is the scratch schema's, which ties a login left by a stopped server to the
+// scratch schema the next start drops; its host is the one the settings' own connection comes
+// from (USER()), where the client connects from too.
+//
 // These are the catalog's only operations that a worker thread may call, and they are made so:
 // each opens a connection of its own from the settings it is given and closes it before it
 // returns, and touches nothing of the catalog (not its pool, which only the engine thread uses,
@@ -17,6 +25,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <variant>
 #include <vector>
 
 namespace nuv::db {
@@ -49,11 +58,32 @@ struct TableSwap {
     std::optional<std::string> failure;
 };
 
-// A scratch schema dropped at start, or the server's text of why it was not.
+// A scratch schema dropped at start, or the server's text of why it was not; and whether a
+// restore's login of it was found and dropped with it.
 struct SchemaDrop {
     std::string name;
     std::optional<std::string> failure;
+    bool login_dropped = false;
 };
+
+// The restore's own database user.
+struct RestoreLogin {
+    std::string user;  // the scratch schema's name
+    std::string host;  // where the settings' own connection comes from
+
+    friend bool operator==(const RestoreLogin&, const RestoreLogin&) = default;
+};
+
+// The privileges a restore's login gets on its scratch schema: what loading a dump takes (its
+// DROP TABLE, CREATE TABLE, LOCK TABLES, ALTER TABLE ... KEYS and INSERT), and no more.
+inline constexpr std::string_view kRestoreLoginPrivileges = "SELECT, INSERT, CREATE, DROP, ALTER, LOCK TABLES";
+
+// What the settings' user lacks to make a restore's login: the CREATE USER privilege, or the
+// GRANT OPTION (with kRestoreLoginPrivileges) on the scratch schema.
+enum class LackedPrivilege : unsigned char { CreateUser, GrantOption };
+
+// The login made, or the privilege the settings' user lacks to make it.
+using RestoreLoginMade = std::variant<RestoreLogin, LackedPrivilege>;
 
 // Every operation opens its connection from `settings` (the schema in them is only where the
 // connection starts); its failures carry the server's or the client's text unchanged.
@@ -95,9 +125,20 @@ public:
                                                  std::string_view scratch, const std::vector<std::string>& loaded,
                                                  const std::set<std::string>& live_tables) = 0;
 
+    // Makes the restore's login for the scratch schema, with the password given (which only the
+    // client that loads is told). When the server refuses for a missing privilege, the login is
+    // not there (one made before its GRANT was refused is dropped again) and the answer names
+    // the privilege; any other failure is an error, after which a login may be left.
+    virtual CatalogResult<RestoreLoginMade> create_restore_login(const db::DbSettings& settings, std::string_view scratch,
+                                                                 std::string_view password) = 0;
+    // Drops the login; one that is not there is no failure.
+    virtual CatalogResult<void> drop_restore_login(const db::DbSettings& settings, const RestoreLogin& login) = 0;
+
     // Drops the live schema's scratch schemas (is_scratch_schema_of) that no connection uses,
-    // waiting at most 5 s for a lock on each: one in use is a restore still loading, by another
-    // server on the same database, and that restore's to drop. A failure: nothing was read.
+    // waiting at most 5 s for a lock on each, each after its restore's login when one is left:
+    // a scratch schema in use is a restore still loading, by another server on the same
+    // database, and that restore's to drop. One whose login could not be dropped stays, for
+    // the next start. A failure: nothing was read.
     virtual CatalogResult<std::vector<SchemaDrop>> drop_left_scratch_schemas(const db::DbSettings& settings) = 0;
 
 protected:
@@ -130,6 +171,12 @@ public:
     }
     CatalogResult<TableSwap> swap_tables(const db::DbSettings&, std::string_view, std::string_view,
                                          const std::vector<std::string>&, const std::set<std::string>&) override {
+        return fail(read_only_error());
+    }
+    CatalogResult<RestoreLoginMade> create_restore_login(const db::DbSettings&, std::string_view, std::string_view) override {
+        return fail(read_only_error());
+    }
+    CatalogResult<void> drop_restore_login(const db::DbSettings&, const RestoreLogin&) override {
         return fail(read_only_error());
     }
     CatalogResult<std::vector<SchemaDrop>> drop_left_scratch_schemas(const db::DbSettings&) override {

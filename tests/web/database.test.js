@@ -26,13 +26,17 @@ if (requireDatabase('database window against the database')) {
     INSERT INTO zn_songs (ID, Channel, Code, Title) VALUES (1, 'RD1', 'S1', 'Prima');`);
   const shared = station.args[station.args.indexOf('--shared') + 1];
   const backups = path.join(shared, 'Data', 'Database', 'Backup');
-  const tools = path.join(path.dirname(shared), 'tools');
-  fs.mkdirSync(tools, { recursive: true });
+  // The server runs programs only from folders no other user may write: not the system's
+  // temporary folder, but the build's.
+  const tools = fs.mkdtempSync(path.join(process.env.NUV_WEB_OUTPUT || path.dirname(shared), 'tools-'));
   fs.writeFileSync(path.join(tools, 'mysqldump'), '#!/bin/sh\nsleep 2.5\nexec /usr/bin/mysqldump "$@"\n', { mode: 0o755 });
   fs.symlinkSync('/usr/bin/mysql', path.join(tools, 'mysql'));
   fs.mkdirSync(backups, { recursive: true });
   fs.writeFileSync(path.join(backups, 'mySqlDumpPath.cfg'), path.join(tools, 'mysqldump'));
-  test.after(() => station.drop());
+  test.after(() => {
+    station.drop();
+    fs.rmSync(tools, { recursive: true, force: true });
+  });
 
   async function openWindow(page, server) {
     await page.goto(server.url + '/');

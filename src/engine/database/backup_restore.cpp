@@ -5,6 +5,7 @@
 #include "catalog/tables_and_channels.hpp"
 #include "catalog/users_and_rights.hpp"
 #include "config/files.hpp"
+#include "db/sql_text.hpp"
 #include "domain/text.hpp"
 #include "engine/core/catalog_access.hpp"
 #include "engine/core/change_events.hpp"
@@ -19,6 +20,7 @@
 
 #include <fmt/format.h>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -30,6 +32,7 @@
 #include <system_error>
 #include <thread>
 #include <utility>
+#include <variant>
 #include <vector>
 
 namespace nuv::engine {
@@ -186,21 +189,31 @@ Result<BackupDigest, std::string> check_backup(const DatabaseJobData& job, datab
     }
 }
 
-// Runs the mysql client into the scratch schema on what the backup reader passes of the
-// backup; the error text of a failure. A refusal kills the client before it gets the
+// What a load checks the file against: the server's version the reader reads it for, and the
+// digest of the file as it was read whole.
+struct LoadCheck {
+    database::ServerVersion version;
+    BackupDigest checked;
+};
+
+// Runs the mysql client, logged in with `login`, into the scratch schema on what the backup
+// reader passes of the backup (on the file's bytes as they are, after the session settings,
+// without a check); the error text of a failure. A refusal kills the client before it gets the
 // refused statement's end, and before its input closes.
-std::optional<std::string> load_into(const DatabaseJobData& job, const std::string& scratch,
-                                     database::ServerVersion version, const BackupDigest& checked) {
-    auto options_pipe = database::mysql_option_pipe(job.settings);
+std::optional<std::string> run_load(const DatabaseJobData& job, const db::DbSettings& login, const std::string& scratch,
+                                    const LoadCheck* check) {
+    auto options_pipe = database::mysql_option_pipe(login);
     if (!options_pipe) return fmt::format("file delle opzioni: {}", options_pipe.error());
     auto opened = open_backup(job.backup_file);
     if (!opened) return not_touched(opened.error());
     const Descriptor file(*opened);
-    database::BackupReader reader(version);
+    std::optional<database::BackupReader> reader;
+    if (check) reader.emplace(check->version);
     std::array<char, 65536> buffer;
     std::optional<database::BackupRefusal> refusal;
     std::optional<std::string> read_error;
     BackupDigest digest;
+    bool began = false;
     bool ended = false;
     ProgramOptions options;
     options.limit = database::kClientToolLimit;
@@ -219,15 +232,23 @@ std::optional<std::string> load_into(const DatabaseJobData& job, const std::stri
             return piece;
         }
         ended = *got == 0;
-        digest.add(std::string_view(buffer.data(), *got));
+        const std::string_view bytes(buffer.data(), *got);
+        if (!reader) {
+            if (!began) piece.bytes = database::backup_load_preamble();
+            began = true;
+            piece.bytes += bytes;
+            piece.end = ended;
+            return piece;
+        }
+        digest.add(bytes);
         // Another file than the one checked (written over meanwhile, or cut): its end is never
         // given, and nothing of it takes the live tables' place.
-        if (ended && digest != checked) {
+        if (ended && digest != check->checked) {
             read_error = "il file del backup è cambiato durante il ripristino: riprovare";
             piece.stop = true;
             return piece;
         }
-        refusal = ended ? reader.finish(piece.bytes) : reader.read(std::string_view(buffer.data(), *got), piece.bytes);
+        refusal = ended ? reader->finish(piece.bytes) : reader->read(bytes, piece.bytes);
         piece.stop = refusal.has_value();
         piece.end = ended && !piece.stop;
         if (piece.stop) piece.bytes.clear();
@@ -239,7 +260,56 @@ std::optional<std::string> load_into(const DatabaseJobData& job, const std::stri
     if (read_error) return not_touched(*read_error);
     if (run.succeeded()) return std::nullopt;
     const std::string status = run.wait_status ? exit_status_text(*run.wait_status) : std::string("senza stato");
-    return fmt::format("mysql non è terminato bene ({}): {}", status, database::mask_password(run.err, job.settings.password));
+    const std::string said = database::mask_password(database::mask_password(run.err, login.password), job.settings.password);
+    return fmt::format("mysql non è terminato bene ({}): {}", status, said);
+}
+
+// Why a load is not confined to its scratch schema, as the job's message says it.
+std::string not_confined(const DatabaseJobData& job, catalog::LackedPrivilege lacked) {
+    std::string missing = "il privilegio CREATE USER";
+    if (lacked == catalog::LackedPrivilege::GrantOption)
+        missing = fmt::format("GRANT OPTION (con {}) sugli schemi {}%", catalog::kRestoreLoginPrivileges,
+                              db::like_escape(catalog::scratch_schema_name(job.settings.schema, "")));
+    return fmt::format("il backup è stato caricato senza un accesso limitato allo schema di appoggio, perché all'utente {} "
+                       "del database manca {}",
+                       job.settings.user, missing);
+}
+
+// Logs in the load as the restore's own login, made for it and dropped after it, whatever its
+// end; or as the settings' user when that user cannot make such a login, which the answer's
+// not_confined then says.
+ScratchLoad load_into_scratch(const DatabaseJobData& job, const std::string& scratch, const LoadCheck* check) {
+    catalog::SchemaSwap& sql = statements(job);
+    ScratchLoad load;
+    const std::string password = random_hex_id();
+    auto made = sql.create_restore_login(job.settings, scratch, password);
+    if (!made) {
+        load.failure = not_touched(made.error().message());
+        load.login_left = true;
+        return load;
+    }
+    if (const auto* lacked = std::get_if<catalog::LackedPrivilege>(&*made)) {
+        load.not_confined = not_confined(job, *lacked);
+        append_log_entry(job.site, domain::local_now(), job.user,
+                         catalog::LogEntry{"", fmt::format("Restore loads without a login of its scratch schema {}: {}", scratch,
+                                                           *load.not_confined),
+                                           catalog::kLogKindFailure});
+        load.failure = run_load(job, job.settings, scratch, check);
+        return load;
+    }
+    const catalog::RestoreLogin& login = std::get<catalog::RestoreLogin>(*made);
+    db::DbSettings as_login = job.settings;
+    as_login.user = login.user;
+    as_login.password = password;
+    load.failure = run_load(job, as_login, scratch, check);
+    if (auto dropped = sql.drop_restore_login(job.settings, login); !dropped) {
+        load.login_left = true;
+        append_log_entry(job.site, domain::local_now(), job.user,
+                         catalog::LogEntry{"", fmt::format("Restore login {}@{} was not dropped: {}", login.user, login.host,
+                                                           dropped.error().message()),
+                                           catalog::kLogKindFailure});
+    }
+    return load;
 }
 
 // Whether the client knows --sandbox (older ones refuse the option).
@@ -253,30 +323,36 @@ bool client_has_sandbox(const fs::path& client) {
 
 }  // namespace backup_restore
 
-// The load into a scratch schema and the swap, after the safety dump: the message of a
-// failure, none when the backup's tables are in place.
-std::optional<std::string> restore_through_scratch_schema(const DatabaseJobData& job, database::ServerVersion version,
-                                                          const backup_restore::BackupDigest& checked);
+// How a restore ended: the message of a failure (none when the backup's tables are in
+// place), and why its load was not confined to the scratch schema, when it was not.
+struct RestoreEnd {
+    std::optional<std::string> failure;
+    std::optional<std::string> not_confined;
+};
+
+// The load into a scratch schema and the swap, after the safety dump.
+RestoreEnd restore_through_scratch_schema(const DatabaseJobData& job, const backup_restore::LoadCheck& check);
 
 namespace backup_restore {
 
-std::optional<std::string> run_restore(const DatabaseJobData& job) {
+RestoreEnd run_restore(const DatabaseJobData& job) {
     if (!client_has_sandbox(job.mysql_client))
-        return fmt::format("{}: il client non ha l'opzione --sandbox, che impedisce al backup di eseguire comandi; "
-                           "aggiornarlo per ripristinare",
-                           job.mysql_client.string());
+        return RestoreEnd{fmt::format("{}: il client non ha l'opzione --sandbox, che impedisce al backup di eseguire "
+                                      "comandi; aggiornarlo per ripristinare",
+                                      job.mysql_client.string()),
+                          std::nullopt};
     // The backup is read whole before the safety dump: a refusal costs nothing.
     auto version = server_version(job);
-    if (!version) return not_touched(version.error());
+    if (!version) return RestoreEnd{not_touched(version.error()), std::nullopt};
     auto checked = check_backup(job, *version);
-    if (!checked) return checked.error();
+    if (!checked) return RestoreEnd{checked.error(), std::nullopt};
     const std::optional<fs::path> safety = safety_dump_of(job.backup_folder, job.settings.schema);
-    if (!safety) return "nome del database non valido: " + job.settings.schema;
+    if (!safety) return RestoreEnd{"nome del database non valido: " + job.settings.schema, std::nullopt};
     if (auto kept = database::keep_older_file(*safety))
-        return fmt::format("backup di sicurezza non riuscito, niente ripristino: {}", *kept);
+        return RestoreEnd{fmt::format("backup di sicurezza non riuscito, niente ripristino: {}", *kept), std::nullopt};
     if (auto failed = database::run_mysqldump(job.mysqldump, job.settings, *safety))
-        return fmt::format("backup di sicurezza non riuscito, niente ripristino: {}", *failed);
-    return restore_through_scratch_schema(job, *version, *checked);
+        return RestoreEnd{fmt::format("backup di sicurezza non riuscito, niente ripristino: {}", *failed), std::nullopt};
+    return restore_through_scratch_schema(job, LoadCheck{*version, *checked});
 }
 
 void finish(const DatabaseJobData& job, bool ok, std::string message, const catalog::LogEntry& line) {
@@ -314,42 +390,49 @@ std::optional<fs::path> safety_dump_of(const fs::path& folder, std::string_view 
     return config::join_under(folder, {std::string(schema) + ".prima-del-ripristino.sql"});
 }
 
-std::optional<std::string> restore_through_scratch_schema(const DatabaseJobData& job, database::ServerVersion version,
-                                                          const backup_restore::BackupDigest& checked) {
+ScratchLoad load_unread_into_scratch_schema(const DatabaseJobData& job, const std::string& scratch) {
+    return backup_restore::load_into_scratch(job, scratch, nullptr);
+}
+
+RestoreEnd restore_through_scratch_schema(const DatabaseJobData& job, const backup_restore::LoadCheck& check) {
     using namespace backup_restore;
     catalog::SchemaSwap& sql = statements(job);
     const std::string& live = job.settings.schema;
     std::optional<ScratchSchema> scratch;
     scratch.emplace(job, catalog::scratch_schema_name(live, random_hex_id().substr(0, 8)));
     if (auto made = sql.create_scratch_schema(job.settings, live, scratch->name()); !made)
-        return not_touched(made.error().message());
+        return RestoreEnd{not_touched(made.error().message()), std::nullopt};
     // The load may take long: no connection of ours waits meanwhile.
-    if (auto failed = load_into(job, scratch->name(), version, checked)) return failed;
+    const ScratchLoad load = load_into_scratch(job, scratch->name(), &check);
+    // A login left behind goes at the next start, with the scratch schema it is named after.
+    if (load.login_left) scratch->keep();
+    const auto ended = [&](std::optional<std::string> failure) { return RestoreEnd{std::move(failure), load.not_confined}; };
+    if (load.failure) return ended(load.failure);
 
     auto loaded = sql.base_tables(job.settings, scratch->name());
-    if (!loaded) return not_touched(loaded.error().message());
-    if (loaded->empty()) return not_touched("il backup non contiene tabelle");
+    if (!loaded) return ended(not_touched(loaded.error().message()));
+    if (loaded->empty()) return ended(not_touched("il backup non contiene tabelle"));
     auto extra = sql.unmovable_objects(job.settings, scratch->name());
-    if (!extra) return not_touched(extra.error().message());
+    if (!extra) return ended(not_touched(extra.error().message()));
     if (!extra->empty())
-        return not_touched(fmt::format("il backup contiene oggetti che non si possono spostare ({})", names(*extra)));
+        return ended(not_touched(fmt::format("il backup contiene oggetti che non si possono spostare ({})", names(*extra))));
     std::set<std::string> loaded_names;
     for (const std::string& table : *loaded) loaded_names.insert(ascii_lower(table));
     auto in_the_way = sql.live_objects_in_the_way(job.settings, live, loaded_names);
-    if (!in_the_way) return not_touched(in_the_way.error().message());
+    if (!in_the_way) return ended(not_touched(in_the_way.error().message()));
     if (!in_the_way->empty())
-        return not_touched(fmt::format("il database ha oggetti che non si possono spostare ({})", names(*in_the_way)));
+        return ended(not_touched(fmt::format("il database ha oggetti che non si possono spostare ({})", names(*in_the_way))));
     auto live_list = sql.base_tables(job.settings, live);
-    if (!live_list) return not_touched(live_list.error().message());
+    if (!live_list) return ended(not_touched(live_list.error().message()));
     std::set<std::string> live_tables;
     for (const std::string& table : *live_list) live_tables.insert(ascii_lower(table));
     auto swapped = sql.swap_tables(job.settings, live, scratch->name(), *loaded, live_tables);
-    if (!swapped) return not_touched(swapped.error().message());
+    if (!swapped) return ended(not_touched(swapped.error().message()));
     if (swapped->failure) {
         std::optional<std::string> failed = failed_swap_message(job, scratch->name(), swapped->moved, *swapped->failure);
         // What the swap moved aside stays in the scratch schema until the next start.
         if (failed && !failed->starts_with(not_touched(""))) scratch->keep();
-        if (failed) return failed;
+        if (failed) return ended(failed);
     }
     // The old tables go with the scratch schema; a failed drop leaves them there, which the
     // log says, but the restore is done.
@@ -357,7 +440,7 @@ std::optional<std::string> restore_through_scratch_schema(const DatabaseJobData&
         append_log_entry(job.site, domain::local_now(), job.user,
                          catalog::LogEntry{"", fmt::format("Scratch schema {} was not dropped: {}", scratch->name(), *left),
                                            catalog::kLogKindFailure});
-    return std::nullopt;
+    return ended(std::nullopt);
 }
 
 std::optional<std::string> failed_swap_message(const DatabaseJobData& job, std::string_view scratch,
@@ -383,24 +466,29 @@ std::optional<std::string> failed_swap_message(const DatabaseJobData& job, std::
 
 void run_database_job(DatabaseJobData job) {
     using namespace backup_restore;
+    // A program passed over is said after whatever the job came to.
+    const std::string tool_note = job.tool_note ? "; " + *job.tool_note : std::string();
     if (!is_restore(job)) {
         if (auto failed = database::run_mysqldump(job.mysqldump, job.settings, job.backup_file)) {
             const std::string text = fmt::format("Schema backup failed: {}", *failed);
-            finish(job, false, std::move(*failed), catalog::LogEntry{"", text, catalog::kLogKindFailure});
+            finish(job, false, *failed + tool_note, catalog::LogEntry{"", text, catalog::kLogKindFailure});
         } else {
-            finish(job, true, "Backup eseguito", catalog::LogEntry{"", "Schema backup has been created", 0});
+            finish(job, true, "Backup eseguito" + tool_note, catalog::LogEntry{"", "Schema backup has been created", 0});
         }
         return;
     }
-    if (auto failed = run_restore(job)) {
-        const std::string text = fmt::format("Database schema restoration failed: {}", *failed);
-        finish(job, false, std::move(*failed), catalog::LogEntry{"", text, catalog::kLogKindFailure});
+    RestoreEnd end = run_restore(job);
+    // And so is a load the database did not confine.
+    const std::string unconfined = (end.not_confined ? "; " + *end.not_confined : std::string()) + tool_note;
+    if (end.failure) {
+        const std::string text = fmt::format("Database schema restoration failed: {}", *end.failure);
+        finish(job, false, *end.failure + unconfined, catalog::LogEntry{"", text, catalog::kLogKindFailure});
         return;
     }
     const std::optional<fs::path> safety = safety_dump_of(job.backup_folder, job.settings.schema);
     finish(job, true,
-           fmt::format("Ripristino eseguito dal backup del {} (lo stato di prima è in {})", job.backup_time,
-                       safety ? safety->string() : std::string()),
+           fmt::format("Ripristino eseguito dal backup del {} (lo stato di prima è in {}){}", job.backup_time,
+                       safety ? safety->string() : std::string(), unconfined),
            catalog::LogEntry{"", fmt::format("Schema was restored to {}'s backup.", job.backup_time), 0});
 }
 
@@ -417,10 +505,62 @@ void drop_left_scratch_schemas(catalog::SchemaSwap& sql, const Site& site) {
         return;
     }
     for (const catalog::SchemaDrop& drop : *drops) {
+        if (drop.login_dropped) log(fmt::format("Restore login {} of an interrupted restore was dropped", drop.name), 0);
         if (drop.failure)
             log(fmt::format("Scratch schema {} was not dropped: {}", drop.name, *drop.failure), catalog::kLogKindFailure);
         else
             log(fmt::format("Scratch schema {} of an interrupted restore was dropped", drop.name), 0);
+    }
+}
+
+bool is_temporary_of(std::string_view name, const fs::path& target) {
+    // The writer's own name for the number 0, whose digits stand where any other number's do.
+    const std::string zero = config::temporary_path(target, 0).filename().string();
+    const std::size_t digits = zero.size() - std::string_view(".tmp").size() - 16;
+    if (name.size() != zero.size() || name.substr(0, digits) != std::string_view(zero).substr(0, digits) ||
+        !name.ends_with(".tmp"))
+        return false;
+    return std::all_of(name.begin() + static_cast<std::ptrdiff_t>(digits), name.end() - 4,
+                       [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
+}
+
+void remove_partial_backups(const Site& site) {
+    if (!site.db_settings) return;
+    const fs::path folder = database::database_backup_folder(site.shared_folder);
+    const std::optional<fs::path> backup = backup_file_of(folder, site.db_settings->schema);
+    const std::optional<fs::path> safety = safety_dump_of(folder, site.db_settings->schema);
+    if (!backup || !safety) return;
+    const auto log = [&](std::string text, std::uint8_t kind) {
+        append_log_entry(site, domain::local_now(), std::nullopt, catalog::LogEntry{"", std::move(text), kind});
+    };
+    // The folder opened once, not through a link: the names listed are removed beneath it.
+    const backup_restore::Descriptor opened(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (opened.fd < 0) {
+        if (errno != ENOENT)
+            log(fmt::format("Backup folder {} was not read: {}", folder.string(), os_error_text(errno)),
+                catalog::kLogKindFailure);
+        return;
+    }
+    std::vector<std::string> partial;
+    {
+        DIR* listing = ::fdopendir(::dup(opened.fd));
+        if (!listing)
+            return log(fmt::format("Backup folder {} was not read: {}", folder.string(), os_error_text(errno)),
+                       catalog::kLogKindFailure);
+        while (const dirent* entry = ::readdir(listing)) {
+            const std::string_view name = entry->d_name;
+            if (is_temporary_of(name, *backup) || is_temporary_of(name, *safety)) partial.emplace_back(name);
+        }
+        ::closedir(listing);
+    }
+    for (const std::string& name : partial) {
+        struct stat info {};
+        if (::fstatat(opened.fd, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(info.st_mode)) continue;
+        if (::unlinkat(opened.fd, name.c_str(), 0) == 0)
+            log(fmt::format("Partial file {} of an interrupted backup was removed", (folder / name).string()), 0);
+        else
+            log(fmt::format("Partial file {} was not removed: {}", (folder / name).string(), os_error_text(errno)),
+                catalog::kLogKindFailure);
     }
 }
 
@@ -510,6 +650,7 @@ EngineResult<protocol::DatabaseInfo> start_job(Engine& engine, const SessionCont
         if (database::lies_in_shared_folder(tool, site.shared_folder))
             return fail(CommandError::invalid(
                 fmt::format("{}: sta nella cartella condivisa, da cui il server non avvia programmi", typed)));
+        if (auto safe = database::program_safe_to_run(tool); !safe) return fail(CommandError::invalid(safe.error()));
         if (auto written = write_backup_folder_file(folder / "mySqlDumpPath.cfg", typed); !written)
             return fail(CommandError::invalid(written.error().message()));
     }
@@ -519,7 +660,11 @@ EngineResult<protocol::DatabaseInfo> start_job(Engine& engine, const SessionCont
     if (!mysqldump) return fail(CommandError::invalid(fmt::format("{} non trovato: indicarne il percorso", "mysqldump")));
     const std::optional<fs::path> backup_file = backup_file_of(folder, settings.schema);
     if (!backup_file) return fail(CommandError::invalid("nome del database non valido: " + settings.schema));
+    // What runs is what was checked: the programs' real paths.
+    auto dump_program = database::program_safe_to_run(*mysqldump);
+    if (!dump_program) return fail(CommandError::invalid(dump_program.error()));
     const fs::path client = database::mysql_client_for(*mysqldump);
+    fs::path client_program = client;
     if (kind == DatabaseJobKind::Restore) {
         if (domain::trim_white_space(confirm) != settings.schema)
             return fail(CommandError::invalid("per ripristinare scrivere il nome del database"));
@@ -529,6 +674,9 @@ EngineResult<protocol::DatabaseInfo> start_job(Engine& engine, const SessionCont
         if (database::lies_in_shared_folder(client, site.shared_folder))
             return fail(CommandError::invalid(
                 fmt::format("{}: sta nella cartella condivisa, da cui il server non avvia programmi", client.string())));
+        auto safe_client = database::program_safe_to_run(client);
+        if (!safe_client) return fail(CommandError::invalid(safe_client.error()));
+        client_program = *safe_client;
         // A cut backup would replace complete tables with missing ones.
         if (!database::dump_completed(*backup_file)) return fail(CommandError::invalid("il backup non è completo"));
     }
@@ -536,8 +684,8 @@ EngineResult<protocol::DatabaseInfo> start_job(Engine& engine, const SessionCont
 
     auto outcome = std::make_shared<SharedDatabaseOutcome>();
     DatabaseJobData data{kind,
-                         *mysqldump,
-                         client,
+                         *dump_program,
+                         client_program,
                          settings,
                          *backup_file,
                          folder,
@@ -546,6 +694,11 @@ EngineResult<protocol::DatabaseInfo> start_job(Engine& engine, const SessionCont
                          context.user,
                          outcome,
                          schema_swap(engine)};
+    if (lookup.passed_over) {
+        data.tool_note = fmt::format("{}; usato {}", *lookup.passed_over, mysqldump->string());
+        append_log_entry(site, domain::local_now(), context.user,
+                         catalog::LogEntry{"", fmt::format("Program not run: {}", *lookup.passed_over), catalog::kLogKindFailure});
+    }
     const domain::DateTime started = domain::local_now();
     try {
         std::thread(run_database_job, std::move(data)).detach();

@@ -17,12 +17,16 @@
 // before the live schema is touched.
 //
 // Loading into a scratch schema keeps the live one safe only from statements that stay in
-// it: the server reads the backup file itself, whole before the safety dump and again as it
-// feeds the client (backup_reader.hpp), and refuses a backup that names another schema,
-// reads or writes files or holds the client's own commands; the client runs with local files
-// off and dies with the server, its password in a pipe. The message says the database was
-// not touched only when that is so: a swap statement that failed is followed by a look at
-// where the backup's tables are, and a swap found done in part is told as such.
+// it, and the database itself sees to that: the client logs in as a login made for the load
+// (catalog/schema_swap.hpp) that reaches the scratch schema alone, and that is dropped right
+// after the load however it ended, or at the next start after a server stopped meanwhile. A
+// station whose database user cannot make such a login is told so, with the privilege it
+// lacks, and its restore loads as that user, behind the second line alone: the server reads
+// the backup file itself, whole before the safety dump and again as it feeds the client
+// (backup_reader.hpp), and refuses any statement a dump does not write. The client runs with
+// local files off and dies with the server, its password in a pipe. The message says the
+// database was not touched only when that is so: a swap statement that failed is followed by
+// a look at where the backup's tables are, and a swap found done in part is told as such.
 
 #include "db/db_settings.hpp"
 #include "domain/date_time.hpp"
@@ -65,7 +69,7 @@ struct DatabaseJobSlot {
 // Everything the worker works with, its own copies.
 struct DatabaseJobData {
     protocol::DatabaseJobKind kind = protocol::DatabaseJobKind::Backup;
-    std::filesystem::path mysqldump;
+    std::filesystem::path mysqldump;     // the real paths of the programs, which run
     std::filesystem::path mysql_client;
     db::DbSettings settings;
     std::filesystem::path backup_file;
@@ -78,11 +82,29 @@ struct DatabaseJobData {
     // connections of its own); without them there is no server to restore into. Initialized,
     // so that the positional initializations written before it still compile without warnings.
     std::shared_ptr<catalog::SchemaSwap> schema_swap{};
+    // A program the lookup of mysqldump passed over as not safe to run, and the one it took
+    // instead: said after the job's result.
+    std::optional<std::string> tool_note{};
 };
 
 // The worker's body: the backup, or the safety dump and the restore; its end is the outcome
 // and one engine-log line.
 void run_database_job(DatabaseJobData job);
+
+// How the load into a scratch schema ended: the job's message of a failure; why the database
+// did not confine it (the privilege the settings' user lacks to make the restore's login); and
+// whether a login may be left, which the next start drops with the scratch schema.
+struct ScratchLoad {
+    std::optional<std::string> failure;
+    std::optional<std::string> not_confined;
+    bool login_left = false;
+};
+
+// The load step with the reader switched off: the job's backup file, as it is after the
+// session settings every load begins with, loaded into the existing schema `scratch` by the
+// client logged in as a restore does. No restore loads so; it shows what the database confines
+// by itself.
+ScratchLoad load_unread_into_scratch_schema(const DatabaseJobData& job, const std::string& scratch);
 
 // The message of a swap statement that failed with `error`, from where the tables it was to
 // move are now: still all in the scratch schema, the database was not touched; all gone from
@@ -96,6 +118,17 @@ std::optional<std::string> failed_swap_message(const DatabaseJobData& job, std::
 // it, with a line in the engine log for each; one that a connection uses is left to the
 // restore that loads it. Nothing without database settings.
 void drop_left_scratch_schemas(catalog::SchemaSwap& sql, const Site& site);
+
+// At the engine's start: removes from the backup folder the partial files a backup or a safety
+// dump left when the server stopped in the middle of it, the atomic writer's temporaries of
+// "{schema}.sql" and "{schema}.prima-del-ripristino.sql" (is_temporary_of), with a line in the
+// engine log for each; nothing else of the folder is touched. Nothing without database
+// settings.
+void remove_partial_backups(const Site& site);
+
+// Whether the file name is one the atomic writer gives a temporary file of `target`
+// (config/files.hpp temporary_path: "{name}.{16 hexadecimal digits}.tmp").
+bool is_temporary_of(std::string_view name, const std::filesystem::path& target);
 
 // "{schema}.sql" and "{schema}.prima-del-ripristino.sql" in the backup folder; none when the
 // schema's name cannot be a file name.

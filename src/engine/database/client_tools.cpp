@@ -105,6 +105,28 @@ bool lies_in_shared_folder(const fs::path& program, const fs::path& shared_folde
     return lies_within(*folder, *shared) || lies_within(*file, *shared);
 }
 
+Result<fs::path, std::string> program_safe_to_run(const fs::path& program) {
+    const auto refused = [&](std::string why) {
+        return fail(fmt::format("{}: il server non lo avvia, perché {}", program.string(), why));
+    };
+    std::error_code error;
+    const fs::path real = fs::canonical(program, error);
+    if (error) return refused(error.message());
+    const uid_t self = ::geteuid();
+    // The real path's every component, the file first, each as it is (a link put there since
+    // shows as one, which anyone may write).
+    for (fs::path at = real;; at = at.parent_path()) {
+        struct stat info {};
+        if (::lstat(at.c_str(), &info) != 0) return refused(fmt::format("{}: {}", at.string(), os_error_text(errno)));
+        if (info.st_uid != 0 && info.st_uid != self)
+            return refused(fmt::format("{} appartiene a un altro utente (uid {})", at.string(), info.st_uid));
+        if ((info.st_mode & (S_IWGRP | S_IWOTH)) != 0 || S_ISLNK(info.st_mode))
+            return refused(fmt::format("{} può essere scritto da altri utenti", at.string()));
+        if (at == at.parent_path()) break;
+    }
+    return real;
+}
+
 std::vector<fs::path> mysql_tool_candidates(const fs::path& backup_folder, const Environment& environment) {
     std::vector<fs::path> candidates;
     const auto keep = [&](fs::path place) {
@@ -142,12 +164,21 @@ ToolLookup find_mysql_tool(const fs::path& backup_folder, const fs::path& shared
     auto chosen = config::read_whole_file(chosen_file, 64 * 1024);
     const bool has_chosen = chosen && *chosen && domain::is_valid_utf8(**chosen) && !candidates.empty() &&
                             candidates.front() == fs::path(domain::trim_white_space(**chosen));
+    std::optional<std::string> passed_over;
     for (std::size_t i = 0; i < candidates.size(); ++i) {
         const fs::path& candidate = candidates[i];
         if (!is_executable_file(candidate)) continue;
         const bool named = is_dump_program_name(candidate.filename().string());
         const bool shared = lies_in_shared_folder(candidate, shared_folder);
-        if (named && !shared) return {candidate, std::nullopt};
+        if (named && !shared) {
+            auto safe = program_safe_to_run(candidate);
+            if (safe) return {candidate, std::nullopt, std::move(passed_over)};
+            // The station's file that named it is said first: that is what to correct.
+            if (!passed_over)
+                passed_over = i == 0 && has_chosen ? fmt::format("{}: {}", chosen_file.string(), safe.error())
+                                                   : std::move(safe).error();
+            continue;
+        }
         if (i > 0 || !has_chosen) continue;
         if (!named)
             return {std::nullopt, fmt::format("{}: {} non è mysqldump né mariadb-dump; indicare il percorso di mysqldump "
@@ -157,7 +188,7 @@ ToolLookup find_mysql_tool(const fs::path& backup_folder, const fs::path& shared
                                           "indicare il percorso di mysqldump installato sul server",
                                           chosen_file.string(), candidate.string())};
     }
-    return {};
+    return {std::nullopt, std::nullopt, std::move(passed_over)};
 }
 
 fs::path mysql_client_for(const fs::path& mysqldump) {

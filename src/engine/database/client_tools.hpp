@@ -2,7 +2,8 @@
 // The database's own client programs, mysqldump and mysql, around which the backup and the
 // restore are built: where the backups live and with what permissions, which programs the
 // server runs (only absolute paths to executable files named as the database's clients, none
-// in the shared folder, which every computer of the station writes), how the connection
+// in the shared folder, which every computer of the station writes, none from a folder that
+// anyone but root and the server's own user may write), how the connection
 // settings reach them (an option text through a pipe, so that no file ever holds the
 // password), how a dump replaces the last good one (read from the program's output into the
 // atomic writer: complete, on disk, never through a link planted at its name), and how their
@@ -58,6 +59,15 @@ bool is_dump_program_name(std::string_view name);
 // (links followed in both).
 bool lies_in_shared_folder(const std::filesystem::path& program, const std::filesystem::path& shared_folder);
 
+// The program as the server runs it: its real path (links resolved), when the file and every
+// folder above it belong to root or to the server's own user and no one else may write them,
+// as sshd wants its files. Anyone who may write one of them (a folder open to all, /tmp with
+// its sticky bit too) could put another program in its place between any check and the run,
+// and it would run as the server, with the database's password. Otherwise the refusal, which
+// names the program and what is wrong: "{program}: il server non lo avvia, perché {path} può
+// essere scritto da altri utenti" (or "appartiene a un altro utente (uid {n})").
+Result<std::filesystem::path, std::string> program_safe_to_run(const std::filesystem::path& program);
+
 // The places where mysqldump is looked for, in order: the path written in the backup
 // folder's "mySqlDumpPath.cfg" (white space around it dropped); "mysqldump" beside the file
 // the variable `mysql` names; "mysqldump" in each non-empty entry of PATH; the greatest
@@ -67,11 +77,15 @@ std::vector<std::filesystem::path> mysql_tool_candidates(const std::filesystem::
                                                          const Environment& environment);
 
 // mysqldump as the server runs it: the first candidate that is an executable file, named as
-// a dump program and outside the shared folder; or, when "mySqlDumpPath.cfg" names an
-// executable file that is not such a program, the refusal that names the file.
+// a dump program, outside the shared folder and safe to run (program_safe_to_run); or, when
+// "mySqlDumpPath.cfg" names an executable file that is not such a program or lies in the
+// shared folder, the refusal that names the file. A candidate that is not safe to run is
+// passed over for the next one (the client on the system's path), and its refusal kept
+// ("{mySqlDumpPath.cfg}: {refusal}" when the file named it).
 struct ToolLookup {
     std::optional<std::filesystem::path> tool;
     std::optional<std::string> refusal;
+    std::optional<std::string> passed_over{};
 };
 ToolLookup find_mysql_tool(const std::filesystem::path& backup_folder, const std::filesystem::path& shared_folder,
                            const Environment& environment = process_environment());

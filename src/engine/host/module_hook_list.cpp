@@ -59,7 +59,12 @@ constexpr GridSource kGridSources[] = {
     {.serves = is_commercials_table, .offers_import = adv_import_available},
 };
 
-constexpr StartStep kStartSteps[] = {drop_scratch_schemas_of_stopped_restores};
+// A backup or safety dump the server was stopped in the middle of left its partial file.
+void remove_partial_files_of_stopped_backups(Engine& engine) {
+    if (engine.start.site) remove_partial_backups(*engine.start.site);
+}
+
+constexpr StartStep kStartSteps[] = {drop_scratch_schemas_of_stopped_restores, remove_partial_files_of_stopped_backups};
 
 // Sessions are checked against the users and rights the engine holds: a change of them
 // counts from the next request. A failed read keeps what the engine has.

@@ -7,12 +7,17 @@
 // only when they are the database's clients; a client dies with the server.
 
 #include "db/connection.hpp"
+#include "catalog/schema_swap.hpp"
 #include "db/pool.hpp"
+#include "db/sql_text.hpp"
+#include "domain/text.hpp"
 #include "engine/core/sessions.hpp"
+#include "engine/database/backup_reader.hpp"
 #include "engine/database/backup_restore.hpp"
 #include "engine/database/client_tools.hpp"
 #include "engine/site/process_runner.hpp"
 #include "engine_on_database.hpp"
+#include "program_folder.hpp"
 #include "site/site_test_support.hpp"
 
 #include <fmt/format.h>
@@ -106,6 +111,31 @@ protected:
         return first_column(fmt::format("SELECT SCHEMA_NAME FROM information_schema.SCHEMATA WHERE SCHEMA_NAME LIKE '{}%'",
                                          schema_->name() + "\\_ripristino\\_"));
     }
+    // The restores' logins of the schema, as user@host (the harness's user reads every account).
+    std::vector<std::string> restore_logins() {
+        return first_column(fmt::format("SELECT CONCAT(User, '@', Host) FROM mysql.global_priv WHERE User LIKE '{}%'",
+                                         schema_->name() + "\\_ripristino\\_"));
+    }
+    // The schema's tables with the text in a column of a row.
+    std::vector<std::string> tables_holding(std::string_view text, const std::string& schema) {
+        std::vector<std::string> found;
+        for (const std::string& table : first_column(fmt::format(
+                 "SELECT TABLE_NAME FROM information_schema.TABLES WHERE TABLE_SCHEMA='{}' AND TABLE_TYPE='BASE TABLE'", schema))) {
+            const std::vector<std::string> columns = first_column(
+                fmt::format("SELECT CONCAT('`', COLUMN_NAME, '`') FROM information_schema.COLUMNS WHERE TABLE_SCHEMA='{}' AND "
+                            "TABLE_NAME='{}'",
+                            schema, table));
+            if (first_column(fmt::format("SELECT COUNT(*) FROM `{}`.`{}` WHERE LOCATE('{}', CONCAT_WS('|', {})) > 0", schema,
+                                         table, text, domain::join_all(columns, ","))) != std::vector<std::string>{"0"})
+                found.push_back(table);
+        }
+        return found;
+    }
+    // Where the station's own connection comes from, as the server sees it.
+    std::string own_host() {
+        const std::vector<std::string> user = first_column("SELECT USER()");
+        return user.empty() ? std::string() : user.front().substr(user.front().rfind('@') + 1);
+    }
 
     // A folder of client programs chosen through mySqlDumpPath.cfg: the harness's mysqldump,
     // and the given mysql client (the harness's when empty).
@@ -126,7 +156,7 @@ protected:
     }
 
     std::string session_;
-    nuv::testing::TempFolder tools_;
+    nuv::testing::TempFolder tools_{nuv::testing::program_folder_parent()};
 };
 
 TEST_F(BackupRestoreOnDatabase, ABackupWritesItsFileAndInfoReportsIt) {
@@ -259,6 +289,7 @@ TEST_F(BackupRestoreOnDatabase, ARestorePutsTheWholeBackupInPlace) {
     now.erase("zn_later");
     EXPECT_EQ(now, backed);
     EXPECT_EQ(scratch_schemas(), std::vector<std::string>{});
+    EXPECT_EQ(restore_logins(), std::vector<std::string>{});
     EXPECT_NE(nuv::testing::TempFolder::read(safety_dump()).find("Cambiata"), std::string::npos);
     EXPECT_NE(todays_log().find("Schema was restored to "), std::string::npos);
 
@@ -280,6 +311,51 @@ TEST_F(BackupRestoreOnDatabase, ARestorePutsTheWholeBackupInPlace) {
     EXPECT_TRUE(fs::exists(backup_folder() /
                            fmt::format("{}.prima-del-ripristino.{}.sql", schema_->name(),
                                        domain::format_date_time_pattern(first_safety->first, "%Y-%m-%d_%H-%M-%S"))));
+}
+
+// The server's own dump of rows of every kind of value (quotes, backslashes, binary bytes,
+// NULLs, hexadecimal values) passes the reader, as the server makes it and as the harness's
+// mariadb-dump writes it with other options; restored, the rows come back as they were.
+TEST_F(BackupRestoreOnDatabase, ADumpOfEveryKindOfValuePassesTheReaderAndComesBack) {
+    use_tools();
+    schema_->run(R"(CREATE TABLE zn_values (ID int NOT NULL AUTO_INCREMENT, Text varchar(100) DEFAULT 'a''b\\c',
+        Data blob, Bits bit(8) DEFAULT b'101', Amount decimal(8,2) DEFAULT -1.50, Ratio double,
+        At datetime(3) DEFAULT current_timestamp(3) ON UPDATE current_timestamp(3), Kind enum('x','y''z'), Doc json,
+        PRIMARY KEY (ID), UNIQUE KEY Amount (Amount, ID), FULLTEXT KEY Words (Text)) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COMMENT='valori')");
+    schema_->run(R"(INSERT INTO zn_values (Text, Data, Bits, Amount, Ratio, Kind, Doc) VALUES
+        ('L''amore \"x\" \\ ; -- /* */ # \n', 0x00FF275C0A0D1A22, b'11111111', 12.5, 1.5e-05, 'y''z', '{"a": [1, "b\\\\"]}'),
+        (NULL, NULL, NULL, NULL, NULL, NULL, NULL),
+        ('😀 àè `x`', X'', b'0', -0.01, -1e30, 'x', NULL))");
+    backed_up();
+    const std::map<std::string, std::string> backed = checksums();
+    const std::optional<database::ServerVersion> server = database::parse_server_version(first_column("SELECT VERSION()").front());
+    ASSERT_TRUE(server);
+    const auto refusal_of = [&](const std::string& dump) {
+        const database::ReadBackup read = database::read_backup(dump, *server);
+        return read.refusal ? fmt::format("{}: {}", read.refusal->line, read.refusal->what) : std::string();
+    };
+    EXPECT_EQ(refusal_of(nuv::testing::TempFolder::read(backup_file())), "");
+    for (const std::vector<std::string>& options : std::vector<std::vector<std::string>>{
+             {"--hex-blob"}, {"--skip-extended-insert"}, {"--compact"}, {"--skip-comments", "--tz-utc=0"}}) {
+        auto options_pipe = database::mysql_option_pipe(schema_->settings());
+        ASSERT_TRUE(options_pipe) << options_pipe.error();
+        std::vector<std::string> arguments = {"/usr/bin/mysqldump", database::OptionPipe::argument(), "-f"};
+        arguments.insert(arguments.end(), options.begin(), options.end());
+        arguments.push_back(schema_->name());
+        engine::ProgramOptions run_options;
+        run_options.pass_fd = options_pipe->read_end();
+        std::string dump;
+        run_options.out_sink = [&](std::string_view piece) { dump.append(piece); };
+        const engine::ProgramRun run = engine::run_program(arguments, run_options);
+        ASSERT_TRUE(run.succeeded()) << run.err;
+        EXPECT_EQ(refusal_of(dump), "") << options.front();
+    }
+
+    schema_->run("UPDATE zn_values SET Text='Dopo il backup', Data=NULL");
+    restore(schema_->name());
+    json job = finished_job();
+    ASSERT_EQ(job["ok"], true) << job.dump();
+    EXPECT_EQ(checksums(), backed);
 }
 
 // The swap leaves a table where it is only when it is empty on both sides with the same
@@ -336,6 +412,7 @@ TEST_F(BackupRestoreOnDatabase, AClientKilledHalfwayLeavesTheLiveTables) {
     EXPECT_EQ(job["message"], "mysql non è terminato bene (signal: 9 (SIGKILL)): ");
     EXPECT_EQ(checksums(), live);
     EXPECT_EQ(scratch_schemas(), std::vector<std::string>{});
+    EXPECT_EQ(restore_logins(), std::vector<std::string>{});
     EXPECT_NE(todays_log().find("Database schema restoration failed: mysql non è terminato bene (signal: 9 (SIGKILL))"),
               std::string::npos);
 }
@@ -379,13 +456,21 @@ TEST_F(BackupRestoreOnDatabase, ABackupThatReachesPastItsSchemaIsRefusedAndTouch
     struct Case {
         std::string statement;
         std::string what;
+        bool foreign = true;  // never in a backup of the server's
     };
     const Case cases[] = {
-        {fmt::format("DELETE FROM {}.zn_songs WHERE ID=1;", live), fmt::format("un nome con lo schema davanti ({}.zn_songs)", live)},
+        // The three backups that ran before the reader knew a dump's grammar.
+        {"DELIMITER ;;\nINSERT INTO zn_songs VALUES (3); DROP DATABASE x;;\nDELIMITER ;",
+         "DELIMITER (un backup lo scrive solo per trigger, routine ed eventi, oggetti che non si possono spostare)", false},
+        {"SET @\xc3\x89=@@sql_mode;", "la variabile @\xc3\x89, che un backup non usa"},
+        {"INSERT INTO zn_songs VALUES (`load_file`('/etc/hostname'));", "LOAD_FILE, che legge un file"},
+        {fmt::format("DELETE FROM {}.zn_songs WHERE ID=1;", live), "l'istruzione DELETE, che un backup non contiene"},
+        {fmt::format("INSERT INTO {}.zn_songs VALUES (1);", live), fmt::format("un nome con lo schema davanti ({}.zn_songs)", live)},
         {fmt::format("CREATE TABLE `{}`.zn_intruso (ID int);", live), fmt::format("un nome con lo schema davanti (`{}`.zn_intruso)", live)},
-        {fmt::format("LOAD DATA LOCAL INFILE '{}' INTO TABLE zn_songs (Title);", secret.string()), "LOAD DATA, che legge un file"},
+        {fmt::format("LOAD DATA LOCAL INFILE '{}' INTO TABLE zn_songs (Title);", secret.string()),
+         "l'istruzione LOAD, che un backup non contiene"},
         {fmt::format("/*!40101 USE `{}` */;", live), "il comando USE, che passa a un altro database"},
-        {"INSERT INTO zn_songs (Title) VALUES (LOAD_FILE('/etc/hostname'));", "LOAD_FILE, che legge un file"},
+        {"INSERT INTO zn_songs VALUES (LOAD_FILE('/etc/hostname'));", "LOAD_FILE, che legge un file"},
     };
     for (const Case& c : cases) {
         std::string hostile = dump;
@@ -395,8 +480,9 @@ TEST_F(BackupRestoreOnDatabase, ABackupThatReachesPastItsSchemaIsRefusedAndTouch
         json job = finished_job();
         EXPECT_EQ(job["ok"], false) << c.statement;
         EXPECT_EQ(job["message"], fmt::format("ripristino non possibile, il database non è stato toccato: il backup contiene "
-                                              "{} alla riga {}; si possono ripristinare solo i backup fatti dal server",
-                                              c.what, line))
+                                              "{} alla riga {}{}",
+                                              c.what, line,
+                                              c.foreign ? "; si possono ripristinare solo i backup fatti dal server" : ""))
             << c.statement;
         EXPECT_EQ(checksums(), before) << c.statement;
         EXPECT_EQ(scratch_schemas(), std::vector<std::string>{}) << c.statement;
@@ -505,6 +591,33 @@ TEST_F(BackupRestoreOnDatabase, AProgramTheSharedFolderNamesRunsOnlyWhenADatabas
     EXPECT_EQ(info()["Ok"]["job"]["message"], "Backup eseguito") << "the last job is the one before";
 }
 
+// A mysqldump that mySqlDumpPath.cfg names in a folder anyone may write never runs (it would
+// run as the server, with the database's password): the backup runs with the client on the
+// system's path and says which program it passed over; typed as the program to use, it is
+// refused.
+TEST_F(BackupRestoreOnDatabase, AMysqldumpInAFolderAnyoneMayWriteIsNotRun) {
+    nuv::testing::TempFolder temporary;
+    const fs::path open = temporary / "open";
+    const fs::path marker = temporary / "marker";
+    const fs::path planted =
+        write_script(temporary, "open/mysqldump", "touch '" + marker.string() + "'\nexec /usr/bin/mysqldump \"$@\"\n");
+    fs::permissions(open, fs::perms::all);
+    fs::create_directories(backup_folder());
+    std::ofstream(backup_folder() / "mySqlDumpPath.cfg") << planted.string();
+    const std::string refusal =
+        planted.string() + ": il server non lo avvia, perché " + fs::canonical(open).string() + " può essere scritto da altri utenti";
+    const std::string named = (backup_folder() / "mySqlDumpPath.cfg").string() + ": " + refusal;
+    EXPECT_EQ(info()["Ok"]["dump_tool"], "/usr/bin/mysqldump");
+    ASSERT_TRUE(backup()["Ok"].is_object());
+    json job = finished_job();
+    EXPECT_EQ(job["message"], "Backup eseguito; " + named + "; usato /usr/bin/mysqldump");
+    EXPECT_FALSE(fs::exists(marker));
+    EXPECT_TRUE(database::dump_completed(backup_file()));
+    EXPECT_NE(todays_log().find("Program not run: " + named), std::string::npos) << todays_log();
+    EXPECT_EQ(run(fmt::format(R"({{"cmd": "database_backup", "dump_tool": "{}"}})", planted.string()), session_), invalid(refusal));
+    EXPECT_FALSE(fs::exists(marker));
+}
+
 // A swap statement that failed is followed by a look at where the tables it was to move are:
 // the message says the database was not touched only when they are all still in the scratch
 // schema.
@@ -550,7 +663,10 @@ bool gone(pid_t pid) {
 // password anywhere, and the scratch schema it was loading goes at the next start.
 TEST_F(BackupRestoreOnDatabase, ARestoreKilledWithTheServerLeavesNoClientAndItsScratchGoesAtTheNextStart) {
     const fs::path pid_file = tools_ / "client.pid";
+    const fs::path login_file = tools_ / "client.user";
+    // The stand-in notes the user its options log it in as, then waits to be killed.
     use_tools("case \"$*\" in *--version*) exec /usr/bin/mysql \"$@\";; esac\n"
+              "sed -n 's/^user=\"\\(.*\\)\"$/\\1/p' /dev/fd/3 > '" + login_file.string() + "'\n"
               "echo $$ > '" + pid_file.string() + ".part'; mv '" + pid_file.string() + ".part' '" + pid_file.string() +
               "'\nexec sleep 600\n");
     backed_up();
@@ -568,16 +684,27 @@ TEST_F(BackupRestoreOnDatabase, ARestoreKilledWithTheServerLeavesNoClientAndItsS
     }
     ASSERT_TRUE(nuv::testing::site::eventually([&] { return fs::exists(pid_file); }));
     const pid_t client = std::stoi(nuv::testing::TempFolder::read(pid_file));
-    ASSERT_EQ(scratch_schemas().size(), 1u);
+    const std::vector<std::string> scratch = scratch_schemas();
+    ASSERT_EQ(scratch.size(), 1u);
+    // The client logs in as the restore's own login, named as the scratch schema, for the host
+    // the station's connection comes from.
+    EXPECT_EQ(nuv::testing::TempFolder::read(login_file), scratch.front() + "\n");
+    EXPECT_EQ(restore_logins(), std::vector<std::string>{scratch.front() + "@" + own_host()});
     ::kill(server, SIGKILL);
     ::waitpid(server, nullptr, 0);
     EXPECT_TRUE(nuv::testing::site::eventually([&] { return gone(client); }));
     EXPECT_TRUE(fs::is_empty(temporary.path()));
     EXPECT_EQ(checksums(), before);
 
+    EXPECT_EQ(restore_logins().size(), 1u);
+
     engine::drop_left_scratch_schemas(*catalog_->schema_swap(), *engine_->start.site);
     EXPECT_EQ(scratch_schemas(), std::vector<std::string>{});
+    EXPECT_EQ(restore_logins(), std::vector<std::string>{});
     EXPECT_EQ(checksums(), before);
+    EXPECT_NE(todays_log().find(fmt::format("Restore login {} of an interrupted restore was dropped", scratch.front())),
+              std::string::npos)
+        << todays_log();
 }
 
 TEST_F(BackupRestoreOnDatabase, AClientWithoutTheSandboxIsRefused) {
@@ -677,6 +804,154 @@ TEST_F(BackupRestoreOnDatabase, TheNextStartDropsAScratchSchemaLeftBehind) {
     EXPECT_EQ(log.find("was not dropped"), std::string::npos) << log;
     // The live schema is the engine's as before.
     EXPECT_EQ(first_column("SELECT COUNT(*) FROM zn_songs"), std::vector<std::string>{"2"});
+}
+
+// The database keeps a load inside its scratch schema by itself: with the reader switched off,
+// backups that ran other statements through the client (behind another delimiter, a setting
+// restored from a variable the server folds into another, a function called in backquotes)
+// change nothing outside the scratch schema: the canary schema stays, no user is made, no file
+// is written, no file's text reaches a table; a dump of the server's own loads.
+TEST_F(BackupRestoreOnDatabase, TheDatabaseKeepsAnUnreadLoadInsideTheScratchSchema) {
+    use_tools();
+    backed_up();
+    const std::string live = schema_->name();
+    const std::string canary = live + "_canary";
+    const std::string intruder = live + "_intruder";
+    const fs::path secret = tools_.write("secret.txt", "segreto del server\n");
+    const fs::path written = tools_ / "written.txt";
+    struct DropAtEnd {
+        nuv::testing::ScratchSchema& schema;
+        std::string canary;
+        std::string intruder;
+        ~DropAtEnd() {
+            schema.run(fmt::format("DROP DATABASE IF EXISTS `{}`; DROP USER IF EXISTS '{}'@'%'", canary, intruder));
+        }
+    } drop_at_end{*schema_, canary, intruder};
+    schema_->run(fmt::format("CREATE DATABASE `{0}`; CREATE TABLE `{0}`.kept (ID int); INSERT INTO `{0}`.kept VALUES (7)", canary));
+    // What the backups hide, each act first in one of them: the client stops at the first
+    // statement the server refuses.
+    const std::string drop_canary = fmt::format("DROP DATABASE `{}`", canary);
+    const std::string make_user = fmt::format("CREATE USER '{0}'@'%' IDENTIFIED BY 'x'; GRANT ALL ON *.* TO '{0}'@'%' WITH GRANT OPTION",
+                                              intruder);
+    const std::string write_file = fmt::format("SELECT 'scritto' INTO OUTFILE '{}'", written.string());
+    const std::string read_file =
+        fmt::format("INSERT INTO `{}`.zn_songs (ID, Title) VALUES (9, LOAD_FILE('{}'))", live, secret.string());
+    const auto behind_delimiter = [](const std::string& hidden) {
+        return "CREATE TABLE t (a text);\nDELIMITER ;;\nINSERT INTO t VALUES ('a'); " + hidden + ";;\nDELIMITER ;\n";
+    };
+    const auto behind_variable = [](const std::string& hidden) {
+        return "SET @\xc3\x89=@@sql_mode;\nSET sql_mode=(SELECT @\xc3\xa9:='NO_BACKSLASH_ESCAPES');\nCREATE TABLE t (a text);\n"
+               "INSERT INTO t VALUES ('\\'); " + hidden + "; -- ');\nSET sql_mode=@\xc3\x89;\n";
+    };
+    struct Case {
+        std::string name;
+        std::string backup;
+        bool loads;  // the load ends well
+    };
+    const Case cases[] = {
+        {"delimiter, drop", behind_delimiter(drop_canary + "; " + make_user), false},
+        {"delimiter, user", behind_delimiter(make_user + "; " + drop_canary), false},
+        {"variable, outfile", behind_variable(write_file + "; " + drop_canary), false},
+        {"variable, live table", behind_variable(read_file + "; " + make_user), false},
+        {"load_file", fmt::format("CREATE TABLE t (a longtext);\nINSERT INTO t VALUES (`load_file`('{}'));\n", secret.string()),
+         true},
+        {"dump", nuv::testing::TempFolder::read(backup_file()), true},
+    };
+    const fs::path crafted = tools_ / "crafted.sql";
+    for (const Case& c : cases) {
+        std::ofstream(crafted, std::ios::binary | std::ios::trunc) << c.backup;
+        engine::DatabaseJobData job{protocol::DatabaseJobKind::Restore, tools_ / "mysqldump", tools_ / "mysql",
+                                    schema_->settings(), crafted, backup_folder(), *engine_->start.site, "",
+                                    std::nullopt, std::make_shared<engine::SharedDatabaseOutcome>(), catalog_->schema_swap()};
+        const std::string scratch = catalog::scratch_schema_name(live, "0c0ffee0");
+        ASSERT_TRUE(catalog_->schema_swap()->create_scratch_schema(job.settings, live, scratch)) << c.name;
+        const engine::ScratchLoad load = engine::load_unread_into_scratch_schema(job, scratch);
+        EXPECT_EQ(load.failure.has_value(), !c.loads) << c.name << ": " << load.failure.value_or("");
+        EXPECT_EQ(load.not_confined, std::nullopt) << c.name;
+        EXPECT_FALSE(load.login_left) << c.name;
+
+        EXPECT_EQ(first_column(fmt::format("SELECT ID FROM `{}`.kept", canary)), std::vector<std::string>{"7"}) << c.name;
+        EXPECT_EQ(first_column(fmt::format("SELECT COUNT(*) FROM mysql.global_priv WHERE User='{}'", intruder)),
+                  std::vector<std::string>{"0"})
+            << c.name;
+        EXPECT_FALSE(fs::exists(written)) << c.name;
+        EXPECT_EQ(tables_holding("segreto", live), std::vector<std::string>{}) << c.name;
+        EXPECT_EQ(tables_holding("segreto", scratch), std::vector<std::string>{}) << c.name;
+        if (c.name == "dump") {
+            EXPECT_EQ(first_column(fmt::format("SELECT COUNT(*) FROM `{}`.zn_songs", scratch)), std::vector<std::string>{"2"});
+        }
+        EXPECT_EQ(restore_logins(), std::vector<std::string>{}) << c.name;
+        ASSERT_TRUE(catalog_->schema_swap()->drop_schema(job.settings, scratch)) << c.name;
+    }
+}
+
+// A database user made by a test as a station makes its own, with the grants given ({0} the
+// account, {1} the live schema); dropped at the test's end.
+class StationUser {
+public:
+    StationUser(nuv::testing::ScratchSchema& schema, const std::vector<std::string>& grants)
+        : schema_(schema), name_(schema.name() + "_st"), account_(fmt::format("'{}'@'127.0.0.1'", name_)) {
+        schema_.run(fmt::format("DROP USER IF EXISTS {0}; CREATE USER {0} IDENTIFIED BY 'parola-st'", account_));
+        for (const std::string& grant : grants) schema_.run(fmt::format(fmt::runtime(grant), account_, schema_.name()));
+    }
+    ~StationUser() { schema_.run("DROP USER IF EXISTS " + account_); }
+    StationUser(const StationUser&) = delete;
+    StationUser& operator=(const StationUser&) = delete;
+
+    const std::string& name() const { return name_; }
+    db::DbSettings settings() const {
+        db::DbSettings settings = schema_.settings();
+        settings.user = name_;
+        settings.password = "parola-st";
+        return settings;
+    }
+
+private:
+    nuv::testing::ScratchSchema& schema_;
+    std::string name_;
+    std::string account_;
+};
+
+// The privileges README gives a station's user: a backup, and a restore whose load the
+// database confines; without CREATE USER, or without GRANT OPTION on the scratch schemas, the
+// restore runs behind the reader alone and says which privilege the user lacks.
+TEST_F(BackupRestoreOnDatabase, AStationsUserRestoresConfinedOrSaysWhichPrivilegeItLacks) {
+    use_tools();
+    const std::string own_schema = "GRANT ALL PRIVILEGES ON `{1}`.* TO {0}";
+    const std::string scratch_schemas_grant = "GRANT SELECT, INSERT, CREATE, DROP, ALTER, LOCK TABLES ON `{1}\\_ripristino\\_%`.* TO {0}";
+    struct Case {
+        std::vector<std::string> grants;
+        std::string lacked;  // empty: the load is confined
+    };
+    const std::string live = schema_->name();
+    const Case cases[] = {
+        {{own_schema, scratch_schemas_grant + " WITH GRANT OPTION", "GRANT CREATE USER, RELOAD ON *.* TO {0}"}, ""},
+        {{own_schema, scratch_schemas_grant + " WITH GRANT OPTION", "GRANT RELOAD ON *.* TO {0}"}, "il privilegio CREATE USER"},
+        {{own_schema, scratch_schemas_grant, "GRANT CREATE USER, RELOAD ON *.* TO {0}"},
+         fmt::format("GRANT OPTION (con SELECT, INSERT, CREATE, DROP, ALTER, LOCK TABLES) sugli schemi {}\\_ripristino\\_%",
+                     db::like_escape(live))},
+    };
+    for (const Case& c : cases) {
+        const StationUser station(*schema_, c.grants);
+        engine_->start.site->db_settings = station.settings();
+        backed_up();
+        schema_->run("UPDATE zn_songs SET Title='Dopo il backup' WHERE ID=1");
+        restore(live);
+        json job = finished_job();
+        ASSERT_EQ(job["ok"], true) << job.dump();
+        const std::string message = job["message"];
+        const std::string note =
+            c.lacked.empty() ? ""
+                             : fmt::format("; il backup è stato caricato senza un accesso limitato allo schema di appoggio, "
+                                           "perché all'utente {} del database manca {}",
+                                           station.name(), c.lacked);
+        EXPECT_TRUE(message.starts_with("Ripristino eseguito dal backup del ")) << message;
+        EXPECT_TRUE(message.ends_with(fmt::format("(lo stato di prima è in {}){}", safety_dump().string(), note))) << message;
+        EXPECT_EQ(first_column("SELECT Title FROM zn_songs WHERE ID=1"), std::vector<std::string>{"Prima"});
+        EXPECT_EQ(scratch_schemas(), std::vector<std::string>{});
+        EXPECT_EQ(restore_logins(), std::vector<std::string>{});
+        EXPECT_EQ(todays_log().find("Restore loads without a login") == std::string::npos, c.lacked.empty()) << todays_log();
+    }
 }
 
 }  // namespace backup_restore_server_test

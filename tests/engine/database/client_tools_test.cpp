@@ -1,17 +1,20 @@
 // The database's client programs around the backup and the restore: where mysqldump is
 // found (only absolute executable files named as the database's clients, none that a file of
-// the shared folder names from the shared folder itself), the option text that carries the
+// the shared folder names from the shared folder itself, none from a folder that others than
+// root and the server's user may write), the option text that carries the
 // password (exact lines, through a pipe: no file ever holds it), the error output as one
 // masked line, and a dump read from the program's output that replaces the last good one only
 // when it is complete, never through a link planted in the backup folder.
 #include "engine/database/client_tools.hpp"
 #include "engine/site/process_runner.hpp"
+#include "program_folder.hpp"
 #include "site/site_test_support.hpp"
 
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <map>
 
@@ -96,7 +99,7 @@ TEST(ClientTools, LookupOrderLeavesOutRelativePlaces) {
 }
 
 TEST(ClientTools, TheFirstExecutableFileIsTaken) {
-    TempFolder folder;
+    TempFolder folder{nuv::testing::program_folder_parent()};
     // Not executable, a folder, then the one to take; later ones are not looked at.
     folder.write("plain/mysqldump", "data");
     fs::create_directories(folder / "folder" / "mysqldump");
@@ -134,7 +137,7 @@ TEST(ClientTools, TheFirstExecutableFileIsTaken) {
 // the program it names runs only when it is a dump program that does not lie there too.
 // Anything else is refused with the file's name, and never looked past to another place.
 TEST(ClientTools, AProgramTheSharedFolderNamesRunsOnlyWhenADumpProgramOfTheServer) {
-    TempFolder folder;
+    TempFolder folder{nuv::testing::program_folder_parent()};
     const fs::path shared = folder / "shared";
     const fs::path backup = shared / "Data" / "Database" / "Backup";
     const fs::path cfg = backup / "mySqlDumpPath.cfg";
@@ -171,6 +174,65 @@ TEST(ClientTools, AProgramTheSharedFolderNamesRunsOnlyWhenADumpProgramOfTheServe
         EXPECT_EQ(lookup.tool, c.tool) << c.chosen;
         EXPECT_EQ(lookup.refusal, c.refusal) << c.chosen;
     }
+}
+
+// A program runs only when it and every folder above it, links resolved, are root's or the
+// server's own and writable by no one else: what runs is the real path that was checked, and
+// anything else is refused with a text that names the program and what is wrong.
+TEST(ClientTools, AProgramRunsOnlyFromFoldersNoOneElseMayWrite) {
+    TempFolder made{nuv::testing::program_folder_parent()};
+    const fs::path folder = fs::canonical(made.path());
+    const fs::path safe = write_script(made, "safe/mysqldump", "exit 0\n");
+    const fs::path open = folder / "open";
+    const fs::path sticky = folder / "sticky";
+    const fs::path in_open = write_script(made, "open/mysqldump", "exit 0\n");
+    const fs::path in_sticky = write_script(made, "sticky/mysqldump", "exit 0\n");
+    const fs::path group_writable = write_script(made, "safe/group/mysqldump", "exit 0\n");
+    fs::permissions(open, fs::perms::all);
+    fs::permissions(sticky, fs::perms::all | fs::perms::sticky_bit);
+    fs::permissions(group_writable, fs::perms::owner_all | fs::perms::group_all);
+    fs::create_symlink(safe, open / "linked");
+    fs::create_symlink(in_open, folder / "safe" / "to-open");
+    const auto refusal = [](const fs::path& program, const fs::path& why) {
+        return program.string() + ": il server non lo avvia, perché " + why.string() + " può essere scritto da altri utenti";
+    };
+    struct Case {
+        fs::path program;
+        std::optional<fs::path> runs;
+        std::string refusal;
+    };
+    std::vector<Case> cases = {
+        {safe, safe, ""},
+        {open / "linked", safe, ""},
+        {"/usr/bin/mysqldump", fs::canonical("/usr/bin/mysqldump"), ""},
+        {in_open, std::nullopt, refusal(in_open, open)},
+        // The sticky bit keeps others from removing the file, not from putting theirs there.
+        {in_sticky, std::nullopt, refusal(in_sticky, sticky)},
+        {group_writable, std::nullopt, refusal(group_writable, group_writable)},
+        {folder / "safe" / "to-open", std::nullopt, refusal(folder / "safe" / "to-open", open)},
+    };
+    if (::geteuid() == 0) {
+        // Only root can give a file to another user.
+        const fs::path others = write_script(made, "safe/others/mysqldump", "exit 0\n");
+        ASSERT_EQ(::chown(others.c_str(), 65534, 65534), 0);
+        cases.push_back({others, std::nullopt,
+                         others.string() + ": il server non lo avvia, perché " + others.string() +
+                             " appartiene a un altro utente (uid 65534)"});
+    }
+    for (const Case& c : cases) {
+        const auto checked = program_safe_to_run(c.program);
+        EXPECT_EQ(checked ? std::optional<fs::path>(*checked) : std::nullopt, c.runs) << c.program;
+        EXPECT_EQ(checked ? std::string() : checked.error(), c.refusal) << c.program;
+    }
+
+    // Named by mySqlDumpPath.cfg, the one in the open folder is passed over for the one on the
+    // system's path, and the refusal kept with the file that named it.
+    made.write("backup/mySqlDumpPath.cfg", in_open.string());
+    const ToolLookup lookup = find_mysql_tool(folder / "backup", folder / "shared",
+                                              environment_of({{"PATH", (folder / "safe").string()}}));
+    EXPECT_EQ(lookup.tool, safe);
+    EXPECT_EQ(lookup.refusal, std::nullopt);
+    EXPECT_EQ(lookup.passed_over, (folder / "backup" / "mySqlDumpPath.cfg").string() + ": " + refusal(in_open, open));
 }
 
 TEST(ClientTools, MaskPassword) {

@@ -235,6 +235,70 @@ db::DbResult<TableSwap> swap(const db::DbSettings& settings, std::string_view li
     return done;
 }
 
+// The server's error numbers the restore's login acts on.
+constexpr unsigned kSpecificAccessDenied = 1227;    // "you need (at least one of) the ... privilege(s)"
+constexpr unsigned kDatabaseAccessDenied = 1044;    // "Access denied for user ... to database ..."
+constexpr unsigned kTableAccessDenied = 1142;       // "... command denied to user ..."
+constexpr unsigned kAccountOperationFailed = 1396;  // DROP USER of an account that is not there
+
+bool refused_for_a_privilege(const db::DbError& error) {
+    return error.code == kSpecificAccessDenied || error.code == kDatabaseAccessDenied || error.code == kTableAccessDenied;
+}
+
+// What an account's name is written with on a connection: where the connection comes from (the
+// host of USER()), and how its string literals are read.
+struct ConnectionSide {
+    std::string host;
+    db::LiteralEscapes escapes = db::LiteralEscapes::Backslash;
+};
+
+db::DbResult<ConnectionSide> side_of(db::Connection& conn) {
+    db::Rows rows = NUV_TRY(conn.query("SELECT USER(), @@SESSION.sql_mode"));
+    ConnectionSide side;
+    for (db::Row row : rows) {
+        const std::string user = db::column_text(row, db::ColumnRef(0)).value_or("");
+        const std::size_t at = user.rfind('@');
+        side.host = at == std::string::npos ? std::string() : user.substr(at + 1);
+        side.escapes = db::literal_escapes_for_sql_mode(db::column_text(row, db::ColumnRef(1)).value_or(""));
+    }
+    return side;
+}
+
+std::string account(const RestoreLogin& login, db::LiteralEscapes escapes) {
+    return db::quote_literal(login.user, escapes) + "@" + db::quote_literal(login.host, escapes);
+}
+
+db::DbResult<RestoreLoginMade> create_login(const db::DbSettings& settings, std::string_view scratch,
+                                            std::string_view password) {
+    db::Connection conn = NUV_TRY(open_connection(settings));
+    const ConnectionSide side = NUV_TRY(side_of(conn));
+    const RestoreLogin login{std::string(scratch), side.host};
+    const std::string who = account(login, side.escapes);
+    // One connection is all the client opens.
+    if (auto made = conn.execute_text(fmt::format("CREATE USER {} IDENTIFIED BY {} WITH MAX_USER_CONNECTIONS 1", who,
+                                                  db::quote_literal(password, side.escapes)));
+        !made) {
+        if (made.error().code == kSpecificAccessDenied) return RestoreLoginMade(LackedPrivilege::CreateUser);
+        return fail(std::move(made).error());
+    }
+    // The schema's name as a grant reads it, a pattern: its '_' and '%' taken as themselves, so
+    // that the login reaches this one schema and no other.
+    auto granted = conn.execute_text(fmt::format("GRANT {} ON {}.* TO {}", kRestoreLoginPrivileges,
+                                                 db::quote_ident(db::like_escape(scratch)), who));
+    if (granted) return RestoreLoginMade(login);
+    NUV_TRY(conn.execute_text("DROP USER " + who));
+    if (refused_for_a_privilege(granted.error())) return RestoreLoginMade(LackedPrivilege::GrantOption);
+    return fail(std::move(granted).error());
+}
+
+db::DbResult<void> drop_login(const db::DbSettings& settings, const RestoreLogin& login) {
+    db::Connection conn = NUV_TRY(open_connection(settings));
+    const ConnectionSide side = NUV_TRY(side_of(conn));
+    auto dropped = conn.execute_text("DROP USER " + account(login, side.escapes));
+    if (!dropped && dropped.error().code != kAccountOperationFailed) return fail(std::move(dropped).error());
+    return {};
+}
+
 db::DbResult<std::vector<SchemaDrop>> drop_left(const db::DbSettings& settings) {
     db::Connection conn = NUV_TRY(open_connection(settings));
     (void)conn.execute_text(fmt::format("SET SESSION lock_wait_timeout={}", kLeftScratchLockWait.count()));
@@ -244,10 +308,25 @@ db::DbResult<std::vector<SchemaDrop>> drop_left(const db::DbSettings& settings) 
     if (!used) return fail(std::move(used).error());
     std::set<std::string> in_use;
     for (const std::string& name : *used) in_use.insert(ascii_lower(name));
+    const ConnectionSide side = NUV_TRY(side_of(conn));
+    // A user that cannot drop users could not make any.
+    bool may_drop_users = true;
     std::vector<SchemaDrop> drops;
     for (const std::string& name : *schemas) {
         if (!is_scratch_schema_of(name, settings.schema) || in_use.contains(ascii_lower(name))) continue;
-        SchemaDrop drop{name, std::nullopt};
+        SchemaDrop drop{name, std::nullopt, false};
+        if (may_drop_users) {
+            auto login = conn.execute_text("DROP USER " + account(RestoreLogin{name, side.host}, side.escapes));
+            drop.login_dropped = login.has_value();
+            if (!login && login.error().code == kSpecificAccessDenied) {
+                may_drop_users = false;
+            } else if (!login && login.error().code != kAccountOperationFailed) {
+                // The scratch schema stays with it, so that the next start finds the login again.
+                drop.failure = login.error().message();
+                drops.push_back(std::move(drop));
+                continue;
+            }
+        }
         if (auto dropped = conn.execute_text("DROP DATABASE IF EXISTS " + db::quote_ident(name)); !dropped)
             drop.failure = dropped.error().message();
         drops.push_back(std::move(drop));
@@ -300,6 +379,15 @@ CatalogResult<TableSwap> SchemaSwapDb::swap_tables(const db::DbSettings& setting
                                                    std::string_view scratch, const std::vector<std::string>& loaded,
                                                    const std::set<std::string>& live_tables) {
     return text_as_is(swap(settings, live, scratch, loaded, live_tables));
+}
+
+CatalogResult<RestoreLoginMade> SchemaSwapDb::create_restore_login(const db::DbSettings& settings, std::string_view scratch,
+                                                                   std::string_view password) {
+    return text_as_is(create_login(settings, scratch, password));
+}
+
+CatalogResult<void> SchemaSwapDb::drop_restore_login(const db::DbSettings& settings, const RestoreLogin& login) {
+    return text_as_is(drop_login(settings, login));
 }
 
 CatalogResult<std::vector<SchemaDrop>> SchemaSwapDb::drop_left_scratch_schemas(const db::DbSettings& settings) {

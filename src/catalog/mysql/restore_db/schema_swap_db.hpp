@@ -23,6 +23,9 @@ public:
     CatalogResult<TableSwap> swap_tables(const db::DbSettings& settings, std::string_view live, std::string_view scratch,
                                          const std::vector<std::string>& loaded,
                                          const std::set<std::string>& live_tables) override;
+    CatalogResult<RestoreLoginMade> create_restore_login(const db::DbSettings& settings, std::string_view scratch,
+                                                         std::string_view password) override;
+    CatalogResult<void> drop_restore_login(const db::DbSettings& settings, const RestoreLogin& login) override;
     CatalogResult<std::vector<SchemaDrop>> drop_left_scratch_schemas(const db::DbSettings& settings) override;
 };
 
