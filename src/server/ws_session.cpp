@@ -41,10 +41,10 @@ constexpr std::size_t kMessageLimit = 64u << 20;  // one message
 constexpr std::size_t kBufferBytes = 128u << 10;
 
 // The session's socket with its incoming frames watched (frame_watch.hpp) as the bytes come,
-// before Beast reads them: a frame header that announces more than the frame limit, or a
-// payload the budget of the messages (message_budget.hpp) has no room for, is refused. The
-// bytes the HTTP session had read past the upgrade request come first, watched the same way.
-// Writes pass through.
+// before Beast reads them: a frame header that announces more than the frame limit is
+// refused, and so are payload bytes the budget of the messages (message_budget.hpp) has no
+// room for. The bytes the HTTP session had read past the upgrade request come first,
+// watched the same way. Writes pass through.
 class WatchedSocket {
 public:
     using executor_type = Executor;
@@ -54,32 +54,34 @@ public:
         : socket_(std::move(socket)),
           unread_(std::move(unread)),
           share_(std::make_unique<BudgetShare>(budget)),
-          frames_(kFrameLimit, [share = share_.get()](std::uint64_t payload) { return share->take(payload); }) {}
+          frames_(kFrameLimit, [share = share_.get()](std::uint64_t bytes) { return share->take(bytes); }) {}
 
     executor_type get_executor() noexcept { return socket_.get_executor(); }
     Socket& next_layer() noexcept { return socket_; }
 
-    // Called at the first refused frame, after the read that brought its header and before
-    // Beast reads that header.
-    void on_refusal(std::function<void()> refuse) { refuse_ = std::move(refuse); }
-    bool refused() const { return refused_; }
+    // Called at a frame header past the frame limit, after the read that brought it and
+    // before Beast reads it. Bytes the budget has no room for fail their read instead
+    // (websocket::error::message_too_big), and with it the stream: they may come in the
+    // middle of a frame, where Beast has nothing to refuse.
+    void on_too_long(std::function<void()> refuse) { too_long_ = std::move(refuse); }
+    FrameWatch::Verdict refusal() const { return refusal_; }
     // A message's bytes go back to the budget (a message past a refusal may hold less).
     void give_back(std::size_t bytes) { share_->give_back(bytes); }
 
     template <class Buffers, class Handler>
     void async_read_some(const Buffers& buffers, Handler&& handler) {
         if (!unread_.empty()) {
-            const std::size_t count = net::buffer_copy(buffers, net::buffer(unread_));
+            std::size_t count = net::buffer_copy(buffers, net::buffer(unread_));
             unread_.erase(0, count);
-            watch(buffers, count);
+            beast::error_code error;
+            watch(buffers, count, error);
             // A handler never runs inside the call that started its operation.
-            net::post(socket_.get_executor(),
-                      beast::bind_front_handler(std::forward<Handler>(handler), beast::error_code{}, count));
+            net::post(socket_.get_executor(), beast::bind_front_handler(std::forward<Handler>(handler), error, count));
             return;
         }
         socket_.async_read_some(buffers, [this, buffers, handler = std::forward<Handler>(handler)](
                                              beast::error_code error, std::size_t count) mutable {
-            if (!error) watch(buffers, count);
+            if (!error) watch(buffers, count, error);
             handler(error, count);
         });
     }
@@ -90,16 +92,26 @@ public:
     }
 
 private:
+    // Watches the `count` bytes read into the buffers; bytes without room make the read a
+    // failed one that brought nothing.
     template <class Buffers>
-    void watch(const Buffers& buffers, std::size_t count) {
-        for (auto it = net::buffer_sequence_begin(buffers); count > 0 && it != net::buffer_sequence_end(buffers); ++it) {
+    void watch(const Buffers& buffers, std::size_t& count, beast::error_code& error) {
+        std::size_t left = count;
+        for (auto it = net::buffer_sequence_begin(buffers); left > 0 && it != net::buffer_sequence_end(buffers); ++it) {
             const net::mutable_buffer buffer = *it;
-            const std::size_t taken = std::min(count, buffer.size());
-            if (!frames_.take({static_cast<const unsigned char*>(buffer.data()), taken})) {
-                if (!std::exchange(refused_, true) && refuse_) refuse_();
+            const std::size_t taken = std::min(left, buffer.size());
+            const FrameWatch::Verdict verdict = frames_.take({static_cast<const unsigned char*>(buffer.data()), taken});
+            if (verdict != FrameWatch::Verdict::Pass) {
+                const bool first = std::exchange(refusal_, verdict) == FrameWatch::Verdict::Pass;
+                if (verdict == FrameWatch::Verdict::NoRoom) {
+                    error = websocket::error::message_too_big;
+                    count = 0;
+                } else if (first && too_long_) {
+                    too_long_();
+                }
                 return;
             }
-            count -= taken;
+            left -= taken;
         }
     }
 
@@ -107,8 +119,8 @@ private:
     std::string unread_;
     std::unique_ptr<BudgetShare> share_;  // its address stays when Beast moves the socket in
     FrameWatch frames_;
-    std::function<void()> refuse_;
-    bool refused_ = false;
+    std::function<void()> too_long_;
+    FrameWatch::Verdict refusal_ = FrameWatch::Verdict::Pass;
 };
 
 // How Beast ends the connection under the WebSocket (found by argument-dependent lookup):
@@ -132,10 +144,11 @@ public:
           place_(std::move(place)) {
         ++state_->connections;
         ++state_->ws_sessions;
-        // A refused frame becomes, for Beast, a message past its limit (its header is read
-        // with the limit at one byte): Beast closes the connection with 1009 ("message too
-        // big") once the message in writing is out, and reads none of the frame's payload.
-        ws_.next_layer().on_refusal([this] { ws_.read_message_max(1); });
+        // A frame past the frame limit becomes, for Beast, a message past its limit (its
+        // header is read with the limit at one byte): Beast closes the connection with 1009
+        // ("message too big") once the message in writing is out, and reads none of the
+        // frame's payload.
+        ws_.next_layer().on_too_long([this] { ws_.read_message_max(1); });
     }
     WsSession(const WsSession&) = delete;
     WsSession& operator=(const WsSession&) = delete;
@@ -226,6 +239,8 @@ private:
         if (error) {
             // The client closed, the connection failed, or a message broke the limits.
             ending_ = true;
+            // Bytes the budget had no room for failed the stream: the connection goes now.
+            if (ws_.next_layer().refusal() == FrameWatch::Verdict::NoRoom) drop_connection();
             return;
         }
         const std::size_t size = buffer_.size();
@@ -245,9 +260,10 @@ private:
         // gives them back now.
         if (command) send_command(std::move(*command), size);
         else ws_.next_layer().give_back(size);
-        // A frame of at most one byte passes Beast's lowered limit: its message, read whole,
-        // ends the session the same way.
-        if (ws_.next_layer().refused()) return close_after_writes(websocket::close_code::too_big);
+        // A frame past the limit whose header came with the end of this message: its
+        // refusal goes out now rather than at the next read.
+        if (ws_.next_layer().refusal() != FrameWatch::Verdict::Pass)
+            return close_after_writes(websocket::close_code::too_big);
         read_message();
     }
 
@@ -368,9 +384,11 @@ private:
         socket.close(ignored);
     }
 
+    using Timer =
+        net::basic_waitable_timer<std::chrono::steady_clock, net::wait_traits<std::chrono::steady_clock>, Executor>;
+
     websocket::stream<WatchedSocket> ws_;
-    net::basic_waitable_timer<std::chrono::steady_clock, net::wait_traits<std::chrono::steady_clock>, Executor>
-        overflow_timer_;
+    Timer overflow_timer_;
     beast::flat_buffer buffer_;
     std::shared_ptr<WebState> state_;
     const std::uint64_t connection_;  // the engine's number of this connection

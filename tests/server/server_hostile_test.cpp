@@ -2,7 +2,8 @@
 // break HTTP or the server's limits get their status line and lose only their own
 // connection; idle connections cannot lock the others out; a WebSocket client's first
 // frames may come in the handshake's own packet; messages held half-sent by many
-// connections cannot take the server past the budget of all messages.
+// connections cannot take the server past the budget of all messages, and headers that
+// announce large frames hold none of it.
 
 #include "raw_connection.hpp"
 #include "server_fixture.hpp"
@@ -384,13 +385,26 @@ std::optional<std::string> next_frame_of(RawConnection& client, unsigned wanted,
     return found;
 }
 
-// The messages being read or run take at most the budget, all connections together: the
-// payload a frame announces is charged as its header comes, and the frame the budget has no
-// room for closes its connection with 1009 while the others and /api/info go on. What a
-// connection holds goes back once its command is answered or it ends, and a later
+// A WebSocket connection after its handshake and its first command, answered as a user's:
+// the login of the catalog's user "mario" when it has users, any command when it has none.
+RawConnection logged_in(RunningServer& running, bool users = false) {
+    RawConnection client = upgraded(running);
+    const std::string command =
+        users ? R"({"cmd":"login","user":"mario","password":"pw"})" : R"({"cmd":"logout"})";
+    EXPECT_TRUE(client.send(client_frame(R"({"request_id":0,"command":)" + command + "}")));
+    EXPECT_TRUE(next_frame_of(client, 0x1, R"({"kind":"reply","request_id":0,"result":{"Ok")"));
+    return client;
+}
+
+// The messages being read or run take at most the budget, all connections together, and
+// what they take is the bytes that came, not those a header announced: a message announced
+// whole takes its first bytes, and one as large as the rest of the budget passes beside it.
+// Bytes the budget has no room for end their connection while the others and /api/info go
+// on. What a connection holds goes back once its command is answered or it ends, and a later
 // connection sends a message as large as the whole budget.
-TEST(ServerHostileClients, MessagesPastTheBudgetOfAllConnectionsAreClosedWith1009) {
+TEST(ServerHostileClients, MessagesPastTheBudgetOfAllConnectionsEndTheirConnection) {
     constexpr std::size_t kMiB = 1u << 20;
+    constexpr std::size_t kSent = 4096;
     server::WebLimits limits;
     limits.message_budget_bytes = 4 * kMiB;
     RunningServer running(ServerOptions().with_limits(limits));
@@ -401,39 +415,49 @@ TEST(ServerHostileClients, MessagesPastTheBudgetOfAllConnectionsAreClosedWith100
     std::vector<std::string> rests;
     for (std::uint64_t id = 1; id <= 4; ++id) {
         const std::string frame = client_frame(padded_logout(kMiB, id));
-        holding.push_back(upgraded(running));
-        ASSERT_TRUE(holding.back().send(frame.substr(0, 4096)));
-        rests.push_back(frame.substr(4096));
+        holding.push_back(logged_in(running));
+        ASSERT_TRUE(holding.back().send(frame.substr(0, kSent)));
+        rests.push_back(frame.substr(kSent));
     }
-    ASSERT_TRUE(eventually([&] { return held() == 4 * kMiB; })) << held();
+    // Each holds the payload that came: the bytes sent less the frame's header (14 bytes).
+    ASSERT_TRUE(eventually([&] { return held() == 4 * (kSent - 14); })) << held();
+    RawConnection beside = logged_in(running);
+    ASSERT_TRUE(beside.send(client_frame(padded_logout(4 * kMiB - 4 * (kSent - 14), 5))));
+    const std::optional<std::string> served = next_frame_of(beside, 0x1, R"("kind":"reply")");
+    ASSERT_TRUE(served);
+    EXPECT_EQ(*served, R"({"kind":"reply","request_id":5,"result":{"Ok":{"type":"done"}}})");
+    EXPECT_TRUE(eventually([&] { return held() == 4 * (kSent - 14); })) << held();
 
-    // A fifth has no room: 1009, its payload never read; the others stay and the server answers.
-    RawConnection refused = upgraded(running);
-    ASSERT_TRUE(refused.send(client_frame(padded_logout(kMiB, 5)).substr(0, 4096)));
-    const std::optional<std::string> close = next_frame_of(refused, 0x8);
-    ASSERT_TRUE(close);
-    EXPECT_EQ(close->substr(0, 2), "\x03\xf1");
+    // The four send all but the last byte of their messages: the budget is full.
+    RawConnection refused = logged_in(running);
+    for (std::size_t i = 0; i < holding.size(); ++i) {
+        ASSERT_TRUE(holding[i].send(rests[i].substr(0, rests[i].size() - 1)));
+        rests[i] = rests[i].substr(rests[i].size() - 1);
+    }
+    ASSERT_TRUE(eventually([&] { return held() == 4 * (kMiB - 1); })) << held();
+    // A sixth's bytes have no room: its connection ends; the others stay and the server answers.
+    ASSERT_TRUE(refused.send(client_frame(padded_logout(kMiB, 6)).substr(0, kSent)));
     EXPECT_TRUE(refused.closed_within(std::chrono::seconds(10)));
     RawConnection info(running.port());
     ASSERT_TRUE(info.send(get_request(running.port())));
     EXPECT_EQ(info.answer().status, 200);
-    EXPECT_EQ(held(), 4 * kMiB);
+    EXPECT_EQ(held(), 4 * (kMiB - 1));
 
     // The first ends its message: answered, and its megabyte goes back.
     ASSERT_TRUE(holding[0].send(rests[0]));
     const std::optional<std::string> reply = next_frame_of(holding[0], 0x1, R"("kind":"reply")");
     ASSERT_TRUE(reply);
     EXPECT_EQ(*reply, R"({"kind":"reply","request_id":1,"result":{"Ok":{"type":"done"}}})");
-    EXPECT_TRUE(eventually([&] { return held() == 3 * kMiB; })) << held();
+    EXPECT_TRUE(eventually([&] { return held() == 3 * (kMiB - 1); })) << held();
     // The others end without theirs: everything is back.
     holding.clear();
     EXPECT_TRUE(eventually([&] { return held() == 0; })) << held();
 
-    RawConnection whole = upgraded(running);
-    ASSERT_TRUE(whole.send(client_frame(padded_logout(4 * kMiB, 6))));
+    RawConnection whole = logged_in(running);
+    ASSERT_TRUE(whole.send(client_frame(padded_logout(4 * kMiB, 7))));
     const std::optional<std::string> answer = next_frame_of(whole, 0x1, R"("kind":"reply")");
     ASSERT_TRUE(answer);
-    EXPECT_EQ(*answer, R"({"kind":"reply","request_id":6,"result":{"Ok":{"type":"done"}}})");
+    EXPECT_EQ(*answer, R"({"kind":"reply","request_id":7,"result":{"Ok":{"type":"done"}}})");
 }
 
 }  // namespace server_hostile_test
