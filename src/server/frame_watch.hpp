@@ -16,6 +16,14 @@ namespace nuv::server {
 
 inline constexpr std::uint64_t kFrameLimit = 16u << 20;
 
+// The largest message a WebSocket client may send before it has logged in (ws_session.cpp).
+// A login, or the first command of a client that needs none, is a few hundred bytes (a user
+// name and a password of at most 50 characters each, six bytes a character at worst when
+// escaped); 16 KiB leaves it room many times over, while the connections that have not
+// logged in (at most the cap less its reserve, connection_cap.hpp) hold at most 12 MiB
+// together: they cannot take the budget of the messages from those who have.
+inline constexpr std::uint64_t kLoginMessageLimit = 16u << 10;
+
 class FrameWatch {
 public:
     enum class Verdict {

@@ -37,7 +37,7 @@ using tcp = net::ip::tcp;
 using Executor = net::io_context::executor_type;
 using Socket = net::basic_stream_socket<tcp, Executor>;
 
-constexpr std::size_t kMessageLimit = 64u << 20;  // one message
+constexpr std::size_t kMessageLimit = 64u << 20;  // one message, once logged in (before: kLoginMessageLimit)
 constexpr std::size_t kBufferBytes = 128u << 10;
 
 // The session's socket with its incoming frames watched (frame_watch.hpp) as the bytes come,
@@ -134,11 +134,19 @@ void async_teardown(beast::role_type role, WatchedSocket& socket, Handler&& hand
 // replies and the engine's events as they come, one message at a time, from a queue whose
 // size is bounded. Everything runs on the session's strand (its connection thread); the
 // engine's callbacks post to it.
+//
+// Until its client has logged in (the engine's first reply that ran as a user's,
+// EngineReply::signed_in), a session costs its client nothing but a socket, so it is held
+// short: its messages may hold kLoginMessageLimit bytes (past it: 1009), one command at a
+// time is read, the session ends at login_timeout after the upgrade, and its place under
+// the cap gives way to newcomers (connection_cap.hpp). Once logged in, the session has the
+// full limits and keeps its place.
 class WsSession : public std::enable_shared_from_this<WsSession> {
 public:
     WsSession(Socket&& socket, std::string unread, ConnectionCap::Place place, std::shared_ptr<WebState> state)
         : ws_(std::move(socket), std::move(unread), state->message_budget),
           overflow_timer_(ws_.get_executor()),
+          login_timer_(ws_.get_executor()),
           state_(std::move(state)),
           connection_(state_->next_connection.fetch_add(1)),
           place_(std::move(place)) {
@@ -162,6 +170,14 @@ public:
     }
 
     void start(http::request<http::empty_body> request) {
+        // The connection gives way from the session now; when it gave way while being handed
+        // over, the session ends here, and the socket with it.
+        const bool placed = place_.hand_over([weak = weak_from_this(), strand = ws_.get_executor()] {
+            net::post(strand, [weak] {
+                if (auto self = weak.lock()) self->drop_connection();
+            });
+        });
+        if (!placed) return;
         net::dispatch(ws_.get_executor(), [self = shared_from_this(), request = std::move(request)]() mutable {
             self->accept(std::move(request));
         });
@@ -170,7 +186,7 @@ public:
 private:
     void accept(http::request<http::empty_body> request) {
         ws_.set_option(websocket::stream_base::timeout::suggested(beast::role_type::server));
-        ws_.read_message_max(kMessageLimit);
+        ws_.read_message_max(kLoginMessageLimit);
         ws_.write_buffer_bytes(kBufferBytes);
         ws_.auto_fragment(false);
         ws_.async_accept(request, [self = shared_from_this()](beast::error_code error) { self->on_accept(error); });
@@ -178,9 +194,39 @@ private:
 
     void on_accept(beast::error_code error) {
         if (error) return;
+        wait_for_login(state_->config.limits.login_timeout);
         subscribe();
         // Reading starts at once: an unreadable message may be answered before the snapshot.
         read_message();
+    }
+
+    // The client did not log in in time: the session ends. A command already sent gets its
+    // answer first (a login sent at the last moment), within one more overflow grace.
+    void on_login_timeout() {
+        if (logged_in_ || ending_) return;
+        if (in_flight_ > 0 && !login_grace_) {
+            login_grace_ = true;
+            return wait_for_login(state_->config.limits.overflow_grace);
+        }
+        drop_connection();
+    }
+
+    // The timer does not hold the session: one that ended before goes at once.
+    void wait_for_login(std::chrono::milliseconds time) {
+        login_timer_.expires_after(time);
+        login_timer_.async_wait([weak = weak_from_this()](beast::error_code error) {
+            if (auto self = weak.lock(); self && !error) self->on_login_timeout();
+        });
+    }
+
+    // The engine ran one of the client's requests as a user's: the session has the full
+    // limits from its next message on (reading pauses while a command runs before the
+    // login, so none is being read), and keeps its place under the cap.
+    void log_in() {
+        logged_in_ = true;
+        login_timer_.cancel();
+        place_.logged_in();
+        if (ws_.next_layer().refusal() == FrameWatch::Verdict::Pass) ws_.read_message_max(kMessageLimit);
     }
 
     void subscribe() {
@@ -224,8 +270,9 @@ private:
 
     void read_message() {
         if (ending_ || reading_) return;
-        // Reading pauses while the engine has enough of this client's commands to run.
-        if (in_flight_ >= state_->config.limits.commands_in_flight ||
+        // Reading pauses while the engine has enough of this client's commands to run: one
+        // before the login.
+        if ((!logged_in_ && in_flight_ > 0) || in_flight_ >= state_->config.limits.commands_in_flight ||
             (in_flight_ > 0 && in_flight_bytes_ >= state_->config.limits.message_bytes_in_flight))
             return;
         reading_ = true;
@@ -295,6 +342,7 @@ private:
         --in_flight_;
         in_flight_bytes_ -= size;
         ws_.next_layer().give_back(size);
+        if (reply && reply->signed_in && !logged_in_ && !ending_) log_in();
         // A request the engine dropped gets no answer.
         if (reply && !ending_) queue_message(reply_message(*reply));
         read_message();
@@ -378,6 +426,7 @@ private:
     void drop_connection() {
         ending_ = true;
         overflow_timer_.cancel();
+        login_timer_.cancel();
         beast::error_code ignored;
         Socket& socket = ws_.next_layer().next_layer();
         socket.shutdown(tcp::socket::shutdown_both, ignored);
@@ -389,6 +438,7 @@ private:
 
     websocket::stream<WatchedSocket> ws_;
     Timer overflow_timer_;
+    Timer login_timer_;
     beast::flat_buffer buffer_;
     std::shared_ptr<WebState> state_;
     const std::uint64_t connection_;  // the engine's number of this connection
@@ -403,6 +453,8 @@ private:
     bool ending_ = false;
     bool closing_ = false;
     bool close_after_writes_ = false;
+    bool logged_in_ = false;
+    bool login_grace_ = false;  // the login time-out waits once for a command in flight
     websocket::close_reason close_reason_;  // of the Close message sent after the writes
     ConnectionCap::Place place_;
 };

@@ -3,9 +3,11 @@
 // connection; idle connections cannot lock the others out; a WebSocket client's first
 // frames may come in the handshake's own packet; messages held half-sent by many
 // connections cannot take the server past the budget of all messages, and headers that
-// announce large frames hold none of it.
+// announce large frames hold none of it; connections that never log in leave room for one
+// that does.
 
 #include "raw_connection.hpp"
+#include "server/frame_watch.hpp"
 #include "server_fixture.hpp"
 #include "ws_client.hpp"
 
@@ -141,26 +143,36 @@ TEST(ServerHostileClients, AHeaderCutShortIsAnswered) {
     EXPECT_EQ(silent.unread(), "");
 }
 
+// Raises the process's soft descriptor limit to its hard one, which must leave room for
+// `needed`.
+void raise_descriptor_limit(std::size_t needed) {
+    rlimit limit{};
+    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &limit), 0);
+    ASSERT_GE(limit.rlim_max, static_cast<rlim_t>(needed)) << "descriptor limit too low for this test";
+    limit.rlim_cur = limit.rlim_max;
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &limit), 0);
+}
+
 // More idle connections than the cap: each new one takes the place of the one that has
 // waited longest for its first request, so a real client is served at once.
 TEST(ServerHostileClients, IdleConnectionsCannotLockOthersOut) {
     constexpr std::size_t kIdle = 1100;
     // The test holds both ends of every connection.
-    rlimit limit{};
-    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &limit), 0);
-    ASSERT_GE(limit.rlim_max, static_cast<rlim_t>(2 * kIdle + 256)) << "descriptor limit too low for this test";
-    limit.rlim_cur = limit.rlim_max;
-    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &limit), 0);
+    raise_descriptor_limit(2 * kIdle + 256);
+    if (::testing::Test::HasFatalFailure()) return;
 
     RunningServer running;
     ASSERT_EQ(server::WebLimits{}.max_connections, 1024u);
+    // Not logged in, they hold the cap less its reserve at most.
+    const std::size_t not_logged_in = 1024u * (100 - server::WebLimits{}.login_reserve_percent) / 100;
     std::vector<RawConnection> idle;
     idle.reserve(kIdle);
     for (std::size_t i = 0; i < kIdle; ++i) {
         // Paced to the server's accepting: past the listen backlog a connection would wait
         // a second for the kernel to try again.
         if (i % 64 == 0) {
-            ASSERT_TRUE(eventually([&] { return running.server().stats().connections + 64 >= std::min<std::size_t>(i, 1024); }));
+            ASSERT_TRUE(eventually(
+                [&] { return running.server().stats().connections + 64 >= std::min<std::size_t>(i, not_logged_in); }));
         }
         idle.emplace_back(running.port());
     }
@@ -175,7 +187,7 @@ TEST(ServerHostileClients, IdleConnectionsCannotLockOthersOut) {
     EXPECT_TRUE(idle.front().closed_within(std::chrono::seconds(5)));
     EXPECT_FALSE(idle.back().closed_within(std::chrono::milliseconds(0)));
     // Those that gave way are closed on their own threads.
-    EXPECT_TRUE(eventually([&] { return running.server().stats().connections <= 1024; }));
+    EXPECT_TRUE(eventually([&] { return running.server().stats().connections <= not_logged_in; }));
 }
 
 // The process's open descriptors (the one that lists them apart).
@@ -224,10 +236,10 @@ TEST(ServerHostileClients, OutOfDescriptorsAWaitingConnectionGivesWay) {
     ::setrlimit(RLIMIT_NOFILE, &saved);
 }
 
-// Connections that completed a request past the access check (kept alive, WebSocket
-// sessions) keep their places: a waiting one gives way, so does one kept alive on a request
-// that needs no token, and with none of those left a new connection is closed at once.
-TEST(ServerHostileClients, ConnectionsThatCompletedARequestKeepTheirPlaces) {
+// Connections that showed the access token (kept alive, WebSocket sessions) keep their
+// places: a waiting one gives way, so does one kept alive on a request that needs no token,
+// and with none of those left a new connection is closed at once.
+TEST(ServerHostileClients, ConnectionsThatShowedTheTokenKeepTheirPlaces) {
     server::WebLimits limits;
     limits.max_connections = 4;
     RunningServer running(
@@ -266,6 +278,27 @@ TEST(ServerHostileClients, ConnectionsThatCompletedARequestKeepTheirPlaces) {
     ASSERT_TRUE(session->send(R"({"request_id":3,"command":{"cmd":"logout"}})"));
     EXPECT_EQ(session->receive(std::chrono::seconds(10)).value_or(""),
               R"({"kind":"reply","request_id":3,"result":{"Ok":{"type":"done"}}})");
+}
+
+// Without a token configured, a request shows nothing of its client (anyone on the computer
+// may send one): a connection kept alive after it gives way at the cap as an idle one does.
+TEST(ServerHostileClients, WithoutATokenConnectionsKeptAliveGiveWay) {
+    server::WebLimits limits;
+    limits.max_connections = 4;
+    limits.login_reserve_percent = 0;
+    RunningServer running(ServerOptions().with_limits(limits));
+    const std::uint16_t port = running.port();
+    std::vector<RawConnection> kept;
+    for (int i = 0; i < 4; ++i) {
+        kept.emplace_back(port);
+        ASSERT_TRUE(kept.back().send(get_request(port)));
+        ASSERT_EQ(kept.back().answer().status, 200);
+    }
+    RawConnection newcomer(port);
+    ASSERT_TRUE(newcomer.send(get_request(port)));
+    EXPECT_EQ(newcomer.answer().status, 200);
+    EXPECT_TRUE(kept.front().closed_within(std::chrono::seconds(5)));
+    EXPECT_FALSE(kept.back().closed_within(std::chrono::milliseconds(0)));
 }
 
 // A new connection has a short time for its first request; a kept-alive one waits the idle
@@ -396,6 +429,13 @@ RawConnection logged_in(RunningServer& running, bool users = false) {
     return client;
 }
 
+// The header of a masked text frame announcing `length` bytes, in its 64-bit form.
+std::string announcing(std::uint64_t length) {
+    std::string header{'\x81', '\xff'};
+    for (int shift = 56; shift >= 0; shift -= 8) header += static_cast<char>((length >> shift) & 0xff);
+    return header + "\x11\x22\x33\x44";
+}
+
 // The messages being read or run take at most the budget, all connections together, and
 // what they take is the bytes that came, not those a header announced: a message announced
 // whole takes its first bytes, and one as large as the rest of the budget passes beside it.
@@ -458,6 +498,67 @@ TEST(ServerHostileClients, MessagesPastTheBudgetOfAllConnectionsEndTheirConnecti
     const std::optional<std::string> answer = next_frame_of(whole, 0x1, R"("kind":"reply")");
     ASSERT_TRUE(answer);
     EXPECT_EQ(*answer, R"({"kind":"reply","request_id":7,"result":{"Ok":{"type":"done"}}})");
+}
+
+// Sixteen logged-in clients that each announce a frame of 16 MiB and send nothing of it hold
+// nothing of the budget; sixteen that have not logged in may not announce one; and 1,100
+// connections that never log in (WebSocket sessions, silent sockets, connections kept alive
+// after a request) hold at most the cap less its reserve. Then a fresh client gets its
+// snapshot and logs in, each within 5 s, and the sixteen keep their places.
+TEST(ServerHostileClients, AnnouncedFramesAndIdleConnectionsLeaveRoomForALogin) {
+    constexpr std::size_t kIdle = 1100;
+    raise_descriptor_limit(2 * (kIdle + 32) + 256);
+    if (::testing::Test::HasFatalFailure()) return;
+    RunningServer running(ServerOptions().with_users());
+    const std::uint16_t port = running.port();
+    ASSERT_EQ(server::WebLimits{}.max_connections, 1024u);
+    ASSERT_EQ(server::WebLimits{}.message_budget_bytes, 16 * server::kFrameLimit);
+
+    std::vector<RawConnection> announced;
+    for (int i = 0; i < 16; ++i) {
+        announced.push_back(logged_in(running, true));
+        ASSERT_TRUE(announced.back().send(announcing(server::kFrameLimit)));
+    }
+    for (int i = 0; i < 16; ++i) {
+        RawConnection anonymous = upgraded(running);
+        ASSERT_TRUE(anonymous.send(announcing(server::kFrameLimit)));
+        const std::optional<std::string> close = next_frame_of(anonymous, 0x8);
+        ASSERT_TRUE(close) << i;
+        EXPECT_EQ(close->substr(0, 2), "\x03\xf1");
+    }
+    std::vector<RawConnection> idle;
+    idle.reserve(kIdle);
+    for (std::size_t i = 0; i < kIdle; ++i) {
+        // Mostly WebSocket sessions: more of them than the cap would hold if an upgrade kept
+        // its place, as would the sixteen's and those kept alive after a request.
+        if (i % 25 == 0) {
+            idle.emplace_back(port);
+        } else if (i % 25 != 1) {
+            idle.push_back(upgraded(running));
+        } else {
+            RawConnection kept(port);
+            ASSERT_TRUE(kept.send(get_request(port)));
+            ASSERT_EQ(kept.answer().status, 200) << i;
+            idle.push_back(std::move(kept));
+        }
+    }
+    EXPECT_EQ(running.server().stats().message_bytes, 0u);
+
+    tools::WsConnectOptions options;
+    options.timeout = std::chrono::seconds(5);
+    auto fresh = tools::WsClient::connect("127.0.0.1", port, "/api/ws", options);
+    ASSERT_TRUE(fresh) << fresh.error();
+    const auto snapshot = fresh->receive(std::chrono::seconds(5));
+    ASSERT_TRUE(snapshot) << snapshot.error();
+    EXPECT_EQ(snapshot->rfind(R"({"event":{"channels")", 0), 0u);
+    ASSERT_TRUE(fresh->send(R"({"request_id":1,"command":{"cmd":"login","user":"mario","password":"pw"}})"));
+    const auto login = fresh->receive(std::chrono::seconds(5));
+    ASSERT_TRUE(login) << login.error();
+    EXPECT_EQ(login->rfind(R"({"kind":"reply","request_id":1,"result":{"Ok")", 0), 0u) << *login;
+
+    for (RawConnection& connection : announced) EXPECT_FALSE(connection.closed_within(std::chrono::milliseconds(0)));
+    const std::size_t not_logged_in = 1024u * (100 - server::WebLimits{}.login_reserve_percent) / 100;
+    EXPECT_TRUE(eventually([&] { return running.server().stats().connections <= not_logged_in + 17; }));
 }
 
 }  // namespace server_hostile_test

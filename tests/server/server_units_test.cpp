@@ -390,39 +390,74 @@ TEST(RequestReader, ReadsRequestsWithinTheServersLimits) {
             EXPECT_EQ(read_requests(c.bytes, piece), c.lines) << c.name << " in pieces of " << piece;
 }
 
-// Each waiting connection's give-way is recorded by its name.
-TEST(ConnectionCap, TheLongestWaitingGivesWayAndCompletedOnesStay) {
-    const auto cap = std::make_shared<ConnectionCap>(3);
+// Each connection's give-way is recorded by its name.
+TEST(ConnectionCap, TheFirstNotLoggedInGivesWayAndLoggedInOnesStay) {
+    const auto cap = std::make_shared<ConnectionCap>(3, 0);
     std::vector<std::string> gave_way;
     const auto admit = [&](std::string name) { return cap->admit([&gave_way, name] { gave_way.push_back(name); }); };
     auto a = admit("a");
     auto b = admit("b");
     auto c = admit("c");
     ASSERT_TRUE(a && b && c);
-    a->completed();
+    a->logged_in();
     auto d = admit("d");
     ASSERT_TRUE(d);
     EXPECT_EQ(gave_way, (std::vector<std::string>{"b"}));
     // A connection that gave way holds nothing, whatever it does after.
-    b->completed();
+    b->logged_in();
     b.reset();
     EXPECT_EQ(cap->held(), 3u);
     auto e = admit("e");
     ASSERT_TRUE(e);
     EXPECT_EQ(gave_way, (std::vector<std::string>{"b", "c"}));
-    d->completed();
-    e->completed();
-    // Every place held by a connection that completed a request: none for a newcomer.
+    d->logged_in();
+    e->logged_in();
+    // Every place held by a connection that logged in: none for a newcomer.
     EXPECT_FALSE(admit("f"));
     EXPECT_EQ(cap->held(), 3u);
     EXPECT_FALSE(cap->give_way_oldest());
     a.reset();
     auto g = admit("g");
     ASSERT_TRUE(g);
-    EXPECT_EQ(cap->waiting(), 1u);
+    EXPECT_EQ(cap->not_logged_in(), 1u);
     EXPECT_TRUE(cap->give_way_oldest());
     EXPECT_EQ(gave_way, (std::vector<std::string>{"b", "c", "g"}));
     EXPECT_EQ(cap->held(), 2u);
+}
+
+// Connections not logged in hold at most the cap less its reserve: past that the first of
+// them gives way below the cap too, and the reserve is left to those that log in. A place
+// handed over gives way through its new owner, unless it gave way before.
+TEST(ConnectionCap, TheReserveIsLeftToConnectionsThatLogIn) {
+    const auto cap = std::make_shared<ConnectionCap>(4, 2);
+    std::vector<std::string> gave_way;
+    const auto admit = [&](std::string name) { return cap->admit([&gave_way, name] { gave_way.push_back(name); }); };
+    auto a = admit("a");
+    auto b = admit("b");
+    auto c = admit("c");
+    ASSERT_TRUE(a && b && c);
+    EXPECT_EQ(gave_way, (std::vector<std::string>{"a"}));
+    EXPECT_EQ(cap->held(), 2u);
+    b->logged_in();
+    c->logged_in();
+    auto d = admit("d");
+    auto e = admit("e");
+    ASSERT_TRUE(d && e);
+    EXPECT_EQ(gave_way, (std::vector<std::string>{"a"}));
+    EXPECT_EQ(cap->held(), 4u);
+
+    EXPECT_TRUE(e->hand_over([&gave_way] { gave_way.push_back("e, handed over"); }));
+    auto f = admit("f");
+    ASSERT_TRUE(f);
+    EXPECT_EQ(gave_way, (std::vector<std::string>{"a", "d"}));
+    EXPECT_FALSE(d->hand_over([&gave_way] { gave_way.push_back("d, handed over"); }));
+    auto g = admit("g");
+    ASSERT_TRUE(g);
+    EXPECT_EQ(gave_way, (std::vector<std::string>{"a", "d", "e, handed over"}));
+    // A logged-in connection never gives way, whoever holds it.
+    EXPECT_TRUE(b->hand_over([&gave_way] { gave_way.push_back("b, handed over"); }));
+    EXPECT_EQ(cap->not_logged_in(), 2u);
+    EXPECT_EQ(cap->held(), 4u);
 }
 
 TEST(WebAddress, PortsAddressesAndTheTokenRule) {
