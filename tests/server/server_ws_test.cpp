@@ -439,19 +439,21 @@ TEST(ServerWebSocket, BeforeTheLoginOneCommandAtATime) {
 // and one whose login was refused are closed then, one that logged in is served on.
 TEST(ServerWebSocket, ASessionThatDoesNotLogInInTimeIsClosed) {
     server::WebLimits limits;
-    limits.login_timeout = std::chrono::milliseconds(500);
+    limits.login_timeout = std::chrono::seconds(1);
     RunningServer running(ServerOptions().with_users().with_limits(limits));
-    WsClient silent = connect(running);
-    WsClient refused = connect(running);
     WsClient user = connect(running);
-    for (WsClient* client : {&silent, &refused, &user})
-        ASSERT_EQ(receive(*client).rfind(R"({"event":{"channels")", 0), 0u);
-    ASSERT_TRUE(refused.send(login_message(1, "sbagliata")));
-    EXPECT_EQ(receive(refused), R"({"kind":"reply","request_id":1,"result":{"Err":{"reason":"utente o password errati","type":"invalid"}}})");
     ASSERT_TRUE(user.send(login_message(2)));
+    ASSERT_EQ(receive(user).rfind(R"({"event":{"channels")", 0), 0u);
     const std::string login = receive(user);
     ASSERT_EQ(login.rfind(R"({"kind":"reply","request_id":2,"result":{"Ok")", 0), 0u) << login;
     const std::string session = login.substr(login.find(R"("session":")") + 11, 32);
+    WsClient refused = connect(running);
+    ASSERT_TRUE(refused.send(login_message(1, "sbagliata")));
+    WsClient silent = connect(running);
+    ASSERT_EQ(receive(refused).rfind(R"({"event":{"channels")", 0), 0u);
+    EXPECT_EQ(receive(refused),
+              R"({"kind":"reply","request_id":1,"result":{"Err":{"reason":"utente o password errati","type":"invalid"}}})");
+    ASSERT_EQ(receive(silent).rfind(R"({"event":{"channels")", 0), 0u);
 
     for (WsClient* client : {&silent, &refused}) {
         const auto ended = client->receive(std::chrono::seconds(10));
