@@ -182,13 +182,18 @@ double this_thread_cpu_seconds() {
 
 using ClientSocket = net::basic_stream_socket<tcp, net::io_context::executor_type>;
 
-// Connects a client to the server's /api/ws and reads the snapshot that comes first;
-// false when any step failed.
+// Connects a client to the server's /api/ws, reads the snapshot that comes first and logs
+// in (on this catalog without users any command does: a session that never logs in is
+// closed within seconds); false when any step failed.
 bool open_session(websocket::stream<ClientSocket>& ws, beast::flat_buffer& buffer, std::uint16_t port) {
     beast::error_code error;
     ws.next_layer().connect(tcp::endpoint(net::ip::make_address("127.0.0.1"), port), error);
     if (!error) ws.next_layer().set_option(tcp::no_delay(true), error);
     if (!error) ws.handshake("127.0.0.1:" + std::to_string(port), "/api/ws", error);
+    if (!error) ws.read(buffer, error);
+    buffer.consume(buffer.size());
+    const std::string login = R"({"request_id":0,"command":{"cmd":"logout"}})";
+    if (!error) ws.write(net::buffer(login), error);
     if (!error) ws.read(buffer, error);
     buffer.consume(buffer.size());
     return !error;

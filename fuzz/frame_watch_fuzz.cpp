@@ -1,9 +1,10 @@
 // Arbitrary bytes as a WebSocket client's frames through the frame watch, with a small
 // limit (the first byte of the input) and a small budget for the data frames' payloads (the
-// third) so that every answer is common. Besides the sanitizers, it checks that the answer
-// and the bytes charged do not depend on how the bytes are cut into reads, that they agree
-// with decoding the whole input at once, frame after frame, and that the charges stay
-// within the budget.
+// third) so that every answer is common. Besides the sanitizers, it checks that the verdict
+// does not depend on how the bytes are cut into reads and agrees with decoding the whole
+// input at once, frame after frame; that what is charged is the payload that arrived, never
+// what a header announced (all of it when the bytes pass); and that the charges stay within
+// the budget.
 
 #include "server/frame_watch.hpp"
 
@@ -14,47 +15,50 @@
 
 namespace {
 
-struct Verdict {
-    bool accepted = true;
-    std::uint64_t charged = 0;
+using nuv::server::FrameWatch;
 
-    bool operator==(const Verdict&) const = default;
+struct Outcome {
+    FrameWatch::Verdict verdict = FrameWatch::Verdict::Pass;
+    std::uint64_t charged = 0;  // payload bytes of data frames charged before the verdict
 };
 
-// Whether every complete frame header of the bytes announces at most `limit` and the
-// payloads of the data frames among them fit the budget, with what they charged.
-Verdict whole_input(std::span<const unsigned char> bytes, std::uint64_t limit, std::uint64_t budget) {
-    Verdict verdict;
+// The verdict of the whole input: the first frame header that announces more than `limit`,
+// or the first data frame whose payload present in the input goes past the budget,
+// whichever comes first; with the payload bytes of the data frames before it.
+Outcome whole_input(std::span<const unsigned char> bytes, std::uint64_t limit, std::uint64_t budget) {
+    Outcome outcome;
     std::size_t at = 0;
     while (at + 2 <= bytes.size()) {
         const unsigned length7 = bytes[at + 1] & 0x7fu;
         const std::size_t width = length7 == 126 ? 2 : length7 == 127 ? 8 : 0;
         const std::size_t header = 2 + width + ((bytes[at + 1] & 0x80u) ? 4 : 0);
-        if (at + header > bytes.size()) return verdict;
+        if (at + header > bytes.size()) return outcome;
         std::uint64_t length = width == 0 ? length7 : 0;
         for (std::size_t i = 0; i < width; ++i) length = length << 8 | bytes[at + 2 + i];
-        if (length > limit) return {false, verdict.charged};
+        if (length > limit) return {FrameWatch::Verdict::TooLong, outcome.charged};
+        const std::uint64_t arrived = std::min<std::uint64_t>(length, bytes.size() - at - header);
         if ((bytes[at] & 0x08u) == 0) {
-            if (length > budget - verdict.charged) return {false, verdict.charged};
-            verdict.charged += length;
+            if (arrived > budget - outcome.charged) return {FrameWatch::Verdict::NoRoom, outcome.charged};
+            outcome.charged += arrived;
         }
-        if (length > bytes.size() - at - header) return verdict;
+        if (arrived < length) return outcome;
         at += header + static_cast<std::size_t>(length);
     }
-    return verdict;
+    return outcome;
 }
 
 // The frame watch's verdict with the bytes handed over in pieces of that size.
-Verdict watched(std::span<const unsigned char> frames, std::uint64_t limit, std::uint64_t budget, std::size_t piece) {
-    Verdict verdict;
-    nuv::server::FrameWatch watch(limit, [&](std::uint64_t payload) {
-        if (payload > budget - verdict.charged) return false;
-        verdict.charged += payload;
+Outcome watched(std::span<const unsigned char> frames, std::uint64_t limit, std::uint64_t budget, std::size_t piece) {
+    Outcome outcome;
+    FrameWatch watch(limit, [&](std::uint64_t bytes) {
+        if (bytes == 0) std::abort();  // nothing arrived: nothing to ask for
+        if (bytes > budget - outcome.charged) return false;
+        outcome.charged += bytes;
         return true;
     });
     for (std::size_t at = 0; at < frames.size(); at += piece)
-        verdict.accepted = watch.take(frames.subspan(at, std::min(piece, frames.size() - at)));
-    return verdict;
+        outcome.verdict = watch.take(frames.subspan(at, std::min(piece, frames.size() - at)));
+    return outcome;
 }
 
 }  // namespace
@@ -66,8 +70,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::uint64_t budget = data[2];
     const std::span<const unsigned char> frames(data + 3, size - 3);
 
-    const Verdict at_once = watched(frames, limit, budget, frames.size() + 1);
-    const Verdict in_pieces = watched(frames, limit, budget, piece);
-    if (at_once != in_pieces || at_once != whole_input(frames, limit, budget) || at_once.charged > budget) std::abort();
+    const Outcome model = whole_input(frames, limit, budget);
+    for (const std::size_t cut : {frames.size() + 1, piece}) {
+        const Outcome seen = watched(frames, limit, budget, cut);
+        if (seen.verdict != model.verdict || seen.charged > budget) std::abort();
+        // Every payload byte that came before the verdict was charged, and nothing more; out
+        // of room, the refused frame's bytes may have been charged in part, in pieces.
+        if (model.verdict == FrameWatch::Verdict::NoRoom ? seen.charged < model.charged : seen.charged != model.charged)
+            std::abort();
+    }
     return 0;
 }

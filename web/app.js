@@ -47,6 +47,9 @@ const app = {
   // Whether the current loss of the connection has been told to the user: one cause, one
   // message.
   outageTold: false,
+  // The login form was sent while the page had no connection: the login goes once the new
+  // connection's snapshot has come.
+  loginPending: false,
 };
 
 // ---- small helpers ----
@@ -230,6 +233,13 @@ function connect() {
       settle(p);
       p.reject(connectionError('connessione persa'));
     }
+    if (app.loginPending) {
+      app.loginPending = false;
+      byId('loginError').textContent = 'non connesso';
+    }
+    // The server closes a connection on which nobody logs in within seconds: while the login
+    // form waits for its user, the page connects again when the form is sent.
+    if (atLoginForm()) return;
     setTimeout(connect, RECONNECT_DELAY);
   });
 }
@@ -299,7 +309,12 @@ function storedChannel() {
 function begin() {
   const afterSession = () => {
     if (app.snapshot.login_required) {
-      showLogin();
+      if (app.loginPending) {
+        app.loginPending = false;
+        sendLogin();
+      } else {
+        showLogin();
+      }
       return;
     }
     const channels = app.snapshot.channels || [];
@@ -413,8 +428,22 @@ function showLogin() {
   byId('loginUser').focus();
 }
 
+// Whether the login form is up and the tab has no session.
+function atLoginForm() {
+  return !app.session && !byId('loginBack').hidden;
+}
+
 function submitLogin(e) {
   e.preventDefault();
+  if (app.socket && app.socket.readyState === WebSocket.OPEN) {
+    sendLogin();
+    return;
+  }
+  app.loginPending = true;
+  if (!app.socket) connect();
+}
+
+function sendLogin() {
   const stored = storageGet('localStorage', 'nuv-channel');
   send({
     cmd: 'login',

@@ -4,12 +4,16 @@
 
 namespace nuv::server {
 
-bool FrameWatch::take(std::span<const unsigned char> bytes) {
-    while (!over_ && !bytes.empty()) {
+FrameWatch::Verdict FrameWatch::take(std::span<const unsigned char> bytes) {
+    while (verdict_ == Verdict::Pass && !bytes.empty()) {
         if (payload_left_ > 0) {
-            const auto skipped = static_cast<std::size_t>(std::min<std::uint64_t>(payload_left_, bytes.size()));
-            payload_left_ -= skipped;
-            bytes = bytes.subspan(skipped);
+            const auto arrived = static_cast<std::size_t>(std::min<std::uint64_t>(payload_left_, bytes.size()));
+            if (data_ && charge_ && !charge_(arrived)) {
+                verdict_ = Verdict::NoRoom;
+                break;
+            }
+            payload_left_ -= arrived;
+            bytes = bytes.subspan(arrived);
             continue;
         }
         header_[have_++] = bytes.front();
@@ -24,13 +28,13 @@ bool FrameWatch::take(std::span<const unsigned char> bytes) {
         if (have_ < 2 || have_ < need_) continue;
         std::uint64_t length = width_ == 0 ? header_[1] & 0x7fu : 0;
         for (std::size_t i = 0; i < width_; ++i) length = (length << 8) | header_[2 + i];
-        const bool control = (header_[0] & 0x08u) != 0;
-        if (length > limit_ || (!control && charge_ && !charge_(length))) over_ = true;
+        if (length > limit_) verdict_ = Verdict::TooLong;
+        data_ = (header_[0] & 0x08u) == 0;
         payload_left_ = length;
         have_ = 0;
         need_ = 2;
     }
-    return !over_;
+    return verdict_;
 }
 
 }  // namespace nuv::server

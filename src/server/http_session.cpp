@@ -90,8 +90,8 @@ public:
         });
     }
 
-    // Another connection takes this one's place under the cap: it has not completed a
-    // request. On the connection's strand.
+    // Another connection takes this one's place under the cap: its client has not logged
+    // in. On the connection's strand.
     void give_way() { close(); }
 
 private:
@@ -154,12 +154,13 @@ private:
     }
 
     void handle() {
-        // A whole request that passed the access check keeps the connection's place, from
+        // A whole request that carried the access token keeps the connection's place, from
         // before its answer is written: a client that reads the answer and opens its next
-        // connection must find this one counted (the web client's files and the refusals
-        // need no token, and connections kept alive on them would lock the others out as
-        // idle ones would).
-        place_.completed();
+        // connection must find this one counted. Without a token configured, passing the
+        // access check shows nothing of the client (anyone on the computer may), and
+        // connections kept alive on such requests would lock the others out as idle ones
+        // would; so would those on the web client's files and the refusals, which need none.
+        vouch();
         switch (routed_.route) {
         case Route::Info: return send(get_info());
         case Route::Snapshot: return get_snapshot(state_, responder());
@@ -171,6 +172,11 @@ private:
         }
     }
 
+    // The request passed the access check: with a token configured, it carried it.
+    void vouch() {
+        if (state_->config.token) place_.logged_in();
+    }
+
     void upgrade() {
         if (auto refused = check_ws_upgrade(request())) return send(std::move(*refused));
         stream_.expires_never();
@@ -180,7 +186,9 @@ private:
         beast::error_code error;
         const int fd = stream_.socket().release(error);
         if (error) return close();
-        place_.completed();
+        // With the token the connection keeps its place; the session's own limits last until
+        // its client logs in on the WebSocket.
+        vouch();
         start_ws_session(io_, state_,
                          WsHandover{fd, ipv6, std::move(request()), std::move(unread), std::move(place_)});
     }
@@ -366,19 +374,19 @@ bool out_of_resources(const beast::error_code& error) {
 }
 
 // Accepts connections for ever and gives them to the connection threads in turn, each with
-// its place under the cap (connection_cap.hpp): at the cap the connection that has waited
-// longest for its first request is closed for the new one, so that idle connections cannot
-// lock the others out; when every place is held by a connection that completed a request,
-// the new one is closed at once.
+// its place under the cap (connection_cap.hpp): at the cap, or with as many connections not
+// logged in as the cap less its reserve allows, the first of those is closed for the new
+// one, so that connections that never log in cannot lock the others out; when every place
+// is held by a connection that logged in, the new one is closed at once.
 class Listener : public std::enable_shared_from_this<Listener> {
 public:
     Listener(std::vector<net::io_context*> contexts, tcp::acceptor&& acceptor, std::shared_ptr<WebState> state,
-             std::size_t max_connections)
+             std::size_t max_connections, std::size_t login_reserve)
         : contexts_(std::move(contexts)),
           acceptor_(std::move(acceptor)),
           pause_(acceptor_.get_executor()),
           state_(std::move(state)),
-          cap_(std::make_shared<ConnectionCap>(max_connections)) {}
+          cap_(std::make_shared<ConnectionCap>(max_connections, login_reserve)) {}
 
     void accept() {
         next_ = (next_ + 1) % contexts_.size();
@@ -563,8 +571,10 @@ Result<WebServer, std::string> start_web_server(engine::EngineHandle engine, Web
     impl->local_address = WebAddress{address.host, bound.port(), address.ipv6}.text();
     std::vector<net::io_context*> contexts;
     for (auto& io : impl->contexts) contexts.push_back(io.get());
-    impl->listener = std::make_shared<Listener>(contexts, std::move(acceptor), impl->state,
-                                                fit_cap_to_descriptors(impl->state->config.limits.max_connections));
+    const WebLimits& limits = impl->state->config.limits;
+    const std::size_t cap = fit_cap_to_descriptors(limits.max_connections);
+    const std::size_t reserve = cap * std::min<std::size_t>(limits.login_reserve_percent, 100) / 100;
+    impl->listener = std::make_shared<Listener>(contexts, std::move(acceptor), impl->state, cap, reserve);
     impl->listener->accept();
     for (net::io_context* io : contexts) {
         impl->threads.emplace_back([io] {

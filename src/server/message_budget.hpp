@@ -1,13 +1,15 @@
 #pragma once
 // The bytes of the WebSocket messages being read or run, all connections together. One
 // message may hold 64 MiB while it arrives, and 1,024 connections may each hold one: 64 GiB
-// that a few clients sending slowly could make the server take. Each connection charges the
-// payload a data frame announces as its header arrives, before the payload is read, and
-// gives a message's bytes back once the command it carries has been answered (until then
-// its text's command waits for the engine), at once for a message that carries none, and
-// all it holds when the connection ends; a frame that would take the total past the budget
-// is refused, and its connection closed with 1009 ("message too big"). Thread-safe: one
-// atomic counter, charged from every connection thread.
+// that a few clients sending slowly could make the server take. Each connection charges
+// the payload bytes of its data frames as they arrive (frame_watch.hpp), never what a
+// header announces: a header that announces 16 MiB and is followed by nothing holds
+// nothing, so clients that announce much and send little cannot fill the budget. A
+// connection gives a message's bytes back once the command it carries has been answered
+// (until then its text's command waits for the engine), at once for a message that carries
+// none, and all it holds when the connection ends; bytes that would take the total past the
+// budget are refused, and their connection ends. Thread-safe: one atomic counter, charged
+// from every connection thread.
 
 #include <atomic>
 #include <cstddef>

@@ -41,10 +41,22 @@ struct WebLimits {
     // this of its header's end.
     std::chrono::milliseconds header_timeout{30'000};
     std::chrono::milliseconds idle_timeout{60'000};  // a kept-alive connection may wait this long for its next request
-    // Past it, the connection that has waited longest without completing a request past
-    // the access check gives way to the new one (connection_cap.hpp); when every place is
-    // held by one that did, the new one is closed at once.
+    // Past it, the connection not logged in that came first gives way to the new one
+    // (connection_cap.hpp); when every place is held by one that logged in, the new one is
+    // closed at once.
     std::size_t max_connections = 1024;
+    // The share of the cap, in percent, that only connections that logged in may hold: 256
+    // places of 1,024, so at most 768 connections not logged in at once. A station's browsers
+    // open far fewer at a time (a tab's WebSocket, and up to six HTTP connections a browser
+    // for files, images and media), so 768 leave them ample room, while those who never log
+    // in hold three places in four at most: their descriptors, their sessions and their
+    // messages (16 KiB each at most, 12 MiB together) stay bounded whatever they open.
+    std::size_t login_reserve_percent = 25;
+    // A WebSocket session must log in within this of its upgrade, or it is closed: a client
+    // sends its login (or, with a session it had, its first command) as soon as the
+    // snapshot comes, and the web client opens a new connection when the user sends the
+    // login form; a session nobody logs in holds its place no longer.
+    std::chrono::milliseconds login_timeout{10'000};
     std::size_t session_queue_bytes = 16u << 20;       // waiting behind the message being written (one larger message apart); past it: 1008
     std::chrono::milliseconds overflow_grace{5'000};   // then to take the message in writing
     std::size_t commands_in_flight = 64;               // per WebSocket; reading pauses beyond

@@ -37,14 +37,14 @@ using tcp = net::ip::tcp;
 using Executor = net::io_context::executor_type;
 using Socket = net::basic_stream_socket<tcp, Executor>;
 
-constexpr std::size_t kMessageLimit = 64u << 20;  // one message
+constexpr std::size_t kMessageLimit = 64u << 20;  // one message, once logged in (before: kLoginMessageLimit)
 constexpr std::size_t kBufferBytes = 128u << 10;
 
 // The session's socket with its incoming frames watched (frame_watch.hpp) as the bytes come,
-// before Beast reads them: a frame header that announces more than the frame limit, or a
-// payload the budget of the messages (message_budget.hpp) has no room for, is refused. The
-// bytes the HTTP session had read past the upgrade request come first, watched the same way.
-// Writes pass through.
+// before Beast reads them: a frame header that announces more than the frame limit is
+// refused, and so are payload bytes the budget of the messages (message_budget.hpp) has no
+// room for. The bytes the HTTP session had read past the upgrade request come first,
+// watched the same way. Writes pass through.
 class WatchedSocket {
 public:
     using executor_type = Executor;
@@ -54,32 +54,34 @@ public:
         : socket_(std::move(socket)),
           unread_(std::move(unread)),
           share_(std::make_unique<BudgetShare>(budget)),
-          frames_(kFrameLimit, [share = share_.get()](std::uint64_t payload) { return share->take(payload); }) {}
+          frames_(kFrameLimit, [share = share_.get()](std::uint64_t bytes) { return share->take(bytes); }) {}
 
     executor_type get_executor() noexcept { return socket_.get_executor(); }
     Socket& next_layer() noexcept { return socket_; }
 
-    // Called at the first refused frame, after the read that brought its header and before
-    // Beast reads that header.
-    void on_refusal(std::function<void()> refuse) { refuse_ = std::move(refuse); }
-    bool refused() const { return refused_; }
+    // Called at a frame header past the frame limit, after the read that brought it and
+    // before Beast reads it. Bytes the budget has no room for fail their read instead
+    // (websocket::error::message_too_big), and with it the stream: they may come in the
+    // middle of a frame, where Beast has nothing to refuse.
+    void on_too_long(std::function<void()> refuse) { too_long_ = std::move(refuse); }
+    FrameWatch::Verdict refusal() const { return refusal_; }
     // A message's bytes go back to the budget (a message past a refusal may hold less).
     void give_back(std::size_t bytes) { share_->give_back(bytes); }
 
     template <class Buffers, class Handler>
     void async_read_some(const Buffers& buffers, Handler&& handler) {
         if (!unread_.empty()) {
-            const std::size_t count = net::buffer_copy(buffers, net::buffer(unread_));
+            std::size_t count = net::buffer_copy(buffers, net::buffer(unread_));
             unread_.erase(0, count);
-            watch(buffers, count);
+            beast::error_code error;
+            watch(buffers, count, error);
             // A handler never runs inside the call that started its operation.
-            net::post(socket_.get_executor(),
-                      beast::bind_front_handler(std::forward<Handler>(handler), beast::error_code{}, count));
+            net::post(socket_.get_executor(), beast::bind_front_handler(std::forward<Handler>(handler), error, count));
             return;
         }
         socket_.async_read_some(buffers, [this, buffers, handler = std::forward<Handler>(handler)](
                                              beast::error_code error, std::size_t count) mutable {
-            if (!error) watch(buffers, count);
+            if (!error) watch(buffers, count, error);
             handler(error, count);
         });
     }
@@ -90,16 +92,26 @@ public:
     }
 
 private:
+    // Watches the `count` bytes read into the buffers; bytes without room make the read a
+    // failed one that brought nothing.
     template <class Buffers>
-    void watch(const Buffers& buffers, std::size_t count) {
-        for (auto it = net::buffer_sequence_begin(buffers); count > 0 && it != net::buffer_sequence_end(buffers); ++it) {
+    void watch(const Buffers& buffers, std::size_t& count, beast::error_code& error) {
+        std::size_t left = count;
+        for (auto it = net::buffer_sequence_begin(buffers); left > 0 && it != net::buffer_sequence_end(buffers); ++it) {
             const net::mutable_buffer buffer = *it;
-            const std::size_t taken = std::min(count, buffer.size());
-            if (!frames_.take({static_cast<const unsigned char*>(buffer.data()), taken})) {
-                if (!std::exchange(refused_, true) && refuse_) refuse_();
+            const std::size_t taken = std::min(left, buffer.size());
+            const FrameWatch::Verdict verdict = frames_.take({static_cast<const unsigned char*>(buffer.data()), taken});
+            if (verdict != FrameWatch::Verdict::Pass) {
+                const bool first = std::exchange(refusal_, verdict) == FrameWatch::Verdict::Pass;
+                if (verdict == FrameWatch::Verdict::NoRoom) {
+                    error = websocket::error::message_too_big;
+                    count = 0;
+                } else if (first && too_long_) {
+                    too_long_();
+                }
                 return;
             }
-            count -= taken;
+            left -= taken;
         }
     }
 
@@ -107,8 +119,8 @@ private:
     std::string unread_;
     std::unique_ptr<BudgetShare> share_;  // its address stays when Beast moves the socket in
     FrameWatch frames_;
-    std::function<void()> refuse_;
-    bool refused_ = false;
+    std::function<void()> too_long_;
+    FrameWatch::Verdict refusal_ = FrameWatch::Verdict::Pass;
 };
 
 // How Beast ends the connection under the WebSocket (found by argument-dependent lookup):
@@ -122,20 +134,29 @@ void async_teardown(beast::role_type role, WatchedSocket& socket, Handler&& hand
 // replies and the engine's events as they come, one message at a time, from a queue whose
 // size is bounded. Everything runs on the session's strand (its connection thread); the
 // engine's callbacks post to it.
+//
+// Until its client has logged in (the engine's first reply that ran as a user's,
+// EngineReply::signed_in), a session costs its client nothing but a socket, so it is held
+// short: its messages may hold kLoginMessageLimit bytes (past it: 1009), one command at a
+// time is read, the session ends at login_timeout after the upgrade, and its place under
+// the cap gives way to newcomers (connection_cap.hpp). Once logged in, the session has the
+// full limits and keeps its place.
 class WsSession : public std::enable_shared_from_this<WsSession> {
 public:
     WsSession(Socket&& socket, std::string unread, ConnectionCap::Place place, std::shared_ptr<WebState> state)
         : ws_(std::move(socket), std::move(unread), state->message_budget),
           overflow_timer_(ws_.get_executor()),
+          login_timer_(ws_.get_executor()),
           state_(std::move(state)),
           connection_(state_->next_connection.fetch_add(1)),
           place_(std::move(place)) {
         ++state_->connections;
         ++state_->ws_sessions;
-        // A refused frame becomes, for Beast, a message past its limit (its header is read
-        // with the limit at one byte): Beast closes the connection with 1009 ("message too
-        // big") once the message in writing is out, and reads none of the frame's payload.
-        ws_.next_layer().on_refusal([this] { ws_.read_message_max(1); });
+        // A frame past the frame limit becomes, for Beast, a message past its limit (its
+        // header is read with the limit at one byte): Beast closes the connection with 1009
+        // ("message too big") once the message in writing is out, and reads none of the
+        // frame's payload.
+        ws_.next_layer().on_too_long([this] { ws_.read_message_max(1); });
     }
     WsSession(const WsSession&) = delete;
     WsSession& operator=(const WsSession&) = delete;
@@ -149,6 +170,14 @@ public:
     }
 
     void start(http::request<http::empty_body> request) {
+        // The connection gives way from the session now; when it gave way while being handed
+        // over, the session ends here, and the socket with it.
+        const bool placed = place_.hand_over([weak = weak_from_this(), strand = ws_.get_executor()] {
+            net::post(strand, [weak] {
+                if (auto self = weak.lock()) self->drop_connection();
+            });
+        });
+        if (!placed) return;
         net::dispatch(ws_.get_executor(), [self = shared_from_this(), request = std::move(request)]() mutable {
             self->accept(std::move(request));
         });
@@ -157,7 +186,7 @@ public:
 private:
     void accept(http::request<http::empty_body> request) {
         ws_.set_option(websocket::stream_base::timeout::suggested(beast::role_type::server));
-        ws_.read_message_max(kMessageLimit);
+        ws_.read_message_max(kLoginMessageLimit);
         ws_.write_buffer_bytes(kBufferBytes);
         ws_.auto_fragment(false);
         ws_.async_accept(request, [self = shared_from_this()](beast::error_code error) { self->on_accept(error); });
@@ -165,9 +194,39 @@ private:
 
     void on_accept(beast::error_code error) {
         if (error) return;
+        wait_for_login(state_->config.limits.login_timeout);
         subscribe();
         // Reading starts at once: an unreadable message may be answered before the snapshot.
         read_message();
+    }
+
+    // The client did not log in in time: the session ends. A command already sent gets its
+    // answer first (a login sent at the last moment), within one more overflow grace.
+    void on_login_timeout() {
+        if (logged_in_ || ending_) return;
+        if (in_flight_ > 0 && !login_grace_) {
+            login_grace_ = true;
+            return wait_for_login(state_->config.limits.overflow_grace);
+        }
+        drop_connection();
+    }
+
+    // The timer does not hold the session: one that ended before goes at once.
+    void wait_for_login(std::chrono::milliseconds time) {
+        login_timer_.expires_after(time);
+        login_timer_.async_wait([weak = weak_from_this()](beast::error_code error) {
+            if (auto self = weak.lock(); self && !error) self->on_login_timeout();
+        });
+    }
+
+    // The engine ran one of the client's requests as a user's: the session has the full
+    // limits from its next message on (reading pauses while a command runs before the
+    // login, so none is being read), and keeps its place under the cap.
+    void log_in() {
+        logged_in_ = true;
+        login_timer_.cancel();
+        place_.logged_in();
+        if (ws_.next_layer().refusal() == FrameWatch::Verdict::Pass) ws_.read_message_max(kMessageLimit);
     }
 
     void subscribe() {
@@ -211,8 +270,9 @@ private:
 
     void read_message() {
         if (ending_ || reading_) return;
-        // Reading pauses while the engine has enough of this client's commands to run.
-        if (in_flight_ >= state_->config.limits.commands_in_flight ||
+        // Reading pauses while the engine has enough of this client's commands to run: one
+        // before the login.
+        if ((!logged_in_ && in_flight_ > 0) || in_flight_ >= state_->config.limits.commands_in_flight ||
             (in_flight_ > 0 && in_flight_bytes_ >= state_->config.limits.message_bytes_in_flight))
             return;
         reading_ = true;
@@ -226,6 +286,8 @@ private:
         if (error) {
             // The client closed, the connection failed, or a message broke the limits.
             ending_ = true;
+            // Bytes the budget had no room for failed the stream: the connection goes now.
+            if (ws_.next_layer().refusal() == FrameWatch::Verdict::NoRoom) drop_connection();
             return;
         }
         const std::size_t size = buffer_.size();
@@ -245,9 +307,10 @@ private:
         // gives them back now.
         if (command) send_command(std::move(*command), size);
         else ws_.next_layer().give_back(size);
-        // A frame of at most one byte passes Beast's lowered limit: its message, read whole,
-        // ends the session the same way.
-        if (ws_.next_layer().refused()) return close_after_writes(websocket::close_code::too_big);
+        // A frame past the limit whose header came with the end of this message: its
+        // refusal goes out now rather than at the next read.
+        if (ws_.next_layer().refusal() != FrameWatch::Verdict::Pass)
+            return close_after_writes(websocket::close_code::too_big);
         read_message();
     }
 
@@ -279,6 +342,7 @@ private:
         --in_flight_;
         in_flight_bytes_ -= size;
         ws_.next_layer().give_back(size);
+        if (reply && reply->signed_in && !logged_in_ && !ending_) log_in();
         // A request the engine dropped gets no answer.
         if (reply && !ending_) queue_message(reply_message(*reply));
         read_message();
@@ -362,15 +426,19 @@ private:
     void drop_connection() {
         ending_ = true;
         overflow_timer_.cancel();
+        login_timer_.cancel();
         beast::error_code ignored;
         Socket& socket = ws_.next_layer().next_layer();
         socket.shutdown(tcp::socket::shutdown_both, ignored);
         socket.close(ignored);
     }
 
+    using Timer =
+        net::basic_waitable_timer<std::chrono::steady_clock, net::wait_traits<std::chrono::steady_clock>, Executor>;
+
     websocket::stream<WatchedSocket> ws_;
-    net::basic_waitable_timer<std::chrono::steady_clock, net::wait_traits<std::chrono::steady_clock>, Executor>
-        overflow_timer_;
+    Timer overflow_timer_;
+    Timer login_timer_;
     beast::flat_buffer buffer_;
     std::shared_ptr<WebState> state_;
     const std::uint64_t connection_;  // the engine's number of this connection
@@ -385,6 +453,8 @@ private:
     bool ending_ = false;
     bool closing_ = false;
     bool close_after_writes_ = false;
+    bool logged_in_ = false;
+    bool login_grace_ = false;  // the login time-out waits once for a command in flight
     websocket::close_reason close_reason_;  // of the Close message sent after the writes
     ConnectionCap::Place place_;
 };

@@ -18,7 +18,8 @@ namespace nuv::server {
 
 // The connection handed over: its socket's descriptor (now the session's), the upgrade
 // request as read, the bytes read after it (the client's first frames may come in the
-// handshake's own packet) and the connection's place under the cap.
+// handshake's own packet) and the connection's place under the cap, which the session takes
+// over (ConnectionCap::Place::hand_over).
 struct WsHandover {
     int fd = -1;
     bool ipv6 = false;

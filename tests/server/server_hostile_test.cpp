@@ -2,9 +2,12 @@
 // break HTTP or the server's limits get their status line and lose only their own
 // connection; idle connections cannot lock the others out; a WebSocket client's first
 // frames may come in the handshake's own packet; messages held half-sent by many
-// connections cannot take the server past the budget of all messages.
+// connections cannot take the server past the budget of all messages, and headers that
+// announce large frames hold none of it; connections that never log in leave room for one
+// that does.
 
 #include "raw_connection.hpp"
+#include "server/frame_watch.hpp"
 #include "server_fixture.hpp"
 #include "ws_client.hpp"
 
@@ -140,26 +143,36 @@ TEST(ServerHostileClients, AHeaderCutShortIsAnswered) {
     EXPECT_EQ(silent.unread(), "");
 }
 
+// Raises the process's soft descriptor limit to its hard one, which must leave room for
+// `needed`.
+void raise_descriptor_limit(std::size_t needed) {
+    rlimit limit{};
+    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &limit), 0);
+    ASSERT_GE(limit.rlim_max, static_cast<rlim_t>(needed)) << "descriptor limit too low for this test";
+    limit.rlim_cur = limit.rlim_max;
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &limit), 0);
+}
+
 // More idle connections than the cap: each new one takes the place of the one that has
 // waited longest for its first request, so a real client is served at once.
 TEST(ServerHostileClients, IdleConnectionsCannotLockOthersOut) {
     constexpr std::size_t kIdle = 1100;
     // The test holds both ends of every connection.
-    rlimit limit{};
-    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &limit), 0);
-    ASSERT_GE(limit.rlim_max, static_cast<rlim_t>(2 * kIdle + 256)) << "descriptor limit too low for this test";
-    limit.rlim_cur = limit.rlim_max;
-    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &limit), 0);
+    raise_descriptor_limit(2 * kIdle + 256);
+    if (::testing::Test::HasFatalFailure()) return;
 
     RunningServer running;
     ASSERT_EQ(server::WebLimits{}.max_connections, 1024u);
+    // Not logged in, they hold the cap less its reserve at most.
+    const std::size_t not_logged_in = 1024u * (100 - server::WebLimits{}.login_reserve_percent) / 100;
     std::vector<RawConnection> idle;
     idle.reserve(kIdle);
     for (std::size_t i = 0; i < kIdle; ++i) {
         // Paced to the server's accepting: past the listen backlog a connection would wait
         // a second for the kernel to try again.
         if (i % 64 == 0) {
-            ASSERT_TRUE(eventually([&] { return running.server().stats().connections + 64 >= std::min<std::size_t>(i, 1024); }));
+            ASSERT_TRUE(eventually(
+                [&] { return running.server().stats().connections + 64 >= std::min<std::size_t>(i, not_logged_in); }));
         }
         idle.emplace_back(running.port());
     }
@@ -174,7 +187,7 @@ TEST(ServerHostileClients, IdleConnectionsCannotLockOthersOut) {
     EXPECT_TRUE(idle.front().closed_within(std::chrono::seconds(5)));
     EXPECT_FALSE(idle.back().closed_within(std::chrono::milliseconds(0)));
     // Those that gave way are closed on their own threads.
-    EXPECT_TRUE(eventually([&] { return running.server().stats().connections <= 1024; }));
+    EXPECT_TRUE(eventually([&] { return running.server().stats().connections <= not_logged_in; }));
 }
 
 // The process's open descriptors (the one that lists them apart).
@@ -223,10 +236,10 @@ TEST(ServerHostileClients, OutOfDescriptorsAWaitingConnectionGivesWay) {
     ::setrlimit(RLIMIT_NOFILE, &saved);
 }
 
-// Connections that completed a request past the access check (kept alive, WebSocket
-// sessions) keep their places: a waiting one gives way, so does one kept alive on a request
-// that needs no token, and with none of those left a new connection is closed at once.
-TEST(ServerHostileClients, ConnectionsThatCompletedARequestKeepTheirPlaces) {
+// Connections that showed the access token (kept alive, WebSocket sessions) keep their
+// places: a waiting one gives way, so does one kept alive on a request that needs no token,
+// and with none of those left a new connection is closed at once.
+TEST(ServerHostileClients, ConnectionsThatShowedTheTokenKeepTheirPlaces) {
     server::WebLimits limits;
     limits.max_connections = 4;
     RunningServer running(
@@ -265,6 +278,27 @@ TEST(ServerHostileClients, ConnectionsThatCompletedARequestKeepTheirPlaces) {
     ASSERT_TRUE(session->send(R"({"request_id":3,"command":{"cmd":"logout"}})"));
     EXPECT_EQ(session->receive(std::chrono::seconds(10)).value_or(""),
               R"({"kind":"reply","request_id":3,"result":{"Ok":{"type":"done"}}})");
+}
+
+// Without a token configured, a request shows nothing of its client (anyone on the computer
+// may send one): a connection kept alive after it gives way at the cap as an idle one does.
+TEST(ServerHostileClients, WithoutATokenConnectionsKeptAliveGiveWay) {
+    server::WebLimits limits;
+    limits.max_connections = 4;
+    limits.login_reserve_percent = 0;
+    RunningServer running(ServerOptions().with_limits(limits));
+    const std::uint16_t port = running.port();
+    std::vector<RawConnection> kept;
+    for (int i = 0; i < 4; ++i) {
+        kept.emplace_back(port);
+        ASSERT_TRUE(kept.back().send(get_request(port)));
+        ASSERT_EQ(kept.back().answer().status, 200);
+    }
+    RawConnection newcomer(port);
+    ASSERT_TRUE(newcomer.send(get_request(port)));
+    EXPECT_EQ(newcomer.answer().status, 200);
+    EXPECT_TRUE(kept.front().closed_within(std::chrono::seconds(5)));
+    EXPECT_FALSE(kept.back().closed_within(std::chrono::milliseconds(0)));
 }
 
 // A new connection has a short time for its first request; a kept-alive one waits the idle
@@ -384,13 +418,33 @@ std::optional<std::string> next_frame_of(RawConnection& client, unsigned wanted,
     return found;
 }
 
-// The messages being read or run take at most the budget, all connections together: the
-// payload a frame announces is charged as its header comes, and the frame the budget has no
-// room for closes its connection with 1009 while the others and /api/info go on. What a
-// connection holds goes back once its command is answered or it ends, and a later
+// A WebSocket connection after its handshake and its first command, answered as a user's:
+// the login of the catalog's user "mario" when it has users, any command when it has none.
+RawConnection logged_in(RunningServer& running, bool users = false) {
+    RawConnection client = upgraded(running);
+    const std::string command =
+        users ? R"({"cmd":"login","user":"mario","password":"pw"})" : R"({"cmd":"logout"})";
+    EXPECT_TRUE(client.send(client_frame(R"({"request_id":0,"command":)" + command + "}")));
+    EXPECT_TRUE(next_frame_of(client, 0x1, R"({"kind":"reply","request_id":0,"result":{"Ok")"));
+    return client;
+}
+
+// The header of a masked text frame announcing `length` bytes, in its 64-bit form.
+std::string announcing(std::uint64_t length) {
+    std::string header{'\x81', '\xff'};
+    for (int shift = 56; shift >= 0; shift -= 8) header += static_cast<char>((length >> shift) & 0xff);
+    return header + "\x11\x22\x33\x44";
+}
+
+// The messages being read or run take at most the budget, all connections together, and
+// what they take is the bytes that came, not those a header announced: a message announced
+// whole takes its first bytes, and one as large as the rest of the budget passes beside it.
+// Bytes the budget has no room for end their connection while the others and /api/info go
+// on. What a connection holds goes back once its command is answered or it ends, and a later
 // connection sends a message as large as the whole budget.
-TEST(ServerHostileClients, MessagesPastTheBudgetOfAllConnectionsAreClosedWith1009) {
+TEST(ServerHostileClients, MessagesPastTheBudgetOfAllConnectionsEndTheirConnection) {
     constexpr std::size_t kMiB = 1u << 20;
+    constexpr std::size_t kSent = 4096;
     server::WebLimits limits;
     limits.message_budget_bytes = 4 * kMiB;
     RunningServer running(ServerOptions().with_limits(limits));
@@ -401,39 +455,110 @@ TEST(ServerHostileClients, MessagesPastTheBudgetOfAllConnectionsAreClosedWith100
     std::vector<std::string> rests;
     for (std::uint64_t id = 1; id <= 4; ++id) {
         const std::string frame = client_frame(padded_logout(kMiB, id));
-        holding.push_back(upgraded(running));
-        ASSERT_TRUE(holding.back().send(frame.substr(0, 4096)));
-        rests.push_back(frame.substr(4096));
+        holding.push_back(logged_in(running));
+        ASSERT_TRUE(holding.back().send(frame.substr(0, kSent)));
+        rests.push_back(frame.substr(kSent));
     }
-    ASSERT_TRUE(eventually([&] { return held() == 4 * kMiB; })) << held();
+    // Each holds the payload that came: the bytes sent less the frame's header (14 bytes).
+    ASSERT_TRUE(eventually([&] { return held() == 4 * (kSent - 14); })) << held();
+    RawConnection beside = logged_in(running);
+    ASSERT_TRUE(beside.send(client_frame(padded_logout(4 * kMiB - 4 * (kSent - 14), 5))));
+    const std::optional<std::string> served = next_frame_of(beside, 0x1, R"("kind":"reply")");
+    ASSERT_TRUE(served);
+    EXPECT_EQ(*served, R"({"kind":"reply","request_id":5,"result":{"Ok":{"type":"done"}}})");
+    EXPECT_TRUE(eventually([&] { return held() == 4 * (kSent - 14); })) << held();
 
-    // A fifth has no room: 1009, its payload never read; the others stay and the server answers.
-    RawConnection refused = upgraded(running);
-    ASSERT_TRUE(refused.send(client_frame(padded_logout(kMiB, 5)).substr(0, 4096)));
-    const std::optional<std::string> close = next_frame_of(refused, 0x8);
-    ASSERT_TRUE(close);
-    EXPECT_EQ(close->substr(0, 2), "\x03\xf1");
+    // The four send all but the last byte of their messages: the budget is full.
+    RawConnection refused = logged_in(running);
+    for (std::size_t i = 0; i < holding.size(); ++i) {
+        ASSERT_TRUE(holding[i].send(rests[i].substr(0, rests[i].size() - 1)));
+        rests[i] = rests[i].substr(rests[i].size() - 1);
+    }
+    ASSERT_TRUE(eventually([&] { return held() == 4 * (kMiB - 1); })) << held();
+    // A sixth's bytes have no room: its connection ends; the others stay and the server answers.
+    ASSERT_TRUE(refused.send(client_frame(padded_logout(kMiB, 6)).substr(0, kSent)));
     EXPECT_TRUE(refused.closed_within(std::chrono::seconds(10)));
     RawConnection info(running.port());
     ASSERT_TRUE(info.send(get_request(running.port())));
     EXPECT_EQ(info.answer().status, 200);
-    EXPECT_EQ(held(), 4 * kMiB);
+    EXPECT_EQ(held(), 4 * (kMiB - 1));
 
     // The first ends its message: answered, and its megabyte goes back.
     ASSERT_TRUE(holding[0].send(rests[0]));
     const std::optional<std::string> reply = next_frame_of(holding[0], 0x1, R"("kind":"reply")");
     ASSERT_TRUE(reply);
     EXPECT_EQ(*reply, R"({"kind":"reply","request_id":1,"result":{"Ok":{"type":"done"}}})");
-    EXPECT_TRUE(eventually([&] { return held() == 3 * kMiB; })) << held();
+    EXPECT_TRUE(eventually([&] { return held() == 3 * (kMiB - 1); })) << held();
     // The others end without theirs: everything is back.
     holding.clear();
     EXPECT_TRUE(eventually([&] { return held() == 0; })) << held();
 
-    RawConnection whole = upgraded(running);
-    ASSERT_TRUE(whole.send(client_frame(padded_logout(4 * kMiB, 6))));
+    RawConnection whole = logged_in(running);
+    ASSERT_TRUE(whole.send(client_frame(padded_logout(4 * kMiB, 7))));
     const std::optional<std::string> answer = next_frame_of(whole, 0x1, R"("kind":"reply")");
     ASSERT_TRUE(answer);
-    EXPECT_EQ(*answer, R"({"kind":"reply","request_id":6,"result":{"Ok":{"type":"done"}}})");
+    EXPECT_EQ(*answer, R"({"kind":"reply","request_id":7,"result":{"Ok":{"type":"done"}}})");
+}
+
+// Sixteen logged-in clients that each announce a frame of 16 MiB and send nothing of it hold
+// nothing of the budget; sixteen that have not logged in may not announce one; and 1,100
+// connections that never log in (WebSocket sessions, silent sockets, connections kept alive
+// after a request) hold at most the cap less its reserve. Then a fresh client gets its
+// snapshot and logs in, each within 5 s, and the sixteen keep their places.
+TEST(ServerHostileClients, AnnouncedFramesAndIdleConnectionsLeaveRoomForALogin) {
+    constexpr std::size_t kIdle = 1100;
+    raise_descriptor_limit(2 * (kIdle + 32) + 256);
+    if (::testing::Test::HasFatalFailure()) return;
+    RunningServer running(ServerOptions().with_users());
+    const std::uint16_t port = running.port();
+    ASSERT_EQ(server::WebLimits{}.max_connections, 1024u);
+    ASSERT_EQ(server::WebLimits{}.message_budget_bytes, 16 * server::kFrameLimit);
+
+    std::vector<RawConnection> announced;
+    for (int i = 0; i < 16; ++i) {
+        announced.push_back(logged_in(running, true));
+        ASSERT_TRUE(announced.back().send(announcing(server::kFrameLimit)));
+    }
+    for (int i = 0; i < 16; ++i) {
+        RawConnection anonymous = upgraded(running);
+        ASSERT_TRUE(anonymous.send(announcing(server::kFrameLimit)));
+        const std::optional<std::string> close = next_frame_of(anonymous, 0x8);
+        ASSERT_TRUE(close) << i;
+        EXPECT_EQ(close->substr(0, 2), "\x03\xf1");
+    }
+    std::vector<RawConnection> idle;
+    idle.reserve(kIdle);
+    for (std::size_t i = 0; i < kIdle; ++i) {
+        // Mostly WebSocket sessions: more of them than the cap would hold if an upgrade kept
+        // its place, as would the sixteen's and those kept alive after a request.
+        if (i % 25 == 0) {
+            idle.emplace_back(port);
+        } else if (i % 25 != 1) {
+            idle.push_back(upgraded(running));
+        } else {
+            RawConnection kept(port);
+            ASSERT_TRUE(kept.send(get_request(port)));
+            ASSERT_EQ(kept.answer().status, 200) << i;
+            idle.push_back(std::move(kept));
+        }
+    }
+    EXPECT_EQ(running.server().stats().message_bytes, 0u);
+
+    tools::WsConnectOptions options;
+    options.timeout = std::chrono::seconds(5);
+    auto fresh = tools::WsClient::connect("127.0.0.1", port, "/api/ws", options);
+    ASSERT_TRUE(fresh) << fresh.error();
+    const auto snapshot = fresh->receive(std::chrono::seconds(5));
+    ASSERT_TRUE(snapshot) << snapshot.error();
+    EXPECT_EQ(snapshot->rfind(R"({"event":{"channels")", 0), 0u);
+    ASSERT_TRUE(fresh->send(R"({"request_id":1,"command":{"cmd":"login","user":"mario","password":"pw"}})"));
+    const auto login = fresh->receive(std::chrono::seconds(5));
+    ASSERT_TRUE(login) << login.error();
+    EXPECT_EQ(login->rfind(R"({"kind":"reply","request_id":1,"result":{"Ok")", 0), 0u) << *login;
+
+    for (RawConnection& connection : announced) EXPECT_FALSE(connection.closed_within(std::chrono::milliseconds(0)));
+    const std::size_t not_logged_in = 1024u * (100 - server::WebLimits{}.login_reserve_percent) / 100;
+    EXPECT_TRUE(eventually([&] { return running.server().stats().connections <= not_logged_in + 17; }));
 }
 
 }  // namespace server_hostile_test

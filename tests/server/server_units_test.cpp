@@ -79,53 +79,68 @@ TEST(FrameWatch, RefusesTheFirstFrameLongerThanTheLimit) {
     for (const Case& c : cases) {
         for (const std::size_t piece : {std::size_t{1}, std::size_t{3}, std::size_t{7}, c.bytes.size()}) {
             nuv::server::FrameWatch watch(100);
-            bool accepted = true;
+            FrameWatch::Verdict verdict = FrameWatch::Verdict::Pass;
             for (std::size_t at = 0; at < c.bytes.size(); at += piece)
-                accepted = watch.take(std::span(c.bytes).subspan(at, std::min(piece, c.bytes.size() - at)));
-            EXPECT_EQ(accepted, c.accepted) << c.name << ", pieces of " << piece;
+                verdict = watch.take(std::span(c.bytes).subspan(at, std::min(piece, c.bytes.size() - at)));
+            EXPECT_EQ(verdict, c.accepted ? FrameWatch::Verdict::Pass : FrameWatch::Verdict::TooLong)
+                << c.name << ", pieces of " << piece;
         }
     }
 }
 
-// The payload of each data frame is charged as its header comes, before any of it is read;
-// control frames are not; the first frame the budget has no room for is refused.
-TEST(FrameWatch, ChargesEachDataFramesPayloadAsItsHeaderComes) {
+// The payload of the data frames is charged as it arrives, never as a header announces it:
+// a header of 1,000 bytes followed by 10 holds 10. Control frames are not charged; the first
+// bytes the budget has no room for are refused, however the bytes are cut into reads.
+TEST(FrameWatch, ChargesThePayloadThatArrivesNotWhatAHeaderAnnounces) {
     using Bytes = std::vector<unsigned char>;
-    // A masked frame of that first byte (FIN and opcode) with `length` bytes of payload.
-    const auto frame = [](unsigned char first, unsigned char length) {
-        Bytes made{first, static_cast<unsigned char>(0x80 | length), 1, 2, 3, 4};
-        made.insert(made.end(), length, 'x');
+    // A masked frame of that first byte (FIN and opcode) announcing `length` bytes of
+    // payload, followed by `sent` of them.
+    const auto frame = [](unsigned char first, std::uint16_t length, std::size_t sent) {
+        Bytes made{first};
+        if (length < 126) {
+            made.push_back(static_cast<unsigned char>(0x80 | length));
+        } else {
+            made.insert(made.end(), {0xfe, static_cast<unsigned char>(length >> 8), static_cast<unsigned char>(length)});
+        }
+        made.insert(made.end(), {1, 2, 3, 4});
+        made.insert(made.end(), sent, 'x');
         return made;
     };
-    // A text message in three frames with a ping between the first two.
-    Bytes bytes;
-    for (const Bytes& part : {frame(0x01, 40), frame(0x89, 100), frame(0x00, 50), frame(0x80, 10)})
-        bytes.insert(bytes.end(), part.begin(), part.end());
+    const auto join = [](std::initializer_list<Bytes> parts) {
+        Bytes all;
+        for (const Bytes& part : parts) all.insert(all.end(), part.begin(), part.end());
+        return all;
+    };
+    // A text message in three frames with a ping between the first two: 100 bytes of data.
+    const Bytes message = join({frame(0x01, 40, 40), frame(0x89, 100, 100), frame(0x00, 50, 50), frame(0x80, 10, 10)});
     struct Case {
+        std::string name;
+        Bytes bytes;
         std::uint64_t budget;
-        bool accepted;
-        std::vector<std::uint64_t> charges;
+        FrameWatch::Verdict verdict;
+        std::uint64_t charged;  // when it passes; refused, at most the budget
     };
     const std::vector<Case> cases{
-        {100, true, {40, 50, 10}},  // the ping's 100 bytes are not charged
-        {99, false, {40, 50}},
-        {40, false, {40}},
+        {"a message of 100 bytes and a ping", message, 100, FrameWatch::Verdict::Pass, 100},
+        {"a message of 100 bytes, room for 99", message, 99, FrameWatch::Verdict::NoRoom, 0},
+        {"1,000 bytes announced, 10 sent", frame(0x82, 1000, 10), 100, FrameWatch::Verdict::Pass, 10},
+        {"1,000 bytes announced, 101 sent", frame(0x82, 1000, 101), 100, FrameWatch::Verdict::NoRoom, 0},
+        {"1,000 bytes announced, none sent, no room at all", frame(0x82, 1000, 0), 0, FrameWatch::Verdict::Pass, 0},
     };
     for (const Case& c : cases) {
-        for (const std::size_t piece : {std::size_t{1}, std::size_t{5}, bytes.size()}) {
-            std::uint64_t left = c.budget;
-            std::vector<std::uint64_t> charges;
-            nuv::server::FrameWatch watch(1000, [&](std::uint64_t payload) {
-                if (payload > left) return false;
-                left -= payload;
-                charges.push_back(payload);
+        for (const std::size_t piece : {std::size_t{1}, std::size_t{5}, c.bytes.size()}) {
+            std::uint64_t charged = 0;
+            nuv::server::FrameWatch watch(1000, [&](std::uint64_t bytes) {
+                if (bytes > c.budget - charged) return false;
+                charged += bytes;
                 return true;
             });
-            bool accepted = true;
-            for (std::size_t at = 0; at < bytes.size(); at += piece)
-                accepted = watch.take(std::span(bytes).subspan(at, std::min(piece, bytes.size() - at)));
-            EXPECT_EQ(accepted, c.accepted) << c.budget << ", pieces of " << piece;
-            EXPECT_EQ(charges, c.charges) << c.budget << ", pieces of " << piece;
+            FrameWatch::Verdict verdict = FrameWatch::Verdict::Pass;
+            for (std::size_t at = 0; at < c.bytes.size(); at += piece)
+                verdict = watch.take(std::span(c.bytes).subspan(at, std::min(piece, c.bytes.size() - at)));
+            EXPECT_EQ(verdict, c.verdict) << c.name << ", pieces of " << piece;
+            if (c.verdict == FrameWatch::Verdict::Pass) EXPECT_EQ(charged, c.charged) << c.name << ", pieces of " << piece;
+            else EXPECT_LE(charged, c.budget) << c.name << ", pieces of " << piece;
         }
     }
 }
@@ -375,39 +390,74 @@ TEST(RequestReader, ReadsRequestsWithinTheServersLimits) {
             EXPECT_EQ(read_requests(c.bytes, piece), c.lines) << c.name << " in pieces of " << piece;
 }
 
-// Each waiting connection's give-way is recorded by its name.
-TEST(ConnectionCap, TheLongestWaitingGivesWayAndCompletedOnesStay) {
-    const auto cap = std::make_shared<ConnectionCap>(3);
+// Each connection's give-way is recorded by its name.
+TEST(ConnectionCap, TheFirstNotLoggedInGivesWayAndLoggedInOnesStay) {
+    const auto cap = std::make_shared<ConnectionCap>(3, 0);
     std::vector<std::string> gave_way;
     const auto admit = [&](std::string name) { return cap->admit([&gave_way, name] { gave_way.push_back(name); }); };
     auto a = admit("a");
     auto b = admit("b");
     auto c = admit("c");
     ASSERT_TRUE(a && b && c);
-    a->completed();
+    a->logged_in();
     auto d = admit("d");
     ASSERT_TRUE(d);
     EXPECT_EQ(gave_way, (std::vector<std::string>{"b"}));
     // A connection that gave way holds nothing, whatever it does after.
-    b->completed();
+    b->logged_in();
     b.reset();
     EXPECT_EQ(cap->held(), 3u);
     auto e = admit("e");
     ASSERT_TRUE(e);
     EXPECT_EQ(gave_way, (std::vector<std::string>{"b", "c"}));
-    d->completed();
-    e->completed();
-    // Every place held by a connection that completed a request: none for a newcomer.
+    d->logged_in();
+    e->logged_in();
+    // Every place held by a connection that logged in: none for a newcomer.
     EXPECT_FALSE(admit("f"));
     EXPECT_EQ(cap->held(), 3u);
     EXPECT_FALSE(cap->give_way_oldest());
     a.reset();
     auto g = admit("g");
     ASSERT_TRUE(g);
-    EXPECT_EQ(cap->waiting(), 1u);
+    EXPECT_EQ(cap->not_logged_in(), 1u);
     EXPECT_TRUE(cap->give_way_oldest());
     EXPECT_EQ(gave_way, (std::vector<std::string>{"b", "c", "g"}));
     EXPECT_EQ(cap->held(), 2u);
+}
+
+// Connections not logged in hold at most the cap less its reserve: past that the first of
+// them gives way below the cap too, and the reserve is left to those that log in. A place
+// handed over gives way through its new owner, unless it gave way before.
+TEST(ConnectionCap, TheReserveIsLeftToConnectionsThatLogIn) {
+    const auto cap = std::make_shared<ConnectionCap>(4, 2);
+    std::vector<std::string> gave_way;
+    const auto admit = [&](std::string name) { return cap->admit([&gave_way, name] { gave_way.push_back(name); }); };
+    auto a = admit("a");
+    auto b = admit("b");
+    auto c = admit("c");
+    ASSERT_TRUE(a && b && c);
+    EXPECT_EQ(gave_way, (std::vector<std::string>{"a"}));
+    EXPECT_EQ(cap->held(), 2u);
+    b->logged_in();
+    c->logged_in();
+    auto d = admit("d");
+    auto e = admit("e");
+    ASSERT_TRUE(d && e);
+    EXPECT_EQ(gave_way, (std::vector<std::string>{"a"}));
+    EXPECT_EQ(cap->held(), 4u);
+
+    EXPECT_TRUE(e->hand_over([&gave_way] { gave_way.push_back("e, handed over"); }));
+    auto f = admit("f");
+    ASSERT_TRUE(f);
+    EXPECT_EQ(gave_way, (std::vector<std::string>{"a", "d"}));
+    EXPECT_FALSE(d->hand_over([&gave_way] { gave_way.push_back("d, handed over"); }));
+    auto g = admit("g");
+    ASSERT_TRUE(g);
+    EXPECT_EQ(gave_way, (std::vector<std::string>{"a", "d", "e, handed over"}));
+    // A logged-in connection never gives way, whoever holds it.
+    EXPECT_TRUE(b->hand_over([&gave_way] { gave_way.push_back("b, handed over"); }));
+    EXPECT_EQ(cap->not_logged_in(), 2u);
+    EXPECT_EQ(cap->held(), 4u);
 }
 
 TEST(WebAddress, PortsAddressesAndTheTokenRule) {

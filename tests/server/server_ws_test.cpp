@@ -2,14 +2,17 @@
 // first, replies by request id, reading errors, the handshake's refusals, an engine that
 // is gone, the bounds a client cannot push past, and connections that leave nothing behind.
 
+#include "server/frame_watch.hpp"
 #include "server_fixture.hpp"
 #include "ws_client.hpp"
 
 #include <dirent.h>
 
 #include <fstream>
+#include <future>
 #include <optional>
 #include <set>
+#include <thread>
 
 // The freed memory of these tests must show in the process's size: ASan's quarantine would
 // otherwise hold it for a while.
@@ -27,17 +30,28 @@ WsClient connect(RunningServer& running, const std::string& target = "/api/ws",
     return std::move(*client);
 }
 
-// A client whose socket takes little: what it does not read soon piles up on the server.
-WsClient connect_small_buffer(RunningServer& running) {
-    tools::WsConnectOptions small_buffer;
-    small_buffer.receive_buffer_bytes = 4096;
-    return connect(running, "/api/ws", small_buffer);
+// The options of a client whose socket takes little: what it does not read soon piles up
+// on the server.
+tools::WsConnectOptions small_buffer() {
+    tools::WsConnectOptions options;
+    options.receive_buffer_bytes = 4096;
+    return options;
 }
 
 std::string receive(WsClient& client) {
     auto message = client.receive(std::chrono::seconds(10));
     if (!message) return "(" + message.error() + ")";
     return *message;
+}
+
+// A client past the snapshot whose first command, answered, made it a user (on a catalog
+// without users any command does): it has the limits of a logged-in session.
+WsClient connect_as_user(RunningServer& running, tools::WsConnectOptions options = {}) {
+    WsClient client = connect(running, "/api/ws", options);
+    EXPECT_EQ(receive(client).rfind(R"({"event":{"channels")", 0), 0u);
+    EXPECT_TRUE(client.send(R"({"request_id":0,"command":{"cmd":"logout"}})"));
+    EXPECT_EQ(receive(client), R"({"kind":"reply","request_id":0,"result":{"Ok":{"type":"done"}}})");
+    return client;
 }
 
 TEST(ServerWebSocket, SnapshotFirstThenRepliesByRequestId) {
@@ -89,8 +103,7 @@ TEST(ServerWebSocket, UnreadableMessagesAnswerAnErrorAndTheSessionGoesOn) {
 
 TEST(ServerWebSocket, AMessageOfTooManyValuesIsRefusedAndTheSessionKept) {
     RunningServer running;
-    WsClient client = connect(running);
-    receive(client);
+    WsClient client = connect_as_user(running);
     std::string message = R"({"request_id":1,"command":{"cmd":"logout","extra":[)";
     for (int i = 0; i < 1'000'001; ++i) message += i == 0 ? "0" : ",0";
     message += "]}}";
@@ -207,8 +220,8 @@ TEST(ServerWebSocket, AClientThatNeverReadsIsClosedAndMemoryLevelsOff) {
     server::WebLimits limits;
     limits.overflow_grace = std::chrono::milliseconds(500);
     RunningServer running(ServerOptions().with_limits(limits));
-    // It reads nothing: the events pile up on the server.
-    WsClient stalled = connect_small_buffer(running);
+    // It reads nothing more: the events pile up on the server.
+    WsClient stalled = connect_as_user(running, small_buffer());
     ASSERT_TRUE(eventually([&] { return running.server().stats().ws_sessions == 1; }));
     const std::string table(16 * 1024, 't');
     std::size_t peak_queued = 0;
@@ -251,8 +264,7 @@ TEST(ServerWebSocket, AClientThatFallsBehindGetsTheMessageInWritingThen1008) {
     server::WebLimits limits;
     limits.overflow_grace = std::chrono::seconds(60);
     RunningServer running(ServerOptions().with_limits(limits));
-    WsClient slow = connect_small_buffer(running);
-    ASSERT_EQ(receive(slow).rfind(R"({"event":{"channels")", 0), 0u);
+    WsClient slow = connect_as_user(running, small_buffer());
     ASSERT_TRUE(flood_until_overflow(running));
     // It reads again: what had reached its socket, whole messages only, then the Close.
     std::size_t events = 0;
@@ -293,8 +305,7 @@ TEST(ServerWebSocket, AMessageLargerThanTheCapMayWaitBehindTheOneInWriting) {
     limits.session_queue_bytes = 64 * 1024;
     limits.overflow_grace = std::chrono::seconds(60);
     RunningServer running(ServerOptions().with_limits(limits));
-    WsClient client = connect_small_buffer(running);
-    ASSERT_EQ(receive(client).rfind(R"({"event":{"channels")", 0), 0u);
+    WsClient client = connect_as_user(running, small_buffer());
     // 8 MiB cannot all reach a client that reads nothing: that event stays in writing.
     const std::string in_writing(8u << 20, 'w');
     const std::string large(256 * 1024, 'l');
@@ -345,8 +356,7 @@ TEST(ServerWebSocket, FramesAndMessagesPastTheirLimitsEndTheSession) {
         ASSERT_TRUE(eventually([&] { return running.server().stats().ws_sessions == 0; })) << c.name;
         tools::WsConnectOptions options;
         options.frame_bytes = c.frame_bytes;
-        WsClient client = connect(running, "/api/ws", options);
-        receive(client);
+        WsClient client = connect_as_user(running, options);
         // Refused, the send may fail halfway: the server stops reading.
         (void)client.send(padded_logout(c.message_bytes, 5));
         const std::string answer = receive(client);
@@ -358,6 +368,101 @@ TEST(ServerWebSocket, FramesAndMessagesPastTheirLimitsEndTheSession) {
             EXPECT_TRUE(eventually([&] { return running.server().stats().ws_sessions == 0; })) << c.name;
         }
     }
+}
+
+// The login of the catalog's user "mario", padded with a member the reader skips to
+// exactly `size` bytes when one is given.
+std::string login_message(std::uint64_t id, const std::string& password = "pw", std::size_t size = 0) {
+    std::string text = R"({"request_id":)" + std::to_string(id) +
+                       R"(,"command":{"cmd":"login","user":"mario","password":")" + password + R"("})";
+    if (size == 0) return text + "}";
+    text += R"(,"pad":")";
+    const std::string end = R"("})";
+    text.append(size - text.size() - end.size(), 'a');
+    return text + end;
+}
+
+// Before its login a session may send messages of a login's size only: one of that size is
+// read (here a login, answered), a byte more ends the session (with 1009, which the client
+// may fail to answer: the server does not wait long); once logged in, it may send large ones.
+TEST(ServerWebSocket, BeforeTheLoginOnlyMessagesOfALoginsSize) {
+    RunningServer running(ServerOptions().with_users());
+    struct Case {
+        std::string name;
+        bool logged_in;
+        std::size_t bytes;
+        std::string answer;
+    };
+    const std::vector<Case> cases{
+        {"the bound before the login", false, server::kLoginMessageLimit, R"({"kind":"reply","request_id":5,"result":{"Ok")"},
+        {"a byte past it", false, server::kLoginMessageLimit + 1, "("},
+        {"1 MiB once logged in", true, 1u << 20, R"({"kind":"reply","request_id":5,"result":{"Ok")"},
+    };
+    for (const Case& c : cases) {
+        WsClient client = connect(running);
+        ASSERT_EQ(receive(client).rfind(R"({"event":{"channels")", 0), 0u) << c.name;
+        if (c.logged_in) {
+            ASSERT_TRUE(client.send(login_message(4)));
+            ASSERT_EQ(receive(client).rfind(R"({"kind":"reply","request_id":4,"result":{"Ok")", 0), 0u) << c.name;
+        }
+        // Refused, the send may fail halfway: the server stops reading.
+        (void)client.send(login_message(5, "pw", c.bytes));
+        const std::string answer = receive(client);
+        EXPECT_EQ(answer.substr(0, c.answer.size()), c.answer) << c.name << ": " << answer.substr(0, 200);
+        EXPECT_TRUE(eventually([&] { return running.server().stats().ws_sessions == (c.answer == "(" ? 0u : 1u); }))
+            << c.name;
+    }
+}
+
+// Before its login a session's commands are read one at a time: while the engine is busy
+// with the first, the others wait in the socket and hold nothing of the budget; all are
+// answered once it is free.
+TEST(ServerWebSocket, BeforeTheLoginOneCommandAtATime) {
+    constexpr std::size_t kBytes = 8u << 10;
+    RunningServer running(ServerOptions().with_users());
+    WsClient client = connect(running);
+    ASSERT_EQ(receive(client).rfind(R"({"event":{"channels")", 0), 0u);
+    std::promise<void> release;
+    std::thread busy([&] { running.on_engine([&](engine::Engine&) { release.get_future().wait(); }); });
+    for (std::uint64_t id = 1; id <= 3; ++id) ASSERT_TRUE(client.send(login_message(id, "x", kBytes)));
+    EXPECT_TRUE(eventually([&] { return running.server().stats().message_bytes >= kBytes; }));
+    // The first is held, and at most a read's worth of the next.
+    EXPECT_LT(running.server().stats().message_bytes, 2 * kBytes);
+    release.set_value();
+    busy.join();
+    for (std::uint64_t id = 1; id <= 3; ++id)
+        EXPECT_EQ(receive(client), R"({"kind":"reply","request_id":)" + std::to_string(id) +
+                                       R"(,"result":{"Err":{"reason":"utente o password errati","type":"invalid"}}})");
+}
+
+// A session must log in within the login time-out of its upgrade: one that sends nothing
+// and one whose login was refused are closed then, one that logged in is served on.
+TEST(ServerWebSocket, ASessionThatDoesNotLogInInTimeIsClosed) {
+    server::WebLimits limits;
+    limits.login_timeout = std::chrono::seconds(1);
+    RunningServer running(ServerOptions().with_users().with_limits(limits));
+    WsClient user = connect(running);
+    ASSERT_TRUE(user.send(login_message(2)));
+    ASSERT_EQ(receive(user).rfind(R"({"event":{"channels")", 0), 0u);
+    const std::string login = receive(user);
+    ASSERT_EQ(login.rfind(R"({"kind":"reply","request_id":2,"result":{"Ok")", 0), 0u) << login;
+    const std::string session = login.substr(login.find(R"("session":")") + 11, 32);
+    WsClient refused = connect(running);
+    ASSERT_TRUE(refused.send(login_message(1, "sbagliata")));
+    WsClient silent = connect(running);
+    ASSERT_EQ(receive(refused).rfind(R"({"event":{"channels")", 0), 0u);
+    EXPECT_EQ(receive(refused),
+              R"({"kind":"reply","request_id":1,"result":{"Err":{"reason":"utente o password errati","type":"invalid"}}})");
+    ASSERT_EQ(receive(silent).rfind(R"({"event":{"channels")", 0), 0u);
+
+    for (WsClient* client : {&silent, &refused}) {
+        const auto ended = client->receive(std::chrono::seconds(10));
+        ASSERT_FALSE(ended) << *ended;
+        EXPECT_NE(ended.error(), "timeout");
+    }
+    ASSERT_TRUE(user.send(R"({"request_id":3,"session":")" + session + R"(","command":{"cmd":"logout"}})"));
+    EXPECT_EQ(receive(user), R"({"kind":"reply","request_id":3,"result":{"Ok":{"type":"done"}}})");
+    EXPECT_TRUE(eventually([&] { return running.server().stats().ws_sessions == 1; }));
 }
 
 // A browser opens its grids anew on every connection: those a connection opened close when

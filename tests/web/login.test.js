@@ -92,4 +92,45 @@ if (requireDatabase('login against the database')) {
     assert.equal(await page.evaluate(() => sessionStorage.getItem('nuv-session')), null);
     assert.equal(await page.locator('#pane1 .nuv-grid').count(), 0);
   });
+
+  // The server closes a connection on which nobody logs in within seconds. Here the page's
+  // first connection is closed as soon as its snapshot has come: the form stays as the user
+  // left it, the page does not connect again on a timer (its clock stands still), and
+  // sending the form connects again and logs in.
+  browserTest('a connection closed at the login form: sending the form connects again', { server: station.args },
+    async ({ page, server }) => {
+      await page.clock.install();
+      let opened = 0;
+      const logins = [];
+      await page.routeWebSocket(/\/api\/ws/, (ws) => {
+        const first = ++opened === 1;
+        const upstream = ws.connectToServer();
+        ws.onMessage((message) => {
+          const frame = JSON.parse(message);
+          if (frame.command && frame.command.cmd === 'login') logins.push(opened);
+          upstream.send(message);
+        });
+        upstream.onMessage((message) => {
+          ws.send(message);
+          if (first && JSON.parse(message).kind === 'event') {
+            upstream.close();
+            ws.close({ code: 1008 });
+          }
+        });
+      });
+      await page.goto(server.url + '/');
+      await page.waitForSelector('#loginBack:not([hidden])');
+      await until(page, () => document.getElementById('link').textContent === 'non connesso');
+      await page.fill('#loginUser', 'anna');
+      await page.fill('#loginPwd', 'segreta');
+      await page.clock.runFor(await page.evaluate(() => RECONNECT_DELAY * 3));
+      assert.equal(opened, 1, 'no connection before the form is sent');
+      assert.equal(await page.locator('#loginPwd').evaluate((e) => e === document.activeElement), true);
+
+      await page.click('#login button[type=submit]');
+      await page.waitForSelector('#loginBack[hidden]', { state: 'attached' });
+      assert.deepEqual(logins, [2], 'one login, on the second connection');
+      assert.equal(await page.textContent('#user'), 'anna (gestione)');
+      assert.equal(await page.textContent('#link'), 'connesso');
+    });
 }

@@ -30,6 +30,10 @@ struct EngineRequest {
 struct EngineReply {
     protocol::ResultHandle result;
     std::uint64_t request_id = 0;
+    // Whether the request ran as a user's: in a session the engine knows, as a login that
+    // succeeded, or on a catalog without users (where anyone is one). A connection whose
+    // client has not shown that yet is kept on a short leash by the web server.
+    bool signed_in = false;
 };
 
 using ReplySender = OneShotSender<EngineReply>;

@@ -46,6 +46,7 @@ struct TurnMessage {
     EngineTurn turn;
     ReplySender reply;
     std::uint64_t request_id = 0;
+    bool signed_in = false;  // as the gate found the request
 };
 struct ConnectionClosedMessage {
     std::uint64_t connection = 0;
@@ -146,21 +147,21 @@ struct Host {
 // Where a command that answers later goes on: its reply is sent, its next turn queued behind
 // the messages waiting, or its work handed to a worker of its own, which queues the turn
 // it gives.
-void follow(Host& host, DeferredStep step, ReplySender reply, std::uint64_t request_id) {
+void follow(Host& host, DeferredStep step, ReplySender reply, std::uint64_t request_id, bool signed_in) {
     if (auto* result = std::get_if<protocol::ResultHandle>(&step.next)) {
-        reply.send(EngineReply{std::move(*result), request_id});
+        reply.send(EngineReply{std::move(*result), request_id, signed_in});
     } else if (auto* turn = std::get_if<EngineTurn>(&step.next)) {
-        host.queue->push(TurnMessage{0, std::move(*turn), std::move(reply), request_id});
+        host.queue->push(TurnMessage{0, std::move(*turn), std::move(reply), request_id, signed_in});
     } else {
         const std::uint64_t number = host.next_worker++;
         host.workers.emplace(
             number, std::jthread([number, work = std::get<WorkerJob>(std::move(step.next)), reply = std::move(reply),
-                                  request_id, queue = host.queue,
+                                  request_id, signed_in, queue = host.queue,
                                   hold = host.options.on_deferred_work](std::stop_token stop) mutable {
                 if (hold) hold();
                 EngineTurn turn = work(stop);
                 // Dropped once the engine has stopped: the reply channel then reports closed.
-                queue->push(TurnMessage{number, std::move(turn), std::move(reply), request_id});
+                queue->push(TurnMessage{number, std::move(turn), std::move(reply), request_id, signed_in});
             }));
     }
 }
@@ -173,7 +174,8 @@ bool serve(Engine& engine, Host& host, EngineMessage& message) {
         HandledRequest handled = handle_request(engine, std::move(request->request));
         broadcast_events(subscribers, handled.events);
         if (handled.deferred) {
-            follow(host, std::move(handled.deferred->first), std::move(request->reply), handled.reply.request_id);
+            follow(host, std::move(handled.deferred->first), std::move(request->reply), handled.reply.request_id,
+                   handled.reply.signed_in);
         } else {
             request->reply.send(std::move(handled.reply));
         }
@@ -184,7 +186,7 @@ bool serve(Engine& engine, Host& host, EngineMessage& message) {
         if (host.options.on_deferred_turn) host.options.on_deferred_turn();
         DeferredStep next = turn->turn(engine);
         broadcast_events(subscribers, number_pending_events(engine));
-        follow(host, std::move(next), std::move(turn->reply), turn->request_id);
+        follow(host, std::move(next), std::move(turn->reply), turn->request_id, turn->signed_in);
         reload_changed_grids(engine);
         // Its last step was to queue this message: the join is at most that step's end.
         if (turn->worker != 0) host.workers.erase(turn->worker);

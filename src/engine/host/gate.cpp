@@ -10,15 +10,20 @@ namespace nuv::engine {
 
 namespace {
 
+struct Admission {
+    SessionContext context;
+    bool user = false;  // in a known session, or on a catalog without users; a login is not yet
+};
+
 // The caller's context, or none when the gate refuses the request.
-std::optional<SessionContext> admit(Engine& engine, const EngineRequest& request) {
+std::optional<Admission> admit(Engine& engine, const EngineRequest& request) {
     if (request.session && !engine.sessions.empty()) {
         if (Session* session = find_session(engine, *request.session)) {
             session->last_access = engine.now;
             note_connection(*session, request.connection);
             SessionContext context = context_of(*request.session, *session);
             context.connection = request.connection;
-            return context;
+            return Admission{std::move(context), true};
         }
     }
     const bool login = request.command->form.holds<protocol::command::Login>();
@@ -26,7 +31,8 @@ std::optional<SessionContext> admit(Engine& engine, const EngineRequest& request
     // the catalog could not say who its users are.
     const bool open = !request.session && engine.rights_known && engine.rights.users.empty();
     if (login || open)
-        return SessionContext{tables(engine).current_channel(), std::nullopt, std::nullopt, request.connection};
+        return Admission{
+            SessionContext{tables(engine).current_channel(), std::nullopt, std::nullopt, request.connection}, open};
     return std::nullopt;
 }
 
@@ -35,10 +41,12 @@ std::optional<SessionContext> admit(Engine& engine, const EngineRequest& request
 HandledRequest handle_request(Engine& engine, EngineRequest request) {
     reload_changed_grids(engine);
     engine.deferred.reset();
-    const std::optional<SessionContext> context = admit(engine, request);
+    const std::optional<Admission> admitted = admit(engine, request);
     protocol::CommandResult result =
-        context ? dispatch(engine, *context, *request.command) : fail(CommandError::login_required());
+        admitted ? dispatch(engine, admitted->context, *request.command) : fail(CommandError::login_required());
     HandledRequest handled;
+    handled.reply.signed_in =
+        admitted && (admitted->user || (request.command->form.holds<protocol::command::Login>() && result));
     handled.reply.result = protocol::ResultHandle(new protocol::HeldResult{std::move(result)});
     handled.reply.request_id = request.request_id;
     handled.events = number_pending_events(engine);

@@ -37,6 +37,8 @@ OpenGrid grid_owned_by(std::optional<std::string> session) {
     return grid;
 }
 
+// The gate admits a request or answers login_required; its reply tells whether the request
+// ran as a user's, which a login is only once it succeeded.
 TEST(Gate, AdmitsBySessionAndUsers) {
     struct Case {
         std::string what;
@@ -44,17 +46,19 @@ TEST(Gate, AdmitsBySessionAndUsers) {
         std::string command;
         std::optional<std::string> session;  // "valid" stands for a logged-in session
         bool admitted;
+        bool signed_in;
     };
+    const std::string login = R"({"cmd": "login", "user": "anna", "password": "Segreta"})";
     const std::vector<Case> cases = {
-        {"users, no session: only login", true, R"({"cmd": "tools_options"})", std::nullopt, false},
-        {"users, no session, login", true, R"({"cmd": "login", "user": "anna", "password": "Segreta"})",
-         std::nullopt, true},
-        {"users, a session", true, R"({"cmd": "tools_options"})", "valid", true},
-        {"no users, no session", false, R"({"cmd": "tools_options"})", std::nullopt, true},
-        {"no users, an unknown session", false, R"({"cmd": "tools_options"})", std::string(32, 'a'), false},
-        {"users, the session upper-cased", true, R"({"cmd": "tools_options"})", "VALID", false},
-        {"users, an unknown session, login", true, R"({"cmd": "login", "user": "anna", "password": "Segreta"})",
-         std::string(32, '0'), true},
+        {"users, no session: only login", true, R"({"cmd": "tools_options"})", std::nullopt, false, false},
+        {"users, no session, login", true, login, std::nullopt, true, true},
+        {"users, no session, a wrong password", true, R"({"cmd": "login", "user": "anna", "password": "x"})",
+         std::nullopt, true, false},
+        {"users, a session", true, R"({"cmd": "tools_options"})", "valid", true, true},
+        {"no users, no session", false, R"({"cmd": "tools_options"})", std::nullopt, true, true},
+        {"no users, an unknown session", false, R"({"cmd": "tools_options"})", std::string(32, 'a'), false, false},
+        {"users, the session upper-cased", true, R"({"cmd": "tools_options"})", "VALID", false, false},
+        {"users, an unknown session, login", true, login, std::string(32, '0'), true, true},
     };
     for (const Case& c : cases) {
         TestCatalog::State state = with_users();
@@ -67,8 +71,14 @@ TEST(Gate, AdmitsBySessionAndUsers) {
                 std::transform(id.begin(), id.end(), id.begin(), [](unsigned char ch) { return std::toupper(ch); });
             session = id;
         }
-        const std::string result = engine.run(c.command, session);
-        EXPECT_EQ(result != kLoginRequired, c.admitted) << c.what << ": " << result;
+        auto command = nuv::protocol::read_held_command(c.command);
+        ASSERT_TRUE(command) << c.what;
+        const nuv::engine::HandledRequest handled = nuv::engine::handle_request(
+            engine.engine(), nuv::engine::EngineRequest{std::move(*command), session, 1, 0});
+        nuv::protocol::JsonWriter writer(nuv::protocol::OutputForm::Text);
+        nuv::protocol::write_held_result(writer, *handled.reply.result);
+        EXPECT_EQ(writer.text() != kLoginRequired, c.admitted) << c.what << ": " << writer.text();
+        EXPECT_EQ(handled.reply.signed_in, c.signed_in) << c.what;
     }
 }
 
