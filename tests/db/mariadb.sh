@@ -30,10 +30,10 @@ if [ "$command" = start ] && [ $# -gt 2 ]; then
   station_schema=$4
 fi
 
-# The privileges of the station's user: its schema, the scratch schemas a restore loads a
-# backup into (with the right to hand them on to the user the confined load logs in as), and
-# what a confined restore needs besides (making that user, and mariadb-dump's RELOAD and
-# PROCESS). Every grant of the station's user is here and nowhere else.
+# The privileges of the station's user, those README asks of a real station's: its schema;
+# on the scratch schemas a restore loads a backup into, what the load needs, with the right to
+# hand it on to the user the confined load logs in as; making and dropping that user; and
+# RELOAD for the swap's flush. Every grant of the station's user is here and nowhere else.
 station_user_grants() {
   local user=$1 schema=$2
   # In a grant's schema name "_" and "%" match any character: the station's own are meant.
@@ -41,8 +41,8 @@ station_user_grants() {
   own=${own//%/\\%}
   cat <<SQL
 GRANT ALL PRIVILEGES ON \`$own\`.* TO $user;
-GRANT ALL PRIVILEGES ON \`${own}\\_ripristino\\_%\`.* TO $user WITH GRANT OPTION;
-GRANT CREATE USER, RELOAD, PROCESS ON *.* TO $user;
+GRANT SELECT, INSERT, CREATE, DROP, ALTER, LOCK TABLES ON \`${own}\\_ripristino\\_%\`.* TO $user WITH GRANT OPTION;
+GRANT CREATE USER, RELOAD ON *.* TO $user;
 SQL
 }
 

@@ -207,19 +207,30 @@ TEST_F(StationDatabase, ItsFilesAreItsOwnersAndRootComesOnlyThroughTheSocket) {
               std::vector<std::string>{"root@localhost unix_socket"});
 }
 
-// The station's user, over TCP with its password: its schema and a restore's scratch schema
-// are its own; another schema, the server's own tables, files of the database's computer and
-// grants beyond those are refused.
+// The station's user, over TCP with its password: its schema is its own, and a restore's
+// scratch schema as far as a confined restore needs; another schema, the server's own tables,
+// files of the database's computer and grants beyond those are refused.
 TEST_F(StationDatabase, ItsUserReachesItsSchemaAndTheRestoresScratchSchemasOnly) {
     const std::string user = server_->variable("USER");
     const std::string password = server_->variable("PASSWORD");
     const std::string scratch = std::string(kSchema) + "_ripristino_1";
+    const std::string scratch_grant = std::string(kSchema) + "\\_ripristino\\_1";  // "_" taken literally
     const struct {
         std::string sql;
         std::string refusal;  // empty: done
     } cases[] = {
         {fmt::format("CREATE TABLE {0}.prova (a int); DROP TABLE {0}.prova", kSchema), ""},
-        {fmt::format("CREATE DATABASE {0}; CREATE TABLE {0}.prova (a int); DROP DATABASE {0}", scratch), ""},
+        // A confined restore's steps: the scratch schema loaded by a user made for it alone,
+        // given the load's privileges there, dropped, and the loaded table moved in.
+        {fmt::format("CREATE DATABASE {0}; CREATE USER '{0}'@'127.0.0.1' IDENTIFIED BY 'carico'; "
+                     "GRANT SELECT, INSERT, CREATE, DROP, ALTER, LOCK TABLES ON `{1}`.* TO '{0}'@'127.0.0.1'; "
+                     "CREATE TABLE {0}.prova (a int); INSERT INTO {0}.prova VALUES (1); DROP USER '{0}'@'127.0.0.1'; "
+                     "FLUSH TABLES {0}.prova FOR EXPORT; UNLOCK TABLES; RENAME TABLE {0}.prova TO {2}.prova; "
+                     "DROP TABLE {2}.prova; DROP DATABASE {0}",
+                     scratch, scratch_grant, kSchema),
+         ""},
+        {fmt::format("GRANT UPDATE ON `{}`.* TO 'nuv'@'127.0.0.1'", scratch_grant),
+         fmt::format("Access denied for user 'nuv'@'127.0.0.1' to database '{}'", scratch_grant)},
         {"CREATE DATABASE altro", "Access denied for user 'nuv'@'127.0.0.1' to database 'altro'"},
         {fmt::format("CREATE DATABASE {}Xripristino_1", kSchema),
          fmt::format("Access denied for user 'nuv'@'127.0.0.1' to database '{}xripristino_1'", kSchema)},
