@@ -38,7 +38,7 @@ std::vector<catalog::TableInfo> menu_tree(const Engine& engine) {
     const auto settings = std::find_if(menu.begin(), menu.end(), [&](const catalog::TableInfo& table) {
         return table.group == settings_group;
     });
-    menu.insert(settings, {"general_settings", "Impostazioni generali", "Impostazioni"});
+    menu.insert(settings, {"general_settings", "Impostazioni generali", settings_group});
     return menu;
 }
 

@@ -17,7 +17,8 @@ namespace nuv::engine {
 // file), with "playlist_clock" after "playlist" and "filler" after
 // "manual_playlist" (each in the group of the entry before it) and, with a shared folder,
 // the device-manager lists at the end (their group "Device Manager" through the language
-// file too) and "general_settings" before the first entry of the group "Impostazioni".
+// file too) and "general_settings", in the group "Impostazioni" as the file gives it, before
+// that group's first entry.
 std::vector<catalog::TableInfo> menu_tree(const Engine& engine);
 
 // The session record of an open session; LoginRequired for an unknown one.
