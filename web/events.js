@@ -230,7 +230,7 @@ function evDialog(send, sheet, event, readOnly, sources, form, failure) {
       });
     });
     fileButton.disabled = readOnly;
-    const itemLine = line('Item', banner, item, suggestions, fileButton);
+    const itemLine = line('Elemento', banner, item, suggestions, fileButton);
     const reference = evSelect(EV_TIME_REFS.map((text, code) => ({ code, text })), Number(event.time_ref || 0), readOnly);
     line('Riferimento', reference);
     const start = length(event.start);

@@ -231,7 +231,7 @@ function impDialog(args, target, options) {
       operation: impRow('Operazione', operation),
       profile: impRow('Profilo di conversione', profile),
       name_format: impRow('Nome del file', nameFormat),
-      metadata: impRow('Importa Metadata', metadata),
+      metadata: impRow('Importa i metadati', metadata),
       existing_file: impRow('File già nella destinazione', existing),
       duplicate: impRow(segments ? 'Segmento con lo stesso file' : 'Elemento già nella tabella', duplicate),
     };

@@ -306,7 +306,7 @@ function openFilterSheet(args) {
       const position = rsNumber(filter.position || 0, 0, 10000, readOnly);
       rsLine(lines, 'Posizione', position);
       const shuffle = rsNumber(filter.shuffle_perc || 0, 0, 100, readOnly);
-      rsLine(lines, 'Shuffle %', shuffle);
+      rsLine(lines, 'Mescolamento %', shuffle);
       let archive = sheetText(filter.table_element);
       const archives = rsSelect(s.archives || [], archive, readOnly, (code) => code);
       rsLine(lines, 'Archivio', archives);

@@ -1021,7 +1021,7 @@ function sheetEvents(send, sheet, page, readOnly, segmentsOf) {
       draw();
     });
   };
-  const view = sheetTable(['', 'Tipo', 'Item', 'Riferimento', 'Inizio', 'Durata / fine', 'Loop', 'Parametri'], 'Nessun evento',
+  const view = sheetTable(['', 'Tipo', 'Elemento', 'Riferimento', 'Inizio', 'Durata / fine', 'Loop', 'Parametri'], 'Nessun evento',
     { open: (key) => edit(key, readOnly) });
   function draw() {
     if (chooser) {

@@ -198,12 +198,21 @@ Result<std::pair<std::filesystem::path, FileDescriptor>, int> create_temporary(c
 }
 
 // A new temporary file of the target holding the bytes (flushed to disk when `sync`): its
-// path, or errno with nothing left behind.
+// path, or errno with nothing left behind. It takes the permission bits of the file it
+// replaces: a file its owner closed to others (a configuration holding the database's
+// password) stays closed when the system rewrites it, whatever the process's umask.
 Result<std::filesystem::path, int> write_temporary(const std::filesystem::path& target, std::string_view bytes,
                                                    const RandomSource& random, bool sync) {
     auto created = NUV_TRY(create_temporary(target, random, 0666));
     auto& [temporary, file] = created;
-    if (const int error = fill_temporary(file, bytes, sync); error != 0) {
+    int error = 0;
+    // The target's own entry: a link standing there lends no bits of the file it names.
+    struct stat replaced {};
+    if (::lstat(target.c_str(), &replaced) == 0 && S_ISREG(replaced.st_mode) &&
+        ::fchmod(file.get(), replaced.st_mode & 0777) != 0)
+        error = errno;
+    if (error == 0) error = fill_temporary(file, bytes, sync);
+    if (error != 0) {
         ::unlink(temporary.c_str());
         return fail(error);
     }

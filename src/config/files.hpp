@@ -59,7 +59,8 @@ ConfigResult<std::optional<FileEnd>> read_file_end(const std::filesystem::path& 
 // Writes `bytes` as the new content of `target`. Missing folders on the way are created
 // (permission bits 0777 less the umask). The temporary file is "{name}.{16 hex digits}.tmp"
 // beside the target, the digits from the system's random source; it is created with
-// 0666 less the umask, exclusively and without following a link (a name that is taken is
+// the permission bits of the file it replaces (0666 less the umask for a new file, or where a
+// link stands), exclusively and without following a link (a name that is taken is
 // passed over for another, a few times), flushed to disk and renamed over the target. A
 // target that is a symbolic link is replaced by the new file, never written through. Every
 // failure is ConfigError::Io.

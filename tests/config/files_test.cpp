@@ -13,6 +13,7 @@
 #include <chrono>
 #include <cstdint>
 #include <future>
+#include <optional>
 #include <set>
 #include <stop_token>
 #include <string>
@@ -162,6 +163,50 @@ TEST(WriteFileAtomically, ConcurrentWritersLeaveOneCompleteVersion) {
     const std::string last = TempFolder::read(target);
     EXPECT_TRUE(last == first || last == second);
     EXPECT_EQ(entries(folder.path()), (std::set<std::string>{"Tag.xml"}));
+}
+
+// A rewrite keeps the permission bits of the file it replaces, whatever the process's umask:
+// a configuration its owner closed to others (it holds the database's password) stays closed.
+// A new file, and one that replaces a link, get 0666 less the umask. Both writers alike.
+TEST(WriteFileAtomically, ARewriteKeepsTheReplacedFilesPermissionBits) {
+    struct Case {
+        const char* what;
+        std::optional<unsigned> before;  // the target's bits; none: no file there
+        bool link = false;               // the target is a link to a file with those bits
+        unsigned after;
+    };
+    const Case cases[] = {
+        {"owner only", 0600u, false, 0600u},
+        {"group may read", 0640u, false, 0640u},
+        {"open to all", 0666u, false, 0666u},
+        {"new file", std::nullopt, false, 0644u},
+        {"a link to an owner-only file", 0600u, true, 0644u},
+    };
+    const mode_t umask_before = ::umask(022);
+    for (const bool many : {false, true})
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.what) + (many ? ", many files" : ", one file"));
+            TempFolder folder;
+            const auto target = folder / "Zentaro_Configuration.xml";
+            if (c.before) {
+                const auto file = folder.write(c.link ? "elsewhere.xml" : "Zentaro_Configuration.xml", "old");
+                ASSERT_EQ(::chmod(file.c_str(), *c.before), 0);
+                if (c.link) std::filesystem::create_symlink(file, target);
+            }
+            if (many) {
+                const std::vector<nuv::config::FileToWrite> files = {{target, "new"}};
+                const auto results = write_files_atomically(files, std::stop_token());
+                ASSERT_TRUE(results.at(0));
+            } else {
+                ASSERT_TRUE(write_file_atomically(target, "new"));
+            }
+            struct stat written {};
+            ASSERT_EQ(::lstat(target.c_str(), &written), 0);
+            EXPECT_TRUE(S_ISREG(written.st_mode));
+            EXPECT_EQ(written.st_mode & 0777, c.after);
+            EXPECT_EQ(TempFolder::read(target), "new");
+        }
+    ::umask(umask_before);
 }
 
 TEST(WriteFileAtomically, CreatesMissingFolders) {

@@ -7,6 +7,11 @@ TestCatalog::~TestCatalog() = default;
 std::vector<catalog::TableInfo> TestCatalog::Tables::tables() const { return owner_.state().tables; }
 std::vector<catalog::ChannelChoice> TestCatalog::Tables::channel_choices() const { return owner_.state().channels; }
 std::string TestCatalog::Tables::current_channel() const { return owner_.state().current_channel; }
+std::string TestCatalog::Tables::translate(std::string_view text) const {
+    const State now = owner_.state();
+    const auto found = now.translations.find(text);
+    return found == now.translations.end() ? std::string(text) : found->second;
+}
 std::optional<catalog::ResolvedChannel> TestCatalog::Tables::resolve_channel(std::string_view channel) const {
     const State now = owner_.state();
     for (const auto& choice : now.channels)

@@ -36,6 +36,7 @@ public:
         int table_reads = 0;
         std::vector<catalog::DeleteRequest> deletions;
         std::map<std::int64_t, std::string> source_folders;  // by source id
+        std::map<std::string, std::string, std::less<>> translations;  // a language file's texts
     };
 
     TestCatalog() = default;
@@ -77,6 +78,7 @@ private:
                                                                  std::string_view channel) override;
         std::optional<domain::DateTime> last_update(std::string_view table, std::string_view channel) override;
         std::optional<std::string> source_path(std::int64_t source_id) override;
+        std::string translate(std::string_view text) const override;
 
     private:
         TestCatalog& owner_;

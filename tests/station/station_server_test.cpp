@@ -2,12 +2,18 @@
 // harness's MariaDB, with short media: a day of its weekly template generated through the
 // engine's commands with every filter slot filled and exported for the playout, its clocks
 // opened by the manager (writable) and the guest (read-only), the music scheduler's day
-// narrowed to his clocks, a song played by the built program through its media route, and
-// no English caption shown where the station's language file is read.
+// narrowed to his clocks, a song played by the built program through its media route, a day
+// made through the program keeping its creation log, list fields holding their lists' codes,
+// and no English caption shown where the station's language file is read.
 
 #include "catalog/library/layouts.hpp"
 #include "catalog/mysql/core/mysql_catalog.hpp"
+#include "catalog/setup/device_commands.hpp"
 #include "catalog/setup/menu_keys.hpp"
+#include "catalog/setup/setup_forms.hpp"
+#include "catalog/sheet/multi_edit.hpp"
+#include "catalog/sheet/sheet_layouts.hpp"
+#include "catalog/tables/table_traits.hpp"
 #include "config/folders.hpp"
 #include "config/language_table.hpp"
 #include "db/row_values.hpp"
@@ -17,17 +23,20 @@
 #include "engine/core/engine.hpp"
 #include "engine_commands.hpp"
 #include "italian_captions.hpp"
-#include "start/program_process.hpp"
 #include "station_content.hpp"
 #include "station_files.hpp"
 #include "station_fill.hpp"
+#include "station_program.hpp"
 #include "temp_folder.hpp"
 
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
+#include <cctype>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <set>
 #include <string>
@@ -123,7 +132,7 @@ protected:
         auto conn = catalog_->backend().pool().acquire();
         EXPECT_TRUE(conn);
         auto rows = (*conn)->query(sql);
-        EXPECT_TRUE(rows) << sql;
+        EXPECT_TRUE(rows) << sql << (rows ? std::string() : rows.error().message());
         if (!rows) return found;
         for (db::Row row : *rows) found.push_back(db::column_text(row, db::ColumnRef(0)).value_or("NULL"));
         return found;
@@ -256,13 +265,20 @@ TEST_F(Station, TheSameSeedMakesTheSameStation) {
     EXPECT_NE(songs_of(station::plan_station(other)), first);
 }
 
-// Every caption of the grid layouts and of the menu keys has its Italian.
-TEST_F(Station, TheLanguageFileHasEveryCaptionOfTheLayoutsAndMenus) {
+// Every caption the screens pass through the language file has its Italian: those of the
+// table menu, the grid layouts, the menu keys, every sheet (its fields, their boxes, the
+// artists, the segments, a change of many), the setup forms with their titles and fixed
+// lists, and the device commands of the events.
+TEST_F(Station, TheLanguageFileHasEveryCaptionOfTheScreens) {
     std::set<std::string> captions;
     const auto note = [&](std::string_view text) {
         captions.insert(std::string(text));
         return std::string(text);
     };
+    for (const catalog::TableTraits& table : catalog::all_table_traits()) {
+        note(table.caption);
+        note(table.group);
+    }
     for (const auto& [table, spec] : catalog::library::load_layouts())
         for (const auto* columns : {&spec.columns, &spec.invisible})
             for (const catalog::library::SpecColumn& column : *columns) {
@@ -271,58 +287,168 @@ TEST_F(Station, TheLanguageFileHasEveryCaptionOfTheLayoutsAndMenus) {
                     (void)catalog::library::expand_caption(item.caption, note);
             }
     for (const catalog::setup::MenuKey& key : catalog::setup::menu_keys()) (void)catalog::setup::menu_caption(key.key, note);
-    captions.erase("-");
-    EXPECT_GT(captions.size(), 200u);
+    const auto note_fields = [&](std::span<const catalog::sheet::Field> fields) {
+        for (const catalog::sheet::Field& field : fields) {
+            note(field.caption);
+            if (field.group) note(*field.group);
+        }
+    };
+    for (const config::ChannelKind kind :
+         {config::ChannelKind::Radio, config::ChannelKind::Tv, config::ChannelKind::TvMusic}) {
+        for (const catalog::TableTraits& table : catalog::all_table_traits()) {
+            const auto layout = catalog::sheet::sheet_layout(table.name, kind, {});
+            if (!layout) continue;
+            note_fields(layout->fields);
+            note_fields(catalog::sheet::multi_edit_fields(layout->fields));
+            if (layout->artists) note(layout->artists->caption);
+        }
+        note_fields(catalog::sheet::segment_fields(kind));
+    }
+    note_fields(catalog::sheet::filters_multi_edit_fields());
+    for (const catalog::TableTraits& table : catalog::all_table_traits()) {
+        const auto fields = catalog::setup::form_fields(table.name);
+        if (!fields) continue;
+        note(catalog::setup::dialog_title(table.name, true));
+        note(catalog::setup::dialog_title(table.name, false));
+        for (const catalog::setup::FieldDef& field : *fields) {
+            note(field.caption);
+            if (field.page) note(*field.page);
+            if (const auto list = catalog::setup::fixed_value_list(field.list))
+                for (const catalog::setup::ListOption& option : *list) note(option.caption);
+        }
+    }
+    for (const catalog::setup::DeviceCommand& command : catalog::setup::device_command_names()) note(command.caption);
+    // Numbers need no words: the timespan list's "15", which the engine follows with "minutes".
+    std::erase_if(captions, [](const std::string& caption) {
+        return std::none_of(caption.begin(), caption.end(), [](unsigned char c) { return std::isalpha(c) != 0; });
+    });
+    EXPECT_GT(captions.size(), 400u);
     for (const std::string& caption : captions) EXPECT_TRUE(has_italian(caption)) << "no Italian for \"" << caption << '"';
 }
 
 // The built program on the station's installation: it reads the Italian language file, lets
 // the manager in and plays a song through the media route.
 TEST_F(Station, TheProgramPlaysASongOfTheStation) {
-    nuv::testing::ProgramProcess server(nuv::testing::kProgram, {"--root", options_->root.string(), "--computer",
-                                                       options_->computer, "--web", "127.0.0.1:0"});
-    ASSERT_TRUE(server.started());
-    std::string address;
-    for (int i = 0; i < 12 && address.empty(); ++i) {
-        const auto line = server.next_line();
-        ASSERT_TRUE(line) << server.error_output_after(std::chrono::seconds(1));
-        EXPECT_EQ(line->find("Lingua"), std::string::npos) << *line;  // said only when the file is missing
-        const std::string marker = "Interfaccia web su ";
-        if (line->starts_with(marker)) address = line->substr(marker.size());
-    }
-    ASSERT_FALSE(address.empty());
-    if (address.ends_with('/')) address.pop_back();
-    nuv::testing::TempFolder scratch;
-    // One request with curl: the status code and the body.
-    const auto request = [&](const std::vector<std::string>& arguments) {
-        const std::string body = (scratch / "body").string();
-        std::vector<std::string> all = {"-s", "-o", body, "-w", "%{http_code}"};
-        all.insert(all.end(), arguments.begin(), arguments.end());
-        nuv::testing::ProgramProcess curl("/usr/bin/curl", all);
-        curl.wait();
-        return std::pair{curl.rest_of_output(), nuv::testing::TempFolder::read(body)};
-    };
-    const auto command = [&](const std::string& body, const std::string& session) {
-        std::vector<std::string> arguments = {"-X", "POST", "-H", "content-type: application/json", "--data", body};
-        if (!session.empty()) arguments.insert(arguments.end(), {"-H", "x-nuv-session: " + session});
-        arguments.push_back(address + "/api/command");
-        const auto [status, text] = request(arguments);
-        EXPECT_EQ(status, "200") << text;
-        return json::parse(text, nullptr, false);
-    };
-    const json logged = command(nuv::testing::login_command("direttore", "aurora", "R1"), "");
-    const std::string session = logged["result"]["Ok"].value("session", "");
-    ASSERT_FALSE(session.empty()) << logged.dump();
+    nuv::testing::StationProgram server(options_->root, options_->computer);
+    ASSERT_FALSE(server.address().empty());
+    // Said only when the language file is missing.
+    for (const std::string& line : server.summary()) EXPECT_EQ(line.find("Lingua"), std::string::npos) << line;
+    const std::string session = server.login("direttore", "aurora", "R1");
+    ASSERT_FALSE(session.empty());
     const std::int64_t song = number("SELECT MIN(ID) FROM zn_songs WHERE Channel='R1'");
-    const json played = command(fmt::format(R"({{"cmd": "play", "table": "zn_songs", "id": {}}})", song), session);
-    const json& item = played["result"]["Ok"];
+    const json played = server.command(fmt::format(R"({{"cmd": "play", "table": "zn_songs", "id": {}}})", song), session);
+    const json& item = played["Ok"];
     ASSERT_TRUE(item.value("exists", false)) << played.dump();
     const auto [status, audio] =
-        request({address + "/api/media?token=" + item.value("token", "") + "&session=" + session});
+        server.request({server.address() + "/api/media?token=" + item.value("token", "") + "&session=" + session});
     EXPECT_TRUE(status == "200" || status == "206") << status << " " << audio;
     // An MP3 file made by ffmpeg: its ID3 tag first.
     EXPECT_EQ(audio.substr(0, 3), "ID3");
     EXPECT_GT(audio.size(), 10'000u);
+}
+
+// A day made from the browser keeps the creation log of its rows, as the station's settings
+// say: a row filled by a filter tells why it holds its element.
+TEST_F(Station, ADayMadeFromTheBrowserKeepsItsCreationLog) {
+    nuv::testing::StationProgram server(options_->root, options_->computer);
+    ASSERT_FALSE(server.address().empty());
+    const std::string session = server.login("direttore", "aurora", "R2");
+    ASSERT_FALSE(session.empty());
+    const std::string day = fmt::format("{:04}-{:02}-{:02}", options_->today.year, options_->today.month, options_->today.day);
+    const json opened = server.command(fmt::format(R"({{"cmd": "open_schedule", "date": "{}"}})", day), session);
+    ASSERT_TRUE(opened.contains("Ok")) << opened.dump().substr(0, 400);
+    const std::uint64_t sheet = opened["Ok"].value("sheet", std::uint64_t{0});
+    const std::int64_t week =
+        number(fmt::format("SELECT ID FROM zn_template WHERE Channel='R2' AND Name='{}'", station::kTemplateName));
+    const json made = server.command(
+        fmt::format(R"({{"cmd": "generate_day", "sheet": {}, "date": "{}", "template": {}}})", sheet, day, week), session);
+    ASSERT_TRUE(made.contains("Ok")) << made.dump().substr(0, 400);
+    ASSERT_EQ(made["Ok"]["made"], true) << made.dump().substr(0, 400);
+
+    // Every row a filter filled has its log in the catalog (compared as bytes: the two tables'
+    // collations may differ).
+    const std::string rows = fmt::format(
+        "FROM zn_playlist p LEFT JOIN zn_playlist_logs l ON BINARY l.IDLog=BINARY p.Id_Id "
+        "WHERE p.Channel='R2' AND p.DT_Element='{}' AND p.ID_Filter>0", day);
+    EXPECT_GT(number("SELECT COUNT(*) " + rows), 100);
+    EXPECT_EQ(number("SELECT COUNT(*) " + rows + " AND l.IDLog IS NULL"), 0);
+    // "Log della creazione" of the day's first rows, as the day's grid asks for it: those a
+    // filter filled tell their story.
+    const json grid = server.command(
+        fmt::format(R"({{"cmd": "open_grid", "table": "SCHEDULE", "parent": {}}})", sheet), session);
+    ASSERT_TRUE(grid.contains("Ok")) << grid.dump();
+    const json ids = server.command(
+        fmt::format(R"({{"cmd": "ids", "grid": {}, "from": 0, "to": 30}})", grid["Ok"].value("grid", std::uint64_t{0})),
+        session);
+    ASSERT_TRUE(ids.contains("Ok")) << ids.dump();
+    int told = 0;
+    for (const json& key : ids["Ok"]["ids"]) {
+        if (!key.is_number_unsigned()) continue;  // a day's gap has no row of its own
+        const json log = server.command(
+            fmt::format(R"({{"cmd": "schedule_row_log", "sheet": {}, "key": {}}})", sheet, key.dump()), session);
+        ASSERT_TRUE(log.contains("Ok")) << log.dump();
+        if (!log["Ok"].value("text", "").empty()) ++told;
+    }
+    EXPECT_GT(told, 5);
+}
+
+// Every list field of the station's elements holds a code of its list, as a sheet stores it,
+// and means what the station meant: a promotional song's origin reads "Promozionale", its
+// nationality its group. No value shows as "<value> (?)".
+TEST_F(Station, ListFieldsHoldTheCodesOfTheirLists) {
+    const std::string manager = login("direttore", "R1");
+    const auto text_of = [](const json& value) { return value.is_string() ? value.get<std::string>() : value.dump(); };
+    struct Pick {
+        std::string table;
+        std::string ids;  // a statement giving the elements to open
+    };
+    const Pick picks[] = {
+        // Each origin and each nationality among them.
+        {"songs", "SELECT ID FROM zn_songs WHERE Channel='R1' ORDER BY ID LIMIT 15"},
+        {"clips", "SELECT MIN(ID) FROM zn_clips WHERE Channel='R1'"},
+        {"commercials", "SELECT MIN(ID) FROM zn_commercials WHERE Channel='R1'"},
+        {"programs", "SELECT MIN(ID) FROM zn_programs WHERE Channel='R1'"},
+    };
+    std::set<std::string> origins;
+    std::size_t checked = 0;
+    for (const Pick& pick : picks) {
+        const json grid = run(fmt::format(R"({{"cmd": "open_grid", "table": "{}"}})", pick.table), manager);
+        ASSERT_TRUE(grid.contains("Ok")) << grid.dump();
+        for (const std::string& id : column(pick.ids)) {
+            const json opened = run(fmt::format(R"({{"cmd": "open_element", "grid": {}, "id": {}}})",
+                                                grid["Ok"].value("grid", std::uint64_t{0}), id),
+                                    manager);
+            ASSERT_TRUE(opened.contains("Ok")) << opened.dump().substr(0, 400);
+            const json& sheet = opened["Ok"];
+            std::map<std::string, std::string> shown;  // field name: the text its list shows
+            for (const json& field : sheet["fields"]) {
+                const json& kind = field["kind"];
+                // A live input's field is not shown for an element played from a file.
+                if (kind.value("type", "") != "select" || field.value("show", "") == "live") continue;
+                const std::string name = field.value("name", "");
+                const json& value = sheet["values"][name];
+                if (value.is_null() || text_of(value).empty()) continue;
+                ++checked;
+                const json& items = sheet["options"][kind.value("options", "")];
+                const auto found = std::find_if(items.begin(), items.end(),
+                                                [&](const json& item) { return text_of(item["code"]) == text_of(value); });
+                ASSERT_NE(found, items.end()) << pick.table << " " << id << " " << name << ": " << value.dump()
+                                              << " is no code of " << items.dump();
+                shown[name] = (*found).value("text", "");
+            }
+            if (pick.table != "songs") continue;
+            const std::string promotional = std::stoll(id) % 7 == 0 ? "Promozionale" : "Acquisto";
+            EXPECT_EQ(shown["CopyR3"], promotional) << id;
+            EXPECT_EQ(shown["CopyR4"], column("SELECT GroupName FROM zn_songs WHERE ID=" + id).at(0)) << id;
+            origins.insert(shown["CopyR3"]);
+            run(fmt::format(R"({{"cmd": "close_element", "sheet": {}}})", sheet.value("sheet", std::uint64_t{0})), manager);
+        }
+    }
+    EXPECT_EQ(origins, (std::set<std::string>{"Acquisto", "Promozionale"}));
+    EXPECT_GT(checked, 30u);
+    // The lists hold the station's own names (its sources, origins, nationalities), which the
+    // language file leaves as they are: not the captions the suite checks.
+    asked_->clear();
 }
 
 }  // namespace station_server_test

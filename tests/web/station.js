@@ -1,7 +1,8 @@
 // A station on the harness's MariaDB for the browser tests: a schema of the suite's own with
 // the test tables and the rows the suite gives, the shared folder of an installation that
 // points at it, statements and queries straight to the database, and one command through
-// the HTTP endpoint as another program would send it.
+// the HTTP endpoint as another program would send it; or the demonstration station that
+// tools/nuv-station makes.
 'use strict';
 
 const assert = require('node:assert/strict');
@@ -10,7 +11,7 @@ const { execFileSync } = require('node:child_process');
 const fs = require('node:fs');
 const os = require('node:os');
 const path = require('node:path');
-const { ROOT } = require('./harness');
+const { ROOT, SERVER } = require('./harness');
 
 const DB = process.env.NUV_TEST_DB_SOCKET ? {
   host: process.env.NUV_TEST_DB_HOST,
@@ -79,6 +80,38 @@ function suiteInstallations() {
   };
 }
 
+// The built station builder (tools/nuv-station), as CTest names it.
+const NUV_STATION = process.env.NUV_STATION || path.join(ROOT, 'build', 'tools', 'nuv-station');
+
+// The demonstration station of scripts/serve made by the built tools/nuv-station on a schema
+// of its own (short media, `songs` songs): its installation's folders, its language file, its
+// users (direttore/aurora, musica/note, ospite/ospite) and the computer REGIA. options.days:
+// the days ("yyyy-mm-dd") of channel R1 made by "nuv-server generate" from its weekly template.
+function demoStation(options) {
+  const songs = (options && options.songs) || 60;
+  const name = 'nuvdemo_' + process.pid + '_' + Date.now() + '_' + Math.floor(Math.random() * 1000);
+  mariadb(null, 'CREATE DATABASE `' + name + '` CHARACTER SET utf8mb4 COLLATE utf8mb4_general_ci');
+  mariadb(name, fs.readFileSync(path.join(ROOT, 'tests', 'db', 'schema.sql')));
+  const folder = fs.mkdtempSync(path.join(os.tmpdir(), 'nuv-web-demo-'));
+  const root = path.join(folder, 'root');
+  execFileSync(NUV_STATION, ['fill', '--root', root, '--shared', path.join(folder, 'shared'),
+    '--samples', path.join(folder, 'esempi'), '--computer', 'REGIA', '--db-host', DB.host, '--db-port', String(DB.port),
+    '--db-user', DB.user, '--db-password', DB.password, '--db-schema', name, '--songs', String(songs),
+    '--seed', '2', '--short-media'], { stdio: ['ignore', 'ignore', 'pipe'] });
+  for (const day of (options && options.days) || []) {
+    execFileSync(SERVER, ['generate', '--root', root, '--computer', 'REGIA', '--channel', 'R1', '--from', day,
+      '--to', day, '--template', 'Settimana tipo', '--retry', 'automatic'], { stdio: ['ignore', 'ignore', 'pipe'] });
+  }
+  return {
+    args: ['--root', root, '--computer', 'REGIA'],
+    query: (text) => mariadb(name, text, ['-N', '-B']).split('\n').filter((l) => l !== '').map((l) => l.split('\t')),
+    drop() {
+      mariadb(null, 'DROP DATABASE `' + name + '`');
+      fs.rmSync(folder, { recursive: true, force: true });
+    },
+  };
+}
+
 // The table of plays, which the test schema leaves out so that a database without it is read
 // too; a suite about plays puts this statement into its rows.
 const TRANSMITTED_TABLE = `
@@ -113,4 +146,4 @@ function dayText(offset) {
   return d.getFullYear() + '-' + String(d.getMonth() + 1).padStart(2, '0') + '-' + String(d.getDate()).padStart(2, '0');
 }
 
-module.exports = { DB, requireDatabase, installation, suiteInstallations, command, dayText, TRANSMITTED_TABLE };
+module.exports = { DB, requireDatabase, installation, suiteInstallations, demoStation, command, dayText, TRANSMITTED_TABLE };

@@ -1,7 +1,8 @@
 #pragma once
 // The Italian of the captions and messages the server passes through the language texts:
-// column and field captions of the grid layouts, menu and setup captions, note kinds, the
-// texts of exports, generation and imports. The station builder writes them as the
+// column and field captions of the grid layouts (and the names of the columns no layout
+// captions), the table menu, sheet, menu and setup captions, note kinds, device commands,
+// the texts of exports, generation and imports. The station builder writes them as the
 // language file of the demonstration station, so that it shows no English word.
 
 #include <span>

@@ -1,6 +1,7 @@
 #include "station_content.hpp"
 
 #include "catalog/memory/demo_catalog.hpp"
+#include "catalog/setup/menu_keys.hpp"
 #include "domain/text.hpp"
 
 #include <fmt/format.h>
@@ -598,22 +599,38 @@ std::vector<ChannelPlan> station_channels() {
     };
 }
 
+namespace {
+
+// Setup closed: a row for each setup entry the rights sheet offers, as it writes them (the
+// sheet offers no row for the whole setup menu).
+std::vector<RightPlan> setup_closed() {
+    std::vector<RightPlan> rights;
+    for (const catalog::setup::MenuKey& key : catalog::setup::menu_keys())
+        if (key.key.starts_with("MENU-SETUP-")) rights.push_back({"", std::string(key.key), 1});
+    return rights;
+}
+
+}  // namespace
+
 std::vector<UserPlan> station_users() {
+    const auto with_setup_closed = [](std::vector<RightPlan> rights) {
+        for (RightPlan& right : setup_closed()) rights.push_back(std::move(right));
+        return rights;
+    };
     return {
         {1, "direttore", "aurora", "direzione: tutto, su ogni canale", {}, {}},
         {2, "musica", "note",
          "programmazione musicale: canzoni, filtri, regole e Clock; del giorno solo le ore dei Clock "
          "Mattino, Giorno, Pomeriggio (Radio Aurora) e Onda Giorno (Radio Onda)",
-         {{"", "MENU-SCHEDULE-DAILY", 2},
-          {"", "MENU-SCHEDULE-DAILY-EXPORT", 1},
-          {"", "MENU-SCHEDULE-TEMPLATE", 2},
-          {"", "MENU-DB-COMMERCIALS", 2},
-          {"", "MENU-TOOLS-DATABASE", 1},
-          {"", "MENU-SETUP", 1},
-          {"TV", "MENU-CHANNELS", 1}},
+         with_setup_closed({{"", "MENU-SCHEDULE-DAILY", 2},
+                            {"", "MENU-SCHEDULE-DAILY-EXPORT", 1},
+                            {"", "MENU-SCHEDULE-TEMPLATE", 2},
+                            {"", "MENU-DB-COMMERCIALS", 2},
+                            {"", "MENU-TOOLS-DATABASE", 1},
+                            {"TV", "MENU-CHANNELS", 1}}),
          {"Mattino", "Giorno", "Pomeriggio", "Onda Giorno"}},
         {3, "ospite", "ospite", "ospite: vede tutto, non cambia niente",
-         {{"", "MENU-DB", 2}, {"", "MENU-SCHEDULE", 2}, {"", "MENU-TOOLS", 2}, {"", "MENU-DEVMGR", 2}, {"", "MENU-SETUP", 1}},
+         with_setup_closed({{"", "MENU-DB", 2}, {"", "MENU-SCHEDULE", 2}, {"", "MENU-TOOLS", 2}, {"", "MENU-DEVMGR", 2}}),
          {}},
     };
 }

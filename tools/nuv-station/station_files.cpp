@@ -16,10 +16,18 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The document of the file with the pairs set (other sections and keys as they were).
-StationResult<void> update(const fs::path& file, std::initializer_list<std::array<std::string_view, 3>> pairs) {
+using Pairs = std::initializer_list<std::array<std::string_view, 3>>;
+
+// The document of the file with the pairs set (other sections and keys as they were), and the
+// defaults set where the file has no such key yet: a setting the station starts with, which
+// the general-settings form may change for good.
+StationResult<void> update(const fs::path& file, Pairs pairs, Pairs defaults = {}) {
     config::SettingsDoc doc = NUV_TRY(config::SettingsDoc::load(file));
     for (const auto& [section, key, value] : pairs) doc.section_or_add(section).set(key, std::string(value));
+    for (const auto& [section, key, value] : defaults) {
+        config::SettingsSection& found = doc.section_or_add(section);
+        if (!found.find(key)) found.set(key, std::string(value));
+    }
     std::error_code error;
     fs::create_directories(file.parent_path(), error);
     if (error) return fail(StationError(fmt::format("cartella {} non creata: {}", file.parent_path().string(), error.message())));
@@ -59,7 +67,17 @@ StationResult<void> write_station_files(const StationOptions& options) {
                                                        {"root", "db_timeout", "10"},
                                                        {"root", "requiredfield", "Artist"},
                                                        {"code", "mode", "1"},
-                                                       {"code", "charsnumber", "6"}}));
+                                                       {"code", "charsnumber", "6"}},
+                                              // The generation's log of every slot, kept a month:
+                                              // the day's rows say why they were chosen.
+                                              {{"root", "sched_logcreationdays", "31"}}));
+    // It holds the database's password: its owner's alone (a rewrite keeps the bits).
+    std::error_code closed;
+    fs::permissions(config::main_config_path(folders), fs::perms::owner_read | fs::perms::owner_write,
+                    fs::perm_options::replace, closed);
+    if (closed)
+        return fail(StationError(
+            fmt::format("{} non protetto: {}", config::main_config_path(folders).string(), closed.message())));
     // The computer's notices to the station's devices stay on this machine, whatever its
     // network.
     NUV_TRY(update(config::computer_config_path(folders),

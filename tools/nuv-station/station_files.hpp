@@ -4,7 +4,9 @@
 // the database settings, this computer's own configuration (its language and broadcast
 // address) and the Italian language file. Written on every start, because the database's
 // port changes; the settings that the server's general-settings form or the desktop program
-// stored in the same files are kept.
+// stored in the same files are kept. The station keeps the generation's creation logs (a
+// setting written once, which the form may change), and the configuration that holds the
+// database's password is readable by its owner only.
 
 #include "station_options.hpp"
 

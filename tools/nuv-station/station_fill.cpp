@@ -17,6 +17,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <array>
 #include <map>
 #include <thread>
 #include <utility>
@@ -38,6 +39,17 @@ Value date_time_value(const std::optional<domain::DateTime>& moment) {
 }
 Value text(std::string_view value) { return Value::text(std::string(value)); }
 Value number(std::int64_t value) { return Value::integer(value); }
+
+// The lists of the log register's list fields, their entries' IDs from 1 in this order: an
+// element holds the code of its entry (the ID, as text), as the sheet writes it.
+constexpr std::array<std::string_view, 3> kOrigins = {"Acquisto", "Produzione propria", "Promozionale"};
+constexpr std::array<std::string_view, 2> kNationalities = {"Italiana", "Straniera"};
+
+template <std::size_t N>
+Value code_in(const std::array<std::string_view, N>& list, std::string_view entry) {
+    const auto found = std::find(list.begin(), list.end(), entry);
+    return found == list.end() ? Value::null() : text(std::to_string(found - list.begin() + 1));
+}
 
 // Rows of one table written a batch of rows per statement, every value bound.
 class Inserter {
@@ -188,11 +200,13 @@ private:
         NUV_TRY(rights.flush());
 
         // The lists of the sheets and setup, and the colours of the grids and the day.
-        Inserter origins(conn, table("origin"), {"Description"});
-        for (const char* origin : {"Acquisto", "Produzione propria", "Promozionale"}) NUV_TRY(origins.add({text(origin)}));
+        Inserter origins(conn, table("origin"), {"ID", "Description"});
+        for (std::size_t i = 0; i < kOrigins.size(); ++i)
+            NUV_TRY(origins.add({number(static_cast<std::int64_t>(i) + 1), text(kOrigins[i])}));
         NUV_TRY(origins.flush());
-        Inserter nationalities(conn, table("nationality"), {"Description"});
-        for (const char* nationality : {"Italiana", "Straniera"}) NUV_TRY(nationalities.add({text(nationality)}));
+        Inserter nationalities(conn, table("nationality"), {"ID", "Description"});
+        for (std::size_t i = 0; i < kNationalities.size(); ++i)
+            NUV_TRY(nationalities.add({number(static_cast<std::int64_t>(i) + 1), text(kNationalities[i])}));
         NUV_TRY(nationalities.flush());
         Inserter contents(conn, table("content_type"), {"Description"});
         for (const char* content : {"Musica", "Parlato", "Pubblicità"}) NUV_TRY(contents.add({text(content)}));
@@ -239,8 +253,8 @@ private:
                                number(s.mark_in), number(s.mark_out), number(s.intro), number(s.duration), number(1),
                                date_time_value(s.created), date_time_value(s.created), date_time_value(s.created),
                                date_value(s.valid_from), date_value(s.valid_to), date_time_value(s.last_play),
-                               number(s.year), number(0), text(s.id % 7 == 0 ? "Promozionale" : "Acquisto"),
-                               text(s.group)}));
+                               number(s.year), number(0), code_in(kOrigins, s.id % 7 == 0 ? "Promozionale" : "Acquisto"),
+                               code_in(kNationalities, s.group)}));
             for (const std::string& artist : s.artists) NUV_TRY(artists.add({number(s.id), text(artist)}));
         }
         NUV_TRY(songs.flush());

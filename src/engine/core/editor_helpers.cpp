@@ -20,14 +20,24 @@
 
 namespace nuv::engine {
 
+std::vector<catalog::TableInfo> shown_tables(const Engine& engine) {
+    const catalog::TablesAndChannels& catalog = tables(engine);
+    std::vector<catalog::TableInfo> list = catalog.tables();
+    for (catalog::TableInfo& table : list) {
+        table.caption = catalog.translate(table.caption);
+        table.group = catalog.translate(table.group);
+    }
+    return list;
+}
+
 std::vector<catalog::TableInfo> pick_tables(const Engine& engine, const SessionContext& context,
                                             std::span<const std::string_view> candidates) {
     bool no_songs = false;
     if (const auto channel = resolve_channel(engine, context.channel))
         no_songs = channel->kind == config::ChannelKind::Tv;
-    // The candidates are catalog tables, which the menu lists as the catalog gives them
+    // The candidates are catalog tables, which the menu lists as shown_tables gives them
     // among the engine's own entries.
-    const std::vector<catalog::TableInfo> menu = tables(engine).tables();
+    const std::vector<catalog::TableInfo> menu = shown_tables(engine);
     std::vector<catalog::TableInfo> picked;
     for (const std::string_view name : candidates) {
         if (no_songs && name == "songs") continue;

@@ -24,9 +24,14 @@ namespace nuv::engine {
 struct Engine;
 struct SessionContext;
 
+// The catalog's table list as a client shows it: each caption and group passed through the
+// station's language file, since a few of the list's captions are the program's own English
+// ("Commercial", "Voice over"); without a language file, the list as the catalog gives it.
+std::vector<catalog::TableInfo> shown_tables(const Engine& engine);
+
 // The candidates (catalog tables), in their order, that the catalog lists, and so the menu
-// (same bytes), and that the session may at least read; never "songs" on a television
-// channel. Every reason to leave one out is silent.
+// (as shown_tables gives them), and that the session may at least read; never "songs" on a
+// television channel. Every reason to leave one out is silent.
 std::vector<catalog::TableInfo> pick_tables(const Engine& engine, const SessionContext& context,
                                             std::span<const std::string_view> candidates);
 

@@ -273,6 +273,8 @@ EngineResult<protocol::ImportOptions> handle(Engine& engine, const SessionContex
     }
     add_missing_source_note(engine, options.sources, options.notes);
     options.filters = media_filters(context.channel, channel.kind);
+    // The kinds' names are the program's own words ("Metadata"): shown in the station's language.
+    for (protocol::FileFilter& filter : options.filters) filter.text = tables(engine).translate(filter.text);
     options.folder = setting(saved, "Import", "Folder");
     options.segments = command.sheet.has_value();
     return options;

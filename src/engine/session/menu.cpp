@@ -2,6 +2,7 @@
 
 #include "catalog/tables_and_channels.hpp"
 #include "engine/core/catalog_access.hpp"
+#include "engine/core/editor_helpers.hpp"
 #include "engine/core/sessions.hpp"
 
 #include <algorithm>
@@ -24,16 +25,20 @@ void insert_after_each(std::vector<catalog::TableInfo>& tables, std::string_view
 }  // namespace
 
 std::vector<catalog::TableInfo> menu_tree(const Engine& engine) {
-    std::vector<catalog::TableInfo> menu = tables(engine).tables();
+    std::vector<catalog::TableInfo> menu = shown_tables(engine);
     insert_after_each(menu, "playlist", "playlist_clock", "Palinsesto per Clock");
     insert_after_each(menu, "manual_playlist", "filler", "Filler");
     if (!engine.start.site) return menu;
-    menu.push_back({"tag", "Comandi", "Device Manager"});
-    menu.push_back({"tag_routing", "Routing", "Device Manager"});
-    menu.push_back({"tag_schedule", "Schedulazione", "Device Manager"});
-    const auto settings = std::find_if(menu.begin(), menu.end(),
-                                       [](const catalog::TableInfo& table) { return table.group == "Impostazioni"; });
-    menu.insert(settings, {"general_settings", "Impostazioni generali", "Impostazioni"});
+    const catalog::TablesAndChannels& catalog = tables(engine);
+    const std::string devices = catalog.translate("Device Manager");
+    menu.push_back({"tag", "Comandi", devices});
+    menu.push_back({"tag_routing", "Routing", devices});
+    menu.push_back({"tag_schedule", "Schedulazione", devices});
+    const std::string settings_group = catalog.translate("Impostazioni");
+    const auto settings = std::find_if(menu.begin(), menu.end(), [&](const catalog::TableInfo& table) {
+        return table.group == settings_group;
+    });
+    menu.insert(settings, {"general_settings", "Impostazioni generali", settings_group});
     return menu;
 }
 

@@ -13,10 +13,12 @@
 
 namespace nuv::engine {
 
-// The catalog's tables, with "playlist_clock" after "playlist" and "filler" after
+// The catalog's tables as shown_tables gives them (captions and groups through the language
+// file), with "playlist_clock" after "playlist" and "filler" after
 // "manual_playlist" (each in the group of the entry before it) and, with a shared folder,
-// the device-manager lists at the end and "general_settings" before the first entry of the
-// group "Impostazioni".
+// the device-manager lists at the end (their group "Device Manager" through the language
+// file too) and "general_settings", in the group "Impostazioni" as the file gives it, before
+// that group's first entry.
 std::vector<catalog::TableInfo> menu_tree(const Engine& engine);
 
 // The session record of an open session; LoginRequired for an unknown one.

@@ -29,11 +29,12 @@ bool restricted_user(Engine& engine, const SessionContext& context) {
 
 constexpr std::string_view kCommon = "CMN";
 
-// The captions of the target tables of a source table, in order.
-std::vector<protocol::CopyTableOption> target_tables(std::span<const std::string_view> targets) {
+// The captions of the target tables of a source table, in order, in the station's language
+// (a few are the program's own English: "Commercial", "Voice over").
+std::vector<protocol::CopyTableOption> target_tables(const Engine& engine, std::span<const std::string_view> targets) {
     std::vector<protocol::CopyTableOption> options;
     for (const std::string_view target : targets)
-        options.push_back({std::string(target), std::string(catalog::send::table_display_name(target))});
+        options.push_back({std::string(target), tables(engine).translate(catalog::send::table_display_name(target))});
     return options;
 }
 
@@ -63,7 +64,7 @@ EngineResult<protocol::ChannelCopyOptions> handle(Engine& engine, const SessionC
     }
     options.available = true;
     for (auto& [acronym, name] : checked->channels) options.sources.push_back({std::move(acronym), std::move(name)});
-    for (auto& [table, caption] : checked->tables) options.tables.push_back({std::move(table), std::move(caption)});
+    for (auto& [table, caption] : checked->tables) options.tables.push_back({std::move(table), tables(engine).translate(caption)});
     return options;
 }
 
@@ -137,7 +138,7 @@ EngineResult<protocol::SendOptions> handle(Engine& engine, const SessionContext&
         return options;
     }
     const auto targets = *catalog::send::compatible_tables(*source);
-    options.tables = transfer_options::target_tables(targets);
+    options.tables = transfer_options::target_tables(engine, targets);
     for (const std::string_view target : targets) {
         for (auto& [acronym, name] : send_target_channels(engine, context, target)) {
             const auto listed = std::ranges::find_if(

@@ -48,6 +48,20 @@ TEST(Menu, AddsTheEnginesOwnEntries) {
     EXPECT_EQ(names(nuv::engine::menu_tree(no_settings.engine())).back(), "general_settings/Impostazioni");
 }
 
+// With a language file the groups read as it gives them, the engine's own entries' included:
+// the general settings stand with the other settings, the device lists in their group.
+TEST(Menu, TheGroupsComeThroughTheLanguageFile) {
+    TestCatalog::State state = catalog_tables({{"songs", "Canzoni", "Libreria"},
+                                               {"channel", "Canali", "Impostazioni"},
+                                               {"users", "Utenti", "Impostazioni"}});
+    state.translations = {{"Impostazioni", "Settings"}, {"Device Manager", "Gestione dispositivi"}};
+    TestEngine engine(state, kSite);
+    EXPECT_EQ(names(nuv::engine::menu_tree(engine.engine())),
+              (std::vector<std::string>{"songs/Libreria", "general_settings/Settings", "channel/Settings",
+                                        "users/Settings", "tag/Gestione dispositivi",
+                                        "tag_routing/Gestione dispositivi", "tag_schedule/Gestione dispositivi"}));
+}
+
 TEST(Menu, TheSessionSeesWhatItsRightsAllow) {
     TestCatalog::State state = catalog_tables({{"songs", "Canzoni", "Libreria"},
                                                {"clips", "Clip", "Libreria"},
