@@ -14,7 +14,8 @@ const { requireDatabase, installation } = require('./station');
 const TITLE = '<img src=x onerror=alert(1)>';
 const VIEWPORT = { width: 1024, height: 768 };
 
-// Source 2 is a live mixer input; 77 is no source at all.
+// Source 2 is a live mixer input; 77 is no source at all. Song 6 has months and hours of
+// its own, song 7 none.
 const ROWS = `
   INSERT INTO zn_channel (ID, Acronym, Name, Type, LengthFormat) VALUES (1, 'RD1', 'Radio Uno', 0, 0);
   INSERT INTO zn_source (ID, Name, Type) VALUES (1, 'Disco', 0), (2, 'Mixer', 1);
@@ -25,6 +26,9 @@ const ROWS = `
     (3, 'RD1', 'S3', 'Canzone fuori lista', 'Mina', '77', 'tre.mp3', 1000, NULL),
     (4, 'RD1', 'S4', 'Canzone dal vivo', 'Mina', '2', '4', 0, NULL),
     (5, 'RD1', 'S5', 'Canzone con eventi', 'Mina', '1', 'cinque.mp3', 0, NULL);
+  INSERT INTO zn_songs (ID, Channel, Code, Title, Artist, Source, Filename, ValidMonths, ValidHoursWeekly1) VALUES
+    (6, 'RD1', 'S6', 'Canzone di stagione', 'Mina', '1', 'sei.mp3', '6', '1'),
+    (7, 'RD1', 'S7', 'Canzone di sempre', 'Mina', '1', 'sette.mp3', NULL, NULL);
   INSERT INTO zn_songs_artist (IdSong, Artist) VALUES (1, 'Mina'), (1, 'Celentano');
   INSERT INTO table_record_lock (TABLE_NAME, ID_ELEMENT, LOCK_NAME) VALUES ('zn_songs', 2, 'PC2');
   INSERT INTO zn_commercials (ID, Channel, Code, Title, Artist, Source, Filename) VALUES
@@ -137,6 +141,43 @@ if (requireDatabase('element sheets against the database')) {
       await eventually(() => watch.commands('close_element').length === 1, 'close_element sent');
       assert.equal(watch.commands('save_element').length, 0);
       assert.deepEqual(lockOf('zn_songs', 2), ['PC2']);
+    });
+
+  // Generation and insertion read blank months and hours as valid everywhere: so does the
+  // sheet, and a save of another field leaves them blank.
+  browserTest('blank months and hours show all ticked and stay blank through a save; set ones show as they are',
+    { server: station.args, viewport: VIEWPORT }, async ({ page, watch, server }) => {
+      const validity = (id) => station.query('SELECT IFNULL(ValidMonths, \'NULL\'), IFNULL(ValidHoursWeekly1, \'NULL\'), ' +
+        'IFNULL(ValidHoursWeekly7, \'NULL\') FROM zn_songs WHERE ID=' + id);
+      const months = () => page.locator(line('ValidMonths') + ' input[type=checkbox]')
+        .evaluateAll((boxes) => boxes.map((b) => b.checked));
+      const hours = () => page.locator(line('ValidHoursWeekly') + ' tr').evaluateAll((rows) => rows.slice(1)
+        .map((r) => Array.from(r.querySelectorAll('input')).map((b) => b.checked)));
+      const everyHour = Array(24).fill(true);
+      await openShell(page, server);
+
+      await openRow(page, 'Canzone di sempre');
+      await showTab(page, 'scheduling');
+      assert.deepEqual(await months(), Array(12).fill(true));
+      assert.deepEqual(await hours(), Array(7).fill(everyHour));
+      await keepScreenshot(page, 'sheet-blank-validity');
+      await showTab(page, 'data');
+      await page.fill(line('Title') + ' input', 'Canzone di sempre bis');
+      const mark = watch.mark();
+      await page.click('.sheet-foot button[type=submit]');
+      await toastShown(page, 'Elemento salvato');
+      await page.waitForSelector('.sheet', { state: 'detached' });
+      assert.deepEqual(watch.commands('save_element', mark)[0].values, { Title: 'Canzone di sempre bis' });
+      assert.deepEqual(validity(7), [['NULL', 'NULL', 'NULL']]);
+
+      // January and February; Monday at midnight, the other days blank.
+      await openRow(page, 'Canzone di stagione');
+      await showTab(page, 'scheduling');
+      assert.deepEqual(await months(), [true, true].concat(Array(10).fill(false)));
+      assert.deepEqual(await hours(), [[true].concat(Array(23).fill(false))].concat(Array(6).fill(everyHour)));
+      await page.locator('.sheet-foot button', { hasText: 'Annulla' }).click();
+      await page.waitForSelector('.sheet', { state: 'detached' });
+      assert.deepEqual(validity(6), [['6', '1', 'NULL']]);
     });
 
   browserTest('the source decides which fields show and go back; a value outside its list goes back as it was',

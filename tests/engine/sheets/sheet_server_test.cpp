@@ -397,4 +397,75 @@ TEST_F(SheetsOnDatabase, WhatModulesToComeAnswer) {
     EXPECT_TRUE(locks().empty());
 }
 
+// Months and hours left blank are valid everywhere for generation and insertion: the sheet
+// shows them all ticked and keeps them blank through a save that leaves them as shown; what
+// the user changes is stored as bits, also a month or hour of a blank column taken away, and
+// explicit bits show as they are.
+TEST_F(SheetsOnDatabase, BlankValidityShowsEveryMonthAndHourAndStaysBlankUntilChanged) {
+    const std::string anna = login("anna");
+    const std::uint64_t songs = grid("songs", anna);
+    const auto flags = [](std::size_t count, std::vector<std::size_t> off) {
+        std::vector<bool> on(count, true);
+        for (const std::size_t index : off) on[index] = false;
+        return json(on);
+    };
+    const json every_month = flags(12, {});
+    const json every_hour = flags(24, {});
+    const auto validity = [&](std::int64_t id) {
+        return first_column(fmt::format(
+            "SELECT CONCAT_WS('|', IFNULL(ValidMonths, 'NULL'), IFNULL(ValidHoursWeekly1, 'NULL'), "
+            "IFNULL(ValidHoursWeekly2, 'NULL'), IFNULL(ValidHoursWeekly3, 'NULL'), IFNULL(ValidHoursWeekly4, 'NULL'), "
+            "IFNULL(ValidHoursWeekly5, 'NULL'), IFNULL(ValidHoursWeekly6, 'NULL'), IFNULL(ValidHoursWeekly7, 'NULL')) "
+            "FROM zn_songs WHERE ID={}",
+            id));
+    };
+
+    struct Case {
+        std::string name;
+        std::string blank;  // the SQL of the blank columns before the save
+        json months;
+        json tuesday;
+        std::string stored;
+    };
+    const std::vector<Case> cases = {
+        {"as shown", "NULL", every_month, every_hour, "NULL|NULL|NULL|NULL|NULL|NULL|NULL|NULL"},
+        {"as shown, blank texts", "''", every_month, every_hour, "|||||||"},
+        {"January taken away", "NULL", flags(12, {0}), every_hour, "8188|NULL|NULL|NULL|NULL|NULL|NULL|NULL"},
+        {"every month taken away", "NULL", flags(12, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11}), every_hour,
+         "0|NULL|NULL|NULL|NULL|NULL|NULL|NULL"},
+        {"Tuesday's midnight taken away", "NULL", every_month, flags(24, {0}),
+         "NULL|NULL|16777214|NULL|NULL|NULL|NULL|NULL"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        schema_->run(fmt::format("UPDATE zn_songs SET Title='Cinque', ValidMonths={0}, ValidHoursWeekly1={0}, "
+                                 "ValidHoursWeekly2={0}, ValidHoursWeekly3={0}, ValidHoursWeekly4={0}, "
+                                 "ValidHoursWeekly5={0}, ValidHoursWeekly6={0}, ValidHoursWeekly7={0} WHERE ID=5",
+                                 c.blank));
+        const json song = open(songs, 5, anna)["Ok"];
+        ASSERT_EQ(song.value("type", ""), "sheet") << song.dump();
+        EXPECT_EQ(song["values"]["ValidMonths"], every_month);
+        EXPECT_EQ(song["values"]["ValidHoursWeekly"], json(std::vector<json>(7, every_hour)));
+        json hours = json(std::vector<json>(7, every_hour));
+        hours[1] = c.tuesday;
+        const json values = {{"Title", "Cinque bis"}, {"ValidMonths", c.months}, {"ValidHoursWeekly", hours}};
+        const json saved = parsed(save(song["sheet"], "\"values\": " + values.dump(), anna));
+        EXPECT_EQ(saved["Ok"]["id"], 5) << saved.dump();
+        EXPECT_EQ(first_column("SELECT Title FROM zn_songs WHERE ID=5"), std::vector<std::string>{"Cinque bis"});
+        EXPECT_EQ(validity(5), std::vector<std::string>{c.stored});
+    }
+
+    // Explicit bits show as they are (January and February; Monday at midnight), the blank
+    // columns beside them as every hour, and a save as shown keeps both.
+    schema_->run("UPDATE zn_songs SET ValidMonths='6', ValidHoursWeekly1='1' WHERE ID=6");
+    const json song = open(songs, 6, anna)["Ok"];
+    EXPECT_EQ(song["values"]["ValidMonths"], flags(12, {2, 3, 4, 5, 6, 7, 8, 9, 10, 11}));
+    json shown = json(std::vector<json>(7, every_hour));
+    shown[0] = flags(24, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23});
+    EXPECT_EQ(song["values"]["ValidHoursWeekly"], shown);
+    const json values = {{"Title", "Sei bis"}, {"ValidMonths", song["values"]["ValidMonths"]}, {"ValidHoursWeekly", shown}};
+    EXPECT_EQ(parsed(save(song["sheet"], "\"values\": " + values.dump(), anna))["Ok"]["id"], 6);
+    EXPECT_EQ(validity(6), std::vector<std::string>{"6|1|NULL|NULL|NULL|NULL|NULL|NULL"});
+}
+
 }  // namespace sheet_server_test
