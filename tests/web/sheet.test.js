@@ -14,12 +14,13 @@ const { requireDatabase, installation } = require('./station');
 const TITLE = '<img src=x onerror=alert(1)>';
 const VIEWPORT = { width: 1024, height: 768 };
 
-// Source 2 is a live mixer input; 77 is no source at all. Song 6 has months and hours of
-// its own, song 7 none.
+// Source 2 is a live mixer input; 77 is no source at all. Each channel has its properties,
+// Estate and Natale on both. Song 6 has months and hours of its own, song 7 none.
 const ROWS = `
-  INSERT INTO zn_channel (ID, Acronym, Name, Type, LengthFormat) VALUES (1, 'RD1', 'Radio Uno', 0, 0);
+  INSERT INTO zn_channel (ID, Acronym, Name, Type, LengthFormat) VALUES (1, 'RD1', 'Radio Uno', 0, 0), (2, 'RD2', 'Radio Due', 0, 0);
   INSERT INTO zn_source (ID, Name, Type) VALUES (1, 'Disco', 0), (2, 'Mixer', 1);
-  INSERT INTO zn_properties (ID, Description, GroupType) VALUES (1, 'Estate', 0), (2, 'Natale', 0);
+  INSERT INTO zn_properties (ID, Channel, Description, GroupType) VALUES
+    (1, 'RD1', 'Estate', 0), (2, 'RD1', 'Natale', 0), (3, 'RD2', 'Estate', 0), (4, 'RD2', 'Natale', 0);
   INSERT INTO zn_songs (ID, Channel, Code, Title, Artist, Source, Filename, Duration, Props) VALUES
     (1, 'RD1', 'S1', 'Canzone uno', 'Mina', '1', 'uno.mp3', 215400, '2,99'),
     (2, 'RD1', 'S2', 'Canzone bloccata', 'Mina', '1', 'due.mp3', 0, NULL),

@@ -118,8 +118,9 @@ EngineResult<protocol::Sheet> open_element_sheet(Engine& engine, const SessionCo
     if (layout->artists)
         reply.artists = protocol::SheetArtists{texts.translate(layout->artists->caption), record.artists,
                                                std::move(choices.artists)};
-    for (catalog::SheetProperty& property : choices.properties)
-        reply.properties.push_back({property.id, std::move(property.text)});
+    const auto own_channel = record.values.find("channel");
+    const std::string element_channel[] = {own_channel == record.values.end() ? std::string() : own_channel->second.to_text()};
+    reply.properties = offered_properties(std::move(choices.properties), context.channel, element_channel);
     if (layout->events) {
         reply.events.emplace();
         for (const catalog::ElementEvent& event : record.events) reply.events->push_back(sheet::event_to_json(event, format));

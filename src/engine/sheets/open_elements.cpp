@@ -103,6 +103,24 @@ EngineResult<Locks> lock_all(Engine& engine, const std::string& table, std::span
     return locks;
 }
 
+// The channels of the chosen rows as the grid shows them, each once; none without a column
+// of channels.
+std::vector<std::string> chosen_channels(const grid::GridData& data, std::span<const std::int64_t> ids) {
+    std::vector<std::string> channels;
+    const std::optional<std::size_t> id_column = data.column_index(data.schema.id);
+    const std::optional<std::size_t> channel_column = data.column_index("Channel");
+    if (!id_column || !channel_column) return channels;
+    const std::unordered_set<std::int64_t> chosen(ids.begin(), ids.end());
+    for (const grid::Row& row : data.rows) {
+        if (*id_column >= row.cells.size() || *channel_column >= row.cells.size()) continue;
+        const std::optional<std::int64_t> id = record_id(row.cells[*id_column]);
+        if (!id || !chosen.contains(*id)) continue;
+        std::string channel = row.cells[*channel_column].to_text();
+        if (std::find(channels.begin(), channels.end(), channel) == channels.end()) channels.push_back(std::move(channel));
+    }
+    return channels;
+}
+
 }  // namespace
 
 EngineResult<std::vector<std::int64_t>> chosen_record_ids(const grid::GridData& data, std::span<const Value> ids) {
@@ -172,8 +190,8 @@ EngineResult<OpenedElement> handle(Engine& engine, const SessionContext& context
     SourceTypes sources = wire_options(made.choices.options, texts, reply.options);
     if (layout.artists)
         reply.artists = protocol::SheetArtists{texts.translate(layout.artists->caption), {}, std::move(made.choices.artists)};
-    for (catalog::SheetProperty& property : made.choices.properties)
-        reply.properties.push_back({property.id, std::move(property.text)});
+    reply.properties =
+        offered_properties(std::move(made.choices.properties), context.channel, chosen_channels(*grid->data, ids));
     reply.length_example = sheet::length_example(grid->length_format);
     reply.ids.reserve(ids.size());
     for (const std::int64_t id : ids) reply.ids.push_back(Value::integer(id));

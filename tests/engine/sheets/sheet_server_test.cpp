@@ -40,7 +40,7 @@ namespace fs = std::filesystem;
 // RDX is a radio channel in milliseconds; TVP a tv music channel in PAL frames that refreshes
 // the daily playlists when media change. Song 5 has 3 artists and 5 events; program 20 has
 // two segments; the clips hold split clips of the label Top and two labels that cannot name
-// an XML section.
+// an XML section. Each channel has its properties (Estate on both), Comune is common.
 constexpr const char* kData = R"(
 ALTER TABLE zn_clips ADD Artist varchar(255) DEFAULT NULL, ADD AudioChannel varchar(20) DEFAULT NULL,
   ADD Volume int(11) DEFAULT 0, ADD CropL int(11) DEFAULT 0, ADD CropR int(11) DEFAULT 0,
@@ -65,6 +65,8 @@ INSERT INTO zn_clips (ID, Channel, Code, Title, Artist, Filename, MarkIn, MarkOu
   (40, 'RDX', 'K40', 'Alto', '#SPLIT:2:Top', '', 10, 20, -3), (41, 'RDX', 'K41', 'Basso', 'Nessuno', '', 0, 0, 0),
   (42, 'RDX', 'K42', 'Xml', '#SPLIT:1:xml1', '', 0, 0, 0), (43, 'RDX', 'K43', 'Cifra', '#SPLIT:3:1abc', '', 0, 0, 0);
 INSERT INTO zn_automation (ID, Channel, Name) VALUES (50, 'RDX', 'Accendi'), (51, '', 'Comune');
+INSERT INTO zn_properties (ID, Channel, Description, GroupType) VALUES
+  (1, 'RDX', 'Estate', 0), (2, 'TVP', 'Estate', 0), (3, '', 'Comune', 0), (4, 'RDX', 'Lento', 0), (5, 'RDX', 'Sigla', 1);
 )";
 
 class SheetsOnDatabase : public nuv::testing::EngineOnDatabase {
@@ -466,6 +468,43 @@ TEST_F(SheetsOnDatabase, BlankValidityShowsEveryMonthAndHourAndStaysBlankUntilCh
     const json values = {{"Title", "Sei bis"}, {"ValidMonths", song["values"]["ValidMonths"]}, {"ValidHoursWeekly", shown}};
     EXPECT_EQ(parsed(save(song["sheet"], "\"values\": " + values.dump(), anna))["Ok"]["id"], 6);
     EXPECT_EQ(validity(6), std::vector<std::string>{"6|1|NULL|NULL|NULL|NULL|NULL|NULL"});
+}
+
+// A property belongs to a channel, and a name such as Estate stands once for each. A sheet
+// offers the properties of its element's channel, also to a session on every channel, so
+// that each name is there once: on one channel those its channel rules give, on every channel
+// those of the element's channel (of the chosen elements', for many) and the common ones.
+TEST_F(SheetsOnDatabase, ASheetOffersThePropertiesOfItsElementsChannel) {
+    const auto offered = [](const json& sheet) {
+        std::vector<std::string> listed;
+        for (const json& property : sheet["properties"])
+            listed.push_back(fmt::format("{} {}", property["id"].get<std::int64_t>(), property["text"].get<std::string>()));
+        return listed;
+    };
+    struct Case {
+        std::string channel;
+        std::vector<std::int64_t> songs;
+        std::vector<std::string> offered;
+    };
+    const std::vector<Case> cases = {
+        {"RDX", {5}, {"1 Estate", "4 Lento"}},
+        {"TVP", {7}, {"2 Estate"}},
+        {"ALL", {5}, {"3 Comune", "1 Estate", "4 Lento"}},
+        {"ALL", {7}, {"3 Comune", "2 Estate"}},
+        {"ALL", {5, 6}, {"3 Comune", "1 Estate", "4 Lento"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(fmt::format("{} {}", c.channel, json(c.songs).dump()));
+        const std::string session = login("anna", c.channel);
+        const std::uint64_t songs = grid("songs", session);
+        const json sheet =
+            c.songs.size() == 1
+                ? open(songs, c.songs.front(), session)["Ok"]
+                : parsed(run(fmt::format(R"({{"cmd": "open_elements", "grid": {}, "ids": {}}})", songs, json(c.songs).dump()),
+                             session))["Ok"];
+        EXPECT_EQ(offered(sheet), c.offered) << sheet.dump();
+        EXPECT_EQ(close(sheet["sheet"], session), R"({"Ok":{"type":"done"}})");
+    }
 }
 
 }  // namespace sheet_server_test
