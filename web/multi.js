@@ -200,7 +200,7 @@ function multiForm(s, args, resolve) {
   const dialog = sheetDialog(s, send, resolve, {
     className: 'sheet multi',
     title: (args.title || s.table || '') + ' · modifica multipla di ' + NuvGrid.counted(count, '{n} elemento', '{n} elementi'),
-    lockText: 'Alcuni elementi sono in modifica su ' + s.locked_by + ': la scheda si apre in sola lettura',
+    lockText: sheetLockText(s.locked_by, 'la scheda si apre in sola lettura', true),
     lines: ['Si scrivono solo i campi con "Cambia" acceso; le caselle grigie restano come ogni elemento le ha.'],
   });
   const { form, cancel } = dialog;

@@ -173,7 +173,7 @@ function setupForm(s, args, resolve) {
   const dialog = sheetDialog(s, send, resolve, {
     className: 'sheet setup-sheet',
     title: s.title || s.table || '',
-    lockText: 'In modifica su ' + s.locked_by + ': la scheda si apre in sola lettura',
+    lockText: sheetLockText(s.locked_by, 'la scheda si apre in sola lettura'),
   });
   const { form } = dialog;
 

@@ -373,4 +373,40 @@ if (requireDatabase('element sheets against the database')) {
       assert.equal(watch.commands('save_element').length, 0);
       await eventually(() => lockOf('zn_songs', 5).length === 0, 'the lock released');
     });
+
+  // Two people at the station: each browser's session writes the server's computer name in
+  // the lock row, as the desktop program reads it; the sheet names the person too.
+  const staffed = installation(ROWS + `
+    INSERT INTO zn_users (User, Pwd, UserType) VALUES ('direttore', 'aurora', 'M'), ('musica', 'note', 'M');`);
+  test.after(() => staffed.drop());
+  browserTest('a song another user of this server edits opens read-only and names that user',
+    { server: staffed.args, viewport: VIEWPORT }, async ({ page, context, server }) => {
+      const login = async (on, user, password) => {
+        await on.goto(server.url + '/');
+        await on.waitForSelector('#loginBack:not([hidden])');
+        await on.fill('#loginUser', user);
+        await on.fill('#loginPwd', password);
+        await on.click('#login button[type=submit]');
+        await on.waitForSelector('#loginBack[hidden]', { state: 'attached' });
+        await on.waitForSelector('#pane1 .nuv-row:not(.nuv-loading)');
+      };
+      const other = await context.newPage();
+      await login(other, 'musica', 'note');
+      await openRow(other, 'Canzone uno');
+      assert.equal(await other.locator('.sheet-lock').count(), 0);
+      assert.deepEqual(staffed.query("SELECT LOCK_NAME FROM table_record_lock WHERE TABLE_NAME='zn_songs' AND ID_ELEMENT=1"),
+        [['PC-WEB']]);
+
+      await login(page, 'direttore', 'aurora');
+      await openRow(page, 'Canzone uno');
+      assert.equal(await page.textContent('.sheet-lock'), 'In modifica su PC-WEB (musica): la scheda si apre in sola lettura');
+      assert.equal(await page.locator('.sheet-foot button[type=submit]').isDisabled(), true);
+      await keepScreenshot(page, 'sheet-locked-by-user');
+      await page.locator('.sheet-foot button', { hasText: 'Chiudi' }).click();
+      await page.waitForSelector('.sheet', { state: 'detached' });
+      // The lock row stays as the desktop program reads it, musica's until she closes.
+      assert.deepEqual(staffed.query("SELECT LOCK_NAME FROM table_record_lock WHERE TABLE_NAME='zn_songs' AND ID_ELEMENT=1"),
+        [['PC-WEB']]);
+      await other.close();
+    });
 }

@@ -79,14 +79,13 @@ struct Locks {
     std::vector<std::string> holders;  // who holds the elements this sheet could not lock
 };
 
-EngineResult<Locks> lock_all(Engine& engine, const std::string& table, std::span<const std::int64_t> ids) {
-    catalog::ElementsAndSheets& catalog = elements(engine);
-    const std::string holder = lock_name(engine);
+EngineResult<Locks> lock_all(Engine& engine, const SessionContext& context, const std::string& table,
+                             std::span<const std::int64_t> ids) {
     std::vector<std::int64_t> taken;
     Locks locks;
-    const auto give_back = [&] { catalog.unlock_records(table, taken, holder); };
+    const auto give_back = [&] { give_back_record_locks(engine, table, taken); };
     for (const std::int64_t id : ids) {
-        auto lock = catalog.lock_record(table, id, holder);
+        auto lock = take_record_lock(engine, context.session, table, id);
         if (!lock) {
             give_back();
             return fail(CommandError(lock.error()));
@@ -201,7 +200,7 @@ EngineResult<OpenedElement> handle(Engine& engine, const SessionContext& context
     // The locks come last, so that no refusal leaves one behind; a sheet read-only by the
     // user's rights takes none.
     if (!state->read_only) {
-        Locks locks = NUV_TRY(lock_all(engine, table, ids));
+        Locks locks = NUV_TRY(lock_all(engine, context, table, ids));
         state->lock_held = locks.taken;
         if (!locks.holders.empty()) {
             state->read_only = true;

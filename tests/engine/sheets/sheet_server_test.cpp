@@ -101,11 +101,11 @@ TEST_F(SheetsOnDatabase, OpenASongWithItsLockAndCloseIt) {
     EXPECT_EQ(sheet["length_example"], "00:03:35,400");
     EXPECT_EQ(sheet["media_edit"], json({{"radio", true}, {"audio", "none"}}));
 
-    // The same song again in the same session: read-only, held by the server itself, and
-    // closing that sheet gives back nothing; closing the first does.
+    // The same song again in the same session: read-only, held by the server itself for
+    // anna's other sheet, and closing that sheet gives back nothing; closing the first does.
     json again = open(songs, 5, anna)["Ok"];
     EXPECT_TRUE(again["read_only"].get<bool>());
-    EXPECT_EQ(again["locked_by"], "REGIA");
+    EXPECT_EQ(again["locked_by"], "REGIA (anna)");
     EXPECT_EQ(close(again["sheet"], anna), R"({"Ok":{"type":"done"}})");
     EXPECT_EQ(locks(), (std::vector<std::string>{"zn_songs/5/REGIA"}));
     // Another session cannot close it, nor tell it from one that is not open.
@@ -505,6 +505,39 @@ TEST_F(SheetsOnDatabase, ASheetOffersThePropertiesOfItsElementsChannel) {
         EXPECT_EQ(offered(sheet), c.offered) << sheet.dump();
         EXPECT_EQ(close(sheet["sheet"], session), R"({"Ok":{"type":"done"}})");
     }
+}
+
+// Every session of this server writes the computer's name in the lock rows, as the other
+// programs read them. A sheet of a record that another session of this server holds names
+// that session's user as well, for as long as it holds it; a lock another program left under
+// this computer's name stays the name alone.
+TEST_F(SheetsOnDatabase, ALockOfAnotherSessionNamesItsUser) {
+    const std::string anna = login("anna");
+    const std::string ivo = login("ivo");
+    const std::uint64_t annas = grid("songs", anna);
+    const std::uint64_t ivos = grid("songs", ivo);
+    const json held = open(annas, 5, anna)["Ok"];
+    EXPECT_FALSE(held.contains("locked_by"));
+    EXPECT_EQ(locks(), (std::vector<std::string>{"zn_songs/5/REGIA"}));
+
+    const json seen = open(ivos, 5, ivo)["Ok"];
+    EXPECT_TRUE(seen["read_only"].get<bool>());
+    EXPECT_EQ(seen["locked_by"], "REGIA (anna)");
+    const json many = parsed(run(fmt::format(R"({{"cmd": "open_elements", "grid": {}, "ids": [6, 5]}})", ivos), ivo))["Ok"];
+    EXPECT_TRUE(many["read_only"].get<bool>());
+    EXPECT_EQ(many["locked_by"], "REGIA (anna)");
+    EXPECT_EQ(locks(), (std::vector<std::string>{"zn_songs/5/REGIA"}));
+    for (const json& sheet : {seen, many}) EXPECT_EQ(close(sheet["sheet"], ivo), R"({"Ok":{"type":"done"}})");
+
+    // Given back and taken by ivo: now anna reads his name.
+    EXPECT_EQ(close(held["sheet"], anna), R"({"Ok":{"type":"done"}})");
+    const json his = open(ivos, 5, ivo)["Ok"];
+    EXPECT_FALSE(his["read_only"].get<bool>());
+    EXPECT_EQ(open(annas, 5, anna)["Ok"]["locked_by"], "REGIA (ivo)");
+    EXPECT_EQ(locks(), (std::vector<std::string>{"zn_songs/5/REGIA"}));
+
+    schema_->run("INSERT INTO table_record_lock VALUES ('zn_songs', 6, 'REGIA')");
+    EXPECT_EQ(open(annas, 6, anna)["Ok"]["locked_by"], "REGIA");
 }
 
 }  // namespace sheet_server_test
