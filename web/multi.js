@@ -272,7 +272,8 @@ function multiForm(s, args, resolve) {
         return null;
       }
       return send(command).then((r) => {
-        if (r.unchanged) toast('Nessun campo impostato: niente da salvare');
+        toast(r.unchanged ? 'Nessun campo impostato: niente da salvare'
+          : NuvGrid.counted(count, '{n} elemento salvato', '{n} elementi salvati'));
         dialog.saved(r, toast);
       }, (e2) => {
         error.textContent = NuvGrid.errorText(e2);

@@ -117,7 +117,8 @@ function sheetHandOver(reply, args) {
     if (reply.sheet !== undefined) sheetCloseTab(args.send, reply.sheet);
     throw e;
   };
-  const editorArgs = { send: args.send, toast: args.toast, grid: args.grid, title: args.title, s: reply, play: args.play };
+  const editorArgs = { send: args.send, toast: args.toast, grid: args.grid, title: args.title, s: reply, play: args.play,
+    ids: args.ids };
   return Promise.resolve().then(() => window[editor](editorArgs)).catch(closeTab);
 }
 
