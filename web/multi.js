@@ -200,7 +200,7 @@ function multiForm(s, args, resolve) {
   const dialog = sheetDialog(s, send, resolve, {
     className: 'sheet multi',
     title: (args.title || s.table || '') + ' · modifica multipla di ' + NuvGrid.counted(count, '{n} elemento', '{n} elementi'),
-    lockText: 'Alcuni elementi sono in modifica su ' + s.locked_by + ': la scheda si apre in sola lettura',
+    lockText: sheetLockText(s.locked_by, 'la scheda si apre in sola lettura', true),
     lines: ['Si scrivono solo i campi con "Cambia" acceso; le caselle grigie restano come ogni elemento le ha.'],
   });
   const { form, cancel } = dialog;
@@ -272,7 +272,8 @@ function multiForm(s, args, resolve) {
         return null;
       }
       return send(command).then((r) => {
-        if (r.unchanged) toast('Nessun campo impostato: niente da salvare');
+        toast(r.unchanged ? 'Nessun campo impostato: niente da salvare'
+          : NuvGrid.counted(count, '{n} elemento salvato', '{n} elementi salvati'));
         dialog.saved(r, toast);
       }, (e2) => {
         error.textContent = NuvGrid.errorText(e2);

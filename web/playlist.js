@@ -410,7 +410,7 @@ function plLayout(o) {
   const head = el('div', 'pl-head');
   const title = el('div', 'pl-title');
   head.appendChild(title);
-  if (o.s.locked_by) head.appendChild(el('div', 'sheet-lock', 'In modifica su ' + o.s.locked_by + ': si apre in sola lettura'));
+  if (o.s.locked_by) head.appendChild(el('div', 'sheet-lock', sheetLockText(o.s.locked_by, 'si apre in sola lettura')));
   else if (o.s.read_only) head.appendChild(el('div', 'sheet-lock', 'Sola lettura'));
   const bar = el('div', 'pl-bar');
   head.appendChild(bar);

@@ -265,7 +265,7 @@ function rsSaveButtons(m, s, send, toast, d, o) {
 }
 
 function rsHeadLines(m, s, readOnly) {
-  if (s.locked_by) m.head.appendChild(NuvGrid.el('div', 'sheet-lock', 'In modifica su ' + s.locked_by + ': si apre in sola lettura'));
+  if (s.locked_by) m.head.appendChild(NuvGrid.el('div', 'sheet-lock', sheetLockText(s.locked_by, 'si apre in sola lettura')));
   else if (readOnly) m.head.appendChild(NuvGrid.el('div', 'sheet-lock', 'Sola lettura'));
   for (const note of s.notes || []) m.head.appendChild(NuvGrid.el('div', 'sheet-note', note));
 }

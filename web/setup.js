@@ -21,6 +21,17 @@ function setupValueText(value) {
   return sheetText(value);
 }
 
+// What a save that the engine took says, as every save says it: the general settings, the
+// rows of a change of many (when no row was refused: the engine's notes then count them), or
+// the one record.
+function setupSavedText(s, ids, r) {
+  if (r.unchanged) return 'Nessuna modifica';
+  if (s.table === 'general_settings') return 'Impostazioni salvate';
+  const many = new Set((ids || []).map((id) => JSON.stringify(id))).size;
+  if (many > 1) return (r.notes || []).length ? null : NuvGrid.counted(many, '{n} elemento salvato', '{n} elementi salvati');
+  return s.id === null || s.id === undefined ? 'Elemento inserito' : 'Elemento salvato';
+}
+
 // One field's line and control, and the reader of the value it sends.
 function setupField(field, value, ctx) {
   const locked = ctx.readOnly || !!field.read_only;
@@ -173,7 +184,7 @@ function setupForm(s, args, resolve) {
   const dialog = sheetDialog(s, send, resolve, {
     className: 'sheet setup-sheet',
     title: s.title || s.table || '',
-    lockText: 'In modifica su ' + s.locked_by + ': la scheda si apre in sola lettura',
+    lockText: sheetLockText(s.locked_by, 'la scheda si apre in sola lettura'),
   });
   const { form } = dialog;
 
@@ -282,6 +293,8 @@ function setupForm(s, args, resolve) {
     saving = true;
     error.textContent = '';
     send({ cmd: 'save_setup', sheet: s.sheet, values: collect() }).then((r) => {
+      const said = setupSavedText(s, args.ids, r);
+      if (said) toast(said);
       for (const note of r.notes || []) toast(note, true);
       sheetTabs.delete(s.sheet);
       dialog.finish({ id: r.id, unchanged: !!r.unchanged, notes: r.notes || [] });

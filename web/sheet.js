@@ -117,7 +117,8 @@ function sheetHandOver(reply, args) {
     if (reply.sheet !== undefined) sheetCloseTab(args.send, reply.sheet);
     throw e;
   };
-  const editorArgs = { send: args.send, toast: args.toast, grid: args.grid, title: args.title, s: reply, play: args.play };
+  const editorArgs = { send: args.send, toast: args.toast, grid: args.grid, title: args.title, s: reply, play: args.play,
+    ids: args.ids };
   return Promise.resolve().then(() => window[editor](editorArgs)).catch(closeTab);
 }
 
@@ -599,6 +600,14 @@ function sheetArtists(artists, readOnly) {
   return { box, get: () => inputs.map((i) => i.value.trim()).filter((t) => t !== '') };
 }
 
+// The line of a record someone else edits, which the tab opens read-only: "In modifica su
+// <holder>: <then>", or, for a few of many records, "Alcuni elementi sono in modifica su
+// <holder>: <then>". The engine names the holder: a computer, and the user when the holder is
+// a session of this server ("REGIA (musica)").
+function sheetLockText(holder, then, some) {
+  return (some ? 'Alcuni elementi sono in modifica su ' : 'In modifica su ') + holder + ': ' + then;
+}
+
 // The dialog every sheet is drawn in: the backdrop and its form; finish, which closes it
 // once and gives the focus back where it was; cancel, which also closes the engine's tab;
 // and the head with the title, the lock or read-only line, the caller's lines and the
@@ -697,7 +706,7 @@ function sheetForm(s, args, ctx, resolve) {
   const dialog = sheetDialog(s, send, resolve, {
     className: 'sheet',
     title: s.id === null || s.id === undefined ? title + ' · nuovo elemento' : [title].concat(named).join(' · '),
-    lockText: 'In modifica su ' + s.locked_by + ': la scheda si apre in sola lettura',
+    lockText: sheetLockText(s.locked_by, 'la scheda si apre in sola lettura'),
   });
   const { form, cancel } = dialog;
 

@@ -138,6 +138,7 @@ if (requireDatabase('change of many elements against the database')) {
 
       await submit.click();
       await answer(page, 'Scrivere le modifiche su 3 elementi?', 'Sì');
+      await toastShown(page, '3 elementi salvati');
       await page.waitForSelector('.sheet.multi', { state: 'detached' });
       const save = watch.commands('save_element')[0];
       assert.deepEqual(save.values, {

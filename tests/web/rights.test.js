@@ -180,6 +180,7 @@ if (requireDatabase('sending rights against the database')) {
       await open();
       await page.selectOption(select('Rights'), '1');
       await page.click(SHEET + ' .sheet-foot button[type=submit]');
+      await toastShown(page, '2 elementi salvati');
       await page.waitForSelector(SHEET, { state: 'detached' });
       assert.deepEqual(rightsRows(massStation), ['anna|RD1|MENU-DB-SONGS|1', 'anna|RD1|MENU-DB-CLIPS|1', before[2]]);
     });

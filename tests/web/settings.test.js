@@ -171,6 +171,7 @@ if (requireDatabase('general settings against the database')) {
       const port = Number(DB.port) + 1;
       await page.fill(line('DbPort') + ' input', String(port));
       await page.click(SHEET + ' .sheet-foot button[type=submit]');
+      await toastShown(page, 'Impostazioni salvate');
       await toastShown(page, 'Database: le impostazioni nuove si usano dal prossimo avvio del motore');
       await page.waitForSelector(SHEET, { state: 'detached' });
       const saves = watch.commands('save_setup');

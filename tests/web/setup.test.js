@@ -7,7 +7,7 @@
 
 const assert = require('node:assert/strict');
 const { test } = require('node:test');
-const { browserTest, until, keepScreenshot, eventually } = require('./harness');
+const { browserTest, until, keepScreenshot, eventually, toastShown } = require('./harness');
 const { requireDatabase, installation } = require('./station');
 
 const VIEWPORT = { width: 1024, height: 768 };
@@ -57,6 +57,7 @@ if (requireDatabase('setup sheets against the database')) {
       assert.equal(await page.locator(line('Path')).isVisible(), true);
       await type.selectOption('1');
       await page.click(SHEET + ' .sheet-foot button[type=submit]');
+      await toastShown(page, 'Elemento salvato');
       await page.waitForSelector(SHEET, { state: 'detached' });
       const sent = watch.commands('save_setup')[0].values;
       assert.equal(sent.Type, 1);

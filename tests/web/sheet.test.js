@@ -14,17 +14,22 @@ const { requireDatabase, installation } = require('./station');
 const TITLE = '<img src=x onerror=alert(1)>';
 const VIEWPORT = { width: 1024, height: 768 };
 
-// Source 2 is a live mixer input; 77 is no source at all.
+// Source 2 is a live mixer input; 77 is no source at all. Each channel has its properties,
+// Estate and Natale on both. Song 6 has months and hours of its own, song 7 none.
 const ROWS = `
-  INSERT INTO zn_channel (ID, Acronym, Name, Type, LengthFormat) VALUES (1, 'RD1', 'Radio Uno', 0, 0);
+  INSERT INTO zn_channel (ID, Acronym, Name, Type, LengthFormat) VALUES (1, 'RD1', 'Radio Uno', 0, 0), (2, 'RD2', 'Radio Due', 0, 0);
   INSERT INTO zn_source (ID, Name, Type) VALUES (1, 'Disco', 0), (2, 'Mixer', 1);
-  INSERT INTO zn_properties (ID, Description, GroupType) VALUES (1, 'Estate', 0), (2, 'Natale', 0);
+  INSERT INTO zn_properties (ID, Channel, Description, GroupType) VALUES
+    (1, 'RD1', 'Estate', 0), (2, 'RD1', 'Natale', 0), (3, 'RD2', 'Estate', 0), (4, 'RD2', 'Natale', 0);
   INSERT INTO zn_songs (ID, Channel, Code, Title, Artist, Source, Filename, Duration, Props) VALUES
     (1, 'RD1', 'S1', 'Canzone uno', 'Mina', '1', 'uno.mp3', 215400, '2,99'),
     (2, 'RD1', 'S2', 'Canzone bloccata', 'Mina', '1', 'due.mp3', 0, NULL),
     (3, 'RD1', 'S3', 'Canzone fuori lista', 'Mina', '77', 'tre.mp3', 1000, NULL),
     (4, 'RD1', 'S4', 'Canzone dal vivo', 'Mina', '2', '4', 0, NULL),
     (5, 'RD1', 'S5', 'Canzone con eventi', 'Mina', '1', 'cinque.mp3', 0, NULL);
+  INSERT INTO zn_songs (ID, Channel, Code, Title, Artist, Source, Filename, ValidMonths, ValidHoursWeekly1) VALUES
+    (6, 'RD1', 'S6', 'Canzone di stagione', 'Mina', '1', 'sei.mp3', '6', '1'),
+    (7, 'RD1', 'S7', 'Canzone di sempre', 'Mina', '1', 'sette.mp3', NULL, NULL);
   INSERT INTO zn_songs_artist (IdSong, Artist) VALUES (1, 'Mina'), (1, 'Celentano');
   INSERT INTO table_record_lock (TABLE_NAME, ID_ELEMENT, LOCK_NAME) VALUES ('zn_songs', 2, 'PC2');
   INSERT INTO zn_commercials (ID, Channel, Code, Title, Artist, Source, Filename) VALUES
@@ -137,6 +142,43 @@ if (requireDatabase('element sheets against the database')) {
       await eventually(() => watch.commands('close_element').length === 1, 'close_element sent');
       assert.equal(watch.commands('save_element').length, 0);
       assert.deepEqual(lockOf('zn_songs', 2), ['PC2']);
+    });
+
+  // Generation and insertion read blank months and hours as valid everywhere: so does the
+  // sheet, and a save of another field leaves them blank.
+  browserTest('blank months and hours show all ticked and stay blank through a save; set ones show as they are',
+    { server: station.args, viewport: VIEWPORT }, async ({ page, watch, server }) => {
+      const validity = (id) => station.query('SELECT IFNULL(ValidMonths, \'NULL\'), IFNULL(ValidHoursWeekly1, \'NULL\'), ' +
+        'IFNULL(ValidHoursWeekly7, \'NULL\') FROM zn_songs WHERE ID=' + id);
+      const months = () => page.locator(line('ValidMonths') + ' input[type=checkbox]')
+        .evaluateAll((boxes) => boxes.map((b) => b.checked));
+      const hours = () => page.locator(line('ValidHoursWeekly') + ' tr').evaluateAll((rows) => rows.slice(1)
+        .map((r) => Array.from(r.querySelectorAll('input')).map((b) => b.checked)));
+      const everyHour = Array(24).fill(true);
+      await openShell(page, server);
+
+      await openRow(page, 'Canzone di sempre');
+      await showTab(page, 'scheduling');
+      assert.deepEqual(await months(), Array(12).fill(true));
+      assert.deepEqual(await hours(), Array(7).fill(everyHour));
+      await keepScreenshot(page, 'sheet-blank-validity');
+      await showTab(page, 'data');
+      await page.fill(line('Title') + ' input', 'Canzone di sempre bis');
+      const mark = watch.mark();
+      await page.click('.sheet-foot button[type=submit]');
+      await toastShown(page, 'Elemento salvato');
+      await page.waitForSelector('.sheet', { state: 'detached' });
+      assert.deepEqual(watch.commands('save_element', mark)[0].values, { Title: 'Canzone di sempre bis' });
+      assert.deepEqual(validity(7), [['NULL', 'NULL', 'NULL']]);
+
+      // January and February; Monday at midnight, the other days blank.
+      await openRow(page, 'Canzone di stagione');
+      await showTab(page, 'scheduling');
+      assert.deepEqual(await months(), [true, true].concat(Array(10).fill(false)));
+      assert.deepEqual(await hours(), [[true].concat(Array(23).fill(false))].concat(Array(6).fill(everyHour)));
+      await page.locator('.sheet-foot button', { hasText: 'Annulla' }).click();
+      await page.waitForSelector('.sheet', { state: 'detached' });
+      assert.deepEqual(validity(6), [['6', '1', 'NULL']]);
     });
 
   browserTest('the source decides which fields show and go back; a value outside its list goes back as it was',
@@ -330,5 +372,41 @@ if (requireDatabase('element sheets against the database')) {
       await eventually(() => watch.commands('close_element').length === 1, 'close_element sent');
       assert.equal(watch.commands('save_element').length, 0);
       await eventually(() => lockOf('zn_songs', 5).length === 0, 'the lock released');
+    });
+
+  // Two people at the station: each browser's session writes the server's computer name in
+  // the lock row, as the desktop program reads it; the sheet names the person too.
+  const staffed = installation(ROWS + `
+    INSERT INTO zn_users (User, Pwd, UserType) VALUES ('direttore', 'aurora', 'M'), ('musica', 'note', 'M');`);
+  test.after(() => staffed.drop());
+  browserTest('a song another user of this server edits opens read-only and names that user',
+    { server: staffed.args, viewport: VIEWPORT }, async ({ page, context, server }) => {
+      const login = async (on, user, password) => {
+        await on.goto(server.url + '/');
+        await on.waitForSelector('#loginBack:not([hidden])');
+        await on.fill('#loginUser', user);
+        await on.fill('#loginPwd', password);
+        await on.click('#login button[type=submit]');
+        await on.waitForSelector('#loginBack[hidden]', { state: 'attached' });
+        await on.waitForSelector('#pane1 .nuv-row:not(.nuv-loading)');
+      };
+      const other = await context.newPage();
+      await login(other, 'musica', 'note');
+      await openRow(other, 'Canzone uno');
+      assert.equal(await other.locator('.sheet-lock').count(), 0);
+      assert.deepEqual(staffed.query("SELECT LOCK_NAME FROM table_record_lock WHERE TABLE_NAME='zn_songs' AND ID_ELEMENT=1"),
+        [['PC-WEB']]);
+
+      await login(page, 'direttore', 'aurora');
+      await openRow(page, 'Canzone uno');
+      assert.equal(await page.textContent('.sheet-lock'), 'In modifica su PC-WEB (musica): la scheda si apre in sola lettura');
+      assert.equal(await page.locator('.sheet-foot button[type=submit]').isDisabled(), true);
+      await keepScreenshot(page, 'sheet-locked-by-user');
+      await page.locator('.sheet-foot button', { hasText: 'Chiudi' }).click();
+      await page.waitForSelector('.sheet', { state: 'detached' });
+      // The lock row stays as the desktop program reads it, musica's until she closes.
+      assert.deepEqual(staffed.query("SELECT LOCK_NAME FROM table_record_lock WHERE TABLE_NAME='zn_songs' AND ID_ELEMENT=1"),
+        [['PC-WEB']]);
+      await other.close();
     });
 }

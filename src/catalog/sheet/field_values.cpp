@@ -32,6 +32,15 @@ const Value& stored_value(const ColumnValues& values, std::string_view column) {
     return found == values.end() ? kNull : found->second;
 }
 
+constexpr std::int64_t kEveryMonth = 8190;
+constexpr std::int64_t kEveryHour = 16'777'215;
+
+bool blank(const Value& value) {
+    if (value.is_null()) return true;
+    const std::string* text = value.if_text();
+    return text && domain::trim_white_space(*text).empty();
+}
+
 JsonValue flags(std::int64_t code, std::size_t count, std::size_t first_bit) {
     JsonValue::Array items;
     items.reserve(count);
@@ -119,6 +128,19 @@ std::array<bool, 12> months_of(std::int64_t code) {
     return months;
 }
 
+std::optional<std::int64_t> blank_validity_code(std::string_view column) {
+    if (domain::equals_ascii_ci(column, "ValidMonths")) return kEveryMonth;
+    for (std::size_t day = 0; day < kWeekDays; ++day)
+        if (domain::equals_ascii_ci(column, hours_column(day))) return kEveryHour;
+    return std::nullopt;
+}
+
+Value validity_as_read(std::string_view column, const Value& stored) {
+    if (!blank(stored)) return stored;
+    if (const std::optional<std::int64_t> every = blank_validity_code(column)) return Value::integer(*every);
+    return stored;
+}
+
 std::int64_t volume_code(VolumeLevels levels) {
     const auto magnitude = [](std::int64_t level) { return level < 0 ? -level : level; };
     return kStereoBase + (levels.left > 0 ? 100'000 : 0) + magnitude(levels.left) * 1000 +
@@ -188,11 +210,13 @@ JsonValue format_value(const Field& field, const ColumnValues& values, domain::L
         if (const auto* stamp = stored.if_date_time())
             return JsonValue::string(domain::format_date_time_pattern(*stamp, "%d/%m/%Y %H:%M:%S"));
         return JsonValue::string("");
-    case Tag::Months: return flags(number, 12, 1);
+    case Tag::Months: return flags(integer_of(validity_as_read(field.name, stored)), 12, 1);
     case Tag::Hours: {
         JsonValue::Array days;
-        for (std::size_t day = 0; day < kWeekDays; ++day)
-            days.push_back(flags(integer_of(stored_value(values, hours_column(day))), kDayHours, 0));
+        for (std::size_t day = 0; day < kWeekDays; ++day) {
+            const std::string column = hours_column(day);
+            days.push_back(flags(integer_of(validity_as_read(column, stored_value(values, column))), kDayHours, 0));
+        }
         return JsonValue::array(std::move(days));
     }
     case Tag::Volume: {

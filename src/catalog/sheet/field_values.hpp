@@ -34,6 +34,17 @@ std::int64_t integer_of(const domain::Value& value);
 std::int64_t months_code(const std::array<bool, 12>& months);
 std::array<bool, 12> months_of(std::int64_t code);
 
+// A month or hour column left blank (NULL, or a text of blanks) enables every month or hour,
+// as generation and insertion read it: the code it stands for, 8190 for ValidMonths and
+// 16777215 for each of ValidHoursWeekly1 to ValidHoursWeekly7 (names in any case); none for
+// any other column.
+std::optional<std::int64_t> blank_validity_code(std::string_view column);
+
+// A stored value as the sheet shows it and compares an edit with it: a blank month or hour
+// column as the code of all of them, any other value and column as stored. A sheet saved
+// without touching its validity then finds it unchanged and keeps it blank.
+domain::Value validity_as_read(std::string_view column, const domain::Value& stored);
+
 // A volume column holds one level in decibels, or, when the two channels differ, the code
 // 1,000,000 + (100,000 if left > 0) + |left| * 1000 + (100 if right > 0) + |right|:
 // left -6 and right -3 are 1,006,003.

@@ -27,6 +27,7 @@ struct OptionItem {
 struct SheetProperty {
     std::int64_t id = 0;
     std::string text;
+    std::string channel;  // the channel it belongs to; empty for the common channel
 
     friend bool operator==(const SheetProperty&, const SheetProperty&) = default;
 };

@@ -66,7 +66,7 @@ EngineResult<protocol::ClockState> handle(Engine& engine, const SessionContext& 
             if (user.user_id == right.user_id) user.may_edit = right.may_edit;
     // A new clock now has an id: it takes its lock; a lock held elsewhere leaves it editable.
     if (was_new) {
-        auto lock = elements(engine).lock_record("clock_list", tab->head.id, holder);
+        auto lock = take_record_lock(engine, context.session, "clock_list", tab->head.id);
         if (lock && std::holds_alternative<catalog::LockAcquired>(*lock)) tab->locked = true;
     }
     notify_table_changed(engine, "clock_list");

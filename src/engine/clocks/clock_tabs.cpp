@@ -135,7 +135,7 @@ protocol::ClockState clock_state(Engine& engine, const OpenClock& tab, std::vect
 }
 
 void OpenClock::release_lock(Engine& engine) {
-    if (head.id > 0 && locked) elements(engine).unlock_record(lock_table(), head.id, lock_name(engine));
+    if (head.id > 0 && locked) give_back_record_lock(engine, lock_table(), head.id);
 }
 
 EngineResult<protocol::ClockOut> open_clock(Engine& engine, const SessionContext& context,
@@ -158,7 +158,6 @@ EngineResult<protocol::ClockOut> open_clock(Engine& engine, const SessionContext
     tab->rows.correction = {timing->mode, timing->truncate_intro};
     tab->read_only = access == Access::ReadOnly;
     std::optional<std::string> locked_by;
-    const std::string holder = lock_name(engine);
     if (!id) {
         tab->head.channel = channel.code;
     } else {
@@ -171,7 +170,7 @@ EngineResult<protocol::ClockOut> open_clock(Engine& engine, const SessionContext
         schedule::clock::load_rows(tab->rows, std::move(read->elements));
         schedule::clock::recompute_times(tab->rows);
         if (!tab->read_only) {
-            const catalog::LockOutcome lock = NUV_TRY(elements(engine).lock_record(tab->lock_table(), *id, holder));
+            const catalog::LockOutcome lock = NUV_TRY(take_record_lock(engine, context.session, tab->lock_table(), *id));
             if (const auto* held = std::get_if<catalog::LockHeldBy>(&lock)) {
                 tab->read_only = true;
                 locked_by = held->lock_name;
@@ -183,7 +182,7 @@ EngineResult<protocol::ClockOut> open_clock(Engine& engine, const SessionContext
     // A failure after the lock was taken leaves no tab that would give it back: give it back
     // here before answering.
     const auto release = [&](CommandError error) {
-        if (tab->locked) elements(engine).unlock_record(tab->lock_table(), tab->head.id, holder);
+        if (tab->locked) give_back_record_lock(engine, tab->lock_table(), tab->head.id);
         return fail(std::move(error));
     };
     auto choices = catalog.clock_choices(channel.code);

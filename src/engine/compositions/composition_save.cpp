@@ -125,7 +125,7 @@ EngineResult<protocol::CompositionState> handle(Engine& engine, const SessionCon
         // Only a lock this server took counts as held: a failing lock service says nothing
         // of who holds it, and a tab that counted it as its own would release another
         // holder's lock as it closes.
-        auto lock = elements(engine).lock_record("compositions", saved.id, holder);
+        auto lock = take_record_lock(engine, context.session, "compositions", saved.id);
         tab->locked = lock && std::holds_alternative<catalog::LockAcquired>(*lock);
     }
     notify_table_changed(engine, "compositions");

@@ -98,7 +98,7 @@ protocol::CompositionState composition_state(const OpenComposition& tab, std::ve
 }
 
 void OpenComposition::release_lock(Engine& engine) {
-    if (id && locked) elements(engine).unlock_record("compositions", *id, lock_name(engine));
+    if (id && locked) give_back_record_lock(engine, "compositions", *id);
 }
 
 EngineResult<protocol::CompositionOut> open_composition(Engine& engine, const SessionContext& context,
@@ -133,8 +133,7 @@ EngineResult<protocol::CompositionOut> open_composition(Engine& engine, const Se
         out.groupname = std::move(read->groupname);
         out.category = std::move(read->category);
         if (!tab->read_only) {
-            const catalog::LockOutcome lock =
-                NUV_TRY(elements(engine).lock_record("compositions", *id, lock_name(engine)));
+            const catalog::LockOutcome lock = NUV_TRY(take_record_lock(engine, context.session, "compositions", *id));
             if (const auto* held = std::get_if<catalog::LockHeldBy>(&lock)) {
                 tab->read_only = true;
                 out.locked_by = held->lock_name;

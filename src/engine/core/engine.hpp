@@ -13,6 +13,7 @@
 #include "domain/date_time.hpp"
 #include "engine/core/change_events.hpp"
 #include "engine/core/clipboards.hpp"
+#include "engine/core/record_locks.hpp"
 #include "engine/core/start_config.hpp"
 #include "engine/core/tabs.hpp"
 #include "grid/grid_model.hpp"
@@ -166,6 +167,9 @@ struct Engine {
     std::map<MemoryViewKey, grid::View> memory_views;
     // Every open tab of a document or an editor, by tab id (core/tabs.hpp).
     std::map<std::uint64_t, OpenTab> tabs;
+    // The record locks this server holds, each with the session that took it (none for a
+    // request without a session): the lock rows name only the computer (core/record_locks.hpp).
+    std::map<LockTarget, std::optional<std::string>> held_locks;
     // The rows each session last copied in a row document, one clipboard per kind
     // (core/clipboards.hpp).
     DocumentClipboards clipboards;

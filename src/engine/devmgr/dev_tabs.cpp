@@ -50,7 +50,7 @@ std::string manager_key_of(const config::devmgr::DevManagerEndpoint& endpoint) {
 // The tab's lock given back; nothing when it holds none.
 void release_lock(Engine& engine, DevMgrTab& tab) {
     if (!std::exchange(tab.lock_held, false)) return;
-    elements(engine).unlock_key(dev_list_table(tab.kind), lock_name(engine));
+    give_back_key_lock(engine, dev_list_table(tab.kind));
 }
 
 // The registry's entry of the grid's tab; none when the grid has no tab.
@@ -119,8 +119,7 @@ EngineResult<grid::GridData> open_dev_list_grid(Engine& engine, const SessionCon
     tab->read_only = has_right(engine, context, dev_list_table(*kind)) != Access::Full;
     if (!tab->managers.empty()) tab->manager = tab->managers.front();
     if (!tab->read_only) {
-        const catalog::LockOutcome lock =
-            NUV_TRY(elements(engine).lock_key(dev_list_table(*kind), lock_name(engine)));
+        const catalog::LockOutcome lock = NUV_TRY(take_key_lock(engine, context.session, dev_list_table(*kind)));
         if (const auto* held = std::get_if<catalog::LockHeldBy>(&lock)) {
             tab->read_only = true;
             tab->locked_by = held->lock_name;

@@ -54,10 +54,10 @@ CommandError not_found() { return CommandError::invalid("elemento non trovato (f
 
 // The sheet's record lock: none for a new record or a read-only right; a lock held by another
 // name makes the sheet read-only and says who holds it.
-EngineResult<std::optional<std::string>> take_lock(Engine& engine, OpenSheet& state, std::string_view table,
-                                                   std::optional<std::int64_t> id) {
+EngineResult<std::optional<std::string>> take_lock(Engine& engine, const SessionContext& context, OpenSheet& state,
+                                                   std::string_view table, std::optional<std::int64_t> id) {
     if (!id || state.read_only) return std::optional<std::string>();
-    const catalog::LockOutcome lock = NUV_TRY(elements(engine).lock_record(table, *id, lock_name(engine)));
+    const catalog::LockOutcome lock = NUV_TRY(take_record_lock(engine, context.session, table, *id));
     if (const auto* held = std::get_if<catalog::LockHeldBy>(&lock)) {
         state.read_only = true;
         return std::optional<std::string>(held->lock_name);
@@ -137,7 +137,7 @@ EngineResult<protocol::RuleSheet> open_rule_sheet(Engine& engine, const SessionC
     reply.filters = sheet_properties(simple);
 
     auto state = new_state(engine, context, "rules", id, read_only_right);
-    reply.locked_by = NUV_TRY(take_lock(engine, *state, "rules", id));
+    reply.locked_by = NUV_TRY(take_lock(engine, context, *state, "rules", id));
     reply.read_only = state->read_only;
     reply.id = id ? std::optional<domain::Value>(domain::Value::integer(*id)) : std::nullopt;
     reply.rule = rule;
@@ -193,7 +193,7 @@ EngineResult<protocol::FilterSheet> open_filter_sheet(Engine& engine, const Sess
             fmt::format("Regole di un altro canale (ID {}): restano nel filtro", domain::join_all(foreign, ", ")));
 
     auto state = new_state(engine, context, "filters", id, read_only_right);
-    reply.locked_by = NUV_TRY(take_lock(engine, *state, "filters", id));
+    reply.locked_by = NUV_TRY(take_lock(engine, context, *state, "filters", id));
     reply.read_only = state->read_only;
     reply.id = id ? std::optional<domain::Value>(domain::Value::integer(*id)) : std::nullopt;
     reply.filter = filter;

@@ -72,10 +72,11 @@ DayForUpdate::~DayForUpdate() { close(); }
 
 void DayForUpdate::close() {
     std::unique_ptr<OpenSchedule> day = std::move(day_);
-    if (day && day->lock_key) elements(*engine_).unlock_key(*day->lock_key, lock_name(*engine_));
+    if (day && day->lock_key) give_back_key_lock(*engine_, *day->lock_key);
 }
 
-EngineResult<DayOpen> open_day_for_update(Engine& engine, std::string_view channel, const domain::Date& date) {
+EngineResult<DayOpen> open_day_for_update(Engine& engine, const std::optional<std::string>& session,
+                                          std::string_view channel, const domain::Date& date) {
     const catalog::ResolvedChannel resolved = NUV_TRY(resolve_channel(engine, channel));
     const catalog::ChannelTimeCorrection timing = clocks(engine).time_correction(resolved.code).value_or(
         catalog::ChannelTimeCorrection{});
@@ -85,7 +86,7 @@ EngineResult<DayOpen> open_day_for_update(Engine& engine, std::string_view chann
                           resolved.length_format, playlist_settings_or_default(engine, resolved));
 
     const std::string key = schedule_lock_key(engine, *day, date);
-    const catalog::LockOutcome lock = NUV_TRY(elements(engine).lock_key(key, lock_name(engine)));
+    const catalog::LockOutcome lock = NUV_TRY(take_key_lock(engine, session, key));
     if (const auto* other = std::get_if<catalog::LockHeldBy>(&lock)) return DayOpen(DayLockedBy{other->lock_name});
     day->lock_key = key;
     // From here the lock goes with the day, released however the open ends.
@@ -119,7 +120,7 @@ protocol::PlaylistsUpdated update_daily_playlists(Engine& engine, const SessionC
     }
     for (const catalog::ChannelDay& stored : *days) {
         std::optional<std::string> message;
-        auto opened = open_day_for_update(engine, stored.channel, stored.day);
+        auto opened = open_day_for_update(engine, context.session, stored.channel, stored.day);
         if (!opened) {
             message = fmt::format("[{}] {}", stored.channel, error_text(opened.error()));
         } else if (const auto* held = std::get_if<DayLockedBy>(&*opened)) {

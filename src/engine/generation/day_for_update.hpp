@@ -15,6 +15,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -47,7 +48,7 @@ private:
     std::unique_ptr<OpenSchedule> day_;
 };
 
-// Another holder has the day's lock: the catalog's text for it.
+// Another holder has the day's lock: its name as the lock lines give it (core/record_locks.hpp).
 struct DayLockedBy {
     std::string holder;
 };
@@ -57,8 +58,10 @@ using DayOpen = std::variant<DayForUpdate, DayLockedBy>;
 // Opens the channel's stored day of the date under its record lock ("{playlist table}:
 // {acronym}:{%Y%m%d}"), with the channel's time correction and playlist settings (defaults
 // when it has none) and the status row's day start. The channel's error, a failed lock request
-// and a failed read (the lock released first) are Invalid with their texts.
-EngineResult<DayOpen> open_day_for_update(Engine& engine, std::string_view channel, const domain::Date& date);
+// and a failed read (the lock released first) are Invalid with their texts. The lock is the
+// session's (none: a run without one).
+EngineResult<DayOpen> open_day_for_update(Engine& engine, const std::optional<std::string>& session,
+                                          std::string_view channel, const domain::Date& date);
 
 // Closes the day: its lock is released.
 void close_day_for_update(DayForUpdate& day);

@@ -90,7 +90,7 @@ std::string day_text(const domain::Date& date) {
 // outcome; a day held by another is noted and not made.
 EngineResult<CreationReport> create_on_loaded_day(Engine& engine, const SessionContext& context,
                                                   const CreationJob& job, const GenerationAnswers& answers) {
-    DayOpen opened = NUV_TRY(open_day_for_update(engine, job.channel, job.date));
+    DayOpen opened = NUV_TRY(open_day_for_update(engine, context.session, job.channel, job.date));
     if (const auto* held = std::get_if<DayLockedBy>(&opened)) {
         CreationReport report;
         std::string note = fmt::format("Playlist {} could not be generated because currently in use by {}",
@@ -193,8 +193,7 @@ EngineResult<protocol::GenerateOut> handle(Engine& engine, const SessionContext&
 
     // The tab's own day: the tab gives its lock up for the run's loader to take.
     if (tabs_day)
-        if (std::optional<std::string> held = std::exchange(tab->lock_key, std::nullopt))
-            elements(engine).unlock_key(*held, lock_name(engine));
+        if (std::optional<std::string> held = std::exchange(tab->lock_key, std::nullopt)) give_back_key_lock(engine, *held);
     EngineResult<CreationReport> report = create_on_loaded_day(engine, context, job, answers);
     if (tabs_day) {
         if (auto reloaded = reload_schedule_day(engine, *tab, request.date); !reloaded) {

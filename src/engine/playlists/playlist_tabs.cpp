@@ -121,8 +121,7 @@ EngineResult<protocol::PlaylistOut> open_playlist_tab(Engine& engine, const Sess
         tab->description = std::move(read->description);
         if (read->creation_date) tab->created = *read->creation_date;
         if (!tab->read_only) {
-            const catalog::LockOutcome lock =
-                NUV_TRY(elements(engine).lock_record("manual_playlist", *id, lock_name(engine)));
+            const catalog::LockOutcome lock = NUV_TRY(take_record_lock(engine, context.session, "manual_playlist", *id));
             if (const auto* held = std::get_if<catalog::LockHeldBy>(&lock)) {
                 tab->read_only = true;
                 out.locked_by = held->lock_name;
@@ -182,7 +181,7 @@ protocol::PlaylistState playlist_state(Engine& engine, const OpenPlaylist& tab,
 }
 
 void OpenPlaylist::release_lock(Engine& engine) {
-    if (id && locked) elements(engine).unlock_record("manual_playlist", *id, lock_name(engine));
+    if (id && locked) give_back_record_lock(engine, "manual_playlist", *id);
 }
 
 EngineResult<protocol::PlaylistOut> open_playlist(Engine& engine, const SessionContext& context,

@@ -79,13 +79,11 @@ EngineResult<void> reload_schedule_day(Engine& engine, OpenSchedule& tab, const 
         overrun = previous->runtime_end - schedule_load_file::kDayLength;
 
     // The old day's lock goes before the new one is asked for (the same day's too).
-    const std::string holder = lock_name(engine);
-    if (std::optional<std::string> held = std::exchange(tab.lock_key, std::nullopt))
-        elements(engine).unlock_key(*held, holder);
+    if (std::optional<std::string> held = std::exchange(tab.lock_key, std::nullopt)) give_back_key_lock(engine, *held);
     std::optional<std::string> locked_by;
     if (!tab.read_only) {
         const std::string key = schedule_lock_key(engine, tab, date);
-        auto lock = elements(engine).lock_key(key, holder);
+        auto lock = take_key_lock(engine, tab.session, key);
         if (!lock) {
             // Without the lock a later save could overwrite what another program holds.
             tab.lock_lost = true;

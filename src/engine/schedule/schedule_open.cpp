@@ -187,7 +187,7 @@ std::unique_ptr<OpenSchedule> new_open_schedule(std::string channel, std::int64_
 }
 
 void OpenSchedule::release_lock(Engine& engine) {
-    if (lock_key) elements(engine).unlock_key(*lock_key, lock_name(engine));
+    if (lock_key) give_back_key_lock(engine, *lock_key);
 }
 
 EngineResult<protocol::ScheduleOut> handle(Engine& engine, const SessionContext& context,

@@ -465,7 +465,7 @@ EngineResult<protocol::SetupSheet> build_setup_sheet(Engine& engine, const Sessi
     // The lock is the last step that can fail, so that no refusal leaves one behind; a lock
     // held elsewhere makes the sheet read-only.
     if (id && !read_only) {
-        const catalog::LockOutcome lock = NUV_TRY(elements(engine).lock_record(name, *id, lock_name(engine)));
+        const catalog::LockOutcome lock = NUV_TRY(take_record_lock(engine, context.session, name, *id));
         if (const auto* held = std::get_if<catalog::LockHeldBy>(&lock)) {
             state->read_only = true;
             sheet.locked_by = held->lock_name;
@@ -480,7 +480,7 @@ EngineResult<protocol::SetupSheet> build_setup_sheet(Engine& engine, const Sessi
 
 void OpenSetupSheet::on_close(Engine& engine) {
     // A tab that found the lock taken holds nothing: the lock stays its holder's.
-    if (lock_held && record) elements(engine).unlock_record(table, *record, lock_name(engine));
+    if (lock_held && record) give_back_record_lock(engine, table, *record);
 }
 
 }  // namespace nuv::engine

@@ -117,8 +117,9 @@ EngineResult<protocol::Sheet> open_element_sheet(Engine& engine, const SessionCo
     if (layout->artists)
         reply.artists = protocol::SheetArtists{texts.translate(layout->artists->caption), record.artists,
                                                std::move(choices.artists)};
-    for (catalog::SheetProperty& property : choices.properties)
-        reply.properties.push_back({property.id, std::move(property.text)});
+    const auto own_channel = record.values.find("channel");
+    const std::string element_channel[] = {own_channel == record.values.end() ? std::string() : own_channel->second.to_text()};
+    reply.properties = offered_properties(std::move(choices.properties), context.channel, element_channel);
     if (layout->events) {
         reply.events.emplace();
         for (const catalog::ElementEvent& event : record.events) reply.events->push_back(sheet::event_to_json(event, format));
@@ -152,7 +153,7 @@ EngineResult<protocol::Sheet> open_element_sheet(Engine& engine, const SessionCo
     // The lock is the last step that can fail, so that no refusal ever leaves one behind;
     // opening never waits for a lock: one held elsewhere makes the sheet read-only.
     if (request.id && !request.read_only_right) {
-        const catalog::LockOutcome lock = NUV_TRY(catalog.lock_record(table, *request.id, locker));
+        const catalog::LockOutcome lock = NUV_TRY(take_record_lock(engine, context.session, table, *request.id));
         if (const auto* held = std::get_if<catalog::LockHeldBy>(&lock)) {
             state->read_only = true;
             reply.locked_by = held->lock_name;

@@ -78,14 +78,13 @@ struct Locks {
     std::vector<std::string> holders;  // who holds the elements this sheet could not lock
 };
 
-EngineResult<Locks> lock_all(Engine& engine, const std::string& table, std::span<const std::int64_t> ids) {
-    catalog::ElementsAndSheets& catalog = elements(engine);
-    const std::string holder = lock_name(engine);
+EngineResult<Locks> lock_all(Engine& engine, const SessionContext& context, const std::string& table,
+                             std::span<const std::int64_t> ids) {
     std::vector<std::int64_t> taken;
     Locks locks;
-    const auto give_back = [&] { catalog.unlock_records(table, taken, holder); };
+    const auto give_back = [&] { give_back_record_locks(engine, table, taken); };
     for (const std::int64_t id : ids) {
-        auto lock = catalog.lock_record(table, id, holder);
+        auto lock = take_record_lock(engine, context.session, table, id);
         if (!lock) {
             give_back();
             return fail(CommandError(lock.error()));
@@ -100,6 +99,24 @@ EngineResult<Locks> lock_all(Engine& engine, const std::string& table, std::span
     if (!locks.holders.empty()) give_back();
     else locks.taken = !taken.empty();
     return locks;
+}
+
+// The channels of the chosen rows as the grid shows them, each once; none without a column
+// of channels.
+std::vector<std::string> chosen_channels(const grid::GridData& data, std::span<const std::int64_t> ids) {
+    std::vector<std::string> channels;
+    const std::optional<std::size_t> id_column = data.column_index(data.schema.id);
+    const std::optional<std::size_t> channel_column = data.column_index("Channel");
+    if (!id_column || !channel_column) return channels;
+    const std::unordered_set<std::int64_t> chosen(ids.begin(), ids.end());
+    for (const grid::Row& row : data.rows) {
+        if (*id_column >= row.cells.size() || *channel_column >= row.cells.size()) continue;
+        const std::optional<std::int64_t> id = record_id(row.cells[*id_column]);
+        if (!id || !chosen.contains(*id)) continue;
+        std::string channel = row.cells[*channel_column].to_text();
+        if (std::find(channels.begin(), channels.end(), channel) == channels.end()) channels.push_back(std::move(channel));
+    }
+    return channels;
 }
 
 }  // namespace
@@ -170,8 +187,8 @@ EngineResult<OpenedElement> handle(Engine& engine, const SessionContext& context
     SourceTypes sources = wire_options(made.choices.options, texts, reply.options);
     if (layout.artists)
         reply.artists = protocol::SheetArtists{texts.translate(layout.artists->caption), {}, std::move(made.choices.artists)};
-    for (catalog::SheetProperty& property : made.choices.properties)
-        reply.properties.push_back({property.id, std::move(property.text)});
+    reply.properties =
+        offered_properties(std::move(made.choices.properties), context.channel, chosen_channels(*grid->data, ids));
     reply.length_example = sheet::length_example(grid->length_format);
     reply.ids.reserve(ids.size());
     for (const std::int64_t id : ids) reply.ids.push_back(Value::integer(id));
@@ -181,7 +198,7 @@ EngineResult<OpenedElement> handle(Engine& engine, const SessionContext& context
     // The locks come last, so that no refusal leaves one behind; a sheet read-only by the
     // user's rights takes none.
     if (!state->read_only) {
-        Locks locks = NUV_TRY(lock_all(engine, table, ids));
+        Locks locks = NUV_TRY(lock_all(engine, context, table, ids));
         state->lock_held = locks.taken;
         if (!locks.holders.empty()) {
             state->read_only = true;

@@ -23,9 +23,8 @@ void OpenSheet::on_close(Engine& engine) {
     // A sheet that found the lock taken (by another computer, or by another sheet of this
     // server) holds nothing: the lock stays its holder's.
     if (!lock_held) return;
-    const std::string holder = lock_name(engine);
-    if (element) elements(engine).unlock_record(table, *element, holder);
-    elements(engine).unlock_records(table, ids, holder);
+    if (element) give_back_record_lock(engine, table, *element);
+    give_back_record_locks(engine, table, ids);
 }
 
 }  // namespace nuv::engine

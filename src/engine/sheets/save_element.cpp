@@ -203,9 +203,11 @@ Reduced reduce_edit(Engine& engine, const SessionContext& context, const OpenShe
 
     std::vector<FieldValue>& changes = save.values;
     if (exists) {
+        // Compared as the sheet showed it: a blank validity that was left as shown stays blank.
         for (FieldValue& value : edit.values) {
             const Value* current = current_value(record.values, value.name);
-            if (!catalog::sheet::same_value(current ? *current : Value::null(), value.value)) changes.push_back(std::move(value));
+            const Value shown = catalog::sheet::validity_as_read(value.name, current ? *current : Value::null());
+            if (!catalog::sheet::same_value(shown, value.value)) changes.push_back(std::move(value));
         }
     } else {
         for (const auto& [name, value] : record.values)

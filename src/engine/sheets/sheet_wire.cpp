@@ -114,4 +114,22 @@ SourceTypes wire_options(const std::map<sheet::OptionSource, std::vector<catalog
     return sources;
 }
 
+std::vector<protocol::SheetProperty> offered_properties(std::vector<catalog::SheetProperty> properties,
+                                                        std::string_view session_channel,
+                                                        std::span<const std::string> element_channels) {
+    const bool by_elements = domain::equals_ascii_ci(domain::trim_white_space(session_channel), "ALL") &&
+                             !element_channels.empty();
+    const auto offered = [&](const catalog::SheetProperty& property) {
+        const std::string_view channel = domain::trim_white_space(property.channel);
+        return !by_elements || channel.empty() ||
+               std::any_of(element_channels.begin(), element_channels.end(), [channel](const std::string& mine) {
+                   return domain::equals_ascii_ci(domain::trim_white_space(mine), channel);
+               });
+    };
+    std::vector<protocol::SheetProperty> wire;
+    for (catalog::SheetProperty& property : properties)
+        if (offered(property)) wire.push_back({property.id, std::move(property.text)});
+    return wire;
+}
+
 }  // namespace nuv::engine

@@ -13,6 +13,8 @@
 #include <map>
 #include <span>
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace nuv::catalog {
 class TablesAndChannels;
@@ -38,6 +40,16 @@ using SourceTypes = std::map<std::string, std::int64_t, std::less<>>;
 SourceTypes wire_options(const std::map<catalog::sheet::OptionSource, std::vector<catalog::OptionItem>>& options,
                          const catalog::TablesAndChannels& catalog,
                          std::map<protocol::OptionSource, std::vector<protocol::OptionItem>>& wire);
+
+// The properties a sheet offers, from those the catalog gives for the session's channel. On
+// one channel they are that channel's already. A session on every channel is given every
+// channel's, where a name such as "Estate" stands once per channel: a sheet then offers those
+// of its elements' channels (empty for the common one) and the common ones, so that an element
+// of one channel shows each of its channel's properties once (all of them when the elements'
+// channels are not known).
+std::vector<protocol::SheetProperty> offered_properties(std::vector<catalog::SheetProperty> properties,
+                                                        std::string_view session_channel,
+                                                        std::span<const std::string> element_channels);
 
 domain::JsonValue json_of(const domain::Value& value);
 

@@ -46,7 +46,7 @@ EngineResult<protocol::TemplateState> handle(Engine& engine, const SessionContex
     tab->head = std::move(head);
     // A new template now has an id: it takes its lock; a lock held elsewhere leaves it editable.
     if (was_new) {
-        auto lock = elements(engine).lock_record("template", tab->head.id, holder);
+        auto lock = take_record_lock(engine, context.session, "template", tab->head.id);
         if (lock && std::holds_alternative<catalog::LockAcquired>(*lock)) tab->locked = true;
     }
     notify_table_changed(engine, "template");

@@ -37,7 +37,7 @@ protocol::TemplateState template_state(const Engine& engine, const OpenTemplate&
 }
 
 void OpenTemplate::release_lock(Engine& engine) {
-    if (head.id > 0 && locked) elements(engine).unlock_record("template", head.id, lock_name(engine));
+    if (head.id > 0 && locked) give_back_record_lock(engine, "template", head.id);
 }
 
 EngineResult<protocol::TemplateOut> open_template(Engine& engine, const SessionContext& context,
@@ -56,7 +56,6 @@ EngineResult<protocol::TemplateOut> open_template(Engine& engine, const SessionC
     tab->length_format = channel.length_format;
     tab->read_only = access == Access::ReadOnly;
     std::optional<std::string> locked_by;
-    const std::string holder = lock_name(engine);
     if (!id) {
         tab->head.channel = channel.code;
     } else {
@@ -71,7 +70,7 @@ EngineResult<protocol::TemplateOut> open_template(Engine& engine, const SessionC
         for (const catalog::TemplateRow& row : week) tab->stored_ids.push_back(row.id);
         tab->rows = schedule::templates::load_rows(std::move(week));
         if (!tab->read_only) {
-            const catalog::LockOutcome lock = NUV_TRY(elements(engine).lock_record("template", *id, holder));
+            const catalog::LockOutcome lock = NUV_TRY(take_record_lock(engine, context.session, "template", *id));
             if (const auto* held = std::get_if<catalog::LockHeldBy>(&lock)) {
                 tab->read_only = true;
                 locked_by = held->lock_name;
@@ -84,7 +83,7 @@ EngineResult<protocol::TemplateOut> open_template(Engine& engine, const SessionC
     // gives it back before answering.
     auto choices = catalog.clock_choices(channel.code);
     if (!choices) {
-        if (tab->locked) elements(engine).unlock_record("template", tab->head.id, holder);
+        if (tab->locked) give_back_record_lock(engine, "template", tab->head.id);
         return fail(CommandError(choices.error()));
     }
     tab->rule_choices = std::move(choices->rules);

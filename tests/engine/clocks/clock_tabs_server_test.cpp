@@ -126,7 +126,7 @@ TEST_F(ClocksOnDatabase, TheSameClockTwiceOpensReadOnlyWithItsHolder) {
 
     json second = open_clock(1, anna)["Ok"];
     EXPECT_TRUE(second["read_only"]);
-    EXPECT_EQ(second["locked_by"], "REGIA");
+    EXPECT_EQ(second["locked_by"], "REGIA (anna)");
     EXPECT_EQ(edit(second["sheet"], R"({"op": "delete", "keys": [1]})", anna), invalid("Clock in sola lettura"));
 
     // Closing the read-only tab gives nothing back; closing the first does.

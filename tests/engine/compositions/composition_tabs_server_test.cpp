@@ -144,7 +144,7 @@ TEST_F(CompositionsOnDatabase, OpenRefusesWithItsTexts) {
     EXPECT_EQ(locks(), (std::vector<std::string>{"zn_compositions/1/REGIA"}));
     json second = open_composition(1, r2)["Ok"];
     EXPECT_TRUE(second["read_only"]);
-    EXPECT_EQ(second["locked_by"], "REGIA");
+    EXPECT_EQ(second["locked_by"], "REGIA (anna)");
     EXPECT_EQ(close(second["sheet"], r2), R"({"Ok":{"type":"done"}})");
     EXPECT_EQ(locks().size(), 1u);
     EXPECT_EQ(close(first["sheet"], r2), R"({"Ok":{"type":"done"}})");

@@ -48,9 +48,9 @@ TEST_F(DevMgrTabs, OpenTakesTheListLockAndASecondOpenIsReadOnly) {
     const std::uint64_t again = list("tag_routing", anna);
     const json second = info(again, anna)["Ok"];
     EXPECT_EQ(second["read_only"], true);
-    EXPECT_EQ(second["locked_by"], "REGIA");
+    EXPECT_EQ(second["locked_by"], "REGIA (anna)");
     EXPECT_EQ(run(fmt::format(R"({{"cmd": "save_dev_tag", "grid": {}, "tag": {{"description": "Nuovo"}}}})", again), anna),
-              invalid("lista bloccata da REGIA: sola lettura"));
+              invalid("lista bloccata da REGIA (anna): sola lettura"));
 
     // Another computer on the same database.
     engine::StartConfig config;

@@ -69,7 +69,7 @@ TEST_F(FilterSheets, AFilterOpensWithItsStaleArchiveLastAndTheRulesOfAnotherChan
     // A second sheet of the same filter is read-only, and says who holds it.
     json again = open(grid("filters", anna), 42, anna)["Ok"];
     EXPECT_TRUE(again["read_only"].get<bool>());
-    EXPECT_EQ(again["locked_by"], "REGIA");
+    EXPECT_EQ(again["locked_by"], "REGIA (anna)");
     EXPECT_EQ(parsed(save_filter(again["sheet"], R"({"description": "x", "table_element": "songs"})", anna)),
               parsed(invalid("scheda in sola lettura")));
 }

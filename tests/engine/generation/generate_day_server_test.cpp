@@ -312,7 +312,7 @@ TEST_F(GenerateOnDatabase, ADayOfAnotherTabOfThisServerIsHeldByIt) {
     const json out = generate(first, R"("date": "2024-01-09", "template": 1)");
     ASSERT_TRUE(out.contains("Ok")) << out.dump();
     EXPECT_EQ(out["Ok"]["notes"],
-              json({"Playlist 09/01/2024 could not be generated because currently in use by REGIA"}));
+              json({"Playlist 09/01/2024 could not be generated because currently in use by REGIA (anna)"}));
     EXPECT_EQ(out["Ok"]["made"], false);
     EXPECT_EQ(locks(), before);
 }

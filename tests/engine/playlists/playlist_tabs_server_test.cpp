@@ -169,7 +169,7 @@ TEST_F(PlaylistsOnDatabase, TheFillerIsFoundByItsDescriptionWhateverTheId) {
     json held = open_playlist(std::nullopt, r2, true)["Ok"];
     EXPECT_EQ(held["id"], 2);
     EXPECT_TRUE(held["read_only"]);
-    EXPECT_EQ(held["locked_by"], "REGIA");
+    EXPECT_EQ(held["locked_by"], "REGIA (anna)");
 
     // R3 has no Filler yet: a new one, without id or lock; so for a user who may only read it.
     const std::string r3 = login("anna", "R3");

@@ -208,7 +208,7 @@ TEST_F(ScheduleTabsOnDatabase, TheSameDayOpenedTwiceIsReadOnlyInTheSecondTab) {
     const json second = open_day("2024-01-05");
     ASSERT_TRUE(second.contains("Ok")) << second.dump();
     EXPECT_EQ(second["Ok"]["state"]["read_only"], true);
-    EXPECT_EQ(second["Ok"]["state"]["locked_by"], "REGIA");
+    EXPECT_EQ(second["Ok"]["state"]["locked_by"], "REGIA (anna)");
     const std::uint64_t sheet = second["Ok"]["sheet"];
     EXPECT_EQ(command("save_schedule", sheet).dump(), json::parse(invalid("palinsesto in sola lettura")).dump());
     EXPECT_EQ(close(first, anna_), R"({"Ok":{"type":"done"}})");

@@ -76,7 +76,7 @@ TEST_F(SetupSheetOnDatabase, OpensUnderTheRecordLockAndReadOnlyWhenLockedOrByRig
     // Another sheet of the same record finds the lock taken (by this server): read-only.
     json again = open(users, 2, anna)["Ok"];
     EXPECT_TRUE(again["read_only"].get<bool>());
-    EXPECT_EQ(again["locked_by"], "REGIA");
+    EXPECT_EQ(again["locked_by"], "REGIA (anna)");
     EXPECT_EQ(close(again["sheet"], anna), R"({"Ok":{"type":"done"}})");
     EXPECT_EQ(locks(), (std::vector<std::string>{"zn_users/2/REGIA"}));
     // Another session cannot close it, nor tell it from one that is not open; its owner can.

@@ -40,7 +40,7 @@ namespace fs = std::filesystem;
 // RDX is a radio channel in milliseconds; TVP a tv music channel in PAL frames that refreshes
 // the daily playlists when media change. Song 5 has 3 artists and 5 events; program 20 has
 // two segments; the clips hold split clips of the label Top and two labels that cannot name
-// an XML section.
+// an XML section. Each channel has its properties (Estate on both), Comune is common.
 constexpr const char* kData = R"(
 INSERT INTO zn_channel (ID, Acronym, Name, Type, LengthFormat, UpdatePlaylistsOnMediaModified) VALUES
   (1, 'RDX', 'Radio X', 0, 0, 0), (2, 'TVP', 'Tele P', 1, 1, 1);
@@ -61,6 +61,8 @@ INSERT INTO zn_clips (ID, Channel, Code, Title, Artist, Filename, MarkIn, MarkOu
   (40, 'RDX', 'K40', 'Alto', '#SPLIT:2:Top', '', 10, 20, -3), (41, 'RDX', 'K41', 'Basso', 'Nessuno', '', 0, 0, 0),
   (42, 'RDX', 'K42', 'Xml', '#SPLIT:1:xml1', '', 0, 0, 0), (43, 'RDX', 'K43', 'Cifra', '#SPLIT:3:1abc', '', 0, 0, 0);
 INSERT INTO zn_automation (ID, Channel, Name) VALUES (50, 'RDX', 'Accendi'), (51, '', 'Comune');
+INSERT INTO zn_properties (ID, Channel, Description, GroupType) VALUES
+  (1, 'RDX', 'Estate', 0), (2, 'TVP', 'Estate', 0), (3, '', 'Comune', 0), (4, 'RDX', 'Lento', 0), (5, 'RDX', 'Sigla', 1);
 )";
 
 class SheetsOnDatabase : public nuv::testing::EngineOnDatabase {
@@ -95,11 +97,11 @@ TEST_F(SheetsOnDatabase, OpenASongWithItsLockAndCloseIt) {
     EXPECT_EQ(sheet["length_example"], "00:03:35,400");
     EXPECT_EQ(sheet["media_edit"], json({{"radio", true}, {"audio", "none"}}));
 
-    // The same song again in the same session: read-only, held by the server itself, and
-    // closing that sheet gives back nothing; closing the first does.
+    // The same song again in the same session: read-only, held by the server itself for
+    // anna's other sheet, and closing that sheet gives back nothing; closing the first does.
     json again = open(songs, 5, anna)["Ok"];
     EXPECT_TRUE(again["read_only"].get<bool>());
-    EXPECT_EQ(again["locked_by"], "REGIA");
+    EXPECT_EQ(again["locked_by"], "REGIA (anna)");
     EXPECT_EQ(close(again["sheet"], anna), R"({"Ok":{"type":"done"}})");
     EXPECT_EQ(locks(), (std::vector<std::string>{"zn_songs/5/REGIA"}));
     // Another session cannot close it, nor tell it from one that is not open.
@@ -391,6 +393,147 @@ TEST_F(SheetsOnDatabase, WhatModulesToComeAnswer) {
     EXPECT_EQ(saved.value("notes", json::array()), json::array()) << saved.dump();
     EXPECT_FALSE(saved.contains("playlists")) << saved.dump();
     EXPECT_TRUE(locks().empty());
+}
+
+// Months and hours left blank are valid everywhere for generation and insertion: the sheet
+// shows them all ticked and keeps them blank through a save that leaves them as shown; what
+// the user changes is stored as bits, also a month or hour of a blank column taken away, and
+// explicit bits show as they are.
+TEST_F(SheetsOnDatabase, BlankValidityShowsEveryMonthAndHourAndStaysBlankUntilChanged) {
+    const std::string anna = login("anna");
+    const std::uint64_t songs = grid("songs", anna);
+    const auto flags = [](std::size_t count, std::vector<std::size_t> off) {
+        std::vector<bool> on(count, true);
+        for (const std::size_t index : off) on[index] = false;
+        return json(on);
+    };
+    const json every_month = flags(12, {});
+    const json every_hour = flags(24, {});
+    const auto validity = [&](std::int64_t id) {
+        return first_column(fmt::format(
+            "SELECT CONCAT_WS('|', IFNULL(ValidMonths, 'NULL'), IFNULL(ValidHoursWeekly1, 'NULL'), "
+            "IFNULL(ValidHoursWeekly2, 'NULL'), IFNULL(ValidHoursWeekly3, 'NULL'), IFNULL(ValidHoursWeekly4, 'NULL'), "
+            "IFNULL(ValidHoursWeekly5, 'NULL'), IFNULL(ValidHoursWeekly6, 'NULL'), IFNULL(ValidHoursWeekly7, 'NULL')) "
+            "FROM zn_songs WHERE ID={}",
+            id));
+    };
+
+    struct Case {
+        std::string name;
+        std::string blank;  // the SQL of the blank columns before the save
+        json months;
+        json tuesday;
+        std::string stored;
+    };
+    const std::vector<Case> cases = {
+        {"as shown", "NULL", every_month, every_hour, "NULL|NULL|NULL|NULL|NULL|NULL|NULL|NULL"},
+        {"as shown, blank texts", "''", every_month, every_hour, "|||||||"},
+        {"January taken away", "NULL", flags(12, {0}), every_hour, "8188|NULL|NULL|NULL|NULL|NULL|NULL|NULL"},
+        {"every month taken away", "NULL", flags(12, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11}), every_hour,
+         "0|NULL|NULL|NULL|NULL|NULL|NULL|NULL"},
+        {"Tuesday's midnight taken away", "NULL", every_month, flags(24, {0}),
+         "NULL|NULL|16777214|NULL|NULL|NULL|NULL|NULL"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        schema_->run(fmt::format("UPDATE zn_songs SET Title='Cinque', ValidMonths={0}, ValidHoursWeekly1={0}, "
+                                 "ValidHoursWeekly2={0}, ValidHoursWeekly3={0}, ValidHoursWeekly4={0}, "
+                                 "ValidHoursWeekly5={0}, ValidHoursWeekly6={0}, ValidHoursWeekly7={0} WHERE ID=5",
+                                 c.blank));
+        const json song = open(songs, 5, anna)["Ok"];
+        ASSERT_EQ(song.value("type", ""), "sheet") << song.dump();
+        EXPECT_EQ(song["values"]["ValidMonths"], every_month);
+        EXPECT_EQ(song["values"]["ValidHoursWeekly"], json(std::vector<json>(7, every_hour)));
+        json hours = json(std::vector<json>(7, every_hour));
+        hours[1] = c.tuesday;
+        const json values = {{"Title", "Cinque bis"}, {"ValidMonths", c.months}, {"ValidHoursWeekly", hours}};
+        const json saved = parsed(save(song["sheet"], "\"values\": " + values.dump(), anna));
+        EXPECT_EQ(saved["Ok"]["id"], 5) << saved.dump();
+        EXPECT_EQ(first_column("SELECT Title FROM zn_songs WHERE ID=5"), std::vector<std::string>{"Cinque bis"});
+        EXPECT_EQ(validity(5), std::vector<std::string>{c.stored});
+    }
+
+    // Explicit bits show as they are (January and February; Monday at midnight), the blank
+    // columns beside them as every hour, and a save as shown keeps both.
+    schema_->run("UPDATE zn_songs SET ValidMonths='6', ValidHoursWeekly1='1' WHERE ID=6");
+    const json song = open(songs, 6, anna)["Ok"];
+    EXPECT_EQ(song["values"]["ValidMonths"], flags(12, {2, 3, 4, 5, 6, 7, 8, 9, 10, 11}));
+    json shown = json(std::vector<json>(7, every_hour));
+    shown[0] = flags(24, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23});
+    EXPECT_EQ(song["values"]["ValidHoursWeekly"], shown);
+    const json values = {{"Title", "Sei bis"}, {"ValidMonths", song["values"]["ValidMonths"]}, {"ValidHoursWeekly", shown}};
+    EXPECT_EQ(parsed(save(song["sheet"], "\"values\": " + values.dump(), anna))["Ok"]["id"], 6);
+    EXPECT_EQ(validity(6), std::vector<std::string>{"6|1|NULL|NULL|NULL|NULL|NULL|NULL"});
+}
+
+// A property belongs to a channel, and a name such as Estate stands once for each. A sheet
+// offers the properties of its element's channel, also to a session on every channel, so
+// that each name is there once: on one channel those its channel rules give, on every channel
+// those of the element's channel (of the chosen elements', for many) and the common ones.
+TEST_F(SheetsOnDatabase, ASheetOffersThePropertiesOfItsElementsChannel) {
+    const auto offered = [](const json& sheet) {
+        std::vector<std::string> listed;
+        for (const json& property : sheet["properties"])
+            listed.push_back(fmt::format("{} {}", property["id"].get<std::int64_t>(), property["text"].get<std::string>()));
+        return listed;
+    };
+    struct Case {
+        std::string channel;
+        std::vector<std::int64_t> songs;
+        std::vector<std::string> offered;
+    };
+    const std::vector<Case> cases = {
+        {"RDX", {5}, {"1 Estate", "4 Lento"}},
+        {"TVP", {7}, {"2 Estate"}},
+        {"ALL", {5}, {"3 Comune", "1 Estate", "4 Lento"}},
+        {"ALL", {7}, {"3 Comune", "2 Estate"}},
+        {"ALL", {5, 6}, {"3 Comune", "1 Estate", "4 Lento"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(fmt::format("{} {}", c.channel, json(c.songs).dump()));
+        const std::string session = login("anna", c.channel);
+        const std::uint64_t songs = grid("songs", session);
+        const json sheet =
+            c.songs.size() == 1
+                ? open(songs, c.songs.front(), session)["Ok"]
+                : parsed(run(fmt::format(R"({{"cmd": "open_elements", "grid": {}, "ids": {}}})", songs, json(c.songs).dump()),
+                             session))["Ok"];
+        EXPECT_EQ(offered(sheet), c.offered) << sheet.dump();
+        EXPECT_EQ(close(sheet["sheet"], session), R"({"Ok":{"type":"done"}})");
+    }
+}
+
+// Every session of this server writes the computer's name in the lock rows, as the other
+// programs read them. A sheet of a record that another session of this server holds names
+// that session's user as well, for as long as it holds it; a lock another program left under
+// this computer's name stays the name alone.
+TEST_F(SheetsOnDatabase, ALockOfAnotherSessionNamesItsUser) {
+    const std::string anna = login("anna");
+    const std::string ivo = login("ivo");
+    const std::uint64_t annas = grid("songs", anna);
+    const std::uint64_t ivos = grid("songs", ivo);
+    const json held = open(annas, 5, anna)["Ok"];
+    EXPECT_FALSE(held.contains("locked_by"));
+    EXPECT_EQ(locks(), (std::vector<std::string>{"zn_songs/5/REGIA"}));
+
+    const json seen = open(ivos, 5, ivo)["Ok"];
+    EXPECT_TRUE(seen["read_only"].get<bool>());
+    EXPECT_EQ(seen["locked_by"], "REGIA (anna)");
+    const json many = parsed(run(fmt::format(R"({{"cmd": "open_elements", "grid": {}, "ids": [6, 5]}})", ivos), ivo))["Ok"];
+    EXPECT_TRUE(many["read_only"].get<bool>());
+    EXPECT_EQ(many["locked_by"], "REGIA (anna)");
+    EXPECT_EQ(locks(), (std::vector<std::string>{"zn_songs/5/REGIA"}));
+    for (const json& sheet : {seen, many}) EXPECT_EQ(close(sheet["sheet"], ivo), R"({"Ok":{"type":"done"}})");
+
+    // Given back and taken by ivo: now anna reads his name.
+    EXPECT_EQ(close(held["sheet"], anna), R"({"Ok":{"type":"done"}})");
+    const json his = open(ivos, 5, ivo)["Ok"];
+    EXPECT_FALSE(his["read_only"].get<bool>());
+    EXPECT_EQ(open(annas, 5, anna)["Ok"]["locked_by"], "REGIA (ivo)");
+    EXPECT_EQ(locks(), (std::vector<std::string>{"zn_songs/5/REGIA"}));
+
+    schema_->run("INSERT INTO table_record_lock VALUES ('zn_songs', 6, 'REGIA')");
+    EXPECT_EQ(open(annas, 6, anna)["Ok"]["locked_by"], "REGIA");
 }
 
 }  // namespace sheet_server_test

@@ -132,7 +132,7 @@ TEST_F(TemplatesOnDatabase, TheSameTemplateTwiceOpensReadOnlyWithItsHolder) {
 
     json second = open_template(41, anna)["Ok"];
     EXPECT_TRUE(second["read_only"]);
-    EXPECT_EQ(second["locked_by"], "REGIA");
+    EXPECT_EQ(second["locked_by"], "REGIA (anna)");
     EXPECT_EQ(edit(second["sheet"], R"({"op": "delete", "keys": [1]})", anna), invalid("template in sola lettura"));
     EXPECT_EQ(run(fmt::format(R"({{"cmd": "save_template_head", "sheet": {}, "head": {{"name": "X"}}}})",
                               second["sheet"].get<std::uint64_t>()),

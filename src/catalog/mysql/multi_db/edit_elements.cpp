@@ -5,6 +5,7 @@
 #include "catalog/mysql/core/column_values.hpp"
 #include "catalog/mysql/core/table_names.hpp"
 #include "catalog/mysql/core/write_trail.hpp"
+#include "catalog/sheet/field_values.hpp"
 #include "catalog/sheet/sheet_tables.hpp"
 #include "db/row_values.hpp"
 #include "db/sql_text.hpp"
@@ -154,8 +155,14 @@ CatalogResult<void> ManyElementsEdit::write_values(db::Connection& conn) {
     }
     for (const BitFieldChange& bits : bits_) {
         const std::string quoted = db::quote_ident(bits.column);
-        const std::string masked = "((IFNULL(" + quoted + ",0) & " + std::to_string(~bits.clear & kMaskBits) + ") | " +
-                                   std::to_string(bits.set) + ")";
+        // A blank month or hour column is every month or hour (as generation reads it), so
+        // that a month taken away leaves the others; a blank mask of any other kind is none.
+        const std::optional<std::int64_t> every = sheet::blank_validity_code(bits.column);
+        const std::string stored =
+            every ? "IF(TRIM(IFNULL(" + quoted + ",''))=''," + std::to_string(*every) + "," + quoted + ")"
+                  : "IFNULL(" + quoted + ",0)";
+        const std::string masked =
+            "((" + stored + " & " + std::to_string(~bits.clear & kMaskBits) + ") | " + std::to_string(bits.set) + ")";
         assign(quoted, masked, masked);
     }
     // Only properties or artists to write, on a table without modification columns: no row

@@ -247,15 +247,29 @@ std::vector<OptionItem> ChoicesReader::options_of(OptionSource source) {
     return items;
 }
 
+// Properties belong to a channel: those of the table's group that the channel's elements of
+// the table may carry are chosen by the table's channel rules (the channel's own, or its
+// reference channel's for the table, and the common ones where it uses them), as the list of
+// properties and the filter tree choose them. Every channel's for a session on all channels,
+// and for a properties table without channels.
 std::vector<SheetProperty> ChoicesReader::properties() {
     std::vector<SheetProperty> properties;
     if (!present("properties")) return properties;
     const bool second_group = table_ == "dcp" || table_ == "clips" || table_ == "commercials";
-    auto read = rows("SELECT ID, DESCRIPTION FROM " + quoted("properties") + " WHERE GroupType=" +
-                           (second_group ? "1" : "0") + " ORDER BY DESCRIPTION");
+    const auto columns = db::schema::show_columns(conn_, plain_sql_name(backend_.prefix(), "properties"));
+    const bool channels = columns && db::schema::find_column(*columns, "Channel");
+    std::string sql = std::string("SELECT ID, DESCRIPTION") + (channels ? ", Channel" : "") + " FROM " +
+                      quoted("properties") + " WHERE GroupType=" + (second_group ? "1" : "0");
+    std::vector<db::Param> params;
+    if (channels && condition_) {
+        sql += " AND " + condition_->sql;
+        params = condition_->params();
+    }
+    auto read = rows(sql + " ORDER BY DESCRIPTION, ID", params);
     if (!read) return properties;
-    const db::ColumnRef id = read->column("ID"), description = read->column("DESCRIPTION");
-    for (db::Row row : *read) properties.push_back({row_i64(row, id), row_text(row, description)});
+    const db::ColumnRef id = read->column("ID"), description = read->column("DESCRIPTION"), channel = read->column("Channel");
+    for (db::Row row : *read)
+        properties.push_back({row_i64(row, id), row_text(row, description), row_text(row, channel)});
     return properties;
 }
 

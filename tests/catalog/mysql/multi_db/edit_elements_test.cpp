@@ -59,8 +59,8 @@ FieldValue text_field(std::string name, std::string text) { return {std::move(na
 
 TEST_F(EditElementsTest, ValuesBitsPropertiesAndArtistsOfSongs) {
     schema_->run(R"(
-INSERT INTO zn_songs (ID, Channel, Title, Validmonths, Props) VALUES
-  (1, 'RAD', 'Uno', NULL, '3, 5,abc,5'), (2, '', 'Due', '4294967295', '1,2'), (3, 'RAD', 'Tre', '16', '3,7');
+INSERT INTO zn_songs (ID, Channel, Title, Validmonths, validhoursweekly1, Props) VALUES
+  (1, 'RAD', 'Uno', NULL, NULL, '3, 5,abc,5'), (2, '', 'Due', '4294967295', '', '1,2'), (3, 'RAD', 'Tre', '16', '2', '3,7');
 INSERT INTO zn_songs_artist (IdSong, Artist) VALUES (1, 'Vecchio'), (2, 'Vecchio'), (9, 'Altro');
 )");
     ElementsEdit edit = request("SONGS", {3, 1, 2}, {text_field("album", "Blu"), text_field("Nessuna", "scartato")});
@@ -75,8 +75,9 @@ INSERT INTO zn_songs_artist (IdSong, Artist) VALUES (1, 'Vecchio'), (2, 'Vecchio
 
     EXPECT_EQ(outcome.table, "zn_songs");
     EXPECT_EQ(outcome.id, 3);
-    const std::string masked = "((IFNULL(`Validmonths`,0) & 2147483639) | 4),`validhoursweekly1`="
-                               "((IFNULL(`validhoursweekly1`,0) & 2147483647) | 1)";
+    const std::string masked = "((IF(TRIM(IFNULL(`Validmonths`,''))='',8190,`Validmonths`) & 2147483639) | 4),"
+                               "`validhoursweekly1`=((IF(TRIM(IFNULL(`validhoursweekly1`,''))='',16777215,"
+                               "`validhoursweekly1`) & 2147483647) | 1)";
     EXPECT_EQ(outcome.log,
               (std::vector<LogEntry>{
                   {"RAD",
@@ -88,15 +89,15 @@ INSERT INTO zn_songs_artist (IdSong, Artist) VALUES (1, 'Vecchio'), (2, 'Vecchio
                   {"", "Record modified : UPDATE `zn_songs` SET Props='1,2,7,3' WHERE ID=2", 4},
                   {"RAD", "Record modified : Artist of ID IN (3,1,2): Nuovo, Secondo", 4},
               }));
-    // A NULL mask counts as 0; a full one loses bit 3 and bit 31. Song 3 already holds its
-    // merged list: no statement, no line.
+    // Blank months are every month, as generation reads them, and lose only month 3; a full
+    // mask loses bit 3 and bit 31. Song 3 already holds its merged list: no statement, no line.
     EXPECT_EQ(rows_of("zn_songs", "ID, Album, Validmonths, Props, String20", "ID"),
-              "1|Blu|4|3,7|Rossi 2024-03-05 14:07:09|\n"
+              "1|Blu|8182|3,7|Rossi 2024-03-05 14:07:09|\n"
               "2|Blu|2147483639|1,2,7,3|Rossi 2024-03-05 14:07:09|\n"
               "3|Blu|20|3,7|Rossi 2024-03-05 14:07:09|\n");
-    // The day left alone keeps its NULL hours.
+    // Blank hours are every hour; the day left alone keeps its NULL hours.
     EXPECT_EQ(rows_of("zn_songs", "ID, validhoursweekly1, IFNULL(validhoursweekly2, 'NULL')", "ID"),
-              "1|1|NULL|\n2|1|NULL|\n3|1|NULL|\n");
+              "1|16777215|NULL|\n2|16777215|NULL|\n3|3|NULL|\n");
     EXPECT_EQ(rows_of("zn_songs_artist", "IdSong, Artist", "IdSong, ID"),
               "1|Nuovo|\n1|Secondo|\n2|Nuovo|\n2|Secondo|\n3|Nuovo|\n3|Secondo|\n9|Altro|\n");
     // Only the months are a marker column here: each song tells the channels that see it.

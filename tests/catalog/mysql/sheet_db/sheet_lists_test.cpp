@@ -20,7 +20,8 @@ using nuv::domain::Value;
 using nuv::testing::ScratchSchema;
 using sheet::OptionSource;
 
-// RAD is a radio channel; TV shows the common rows too and takes its songs from RAD.
+// RAD is a radio channel; TV shows the common rows too and takes its songs from RAD. Each
+// channel has its properties, one name standing once per channel; Allegro is common.
 constexpr const char* kData = R"(
 INSERT INTO zn_channel (ID, Acronym, Name, Type, UseCommonChannel, RefChannel_Songs, UpdatePlaylistsOnMediaModified)
   VALUES (1, 'RAD', 'Radio', 0, 0, NULL, 1), (2, 'TV', 'Televisione', 1, 1, 'RAD', 0);
@@ -37,7 +38,8 @@ INSERT INTO zn_epg_category (ID, Code, Description) VALUES (4, 'N', 'News');
 INSERT INTO zn_origin (ID, Description) VALUES (2, 'Studio'), (1, 'Archivio');
 INSERT INTO zn_nationality (ID, Description) VALUES (1, 'Italia');
 INSERT INTO zn_programdetails (ID, Typology, Details) VALUES (1, 'Musica', ''), (2, 'Film', 'Giallo'), (3, 'Zoo', ' ');
-INSERT INTO zn_properties (ID, Description, GroupType) VALUES (1, 'Lento', 0), (2, 'Clip', 1), (3, 'Allegro', 0);
+INSERT INTO zn_properties (ID, Channel, Description, GroupType) VALUES
+  (1, 'RAD', 'Lento', 0), (2, 'RAD', 'Clip', 1), (3, '', 'Allegro', 0), (4, 'TV', 'Lento', 0), (5, 'TV', 'Clip', 1);
 INSERT INTO zn_clips (ID, Channel, Title, GroupName) VALUES (1, 'RAD', 'Clip', 'time signal'), (2, 'RAD', 'Altro', 'Jingle');
 INSERT INTO zn_commercials (ID, Channel, Title, Category) VALUES
   (1, '', 'Spot', 'Auto'), (2, 'RAD', 'Spot', 'Moda'), (3, 'TV', 'Spot', 'Cibo'), (4, '', 'Spot', '');
@@ -89,7 +91,6 @@ TEST_F(SheetListsTest, ChoicesOfASongsSheet) {
     EXPECT_EQ(texts(choices.options.at(OptionSource::Origin)), (Texts{"", "Archivio", "Studio"}));
     EXPECT_EQ(choices.options.at(OptionSource::Origin).front().code, Value::text("0"));
     EXPECT_EQ(texts(choices.options.at(OptionSource::MixerInput)), (Texts{"<None>", "3", "4", "5", "6", "7", "8"}));
-    EXPECT_EQ(choices.properties, (std::vector<SheetProperty>{{3, "Allegro"}, {1, "Lento"}}));
     EXPECT_FALSE(choices.update_playlists_on_media_modified);
 
     // On RAD: its own rows only, and the channel's flag.
@@ -100,6 +101,29 @@ TEST_F(SheetListsTest, ChoicesOfASongsSheet) {
 
     EXPECT_EQ(catalog_->elements().sheet_choices("songs", "NOPE", layout("songs")), SheetChoices{});
     EXPECT_FALSE(catalog_->elements().sheet_choices("songs", "ALL", layout("songs")).update_playlists_on_media_modified);
+}
+
+// A property belongs to a channel: a sheet offers those its element's channel may carry, by
+// the channel rules of the element's table (its own channel's, or those of the channel it
+// takes the table from, and the common ones where it uses them); on every channel, all of
+// them with their channels.
+TEST_F(SheetListsTest, PropertiesFollowTheChannelRulesOfTheTable) {
+    struct Case {
+        std::string channel;
+        std::string table;
+        std::vector<SheetProperty> offered;
+    };
+    const std::vector<Case> cases = {
+        {"RAD", "songs", {{1, "Lento", "RAD"}}},
+        {"TV", "songs", {{3, "Allegro", ""}, {1, "Lento", "RAD"}}},
+        {"TV", "clips", {{5, "Clip", "TV"}}},
+        {"CMN", "songs", {{3, "Allegro", ""}}},
+        {"ALL", "songs", {{3, "Allegro", ""}, {1, "Lento", "RAD"}, {4, "Lento", "TV"}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.channel + " " + c.table);
+        EXPECT_EQ(catalog_->elements().sheet_choices(c.table, c.channel, layout(c.table)).properties, c.offered);
+    }
 }
 
 // The suggestions scan their whole table, so they are kept until the table's change stamp
@@ -126,7 +150,7 @@ TEST_F(SheetListsTest, SuggestionsAreReadAgainWhenTheTableIsStamped) {
 TEST_F(SheetListsTest, ClipsListTheTimeSignalOnceAndTheirOwnProperties) {
     const SheetChoices clips = catalog_->elements().sheet_choices("clips", "RAD", layout("clips"));
     EXPECT_EQ(listed(clips.choices, "groupname"), (Texts{"Jingle", "time signal"}));
-    EXPECT_EQ(clips.properties, (std::vector<SheetProperty>{{2, "Clip"}}));
+    EXPECT_EQ(clips.properties, (std::vector<SheetProperty>{{2, "Clip", "RAD"}}));
     EXPECT_EQ(texts(clips.options.at(OptionSource::ExecutionMode)).back(), "Use as background");
 
     schema_->run("UPDATE zn_clips SET GroupName='Spot' WHERE ID=1");
