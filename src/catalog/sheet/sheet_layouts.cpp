@@ -250,7 +250,7 @@ std::optional<SheetLayout> sheet_layout(std::string_view table, ChannelKind kind
         if (may_be_required(name) && std::find(required.begin(), required.end(), name) != required.end())
             field.required = true;
     }
-    if (of.is("shows")) layout.not_ported = {"episodi", "programmazione degli episodi", "automazioni"};
+    if (of.is("shows")) layout.not_edited_here = {"episodi", "programmazione degli episodi", "automazioni"};
     layout.artists = artist_list(of.table);
     if (const auto segments = segments_table(of.table)) layout.segments_table = std::string(*segments);
     layout.can_insert = !of.any_of({"shows", "shows_episodes"});

@@ -18,8 +18,9 @@ namespace nuv::catalog::sheet {
 
 struct SheetLayout {
     std::vector<Field> fields;
-    // Italian names of the parts of the desktop program's sheet that this one lacks.
-    std::vector<std::string> not_ported;
+    // Italian names of the parts of the desktop program's sheet that this one does not edit,
+    // told to the user when the sheet opens.
+    std::vector<std::string> not_edited_here;
     std::optional<ArtistList> artists;
     std::optional<std::string> segments_table;
     bool can_insert = false;  // new elements may be created from a sheet

@@ -64,7 +64,7 @@ EngineResult<protocol::Sheet> open_element_sheet(Engine& engine, const SessionCo
     const std::string& table = request.table;
     const catalog::ResolvedChannel channel = NUV_TRY(resolve_channel(engine, context.channel));
     std::optional<sheet::SheetLayout> layout = sheet::sheet_layout(table, channel.kind, engine.start.required_fields);
-    if (!layout) return fail(CommandError::invalid(fmt::format("la scheda di {} non è ancora nel port", table)));
+    if (!layout) return fail(CommandError::invalid(fmt::format("la tabella {} non ha una scheda", table)));
     const std::string locker = lock_name(engine);
 
     catalog::ElementsAndSheets& catalog = elements(engine);
@@ -74,7 +74,7 @@ EngineResult<protocol::Sheet> open_element_sheet(Engine& engine, const SessionCo
         if (!read) return fail(CommandError::invalid("elemento non trovato (forse cancellato)"));
         record = std::move(*read);
     } else if (!layout->can_insert) {
-        return fail(CommandError::invalid(fmt::format("l'inserimento in {} non è ancora nel port", table)));
+        return fail(CommandError::invalid(fmt::format("l'inserimento in {} non è previsto", table)));
     } else if (request.read_only_right) {
         return fail(CommandError::invalid(fmt::format("{}: sola lettura", table)));
     } else {
@@ -144,8 +144,8 @@ EngineResult<protocol::Sheet> open_element_sheet(Engine& engine, const SessionCo
     if (layout->packets && request.id) reply.packets = record.packets;
     reply.length_example = sheet::length_example(format);
     reply.media_edit = media_editor_for_table(table, channel.kind);
-    if (!layout->not_ported.empty())
-        reply.notes.push_back("Non ancora nel port in questa scheda: " + domain::join_all(layout->not_ported, ", "));
+    if (!layout->not_edited_here.empty())
+        reply.notes.push_back("Non si modificano in questa scheda: " + domain::join_all(layout->not_edited_here, ", "));
     if (layout->packets && !request.id) reply.notes.push_back("I pacchetti si fanno dopo aver inserito la canzone");
 
     auto state = std::make_unique<OpenSheet>();

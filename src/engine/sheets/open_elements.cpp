@@ -61,7 +61,7 @@ EngineResult<MassLayout> mass_layout(Engine& engine, const SessionContext& conte
         return made;
     }
     std::optional<sheet::SheetLayout> layout = sheet::sheet_layout(table, kind, engine.start.required_fields);
-    if (!layout) return fail(CommandError::invalid(fmt::format("la scheda di {} non è ancora nel port", table)));
+    if (!layout) return fail(CommandError::invalid(fmt::format("la tabella {} non ha una scheda", table)));
     // Only the fields a change of many sets and the artists: no segments, events, scheduling
     // or packets of many elements at once.
     made.layout.fields = sheet::multi_edit_fields(layout->fields);
@@ -165,7 +165,7 @@ EngineResult<OpenedElement> handle(Engine& engine, const SessionContext& context
         return opener.open_many(engine, context, command.grid, command.ids, access == Access::ReadOnly);
     }
     if (!sheet::multi_edit_table(table))
-        return fail(CommandError::invalid(fmt::format("la modifica multipla di {} non è ancora nel port", table)));
+        return fail(CommandError::invalid(fmt::format("la modifica multipla di {} non è prevista", table)));
     std::vector<std::int64_t> ids = NUV_TRY(chosen_record_ids(*grid->data, command.ids));
     const std::string storage =
         catalog::storage_table(table, grid->parent.has_value(), grid->parent ? grid->parent->second : 0);

@@ -70,7 +70,7 @@ TEST(SheetLayouts, DcpShowsAndRequiredNames) {
     for (const Field& field : shows->fields)
         EXPECT_TRUE(field.tab == SheetTabId::Data || field.tab == SheetTabId::LogRegister) << field.name;
     EXPECT_NE(find_field(*shows, "Duration"), nullptr);
-    EXPECT_FALSE(shows->not_ported.empty());
+    EXPECT_FALSE(shows->not_edited_here.empty());
     EXPECT_FALSE(shows->can_insert);
 
     const std::vector<std::string> required = {"artist", "note"};

@@ -253,7 +253,7 @@ TEST_F(MassChangeOnDatabase, RefusalsOfOpeningAndSaving) {
         {songs, "[]", "nessuna riga selezionata"},
         {songs, "[11, 99]", "riga non trovata"},
         {songs, R"([11, "12"])", "riga non trovata"},  // a text is not the number of the id cell
-        {grid("users", anna), R"(["anna", "ivo"])", "la modifica multipla di users non è ancora nel port"},
+        {grid("users", anna), R"(["anna", "ivo"])", "la modifica multipla di users non è prevista"},
         {grid("userrights", anna), "[1, 2]", "riga non trovata"},  // the rights grid holds only row 1
     };
     for (const Opening& opening : openings)

@@ -303,7 +303,7 @@ CatalogResult<DeleteOutcome> delete_elements(Backend& backend, const DeleteReque
     NUV_TRY(check_table(backend.tables(), request.table));
     std::string table = domain::ascii_lower(request.table);
     const std::optional<DeletePlan> plan = delete_plan(table);
-    if (!plan) return fail(CatalogError::database(fmt::format("la cancellazione da {} non è nel port", table)));
+    if (!plan) return fail(CatalogError::database(fmt::format("la cancellazione da {} non è prevista", table)));
     return Deletion(backend, request, std::move(table), *plan).run();
 }
 

@@ -240,7 +240,7 @@ TEST_F(DeleteElementsTest, TablesWithoutRulesAndEmptyRequests) {
         const auto refused = remove(table, {1});
         ASSERT_FALSE(refused.has_value()) << table;
         EXPECT_EQ(refused.error().message(),
-                  fmt::format("database: la cancellazione da {} non è nel port", nuv::domain::ascii_lower(table)));
+                  fmt::format("database: la cancellazione da {} non è prevista", nuv::domain::ascii_lower(table)));
     }
     // No statement at all for no ids: with the fresh catalog's one connection held, any
     // statement would open a second one.
