@@ -85,6 +85,8 @@ public:
     std::uint64_t size() const { return size_; }
     // The path it was opened by, for messages only: never opened again.
     const std::string& path() const { return path_; }
+    // Hands the descriptor to the caller, who closes it.
+    int release() { return fd_.release(); }
 
     // The size and modification time as they are now (fstat).
     ConfigResult<struct stat> status() const;
