@@ -49,7 +49,12 @@ void remove_moved_source(Engine& engine, const ImportJob& job, const std::string
                          std::vector<std::string>& notes) {
     if (job.settings.operation != protocol::ImportOperation::Move || !decided.write) return;
     job_log(engine, job.context, kLogJobStep, fmt::format("[IMPORTCTX] Deleting source file: {}", file));
-    if (::remove(file.c_str()) != 0) notes.push_back(fmt::format("file d'origine non tolto: {}", os_error_text(errno)));
+    // Removed beneath the folder the source was opened in: never through a link planted since.
+    if (!decided.source_folder) {
+        notes.push_back(fmt::format("file d'origine non tolto: {}", os_error_text(ENOENT)));
+    } else if (auto removed = decided.source_folder->remove(decided.source_name); !removed) {
+        notes.push_back(fmt::format("file d'origine non tolto: {}", removed.error().message()));
+    }
 }
 
 std::string line_text(std::string head, const std::vector<std::string>& notes) {
