@@ -5,6 +5,7 @@
 #include "catalog/tables_and_channels.hpp"
 #include "catalog/users_and_rights.hpp"
 #include "config/files.hpp"
+#include "config/open_folder.hpp"
 #include "domain/text.hpp"
 #include "engine/core/catalog_access.hpp"
 #include "engine/core/change_events.hpp"
@@ -127,18 +128,22 @@ struct Descriptor {
     }
 };
 
-// The backup file opened for reading: a regular file named in the backup folder itself, never
-// through a link (one planted there would have the server load, and name in its refusal, a
-// file of its own computer); the error text otherwise.
-Result<int, std::string> open_backup(const fs::path& path) {
-    Descriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
-    if (file.fd < 0 && errno == ELOOP) return fail(fmt::format("{}: è un collegamento, non un file di backup", path.string()));
-    if (file.fd < 0) return fail(fmt::format("{}: {}", path.string(), os_error_text(errno)));
-    struct stat info {};
-    if (::fstat(file.fd, &info) != 0) return fail(fmt::format("{}: {}", path.string(), os_error_text(errno)));
-    if (!S_ISREG(info.st_mode)) return fail(fmt::format("{}: non è un file di backup", path.string()));
-    if (::fcntl(file.fd, F_SETFL, 0) != 0) return fail(fmt::format("{}: {}", path.string(), os_error_text(errno)));
-    return std::exchange(file.fd, -1);
+// The backup file opened for reading beneath the backup folder, opened in turn beneath the
+// shared folder: no link anywhere on the way, the file itself included (one planted there
+// would have the server load, and name in its refusal, a file of its own computer); the error
+// text otherwise.
+Result<int, std::string> open_backup(const DatabaseJobData& job) {
+    const fs::path& path = job.backup_file;
+    auto folder = database::open_backup_folder(job.site.shared_folder, false);
+    if (!folder) return fail(folder.error());
+    auto opened = folder->open_file(path.filename().string());
+    if (!opened && opened.error().kind == config::ConfigError::Kind::Outside)
+        return fail(fmt::format("{}: è un collegamento, non un file di backup", path.string()));
+    if (!opened && (opened.error().error_number == EINVAL || opened.error().error_number == EISDIR))
+        return fail(fmt::format("{}: non è un file di backup", path.string()));
+    if (!opened) return fail(fmt::format("{}: {}", path.string(), opened.error().message()));
+    if (!*opened) return fail(fmt::format("{}: {}", path.string(), os_error_text(ENOENT)));
+    return (*opened)->release();
 }
 
 // The next piece of a file; the error text when it cannot be read.
@@ -167,7 +172,7 @@ struct BackupDigest {
 // or of the reason it cannot be read. The load reads it again (the shared folder's file may
 // change meanwhile), stops at the same refusals, and at a file that is not the one checked.
 Result<BackupDigest, std::string> check_backup(const DatabaseJobData& job, database::ServerVersion version) {
-    auto opened = open_backup(job.backup_file);
+    auto opened = open_backup(job);
     if (!opened) return fail(not_touched(opened.error()));
     const Descriptor file(*opened);
     database::BackupReader reader(version);
@@ -193,7 +198,7 @@ std::optional<std::string> load_into(const DatabaseJobData& job, const std::stri
                                      database::ServerVersion version, const BackupDigest& checked) {
     auto options_pipe = database::mysql_option_pipe(job.settings);
     if (!options_pipe) return fmt::format("file delle opzioni: {}", options_pipe.error());
-    auto opened = open_backup(job.backup_file);
+    auto opened = open_backup(job);
     if (!opened) return not_touched(opened.error());
     const Descriptor file(*opened);
     database::BackupReader reader(version);
@@ -272,9 +277,12 @@ std::optional<std::string> run_restore(const DatabaseJobData& job) {
     if (!checked) return checked.error();
     const std::optional<fs::path> safety = safety_dump_of(job.backup_folder, job.settings.schema);
     if (!safety) return "nome del database non valido: " + job.settings.schema;
-    if (auto kept = database::keep_older_file(*safety))
+    auto folder = database::open_backup_folder(job.site.shared_folder, false);
+    if (!folder) return fmt::format("backup di sicurezza non riuscito, niente ripristino: {}", folder.error());
+    const std::string safety_name = safety->filename().string();
+    if (auto kept = database::keep_older_file(*folder, safety_name))
         return fmt::format("backup di sicurezza non riuscito, niente ripristino: {}", *kept);
-    if (auto failed = database::run_mysqldump(job.mysqldump, job.settings, *safety))
+    if (auto failed = database::run_mysqldump(job.mysqldump, job.settings, *folder, safety_name))
         return fmt::format("backup di sicurezza non riuscito, niente ripristino: {}", *failed);
     return restore_through_scratch_schema(job, *version, *checked);
 }
@@ -384,7 +392,13 @@ std::optional<std::string> failed_swap_message(const DatabaseJobData& job, std::
 void run_database_job(DatabaseJobData job) {
     using namespace backup_restore;
     if (!is_restore(job)) {
-        if (auto failed = database::run_mysqldump(job.mysqldump, job.settings, job.backup_file)) {
+        // Written beneath the backup folder's descriptor: a folder swapped for a link since the
+        // job was started leads the dump nowhere else.
+        auto folder = database::open_backup_folder(job.site.shared_folder, false);
+        std::optional<std::string> failed;
+        if (!folder) failed = folder.error();
+        else failed = database::run_mysqldump(job.mysqldump, job.settings, *folder, job.backup_file.filename().string());
+        if (failed) {
             const std::string text = fmt::format("Schema backup failed: {}", *failed);
             finish(job, false, std::move(*failed), catalog::LogEntry{"", text, catalog::kLogKindFailure});
         } else {
@@ -483,8 +497,9 @@ EngineResult<protocol::DatabaseInfo> handle(Engine& engine, const SessionContext
 namespace backup_restore {
 
 // A small file of the backup folder, written as the backups are.
-config::ConfigResult<void> write_backup_folder_file(const fs::path& path, std::string_view text) {
-    auto writer = NUV_TRY(config::AtomicFileWriter::create(path, database::kBackupFileMode));
+config::ConfigResult<void> write_backup_folder_file(const config::OpenFolder& folder, std::string_view name,
+                                                    std::string_view text) {
+    auto writer = NUV_TRY(config::AtomicFileWriter::create(folder, name, database::kBackupFileMode));
     NUV_TRY(writer.write(text));
     return writer.commit();
 }
@@ -499,9 +514,8 @@ EngineResult<protocol::DatabaseInfo> start_job(Engine& engine, const SessionCont
     const Site& site = *engine.start.site;
     const db::DbSettings& settings = *site.db_settings;
     const fs::path folder = database::database_backup_folder(site.shared_folder);
-    std::error_code error;
-    fs::create_directories(folder, error);
-    if (error) return fail(CommandError::invalid(fmt::format("{}: {}", folder.string(), error.message())));
+    auto opened = database::open_backup_folder(site.shared_folder, true);
+    if (!opened) return fail(CommandError::invalid(opened.error()));
     const std::string_view typed = dump_tool ? domain::trim_white_space(*dump_tool) : std::string_view();
     if (!typed.empty()) {
         const fs::path tool(typed);
@@ -510,7 +524,7 @@ EngineResult<protocol::DatabaseInfo> start_job(Engine& engine, const SessionCont
         if (database::lies_in_shared_folder(tool, site.shared_folder))
             return fail(CommandError::invalid(
                 fmt::format("{}: sta nella cartella condivisa, da cui il server non avvia programmi", typed)));
-        if (auto written = write_backup_folder_file(folder / "mySqlDumpPath.cfg", typed); !written)
+        if (auto written = write_backup_folder_file(*opened, "mySqlDumpPath.cfg", typed); !written)
             return fail(CommandError::invalid(written.error().message()));
     }
     database::ToolLookup lookup = database::find_mysql_tool(folder, site.shared_folder);
@@ -523,14 +537,15 @@ EngineResult<protocol::DatabaseInfo> start_job(Engine& engine, const SessionCont
     if (kind == DatabaseJobKind::Restore) {
         if (domain::trim_white_space(confirm) != settings.schema)
             return fail(CommandError::invalid("per ripristinare scrivere il nome del database"));
-        if (!fs::is_regular_file(*backup_file, error)) return fail(CommandError::invalid("nessun backup da ripristinare"));
+        auto backup = opened->open_file(backup_file->filename().string());
+        if (!backup || !*backup) return fail(CommandError::invalid("nessun backup da ripristinare"));
         if (!database::is_executable_file(client))
             return fail(CommandError::invalid(fmt::format("{} non trovato", client.string())));
         if (database::lies_in_shared_folder(client, site.shared_folder))
             return fail(CommandError::invalid(
                 fmt::format("{}: sta nella cartella condivisa, da cui il server non avvia programmi", client.string())));
         // A cut backup would replace complete tables with missing ones.
-        if (!database::dump_completed(*backup_file)) return fail(CommandError::invalid("il backup non è completo"));
+        if (!database::dump_completed(**backup)) return fail(CommandError::invalid("il backup non è completo"));
     }
     const auto modified = database::modified_time_and_size(*backup_file);
 
