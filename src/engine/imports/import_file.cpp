@@ -4,6 +4,7 @@
 #include "catalog/import/media_fields.hpp"
 #include "catalog/sheet/field_values.hpp"
 #include "catalog/sheet/sheet_layouts.hpp"
+#include "config/open_folder.hpp"
 #include "domain/date_time.hpp"
 #include "domain/length.hpp"
 #include "domain/text.hpp"
@@ -29,17 +30,16 @@ namespace nuv::engine {
 
 namespace {
 
-namespace fs = std::filesystem;
 using catalog::ColumnValues;
 
 constexpr std::uint8_t kLogJobStep = 3;
 constexpr std::uint8_t kLogFailure = 8;
 
-// The cover picture saved for a file that is not imported goes with it.
+// The cover picture saved for a file that is not imported goes with it, removed beneath the
+// folder it was written in.
 void remove_cover(const ImportedMedia& media) {
-    if (!media.cover) return;
-    std::error_code ignored;
-    fs::remove(*media.cover, ignored);
+    if (!media.cover || !media.cover->folder) return;
+    (void)media.cover->folder->remove(media.cover->name);
 }
 
 // After a move the source file goes, but only when the worker wrote the destination from it:

@@ -100,7 +100,14 @@ struct ImportedMedia {
     // was (the worker writes a temporary name and renames it only on success).
     std::optional<std::string> error;
     std::optional<std::string> image;  // the Image field: the cover relative to the source folder
-    std::optional<std::string> cover;  // the full path of the cover picture written
+    // The cover picture written: the "Metadata" folder it was made in, held open, and its
+    // name there, so that a cover that goes is removed where it was written, never through a
+    // link planted on its path since.
+    struct Cover {
+        std::shared_ptr<const config::OpenFolder> folder;
+        std::string name;
+    };
+    std::optional<Cover> cover;
     std::optional<ImportedMetadata> metadata;  // the file's own document, when looked for and found
     // The new element's code was found free among the rows up to this ID (the worker's
     // check); none when it was not checked, was taken or the check failed.

@@ -48,7 +48,6 @@ void save_cover(const WorkerInput& input, const config::OpenedFile& file, const 
     const std::string jpeg = fmt::format("{}.jpg", random_hex_id());
     const std::string name = "Metadata\\" + jpeg;
     const std::string beside = folder_of(input.destination);
-    const std::string cover = with_slashes(beside + name);
     auto metadata = folder.make_folders("Metadata");
     if (!metadata) {
         result.notes.push_back(fmt::format("copertina non salvata: {}", metadata.error().message()));
@@ -58,7 +57,7 @@ void save_cover(const WorkerInput& input, const config::OpenedFile& file, const 
         result.notes.push_back(fmt::format("copertina non salvata: {}", *failed));
         return;
     }
-    result.cover = cover;
+    result.cover = ImportedMedia::Cover{std::make_shared<const config::OpenFolder>(std::move(*metadata)), jpeg};
     result.image = (input.link ? beside : input.subfolder) + name;
 }
 
