@@ -16,6 +16,7 @@
 // them); the media figures are skipped without them.
 
 #include "catalog/memory/memory_catalog.hpp"
+#include "config/open_folder.hpp"
 #include "engine/host/engine_thread.hpp"
 #include "engine/play/commands.hpp"
 #include "engine/site/process_runner.hpp"
@@ -41,6 +42,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <memory>
 #include <mutex>
 #include <sstream>
 #include <thread>
@@ -471,10 +473,15 @@ int main(int argc, char** argv) {
         std::cerr << server.error() << '\n';
         return 1;
     }
+    // The token holds the file opened beneath its folder, as "play" makes it.
+    std::shared_ptr<const nuv::config::OpenedFile> opened;
+    if (auto media_folder = nuv::config::OpenFolder::open_root(folder))
+        if (auto file = media_folder->open_file("media.mp3"); file && *file)
+            opened = std::make_shared<const nuv::config::OpenedFile>(std::move(**file));
     std::string token;
     nuv::engine::OneShotReceiver<bool> seeded;
     engine.handle.run([&](nuv::engine::Engine& state) {
-        token = nuv::engine::register_play_token(state, std::nullopt, (folder / "media.mp3").string());
+        token = nuv::engine::register_play_token(state, std::nullopt, (folder / "media.mp3").string(), opened);
     }, seeded.sender());
     seeded.wait();
 

@@ -1,5 +1,7 @@
 #include "config/files.hpp"
 
+#include "config/open_folder.hpp"
+
 #include <fmt/format.h>
 
 #include <fcntl.h>
@@ -233,23 +235,54 @@ int replace_with(const std::filesystem::path& temporary, const std::filesystem::
 
 ConfigResult<AtomicFileWriter> AtomicFileWriter::create(const std::filesystem::path& target, unsigned mode) {
     if (const int error = create_folder_of(target)) return fail(ConfigError::io(error));
-    auto created = create_temporary(target, system_random, mode);
-    if (!created) return fail(ConfigError::io(created.error()));
-    auto& [temporary, file] = *created;
-    const int fd = file.release();
-    return AtomicFileWriter(target, std::move(temporary), fd);
+    std::filesystem::path folder = target.parent_path();
+    if (folder.empty()) folder = ".";
+    const int fd = ::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return fail(last_os_error());
+    return create_in(fd, target.parent_path(), target.filename().string(), mode);
+}
+
+ConfigResult<AtomicFileWriter> AtomicFileWriter::create(const OpenFolder& folder, std::string_view name, unsigned mode) {
+    const int fd = ::fcntl(folder.fd(), F_DUPFD_CLOEXEC, 0);
+    if (fd < 0) return fail(last_os_error());
+    return create_in(fd, folder.path(), name, mode);
+}
+
+ConfigResult<AtomicFileWriter> AtomicFileWriter::create_in(int folder, std::filesystem::path folder_path,
+                                                           std::string_view name, unsigned mode) {
+    FileDescriptor held(folder);
+    if (name.empty() || name == "." || name == ".." || name.find('/') != std::string_view::npos)
+        return fail(ConfigError::outside((folder_path / name).string()));
+    int error = EEXIST;
+    for (int attempt = 0; attempt < kTemporaryAttempts && error == EEXIST; ++attempt) {
+        std::string temporary = temporary_path(std::filesystem::path(name), system_random()).filename().string();
+        // O_EXCL: only a file created here and now is written, never one that stands at
+        // the name, a symbolic link included (O_NOFOLLOW says so once more).
+        const int fd =
+            ::openat(held.get(), temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+        if (fd < 0) {
+            error = errno;
+            continue;
+        }
+        return AtomicFileWriter(held.release(), std::move(folder_path), std::string(name), std::move(temporary), fd);
+    }
+    return fail(ConfigError::io(error));
 }
 
 AtomicFileWriter::AtomicFileWriter(AtomicFileWriter&& other) noexcept
-    : target_(std::move(other.target_)), temporary_(std::move(other.temporary_)), fd_(std::exchange(other.fd_, -1)),
-      size_(other.size_) {}
+    : folder_(std::exchange(other.folder_, -1)), folder_path_(std::move(other.folder_path_)),
+      name_(std::move(other.name_)), temporary_name_(std::move(other.temporary_name_)),
+      fd_(std::exchange(other.fd_, -1)), size_(other.size_) {}
 
-AtomicFileWriter::~AtomicFileWriter() { discard(); }
+AtomicFileWriter::~AtomicFileWriter() {
+    discard();
+    if (folder_ >= 0) ::close(folder_);
+}
 
 void AtomicFileWriter::discard() noexcept {
     if (fd_ < 0) return;
     ::close(std::exchange(fd_, -1));
-    ::unlink(temporary_.c_str());
+    ::unlinkat(folder_, temporary_name_.c_str(), 0);
 }
 
 ConfigResult<void> AtomicFileWriter::write(std::string_view bytes) {
@@ -264,12 +297,14 @@ ConfigResult<void> AtomicFileWriter::commit() {
     FileDescriptor file(std::exchange(fd_, -1));
     int error = ::fsync(file.get()) == 0 ? 0 : errno;
     if (const int closed = file.close(); error == 0) error = closed;
-    if (error == 0) error = replace_with(temporary_, target_);
-    else ::unlink(temporary_.c_str());
-    if (error != 0) return fail(ConfigError::io(error));
-    std::filesystem::path folder = target_.parent_path();
-    if (folder.empty()) folder = ".";
-    const FileDescriptor directory(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    // renameat replaces the name's own entry: a link standing there is replaced, and the
+    // file it points to is left as it was.
+    if (error == 0 && ::renameat(folder_, temporary_name_.c_str(), folder_, name_.c_str()) != 0) error = errno;
+    if (error != 0) {
+        ::unlinkat(folder_, temporary_name_.c_str(), 0);
+        return fail(ConfigError::io(error));
+    }
+    const FileDescriptor directory(::openat(folder_, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (directory.get() >= 0 && ::fsync(directory.get()) != 0) return fail(last_os_error());
     return {};
 }

@@ -34,6 +34,8 @@
 
 namespace nuv::config {
 
+class OpenFolder;
+
 // The whole content of a file; none when the file does not exist. A file of more than
 // `max_bytes` is refused with ConfigError::TooLarge, which names the file: each reader
 // passes the bound of what it reads, so that a huge file where a small one belongs cannot
@@ -77,10 +79,16 @@ ConfigResult<void> write_file_atomically(const std::filesystem::path& target, st
 // fresh temporary beside the target, created exclusively and without following a link, with
 // the permission bits `mode` less the umask; commit flushes it to disk and renames it over
 // the target (a link there is replaced, never written through); a writer dropped before its
-// commit removes its temporary and leaves the target as it was.
+// commit removes its temporary and leaves the target as it was. The writer holds its folder
+// open from its creation: the temporary, the rename and the flush all happen in the folder
+// it was created in, however the folder's name is moved meanwhile.
 class AtomicFileWriter {
 public:
+    // The target's folder (created when missing) is found by its path, links followed.
     static ConfigResult<AtomicFileWriter> create(const std::filesystem::path& target, unsigned mode = 0666);
+    // The target is one name of a folder held open (open_folder.hpp): nothing is looked up
+    // by path.
+    static ConfigResult<AtomicFileWriter> create(const OpenFolder& folder, std::string_view name, unsigned mode = 0666);
     AtomicFileWriter(AtomicFileWriter&& other) noexcept;
     AtomicFileWriter& operator=(AtomicFileWriter&&) = delete;
     AtomicFileWriter(const AtomicFileWriter&) = delete;
@@ -90,16 +98,21 @@ public:
     ConfigResult<void> write(std::string_view bytes);
     ConfigResult<void> commit();
 
-    const std::filesystem::path& temporary() const { return temporary_; }
+    std::filesystem::path temporary() const { return folder_path_ / temporary_name_; }
     std::uint64_t size() const { return size_; }
 
 private:
-    AtomicFileWriter(std::filesystem::path target, std::filesystem::path temporary, int fd)
-        : target_(std::move(target)), temporary_(std::move(temporary)), fd_(fd) {}
+    AtomicFileWriter(int folder, std::filesystem::path folder_path, std::string name, std::string temporary_name, int fd)
+        : folder_(folder), folder_path_(std::move(folder_path)), name_(std::move(name)),
+          temporary_name_(std::move(temporary_name)), fd_(fd) {}
+    static ConfigResult<AtomicFileWriter> create_in(int folder, std::filesystem::path folder_path, std::string_view name,
+                                                    unsigned mode);
     void discard() noexcept;
 
-    std::filesystem::path target_;
-    std::filesystem::path temporary_;
+    int folder_ = -1;  // the folder's own descriptor, closed with the writer
+    std::filesystem::path folder_path_;
+    std::string name_;
+    std::string temporary_name_;
     int fd_ = -1;  // -1 once committed or discarded
     std::uint64_t size_ = 0;
 };

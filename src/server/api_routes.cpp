@@ -3,6 +3,7 @@
 #include "server/routes.hpp"
 #include "server/ws_messages.hpp"
 
+#include "config/open_folder.hpp"
 #include "domain/text.hpp"
 #include "protocol/json/json_reader.hpp"
 #include "protocol/wire/cell_value_codec.hpp"
@@ -143,26 +144,29 @@ void get_image(const std::shared_ptr<WebState>& state, const QueryPairs& pairs, 
                     if (!reply) return respond(engine_stopped_answer());
                     if (auto refused = protocol::held_error_debug_text(*reply->result))
                         return respond(plain_answer(404, std::move(*refused)));
-                    std::optional<std::string> path = protocol::held_file_path(*reply->result);
-                    if (!path) return respond(engine_stopped_answer());
-                    if (!image_mime_type(*path)) return respond(plain_answer(404, "non è un'immagine"));
-                    state->post_blocking([state, path = std::move(*path), respond = std::move(respond)] {
-                        respond(image_file_answer(path, state->config.limits.image_max_bytes));
+                    std::optional<protocol::HeldFile> file = protocol::held_file(*reply->result);
+                    if (!file) return respond(engine_stopped_answer());
+                    if (!image_mime_type(file->path)) return respond(plain_answer(404, "non è un'immagine"));
+                    state->post_blocking([state, file = std::move(*file), respond = std::move(respond)] {
+                        respond(image_file_answer(file.path, file.opened.get(), state->config.limits.image_max_bytes));
                     });
                 });
 }
 
-HttpAnswer image_file_answer(const std::string& path, std::uint64_t max_bytes) {
+HttpAnswer image_file_answer(const std::string& path, const config::OpenedFile* opened, std::uint64_t max_bytes) {
     const auto type = image_mime_type(path);
     if (!type) return plain_answer(404, "non è un'immagine");
-    // Sent from the file as it goes, never read whole into memory; a file larger than any
-    // picture a grid shows is refused.
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (!opened) return plain_answer(404, "file non trovato");
+    // Sent from the file the engine opened (a second descriptor of it, closed with the
+    // answer), never from the path opened again; never read whole into memory; a file larger
+    // than any picture a grid shows is refused.
+    auto status = opened->status();
+    if (!status || !S_ISREG(status->st_mode) || static_cast<std::uint64_t>(status->st_size) > max_bytes)
+        return plain_answer(404, "file non trovato");
+    const struct stat info = *status;
+    const int fd = ::fcntl(opened->fd(), F_DUPFD_CLOEXEC, 0);
     if (fd < 0) return plain_answer(404, "file non trovato");
     auto file = std::make_shared<OpenFile>(fd);
-    struct stat info {};
-    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || static_cast<std::uint64_t>(info.st_size) > max_bytes)
-        return plain_answer(404, "file non trovato");
     HttpAnswer answer;
     answer.with("Content-Type", std::string(*type)).with("Cache-Control", "private, max-age=300");
     answer.file = FileBody{std::move(file), 0, static_cast<std::uint64_t>(info.st_size)};

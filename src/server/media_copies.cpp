@@ -39,14 +39,30 @@ private:
 
 }  // namespace
 
-std::optional<std::string> media_key(const std::string& path) {
-    struct stat info {};
-    if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
-    if (info.st_mtim.tv_sec < 0) return std::nullopt;
+namespace media_copies {
+
+std::optional<std::string> key_of(const std::string& path, const struct stat& info) {
+    if (!S_ISREG(info.st_mode) || info.st_mtim.tv_sec < 0) return std::nullopt;
     const auto milliseconds = static_cast<std::uint64_t>(info.st_mtim.tv_sec) * 1000u +
                               static_cast<std::uint64_t>(info.st_mtim.tv_nsec) / 1'000'000u;
     return path + "|" + std::to_string(static_cast<std::uint64_t>(info.st_size)) + "|" + std::to_string(milliseconds);
 }
+
+}  // namespace media_copies
+
+std::optional<std::string> media_key(const std::string& path) {
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0) return std::nullopt;
+    return media_copies::key_of(path, info);
+}
+
+std::optional<std::string> media_key(const std::string& path, const config::OpenedFile& file) {
+    auto info = file.status();
+    if (!info) return std::nullopt;
+    return media_copies::key_of(path, *info);
+}
+
+std::string ffmpeg_input_argument() { return engine::media::ffmpeg_file_argument("/dev/fd/0"); }
 
 std::string fnv1a_hex(std::string_view text) {
     std::uint64_t hash = 0xcbf29ce484222325ull;
@@ -98,17 +114,24 @@ void clean_copy_folder(const std::filesystem::path& folder, std::chrono::system_
     ::closedir(listing);
 }
 
-Result<std::string, std::string> make_mp3_copy(MediaState& media, const std::string& ffmpeg, const std::string& path,
-                                               const std::filesystem::path& folder) {
-    const std::optional<std::string> key = media_key(path);
+Result<config::OpenedFile, std::string> make_mp3_copy(MediaState& media, const std::string& ffmpeg,
+                                                      const std::string& path, const config::OpenedFile& file,
+                                                      const std::filesystem::path& folder) {
+    const std::optional<std::string> key = media_key(path, file);
     if (!key) return fail(std::string("file non trovato"));
     const std::string name = fnv1a_hex(*key);
-    const std::filesystem::path copy = folder / (name + ".mp3");
+    const std::string copy = name + ".mp3";
     const std::filesystem::path part = folder / (name + ".part");
     // The folder is checked before anything in it is trusted, a copy found there too.
     NUV_TRY(prepare_copy_folder(folder));
-    struct stat existing {};
-    if (::lstat(copy.c_str(), &existing) == 0) return copy.string();
+    auto copies = config::OpenFolder::open_root(folder);
+    if (!copies) return fail(copies.error().message());
+    const auto open_copy = [&]() -> Result<std::optional<config::OpenedFile>, std::string> {
+        auto opened = copies->open_file(copy);
+        if (!opened) return fail(opened.error().message());
+        return std::move(*opened);
+    };
+    if (auto found = NUV_TRY(open_copy())) return std::move(*found);
 
     const CopyInProgress in_progress(media, *key);
     if (!in_progress.began()) return fail(std::string("conversione in corso, riprova tra poco"));
@@ -116,20 +139,25 @@ Result<std::string, std::string> make_mp3_copy(MediaState& media, const std::str
 
     const FfmpegSlot slot(media);
     if (!slot) return fail(std::string(kFfmpegBusy));
-    const engine::ProgramRun ran = engine::run_program({ffmpeg, "-v", "error", "-nostdin", "-y", "-i", engine::media::ffmpeg_file_argument(path), "-vn", "-ac", "2", "-ar",
-                                        "44100", "-b:a", "160k", "-f", "mp3", part.string()},
-                                       media.limits().copy_time_limit);
+    engine::ProgramOptions options;
+    options.limit = media.limits().copy_time_limit;
+    options.capture = false;
+    options.input_fd = file.fd();
+    const engine::ProgramRun ran =
+        engine::run_program({ffmpeg, "-v", "error", "-nostdin", "-y", "-i", ffmpeg_input_argument(), "-vn", "-ac", "2",
+                             "-ar", "44100", "-b:a", "160k", "-f", "mp3", part.string()},
+                            options);
     if (!ran.started) return fail("ffmpeg: " + ran.start_error);
     if (!ran.succeeded()) {
         ::unlink(part.c_str());
         return fail(std::string("ffmpeg non converte il file"));
     }
-    if (::rename(part.c_str(), copy.c_str()) != 0) {
-        const int error = errno;
+    if (auto moved = copies->rename(name + ".part", *copies, copy, true); !moved) {
         ::unlink(part.c_str());
-        return fail(engine::os_error_text(error));
+        return fail(moved.error().message());
     }
-    return copy.string();
+    if (auto made = NUV_TRY(open_copy())) return std::move(*made);
+    return fail(std::string("file non trovato"));
 }
 
 }  // namespace nuv::server

@@ -2,7 +2,13 @@
 // MP3 copies of media files a browser cannot play, made by ffmpeg on demand and kept in a
 // folder of this server's user under the temporary folder; and the media key that names
 // one version of a file (its path, size and modification time) for copies and peaks.
+//
+// ffmpeg reads the file the engine opened for the token, never its path: the program gets
+// that descriptor as its standard input and opens "/dev/fd/0", which the system resolves to
+// the open file itself, so that a file or folder swapped for a link since the engine checked
+// it changes nothing.
 
+#include "config/open_folder.hpp"
 #include "domain/result.hpp"
 #include "server/media_state.hpp"
 
@@ -18,6 +24,12 @@ namespace nuv::server {
 // path names no regular file: a token's path may name a device, a pipe or a folder, which
 // neither ffmpeg nor the media route should ever open.
 std::optional<std::string> media_key(const std::string& path);
+// The same for a file held open, `path` the name it was opened by.
+std::optional<std::string> media_key(const std::string& path, const config::OpenedFile& file);
+
+// The arguments by which ffmpeg reads the file given as its standard input: "/dev/fd/0"
+// through its file protocol, which can seek (a pipe could not, and many formats need it).
+std::string ffmpeg_input_argument();
 
 // The 64-bit FNV-1a hash of the text in 16 lower-case hexadecimal digits.
 std::string fnv1a_hex(std::string_view text);
@@ -31,11 +43,13 @@ std::filesystem::path copy_folder_path(const std::filesystem::path& temp_folder 
 // group and other permissions away from one that has them.
 Result<void, std::string> prepare_copy_folder(const std::filesystem::path& folder);
 
-// The path of the file's MP3 copy, made first when missing: "file non trovato", "conversione
-// in corso, riprova tra poco", "ffmpeg: {}", "ffmpeg non converte il file" (also when it
-// ran past its time limit; the temporary file is removed), or the system's error text.
-Result<std::string, std::string> make_mp3_copy(MediaState& media, const std::string& ffmpeg, const std::string& path,
-                                               const std::filesystem::path& folder);
+// The file's MP3 copy opened for reading, made first when missing: "file non trovato",
+// "conversione in corso, riprova tra poco", "ffmpeg: {}", "ffmpeg non converte il file" (also
+// when it ran past its time limit; the temporary file is removed), or the system's error text.
+// `path` is the name the file was opened by, which keys the copy.
+Result<config::OpenedFile, std::string> make_mp3_copy(MediaState& media, const std::string& ffmpeg,
+                                                      const std::string& path, const config::OpenedFile& file,
+                                                      const std::filesystem::path& folder);
 
 // Removes the files of the folder modified more than a day before `now` (entries not
 // followed through symbolic links; failures ignored).

@@ -12,6 +12,10 @@
 #include <optional>
 #include <string>
 
+namespace nuv::config {
+class OpenedFile;
+}
+
 namespace nuv::server {
 
 enum class Route { Answered, Info, Snapshot, Command, Image, Media, Peaks, WebSocket };
@@ -50,10 +54,11 @@ void post_command(const std::shared_ptr<WebState>& state, const HttpRequest& req
 
 // GET /api/image.
 void get_image(const std::shared_ptr<WebState>& state, const QueryPairs& pairs, Respond respond);
-// The image route's last step, with the file the engine named: 404 "non è un'immagine" for
-// a path without an image extension, "file non trovato" for a file that cannot be opened,
-// is no regular file or is larger than max_bytes; else the file, sent from disk. Blocking.
-HttpAnswer image_file_answer(const std::string& path, std::uint64_t max_bytes);
+// The image route's last step, with the file the engine named (`path`, which gives the type)
+// and opened (none when it was not there): 404 "non è un'immagine" for a path without an
+// image extension, "file non trovato" for a file not opened, no regular file or larger than
+// max_bytes; else the opened file, sent from disk. Blocking.
+HttpAnswer image_file_answer(const std::string& path, const config::OpenedFile* opened, std::uint64_t max_bytes);
 // GET /api/media.
 void get_media(const std::shared_ptr<WebState>& state, const QueryPairs& pairs, const HttpRequest& request,
                Respond respond);

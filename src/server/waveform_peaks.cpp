@@ -55,8 +55,9 @@ std::optional<Peaks> PeakReducer::finish() {
     return peaks;
 }
 
-Result<Peaks, std::string> compute_peaks(MediaState& media, const std::string& ffmpeg, const std::string& path) {
-    const std::optional<std::string> key = media_key(path);
+Result<Peaks, std::string> compute_peaks(MediaState& media, const std::string& ffmpeg, const std::string& path,
+                                         const config::OpenedFile& file) {
+    const std::optional<std::string> key = media_key(path, file);
     if (!key) return fail(std::string("file non trovato"));
     Peaks kept;
     if (media.find_peaks(*key, kept)) return kept;
@@ -64,9 +65,14 @@ Result<Peaks, std::string> compute_peaks(MediaState& media, const std::string& f
     const FfmpegSlot slot(media);
     if (!slot) return fail(std::string(kFfmpegBusy));
     PeakReducer reducer;
-    const engine::ProgramRun ran =
-        engine::run_program({ffmpeg, "-v", "error", "-nostdin", "-i", engine::media::ffmpeg_file_argument(path), "-vn", "-ac", "1", "-ar", "2000", "-f", "s16le", "-"},
-                  media.limits().peaks_time_limit, [&](std::string_view piece) { reducer.feed(piece); });
+    engine::ProgramOptions options;
+    options.limit = media.limits().peaks_time_limit;
+    options.capture = false;
+    options.out_sink = [&](std::string_view piece) { reducer.feed(piece); };
+    options.input_fd = file.fd();
+    const engine::ProgramRun ran = engine::run_program(
+        {ffmpeg, "-v", "error", "-nostdin", "-i", ffmpeg_input_argument(), "-vn", "-ac", "1", "-ar", "2000", "-f", "s16le", "-"},
+        options);
     if (!ran.started) return fail("ffmpeg: " + ran.start_error);
     if (!ran.read_error.empty()) return fail(ran.read_error);
     // A run cut at its time limit gave part of the file only: no peaks, and nothing kept.

@@ -3,6 +3,7 @@
 // every 20 samples (10 ms) give one window peak, and the window peaks are reduced to at most
 // 1,600 values from 0 to 255.
 
+#include "config/open_folder.hpp"
 #include "domain/result.hpp"
 #include "server/media_state.hpp"
 
@@ -34,10 +35,12 @@ private:
     std::optional<std::uint8_t> pending_low_;
 };
 
-// The file's peaks, from the cache or from a run of ffmpeg: "file non trovato", "ffmpeg:
-// {}", "ffmpeg non legge il file" (no sample, or it ran past its time limit), the read
-// error's text. Failures are not kept.
-Result<Peaks, std::string> compute_peaks(MediaState& media, const std::string& ffmpeg, const std::string& path);
+// The peaks of a file held open (`path` the name it was opened by, which keys the cache), from
+// the cache or from a run of ffmpeg on that descriptor: "file non trovato", "ffmpeg: {}",
+// "ffmpeg non legge il file" (no sample, or it ran past its time limit), the read error's
+// text. Failures are not kept.
+Result<Peaks, std::string> compute_peaks(MediaState& media, const std::string& ffmpeg, const std::string& path,
+                                         const config::OpenedFile& file);
 
 // {"duration":3000,"peaks":[0,12,255]}
 std::string peaks_json(const Peaks& peaks);

@@ -4,6 +4,7 @@
 // vector, and the nuv-ws WebSocket client).
 
 #include "catalog/memory/memory_catalog.hpp"
+#include "config/open_folder.hpp"
 #include "engine/host/engine_thread.hpp"
 #include "engine/play/commands.hpp"
 #include "engine/site/process_runner.hpp"
@@ -119,9 +120,18 @@ public:
     }
 
     // A pre-listening token for the file, as the play commands hand one out.
+    // A token for the file as "play" makes one: the file opened beneath its folder (none
+    // when it is no regular file there).
     std::string play_token(const std::string& file, std::optional<std::string> session = std::nullopt) {
+        std::shared_ptr<const config::OpenedFile> opened;
+        if (const auto split = config::split_folder_and_name(file)) {
+            if (auto folder = config::OpenFolder::open_root(split->first.empty() ? std::string(".") : split->first)) {
+                auto found = folder->open_file(split->second);
+                if (found && *found) opened = std::make_shared<const config::OpenedFile>(std::move(**found));
+            }
+        }
         std::string token;
-        on_engine([&](engine::Engine& engine) { token = engine::register_play_token(engine, session, file); });
+        on_engine([&](engine::Engine& engine) { token = engine::register_play_token(engine, session, file, opened); });
         return token;
     }
 

@@ -559,10 +559,19 @@ TEST(ChildProcess, TheChildGetsNoneOfTheServersDescriptors) {
     EXPECT_EQ(listing, "0\n1\n2\n3\n");
 }
 
+// The file at the path as the engine opens it for the route; none when it opens none.
+std::shared_ptr<const config::OpenedFile> opened_as_the_engine_does(const std::filesystem::path& path) {
+    auto folder = config::OpenFolder::open_root(path.parent_path());
+    if (!folder) return nullptr;
+    auto file = folder->open_file(path.filename().string());
+    if (!file || !*file) return nullptr;
+    return std::make_shared<const config::OpenedFile>(std::move(**file));
+}
+
 TEST(ImageFile, TheEnginesFileOrItsRefusal) {
     testing::TempFolder folder;
     const auto picture = folder.write("Cover.JPG", std::string(1000, 'x'));
-    const HttpAnswer served = image_file_answer(picture.string(), 1000);
+    const HttpAnswer served = image_file_answer(picture.string(), opened_as_the_engine_does(picture).get(), 1000);
     EXPECT_EQ(served.status, 200u);
     EXPECT_EQ(served.headers, (std::vector<std::pair<std::string, std::string>>{
                                   {"Content-Type", "image/jpeg"}, {"Cache-Control", "private, max-age=300"}}));
@@ -570,6 +579,20 @@ TEST(ImageFile, TheEnginesFileOrItsRefusal) {
     EXPECT_EQ(served.file->offset, 0u);
     EXPECT_EQ(served.file->length, 1000u);
     EXPECT_TRUE(served.file->file->local());
+
+    // The file the engine opened is the one sent, whatever takes its name afterwards.
+    const auto held = opened_as_the_engine_does(picture);
+    const auto other = folder.write("other.jpg", "SECRET");
+    std::filesystem::remove(picture);
+    std::filesystem::create_symlink(other, picture);
+    const HttpAnswer swapped = image_file_answer(picture.string(), held.get(), 1000);
+    ASSERT_TRUE(swapped.file);
+    EXPECT_EQ(swapped.file->length, 1000u);
+    char first[6] = {};
+    ASSERT_EQ(::pread(swapped.file->file->fd(), first, sizeof first, 0), 6);
+    EXPECT_EQ(std::string(first, 6), "xxxxxx");
+    std::filesystem::remove(picture);
+    folder.write("Cover.JPG", std::string(1000, 'x'));
 
     std::filesystem::create_directory(folder / "album.png");
     struct Case {
@@ -585,7 +608,7 @@ TEST(ImageFile, TheEnginesFileOrItsRefusal) {
         {folder.write("photo.", "x"), 1000, "non è un'immagine"},
     };
     for (const Case& c : cases) {
-        const HttpAnswer refused = image_file_answer(c.path.string(), c.max_bytes);
+        const HttpAnswer refused = image_file_answer(c.path.string(), opened_as_the_engine_does(c.path).get(), c.max_bytes);
         EXPECT_EQ(refused.status, 404u) << c.path;
         EXPECT_EQ(refused.body, c.body) << c.path;
         EXPECT_FALSE(refused.file) << c.path;
@@ -659,13 +682,16 @@ TEST(WaveformPeaks, AnswerFromTheKeptPeaks) {
     MediaState media;
     const std::string first_key = *media_key(file.string());
     media.keep_peaks(first_key, Peaks{{1, 2, 3}, 30});
+    auto opened = config::OpenFolder::open_root(folder.path())->open_file("a.wav");
+    ASSERT_TRUE(opened && *opened);
+    const config::OpenedFile& held = **opened;
     // No ffmpeg is run for a version already computed.
-    const auto kept = compute_peaks(media, "/nonexistent/ffmpeg", file.string());
+    const auto kept = compute_peaks(media, "/nonexistent/ffmpeg", file.string(), held);
     ASSERT_TRUE(kept);
     EXPECT_EQ(peaks_json(*kept), R"({"duration":30,"peaks":[1,2,3]})");
     // Another version (another size) is computed again, and a failure is not kept.
     folder.write("a.wav", "xy");
-    const auto again = compute_peaks(media, "/nonexistent/ffmpeg", file.string());
+    const auto again = compute_peaks(media, "/nonexistent/ffmpeg", file.string(), held);
     ASSERT_FALSE(again);
     EXPECT_EQ(again.error().rfind("ffmpeg: No such file or directory (os error 2)", 0), 0u) << again.error();
 

@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -160,13 +161,19 @@ TEST(MediaProbe, RealFilesWithFfprobeAndWithFfmpegAlone) {
         EXPECT_EQ(picture->duration_ms, 0);
     }
     // The commercials' length probe: sound or moving pictures have a length, stills and
-    // unreadable files none.
+    // unreadable files none; a link to a file, or a folder that is a link, is never measured.
+    std::filesystem::create_directories(folder / "sub");
+    std::filesystem::create_symlink(wav, folder / "sub" / "link.wav");
+    std::filesystem::create_symlink(folder.path(), folder / "linked");
+    const std::string root = folder.path().string();
     for (const MediaTools& tools : {both, ffmpeg_only}) {
         const MediaLengthProbe length = media_length_probe(tools);
-        EXPECT_EQ(length(wav), 3000);
-        EXPECT_EQ(length(mp4), 2000);
-        EXPECT_EQ(length(png), std::nullopt);
-        EXPECT_EQ(length((folder / "missing.wav").string()), std::nullopt);
+        EXPECT_EQ(length({root, "tone.wav"}), 3000);
+        EXPECT_EQ(length({root, "clip.mp4"}), 2000);
+        EXPECT_EQ(length({root, "picture.png"}), std::nullopt);
+        EXPECT_EQ(length({root, "missing.wav"}), std::nullopt);
+        EXPECT_EQ(length({root, "sub/link.wav"}), std::nullopt);
+        EXPECT_EQ(length({(folder / "linked").string(), "tone.wav"}), std::nullopt);
     }
     // ffprobe failing on a file gives nothing, and ffmpeg is not tried instead.
     EXPECT_FALSE(probe_media(both, (folder / "missing.wav").string()));

@@ -41,10 +41,14 @@ struct SendRequest {
     bool copy_files = false;  // put the media file into the target channel's media source
 };
 
-// A file to copy once the send is committed, both full paths.
+// A file to copy once the send is committed, both full paths, each with the folder of the
+// media source it lies in (none without one): the copy reads and writes beneath those folders
+// only.
 struct FileCopy {
     std::string from;
     std::string to;
+    std::optional<std::string> from_folder;
+    std::optional<std::string> to_folder;
 
     friend bool operator==(const FileCopy&, const FileCopy&) = default;
 };

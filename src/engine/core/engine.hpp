@@ -35,6 +35,10 @@ namespace nuv::schedule::colors {
 struct ColorTable;
 }  // namespace nuv::schedule::colors
 
+namespace nuv::config {
+class OpenedFile;
+}
+
 namespace nuv::engine {
 
 using Clock = std::chrono::steady_clock;
@@ -81,6 +85,9 @@ struct PlayToken {
     std::optional<std::string> session;  // the session that made it; none without one
     std::string file;                    // as resolved
     Clock::time_point last_used;
+    // The file as "play" opened it beneath its source's folder, which the media routes serve:
+    // none when it was not there. Closed when the token goes and no answer still sends it.
+    std::shared_ptr<const config::OpenedFile> opened{};
 };
 
 // A grid open in a client tab: the rows of a catalog table (or of a document tab), the query

@@ -6,6 +6,7 @@
 #include "catalog/users_and_rights.hpp"
 #include "config/files.hpp"
 #include "db/sql_text.hpp"
+#include "config/open_folder.hpp"
 #include "domain/text.hpp"
 #include "engine/core/catalog_access.hpp"
 #include "engine/core/change_events.hpp"
@@ -20,7 +21,6 @@
 
 #include <fmt/format.h>
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -130,18 +130,22 @@ struct Descriptor {
     }
 };
 
-// The backup file opened for reading: a regular file named in the backup folder itself, never
-// through a link (one planted there would have the server load, and name in its refusal, a
-// file of its own computer); the error text otherwise.
-Result<int, std::string> open_backup(const fs::path& path) {
-    Descriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
-    if (file.fd < 0 && errno == ELOOP) return fail(fmt::format("{}: è un collegamento, non un file di backup", path.string()));
-    if (file.fd < 0) return fail(fmt::format("{}: {}", path.string(), os_error_text(errno)));
-    struct stat info {};
-    if (::fstat(file.fd, &info) != 0) return fail(fmt::format("{}: {}", path.string(), os_error_text(errno)));
-    if (!S_ISREG(info.st_mode)) return fail(fmt::format("{}: non è un file di backup", path.string()));
-    if (::fcntl(file.fd, F_SETFL, 0) != 0) return fail(fmt::format("{}: {}", path.string(), os_error_text(errno)));
-    return std::exchange(file.fd, -1);
+// The backup file opened for reading beneath the backup folder, opened in turn beneath the
+// shared folder: no link anywhere on the way, the file itself included (one planted there
+// would have the server load, and name in its refusal, a file of its own computer); the error
+// text otherwise.
+Result<int, std::string> open_backup(const DatabaseJobData& job) {
+    const fs::path& path = job.backup_file;
+    auto folder = database::open_backup_folder(job.site.shared_folder, false);
+    if (!folder) return fail(folder.error());
+    auto opened = folder->open_file(path.filename().string());
+    if (!opened && opened.error().kind == config::ConfigError::Kind::Outside)
+        return fail(fmt::format("{}: è un collegamento, non un file di backup", path.string()));
+    if (!opened && (opened.error().error_number == EINVAL || opened.error().error_number == EISDIR))
+        return fail(fmt::format("{}: non è un file di backup", path.string()));
+    if (!opened) return fail(fmt::format("{}: {}", path.string(), opened.error().message()));
+    if (!*opened) return fail(fmt::format("{}: {}", path.string(), os_error_text(ENOENT)));
+    return (*opened)->release();
 }
 
 // The next piece of a file; the error text when it cannot be read.
@@ -170,7 +174,7 @@ struct BackupDigest {
 // or of the reason it cannot be read. The load reads it again (the shared folder's file may
 // change meanwhile), stops at the same refusals, and at a file that is not the one checked.
 Result<BackupDigest, std::string> check_backup(const DatabaseJobData& job, database::ServerVersion version) {
-    auto opened = open_backup(job.backup_file);
+    auto opened = open_backup(job);
     if (!opened) return fail(not_touched(opened.error()));
     const Descriptor file(*opened);
     database::BackupReader reader(version);
@@ -204,7 +208,7 @@ std::optional<std::string> run_load(const DatabaseJobData& job, const db::DbSett
                                     const LoadCheck* check) {
     auto options_pipe = database::mysql_option_pipe(login);
     if (!options_pipe) return fmt::format("file delle opzioni: {}", options_pipe.error());
-    auto opened = open_backup(job.backup_file);
+    auto opened = open_backup(job);
     if (!opened) return not_touched(opened.error());
     const Descriptor file(*opened);
     std::optional<database::BackupReader> reader;
@@ -348,9 +352,14 @@ RestoreEnd run_restore(const DatabaseJobData& job) {
     if (!checked) return RestoreEnd{checked.error(), std::nullopt};
     const std::optional<fs::path> safety = safety_dump_of(job.backup_folder, job.settings.schema);
     if (!safety) return RestoreEnd{"nome del database non valido: " + job.settings.schema, std::nullopt};
-    if (auto kept = database::keep_older_file(*safety))
+    auto folder = database::open_backup_folder(job.site.shared_folder, false);
+    if (!folder)
+        return RestoreEnd{fmt::format("backup di sicurezza non riuscito, niente ripristino: {}", folder.error()),
+                          std::nullopt};
+    const std::string safety_name = safety->filename().string();
+    if (auto kept = database::keep_older_file(*folder, safety_name))
         return RestoreEnd{fmt::format("backup di sicurezza non riuscito, niente ripristino: {}", *kept), std::nullopt};
-    if (auto failed = database::run_mysqldump(job.mysqldump, job.settings, *safety))
+    if (auto failed = database::run_mysqldump(job.mysqldump, job.settings, *folder, safety_name))
         return RestoreEnd{fmt::format("backup di sicurezza non riuscito, niente ripristino: {}", *failed), std::nullopt};
     return restore_through_scratch_schema(job, LoadCheck{*version, *checked});
 }
@@ -469,7 +478,13 @@ void run_database_job(DatabaseJobData job) {
     // A program passed over is said after whatever the job came to.
     const std::string tool_note = job.tool_note ? "; " + *job.tool_note : std::string();
     if (!is_restore(job)) {
-        if (auto failed = database::run_mysqldump(job.mysqldump, job.settings, job.backup_file)) {
+        // Written beneath the backup folder's descriptor: a folder swapped for a link since the
+        // job was started leads the dump nowhere else.
+        auto folder = database::open_backup_folder(job.site.shared_folder, false);
+        std::optional<std::string> failed;
+        if (!folder) failed = folder.error();
+        else failed = database::run_mysqldump(job.mysqldump, job.settings, *folder, job.backup_file.filename().string());
+        if (failed) {
             const std::string text = fmt::format("Schema backup failed: {}", *failed);
             finish(job, false, *failed + tool_note, catalog::LogEntry{"", text, catalog::kLogKindFailure});
         } else {
@@ -533,33 +548,26 @@ void remove_partial_backups(const Site& site) {
     const auto log = [&](std::string text, std::uint8_t kind) {
         append_log_entry(site, domain::local_now(), std::nullopt, catalog::LogEntry{"", std::move(text), kind});
     };
-    // The folder opened once, not through a link: the names listed are removed beneath it.
-    const backup_restore::Descriptor opened(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-    if (opened.fd < 0) {
-        if (errno != ENOENT)
-            log(fmt::format("Backup folder {} was not read: {}", folder.string(), os_error_text(errno)),
-                catalog::kLogKindFailure);
-        return;
-    }
-    std::vector<std::string> partial;
-    {
-        DIR* listing = ::fdopendir(::dup(opened.fd));
-        if (!listing)
-            return log(fmt::format("Backup folder {} was not read: {}", folder.string(), os_error_text(errno)),
-                       catalog::kLogKindFailure);
-        while (const dirent* entry = ::readdir(listing)) {
-            const std::string_view name = entry->d_name;
-            if (is_temporary_of(name, *backup) || is_temporary_of(name, *safety)) partial.emplace_back(name);
-        }
-        ::closedir(listing);
-    }
-    for (const std::string& name : partial) {
-        struct stat info {};
-        if (::fstatat(opened.fd, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(info.st_mode)) continue;
-        if (::unlinkat(opened.fd, name.c_str(), 0) == 0)
-            log(fmt::format("Partial file {} of an interrupted backup was removed", (folder / name).string()), 0);
+    // A station that never made a backup has no folder: nothing to say.
+    std::error_code missing;
+    if (!fs::exists(folder, missing)) return;
+    // The folder opened once, no link on the way: the names listed are removed beneath it.
+    auto opened = database::open_backup_folder(site.shared_folder, false);
+    if (!opened)
+        return log(fmt::format("Backup folder {} was not read: {}", folder.string(), opened.error()),
+                   catalog::kLogKindFailure);
+    auto entries = opened->entries();
+    if (!entries)
+        return log(fmt::format("Backup folder {} was not read: {}", folder.string(), entries.error().message()),
+                   catalog::kLogKindFailure);
+    for (const config::FolderEntry& entry : *entries) {
+        if (entry.kind != config::FolderEntry::Kind::File) continue;
+        if (!is_temporary_of(entry.name, *backup) && !is_temporary_of(entry.name, *safety)) continue;
+        if (auto removed = opened->remove(entry.name))
+            log(fmt::format("Partial file {} of an interrupted backup was removed", (folder / entry.name).string()), 0);
         else
-            log(fmt::format("Partial file {} was not removed: {}", (folder / name).string(), os_error_text(errno)),
+            log(fmt::format("Partial file {} was not removed: {}", (folder / entry.name).string(),
+                            removed.error().message()),
                 catalog::kLogKindFailure);
     }
 }
@@ -623,8 +631,9 @@ EngineResult<protocol::DatabaseInfo> handle(Engine& engine, const SessionContext
 namespace backup_restore {
 
 // A small file of the backup folder, written as the backups are.
-config::ConfigResult<void> write_backup_folder_file(const fs::path& path, std::string_view text) {
-    auto writer = NUV_TRY(config::AtomicFileWriter::create(path, database::kBackupFileMode));
+config::ConfigResult<void> write_backup_folder_file(const config::OpenFolder& folder, std::string_view name,
+                                                    std::string_view text) {
+    auto writer = NUV_TRY(config::AtomicFileWriter::create(folder, name, database::kBackupFileMode));
     NUV_TRY(writer.write(text));
     return writer.commit();
 }
@@ -639,9 +648,8 @@ EngineResult<protocol::DatabaseInfo> start_job(Engine& engine, const SessionCont
     const Site& site = *engine.start.site;
     const db::DbSettings& settings = *site.db_settings;
     const fs::path folder = database::database_backup_folder(site.shared_folder);
-    std::error_code error;
-    fs::create_directories(folder, error);
-    if (error) return fail(CommandError::invalid(fmt::format("{}: {}", folder.string(), error.message())));
+    auto opened = database::open_backup_folder(site.shared_folder, true);
+    if (!opened) return fail(CommandError::invalid(opened.error()));
     const std::string_view typed = dump_tool ? domain::trim_white_space(*dump_tool) : std::string_view();
     if (!typed.empty()) {
         const fs::path tool(typed);
@@ -651,7 +659,7 @@ EngineResult<protocol::DatabaseInfo> start_job(Engine& engine, const SessionCont
             return fail(CommandError::invalid(
                 fmt::format("{}: sta nella cartella condivisa, da cui il server non avvia programmi", typed)));
         if (auto safe = database::program_safe_to_run(tool); !safe) return fail(CommandError::invalid(safe.error()));
-        if (auto written = write_backup_folder_file(folder / "mySqlDumpPath.cfg", typed); !written)
+        if (auto written = write_backup_folder_file(*opened, "mySqlDumpPath.cfg", typed); !written)
             return fail(CommandError::invalid(written.error().message()));
     }
     database::ToolLookup lookup = database::find_mysql_tool(folder, site.shared_folder);
@@ -668,7 +676,8 @@ EngineResult<protocol::DatabaseInfo> start_job(Engine& engine, const SessionCont
     if (kind == DatabaseJobKind::Restore) {
         if (domain::trim_white_space(confirm) != settings.schema)
             return fail(CommandError::invalid("per ripristinare scrivere il nome del database"));
-        if (!fs::is_regular_file(*backup_file, error)) return fail(CommandError::invalid("nessun backup da ripristinare"));
+        auto backup = opened->open_file(backup_file->filename().string());
+        if (!backup || !*backup) return fail(CommandError::invalid("nessun backup da ripristinare"));
         if (!database::is_executable_file(client))
             return fail(CommandError::invalid(fmt::format("{} non trovato", client.string())));
         if (database::lies_in_shared_folder(client, site.shared_folder))
@@ -678,7 +687,7 @@ EngineResult<protocol::DatabaseInfo> start_job(Engine& engine, const SessionCont
         if (!safe_client) return fail(CommandError::invalid(safe_client.error()));
         client_program = *safe_client;
         // A cut backup would replace complete tables with missing ones.
-        if (!database::dump_completed(*backup_file)) return fail(CommandError::invalid("il backup non è completo"));
+        if (!database::dump_completed(**backup)) return fail(CommandError::invalid("il backup non è completo"));
     }
     const auto modified = database::modified_time_and_size(*backup_file);
 

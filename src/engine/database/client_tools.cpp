@@ -73,7 +73,36 @@ std::optional<fs::path> installed_tool(const Environment& environment) {
     return std::nullopt;
 }
 
+// The local date and time of a file's time stamp; none when the system cannot tell it.
+std::optional<domain::DateTime> local_time(const timespec& stamp) {
+    std::tm local{};
+    const std::time_t seconds = stamp.tv_sec;
+    if (!::localtime_r(&seconds, &local)) return std::nullopt;
+    domain::DateTime time;
+    time.year = local.tm_year + 1900;
+    time.month = static_cast<std::uint8_t>(local.tm_mon + 1);
+    time.day = static_cast<std::uint8_t>(local.tm_mday);
+    time.hour = static_cast<std::uint8_t>(local.tm_hour);
+    time.minute = static_cast<std::uint8_t>(local.tm_min);
+    time.second = static_cast<std::uint8_t>(std::min(local.tm_sec, 59));
+    time.nanosecond = static_cast<std::uint32_t>(stamp.tv_nsec);
+    return time;
+}
+
 }  // namespace client_tools
+
+Result<config::OpenFolder, std::string> open_backup_folder(const fs::path& shared_folder, bool make) {
+    if (make) {
+        // The shared folder is the administrator's: made as its path says, links and all.
+        std::error_code ignored;
+        fs::create_directories(shared_folder, ignored);
+    }
+    auto shared = config::OpenFolder::open_root(shared_folder);
+    if (shared) shared = make ? shared->make_folders("Data/Database/Backup") : shared->folder("Data/Database/Backup");
+    if (shared) return std::move(*shared);
+    if (shared.error().kind == config::ConfigError::Kind::Outside) return fail(shared.error().message());
+    return fail(fmt::format("{}: {}", database_backup_folder(shared_folder).string(), shared.error().message()));
+}
 
 fs::path database_backup_folder(const fs::path& shared_folder) { return shared_folder / "Data" / "Database" / "Backup"; }
 
@@ -268,11 +297,17 @@ bool dump_completed(const fs::path& path) {
     return end && *end && dump_completed(std::string_view((*end)->bytes));
 }
 
+bool dump_completed(const config::OpenedFile& file) {
+    auto end = file.read_end(client_tools::kDumpEndKept);
+    return end && dump_completed(std::string_view(end->bytes));
+}
+
 std::optional<std::string> run_mysqldump(const fs::path& mysqldump, const db::DbSettings& settings,
-                                         const fs::path& target) {
+                                         const config::OpenFolder& folder, std::string_view name) {
+    const fs::path target = folder.path() / name;
     auto options_pipe = mysql_option_pipe(settings);
     if (!options_pipe) return fmt::format("file delle opzioni: {}", options_pipe.error());
-    auto writer = config::AtomicFileWriter::create(target, kBackupFileMode);
+    auto writer = config::AtomicFileWriter::create(folder, name, kBackupFileMode);
     if (!writer) return fmt::format("{}: {}", target.string(), writer.error().message());
     // The dump comes through a pipe into the writer: mysqldump's own --result-file would
     // follow a link planted at its name.
@@ -303,34 +338,26 @@ std::optional<std::string> run_mysqldump(const fs::path& mysqldump, const db::Db
 std::optional<std::pair<domain::DateTime, std::uint64_t>> modified_time_and_size(const fs::path& path) {
     struct stat info {};
     if (::stat(path.c_str(), &info) != 0) return std::nullopt;
-    std::tm local{};
-    const std::time_t seconds = info.st_mtim.tv_sec;
-    if (!::localtime_r(&seconds, &local)) return std::nullopt;
-    domain::DateTime time;
-    time.year = local.tm_year + 1900;
-    time.month = static_cast<std::uint8_t>(local.tm_mon + 1);
-    time.day = static_cast<std::uint8_t>(local.tm_mday);
-    time.hour = static_cast<std::uint8_t>(local.tm_hour);
-    time.minute = static_cast<std::uint8_t>(local.tm_min);
-    time.second = static_cast<std::uint8_t>(std::min(local.tm_sec, 59));
-    time.nanosecond = static_cast<std::uint32_t>(info.st_mtim.tv_nsec);
-    return std::pair{time, static_cast<std::uint64_t>(info.st_size)};
+    const std::optional<domain::DateTime> time = client_tools::local_time(info.st_mtim);
+    if (!time) return std::nullopt;
+    return std::pair{*time, static_cast<std::uint64_t>(info.st_size)};
 }
 
-std::optional<std::string> keep_older_file(const fs::path& path) {
-    std::error_code error;
-    if (!fs::exists(fs::symlink_status(path, error))) return std::nullopt;
-    const auto modified = modified_time_and_size(path);
+std::optional<std::string> keep_older_file(const config::OpenFolder& folder, std::string_view name) {
+    const fs::path path = folder.path() / name;
+    auto status = folder.status(name);
+    if (!status) return fmt::format("{}: {}", path.string(), status.error().message());
+    if (!*status) return std::nullopt;
+    const std::optional<domain::DateTime> modified = client_tools::local_time((*status)->st_mtim);
     const std::string stamp =
-        modified ? domain::format_date_time_pattern(modified->first, "%Y-%m-%d_%H-%M-%S") : std::string("senza-data");
+        modified ? domain::format_date_time_pattern(*modified, "%Y-%m-%d_%H-%M-%S") : std::string("senza-data");
     const std::string stem = path.stem().string();
     const std::string extension = path.extension().string();
     for (int copy = 1; copy < 1000; ++copy) {
         const std::string suffix = copy == 1 ? stamp : fmt::format("{}-{}", stamp, copy);
-        const fs::path aside = path.parent_path() / fmt::format("{}.{}{}", stem, suffix, extension);
-        if (fs::exists(fs::symlink_status(aside, error))) continue;
-        if (::rename(path.c_str(), aside.c_str()) != 0) return fmt::format("{}: {}", path.string(), os_error_text(errno));
-        return std::nullopt;
+        auto moved = folder.rename(name, folder, fmt::format("{}.{}{}", stem, suffix, extension), false);
+        if (moved) return std::nullopt;
+        if (moved.error().error_number != EEXIST) return fmt::format("{}: {}", path.string(), moved.error().message());
     }
     return fmt::format("{}: troppe copie con la stessa data", path.string());
 }

@@ -10,6 +10,7 @@
 // error output becomes one line with the password masked. Every program runs to die with the
 // server. Everything here runs on the calling thread.
 
+#include "config/open_folder.hpp"
 #include "db/db_settings.hpp"
 #include "domain/date_time.hpp"
 #include "domain/result.hpp"
@@ -42,6 +43,12 @@ inline constexpr unsigned kBackupFileMode = 0660;
 
 // {shared}/Data/Database/Backup.
 std::filesystem::path database_backup_folder(const std::filesystem::path& shared_folder);
+// The same folder opened beneath the shared folder's descriptor (config/open_folder.hpp):
+// "Data", "Database" and "Backup" each a folder and none a link, so that a link planted in
+// their place cannot lead a dump, or a backup read for a restore, elsewhere. With `make` the
+// missing ones are made first. The error is the user's text: "{folder}: {system's text}", or
+// the text of a link met on the way.
+Result<config::OpenFolder, std::string> open_backup_folder(const std::filesystem::path& shared_folder, bool make);
 
 // The value of an environment variable; none when it is not set. Tests pass their own.
 using Environment = std::function<std::optional<std::string>(std::string_view name)>;
@@ -136,23 +143,25 @@ std::string mask_password(std::string_view bytes, std::string_view password);
 bool dump_completed(std::string_view end);
 // The same for a file, read from its end.
 bool dump_completed(const std::filesystem::path& path);
+bool dump_completed(const config::OpenedFile& file);
 
-// The dump of the settings' schema into `target` by mysqldump: its output read into the
-// atomic writer (kBackupFileMode), whose file replaces the target only when mysqldump
-// succeeded and the dump ends with the closing line and is on disk; otherwise the target
-// stays as it was and nothing of the dump is left. The error text is the user's
-// ("mysqldump non è terminato bene ({status}): {masked error output}" and the like).
+// The dump of the settings' schema into `name` of the backup folder by mysqldump: its output
+// read into the atomic writer beneath the folder's descriptor (kBackupFileMode), whose file
+// replaces the target only when mysqldump succeeded and the dump ends with the closing line
+// and is on disk; otherwise the target stays as it was and nothing of the dump is left. The
+// error text is the user's ("mysqldump non è terminato bene ({status}): {masked error
+// output}" and the like).
 std::optional<std::string> run_mysqldump(const std::filesystem::path& mysqldump, const db::DbSettings& settings,
-                                         const std::filesystem::path& target);
+                                         const config::OpenFolder& folder, std::string_view name);
 
 // The local modification time and the size of a file (links followed); none when it cannot
 // be read.
 std::optional<std::pair<domain::DateTime, std::uint64_t>> modified_time_and_size(const std::filesystem::path& path);
 
-// Moves an older file at `path` aside to "{stem}.{YYYY-MM-DD_HH-MM-SS}{extension}" after its
-// own modification time (with "-2", "-3"... when that name is taken), so that a new file of
-// that name never overwrites the only copy of an earlier state. Nothing when there is no
-// file; the error text when it cannot be moved.
-std::optional<std::string> keep_older_file(const std::filesystem::path& path);
+// Moves an older file `name` of the folder aside to "{stem}.{YYYY-MM-DD_HH-MM-SS}{extension}"
+// after its own modification time (with "-2", "-3"... when that name is taken; a name is
+// never replaced), so that a new file of that name never overwrites the only copy of an
+// earlier state. Nothing when there is no file; the error text when it cannot be moved.
+std::optional<std::string> keep_older_file(const config::OpenFolder& folder, std::string_view name);
 
 }  // namespace nuv::engine::database

@@ -1,6 +1,7 @@
 #include "engine/generation/commercial_source.hpp"
 
 #include "catalog/elements/media_files.hpp"
+#include "config/open_folder.hpp"
 #include "domain/text.hpp"
 #include "engine/site/media_probe.hpp"
 
@@ -9,14 +10,15 @@
 
 namespace nuv::engine {
 
+const catalog::SourceRecord* CommercialSource::source_of(std::int64_t source_id) const {
+    for (const catalog::SourceRecord& source : parts_.sources)
+        if (source.id == source_id) return &source;
+    return nullptr;
+}
+
 std::optional<std::string> CommercialSource::media_path(std::string_view file, std::int64_t source_id) const {
     std::optional<std::string> folder;
-    for (const catalog::SourceRecord& source : parts_.sources) {
-        if (source.id == source_id) {
-            folder = source.path;
-            break;
-        }
-    }
+    if (const catalog::SourceRecord* source = source_of(source_id)) folder = source->path;
     // A stored file name is data: it may name a file of its source, not any file of this
     // computer.
     std::optional<std::string> path = catalog::local_file_path(file, folder);
@@ -28,7 +30,13 @@ std::optional<std::int64_t> CommercialSource::media_length(std::string_view file
     const std::optional<std::string> path = media_path(file, source_id);
     if (!path) return std::nullopt;
     if (const auto known = lengths_.find(*path); known != lengths_.end()) return known->second;
-    const std::optional<std::int64_t> length = parts_.probe ? parts_.probe(*path) : std::nullopt;
+    std::optional<SourcePlace> place;
+    if (const catalog::SourceRecord* source = source_of(source_id)) {
+        place = source_place(file, source->path);
+    } else if (auto parts = config::split_folder_and_name(*path)) {
+        place = SourcePlace{std::move(parts->first), std::move(parts->second)};
+    }
+    const std::optional<std::int64_t> length = parts_.probe && place ? parts_.probe(*place) : std::nullopt;
     lengths_.emplace(*path, length);
     return length;
 }
@@ -58,8 +66,12 @@ catalog::CatalogResult<std::vector<schedule::advupdate::ClockEventItem>> Commerc
 }
 
 MediaLengthProbe media_length_probe(const MediaTools& tools) {
-    return [tools](const std::string& path) -> std::optional<std::int64_t> {
-        const std::optional<media::MediaProbe> probe = media::probe_media(tools, path);
+    return [tools](const SourcePlace& place) -> std::optional<std::int64_t> {
+        auto folder = config::OpenFolder::open_named(place.folder);
+        if (!folder) return std::nullopt;
+        auto file = folder->open_file(place.relative);
+        if (!file || !*file) return std::nullopt;
+        const std::optional<media::MediaProbe> probe = media::probe_media(tools, **file);
         if (!probe || !(probe->has_audio || probe->video)) return std::nullopt;
         return probe->duration_ms;
     };

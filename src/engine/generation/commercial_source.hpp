@@ -7,6 +7,7 @@
 #include "catalog/catalog_error.hpp"
 #include "catalog/daily_playlists.hpp"
 #include "domain/date_time.hpp"
+#include "engine/site/media_on_disk.hpp"
 #include "engine/site/media_tools.hpp"
 #include "schedule/advupdate/break_lengths.hpp"
 
@@ -20,12 +21,14 @@
 
 namespace nuv::engine {
 
-// Measures a media file at a path of this computer: its length in ms when the file holds an
-// audio or a video stream, none when it does not or cannot be read.
-using MediaLengthProbe = std::function<std::optional<std::int64_t>(const std::string& path)>;
+// Measures a media file beneath a folder of this computer: its length in ms when the file
+// holds an audio or a video stream, none when it does not or cannot be read.
+using MediaLengthProbe = std::function<std::optional<std::int64_t>(const SourcePlace& place)>;
 
 // The probe of the engine's media tools (ffprobe, or ffmpeg alone): the duration of a file
 // with an audio or a non-cover video stream; none for stills, other files and failed runs.
+// The file is opened beneath its folder (config::OpenFolder: the folder itself no link, no
+// link beneath it) and the descriptor opened is what is measured.
 MediaLengthProbe media_length_probe(const MediaTools& tools);
 
 // The media facts of one advertising update of a day. Files are found under the folder of
@@ -49,7 +52,9 @@ public:
     std::optional<std::string> media_path(std::string_view file, std::int64_t source_id) const;
 
     // The probe's answer for the file's path, asked once per path for the life of this
-    // object: a later call for the same path gives the stored answer, none included.
+    // object: a later call for the same path gives the stored answer, none included. The
+    // probe gets the file beneath its source's folder (beneath the folder that holds it when
+    // no source has that number).
     std::optional<std::int64_t> media_length(std::string_view file, std::int64_t source_id) override;
     // Whether something exists at the file's path, symbolic links followed.
     bool media_exists(std::string_view file, std::int64_t source_id) const;
@@ -67,6 +72,9 @@ public:
         const domain::DateTime& moment) override;
 
 private:
+    // The first source with that id; none when no source has it.
+    const catalog::SourceRecord* source_of(std::int64_t source_id) const;
+
     catalog::DailyPlaylists& catalog_;
     Parts parts_;
     std::map<std::string, std::optional<std::int64_t>, std::less<>> lengths_;  // by path

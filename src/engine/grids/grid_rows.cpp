@@ -1,3 +1,4 @@
+#include "catalog/elements/media_files.hpp"
 #include "catalog/elements_and_sheets.hpp"
 #include "catalog/tables/storage_table.hpp"
 #include "catalog/tables_and_channels.hpp"
@@ -78,12 +79,17 @@ EngineResult<protocol::outcome::File> handle(Engine& engine, const SessionContex
     std::optional<std::string> folder;
     if (const auto source = data.column_index("Source"); source && *source < cells.size())
         if (const auto id = domain::record_id(cells[*source])) folder = tables(engine).source_path(*id);
-    // The route serves this file to the client: it must be the image of this record, under
-    // its source's folder with links followed, not any file a stored text can name. A record
-    // without a source folder has no folder to be under, so it shows no image.
-    std::optional<std::string> path = source_file(*text, folder);
-    if (!path) return fail(CommandError::invalid("nessuna immagine"));
-    return protocol::outcome::File{std::move(*path)};
+    // The route serves this file to the client: it must be the image of this record, opened
+    // beneath its source's folder with no link on the way, not any file a stored text can
+    // name. A record without a source folder has no folder to be under, so it shows no image.
+    // The route serves the file opened here, never the path again.
+    std::optional<std::string> path = catalog::local_file_path(*text, folder);
+    auto opened = open_source_file(*text, folder);
+    if (!path || (!opened && opened.error().kind == config::ConfigError::Kind::Outside))
+        return fail(CommandError::invalid("nessuna immagine"));
+    protocol::outcome::File file{std::move(*path)};
+    if (opened && *opened) file.opened = std::make_shared<const config::OpenedFile>(std::move(**opened));
+    return file;
 }
 
 }  // namespace nuv::engine

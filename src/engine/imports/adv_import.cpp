@@ -8,6 +8,7 @@
 #include "catalog/tables/log_entry.hpp"
 #include "catalog/tables_and_channels.hpp"
 #include "config/files.hpp"
+#include "config/open_folder.hpp"
 #include "config/settings_doc.hpp"
 #include "domain/date_time.hpp"
 #include "domain/latin1.hpp"
@@ -20,11 +21,13 @@
 #include "engine/media/media_convert.hpp"
 #include "engine/site/desktop_tools.hpp"
 #include "engine/site/engine_log.hpp"
+#include "engine/site/media_on_disk.hpp"
 
 #include <fmt/format.h>
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <chrono>
 #include <map>
 #include <set>
@@ -93,13 +96,12 @@ bool unusable_as_file_name(std::string_view code) {
 // extension (lower-cased) that is not a picture.
 class FolderIndex {
 public:
-    explicit FolderIndex(const fs::path& folder) {
-        std::error_code error;
-        fs::directory_iterator listing(folder, error);
-        if (error) return;
-        for (; listing != fs::directory_iterator(); listing.increment(error)) {
-            if (error) break;
-            const std::string name = listing->path().filename().string();
+    explicit FolderIndex(const config::OpenFolder* folder) {
+        if (!folder) return;
+        auto entries = folder->entries();
+        if (!entries) return;
+        for (config::FolderEntry& entry : *entries) {
+            const std::string name = std::move(entry.name);
             if (!domain::is_valid_utf8(name)) continue;
             const std::string lower = domain::ascii_lower(name);
             names_.try_emplace(lower, name);
@@ -149,23 +151,51 @@ std::string read_error(const std::string& file, const config::ConfigError& error
     return fmt::format("{}: {}", file, error.message());
 }
 
+// The folder of a list, as resolved, opened beneath the import folder that holds it (no link
+// from one to the other), and the list's name in it; none when no import folder holds it.
+config::ConfigResult<std::optional<std::pair<config::OpenFolder, std::string>>> list_folder(
+    const std::vector<fs::path>& roots, const fs::path& real) {
+    for (const fs::path& root : roots) {
+        const std::optional<fs::path> real_root = real_path(root);
+        if (!real_root || !lies_within(real, *real_root) || real == *real_root) continue;
+        const fs::path relative = real.lexically_relative(*real_root);
+        const config::OpenFolder top = NUV_TRY(config::OpenFolder::open_root(*real_root));
+        config::OpenFolder folder = NUV_TRY(top.folder(relative.parent_path().string()));
+        return std::pair(std::move(folder), relative.filename().string());
+    }
+    return std::nullopt;
+}
+
 // Reads one list into the job: its line, its spots, and, for a joined list, its record.
 void read_list(ImportJob& job, CommercialsJobState& adv, const std::vector<fs::path>& roots, const std::string& file) {
     const std::string path = with_slashes(file);
-    // Only files under the folders the engine offers are read (and, when joined, removed).
-    if (!within_folders(roots, path))
+    const auto no_file = [&] {
+        job.push_line_text(file, ImportOutcome::Failed,
+                           fmt::format("{}: {}", file, std::make_error_code(std::errc::no_such_file_or_directory).message()));
+    };
+    // Only files under the folders the engine offers are read (and, when joined, removed),
+    // opened beneath them: the file checked is the file read.
+    const std::optional<fs::path> real = resolved_within_folders(roots, path);
+    if (!real) return job.push_line_text(file, ImportOutcome::Failed, "file fuori dalle cartelle dell'importazione");
+    auto placed = list_folder(roots, *real);
+    if (placed && !*placed)
         return job.push_line_text(file, ImportOutcome::Failed, "file fuori dalle cartelle dell'importazione");
+    if (!placed) {
+        if (config::missing(placed.error())) return no_file();
+        return job.push_line_text(file, ImportOutcome::Failed, read_error(file, placed.error()));
+    }
+    auto folder = std::make_shared<const config::OpenFolder>(std::move((*placed)->first));
+    const std::string name = std::move((*placed)->second);
+    auto opened = folder->open_file(name);
     // A FIFO or a device is never read (the reader refuses it too, in less clear words).
-    if (std::error_code error; fs::exists(path, error) && !fs::is_regular_file(path, error))
+    if (!opened && opened.error().kind == config::ConfigError::Kind::Io && opened.error().error_number == EINVAL)
         return job.push_line_text(file, ImportOutcome::Skipped, std::string(media::kNotRegularFile));
+    if (!opened) return job.push_line_text(file, ImportOutcome::Failed, read_error(file, opened.error()));
+    if (!*opened) return no_file();
     const std::string stem = stem_of(after_last_separator(file));
-    const auto bytes = config::read_whole_file(path, kMaxListBytes);
+    const auto bytes = (*opened)->read_whole(kMaxListBytes);
     if (!bytes) return job.push_line_text(file, ImportOutcome::Failed, read_error(file, bytes.error()));
-    if (!*bytes)
-        return job.push_line_text(
-            file, ImportOutcome::Failed,
-            fmt::format("{}: {}", file, std::make_error_code(std::errc::no_such_file_or_directory).message()));
-    const std::string text = domain::utf8_or_latin1(**bytes);
+    const std::string text = domain::utf8_or_latin1(*bytes);
 
     std::vector<AdvSpot> spots;
     if (const std::optional<AdvListFormat> format = catalog::advimport::detect_list_format(stem, text)) {
@@ -177,7 +207,7 @@ void read_list(ImportJob& job, CommercialsJobState& adv, const std::vector<fs::p
         job.push_line_text(file, ImportOutcome::Skipped, "non è una lista della pubblicità (né Etere né l'altro formato)");
     }
     if (stem.starts_with(kJoinedPrefix)) {
-        JoinedList joined{path, {}};
+        JoinedList joined{folder, name, {}};
         std::set<std::optional<domain::Date>> seen;
         for (const AdvSpot& spot : spots)
             if (seen.insert(spot.date).second) joined.days.push_back(spot.date);
@@ -305,8 +335,7 @@ void remove_joined_lists(const CommercialsJobState& adv, const std::vector<std::
     for (const JoinedList& list : adv.joined_lists) {
         if (std::ranges::any_of(list.days, [&](const auto& day) { return std::ranges::find(failed, day) != failed.end(); }))
             continue;
-        std::error_code ignored;
-        fs::remove(list.path, ignored);
+        if (list.folder) (void)list.folder->remove(list.name);
     }
 }
 
@@ -322,6 +351,9 @@ CommercialsJobState::~CommercialsJobState() {
 std::vector<ProbeResult> probe_new_commercials(const ProbeInput& input) {
     using namespace adv_import;
     std::vector<ProbeResult> results;
+    // The media folder held open (itself no link): each file is listed and opened beneath it,
+    // never through a link, and probed from the descriptor opened.
+    std::optional<config::OpenFolder> folder;
     std::optional<FolderIndex> index;
     for (const std::string& code : input.codes) {
         if (input.cancel && input.cancel->load()) break;
@@ -332,7 +364,10 @@ std::vector<ProbeResult> probe_new_commercials(const ProbeInput& input) {
             results.push_back(std::move(result));
             continue;
         }
-        if (!index) index.emplace(input.folder);
+        if (!index) {
+            if (auto opened = config::OpenFolder::open_named(input.folder)) folder.emplace(std::move(*opened));
+            index.emplace(folder ? &*folder : nullptr);
+        }
         std::string name;
         std::string on_disk;
         if (const FolderIndex::Entry* entry = index->by_stem(code)) {
@@ -344,7 +379,9 @@ std::vector<ProbeResult> probe_new_commercials(const ProbeInput& input) {
             name = media_name ? code : code + input.default_extension;
             on_disk = index->on_disk(name);
         }
-        result.probe = media::probe_media(input.tools, (input.folder / on_disk).string(), input.cancel.get());
+        if (folder)
+            if (auto file = folder->open_file(on_disk); file && *file)
+                result.probe = media::probe_media(input.tools, **file, input.cancel.get());
         result.stored_name = input.subfolder + name;
         results.push_back(std::move(result));
     }

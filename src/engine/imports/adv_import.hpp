@@ -7,6 +7,7 @@
 // below is what makes it a commercials import.
 
 #include "catalog/advimport/spot_lists.hpp"
+#include "config/open_folder.hpp"
 #include "engine/core/command_errors.hpp"
 #include "engine/core/engine.hpp"
 #include "engine/imports/import_job.hpp"
@@ -18,6 +19,7 @@
 #include <filesystem>
 #include <functional>
 #include <future>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -70,7 +72,10 @@ struct NewCommercial {
 // A list whose name begins "Zut_FileJoin_": the lists folder's run joined it from the
 // per-day files, and the import consumes it.
 struct JoinedList {
-    std::filesystem::path path;
+    // The folder it was read in, held open, and its name there: it is removed where it was
+    // read, never through a link planted on its path since.
+    std::shared_ptr<const config::OpenFolder> folder;
+    std::string name;
     std::vector<std::optional<domain::Date>> days;  // of its spots, each once
 };
 

@@ -8,6 +8,7 @@
 #include "catalog/tables/log_entry.hpp"
 #include "catalog/tables_and_channels.hpp"
 #include "config/files.hpp"
+#include "config/open_folder.hpp"
 #include "db/vbcompat.hpp"
 #include "domain/date_time.hpp"
 #include "domain/text.hpp"
@@ -25,7 +26,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
-#include <cstdio>
 #include <memory>
 #include <stop_token>
 #include <system_error>
@@ -33,8 +33,6 @@
 #include <unordered_set>
 #include <utility>
 #include <variant>
-
-#include <fcntl.h>
 
 namespace nuv::engine {
 
@@ -429,9 +427,16 @@ void settle_musicmaster(Engine& engine, ImportJob& job, const ExternalJobState& 
         return job.push_line(path, ImportOutcome::Listed,
                              "MusicMaster: il file resta, righe non scritte (si rilegge alla prossima importazione)");
     }
-    std::error_code error;
-    fs::remove(with_slashes(path), error);
-    if (error) return job_log(engine, job.context, catalog::kLogKindFailure, fmt::format("{}: {}", path, error.message()));
+    // Removed beneath its folder held open: a link planted on its way removes nothing else.
+    const auto removed = [&]() -> config::ConfigResult<void> {
+        const auto place = config::split_folder_and_name(with_slashes(path));
+        if (!place) return fail(config::ConfigError::io(EINVAL));
+        auto folder = config::OpenFolder::open_named(place->first);
+        if (!folder) return fail(std::move(folder).error());
+        return folder->remove(place->second);
+    }();
+    if (!removed)
+        return job_log(engine, job.context, catalog::kLogKindFailure, fmt::format("{}: {}", path, removed.error().message()));
     job.push_line(path, ImportOutcome::Listed, "MusicMaster: cancellato dopo la scrittura delle righe");
 }
 
@@ -588,10 +593,20 @@ std::vector<std::string> list_data_files(std::string_view folder, bool clips) {
 }
 
 Result<std::string, std::string> read_text_file(std::string_view path) {
-    const auto bytes = config::read_whole_file(external_import::with_slashes(path), external_import::kMaxTextBytes);
+    // Opened beneath its folder, held open (itself no link): a file swapped for a link after
+    // the folder was listed is not read.
+    const auto place = config::split_folder_and_name(external_import::with_slashes(path));
+    if (!place) return fail(std::make_error_code(std::errc::invalid_argument).message());
+    auto folder = config::OpenFolder::open_named(place->first);
+    if (!folder && config::missing(folder.error()))
+        return fail(std::make_error_code(std::errc::no_such_file_or_directory).message());
+    if (!folder) return fail(folder.error().message());
+    auto opened = folder->open_file(place->second);
+    if (!opened) return fail(opened.error().message());
+    if (!*opened) return fail(std::make_error_code(std::errc::no_such_file_or_directory).message());
+    auto bytes = (*opened)->read_whole(external_import::kMaxTextBytes);
     if (!bytes) return fail(bytes.error().message());
-    if (!*bytes) return fail(std::make_error_code(std::errc::no_such_file_or_directory).message());
-    return domain::decode_text_file(**bytes);
+    return domain::decode_text_file(*bytes);
 }
 
 std::string join_folder(std::string_view folder, std::string_view name) {
@@ -602,35 +617,45 @@ std::string join_folder(std::string_view folder, std::string_view name) {
 }  // namespace ext
 
 std::optional<std::string> move_to_backup(std::string_view file) {
-    namespace fs = std::filesystem;
     const std::string path = external_import::with_slashes(file);
     const std::size_t slash = path.rfind('/');
     if (slash == std::string::npos) return "file senza cartella";
-    const fs::path backup = fs::path(path.substr(0, slash)) / "Backup";
     const std::string name = path.substr(slash + 1);
-    const auto failed = [](const std::error_code& error) { return fmt::format("non spostato in Backup: {}", error.message()); };
-    std::error_code error;
-    fs::create_directories(backup, error);
-    if (error) return failed(error);
+    const auto failed = [](const config::ConfigError& error) {
+        return fmt::format("non spostato in Backup: {}", error.message());
+    };
+    // The data folder held open (itself no link) and "Backup" made beneath it: a link planted
+    // as "Backup", or as the file, moves nothing out of the folder nor anything into it.
+    auto folder = config::OpenFolder::open_named(path.substr(0, slash));
+    if (!folder) return failed(folder.error());
+    auto backup = folder->make_folders("Backup");
+    if (!backup) return failed(backup.error());
     const auto parts = config::split_extension(name);
     const std::string stem(parts ? parts->first : std::string_view(name));
     const std::string extension = parts ? fmt::format(".{}", parts->second) : std::string();
     // A backup of the same name from an earlier import stays: the new one takes a free name.
     for (int number = 0; number < 1000; ++number) {
-        const fs::path target = backup / (number == 0 ? name : fmt::format("{} ({}){}", stem, number, extension));
-        if (::renameat2(AT_FDCWD, path.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0) return std::nullopt;
-        if (errno == EEXIST) continue;
-        if (errno != EXDEV && errno != EINVAL) return failed(std::error_code(errno, std::generic_category()));
-        // Another file system (or one without the exclusive rename): a copy that takes no
-        // existing name, then the original goes.
-        fs::copy_file(path, target, fs::copy_options::none, error);
-        if (error == std::errc::file_exists) continue;
-        if (error) return failed(error);
-        fs::remove(path, error);
-        if (error) return failed(error);
+        const std::string target = number == 0 ? name : fmt::format("{} ({}){}", stem, number, extension);
+        auto moved = folder->rename(name, *backup, target, false);
+        if (moved) return std::nullopt;
+        if (moved.error().error_number == EEXIST) continue;
+        if (moved.error().error_number != EXDEV && moved.error().error_number != EINVAL) return failed(moved.error());
+        // Another file system (or one without the exclusive rename): a copy of the file held
+        // open into a new file that takes no existing name, then the original goes.
+        auto opened = folder->open_file(name);
+        if (!opened) return failed(opened.error());
+        if (!*opened) return failed(config::ConfigError::io(ENOENT));
+        auto created = backup->create_file(target);
+        if (!created && created.error().error_number == EEXIST) continue;
+        if (!created) return failed(created.error());
+        if (auto copied = config::copy_file_contents(**opened, *created); !copied) {
+            (void)backup->remove(target);
+            return failed(copied.error());
+        }
+        if (auto removed = folder->remove(name); !removed) return failed(removed.error());
         return std::nullopt;
     }
-    return failed(std::make_error_code(std::errc::file_exists));
+    return failed(config::ConfigError::io(EEXIST));
 }
 
 void external_import_step(Engine& engine, ImportJob& job) {

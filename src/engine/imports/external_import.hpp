@@ -53,7 +53,8 @@ namespace ext {
 std::vector<std::string> list_data_files(std::string_view folder, bool clips);
 
 // The text of a file whatever the older programs wrote it in (domain::decode_text_file), the
-// path's backslashes turned into slashes; the system's error text when it cannot be read.
+// path's backslashes turned into slashes, opened beneath its folder (config::OpenFolder: the
+// folder itself no link, nor the file); the system's error text when it cannot be read.
 Result<std::string, std::string> read_text_file(std::string_view path);
 
 // The folder text and a file name joined with a backslash, or directly when the folder ends

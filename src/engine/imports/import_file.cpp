@@ -4,6 +4,7 @@
 #include "catalog/import/media_fields.hpp"
 #include "catalog/sheet/field_values.hpp"
 #include "catalog/sheet/sheet_layouts.hpp"
+#include "config/open_folder.hpp"
 #include "domain/date_time.hpp"
 #include "domain/length.hpp"
 #include "domain/text.hpp"
@@ -29,17 +30,16 @@ namespace nuv::engine {
 
 namespace {
 
-namespace fs = std::filesystem;
 using catalog::ColumnValues;
 
 constexpr std::uint8_t kLogJobStep = 3;
 constexpr std::uint8_t kLogFailure = 8;
 
-// The cover picture saved for a file that is not imported goes with it.
+// The cover picture saved for a file that is not imported goes with it, removed beneath the
+// folder it was written in.
 void remove_cover(const ImportedMedia& media) {
-    if (!media.cover) return;
-    std::error_code ignored;
-    fs::remove(*media.cover, ignored);
+    if (!media.cover || !media.cover->folder) return;
+    (void)media.cover->folder->remove(media.cover->name);
 }
 
 // After a move the source file goes, but only when the worker wrote the destination from it:
@@ -49,7 +49,12 @@ void remove_moved_source(Engine& engine, const ImportJob& job, const std::string
                          std::vector<std::string>& notes) {
     if (job.settings.operation != protocol::ImportOperation::Move || !decided.write) return;
     job_log(engine, job.context, kLogJobStep, fmt::format("[IMPORTCTX] Deleting source file: {}", file));
-    if (::remove(file.c_str()) != 0) notes.push_back(fmt::format("file d'origine non tolto: {}", os_error_text(errno)));
+    // Removed beneath the folder the source was opened in: never through a link planted since.
+    if (!decided.source_folder) {
+        notes.push_back(fmt::format("file d'origine non tolto: {}", os_error_text(ENOENT)));
+    } else if (auto removed = decided.source_folder->remove(decided.source_name); !removed) {
+        notes.push_back(fmt::format("file d'origine non tolto: {}", removed.error().message()));
+    }
 }
 
 std::string line_text(std::string head, const std::vector<std::string>& notes) {

@@ -80,6 +80,10 @@ struct ImportFile {
     std::string stored_name;         // the Filename the element gets (backslashes)
     std::string destination;         // full path (backslashes); for LINK the file itself
     bool write = false;              // the worker writes the destination from the file
+    // The folder holding the file, opened beneath its import folder, and the file's name in
+    // it: a move removes the source there. None when the file could not be opened.
+    std::shared_ptr<const config::OpenFolder> source_folder{};
+    std::string source_name{};
 };
 
 // What the worker hands to the per-file import for one file.
@@ -96,7 +100,14 @@ struct ImportedMedia {
     // was (the worker writes a temporary name and renames it only on success).
     std::optional<std::string> error;
     std::optional<std::string> image;  // the Image field: the cover relative to the source folder
-    std::optional<std::string> cover;  // the full path of the cover picture written
+    // The cover picture written: the "Metadata" folder it was made in, held open, and its
+    // name there, so that a cover that goes is removed where it was written, never through a
+    // link planted on its path since.
+    struct Cover {
+        std::shared_ptr<const config::OpenFolder> folder;
+        std::string name;
+    };
+    std::optional<Cover> cover;
     std::optional<ImportedMetadata> metadata;  // the file's own document, when looked for and found
     // The new element's code was found free among the rows up to this ID (the worker's
     // check); none when it was not checked, was taken or the check failed.
@@ -134,8 +145,11 @@ struct ImportJob {
     protocol::ImportSettings settings;  // as adjusted by the start
     std::string source_folder;          // the chosen media source's folder
     std::vector<std::string> files;     // trimmed, without duplicates
-    // The folders the job may read files from, read once at its start (import_folders).
+    // The folders the job may read files from, read once at its start (import_folders), and
+    // those of them that are the administrator's (the shared folder, --import-folder), which
+    // are opened following links; a media source's folder must not be a link itself.
     std::vector<std::filesystem::path> import_roots;
+    std::vector<std::filesystem::path> administrator_roots;
     std::optional<catalog::import::MediaConversionRecord> conversion;
     // Checks the codes of the new elements of an import into a grid's table on the workers,
     // so that their saves on the engine thread do not read the whole table; none for a

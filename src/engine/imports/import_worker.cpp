@@ -6,6 +6,7 @@
 #include "engine/core/identifiers.hpp"
 #include "engine/media/media_convert.hpp"
 #include "engine/site/media_probe.hpp"
+#include "engine/site/process_runner.hpp"
 
 #include <fmt/format.h>
 
@@ -37,54 +38,78 @@ std::string folder_of(const std::string& path) {
     return last == std::string::npos ? std::string() : path.substr(0, last + 1);
 }
 
-// The names of the entries of a folder; none when it cannot be listed.
-std::optional<std::vector<std::string>> folder_names(const fs::path& folder) {
-    std::error_code error;
-    fs::directory_iterator entries(folder.empty() ? fs::path(".") : folder, error);
-    if (error) return std::nullopt;
-    std::vector<std::string> names;
-    for (auto end = fs::directory_iterator(); entries != end; entries.increment(error)) {
-        if (error) break;
-        names.push_back(entries->path().filename().string());
-    }
-    return names;
-}
-
 // A metadata document is a few fields of text; a bigger file beside a media file is no
 // document of ours and must not take the server's memory.
 constexpr std::uint64_t kMetadataDocumentLimit = std::uint64_t{4} << 20;
 
-void save_cover(const WorkerInput& input, const std::string& working, std::uint64_t stream, ImportedMedia& result) {
-    const std::string name = fmt::format("Metadata\\{}.jpg", random_hex_id());
-    const std::string folder = folder_of(input.destination);
-    const std::string cover = with_slashes(folder + name);
-    if (auto failed = media::extract_cover(input.tools, working, stream, cover, input.cancel.get())) {
+// The cover picture of the file as a JPEG in the "Metadata" folder beside it (`folder`).
+void save_cover(const WorkerInput& input, const config::OpenedFile& file, const config::OpenFolder& folder,
+                std::uint64_t stream, ImportedMedia& result) {
+    const std::string jpeg = fmt::format("{}.jpg", random_hex_id());
+    const std::string name = "Metadata\\" + jpeg;
+    const std::string beside = folder_of(input.destination);
+    auto metadata = folder.make_folders("Metadata");
+    if (!metadata) {
+        result.notes.push_back(fmt::format("copertina non salvata: {}", metadata.error().message()));
+        return;
+    }
+    if (auto failed = media::extract_cover(input.tools, file, stream, *metadata, jpeg, input.cancel.get())) {
         result.notes.push_back(fmt::format("copertina non salvata: {}", *failed));
         return;
     }
-    result.cover = cover;
-    result.image = (input.link ? folder : input.subfolder) + name;
+    result.cover = ImportedMedia::Cover{std::make_shared<const config::OpenFolder>(std::move(*metadata)), jpeg};
+    result.image = (input.link ? beside : input.subfolder) + name;
 }
 
+// The file's own metadata document, looked for in the folder that holds it.
 void find_metadata(const WorkerInput& input, ImportedMedia& result) {
-    const fs::path source = fs::path(with_slashes(input.source));
-    const auto names = folder_names(source.parent_path());
-    if (!names) return;
-    const auto companion = metadata_companion(source.filename().string(), *names);
+    if (!input.source_folder) return;
+    auto entries = input.source_folder->entries();
+    if (!entries) return;
+    std::vector<std::string> names;
+    for (config::FolderEntry& entry : *entries) names.push_back(std::move(entry.name));
+    const auto companion = metadata_companion(input.source_name, names);
     if (!companion) return;
     ImportedMetadata found;
-    found.path = (source.parent_path() / *companion).string();
-    auto text = config::read_whole_file(found.path, kMetadataDocumentLimit);
+    found.path = (input.source_folder->path() / *companion).string();
+    auto opened = input.source_folder->open_file(*companion);
+    if (opened && !*opened) return;  // gone since the folder was listed
+    const auto read = [&]() -> config::ConfigResult<std::string> {
+        if (!opened) return fail(opened.error());
+        return (*opened)->read_whole(kMetadataDocumentLimit);
+    };
+    auto text = read();
     if (!text) {
         found.document = text.error().message();
-    } else if (!*text) {
-        return;  // gone since the folder was listed
-    } else if (auto document = catalog::import::read_metadata_xml(**text)) {
+    } else if (auto document = catalog::import::read_metadata_xml(*text)) {
         found.document = std::move(*document);
     } else {
         found.document = document.error();
     }
     result.metadata = std::move(found);
+}
+
+// The folder of the destination beneath the media folder's descriptor (the media folder
+// itself no link, none on the way below it; the folders made when `make`), and its name.
+config::ConfigResult<std::pair<config::OpenFolder, std::string>> destination_folder(const WorkerInput& input,
+                                                                                   bool make) {
+    const std::string working = with_slashes(input.destination);
+    std::string media = with_slashes(input.media_folder);
+    while (media.size() > 1 && media.ends_with('/')) media.pop_back();
+    if (media.empty() || !working.starts_with(media + "/")) return fail(config::ConfigError::outside(working));
+    const std::optional<std::pair<std::string, std::string>> split =
+        config::split_folder_and_name(working.substr(media.size() + 1));
+    if (!split) return fail(config::ConfigError::outside(working));
+    auto root = config::OpenFolder::open_named(media);
+    if (!root && make && config::missing(root.error())) {
+        std::error_code ignored;
+        fs::create_directories(media, ignored);
+        root = config::OpenFolder::open_named(media);
+    }
+    if (!root) return fail(std::move(root).error());
+    auto folder = make ? root->make_folders(split->first) : root->folder(split->first);
+    if (!folder) return fail(std::move(folder).error());
+    return std::pair(std::move(*folder), split->second);
 }
 
 // The new element's code checked on a thread of its own while the worker copies and probes,
@@ -114,27 +139,36 @@ std::optional<std::int64_t> code_check_answer(std::future<std::optional<std::int
 
 }  // namespace
 
-OpenedSource::~OpenedSource() {
-    if (fd_ >= 0) ::close(fd_);
-}
-
-SourceCheck open_import_source(const fs::path& real) {
+SourceCheck open_import_source(const ImportJob& job, const std::string& file) {
     SourceCheck check;
-    const int fd = ::open(real.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY);
-    if (fd < 0) {
-        check.link_appeared = errno == ELOOP;
+    const std::optional<std::pair<std::string, std::string>> split = config::split_folder_and_name(file);
+    const auto is_administrators = [&](const fs::path& root) {
+        return std::find(job.administrator_roots.begin(), job.administrator_roots.end(), root) !=
+               job.administrator_roots.end();
+    };
+    for (const fs::path& root : job.import_roots) {
+        std::string text = root.string();
+        while (text.size() > 1 && text.ends_with('/')) text.pop_back();
+        if (!split || !(split->first == text || split->first.starts_with(text + "/"))) continue;
+        const std::string below = split->first == text ? std::string() : split->first.substr(text.size() + 1);
+        auto opened_root = is_administrators(root) ? config::OpenFolder::open_root(root) : config::OpenFolder::open_named(root);
+        auto folder = opened_root ? opened_root->folder(below) : std::move(opened_root);
+        if (!folder) {
+            check.link_appeared = folder.error().kind == config::ConfigError::Kind::Outside;
+            return check;
+        }
+        auto opened = folder->open_file(split->second);
+        check.folder = std::make_shared<const config::OpenFolder>(std::move(*folder));
+        check.name = split->second;
+        if (!opened) {
+            check.link_appeared = opened.error().kind == config::ConfigError::Kind::Outside;
+            check.not_regular = opened.error().error_number == EISDIR || opened.error().error_number == EINVAL;
+            return check;
+        }
+        if (*opened) check.opened = std::make_shared<const config::OpenedFile>(std::move(**opened));
         return check;
     }
-    auto opened = std::make_shared<OpenedSource>(fd);
-    struct stat info {};
-    if (::fstat(fd, &info) != 0) return check;
-    if (!S_ISREG(info.st_mode)) {
-        check.not_regular = true;
-        return check;
-    }
-    // Reads of a regular file wait as reads do.
-    if (::fcntl(fd, F_SETFL, 0) != 0) return check;
-    check.opened = std::move(opened);
+    check.link_appeared = true;
     return check;
 }
 
@@ -149,19 +183,39 @@ ImportedMedia run_import_worker(const WorkerInput& input) {
     ImportedMedia result;
     std::future<std::optional<std::int64_t>> code_check = start_code_check(input);
     const std::string working = with_slashes(input.destination);
-    if (input.write) {
-        const auto progress = [&input](float percent) { input.progress.set(percent); };
-        if (auto failed = media::convert_media_file(input.source, working,
-                                                    input.conversion ? &*input.conversion : nullptr, input.tools,
-                                                    progress, *input.cancel,
-                                                    input.opened ? input.opened->fd() : -1)) {
-            result.error = std::move(failed);
-            return result;
+    // The file that becomes the element's, and the folder that holds it: for LINK the source
+    // where it lies, else the destination beneath the media folder.
+    std::shared_ptr<const config::OpenedFile> file;
+    std::optional<config::OpenFolder> folder;
+    if (input.link) {
+        file = input.opened;
+        if (input.source_folder)
+            if (auto held = input.source_folder->duplicate()) folder = std::move(*held);
+    } else {
+        auto placed = destination_folder(input, input.write);
+        if (input.write) {
+            const auto progress = [&input](float percent) { input.progress.set(percent); };
+            std::optional<std::string> failed;
+            if (!input.opened) failed = fmt::format("{} : File not copied : {}", input.source, os_error_text(ENOENT));
+            else if (!placed) failed = fmt::format("{} : File not copied : {}", input.source, placed.error().message());
+            else
+                failed = media::convert_media_file(*input.opened, placed->first, placed->second,
+                                                   input.conversion ? &*input.conversion : nullptr, input.tools,
+                                                   progress, *input.cancel);
+            if (failed) {
+                result.error = std::move(failed);
+                return result;
+            }
+        }
+        if (placed) {
+            if (auto opened = placed->first.open_file(placed->second); opened && *opened)
+                file = std::make_shared<const config::OpenedFile>(std::move(**opened));
+            folder = std::move(placed->first);
         }
     }
     // Without a cancel, a probe ends at its time limit; with one, at once, and the file is not
     // imported (a copy already written stays where it is: it may have replaced a file there).
-    result.probe = media::probe_media(input.tools, working, input.cancel.get());
+    if (file) result.probe = media::probe_media(input.tools, *file, input.cancel.get());
     if (!result.probe && input.cancel->load()) {
         result.error = input.write ? fmt::format("{}: importazione annullata (la copia resta in {})", input.source, working)
                                    : fmt::format("{}: importazione annullata", input.source);
@@ -169,7 +223,8 @@ ImportedMedia run_import_worker(const WorkerInput& input) {
     }
     if (!result.probe && (input.tools.ffprobe || input.tools.ffmpeg))
         result.notes.emplace_back("dati del media non letti dal file");
-    if (result.probe && result.probe->cover_stream) save_cover(input, working, *result.probe->cover_stream, result);
+    if (result.probe && result.probe->cover_stream && file && folder)
+        save_cover(input, *file, *folder, *result.probe->cover_stream, result);
     if (input.metadata) find_metadata(input, result);
     result.code_free_up_to = code_check_answer(code_check);
     return result;

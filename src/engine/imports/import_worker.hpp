@@ -18,39 +18,35 @@
 
 namespace nuv::engine {
 
-// A file of the import list opened for reading on the engine thread and found to be a regular
-// file there: the worker copies what was looked at, whatever takes the name meanwhile. Closed
-// with its last holder.
-class OpenedSource {
-public:
-    explicit OpenedSource(int fd) : fd_(fd) {}
-    OpenedSource(const OpenedSource&) = delete;
-    OpenedSource& operator=(const OpenedSource&) = delete;
-    ~OpenedSource();
-    int fd() const { return fd_; }
-
-private:
-    int fd_;
-};
-
-// What opening a file of the list found.
+// A file of the import list opened for reading on the engine thread, beneath the import
+// folder that holds it (config/open_folder.hpp: no link on the way, the file itself
+// included), and found to be a regular file there: the worker copies, probes and reads beside
+// it what was looked at, whatever takes the name meanwhile.
 struct SourceCheck {
-    std::shared_ptr<OpenedSource> opened;  // a regular file, opened; none otherwise
-    bool not_regular = false;              // opened, and a folder, a FIFO or a device: not imported
-    bool link_appeared = false;            // the resolved path's last part is a link now
+    std::shared_ptr<const config::OpenedFile> opened;   // a regular file, opened; none otherwise
+    std::shared_ptr<const config::OpenFolder> folder;   // the folder holding it, when it opened
+    std::string name;                                    // the file's name in that folder
+    bool not_regular = false;    // opened, and a folder, a FIFO or a device: not imported
+    bool link_appeared = false;  // a link met on the way, or the path lies in no import folder
 };
 
-// Opens `real` (a path with its links resolved, inside the import folders) for reading without
-// waiting and without following a link in its last part, and looks at what was opened: a FIFO
-// or a device is never read, and no program is run on it. A path that cannot be opened (not
-// there, no permission) gives neither flag: the file's work reports it as before.
-SourceCheck open_import_source(const std::filesystem::path& real);
+// Opens `file` (an absolute path, '/' separated) beneath the first of the job's import
+// folders that holds it by its text, without waiting: a FIFO or a device is never read, and no
+// program is run on it. A path that cannot be opened (not there, no permission) gives neither
+// flag: the file's work reports it.
+SourceCheck open_import_source(const ImportJob& job, const std::string& file);
 
 // Everything a worker needs, owned by it.
 struct WorkerInput {
     std::string destination;  // where the file is to be (backslashes allowed); for LINK the file itself
     std::string source;       // the file the command named
-    std::shared_ptr<OpenedSource> opened;  // the source as opened on the engine thread, when it was
+    // The source as opened on the engine thread, with the folder holding it and its name there,
+    // when it was. The worker reads and probes that descriptor, and writes beneath the media
+    // folder's: no name is opened again by path.
+    std::shared_ptr<const config::OpenedFile> opened;
+    std::shared_ptr<const config::OpenFolder> source_folder;
+    std::string source_name;
+    std::string media_folder;  // the folder of the destination's media source
     std::string subfolder;    // the settings' subfolder as trimmed for stored names ("a\b\" or "")
     std::optional<catalog::import::MediaConversionRecord> conversion;
     MediaTools tools;         // none of the two without a site

@@ -107,17 +107,19 @@ std::string reason_of(const CommandError& error) {
 domain::DateTime now_local() { return domain::local_now(); }
 
 // A ".velmomd" file of the list: its document written into the records of its media file.
-void import_metadata_file(Engine& engine, ImportJob& job, const std::string& file) {
+void import_metadata_file(Engine& engine, ImportJob& job, const std::string& file, const SourceCheck& source) {
     if (job.sheet) return job.push_line_text(file, ImportOutcome::Skipped, "i metadati non si importano nei segmenti");
     auto failed = [&](std::string error) {
         job_log(engine, job.context, catalog::kLogKindFailure,
                 fmt::format("ERROR: Import of Metadata file \"{}\" failed.", file));
         job.push_line_text(file, ImportOutcome::Failed, std::move(error));
     };
-    const auto bytes = config::read_whole_file(with_slashes(file), kMetadataFileLimit);
+    // The file as opened beneath its import folder.
+    if (!source.opened)
+        return failed(fmt::format("{}: {}", file, std::make_error_code(std::errc::no_such_file_or_directory).message()));
+    const auto bytes = source.opened->read_whole(kMetadataFileLimit);
     if (!bytes) return failed(bytes.error().message());
-    if (!*bytes) return failed(fmt::format("{}: {}", file, std::make_error_code(std::errc::no_such_file_or_directory).message()));
-    auto document = catalog::import::read_metadata_xml(**bytes);
+    auto document = catalog::import::read_metadata_xml(*bytes);
     if (!document) return failed(std::move(document).error());
     const std::string media_file = trimmed(document->file_name);
     if (media_file.empty())
@@ -174,7 +176,7 @@ Result<Destination, std::pair<ImportOutcome, std::string>> decide_destination(co
 
 // A media file of the list: its element prepared, its destination decided and its worker
 // started; or its one line when it cannot be imported.
-void start_media_file(Engine& engine, ImportJob& job, const std::string& file, std::shared_ptr<OpenedSource> opened) {
+void start_media_file(Engine& engine, ImportJob& job, const std::string& file, SourceCheck source) {
     const bool has_site = engine.start.site.has_value();
     auto element = new_import_element(engine, job, false);
     if (!element) return job.push_line(file, ImportOutcome::Failed, element.error().message());
@@ -196,7 +198,10 @@ void start_media_file(Engine& engine, ImportJob& job, const std::string& file, s
     WorkerInput input;
     input.destination = destination.path;
     input.source = file;
-    if (destination.write) input.opened = std::move(opened);  // only a copy reads it
+    input.opened = source.opened;
+    input.source_folder = source.folder;
+    input.source_name = source.name;
+    input.media_folder = with_slashes(job.source_folder);
     input.subfolder = catalog::import::trim_separators(job.settings.subfolder);
     input.conversion = job.conversion;
     if (has_site) input.tools = engine.start.media_tools;
@@ -213,8 +218,8 @@ void start_media_file(Engine& engine, ImportJob& job, const std::string& file, s
             input.code_check = catalog::import::CodeCheck{job.table, channel, element_code, 0};
         }
     }
-    ImportFile decisions{file, std::move(*element), channel, std::move(destination.stored_name), destination.path,
-                         destination.write};
+    ImportFile decisions{file,          std::move(*element), channel, std::move(destination.stored_name),
+                         destination.path, destination.write, std::move(source.folder), std::move(source.name)};
     job.worker.emplace(start_import_worker(std::move(input), std::move(decisions)));
 }
 
@@ -225,11 +230,13 @@ void start_file(Engine& engine, ImportJob& job, const std::string& file) {
     if (!real) return job.push_line_text(file, ImportOutcome::Failed, std::string(kOutside));
     // Only regular files, told by what opening the file without waiting gave: a FIFO held the
     // worker in its open, and with it every later import, until a restart.
-    SourceCheck source = open_import_source(*real);
+    // Opened beneath the import folder that holds it, no link on the way: what the check above
+    // saw may have been swapped for a link since, and the worker reads this descriptor only.
+    SourceCheck source = open_import_source(job, with_slashes(file));
     if (source.link_appeared) return job.push_line_text(file, ImportOutcome::Failed, std::string(kOutside));
     if (source.not_regular) return job.push_line_text(file, ImportOutcome::Skipped, std::string(media::kNotRegularFile));
-    if (ends_with_caseless(file, ".velmomd")) return import_metadata_file(engine, job, file);
-    start_media_file(engine, job, file, std::move(source.opened));
+    if (ends_with_caseless(file, ".velmomd")) return import_metadata_file(engine, job, file, source);
+    start_media_file(engine, job, file, std::move(source));
 }
 
 
@@ -381,6 +388,8 @@ EngineResult<protocol::ImportStatus> handle(Engine& engine, const SessionContext
     job->source_folder = source->path;
     job->files = std::move(files);
     job->import_roots = import_folders(engine);
+    if (engine.start.site) job->administrator_roots.push_back(engine.start.site->shared_folder.lexically_normal());
+    for (const fs::path& folder : engine.start.import_folders) job->administrator_roots.push_back(folder.lexically_normal());
     job->conversion = std::move(conversion);
     if (!job->sheet) {  // an import into a sheet saves no element
         auto checker = imports(engine).code_checker(job->table);

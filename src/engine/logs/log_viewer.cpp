@@ -109,29 +109,32 @@ bool plain_machine_name(std::string_view machine) {
 
 }  // namespace log_viewer
 
-std::vector<std::string> list_subfolders(const std::filesystem::path& folder) {
+std::optional<config::OpenFolder> open_shared_subfolder(const std::filesystem::path& shared_folder,
+                                                        const std::filesystem::path& folder) {
+    auto root = config::OpenFolder::open_root(shared_folder);
+    if (!root) return std::nullopt;
+    auto opened = root->folder(folder.lexically_relative(shared_folder).generic_string());
+    if (!opened) return std::nullopt;
+    return std::move(*opened);
+}
+
+std::vector<std::string> list_subfolders(const config::OpenFolder& folder) {
     std::vector<std::string> names;
-    std::error_code error;
-    std::filesystem::directory_iterator listing(folder, error);
-    for (; !error && listing != std::filesystem::directory_iterator(); listing.increment(error)) {
-        std::error_code kind_error;
-        const std::filesystem::file_status status = listing->symlink_status(kind_error);
-        if (kind_error || !std::filesystem::is_directory(status)) continue;
-        std::string name = listing->path().filename().string();
-        if (domain::is_valid_utf8(name)) names.push_back(std::move(name));
-    }
+    auto entries = folder.entries();
+    if (!entries) return names;
+    for (config::FolderEntry& entry : *entries)
+        if (entry.kind == config::FolderEntry::Kind::Folder && domain::is_valid_utf8(entry.name))
+            names.push_back(std::move(entry.name));
     domain::sort_by_lower_case(names);
     return names;
 }
 
-std::vector<domain::Date> list_log_days(const std::filesystem::path& folder) {
+std::vector<domain::Date> list_log_days(const config::OpenFolder& folder) {
     std::vector<domain::Date> days;
-    std::error_code error;
-    std::filesystem::directory_iterator listing(folder, error);
-    for (; !error && listing != std::filesystem::directory_iterator(); listing.increment(error)) {
-        const std::string name = listing->path().filename().string();
-        if (const auto day = log_viewer::day_of_file_name(name)) days.push_back(*day);
-    }
+    auto entries = folder.entries();
+    if (!entries) return days;
+    for (const config::FolderEntry& entry : *entries)
+        if (const auto day = log_viewer::day_of_file_name(entry.name)) days.push_back(*day);
     return days;
 }
 
@@ -183,10 +186,13 @@ std::vector<protocol::PrintRowOut> text_log_rows(std::string_view text, bool eng
     return rows;
 }
 
-std::optional<DayLogText> read_day_log(const std::filesystem::path& file, std::uint64_t max_bytes) {
-    auto read = config::read_file_end(file, max_bytes);
-    if (!read || !*read) return std::nullopt;
-    config::FileEnd& end = **read;
+std::optional<DayLogText> read_day_log(const config::OpenFolder& folder, std::string_view name,
+                                       std::uint64_t max_bytes) {
+    auto opened = folder.open_file(name);
+    if (!opened || !*opened) return std::nullopt;
+    auto read = (*opened)->read_end(max_bytes);
+    if (!read) return std::nullopt;
+    config::FileEnd& end = *read;
     // The part before the first line end is the end of a line whose start was left out.
     if (end.cut) {
         const std::size_t line_end = end.bytes.find('\n');
@@ -200,8 +206,13 @@ std::optional<DayLogText> read_day_log(const std::filesystem::path& file, std::u
 EngineResult<protocol::LogDaysOut> handle(Engine& engine, const SessionContext& context,
                                           const protocol::command::LogDays& command) {
     const LogFolder source = NUV_TRY(log_source_folder(engine, context, command.source, command.date.year));
+    const std::filesystem::path& shared = engine.start.site->shared_folder;  // present: the source resolved
+    const auto subfolders = [&](const std::filesystem::path& folder) {
+        const std::optional<config::OpenFolder> opened = logs::open_shared_subfolder(shared, folder);
+        return opened ? logs::list_subfolders(*opened) : std::vector<std::string>();
+    };
     protocol::LogDaysOut out;
-    out.machines = logs::list_subfolders(source.folder);
+    out.machines = subfolders(source.folder);
     if (out.machines.empty()) return out;
     const auto listed = [&](std::string_view name) -> const std::string* {
         for (const std::string& machine : out.machines)
@@ -214,14 +225,16 @@ EngineResult<protocol::LogDaysOut> handle(Engine& engine, const SessionContext& 
     out.machine = *chosen;
     const auto add_days = [&](std::int32_t year) {
         if (const auto folder = day_log_folder(source.folder, *out.machine, command.source, year)) {
-            const std::vector<domain::Date> days = logs::list_log_days(*folder);
-            out.days.insert(out.days.end(), days.begin(), days.end());
+            if (const auto opened = logs::open_shared_subfolder(shared, *folder)) {
+                const std::vector<domain::Date> days = logs::list_log_days(*opened);
+                out.days.insert(out.days.end(), days.begin(), days.end());
+            }
         }
     };
     if (command.source == protocol::LogSource::RastoTransmitted) {
         // Every year folder of the machine, whatever the year asked.
         if (const auto machine_folder = config::join_under(source.folder, {*out.machine}))
-            for (const std::string& name : logs::list_subfolders(*machine_folder)) {
+            for (const std::string& name : subfolders(*machine_folder)) {
                 const std::optional<std::int64_t> year = domain::parse_i64_exact(name);
                 if (year && *year >= std::numeric_limits<std::int32_t>::min() && *year <= std::numeric_limits<std::int32_t>::max())
                     add_days(static_cast<std::int32_t>(*year));
@@ -249,8 +262,9 @@ EngineResult<protocol::LogReadOut> handle(Engine& engine, const SessionContext& 
                             logs::log_viewer::channel_caption(engine, context.channel),
                             domain::format_date_pattern(command.date, "%d/%m/%Y"), command.machine);
     out.folder = folder->string();
-    const std::optional<logs::DayLogText> read =
-        logs::read_day_log(*folder / (domain::format_date_pattern(command.date, "%Y%m%d") + ".txt"));
+    std::optional<logs::DayLogText> read;
+    if (const auto opened = logs::open_shared_subfolder(engine.start.site->shared_folder, *folder))
+        read = logs::read_day_log(*opened, domain::format_date_pattern(command.date, "%Y%m%d") + ".txt");
     out.found = read.has_value();
     out.columns.push_back(logs::log_viewer::column(catalog, "Hour", 110));
 

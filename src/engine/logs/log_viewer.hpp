@@ -2,8 +2,12 @@
 // The log viewer: which computers wrote a log and on which days ("log_days"), and one day's
 // log as a table ("log_read"). Only the shared folder's log folders are read: every path is
 // built with join_under from names the folders list or the client gives, and a day's file is
-// read up to a bound.
+// read up to a bound. The shared folder's "Log" folder is written by every computer of the
+// station, so the folders below the shared folder are opened beneath its descriptor and the
+// day's file beneath theirs (config/open_folder.hpp): a link planted anywhere on the way, the
+// day's file included, is no log here.
 
+#include "config/open_folder.hpp"
 #include "domain/date.hpp"
 #include "engine/core/command_errors.hpp"
 #include "engine/core/engine.hpp"
@@ -25,14 +29,19 @@ namespace logs {
 // a row that says so. A busy day's engine log stays far below it.
 inline constexpr std::uint64_t kLargestDayLog = 32ull << 20;
 
+// A folder of the shared folder opened beneath it, no link on the way; none when it is not
+// there, is no folder or is reached through a link.
+std::optional<config::OpenFolder> open_shared_subfolder(const std::filesystem::path& shared_folder,
+                                                        const std::filesystem::path& folder);
+
 // The names of a folder's sub-folders (links are not followed, so a link to a folder is no
 // folder here), valid UTF-8 only, sorted by their lower-case forms (equal forms keep the
 // listing's order). Empty when the folder cannot be read.
-std::vector<std::string> list_subfolders(const std::filesystem::path& folder);
+std::vector<std::string> list_subfolders(const config::OpenFolder& folder);
 
 // The dates of the entries named "%Y%m%d" + "." + "txt" in any letter case, in the listing's
 // order and whatever the entry's kind. Empty when the folder cannot be read.
-std::vector<domain::Date> list_log_days(const std::filesystem::path& folder);
+std::vector<domain::Date> list_log_days(const config::OpenFolder& folder);
 
 // Takes "(name:...)" out of the line, the name compared ignoring ASCII letter case, and
 // gives the text between ':' and the first ')' after it. None, the line unchanged, when
@@ -50,7 +59,8 @@ struct DayLogText {
     std::string text;
     bool cut = false;  // the file's beginning is left out
 };
-std::optional<DayLogText> read_day_log(const std::filesystem::path& file, std::uint64_t max_bytes = kLargestDayLog);
+std::optional<DayLogText> read_day_log(const config::OpenFolder& folder, std::string_view name,
+                                       std::uint64_t max_bytes = kLargestDayLog);
 
 // The text of the first row of a log that was cut.
 inline constexpr std::string_view kCutLogNote = "log troppo lungo: si mostra solo la sua parte finale";

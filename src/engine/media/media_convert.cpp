@@ -32,6 +32,8 @@ constexpr std::size_t kOutputBlock = 4096;
 // How long a read of a silent ffmpeg waits before the cancel flag is looked at again.
 constexpr int kCancelPollMs = 100;
 constexpr std::chrono::seconds kCoverLimit{60};
+// The largest cover picture taken: far more than any still of a media file.
+constexpr std::size_t kCoverBytes = std::size_t{16} << 20;
 
 // Closes a descriptor when it goes out of scope.
 struct FileDescriptor {
@@ -44,35 +46,9 @@ struct FileDescriptor {
     }
 };
 
-// Removes a file when it goes out of scope, unless it was kept; failures are ignored.
-struct RemovedAtEnd {
-    std::string path;
-    ~RemovedAtEnd() {
-        if (path.empty()) return;
-        std::error_code ignored;
-        fs::remove(path, ignored);
-    }
-};
-
 std::string display(const std::string& path) { return domain::to_valid_utf8(path); }
 
 std::string error_text(int error) { return os_error_text(error); }
-
-// Creates the file's folder with its missing parents; a failure's text.
-std::optional<std::string> make_parent_folder(const std::string& file) {
-    const fs::path folder = fs::path(file).parent_path();
-    if (folder.empty()) return std::nullopt;
-    std::error_code error;
-    fs::create_directories(folder, error);
-    if (error) return fmt::format("{}: {}", display(folder.string()), error_text(error.value()));
-    return std::nullopt;
-}
-
-// Puts the completed temporary file in the destination's place; the system's error text.
-std::optional<std::string> replace_destination(const std::string& temporary, const std::string& destination) {
-    if (::rename(temporary.c_str(), destination.c_str()) != 0) return error_text(errno);
-    return std::nullopt;
-}
 
 // Writes the whole block, going on after an interrupted or partial write; errno on failure.
 int write_all(int fd, const char* data, std::size_t size) {
@@ -88,50 +64,6 @@ int write_all(int fd, const char* data, std::size_t size) {
     return 0;
 }
 
-std::optional<std::string> copy_file(const std::string& source, const std::string& destination,
-                                     const ProgressSink& progress, const std::atomic<bool>& cancel, int source_fd) {
-    const auto failed = [&](std::string_view why) {
-        return fmt::format("{} : File not copied : {}", display(source), why);
-    };
-    // Opened without waiting (a FIFO would hold the open until a writer came), then looked at:
-    // only a regular file is read, with blocking reads again.
-    FileDescriptor own(source_fd >= 0 ? -1 : ::open(source.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
-    const int in = source_fd >= 0 ? source_fd : own.fd;
-    if (in < 0) return failed(error_text(errno));
-    struct stat info {};
-    if (::fstat(in, &info) != 0) return failed(error_text(errno));
-    if (!S_ISREG(info.st_mode)) return failed(kNotRegularFile);
-    if (own.fd >= 0 && ::fcntl(own.fd, F_SETFL, 0) != 0) return failed(error_text(errno));
-    const std::uint64_t size = info.st_size > 0 ? static_cast<std::uint64_t>(info.st_size) : 1;
-
-    RemovedAtEnd temporary{temporary_destination(destination)};
-    FileDescriptor out(::open(temporary.path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
-    if (out.fd < 0) return failed(error_text(errno));
-    if (cancel.load()) return failed("annullato");
-
-    const std::unique_ptr<char[]> buffer(new char[kCopyBlock]);
-    std::uint64_t copied = 0;
-    for (;;) {
-        // At the copied offset: a descriptor of the caller's is read whatever its position.
-        const ssize_t got = ::pread(in, buffer.get(), kCopyBlock, static_cast<off_t>(copied));
-        if (got < 0) {
-            if (errno == EINTR) continue;
-            return failed(error_text(errno));
-        }
-        if (got == 0) break;
-        if (const int error = write_all(out.fd, buffer.get(), static_cast<std::size_t>(got)); error != 0)
-            return failed(error_text(error));
-        copied += static_cast<std::uint64_t>(got);
-        if (progress) progress(static_cast<float>(copied) / static_cast<float>(size) * 100.0F);
-        if (cancel.load()) return failed("annullato");
-    }
-    const int closed = ::close(std::exchange(out.fd, -1));
-    if (closed != 0) return failed(error_text(errno));
-    if (auto error = replace_destination(temporary.path, destination)) return failed(*error);
-    temporary.path.clear();
-    return std::nullopt;
-}
-
 // How a program ended, for a failure's text.
 std::string exit_status_text(const ChildProcess& child) {
     if (child.exit_code()) return fmt::format("exit status: {}", *child.exit_code());
@@ -139,13 +71,18 @@ std::string exit_status_text(const ChildProcess& child) {
 }
 
 // Runs the conversion into `temporary`; the inner error, if any.
+// `input_fd` and `pass_fd` (not negative) become the program's standard input and its
+// descriptor 3.
 std::optional<std::string> run_conversion(const std::string& program, const std::vector<std::string>& arguments,
-                                          const ProgressSink& progress, const std::atomic<bool>& cancel) {
+                                          const ProgressSink& progress, const std::atomic<bool>& cancel,
+                                          int input_fd = -1, int pass_fd = -1) {
     ProgramStart start;
     start.arguments.push_back(program);
     start.arguments.insert(start.arguments.end(), arguments.begin(), arguments.end());
     start.search_path = true;
     start.input = Stream::Null;
+    start.input_fd = input_fd;
+    start.pass_fd = pass_fd;
     start.output = Stream::Null;
     start.error = Stream::Pipe;
     auto started = ChildProcess::start(start);
@@ -188,31 +125,6 @@ std::optional<std::string> run_conversion(const std::string& program, const std:
     return std::nullopt;
 }
 
-std::optional<std::string> convert_file(const std::string& source, const std::string& destination,
-                                        const catalog::import::MediaConversionRecord& profile, const MediaTools& tools,
-                                        const ProgressSink& progress, const std::atomic<bool>& cancel) {
-    if (!is_regular_file_path(source)) return fmt::format("File not converted {} : {}", display(source), kNotRegularFile);
-    RemovedAtEnd temporary{temporary_destination(destination)};
-    catalog::import::ConversionCommand command = catalog::import::ffmpeg_program_name(
-        profile, ffmpeg_file_argument(source), ffmpeg_file_argument(temporary.path), tools.ffmpeg);
-    std::string_view program = command.program;
-    while (program.starts_with('"')) program.remove_prefix(1);
-    while (program.ends_with('"')) program.remove_suffix(1);
-    {
-        std::error_code ignored;
-        fs::remove(temporary.path, ignored);
-    }
-    if (auto inner = run_conversion(std::string(program), command.arguments, progress, cancel))
-        return fmt::format("File not converted {} : {}", display(source), *inner);
-    std::error_code error;
-    if (!fs::is_regular_file(temporary.path, error) || fs::file_size(temporary.path, error) == 0 || error)
-        return fmt::format("File not converted {}", display(source));
-    if (auto failed = replace_destination(temporary.path, destination))
-        return fmt::format("File not copied {} : {}", display(temporary.path), *failed);
-    temporary.path.clear();
-    return std::nullopt;
-}
-
 // Whether the text, ASCII-upper-cased, is a progress line of ffmpeg ("SIZE=..." or
 // "... SIZE=..." or "... LSIZE=..." with " TIME=").
 std::optional<std::string_view> progress_time(std::string_view upper) {
@@ -223,6 +135,82 @@ std::optional<std::string_view> progress_time(std::string_view upper) {
     std::string_view rest = upper.substr(time + 6);
     while (rest.starts_with(' ')) rest.remove_prefix(1);
     return rest.substr(0, rest.find(' '));
+}
+
+// Removes an entry of a folder when it goes out of scope, unless it was kept.
+struct RemovedFromFolder {
+    const config::OpenFolder& folder;
+    std::string name;
+    bool folder_entry = false;  // an empty folder rather than a file
+    ~RemovedFromFolder() {
+        if (name.empty()) return;
+        if (folder_entry) ::unlinkat(folder.fd(), name.c_str(), AT_REMOVEDIR);
+        else (void)folder.remove(name);
+    }
+};
+
+std::optional<std::string> copy_opened(const config::OpenedFile& source, const config::OpenFolder& folder,
+                                       std::string_view name, const ProgressSink& progress,
+                                       const std::atomic<bool>& cancel) {
+    const auto failed = [&](std::string_view why) {
+        return fmt::format("{} : File not copied : {}", display(source.path()), why);
+    };
+    const std::uint64_t size = source.size() > 0 ? source.size() : 1;
+    RemovedFromFolder temporary{folder, temporary_destination(std::string(name))};
+    auto out = folder.create_file(temporary.name);
+    if (!out) return failed(out.error().message());
+    if (cancel.load()) return failed("annullato");
+
+    const std::unique_ptr<char[]> buffer(new char[kCopyBlock]);
+    std::uint64_t copied = 0;
+    for (;;) {
+        const ssize_t got = ::pread(source.fd(), buffer.get(), kCopyBlock, static_cast<off_t>(copied));
+        if (got < 0) {
+            if (errno == EINTR) continue;
+            return failed(error_text(errno));
+        }
+        if (got == 0) break;
+        if (const int error = write_all(out->get(), buffer.get(), static_cast<std::size_t>(got)); error != 0)
+            return failed(error_text(error));
+        copied += static_cast<std::uint64_t>(got);
+        if (progress) progress(static_cast<float>(copied) / static_cast<float>(size) * 100.0F);
+        if (cancel.load()) return failed("annullato");
+    }
+    if (::fsync(out->get()) != 0) return failed(error_text(errno));
+    if (::close(out->release()) != 0) return failed(error_text(errno));
+    if (auto moved = folder.rename(temporary.name, folder, name, true); !moved) return failed(moved.error().message());
+    temporary.name.clear();
+    return std::nullopt;
+}
+
+std::optional<std::string> convert_opened(const config::OpenedFile& source, const config::OpenFolder& folder,
+                                          std::string_view name, const catalog::import::MediaConversionRecord& profile,
+                                          const MediaTools& tools, const ProgressSink& progress,
+                                          const std::atomic<bool>& cancel) {
+    const std::string shown = display(source.path());
+    // The program's own folder beneath the destination, which no one else may write: a link
+    // planted at its output's name would otherwise have the program write through it.
+    RemovedFromFolder work_folder{folder, "." + temporary_destination("conversione"), true};
+    if (::mkdirat(folder.fd(), work_folder.name.c_str(), 0700) != 0)
+        return fmt::format("File not converted {} : {}", shown, error_text(errno));
+    auto work = folder.folder(work_folder.name);
+    if (!work) return fmt::format("File not converted {} : {}", shown, work.error().message());
+    const std::string output = "conversione" + catalog::import::file_extension(std::string(name));
+    RemovedFromFolder converted{*work, output};
+    catalog::import::ConversionCommand command =
+        catalog::import::ffmpeg_program_name(profile, ffmpeg_file_argument("/dev/fd/0"),
+                                             ffmpeg_file_argument("/dev/fd/3/" + output), tools.ffmpeg);
+    std::string_view program = command.program;
+    while (program.starts_with('"')) program.remove_prefix(1);
+    while (program.ends_with('"')) program.remove_suffix(1);
+    if (auto inner = run_conversion(std::string(program), command.arguments, progress, cancel, source.fd(), work->fd()))
+        return fmt::format("File not converted {} : {}", shown, *inner);
+    auto result = work->open_file(output);
+    if (!result || !*result || (*result)->size() == 0) return fmt::format("File not converted {}", shown);
+    if (auto moved = work->rename(output, folder, name, true); !moved)
+        return fmt::format("File not copied {} : {}", display((work->path() / output).string()), moved.error().message());
+    converted.name.clear();
+    return std::nullopt;
 }
 
 }  // namespace
@@ -251,33 +239,34 @@ std::string temporary_destination(const std::string& destination) {
                        random_hex_id(), extension);
 }
 
-std::optional<std::string> convert_media_file(const std::string& source, const std::string& destination,
+std::optional<std::string> convert_media_file(const config::OpenedFile& source, const config::OpenFolder& folder,
+                                              std::string_view name,
                                               const catalog::import::MediaConversionRecord* profile,
                                               const MediaTools& tools, const ProgressSink& progress,
-                                              const std::atomic<bool>& cancel, int source_fd) {
-    if (auto failed = make_parent_folder(destination)) return failed;
+                                              const std::atomic<bool>& cancel) {
     if (profile != nullptr && !domain::trim_white_space(profile->cmd).empty())
-        return convert_file(source, destination, *profile, tools, progress, cancel);
-    return copy_file(source, destination, progress, cancel, source_fd);
+        return convert_opened(source, folder, name, *profile, tools, progress, cancel);
+    return copy_opened(source, folder, name, progress, cancel);
 }
 
-std::optional<std::string> extract_cover(const MediaTools& tools, const std::string& file, std::uint64_t stream,
-                                         const std::string& target, const std::atomic<bool>* cancel) {
+std::optional<std::string> extract_cover(const MediaTools& tools, const config::OpenedFile& file, std::uint64_t stream,
+                                         const config::OpenFolder& folder, std::string_view name,
+                                         const std::atomic<bool>* cancel) {
     if (!tools.ffmpeg) return "ffmpeg non trovato";
-    if (!is_regular_file_path(file)) return std::string(kNotRegularFile);
-    if (auto failed = make_parent_folder(target)) return failed;
     ProgramOptions options;
     options.limit = kCoverLimit;
     options.cancel = cancel;
-    const ProgramRun run = run_program({*tools.ffmpeg, "-v", "error", "-y", "-i", ffmpeg_file_argument(file), "-map",
-                                        fmt::format("0:{}", stream), "-frames:v", "1", "-f", "image2", "-c:v", "mjpeg",
-                                        ffmpeg_file_argument(target)},
+    options.input_fd = file.fd();
+    options.max_output = kCoverBytes;
+    const ProgramRun run = run_program({*tools.ffmpeg, "-v", "error", "-nostdin", "-i", ffmpeg_file_argument("/dev/fd/0"),
+                                        "-map", fmt::format("0:{}", stream), "-frames:v", "1", "-f", "image2pipe", "-c:v",
+                                        "mjpeg", "-"},
                                        options);
     if (!run.started) return fmt::format("{}: {}", display(*tools.ffmpeg), run.start_error);
     if (run.cancelled) return "annullato";
-    std::error_code error;
-    if (run.exited && run.exit_code == 0 && fs::is_regular_file(target, error)) return std::nullopt;
-    return std::string(domain::trim_white_space(domain::to_valid_utf8(run.err)));
+    if (!run.succeeded() || run.out.empty()) return std::string(domain::trim_white_space(domain::to_valid_utf8(run.err)));
+    if (auto written = folder.write_atomically(name, run.out); !written) return written.error().message();
+    return std::nullopt;
 }
 
 }  // namespace nuv::engine::media

@@ -9,7 +9,17 @@
 // full disk or a cancel leaves an existing destination (an element's media) as it was.
 // Every path handed to ffmpeg goes as "file:" and its absolute path, so that no file name is
 // read as an option or a protocol.
+//
+// A copy or conversion into a folder of the station reads a file held open and writes beneath
+// the destination folder's descriptor (config/open_folder.hpp): the copy's temporary is
+// created there exclusively and renamed over the name with renameat; a conversion's program
+// reads the source as its standard input ("/dev/fd/0") and writes into a folder of the
+// server's own, made beneath the destination folder with no permission for anyone else and
+// given to it as its descriptor 3 ("/dev/fd/3/..."), whose result is then renamed into place.
+// No name is looked up again by path, so a file or folder swapped for a link meanwhile leads
+// nothing elsewhere.
 
+#include "config/open_folder.hpp"
 #include "engine/site/media_tools.hpp"
 
 #include <atomic>
@@ -28,31 +38,30 @@ namespace nuv::engine::media {
 // Told the percent of the current file done, as the copy or the conversion goes on.
 using ProgressSink = std::function<void(float percent)>;
 
-// Copies `source` to `destination`, or converts it there with the profile's command when the
-// profile is given and its Cmd is not blank. None when the destination now holds the file;
-// else the failure's text ("File not converted {} : {}", "{} : File not copied : {}", ...).
-// `cancel` is read between blocks of the copy and of ffmpeg's error output (and while ffmpeg
-// is silent); a cancel ends with the text "annullato" inside the failure.
-//
-// Only a regular file is copied or converted (kNotRegularFile inside the failure otherwise):
-// the copy opens the source without waiting and looks at what it opened, and ffmpeg is not
-// started on a path that is no regular file, so that a FIFO never holds the caller. When
-// `source_fd` is not negative the copy reads that descriptor (a regular file opened for
-// reading by the caller, who keeps it) instead of opening `source` again.
-std::optional<std::string> convert_media_file(const std::string& source, const std::string& destination,
+// Copies `source` (a regular file held open) to `name` of `folder`, or converts it there
+// with the profile's command when the profile is given and its Cmd is not blank. None when
+// the folder now holds the file under that name; else the failure's text ("File not
+// converted {} : {}", "{} : File not copied : {}", ...), the source named by the path it was
+// opened by. `cancel` is read between blocks of the copy and of ffmpeg's error output (and
+// while ffmpeg is silent); a cancel ends with the text "annullato" inside the failure.
+std::optional<std::string> convert_media_file(const config::OpenedFile& source, const config::OpenFolder& folder,
+                                              std::string_view name,
                                               const catalog::import::MediaConversionRecord* profile,
                                               const MediaTools& tools, const ProgressSink& progress,
-                                              const std::atomic<bool>& cancel, int source_fd = -1);
+                                              const std::atomic<bool>& cancel);
 
 // Why a path that names no regular file is not copied, converted or imported.
 inline constexpr std::string_view kNotRegularFile =
     "non è un file normale (una cartella, una FIFO o un dispositivo): non si importa";
 
-// Writes the picture of the stream `stream` of `file` to `target` as a JPEG still. None when
-// the target now holds it; else "ffmpeg non trovato", a folder's or the start's failure, or
+// Writes the picture of the stream `stream` of `file` (held open; ffmpeg reads it as its
+// standard input) as a JPEG still under `name` of `folder`, rewritten atomically beneath the
+// folder's descriptor (ffmpeg writes the picture to its output, never to a path). None when
+// the folder now holds it; else "ffmpeg non trovato", the start's or the write's failure, or
 // ffmpeg's own error output; "annullato" when `cancel` was set while ffmpeg ran.
-std::optional<std::string> extract_cover(const MediaTools& tools, const std::string& file, std::uint64_t stream,
-                                         const std::string& target, const std::atomic<bool>* cancel = nullptr);
+std::optional<std::string> extract_cover(const MediaTools& tools, const config::OpenedFile& file, std::uint64_t stream,
+                                         const config::OpenFolder& folder, std::string_view name,
+                                         const std::atomic<bool>* cancel = nullptr);
 
 // The temporary name a file is written under before it replaces `destination`: the
 // destination less its extension, "_", 32 random hexadecimal digits, then the extension.

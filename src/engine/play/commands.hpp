@@ -11,6 +11,7 @@
 #include "protocol/replies/tool_outputs.hpp"
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -18,11 +19,16 @@
 namespace nuv::engine {
 
 // At most this many tokens are kept; a new one then replaces the least recently made or used.
+// A token holds its file open (the descriptor "play" checked is the one the media routes
+// serve), so this is also the bound of the descriptors the tokens hold: a token that goes
+// closes its file, unless an answer still being sent holds it, which closes it when done.
 inline constexpr std::size_t kPlayTokenLimit = 200;
 
 // A new token for `file` (as resolved, backslashes kept) under the session (none: a request
-// without session), made or used at engine.now.
-std::string register_play_token(Engine& engine, const std::optional<std::string>& session, std::string file);
+// without session), made or used at engine.now, holding the file as opened (none when it was
+// not there).
+std::string register_play_token(Engine& engine, const std::optional<std::string>& session, std::string file,
+                                std::shared_ptr<const config::OpenedFile> opened = {});
 
 // The item of an element of one of the tables that can be pre-listened ("songs", "clips",
 // "programs", "voiceover", "announces", "commercials"; a program's segment under the rights
@@ -48,8 +54,10 @@ EngineResult<protocol::PlayItem> handle(Engine& engine, const SessionContext& co
 EngineResult<protocol::PlayItem> handle(Engine& engine, const SessionContext& context,
                                         const protocol::command::PlaySheet& command);
 
-// The token's file with every "\" turned into "/", and ffmpeg's location when the engine has
-// its site and ffmpeg; "file non più disponibile" for a token unknown to the caller's session.
+// The token's file with every "\" turned into "/", ffmpeg's location when the engine has its
+// site and ffmpeg, and the file as the play command opened it; "file non più disponibile" for
+// a token unknown to the caller's session. The path is for showing: the web server serves and
+// converts the opened file, never the path, which may name another file by now.
 EngineResult<protocol::outcome::PlayFile> handle(Engine& engine, const SessionContext& context,
                                                  const protocol::command::PlayFile& command);
 

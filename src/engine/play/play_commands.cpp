@@ -21,14 +21,14 @@
 #include "engine/sheets/state.hpp"
 #include "engine/site/media_on_disk.hpp"
 
+#include "config/open_folder.hpp"
+
 #include <fmt/format.h>
 
 #include <algorithm>
 #include <array>
-#include <filesystem>
 #include <map>
 #include <span>
-#include <system_error>
 #include <utility>
 
 namespace nuv::engine {
@@ -110,36 +110,52 @@ std::string play_file_path(const Record& record, const std::optional<std::string
     return catalog::resolve_root_path(file, root);
 }
 
-// The stored record's file as the media route may serve it: under its source's folder with
-// links followed (source_file), as the image route takes a record's image. The route streams
-// whatever a token names, and a stored path is any text a client or another program saved
-// ("/etc/hostname", "..\x", a drive path of another folder, which this computer would read
-// from its working folder): such a file plays nothing, and the user is told why. Empty when
-// the record names no file.
-EngineResult<std::string> stored_play_file(Engine& engine, const Record& record, std::int64_t source,
-                                           std::string_view title) {
-    const std::optional<std::string> root = source_root(engine, source);
-    std::string file = play_file_path(record, root);
-    if (file.empty()) return file;
-    if (!source_file(file, root))
-        return fail(CommandError::invalid(fmt::format("{}: il file è fuori dalla cartella della sua sorgente", title)));
-    return file;
+// A file of the item: its text as resolved, and the file opened beneath its source's folder
+// (none when it is not there), which the token keeps and the media routes serve.
+struct PlayedFile {
+    std::string text;
+    std::optional<config::OpenedFile> opened;
+};
+
+// The refusal of a file that lies outside its source's folder.
+CommandError outside_error(std::string_view title) {
+    return CommandError::invalid(fmt::format("{}: il file è fuori dalla cartella della sua sorgente", title));
 }
 
-bool regular_file(std::string file) {
-    if (file.empty()) return false;
-    std::replace(file.begin(), file.end(), '\\', '/');
-    std::error_code error;
-    return std::filesystem::is_regular_file(file, error);
+// The file opened beneath the folder: none when it is not there or cannot be read (the item
+// then says it does not exist); ConfigError::Kind::Outside for a path outside the folder,
+// by its text or through a link.
+config::ConfigResult<std::optional<config::OpenedFile>> open_play_file(const std::string& file,
+                                                                       const std::optional<std::string>& root) {
+    auto opened = open_source_file(file, root);
+    if (!opened && opened.error().kind != config::ConfigError::Kind::Outside) return std::optional<config::OpenedFile>();
+    return opened;
+}
+
+// The stored record's file as the media route may serve it: opened beneath its source's
+// folder, as the image route takes a record's image. The route serves whatever a token
+// holds, and a stored path is any text a client or another program saved ("/etc/hostname",
+// "..\x", a drive path of another folder, which this computer would read from its working
+// folder, a link planted in the media folder): such a file plays nothing, and the user is
+// told why. Empty when the record names no file.
+EngineResult<PlayedFile> stored_play_file(Engine& engine, const Record& record, std::int64_t source,
+                                          std::string_view title) {
+    const std::optional<std::string> root = source_root(engine, source);
+    PlayedFile played{play_file_path(record, root), std::nullopt};
+    if (played.text.empty()) return played;
+    auto opened = open_play_file(played.text, root);
+    if (!opened) return fail(outside_error(title));
+    played.opened = std::move(*opened);
+    return played;
 }
 
 protocol::PlayItem build_play_item(Engine& engine, const SessionContext& context, std::string title,
-                                   std::string artist, std::string file, std::int64_t duration,
+                                   std::string artist, PlayedFile file, std::int64_t duration,
                                    const catalog::MarkFields& marks) {
     protocol::PlayItem item;
     item.title = std::move(title);
     item.artist = std::move(artist);
-    item.exists = regular_file(file);
+    item.exists = file.opened.has_value();
     item.duration = duration;
     switch (marks.executionmode) {
     case catalog::ModeShortMark:
@@ -171,8 +187,10 @@ protocol::PlayItem build_play_item(Engine& engine, const SessionContext& context
     item.outtro = marks.outtro;
     item.volume = marks.volume;
     item.execution_mode = marks.executionmode;
-    item.file = file;
-    item.token = register_play_token(engine, context.session, std::move(file));
+    item.file = file.text;
+    std::shared_ptr<const config::OpenedFile> opened;
+    if (file.opened) opened = std::make_shared<const config::OpenedFile>(std::move(*file.opened));
+    item.token = register_play_token(engine, context.session, std::move(file.text), std::move(opened));
     return item;
 }
 
@@ -198,13 +216,13 @@ std::optional<domain::Value> typed_value(std::string_view name, const domain::Js
     return domain::Value::integer(*length);
 }
 
-// Whether the file lies under the folder of one of the media sources.
-bool under_media_source(Engine& engine, const std::string& file) {
+// The folder of the media source the file lies under, if any.
+std::optional<std::string> media_source_holding(Engine& engine, const std::string& file) {
     for (const catalog::MediaSource& source : elements(engine).media_sources()) {
         if (domain::trim_white_space(source.path).empty()) continue;
-        if (catalog::path_within_root(file, source.path)) return true;
+        if (catalog::path_within_root(file, source.path)) return source.path;
     }
-    return false;
+    return std::nullopt;
 }
 
 }  // namespace play_commands
@@ -234,8 +252,8 @@ EngineResult<protocol::PlayItem> play(Engine& engine, const SessionContext& cont
         title = record_text(*record, "Title");
         source = record_number(*record, "Source");
     }
-    std::string file = NUV_TRY(stored_play_file(engine, *record, source, title));
-    if (file.empty()) return fail(CommandError::invalid(fmt::format("{}: nessun file", title)));
+    PlayedFile file = NUV_TRY(stored_play_file(engine, *record, source, title));
+    if (file.text.empty()) return fail(CommandError::invalid(fmt::format("{}: nessun file", title)));
     return build_play_item(engine, context, std::move(title), record_text(*record, "Artist"), std::move(file),
                            record_number(*record, "Duration"), marks ? *marks : marks_of_record(*record));
 }
@@ -287,15 +305,21 @@ EngineResult<protocol::PlayItem> handle(Engine& engine, const SessionContext& co
     for (const auto& [name, sent] : command.values)
         if (auto value = typed_value(name, sent, sheet->length_format)) put_value(values, name, std::move(*value));
 
-    // The typed file counts only where it cannot reach beyond the station's media; else the
-    // stored one plays, under its own source's folder.
-    std::string file = play_file_path(values, source_root(engine, record_number(values, "Source")));
-    const bool typed_file_allowed =
-        file.empty() ||
-        (has_right(engine, context, sheet->table) == Access::Full && under_media_source(engine, file));
+    // The typed file counts only where it cannot reach beyond the station's media: under a
+    // media source's folder, opened beneath it. Else the stored one plays, under its own
+    // source's folder.
+    PlayedFile file{play_file_path(values, source_root(engine, record_number(values, "Source"))), std::nullopt};
+    bool typed_file_allowed = file.text.empty();
+    if (!typed_file_allowed && has_right(engine, context, sheet->table) == Access::Full) {
+        if (const std::optional<std::string> root = media_source_holding(engine, file.text)) {
+            auto opened = open_play_file(file.text, root);
+            typed_file_allowed = opened.has_value();
+            if (opened) file.opened = std::move(*opened);
+        }
+    }
     if (!typed_file_allowed)
         file = NUV_TRY(stored_play_file(engine, stored, record_number(stored, "Source"), record_text(stored, "Title")));
-    if (file.empty()) return fail(CommandError::invalid("nessun file"));
+    if (file.text.empty()) return fail(CommandError::invalid("nessun file"));
     return build_play_item(engine, context, record_text(values, "Title"), record_text(values, "Artist"),
                            std::move(file), record_number(values, "Duration"), marks_of_record(values));
 }

@@ -7,7 +7,8 @@
 
 namespace nuv::engine {
 
-std::string register_play_token(Engine& engine, const std::optional<std::string>& session, std::string file) {
+std::string register_play_token(Engine& engine, const std::optional<std::string>& session, std::string file,
+                                std::shared_ptr<const config::OpenedFile> opened) {
     if (engine.play_tokens.size() >= kPlayTokenLimit) {
         const auto oldest = std::min_element(
             engine.play_tokens.begin(), engine.play_tokens.end(),
@@ -15,7 +16,7 @@ std::string register_play_token(Engine& engine, const std::optional<std::string>
         engine.play_tokens.erase(oldest);
     }
     std::string token = new_session_id();
-    engine.play_tokens.insert_or_assign(token, PlayToken{session, std::move(file), engine.now});
+    engine.play_tokens.insert_or_assign(token, PlayToken{session, std::move(file), engine.now, std::move(opened)});
     return token;
 }
 
@@ -29,7 +30,7 @@ EngineResult<protocol::outcome::PlayFile> handle(Engine& engine, const SessionCo
     std::replace(path.begin(), path.end(), '\\', '/');
     std::optional<std::string> ffmpeg;
     if (engine.start.site) ffmpeg = engine.start.media_tools.ffmpeg;
-    return protocol::outcome::PlayFile{std::move(path), std::move(ffmpeg)};
+    return protocol::outcome::PlayFile{std::move(path), std::move(ffmpeg), found->second.opened};
 }
 
 }  // namespace nuv::engine

@@ -52,31 +52,6 @@ std::string computer_name(const Engine& engine) {
     return engine.start.site ? engine.start.site->computer_name : std::string();
 }
 
-// Flushes a file's bytes to the disk; the copy's rename comes only after that.
-std::error_code flush_file(const fs::path& path) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return {errno, std::generic_category()};
-    const int synced = ::fsync(fd);
-    const int error = synced == 0 ? 0 : errno;
-    ::close(fd);
-    return error == 0 ? std::error_code() : std::error_code(error, std::generic_category());
-}
-
-std::error_code copy_then_rename(const fs::path& from, const fs::path& to) {
-    static thread_local std::mt19937_64 random{std::random_device{}()};
-    const fs::path temporary =
-        to.parent_path() / fmt::format(".{}.{:016x}.part", to.filename().string(), random());
-    std::error_code error;
-    fs::copy_file(from, temporary, fs::copy_options::none, error);
-    if (!error) error = flush_file(temporary);
-    if (!error) fs::rename(temporary, to, error);
-    if (error) {
-        std::error_code ignored;
-        fs::remove(temporary, ignored);
-    }
-    return error;
-}
-
 // The rows of the grid whose id cell equals one of the values and is an integer, in the
 // grid's order.
 std::vector<std::int64_t> chosen_recycle_ids(Engine& engine, std::uint64_t grid, std::span<const Value> values) {
@@ -144,8 +119,12 @@ BinFolders::BinFolders(Engine& engine) {
         // would make it the whole disk.
         if (!may_be_link && fs::is_symlink(local, error)) return;
         if (std::optional<fs::path> real = real_path(local)) roots_.push_back(std::move(*real));
+        if (may_be_link) sources_.push_back(local.string());
     };
-    if (engine.start.site) add(recycle_bin_folder(engine), false);
+    if (engine.start.site) {
+        add(recycle_bin_folder(engine), false);
+        shared_ = engine.start.site->shared_folder;
+    }
     for (const catalog::MediaSource& source : elements(engine).media_sources()) add(source.path, true);
 }
 
@@ -153,6 +132,84 @@ bool BinFolders::hold(std::string_view path) const {
     if (path.find('\0') != std::string_view::npos) return false;
     const std::optional<fs::path> real = real_path(local_path(path));
     return real && std::any_of(roots_.begin(), roots_.end(), [&](const fs::path& root) { return lies_within(*real, root); });
+}
+
+struct BinFolders::Placed {
+    config::OpenFolder folder;
+    std::string name;
+};
+
+config::ConfigResult<BinFolders::Placed> BinFolders::open_parent(std::string_view path, bool make) const {
+    const std::string file = local_path(path).string();
+    const std::optional<std::pair<std::string, std::string>> split = config::split_folder_and_name(file);
+    if (!split) return fail(config::ConfigError::outside(file));
+    const auto& [folder, name] = *split;
+    // The part of `folder` below `root`, when it lies there by its text.
+    const auto below = [&](std::string root) -> std::optional<std::string> {
+        while (root.size() > 1 && root.ends_with('/')) root.pop_back();
+        if (folder == root) return std::string();
+        if (!folder.starts_with(root) || folder[root.size()] != '/') return std::nullopt;
+        return folder.substr(root.size() + 1);
+    };
+    const auto open = [&](const config::OpenFolder& root, const std::string& relative) {
+        return make ? root.make_folders(relative) : root.folder(relative);
+    };
+    if (shared_) {
+        if (const auto relative = below(local_path(shared_->string()).string())) {
+            if (*relative == "RecycleBin" || relative->starts_with("RecycleBin/")) {
+                const config::OpenFolder root = NUV_TRY(config::OpenFolder::open_root(*shared_));
+                return Placed{NUV_TRY(open(root, *relative)), name};
+            }
+        }
+    }
+    for (const std::string& source : sources_) {
+        if (const auto relative = below(source)) {
+            const config::OpenFolder root = NUV_TRY(config::OpenFolder::open_named(source));
+            return Placed{NUV_TRY(open(root, *relative)), name};
+        }
+    }
+    return fail(config::ConfigError::outside(file));
+}
+
+bool BinFolders::exists(std::string_view path) const {
+    auto placed = open_parent(path, false);
+    if (!placed) return false;
+    auto status = placed->folder.status(placed->name);
+    return status && status->has_value();
+}
+
+std::optional<std::string> BinFolders::remove(std::string_view path) const {
+    auto placed = open_parent(path, false);
+    if (!placed) return config::missing(placed.error()) ? std::nullopt : std::optional(placed.error().message());
+    if (auto removed = placed->folder.remove(placed->name); !removed) return removed.error().message();
+    return std::nullopt;
+}
+
+std::optional<std::string> BinFolders::move(std::string_view from, std::string_view to, bool replace) const {
+    auto source = open_parent(from, false);
+    if (!source) return source.error().message();
+    auto target = open_parent(to, true);
+    if (!target) return target.error().message();
+    auto renamed = source->folder.rename(source->name, target->folder, target->name, replace);
+    if (renamed) return std::nullopt;
+    if (renamed.error().error_number != EXDEV) return renamed.error().message();
+    // Another file system: a copy under a temporary name beside the target, flushed, then
+    // renamed over it; the source goes last.
+    auto opened = source->folder.open_file(source->name);
+    if (!opened) return opened.error().message();
+    if (!*opened) return config::ConfigError::io(ENOENT).message();
+    static thread_local std::mt19937_64 random{std::random_device{}()};
+    const std::string temporary = fmt::format(".{}.{:016x}.part", target->name, random());
+    auto created = target->folder.create_file(temporary);
+    if (!created) return created.error().message();
+    auto copied = config::copy_file_contents(**opened, *created);
+    if (copied) copied = target->folder.rename(temporary, target->folder, target->name, replace);
+    if (!copied) {
+        (void)target->folder.remove(temporary);
+        return copied.error().message();
+    }
+    if (auto removed = source->folder.remove(source->name); !removed) return removed.error().message();
+    return std::nullopt;
 }
 
 std::string recycle_bin_folder(const Engine& engine) {
@@ -218,6 +275,7 @@ protocol::Recycled recycle_move_file(Engine& engine, const SessionContext& conte
         return keep_all(fmt::format("lasciato al suo posto, non si è potuto controllare: {}", users.error().message()));
 
     const domain::DateTime now = utc_now();
+    const BinFolders bins(engine);
     std::vector<RecycleEntry> entries;
     for (std::size_t i = 0; i < files.size(); ++i) {
         const std::string& file = files[i];
@@ -227,33 +285,23 @@ protocol::Recycled recycle_move_file(Engine& engine, const SessionContext& conte
         }
         if (!file_exists_any_separator(file)) continue;
         if (settings.days == 0) {
-            if (const std::error_code error = delete_file_any_separator(file)) {
-                outcome.kept.push_back({file, fmt::format("non cancellato: {}", error.message())});
+            if (const std::optional<std::string> error = bins.remove(file)) {
+                outcome.kept.push_back({file, fmt::format("non cancellato: {}", *error)});
                 continue;
             }
             recycle_log(engine, &context, kDone, fmt::format("Removed file [MaxDays = 0]: {}", file));
             outcome.done.push_back(file);
             continue;
         }
-        std::string slashed = file;
-        std::replace(slashed.begin(), slashed.end(), '\\', '/');
-        const std::string bin_folder = catalog::recycle::bin_path(slashed);
-        std::error_code error;
-        fs::create_directories(fs::path(bin_folder), error);
-        if (error) {
-            outcome.kept.push_back({file, fmt::format("lasciato al suo posto, non si crea {}: {}",
-                                                      catalog::recycle::bin_path(file), error.message())});
-            continue;
-        }
         const std::optional<std::string> target = catalog::recycle::bin_path_for(
-            file, [](const std::string& candidate) { return file_exists_any_separator(candidate); });
+            file, [&](const std::string& candidate) { return bins.exists(candidate); });
         if (!target) {
             outcome.kept.push_back({file, fmt::format("lasciato al suo posto, nessun nome libero in {}",
                                                       catalog::recycle::bin_path(file))});
             continue;
         }
-        if (const std::error_code moved = move_file_any_separator(file, *target)) {
-            outcome.kept.push_back({file, fmt::format("non spostato nel cestino: {}", moved.message())});
+        if (const std::optional<std::string> moved = bins.move(file, *target, false)) {
+            outcome.kept.push_back({file, fmt::format("non spostato nel cestino: {}", *moved)});
             continue;
         }
         recycle_log(engine, &context, kDone, fmt::format("RECYCLE BIN. File moved from {} to {}", file, *target));
@@ -332,11 +380,11 @@ EngineResult<protocol::Recycled> handle(Engine& engine, const SessionContext& co
             continue;
         }
         // Moved over an occupied origin in one step: a failure leaves both files as they were.
-        if (const std::error_code error = move_file_any_separator(paths.in_bin, paths.origin)) {
+        if (const std::optional<std::string> error = bins.move(paths.in_bin, paths.origin, true)) {
             recycle_log(engine, &context, kFailed,
                         fmt::format("RECYCLE BIN. ERROR moving file from {} to {}\n{}", paths.in_bin, paths.origin,
-                                    error.message()));
-            outcome.kept.push_back({entry.filename, fmt::format("non ripristinato: {}", error.message())});
+                                    *error));
+            outcome.kept.push_back({entry.filename, fmt::format("non ripristinato: {}", *error)});
             continue;
         }
         recycle_log(engine, &context, kDone,
@@ -373,8 +421,8 @@ EngineResult<protocol::Deleted> delete_recyclebin_rows(Engine& engine, const Ses
             outcome.not_deleted.push_back({Value::integer(entry.id), entry.filename, std::string(kOutsideFolders)});
             continue;
         }
-        if (const std::error_code error = delete_file_any_separator(in_bin)) {
-            outcome.not_deleted.push_back({Value::integer(entry.id), entry.filename, error.message()});
+        if (const std::optional<std::string> error = bins.remove(in_bin)) {
+            outcome.not_deleted.push_back({Value::integer(entry.id), entry.filename, *error});
             continue;
         }
         recycle_log(engine, &context, kDone, fmt::format("Remove element from recyclebin: {}", in_bin));
@@ -387,30 +435,10 @@ EngineResult<protocol::Deleted> delete_recyclebin_rows(Engine& engine, const Ses
     return outcome;
 }
 
-std::error_code delete_file_any_separator(std::string_view path) {
-    std::error_code error;
-    fs::remove(local_path(path), error);
-    return error;  // remove reports no error for a missing file
-}
-
 bool file_exists_any_separator(std::string_view path) {
     std::error_code error;
     (void)fs::symlink_status(local_path(path), error);
     return !error;
-}
-
-std::error_code move_file_any_separator(std::string_view from, std::string_view to) {
-    const fs::path source = local_path(from), target = local_path(to);
-    std::error_code error;
-    if (target.has_parent_path()) {
-        fs::create_directories(target.parent_path(), error);
-        if (error) return error;
-    }
-    fs::rename(source, target, error);
-    if (!error) return {};
-    if (error = copy_then_rename(source, target); error) return error;
-    fs::remove(source, error);
-    return error;
 }
 
 std::vector<std::string> recycled_files_lines(const protocol::Recycled& recycled) {

@@ -12,6 +12,7 @@
 
 #include "catalog/recycle/bin_paths.hpp"
 #include "catalog/recycle/bin_settings.hpp"
+#include "config/open_folder.hpp"
 #include "domain/date_time.hpp"
 #include "engine/core/command_errors.hpp"
 
@@ -80,10 +81,14 @@ bool is_recycle_bin_list(std::string_view table);
 EngineResult<protocol::Deleted> delete_recyclebin_rows(Engine& engine, const SessionContext& context,
                                                        std::uint64_t grid, std::span<const domain::Value> ids);
 
-// The folders that files of the bin may lie in, with links resolved: the shared folder's
-// RecycleBin and every media source's folder (the bin beside a file lies in the file's own
-// source folder). A row of the list is any text another program saved, and a link planted in
-// a shared folder can point anywhere: a path that resolves outside them is left alone.
+// The folders that files of the bin may lie in: the shared folder's RecycleBin and every
+// media source's folder (the bin beside a file lies in the file's own source folder). A row
+// of the list is any text another program saved, and a link planted in a shared folder can
+// point anywhere. Two steps keep the bin within these folders: `hold` tells, with links
+// resolved, whether a path lies within them (a path elsewhere is left alone, and the user is
+// told why); and every file the bin removes or moves is reached beneath one of these folders'
+// descriptors (config/open_folder.hpp), the source's folder itself no link and no link below
+// it, so a path swapped for a link after `hold` looked at it leads nowhere else.
 class BinFolders {
 public:
     explicit BinFolders(Engine& engine);
@@ -91,8 +96,28 @@ public:
     // path or one holding a NUL.
     bool hold(std::string_view path) const;
 
+    // Whether the entry at the path exists (a link counts, never followed).
+    bool exists(std::string_view path) const;
+    // Removes the file at the path (a link there is removed, never what it points to); a
+    // missing file counts as removed. The failure's text.
+    std::optional<std::string> remove(std::string_view path) const;
+    // Moves the file at `from` to `to`, the folders of `to` made as needed; with `replace`
+    // false a file at `to` is never replaced. Across file systems the file is copied to a
+    // temporary name beside the target, flushed and renamed over it, so that the target is
+    // never a partial copy, and the source is removed last. The failure's text.
+    std::optional<std::string> move(std::string_view from, std::string_view to, bool replace) const;
+
 private:
-    std::vector<std::filesystem::path> roots_;
+    struct Placed;
+    // The folder that holds the path, opened beneath the folder of these that holds it by
+    // its text, and the path's last name.
+    config::ConfigResult<Placed> open_parent(std::string_view path, bool make) const;
+
+    std::vector<std::filesystem::path> roots_;  // with links resolved, for `hold`
+    // The same folders as written: the shared folder (whose RecycleBin alone counts) and
+    // each media source's folder, opened when a file of theirs is acted on.
+    std::optional<std::filesystem::path> shared_;
+    std::vector<std::string> sources_;
 };
 
 // The current date and time in UTC.
@@ -109,13 +134,8 @@ void purge_recycle_bin(Engine& engine, const domain::DateTime& now_utc);
 // The tick's step: the purge at most once per kRecyclePurgeInterval of the engine's time.
 void purge_recycle_bin_when_due(Engine& engine);
 
-// File operations on paths that may be written with '\' (turned into '/').
-// A missing file counts as deleted.
-std::error_code delete_file_any_separator(std::string_view path);
+// Whether an entry exists at a path that may be written with '\' (turned into '/'); a
+// link counts, never followed.
 bool file_exists_any_separator(std::string_view path);
-// Creates the target's folder, then renames over the target. Across file systems the file
-// is copied to a temporary name beside the target, flushed and renamed over it, so that
-// the target is never a partial copy, and the source is removed last.
-std::error_code move_file_any_separator(std::string_view from, std::string_view to);
 
 }  // namespace nuv::engine

@@ -65,7 +65,7 @@ void purge_recycle_bin(Engine& engine, const domain::DateTime& now_utc) {
                                     entry.id, in_bin));
             continue;
         }
-        if (delete_file_any_separator(in_bin)) continue;  // stays listed for the next purge
+        if (bins.remove(in_bin)) continue;  // stays listed for the next purge
         recycle_log(engine, nullptr, 7,
                     fmt::format("RECYCLE BIN AUTOMATIC. File deleted {} because {} <= {}", entry.filename,
                                 date(entry.date_time_utc), date(limit)));

@@ -22,6 +22,7 @@
 #include "engine/sheets/save_rules.hpp"
 #include "engine/sheets/state.hpp"
 #include "engine/site/desktop_tools.hpp"
+#include "engine/site/media_on_disk.hpp"
 #include "engine/site/process_runner.hpp"
 
 #include <fmt/format.h>
@@ -310,9 +311,11 @@ std::optional<media::MediaProbe> probe_field_file(const catalog::ColumnValues& v
                                                   std::string_view name) {
     const std::string text = media_edit::trimmed(catalog::mediaedit::value_text(values, name));
     if (text.empty()) return std::nullopt;
-    const auto file = catalog::local_file_path(text, source_folder);
-    if (!file) return std::nullopt;
-    return media::probe_media(tools, *file);
+    // Opened beneath its source's folder, as every record's file is read: ffprobe reads that
+    // descriptor, never a path that a link planted in the media folder could lead elsewhere.
+    auto file = open_source_file(text, source_folder);
+    if (!file || !*file) return std::nullopt;
+    return media::probe_media(tools, **file);
 }
 
 }  // namespace mediaedit

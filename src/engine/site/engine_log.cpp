@@ -1,6 +1,7 @@
 #include "engine/site/engine_log.hpp"
 
 #include "config/files.hpp"
+#include "config/open_folder.hpp"
 #include "domain/text.hpp"
 #include "domain/windows1252.hpp"
 
@@ -61,14 +62,22 @@ std::string format_log_line(const domain::DateTime& time, std::optional<std::str
 void append_log_entry(const Site& site, const domain::DateTime& time, std::optional<std::string_view> user,
                       const catalog::LogEntry& entry) {
     const std::string year = fmt::format("{:04}", time.year);
-    const std::optional<std::filesystem::path> folder =
-        config::join_under(site.shared_folder, {"Log", "Application", "Zentaro", year, site.computer_name});
+    if (!config::join_under(site.shared_folder, {"Log", "Application", "Zentaro", year, site.computer_name})) return;
+    // The day's folder made and opened beneath the shared folder's descriptor (no link on the
+    // way), the file opened in it without following a link: a folder of the shared "Log"
+    // planted as a link takes no line anywhere else.
+    auto shared = config::OpenFolder::open_root(site.shared_folder);
+    if (!shared && config::missing(shared.error())) {
+        // The administrator's folder itself, made by its path as the configuration names it.
+        std::error_code ignored;
+        std::filesystem::create_directories(site.shared_folder, ignored);
+        shared = config::OpenFolder::open_root(site.shared_folder);
+    }
+    if (!shared) return;
+    const auto folder = shared->make_folders(fmt::format("Log/Application/Zentaro/{}/{}", year, site.computer_name));
     if (!folder) return;
-    std::error_code ignored;
-    std::filesystem::create_directories(*folder, ignored);
-    const std::filesystem::path file =
-        *folder / fmt::format("{:04}{:02}{:02}.txt", time.year, time.month, time.day);
-    const int fd = ::open(file.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0666);
+    const std::string name = fmt::format("{:04}{:02}{:02}.txt", time.year, time.month, time.day);
+    const int fd = ::openat(folder->fd(), name.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0666);
     if (fd < 0) return;
     write_all(fd, encode_single_byte(format_log_line(time, user, entry)));
     ::close(fd);

@@ -25,7 +25,8 @@ std::string format_log_line(const domain::DateTime& time, std::optional<std::str
                             const catalog::LogEntry& entry);
 
 // Appends the line to the day's file of the site's computer, creating the folders and the
-// file as needed; never follows a link at the file's name.
+// file as needed, beneath the shared folder's descriptor: never through a link, at the file's
+// name or at any folder below the shared folder.
 void append_log_entry(const Site& site, const domain::DateTime& time, std::optional<std::string_view> user,
                       const catalog::LogEntry& entry);
 

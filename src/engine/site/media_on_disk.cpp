@@ -127,6 +127,33 @@ std::optional<std::string> source_file(std::string_view stored, const std::optio
     return file;
 }
 
+std::optional<SourcePlace> source_place(std::string_view stored, const std::optional<std::string>& root) {
+    if (!root || domain::trim_white_space(*root).empty()) return std::nullopt;
+    const std::optional<std::string> file = catalog::local_file_path(stored, root);
+    std::optional<std::string> folder = catalog::local_file_path("", root);
+    if (!file || file->empty() || !folder || folder->empty()) return std::nullopt;
+    while (folder->size() > 1 && folder->back() == '/') folder->pop_back();
+    // local_file_path found the file under the folder, the folder compared without regard to
+    // ASCII case as the desktop program compares it; beneath the folder is what follows it.
+    if (file->size() < folder->size()) return std::nullopt;
+    std::string relative = file->substr(folder->size());
+    while (relative.starts_with('/')) relative.erase(0, 1);
+    if (relative.empty()) return std::nullopt;
+    return SourcePlace{std::move(*folder), std::move(relative)};
+}
+
+config::ConfigResult<std::optional<config::OpenedFile>> open_source_file(std::string_view stored,
+                                                                         const std::optional<std::string>& root) {
+    const std::optional<SourcePlace> place = source_place(stored, root);
+    if (!place) return fail(config::ConfigError::outside(catalog::resolve_root_path(stored, root)));
+    auto folder = config::OpenFolder::open_named(place->folder);
+    if (!folder) {
+        if (config::missing(folder.error())) return std::optional<config::OpenedFile>();
+        return fail(std::move(folder).error());
+    }
+    return folder->open_file(place->relative);
+}
+
 std::optional<std::string> resolve_row_media_path(std::span<const catalog::SourceRecord> sources,
                                                   const catalog::DailyRow& row, std::string_view file) {
     const std::int64_t id = row.element ? catalog::row_int(*row.element, "source") : 0;

@@ -7,6 +7,8 @@
 // source's folder); a link met under a source's folder counts only when it stays inside that
 // folder, so a link planted there cannot tell what lies elsewhere on the disk.
 
+#include "config/open_folder.hpp"
+
 #include <array>
 #include <filesystem>
 #include <span>
@@ -92,6 +94,24 @@ bool lies_within(const std::filesystem::path& path, const std::filesystem::path&
 // and in the file's, the file still lies under the folder, so that a link planted in a media
 // folder reaches nothing outside it. A file not there yet counts by the folders it would be in.
 std::optional<std::string> source_file(std::string_view stored, const std::optional<std::string>& root);
+
+// Where a record's stored path lies on this computer: its source's folder, as a whole path,
+// and the file's path beneath it ('/' between components). None where source_file says none
+// by the texts alone (no source folder, a path outside it or through "..").
+struct SourcePlace {
+    std::string folder;
+    std::string relative;
+};
+std::optional<SourcePlace> source_place(std::string_view stored, const std::optional<std::string>& root);
+
+// A record's own file opened for reading beneath its source's folder (config::OpenFolder):
+// the folder itself no link, no link and no ".." beneath it. The descriptor is what the server
+// reads, serves or copies afterwards: a name checked and opened again later could be swapped
+// for a link in between. None when the file (or its source's folder) does not exist;
+// ConfigError::Kind::Outside for a path outside its source's folder, by its text or through a
+// link.
+config::ConfigResult<std::optional<config::OpenedFile>> open_source_file(std::string_view stored,
+                                                                         const std::optional<std::string>& root);
 
 // The path on this computer of one of a day row's files, through the media source of the
 // row's element ("source"; 0 for a row without one): none when that source holds no files

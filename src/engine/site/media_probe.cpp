@@ -321,29 +321,46 @@ bool is_regular_file_path(const std::string& path) {
     return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
 }
 
-std::optional<MediaProbe> probe_media(const MediaTools& tools, const std::string& file,
-                                      const std::atomic<bool>* cancel) {
-    if (!is_regular_file_path(file)) return std::nullopt;
+namespace media_probe {
+
+// The probe of `argument` (a file as the programs take it), the program's standard input
+// `input_fd` when not negative.
+std::optional<MediaProbe> probe(const MediaTools& tools, const std::string& argument, int input_fd,
+                                const std::atomic<bool>* cancel) {
     ProgramOptions options;
     options.limit = kProbeLimit;
     options.cancel = cancel;
+    options.input_fd = input_fd;
     if (tools.ffprobe) {
-        const ProgramRun run = run_program(
-            {*tools.ffprobe, "-v", "error", "-print_format", "json", "-show_format", "-show_streams",
-                                           ffmpeg_file_argument(file)}, options);
+        const ProgramRun run = run_program({*tools.ffprobe, "-v", "error", "-print_format", "json", "-show_format",
+                                            "-show_streams", argument},
+                                           options);
         if (!run.succeeded()) return std::nullopt;
         auto document = protocol::parse_json(run.out);
         if (!document) return std::nullopt;
         return parse_ffprobe_json(*document);
     }
     if (tools.ffmpeg) {
-        const ProgramRun run = run_program({*tools.ffmpeg, "-hide_banner", "-i", ffmpeg_file_argument(file)}, options);
+        const ProgramRun run = run_program({*tools.ffmpeg, "-hide_banner", "-i", argument}, options);
         if (!run.started || run.timed_out || run.too_much) return std::nullopt;
         const std::string banner = domain::to_valid_utf8(run.err);
         if (banner.find("Input #") == std::string::npos) return std::nullopt;
         return parse_ffmpeg_banner(banner);
     }
     return std::nullopt;
+}
+
+}  // namespace media_probe
+
+std::optional<MediaProbe> probe_media(const MediaTools& tools, const std::string& file,
+                                      const std::atomic<bool>* cancel) {
+    if (!is_regular_file_path(file)) return std::nullopt;
+    return media_probe::probe(tools, ffmpeg_file_argument(file), -1, cancel);
+}
+
+std::optional<MediaProbe> probe_media(const MediaTools& tools, const config::OpenedFile& file,
+                                      const std::atomic<bool>* cancel) {
+    return media_probe::probe(tools, ffmpeg_file_argument("/dev/fd/0"), file.fd(), cancel);
 }
 
 }  // namespace nuv::engine::media

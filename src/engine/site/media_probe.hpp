@@ -5,6 +5,7 @@
 // linked; the programs run as children with an argument vector and a time limit.
 
 #include "catalog/import/media_fields.hpp"
+#include "config/open_folder.hpp"
 #include "domain/json_value.hpp"
 #include "engine/site/media_tools.hpp"
 
@@ -30,6 +31,10 @@ using catalog::import::VideoInfo;
 // Blocks until the program has ended: at most a minute, and, when `cancel` is given, until
 // the flag is set.
 std::optional<MediaProbe> probe_media(const MediaTools& tools, const std::string& file,
+                                      const std::atomic<bool>* cancel = nullptr);
+// The same for a file held open (a regular file): the program reads that descriptor as its
+// standard input ("/dev/fd/0"), never a path that could name another file by now.
+std::optional<MediaProbe> probe_media(const MediaTools& tools, const config::OpenedFile& file,
                                       const std::atomic<bool>* cancel = nullptr);
 
 // Whether the path names a regular file (links followed), asked without opening it: the

@@ -15,6 +15,8 @@
 #include "engine/media/media_convert.hpp"
 #include "engine/site/engine_log.hpp"
 #include "engine/site/events_files.hpp"
+#include "engine/site/media_on_disk.hpp"
+#include "engine/site/process_runner.hpp"
 #include "engine/transfers/channel_copy_job.hpp"
 #include "engine/transfers/transfer_options.hpp"
 
@@ -36,6 +38,7 @@ using protocol::ImportOutcome;
 constexpr auto kSliceLimit = std::chrono::milliseconds(200);
 constexpr std::string_view kInUse = "usato da un altro elemento";
 constexpr std::string_view kBadPath = "percorso non valido (passa per una cartella \"..\")";
+constexpr std::string_view kOutside = "il file è fuori dalla cartella della sua sorgente";
 
 std::string channel_label(std::string_view channel) { return channel.empty() ? "comune" : std::string(channel); }
 
@@ -128,7 +131,8 @@ void send_item(Engine& engine, ImportJob& job, SendJobState& state, const SendIt
         state.written_channels.push_back(item.channel);
     for (const catalog::FileCopy& file : outcome.file_copies)
         state.pending_files.push_back(
-            {file.from, file.to, item.channel, refusal(engine, state.target_table, outcome.new_id, file)});
+            {file.from, file.to, item.channel, refusal(engine, state.target_table, outcome.new_id, file),
+             file.from_folder, file.to_folder});
     job.push_line(label, overwrote ? ImportOutcome::Overwritten : ImportOutcome::Inserted, std::move(text), outcome.new_id);
 }
 
@@ -173,6 +177,42 @@ void finish(Engine& engine, ImportJob& job, SendJobState& state) {
 
 }  // namespace send_job
 
+namespace send_job {
+
+// The target's media folder, made when missing (the folders above it are the disk's layout),
+// opened: never a link itself.
+config::ConfigResult<config::OpenFolder> target_media_folder(const std::string& folder) {
+    auto opened = config::OpenFolder::open_named(folder);
+    if (opened || !config::missing(opened.error())) return opened;
+    std::error_code error;
+    fs::create_directories(folder, error);
+    return config::OpenFolder::open_named(folder);
+}
+
+// One file: read beneath its source's folder, written beneath the target's; the failure's text.
+std::optional<std::string> copy_sent_file(const SentFile& file, const std::atomic<bool>& never) {
+    if (!local_path(file.from) || !local_path(file.to)) return std::string(kBadPath);
+    const std::optional<SourcePlace> from = source_place(file.from, file.from_folder);
+    const std::optional<SourcePlace> to = source_place(file.to, file.to_folder);
+    if (!from || !to) return std::string(kOutside);
+    auto source = open_source_file(file.from, file.from_folder);
+    if (!source) return source.error().message();
+    if (!*source) return fmt::format("{} : File not copied : {}", from->folder + "/" + from->relative, os_error_text(ENOENT));
+    auto root = target_media_folder(to->folder);
+    if (!root) {
+        if (root.error().kind == config::ConfigError::Kind::Outside) return root.error().message();
+        return fmt::format("{}: {}", to->folder, root.error().message());
+    }
+    const std::size_t slash = to->relative.rfind('/');
+    const std::string below = slash == std::string::npos ? std::string() : to->relative.substr(0, slash);
+    const std::string name = slash == std::string::npos ? to->relative : to->relative.substr(slash + 1);
+    auto folder = root->make_folders(below);
+    if (!folder) return folder.error().message();
+    return media::convert_media_file(**source, *folder, name, nullptr, MediaTools{}, {}, never);
+}
+
+}  // namespace send_job
+
 std::vector<SentFileResult> copy_sent_files(const std::vector<SentFile>& files) {
     // The copies of committed records must reach their targets: a cancel does not stop them.
     const std::atomic<bool> never{false};
@@ -180,10 +220,7 @@ std::vector<SentFileResult> copy_sent_files(const std::vector<SentFile>& files) 
     results.reserve(files.size());
     for (const SentFile& file : files) {
         SentFileResult result{file.from, file.to, file.channel, file.refused};
-        const std::optional<std::string> from = send_job::local_path(file.from);
-        const std::optional<std::string> to = send_job::local_path(file.to);
-        if (!result.error && (!from || !to)) result.error = std::string(send_job::kBadPath);
-        if (!result.error) result.error = media::convert_media_file(*from, *to, nullptr, MediaTools{}, {}, never);
+        if (!result.error) result.error = send_job::copy_sent_file(file, never);
         results.push_back(std::move(result));
     }
     return results;

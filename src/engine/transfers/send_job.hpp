@@ -36,12 +36,15 @@ struct SendItem {
 };
 
 // A media file a committed copy needs, with the target channel; `refused` when it must not
-// be copied (the target is another element's file), with the reason.
+// be copied (the target is another element's file), with the reason. Each path lies in the
+// folder of its media source, which the copy reads and writes beneath.
 struct SentFile {
     std::string from;  // as the catalog gives it (backslashes kept)
     std::string to;
     std::string channel;
     std::optional<std::string> refused;
+    std::optional<std::string> from_folder{};  // the source's media folder
+    std::optional<std::string> to_folder{};    // the target channel's media folder
 };
 
 // What became of one file: its paths as given, and the failure's text, if any.
@@ -53,9 +56,13 @@ struct SentFileResult {
 };
 
 // The body of the file-copy worker: each file in order, the refused ones reported as they
-// are. Backslashes become slashes to reach the file system; the target's folder is created
-// with its missing parents; the copy goes to a temporary name and replaces the target only
-// once complete, so a failure leaves a file already there as it was.
+// are. Backslashes become slashes to reach the file system. The source is opened beneath its
+// media folder and the copy is written beneath the target's (config/open_folder.hpp): either
+// folder itself a link, a link on the way beneath it, or a path that leaves it refuses the
+// file, so a file or folder swapped for a link after the send checked it leads the copy
+// nowhere else. The target's folders below its media folder are created as needed (the media
+// folder itself when missing); the copy goes to a temporary name created there exclusively and
+// replaces the target only once complete, so a failure leaves a file already there as it was.
 std::vector<SentFileResult> copy_sent_files(const std::vector<SentFile>& files);
 
 // The send part of the slot's job.

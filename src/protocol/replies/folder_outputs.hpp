@@ -4,9 +4,14 @@
 #include "protocol/wire/record_descriptor.hpp"
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
+
+namespace nuv::config {
+class OpenedFile;
+}
 
 namespace nuv::protocol {
 
@@ -42,6 +47,9 @@ namespace outcome {
 
 struct File {
     std::string path;
+    // The file as the engine opened it beneath its folder, which the route serves; none when
+    // it was not there. Never written to a client: a descriptor of this process.
+    std::shared_ptr<const config::OpenedFile> opened{};
 };
 
 }  // namespace outcome

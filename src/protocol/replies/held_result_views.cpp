@@ -33,14 +33,14 @@ std::optional<HeldPlayFile> held_play_file(const HeldResult& result) {
     if (!result.result) return std::nullopt;
     const auto* play = result.result->form.get_if<outcome::PlayFile>();
     if (!play) return std::nullopt;
-    return HeldPlayFile{play->path, play->ffmpeg};
+    return HeldPlayFile{play->path, play->ffmpeg, play->opened};
 }
 
-std::optional<std::string> held_file_path(const HeldResult& result) {
+std::optional<HeldFile> held_file(const HeldResult& result) {
     if (!result.result) return std::nullopt;
     const auto* file = result.result->form.get_if<outcome::File>();
     if (!file) return std::nullopt;
-    return file->path;
+    return HeldFile{file->path, file->opened};
 }
 
 }  // namespace nuv::protocol

@@ -10,6 +10,10 @@
 #include <optional>
 #include <string>
 
+namespace nuv::config {
+class OpenedFile;
+}
+
 namespace nuv::protocol {
 
 struct HeldResult;  // reply_writer.hpp: { CommandResult result; }
@@ -29,13 +33,21 @@ void write_held_result(JsonWriter& writer, const HeldResult& result);
 // LoginRequired, UnknownGrid { grid: 3 }, Invalid { reason: "..." }, Internal { message: "..." }
 // (texts quoted, with backslash escapes for quotes, backslashes and control characters).
 std::optional<std::string> held_error_debug_text(const HeldResult& result);
-// The outcome "play_file": the path of a pre-listening token's file and ffmpeg's location.
+// The outcome "play_file": the path of a pre-listening token's file, ffmpeg's location, and
+// the file as the engine opened it (none when it was not there): the routes serve and convert
+// that descriptor, never the path.
 struct HeldPlayFile {
     std::string path;
     std::optional<std::string> ffmpeg;
+    std::shared_ptr<const config::OpenedFile> opened;
 };
 std::optional<HeldPlayFile> held_play_file(const HeldResult& result);
-// The outcome "file": its path.
-std::optional<std::string> held_file_path(const HeldResult& result);
+// The outcome "file": its path, and the file as the engine opened it (none when it was not
+// there), which the route serves rather than the path.
+struct HeldFile {
+    std::string path;
+    std::shared_ptr<const config::OpenedFile> opened;
+};
+std::optional<HeldFile> held_file(const HeldResult& result);
 
 }  // namespace nuv::protocol

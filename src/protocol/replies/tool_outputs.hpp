@@ -10,9 +10,14 @@
 #include "protocol/wire/record_descriptor.hpp"
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
+
+namespace nuv::config {
+class OpenedFile;
+}
 
 namespace nuv::protocol {
 
@@ -172,6 +177,9 @@ struct DbConnectionTested {
 struct PlayFile {
     std::string path;
     std::optional<std::string> ffmpeg;  // where ffmpeg is, when the engine has it
+    // The file the token's command opened, which the media routes serve and give ffmpeg;
+    // none when it was not there. Never written to a client: a descriptor of this process.
+    std::shared_ptr<const config::OpenedFile> opened{};
 };
 
 }  // namespace outcome

@@ -557,6 +557,70 @@ TEST_F(BackupRestoreOnDatabase, ABackupNeverWritesThroughALinkInTheBackupFolder)
     }
 }
 
+// The backup folder, or a folder above it in the shared folder, swapped for a link to a
+// folder outside after the job was checked and before its worker writes or reads: the dump
+// lands nowhere else, no outside file is loaded, and the job says why. The control first: the
+// same job with the folders in place backs up.
+TEST_F(BackupRestoreOnDatabase, ABackupFolderSwappedForALinkTakesNoDumpAndGivesNoBackup) {
+    use_tools();
+    const auto job_of = [&](protocol::DatabaseJobKind kind) {
+        return engine::DatabaseJobData{kind, tools_ / "mysqldump", tools_ / "mysql", schema_->settings(), backup_file(),
+                                       backup_folder(), *engine_->start.site, "", std::nullopt,
+                                       std::make_shared<engine::SharedDatabaseOutcome>(), catalog_->schema_swap()};
+    };
+    const auto outcome_of = [](const engine::DatabaseJobData& job) {
+        const std::lock_guard guard(job.outcome->lock);
+        return job.outcome->outcome.value_or(engine::DatabaseJobOutcome{false, "nessun esito"});
+    };
+    const engine::DatabaseJobData control = job_of(protocol::DatabaseJobKind::Backup);
+    engine::run_database_job(control);
+    ASSERT_EQ(outcome_of(control).message, "Backup eseguito");
+    const std::map<std::string, std::string> before = checksums();
+
+    // Outside: a folder laid out as the shared folder's, holding a backup of its own that a
+    // restore must never load.
+    nuv::testing::TempFolder outside;
+    fs::create_directories(outside / "Database" / "Backup");
+    outside.write(backup_file().filename().string(), "-- planted\n-- Dump completed\n");
+    outside.write("Database/Backup/" + backup_file().filename().string(), "-- planted\n-- Dump completed\n");
+    const auto outside_files = [&] {
+        std::map<std::string, std::string> files;
+        for (const auto& entry : fs::recursive_directory_iterator(outside.path()))
+            files[fs::relative(entry.path(), outside.path()).string()] =
+                entry.is_regular_file() ? nuv::testing::TempFolder::read(entry.path()) : "(cartella)";
+        return files;
+    };
+    const std::map<std::string, std::string> planted = outside_files();
+    struct Case {
+        fs::path swapped;
+        fs::path link_to;
+    };
+    const std::vector<Case> cases = {
+        {backup_folder(), outside.path()},
+        {shared() / "Data", outside.path()},
+    };
+    for (const Case& c : cases) {
+        for (const auto kind : {protocol::DatabaseJobKind::Backup, protocol::DatabaseJobKind::Restore}) {
+            SCOPED_TRACE(c.swapped.string() + (kind == protocol::DatabaseJobKind::Backup ? " backup" : " restore"));
+            const engine::DatabaseJobData job = job_of(kind);
+            const fs::path aside = c.swapped.string() + ".aside";
+            fs::rename(c.swapped, aside);
+            fs::create_symlink(c.link_to, c.swapped);
+            engine::run_database_job(job);
+            fs::remove(c.swapped);
+            fs::rename(aside, c.swapped);
+            const engine::DatabaseJobOutcome ended = outcome_of(job);
+            EXPECT_FALSE(ended.ok);
+            EXPECT_NE(ended.message.find("è un collegamento o porta fuori dalla sua cartella"), std::string::npos)
+                << ended.message;
+            EXPECT_EQ(outside_files(), planted);
+            EXPECT_EQ(checksums(), before);
+        }
+    }
+    EXPECT_EQ(scratch_schemas(), std::vector<std::string>{});
+    EXPECT_TRUE(database::dump_completed(backup_file()));
+}
+
 // mySqlDumpPath.cfg lies in the shared folder: a program it names that is no database client
 // of this computer (a script anywhere, a mysqldump planted in the shared folder) is never run,
 // and the backup and the restore are refused with a text that names the file.

@@ -285,6 +285,13 @@ TEST(ClientTools, DumpCompletedIsTheLastLine) {
     EXPECT_FALSE(dump_completed(folder / "missing.sql"));
 }
 
+// A folder of the backups, held open as the backup job holds it.
+nuv::config::OpenFolder backup_folder(const fs::path& path) {
+    auto opened = nuv::config::OpenFolder::open_root(path);
+    EXPECT_TRUE(opened) << path;
+    return std::move(*opened);
+}
+
 // A mysqldump of the test's own: writes `content` to its output, copies the option text it
 // was given and its arguments beside the backups, prints `error` and exits with `status`.
 fs::path fake_mysqldump(const TempFolder& folder, std::string_view content, std::string_view error, int status) {
@@ -318,7 +325,7 @@ TEST(ClientTools, ADumpReplacesTheBackupOnlyWhenComplete) {
         TempFolder folder;
         const fs::path tool = fake_mysqldump(folder, c.content, c.error, c.status);
         const fs::path target = folder.write("backup/prod.sql", "the old backup\n");
-        const auto answer = run_mysqldump(tool, settings_of("nuv", "s3cret"), target);
+        const auto answer = run_mysqldump(tool, settings_of("nuv", "s3cret"), backup_folder(folder / "backup"), "prod.sql");
         EXPECT_EQ(answer, c.answer) << c.content;
         EXPECT_EQ(TempFolder::read(target), c.answer ? "the old backup\n" : c.content);
         EXPECT_EQ(fs::directory_iterator(folder / "backup")->path(), target) << "only the backup is left";
@@ -343,7 +350,7 @@ TEST(ClientTools, ADumpNeverWritesThroughAPlantedLink) {
         const fs::path victim = folder.write("elsewhere/passwords", "precious");
         fs::create_directories(folder / "backup");
         fs::create_symlink(victim, folder / "backup" / planted);
-        EXPECT_EQ(run_mysqldump(tool, settings_of("nuv", "pw"), folder / "backup" / "prod.sql"), std::nullopt);
+        EXPECT_EQ(run_mysqldump(tool, settings_of("nuv", "pw"), backup_folder(folder / "backup"), "prod.sql"), std::nullopt);
         EXPECT_EQ(TempFolder::read(victim), "precious") << planted;
         EXPECT_FALSE(fs::is_symlink(folder / "backup" / "prod.sql")) << planted;
         EXPECT_EQ(TempFolder::read(folder / "backup" / "prod.sql"), complete) << planted;
@@ -353,7 +360,7 @@ TEST(ClientTools, ADumpNeverWritesThroughAPlantedLink) {
 TEST(ClientTools, ADumpThatCannotStartSaysWhy) {
     TempFolder folder;
     const fs::path target = folder.write("prod.sql", "old");
-    EXPECT_EQ(run_mysqldump(folder / "mysqldump", settings_of("nuv", "pw"), target),
+    EXPECT_EQ(run_mysqldump(folder / "mysqldump", settings_of("nuv", "pw"), backup_folder(folder.path()), "prod.sql"),
               (folder / "mysqldump").string() + ": No such file or directory (os error 2)");
     EXPECT_EQ(TempFolder::read(target), "old");
 }
@@ -365,16 +372,18 @@ TEST(ClientTools, AnOlderFileIsKeptUnderItsDate) {
     ASSERT_TRUE(modified);
     EXPECT_EQ(modified->second, 5u);
     const std::string stamp = nuv::domain::format_date_time_pattern(modified->first, "%Y-%m-%d_%H-%M-%S");
-    EXPECT_EQ(keep_older_file(safety), std::nullopt);
+    const nuv::config::OpenFolder held = backup_folder(folder.path());
+    const std::string name = safety.filename().string();
+    EXPECT_EQ(keep_older_file(held, name), std::nullopt);
     EXPECT_FALSE(fs::exists(safety));
     EXPECT_EQ(TempFolder::read(folder / ("prod.prima-del-ripristino." + stamp + ".sql")), "first");
 
     // A second one of the same second does not overwrite the first.
     folder.write("prod.prima-del-ripristino.sql", "second");
     fs::last_write_time(safety, fs::last_write_time(folder / ("prod.prima-del-ripristino." + stamp + ".sql")));
-    EXPECT_EQ(keep_older_file(safety), std::nullopt);
+    EXPECT_EQ(keep_older_file(held, name), std::nullopt);
     EXPECT_EQ(TempFolder::read(folder / ("prod.prima-del-ripristino." + stamp + "-2.sql")), "second");
-    EXPECT_EQ(keep_older_file(safety), std::nullopt) << "nothing to keep";
+    EXPECT_EQ(keep_older_file(held, name), std::nullopt) << "nothing to keep";
 
     EXPECT_EQ(modified_time_and_size(folder / "missing"), std::nullopt);
     EXPECT_EQ(modified_time_and_size(folder.write("empty", ""))->second, 0u);

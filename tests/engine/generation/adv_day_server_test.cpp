@@ -390,8 +390,8 @@ TEST_F(AdvDayOnDatabase, EachFileIsProbedOncePerRefresh) {
     parts.sources.back().id = 1;
     parts.sources.back().path = media().generic_string();
     parts.channel = "TV1";
-    parts.probe = [&probed](const std::string& path) -> std::optional<std::int64_t> {
-        ++probed[path];
+    parts.probe = [&probed](const engine::SourcePlace& place) -> std::optional<std::int64_t> {
+        ++probed[place.relative];
         return 12'000;
     };
     engine::CommercialSource source(catalog_->playlists(), std::move(parts));

@@ -20,6 +20,7 @@ using namespace nuv::catalog;
 using nuv::domain::Date;
 using nuv::domain::DateTime;
 using nuv::engine::CommercialSource;
+using nuv::engine::SourcePlace;
 using nuv::testing::AskedCatalog;
 using nuv::testing::TempFolder;
 
@@ -38,7 +39,8 @@ protected:
         parts.sources = {{3, 0, "Other", "/nowhere", "", "", "", {}, ""}, {5, 0, "Media", media_, "", "", "", {}, ""}};
         parts.channel = "ABC";
         parts.template_name = std::move(template_name);
-        parts.probe = [this](const std::string& path) -> std::optional<std::int64_t> {
+        parts.probe = [this](const SourcePlace& place) -> std::optional<std::int64_t> {
+            const std::string path = place.folder + "/" + place.relative;
             probed_.push_back(path);
             if (!std::filesystem::exists(path)) return std::nullopt;
             return 1000 + static_cast<std::int64_t>(probed_.size());

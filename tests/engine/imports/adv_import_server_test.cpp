@@ -271,6 +271,35 @@ TEST_F(AdvImportOnDatabase, AJoinedListGoesAtTheEndOfTheJobAndStaysWhenTheComman
     EXPECT_FALSE(fs::exists(joined));
 }
 
+// The joined list goes at the end of the job from the folder it was read in: its folder
+// swapped for a link to another folder while the job runs, the file of the same name there
+// stays (the list read goes, from where it now lies).
+TEST_F(AdvImportOnDatabase, AJoinedListIsRemovedWhereItWasReadNotThroughALinkPlantedSince) {
+    const fs::path slow = folder_.path() / "slow-ffprobe.sh";
+    std::ofstream(slow) << "#!/bin/sh\nsleep 1\n";
+    fs::permissions(slow, fs::perms::owner_all);
+    engine_->start.media_tools = engine::MediaTools{std::nullopt, slow.string()};
+    for (const char* code : {"CCC001", "CCC002"}) std::ofstream(media() / fmt::format("{}.mp3", code)) << "spot";
+    const std::string name = "Zut_FileJoin_2024-03-15.txt";
+    write_list(name, etere("240315", "0600", {"CCC001", "CCC002"}));
+    const fs::path outside = folder_.path() / "fuori";
+    fs::create_directories(outside);
+    std::ofstream(outside / name) << "di un altro";
+
+    const std::string session = login("anna", "R1");
+    ASSERT_TRUE(import(session, {(incoming() / name).string()}).contains("Ok"));
+    // The worker probes for two seconds: the folder is swapped meanwhile.
+    const fs::path aside = incoming().string() + "-prima";
+    fs::rename(incoming(), aside);
+    fs::create_symlink(outside, incoming());
+    const json ended = finished(session);
+    EXPECT_EQ(ended.value("imported", 0), 2) << ended.dump();
+    EXPECT_EQ(text_of(outside / name), "di un altro");
+    EXPECT_FALSE(fs::exists(aside / name));
+    fs::remove(incoming());
+    fs::rename(aside, incoming());
+}
+
 TEST_F(AdvImportOnDatabase, AListOutsideTheImportFoldersIsNotRead) {
     const fs::path outside = folder_.path() / "15-03-24.txt";
     std::ofstream(outside) << lista({{"06:00", {{"NEW1", "Primo"}}}});
@@ -296,7 +325,8 @@ TEST_F(AdvImportOnDatabase, AFifoAmongTheListsIsSkipped) {
 }
 
 // The worker alone: names matched to the folder's entries, the default extension, a code with
-// its own media extension, codes that cannot be file names, and a cancel.
+// its own media extension, codes that cannot be file names, a link in the folder to a file
+// outside it (never measured), and a cancel.
 TEST(AdvImportWorker, FindsEachCodesFileInTheFolderListedOnce) {
     nuv::testing::TempFolder folder;
     const fs::path media = folder.path() / "spot" / "sub";
@@ -304,16 +334,18 @@ TEST(AdvImportWorker, FindsEachCodesFileInTheFolderListedOnce) {
     std::ofstream(media / "AB12.wav") << "x";
     std::ofstream(media / "CD34.jpg") << "x";
     make_mp3(media / "sp01.WAV");
+    make_mp3(folder.path() / "fuori.mp3");
+    fs::create_symlink(folder.path() / "fuori.mp3", media / "EF56.mp3");
 
     engine::ProbeInput input;
-    input.codes = {"AB12", "CD34", "SP01.wav", "../x", "a:b", "x/y"};
+    input.codes = {"AB12", "CD34", "SP01.wav", "../x", "a:b", "x/y", "EF56"};
     input.folder = media;
     input.default_extension = ".mpg";
     input.subfolder = "sub\\";
     input.tools = kTools;
     input.cancel = std::make_shared<std::atomic<bool>>(false);
     const std::vector<engine::ProbeResult> results = engine::probe_new_commercials(input);
-    ASSERT_EQ(results.size(), 6U);
+    ASSERT_EQ(results.size(), 7U);
     EXPECT_EQ(results[0].stored_name, "sub\\AB12.mp3");
     EXPECT_TRUE(results[0].probe);  // the file on disk is ab12.MP3
     EXPECT_EQ(results[1].stored_name, "sub\\CD34.mpg");
@@ -324,6 +356,8 @@ TEST(AdvImportWorker, FindsEachCodesFileInTheFolderListedOnce) {
         EXPECT_TRUE(results[i].unusable_code) << input.codes[i];
         EXPECT_FALSE(results[i].probe);
     }
+    EXPECT_EQ(results[6].stored_name, "sub\\EF56.mp3");
+    EXPECT_FALSE(results[6].probe);
 
     input.cancel->store(true);
     EXPECT_TRUE(engine::probe_new_commercials(input).empty());

@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -247,6 +248,47 @@ TEST_F(ExternalOnDatabase, RowsThatFailKeepTheirFilesAndAnOlderBackupKeepsItsNam
     EXPECT_TRUE(fs::exists(data() / "SONG-2.DAT"));
     EXPECT_TRUE(fs::exists(data() / "MMSONG.TXT"));
     EXPECT_NE(todays_log().find("MMSONG.TXT: non cancellato, righe non scritte"), std::string::npos);
+}
+
+// A "Backup" folder planted as a link to a folder outside: the written row's file stays where
+// it was, nothing reaches the outside folder, and the line says why (the plain move into a
+// real "Backup" is the first test's).
+TEST_F(ExternalOnDatabase, ABackupFolderPlantedAsALinkTakesNoFileOutside) {
+    write(definitions() / "ImportDAT.txt", kImportDat);
+    write(data() / "SONG-1.DAT", "[CANZONE]Nuova[CODICEDISC]B1[TRACCIA]2\r\n");
+    const fs::path outside = folder_.path() / "fuori";
+    fs::create_directories(outside);
+    fs::create_symlink(outside, data() / "Backup");
+    const json status = import(login("anna", "R1"));
+
+    EXPECT_EQ(status["imported"], 1) << status.dump();
+    const std::vector<std::string> all = texts(status);
+    const std::string refusal = fmt::format("; non spostato in Backup: {}: è un collegamento o porta fuori dalla sua cartella",
+                                            (data() / "Backup").string());
+    EXPECT_EQ(std::ranges::count_if(all, [&](const std::string& text) { return text.ends_with(refusal); }), 1)
+        << status.dump();
+    EXPECT_EQ(text_of(data() / "SONG-1.DAT"), "[CANZONE]Nuova[CODICEDISC]B1[TRACCIA]2\r\n");
+    EXPECT_TRUE(fs::is_empty(outside));
+}
+
+// MMSONG.TXT planted as a link to a file outside the data folder: not read, nothing of it
+// written, and neither it nor the file it points to removed (the plain read and removal are
+// the first test's).
+TEST_F(ExternalOnDatabase, AMusicMasterListPlantedAsALinkIsNotRead) {
+    write(definitions() / "ImportDAT.txt", kImportDat);
+    const fs::path outside = folder_.path() / "fuori.txt";
+    write(outside, "Code=A1~Title=Da fuori\r\n");
+    fs::create_directories(data());
+    fs::create_symlink(outside, data() / "MMSONG.TXT");
+    const json status = import(login("anna", "R1"));
+
+    EXPECT_EQ(first_column("SELECT Title FROM zn_songs WHERE ID=1"), std::vector<std::string>{"Vecchia"});
+    EXPECT_EQ(text_of(outside), "Code=A1~Title=Da fuori\r\n");
+    EXPECT_TRUE(fs::is_symlink(data() / "MMSONG.TXT"));
+    const std::string refusal = (data() / "MMSONG.TXT").string() + ": è un collegamento o porta fuori dalla sua cartella";
+    const std::vector<std::string> all = texts(status);
+    EXPECT_EQ(std::ranges::count_if(all, [&](const std::string& text) { return text.find(refusal) != std::string::npos; }), 1)
+        << status.dump();
 }
 
 TEST_F(ExternalOnDatabase, AListThatCannotBeRemovedIsLoggedAndTheImportGoesOn) {

@@ -86,6 +86,8 @@ protected:
         made->context.user = "anna";
         made->settings.source = 1;
         made->source_folder = media_.string();
+        made->import_roots = {in_, media_};
+        made->administrator_roots = {in_};
         return made;
     }
 
@@ -105,12 +107,17 @@ protected:
         return decided;
     }
 
-    // The worker's input for those decisions, as the media step gives it.
+    // The worker's input for those decisions, as the media step gives it: the source opened
+    // beneath its import folder.
     engine::WorkerInput input(const engine::ImportJob& job, const engine::ImportFile& decided,
-                              const std::string& subfolder) {
+                              const std::string& subfolder, const engine::SourceCheck& source) {
         engine::WorkerInput worker;
         worker.destination = decided.destination;
         worker.source = decided.file;
+        worker.opened = source.opened;
+        worker.source_folder = source.folder;
+        worker.source_name = source.name;
+        worker.media_folder = job.source_folder;
         worker.subfolder = subfolder;
         worker.tools = kTools;
         worker.progress = job.progress;
@@ -130,7 +137,10 @@ protected:
     void import(engine::ImportJob& job, engine::ImportFile decided, const std::string& subfolder,
                 const std::function<void(const engine::ImportedMedia&)>& before_save = {}) {
         const std::string file = decided.file;
-        engine::WorkerInput given = input(job, decided, subfolder);
+        const engine::SourceCheck source = engine::open_import_source(job, file);
+        decided.source_folder = source.folder;
+        decided.source_name = source.name;
+        engine::WorkerInput given = input(job, decided, subfolder, source);
         engine::ImportWorker worker = engine::start_import_worker(std::move(given), std::move(decided));
         for (int i = 0; i < 600 && !engine::worker_ended(worker); ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(50));

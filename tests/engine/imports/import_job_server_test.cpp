@@ -389,7 +389,8 @@ TEST_F(ImportJobOnDatabase, AFifoInTheImportFolderIsSkippedAndTheNextImportRuns)
     const json next = import(session, songs, {in("uno.mp3")});
     ASSERT_TRUE(next.contains("Ok")) << next.dump();
     EXPECT_EQ(finished(session)["Ok"].value("imported", 0), 1);
-    EXPECT_NE(text_of(ran).find(engine::media::ffmpeg_file_argument((media() / "a" / "b" / "uno.mp3").string())), std::string::npos);
+    // The probe read the imported file as its standard input, as the worker opened it.
+    EXPECT_NE(text_of(ran).find(engine::media::ffmpeg_file_argument("/dev/fd/0")), std::string::npos);
 }
 
 // A cancel ends a worker whatever it waits for: here ffprobe, which does not answer.

@@ -282,18 +282,21 @@ TEST(LogRead, TakeLogTag) {
 
 TEST(LogRead, ALogTooLongToReadShowsItsLastPartAfterARowThatSaysSo) {
     TempFolder shared;
+    const auto folder = nuv::config::OpenFolder::open_root(shared.path());
+    ASSERT_TRUE(folder);
     // Short enough to read whole: nothing is cut.
-    const auto whole = shared.write("whole.txt", "\xEF\xBB\xBF" "09:00:00.000 caff\xE8\n");
-    const auto small = nuv::engine::logs::read_day_log(whole, 64);
+    shared.write("whole.txt", "\xEF\xBB\xBF" "09:00:00.000 caff\xE8\n");
+    const auto small = nuv::engine::logs::read_day_log(*folder, "whole.txt", 64);
     ASSERT_TRUE(small.has_value());
     EXPECT_FALSE(small->cut);
     EXPECT_EQ(small->text, "09:00:00.000 caff\xC3\xA8\n");
     // Past the bound the partial first line is dropped.
-    const auto cut = nuv::engine::logs::read_day_log(shared.write("cut.txt", "09:00:00.000 first\n09:00:01.000 second\n"), 25);
+    shared.write("cut.txt", "09:00:00.000 first\n09:00:01.000 second\n");
+    const auto cut = nuv::engine::logs::read_day_log(*folder, "cut.txt", 25);
     ASSERT_TRUE(cut.has_value());
     EXPECT_TRUE(cut->cut);
     EXPECT_EQ(cut->text, "09:00:01.000 second\n");
-    EXPECT_FALSE(nuv::engine::logs::read_day_log(shared / "missing.txt").has_value());
+    EXPECT_FALSE(nuv::engine::logs::read_day_log(*folder, "missing.txt").has_value());
 
     // Through the command: a file over the bound, its last line still there.
     std::string text = "00:00:00.000 the beginning\n";
@@ -307,6 +310,51 @@ TEST(LogRead, ALogTooLongToReadShowsItsLastPartAfterARowThatSaysSo) {
     EXPECT_EQ(log.rows.front().cells, (std::vector<std::string>{"", std::string(nuv::engine::logs::kCutLogNote)}));
     EXPECT_EQ(log.rows.back().cells, (std::vector<std::string>{"23:59:59.999", "the end"}));
     for (const PrintRowOut& row : log.rows) EXPECT_NE(row.cells[1], "the beginning");
+}
+
+// The shared "Log" folder is written by every computer of the station: a day's log, a
+// machine's folder or the Log folder itself planted as a link to a file or folder outside
+// shows nothing of it, where the plain file of the control shows its rows.
+TEST(LogRead, LinksPlantedInTheLogFoldersShowNothingOutside) {
+    TempFolder shared;
+    TempFolder outside;
+    const auto secret = outside.write("20240131.txt", "09:00:00.000 SEGRETO\n");
+    outside.write("PC1/20240131.txt", "09:00:00.000 SEGRETO\n");
+    const std::string day = "Log/Application/Zentaro/2024/PC1/20240131.txt";
+    TestEngine engine(channels(), site_at(shared));
+    const auto shown = [&] {
+        const auto log = read(engine, "RDX", LogSource::Velmo, {2024, 1, 31}, "PC1");
+        std::string text;
+        for (const PrintRowOut& row : log.rows) text += row.cells.back() + "\n";
+        return std::pair(log.found, text);
+    };
+    shared.write(day, "09:00:00.000 proprio\n");
+    EXPECT_EQ(shown(), (std::pair(true, std::string("proprio\n"))));
+    EXPECT_EQ(days(engine, "RDX", LogSource::Velmo, {2024, 1, 31}).days, (std::vector<Date>{Date{2024, 1, 31}}));
+
+    // The days are names only: a day's file planted as a link is listed, never read.
+    struct Case {
+        std::string name;
+        std::filesystem::path swapped;
+        std::filesystem::path link_to;
+        std::vector<Date> listed;
+    };
+    const std::vector<Case> cases = {
+        {"the day's log", shared / day, secret, {Date{2024, 1, 31}}},
+        {"the machine's folder", shared / "Log/Application/Zentaro/2024/PC1", outside.path(), {}},
+        {"the Log folder", shared / "Log", outside.path(), {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::filesystem::path aside = shared / "aside";  // out of the folders the viewer lists
+        std::filesystem::rename(c.swapped, aside);
+        std::filesystem::create_symlink(c.link_to, c.swapped);
+        EXPECT_EQ(shown(), (std::pair(false, std::string())));
+        EXPECT_EQ(days(engine, "RDX", LogSource::Velmo, {2024, 1, 31}).days, c.listed);
+        std::filesystem::remove(c.swapped);
+        std::filesystem::rename(aside, c.swapped);
+    }
+    EXPECT_EQ(shown(), (std::pair(true, std::string("proprio\n"))));
 }
 
 }  // namespace log_viewer_test

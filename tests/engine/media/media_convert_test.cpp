@@ -69,6 +69,30 @@ void make_tone_with_cover(const TempFolder& folder, const fs::path& file) {
     ASSERT_TRUE(run.succeeded()) << run.err;
 }
 
+// Copies or converts as the import and the send do: the source opened, the destination's
+// folder made and held open, the destination one name of it.
+std::optional<std::string> convert(const fs::path& source, const fs::path& destination,
+                                   const MediaConversionRecord* profile, const MediaTools& tools,
+                                   const ProgressSink& progress, const std::atomic<bool>& cancel) {
+    auto from = nuv::config::OpenFolder::open_root(source.parent_path());
+    if (!from) return "source not opened";
+    auto file = from->open_file(source.filename().string());
+    if (!file || !*file) return "source not opened";
+    fs::create_directories(destination.parent_path());
+    auto to = nuv::config::OpenFolder::open_root(destination.parent_path());
+    if (!to) return "destination not opened";
+    return convert_media_file(**file, *to, destination.filename().string(), profile, tools, progress, cancel);
+}
+
+// The file opened as the import opens it.
+nuv::config::OpenedFile opened(const fs::path& file) {
+    auto folder = nuv::config::OpenFolder::open_root(file.parent_path());
+    EXPECT_TRUE(folder);
+    auto found = folder->open_file(file.filename().string());
+    EXPECT_TRUE(found && *found);
+    return std::move(**found);
+}
+
 // The names in a folder, sorted.
 std::vector<std::string> names_in(const fs::path& folder) {
     std::vector<std::string> names;
@@ -85,7 +109,7 @@ TEST(MediaConvert, CopyWritesTheDestinationWholeAndReplacesAnOldOneOnlyWhenDone)
     const std::atomic<bool> cancel{false};
 
     Percents percents;
-    EXPECT_EQ(convert_media_file(source, destination, nullptr, {}, percents.sink(), cancel), std::nullopt);
+    EXPECT_EQ(convert(source, destination, nullptr, {}, percents.sink(), cancel), std::nullopt);
     EXPECT_EQ(TempFolder::read(destination), content);
     ASSERT_EQ(percents.seen.size(), 4u);  // one per block of 1 MiB
     EXPECT_FLOAT_EQ(percents.seen.back(), 100.0F);
@@ -93,14 +117,14 @@ TEST(MediaConvert, CopyWritesTheDestinationWholeAndReplacesAnOldOneOnlyWhenDone)
     // Over an existing destination, with a profile whose command is blank: a copy.
     folder.write("in/other.mp3", "new");
     const MediaConversionRecord blank = profile("  ", "-i %1 %2");
-    EXPECT_EQ(convert_media_file((folder / "in/other.mp3").string(), destination, &blank, kDebianTools, {}, cancel),
+    EXPECT_EQ(convert(folder / "in/other.mp3", destination, &blank, kDebianTools, {}, cancel),
               std::nullopt);
     EXPECT_EQ(TempFolder::read(destination), "new");
 
     // An empty source: nothing read, no percent, an empty destination.
     Percents none;
     const fs::path empty = folder.write("in/empty.mp3", "");
-    EXPECT_EQ(convert_media_file(empty, folder / "media/empty.mp3", nullptr, {}, none.sink(), cancel), std::nullopt);
+    EXPECT_EQ(convert(empty, folder / "media/empty.mp3", nullptr, {}, none.sink(), cancel), std::nullopt);
     EXPECT_TRUE(fs::exists(folder / "media/empty.mp3"));
     EXPECT_TRUE(none.seen.empty());
     EXPECT_EQ(names_in(folder / "media/a/b"), std::vector<std::string>{"song.mp3"});
@@ -112,25 +136,15 @@ TEST(MediaConvert, AFailedOrCancelledCopyLeavesTheDestinationAsItWas) {
     const fs::path destination = folder.write("media/song.mp3", "the element's media");
 
     std::atomic<bool> cancel{false};
-    const fs::path missing = folder / "in/missing.mp3";
-    EXPECT_EQ(convert_media_file(missing, destination, nullptr, {}, {}, cancel),
-              missing.string() + " : File not copied : " + os_error_text(ENOENT));
-
     // Cancelled during the copy, after its first block.
     const ProgressSink cancel_now = [&cancel](float) { cancel = true; };
-    EXPECT_EQ(convert_media_file(source, destination, nullptr, {}, cancel_now, cancel),
+    EXPECT_EQ(convert(source, destination, nullptr, {}, cancel_now, cancel),
               source.string() + " : File not copied : annullato");
     // Cancelled before it started.
-    EXPECT_EQ(convert_media_file(source, destination, nullptr, {}, {}, cancel),
+    EXPECT_EQ(convert(source, destination, nullptr, {}, {}, cancel),
               source.string() + " : File not copied : annullato");
     EXPECT_EQ(TempFolder::read(destination), "the element's media");
     EXPECT_EQ(names_in(folder / "media"), std::vector<std::string>{"song.mp3"});
-
-    // A folder where the destination's folder should be.
-    folder.write("blocked", "a file");
-    const auto failed = convert_media_file(source, folder / "blocked/song.mp3", nullptr, {}, {}, cancel);
-    ASSERT_TRUE(failed);
-    EXPECT_TRUE(failed->starts_with((folder / "blocked").string() + ": ")) << *failed;
 }
 
 TEST(MediaConvert, ConversionByDebianFfmpegTakesAPathWithBlanksAndQuotesAsOneArgument) {
@@ -142,7 +156,7 @@ TEST(MediaConvert, ConversionByDebianFfmpegTakesAPathWithBlanksAndQuotesAsOneArg
     const MediaConversionRecord mp3 = profile("ffmpeg.exe", "-v error -y -i \"%1\" -c:a libmp3lame -b:a 64k \"%2\"");
     const std::atomic<bool> cancel{false};
 
-    EXPECT_EQ(convert_media_file(source, destination, &mp3, kDebianTools, {}, cancel), std::nullopt);
+    EXPECT_EQ(convert(source, destination, &mp3, kDebianTools, {}, cancel), std::nullopt);
     const auto probe = probe_media(kDebianTools, destination.string());
     ASSERT_TRUE(probe);
     EXPECT_NEAR(static_cast<double>(probe->duration_ms), 2000.0, 60.0);
@@ -161,19 +175,19 @@ TEST(MediaConvert, ConversionFailuresNameTheProgramItsExitAndItsLastLine) {
         write_script(folder, "bin/writer", "for last; do :; done\nprintf converted > \"${last#file:}\"\n");
 
     const MediaConversionRecord run = profile("FFMPEG.EXE", "-i %1 %2");
-    EXPECT_EQ(convert_media_file(source, destination, &run, {failing.string(), std::nullopt}, {}, cancel),
+    EXPECT_EQ(convert(source, destination, &run, {failing.string(), std::nullopt}, {}, cancel),
               "File not converted " + source.string() + " : " + failing.string() +
                   ": exit status: 1 Conversion failed!");
-    EXPECT_EQ(convert_media_file(source, destination, &run, {silent.string(), std::nullopt}, {}, cancel),
+    EXPECT_EQ(convert(source, destination, &run, {silent.string(), std::nullopt}, {}, cancel),
               "File not converted " + source.string());
     const MediaConversionRecord missing = profile("\"/nonexistent/tool\"", "%1 %2");
-    EXPECT_EQ(convert_media_file(source, destination, &missing, {}, {}, cancel),
+    EXPECT_EQ(convert(source, destination, &missing, {}, {}, cancel),
               "File not converted " + source.string() + " : /nonexistent/tool: " + os_error_text(ENOENT));
     EXPECT_EQ(TempFolder::read(destination), "kept");
     EXPECT_EQ(names_in(folder / "media"), std::vector<std::string>{"song.mp3"});
 
     // A destination without extension: the temporary name has none either.
-    EXPECT_EQ(convert_media_file(source, folder / "media/plain", &run, {writer.string(), std::nullopt}, {}, cancel),
+    EXPECT_EQ(convert(source, folder / "media/plain", &run, {writer.string(), std::nullopt}, {}, cancel),
               std::nullopt);
     EXPECT_EQ(TempFolder::read(folder / "media/plain"), "converted");
     EXPECT_EQ(names_in(folder / "media"), (std::vector<std::string>{"plain", "song.mp3"}));
@@ -196,7 +210,7 @@ TEST(MediaConvert, PercentFromFfmpegsOutputAndACancelThatKeepsTheDestination) {
     };
     const MediaConversionRecord run = profile("FFMPEG.EXE", "-i %1 %2");
     const auto started = std::chrono::steady_clock::now();
-    EXPECT_EQ(convert_media_file(source, destination, &run, {slow.string(), std::nullopt}, sink, cancel),
+    EXPECT_EQ(convert(source, destination, &run, {slow.string(), std::nullopt}, sink, cancel),
               "File not converted " + source.string() + " : annullato");
     EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(10));
     EXPECT_EQ(percents.seen, std::vector<float>{50.0F});
@@ -260,19 +274,22 @@ TEST(MediaConvert, CoverPictureSavedAsJpeg) {
     const auto probe = probe_media(kDebianTools, song.string());
     ASSERT_TRUE(probe && probe->cover_stream);
 
+    fs::create_directories(folder / "media/Metadata");
+    const auto metadata = nuv::config::OpenFolder::open_root(folder / "media/Metadata");
+    ASSERT_TRUE(metadata);
+    const nuv::config::OpenedFile file = opened(song);
     const fs::path target = folder / "media/Metadata/cover.jpg";
-    EXPECT_EQ(extract_cover(kDebianTools, song.string(), *probe->cover_stream, target.string()), std::nullopt);
+    EXPECT_EQ(extract_cover(kDebianTools, file, *probe->cover_stream, *metadata, "cover.jpg"), std::nullopt);
     const std::string jpeg = TempFolder::read(target);
     ASSERT_GE(jpeg.size(), 3u);
     EXPECT_EQ(jpeg.substr(0, 3), "\xFF\xD8\xFF");
 
-    EXPECT_EQ(extract_cover({std::nullopt, "/usr/bin/ffprobe"}, song.string(), 1, target.string()),
-              "ffmpeg non trovato");
+    EXPECT_EQ(extract_cover({std::nullopt, "/usr/bin/ffprobe"}, file, 1, *metadata, "cover.jpg"), "ffmpeg non trovato");
     const fs::path quiet = write_script(folder, "bin/quiet", "echo '  no picture here  ' >&2\nexit 0\n");
-    EXPECT_EQ(extract_cover({quiet.string(), std::nullopt}, song.string(), 1, (folder / "none.jpg").string()),
-              "no picture here");
-    EXPECT_EQ(extract_cover({"/nonexistent/ffmpeg", std::nullopt}, song.string(), 1, (folder / "none.jpg").string()),
+    EXPECT_EQ(extract_cover({quiet.string(), std::nullopt}, file, 1, *metadata, "none.jpg"), "no picture here");
+    EXPECT_EQ(extract_cover({"/nonexistent/ffmpeg", std::nullopt}, file, 1, *metadata, "none.jpg"),
               "/nonexistent/ffmpeg: " + os_error_text(ENOENT));
+    EXPECT_EQ(names_in(folder / "media/Metadata"), std::vector<std::string>{"cover.jpg"});
 }
 
 }  // namespace media_convert_test

@@ -10,7 +10,9 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <filesystem>
 #include <string>
+#include <system_error>
 #include <vector>
 
 namespace play_server_test {
@@ -280,6 +282,18 @@ TEST_F(PlayOnDatabase, TypedFilesStayWithinTheMedia) {
         EXPECT_EQ(item(play_sheet(read_only, values, ivo_)).value("file", ""), stored) << values;
 }
 
+// The descriptors of this process open on the file.
+std::size_t descriptors_open_on(const std::filesystem::path& file) {
+    std::size_t count = 0;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+        std::error_code error;
+        if (std::filesystem::read_symlink(entry.path(), error) == file) ++count;
+    }
+    return count;
+}
+
+// A token holds its file open, as "play" checked it: the tokens' bound is the bound of those
+// descriptors, and a token that goes closes its file.
 TEST_F(PlayOnDatabase, TheFirstOf201UnusedTokensIsGone) {
     std::vector<std::string> tokens;
     for (int i = 0; i < 201; ++i) {
@@ -288,6 +302,7 @@ TEST_F(PlayOnDatabase, TheFirstOf201UnusedTokensIsGone) {
     }
     EXPECT_EQ(play_file(tokens[0], anna_), invalid("file non più disponibile"));
     EXPECT_EQ(parsed(play_file(tokens[1], anna_))["Ok"].value("path", ""), local_file("media", "a.mp3"));
+    EXPECT_EQ(descriptors_open_on(media_folder() / "a.mp3"), engine::kPlayTokenLimit);
 }
 
 }  // namespace play_server_test

@@ -320,6 +320,47 @@ TEST_F(RecycleOnDatabase, BinFoldersOutsideTheStationsFoldersTouchNoFile) {
     EXPECT_NE(todays_log().find("outside the station's folders"), std::string::npos);
 }
 
+// The bin's own steps reach their files beneath the folders' descriptors, whatever `hold`
+// saw before: a RecycleBin folder swapped for a link to a folder outside moves and deletes
+// nothing there, by the steps alone or through "recycle_file". The control first: the same
+// steps within the media folder.
+TEST_F(RecycleOnDatabase, TheBinsStepsNeverPassALink) {
+    const fs::path outside = folder_.path() / "outside";
+    make(outside / "g.mp3", "outside");
+    make(outside / "x.mp3", "outside");
+    const fs::path file = media_ / "sub" / "g.mp3", in_bin = media_ / "sub" / "RecycleBin" / "g.mp3";
+    const engine::BinFolders bins(*engine_);
+    make(file, "media");
+    EXPECT_EQ(bins.move(file.string(), in_bin.string(), false), std::nullopt);
+    EXPECT_EQ(text_of(in_bin), "media");
+    EXPECT_EQ(bins.remove(in_bin.string()), std::nullopt);
+    EXPECT_FALSE(fs::exists(in_bin));
+
+    const auto refused = [](const fs::path& folder) {
+        return std::optional(folder.string() + ": è un collegamento o porta fuori dalla sua cartella");
+    };
+    fs::remove_all(media_ / "sub" / "RecycleBin");
+    fs::create_symlink(outside, media_ / "sub" / "RecycleBin");
+    make(file, "media");
+    EXPECT_EQ(bins.move(file.string(), in_bin.string(), true), refused(media_ / "sub" / "RecycleBin"));
+    EXPECT_EQ(bins.remove(in_bin.string()), refused(media_ / "sub" / "RecycleBin"));
+    EXPECT_EQ(bins.move(in_bin.string(), file.string(), true), refused(media_ / "sub" / "RecycleBin"));
+    EXPECT_EQ(text_of(outside / "g.mp3"), "outside");
+    EXPECT_EQ(text_of(file), "media");
+
+    // A song's bin planted as a link: its file stays where it is, the folder outside as it was.
+    const fs::path x = make(media_ / "x.mp3", "song");
+    fs::create_symlink(outside, media_ / "RecycleBin");
+    const json reply = parsed(recycle(1, session_));
+    EXPECT_EQ(reply["Ok"]["done"], json::array()) << reply.dump();
+    EXPECT_EQ(reply["Ok"]["kept"],
+              json::parse(fmt::format(R"([{{"file": {}, "reason": {}}}])", json(x.string()).dump(),
+                                      json("non spostato nel cestino: " + *refused(media_ / "RecycleBin")).dump())));
+    EXPECT_EQ(text_of(x), "song");
+    EXPECT_EQ(text_of(outside / "x.mp3"), "outside");
+    EXPECT_TRUE(bin_rows().empty());
+}
+
 TEST_F(RecycleOnDatabase, HourlyPurgeDeletesRowsAtOrBeforeTheLimit) {
     const fs::path january = make(media_ / "RecycleBin" / "jan.mp3");
     const fs::path march = make(media_ / "RecycleBin" / "mar.mp3");

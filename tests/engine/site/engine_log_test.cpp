@@ -82,6 +82,21 @@ TEST(EngineLog, NeverWritesThroughALinkOrOutsideTheSharedFolder) {
     std::filesystem::create_symlink(target, day / "20240309.txt");
     append_log_entry({folder.path(), "REGIA", std::nullopt, ""}, {2024, 3, 9, 10, 0, 0, 0}, std::nullopt, {"", "x", 0});
     EXPECT_EQ(read_bytes(target), "intatto");
+    // A folder of the shared "Log" planted as a link: nothing is written in the folder it
+    // points to (the computer's folder, and "Log" itself).
+    const auto outside = folder.path() / "fuori";
+    std::filesystem::create_directories(outside);
+    std::filesystem::rename(day, folder.path() / "REGIA-prima");
+    std::filesystem::create_symlink(outside, day);
+    append_log_entry({folder.path(), "REGIA", std::nullopt, ""}, {2024, 3, 9, 10, 0, 0, 0}, std::nullopt, {"", "x", 0});
+    EXPECT_TRUE(std::filesystem::is_empty(outside));
+    std::filesystem::remove(day);
+    std::filesystem::rename(folder.path() / "Log", folder.path() / "Log-prima");
+    std::filesystem::create_symlink(outside, folder.path() / "Log");
+    append_log_entry({folder.path(), "REGIA", std::nullopt, ""}, {2024, 3, 9, 10, 0, 0, 0}, std::nullopt, {"", "x", 0});
+    EXPECT_TRUE(std::filesystem::is_empty(outside));
+    std::filesystem::remove(folder.path() / "Log");
+    std::filesystem::rename(folder.path() / "Log-prima", folder.path() / "Log");
     // A computer name that is no plain folder name writes nothing anywhere.
     append_log_entry({folder.path(), "../fuori", std::nullopt, ""}, {2024, 3, 9, 10, 0, 0, 0}, std::nullopt, {"", "x", 0});
     EXPECT_FALSE(std::filesystem::exists(folder.path() / "Log" / "Application" / "Zentaro" / "fuori"));

@@ -265,27 +265,90 @@ TEST_F(SendOnDatabase, MediaFilesFollowTheRecordsAndAFileInUseIsKept) {
     EXPECT_EQ(text_of(media("r2") / "uno.mp3"), "uno nuovo");
 }
 
-// The worker's body alone: folders made, failures as the system's texts, refused files
-// reported untouched, a path through ".." neither read nor written.
+// The worker's body alone: folders made beneath the target's media folder, failures as the
+// system's texts, refused files reported untouched, a path through ".." or out of its
+// source's folder neither read nor written.
 TEST_F(SendOnDatabase, TheFileCopyWorker) {
-    const fs::path target = folder_.path() / "nuova" / "cartella" / "uno.mp3";
-    const std::string missing = (folder_.path() / "manca.mp3").string();
+    const std::string r1 = media("r1").string(), r2 = media("r2").string();
+    const fs::path target = media("r2") / "nuova" / "cartella" / "uno.mp3";
+    const std::string missing = (media("r1") / "manca.mp3").string();
     const std::vector<engine::SentFileResult> results = engine::copy_sent_files({
-        {(media("r1") / "uno.mp3").string(), target.string(), "R2", std::nullopt},
-        {missing, (folder_.path() / "x.mp3").string(), "", std::nullopt},
-        {(media("r1") / "due.mp3").string(), (media("r2") / "due.mp3").string(), "R2", "usato da un altro elemento"},
-        {(media("r1") / "uno.mp3").string(), media("r2").string() + "\\..\\fuori.mp3", "R2", std::nullopt},
+        {(media("r1") / "uno.mp3").string(), target.string(), "R2", std::nullopt, r1, r2},
+        {missing, (media("r2") / "x.mp3").string(), "", std::nullopt, r1, r2},
+        {(media("r1") / "due.mp3").string(), (media("r2") / "due.mp3").string(), "R2", "usato da un altro elemento", r1, r2},
+        {(media("r1") / "uno.mp3").string(), r2 + "\\..\\fuori.mp3", "R2", std::nullopt, r1, r2},
+        {(media("r1") / "uno.mp3").string(), (folder_.path() / "fuori.mp3").string(), "R2", std::nullopt, r1, r2},
+        {(media("r1") / "uno.mp3").string(), (media("r2") / "senza.mp3").string(), "R2", std::nullopt, std::nullopt, r2},
     });
-    ASSERT_EQ(results.size(), 4u);
+    ASSERT_EQ(results.size(), 6u);
     EXPECT_EQ(results[3].error, "percorso non valido (passa per una cartella \"..\")");
     EXPECT_FALSE(fs::exists(folder_.path() / "media" / "fuori.mp3"));
     EXPECT_FALSE(results[0].error) << *results[0].error;
     EXPECT_EQ(text_of(target), "uno");
     ASSERT_TRUE(results[1].error);
     EXPECT_THAT(*results[1].error, HasSubstr("No such file or directory"));
-    EXPECT_FALSE(fs::exists(folder_.path() / "x.mp3"));
+    EXPECT_FALSE(fs::exists(media("r2") / "x.mp3"));
     EXPECT_EQ(results[2].error, "usato da un altro elemento");
     EXPECT_EQ(text_of(media("r2") / "due.mp3"), "altro");
+    EXPECT_EQ(results[4].error, "il file è fuori dalla cartella della sua sorgente");
+    EXPECT_FALSE(fs::exists(folder_.path() / "fuori.mp3"));
+    EXPECT_EQ(results[5].error, "il file è fuori dalla cartella della sua sorgente");
+    EXPECT_FALSE(fs::exists(media("r2") / "senza.mp3"));
+}
+
+// The send checked its names on the engine thread; the worker copies later. Whatever was
+// swapped for a link in between (the song's file, the song's media folder, the target
+// channel's media folder, a folder below it) makes the copy fail: nothing outside is read
+// into the target, nothing is written outside. A control first: the plain copy works.
+TEST_F(SendOnDatabase, LinksPlantedAfterTheCheckLeadTheCopyNowhere) {
+    const fs::path outside = folder_.path() / "fuori";
+    fs::create_directories(outside);
+    write(outside / "segreto.mp3", "SEGRETO");
+    const std::string r1 = media("r1").string(), r2 = media("r2").string();
+    const auto copy_uno = [&] {
+        return engine::copy_sent_files({{(media("r1") / "uno.mp3").string(), (media("r2") / "sub" / "uno.mp3").string(),
+                                         "R2", std::nullopt, r1, r2}})
+            .front();
+    };
+    const engine::SentFileResult control = copy_uno();
+    ASSERT_FALSE(control.error) << *control.error;
+    EXPECT_EQ(text_of(media("r2") / "sub" / "uno.mp3"), "uno");
+    fs::remove_all(media("r2") / "sub");
+
+    // Each swap, undone after its case: the path swapped and what stands there instead.
+    struct Case {
+        std::string name;
+        fs::path swapped;
+        fs::path link_to;
+        std::string error;
+    };
+    const std::vector<Case> cases = {
+        {"the song's file", media("r1") / "uno.mp3", outside / "segreto.mp3",
+         (media("r1") / "uno.mp3").string() + ": è un collegamento o porta fuori dalla sua cartella"},
+        {"the song's media folder", media("r1"), outside,
+         r1 + ": è un collegamento o porta fuori dalla sua cartella"},
+        {"the target channel's media folder", media("r2"), outside,
+         r2 + ": è un collegamento o porta fuori dalla sua cartella"},
+        {"a folder below the target's", media("r2") / "sub", outside,
+         (media("r2") / "sub").string() + ": è un collegamento o porta fuori dalla sua cartella"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path aside = c.swapped.string() + ".prima";
+        if (fs::exists(c.swapped)) fs::rename(c.swapped, aside);
+        fs::create_symlink(c.link_to, c.swapped);
+        const engine::SentFileResult result = copy_uno();
+        EXPECT_EQ(result.error, c.error);
+        // Nothing outside was written, and nothing of it reached the target.
+        std::set<std::string> names;
+        for (const auto& entry : fs::directory_iterator(outside)) names.insert(entry.path().filename().string());
+        EXPECT_EQ(names, std::set<std::string>{"segreto.mp3"});
+        EXPECT_EQ(text_of(outside / "segreto.mp3"), "SEGRETO");
+        fs::remove(c.swapped);
+        if (fs::exists(aside)) fs::rename(aside, c.swapped);
+        EXPECT_FALSE(fs::exists(media("r2") / "sub" / "uno.mp3"));
+        fs::remove_all(media("r2") / "sub");
+    }
 }
 
 // Fifty sends of forty songs with their files, each cancelled at a random moment: every job

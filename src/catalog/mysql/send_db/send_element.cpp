@@ -243,14 +243,14 @@ private:
                                                  send::table_display_name(request_.target_table)));
             return {};
         }
-        const std::string to =
-            resolve_root_path(file, std::optional<std::string>(source_path(conn_, backend_, *target_source).value_or("")));
+        const std::optional<std::string> target_folder(source_path(conn_, backend_, *target_source).value_or(""));
+        const std::string to = resolve_root_path(file, target_folder);
         if (domain::equals_ascii_ci(to, from)) {
             outcome_.notes.push_back(fmt::format("{}: non serve copiarlo, la sorgente è la stessa", from));
             return {};
         }
         set("Source", Value::integer(*target_source));
-        outcome_.file_copies.push_back({from, to});
+        outcome_.file_copies.push_back({from, to, plan_.source_folder, target_folder});
         return {};
     }
 
@@ -534,8 +534,9 @@ private:
             const std::string universal = NUV_TRY(new_universal_id(conn_));
             std::string renamed =
                 send::metadata_image_name(chcopy_db::row_value(shape, row, "Filename").to_text(), image, universal);
-            outcome_.file_copies.push_back(
-                {resolve_root_path(image, plan_.source_folder), resolve_root_path(renamed, plan_.source_folder)});
+            outcome_.file_copies.push_back({resolve_root_path(image, plan_.source_folder),
+                                            resolve_root_path(renamed, plan_.source_folder), plan_.source_folder,
+                                            plan_.source_folder});
             set_value(shape, row, "Image", Value::text(std::move(renamed)));
         }
         outcome_.rows_copied += NUV_TRY(insert(shape, rows)).size();

@@ -165,7 +165,8 @@ TEST_F(SendElementTest, NewCopyOfASong) {
     EXPECT_EQ(outcome->events_copied, 2u);
     EXPECT_TRUE(outcome->notes.empty());
     EXPECT_TRUE(outcome->events_to_remove.empty());
-    EXPECT_EQ(outcome->file_copies, (std::vector<FileCopy>{{"D:\\Media\\R1\\Pop\\Uno.mp3", "E:\\R2\\Pop\\Uno.mp3"}}));
+    EXPECT_EQ(outcome->file_copies, (std::vector<FileCopy>{{"D:\\Media\\R1\\Pop\\Uno.mp3", "E:\\R2\\Pop\\Uno.mp3",
+                                                             "D:\\Media\\R1", "E:\\R2"}}));
 
     // The next free code after 120 and 121, the mode of a song, the link to its source, a
     // universal ID of its own and the target's media source.
@@ -293,7 +294,8 @@ TEST_F(SendElementTest, ProgramSegmentsGetNewImageNames) {
     EXPECT_EQ(segments.substr(prefix.size() + 32), ".png|\nSeconda| |\n");
     EXPECT_EQ(outcome->file_copies,
               (std::vector<FileCopy>{{"D:\\Media\\R1\\Img/cover.png",
-                                      "D:\\Media\\R1\\Audio\\Metadata\\" + universal + ".png"}}));
+                                      "D:\\Media\\R1\\Audio\\Metadata\\" + universal + ".png", "D:\\Media\\R1",
+                                      "D:\\Media\\R1"}}));
     EXPECT_EQ(rows_of("zn_programs_segment WHERE ID_Element=1", "Image", "ID"), "Img/cover.png|\n |\n");
 }
 
