@@ -27,7 +27,6 @@
 
 namespace nuv::engine {
 
-namespace schedule_print_days_file {
 namespace {
 
 // At most this many days are printed at once: a month.
@@ -177,11 +176,9 @@ std::vector<protocol::PrintRowOut> day_rows(const PrintedDay& day, const PrintQu
 }
 
 }  // namespace
-}  // namespace schedule_print_days_file
 
 EngineResult<protocol::SchedulePrintOut> handle(Engine& engine, const SessionContext& context,
                                                 const protocol::command::SchedulePrint& command) {
-    using namespace schedule_print_days_file;
     OpenSchedule* tab = NUV_TRY(owned_schedule(engine, context, command.sheet));
     if (command.to < command.from)
         return fail(CommandError::invalid("il giorno finale è prima di quello iniziale"));
