@@ -294,14 +294,6 @@ DayExportXml playlist_xml(std::string_view prefix, std::span<const DailyRow> row
     return std::move(document).finish();
 }
 
-void write_row_xml(config::SettingsSection& section, std::string_view table, std::int64_t episode,
-                   std::int64_t element_id, const DailyRow& row, const domain::Date& date, std::int64_t begin_time,
-                   std::span<const AlternativeRule> alternatives, std::string_view prefix,
-                   const catalog::RowMap* element) {
-    const day_playlist_rows::PreparedRules rules = day_playlist_rows::prepare_rules(alternatives, prefix);
-    day_playlist_rows::write_row_keys(section, table, episode, element_id, row, date, begin_time, &rules, element);
-}
-
 std::optional<ElementKey> element_key(const DailyRow& row, std::string_view prefix) {
     if (row.errors || catalog::element_table_class(row.table_element) != catalog::TableClass::Element ||
         row.id_element <= 0) {
