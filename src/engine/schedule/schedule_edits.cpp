@@ -43,7 +43,7 @@ namespace {
 
 using protocol::InvalidRowsChoice;
 using protocol::ScheduleEdit;
-using schedule::DailyRow;
+using catalog::DailyRow;
 using schedule::daily::RowId;
 // What a session copied in a day: the rows and the channel of their day.
 using CopiedRows = OpenSchedule::Clipboard::Copied;

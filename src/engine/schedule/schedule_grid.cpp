@@ -39,7 +39,7 @@ using grid::Align;
 using grid::Column;
 using grid::ColumnKind;
 using grid::DataType;
-using schedule::DailyRow;
+using catalog::DailyRow;
 
 // The columns in order; the cells of a row follow the same order.
 enum Col : std::size_t {

@@ -40,7 +40,7 @@ namespace nuv::engine {
 
 namespace {
 
-using schedule::DailyRow;
+using catalog::DailyRow;
 using schedule::plimport::PlaylistImportKind;
 using schedule::plimport::PlaylistImportReport;
 namespace daily = schedule::daily;

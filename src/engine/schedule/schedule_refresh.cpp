@@ -25,7 +25,7 @@ namespace nuv::engine {
 
 namespace {
 
-using schedule::DailyRow;
+using catalog::DailyRow;
 
 // Rows that carry no element of their own (notes, empty ids, the slots generation left
 // unfilled) keep what they have.

@@ -89,11 +89,11 @@ struct ElementKey {
 // The document of a day's rows in play order. `prefix` is the catalog's table prefix (lower
 // case); `begin_time` the day's begin in milliseconds, or 0 to take it from a STOPSET note
 // that opens the day; `date` the exported day. The caller's rows are not changed.
-DayExportXml playlist_xml(std::string_view prefix, std::span<const DailyRow> rows, const DayExportContext& context,
+DayExportXml playlist_xml(std::string_view prefix, std::span<const catalog::DailyRow> rows, const DayExportContext& context,
                           std::int64_t begin_time, const domain::Date& date);
 
 // Where the row's element is found; none for errored rows, notes, parametric rows and rows
 // without an element id.
-std::optional<ElementKey> element_key(const DailyRow& row, std::string_view prefix);
+std::optional<ElementKey> element_key(const catalog::DailyRow& row, std::string_view prefix);
 
 }  // namespace nuv::schedule::dayexport
