@@ -23,7 +23,7 @@ namespace {
 
 using nuv::catalog::RowMap;
 using nuv::schedule::DailyPlaylist;
-using nuv::schedule::DailyRow;
+using nuv::catalog::DailyRow;
 using nuv::schedule::editing::RowId;
 namespace daily = nuv::schedule::daily;
 

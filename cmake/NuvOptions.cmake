@@ -82,10 +82,10 @@ endfunction()
 # six files a unit (CMake's unity groups). The files of a folder share most of their headers
 # (the database layer, the records of one module), so the compiler and the sanitizers' setup
 # are paid once a unit rather than once a file, while no unit grows long enough to hold up a
-# two-core build. A file's helpers that would meet another file's names in its unit keep them
-# in a namespace named after the file. ALONE lists the files that take about twenty seconds
-# by themselves (those that instantiate the whole command table): each is a unit of its own,
-# so that no unit takes more than thirty.
+# two-core build. The file-local helpers of a folder's files therefore have distinct names, and
+# what several files of a module share is written once, in a header of the module. ALONE lists
+# the files that take about twenty seconds by themselves (those that instantiate the whole
+# command table): each is a unit of its own, so that no unit takes more than thirty.
 function(nuv_unity_by_folder target)
   cmake_parse_arguments(ARG "" "" "ALONE" ${ARGN})
   set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_MODE GROUP)

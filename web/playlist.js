@@ -12,7 +12,7 @@
 'use strict';
 
 // What a double click on a note says: notes belong to the clock editor.
-const PLAYLIST_NOTE_TEXT = "Le note si fanno e si cambiano con l'editor dei Clock (in arrivo)";
+const PLAYLIST_NOTE_TEXT = "Le note si fanno e si cambiano con l'editor dei Clock";
 const PLAYLIST_BAD_TIME = 'Ora non valida (H:MM:SS)';
 
 // {send, toast, s, filler, id, play}: without `s` the engine is asked to open the playlist

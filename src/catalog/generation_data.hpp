@@ -7,7 +7,7 @@
 
 #include "catalog/catalog_error.hpp"
 #include "catalog/daily/generation_records.hpp"
-#include "catalog/tables/element_rows.hpp"
+#include "catalog/tables/flat_element_rows.hpp"
 #include "catalog/tables/row_map.hpp"
 #include "db/sql_text.hpp"
 #include "domain/date.hpp"

@@ -75,15 +75,6 @@ std::optional<int> frame_rate(LengthFormat format) {
     return std::nullopt;
 }
 
-std::optional<LengthFormat> length_format_from_number(std::int64_t number) {
-    switch (number) {
-    case 0: return LengthFormat::Millisecond;
-    case 1: return LengthFormat::FramePal;
-    case 2: return LengthFormat::FrameNtsc;
-    default: return std::nullopt;
-    }
-}
-
 std::optional<Length> frames_to_ms(std::optional<int> rate, std::string_view text) {
     if (!rate) return std::nullopt;
     const auto frames = parse_i64_exact(text);

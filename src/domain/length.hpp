@@ -17,8 +17,6 @@ enum class LengthFormat : std::uint8_t { Millisecond = 0, FramePal = 1, FrameNts
 
 // Frames per second of a frame format; none for Millisecond.
 std::optional<int> frame_rate(LengthFormat format);
-// The format a channel's stored number names, if any.
-std::optional<LengthFormat> length_format_from_number(std::int64_t number);
 
 // How a length column shows its lengths.
 struct LengthStyle {

@@ -21,9 +21,6 @@
 
 namespace nuv::server {
 
-// A named namespace: the server's sources are compiled in unity units, whose files must not
-// share the names of their helpers.
-namespace run_generate_file {
 namespace {
 
 // A line of the run's progress, on the standard output at once: a nightly job's log shows
@@ -234,10 +231,8 @@ Result<int, RunError> generate_on_tab(engine::Engine& engine, std::string_view c
 }
 
 }  // namespace
-}  // namespace run_generate_file
 
 int run_generate(engine::Engine& engine, std::string_view channel, const GenerateArgs& args) {
-    using namespace run_generate_file;
     const auto end_with = [](const std::string& message) {
         std::fputs((message + "\n").c_str(), stderr);
         std::fflush(stderr);
@@ -298,7 +293,7 @@ std::optional<std::string> read_answer_line() {
 
 bool ask_yes_no(bool interactive, std::string_view question) {
     if (!interactive) return false;
-    run_generate_file::print(fmt::format("{} [s/n] ", question));
+    print(fmt::format("{} [s/n] ", question));
     const std::optional<std::string> line = read_answer_line();
     return line && is_yes_answer(*line);
 }
@@ -307,9 +302,9 @@ ClocksToRedo ask_clocks_to_redo(bool interactive, std::span<const std::int64_t> 
     if (!interactive) return AllClocks{};
     std::vector<std::string> listed;
     for (const std::int64_t hour : hours) listed.push_back(hour_minute_text(hour));
-    run_generate_file::print(fmt::format("I Clock di queste ore ci sono già: {}. Quali rifare? (tutti, nessuno o le "
-                                         "ore separate da virgole) ",
-                                         domain::join_all(listed, ", ")));
+    print(fmt::format("I Clock di queste ore ci sono già: {}. Quali rifare? (tutti, nessuno o le "
+                      "ore separate da virgole) ",
+                      domain::join_all(listed, ", ")));
     const std::optional<std::string> line = read_answer_line();
     if (!line) return AllClocks{};
     return clocks_from_answer(*line, hours);

@@ -1,6 +1,6 @@
 #include "catalog/commsched/schedule_documents.hpp"
 
-#include "catalog/elements/media_files.hpp"
+#include "catalog/elements/media_paths.hpp"
 #include "db/vbcompat.hpp"
 #include "domain/text.hpp"
 #include "domain/value.hpp"

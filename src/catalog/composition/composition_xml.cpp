@@ -1,6 +1,6 @@
 #include "catalog/composition/composition_xml.hpp"
 
-#include "catalog/elements/media_files.hpp"
+#include "catalog/elements/media_paths.hpp"
 #include "db/vbcompat.hpp"
 #include "domain/saturating.hpp"
 #include "domain/text.hpp"

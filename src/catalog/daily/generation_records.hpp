@@ -5,7 +5,7 @@
 // entries of a generation log.
 
 #include "catalog/filters/filter_conditions.hpp"
-#include "catalog/tables/element_rows.hpp"
+#include "catalog/tables/flat_element_rows.hpp"
 #include "domain/date.hpp"
 #include "domain/date_time.hpp"
 #include "domain/result.hpp"

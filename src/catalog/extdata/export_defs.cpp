@@ -1,6 +1,6 @@
 #include "catalog/extdata/export_defs.hpp"
 
-#include "catalog/elements/media_files.hpp"
+#include "catalog/elements/media_paths.hpp"
 #include "catalog/extdata/row_import.hpp"
 #include "db/row_values.hpp"
 #include "domain/saturating.hpp"

@@ -315,11 +315,6 @@ std::string strip_media_folder(std::string_view path, std::string_view folder) {
     return std::string(path);
 }
 
-void read_segment_section(const config::SettingsDoc& document, std::string_view section, FieldValues& record,
-                          const EditorReadContext& context, const MediaTest& media_exists) {
-    read_section_into(SectionReader(document.find_section(section), context), record, context, media_exists);
-}
-
 FieldValues read_editor_audio_file(const FieldValues& values, const std::vector<FieldValues>& segments,
                                    std::int64_t segment, bool audio, bool has_segments) {
     FieldValues out = values;

@@ -118,9 +118,5 @@ std::string image_path(std::string_view image, std::string_view prefix);
 // The path relative to the folder when it lies under it (ASCII case folded; the folder
 // taken with a final backslash); else the path unchanged. An empty folder strips nothing.
 std::string strip_media_folder(std::string_view path, std::string_view folder);
-// Reads one section written for a segment (or the root, in audio mode) into the record,
-// overwriting the entries it reads.
-void read_segment_section(const config::SettingsDoc& document, std::string_view section, FieldValues& record,
-                          const EditorReadContext& context, const MediaTest& media_exists);
 
 }  // namespace nuv::catalog::mediaedit

@@ -1,6 +1,6 @@
 #include "catalog/recycle/bin_paths.hpp"
 
-#include "catalog/elements/media_files.hpp"
+#include "catalog/elements/media_paths.hpp"
 #include "domain/text.hpp"
 
 #include <fmt/format.h>

@@ -6,8 +6,7 @@
 
 namespace nuv::catalog::setup {
 
-// File-local helpers, named after the file: the folder is compiled as one unit.
-namespace menu_keys_file {
+namespace {
 
 constexpr MenuKey kMenuKeys[] = {
     {"MENU-CHANNELS", {"Channels"}},
@@ -90,9 +89,7 @@ const MenuKey* find_key(std::string_view key) {
     return found == std::end(kMenuKeys) ? nullptr : &*found;
 }
 
-}  // namespace menu_keys_file
-
-using namespace menu_keys_file;
+}  // namespace
 
 std::span<const MenuKey> menu_keys() { return kMenuKeys; }
 

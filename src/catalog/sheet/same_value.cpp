@@ -2,8 +2,7 @@
 
 namespace nuv::catalog::sheet {
 
-// File-local helpers, named after the file: the folder is compiled as one unit.
-namespace same_value_file {
+namespace {
 
 using domain::Value;
 using Kind = Value::Kind;
@@ -24,9 +23,7 @@ bool general_rule(const Value& a, const Value& b) {
     return a == b;
 }
 
-}  // namespace same_value_file
-
-using namespace same_value_file;
+}  // namespace
 
 bool same_value(const Value& a, const Value& b) {
     switch (a.kind()) {

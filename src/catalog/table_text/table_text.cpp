@@ -12,8 +12,7 @@
 
 namespace nuv::catalog::table_text {
 
-// File-local helpers, named after the file: the folder is compiled as one unit.
-namespace table_text_file {
+namespace {
 
 struct BaseKind {
     std::string_view base;
@@ -43,9 +42,7 @@ std::string single_line(std::string_view text) {
     return line;
 }
 
-}  // namespace table_text_file
-
-using namespace table_text_file;
+}  // namespace
 
 ColumnType column_kind(std::string_view sql_type) {
     const std::string type = domain::ascii_lower(sql_type);

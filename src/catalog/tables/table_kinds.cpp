@@ -21,22 +21,6 @@ bool starts_with(std::string_view text, std::string_view prefix) { return text.s
 
 }  // namespace
 
-std::string_view execution_mode_label(std::uint8_t mode) {
-    static constexpr std::string_view labels[] = {
-        "Default",
-        "Liner : Intro",
-        "Liner : Begin or Intro",
-        "Liner : Intro without overwrite",
-        "Liner : Begin or Intro without overwrite",
-        "Voice Over",
-        "Auto Voice Over",
-        "Use as background",
-        "Short mark",
-        "Refrain",
-    };
-    return mode < std::size(labels) ? labels[mode] : std::string_view();
-}
-
 TableClass element_table_class(std::string_view table) {
     // Only the first bytes decide; upper-casing a long text whole would be wasted, but the
     // Unicode mapping may change lengths, so the prefix taken is generous.

@@ -33,9 +33,6 @@ enum ExecutionMode : std::uint8_t {
     ModeRefrain = 9,
 };
 
-// The English label of a mode 0-9 as the sheets show it (before translation); empty beyond.
-std::string_view execution_mode_label(std::uint8_t mode);
-
 // Allowed modes in ascending order; empty: the row has no execution mode.
 using ExecutionModes = std::vector<std::uint8_t>;
 

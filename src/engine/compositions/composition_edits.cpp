@@ -32,8 +32,6 @@ namespace composition = schedule::composition;
 // The longest length a WAIT may be given: 48 hours.
 constexpr std::int64_t kLongestTypedLength = 172'800'000;
 
-CommandError refused(std::string reason) { return CommandError::invalid(std::move(reason)); }
-
 std::vector<RowId> composition_row_ids(const std::vector<std::int64_t>& keys) {
     std::vector<RowId> ids;
     ids.reserve(keys.size());

@@ -70,7 +70,7 @@ EngineResult<protocol::CompositionState> handle(Engine& engine, const SessionCon
     const std::optional<Site>& site = engine.start.site;
     const std::string holder = lock_name(engine);
     const std::optional<std::string> marker =
-        site ? std::optional<std::string>("BNS-CFW-" + site->site_id) : std::nullopt;
+        site ? std::optional<std::string>(marker_command(*site)) : std::nullopt;
     const std::vector<catalog::CompositionSaveRow> rows = stored_rows(*tab);
     catalog::CompositionSave save;
     save.id = tab->id;

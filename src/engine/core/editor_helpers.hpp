@@ -46,6 +46,9 @@ EngineResult<T> model_answer(Result<T, std::string> answer) {
         return std::move(answer).release_value();
 }
 
+// An edit refused with its text for the user.
+inline CommandError refused(std::string reason) { return CommandError::invalid(std::move(reason)); }
+
 // Invalid "elemento non trovato (forse cancellato)": a record the catalog no longer returns.
 CommandError element_maybe_deleted_error();
 

@@ -35,7 +35,6 @@
 
 namespace nuv::engine::advsched {
 
-namespace adv_day_file {
 namespace {
 
 namespace advupdate = schedule::advupdate;
@@ -143,14 +142,12 @@ schedule::editing::Bounded<bool> apply_advertising_update(schedule::DailyPlaylis
 }
 
 }  // namespace
-}  // namespace adv_day_file
 
 std::vector<schedule::advupdate::BreakList> read_day_break_lists(catalog::DailyPlaylists& catalog,
                                                                  const catalog::ChannelAdvSettings& settings,
                                                                  std::string_view lists_folder,
                                                                  const domain::Date& date,
                                                                  const schedule::advupdate::JingleCodes& jingles) {
-    using namespace adv_day_file;
     fs::path path = day_document_path(lists_folder, date);
     if (settings.read_filled) {
         fs::path filled = path;
@@ -172,7 +169,6 @@ std::vector<schedule::advupdate::BreakList> day_break_lists(catalog::DailyPlayli
                                                             const catalog::ChannelAdvSettings& settings,
                                                             std::string_view lists_folder, const domain::Date& date,
                                                             std::int64_t day_start, bool with_schedule) {
-    using namespace adv_day_file;
     advupdate::JingleCodes jingles;
     jingles.openers = codes_or_none(catalog.commercial_codes(settings.channel, settings.jingle_opener));
     jingles.intermezzos = codes_or_none(catalog.commercial_codes(settings.channel, settings.jingle_intermezzo));
@@ -196,7 +192,6 @@ std::vector<schedule::advupdate::BreakList> day_break_lists(catalog::DailyPlayli
 schedule::editing::Bounded<bool> merge_day_commercials(Engine& engine, OpenSchedule& tab,
                                                        const catalog::ChannelAdvSettings& settings,
                                                        std::string_view lists_folder, bool insert_unassigned) {
-    using namespace adv_day_file;
     catalog::DailyPlaylists& catalog = playlists(engine);
     std::vector<advupdate::BreakList> lists =
         day_break_lists(catalog, settings, lists_folder, tab.day.date, tab.day.initial_time, false);
@@ -224,7 +219,7 @@ schedule::editing::Bounded<bool> merge_day_commercials(Engine& engine, OpenSched
 std::vector<std::string> fixed_break_keys(std::span<const catalog::DailyRow> rows) {
     std::vector<std::string> keys;
     for (const catalog::DailyRow& row : rows)
-        if (std::optional<std::string> key = adv_day_file::advspace_key(row))
+        if (std::optional<std::string> key = advspace_key(row))
             if (std::find(keys.begin(), keys.end(), *key) == keys.end()) keys.push_back(std::move(*key));
     return keys;
 }
@@ -248,7 +243,6 @@ std::vector<ListEntry> list_entries(const config::SettingsDoc& document, std::sp
 
 std::vector<std::string> add_list_commercials(Engine& engine, const SessionContext& context, OpenSchedule& tab,
                                               std::string_view lists_folder, std::string_view target_channel) {
-    using namespace adv_day_file;
     const std::vector<std::string> keys = fixed_break_keys(tab.day.rows.rows());
     if (keys.empty()) return {};
     const std::vector<ListEntry> entries =
@@ -328,7 +322,6 @@ std::optional<std::string> list_commercials_target(const Engine& engine, std::st
 bool update_breaks_from_playout_config(Engine& engine, OpenSchedule& tab,
                                        std::optional<std::span<const std::int64_t>> row_ids,
                                        const catalog::ChannelAdvSettings& settings, std::string_view lists_folder) {
-    using namespace adv_day_file;
     const std::span<DailyRow> rows = tab.day.rows.mutable_rows();
     std::vector<std::size_t> positions;
     if (row_ids) {

@@ -1,6 +1,6 @@
 #include "engine/generation/commercial_source.hpp"
 
-#include "catalog/elements/media_files.hpp"
+#include "catalog/elements/media_paths.hpp"
 #include "config/open_folder.hpp"
 #include "domain/text.hpp"
 #include "engine/site/media_probe.hpp"

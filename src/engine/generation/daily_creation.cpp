@@ -17,6 +17,7 @@
 #include "engine/generation/adv_files.hpp"
 #include "engine/generation/day_export.hpp"
 #include "engine/generation/generation_services.hpp"
+#include "engine/generation/generation_shared.hpp"
 #include "engine/schedule/state.hpp"
 #include "engine/site/engine_log.hpp"
 #include "generate/announces/announce_choice.hpp"
@@ -35,7 +36,6 @@
 
 namespace nuv::engine {
 
-namespace daily_creation_file {
 namespace {
 
 using catalog::DailyRow;
@@ -53,10 +53,6 @@ void remove_clock_begins(std::vector<DailyRow>& rows, std::span<const std::int64
     std::erase_if(rows, [&](const DailyRow& row) {
         return std::find(begins.begin(), begins.end(), row.clock_begin_hour) != begins.end();
     });
-}
-
-std::string day_text(const domain::Date& date) {
-    return domain::format_date_pattern(date, "%d/%m/%Y");
 }
 
 // A line of the engine's log about the run, under the session's user.
@@ -261,7 +257,6 @@ catalog::CatalogResult<catalog::PlaylistSaveOutcome> save_generated_day(Engine& 
 }
 
 }  // namespace
-}  // namespace daily_creation_file
 
 generate::RetryMode fill_retry_mode(protocol::RetryMode mode) {
     switch (mode) {
@@ -309,8 +304,8 @@ std::vector<std::int64_t> clock_begins_in_hours(std::span<const catalog::DailyRo
                                                 std::int64_t hour_to) {
     std::vector<std::int64_t> begins;
     for (const catalog::DailyRow& row : rows)
-        if (daily_creation_file::in_hours(row.clock_begin_hour, hour_from, hour_to))
-            daily_creation_file::push_once(begins, row.clock_begin_hour);
+        if (in_hours(row.clock_begin_hour, hour_from, hour_to))
+            push_once(begins, row.clock_begin_hour);
     return begins;
 }
 
@@ -320,12 +315,12 @@ std::vector<std::int64_t> conflicting_clock_begins(std::span<const catalog::Dail
     std::vector<std::int64_t> begins;
     for (const catalog::DailyRow& row : rows) {
         const std::string_view mark = row.radiofileaudio;
-        if (mark.ends_with(" B") || !daily_creation_file::in_hours(row.clock_begin_hour, hour_from, hour_to)) continue;
+        if (mark.ends_with(" B") || !in_hours(row.clock_begin_hour, hour_from, hour_to)) continue;
         if (std::count(mark.begin(), mark.end(), '_') != 2) continue;
         const std::optional<std::int64_t> made_by =
             domain::parse_i64_exact(domain::trim_white_space(mark.substr(0, mark.find('_'))));
         if (made_by && *made_by != -1 && *made_by != template_id)
-            daily_creation_file::push_once(begins, row.clock_begin_hour);
+            push_once(begins, row.clock_begin_hour);
     }
     return begins;
 }
@@ -349,7 +344,6 @@ std::string bounded_log_text(std::string_view text, std::size_t whole, std::size
 EngineResult<CreationReport> create_daily_playlist(Engine& engine, const SessionContext& context,
                                                    OpenSchedule& day, const CreationJob& job,
                                                    const GenerationAnswers& answers) {
-    using namespace daily_creation_file;
     CreationReport report;
     report.retry_after = job.retry;
     const std::string date_text = day_text(job.date);

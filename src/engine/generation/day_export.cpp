@@ -30,7 +30,7 @@ namespace nuv::engine {
 namespace {
 
 namespace fs = std::filesystem;
-using schedule::DailyRow;
+using catalog::DailyRow;
 
 constexpr std::uint8_t kExportLogKind = 6;
 constexpr std::uint8_t kProblemLogKind = 8;

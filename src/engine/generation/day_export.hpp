@@ -43,7 +43,7 @@ std::optional<std::filesystem::path> day_playlist_path(const std::filesystem::pa
 // before replacing; the log tells the start and the end of every export that gets that far.
 protocol::ScheduleExportOut export_day_playlist(Engine& engine, const SessionContext& context,
                                                 const catalog::ChannelPlaylistSettings& settings,
-                                                const domain::Date& date, std::span<const schedule::DailyRow> rows,
+                                                const domain::Date& date, std::span<const catalog::DailyRow> rows,
                                                 bool overwrite);
 
 }  // namespace nuv::engine

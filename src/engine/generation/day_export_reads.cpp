@@ -25,7 +25,7 @@ namespace nuv::engine {
 
 namespace {
 
-using schedule::DailyRow;
+using catalog::DailyRow;
 using IdSet = std::set<std::int64_t>;
 
 std::vector<std::int64_t> sorted(const IdSet& ids) { return {ids.begin(), ids.end()}; }

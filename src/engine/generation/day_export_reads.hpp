@@ -31,10 +31,10 @@ namespace nuv::engine {
 // the rows placed by a REPLACE filter are left out (those mirrored from another day too);
 // a block row whose block is found gives that block's rows, re-timed at the block row and
 // their file names dated; one whose block is not found stays as it is.
-catalog::CatalogResult<std::vector<schedule::DailyRow>> rows_to_export(catalog::DailyPlaylists& catalog,
+catalog::CatalogResult<std::vector<catalog::DailyRow>> rows_to_export(catalog::DailyPlaylists& catalog,
                                                                        const catalog::ChannelPlaylistSettings& settings,
                                                                        const domain::Date& date,
-                                                                       std::span<const schedule::DailyRow> rows);
+                                                                       std::span<const catalog::DailyRow> rows);
 
 // The lookups of the exported rows: the document's context (the rows' elements and
 // segments, the shows and their segments' automations, the alternatives longest queries
@@ -50,6 +50,6 @@ struct DayExportReads {
 catalog::CatalogResult<DayExportReads> read_day_export(catalog::DailyPlaylists& catalog, std::string_view prefix,
                                                        const catalog::ChannelPlaylistSettings& settings,
                                                        const domain::Date& date,
-                                                       std::span<const schedule::DailyRow> rows);
+                                                       std::span<const catalog::DailyRow> rows);
 
 }  // namespace nuv::engine

@@ -2,6 +2,7 @@
 // after their elements or segments changed.
 
 #include "engine/generation/day_for_update.hpp"
+#include "engine/generation/generation_shared.hpp"
 
 #include "catalog/clocks_and_templates.hpp"
 #include "catalog/daily_playlists.hpp"
@@ -28,14 +29,9 @@
 
 namespace nuv::engine {
 
-namespace day_for_update_file {
 namespace {
 
 domain::Date date_of(const domain::DateTime& time) { return {time.year, time.month, time.day}; }
-
-std::string day_text(const domain::Date& date) {
-    return fmt::format("{:02}/{:02}/{:04}", date.day, date.month, date.year);
-}
 
 // The words of an error the user reads in a list of messages.
 std::string error_text(const CommandError& error) {
@@ -61,7 +57,6 @@ std::optional<std::string> refresh_and_save(Engine& engine, const SessionContext
 }
 
 }  // namespace
-}  // namespace day_for_update_file
 
 DayForUpdate::DayForUpdate(Engine& engine, std::unique_ptr<OpenSchedule> day) : engine_(&engine), day_(std::move(day)) {}
 
@@ -109,7 +104,6 @@ void close_day_for_update(DayForUpdate& day) { day.close(); }
 
 protocol::PlaylistsUpdated update_daily_playlists(Engine& engine, const SessionContext& context,
                                                   std::string_view table, std::span<const std::int64_t> ids) {
-    using namespace day_for_update_file;
     protocol::PlaylistsUpdated result;
     if (ids.empty()) return result;
     const domain::DateTime now = generation_stamp(engine).now;
@@ -144,7 +138,6 @@ protocol::PlaylistsUpdated update_daily_playlists(Engine& engine, const SessionC
 
 protocol::PlaylistsUpdated drop_removed_segments(Engine& engine, std::string_view table, std::int64_t id,
                                                  std::span<const std::int64_t> segments) {
-    using namespace day_for_update_file;
     const std::string segment_table =
         domain::equals_ascii_ci(table, "shows_episodes") ? "shows_episodes_segment" : "programs_segment";
     const domain::DateTime now = generation_stamp(engine).now;

@@ -16,6 +16,7 @@
 #include "engine/generation/daily_creation.hpp"
 #include "engine/generation/day_for_update.hpp"
 #include "engine/generation/generation_services.hpp"
+#include "engine/generation/generation_shared.hpp"
 #include "engine/schedule/schedule_tabs.hpp"
 #include "engine/site/engine_log.hpp"
 
@@ -28,7 +29,6 @@
 
 namespace nuv::engine {
 
-namespace generate_day_file {
 namespace {
 
 EngineResult<OpenSchedule*> writable_tab(Engine& engine, const SessionContext& context, std::uint64_t sheet) {
@@ -82,10 +82,6 @@ ExistingRowsMode existing_rows_mode(const protocol::GenerateRequest& request) {
     return existing_rows::Keep{};
 }
 
-std::string day_text(const domain::Date& date) {
-    return domain::format_date_pattern(date, "%d/%m/%Y");
-}
-
 // The creation on the day loaded under its own lock, which is released whatever the run's
 // outcome; a day held by another is noted and not made.
 EngineResult<CreationReport> create_on_loaded_day(Engine& engine, const SessionContext& context,
@@ -112,11 +108,9 @@ EngineResult<CreationReport> create_on_loaded_day(Engine& engine, const SessionC
 }
 
 }  // namespace
-}  // namespace generate_day_file
 
 EngineResult<protocol::GenerateFormOut> handle(Engine& engine, const SessionContext& context,
                                                const protocol::command::GenerateForm& command) {
-    using namespace generate_day_file;
     const OpenSchedule* tab = NUV_TRY(writable_tab(engine, context, command.sheet));
     protocol::GenerateFormOut out;
     if (std::optional<catalog::ChannelRefs> refs = generation(engine).ref_channels(tab->channel))
@@ -135,7 +129,6 @@ EngineResult<protocol::GenerateFormOut> handle(Engine& engine, const SessionCont
 
 EngineResult<protocol::GenerateOut> handle(Engine& engine, const SessionContext& context,
                                            const protocol::command::GenerateDay& command) {
-    using namespace generate_day_file;
     OpenSchedule* tab = NUV_TRY(writable_tab(engine, context, command.sheet));
     protocol::GenerateRequest request = command.request;
     const bool tabs_day = request.date == tab->day.date;

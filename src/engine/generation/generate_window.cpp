@@ -33,7 +33,6 @@ namespace nuv::engine {
 
 namespace fs = std::filesystem;
 
-namespace generate_window_file {
 namespace {
 
 // The window's files are a line of ids or a few names: anything larger is no file of the window.
@@ -152,7 +151,6 @@ EngineResult<void> delete_selection(const fs::path& file, const std::string& nam
 }
 
 }  // namespace
-}  // namespace generate_window_file
 
 std::optional<fs::path> filter_selections_folder(const Engine& engine, std::string_view acronym) {
     if (!engine.start.site || engine.start.site->shared_folder.empty()) return std::nullopt;
@@ -170,7 +168,6 @@ EngineResult<void> write_view_file(const fs::path& folder, std::string_view name
 
 EngineResult<protocol::GenerateFiltersOut> handle(Engine& engine, const SessionContext& context,
                                                   const protocol::command::GenerateFilters& command) {
-    using namespace generate_window_file;
     const OpenSchedule* tab = NUV_TRY(owned_schedule(engine, context, command.sheet));
     const std::string channel = tab->channel;
     if (command.to < command.from) return fail(CommandError::invalid("il primo giorno è dopo l'ultimo"));
@@ -223,7 +220,6 @@ EngineResult<protocol::GenerateFiltersOut> handle(Engine& engine, const SessionC
 
 EngineResult<protocol::outcome::Done> handle(Engine& engine, const SessionContext& context,
                                             const protocol::command::SaveGenerateView& command) {
-    using namespace generate_window_file;
     const OpenSchedule* tab = NUV_TRY(owned_schedule(engine, context, command.sheet));
     if (command.options) {
         NUV_TRY(check_view_hour(command.options->hour_from));
@@ -241,7 +237,6 @@ EngineResult<protocol::outcome::Done> handle(Engine& engine, const SessionContex
 
 EngineResult<protocol::outcome::FilterSelections> handle(Engine& engine, const SessionContext& context,
                                                          const protocol::command::SaveFilterSelection& command) {
-    using namespace generate_window_file;
     const OpenSchedule* tab = NUV_TRY(owned_schedule(engine, context, command.sheet));
     if (!tab->writable()) return fail(CommandError::invalid("palinsesto in sola lettura"));
     const std::optional<fs::path> folder = filter_selections_folder(engine, tab->channel);

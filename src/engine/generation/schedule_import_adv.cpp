@@ -28,7 +28,6 @@
 
 namespace nuv::engine {
 
-namespace schedule_import_adv_file {
 namespace {
 
 std::string written_days_note(const std::vector<domain::Date>& days) {
@@ -38,11 +37,9 @@ std::string written_days_note(const std::vector<domain::Date>& days) {
 }
 
 }  // namespace
-}  // namespace schedule_import_adv_file
 
 EngineResult<protocol::ScheduleState> handle(Engine& engine, const SessionContext& context,
                                              const protocol::command::ScheduleImportAdv& command) {
-    using namespace schedule_import_adv_file;
     OpenSchedule* tab = NUV_TRY(owned_schedule(engine, context, command.sheet));
     if (!tab->writable()) return fail(CommandError::invalid("palinsesto in sola lettura"));
     catalog::DailyPlaylists& catalog = playlists(engine);

@@ -27,7 +27,6 @@
 
 namespace nuv::engine {
 
-namespace schedule_print_days_file {
 namespace {
 
 // At most this many days are printed at once: a month.
@@ -77,7 +76,7 @@ struct PrintedDay {
 
 std::map<std::int64_t, std::int64_t> song_rows(const schedule::DailyPlaylist& day) {
     std::map<std::int64_t, std::int64_t> songs;
-    for (const schedule::DailyRow& row : day.rows.rows()) {
+    for (const catalog::DailyRow& row : day.rows.rows()) {
         // The table's own name as stored: a name in capitals is no songs table.
         if (catalog::element_table_class(row.table_element) != catalog::TableClass::Note && row.id_element > 0 &&
             catalog::table_without_channel(row.table_element) == "songs")
@@ -177,11 +176,9 @@ std::vector<protocol::PrintRowOut> day_rows(const PrintedDay& day, const PrintQu
 }
 
 }  // namespace
-}  // namespace schedule_print_days_file
 
 EngineResult<protocol::SchedulePrintOut> handle(Engine& engine, const SessionContext& context,
                                                 const protocol::command::SchedulePrint& command) {
-    using namespace schedule_print_days_file;
     OpenSchedule* tab = NUV_TRY(owned_schedule(engine, context, command.sheet));
     if (command.to < command.from)
         return fail(CommandError::invalid("il giorno finale è prima di quello iniziale"));

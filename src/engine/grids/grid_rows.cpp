@@ -1,4 +1,4 @@
-#include "catalog/elements/media_files.hpp"
+#include "catalog/elements/media_paths.hpp"
 #include "catalog/elements_and_sheets.hpp"
 #include "catalog/tables/storage_table.hpp"
 #include "catalog/tables_and_channels.hpp"

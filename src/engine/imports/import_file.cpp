@@ -228,7 +228,7 @@ void import_into_table(Engine& engine, ImportJob& job, const std::string& file, 
     save.updater = engine.start.site ? engine.start.site->computer_name : std::string();
     save.user = job.context.user.value_or("");
     save.channel = job.context.channel;
-    if (engine.start.site) save.marker_command = "BNS-CFW-" + engine.start.site->site_id;
+    if (engine.start.site) save.marker_command = marker_command(*engine.start.site);
     save.segments = std::move(segments);
     // The worker found the new element's code free among the rows up to an ID: the save
     // looks only above it. A replaced element keeps its own code, which was not checked.

@@ -5,7 +5,7 @@
 // import opens, and with MOVE deletes, only files under them), and the subfolder of a
 // destination, which must stay under the source's folder.
 
-#include "catalog/elements/media_files.hpp"
+#include "catalog/elements/media_paths.hpp"
 #include "engine/core/command_errors.hpp"
 #include "engine/core/engine.hpp"
 #include "protocol/commands/import_commands.hpp"

@@ -2,7 +2,7 @@
 // lists, from a row of an open document, or from the values a user typed in a sheet. Each
 // item carries a fresh token under which the media route later asks for its file.
 
-#include "catalog/elements/media_files.hpp"
+#include "catalog/elements/media_paths.hpp"
 #include "catalog/elements_and_sheets.hpp"
 #include "catalog/rules_and_filters.hpp"
 #include "catalog/setup/json_text.hpp"

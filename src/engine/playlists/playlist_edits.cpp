@@ -28,15 +28,12 @@
 
 namespace nuv::engine {
 
-namespace playlist_edits_file {
 namespace {
 
 using protocol::PlaylistEdit;
 using schedule::PlaylistRow;
 using schedule::editing::RowId;
 namespace playlist = schedule::playlist;
-
-CommandError refused(std::string reason) { return CommandError::invalid(std::move(reason)); }
 
 // One command on one tab: what every operation reaches, and what the reply carries.
 struct PlaylistEditRun {
@@ -239,11 +236,10 @@ EngineResult<protocol::PlaylistState> playlist_edit(Engine& engine, const Sessio
 }
 
 }  // namespace
-}  // namespace playlist_edits_file
 
 EngineResult<protocol::PlaylistState> handle(Engine& engine, const SessionContext& context,
                                              const protocol::command::PlaylistEdit& command) {
-    return playlist_edits_file::playlist_edit(engine, context, command);
+    return playlist_edit(engine, context, command);
 }
 
 }  // namespace nuv::engine

@@ -20,7 +20,6 @@
 
 namespace nuv::engine {
 
-namespace playlist_grid_file {
 namespace {
 
 using catalog::MarkFields;
@@ -245,7 +244,7 @@ std::vector<Value> playlist_cells(const OpenPlaylist& tab, std::size_t i, const 
     return cells;
 }
 
-grid::GridData grid_data(Engine& engine, const OpenPlaylist& tab) {
+grid::GridData playlist_grid_data(Engine& engine, const OpenPlaylist& tab) {
     const catalog::TablesAndChannels& texts = tables(engine);
     const Translate tr = [&](std::string_view text) { return texts.translate(text); };
     grid::GridData data;
@@ -262,8 +261,7 @@ grid::GridData grid_data(Engine& engine, const OpenPlaylist& tab) {
 }
 
 }  // namespace
-}  // namespace playlist_grid_file
 
-grid::GridData OpenPlaylist::grid_data(Engine& engine) const { return playlist_grid_file::grid_data(engine, *this); }
+grid::GridData OpenPlaylist::grid_data(Engine& engine) const { return playlist_grid_data(engine, *this); }
 
 }  // namespace nuv::engine

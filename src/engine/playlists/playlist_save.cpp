@@ -188,7 +188,7 @@ EngineResult<protocol::PlaylistState> handle(Engine& engine, const SessionContex
     const std::optional<Site>& site = engine.start.site;
     const std::string holder = lock_name(engine);
     const std::optional<std::string> marker =
-        site ? std::optional<std::string>("BNS-CFW-" + site->site_id) : std::nullopt;
+        site ? std::optional<std::string>(marker_command(*site)) : std::nullopt;
     const std::vector<catalog::ManualPlaylistRow> rows = playlist_save::stored_rows(tab->model);
     catalog::ManualPlaylistSave save;
     save.id = tab->id;

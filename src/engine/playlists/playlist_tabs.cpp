@@ -23,7 +23,6 @@
 
 namespace nuv::engine {
 
-namespace playlist_tabs_file {
 namespace {
 
 // The execution modes in the order the editor lists them (4 before 3).
@@ -41,8 +40,6 @@ constexpr std::pair<std::int64_t, std::string_view> kPlaylistModes[] = {
 };
 
 constexpr std::string_view kFillerMenu = "MENU-DB-FILLER";
-
-CommandError refused(std::string reason) { return CommandError::invalid(std::move(reason)); }
 
 // The caller's access to the Filler (its menu entry) or to the manual playlists (the menu
 // entry of their table); a caller without a user has full access.
@@ -157,7 +154,6 @@ EngineResult<protocol::PlaylistOut> open_playlist_tab(Engine& engine, const Sess
 }
 
 }  // namespace
-}  // namespace playlist_tabs_file
 
 EngineResult<OpenPlaylist*> owned_playlist(Engine& engine, const SessionContext& context, std::uint64_t tab) {
     return find_owned_tab<OpenPlaylist>(engine, context, tab);
@@ -186,7 +182,7 @@ void OpenPlaylist::release_lock(Engine& engine) {
 
 EngineResult<protocol::PlaylistOut> open_playlist(Engine& engine, const SessionContext& context,
                                                   std::optional<std::int64_t> id, bool filler) {
-    return playlist_tabs_file::open_playlist_tab(engine, context, id, filler);
+    return open_playlist_tab(engine, context, id, filler);
 }
 
 EngineResult<protocol::PlaylistOut> handle(Engine& engine, const SessionContext& context,

@@ -17,9 +17,11 @@
 #include "engine/core/engine.hpp"
 #include "engine/core/sessions.hpp"
 #include "engine/schedule/commands.hpp"
+#include "engine/schedule/schedule_shared.hpp"
 #include "engine/schedule/schedule_tabs.hpp"
 #include "schedule/daily/daily_edits.hpp"
 #include "schedule/daily/daily_row.hpp"
+#include "schedule/daily/day_figures.hpp"
 #include "schedule/daily/day_slots.hpp"
 #include "schedule/daily/note_row.hpp"
 #include "schedule/editing/row_positions.hpp"
@@ -37,26 +39,17 @@
 
 namespace nuv::engine {
 
-namespace schedule_edits_file {
 namespace {
 
 using protocol::InvalidRowsChoice;
 using protocol::ScheduleEdit;
-using schedule::DailyRow;
+using catalog::DailyRow;
 using schedule::daily::RowId;
 // What a session copied in a day: the rows and the channel of their day.
 using CopiedRows = OpenSchedule::Clipboard::Copied;
 namespace daily = schedule::daily;
 
-// The tables whose elements a day takes from the library grids.
-constexpr std::string_view kScheduleSources[] = {"songs",       "automation", "clips",           "voiceover",
-                                                 "announces",   "commercials", "programs",       "manual_playlist",
-                                                 "compositions"};
-
-constexpr std::int64_t kDayMs = 86'400'000;
 constexpr std::int64_t kHourMs = 3'600'000;
-
-CommandError refused(std::string reason) { return CommandError::invalid(std::move(reason)); }
 
 std::vector<std::int64_t> keys_of(const std::vector<RowId>& ids) { return {ids.begin(), ids.end()}; }
 
@@ -168,7 +161,8 @@ NewRows schedule_new_rows(const OpenSchedule& tab, std::string_view table, std::
                           std::size_t at, InvalidRowsChoice choice) {
     at = std::min(at, tab.day.rows.size());
     std::int64_t hour = 0;
-    if (at > 0) hour = ((tab.day.rows[at - 1].run_time % kDayMs) + kDayMs) % kDayMs / kHourMs;
+    if (at > 0)
+        hour = ((tab.day.rows[at - 1].run_time % daily::kDayLength) + daily::kDayLength) % daily::kDayLength / kHourMs;
     NewRows made;
     for (catalog::RowMap& element : elements) {
         const schedule::Validity validity = schedule::is_valid_in_month_and_hour(element, tab.day.date, hour);
@@ -429,11 +423,10 @@ EngineResult<protocol::ScheduleState> schedule_edit(Engine& engine, const Sessio
 }
 
 }  // namespace
-}  // namespace schedule_edits_file
 
 EngineResult<protocol::ScheduleState> handle(Engine& engine, const SessionContext& context,
                                              const protocol::command::ScheduleEdit& command) {
-    return schedule_edits_file::schedule_edit(engine, context, command);
+    return schedule_edit(engine, context, command);
 }
 
 }  // namespace nuv::engine

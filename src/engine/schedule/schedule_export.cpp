@@ -4,7 +4,7 @@
 // day's breaks and clock events ("schedule_export_aux").
 
 #include "catalog/daily_playlists.hpp"
-#include "catalog/elements/media_files.hpp"
+#include "catalog/elements/media_paths.hpp"
 #include "catalog/tables/row_readers.hpp"
 #include "catalog/tables/table_kinds.hpp"
 #include "catalog/tables/table_traits.hpp"

@@ -32,7 +32,6 @@
 
 namespace nuv::engine {
 
-namespace schedule_grid_file {
 namespace {
 
 using domain::Value;
@@ -40,7 +39,7 @@ using grid::Align;
 using grid::Column;
 using grid::ColumnKind;
 using grid::DataType;
-using schedule::DailyRow;
+using catalog::DailyRow;
 
 // The columns in order; the cells of a row follow the same order.
 enum Col : std::size_t {
@@ -480,10 +479,9 @@ grid::GridData grid_data(Engine& engine, const OpenSchedule& tab) {
 }
 
 }  // namespace
-}  // namespace schedule_grid_file
 
 grid::GridData schedule_grid_data(Engine& engine, const OpenSchedule& tab) {
-    return schedule_grid_file::grid_data(engine, tab);
+    return grid_data(engine, tab);
 }
 
 grid::GridData OpenSchedule::grid_data(Engine& engine) const { return schedule_grid_data(engine, *this); }

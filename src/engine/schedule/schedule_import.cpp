@@ -16,10 +16,12 @@
 #include "engine/core/engine.hpp"
 #include "engine/schedule/commands.hpp"
 #include "engine/schedule/element_lookup.hpp"
+#include "engine/schedule/schedule_shared.hpp"
 #include "engine/schedule/schedule_tabs.hpp"
 #include "engine/site/engine_log.hpp"
 #include "schedule/daily/daily_model.hpp"
 #include "schedule/daily/daily_row.hpp"
+#include "schedule/daily/day_figures.hpp"
 #include "schedule/formats/automation_file_name.hpp"
 #include "schedule/plimport/import_entries.hpp"
 #include "schedule/plimport/switch_format.hpp"
@@ -36,16 +38,13 @@
 
 namespace nuv::engine {
 
-namespace schedule_import_file {
 namespace {
 
-using schedule::DailyRow;
+using catalog::DailyRow;
 using schedule::plimport::PlaylistImportKind;
 using schedule::plimport::PlaylistImportReport;
 namespace daily = schedule::daily;
 namespace plimport = schedule::plimport;
-
-constexpr std::int64_t kDayMs = 86'400'000;
 
 bool is_marker_kind(PlaylistImportKind kind) {
     return kind != PlaylistImportKind::OnlySong && kind != PlaylistImportKind::Complete;
@@ -60,14 +59,9 @@ ImportMode import_mode(const std::optional<std::string>& mode) {
     return ImportMode::None;
 }
 
-std::optional<std::string_view> user_of(const SessionContext& context) {
-    if (!context.user) return std::nullopt;
-    return std::string_view(*context.user);
-}
-
 // A clock begin as "HH:MM:SS" of its time of day.
 std::string hour_text(std::int64_t ms) {
-    const std::int64_t time = ((ms % kDayMs) + kDayMs) % kDayMs / 1000;
+    const std::int64_t time = ((ms % daily::kDayLength) + daily::kDayLength) % daily::kDayLength / 1000;
     return fmt::format("{:02}:{:02}:{:02}", time / 3600, time / 60 % 60, time % 60);
 }
 
@@ -90,7 +84,7 @@ EngineResult<std::string> read_day_file(Engine& engine, const SessionContext& co
     if (read && *read) return std::move(**read);
     if (engine.start.site) {
         const catalog::LogEntry entry{tab.channel, fmt::format("File not found {}", path.generic_string()), 3};
-        append_log_entry(*engine.start.site, domain::local_now(), user_of(context), entry);
+        append_log_entry(*engine.start.site, domain::local_now(), log_user(context), entry);
     }
     return fail(CommandError::invalid(
         fmt::format("{} {}", tables(engine).translate("File not found"), path.generic_string())));
@@ -204,13 +198,12 @@ EngineResult<protocol::ScheduleState> schedule_import(Engine& engine, const Sess
     } else {
         notes.push_back(names.translate("Nessuna riga importata"));
     }
-    write_log_entries(engine.start.site, user_of(context), log);
+    write_log_entries(engine.start.site, log_user(context), log);
     tab->refresh_grid(engine);
     return schedule_state(engine, *tab, {}, std::nullopt, std::move(notes));
 }
 
 }  // namespace
-}  // namespace schedule_import_file
 
 std::optional<catalog::PlaylistImportSettings> import_settings_with_folder(Engine& engine, std::string_view channel) {
     std::optional<catalog::PlaylistImportSettings> settings = playlists(engine).playlist_import_settings(channel);
@@ -231,7 +224,7 @@ std::optional<std::filesystem::path> import_file_path(const catalog::PlaylistImp
 
 EngineResult<protocol::ScheduleState> handle(Engine& engine, const SessionContext& context,
                                              const protocol::command::ScheduleImport& command) {
-    return schedule_import_file::schedule_import(engine, context, command);
+    return schedule_import(engine, context, command);
 }
 
 }  // namespace nuv::engine

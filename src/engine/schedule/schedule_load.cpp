@@ -12,8 +12,10 @@
 #include "engine/core/engine.hpp"
 #include "engine/core/record_locks.hpp"
 #include "engine/schedule/commands.hpp"
+#include "engine/schedule/schedule_shared.hpp"
 #include "engine/schedule/schedule_tabs.hpp"
 #include "engine/site/engine_log.hpp"
+#include "schedule/daily/day_figures.hpp"
 
 #include <fmt/format.h>
 
@@ -25,10 +27,7 @@
 
 namespace nuv::engine {
 
-namespace schedule_load_file {
 namespace {
-
-constexpr std::int64_t kDayLength = 86'400'000;
 
 domain::Date day_before(const domain::Date& date) {
     namespace chrono = std::chrono;
@@ -48,13 +47,7 @@ bool import_file_ready(Engine& engine, const OpenSchedule& tab, const domain::Da
     return file && std::filesystem::is_regular_file(*file, error);
 }
 
-std::optional<std::string_view> user_of(const SessionContext& context) {
-    if (!context.user) return std::nullopt;
-    return *context.user;
-}
-
 }  // namespace
-}  // namespace schedule_load_file
 
 std::string schedule_lock_key(Engine& engine, const OpenSchedule& tab, const domain::Date& date) {
     return fmt::format("{}:{}:{:04}{:02}{:02}", tables(engine).table_name("playlist"), tab.channel, date.year,
@@ -64,7 +57,7 @@ std::string schedule_lock_key(Engine& engine, const OpenSchedule& tab, const dom
 EngineResult<void> reload_schedule_day(Engine& engine, OpenSchedule& tab, const domain::Date& date) {
     catalog::DailyPlaylists& catalog = playlists(engine);
     std::vector<catalog::DailyRow> rows = NUV_TRY(catalog.read_playlist(tab.channel, date));
-    const domain::Date before = schedule_load_file::day_before(date);
+    const domain::Date before = day_before(date);
     const std::vector<catalog::PlaylistStatusRecord> statuses =
         NUV_TRY(catalog.playlist_statuses(tab.channel, before, date));
     const auto status_of = [&](const domain::Date& day) -> const catalog::PlaylistStatusRecord* {
@@ -75,8 +68,8 @@ EngineResult<void> reload_schedule_day(Engine& engine, OpenSchedule& tab, const 
     const catalog::PlaylistStatusRecord* status = status_of(date);
     std::optional<std::int64_t> overrun;
     if (const catalog::PlaylistStatusRecord* previous = status_of(before);
-        previous && previous->runtime_end - schedule_load_file::kDayLength > 0)
-        overrun = previous->runtime_end - schedule_load_file::kDayLength;
+        previous && previous->runtime_end - schedule::daily::kDayLength > 0)
+        overrun = previous->runtime_end - schedule::daily::kDayLength;
 
     // The old day's lock goes before the new one is asked for (the same day's too).
     if (std::optional<std::string> held = std::exchange(tab.lock_key, std::nullopt)) give_back_key_lock(engine, *held);
@@ -103,7 +96,7 @@ EngineResult<void> reload_schedule_day(Engine& engine, OpenSchedule& tab, const 
     const bool open_to_imports = tab.writable();
     tab.adv_pending = open_to_imports && tab.import_adv &&
                       catalog.find_command("REFRESH_IMPORT_ADV", tab.channel, date).has_value();
-    tab.import_ready = open_to_imports && tab.import_playlist && schedule_load_file::import_file_ready(engine, tab, date);
+    tab.import_ready = open_to_imports && tab.import_playlist && import_file_ready(engine, tab, date);
     tab.refresh_grid(engine);
     return {};
 }
@@ -133,7 +126,7 @@ EngineResult<ScheduleSaveOutcome> save_schedule_day(Engine& engine, const Sessio
     for (std::size_t i = 0; i < stored; ++i) rows[i].id = saved.ids[i];
     schedule::daily::mark_saved(tab.day);
     tab.created = true;
-    write_log_entries(engine.start.site, schedule_load_file::user_of(context), saved.log);
+    write_log_entries(engine.start.site, log_user(context), saved.log);
     notify_table_changed(engine, "playlist");
 
     ScheduleSaveOutcome outcome;
@@ -143,7 +136,7 @@ EngineResult<ScheduleSaveOutcome> save_schedule_day(Engine& engine, const Sessio
         for (const catalog::DailyRow& row : rows.rows())
             if (edited.contains(row.key)) carried.push_back(row);
         auto log = catalog.propagate_playlist_edit(tab.channel, tab.day.date, carried, holder);
-        if (log) write_log_entries(engine.start.site, schedule_load_file::user_of(context), *log);
+        if (log) write_log_entries(engine.start.site, log_user(context), *log);
         else outcome.notes.push_back(log.error().message());
         tab.edited_keys.clear();
     }

@@ -16,6 +16,7 @@
 #include "engine/core/sessions.hpp"
 #include "engine/generation/generation_services.hpp"
 #include "engine/schedule/commands.hpp"
+#include "engine/schedule/schedule_shared.hpp"
 #include "engine/schedule/schedule_tabs.hpp"
 #include "schedule/daily/keyed_entries.hpp"
 
@@ -27,15 +28,7 @@
 
 namespace nuv::engine {
 
-namespace schedule_open_file {
 namespace {
-
-// The tables a day takes rows from, before the session's rights.
-constexpr std::array<std::string_view, 9> kScheduleSources = {
-    "songs", "automation", "clips", "voiceover", "announces", "commercials", "programs", "manual_playlist",
-    "compositions"};
-
-CommandError refused(std::string reason) { return CommandError::invalid(std::move(reason)); }
 
 domain::Date today() {
     const domain::DateTime now = domain::local_now();
@@ -112,7 +105,6 @@ EngineResult<protocol::ScheduleOut> open_schedule_tab(Engine& engine, const Sess
 }
 
 }  // namespace
-}  // namespace schedule_open_file
 
 EngineResult<std::vector<protocol::ScheduleClock>> schedule_clock_list(Engine& engine, const SessionContext& context,
                                                                        std::string_view channel,
@@ -192,7 +184,7 @@ void OpenSchedule::release_lock(Engine& engine) {
 
 EngineResult<protocol::ScheduleOut> handle(Engine& engine, const SessionContext& context,
                                            const protocol::command::OpenSchedule& command) {
-    return schedule_open_file::open_schedule_tab(engine, context, command);
+    return open_schedule_tab(engine, context, command);
 }
 
 EngineResult<protocol::outcome::ScheduleClocks> handle(Engine& engine, const SessionContext& context,

@@ -23,10 +23,9 @@
 
 namespace nuv::engine {
 
-namespace schedule_refresh_file {
 namespace {
 
-using schedule::DailyRow;
+using catalog::DailyRow;
 
 // Rows that carry no element of their own (notes, empty ids, the slots generation left
 // unfilled) keep what they have.
@@ -40,10 +39,8 @@ using ElementsByTable =
     std::unordered_map<std::string, std::unordered_map<std::int64_t, std::shared_ptr<const catalog::RowMap>>>;
 
 }  // namespace
-}  // namespace schedule_refresh_file
 
 EngineResult<bool> refresh_schedule_rows(Engine& engine, OpenSchedule& tab) {
-    using namespace schedule_refresh_file;
     std::map<std::string, std::set<std::int64_t>> wanted;
     for (const DailyRow& row : tab.day.rows.rows())
         if (takes_element(row)) wanted[domain::ascii_lower(row.table_element)].insert(row.id_element);

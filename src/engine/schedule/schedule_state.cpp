@@ -19,12 +19,10 @@
 
 namespace nuv::engine {
 
-namespace schedule_state_file {
 namespace {
 
 // The widest range of days one "schedule_days" lists: 401 days, from and to included.
 constexpr std::int64_t kMaxDaysApart = 400;
-
 
 // A one-clock tab lists the problems of its clock alone: its rows, and the gaps that follow
 // one of them (the row whose end the gap starts from).
@@ -48,7 +46,6 @@ void keep_problems_of_clock(const OpenSchedule& tab, protocol::ScheduleState& st
 }
 
 }  // namespace
-}  // namespace schedule_state_file
 
 void set_schedule_figures(Engine& engine, const OpenSchedule& tab, protocol::ScheduleState& state) {
     const auto& rows = tab.day.rows.rows();
@@ -62,7 +59,7 @@ void set_schedule_figures(Engine& engine, const OpenSchedule& tab, protocol::Sch
                            titles[i]});
     }
     schedule::daily::set_day_figures(state, figures, tables(engine).translate("Empty"));
-    if (tab.clock) schedule_state_file::keep_problems_of_clock(tab, state);
+    if (tab.clock) keep_problems_of_clock(tab, state);
 }
 
 protocol::ScheduleState schedule_state(Engine& engine, const OpenSchedule& tab, std::vector<std::int64_t> keys,
@@ -97,7 +94,7 @@ EngineResult<protocol::outcome::ScheduleDays> handle(Engine& engine, const Sessi
     const OpenSchedule* tab = NUV_TRY(owned_schedule(engine, context, command.sheet));
     const std::int64_t apart =
         domain::day_number(command.to) - domain::day_number(command.from);
-    if (apart < 0 || apart > schedule_state_file::kMaxDaysApart)
+    if (apart < 0 || apart > kMaxDaysApart)
         return fail(CommandError::invalid("intervallo di date non valido"));
     const std::vector<catalog::PlaylistStatusRecord> statuses =
         NUV_TRY(playlists(engine).playlist_statuses(tab->channel, command.from, command.to));

@@ -23,7 +23,7 @@
 namespace nuv::engine {
 
 struct OpenSchedule final : DocumentTab {
-    using Clipboard = schedule::editing::RowClipboard<schedule::DailyRow>;
+    using Clipboard = schedule::editing::RowClipboard<catalog::DailyRow>;
 
     std::string channel;                 // the channel's acronym, as the channel lookup gives it
     std::optional<std::int64_t> clock;   // a one-clock tab: the ClockBeginHour of its rows; fixed

@@ -11,7 +11,7 @@
 // which are a fact of the disk and not of the session.
 
 #include "catalog/daily_playlists.hpp"
-#include "catalog/elements/media_files.hpp"
+#include "catalog/elements/media_paths.hpp"
 #include "catalog/tables/table_traits.hpp"
 #include "catalog/tables_and_channels.hpp"
 #include "domain/text.hpp"

@@ -45,13 +45,13 @@ std::uint8_t mode_of(std::string_view mode) {
 
 // The catalog name of a day row's element table: its Table_Element after the database
 // prefix, in ASCII lower case.
-std::string row_table(const schedule::DailyRow& row) {
+std::string row_table(const catalog::DailyRow& row) {
     const std::string_view stored = row.table_element;
     const auto underscore = stored.find('_');
     return domain::ascii_lower(underscore == std::string_view::npos ? stored : stored.substr(underscore + 1));
 }
 
-std::string row_artist(const schedule::DailyRow& row) {
+std::string row_artist(const catalog::DailyRow& row) {
     return row.element ? catalog::row_text(*row.element, "artist") : std::string();
 }
 
@@ -117,7 +117,7 @@ EngineResult<protocol::HistoryOut> handle(Engine& engine, const SessionContext& 
         tab = NUV_TRY(owned_schedule(engine, context, *command.sheet));
         if (command.key) {
             const auto& rows = tab->day.rows.rows();
-            const auto row = std::find_if(rows.begin(), rows.end(), [&](const schedule::DailyRow& candidate) {
+            const auto row = std::find_if(rows.begin(), rows.end(), [&](const catalog::DailyRow& candidate) {
                 return *command.key >= 0 && candidate.row_id == static_cast<std::uint64_t>(*command.key);
             });
             if (row == rows.end()) return fail(row_not_found_error());
@@ -189,7 +189,7 @@ EngineResult<protocol::HistoryOut> handle(Engine& engine, const SessionContext& 
     for (const catalog::PlayHistoryRecord& play : plays)
         entries.push_back({play.title, play.artist, play.id, play.kind, play.at, play.filter == 0});
     if (tab && !only_transmitted) {
-        for (const schedule::DailyRow& row : tab->day.rows.rows()) {
+        for (const catalog::DailyRow& row : tab->day.rows.rows()) {
             if (row_table(row) != element.table) continue;
             std::string artist = row_artist(row);
             if (!schedule::history_entry_matches(filter, row.id_element, artist)) continue;

@@ -3,7 +3,7 @@
 
 #include "engine/sheets/media_edit.hpp"
 
-#include "catalog/elements/media_files.hpp"
+#include "catalog/elements/media_paths.hpp"
 #include "catalog/mediaedit/editor_document.hpp"
 #include "catalog/setup/json_text.hpp"
 #include "catalog/sheet/field_values.hpp"

@@ -245,7 +245,7 @@ Reduced reduce_edit(Engine& engine, const SessionContext& context, const OpenShe
     save.updater = lock_name(engine);
     save.user = context.user.value_or("");
     save.channel = context.channel;
-    if (engine.start.site) save.marker_command = "BNS-CFW-" + engine.start.site->site_id;
+    if (engine.start.site) save.marker_command = marker_command(*engine.start.site);
     save.now = domain::local_now();
     return reduced;
 }

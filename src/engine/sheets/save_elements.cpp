@@ -147,7 +147,7 @@ EngineResult<protocol::Saved> save_elements(Engine& engine, const SessionContext
     edit.ids = ids;
     edit.updater = lock_name(engine);
     edit.user = context.user.value_or("");
-    if (engine.start.site) edit.marker_command = "BNS-CFW-" + engine.start.site->site_id;
+    if (engine.start.site) edit.marker_command = marker_command(*engine.start.site);
     edit.now = domain::local_now();
     const catalog::EditOutcome outcome = NUV_TRY(elements(engine).edit_elements(edit));
 

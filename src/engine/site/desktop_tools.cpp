@@ -56,9 +56,11 @@ std::string shared_folder_argument(const Site& site) {
     return "/SF:" + folder;
 }
 
+std::string marker_command(const Site& site) { return "BNS-CFW-" + site.site_id; }
+
 std::optional<catalog::LogEntry> launch_marker_updater(const Site& site) {
     return launch(site, kMarkerUpdater,
-                  {shared_folder_argument(site), "/CK:BNS-CFW-" + site.site_id,
+                  {shared_folder_argument(site), "/CK:" + marker_command(site),
                    "/BA:" + site.broadcast_address.value_or(""), "/MODE:0"});
 }
 

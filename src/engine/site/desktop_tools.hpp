@@ -35,7 +35,11 @@ std::optional<std::filesystem::path> program_path(const Site& site,
 // only of separators gives "/SF:").
 std::string shared_folder_argument(const Site& site);
 
-// Starts "Faltrim.exe" with "/SF:{shared}", "/CK:BNS-CFW-{site id}", "/BA:{broadcast
+// "BNS-CFW-{site id}": the command of the change notices a save leaves for the marker
+// updater, which is started with it as its key.
+std::string marker_command(const Site& site);
+
+// Starts "Faltrim.exe" with "/SF:{shared}", "/CK:" and the marker command, "/BA:{broadcast
 // address}" (empty when unknown) and "/MODE:0". A start that fails gives the kind-8 line
 // "{path}: {system error}".
 std::optional<catalog::LogEntry> launch_marker_updater(const Site& site);

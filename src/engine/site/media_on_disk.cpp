@@ -2,7 +2,7 @@
 
 #include "catalog/daily/daily_row.hpp"
 #include "catalog/daily/lookup_records.hpp"
-#include "catalog/elements/media_files.hpp"
+#include "catalog/elements/media_paths.hpp"
 #include "catalog/tables/row_readers.hpp"
 #include "domain/text.hpp"
 

@@ -1,7 +1,7 @@
 #include "engine/transfers/send_job.hpp"
 
 #include "catalog/clocks_and_templates.hpp"
-#include "catalog/elements/media_files.hpp"
+#include "catalog/elements/media_paths.hpp"
 #include "catalog/elements_and_sheets.hpp"
 #include "catalog/recycle/bin_paths.hpp"
 #include "catalog/send/send_rules.hpp"

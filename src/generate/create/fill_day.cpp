@@ -7,7 +7,7 @@
 #include "domain/text.hpp"
 #include "generate/announces/announce_choice.hpp"
 #include "generate/create/day_entries.hpp"
-#include "generate/create/element_rows.hpp"
+#include "generate/create/slot_rows.hpp"
 #include "generate/create/element_words.hpp"
 #include "generate/create/fill_state.hpp"
 #include "generate/create/generated_rows.hpp"

@@ -6,7 +6,7 @@
 #include "catalog/tables/table_kinds.hpp"
 #include "catalog/tables_and_channels.hpp"
 #include "domain/text.hpp"
-#include "generate/create/element_rows.hpp"
+#include "generate/create/slot_rows.hpp"
 #include "generate/create/fill_state.hpp"
 #include "generate/create/generated_rows.hpp"
 #include "generate/plan/plan_records.hpp"

@@ -4,7 +4,7 @@
 #include "catalog/tables/table_kinds.hpp"
 #include "db/sql_text.hpp"
 #include "domain/text.hpp"
-#include "generate/create/element_rows.hpp"
+#include "generate/create/slot_rows.hpp"
 #include "generate/create/fill_state.hpp"
 #include "generate/params/row_orders.hpp"
 #include "generate/plan/plan_records.hpp"

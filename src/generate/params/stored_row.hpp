@@ -5,7 +5,7 @@
 // the few rows read one at a time (programs, shows, stand-ins) keep the map they came in.
 // Either way a row is read by its lower-case column names.
 
-#include "catalog/tables/element_rows.hpp"
+#include "catalog/tables/flat_element_rows.hpp"
 #include "catalog/tables/row_map.hpp"
 
 #include <array>

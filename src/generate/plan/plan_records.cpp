@@ -28,8 +28,6 @@ std::optional<RuleType> rule_type_of(std::int64_t code) {
     return static_cast<RuleType>(code);
 }
 
-std::string_view rule_type_name(RuleType type) { return kRuleTypeNames[static_cast<std::size_t>(type)]; }
-
 ElementRow ElementRows::hold(std::string_view table, StoredRow row) {
     auto held_table = tables_.find(table);
     if (held_table == tables_.end()) held_table = tables_.emplace(std::string(table), RowsById{}).first;

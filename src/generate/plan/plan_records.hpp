@@ -53,8 +53,6 @@ enum class RuleType : std::uint8_t {
 
 // The type of a stored code; none for a code outside the six.
 std::optional<RuleType> rule_type_of(std::int64_t code);
-// "Minimum separation", "Offset", "Sequence", "Range", "Step", "% Selection".
-std::string_view rule_type_name(RuleType type);
 
 // One condition of a rule: one per rule detail and field name (a "texture" detail gives two,
 // TEXTUREIN then TEXTUREOUT). The numbers are kept exactly as stored; what they mean is the

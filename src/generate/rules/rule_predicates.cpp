@@ -317,14 +317,6 @@ SameKeys same_keys(RuleContext& context, const RuleConstraint& constraint, const
     return same;
 }
 
-std::vector<ConstraintRef> matching_constraints(const RuleContext& context, const Candidate& candidate) {
-    std::vector<ConstraintRef> found;
-    for (const auto& [id, rule] : context.plan->rules)
-        for (std::size_t k = 0; k < rule.constraints.size(); ++k)
-            if (constraint_member(context, rule.constraints[k], rule.from, candidate)) found.emplace_back(id, k);
-    return found;
-}
-
 ValidityColumns validity_columns() { return ValidityColumns(kValidityColumns); }
 
 Validity read_validity(const StoredRow& row, ValidityColumns& columns) {

@@ -80,10 +80,6 @@ SameBy same_by(const RuleConstraint& constraint);
 // of names and values are numbered in the context, so that they compare as numbers.
 SameKeys same_keys(RuleContext& context, const RuleConstraint& constraint, const Candidate& element);
 
-// Every (rule id, constraint index) of the plan, in ascending rule id and constraint order,
-// whose selection holds the element.
-std::vector<ConstraintRef> matching_constraints(const RuleContext& context, const Candidate& candidate);
-
 // The months, weekly hours and dates of the row; the dates in either form the catalog and
 // the day's rows carry them.
 Validity read_validity(const StoredRow& row);

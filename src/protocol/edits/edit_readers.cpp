@@ -21,14 +21,8 @@ NUV_DEFINE_OUTLINED_CODEC(TemplateEdit)
 
 ReadResult<Spot> read_spot(const JsonValue& value) { return wire::read_as<Spot>(value); }
 
-ReadResult<NoteForm> read_note_form(const JsonValue& value) { return wire::read_as<NoteForm>(value); }
-
 ReadResult<ScheduleEdit> read_schedule_edit(const JsonValue& value) {
     return wire::read_as<ScheduleEdit>(value);
-}
-
-ReadResult<InvalidRowsChoice> read_invalid_rows_choice(const JsonValue& value) {
-    return wire::read_as<InvalidRowsChoice>(value);
 }
 
 ReadResult<PlaylistEdit> read_playlist_edit(const JsonValue& value) {

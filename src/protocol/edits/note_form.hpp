@@ -137,6 +137,5 @@ NUV_OUTLINE_CODEC(Spot)
 NUV_OUTLINE_CODEC(NoteForm)
 
 ReadResult<Spot> read_spot(const JsonValue& value);
-ReadResult<NoteForm> read_note_form(const JsonValue& value);
 
 }  // namespace nuv::protocol

@@ -110,6 +110,5 @@ NUV_DESCRIBE_FORM(ScheduleEdit, Undo, required("steps", &Form::steps))
 NUV_OUTLINE_CODEC(ScheduleEdit)
 
 ReadResult<ScheduleEdit> read_schedule_edit(const JsonValue& value);
-ReadResult<InvalidRowsChoice> read_invalid_rows_choice(const JsonValue& value);
 
 }  // namespace nuv::protocol

@@ -14,8 +14,4 @@ ReadResult<grid::GridQuery> read_grid_query(const JsonValue& value) {
 
 ReadResult<grid::View> read_view(const JsonValue& value) { return wire::read_as<grid::View>(value); }
 
-ReadResult<grid::Condition> read_condition(const JsonValue& value) {
-    return wire::read_as<grid::Condition>(value);
-}
-
 }  // namespace nuv::protocol

@@ -68,10 +68,9 @@ NUV_OUTLINE_CODEC(grid::View)
 NUV_OUTLINE_CODEC(grid::GridQuery)
 NUV_OUTLINE_CODEC(grid::Condition)
 
+// A query's nested conditions are read by the same rules, in either form, to any depth the
+// JSON reader lets through.
 ReadResult<grid::GridQuery> read_grid_query(const JsonValue& value);
 ReadResult<grid::View> read_view(const JsonValue& value);
-// Nested conditions are read by the same rules, in either form, to any depth the JSON
-// reader lets through.
-ReadResult<grid::Condition> read_condition(const JsonValue& value);
 
 }  // namespace nuv::protocol

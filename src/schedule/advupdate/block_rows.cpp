@@ -6,11 +6,11 @@
 
 namespace nuv::schedule::advupdate {
 
-std::vector<DailyRow> block_rows(std::span<const DailyRow> rows, std::string_view name, bool leave_out_timed_breaks) {
+std::vector<catalog::DailyRow> block_rows(std::span<const catalog::DailyRow> rows, std::string_view name, bool leave_out_timed_breaks) {
     const std::string head = "BLOCKBEGIN " + std::string(name);
-    std::vector<DailyRow> copies;
+    std::vector<catalog::DailyRow> copies;
     bool inside = false;
-    for (const DailyRow& row : rows) {
+    for (const catalog::DailyRow& row : rows) {
         if (!inside) {
             inside = row.title == head;
             continue;

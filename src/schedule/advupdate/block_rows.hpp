@@ -14,6 +14,6 @@ namespace nuv::schedule::advupdate {
 // title starts with "BLOCKEND" or "BLOCKBEGIN" (a repeat of the head itself is passed over).
 // With `leave_out_timed_breaks`, ADVSPACE and BREAK notes at a fixed time of day are left out:
 // they belong to the day the block comes from, while relative ones ("... R") move with it.
-std::vector<DailyRow> block_rows(std::span<const DailyRow> rows, std::string_view name, bool leave_out_timed_breaks);
+std::vector<catalog::DailyRow> block_rows(std::span<const catalog::DailyRow> rows, std::string_view name, bool leave_out_timed_breaks);
 
 }  // namespace nuv::schedule::advupdate

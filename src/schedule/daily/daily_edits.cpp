@@ -26,12 +26,12 @@ std::int64_t clock_at(const DailyPlaylist& day, std::size_t at) {
 // belong to no channel.
 auto goes_into(const DailyPlaylist& day, std::string_view source_channel) {
     const bool same_channel = domain::equals_ascii_ci(source_channel, day.channel);
-    return [same_channel](const DailyRow& row) { return same_channel || row.channel.empty(); };
+    return [same_channel](const catalog::DailyRow& row) { return same_channel || row.channel.empty(); };
 }
 
 // Prepares each pasted copy as a new row of this day, in the clock `clock`.
 auto as_pasted(DailyPlaylist& day, std::int64_t clock) {
-    return [&day, clock](DailyRow& row) {
+    return [&day, clock](catalog::DailyRow& row) {
         row.id = 0;
         row.key = new_row_key(day);
         row.break_date.reset();
@@ -40,8 +40,8 @@ auto as_pasted(DailyPlaylist& day, std::int64_t clock) {
 }
 
 // A new NOTE row with the text as title and note, in the clock given, everything else empty.
-DailyRow note_of(DailyPlaylist& day, std::string text, std::int64_t clock) {
-    DailyRow row;
+catalog::DailyRow note_of(DailyPlaylist& day, std::string text, std::int64_t clock) {
+    catalog::DailyRow row;
     row.table_element = "NOTE";
     row.title = text;
     row.note = std::move(text);
@@ -52,7 +52,7 @@ DailyRow note_of(DailyPlaylist& day, std::string text, std::int64_t clock) {
 
 // Whether a refreshed row is what the day stored before: the element's catalog row is shown,
 // never stored, and so are the texts of the rows that show their element's.
-bool stored_alike(const DailyRow& now, DailyRow was) {
+bool stored_alike(const catalog::DailyRow& now, catalog::DailyRow was) {
     was.element = now.element;
     if (catalog::shows_element_texts(catalog::table_without_channel(now.table_element))) {
         was.title = now.title;
@@ -66,7 +66,7 @@ bool stored_alike(const DailyRow& now, DailyRow was) {
 // A note that is not a time signal, or a row that may not be suspended, keeps neither flag in
 // a chain group; other rows of the group follow its suspension.
 void follow_group(DailyPlaylist& day, std::size_t index, bool suspended) {
-    DailyRow& row = day.rows[index];
+    catalog::DailyRow& row = day.rows[index];
     if (is_note_other_than_time_signal(row) || !can_suspend(day, index)) {
         row.adjustable = false;
         row.suspended = false;
@@ -77,7 +77,7 @@ void follow_group(DailyPlaylist& day, std::size_t index, bool suspended) {
 
 }  // namespace daily_edits
 
-editing::Bounded<std::vector<RowId>> insert_rows(DailyPlaylist& day, std::size_t at, std::vector<DailyRow> rows) {
+editing::Bounded<std::vector<RowId>> insert_rows(DailyPlaylist& day, std::size_t at, std::vector<catalog::DailyRow> rows) {
     if (rows.empty()) return std::vector<RowId>();
     NUV_TRY(day.rows.room_for(rows.size()));
     at = editing::clamp_position(at, day.rows.size());
@@ -85,7 +85,7 @@ editing::Bounded<std::vector<RowId>> insert_rows(DailyPlaylist& day, std::size_t
     // A break note's date depends on where it starts: until the times are computed, it starts
     // where the row before it ends.
     const std::int64_t start = at > 0 ? day.rows[at - 1].run_time_end : 0;
-    for (DailyRow& row : rows) {
+    for (catalog::DailyRow& row : rows) {
         row.id = 0;
         row.key = new_row_key(day);
         row.clock_begin_hour = clock;
@@ -98,8 +98,8 @@ editing::Bounded<std::vector<RowId>> insert_rows(DailyPlaylist& day, std::size_t
     return ids;
 }
 
-bool replace_row(DailyPlaylist& day, RowId id, DailyRow row) {
-    const DailyRow* old = day.rows.find(id);
+bool replace_row(DailyPlaylist& day, RowId id, catalog::DailyRow row) {
+    const catalog::DailyRow* old = day.rows.find(id);
     if (old == nullptr) return false;
     row.id = old->id;
     row.adjustable = old->adjustable;
@@ -126,15 +126,15 @@ bool move_rows(DailyPlaylist& day, std::span<const RowId> ids, std::size_t at) {
     return true;
 }
 
-std::vector<DailyRow> delete_rows(DailyPlaylist& day, std::span<const RowId> ids) {
-    std::vector<DailyRow> removed = day.rows.remove(ids);
+std::vector<catalog::DailyRow> delete_rows(DailyPlaylist& day, std::span<const RowId> ids) {
+    std::vector<catalog::DailyRow> removed = day.rows.remove(ids);
     if (!removed.empty()) finish_edit(day);
     return removed;
 }
 
-std::vector<DailyRow> copy_rows(const DailyPlaylist& day, std::span<const RowId> ids) { return day.rows.copy(ids); }
+std::vector<catalog::DailyRow> copy_rows(const DailyPlaylist& day, std::span<const RowId> ids) { return day.rows.copy(ids); }
 
-editing::Bounded<std::vector<RowId>> paste_rows(DailyPlaylist& day, const std::vector<DailyRow>& copied,
+editing::Bounded<std::vector<RowId>> paste_rows(DailyPlaylist& day, const std::vector<catalog::DailyRow>& copied,
                                                 std::string_view source_channel, std::size_t at) {
     at = editing::clamp_position(at, day.rows.size());
     std::vector<RowId> ids =
@@ -145,7 +145,7 @@ editing::Bounded<std::vector<RowId>> paste_rows(DailyPlaylist& day, const std::v
 }
 
 editing::Bounded<std::vector<RowId>> substitute_rows(DailyPlaylist& day, std::span<const RowId> ids,
-                                                     const std::vector<DailyRow>& copied,
+                                                     const std::vector<catalog::DailyRow>& copied,
                                                      std::string_view source_channel) {
     const std::vector<std::size_t> selected = day.rows.positions(ids);
     if (selected.empty()) return std::vector<RowId>();
@@ -168,14 +168,14 @@ bool toggle_adjustable(DailyPlaylist& day, RowId id) {
 bool toggle_suspended(DailyPlaylist& day, RowId id) {
     const auto index = day.rows.index_of(id);
     if (!index || !can_suspend(day, *index)) return false;
-    DailyRow& row = day.rows[*index];
+    catalog::DailyRow& row = day.rows[*index];
     row.suspended = !row.suspended;
     const bool suspended = row.suspended;
     // A chain group is dropped or kept whole.
     const ChainGroup group = chain_group(day.rows.rows(), *index);
     for (std::size_t i = group.first; i <= group.last; ++i) {
         if (i == *index) continue;
-        DailyRow& other = day.rows[i];
+        catalog::DailyRow& other = day.rows[i];
         if (is_note_other_than_time_signal(other)) {
             other.adjustable = false;
             other.suspended = false;
@@ -201,13 +201,13 @@ bool toggle_chain(DailyPlaylist& day, RowId id) {
 }
 
 bool toggle_modified_by_user(DailyPlaylist& day, RowId id) {
-    if (!day.rows.flip(id, &DailyRow::modified_by_user)) return false;
+    if (!day.rows.flip(id, &catalog::DailyRow::modified_by_user)) return false;
     finish_edit(day);
     return true;
 }
 
 bool toggle_ignore_hour_month(DailyPlaylist& day, RowId id) {
-    DailyRow* row = day.rows.find(id);
+    catalog::DailyRow* row = day.rows.find(id);
     if (row == nullptr) return false;
     row->check_bit ^= 1;
     finish_edit(day);
@@ -215,7 +215,7 @@ bool toggle_ignore_hour_month(DailyPlaylist& day, RowId id) {
 }
 
 Result<bool, std::string> set_execution_mode(DailyPlaylist& day, RowId id, std::uint8_t mode) {
-    DailyRow* row = day.rows.find(id);
+    catalog::DailyRow* row = day.rows.find(id);
     if (row == nullptr) return false;
     const catalog::ExecutionModes allowed = catalog::daily_row_execution_modes(row->table_element);
     if (std::find(allowed.begin(), allowed.end(), mode) == allowed.end())
@@ -231,11 +231,11 @@ editing::Bounded<std::optional<RowId>> insert_stopset(DailyPlaylist& day, RowId 
     const auto index = day.rows.index_of(id);
     if (!index) return std::optional<RowId>();
     NUV_TRY(day.rows.room_for(1));
-    const DailyRow& row = day.rows[*index];
+    const catalog::DailyRow& row = day.rows[*index];
     const std::int64_t start = row.run_time;
     std::string text = "STOPSET " + catalog::time_of_day_hhmmss(start) + " " +
                        catalog::time_of_day_hhmmss(domain::sat_add(start, 1000));
-    std::vector<DailyRow> note;
+    std::vector<catalog::DailyRow> note;
     note.push_back(daily_edits::note_of(day, std::move(text), row.clock_begin_hour));
     const RowId note_id = NUV_TRY(day.rows.insert(*index, std::move(note))).front();
     finish_edit(day);
@@ -244,7 +244,7 @@ editing::Bounded<std::optional<RowId>> insert_stopset(DailyPlaylist& day, RowId 
 
 editing::Bounded<std::optional<RowId>> align_day(DailyPlaylist& day, std::int64_t time) {
     if (day.rows.empty()) return std::optional<RowId>();
-    DailyRow& first = day.rows[0];
+    catalog::DailyRow& first = day.rows[0];
     if (domain::sat_abs(domain::sat_sub(first.run_time, time)) <= 999) return std::optional<RowId>();
     std::string text = "TIMESET " + catalog::time_of_day_hhmmss(time);
     RowId timeset = first.row_id;
@@ -253,7 +253,7 @@ editing::Bounded<std::optional<RowId>> align_day(DailyPlaylist& day, std::int64_
         first.note = std::move(text);
     } else {
         NUV_TRY(day.rows.room_for(1));
-        std::vector<DailyRow> note;
+        std::vector<catalog::DailyRow> note;
         note.push_back(daily_edits::note_of(day, std::move(text), first.clock_begin_hour));
         timeset = NUV_TRY(day.rows.insert(0, std::move(note))).front();
     }
@@ -262,12 +262,12 @@ editing::Bounded<std::optional<RowId>> align_day(DailyPlaylist& day, std::int64_
 }
 
 bool refresh_rows(DailyPlaylist& day, const ElementRowLookup& lookup) {
-    const std::vector<DailyRow> before = day.rows.snapshot();
-    for (DailyRow& row : day.rows.mutable_rows()) {
+    const std::vector<catalog::DailyRow> before = day.rows.snapshot();
+    for (catalog::DailyRow& row : day.rows.mutable_rows()) {
         if (row.errors || row.id_element == 0 || catalog::table_kind(row.table_element) == TableKind::Note) continue;
         std::shared_ptr<const catalog::RowMap> current = lookup(row);
         if (!current) continue;
-        DailyRow fresh = element_info_from_row(row.table_element, std::move(current));
+        catalog::DailyRow fresh = element_info_from_row(row.table_element, std::move(current));
         const std::string own = domain::ascii_lower(catalog::table_without_channel(row.table_element));
         if (own == "compositions" || own == "manual_playlist") {
             row.title = std::move(fresh.title);
@@ -295,7 +295,7 @@ bool refresh_rows(DailyPlaylist& day, const ElementRowLookup& lookup) {
     // The marks the start times correct (a shortened row's mark-out) are compared as the
     // computation leaves them.
     recompute_start_times(day);
-    const std::span<const DailyRow> after = day.rows.rows();
+    const std::span<const catalog::DailyRow> after = day.rows.rows();
     const bool changed =
         !std::equal(after.begin(), after.end(), before.begin(), before.end(), daily_edits::stored_alike);
     if (changed) finish_edit(day);

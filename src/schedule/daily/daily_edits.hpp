@@ -24,31 +24,31 @@ namespace nuv::schedule::daily {
 
 // Inserts the rows at `at`, in their order, as new rows of the day (new ids and keys, not yet
 // stored), in the clock of the row before them; their ids.
-editing::Bounded<std::vector<RowId>> insert_rows(DailyPlaylist& day, std::size_t at, std::vector<DailyRow> rows);
+editing::Bounded<std::vector<RowId>> insert_rows(DailyPlaylist& day, std::size_t at, std::vector<catalog::DailyRow> rows);
 
 // The row with the id becomes `row` in its place, keeping what belongs to the place rather
 // than to the element: its ids, key, timing flags, clock and show data the new row lacks.
-bool replace_row(DailyPlaylist& day, RowId id, DailyRow row);
+bool replace_row(DailyPlaylist& day, RowId id, catalog::DailyRow row);
 
 // The rows land, in their order, at `at` minus the number of them that stood before `at`.
 bool move_rows(DailyPlaylist& day, std::span<const RowId> ids, std::size_t at);
 
 // The rows taken out, in day order.
-std::vector<DailyRow> delete_rows(DailyPlaylist& day, std::span<const RowId> ids);
+std::vector<catalog::DailyRow> delete_rows(DailyPlaylist& day, std::span<const RowId> ids);
 
 // Copies of the rows, in day order; the day does not change.
-std::vector<DailyRow> copy_rows(const DailyPlaylist& day, std::span<const RowId> ids);
+std::vector<catalog::DailyRow> copy_rows(const DailyPlaylist& day, std::span<const RowId> ids);
 
 // Inserts copies of `copied` at `at` as new rows, in the clock of the row before them. Rows
 // copied from another channel's day (`source_channel`, any ASCII case) go in only when they
 // belong to no channel (notes): the elements of one channel are not another's. The new ids.
-editing::Bounded<std::vector<RowId>> paste_rows(DailyPlaylist& day, const std::vector<DailyRow>& copied,
+editing::Bounded<std::vector<RowId>> paste_rows(DailyPlaylist& day, const std::vector<catalog::DailyRow>& copied,
                                                 std::string_view source_channel, std::size_t at);
 
 // Pastes `copied` after the last of the rows, then deletes them; the pasted rows' ids. Empty,
 // and nothing changes, when no row has any of the ids.
 editing::Bounded<std::vector<RowId>> substitute_rows(DailyPlaylist& day, std::span<const RowId> ids,
-                                                     const std::vector<DailyRow>& copied,
+                                                     const std::vector<catalog::DailyRow>& copied,
                                                      std::string_view source_channel);
 
 // The flags of a row. Adjustable and suspended only where can_adjust and can_suspend allow;
@@ -75,7 +75,7 @@ editing::Bounded<std::optional<RowId>> align_day(DailyPlaylist& day, std::int64_
 
 // The element's current catalog row for a row of the day, held for sharing: the rows of a day
 // that play one element all take that one map. Null when the catalog has none.
-using ElementRowLookup = std::function<std::shared_ptr<const catalog::RowMap>(const DailyRow&)>;
+using ElementRowLookup = std::function<std::shared_ptr<const catalog::RowMap>(const catalog::DailyRow&)>;
 
 // Every element row takes its element's current title, length, files and marks from the
 // catalog (the marks and length only when the user did not change them; a generated row keeps

@@ -41,7 +41,7 @@ DailyPlaylist new_day(const domain::Date& date, std::string channel, std::int64_
     return day;
 }
 
-std::size_t replace_all_rows(DailyPlaylist& day, std::vector<DailyRow> rows) {
+std::size_t replace_all_rows(DailyPlaylist& day, std::vector<catalog::DailyRow> rows) {
     day.rows.replace_all(std::move(rows));
     recompute_start_times(day);
     day.undo.clear();
@@ -58,7 +58,7 @@ void mark_saved(DailyPlaylist& day) {
 void finish_edit(DailyPlaylist& day) {
     std::unordered_set<std::string> seen;
     seen.reserve(day.rows.size());
-    for (DailyRow& row : day.rows.mutable_rows()) {
+    for (catalog::DailyRow& row : day.rows.mutable_rows()) {
         if (row.key.empty() || !seen.insert(domain::ascii_lower(row.key)).second) {
             row.key = new_row_key(day);
             seen.insert(row.key);
@@ -70,11 +70,11 @@ void finish_edit(DailyPlaylist& day) {
 }
 
 void recompute_start_times(DailyPlaylist& day) {
-    const std::span<DailyRow> rows = day.rows.mutable_rows();
+    const std::span<catalog::DailyRow> rows = day.rows.mutable_rows();
     std::vector<TimingItem> items = runtime_items(rows);
     runtime::compute_start_times(day.correction, items, 0, day.initial_time);
     for (std::size_t i = 0; i < rows.size(); ++i) {
-        DailyRow& row = rows[i];
+        catalog::DailyRow& row = rows[i];
         const TimingItem& item = items[i];
         row.adjustable = item.adjustable;
         row.suspended = item.suspended;
@@ -111,7 +111,7 @@ std::size_t push_undo(DailyPlaylist& day, std::string label) {
 }
 
 bool undo(DailyPlaylist& day, std::int64_t steps) {
-    std::optional<std::vector<DailyRow>> rows = day.undo.undo(steps);
+    std::optional<std::vector<catalog::DailyRow>> rows = day.undo.undo(steps);
     if (!rows) return false;
     day.rows.restore(std::move(*rows));
     day.modified = !day.undo.at_saved();
@@ -125,21 +125,21 @@ std::vector<std::size_t> row_indices(const DailyPlaylist& day, std::span<const R
     return day.rows.positions(ids);
 }
 
-ChainGroup chain_group(std::span<const DailyRow> rows, std::size_t index) {
+ChainGroup chain_group(std::span<const catalog::DailyRow> rows, std::size_t index) {
     ChainGroup group{index, index};
     while (group.first > 0 && rows[group.first - 1].chain) --group.first;
     while (group.last + 1 < rows.size() && rows[group.last].chain) ++group.last;
     return group;
 }
 
-bool is_note_other_than_time_signal(const DailyRow& row) {
+bool is_note_other_than_time_signal(const catalog::DailyRow& row) {
     return row.table_element == "NOTE" && !row.note.starts_with("TIMESIGNAL");
 }
 
-bool is_stopset_note(const DailyRow& row) { return row.note.starts_with("STOPSET "); }
+bool is_stopset_note(const catalog::DailyRow& row) { return row.note.starts_with("STOPSET "); }
 
 bool can_suspend(const DailyPlaylist& day, std::size_t index) {
-    const std::span<const DailyRow> rows = day.rows.rows();
+    const std::span<const catalog::DailyRow> rows = day.rows.rows();
     if (index >= rows.size() || is_note_other_than_time_signal(rows[index])) return false;
     const ChainGroup group = chain_group(rows, index);
     for (std::size_t i = group.first; i <= group.last; ++i)
@@ -148,7 +148,7 @@ bool can_suspend(const DailyPlaylist& day, std::size_t index) {
 }
 
 bool can_adjust(const DailyPlaylist& day, std::size_t index) {
-    const std::span<const DailyRow> rows = day.rows.rows();
+    const std::span<const catalog::DailyRow> rows = day.rows.rows();
     if (index >= rows.size() || is_note_other_than_time_signal(rows[index])) return false;
     const ChainGroup group = chain_group(rows, index);
     if (group.last > group.first)

@@ -33,9 +33,9 @@ struct DailyPlaylist {
     std::string channel;  // the channel's acronym
     // The day in broadcast order, with the counter of row ids (the first given is 1); its
     // edits, imports and generations leave it at most editing::kMaxRows rows.
-    editing::RowList<DailyRow> rows{editing::RowDocument::Day};
+    editing::RowList<catalog::DailyRow> rows{editing::RowDocument::Day};
     // Whole-day snapshots, oldest first, and the index of the one that matches the rows.
-    editing::UndoHistory<DailyRow> undo{kSnapshots};
+    editing::UndoHistory<catalog::DailyRow> undo{kSnapshots};
     TimeCorrection correction;      // the channel's stop-set settings
     std::int64_t initial_time = 0;  // where the day's computation starts; 0 lets it find it
     std::uint64_t key_counter = 0;  // the keys given so far
@@ -57,7 +57,7 @@ DailyPlaylist new_day(const domain::Date& date, std::string channel, std::int64_
 // Every row replaced by `rows`, each with the next row id (generation, import, printout): the
 // times computed, the day no longer modified, and the history started again at one unlabelled
 // snapshot, whose index (0) is the result and which stands for what is stored.
-std::size_t replace_all_rows(DailyPlaylist& day, std::vector<DailyRow> rows);
+std::size_t replace_all_rows(DailyPlaylist& day, std::vector<catalog::DailyRow> rows);
 
 // The day as it stands is what is stored: no longer modified, and undoing back to here after
 // later edits leaves it unmodified again.
@@ -99,7 +99,7 @@ struct ChainGroup {
     std::size_t first = 0;
     std::size_t last = 0;
 };
-ChainGroup chain_group(std::span<const DailyRow> rows, std::size_t index);
+ChainGroup chain_group(std::span<const catalog::DailyRow> rows, std::size_t index);
 
 // Whether the row at `index` may be suspended (dropped to meet a stop set) or made adjustable
 // (shortened): never a note other than a time signal, never a row chained with a STOPSET.
@@ -108,8 +108,8 @@ bool can_adjust(const DailyPlaylist& day, std::size_t index);
 
 // A note row (table text exactly NOTE) that is not a time signal: it is never adjustable nor
 // suspended. And a row whose note is a STOPSET.
-bool is_note_other_than_time_signal(const DailyRow& row);
-bool is_stopset_note(const DailyRow& row);
+bool is_note_other_than_time_signal(const catalog::DailyRow& row);
+bool is_stopset_note(const catalog::DailyRow& row);
 
 }  // namespace daily
 

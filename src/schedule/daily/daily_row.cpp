@@ -20,13 +20,13 @@ std::string own_name(std::string_view table) { return domain::ascii_lower(table_
 
 }  // namespace
 
-DailyRow element_info_from_row(std::string_view table, catalog::RowMap row) {
+catalog::DailyRow element_info_from_row(std::string_view table, catalog::RowMap row) {
     return element_info_from_row(table, std::make_shared<const catalog::RowMap>(std::move(row)));
 }
 
-DailyRow element_info_from_row(std::string_view table, std::shared_ptr<const catalog::RowMap> shared) {
+catalog::DailyRow element_info_from_row(std::string_view table, std::shared_ptr<const catalog::RowMap> shared) {
     const catalog::RowMap& row = *shared;
-    DailyRow daily;
+    catalog::DailyRow daily;
     daily.table_element = std::string(table);
     daily.channel = row_text(row, "channel");
     daily.id_element = row_int(row, "id");
@@ -71,7 +71,7 @@ bool is_titled_element_table(std::string_view table) {
     return false;
 }
 
-std::string daily_row_title(const DailyRow& row) {
+std::string daily_row_title(const catalog::DailyRow& row) {
     if (!row.errors && row.element && is_titled_element_table(row.table_element)) {
         const std::string own = own_name(row.table_element);
         const std::string_view column = own == "compositions" ? "description" : own == "automation" ? "name" : "title";
@@ -81,7 +81,7 @@ std::string daily_row_title(const DailyRow& row) {
     return row.title;
 }
 
-std::string daily_row_category(const DailyRow& row) {
+std::string daily_row_category(const catalog::DailyRow& row) {
     if (row.element && !row.errors && table_kind(row.table_element) != TableKind::Note) {
         std::string category = row_text(*row.element, "category");
         if (!category.empty() || is_titled_element_table(row.table_element)) return category;
@@ -89,13 +89,13 @@ std::string daily_row_category(const DailyRow& row) {
     return row.category;
 }
 
-bool adjustable_allowed_for_row(const DailyRow& row) {
+bool adjustable_allowed_for_row(const catalog::DailyRow& row) {
     if (row.table_element == "NOTE" && !row.note.starts_with("TIMESIGNAL")) return false;
     const std::string own = own_name(row.table_element);
     return own != "manual_playlist" && own != "compositions";
 }
 
-void set_break_date(DailyRow& row, const domain::Date& date, std::int64_t day_start) {
+void set_break_date(catalog::DailyRow& row, const domain::Date& date, std::int64_t day_start) {
     if (!row.note.starts_with("BREAK") && !row.note.starts_with("ADVSPACE")) return;
     row.break_date = date;
     std::int64_t time = 0;

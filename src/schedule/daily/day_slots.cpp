@@ -44,7 +44,7 @@ std::vector<DaySlot> rows_by_start(const DailyPlaylist& day) {
     std::vector<day_slots::TimedSlot> slots;
     slots.reserve(day.rows.size());
     for (std::size_t i = 0; i < day.rows.size(); ++i) {
-        const DailyRow& row = day.rows[i];
+        const catalog::DailyRow& row = day.rows[i];
         slots.push_back({RowSlot{i}, row.run_time, row.run_time_end, row.clock_begin_hour});
     }
     for (std::size_t i = 1; i < slots.size(); ++i) {
@@ -71,7 +71,7 @@ DaySpan day_span(const DailyPlaylist& day) {
     span.first_start = day.rows[0].run_time;
     span.last_end = day.rows[day.rows.size() - 1].run_time_end;
     std::int64_t on_air = 0;
-    for (const DailyRow& row : day.rows.rows()) on_air = sat_add(on_air, row.on_air_duration);
+    for (const catalog::DailyRow& row : day.rows.rows()) on_air = sat_add(on_air, row.on_air_duration);
     std::int64_t free_time = std::max<std::int64_t>(span.first_start, 0);
     const std::int64_t unfilled = sat_sub(sat_sub(span.last_end, span.first_start), on_air);
     if (unfilled > 0) free_time = sat_add(free_time, unfilled);
@@ -81,7 +81,7 @@ DaySpan day_span(const DailyPlaylist& day) {
 }
 
 std::size_t insert_position_for_time(const DailyPlaylist& day, std::int64_t clock_begin_hour, std::size_t wanted) {
-    const std::vector<DailyRow>& rows = day.rows.rows();
+    const std::vector<catalog::DailyRow>& rows = day.rows.rows();
     std::size_t first = rows.size();
     std::size_t last = rows.size();
     for (std::size_t i = 0; i < rows.size(); ++i) {

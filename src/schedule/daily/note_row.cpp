@@ -4,8 +4,8 @@
 
 namespace nuv::schedule::daily {
 
-DailyRow note_row(const NoteText& note) {
-    DailyRow row;
+catalog::DailyRow note_row(const NoteText& note) {
+    catalog::DailyRow row;
     row.table_element = "NOTE";
     row.title = note.text;
     row.note = note.text;

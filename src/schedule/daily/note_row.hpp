@@ -11,7 +11,7 @@ namespace daily {
 
 // A NOTE row whose title and note are the note's text; its length is kept as the mark out
 // (the row's duration stays 0: the start-time computation reads a note's length there).
-DailyRow note_row(const NoteText& note);
+catalog::DailyRow note_row(const NoteText& note);
 
 }  // namespace daily
 

@@ -49,7 +49,7 @@ std::string parametric_table(std::string_view table) {
 
 // Unchains every row that a following errored row would leave chained to nothing: the playout
 // would otherwise wait for a row that never comes.
-void unchain_before_errors(std::vector<DailyRow>& rows) {
+void unchain_before_errors(std::vector<catalog::DailyRow>& rows) {
     for (std::size_t i = 0; i + 1 < rows.size(); ++i) {
         if (rows[i].chain && rows[i + 1].errors) rows[i].chain = false;
     }
@@ -57,9 +57,9 @@ void unchain_before_errors(std::vector<DailyRow>& rows) {
 
 // The day's begin: the caller's, or the time of a STOPSET note that opens the day (the first
 // row that plays); 0 otherwise.
-std::int64_t day_begin(std::span<const DailyRow> rows, std::int64_t given) {
+std::int64_t day_begin(std::span<const catalog::DailyRow> rows, std::int64_t given) {
     if (given != 0) return given;
-    const auto first = std::find_if(rows.begin(), rows.end(), [](const DailyRow& row) { return !row.errors; });
+    const auto first = std::find_if(rows.begin(), rows.end(), [](const catalog::DailyRow& row) { return !row.errors; });
     if (first == rows.end()) return 0;
     const std::vector<TimingItem> items = runtime_items(rows);
     std::int64_t start = 0;
@@ -114,7 +114,7 @@ void write_alternative(config::SettingsSection& section, std::string_view table,
 
 // The row keys; the alternative keys when an element row is given with the prepared rules.
 void write_row_keys(config::SettingsSection& section, std::string_view table, std::int64_t episode,
-                    std::int64_t element_id, const DailyRow& row, const domain::Date& date, std::int64_t begin_time,
+                    std::int64_t element_id, const catalog::DailyRow& row, const domain::Date& date, std::int64_t begin_time,
                     const PreparedRules* rules, const catalog::RowMap* element) {
     section.set("table_element", std::string(table));
     section.set("id_element", number_unless_zero(element_id));
@@ -139,7 +139,7 @@ void write_row_keys(config::SettingsSection& section, std::string_view table, st
 
 // A note row with a stored ID: its markout (the note's length on the playout's clock), the
 // category of a time signal, and its text with relative times made times of day.
-void write_note(config::SettingsSection& section, const DailyRow& row, const domain::Date& date,
+void write_note(config::SettingsSection& section, const catalog::DailyRow& row, const domain::Date& date,
                 std::int64_t begin) {
     write_row_keys(section, "NOTE", 0, row.id, row, date, begin, nullptr, nullptr);
     section.set("markout", number_unless_zero(row.marks.markout));
@@ -150,7 +150,7 @@ void write_note(config::SettingsSection& section, const DailyRow& row, const dom
 
 // A parametric row: the parameter's table and the parameter keys, all empty, that the playout
 // fills from the parameter's own settings.
-void write_parametric(config::SettingsSection& section, const DailyRow& row, const domain::Date& date,
+void write_parametric(config::SettingsSection& section, const catalog::DailyRow& row, const domain::Date& date,
                       std::int64_t begin) {
     write_row_keys(section, parametric_table(row.table_element), 0, row.id, row, date, begin, nullptr, nullptr);
     for (const std::string_view key : {"groupname", "category", "layer", "layerto", "mood", "moodto", "soundcode",
@@ -167,7 +167,7 @@ public:
         : prefix_(prefix), context_(context), rules_(prepare_rules(context.alternatives, prefix)), begin_(begin),
           date_(date) {}
 
-    void add(const DailyRow& row) {
+    void add(const catalog::DailyRow& row) {
         switch (catalog::element_table_class(row.table_element)) {
         case catalog::TableClass::Note:
             if (row.id <= 0) return;
@@ -196,7 +196,7 @@ private:
         return out_.document.add_section(config::SettingsSection("row" + std::to_string(out_.rows_written)));
     }
 
-    void add_element(const DailyRow& row) {
+    void add_element(const catalog::DailyRow& row) {
         std::optional<ElementKey> key = element_key(row, prefix_);
         if (!key) return;
         ++out_.rows_counted;
@@ -220,7 +220,7 @@ private:
 
     // One segment of a program or show episode; a segment the element no longer has is counted
     // and left out.
-    void add_segment(const DailyRow& row, const ElementKey& key, const catalog::RowMap& element,
+    void add_segment(const catalog::DailyRow& row, const ElementKey& key, const catalog::RowMap& element,
                      exports::ElementFieldExtras extras) {
         const std::string& segment_table = *key.segment_table;
         const auto segments = context_.segment_rows.find(TableRowId{segment_table, key.id});
@@ -246,7 +246,7 @@ private:
                                       row.marks, row.modified_by_user, extras);
     }
 
-    void add_media(const DailyRow& row, std::string_view table, std::int64_t id, const catalog::RowMap& element,
+    void add_media(const catalog::DailyRow& row, std::string_view table, std::int64_t id, const catalog::RowMap& element,
                    const exports::ElementFieldExtras& extras) {
         config::SettingsSection& section = next_section();
         write_row_keys(section, table, 0, id, row, date_, begin_, &rules_, &element);
@@ -283,26 +283,18 @@ private:
 }  // namespace
 }  // namespace day_playlist_rows
 
-DayExportXml playlist_xml(std::string_view prefix, std::span<const DailyRow> rows, const DayExportContext& context,
+DayExportXml playlist_xml(std::string_view prefix, std::span<const catalog::DailyRow> rows, const DayExportContext& context,
                           std::int64_t begin_time, const domain::Date& date) {
-    std::vector<DailyRow> copy(rows.begin(), rows.end());
+    std::vector<catalog::DailyRow> copy(rows.begin(), rows.end());
     day_playlist_rows::unchain_before_errors(copy);
     day_playlist_rows::DayDocument document(prefix, context, day_playlist_rows::day_begin(copy, begin_time), date);
-    for (const DailyRow& row : copy) {
+    for (const catalog::DailyRow& row : copy) {
         if (!row.errors) document.add(row);
     }
     return std::move(document).finish();
 }
 
-void write_row_xml(config::SettingsSection& section, std::string_view table, std::int64_t episode,
-                   std::int64_t element_id, const DailyRow& row, const domain::Date& date, std::int64_t begin_time,
-                   std::span<const AlternativeRule> alternatives, std::string_view prefix,
-                   const catalog::RowMap* element) {
-    const day_playlist_rows::PreparedRules rules = day_playlist_rows::prepare_rules(alternatives, prefix);
-    day_playlist_rows::write_row_keys(section, table, episode, element_id, row, date, begin_time, &rules, element);
-}
-
-std::optional<ElementKey> element_key(const DailyRow& row, std::string_view prefix) {
+std::optional<ElementKey> element_key(const catalog::DailyRow& row, std::string_view prefix) {
     if (row.errors || catalog::element_table_class(row.table_element) != catalog::TableClass::Element ||
         row.id_element <= 0) {
         return std::nullopt;

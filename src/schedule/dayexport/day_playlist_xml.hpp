@@ -89,19 +89,11 @@ struct ElementKey {
 // The document of a day's rows in play order. `prefix` is the catalog's table prefix (lower
 // case); `begin_time` the day's begin in milliseconds, or 0 to take it from a STOPSET note
 // that opens the day; `date` the exported day. The caller's rows are not changed.
-DayExportXml playlist_xml(std::string_view prefix, std::span<const DailyRow> rows, const DayExportContext& context,
+DayExportXml playlist_xml(std::string_view prefix, std::span<const catalog::DailyRow> rows, const DayExportContext& context,
                           std::int64_t begin_time, const domain::Date& date);
-
-// The keys every row section starts with (table, ids, date, clock, key, on-air marks, flags,
-// start, certificate, break date, begin, check bit) and, when `element` is given and a rule
-// picks the row, the alternative file's keys.
-void write_row_xml(config::SettingsSection& section, std::string_view table, std::int64_t episode,
-                   std::int64_t element_id, const DailyRow& row, const domain::Date& date, std::int64_t begin_time,
-                   std::span<const AlternativeRule> alternatives, std::string_view prefix,
-                   const catalog::RowMap* element);
 
 // Where the row's element is found; none for errored rows, notes, parametric rows and rows
 // without an element id.
-std::optional<ElementKey> element_key(const DailyRow& row, std::string_view prefix);
+std::optional<ElementKey> element_key(const catalog::DailyRow& row, std::string_view prefix);
 
 }  // namespace nuv::schedule::dayexport

@@ -13,18 +13,18 @@
 
 namespace nuv::schedule {
 
-std::vector<std::int64_t> song_ids_of_rows(std::span<const DailyRow> rows) {
+std::vector<std::int64_t> song_ids_of_rows(std::span<const catalog::DailyRow> rows) {
     std::vector<std::int64_t> ids;
-    for (const DailyRow& row : rows) {
+    for (const catalog::DailyRow& row : rows) {
         if (domain::equals_ascii_ci(catalog::table_without_channel(row.table_element), "songs"))
             ids.push_back(row.id_element);
     }
     return ids;
 }
 
-std::vector<std::int64_t> filter_ids_of_rows(std::span<const DailyRow> rows) {
+std::vector<std::int64_t> filter_ids_of_rows(std::span<const catalog::DailyRow> rows) {
     std::vector<std::int64_t> ids;
-    for (const DailyRow& row : rows) {
+    for (const catalog::DailyRow& row : rows) {
         if (row.id_filter != 0) ids.push_back(row.id_filter);
     }
     return ids;

@@ -26,10 +26,10 @@ struct NamedLines {
 };
 
 // The element ids of the song rows, in row order, repeats kept.
-std::vector<std::int64_t> song_ids_of_rows(std::span<const DailyRow> rows);
+std::vector<std::int64_t> song_ids_of_rows(std::span<const catalog::DailyRow> rows);
 
 // The filter ids of the rows a filter placed, in row order, repeats kept.
-std::vector<std::int64_t> filter_ids_of_rows(std::span<const DailyRow> rows);
+std::vector<std::int64_t> filter_ids_of_rows(std::span<const catalog::DailyRow> rows);
 
 // Writes each line followed by CR LF (an empty list gives an empty file; bytes that are no
 // UTF-8 are written as U+FFFD). The playout system may read the file at any moment, so it is

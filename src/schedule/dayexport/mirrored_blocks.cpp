@@ -9,7 +9,7 @@
 
 namespace nuv::schedule {
 
-bool daily_row_is_block(const DailyRow& row) {
+bool daily_row_is_block(const catalog::DailyRow& row) {
     return row.block_type == 2 && catalog::is_blocks_table(row.table_element);
 }
 
@@ -62,11 +62,11 @@ domain::DateTime moment(const domain::Date& date, std::int64_t run_time) {
 }  // namespace
 }  // namespace mirrored_blocks
 
-std::vector<DailyRow> dayexport::retime_block_rows(const DailyRow& block, std::vector<DailyRow> rows,
+std::vector<catalog::DailyRow> dayexport::retime_block_rows(const catalog::DailyRow& block, std::vector<catalog::DailyRow> rows,
                                                    const domain::Date& source_date, const FileNameReader& file_name) {
     std::int64_t start = block.run_time;
     std::size_t position = 0;
-    for (DailyRow& row : rows) {
+    for (catalog::DailyRow& row : rows) {
         ++position;
         const domain::DateTime at = mirrored_blocks::moment(source_date, row.run_time);
         const std::string name = file_name(row).value_or(row.filename);

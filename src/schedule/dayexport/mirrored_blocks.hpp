@@ -19,7 +19,7 @@
 namespace nuv::schedule {
 
 // A row of the blocks table whose BlockType is 2.
-bool daily_row_is_block(const DailyRow& row);
+bool daily_row_is_block(const catalog::DailyRow& row);
 
 namespace dayexport {
 
@@ -31,12 +31,12 @@ std::optional<domain::Date> block_source_date(std::span<const catalog::BlockBegi
                                               std::int64_t block_days, const domain::Date& date);
 
 // The media file name the export uses for a mirrored row; none to keep the row's own.
-using FileNameReader = std::function<std::optional<std::string>(const DailyRow&)>;
+using FileNameReader = std::function<std::optional<std::string>(const catalog::DailyRow&)>;
 
 // The block's rows placed where the block row stands: one after the other from its start, each
 // keyed "{block key}-{n}" (n from 1), with the block row's clock, block fields and the file
 // name's date placeholders filled from the row's own time on `source_date`.
-std::vector<DailyRow> retime_block_rows(const DailyRow& block, std::vector<DailyRow> rows,
+std::vector<catalog::DailyRow> retime_block_rows(const catalog::DailyRow& block, std::vector<catalog::DailyRow> rows,
                                         const domain::Date& source_date, const FileNameReader& file_name);
 
 }  // namespace dayexport

@@ -16,12 +16,12 @@ namespace nuv::schedule::dayexport {
 namespace text_exports {
 namespace {
 
-bool is_song_row(const DailyRow& row) {
+bool is_song_row(const catalog::DailyRow& row) {
     return domain::equals_ascii_ci(catalog::table_without_channel(row.table_element), "songs");
 }
 
 // The row's own file name, else its element's.
-std::string file_of(const DailyRow& row, const std::string& own, std::string_view column) {
+std::string file_of(const catalog::DailyRow& row, const std::string& own, std::string_view column) {
     if (!own.empty() || !row.element) return own;
     return catalog::row_text(*row.element, column);
 }
@@ -32,7 +32,7 @@ std::int64_t seconds_half_even(std::int64_t ms) {
     return static_cast<std::int64_t>(std::nearbyint(static_cast<double>(ms) / 1000.0));
 }
 
-std::optional<std::string> aux_line(const DailyRow& row) {
+std::optional<std::string> aux_line(const catalog::DailyRow& row) {
     const std::string upper = domain::ascii_upper(row.note);
     std::string_view kind;
     if (upper.starts_with("CLOCKEVENTS")) {
@@ -61,16 +61,16 @@ std::optional<std::string> aux_line(const DailyRow& row) {
 }  // namespace text_exports
 
 // The day's date does not show: a listing line carries its row's time of day only.
-TextListing text_listing(std::span<const DailyRow> rows, const domain::Date& /*date*/, const SongReader& songs,
+TextListing text_listing(std::span<const catalog::DailyRow> rows, const domain::Date& /*date*/, const SongReader& songs,
                          const FilterNameReader& filter_names) {
-    std::vector<const DailyRow*> song_rows;
-    for (const DailyRow& row : rows) {
+    std::vector<const catalog::DailyRow*> song_rows;
+    for (const catalog::DailyRow& row : rows) {
         if (text_exports::is_song_row(row)) song_rows.push_back(&row);
     }
     std::stable_sort(song_rows.begin(), song_rows.end(),
-                     [](const DailyRow* left, const DailyRow* right) { return left->run_time < right->run_time; });
+                     [](const catalog::DailyRow* left, const catalog::DailyRow* right) { return left->run_time < right->run_time; });
     TextListing listing;
-    for (const DailyRow* row : song_rows) {
+    for (const catalog::DailyRow* row : song_rows) {
         const std::optional<SongFields> song = songs(row->id_element);
         if (!song) {
             listing.codes.emplace_back();
@@ -86,13 +86,13 @@ TextListing text_listing(std::span<const DailyRow> rows, const domain::Date& /*d
     return listing;
 }
 
-std::vector<std::string> missing_files_report(std::span<const DailyRow> rows, const domain::Date& date,
+std::vector<std::string> missing_files_report(std::span<const catalog::DailyRow> rows, const domain::Date& date,
                                               bool file_name_only, const PathResolver& resolve,
                                               const FileTest& exists) {
     const std::string rule(31, '=');
     std::vector<std::string> lines{rule, fmt::format("   MISSING FILE  {:04}-{:02}-{:02}", date.year, date.month, date.day),
                                    rule};
-    for (const DailyRow& row : rows) {
+    for (const catalog::DailyRow& row : rows) {
         // A note has no media (checked first: the answer is the same, without asking the disk).
         if (catalog::element_table_class(row.table_element) == catalog::TableClass::Note) continue;
         const std::string file = text_exports::file_of(row, row.filename, "filename");
@@ -113,9 +113,9 @@ std::vector<std::string> missing_files_report(std::span<const DailyRow> rows, co
     return lines;
 }
 
-std::vector<std::string> aux_export(std::span<const DailyRow> rows) {
+std::vector<std::string> aux_export(std::span<const catalog::DailyRow> rows) {
     std::vector<std::string> lines;
-    for (const DailyRow& row : rows) {
+    for (const catalog::DailyRow& row : rows) {
         if (row.errors || row.table_element != "NOTE") continue;
         if (std::optional<std::string> line = text_exports::aux_line(row)) lines.push_back(std::move(*line));
     }

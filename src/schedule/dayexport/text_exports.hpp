@@ -42,23 +42,23 @@ struct TextListing {
 // The day's songs ordered by start (equal starts in play order), errored rows included: each
 // song's code, and "HH:MM:SS | CODE: code | artist - title[ | Filter: name]"; an unknown
 // song gives an empty code and "NOT FOUND".
-TextListing text_listing(std::span<const DailyRow> rows, const domain::Date& date, const SongReader& songs,
+TextListing text_listing(std::span<const catalog::DailyRow> rows, const domain::Date& date, const SongReader& songs,
                          const FilterNameReader& filter_names);
 
 // The full path of one of the row's files; none when the row's media are no files at all
 // (asked with the empty name first, to tell whether the row is examined).
-using PathResolver = std::function<std::optional<std::string>(const DailyRow&, std::string_view file_name)>;
+using PathResolver = std::function<std::optional<std::string>(const catalog::DailyRow&, std::string_view file_name)>;
 // Whether a file is there.
 using FileTest = std::function<bool(const std::string& path)>;
 
 // Three heading lines, then "HH:MM:SS  title [path]" for each row whose file (or, unless
 // `file_name_only`, whose audio file) is missing, and for each media row without a file name.
-std::vector<std::string> missing_files_report(std::span<const DailyRow> rows, const domain::Date& date,
+std::vector<std::string> missing_files_report(std::span<const catalog::DailyRow> rows, const domain::Date& date,
                                               bool file_name_only, const PathResolver& resolve,
                                               const FileTest& exists);
 
 // One fixed-width line per BREAK or CLOCKEVENTS note with a time, in play order:
 // "CHHMM:", the kind in 16 characters, the kind and time in 26, the length in seconds.
-std::vector<std::string> aux_export(std::span<const DailyRow> rows);
+std::vector<std::string> aux_export(std::span<const catalog::DailyRow> rows);
 
 }  // namespace nuv::schedule::dayexport

@@ -16,11 +16,11 @@ PlaylistImportOptions playlist_import_options(const catalog::PlaylistImportMode&
 catalog::CatalogResult<PlaylistImportReport> import_playlist(std::string_view text, const PlaylistImportOptions& options,
                                                             const PlaylistImportTables& tables,
                                                             const PlaylistElementLookup& lookup,
-                                                            std::vector<DailyRow>& day_rows,
+                                                            std::vector<catalog::DailyRow>& day_rows,
                                                             std::span<const std::int64_t> allowed_hours, bool add) {
     // Each reader leaves the rows alone when a lookup fails; the copy makes that the promise of
     // this door for every kind, whatever a reader had done by then.
-    std::vector<DailyRow> given = day_rows;
+    std::vector<catalog::DailyRow> given = day_rows;
     catalog::CatalogResult<PlaylistImportReport> report = [&]() -> catalog::CatalogResult<PlaylistImportReport> {
         switch (options.kind) {
             case PlaylistImportKind::OnlySong:

@@ -32,7 +32,7 @@ PlaylistImportOptions playlist_import_options(const catalog::PlaylistImportMode&
 catalog::CatalogResult<PlaylistImportReport> import_playlist(std::string_view text, const PlaylistImportOptions& options,
                                                             const PlaylistImportTables& tables,
                                                             const PlaylistElementLookup& lookup,
-                                                            std::vector<DailyRow>& day_rows,
+                                                            std::vector<catalog::DailyRow>& day_rows,
                                                             std::span<const std::int64_t> allowed_hours, bool add);
 
 }  // namespace nuv::schedule::plimport

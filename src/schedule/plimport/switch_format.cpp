@@ -140,7 +140,7 @@ public:
         for (;;) {
             if (record.clock_begin != previous_clock_) clear_switches();
             previous_clock_ = record.clock_begin;
-            DailyRow row;
+            catalog::DailyRow row;
             row.table_element = "NOTE";
             row.title = record.text;
             row.clock_begin_hour = record.clock_begin;
@@ -176,7 +176,7 @@ public:
         }
     }
 
-    std::vector<DailyRow> take_rows() { return std::move(rows_); }
+    std::vector<catalog::DailyRow> take_rows() { return std::move(rows_); }
 
 private:
     void clear_switches() {
@@ -192,7 +192,7 @@ private:
         return rows_.back().suspended;
     }
 
-    void element_or_note_row(DailyRow& row, const PlaylistLine& record) {
+    void element_or_note_row(catalog::DailyRow& row, const PlaylistLine& record) {
         const std::string& word = record.word;
         if (word == "SONG" || word == "CLIP") {
             const bool song = word == "SONG";
@@ -236,7 +236,7 @@ private:
     }
 
     // A NOTE or NOTA record other than MODE, BREAK and EVENT: its first word gives its meaning.
-    void note_row(DailyRow& row, const PlaylistLine& record, const std::vector<std::string_view>& words) {
+    void note_row(catalog::DailyRow& row, const PlaylistLine& record, const std::vector<std::string_view>& words) {
         const std::string_view first = words[0];
         if (first == "SPK:") {
             set_note(row, words.size() > 1 ? "VOICEOVER " + record.text : std::string("VOICEOVER"));
@@ -271,7 +271,7 @@ private:
     }
 
     // A title of the form MM:SS is the note's length on air.
-    void note_tail(DailyRow& row, const PlaylistLine& record) const {
+    void note_tail(catalog::DailyRow& row, const PlaylistLine& record) const {
         if (is_hour_minute_at(record.title, 0)) {
             row.on_air_duration = saturating_trunc(leading_decimal(vb_mid_len(record.title, 0, 2)) * kMinute +
                                                    leading_decimal(vb_mid_len(record.title, 3, 2)) * kSecond);
@@ -279,7 +279,7 @@ private:
         row.chain = switches_.chain;
     }
 
-    static void set_note(DailyRow& row, std::string note) {
+    static void set_note(catalog::DailyRow& row, std::string note) {
         row.title = note;
         row.note = std::move(note);
     }
@@ -290,13 +290,13 @@ private:
     const FoundRows& clips_;
     ImportModeSwitches switches_;
     std::int64_t previous_clock_ = -1;
-    std::vector<DailyRow> rows_;
+    std::vector<catalog::DailyRow> rows_;
 };
 
 // The clock times of the day's rows that a user changed, each once.
-std::unordered_set<std::int64_t> hours_changed_by_user(const std::vector<DailyRow>& day_rows) {
+std::unordered_set<std::int64_t> hours_changed_by_user(const std::vector<catalog::DailyRow>& day_rows) {
     std::unordered_set<std::int64_t> hours;
-    for (const DailyRow& row : day_rows)
+    for (const catalog::DailyRow& row : day_rows)
         if (row.modified_by_user) hours.insert(row.clock_begin_hour);
     return hours;
 }
@@ -309,7 +309,7 @@ std::unordered_set<std::int64_t> hours_changed_by_user(const std::vector<DailyRo
 // group, so one cursor through the day finds every place.
 class HourMerge {
 public:
-    HourMerge(std::vector<DailyRow>& day_rows, std::span<const std::int64_t> allowed_hours)
+    HourMerge(std::vector<catalog::DailyRow>& day_rows, std::span<const std::int64_t> allowed_hours)
         : day_(day_rows), allowed_(allowed_hours.begin(), allowed_hours.end()) {
         changed_before_.reserve(day_.size() + 1);
         changed_before_.push_back(0);
@@ -351,11 +351,11 @@ private:
         for (; kept_up_to_ < end; ++kept_up_to_) merged_.push_back(std::move(day_[kept_up_to_]));
     }
 
-    std::vector<DailyRow>& day_;
+    std::vector<catalog::DailyRow>& day_;
     std::unordered_set<std::int64_t> allowed_;
     std::vector<std::size_t> changed_before_;  // rows changed by a user before each position
     std::unordered_map<std::int64_t, std::size_t> last_of_hour_;
-    std::vector<DailyRow> merged_;
+    std::vector<catalog::DailyRow> merged_;
     std::size_t place_ = 0;       // no row before it is at or after the current group's time
     std::size_t kept_up_to_ = 0;  // the day's rows before it are in the merged list, or gone
 };
@@ -424,10 +424,10 @@ catalog::CatalogResult<std::vector<std::int64_t>> find_locked_hours(std::string_
                                                                     const PlaylistImportOptions& options,
                                                                     const PlaylistImportTables& tables,
                                                                     const PlaylistElementLookup& lookup,
-                                                                    const std::vector<DailyRow>& day_rows) {
+                                                                    const std::vector<catalog::DailyRow>& day_rows) {
     const SwitchFormatRows read = NUV_TRY(read_switch_format(text, options, tables, lookup));
     std::vector<std::int64_t> hours;
-    for (const DailyRow& row : read.rows) hours.push_back(row.clock_begin_hour);
+    for (const catalog::DailyRow& row : read.rows) hours.push_back(row.clock_begin_hour);
     std::sort(hours.begin(), hours.end());
     hours.erase(std::unique(hours.begin(), hours.end()), hours.end());
     const std::unordered_set<std::int64_t> changed = switch_format::hours_changed_by_user(day_rows);
@@ -438,7 +438,7 @@ catalog::CatalogResult<std::vector<std::int64_t>> find_locked_hours(std::string_
 catalog::CatalogResult<PlaylistImportReport> import_type5(std::string_view text, const PlaylistImportOptions& options,
                                                          const PlaylistImportTables& tables,
                                                          const PlaylistElementLookup& lookup,
-                                                         std::vector<DailyRow>& day_rows,
+                                                         std::vector<catalog::DailyRow>& day_rows,
                                                          std::span<const std::int64_t> allowed_hours) {
     SwitchFormatRows read = NUV_TRY(read_switch_format(text, options, tables, lookup));
     PlaylistImportReport report;
@@ -447,14 +447,14 @@ catalog::CatalogResult<PlaylistImportReport> import_type5(std::string_view text,
     // Each clock time's rows, in file order, form its group: also the rows of a time that comes
     // back later in the file after another clock, so that every row read reaches the day.
     std::stable_sort(read.rows.begin(), read.rows.end(),
-                     [](const DailyRow& a, const DailyRow& b) { return a.clock_begin_hour < b.clock_begin_hour; });
+                     [](const catalog::DailyRow& a, const catalog::DailyRow& b) { return a.clock_begin_hour < b.clock_begin_hour; });
     if (read.rows.empty()) return report;
     switch_format::HourMerge merge(day_rows, allowed_hours);
     auto group_begin = read.rows.begin();
     while (group_begin != read.rows.end()) {
         const std::int64_t hour = group_begin->clock_begin_hour;
         const auto group_end = std::find_if(group_begin, read.rows.end(),
-                                            [&](const DailyRow& row) { return row.clock_begin_hour != hour; });
+                                            [&](const catalog::DailyRow& row) { return row.clock_begin_hour != hour; });
         merge.add(hour, group_begin, group_end, report);
         group_begin = group_end;
     }

@@ -23,7 +23,7 @@ namespace nuv::schedule::plimport {
 
 // The rows of a switch-format text in file order, none of them numbered or keyed yet.
 struct SwitchFormatRows {
-    std::vector<DailyRow> rows;
+    std::vector<catalog::DailyRow> rows;
     std::uint64_t rows_built = 0;    // records minus the NOTE "MODE" records, which build no row
     std::uint64_t records_read = 0;
 };
@@ -57,7 +57,7 @@ catalog::CatalogResult<std::vector<std::int64_t>> find_locked_hours(std::string_
                                                                     const PlaylistImportOptions& options,
                                                                     const PlaylistImportTables& tables,
                                                                     const PlaylistElementLookup& lookup,
-                                                                    const std::vector<DailyRow>& day_rows);
+                                                                    const std::vector<catalog::DailyRow>& day_rows);
 
 // Merges the text into the day's rows hour by hour: the rows of each clock time, in file order
 // (also when the time comes back later in the file), replace the day's block of that time or
@@ -67,7 +67,7 @@ catalog::CatalogResult<std::vector<std::int64_t>> find_locked_hours(std::string_
 catalog::CatalogResult<PlaylistImportReport> import_type5(std::string_view text, const PlaylistImportOptions& options,
                                                          const PlaylistImportTables& tables,
                                                          const PlaylistElementLookup& lookup,
-                                                         std::vector<DailyRow>& day_rows,
+                                                         std::vector<catalog::DailyRow>& day_rows,
                                                          std::span<const std::int64_t> allowed_hours);
 
 }  // namespace nuv::schedule::plimport

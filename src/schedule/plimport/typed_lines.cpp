@@ -111,7 +111,7 @@ catalog::CatalogResult<RecordsByCode> records_by_code(const PlaylistElementLooku
 
 enum class Placeholder { None, Song, Clip };
 
-Placeholder placeholder_of(const DailyRow& row) {
+Placeholder placeholder_of(const catalog::DailyRow& row) {
     if (!domain::to_upper_unicode(row.table_element).starts_with("NOTE")) return Placeholder::None;
     const std::string note = domain::to_upper_unicode(row.note);
     if (note == "*EXTERNAL SONG*") return Placeholder::Song;
@@ -121,8 +121,8 @@ Placeholder placeholder_of(const DailyRow& row) {
 
 // The placeholder becomes the element; it keeps its place in the day: its identity, clock
 // hour, times and flags. Its note goes, and with it the mark of a row nothing was placed in.
-void fill_placeholder(DailyRow& row, std::string_view table, const SharedRow& record) {
-    DailyRow filled = element_info_from_row(table, record);
+void fill_placeholder(catalog::DailyRow& row, std::string_view table, const SharedRow& record) {
+    catalog::DailyRow filled = element_info_from_row(table, record);
     filled.key = std::move(row.key);
     filled.row_id = row.row_id;
     filled.id = row.id;
@@ -143,7 +143,7 @@ void fill_placeholder(DailyRow& row, std::string_view table, const SharedRow& re
 }
 
 // The placeholder stays a note (and a placeholder) and says what did not come.
-void mark_missing(DailyRow& row, const TypedLine& line, std::string_view missing_label) {
+void mark_missing(catalog::DailyRow& row, const TypedLine& line, std::string_view missing_label) {
     row.title = fmt::format("{} {} : {}{}", row.note, missing_label, line.title,
                             line.extra.empty() ? std::string() : fmt::format(" - {}", line.extra));
 }
@@ -153,7 +153,7 @@ void mark_missing(DailyRow& row, const TypedLine& line, std::string_view missing
 catalog::CatalogResult<PlaylistImportReport> read_typed_lines(std::string_view text,
                                                               const PlaylistImportTables& tables,
                                                               const PlaylistElementLookup& lookup,
-                                                              std::span<DailyRow> rows, std::size_t max_rows) {
+                                                              std::span<catalog::DailyRow> rows, std::size_t max_rows) {
     using namespace typed_lines;
     PlaylistImportReport report;
     if (rows.empty()) return report;
@@ -167,7 +167,7 @@ catalog::CatalogResult<PlaylistImportReport> read_typed_lines(std::string_view t
     std::int64_t clock = -1;
     std::uint64_t song_count = 0;
     std::uint64_t clip_count = 0;
-    for (DailyRow& row : rows) {
+    for (catalog::DailyRow& row : rows) {
         const Placeholder kind = placeholder_of(row);
         if (kind == Placeholder::None) continue;
         if (row.clock_begin_hour != clock) {

@@ -26,7 +26,7 @@ namespace nuv::schedule::plimport {
 catalog::CatalogResult<PlaylistImportReport> read_typed_lines(std::string_view text,
                                                               const PlaylistImportTables& tables,
                                                               const PlaylistElementLookup& lookup,
-                                                              std::span<DailyRow> rows,
+                                                              std::span<catalog::DailyRow> rows,
                                                               std::size_t max_rows = editing::kMaxRows);
 
 }  // namespace nuv::schedule::plimport

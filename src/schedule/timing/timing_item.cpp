@@ -22,10 +22,10 @@ void set_item_marks(TimingItem& item, const catalog::MarkFields& marks) {
     item.execution_mode = mode >= 1 && mode <= 9 ? static_cast<std::uint8_t>(mode) : 0;
 }
 
-std::vector<TimingItem> runtime_items(std::span<const DailyRow> rows) {
+std::vector<TimingItem> runtime_items(std::span<const catalog::DailyRow> rows) {
     std::vector<TimingItem> items;
     items.reserve(rows.size());
-    for (const DailyRow& row : rows) {
+    for (const catalog::DailyRow& row : rows) {
         TimingItem item;
         item.table_element = row.table_element;
         item.note = row.note;

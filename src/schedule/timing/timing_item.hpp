@@ -19,8 +19,6 @@ struct MarkFields;
 
 namespace nuv::schedule {
 
-using DailyRow = catalog::DailyRow;
-
 struct TimingItem {
     std::string table_element;
     std::string note;
@@ -70,6 +68,6 @@ struct TimeCorrection {
 void set_item_marks(TimingItem& item, const catalog::MarkFields& marks);
 
 // One item per row of a day, in order; the result fields start at 0.
-std::vector<TimingItem> runtime_items(std::span<const DailyRow> rows);
+std::vector<TimingItem> runtime_items(std::span<const catalog::DailyRow> rows);
 
 }  // namespace nuv::schedule

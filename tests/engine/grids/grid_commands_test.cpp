@@ -4,7 +4,6 @@
 
 #include "engine/core/change_events.hpp"
 #include "engine/core/open_grids.hpp"
-#include "engine/grids/grid_rows.hpp"
 #include "engine/host/tick.hpp"
 #include "engine_test_support.hpp"
 #include "temp_folder.hpp"

@@ -29,7 +29,7 @@ namespace {
 using namespace nuv;
 using namespace nuv::schedule::plimport;
 using nlohmann::json;
-using schedule::DailyRow;
+using catalog::DailyRow;
 
 // L'ETE equals L'ÉTÉ under the columns' collation: only the code the file names may be taken.
 constexpr const char* kRows = R"(

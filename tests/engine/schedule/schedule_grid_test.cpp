@@ -20,7 +20,7 @@ using nuv::domain::Value;
 using nuv::engine::OpenSchedule;
 using nuv::grid::GridData;
 using nuv::schedule::DailyPlaylist;
-using nuv::schedule::DailyRow;
+using nuv::catalog::DailyRow;
 using nuv::testing::TestEngine;
 
 constexpr std::int64_t kMinute = 60'000;

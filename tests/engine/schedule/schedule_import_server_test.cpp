@@ -113,7 +113,7 @@ protected:
     }
     std::vector<std::string> titles(std::uint64_t sheet) {
         std::vector<std::string> found;
-        for (const schedule::DailyRow& row : tab(sheet).day.rows.rows()) found.push_back(row.title);
+        for (const catalog::DailyRow& row : tab(sheet).day.rows.rows()) found.push_back(row.title);
         return found;
     }
     std::string stored_rows(const std::string& date) {
@@ -197,7 +197,7 @@ TEST_F(ScheduleImportOnDatabase, ReplaceQuestionThenReplaceAndAdd) {
 
     std::set<std::uint64_t> row_ids;
     std::set<std::string> keys;
-    for (const schedule::DailyRow& row : tab(sheet).day.rows.rows()) {
+    for (const catalog::DailyRow& row : tab(sheet).day.rows.rows()) {
         EXPECT_EQ(row.id, 0);
         EXPECT_FALSE(row.key.empty());
         row_ids.insert(row.row_id);
@@ -280,7 +280,7 @@ TEST_F(ScheduleImportOnDatabase, AFailedRefreshLeavesTheDayAsItWas) {
     import_settings(import_folder(), "");
     put_file("08-01-24.txt", "10:00 Mattino\r\nS100     Blue Hour\r\n");
     const std::uint64_t sheet = sheet_of("2024-01-08");
-    const std::vector<schedule::DailyRow> stored = tab(sheet).day.rows.snapshot();
+    const std::vector<catalog::DailyRow> stored = tab(sheet).day.rows.snapshot();
 
     schema_->run("ALTER TABLE zn_voiceover CHANGE ID VoiceID int(11) NOT NULL AUTO_INCREMENT");
     const json failed = parsed(import(sheet, R"(, "mode": "add")"));

@@ -1,7 +1,7 @@
 // Blocks in a fill: a "blocks" element copies a block's rows or places one mirror row with the
 // block's length, and the mirror rows of a day take the length of their block in a generated day.
 
-#include "generate/create/element_rows.hpp"
+#include "generate/create/slot_rows.hpp"
 #include "generate/create/fill_state.hpp"
 #include "generate/create/mirror_blocks.hpp"
 #include "generate/plan/plan_records.hpp"

@@ -2,7 +2,7 @@
 // schedule picks for the day, the placeholders the episode's segments take, the validity of
 // the rows at their running times, and the plays they leave for the rule checks.
 
-#include "generate/create/element_rows.hpp"
+#include "generate/create/slot_rows.hpp"
 #include "generate/create/fill_state.hpp"
 #include "generate/create/show_rows.hpp"
 #include "generate/plan/plan_records.hpp"

@@ -9,21 +9,21 @@
 namespace nuv::schedule::block_rows_test {
 namespace {
 
-DailyRow titled(std::string title, std::string note = "") {
-    DailyRow row;
+catalog::DailyRow titled(std::string title, std::string note = "") {
+    catalog::DailyRow row;
     row.title = std::move(title);
     row.note = std::move(note);
     return row;
 }
 
-std::vector<std::string> titles(const std::vector<DailyRow>& rows) {
+std::vector<std::string> titles(const std::vector<catalog::DailyRow>& rows) {
     std::vector<std::string> out;
-    for (const DailyRow& row : rows) out.push_back(row.title);
+    for (const catalog::DailyRow& row : rows) out.push_back(row.title);
     return out;
 }
 
 TEST(BlockRows, TheRowsAfterTheBlocksHeadUpToItsEnd) {
-    const std::vector<DailyRow> day{
+    const std::vector<catalog::DailyRow> day{
         titled("before"),
         titled("BLOCKBEGIN NEWSROOM"),
         titled("other block"),
@@ -45,7 +45,7 @@ TEST(BlockRows, TheRowsAfterTheBlocksHeadUpToItsEnd) {
               (std::vector<std::string>{"song", "labelled break", "relative spot"}));
     EXPECT_TRUE(advupdate::block_rows(day, "WEATHER", false).empty());
     // Another block's head ends the block.
-    EXPECT_EQ(titles(advupdate::block_rows(std::vector<DailyRow>{titled("BLOCKBEGIN A"), titled("x"),
+    EXPECT_EQ(titles(advupdate::block_rows(std::vector<catalog::DailyRow>{titled("BLOCKBEGIN A"), titled("x"),
                                                                  titled("BLOCKBEGIN B"), titled("y")},
                                            "A", false)),
               (std::vector<std::string>{"x"}));

@@ -23,9 +23,9 @@ constexpr std::int64_t kMinute = 60'000;
 constexpr domain::Date kDate{2024, 1, 8};
 constexpr domain::Date kNextDate{2024, 1, 9};
 
-DailyRow note(std::string key, std::string text, std::int64_t clock_begin, std::int64_t run_time,
+catalog::DailyRow note(std::string key, std::string text, std::int64_t clock_begin, std::int64_t run_time,
               std::int64_t run_time_end = 0) {
-    DailyRow row;
+    catalog::DailyRow row;
     row.key = std::move(key);
     row.table_element = "NOTE";
     row.title = text;
@@ -36,8 +36,8 @@ DailyRow note(std::string key, std::string text, std::int64_t clock_begin, std::
     return row;
 }
 
-DailyRow song(std::string key, std::int64_t run_time, std::int64_t run_time_end = 0) {
-    DailyRow row;
+catalog::DailyRow song(std::string key, std::int64_t run_time, std::int64_t run_time_end = 0) {
+    catalog::DailyRow row;
     row.key = std::move(key);
     row.table_element = "zn_songs";
     row.title = "song " + row.key;
@@ -88,9 +88,9 @@ std::string date_text(const std::optional<domain::Date>& date) {
 
 // One line per row: key, table, title, note, spot type, certificate, break date, errors,
 // clock begin and start (minutes), the element's id.
-std::vector<std::string> lines(const std::vector<DailyRow>& rows) {
+std::vector<std::string> lines(const std::vector<catalog::DailyRow>& rows) {
     std::vector<std::string> out;
-    for (const DailyRow& row : rows)
+    for (const catalog::DailyRow& row : rows)
         out.push_back(fmt::format("{} {} '{}' '{}' {} '{}' {}{} {}/{} {}", row.key, row.table_element, row.title,
                                   row.note, row.spot_type, row.certificate, date_text(row.break_date),
                                   row.errors ? " ERR" : "", row.clock_begin_hour / kMinute, row.run_time / kMinute,
@@ -105,7 +105,7 @@ std::vector<bool> used(const std::vector<BreakList>& lists) {
 }
 
 TEST(CommercialMerge, ATimedNoteTakesItsListAsRowsKeyedAfterIt) {
-    std::vector<DailyRow> rows{note("K17", "ADVSPACE 09:30:00", 9 * kHour, 9 * kHour + 30 * kMinute),
+    std::vector<catalog::DailyRow> rows{note("K17", "ADVSPACE 09:30:00", 9 * kHour, 9 * kHour + 30 * kMinute),
                                song("K18", 9 * kHour + 30 * kMinute)};
     std::vector<BreakList> lists{
         list("h0900", {spot("C9", 101)}),
@@ -132,7 +132,7 @@ TEST(CommercialMerge, ATimedNoteTakesItsListAsRowsKeyedAfterIt) {
 TEST(CommercialMerge, ANightNoteTakesTheNextDaysList) {
     // The broadcast day starts at 06:00: the 01:00 break of a clock that begins at 23:00 is the
     // next calendar day's.
-    std::vector<DailyRow> rows{note("N1", "ADVSPACE 01:00:00", 23 * kHour, 25 * kHour)};
+    std::vector<catalog::DailyRow> rows{note("N1", "ADVSPACE 01:00:00", 23 * kHour, 25 * kHour)};
     std::vector<BreakList> lists{list("h0100", {spot("A", 101)}), list("h0100", {spot("B", 102)}, kNextDate)};
     Keys keys;
     EXPECT_TRUE(advupdate::merge_commercials(rows, lists, context(6 * kHour), keys.callback()));
@@ -155,7 +155,7 @@ TEST(CommercialMerge, NamedNotesAskForTheirListsByLabel) {
         {"ADVSPACEèPromo", {}},
     };
     for (const Case& c : cases) {
-        std::vector<DailyRow> rows{note("N", c.note, 10 * kHour, 10 * kHour)};
+        std::vector<catalog::DailyRow> rows{note("N", c.note, 10 * kHour, 10 * kHour)};
         std::vector<BreakList> lists{list("lPromo", {spot("P", 101)}), list("llPromo", {spot("Q", 101)}),
                                      list("lèPromo", {spot("R", 101)}), list("l\xA8Promo", {spot("S", 101)})};
         Keys keys;
@@ -175,7 +175,7 @@ TEST(CommercialMerge, NamedNotesAskForTheirListsByLabel) {
 TEST(CommercialMerge, UntimedNotesTakeTheNearestFreeListAfterTheTimedOnes) {
     // Notes without a time choose only after every timed note took its own list, so the 09:30
     // note keeps h0930 although an untimed note comes first.
-    std::vector<DailyRow> rows{note("A", "ADVSPACE", 9 * kHour, 9 * kHour + 30 * kMinute),
+    std::vector<catalog::DailyRow> rows{note("A", "ADVSPACE", 9 * kHour, 9 * kHour + 30 * kMinute),
                                note("B", "ADVSPACE 09:30:00", 9 * kHour, 9 * kHour + 31 * kMinute),
                                note("C", "ADVSPACE", 10 * kHour, 10 * kHour),
                                note("D", "ADVSPACE", 11 * kHour, 11 * kHour)};
@@ -185,14 +185,14 @@ TEST(CommercialMerge, UntimedNotesTakeTheNearestFreeListAfterTheTimedOnes) {
     Keys keys;
     EXPECT_TRUE(advupdate::merge_commercials(rows, lists, context(), keys.callback()));
     std::vector<std::string> order;
-    for (const DailyRow& row : rows) order.push_back(row.key + " " + row.note);
+    for (const catalog::DailyRow& row : rows) order.push_back(row.key + " " + row.note);
     EXPECT_EQ(order, (std::vector<std::string>{"A ADVSPACE", "A001 ADVSPACE h1005", "B ADVSPACE 09:30:00",
                                                "B001 ADVSPACE h0930", "C ADVSPACE", "C001 ADVSPACE h1100", "D ADVSPACE",
                                                "D001 ADVSPACE h1200"}));
 }
 
 TEST(CommercialMerge, OfEquallyNearListsTheFirstInListOrderWins) {
-    std::vector<DailyRow> rows{note("A", "ADVSPACE", 10 * kHour, 10 * kHour)};
+    std::vector<catalog::DailyRow> rows{note("A", "ADVSPACE", 10 * kHour, 10 * kHour)};
     std::vector<BreakList> lists{list("h1005", {spot("Y", 101)}), list("h0955", {spot("X", 101)})};
     Keys keys;
     advupdate::merge_commercials(rows, lists, context(), keys.callback());
@@ -200,7 +200,7 @@ TEST(CommercialMerge, OfEquallyNearListsTheFirstInListOrderWins) {
 }
 
 TEST(CommercialMerge, ABreakNoteOnlyTakesItsList) {
-    std::vector<DailyRow> rows{song("S1", 9 * kHour), note("B", "BREAK h0930", 9 * kHour, 9 * kHour + 30 * kMinute),
+    std::vector<catalog::DailyRow> rows{song("S1", 9 * kHour), note("B", "BREAK h0930", 9 * kHour, 9 * kHour + 30 * kMinute),
                                song("S2", 9 * kHour + 31 * kMinute)};
     std::vector<BreakList> lists{list("h0930", {spot("X", 101)})};
     Keys keys;
@@ -212,7 +212,7 @@ TEST(CommercialMerge, ABreakNoteOnlyTakesItsList) {
 }
 
 TEST(CommercialMerge, AListNoNoteTookGetsANoteBeforeTheNearestRow) {
-    std::vector<DailyRow> rows{song("S1", 10 * kHour, 10 * kHour + 20 * kMinute), song("S2", 10 * kHour + 20 * kMinute)};
+    std::vector<catalog::DailyRow> rows{song("S1", 10 * kHour, 10 * kHour + 20 * kMinute), song("S2", 10 * kHour + 20 * kMinute)};
     std::vector<BreakList> lists{list("h1015", {spot("X", 101), spot("Y", 102)})};
     Keys keys;
     EXPECT_TRUE(advupdate::merge_commercials(rows, lists, context(0, true), keys.callback()));
@@ -227,7 +227,7 @@ TEST(CommercialMerge, AListNoNoteTookGetsANoteBeforeTheNearestRow) {
 
 TEST(CommercialMerge, ANightListNoNoteTookIsPlacedAmongTheRowsPastMidnight) {
     // Broadcast day from 06:00: the next day's 01:00 list is near the rows that run at 24:55.
-    std::vector<DailyRow> rows{song("S1", 24 * kHour + 30 * kMinute, 24 * kHour + 55 * kMinute),
+    std::vector<catalog::DailyRow> rows{song("S1", 24 * kHour + 30 * kMinute, 24 * kHour + 55 * kMinute),
                                song("S2", 24 * kHour + 55 * kMinute, 25 * kHour + 20 * kMinute),
                                song("S3", 25 * kHour + 20 * kMinute)};
     std::vector<BreakList> lists{list("h0100", {spot("X", 101)}, kNextDate)};
@@ -253,20 +253,20 @@ TEST(CommercialMerge, AStopSetAtOrBeforeTheListsTimeStaysInFront) {
         {"STOPSET 10:16:00", {"S1", "K1", "K1001", "T", "S2"}},
     };
     for (const Case& c : cases) {
-        std::vector<DailyRow> rows{song("S1", 10 * kHour, 10 * kHour + 12 * kMinute),
+        std::vector<catalog::DailyRow> rows{song("S1", 10 * kHour, 10 * kHour + 12 * kMinute),
                                    note("T", c.stopset, 10 * kHour, 10 * kHour + 12 * kMinute),
                                    song("S2", 10 * kHour + 30 * kMinute)};
         std::vector<BreakList> lists{list("h1015", {spot("X", 101)})};
         Keys keys;
         advupdate::merge_commercials(rows, lists, context(0, true), keys.callback());
         std::vector<std::string> order;
-        for (const DailyRow& row : rows) order.push_back(row.key);
+        for (const catalog::DailyRow& row : rows) order.push_back(row.key);
         EXPECT_EQ(order, c.keys) << c.stopset;
     }
 }
 
 TEST(CommercialMerge, MergingTheSameDayTwiceGivesTheSameRows) {
-    const std::vector<DailyRow> day{note("A", "ADVSPACE 09:30:00", 9 * kHour, 9 * kHour + 30 * kMinute),
+    const std::vector<catalog::DailyRow> day{note("A", "ADVSPACE 09:30:00", 9 * kHour, 9 * kHour + 30 * kMinute),
                                     song("S1", 9 * kHour + 30 * kMinute), note("B", "ADVSPACE", 10 * kHour, 10 * kHour),
                                     song("S2", 10 * kHour, 10 * kHour + 20 * kMinute),
                                     song("S3", 10 * kHour + 20 * kMinute)};
@@ -276,10 +276,10 @@ TEST(CommercialMerge, MergingTheSameDayTwiceGivesTheSameRows) {
             list("h1000", {spot("Y", 102)}), list("h1015", {spot("Z", 101)})};
     };
     Keys keys;
-    std::vector<DailyRow> rows = day;
+    std::vector<catalog::DailyRow> rows = day;
     std::vector<BreakList> lists = fresh_lists();
     EXPECT_TRUE(advupdate::merge_commercials(rows, lists, context(0, true), keys.callback()));
-    const std::vector<DailyRow> first = rows;
+    const std::vector<catalog::DailyRow> first = rows;
     EXPECT_EQ(first.size(), day.size() + 3 + 1 + 2);  // three spots, one, a new note and its spot
     lists = fresh_lists();
     EXPECT_TRUE(advupdate::merge_commercials(rows, lists, context(0, true), keys.callback()));
@@ -297,7 +297,7 @@ TEST(CommercialMerge, TheTitleOfAMissingSpotKeepsItsFirst99Characters) {
     };
     BreakSpot missing = spot("CODE5", 0);
     missing.title = title_of(121);
-    std::vector<DailyRow> rows{note("N", "ADVSPACE 09:30:00", 9 * kHour, 9 * kHour)};
+    std::vector<catalog::DailyRow> rows{note("N", "ADVSPACE 09:30:00", 9 * kHour, 9 * kHour)};
     std::vector<BreakList> lists{list("h0930", {missing})};
     Keys keys;
     advupdate::merge_commercials(rows, lists, context(), keys.callback());
@@ -307,7 +307,7 @@ TEST(CommercialMerge, TheTitleOfAMissingSpotKeepsItsFirst99Characters) {
 }
 
 TEST(CommercialMerge, SpotsOfANoteWithoutAKey) {
-    std::vector<DailyRow> rows{note("", "ADVSPACE Promo", 9 * kHour, 9 * kHour), song("S", 9 * kHour)};
+    std::vector<catalog::DailyRow> rows{note("", "ADVSPACE Promo", 9 * kHour, 9 * kHour), song("S", 9 * kHour)};
     std::vector<BreakList> lists{list("lPromo", {spot("P", 101), spot("Q", 102)})};
     Keys keys;
     // No list of that key and date: nothing changes, not even the note's key.
@@ -315,7 +315,7 @@ TEST(CommercialMerge, SpotsOfANoteWithoutAKey) {
     EXPECT_EQ(rows[0].key, "");
     EXPECT_EQ(advupdate::insert_break_spots(rows, 0, "lPromo", kDate, lists, context(), keys.callback()), 2u);
     std::vector<std::string> order;
-    for (const DailyRow& row : rows) order.push_back(row.key + " " + row.note);
+    for (const catalog::DailyRow& row : rows) order.push_back(row.key + " " + row.note);
     EXPECT_EQ(order, (std::vector<std::string>{"K1 ADVSPACE Promo", "K1001 ADVSPACE lPromo", "K1002 ADVSPACE lPromo",
                                                "S "}));
     EXPECT_EQ(used(lists), (std::vector<bool>{true}));

@@ -12,10 +12,10 @@ namespace {
 
 // Rows from letters: O opener, I intermezzo, C closure, s a spot or song, x a placeholder
 // (errors flag) that takes no part.
-std::vector<DailyRow> rows_of(std::string_view kinds) {
-    std::vector<DailyRow> rows;
+std::vector<catalog::DailyRow> rows_of(std::string_view kinds) {
+    std::vector<catalog::DailyRow> rows;
     for (const char k : kinds) {
-        DailyRow row;
+        catalog::DailyRow row;
         row.title = std::string(1, k);
         row.spot_type = k == 'O' ? 1 : k == 'I' ? 2 : k == 'C' ? 3 : 0;
         row.errors = k == 'x';
@@ -24,9 +24,9 @@ std::vector<DailyRow> rows_of(std::string_view kinds) {
     return rows;
 }
 
-std::string kinds_of(const std::vector<DailyRow>& rows) {
+std::string kinds_of(const std::vector<catalog::DailyRow>& rows) {
     std::string out;
-    for (const DailyRow& row : rows) out += row.title;
+    for (const catalog::DailyRow& row : rows) out += row.title;
     return out;
 }
 
@@ -49,7 +49,7 @@ TEST(Intermissions, AJingleAfterAJingleGoes) {
         {"", ""},
     };
     for (const Case& c : cases) {
-        std::vector<DailyRow> rows = rows_of(c.day);
+        std::vector<catalog::DailyRow> rows = rows_of(c.day);
         EXPECT_EQ(advupdate::drop_duplicate_intermissions(rows), c.day != c.kept) << c.day;
         EXPECT_EQ(kinds_of(rows), c.kept) << c.day;
     }

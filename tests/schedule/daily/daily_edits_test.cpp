@@ -17,11 +17,11 @@ namespace {
 using namespace daily_test;
 
 TEST(DailyInsertRows, NewRowsTakeTheClockOfTheRowBeforeAndFreshKeys) {
-    std::vector<DailyRow> stored = {song(1), song(2)};
+    std::vector<catalog::DailyRow> stored = {song(1), song(2)};
     stored[0].clock_begin_hour = 6 * kHour;
     stored[1].clock_begin_hour = 7 * kHour;
     DailyPlaylist day = day_of(std::move(stored));
-    DailyRow copy = day.rows[0];  // a row that was stored: its id and key must not come along
+    catalog::DailyRow copy = day.rows[0];  // a row that was stored: its id and key must not come along
     copy.id = 77;
 
     const std::vector<RowId> ids = daily::insert_rows(day, 1, {copy, note("BREAK h0700 A")}).value();
@@ -44,7 +44,7 @@ TEST(DailyInsertRows, NewRowsTakeTheClockOfTheRowBeforeAndFreshKeys) {
 }
 
 TEST(DailyReplaceRow, TheNewRowKeepsWhatBelongsToThePlace) {
-    std::vector<DailyRow> stored = {song(1), song(2)};
+    std::vector<catalog::DailyRow> stored = {song(1), song(2)};
     stored[0].id = 501;
     stored[0].key = "K1";
     stored[0].clock_begin_hour = 6 * kHour;
@@ -53,10 +53,10 @@ TEST(DailyReplaceRow, TheNewRowKeepsWhatBelongsToThePlace) {
     stored[0].id_episode = 10;
     DailyPlaylist day = day_of(std::move(stored));
 
-    DailyRow replacement = element("ZN_clips", 40, kMinute);
+    catalog::DailyRow replacement = element("ZN_clips", 40, kMinute);
     replacement.id_episode = 11;
     ASSERT_TRUE(daily::replace_row(day, 1, replacement));
-    const DailyRow& row = day.rows[0];
+    const catalog::DailyRow& row = day.rows[0];
     EXPECT_EQ(row.row_id, 1u);
     EXPECT_EQ(row.id, 501);
     EXPECT_EQ(row.key, "K1");
@@ -69,7 +69,7 @@ TEST(DailyReplaceRow, TheNewRowKeepsWhatBelongsToThePlace) {
 
     // A note put in place of a slot generation left unfilled keeps the slot's text; a key of
     // more than 32 bytes is not a key of this day.
-    std::vector<DailyRow> unfilled = {song(1)};
+    std::vector<catalog::DailyRow> unfilled = {song(1)};
     unfilled[0].errors = true;
     unfilled[0].note = "_UNSCHEDULED Pop";
     unfilled[0].key = std::string(33, 'a');
@@ -95,7 +95,7 @@ TEST(DailyMoveRows, RowsTwoAndFiveMovedToSixLandAtFourAndFive) {
 
 TEST(DailyPasteRows, ADayOfAnotherChannelTakesOnlyRowsOfNoChannel) {
     DailyPlaylist source = day_of({song(1), note("BREAK h0700 A"), song(2)});
-    const std::vector<DailyRow> copies = daily::copy_rows(source, std::vector<RowId>{3, 2, 1});
+    const std::vector<catalog::DailyRow> copies = daily::copy_rows(source, std::vector<RowId>{3, 2, 1});
     ASSERT_EQ(copies.size(), 3u);
 
     struct Case {
@@ -148,7 +148,7 @@ TEST(DailySubstituteRows, ThePastedRowsTakeThePlaceOfTheSelection) {
 // The flags of a chain group: 1 a song, 2 a song chained to 3 a BREAK note chained to 4 a time
 // signal; 5 a song chained to 6 a STOPSET; 7 a composition; 8 a song.
 DailyPlaylist day_of_groups() {
-    std::vector<DailyRow> rows = {song(1),
+    std::vector<catalog::DailyRow> rows = {song(1),
                                   song(2),
                                   note("BREAK h0700 A"),
                                   note("TIMESIGNAL Ora esatta"),
@@ -262,7 +262,7 @@ TEST(DailyStopset, AOneSecondStopsetWhereTheRowStartsWrappingAtMidnight) {
     day.rows[1].clock_begin_hour = 23 * kHour;
     const auto id = daily::insert_stopset(day, 1).value();
     ASSERT_EQ(id, RowId{3});
-    const DailyRow& stopset = day.rows[0];
+    const catalog::DailyRow& stopset = day.rows[0];
     EXPECT_EQ(stopset.note, "STOPSET 23:59:59 00:00:00");
     EXPECT_EQ(stopset.title, stopset.note);
     EXPECT_EQ(stopset.table_element, "NOTE");
@@ -299,7 +299,7 @@ TEST(DailyAlignDay, WithinASecondNothingElseATimesetAtTheTop) {
 }
 
 TEST(DailyRefreshRows, CatalogValuesExceptTheMarksTheUserChanged) {
-    std::vector<DailyRow> rows = {song(1), song(2), element("ZN_compositions", 3), note("BREAK h0700 A"),
+    std::vector<catalog::DailyRow> rows = {song(1), song(2), element("ZN_compositions", 3), note("BREAK h0700 A"),
                                   element("ZN_automation", 5)};
     rows[1].modified_by_user = true;
     rows[1].marks.markin = 2 * kSecond;
@@ -308,7 +308,7 @@ TEST(DailyRefreshRows, CatalogValuesExceptTheMarksTheUserChanged) {
     DailyPlaylist day = day_of(std::move(rows));
 
     std::vector<std::int64_t> asked;
-    const daily::ElementRowLookup lookup = [&](const DailyRow& row) -> std::shared_ptr<const catalog::RowMap> {
+    const daily::ElementRowLookup lookup = [&](const catalog::DailyRow& row) -> std::shared_ptr<const catalog::RowMap> {
         asked.push_back(row.id_element);
         if (row.id_element == 3)
             return std::make_shared<const catalog::RowMap>(
@@ -321,7 +321,7 @@ TEST(DailyRefreshRows, CatalogValuesExceptTheMarksTheUserChanged) {
     daily::refresh_rows(day, lookup);
     EXPECT_EQ(asked, (std::vector<std::int64_t>{1, 2, 3})) << "notes and unfilled slots are not looked up";
 
-    const DailyRow& fresh = day.rows[0];
+    const catalog::DailyRow& fresh = day.rows[0];
     EXPECT_EQ(fresh.title, "Nuovo titolo");
     EXPECT_EQ(fresh.filename, "nuovo.mp3");
     EXPECT_EQ(fresh.duration, 200'000);
@@ -329,13 +329,13 @@ TEST(DailyRefreshRows, CatalogValuesExceptTheMarksTheUserChanged) {
     ASSERT_NE(fresh.element, nullptr);
     EXPECT_EQ(fresh.element->at("filename"), "nuovo.mp3");
 
-    const DailyRow& users = day.rows[1];
+    const catalog::DailyRow& users = day.rows[1];
     EXPECT_EQ(users.title, "Nuovo titolo");
     EXPECT_EQ(users.filename, "nuovo.mp3");
     EXPECT_EQ(users.marks.markin, 2 * kSecond) << "the user's marks stay";
     EXPECT_EQ(users.duration, 3 * kMinute);
 
-    const DailyRow& composition = day.rows[2];
+    const catalog::DailyRow& composition = day.rows[2];
     EXPECT_EQ(composition.title, "Sigla nuova");
     EXPECT_EQ(composition.duration, 45'000);
     EXPECT_EQ(composition.marks.markout, 45'000);
@@ -359,13 +359,13 @@ TEST(DailyRefreshRows, GeneratedRowsKeepTheirMarkAndARefreshThatFindsNothingNewC
         {"1_2_3_4", "radio.mp3"},
         {"1_2_3 b", "radio.mp3"},
     };
-    std::vector<DailyRow> rows;
+    std::vector<catalog::DailyRow> rows;
     for (const auto& c : cases) {
         rows.push_back(song(static_cast<std::int64_t>(rows.size()) + 1));
         rows.back().radiofileaudio = c.radio;
     }
     DailyPlaylist day = day_of(std::move(rows));
-    const daily::ElementRowLookup lookup = [](const DailyRow& row) {
+    const daily::ElementRowLookup lookup = [](const catalog::DailyRow& row) {
         return std::make_shared<const catalog::RowMap>(
             catalog::RowMap{{"id", std::to_string(row.id_element)}, {"title", row.title},
                             {"radiofileaudio", "radio.mp3"}, {"duration", "180000"}, {"markout", "180000"}});
@@ -376,7 +376,7 @@ TEST(DailyRefreshRows, GeneratedRowsKeepTheirMarkAndARefreshThatFindsNothingNewC
         EXPECT_EQ(day.rows[i].radiofileaudio, cases[i].after) << cases[i].radio;
 
     daily::mark_saved(day);
-    const std::vector<DailyRow> before = day.rows.snapshot();
+    const std::vector<catalog::DailyRow> before = day.rows.snapshot();
     EXPECT_FALSE(daily::refresh_rows(day, lookup)) << "the catalog holds what the day holds";
     EXPECT_FALSE(day.modified);
     for (std::size_t i = 0; i < before.size(); ++i) {
@@ -390,7 +390,7 @@ TEST(DailyRefreshRows, GeneratedRowsKeepTheirMarkAndARefreshThatFindsNothingNewC
 TEST(DailyRefreshRows, ANewTitleChangesOnlyTheRowsThatKeepTheirOwn) {
     for (const char* table : {"ZN_songs", "ZN_compositions"}) {
         DailyPlaylist day = day_of({element(table, 1)});
-        const daily::ElementRowLookup lookup = [](const DailyRow&) {
+        const daily::ElementRowLookup lookup = [](const catalog::DailyRow&) {
             return std::make_shared<const catalog::RowMap>(catalog::RowMap{
                 {"id", "1"}, {"title", "Nuovo"}, {"description", "Nuovo"}, {"duration", "180000"}, {"markout", "180000"}});
         };

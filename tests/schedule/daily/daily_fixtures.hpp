@@ -18,8 +18,8 @@ constexpr std::int64_t kMinute = 60 * kSecond;
 constexpr std::int64_t kHour = 60 * kMinute;
 
 // A row of the element `id` of the table, lasting `length`, belonging to the channel ZN.
-inline DailyRow element(std::string table, std::int64_t id, std::int64_t length = 3 * kMinute) {
-    DailyRow row;
+inline catalog::DailyRow element(std::string table, std::int64_t id, std::int64_t length = 3 * kMinute) {
+    catalog::DailyRow row;
     row.table_element = std::move(table);
     row.channel = "ZN";
     row.id_element = id;
@@ -29,11 +29,11 @@ inline DailyRow element(std::string table, std::int64_t id, std::int64_t length 
     return row;
 }
 
-inline DailyRow song(std::int64_t id, std::int64_t length = 3 * kMinute) { return element("ZN_songs", id, length); }
+inline catalog::DailyRow song(std::int64_t id, std::int64_t length = 3 * kMinute) { return element("ZN_songs", id, length); }
 
 // A note row with its text, belonging to no channel.
-inline DailyRow note(std::string text) {
-    DailyRow row;
+inline catalog::DailyRow note(std::string text) {
+    catalog::DailyRow row;
     row.table_element = "NOTE";
     row.title = text;
     row.note = std::move(text);
@@ -41,7 +41,7 @@ inline DailyRow note(std::string text) {
 }
 
 // The day 5 March 2024 of the channel ZN starting at `initial_time`, loaded with the rows.
-inline DailyPlaylist day_of(std::vector<DailyRow> rows, std::int64_t initial_time = 6 * kHour) {
+inline DailyPlaylist day_of(std::vector<catalog::DailyRow> rows, std::int64_t initial_time = 6 * kHour) {
     DailyPlaylist day = daily::new_day({2024, 3, 5}, "ZN", initial_time, 0, false);
     daily::replace_all_rows(day, std::move(rows));
     return day;
@@ -49,20 +49,20 @@ inline DailyPlaylist day_of(std::vector<DailyRow> rows, std::int64_t initial_tim
 
 // A day of `count` songs, elements 1, 2, ... in that order.
 inline DailyPlaylist day_of_songs(std::size_t count) {
-    std::vector<DailyRow> rows;
+    std::vector<catalog::DailyRow> rows;
     for (std::size_t i = 1; i <= count; ++i) rows.push_back(song(static_cast<std::int64_t>(i)));
     return day_of(std::move(rows));
 }
 
 inline std::vector<RowId> ids_of(const DailyPlaylist& day) {
     std::vector<RowId> ids;
-    for (const DailyRow& row : day.rows.rows()) ids.push_back(row.row_id);
+    for (const catalog::DailyRow& row : day.rows.rows()) ids.push_back(row.row_id);
     return ids;
 }
 
 inline std::vector<std::string> titles_of(const DailyPlaylist& day) {
     std::vector<std::string> titles;
-    for (const DailyRow& row : day.rows.rows()) titles.push_back(row.title);
+    for (const catalog::DailyRow& row : day.rows.rows()) titles.push_back(row.title);
     return titles;
 }
 

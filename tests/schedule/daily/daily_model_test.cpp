@@ -122,7 +122,7 @@ TEST(DailyPlaylistUndo, RestoredIdsStayUniqueAndTheNextRowGetsAFreshOne) {
     daily::push_undo(day, "inserisci");
 
     // Rows restored with ids the counter has not reached yet: the counter moves past them.
-    day.rows = editing::RowList<DailyRow>{editing::RowDocument::Day};
+    day.rows = editing::RowList<catalog::DailyRow>{editing::RowDocument::Day};
     ASSERT_TRUE(daily::undo(day, 1));
     EXPECT_EQ(ids_of(day), (std::vector<RowId>{1, 2, 3}));
     EXPECT_EQ(daily::insert_rows(day, 3, {song(9)}).value(), (std::vector<RowId>{4}));
@@ -152,7 +152,7 @@ TEST(DailyRowKeys, ThirtyTwoLowerCaseHexDigitsNeverGivenTwice) {
 }
 
 TEST(DailyRowKeys, AnEditRenewsKeysThatAreEmptyOrRepeatInAnyCase) {
-    std::vector<DailyRow> rows = {song(1), song(2), song(3), song(4)};
+    std::vector<catalog::DailyRow> rows = {song(1), song(2), song(3), song(4)};
     rows[0].key = "ABCDEF";
     rows[1].key = "abcdef";
     rows[2].key = "";

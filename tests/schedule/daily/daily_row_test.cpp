@@ -10,7 +10,7 @@ namespace nuv::schedule {
 namespace {
 
 TEST(DailyRows, ElementInfoFromRowByTable) {
-    const DailyRow composition = element_info_from_row(
+    const catalog::DailyRow composition = element_info_from_row(
         "ch1_compositions", {{"channel", "CH1"}, {"id", "7"}, {"description", "Sigla"}, {"duration", "30000"}, {"category", "Jingle"}});
     EXPECT_EQ(composition.channel, "");
     EXPECT_EQ(composition.title, "Sigla");
@@ -19,13 +19,13 @@ TEST(DailyRows, ElementInfoFromRowByTable) {
     EXPECT_EQ(composition.category, "Jingle");
     EXPECT_EQ(composition.id_element, 7);
 
-    const DailyRow automation =
+    const catalog::DailyRow automation =
         element_info_from_row("ch1_automation", {{"channel", "CH1"}, {"id", "3"}, {"name", "Start"}, {"duration", "9"}});
     EXPECT_EQ(automation.title, "Start");
     EXPECT_EQ(automation.channel, "CH1");
     EXPECT_EQ(automation.duration, 0);
 
-    const DailyRow segment = element_info_from_row(
+    const catalog::DailyRow segment = element_info_from_row(
         "ch1_shows_episodes_segment", {{"channel", "CH1"}, {"id", "11"}, {"title", "Parte 1"}, {"markin", "500"},
                                        {"segment", "2"}, {"id_element", "40"}, {"id_shows", "4"}, {"episodesnumber", "12"}});
     EXPECT_EQ(segment.title, "Parte 1");
@@ -39,7 +39,7 @@ TEST(DailyRows, ElementInfoFromRowByTable) {
 }
 
 TEST(DailyRows, TitleAndCategoryComeFromTheElement) {
-    DailyRow song = element_info_from_row("ch1_songs", {{"title", ""}, {"category", ""}});
+    catalog::DailyRow song = element_info_from_row("ch1_songs", {{"title", ""}, {"category", ""}});
     song.title = "Titolo della riga";
     song.category = "Riga";
     EXPECT_EQ(daily_row_title(song), "Titolo della riga");
@@ -49,14 +49,14 @@ TEST(DailyRows, TitleAndCategoryComeFromTheElement) {
     song.errors = true;
     EXPECT_EQ(daily_row_title(song), "Titolo della riga");
 
-    DailyRow program = element_info_from_row("ch1_programs", {{"category", ""}});
+    catalog::DailyRow program = element_info_from_row("ch1_programs", {{"category", ""}});
     program.category = "Talk";
     EXPECT_EQ(daily_row_category(program), "Talk");
 }
 
 TEST(DailyRows, AdjustableAllowed) {
     const auto row = [](const char* table, const char* note) {
-        DailyRow r;
+        catalog::DailyRow r;
         r.table_element = table;
         r.note = note;
         return r;
@@ -84,7 +84,7 @@ TEST(DailyRows, BreakDateFollowsTheDayStart) {
         {"WAITUSER", 21'600'000, 0, std::nullopt},
     };
     for (const auto& c : cases) {
-        DailyRow row;
+        catalog::DailyRow row;
         row.table_element = "NOTE";
         row.note = c.note;
         row.run_time = c.run_time;

@@ -27,7 +27,7 @@ struct Timed {
     std::int64_t end;
 };
 DailyPlaylist day_timed(const std::vector<Timed>& times) {
-    std::vector<DailyRow> rows(times.size(), song(1));
+    std::vector<catalog::DailyRow> rows(times.size(), song(1));
     DailyPlaylist day = day_of(std::move(rows));
     for (std::size_t i = 0; i < times.size(); ++i) {
         day.rows[i].run_time = times[i].start;
@@ -86,7 +86,7 @@ TEST(DailyDaySpan, FreeTimeBeforeBetweenAndAfterTheRows) {
 }
 
 TEST(DailyInsertPosition, AmongTheRowsOfTheClockElseBeforeALaterClock) {
-    std::vector<DailyRow> rows(5, song(1));
+    std::vector<catalog::DailyRow> rows(5, song(1));
     const std::int64_t clocks[] = {6, 6, 7, 7, 9};
     DailyPlaylist day = day_of(std::move(rows));
     for (std::size_t i = 0; i < 5; ++i) day.rows[i].clock_begin_hour = clocks[i] * kHour;

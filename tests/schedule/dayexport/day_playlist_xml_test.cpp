@@ -32,8 +32,8 @@ using dayexport::DayExportXml;
 constexpr domain::Date kDay{2024, 1, 5};
 constexpr std::int64_t kSix = 6 * 3'600'000;
 
-DailyRow row_of(std::string table, std::int64_t element, std::string key, std::int64_t run_time) {
-    DailyRow row;
+catalog::DailyRow row_of(std::string table, std::int64_t element, std::string key, std::int64_t run_time) {
+    catalog::DailyRow row;
     row.table_element = std::move(table);
     row.id_element = element;
     row.key = std::move(key);
@@ -42,8 +42,8 @@ DailyRow row_of(std::string table, std::int64_t element, std::string key, std::i
     return row;
 }
 
-DailyRow note_of(std::int64_t id, std::string text, std::string key, std::int64_t run_time) {
-    DailyRow row = row_of("NOTE", 0, std::move(key), run_time);
+catalog::DailyRow note_of(std::int64_t id, std::string text, std::string key, std::int64_t run_time) {
+    catalog::DailyRow row = row_of("NOTE", 0, std::move(key), run_time);
     row.id = id;
     row.title = text;
     row.note = std::move(text);
@@ -74,7 +74,7 @@ std::vector<std::string> section_names(const config::SettingsDoc& document) {
 
 // A day of every kind of row, with what the engine would load for it.
 struct FixtureDay {
-    std::vector<DailyRow> rows;
+    std::vector<catalog::DailyRow> rows;
     DayExportContext context;
 };
 
@@ -84,13 +84,13 @@ FixtureDay fixture_day() {
     // The day opens with its STOPSET note, which gives the begin of the day.
     day.rows.push_back(note_of(101, "STOPSET 06:00:00 06:00:30", "K1", kSix));
 
-    DailyRow parametric = row_of("PARAMETRIC-zn_songs", 0, "K2", kSix);
+    catalog::DailyRow parametric = row_of("PARAMETRIC-zn_songs", 0, "K2", kSix);
     parametric.id = 102;
     parametric.title = "Canzone rock";
     day.rows.push_back(parametric);
 
     // A song an alternative rule sends as another file; the user changed its mark-in.
-    DailyRow song = row_of("zn_songs", 5001, "K3", kSix + 1'000);
+    catalog::DailyRow song = row_of("zn_songs", 5001, "K3", kSix + 1'000);
     song.certificate = "CERT-1";
     song.break_date = domain::Date{2024, 1, 5};
     song.on_air_mark_in = 250;
@@ -113,7 +113,7 @@ FixtureDay fixture_day() {
     context.alternatives.push_back(rule("", "%", "", RowMap{{"filename", "any_title.mp3"}}));
 
     // Segment 2 of a program: its file from the segment, its copyright text from the program.
-    DailyRow program = row_of("zn_programs", 7001, "K4", kSix + 202'000);
+    catalog::DailyRow program = row_of("zn_programs", 7001, "K4", kSix + 202'000);
     program.segment = 2;
     day.rows.push_back(program);
     context.element_rows[{"zn_programs", 7001}] = {{"id", "7001"}, {"title", "Magazine"}, {"channel", "TV1"},
@@ -125,7 +125,7 @@ FixtureDay fixture_day() {
 
     // Segment 3 of a show's episode, with the show's automation of that segment and the show's
     // copyright text where segment and episode have none.
-    DailyRow episode = row_of("zn_shows_episodes_segment", 9103, "K5", kSix + 802'000);
+    catalog::DailyRow episode = row_of("zn_shows_episodes_segment", 9103, "K5", kSix + 802'000);
     episode.id_episode = 8001;
     episode.segment = 3;
     day.rows.push_back(episode);
@@ -136,19 +136,19 @@ FixtureDay fixture_day() {
     context.show_rows[60] = {{"id", "60"}, {"copyr1", "Show rights"}};
     context.show_segment_automations[{60, 3}] = 44;
 
-    DailyRow composition = row_of("zn_compositions", 300, "K6", kSix + 1'102'000);
+    catalog::DailyRow composition = row_of("zn_compositions", 300, "K6", kSix + 1'102'000);
     day.rows.push_back(composition);
     context.element_rows[{"zn_compositions", 300}] = {{"id", "300"}, {"description", "Morning mix"}, {"duration", "0"},
                                                       {"modifydate", "20240102"}, {"category", "MIX"},
                                                       {"groupname", "Mattino"}, {"channel", "TV1"}};
 
-    DailyRow automation = row_of("zn_automation", 12, "K7", kSix + 1'102'000);
+    catalog::DailyRow automation = row_of("zn_automation", 12, "K7", kSix + 1'102'000);
     day.rows.push_back(automation);
     context.element_rows[{"zn_automation", 12}] = {{"id", "12"}, {"name", "Switch to studio"}, {"channel", ""}};
 
     // The block row mirrors the NEWS block of the latest earlier day it began on: a clip whose
     // dated file name is filled from that day, and a song the catalog no longer has.
-    DailyRow block = row_of("zn_blocks", 3, "K8", kSix + 1'200'000);
+    catalog::DailyRow block = row_of("zn_blocks", 3, "K8", kSix + 1'200'000);
     block.block_type = 2;
     block.block_days = -1;
     block.title = "NEWS";
@@ -157,23 +157,23 @@ FixtureDay fixture_day() {
                                                     {"BLOCKBEGIN NEWS", {2024, 1, 3}}};
     const std::optional<domain::Date> source = dayexport::block_source_date(notes, block.title, block.block_days, kDay);
     EXPECT_EQ(source, (domain::Date{2024, 1, 4}));
-    DailyRow clip = row_of("zn_clips", 400, "B1", 13 * 3'600'000);
+    catalog::DailyRow clip = row_of("zn_clips", 400, "B1", 13 * 3'600'000);
     clip.on_air_duration = 60'000;
     clip.element = std::make_shared<const RowMap>(RowMap{{"filename", "news_<yyMMdd_HHmm>.mp3"}});
-    DailyRow gone = row_of("zn_songs", 5999, "B2", 13 * 3'600'000 + 60'000);
+    catalog::DailyRow gone = row_of("zn_songs", 5999, "B2", 13 * 3'600'000 + 60'000);
     gone.title = "Lost song";
     gone.chain = true;  // chained to the errored row that follows: unchained in the file
     gone.on_air_duration = 120'000;
-    const dayexport::FileNameReader file_name = [](const DailyRow& row) -> std::optional<std::string> {
+    const dayexport::FileNameReader file_name = [](const catalog::DailyRow& row) -> std::optional<std::string> {
         if (!row.element) return std::nullopt;
         return catalog::row_text(*row.element, "filename");
     };
-    for (DailyRow& mirrored : dayexport::retime_block_rows(block, {clip, gone}, *source, file_name))
+    for (catalog::DailyRow& mirrored : dayexport::retime_block_rows(block, {clip, gone}, *source, file_name))
         day.rows.push_back(std::move(mirrored));
     context.element_rows[{"zn_clips", 400}] = {{"id", "400"}, {"title", "News jingle"}, {"channel", "TV1"},
                                                {"filename", "news_<yyMMdd_HHmm>.mp3"}, {"modifydate", "20230101"}};
 
-    DailyRow errored = row_of("zn_songs", 5003, "K9", kSix + 1'380'000);
+    catalog::DailyRow errored = row_of("zn_songs", 5003, "K9", kSix + 1'380'000);
     errored.errors = true;
     day.rows.push_back(errored);
     return day;
@@ -223,9 +223,9 @@ TEST(DayPlaylistXml, RowKeysInTheirOrderWithEmptyOnes) {
 }
 
 TEST(DayPlaylistXml, AnEmptyOrAllErroredDayHasNoSectionAtAll) {
-    DailyRow errored = row_of("zn_songs", 1, "K1", 0);
+    catalog::DailyRow errored = row_of("zn_songs", 1, "K1", 0);
     errored.errors = true;
-    for (const std::vector<DailyRow>& rows : {std::vector<DailyRow>{}, std::vector<DailyRow>{errored}}) {
+    for (const std::vector<catalog::DailyRow>& rows : {std::vector<catalog::DailyRow>{}, std::vector<catalog::DailyRow>{errored}}) {
         const DayExportXml xml = dayexport::playlist_xml("zn", rows, {}, 0, kDay);
         EXPECT_EQ(xml.document.root, "Settings");
         EXPECT_TRUE(xml.document.sections().empty());
@@ -237,7 +237,7 @@ TEST(DayPlaylistXml, AnEmptyOrAllErroredDayHasNoSectionAtAll) {
 TEST(DayPlaylistXml, RowsWithoutAnIdAreNeitherWrittenNorCounted) {
     DayExportContext context;
     context.element_rows[{"zn_songs", 7}] = {{"title", "Kept"}};
-    const std::vector<DailyRow> rows{note_of(0, "Unsaved note", "K1", 0), row_of("zn_songs", 0, "K2", 0),
+    const std::vector<catalog::DailyRow> rows{note_of(0, "Unsaved note", "K1", 0), row_of("zn_songs", 0, "K2", 0),
                                      row_of("zn_songs", 7, "K3", 0)};
     const DayExportXml xml = dayexport::playlist_xml("zn", rows, context, 0, kDay);
     EXPECT_EQ(xml.rows_counted, 1U);
@@ -246,15 +246,15 @@ TEST(DayPlaylistXml, RowsWithoutAnIdAreNeitherWrittenNorCounted) {
 }
 
 TEST(DayPlaylistXml, TheBeginOfTheDay) {
-    const DailyRow stopset = note_of(1, "STOPSET 07:00:00 07:00:30", "K1", 0);
-    const DailyRow song = row_of("zn_songs", 7, "K2", 0);
-    DailyRow errored_song = song;
+    const catalog::DailyRow stopset = note_of(1, "STOPSET 07:00:00 07:00:30", "K1", 0);
+    const catalog::DailyRow song = row_of("zn_songs", 7, "K2", 0);
+    catalog::DailyRow errored_song = song;
     errored_song.errors = true;
     DayExportContext context;
     context.element_rows[{"zn_songs", 7}] = {};
     const struct {
         const char* why;
-        std::vector<DailyRow> rows;
+        std::vector<catalog::DailyRow> rows;
         std::int64_t given;
         std::optional<std::string> begin;
     } cases[] = {
@@ -272,19 +272,19 @@ TEST(DayPlaylistXml, TheBeginOfTheDay) {
 }
 
 TEST(DayPlaylistXml, NotesAndTimeSignals) {
-    DailyRow signal = note_of(1, "TIMESIGNAL", "K1", 0);
+    catalog::DailyRow signal = note_of(1, "TIMESIGNAL", "K1", 0);
     signal.category = "Top";
-    DailyRow longer = note_of(2, "TIMESIGNAL 2", "K2", 0);
+    catalog::DailyRow longer = note_of(2, "TIMESIGNAL 2", "K2", 0);
     longer.category = "Top";
-    DailyRow plain = note_of(3, "Say hello", "K3", 0);
+    catalog::DailyRow plain = note_of(3, "Say hello", "K3", 0);
     plain.category = "Top";
     plain.marks.markout = 4'000;
-    DailyRow titled = note_of(4, "", "K4", 0);
+    catalog::DailyRow titled = note_of(4, "", "K4", 0);
     titled.title = std::string(120, 'x');
-    DailyRow relative = note_of(5, "BREAK 00:15:00 R", "K5", 0);
+    catalog::DailyRow relative = note_of(5, "BREAK 00:15:00 R", "K5", 0);
     relative.clock_begin_hour = 10 * 3'600'000;
     const struct {
-        DailyRow row;
+        catalog::DailyRow row;
         std::optional<std::string> category;
         std::string note;
         std::string markout;
@@ -296,7 +296,7 @@ TEST(DayPlaylistXml, NotesAndTimeSignals) {
         {relative, std::nullopt, "BREAK h1015", ""},
     };
     for (const auto& c : cases) {
-        const DayExportXml xml = dayexport::playlist_xml("zn", std::vector<DailyRow>{c.row}, {}, 0, kDay);
+        const DayExportXml xml = dayexport::playlist_xml("zn", std::vector<catalog::DailyRow>{c.row}, {}, 0, kDay);
         EXPECT_EQ(value(xml.document, "row1", "category"), c.category) << c.row.note;
         EXPECT_EQ(value(xml.document, "row1", "note"), c.note) << c.row.note;
         EXPECT_EQ(value(xml.document, "row1", "markout"), c.markout) << c.row.note;
@@ -304,15 +304,15 @@ TEST(DayPlaylistXml, NotesAndTimeSignals) {
 }
 
 TEST(DayPlaylistXml, ARowChainedToAnErroredRowIsUnchained) {
-    DailyRow first = row_of("zn_songs", 7, "K1", 0);
+    catalog::DailyRow first = row_of("zn_songs", 7, "K1", 0);
     first.chain = true;
-    DailyRow second = first;
+    catalog::DailyRow second = first;
     second.key = "K2";
-    DailyRow errored = row_of("zn_songs", 7, "K3", 0);
+    catalog::DailyRow errored = row_of("zn_songs", 7, "K3", 0);
     errored.errors = true;
     DayExportContext context;
     context.element_rows[{"zn_songs", 7}] = {};
-    const DayExportXml xml = dayexport::playlist_xml("zn", std::vector<DailyRow>{first, second, errored, first},
+    const DayExportXml xml = dayexport::playlist_xml("zn", std::vector<catalog::DailyRow>{first, second, errored, first},
                                                      context, 0, kDay);
     EXPECT_EQ(value(xml.document, "row1", "chain"), "1");
     EXPECT_EQ(value(xml.document, "row2", "chain"), "");
@@ -323,13 +323,13 @@ TEST(DayPlaylistXml, ARowChainedToAnErroredRowIsUnchained) {
 TEST(DayPlaylistXml, OptionalRowKeys) {
     DayExportContext context;
     context.element_rows[{"zn_songs", 7}] = {};
-    DailyRow old_break = row_of("zn_songs", 7, "K1", 0);
+    catalog::DailyRow old_break = row_of("zn_songs", 7, "K1", 0);
     old_break.break_date = domain::Date{1900, 12, 31};
-    DailyRow recent_break = old_break;
+    catalog::DailyRow recent_break = old_break;
     recent_break.break_date = domain::Date{1901, 1, 1};
     recent_break.check_bit = 3;
     const DayExportXml xml =
-        dayexport::playlist_xml("zn", std::vector<DailyRow>{old_break, recent_break}, context, 0, kDay);
+        dayexport::playlist_xml("zn", std::vector<catalog::DailyRow>{old_break, recent_break}, context, 0, kDay);
     EXPECT_EQ(value(xml.document, "row1", "breakdate"), std::nullopt);
     EXPECT_EQ(value(xml.document, "row1", "checkbit"), std::nullopt);
     EXPECT_EQ(value(xml.document, "row2", "breakdate"), "19010101");
@@ -384,10 +384,10 @@ TEST(DayPlaylistXml, ASegmentTheElementNoLongerHasIsCountedAndLeftOut) {
     DayExportContext context;
     context.element_rows[{"zn_programs", 70}] = {};
     context.segment_rows[{"zn_programs_segment", 70}] = {{{"id", "1"}, {"segment", "1"}}};
-    DailyRow third = row_of("zn_programs", 70, "K1", 0);
+    catalog::DailyRow third = row_of("zn_programs", 70, "K1", 0);
     third.segment = 3;
-    DailyRow whole = row_of("zn_programs", 70, "K2", 0);  // segment 0: the program itself
-    const DayExportXml xml = dayexport::playlist_xml("zn", std::vector<DailyRow>{third, whole}, context, 0, kDay);
+    catalog::DailyRow whole = row_of("zn_programs", 70, "K2", 0);  // segment 0: the program itself
+    const DayExportXml xml = dayexport::playlist_xml("zn", std::vector<catalog::DailyRow>{third, whole}, context, 0, kDay);
     EXPECT_EQ(xml.rows_counted, 2U);
     EXPECT_EQ(xml.rows_written, 1U);
     EXPECT_TRUE(xml.missing.empty());
@@ -419,24 +419,24 @@ TEST(DayPlaylistXml, TheFirstAlternativeRuleThatPicksTheRowWins) {
         context.alternatives = c.rules;
         context.element_rows[{c.table, 7}] = {{"title", "A ROCK SONG"}, {"category", "rock"}};
         const DayExportXml xml =
-            dayexport::playlist_xml("zn", std::vector<DailyRow>{row_of(c.table, 7, "K1", 0)}, context, 0, kDay);
+            dayexport::playlist_xml("zn", std::vector<catalog::DailyRow>{row_of(c.table, 7, "K1", 0)}, context, 0, kDay);
         EXPECT_EQ(value(xml.document, "row1", "alternativefilename"), c.file) << c.why;
     }
 }
 
 TEST(DayPlaylistXml, WhereARowsElementIsFound) {
-    DailyRow attached = row_of("ZN_Programs_Segment", 9, "", 0);
+    catalog::DailyRow attached = row_of("ZN_Programs_Segment", 9, "", 0);
     attached.id_shows = 4;
     attached.id_episode = 33;
     attached.element = std::make_shared<const RowMap>(RowMap{{"id_element", "77"}});
-    DailyRow plain_segment = attached;
+    catalog::DailyRow plain_segment = attached;
     plain_segment.id_shows = 0;
-    DailyRow errored = row_of("zn_songs", 5, "", 0);
+    catalog::DailyRow errored = row_of("zn_songs", 5, "", 0);
     errored.errors = true;
     using dayexport::ElementKey;
     const struct {
         const char* why;
-        DailyRow row;
+        catalog::DailyRow row;
         std::optional<ElementKey> key;
     } cases[] = {
         {"a song", row_of("ZN_Songs", 5, "", 0), ElementKey{"zn_songs", 5, std::nullopt}},

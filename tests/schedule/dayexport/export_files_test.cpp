@@ -16,8 +16,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-DailyRow row_of(std::string table, std::int64_t element, std::int64_t filter) {
-    DailyRow row;
+catalog::DailyRow row_of(std::string table, std::int64_t element, std::int64_t filter) {
+    catalog::DailyRow row;
     row.table_element = std::move(table);
     row.id_element = element;
     row.id_filter = filter;
@@ -27,7 +27,7 @@ DailyRow row_of(std::string table, std::int64_t element, std::int64_t filter) {
 using testing::TempFolder;
 
 TEST(ExportFiles, SongAndFilterIdsOfTheRows) {
-    const std::vector<DailyRow> rows{row_of("zn_songs", 4, 0),  row_of("TV1_SONGS", 9, 12), row_of("songs", 4, -3),
+    const std::vector<catalog::DailyRow> rows{row_of("zn_songs", 4, 0),  row_of("TV1_SONGS", 9, 12), row_of("songs", 4, -3),
                                      row_of("zn_clips", 5, 12), row_of("zn_b_songs", 6, 0), row_of("NOTE", 0, 0)};
     EXPECT_EQ(song_ids_of_rows(rows), (std::vector<std::int64_t>{4, 9, 4}));
     EXPECT_EQ(filter_ids_of_rows(rows), (std::vector<std::int64_t>{12, -3, 12}));

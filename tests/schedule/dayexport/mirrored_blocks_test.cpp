@@ -16,7 +16,7 @@ using domain::Date;
 using domain::DateTime;
 
 TEST(MirroredBlocks, ABlockRowIsABlocksRowOfBlockType2) {
-    DailyRow row;
+    catalog::DailyRow row;
     row.table_element = "TV1_Blocks";
     row.block_type = 2;
     EXPECT_TRUE(daily_row_is_block(row));
@@ -67,14 +67,14 @@ TEST(MirroredBlocks, TheDayWhoseBlockARowMirrors) {
 }
 
 TEST(MirroredBlocks, RowsFollowEachOtherFromTheBlockRowsStart) {
-    DailyRow block;
+    catalog::DailyRow block;
     block.key = "B7";
     block.run_time = 10 * 3'600'000;
     block.clock_begin_hour = 10 * 3'600'000;
     block.block_days = -1;
     block.block_type = 2;
     block.block_date = Date{2024, 3, 4};
-    std::vector<DailyRow> rows(3);
+    std::vector<catalog::DailyRow> rows(3);
     const std::int64_t lengths[] = {60'000, 120'000, 30'000};
     for (std::size_t i = 0; i < rows.size(); ++i) {
         rows[i].on_air_duration = lengths[i];
@@ -82,11 +82,11 @@ TEST(MirroredBlocks, RowsFollowEachOtherFromTheBlockRowsStart) {
         rows[i].filename = "own_<HHmmss.fff>.mp3";
     }
     rows[0].filename = "own_<HH>.mp3";
-    const auto reader = [](const DailyRow& row) -> std::optional<std::string> {
+    const auto reader = [](const catalog::DailyRow& row) -> std::optional<std::string> {
         if (row.on_air_duration == 120'000) return "news_<yyMMdd>.mp3";
         return std::nullopt;
     };
-    const std::vector<DailyRow> placed = dayexport::retime_block_rows(block, rows, Date{2024, 3, 5}, reader);
+    const std::vector<catalog::DailyRow> placed = dayexport::retime_block_rows(block, rows, Date{2024, 3, 5}, reader);
     ASSERT_EQ(placed.size(), 3U);
     const struct {
         std::string key;

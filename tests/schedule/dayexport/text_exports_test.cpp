@@ -19,8 +19,8 @@ using Lines = std::vector<std::string>;
 
 constexpr domain::Date kDay{2024, 1, 5};
 
-DailyRow row_of(std::string table, std::int64_t element, std::int64_t run_time, std::string title = "") {
-    DailyRow row;
+catalog::DailyRow row_of(std::string table, std::int64_t element, std::int64_t run_time, std::string title = "") {
+    catalog::DailyRow row;
     row.table_element = std::move(table);
     row.id_element = element;
     row.run_time = run_time;
@@ -31,13 +31,13 @@ DailyRow row_of(std::string table, std::int64_t element, std::int64_t run_time, 
 std::int64_t at(int hours, int minutes, int seconds) { return ((hours * 60 + minutes) * 60 + seconds) * 1000LL; }
 
 TEST(TextListing, SongsInStartOrderWithTheirCodesAndDetails) {
-    DailyRow late = row_of("zn_songs", 1, at(10, 0, 0));
-    DailyRow early = row_of("TV1_SONGS", 2, at(9, 0, 0));
+    catalog::DailyRow late = row_of("zn_songs", 1, at(10, 0, 0));
+    catalog::DailyRow early = row_of("TV1_SONGS", 2, at(9, 0, 0));
     early.id_filter = 31;
-    DailyRow tie = row_of("zn_songs", 3, at(9, 0, 0));  // same start as `early`, after it in play order
-    DailyRow unknown = row_of("zn_songs", 4, at(25, 10, 5));
+    catalog::DailyRow tie = row_of("zn_songs", 3, at(9, 0, 0));  // same start as `early`, after it in play order
+    catalog::DailyRow unknown = row_of("zn_songs", 4, at(25, 10, 5));
     unknown.errors = true;  // errored rows are listed too
-    const std::vector<DailyRow> rows{late, row_of("zn_clips", 1, 0), early, tie, unknown, row_of("NOTE", 0, 0)};
+    const std::vector<catalog::DailyRow> rows{late, row_of("zn_clips", 1, 0), early, tie, unknown, row_of("NOTE", 0, 0)};
     const std::map<std::int64_t, SongFields> songs{
         {1, {"C1", "Title one", "Artist one"}}, {2, {"C2", "Title two", "Artist two"}}, {3, {"C3", "Three", "Third"}}};
     const dayexport::TextListing listing = dayexport::text_listing(
@@ -55,7 +55,7 @@ TEST(TextListing, SongsInStartOrderWithTheirCodesAndDetails) {
 
 TEST(TextListing, ADayWithoutSongsGivesTwoEmptyLists) {
     const dayexport::TextListing listing = dayexport::text_listing(
-        std::vector<DailyRow>{row_of("zn_clips", 1, 0)}, kDay, [](std::int64_t) { return std::nullopt; },
+        std::vector<catalog::DailyRow>{row_of("zn_clips", 1, 0)}, kDay, [](std::int64_t) { return std::nullopt; },
         [](std::int64_t) { return std::string(); });
     EXPECT_TRUE(listing.codes.empty());
     EXPECT_TRUE(listing.details.empty());
@@ -65,41 +65,41 @@ TEST(TextListing, ADayWithoutSongsGivesTwoEmptyLists) {
 struct Disk {
     std::set<std::string> files;
 
-    std::optional<std::string> resolve(const DailyRow& row, std::string_view name) const {
+    std::optional<std::string> resolve(const catalog::DailyRow& row, std::string_view name) const {
         if (row.id_element == 99) return std::nullopt;
         return "/media/" + std::string(name);
     }
     bool exists(const std::string& path) const { return files.contains(path); }
 };
 
-Lines report(const std::vector<DailyRow>& rows, bool file_name_only, const Disk& disk) {
+Lines report(const std::vector<catalog::DailyRow>& rows, bool file_name_only, const Disk& disk) {
     return dayexport::missing_files_report(
-        rows, kDay, file_name_only, [&](const DailyRow& row, std::string_view name) { return disk.resolve(row, name); },
+        rows, kDay, file_name_only, [&](const catalog::DailyRow& row, std::string_view name) { return disk.resolve(row, name); },
         [&](const std::string& path) { return disk.exists(path); });
 }
 
 TEST(MissingFilesReport, TheRowsWhoseFilesAreMissing) {
     const Lines heading{"===============================", "   MISSING FILE  2024-01-05",
                         "==============================="};
-    DailyRow video = row_of("zn_clips", 1, at(8, 0, 0), "Video");
+    catalog::DailyRow video = row_of("zn_clips", 1, at(8, 0, 0), "Video");
     video.filename = "v.mp4";
     video.fileaudio = "v.wav";
-    DailyRow present = row_of("zn_songs", 2, at(8, 1, 0), "Present");
+    catalog::DailyRow present = row_of("zn_songs", 2, at(8, 1, 0), "Present");
     present.filename = "p.mp3";
-    DailyRow from_element = row_of("zn_songs", 3, at(8, 2, 0), "Own title");
+    catalog::DailyRow from_element = row_of("zn_songs", 3, at(8, 2, 0), "Own title");
     from_element.element = std::make_shared<const catalog::RowMap>(
         catalog::RowMap{{"filename", "e.mp3"}, {"title", "Element title"}});
-    DailyRow nameless = row_of("zn_songs", 4, at(8, 3, 0), "Nameless");
-    DailyRow nameless_audio = nameless;
+    catalog::DailyRow nameless = row_of("zn_songs", 4, at(8, 3, 0), "Nameless");
+    catalog::DailyRow nameless_audio = nameless;
     nameless_audio.fileaudio = "gone.wav";
-    DailyRow stream = row_of("zn_clips", 99, at(8, 4, 0), "Stream");
+    catalog::DailyRow stream = row_of("zn_clips", 99, at(8, 4, 0), "Stream");
     stream.filename = "stream.m3u";
-    DailyRow note = row_of("NOTE", 0, at(8, 5, 0), "BREAK h0805");
+    catalog::DailyRow note = row_of("NOTE", 0, at(8, 5, 0), "BREAK h0805");
     note.filename = "x.mp3";
-    DailyRow next_day = row_of("zn_songs", 5, at(25, 10, 5), "After midnight");
+    catalog::DailyRow next_day = row_of("zn_songs", 5, at(25, 10, 5), "After midnight");
     next_day.filename = "late.mp3";
     const Disk disk{{"/media/v.mp4", "/media/p.mp3"}};
-    const std::vector<DailyRow> rows{video, present, from_element, nameless, nameless_audio, stream, note, next_day};
+    const std::vector<catalog::DailyRow> rows{video, present, from_element, nameless, nameless_audio, stream, note, next_day};
 
     Lines all = heading;
     all.insert(all.end(), {"08:00:00  Video [/media/v.wav]", "08:02:00  Element title [/media/e.mp3]",
@@ -115,18 +115,18 @@ TEST(MissingFilesReport, TheRowsWhoseFilesAreMissing) {
 
 TEST(AuxExport, BreakAndClockEventsLines) {
     const auto note = [](std::string text, std::int64_t duration, bool errors = false) {
-        DailyRow row = row_of("NOTE", 0, 0, text);
+        catalog::DailyRow row = row_of("NOTE", 0, 0, text);
         row.note = std::move(text);
         row.duration = duration;
         row.errors = errors;
         row.clock_begin_hour = at(14, 0, 0);
         return row;
     };
-    DailyRow other_table = note("BREAK 14:30:00", 1'000);
+    catalog::DailyRow other_table = note("BREAK 14:30:00", 1'000);
     other_table.table_element = "note";
     const struct {
         const char* why;
-        DailyRow row;
+        catalog::DailyRow row;
         std::optional<std::string> line;
     } cases[] = {
         {"90.5 s goes to 90", note("BREAK 14:30:00", 90'500),
@@ -144,7 +144,7 @@ TEST(AuxExport, BreakAndClockEventsLines) {
         {"a character in place of the hours", note("BREAK \xE2\x82\xAC:30:00", 1'000), std::nullopt},
     };
     for (const auto& c : cases) {
-        const Lines lines = dayexport::aux_export(std::vector<DailyRow>{c.row});
+        const Lines lines = dayexport::aux_export(std::vector<catalog::DailyRow>{c.row});
         EXPECT_EQ(lines, c.line ? Lines{*c.line} : Lines{}) << c.why;
     }
 }

@@ -276,7 +276,7 @@ TEST(NoteForms, TextAfter) {
 }
 
 TEST(NoteForms, DailyNoteRow) {
-    const DailyRow row = daily::note_row(NoteText{"ADVSPACE Morning", "", 60'000});
+    const catalog::DailyRow row = daily::note_row(NoteText{"ADVSPACE Morning", "", 60'000});
     EXPECT_EQ(row.table_element, "NOTE");
     EXPECT_EQ(row.title, "ADVSPACE Morning");
     EXPECT_EQ(row.note, "ADVSPACE Morning");

@@ -12,7 +12,7 @@ namespace import_entries_test {
 namespace {
 
 using namespace nuv::schedule::plimport;
-using nuv::schedule::DailyRow;
+using nuv::catalog::DailyRow;
 using lookup_fixture::MemoryLookup;
 
 constexpr std::int64_t kHour = 3'600'000;

@@ -65,7 +65,7 @@ PlaylistImportOptions options(bool stopset = false, bool timeset = false) {
 
 // One row as a line: clock hour, table, title, note, the flags adjustable, suspended and chain,
 // and the lengths when there are any.
-std::string describe(const DailyRow& row) {
+std::string describe(const catalog::DailyRow& row) {
     std::string out = fmt::format("{:02}:{:02} {} \"{}\"", row.clock_begin_hour / kHour, row.clock_begin_hour % kHour / 60'000,
                                   row.table_element, row.title);
     if (!row.note.empty()) out += fmt::format(" note \"{}\"", row.note);
@@ -76,9 +76,9 @@ std::string describe(const DailyRow& row) {
     return out;
 }
 
-std::vector<std::string> describe(const std::vector<DailyRow>& rows) {
+std::vector<std::string> describe(const std::vector<catalog::DailyRow>& rows) {
     std::vector<std::string> out;
-    for (const DailyRow& row : rows) out.push_back(describe(row));
+    for (const catalog::DailyRow& row : rows) out.push_back(describe(row));
     return out;
 }
 
@@ -88,8 +88,8 @@ SwitchFormatRows read(const std::string& text, FakeCatalog& catalog, const Playl
     return result.has_value() ? result.release_value() : SwitchFormatRows{};
 }
 
-DailyRow day_row(std::int64_t clock, std::string title, bool by_user = false) {
-    DailyRow row;
+catalog::DailyRow day_row(std::int64_t clock, std::string title, bool by_user = false) {
+    catalog::DailyRow row;
     row.table_element = "NOTE";
     row.title = std::move(title);
     row.clock_begin_hour = clock;
@@ -274,8 +274,8 @@ TEST(SwitchFormat, AFailingLookupIsTheAnswer) {
     ASSERT_FALSE(rows.has_value());
     EXPECT_EQ(rows.error(), catalog::CatalogError::database("server has gone away"));
 
-    std::vector<DailyRow> day = {day_row(10 * kHour, "old ten")};
-    const std::vector<DailyRow> before = day;
+    std::vector<catalog::DailyRow> day = {day_row(10 * kHour, "old ten")};
+    const std::vector<catalog::DailyRow> before = day;
     const auto report = import_type5(text, options(), kTables, catalog.lookup(), day, {});
     ASSERT_FALSE(report.has_value());
     EXPECT_EQ(report.error().message(), rows.error().message());
@@ -285,7 +285,7 @@ TEST(SwitchFormat, AFailingLookupIsTheAnswer) {
 
 TEST(SwitchFormat, MergeReplacesAndInsertsHours) {
     FakeCatalog catalog;
-    std::vector<DailyRow> day = {day_row(9 * kHour, "nine"), day_row(10 * kHour, "ten a"),
+    std::vector<catalog::DailyRow> day = {day_row(9 * kHour, "nine"), day_row(10 * kHour, "ten a"),
                                  day_row(10 * kHour, "ten b"), day_row(12 * kHour, "twelve")};
     const std::string text = "CLOCK\t10:00\nNOTE\tnew ten\nCLOCK\t11:00\nNOTE\tnew eleven a\nNOTE\tnew eleven b\n";
     const auto report = import_type5(text, options(), kTables, catalog.lookup(), day, {});
@@ -304,7 +304,7 @@ TEST(SwitchFormat, MergeReplacesAndInsertsHours) {
     EXPECT_EQ(report.value(), expected);
 
     // Hours after the day's last one are appended.
-    std::vector<DailyRow> short_day = {day_row(9 * kHour, "nine")};
+    std::vector<catalog::DailyRow> short_day = {day_row(9 * kHour, "nine")};
     ASSERT_TRUE(import_type5(text, options(), kTables, catalog.lookup(), short_day, {}).has_value());
     EXPECT_EQ(describe(short_day), (std::vector<std::string>{"09:00 NOTE \"nine\"", "10:00 NOTE \"new ten\" note \"new ten\"",
                                                              "11:00 NOTE \"new eleven a\" note \"new eleven a\"",
@@ -313,7 +313,7 @@ TEST(SwitchFormat, MergeReplacesAndInsertsHours) {
 
 TEST(SwitchFormat, AClockTimeThatComesBackKeepsItsRows) {
     FakeCatalog catalog;
-    std::vector<DailyRow> day = {day_row(10 * kHour, "old ten"), day_row(11 * kHour, "old eleven")};
+    std::vector<catalog::DailyRow> day = {day_row(10 * kHour, "old ten"), day_row(11 * kHour, "old eleven")};
     const std::string text =
         "CLOCK\t10:00\nNOTE\tten 1\nCLOCK\t11:00\nNOTE\televen\nCLOCK\t10:00\nNOTE\tten 2\nNOTE\tten 3\n";
     const auto report = import_type5(text, options(), kTables, catalog.lookup(), day, {});
@@ -327,7 +327,7 @@ TEST(SwitchFormat, AClockTimeThatComesBackKeepsItsRows) {
 
 TEST(SwitchFormat, HoursAUserChangedAreLockedUnlessAllowed) {
     FakeCatalog catalog;
-    const std::vector<DailyRow> day = {day_row(9 * kHour, "nine", true), day_row(10 * kHour, "ten a"),
+    const std::vector<catalog::DailyRow> day = {day_row(9 * kHour, "nine", true), day_row(10 * kHour, "ten a"),
                                        day_row(10 * kHour, "ten b", true), day_row(11 * kHour, "eleven")};
     // 10:00 twice in the text, 09:00 never: the locked hours are those the text would overwrite.
     const std::string text = "CLOCK\t10:00\nNOTE\tx\nNOTE\ty\nCLOCK\t11:00\nNOTE\tz\nCLOCK\t10:00\nNOTE\tw\n";
@@ -335,7 +335,7 @@ TEST(SwitchFormat, HoursAUserChangedAreLockedUnlessAllowed) {
     ASSERT_TRUE(locked.has_value());
     EXPECT_EQ(locked.value(), std::vector<std::int64_t>{36'000'000});
 
-    std::vector<DailyRow> kept = day;
+    std::vector<catalog::DailyRow> kept = day;
     const auto report = import_type5(text, options(), kTables, catalog.lookup(), kept, {});
     ASSERT_TRUE(report.has_value());
     EXPECT_EQ(describe(kept), (std::vector<std::string>{"09:00 NOTE \"nine\" user", "10:00 NOTE \"ten a\"",
@@ -348,7 +348,7 @@ TEST(SwitchFormat, HoursAUserChangedAreLockedUnlessAllowed) {
     expected.changed = true;
     EXPECT_EQ(report.value(), expected);
 
-    std::vector<DailyRow> replaced = day;
+    std::vector<catalog::DailyRow> replaced = day;
     const std::int64_t allowed[] = {10 * kHour};
     const auto allowed_report = import_type5(text, options(), kTables, catalog.lookup(), replaced, allowed);
     ASSERT_TRUE(allowed_report.has_value());
@@ -361,8 +361,8 @@ TEST(SwitchFormat, HoursAUserChangedAreLockedUnlessAllowed) {
 
 TEST(SwitchFormat, ABlankTextChangesNothing) {
     FakeCatalog catalog;
-    std::vector<DailyRow> day = {day_row(10 * kHour, "ten")};
-    const std::vector<DailyRow> before = day;
+    std::vector<catalog::DailyRow> day = {day_row(10 * kHour, "ten")};
+    const std::vector<catalog::DailyRow> before = day;
     const auto report = import_type5(" \r\n\t\n\n", options(true, true), kTables, catalog.lookup(), day, {});
     ASSERT_TRUE(report.has_value());
     EXPECT_EQ(report.value(), PlaylistImportReport{});

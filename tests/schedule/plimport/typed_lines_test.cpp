@@ -64,8 +64,8 @@ RowMap element(std::string id, std::string code, std::string title, std::string 
             {"channel", "RADIO1"}};
 }
 
-DailyRow note_row(std::string note, std::int64_t clock) {
-    DailyRow row;
+catalog::DailyRow note_row(std::string note, std::int64_t clock) {
+    catalog::DailyRow row;
     row.table_element = "NOTE";
     row.title = note;
     row.note = std::move(note);
@@ -73,11 +73,11 @@ DailyRow note_row(std::string note, std::int64_t clock) {
     return row;
 }
 
-DailyRow song_placeholder(std::int64_t clock) { return note_row("*EXTERNAL SONG*", clock); }
-DailyRow clip_placeholder(std::int64_t clock) { return note_row("*EXTERNAL CLIP*", clock); }
+catalog::DailyRow song_placeholder(std::int64_t clock) { return note_row("*EXTERNAL SONG*", clock); }
+catalog::DailyRow clip_placeholder(std::int64_t clock) { return note_row("*EXTERNAL CLIP*", clock); }
 
 // A day's rows as the open day numbers them: ids, keys and start times in order.
-std::vector<DailyRow> numbered(std::vector<DailyRow> rows) {
+std::vector<catalog::DailyRow> numbered(std::vector<catalog::DailyRow> rows) {
     for (std::size_t i = 0; i < rows.size(); ++i) {
         rows[i].row_id = i + 1;
         rows[i].id = static_cast<std::int64_t>(i) + 100;
@@ -88,9 +88,9 @@ std::vector<DailyRow> numbered(std::vector<DailyRow> rows) {
 }
 
 // What a row shows: its table, its element's id and its title.
-std::vector<std::string> shown(const std::vector<DailyRow>& rows) {
+std::vector<std::string> shown(const std::vector<catalog::DailyRow>& rows) {
     std::vector<std::string> out;
-    for (const DailyRow& row : rows) out.push_back(row.table_element + " " + std::to_string(row.id_element) + " " + row.title);
+    for (const catalog::DailyRow& row : rows) out.push_back(row.table_element + " " + std::to_string(row.id_element) + " " + row.title);
     return out;
 }
 
@@ -106,7 +106,7 @@ TEST(TypedLines, TheNthPlaceholderOfEachHourTakesTheNthLineOfThatHour) {
     MemoryCatalog catalog;
     catalog.songs = {element("11", "S1", "Blue Hour"), element("12", "S2", "Red Line"), element("13", "S3", "Green")};
     catalog.clips = {element("21", "C1", "Jingle A", "8000"), element("22", "C2", "Jingle B", "9000")};
-    std::vector<DailyRow> rows = numbered({
+    std::vector<catalog::DailyRow> rows = numbered({
         note_row("BREAK h1000", 10 * hour),
         song_placeholder(10 * hour),
         clip_placeholder(10 * hour),
@@ -132,7 +132,7 @@ TEST(TypedLines, TheNthPlaceholderOfEachHourTakesTheNthLineOfThatHour) {
         "PAUSE\tS1\n"
         "SONG\tS1\tBlue Hour\n"
         "clip\tC1\tJingle A\n";
-    const std::vector<DailyRow> given = rows;
+    const std::vector<catalog::DailyRow> given = rows;
 
     const auto report = read_typed_lines(text, tables, catalog.lookup(), rows);
 
@@ -149,7 +149,7 @@ TEST(TypedLines, TheNthPlaceholderOfEachHourTakesTheNthLineOfThatHour) {
     EXPECT_EQ(catalog.asked, asked);
 
     // The filled row is the element's, in the placeholder's place.
-    const DailyRow& filled = rows[1];
+    const catalog::DailyRow& filled = rows[1];
     EXPECT_EQ(filled.key, "K2");
     EXPECT_EQ(filled.row_id, 2u);
     EXPECT_EQ(filled.id, 101);
@@ -193,7 +193,7 @@ TEST(TypedLines, LinesWithoutAnElementLeaveTheirPlaceholderANoteThatSaysWhatIsMi
         MemoryCatalog catalog;
         catalog.songs = {element("11", "s1", "Blue Hour"), element("12", "S2", "Red Line")};
         // A SONG line elsewhere in the file gives the songs a key, so that UNSC lines are placed.
-        std::vector<DailyRow> rows = numbered({song_placeholder(0), song_placeholder(hour)});
+        std::vector<catalog::DailyRow> rows = numbered({song_placeholder(0), song_placeholder(hour)});
         const auto report = read_typed_lines(c.line + "\nCLOCK\t01:00\nSONG\tS2", tables, catalog.lookup(), rows);
         ASSERT_TRUE(report.has_value()) << c.name;
         EXPECT_EQ(*report, report_of(1, 2, true)) << c.name;
@@ -228,12 +228,12 @@ TEST(TypedLines, ClockLinesAndPlaceholdersTellTheHours) {
     for (const auto& c : cases) {
         MemoryCatalog catalog;
         catalog.songs = {element("1", "A", "a"), element("2", "B", "b"), element("3", "C", "c")};
-        std::vector<DailyRow> rows =
+        std::vector<catalog::DailyRow> rows =
             numbered({song_placeholder(0), song_placeholder(0), song_placeholder(10 * hour), song_placeholder(10 * hour)});
         const auto report = read_typed_lines(c.text, tables, catalog.lookup(), rows);
         ASSERT_TRUE(report.has_value()) << c.name;
         std::vector<std::string> titles;
-        for (const DailyRow& row : rows) titles.push_back(row.title);
+        for (const catalog::DailyRow& row : rows) titles.push_back(row.title);
         EXPECT_EQ(titles, c.titles) << c.name;
         EXPECT_EQ(report->rows_imported, c.imported) << c.name;
         EXPECT_EQ(report->changed, c.imported > 0) << c.name;
@@ -243,7 +243,7 @@ TEST(TypedLines, ClockLinesAndPlaceholdersTellTheHours) {
 TEST(TypedLines, PlaceholdersAreNotesWhoseNoteSaysSoInAnyCase) {
     MemoryCatalog catalog;
     catalog.songs = {element("1", "A", "a"), element("2", "B", "b"), element("3", "C", "c")};
-    std::vector<DailyRow> rows = numbered({
+    std::vector<catalog::DailyRow> rows = numbered({
         note_row("*external song*", 0),
         note_row("*EXTERNAL SONG* ", 0),        // not exactly the text
         note_row("*EXTERNAL CLIP*", 0),         // a clip placeholder: no clip lines
@@ -251,7 +251,7 @@ TEST(TypedLines, PlaceholdersAreNotesWhoseNoteSaysSoInAnyCase) {
     });
     rows[1].table_element = "note";
     rows[3].note = "*EXTERNAL SONG*";  // an element row is never a placeholder
-    const std::vector<DailyRow> given = rows;
+    const std::vector<catalog::DailyRow> given = rows;
     const auto report = read_typed_lines("SONG\tA\nSONG\tB\nSONG\tC", tables, catalog.lookup(), rows);
     ASSERT_TRUE(report.has_value());
     EXPECT_EQ(*report, report_of(1, 3, true));
@@ -265,7 +265,7 @@ TEST(TypedLines, PlaceholdersAreNotesWhoseNoteSaysSoInAnyCase) {
 TEST(TypedLines, ASecondImportCountsOnlyThePlaceholdersLeft) {
     MemoryCatalog catalog;
     catalog.songs = {element("1", "A", "a"), element("3", "C", "c")};
-    std::vector<DailyRow> rows =
+    std::vector<catalog::DailyRow> rows =
         numbered({song_placeholder(hour), song_placeholder(hour), song_placeholder(hour), song_placeholder(2 * hour)});
     const std::string text = "CLOCK\t01:00\nSONG\tA\nSONG\tB\tbee\nSONG\tC\nCLOCK\t02:00\nSONG\tX\tex";
 
@@ -286,7 +286,7 @@ TEST(TypedLines, ASecondImportCountsOnlyThePlaceholdersLeft) {
 TEST(TypedLines, NothingToLookUpChangesNothing) {
     const struct {
         const char* name;
-        std::vector<DailyRow> rows;
+        std::vector<catalog::DailyRow> rows;
         std::string text;
         std::uint64_t read;
     } cases[] = {
@@ -297,8 +297,8 @@ TEST(TypedLines, NothingToLookUpChangesNothing) {
     };
     for (const auto& c : cases) {
         MemoryCatalog catalog;
-        std::vector<DailyRow> rows = numbered(c.rows);
-        const std::vector<DailyRow> given = rows;
+        std::vector<catalog::DailyRow> rows = numbered(c.rows);
+        const std::vector<catalog::DailyRow> given = rows;
         const auto report = read_typed_lines(c.text, tables, catalog.lookup(), rows);
         ASSERT_TRUE(report.has_value()) << c.name;
         EXPECT_EQ(*report, report_of(0, c.read, false)) << c.name;
@@ -313,8 +313,8 @@ TEST(TypedLines, AFailedLookupIsTheResultAndLeavesTheRowsAsGiven) {
         catalog.songs = {element("1", "A", "a")};
         catalog.clips = {element("2", "C", "c")};
         catalog.failing_table = failing;
-        std::vector<DailyRow> rows = numbered({song_placeholder(0), clip_placeholder(0), song_placeholder(0)});
-        const std::vector<DailyRow> given = rows;
+        std::vector<catalog::DailyRow> rows = numbered({song_placeholder(0), clip_placeholder(0), song_placeholder(0)});
+        const std::vector<catalog::DailyRow> given = rows;
         const auto report = read_typed_lines("SONG\tA\nCLIP\tC\nSONG\tB", tables, catalog.lookup(), rows);
         ASSERT_FALSE(report.has_value()) << failing;
         EXPECT_EQ(report.error().message(), "database: Lost connection to server during query") << failing;

@@ -20,8 +20,8 @@ const char* const extremes[] = {"1e30", "-1e30", "9223372036854775807", "-922337
 const char* const mark_columns_read[] = {"duration", "markin",  "markout",   "intro",        "outtro",      "mixin",
                                          "mixout",   "refrainin", "refrainout", "shortmarkin", "shortmarkout"};
 
-std::vector<DailyRow> extreme_day() {
-    std::vector<DailyRow> rows;
+std::vector<catalog::DailyRow> extreme_day() {
+    std::vector<catalog::DailyRow> rows;
     std::size_t pick = 0;
     for (int mode = 0; mode <= 9; ++mode) {
         for (int variant = 0; variant < 4; ++variant) {
@@ -29,7 +29,7 @@ std::vector<DailyRow> extreme_day() {
             for (const char* column : mark_columns_read) element[column] = extremes[pick++ % std::size(extremes)];
             element["executionmode"] = std::to_string(mode);
             element["ignoremark"] = std::to_string(variant);
-            DailyRow row = element_info_from_row("ch1_songs", element);
+            catalog::DailyRow row = element_info_from_row("ch1_songs", element);
             row.suspended = variant != 1;
             row.adjustable = variant != 2;
             row.chain = variant == 3;
@@ -37,12 +37,12 @@ std::vector<DailyRow> extreme_day() {
             row.clock_begin_hour = variant == 1 ? max64 : min64;
             rows.push_back(std::move(row));
         }
-        DailyRow stop;
+        catalog::DailyRow stop;
         stop.table_element = "NOTE";
         stop.note = "STOPSET 10:00:00 10:05:00 M" + std::to_string(mode % 8);
         stop.chain = mode % 3 == 0;
         rows.push_back(stop);
-        DailyRow timeset = stop;
+        catalog::DailyRow timeset = stop;
         timeset.note = mode % 2 == 0 ? "TIMESET 99:99:99 R" : "TIMESET -99:99:99 R";
         timeset.clock_begin_hour = mode % 2 == 0 ? max64 : min64;
         timeset.chain = false;
@@ -52,7 +52,7 @@ std::vector<DailyRow> extreme_day() {
 }
 
 TEST(TimingSaturation, ExtremeMarksComputeWithoutWrapping) {
-    const std::vector<DailyRow> day = extreme_day();
+    const std::vector<catalog::DailyRow> day = extreme_day();
     const std::vector<TimingItem> items = runtime_items(day);
     for (const std::int64_t initial : {std::int64_t{0}, std::int64_t{81'000'000}, max64, min64, max64 - 1}) {
         for (std::int64_t mode = 0; mode <= 8; ++mode) {

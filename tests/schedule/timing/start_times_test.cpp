@@ -380,18 +380,18 @@ TEST(StartTimes, OnAirNeighbours) {
 }
 
 TEST(StartTimes, RuntimeItemsFromDailyRows) {
-    DailyRow row = element_info_from_row("ch1_songs", {{"title", "Brano"}, {"duration", "180000"}, {"markin", "5000"},
+    catalog::DailyRow row = element_info_from_row("ch1_songs", {{"title", "Brano"}, {"duration", "180000"}, {"markin", "5000"},
                                                        {"markout", "175000"}, {"intro", "9000"}, {"executionmode", "9"},
                                                        {"ignoremark", "2"}, {"refrainin", "60000"}});
     row.clock_begin_hour = hms(10, 0, 0);
     row.suspended = row.chain = true;
-    DailyRow unfilled = row;
+    catalog::DailyRow unfilled = row;
     unfilled.errors = true;
     unfilled.marks.executionmode = 12;
-    DailyRow note_row;
+    catalog::DailyRow note_row;
     note_row.table_element = "NOTE";
     note_row.note = "STOPSET 10:00:00 10:05:00";
-    const std::vector<DailyRow> rows{row, unfilled, note_row};
+    const std::vector<catalog::DailyRow> rows{row, unfilled, note_row};
     const auto items = runtime_items(rows);
     ASSERT_EQ(items.size(), 3U);
     EXPECT_EQ(items[0].title, "Brano");

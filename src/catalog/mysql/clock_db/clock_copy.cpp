@@ -3,7 +3,7 @@
 #include "catalog/clocks/copy_names.hpp"
 #include "catalog/mysql/clock_db/clock_choices.hpp"
 #include "catalog/mysql/clock_db/clock_reading.hpp"
-#include "catalog/mysql/clock_db/element_rows.hpp"
+#include "catalog/mysql/clock_db/clock_element_save.hpp"
 #include "catalog/mysql/core/backend.hpp"
 #include "catalog/mysql/core/table_names.hpp"
 #include "catalog/mysql/core/write_trail.hpp"

@@ -11,7 +11,7 @@
 #include "catalog/mysql/clock_db/clock_reading.hpp"
 #include "catalog/mysql/clock_db/clock_rights.hpp"
 #include "catalog/mysql/clock_db/clock_save.hpp"
-#include "catalog/mysql/clock_db/element_rows.hpp"
+#include "catalog/mysql/clock_db/clock_element_save.hpp"
 #include "catalog/mysql/clock_db/hour_clocks.hpp"
 #include "catalog/mysql/clock_db/peer_channels.hpp"
 #include "catalog/mysql/clock_db/show_clocks.hpp"

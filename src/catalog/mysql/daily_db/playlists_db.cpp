@@ -15,7 +15,7 @@
 #include "catalog/mysql/daily_db/day_status.hpp"
 #include "catalog/mysql/daily_db/element_lookups.hpp"
 #include "catalog/mysql/daily_db/filter_lookups.hpp"
-#include "catalog/mysql/daily_db/media_files.hpp"
+#include "catalog/mysql/daily_db/media_file_list.hpp"
 #include "catalog/mysql/daily_db/reference_tables.hpp"
 #include "catalog/mysql/history_db/history_reads.hpp"
 #include "catalog/mysql/plupdate_db/playlist_rewrites.hpp"

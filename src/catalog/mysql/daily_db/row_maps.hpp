@@ -4,7 +4,7 @@
 // schedule compares in the desktop program's compact forms.
 
 #include "catalog/catalog_error.hpp"
-#include "catalog/tables/element_rows.hpp"
+#include "catalog/tables/flat_element_rows.hpp"
 #include "catalog/tables/row_map.hpp"
 #include "db/result_rows.hpp"
 

@@ -1,6 +1,6 @@
 #include "catalog/mysql/delete_db/delete_elements.hpp"
 
-#include "catalog/elements/media_files.hpp"
+#include "catalog/elements/media_paths.hpp"
 #include "catalog/elements/record_name.hpp"
 #include "catalog/mysql/core/backend.hpp"
 #include "catalog/mysql/core/table_names.hpp"

@@ -1,7 +1,7 @@
 #include "catalog/mysql/recycle_db/recycle_bin.hpp"
 
 #include "catalog/channels/channel_refs.hpp"
-#include "catalog/elements/media_files.hpp"
+#include "catalog/elements/media_paths.hpp"
 #include "catalog/mysql/core/backend.hpp"
 #include "catalog/mysql/core/table_names.hpp"
 #include "catalog/mysql/core/write_trail.hpp"

@@ -1,7 +1,7 @@
 #include "catalog/mysql/send_db/send_element.hpp"
 
 #include "catalog/chcopy/remap.hpp"
-#include "catalog/elements/media_files.hpp"
+#include "catalog/elements/media_paths.hpp"
 #include "catalog/mysql/chcopy_db/row_insert.hpp"
 #include "catalog/mysql/core/backend.hpp"
 #include "catalog/mysql/core/channel_rules.hpp"

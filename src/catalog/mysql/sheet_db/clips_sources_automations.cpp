@@ -1,7 +1,7 @@
 #include "catalog/mysql/sheet_db/clips_sources_automations.hpp"
 
 #include "catalog/channels/channel_refs.hpp"
-#include "catalog/elements/media_files.hpp"
+#include "catalog/elements/media_paths.hpp"
 #include "catalog/mysql/core/backend.hpp"
 #include "catalog/mysql/core/channel_rules.hpp"
 #include "catalog/mysql/core/table_names.hpp"

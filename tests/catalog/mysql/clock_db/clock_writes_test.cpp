@@ -2,7 +2,7 @@
 // copies of clocks, against the harness's MariaDB: what each write leaves, its refusals with
 // their texts, and that a failure anywhere inside the transaction leaves every row as it was.
 
-#include "catalog/mysql/clock_db/element_rows.hpp"
+#include "catalog/mysql/clock_db/clock_element_save.hpp"
 #include "catalog/mysql/core/mysql_catalog.hpp"
 #include "catalog/server_catalog.hpp"
 #include "db/db_test_support.hpp"

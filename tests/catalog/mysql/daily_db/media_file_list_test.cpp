@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-namespace media_files_test {
+namespace media_file_list_test {
 
 using namespace nuv::catalog;
 
@@ -129,4 +129,4 @@ TEST_F(MediaFilesTest, AnUnknownAcronymListsNothing) {
     EXPECT_EQ(rows.error().message(), "database: canale ZZ non trovato");
 }
 
-}  // namespace media_files_test
+}  // namespace media_file_list_test

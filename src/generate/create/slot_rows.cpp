@@ -1,4 +1,4 @@
-#include "generate/create/element_rows.hpp"
+#include "generate/create/slot_rows.hpp"
 
 #include "catalog/tables/row_readers.hpp"
 #include "domain/text.hpp"

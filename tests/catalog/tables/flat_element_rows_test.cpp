@@ -1,5 +1,5 @@
 // Element rows stored flat: lookups by key, the row as a map, and equality by content.
-#include "catalog/tables/element_rows.hpp"
+#include "catalog/tables/flat_element_rows.hpp"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 #include <vector>
 
 namespace nuv::catalog {
-namespace element_rows_test {
+namespace flat_element_rows_test {
 
 // A table of the rows given as texts in key order.
 std::shared_ptr<ElementTable> table_of(std::vector<std::string> keys, const std::vector<std::vector<std::string>>& rows) {
@@ -127,5 +127,5 @@ TEST(ElementRows, EqualByKeysAndTextsWhereverStored) {
     }
 }
 
-}  // namespace element_rows_test
+}  // namespace flat_element_rows_test
 }  // namespace nuv::catalog

@@ -1,4 +1,4 @@
-#include "catalog/elements/media_files.hpp"
+#include "catalog/elements/media_paths.hpp"
 
 #include "domain/text.hpp"
 

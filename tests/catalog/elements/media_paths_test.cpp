@@ -1,6 +1,6 @@
 // Stored media paths under a source's root, and the media file names of records.
 
-#include "catalog/elements/media_files.hpp"
+#include "catalog/elements/media_paths.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "catalog/tables/element_rows.hpp"
+#include "catalog/tables/flat_element_rows.hpp"
 
 #include <algorithm>
 #include <bit>

@@ -1,4 +1,4 @@
-#include "catalog/mysql/clock_db/element_rows.hpp"
+#include "catalog/mysql/clock_db/clock_element_save.hpp"
 
 #include "catalog/mysql/core/backend.hpp"
 #include "catalog/mysql/core/table_names.hpp"

@@ -1,4 +1,4 @@
-#include "catalog/mysql/daily_db/media_files.hpp"
+#include "catalog/mysql/daily_db/media_file_list.hpp"
 
 #include "catalog/mysql/core/backend.hpp"
 #include "catalog/mysql/core/channel_rules.hpp"

@@ -1,7 +1,7 @@
 // The rows a slot starts from and ends with for a single element, and whether an element's row
 // may play on a day at an hour.
 
-#include "generate/create/element_rows.hpp"
+#include "generate/create/slot_rows.hpp"
 #include "generate/plan/plan_records.hpp"
 
 #include <gtest/gtest.h>
