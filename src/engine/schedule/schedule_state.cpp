@@ -47,9 +47,9 @@ void keep_problems_of_clock(const OpenSchedule& tab, protocol::ScheduleState& st
     });
 }
 
-}  // namespace
-}  // namespace schedule_state_file
-
+// The day's figures: count, where the day's rows start and end and the time missing (as its
+// save stores them), and the problems (in a one-clock tab only those of its clock, and the
+// gaps after its rows).
 void set_schedule_figures(Engine& engine, const OpenSchedule& tab, protocol::ScheduleState& state) {
     const auto& rows = tab.day.rows.rows();
     std::vector<std::string> titles(rows.size());
@@ -61,9 +61,13 @@ void set_schedule_figures(Engine& engine, const OpenSchedule& tab, protocol::Sch
         figures.push_back({static_cast<std::int64_t>(row.row_id), row.run_time, row.on_air_duration, row.errors,
                            titles[i]});
     }
-    schedule::daily::set_day_figures(state, figures, tables(engine).translate("Empty"));
-    if (tab.clock) schedule_state_file::keep_problems_of_clock(tab, state);
+    schedule::daily::set_day_figures(state, schedule::daily::day_span(tab.day), figures,
+                                     tables(engine).translate("Empty"));
+    if (tab.clock) keep_problems_of_clock(tab, state);
 }
+
+}  // namespace
+}  // namespace schedule_state_file
 
 protocol::ScheduleState schedule_state(Engine& engine, const OpenSchedule& tab, std::vector<std::int64_t> keys,
                                        std::optional<protocol::ScheduleAsk> ask, std::vector<std::string> notes) {
@@ -73,7 +77,7 @@ protocol::ScheduleState schedule_state(Engine& engine, const OpenSchedule& tab, 
     state.locked_by = tab.locked_by;
     state.modified = tab.day.modified;
     state.created = tab.created;
-    set_schedule_figures(engine, tab, state);
+    schedule_state_file::set_schedule_figures(engine, tab, state);
     schedule::daily::UndoLabels labels = schedule::daily::undo_labels(tab.day);
     state.undo = std::move(labels.undo);
     state.redo = std::move(labels.redo);

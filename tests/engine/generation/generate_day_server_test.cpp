@@ -422,6 +422,49 @@ TEST_F(GenerateOnDatabase, ARecalculatedRowIsTheOnlyOneThatChanges) {
     EXPECT_NE(after[3], day[3]);
 }
 
+// "Orari" (7) plans on Mondays "Fissa" at 06:00, whose rows keep fixed times: Uno at 06:00,
+// Due pulled back to 06:01 (over the end of Uno) and Tre at 07:00, after an empty hour.
+constexpr const char* kFixedTimes = R"(
+INSERT INTO zn_clock_list (ID, Channel, Name, Duration) VALUES (4, 'R1', 'Fissa', 3600000);
+INSERT INTO zn_clock_element (ID_Clock, Position, Table_Element, ID_Element, Title, Note, Duration, MarkIn, MarkOut)
+  VALUES (4, 1, 'NOTE', 0, '', 'TIMESET 06:00:00', 0, 0, 0), (4, 2, 'zn_songs', 1, 'Uno', '', 180000, 0, 180000),
+         (4, 3, 'NOTE', 0, '', 'TIMESET 06:01:00', 0, 0, 0), (4, 4, 'zn_songs', 2, 'Due', '', 200000, 0, 200000),
+         (4, 5, 'NOTE', 0, '', 'TIMESET 07:00:00', 0, 0, 0), (4, 6, 'zn_songs', 3, 'Tre', '', 60000, 0, 60000);
+INSERT INTO zn_template (ID, Channel, Name, RulesList, Type) VALUES (7, 'R1', 'Orari', '', 0);
+INSERT INTO zn_template_week (ID, Channel, ID_Template, ID_Clock, DayOfWeek, BeginHour)
+  VALUES (701, 'R1', 7, 4, 1, 21600000);
+)";
+
+TEST_F(GenerateOnDatabase, AGeneratedDaysMissingTimeIsTheOneTheOpenDayShowsAndTheCalendarMarks) {
+    sql(kFixedTimes);
+    const std::uint64_t sheet = open_tab("2024-01-08");
+    const json out = generate(sheet, R"("date": "2024-01-08", "template": 7)");
+    ASSERT_TRUE(out.contains("Ok")) << out.dump();
+    ASSERT_EQ(out["Ok"]["made"], true) << out.dump();
+    const json& shown = out["Ok"]["state"];
+    // From 06:00 to 07:01: the hour from 06:04:20 to 07:00 is empty, less the two minutes Due
+    // overlaps Uno; before 06:00 and after 07:01 nothing plays.
+    const std::int64_t missing = 6 * kHour + (61 * 60'000 - 440'000) + (24 * kHour - 7 * kHour - 60'000);
+    EXPECT_EQ(shown["missing_time"], missing);
+    EXPECT_EQ(shown["runtime_start"], 6 * kHour);
+    EXPECT_EQ(shown["runtime_end"], 7 * kHour + 60'000);
+    EXPECT_EQ(first_column(fmt::format("SELECT CONCAT_WS('|', MissingTime, RuntimeStart, RuntimeEnd) FROM "
+                                       "{}.zn_playlist_status WHERE Channel='R1' AND DT_Element='2024-01-08'",
+                                       schema_->name())),
+              std::vector<std::string>{fmt::format("{}|{}|{}", missing, 6 * kHour, 7 * kHour + 60'000)});
+    const json days = parsed(run(
+        fmt::format(R"({{"cmd": "schedule_days", "sheet": {}, "from": "2024-01-08", "to": "2024-01-08"}})", sheet),
+        anna_));
+    ASSERT_TRUE(days.contains("Ok")) << days.dump();
+    EXPECT_EQ(days["Ok"]["days"][0]["missing_time"], missing);
+
+    // Saved from the tab, the day keeps the same figures.
+    ASSERT_TRUE(parsed(run(fmt::format(R"({{"cmd": "save_schedule", "sheet": {}}})", sheet), anna_)).contains("Ok"));
+    EXPECT_EQ(first_column(fmt::format("SELECT MissingTime FROM {}.zn_playlist_status WHERE DT_Element='2024-01-08'",
+                                       schema_->name())),
+              std::vector<std::string>{std::to_string(missing)});
+}
+
 TEST_F(GenerateOnDatabase, TheExportIsAskedOfTheTabsChannel) {
     // eva's tab shows R1, whose days she may not export; her session went on to R2, whose
     // days she may export: the day exported would be R1's.
