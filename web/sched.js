@@ -220,7 +220,7 @@ function scHistoryCommand(options, sheet, source) {
 // keyOf(row) its key; elementOf(row) what it holds; goto(title, hour) shows the row of that
 // title in that hour. With `library` it is a window's panel: always shown, without the
 // options that follow the day or the libraries. Returns {element, toggle, fromDay(row),
-// fromLibrary(table, id), load}.
+// fromLibrary(table, id), dayChanged(keys), load}.
 function scHistory(args) {
   const el = NuvGrid.el;
   const library = !!args.library;
@@ -402,6 +402,29 @@ function scHistory(args) {
     else later();
   }
 
+  // The rows of the day changed under the panel. Without `keys` another day is shown, or the
+  // same one read again, whose keys name other rows: a row of the day followed so far is no
+  // longer shown, and the panel is empty until a row of the day shown is chosen. With the
+  // day's `keys` after an edit, such a row is given up only when its key is gone. A library
+  // row is still what the panel follows; its passages in the open day are asked again.
+  function dayChanged(keys) {
+    if (library || !source) return null;
+    const dayRowSource = source.key !== undefined;
+    if (dayRowSource && keys && keys.some((key) => Number(key) === Number(source.key))) return null;
+    if (!dayRowSource && keys) return null;
+    if (dayRowSource) {
+      source = null;
+      sourceSeen = null;
+    }
+    hour = null;
+    // An answer on its way is for what was shown before.
+    asked++;
+    answer = null;
+    error.textContent = '';
+    draw();
+    return load();
+  }
+
   // The scheduler's "Storico": shows or hides the panel and keeps the choice; shown, it
   // follows the current row at once.
   function toggle() {
@@ -421,7 +444,7 @@ function scHistory(args) {
     load();
   }
 
-  return { element: box, toggle, fromDay, fromLibrary, load };
+  return { element: box, toggle, fromDay, fromLibrary, dayChanged, load };
 }
 
 // The history of a row of a list in a window of its own: {send, table, id}. Resolves when
@@ -630,9 +653,16 @@ function scDraw(s, args, resolve) {
   }
 
   // A new state: its notes are toasted, an export's result too; a new day moves the calendar.
-  function take(next) {
+  // `reread`: the engine read the shown day again from the catalog, under new keys. The
+  // history panel follows what is shown: a row of another day, or of the day as it was
+  // before, is given up.
+  function take(next, reread) {
     const before = state.date;
     state = next || {};
+    if (historyPanel) {
+      const sameRows = !reread && before === state.date;
+      historyPanel.dayChanged(sameRows ? (state.row_modes || []).map((m) => m[0]) : null);
+    }
     for (const n of state.notes || []) toast(n);
     const result = state.export;
     if (result) {
@@ -1008,7 +1038,7 @@ function scDraw(s, args, resolve) {
     replace.end();
     return scGenerateDialog({ send, sheet: s.sheet, date: state.date, onDay: (answer) => {
       if (!answer || !answer.state) return null;
-      take(answer.state);
+      take(answer.state, true);
       return rows.requery();
     } }).catch((e) => toastError(NuvGrid.errorText(e)))
       .then(() => loadMarks());
@@ -1020,7 +1050,7 @@ function scDraw(s, args, resolve) {
     const request = { date: state.date, template: 0, row: row.id, overwrite: true };
     return scGenerateOne(send, s.sheet, request, { retry: 'ask' }).then((r) => {
       for (const n of (r && r.notes) || []) toast(n);
-      if (r && r.state) take(r.state);
+      if (r && r.state) take(r.state, true);
       if (r && r.made) toast('Riga ricalcolata');
       else toastError('Riga non ricalcolata');
       return rows.requery();
