@@ -398,7 +398,7 @@ TEST_F(GenerateOnDatabase, ARecalculatedRowIsTheOnlyOneThatChanges) {
     ASSERT_EQ(day.size(), 5U);
     schedule::DailyPlaylist& shown = tab(sheet).day;
     const std::uint64_t slot = shown.rows[3].row_id;
-    // An unsaved change of the tab is saved first, and the row keeps its stored ID through it.
+    // A change of the tab not saved: a note at the end.
     catalog::DailyRow note;
     note.table_element = "NOTE";
     note.title = note.note = "Fine";
@@ -406,15 +406,33 @@ TEST_F(GenerateOnDatabase, ARecalculatedRowIsTheOnlyOneThatChanges) {
     note.key = schedule::daily::new_row_key(shown);
     ASSERT_TRUE(shown.rows.insert(shown.rows.size(), {std::move(note)}));
     schedule::daily::finish_edit(shown);
+    schedule::daily::push_undo(shown, "Nota");
     ASSERT_TRUE(shown.modified);
 
+    // A row added since the save is not in the stored day: refused, the tab as it was.
+    catalog::DailyRow copy = shown.rows[3];
+    copy.id = 0;
+    copy.key = schedule::daily::new_row_key(shown);
+    const auto added = shown.rows.insert(shown.rows.size(), {std::move(copy)});
+    ASSERT_TRUE(added);
+    const std::uint64_t copied = added->front();
+    EXPECT_EQ(generate(sheet, fmt::format(R"("date": "2024-01-08", "template": 9, "row": {})", copied)),
+              parsed(invalid("la riga non è nel giorno salvato: non si può ricalcolare")));
+    EXPECT_TRUE(tab(sheet).day.modified);
+    EXPECT_EQ(tab(sheet).day.rows.size(), 7U);
+    EXPECT_EQ(stored_rows("2024-01-08"), day);
+
+    // The row is made again in the stored day; the unsaved change is never written, and the
+    // tab shows the day as stored, with nothing to undo.
     const json out = generate(sheet, fmt::format(R"("date": "2024-01-08", "template": 9, "row": {})", slot));
     ASSERT_TRUE(out.contains("Ok")) << out.dump();
     EXPECT_EQ(out["Ok"]["made"], true);
     const std::vector<std::string> after = stored_rows("2024-01-08");
-    ASSERT_EQ(after.size(), 6U);
+    ASSERT_EQ(after.size(), 5U);
     for (const std::size_t unchanged : {0U, 1U, 2U, 4U}) EXPECT_EQ(after[unchanged], day[unchanged]) << unchanged;
-    EXPECT_EQ(after[5].rfind("6|Fine|25200000||", 0), 0U) << after[5];
+    EXPECT_EQ(out["Ok"]["state"]["modified"], false);
+    EXPECT_EQ(out["Ok"]["state"]["count"], 5);
+    EXPECT_EQ(out["Ok"]["state"]["undo"], json::array());
     // The slot is filled again from its filter under a new key. The row it replaces is no play
     // of Tre, so Tre, the least recently played of Pop, comes back (counted as a play, it
     // would have given way to Quattro).
