@@ -206,11 +206,9 @@ if (requireDatabase('play history panel of the scheduler against the database'))
 }
 
 // The same station with a clip: "Sigla del mattino" (Coro Aurora) went on air yesterday at
-// 07:00 and plays tomorrow at 12:00, after tomorrow's Alpha. The clips table of a station
-// names its clips' artists: the column is added where the test schema does not have it yet.
+// 07:00 and plays tomorrow at 12:00, after tomorrow's Alpha.
 const TOMORROW = dayText(1);
 const CLIP_ROWS = `${ROWS}
-  ALTER TABLE zn_clips ADD COLUMN IF NOT EXISTS Artist varchar(255) DEFAULT NULL;
   INSERT INTO zn_clips (ID, Channel, Code, Title, Artist, Duration, MarkIn, MarkOut)
     VALUES (1, 'RD1', 'C1', 'Sigla del mattino', 'Coro Aurora', 30000, 0, 30000);
   INSERT INTO zn_transmitted (Channel, DT_Element, RunTime, DT_StartAt, Table_Element, ID_Element)
