@@ -16,6 +16,7 @@ const fs = require('node:fs');
 const path = require('node:path');
 const { browserTest, until, keepScreenshot, ROOT, OUTPUT } = require('./harness');
 const { requireDatabase, installation, dayText } = require('./station');
+const { printWith, printWindow, printedDays, brokenWords, overflowingTables } = require('./printout');
 
 const SCRIPTS = ['grid.js', 'playlist.js', 'template.js', 'sched.js', 'gendialog.js', 'printdialog.js'];
 const TITLE = '<img src=x onerror=alert(1)>';
@@ -26,39 +27,7 @@ async function scriptsOnly(page) {
   for (const file of SCRIPTS) await page.addScriptTag({ path: path.join(ROOT, 'web', file) });
 }
 
-// The dialog's fields filled and "Stampa" pressed.
-async function printWith(page, fields) {
-  for (const [field, value] of Object.entries(fields)) {
-    const input = page.locator(`.sc-print input[data-field="${field}"]`);
-    if (typeof value === 'boolean') await input.setChecked(value);
-    else await input.fill(value);
-  }
-  await page.click('.sc-print button:text-is("Stampa")');
-}
-
 const errorLine = (page) => page.textContent('.sc-print .pl-error');
-
-// The words of the print's cells (headers included) that are cut over two lines: each word's
-// boxes, as the page lays it out, must stand on one line.
-const brokenWords = (popup) => popup.$$eval('th, td', (cells) => {
-  const broken = [];
-  for (const cell of cells) {
-    for (const node of Array.from(cell.childNodes).filter((n) => n.nodeType === Node.TEXT_NODE)) {
-      for (const word of node.data.matchAll(/\S+/g)) {
-        const range = document.createRange();
-        range.setStart(node, word.index);
-        range.setEnd(node, word.index + word[0].length);
-        const lines = new Set(Array.from(range.getClientRects()).filter((r) => r.width > 0).map((r) => Math.round(r.top)));
-        if (lines.size > 1) broken.push(word[0]);
-      }
-    }
-  }
-  return broken;
-});
-
-// The printed tables wider than the page.
-const overflowingTables = (popup) => popup.$$eval('table', (tables) => tables
-  .filter((t) => t.offsetWidth > t.parentNode.clientWidth).map((t) => [t.offsetWidth, t.parentNode.clientWidth]));
 
 browserTest('the print dialog on its own: the command of its fields, the days, a blocked window, a failure', {},
   async ({ page, context }) => {
@@ -238,32 +207,12 @@ async function tabState(page) {
   };
 }
 
-// The print window opened by "Stampa" with these fields, once it holds the days.
-async function printWindow(page, context, watch, fields) {
-  const [popup] = await Promise.all([context.waitForEvent('page'), printWith(page, fields)]);
-  popup.on('dialog', (d) => {
-    watch.errors.push('dialog opened in the print window: ' + d.message());
-    d.dismiss().catch(() => {});
-  });
-  popup.on('pageerror', (e) => watch.errors.push('print window error: ' + e.message));
-  await popup.waitForSelector('h2');
-  await page.waitForSelector('.sc-print', { state: 'detached' });
-  return popup;
-}
-
 // The right-aligned cells (times and numbers) of a print whose text takes more than one line.
 const wrappedCells = (popup) => popup.$$eval('td.right', (cells) => cells.filter((td) => {
   const range = document.createRange();
   range.selectNodeContents(td);
   return new Set(Array.from(range.getClientRects()).map((r) => Math.round(r.top))).size > 1;
 }).map((td) => td.textContent));
-
-// Each printed day: its heading, the column captions and the rows' cells.
-const printedDays = (popup) => popup.$$eval('section', (days) => days.map((d) => ({
-  title: d.querySelector('h3').textContent,
-  head: Array.from(d.querySelectorAll('thead th')).map((th) => th.textContent),
-  rows: Array.from(d.querySelectorAll('tbody tr')).map((tr) => Array.from(tr.children).map((td) => td.textContent)),
-})));
 
 if (requireDatabase('schedule print against the database')) {
   const station = installation(ROWS);
