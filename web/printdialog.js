@@ -9,9 +9,11 @@
 
 // "alle" asks for the whole last minute: 10:30 prints the clocks that begin until 10:30:59.999.
 const SC_PRINT_LAST_MINUTE = 59999;
-// The size of the table's text, and the smallest it is made to keep every column on the page.
+// The size of the table's text, and the smallest it is made to keep every column on the page:
+// a day shown with the scheduler's full default view (over thirty columns) needs 5.5 px to keep
+// its words whole on A4 landscape, and 5 px (3.75 pt) still prints legibly.
 const SC_PRINT_FONT = 10;
-const SC_PRINT_SMALLEST = 6;
+const SC_PRINT_SMALLEST = 5;
 // A4 landscape pages, the table's head on every page, no row cut in two, the rows' colours
 // printed. The page shows on screen as wide as on paper (277 mm, A4 less its margins), so that
 // the table is laid out there as it will be printed. A cell's text wraps only between words
