@@ -1,7 +1,7 @@
 // Arbitrary bytes as the texts, names and numbers of a reply. The writers must never fail:
 // both forms must read back as JSON (valid UTF-8 included) holding the same values, the
 // tree form with its members in name order. The bytes are also the rows of a day, whose
-// figures must stay within the day whatever the times and lengths.
+// problems must come in the order of the day whatever the times and lengths.
 
 #include "protocol/json/json_reader.hpp"
 #include "protocol/replies/reply_writer.hpp"
@@ -72,9 +72,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         rows.push_back(day_row);
     }
     ScheduleState day;
-    set_day_figures(day, rows, label);
-    if (day.missing_time < 0 || day.missing_time > kDayLength || day.count != rows.size()) std::abort();
-    if (!rows.empty() && day.runtime_start > day.runtime_end) std::abort();
+    DaySpan span;
+    std::memcpy(&span.free_time, data, std::min(size, sizeof span.free_time));
+    set_day_figures(day, span, rows, label);
+    if (day.missing_time != span.free_time || day.count != rows.size()) std::abort();
     for (std::size_t i = 1; i < day.problems.size(); ++i)
         if (day.problems[i].run_time < day.problems[i - 1].run_time) std::abort();
 

@@ -293,9 +293,10 @@ function scFilterPanel(send, sheet, found) {
 
 // ---- the creation dialog ----
 
-// {send, sheet, date, onDay}: the dialog "Crea il palinsesto" for the schedule tab `sheet`,
-// its days starting on `date`. Resolves, when closed, with the number of days made; onDay
-// receives the answer of each day.
+// {send, sheet, date, ready, onDay}: the dialog "Crea il palinsesto" for the schedule tab
+// `sheet`, its days starting on `date`. Resolves, when closed, with the number of days made;
+// ready(first, last), when given, is asked before the days are made and resolves whether to
+// make them; onDay receives the answer of each day.
 function scGenerateDialog(args) {
   const send = args.send;
   const sheet = args.sheet;
@@ -495,6 +496,9 @@ function scGenerateForm(args, form) {
           hour_from: common.hour_from, hour_to: common.hour_to })
           .then((found) => scFilterPanel(send, sheet, found || {}))
           .then((ids) => (ids === null ? null : Object.assign({}, common, { filters: ids.length ? ids : [-1] })));
+      }).then((chosen) => {
+        if (!chosen || !args.ready) return chosen;
+        return Promise.resolve(args.ready(first, last)).then((go) => (go ? chosen : null));
       }).then((chosen) => {
         if (!chosen) {
           finish('');

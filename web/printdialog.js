@@ -9,21 +9,29 @@
 
 // "alle" asks for the whole last minute: 10:30 prints the clocks that begin until 10:30:59.999.
 const SC_PRINT_LAST_MINUTE = 59999;
-// The width of a column that comes without one, in the proportions of the printed table.
-const SC_PRINT_WIDTH = 100;
+// The size of the table's text, and the smallest it is made to keep every column on the page:
+// a day shown with the scheduler's full default view (over thirty columns) needs 5.5 px to keep
+// its words whole on A4 landscape, and 5 px (3.75 pt) still prints legibly.
+const SC_PRINT_FONT = 10;
+const SC_PRINT_SMALLEST = 5;
 // A4 landscape pages, the table's head on every page, no row cut in two, the rows' colours
-// printed. Times and numbers (the right-aligned columns) never wrap: "3:05,000" cut after its
-// comma reads as two values. The table lays itself out from its content, so such a column is
-// at least as wide as its longest value and the text columns share the rest in the grid's
-// proportions, wrapping where they must. The window is a blank page in quirks mode, where a
-// table would not take the body's font without being told.
+// printed. The page shows on screen as wide as on paper (277 mm, A4 less its margins), so that
+// the table is laid out there as it will be printed. A cell's text wraps only between words
+// ("Canz/oni" reads as two words), the artists one a line; times and numbers (the
+// right-aligned columns) never wrap: "3:05,000" cut after its comma reads as two values. The
+// table lays itself out from its content: each column at least as wide as its longest word,
+// the rest of the page shared by the columns with more to say; the cells' side padding follows
+// the size of the text, so that a smaller text leaves more room. The window is a blank page in
+// quirks mode, where a table would not take the body's font without being told.
 const SC_PRINT_STYLE = '@page{size:A4 landscape;margin:10mm}' +
   '*{-webkit-print-color-adjust:exact;print-color-adjust:exact}' +
-  'body{font:10px sans-serif;margin:8px}h2{font-size:15px;margin:0 0 2px}h3{font-size:12px;margin:10px 0 3px}' +
-  'p{margin:0 0 6px}table{font:inherit;border-collapse:collapse;width:100%}' +
+  'body{font:10px sans-serif;margin:8px;width:277mm}h2{font-size:15px;margin:0 0 2px}' +
+  'h3{font-size:12px;margin:10px 0 3px}p{margin:0 0 6px}' +
+  'table{font:inherit;font-size:' + SC_PRINT_FONT + 'px;border-collapse:collapse;width:100%}' +
   'thead{display:table-header-group}tr{break-inside:avoid}' +
-  'th,td{border:1px solid #999;padding:1px 3px;text-align:left;vertical-align:top;overflow-wrap:anywhere;' +
-  'white-space:pre-line}th{background:#e4e4e4}.right{text-align:right}td.right{white-space:nowrap}' +
+  'th,td{border:1px solid #999;padding:1px .25em;text-align:left;vertical-align:top;white-space:pre-line;' +
+  'overflow-wrap:normal;word-break:normal;hyphens:manual}' +
+  'th{background:#e4e4e4}.right{text-align:right}td.right{white-space:nowrap}' +
   '.sc-print-day+.sc-print-day{break-before:page}' +
   '@media print{body{margin:0}.no-print{display:none}}';
 
@@ -93,14 +101,12 @@ function scPrintPage(win, answer, asked) {
     make('p', 'Nessuna riga da stampare', body);
     return;
   }
-  const widths = columns.map((c) => Number(c.width) || SC_PRINT_WIDTH);
-  const sum = widths.reduce((a, b) => a + b, 0);
+  const tables = [];
   for (const day of printed) {
     const section = make('section', null, body, 'sc-print-day');
     make('h3', scPrintDayTitle(day.date), section);
     const table = make('table', null, section);
-    const group = make('colgroup', null, table);
-    for (const width of widths) make('col', null, group).style.width = (100 * width / sum).toFixed(2) + '%';
+    tables.push(table);
     const head = make('tr', null, make('thead', null, table));
     for (const c of columns) make('th', c.caption, head, c.right ? 'right' : null);
     const rows = make('tbody', null, table);
@@ -113,6 +119,18 @@ function scPrintPage(win, answer, asked) {
       if (font.includes('s')) tr.style.textDecoration = 'line-through';
       (row.cells || []).forEach((text, i) => make('td', text, tr, columns[i] && columns[i].right ? 'right' : null));
     }
+  }
+  scPrintFit(tables);
+}
+
+// Columns whose words do not fit the page's width side by side would run off the paper: the
+// tables' text is made smaller, half a pixel at a time, until they fit or it reaches
+// SC_PRINT_SMALLEST. Words are never cut to make room.
+function scPrintFit(tables) {
+  const tooWide = () => tables.some((table) => table.offsetWidth > table.parentNode.clientWidth);
+  for (let size = SC_PRINT_FONT; size > SC_PRINT_SMALLEST && tooWide();) {
+    size -= 0.5;
+    for (const table of tables) table.style.fontSize = size + 'px';
   }
 }
 

@@ -220,7 +220,7 @@ function scHistoryCommand(options, sheet, source) {
 // keyOf(row) its key; elementOf(row) what it holds; goto(title, hour) shows the row of that
 // title in that hour. With `library` it is a window's panel: always shown, without the
 // options that follow the day or the libraries. Returns {element, toggle, fromDay(row),
-// fromLibrary(table, id), load}.
+// fromLibrary(table, id), dayChanged(keys), load}.
 function scHistory(args) {
   const el = NuvGrid.el;
   const library = !!args.library;
@@ -402,6 +402,29 @@ function scHistory(args) {
     else later();
   }
 
+  // The rows of the day changed under the panel. Without `keys` another day is shown, or the
+  // same one read again, whose keys name other rows: a row of the day followed so far is no
+  // longer shown, and the panel is empty until a row of the day shown is chosen. With the
+  // day's `keys` after an edit, such a row is given up only when its key is gone. A library
+  // row is still what the panel follows; its passages in the open day are asked again.
+  function dayChanged(keys) {
+    if (library || !source) return null;
+    const dayRowSource = source.key !== undefined;
+    if (dayRowSource && keys && keys.some((key) => Number(key) === Number(source.key))) return null;
+    if (!dayRowSource && keys) return null;
+    if (dayRowSource) {
+      source = null;
+      sourceSeen = null;
+    }
+    hour = null;
+    // An answer on its way is for what was shown before.
+    asked++;
+    answer = null;
+    error.textContent = '';
+    draw();
+    return load();
+  }
+
   // The scheduler's "Storico": shows or hides the panel and keeps the choice; shown, it
   // follows the current row at once.
   function toggle() {
@@ -421,7 +444,7 @@ function scHistory(args) {
     load();
   }
 
-  return { element: box, toggle, fromDay, fromLibrary, load };
+  return { element: box, toggle, fromDay, fromLibrary, dayChanged, load };
 }
 
 // The history of a row of a list in a window of its own: {send, table, id}. Resolves when
@@ -630,9 +653,16 @@ function scDraw(s, args, resolve) {
   }
 
   // A new state: its notes are toasted, an export's result too; a new day moves the calendar.
-  function take(next) {
+  // `reread`: the engine read the shown day again from the catalog, under new keys. The
+  // history panel follows what is shown: a row of another day, or of the day as it was
+  // before, is given up.
+  function take(next, reread) {
     const before = state.date;
     state = next || {};
+    if (historyPanel) {
+      const sameRows = !reread && before === state.date;
+      historyPanel.dayChanged(sameRows ? (state.row_modes || []).map((m) => m[0]) : null);
+    }
     for (const n of state.notes || []) toast(n);
     const result = state.export;
     if (result) {
@@ -1002,29 +1032,71 @@ function scDraw(s, args, resolve) {
     });
   }
 
+  // A creation of the shown day works on the day as stored, and the engine shows it again
+  // afterwards: unsaved edits are saved first or given up, as the user answers the question
+  // of "Chiudi"; staying changes nothing. Resolves whether to go on.
+  function readyToCreate(doing, discard) {
+    return askLeaving(doing, discard).then((answer) => answer !== 'stay');
+  }
+
+  // `send` for the creation of days: the engine reads the shown day again with every answer
+  // to "generate_day" for it, and answers with the day's state only when the day was made.
+  // stale() tells whether the last such answer left the state shown out of date.
+  function creationSend() {
+    let stale = false;
+    const sending = (command) => send(command).then((reply) => {
+      if (command.cmd === 'generate_day' && command.date === state.date) stale = !(reply && reply.state);
+      return reply;
+    });
+    sending.stale = () => stale;
+    return sending;
+  }
+
+  // The shown day as the engine now holds it: read again from the catalog, without edits (a
+  // day still changed would be saved by the move, so only a day just read again comes here).
+  function reread() {
+    return send({ cmd: 'schedule_day', sheet: s.sheet, date: state.date }).then((next) => {
+      take(next, true);
+      return rows.requery();
+    }, (e) => { error.textContent = NuvGrid.errorText(e); });
+  }
+
   // The creation dialog from the shown day: each day made that the engine answers with the
   // state of the shown day is shown with its rows; afterwards the marks are drawn again.
   function createDays() {
     replace.end();
-    return scGenerateDialog({ send, sheet: s.sheet, date: state.date, onDay: (answer) => {
+    const creating = creationSend();
+    const ready = (from, to) => (from <= state.date && state.date <= to
+      ? readyToCreate('creare il palinsesto', 'Creare il palinsesto senza salvare? I cambiamenti si perdono.')
+      : Promise.resolve(true));
+    return scGenerateDialog({ send: creating, sheet: s.sheet, date: state.date, ready, onDay: (answer) => {
       if (!answer || !answer.state) return null;
-      take(answer.state);
+      take(answer.state, true);
       return rows.requery();
     } }).catch((e) => toastError(NuvGrid.errorText(e)))
+      .then(() => (creating.stale() ? reread() : null))
       .then(() => loadMarks());
   }
 
   // One row made again by its filter, with the questions of a day's creation; stopped at a
-  // question, the row stays as it was.
+  // question, the row stays as it was. Unsaved edits are saved or given up first, as the user
+  // answers.
   function recalc(row) {
-    const request = { date: state.date, template: 0, row: row.id, overwrite: true };
-    return scGenerateOne(send, s.sheet, request, { retry: 'ask' }).then((r) => {
-      for (const n of (r && r.notes) || []) toast(n);
-      if (r && r.state) take(r.state);
-      if (r && r.made) toast('Riga ricalcolata');
-      else toastError('Riga non ricalcolata');
-      return rows.requery();
-    }, (e) => toastError(NuvGrid.errorText(e)));
+    return readyToCreate('ricalcolare la riga', 'Ricalcolare la riga senza salvare? I cambiamenti si perdono.').then((go) => {
+      if (!go) return null;
+      const request = { date: state.date, template: 0, row: row.id, overwrite: true };
+      const creating = creationSend();
+      return scGenerateOne(creating, s.sheet, request, { retry: 'ask' }).then((r) => {
+        for (const n of (r && r.notes) || []) toast(n);
+        if (r && r.state) take(r.state, true);
+        if (r && r.made) toast('Riga ricalcolata');
+        else toastError('Riga non ricalcolata');
+        return creating.stale() ? reread() : rows.requery();
+      }, (e) => {
+        toastError(NuvGrid.errorText(e));
+        return creating.stale() ? reread() : null;
+      });
+    });
   }
 
   // The print of days with the grid's columns, filter, search and sort (printdialog.js).

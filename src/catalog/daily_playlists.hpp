@@ -209,7 +209,7 @@ public:
     // that have the artist or one of them.
     virtual CatalogResult<ArtistSongs> songs_sharing_artists(std::string_view channel, std::int64_t song_id,
                                                              std::string_view artist) = 0;
-    // The artists of each song, lower-cased, by song; songs without artists have no entry.
+    // The artists of each song as stored, by song; songs without artists have no entry.
     virtual CatalogResult<std::map<std::int64_t, std::vector<std::string>>> artists_by_song(
         std::span<const std::int64_t> song_ids) = 0;
     // The channel's SchedulerColorTimespan in minutes; 15 when it cannot be read.

@@ -67,7 +67,7 @@ TEST(ReplyRecords, EditorsOpened) {
 TEST(ReplyRecords, DailySchedule) {
     ScheduleState empty_day;
     empty_day.date = {2024, 3, 10};
-    set_day_figures(empty_day, {}, "Vuoto");
+    set_day_figures(empty_day, {0, 0, nuv::schedule::daily::kDayLength}, {}, "Vuoto");
     ScheduleState exported = empty_day;
     exported.export_result = ScheduleExportOut{true, "", false};
     exported.import_ask = ScheduleImportAsk{ImportAskKind::Replace, {}};

@@ -5,14 +5,18 @@
 // saved, yesterday stored with a song whose title looks like markup and has two artists;
 // "Stampa…" over both days opens one table per day in the grid's columns, the title as text,
 // the artists on two lines, today with its unsaved row, and the tab unchanged afterwards;
-// the clock hours restrict the rows; a range the engine refuses closes the window.
+// the clock hours restrict the rows; a range the engine refuses closes the window. Last, a
+// day generated from the scheduler prints as it reads on screen: every word of every cell on
+// one line, the tables within the A4 landscape page, the artists as the station stored them.
 'use strict';
 
 const assert = require('node:assert/strict');
 const { after } = require('node:test');
+const fs = require('node:fs');
 const path = require('node:path');
-const { browserTest, until, keepScreenshot, ROOT } = require('./harness');
+const { browserTest, until, keepScreenshot, ROOT, OUTPUT } = require('./harness');
 const { requireDatabase, installation, dayText } = require('./station');
+const { printWith, printWindow, printedDays, brokenWords, overflowingTables } = require('./printout');
 
 const SCRIPTS = ['grid.js', 'playlist.js', 'template.js', 'sched.js', 'gendialog.js', 'printdialog.js'];
 const TITLE = '<img src=x onerror=alert(1)>';
@@ -21,16 +25,6 @@ const HOUR = 3600000;
 async function scriptsOnly(page) {
   await page.goto('about:blank');
   for (const file of SCRIPTS) await page.addScriptTag({ path: path.join(ROOT, 'web', file) });
-}
-
-// The dialog's fields filled and "Stampa" pressed.
-async function printWith(page, fields) {
-  for (const [field, value] of Object.entries(fields)) {
-    const input = page.locator(`.sc-print input[data-field="${field}"]`);
-    if (typeof value === 'boolean') await input.setChecked(value);
-    else await input.fill(value);
-  }
-  await page.click('.sc-print button:text-is("Stampa")');
 }
 
 const errorLine = (page) => page.textContent('.sc-print .pl-error');
@@ -80,14 +74,30 @@ browserTest('the print dialog on its own: the command of its fields, the days, a
     assert.equal(await drawn.textContent('h2'), 'Palinsesto <b>RD1</b>');
     assert.ok((await drawn.textContent('p')).startsWith('08/01/2024 · Clock dalle 00:00 alle 10:30 · stampato il '));
     assert.equal(await drawn.locator('b').count(), 0);
-    assert.deepEqual(await drawn.$$eval('col', (cols) => cols.map((c) => c.style.width)), ['75%', '25%']);
     assert.deepEqual(await drawn.$$eval('th, td', (cells) => cells.map((c) => [c.textContent, getComputedStyle(c).textAlign])),
       [['Titolo', 'left'], ['Durata', 'right'], ['Uno', 'left'], ['3:00', 'right'], ['Due', 'left'], ['2:00', 'right']]);
     assert.deepEqual(await drawn.$$eval('tbody tr', (rows) => rows.map((r) => {
       const s = getComputedStyle(r);
       return [s.backgroundColor, s.color, s.fontWeight, s.textDecorationLine];
     })), [['rgb(255, 0, 0)', 'rgb(0, 0, 255)', '700', 'line-through'], ['rgba(0, 0, 0, 0)', 'rgb(0, 0, 0)', '400', 'none']]);
+    assert.deepEqual(await brokenWords(drawn), []);
     await drawn.close();
+
+    // Twenty columns whose words do not fit the page side by side at the usual size: the text
+    // is made smaller until they do, and no word is cut; a short table keeps the usual size.
+    const wide = {
+      channel: 'RD1',
+      columns: Array.from({ length: 20 }, (_, i) => ({ caption: 'Colonna numero ' + (i + 1), width: 10 })),
+      days: [{ date: '2024-01-08', rows: [{ cells: Array.from({ length: 20 }, () => 'Parolalunga e corta') }] }],
+    };
+    const [fitted] = await Promise.all([context.waitForEvent('page'), page.evaluate((a) => {
+      scPrintPage(window.open('', '_blank'), a, { from: '2024-01-08', to: '2024-01-08', hourFrom: null, hourTo: null });
+    }, wide)]);
+    const size = await fitted.$eval('table', (t) => parseFloat(getComputedStyle(t).fontSize));
+    assert.ok(size < 10 && size >= 6, String(size));
+    assert.deepEqual(await overflowingTables(fitted), []);
+    assert.deepEqual(await brokenWords(fitted), []);
+    await fitted.close();
 
     // A stand-in engine that records the commands and answers when the test says: with
     // window.fail(reason).
@@ -197,32 +207,12 @@ async function tabState(page) {
   };
 }
 
-// The print window opened by "Stampa" with these fields, once it holds the days.
-async function printWindow(page, context, watch, fields) {
-  const [popup] = await Promise.all([context.waitForEvent('page'), printWith(page, fields)]);
-  popup.on('dialog', (d) => {
-    watch.errors.push('dialog opened in the print window: ' + d.message());
-    d.dismiss().catch(() => {});
-  });
-  popup.on('pageerror', (e) => watch.errors.push('print window error: ' + e.message));
-  await popup.waitForSelector('h2');
-  await page.waitForSelector('.sc-print', { state: 'detached' });
-  return popup;
-}
-
 // The right-aligned cells (times and numbers) of a print whose text takes more than one line.
 const wrappedCells = (popup) => popup.$$eval('td.right', (cells) => cells.filter((td) => {
   const range = document.createRange();
   range.selectNodeContents(td);
   return new Set(Array.from(range.getClientRects()).map((r) => Math.round(r.top))).size > 1;
 }).map((td) => td.textContent));
-
-// Each printed day: its heading, the column captions and the rows' cells.
-const printedDays = (popup) => popup.$$eval('section', (days) => days.map((d) => ({
-  title: d.querySelector('h3').textContent,
-  head: Array.from(d.querySelectorAll('thead th')).map((th) => th.textContent),
-  rows: Array.from(d.querySelectorAll('tbody tr')).map((tr) => Array.from(tr.children).map((td) => td.textContent)),
-})));
 
 if (requireDatabase('schedule print against the database')) {
   const station = installation(ROWS);
@@ -261,7 +251,7 @@ if (requireDatabase('schedule print against the database')) {
     for (const day of days) assert.deepEqual(day.head, shown.map((c) => c.caption).concat(['Artisti']));
     const artistsAt = shown.length;
     assert.deepEqual(days[0].rows.map((cells) => [cells[titleAt], cells[artistsAt]]),
-      [['Canzone uno', ''], [TITLE, 'mina\ncelentano'], ['Canzone tre', '']]);
+      [['Canzone uno', ''], [TITLE, 'Mina\nCelentano'], ['Canzone tre', '']]);
     // Today as the tab has it, unsaved row included.
     assert.deepEqual(days[1].rows.map((cells) => cells[titleAt]), ['Canzone uno']);
     // Every column the grid shows, and still no time cut in two.
@@ -270,7 +260,7 @@ if (requireDatabase('schedule print against the database')) {
     // The markup-like title is text: no image, and the artists on two lines.
     assert.equal(await popup.locator('img').count(), 0);
     const artistsCell = popup.locator('section').first().locator('tbody tr').nth(1).locator('td').nth(artistsAt);
-    assert.deepEqual((await artistsCell.innerText()).split('\n'), ['mina', 'celentano']);
+    assert.deepEqual((await artistsCell.innerText()).split('\n'), ['Mina', 'Celentano']);
     // The second day starts a new page.
     assert.deepEqual(await popup.$$eval('section', (s) => s.map((d) => getComputedStyle(d).breakBefore)), ['auto', 'page']);
     const dates = await page.evaluate(([a, b]) => 'dal ' + scLocalDate(a) + ' al ' + scLocalDate(b), [YESTERDAY, TODAY]);
@@ -359,6 +349,99 @@ if (requireDatabase('schedule print of the shown columns against the database'))
       await popup.setViewportSize({ width: 1047, height: 718 });
       assert.equal(await popup.isVisible('button:text-is("Stampa")'), false);
       await keepScreenshot(popup, 'print-shown-columns');
+      await popup.close();
+    });
+}
+
+// A station's day as generation makes it: "Giornata" plans every day "Mattino" at 06:00 and
+// "Pomeriggio" at 07:00, each opened by a TIMESET note, with songs whose titles and artists
+// are a station's (capitals, several words, a song of two artists) and slots of the filter
+// "Pop italiano".
+const STATION_SONGS = [
+  [1, 'Canzoni della pioggia', 'Pop', ['Viola Mancini']],
+  [2, "Pioggia d'estate sul mare", 'Pop', ['Gruppo Aurora', 'Viola Mancini']],
+  [3, 'Le notti di Torino', 'Pop', ['Marco Bellini']],
+  [4, 'Un altro giorno insieme', 'Pop', ['Sara De Luca']],
+  [5, 'Strade di città', 'Rock', ['Orchestra Luna Nuova']],
+  [6, 'Vento del nord', 'Rock', ['Luca Ferri']],
+];
+const STATION = `
+  INSERT INTO zn_channel (ID, Acronym, Name, Type, LengthFormat) VALUES (1, 'RD1', 'Radio Uno', 0, 0);
+  INSERT INTO zn_songs (ID, Channel, Code, Title, Category, Artist, Duration, MarkIn, MarkOut, LastPlay) VALUES
+    ${STATION_SONGS.map(([id, title, category, artists]) => `(${id}, 'RD1', 'S${id}', '${title.replace(/'/g, "''")}',
+      '${category}', '${artists.join(', ')}', ${150000 + 10000 * id}, 0, ${150000 + 10000 * id}, '2023-0${id}-01 08:00:00')`).join(',\n    ')};
+  INSERT INTO zn_songs_artist (IdSong, Artist) VALUES
+    ${STATION_SONGS.flatMap(([id, , , artists]) => artists.map((a) => `(${id}, '${a}')`)).join(', ')};
+  INSERT INTO zn_filters (ID, Channel, Description, Table_Element, RulesList, ShufflePerc)
+    VALUES (3, 'RD1', 'Pop italiano', 'songs', '', 0);
+  INSERT INTO zn_filters_detail (IDFilter, Element, ValueFrom, ValueTo, Exclude) VALUES (3, 'category', 'Pop', '', 0);
+  INSERT INTO zn_clock_list (ID, Channel, Name, Duration) VALUES (1, 'RD1', 'Mattino', 3600000), (2, 'RD1', 'Pomeriggio', 3600000);
+  INSERT INTO zn_clock_element (ID_Clock, Channel, Position, Table_Element, ID_Element, Title, Note, Duration, MarkIn, MarkOut)
+    VALUES (1, 'RD1', 1, 'NOTE', 0, '', 'TIMESET 06:00:00', 0, 0, 0),
+           (1, 'RD1', 2, 'zn_songs', 1, 'Canzoni della pioggia', '', 160000, 0, 160000),
+           (1, 'RD1', 3, 'zn_filters', 3, 'Pop italiano', '', 180000, 0, 0),
+           (1, 'RD1', 4, 'zn_songs', 5, 'Strade di città', '', 200000, 0, 200000),
+           (1, 'RD1', 5, 'zn_filters', 3, 'Pop italiano', '', 180000, 0, 0),
+           (2, 'RD1', 1, 'NOTE', 0, '', 'TIMESET 07:00:00', 0, 0, 0),
+           (2, 'RD1', 2, 'zn_songs', 6, 'Vento del nord', '', 210000, 0, 210000),
+           (2, 'RD1', 3, 'zn_filters', 3, 'Pop italiano', '', 180000, 0, 0);
+  INSERT INTO zn_template (ID, Channel, Name, RulesList, Type) VALUES (1, 'RD1', 'Giornata', '', 0);
+  INSERT INTO zn_template_week (ID, Channel, ID_Template, ID_Clock, DayOfWeek, BeginHour) VALUES
+    ${[1, 2, 3, 4, 5, 6, 7].map((d) => `(${100 + d}, 'RD1', 1, 1, ${d}, 21600000), (${200 + d}, 'RD1', 1, 2, ${d}, 25200000)`).join(', ')};`;
+
+if (requireDatabase('schedule print of a generated day against the database')) {
+  const station = installation(STATION);
+  after(() => station.drop());
+
+  browserTest('the print of a generated day reads: whole words in every cell, the artists as stored, A4 landscape',
+    { server: station.args, viewport: { width: 1500, height: 900 } }, async ({ page, watch, server, context }) => {
+      await openScheduler(page, server);
+      await page.click('.sc-info button:text-is("Nuovo…")');
+      await page.waitForSelector('.sc-generate');
+      await page.selectOption('.sc-generate [data-field="template"]', { label: 'Giornata' });
+      await page.click('.sc-generate button:text-is("Crea")');
+      await until(page, () => document.querySelector('.sc-generate-status')?.textContent === 'Fatto 1 giorno');
+      await page.click('.sc-generate button:text-is("Chiudi")');
+      await page.waitForSelector('.sc-generate', { state: 'detached' });
+      // The rows as stored: a note's title, a song's own.
+      const stored = station.query(`SELECT IF(p.Table_Element='NOTE', p.Title, s.Title) FROM zn_playlist p
+        LEFT JOIN zn_songs s ON p.Table_Element='zn_songs' AND s.ID=p.ID_Element
+        WHERE p.Channel='RD1' AND p.DT_Element='${TODAY}' ORDER BY p.Position`).map((r) => r[0]);
+      assert.equal(stored.length, 8);
+      await until(page, (n) => Array.from(document.querySelectorAll('.pl-rows .nuv-row:not(.nuv-loading) [data-column="TITLE"]'))
+        .filter((c) => c.textContent !== '').length === n, stored.length);
+      const shownTitles = (await rowTitles(page)).filter((t) => t !== '');
+      assert.deepEqual(shownTitles, stored);
+
+      const titleAt = await page.$$eval('.pl-rows .nuv-hcell', (cells) => cells.findIndex((c) => c.dataset.column === 'TITLE'));
+      await page.click('.sc-editor button:text-is("Stampa…")');
+      const popup = await printWindow(page, context, watch, { artists: true });
+      const [day] = await printedDays(popup);
+      const artistsAt = day.head.length - 1;
+      assert.ok(titleAt >= 0 && day.head[artistsAt] === 'Artisti', JSON.stringify(day.head));
+      // What the grid shows, in its order; each song's artists as the station wrote them, one a line.
+      assert.deepEqual(day.rows.map((cells) => cells[titleAt]), shownTitles);
+      const artists = new Map(station.query(`SELECT s.Title, GROUP_CONCAT(a.Artist ORDER BY a.ID SEPARATOR '|')
+        FROM zn_songs s JOIN zn_songs_artist a ON a.IdSong=s.ID GROUP BY s.ID`).map(([title, names]) => [title, names.replace(/\|/g, '\n')]));
+      assert.deepEqual(day.rows.map((cells) => [cells[titleAt], cells[artistsAt]]),
+        shownTitles.map((t) => [t, artists.get(t) || '']));
+      assert.ok(day.rows.some((cells) => cells[artistsAt] === 'Gruppo Aurora\nViola Mancini'), JSON.stringify(day.rows));
+      // On screen as on paper: every table within the page, no word cut, a header's words
+      // together too.
+      assert.deepEqual(await overflowingTables(popup), []);
+      assert.deepEqual(await brokenWords(popup), []);
+      await popup.emulateMedia({ media: 'print' });
+      await popup.setViewportSize({ width: 1047, height: 718 });
+      assert.deepEqual(await overflowingTables(popup), []);
+      assert.deepEqual(await brokenWords(popup), []);
+      await keepScreenshot(popup, 'print-generated-day', { fullPage: true });
+      // The printer's page: A4 turned sideways (842 by 595 points); kept for a look.
+      const pdf = await popup.pdf({ preferCSSPageSize: true, printBackground: true });
+      const box = /\/MediaBox\s*\[\s*0 0 ([\d.]+) ([\d.]+)\s*\]/.exec(pdf.toString('latin1'));
+      assert.ok(box, 'a page size in the PDF');
+      assert.deepEqual([Math.round(Number(box[1])), Math.round(Number(box[2]))], [842, 595]);
+      const file = path.join(OUTPUT, 'screenshots', 'print-generated-day.pdf');
+      fs.writeFileSync(file, pdf);
       await popup.close();
     });
 }

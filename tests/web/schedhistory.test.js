@@ -4,15 +4,17 @@
 // the same song, asked at once with the current row's key; the panel follows the current row
 // of the day (one request once the selection rests, the hour of the row marked), a click on a
 // passage of the open day shows that row, the panel follows a row chosen in a library (and
-// stops with "Dalle librerie" off), and its being open is kept for the next scheduler. What
-// the page sends is read from its frames, what it shows from the page.
+// stops with "Dalle librerie" off), and its being open is kept for the next scheduler. Then the
+// panel across a change of day: empty until a row of the new day is chosen (its options
+// asking for nothing meanwhile), a clip's history, a library row still followed. What the page
+// sends is read from its frames, what it shows from the page.
 'use strict';
 
 const assert = require('node:assert/strict');
 const { after } = require('node:test');
-const { browserTest, until, keepScreenshot, sleep } = require('./harness');
+const { browserTest, until, keepScreenshot, sleep, allSent } = require('./harness');
 const { requireDatabase, installation, dayText, TRANSMITTED_TABLE } = require('./station');
-const { ROW, openChannel, waitRows } = require('./scheduler');
+const { ROW, openChannel, waitRows, shown } = require('./scheduler');
 
 const VIEWPORT = { width: 1500, height: 900 };
 const TODAY = dayText(0);
@@ -200,5 +202,89 @@ if (requireDatabase('play history panel of the scheduler against the database'))
     await until(page, (p) => document.querySelector(p).hidden, PANEL);
     assert.equal(JSON.parse(await page.evaluate(() => localStorage.getItem('nuv-history'))).open, false);
     assert.deepEqual(watch.commands('history', mark), []);
+  });
+}
+
+// The same station with a clip: "Sigla del mattino" (Coro Aurora) went on air yesterday at
+// 07:00 and plays tomorrow at 12:00, after tomorrow's Alpha.
+const TOMORROW = dayText(1);
+const CLIP_ROWS = `${ROWS}
+  INSERT INTO zn_clips (ID, Channel, Code, Title, Artist, Duration, MarkIn, MarkOut)
+    VALUES (1, 'RD1', 'C1', 'Sigla del mattino', 'Coro Aurora', 30000, 0, 30000);
+  INSERT INTO zn_transmitted (Channel, DT_Element, RunTime, DT_StartAt, Table_Element, ID_Element)
+    VALUES ('RD1', '${dayText(-1)}', 25200000, '${dayText(-1)} 07:00:00', 'zn_clips', 1);
+  INSERT INTO zn_playlist (Channel, DT_Element, Position, Table_Element, ID_Element, Id_Id, ChannelDB, Title, Note,
+      Duration, MarkOut, ClockBeginHour, RadioFileaudio, RunTime, RunTimeEnd, OnAirDuration, ID_Filter, DT_StartAt)
+    VALUES ('RD1', '${TOMORROW}', 2, 'zn_clips', 1, 'kclip', 'RD1', 'Sigla del mattino', '', 30000, 30000, 0, '',
+      ${12 * HOUR}, ${12 * HOUR + 30000}, 30000, 0, '${TOMORROW} 12:00:00');`;
+
+if (requireDatabase('play history panel across days against the database')) {
+  const station = installation(CLIP_ROWS);
+  after(() => station.drop());
+
+  browserTest('the "Storico" panel follows the day shown: empty after a day change until a row of the new day is ' +
+    'chosen, a clip\'s history, a library row kept', { server: station.args, viewport: VIEWPORT },
+  async ({ page, watch, server }) => {
+    const errorLine = () => page.textContent(PANEL + ' .sc-history-error');
+    const tables = () => page.$$eval(PANEL + ' .sc-history-table', (t) => t.length);
+    await openChannel(page, server);
+    await page.click('#tables button[data-table="playlist"]');
+    await page.waitForSelector('.sc-editor');
+    await waitRows(page, DAY_ROWS);
+    await until(page, () => document.querySelector('.pl-side .nuv-row:not(.nuv-loading)'));
+    const { sheet } = watch.commands('schedule_days')[0];
+
+    // Today's Alpha of 09:00 in the panel.
+    await dayRow(page, 1).click();
+    await page.click('.sc-editor button:text-is("Storico")');
+    await until(page, (p) => document.querySelector(p + ' .sc-history-title').textContent === 'Storico : Alpha (ABBA)', PANEL);
+    const alphaToday = (await dayRows(page))[1].key;
+
+    // Tomorrow: the panel shows nothing, and a change of its options asks for nothing.
+    await page.click(`.sc-strip .sc-day[data-date="${TOMORROW}"]`);
+    await shown(page, TOMORROW, 2);
+    await until(page, (p) => document.querySelector(p + ' .sc-history-title').textContent === 'Storico', PANEL);
+    assert.equal(await tables(), 0);
+    let mark = watch.mark();
+    await page.check(PANEL + ' input[data-field="hours"]');
+    await allSent(page, watch);
+    assert.deepEqual(watch.commands('history', mark), []);
+    assert.equal(await page.textContent(PANEL + ' .sc-history-title'), 'Storico');
+    assert.equal(await errorLine(), '');
+    await page.uncheck(PANEL + ' input[data-field="hours"]');
+    await keepScreenshot(page, 'sched-history-day-change');
+
+    // A row of tomorrow is followed: the clip, with its history on air and in the days.
+    const [alphaTomorrow, clip] = (await dayRows(page)).map((r) => r.key);
+    assert.deepEqual((await dayRows(page)).map((r) => r.title), ['Alpha', 'Sigla del mattino']);
+    mark = watch.mark();
+    await dayRow(page, 1).click();
+    await until(page, (p) => document.querySelector(p + ' .sc-history-table'), PANEL);
+    assert.deepEqual(await historyCommands(watch, mark, 1), [{ cmd: 'history', sheet, key: clip, mode: 'title', show_hours: false }]);
+    const clipHistory = await shownHistory(page, PANEL);
+    assert.equal(clipHistory.title, 'Storico : Sigla del mattino (Coro Aurora)');
+    const long = (d) => page.evaluate((x) => scDayLong(x), d);
+    assert.deepEqual(clipHistory.days.map((cells) => cells[0]), [await long(TOMORROW), await long(dayText(-1)) + ' T']);
+    assert.equal(clipHistory.days[1][1 + 7], '1 | 07:00:00  Sigla del mattino  (1)  [Coro Aurora]');
+    assert.equal(await errorLine(), '');
+
+    // Tomorrow's Alpha, under its own key.
+    mark = watch.mark();
+    await dayRow(page, 0).click();
+    await until(page, (p) => document.querySelector(p + ' .sc-history-title').textContent === 'Storico : Alpha (ABBA)', PANEL);
+    assert.deepEqual(await historyCommands(watch, mark, 1),
+      [{ cmd: 'history', sheet, key: alphaTomorrow, mode: 'title', show_hours: false }]);
+    assert.notEqual(alphaTomorrow, alphaToday);
+
+    // A library row stays followed across a day change, its history asked again for the day
+    // now open.
+    await page.locator('.pl-side .nuv-row:not(.nuv-loading)', { hasText: 'Beta' }).click();
+    await until(page, (p) => document.querySelector(p + ' .sc-history-title').textContent === 'Storico : Beta (ABBA)', PANEL);
+    mark = watch.mark();
+    await page.click('.sc-days button:text-is("◀")');
+    await shown(page, TODAY, DAY_ROWS);
+    assert.deepEqual(await historyCommands(watch, mark, 1), [{ cmd: 'history', sheet, table: 'songs', id: 2, mode: 'title', show_hours: false }]);
+    assert.equal(await page.textContent(PANEL + ' .sc-history-title'), 'Storico : Beta (ABBA)');
+    assert.equal(await errorLine(), '');
   });
 }

@@ -14,6 +14,8 @@ namespace {
 
 using domain::Value;
 using schedule::daily::DayRow;
+using schedule::daily::DaySpan;
+using schedule::daily::kDayLength;
 using schedule::daily::set_day_figures;
 
 JsonValue text(std::string s) { return JsonValue::string(std::move(s)); }
@@ -772,7 +774,8 @@ ScheduleState schedule_state() {
     const std::array rows{DayRow{501, 21'600'000, 3'600'000, false, "Mattina"},
                           DayRow{502, 25'200'000, 1'800'000, true, "_UNSCHEDULED Pop italiano"},
                           DayRow{503, 27'900'000, 56'700'000, false, "Giorno e notte"}};
-    set_day_figures(state, rows, "Vuoto");
+    // From 06:00 to 23:30 with a quarter of an hour empty at 07:30.
+    set_day_figures(state, DaySpan{21'600'000, 84'600'000, 24'300'000}, rows, "Vuoto");
     state.undo = {"Incolla", "Cancella"};
     state.clipboard = 3;
     state.align = 300'000;
@@ -802,7 +805,7 @@ struct Sample<ScheduleOut> {
         ScheduleState state;
         state.date = {2024, 3, 10};
         state.created = true;
-        set_day_figures(state, std::span<const DayRow>{}, "Vuoto");
+        set_day_figures(state, DaySpan{0, 0, kDayLength}, std::span<const DayRow>{}, "Vuoto");
         out.state = state;
         return out;
     }

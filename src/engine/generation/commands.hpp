@@ -35,7 +35,11 @@ EngineResult<protocol::GenerateFormOut> handle(Engine& engine, const SessionCont
 
 // Generates a day of the tab's channel (or makes one generated row of the tab's day again) on
 // the day loaded under its own lock, the tab giving up its lock before and loading the day
-// again after; a day held by another is reported as a note, not made.
+// again after; a day held by another is reported as a note, not made. The run works on the
+// stored day: the tab's unsaved edits are never written here, and the tab's day read again
+// after the run no longer holds them (the browser asks the user to save them before). A row
+// made again must be in the stored day ("la riga non è nel giorno salvato: non si può
+// ricalcolare" otherwise, with the tab as it was).
 EngineResult<protocol::GenerateOut> handle(Engine& engine, const SessionContext& context,
                                            const protocol::command::GenerateDay& command);
 

@@ -133,7 +133,8 @@ EngineResult<protocol::GenerateOut> handle(Engine& engine, const SessionContext&
     protocol::GenerateRequest request = command.request;
     const bool tabs_day = request.date == tab->day.date;
 
-    std::optional<schedule::daily::RowId> recalculated;
+    // The stored row made again; 0 when the whole request is made.
+    std::int64_t row_id = 0;
     if (request.row) {
         if (!tabs_day) return fail(CommandError::invalid("la riga da ricalcolare è di un altro giorno"));
         const catalog::DailyRow* row = tab->day.rows.find(*request.row);
@@ -142,6 +143,11 @@ EngineResult<protocol::GenerateOut> handle(Engine& engine, const SessionContext&
         if (!mark || row->id_filter < 1)
             return fail(CommandError::invalid(
                 "la riga non è stata fatta da un filtro della generazione: non si può ricalcolare"));
+        // The run makes the row again in the stored day: a row added since the last save is
+        // not there.
+        if (row->id < 1)
+            return fail(CommandError::invalid("la riga non è nel giorno salvato: non si può ricalcolare"));
+        row_id = row->id;
         request.template_id = (*mark)[0];
         request.clock = (*mark)[1];
         request.template_row = (*mark)[2];
@@ -150,23 +156,16 @@ EngineResult<protocol::GenerateOut> handle(Engine& engine, const SessionContext&
         request.filters.clear();
         request.overwrite = true;
         request.confirm = false;
-        recalculated = *request.row;
     }
     // The day exported is the tab's channel's, whatever channel the session works on.
     if (request.export_day && !can_export_schedule(engine, context, tab->channel))
         return fail(CommandError::invalid("esportazione non permessa"));
 
+    // The run works on the stored day, which the tab shows again afterwards: edits the user has
+    // not saved are given up, never written without a word. The browser asks first whether
+    // to save them.
     protocol::GenerateOut out;
     out.date = request.date;
-    if (tabs_day && tab->day.modified) {
-        ScheduleSaveOutcome saved = NUV_TRY(save_schedule_day(engine, context, *tab));
-        out.notes = std::move(saved.notes);
-        if (saved.export_result && !saved.export_result->message.empty())
-            out.notes.push_back(std::move(saved.export_result->message));
-    }
-    std::int64_t row_id = 0;
-    if (recalculated)
-        if (const catalog::DailyRow* row = tab->day.rows.find(*recalculated)) row_id = row->id;
 
     CreationJob job;
     job.template_row = request.template_row;

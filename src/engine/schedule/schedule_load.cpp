@@ -16,6 +16,7 @@
 #include "engine/schedule/schedule_tabs.hpp"
 #include "engine/site/engine_log.hpp"
 #include "schedule/daily/day_figures.hpp"
+#include "schedule/daily/day_slots.hpp"
 
 #include <fmt/format.h>
 
@@ -105,22 +106,11 @@ EngineResult<ScheduleSaveOutcome> save_schedule_day(Engine& engine, const Sessio
     const std::string holder = lock_name(engine);
     const domain::DateTime now = domain::local_now();
     if (!tab.writable()) return fail(CommandError::invalid("palinsesto in sola lettura"));
-    protocol::ScheduleState figures;
-    set_schedule_figures(engine, tab, figures);
     catalog::DailyPlaylists& catalog = playlists(engine);
     auto& rows = tab.day.rows;
-
-    catalog::PlaylistSave save;
-    save.channel = tab.channel;
-    save.rows = rows.rows();
-    save.updater = holder;
-    save.runtime_start = figures.runtime_start;
-    save.runtime_end = figures.runtime_end;
-    save.missing_time = figures.missing_time;
-    save.runtime_start_day = tab.day.initial_time;
-    save.day = tab.day.date;
-    save.last_update = now;
-    const catalog::PlaylistSaveOutcome saved = NUV_TRY(catalog.save_playlist(save));
+    // The same record of the day as the generator stores: its figures are those the tab shows.
+    const catalog::PlaylistSaveOutcome saved =
+        NUV_TRY(catalog.save_playlist(schedule::daily::day_save(tab.day, holder, now)));
 
     const std::size_t stored = std::min(saved.ids.size(), rows.size());
     for (std::size_t i = 0; i < stored; ++i) rows[i].id = saved.ids[i];

@@ -45,8 +45,9 @@ void keep_problems_of_clock(const OpenSchedule& tab, protocol::ScheduleState& st
     });
 }
 
-}  // namespace
-
+// The day's figures: count, where the day's rows start and end and the time missing (as its
+// save stores them), and the problems (in a one-clock tab only those of its clock, and the
+// gaps after its rows).
 void set_schedule_figures(Engine& engine, const OpenSchedule& tab, protocol::ScheduleState& state) {
     const auto& rows = tab.day.rows.rows();
     std::vector<std::string> titles(rows.size());
@@ -58,9 +59,12 @@ void set_schedule_figures(Engine& engine, const OpenSchedule& tab, protocol::Sch
         figures.push_back({static_cast<std::int64_t>(row.row_id), row.run_time, row.on_air_duration, row.errors,
                            titles[i]});
     }
-    schedule::daily::set_day_figures(state, figures, tables(engine).translate("Empty"));
+    schedule::daily::set_day_figures(state, schedule::daily::day_span(tab.day), figures,
+                                     tables(engine).translate("Empty"));
     if (tab.clock) keep_problems_of_clock(tab, state);
 }
+
+}  // namespace
 
 protocol::ScheduleState schedule_state(Engine& engine, const OpenSchedule& tab, std::vector<std::int64_t> keys,
                                        std::optional<protocol::ScheduleAsk> ask, std::vector<std::string> notes) {

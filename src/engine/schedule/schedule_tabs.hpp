@@ -85,11 +85,6 @@ protocol::ScheduleExportOut export_open_day(Engine& engine, const SessionContext
 protocol::ScheduleState schedule_state(Engine& engine, const OpenSchedule& tab, std::vector<std::int64_t> keys,
                                        std::optional<protocol::ScheduleAsk> ask, std::vector<std::string> notes);
 
-// The day's figures, stored by a save and shown by the state: count, where the day's rows
-// start and end, how much of the day no row covers, and the problems (in a one-clock tab only
-// those of its clock, and the gaps after its rows).
-void set_schedule_figures(Engine& engine, const OpenSchedule& tab, protocol::ScheduleState& state);
-
 // The clocks of the channel's stored day that the caller may edit alone, by begin hour.
 EngineResult<std::vector<protocol::ScheduleClock>> schedule_clock_list(Engine& engine, const SessionContext& context,
                                                                        std::string_view channel,

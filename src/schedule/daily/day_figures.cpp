@@ -36,37 +36,27 @@ std::string without_unscheduled_marks(std::string_view description) {
 
 }  // namespace
 
-void set_day_figures(protocol::ScheduleState& state, std::span<const DayRow> rows, std::string_view gap_text) {
+void set_day_figures(protocol::ScheduleState& state, const DaySpan& span, std::span<const DayRow> rows,
+                     std::string_view gap_text) {
     state.count = rows.size();
+    state.runtime_start = span.first_start;
+    state.runtime_end = span.last_end;
+    state.missing_time = span.free_time;
     state.problems.clear();
-    if (rows.empty()) {
-        state.runtime_start = 0;
-        state.runtime_end = 0;
-        state.missing_time = kDayLength;
-        return;
-    }
+    if (rows.empty()) return;
 
     std::vector<std::size_t> order(rows.size());
     std::iota(order.begin(), order.end(), std::size_t{0});
     std::stable_sort(order.begin(), order.end(),
                      [&](std::size_t a, std::size_t b) { return rows[a].start < rows[b].start; });
 
-    state.runtime_start = rows[order.front()].start;
-    state.runtime_end = std::numeric_limits<std::int64_t>::min();
-    std::int64_t covered = 0;     // of the day, by the rows so far
-    std::int64_t day_reach = 0;   // the day is accounted for up to here
     std::optional<std::int64_t> reach;  // where the rows so far end; none before the first
     std::int64_t gaps = 0;
     std::vector<protocol::ScheduleProblem> problems;
     for (const std::size_t i : order) {
         const DayRow& row = rows[i];
         const std::int64_t end = end_of(row);
-        state.runtime_end = std::max(state.runtime_end, end);
         if (end > row.start) {
-            const std::int64_t from = std::clamp(std::max(row.start, day_reach), std::int64_t{0}, kDayLength);
-            const std::int64_t to = std::clamp(end, std::int64_t{0}, kDayLength);
-            if (to > from) covered += to - from;
-            day_reach = std::max(day_reach, to);
             if (reach && row.start > *reach) problems.push_back({--gaps, *reach, std::string(gap_text), true});
             reach = std::max(reach.value_or(end), end);
         }
@@ -77,7 +67,6 @@ void set_day_figures(protocol::ScheduleState& state, std::span<const DayRow> row
                      [](const protocol::ScheduleProblem& a, const protocol::ScheduleProblem& b) {
                          return a.run_time < b.run_time;
                      });
-    state.missing_time = kDayLength - covered;
     state.problems = std::move(problems);
 }
 

@@ -65,8 +65,7 @@ std::vector<DaySlot> rows_by_start(const DailyPlaylist& day) {
 }
 
 DaySpan day_span(const DailyPlaylist& day) {
-    constexpr std::int64_t day_length = 86'400'000;
-    if (day.rows.empty()) return {0, 0, day_length};
+    if (day.rows.empty()) return {0, 0, kDayLength};
     DaySpan span;
     span.first_start = day.rows[0].run_time;
     span.last_end = day.rows[day.rows.size() - 1].run_time_end;
@@ -75,7 +74,7 @@ DaySpan day_span(const DailyPlaylist& day) {
     std::int64_t free_time = std::max<std::int64_t>(span.first_start, 0);
     const std::int64_t unfilled = sat_sub(sat_sub(span.last_end, span.first_start), on_air);
     if (unfilled > 0) free_time = sat_add(free_time, unfilled);
-    if (span.last_end < day_length) free_time = sat_add(free_time, day_length - span.last_end);
+    if (span.last_end < kDayLength) free_time = sat_add(free_time, kDayLength - span.last_end);
     span.free_time = free_time;
     return span;
 }

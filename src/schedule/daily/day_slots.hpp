@@ -40,11 +40,17 @@ using DaySlot = std::variant<RowSlot, GapSlot>;
 // before the one looked at stands in for it when it ends no earlier.
 std::vector<DaySlot> rows_by_start(const DailyPlaylist& day);
 
+inline constexpr std::int64_t kDayLength = 86'400'000;
+
+// Where the day's programme starts and ends, and the time it leaves missing. The one
+// computation of these figures: the save of an open day, the generator's saved day and the
+// editor's information bar all take them from here.
 struct DaySpan {
-    std::int64_t first_start = 0;
-    std::int64_t last_end = 0;
-    // Before the first start, the part of the span the rows do not fill, and after the last
-    // end until midnight.
+    std::int64_t first_start = 0;  // the first row's start
+    std::int64_t last_end = 0;     // the last row's end
+    // The parts above zero of: the time before the first start; the span less the rows'
+    // lengths on air (what the rows leave unfilled, overlaps counted against it); the time
+    // after the last end until midnight.
     std::int64_t free_time = 0;
 
     friend bool operator==(const DaySpan&, const DaySpan&) = default;

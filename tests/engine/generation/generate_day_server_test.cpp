@@ -398,7 +398,7 @@ TEST_F(GenerateOnDatabase, ARecalculatedRowIsTheOnlyOneThatChanges) {
     ASSERT_EQ(day.size(), 5U);
     schedule::DailyPlaylist& shown = tab(sheet).day;
     const std::uint64_t slot = shown.rows[3].row_id;
-    // An unsaved change of the tab is saved first, and the row keeps its stored ID through it.
+    // A change of the tab not saved: a note at the end.
     catalog::DailyRow note;
     note.table_element = "NOTE";
     note.title = note.note = "Fine";
@@ -406,20 +406,81 @@ TEST_F(GenerateOnDatabase, ARecalculatedRowIsTheOnlyOneThatChanges) {
     note.key = schedule::daily::new_row_key(shown);
     ASSERT_TRUE(shown.rows.insert(shown.rows.size(), {std::move(note)}));
     schedule::daily::finish_edit(shown);
+    schedule::daily::push_undo(shown, "Nota");
     ASSERT_TRUE(shown.modified);
 
+    // A row added since the save is not in the stored day: refused, the tab as it was.
+    catalog::DailyRow copy = shown.rows[3];
+    copy.id = 0;
+    copy.key = schedule::daily::new_row_key(shown);
+    const auto added = shown.rows.insert(shown.rows.size(), {std::move(copy)});
+    ASSERT_TRUE(added);
+    const std::uint64_t copied = added->front();
+    EXPECT_EQ(generate(sheet, fmt::format(R"("date": "2024-01-08", "template": 9, "row": {})", copied)),
+              parsed(invalid("la riga non è nel giorno salvato: non si può ricalcolare")));
+    EXPECT_TRUE(tab(sheet).day.modified);
+    EXPECT_EQ(tab(sheet).day.rows.size(), 7U);
+    EXPECT_EQ(stored_rows("2024-01-08"), day);
+
+    // The row is made again in the stored day; the unsaved change is never written, and the
+    // tab shows the day as stored, with nothing to undo.
     const json out = generate(sheet, fmt::format(R"("date": "2024-01-08", "template": 9, "row": {})", slot));
     ASSERT_TRUE(out.contains("Ok")) << out.dump();
     EXPECT_EQ(out["Ok"]["made"], true);
     const std::vector<std::string> after = stored_rows("2024-01-08");
-    ASSERT_EQ(after.size(), 6U);
+    ASSERT_EQ(after.size(), 5U);
     for (const std::size_t unchanged : {0U, 1U, 2U, 4U}) EXPECT_EQ(after[unchanged], day[unchanged]) << unchanged;
-    EXPECT_EQ(after[5].rfind("6|Fine|25200000||", 0), 0U) << after[5];
+    EXPECT_EQ(out["Ok"]["state"]["modified"], false);
+    EXPECT_EQ(out["Ok"]["state"]["count"], 5);
+    EXPECT_EQ(out["Ok"]["state"]["undo"], json::array());
     // The slot is filled again from its filter under a new key. The row it replaces is no play
     // of Tre, so Tre, the least recently played of Pop, comes back (counted as a play, it
     // would have given way to Quattro).
     EXPECT_EQ(generated_rows("2024-01-08")[3], "4|zn_songs|3||21600000|1_1_101|3|0|60000");
     EXPECT_NE(after[3], day[3]);
+}
+
+// "Orari" (7) plans on Mondays "Fissa" at 06:00, whose rows keep fixed times: Uno at 06:00,
+// Due pulled back to 06:01 (over the end of Uno) and Tre at 07:00, after an empty hour.
+constexpr const char* kFixedTimes = R"(
+INSERT INTO zn_clock_list (ID, Channel, Name, Duration) VALUES (4, 'R1', 'Fissa', 3600000);
+INSERT INTO zn_clock_element (ID_Clock, Position, Table_Element, ID_Element, Title, Note, Duration, MarkIn, MarkOut)
+  VALUES (4, 1, 'NOTE', 0, '', 'TIMESET 06:00:00', 0, 0, 0), (4, 2, 'zn_songs', 1, 'Uno', '', 180000, 0, 180000),
+         (4, 3, 'NOTE', 0, '', 'TIMESET 06:01:00', 0, 0, 0), (4, 4, 'zn_songs', 2, 'Due', '', 200000, 0, 200000),
+         (4, 5, 'NOTE', 0, '', 'TIMESET 07:00:00', 0, 0, 0), (4, 6, 'zn_songs', 3, 'Tre', '', 60000, 0, 60000);
+INSERT INTO zn_template (ID, Channel, Name, RulesList, Type) VALUES (7, 'R1', 'Orari', '', 0);
+INSERT INTO zn_template_week (ID, Channel, ID_Template, ID_Clock, DayOfWeek, BeginHour)
+  VALUES (701, 'R1', 7, 4, 1, 21600000);
+)";
+
+TEST_F(GenerateOnDatabase, AGeneratedDaysMissingTimeIsTheOneTheOpenDayShowsAndTheCalendarMarks) {
+    sql(kFixedTimes);
+    const std::uint64_t sheet = open_tab("2024-01-08");
+    const json out = generate(sheet, R"("date": "2024-01-08", "template": 7)");
+    ASSERT_TRUE(out.contains("Ok")) << out.dump();
+    ASSERT_EQ(out["Ok"]["made"], true) << out.dump();
+    const json& shown = out["Ok"]["state"];
+    // From 06:00 to 07:01: the hour from 06:04:20 to 07:00 is empty, less the two minutes Due
+    // overlaps Uno; before 06:00 and after 07:01 nothing plays.
+    const std::int64_t missing = 6 * kHour + (61 * 60'000 - 440'000) + (24 * kHour - 7 * kHour - 60'000);
+    EXPECT_EQ(shown["missing_time"], missing);
+    EXPECT_EQ(shown["runtime_start"], 6 * kHour);
+    EXPECT_EQ(shown["runtime_end"], 7 * kHour + 60'000);
+    EXPECT_EQ(first_column(fmt::format("SELECT CONCAT_WS('|', MissingTime, RuntimeStart, RuntimeEnd) FROM "
+                                       "{}.zn_playlist_status WHERE Channel='R1' AND DT_Element='2024-01-08'",
+                                       schema_->name())),
+              std::vector<std::string>{fmt::format("{}|{}|{}", missing, 6 * kHour, 7 * kHour + 60'000)});
+    const json days = parsed(run(
+        fmt::format(R"({{"cmd": "schedule_days", "sheet": {}, "from": "2024-01-08", "to": "2024-01-08"}})", sheet),
+        anna_));
+    ASSERT_TRUE(days.contains("Ok")) << days.dump();
+    EXPECT_EQ(days["Ok"]["days"][0]["missing_time"], missing);
+
+    // Saved from the tab, the day keeps the same figures.
+    ASSERT_TRUE(parsed(run(fmt::format(R"({{"cmd": "save_schedule", "sheet": {}}})", sheet), anna_)).contains("Ok"));
+    EXPECT_EQ(first_column(fmt::format("SELECT MissingTime FROM {}.zn_playlist_status WHERE DT_Element='2024-01-08'",
+                                       schema_->name())),
+              std::vector<std::string>{std::to_string(missing)});
 }
 
 TEST_F(GenerateOnDatabase, TheExportIsAskedOfTheTabsChannel) {

@@ -178,7 +178,9 @@ TEST_F(GeneratedDayOnDatabase, EveryRenewalOfTheRowsKeepsTheGenerationMarks) {
     expected.push_back("Quattro|nuovo_quattro.mp3");
     EXPECT_EQ(marks(sheet), expected);
 
-    // The slot of Pop is made again from its mark (the day saved first).
+    // The slot of Pop is made again from its mark, once the user has saved the day: the run
+    // works on the stored day.
+    command("save_schedule", sheet);
     const auto slot = std::find_if(tab(sheet).day.rows.rows().begin(), tab(sheet).day.rows.rows().end(),
                                    [](const catalog::DailyRow& row) { return row.id_filter == 3; });
     ASSERT_NE(slot, tab(sheet).day.rows.rows().end());

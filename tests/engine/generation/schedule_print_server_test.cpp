@@ -153,10 +153,10 @@ TEST_F(PrintOnDatabase, TwoDaysPrintAsTheGridShowsThemWithTheTabsUnsavedEditAndT
     EXPECT_EQ(cells_by_day(printed, 0), (std::vector<std::string>{"2024-01-08: Anna e Bruno, ",
                                                                   "2024-01-09: Dario, Anna e Bruno, Carla"}));
     // Two artists one a line; a song without artists and a row of "zn_SONGS" have none.
-    EXPECT_EQ(printed["days"][0]["rows"][0]["cells"][3], "anna\nbruno");
+    EXPECT_EQ(printed["days"][0]["rows"][0]["cells"][3], "Anna\nBruno");
     EXPECT_EQ(printed["days"][0]["rows"][1]["cells"][3], "");
-    EXPECT_EQ(cells_by_day(printed, 3), (std::vector<std::string>{"2024-01-08: anna\nbruno, ",
-                                                                  "2024-01-09: dario, , carla"}));
+    EXPECT_EQ(cells_by_day(printed, 3), (std::vector<std::string>{"2024-01-08: Anna\nBruno, ",
+                                                                  "2024-01-09: Dario, , Carla"}));
     // The start times as the grid writes them (the channel's lengths in milliseconds, the day
     // timed from midnight): without Due, Tre follows Uno.
     EXPECT_EQ(cells_by_day(printed, 2), (std::vector<std::string>{"2024-01-08: 0,000, 3:00,000",
@@ -209,7 +209,7 @@ TEST_F(PrintOnDatabase, AViewWithoutVisibleColumnsPrintsOnlyTheArtists) {
         {"name": "TITLE", "display_index": 0, "width": 100, "visible": false}]})");
     ASSERT_TRUE(out.contains("Ok")) << out.dump();
     EXPECT_EQ(out["Ok"]["columns"], json::parse(R"([{"caption": "Artisti", "width": 200}])"));
-    EXPECT_EQ(cells_by_day(out["Ok"], 0), std::vector<std::string>{"2024-01-09: dario, , carla"});
+    EXPECT_EQ(cells_by_day(out["Ok"], 0), std::vector<std::string>{"2024-01-09: Dario, , Carla"});
 }
 
 TEST_F(PrintOnDatabase, OnlyTheRowsOfTheClockHoursAskedForArePrinted) {

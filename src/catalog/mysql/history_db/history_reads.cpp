@@ -8,7 +8,6 @@
 #include "db/pool.hpp"
 #include "db/row_values.hpp"
 #include "db/sql_text.hpp"
-#include "domain/text.hpp"
 
 #include <fmt/format.h>
 
@@ -189,7 +188,7 @@ CatalogResult<std::map<std::int64_t, std::vector<std::string>>> artists_by_song(
     const db::ColumnRef song = rows.column("IDSONG");
     const db::ColumnRef name = rows.column("ARTIST");
     for (db::Row row : rows)
-        artists[db::column_i64(row, song)].push_back(domain::to_lower_unicode(db::column_text(row, name).value_or("")));
+        artists[db::column_i64(row, song)].push_back(db::column_text(row, name).value_or(""));
     return artists;
 }
 

@@ -29,7 +29,8 @@ CatalogResult<std::vector<PlayHistoryRecord>> play_history(Backend& backend, con
 CatalogResult<ArtistSongs> songs_sharing_artists(Backend& backend, std::string_view channel, std::int64_t song_id,
                                                  std::string_view artist);
 
-// Each song's artists in their stored order, lower-cased.
+// Each song's artists in their stored order, as stored: a printout shows them as the station
+// wrote them.
 CatalogResult<std::map<std::int64_t, std::vector<std::string>>> artists_by_song(Backend& backend,
                                                                                std::span<const std::int64_t> song_ids);
 

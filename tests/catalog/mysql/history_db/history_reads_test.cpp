@@ -192,10 +192,10 @@ TEST_F(HistoryReadsTest, SongsSharingTheArtistsOfASong) {
     }
 }
 
-TEST_F(HistoryReadsTest, ArtistsOfSongsLowerCased) {
+TEST_F(HistoryReadsTest, ArtistsOfSongsAsStored) {
     const std::vector<std::int64_t> songs = {8, 3, 42};
     NUV_ASSERT_OK(const auto artists, catalog_->playlists().artists_by_song(songs));
-    EXPECT_EQ(artists, (std::map<std::int64_t, std::vector<std::string>>{{3, {"ève"}}, {8, {"abba", "ève"}}}));
+    EXPECT_EQ(artists, (std::map<std::int64_t, std::vector<std::string>>{{3, {"Ève"}}, {8, {"ABBA", "Ève"}}}));
     NUV_ASSERT_OK(const auto none, catalog_->playlists().artists_by_song({}));
     EXPECT_TRUE(none.empty());
 }
