@@ -10,7 +10,9 @@
 # - in the engine, an include of a module (engine/<module>/) from site/, which is below
 #   everything of the engine, or from core/, which the modules stand on: core/ includes
 #   only core/ and site/. What the core needs of a module is a hook the host lists
-#   (engine/core/module_hooks.hpp).
+#   (engine/core/module_hooks.hpp);
+# - in the engine, an include of a module from a module below it in engine_modules: each
+#   module includes only those before it, so no two modules reach each other.
 # Each refused include is one line "path: include "..." reason"; the last line counts
 # them, and the script fails when there are any.
 
@@ -32,6 +34,20 @@ set(allowed_generate ${allowed_schedule} generate)
 set(allowed_engine ${allowed_generate} engine)
 set(allowed_server ${allowed_engine} server)
 set(components domain config grid db catalog protocol schedule generate engine server)
+
+# The engine's modules, lowest first. A module may include the modules before it; the host,
+# which lists every module's commands and hooks, comes last. "schedule generation" is one
+# place: the day's editor and the generation of days still call each other.
+set(engine_modules site core grids devmgr logs media recycle session clocks tools templates playlists
+    compositions "schedule generation" sheets filters packets imports play transfers setup database host)
+set(rank 0)
+foreach(entry IN LISTS engine_modules)
+  string(REPLACE " " ";" names "${entry}")
+  foreach(name IN LISTS names)
+    set(engine_rank_${name} ${rank})
+  endforeach()
+  math(EXPR rank "${rank} + 1")
+endforeach()
 
 file(GLOB_RECURSE sources RELATIVE "${SOURCE_DIR}" "${SOURCE_DIR}/*.hpp" "${SOURCE_DIR}/*.cpp" "${SOURCE_DIR}/*.def")
 list(SORT sources)
@@ -57,6 +73,16 @@ foreach(source IN LISTS sources)
       set(reason "reaches above engine/site, which the whole engine stands on")
     elseif(source MATCHES "^engine/core/" AND included MATCHES "^engine/" AND NOT included MATCHES "^engine/(core|site)/")
       set(reason "reaches a module from engine/core, which the modules stand on: give the core a hook instead")
+    elseif(source MATCHES "^engine/([^/]+)/" AND included MATCHES "^engine/([^/]+)/")
+      string(REGEX MATCH "^engine/([^/]+)/" _ "${source}")
+      set(from "${CMAKE_MATCH_1}")
+      string(REGEX MATCH "^engine/([^/]+)/" _ "${included}")
+      set(to "${CMAKE_MATCH_1}")
+      if(NOT DEFINED engine_rank_${from} OR NOT DEFINED engine_rank_${to})
+        set(reason "names an engine module that engine_modules does not place")
+      elseif(engine_rank_${to} GREATER engine_rank_${from})
+        set(reason "reaches engine/${to}, which stands above engine/${from}")
+      endif()
     endif()
     if(reason)
       message(STATUS "${source}: include \"${included}\" ${reason}")

@@ -9,6 +9,7 @@
 #include "domain/text.hpp"
 #include "engine/clocks/clock_tabs.hpp"
 #include "engine/clocks/commands.hpp"
+#include "engine/core/after_write.hpp"
 #include "engine/core/catalog_access.hpp"
 #include "engine/core/change_events.hpp"
 #include "engine/core/editor_helpers.hpp"
@@ -69,7 +70,7 @@ EngineResult<protocol::ClockState> handle(Engine& engine, const SessionContext& 
         auto lock = take_record_lock(engine, context.session, "clock_list", tab->head.id);
         if (lock && std::holds_alternative<catalog::LockAcquired>(*lock)) tab->locked = true;
     }
-    notify_table_changed(engine, "clock_list");
+    (void)after_write(engine, context, "clock_list", WriteKind::document);
     return clock_state(engine, *tab, {}, {});
 }
 
@@ -102,7 +103,7 @@ EngineResult<protocol::Saved> handle(Engine& engine, const SessionContext& conte
     const std::optional<std::int64_t> id = cell_as_integer(command.id);
     if (!id) return fail(CommandError::invalid("ID non valido"));
     const std::int64_t copy = NUV_TRY(clocks(engine).copy_clock(*id, channel.code, lock_name(engine), domain::local_now()));
-    notify_table_changed(engine, "clock_list");
+    (void)after_write(engine, context, "clock_list", WriteKind::document);
     protocol::Saved saved;
     saved.id = domain::Value::integer(copy);
     saved.inserted = true;

@@ -11,6 +11,7 @@
 #include "engine/clocks/clock_export.hpp"
 #include "engine/compositions/commands.hpp"
 #include "engine/compositions/composition_tabs.hpp"
+#include "engine/core/after_write.hpp"
 #include "engine/core/catalog_access.hpp"
 #include "engine/core/change_events.hpp"
 #include "engine/core/editor_helpers.hpp"
@@ -87,18 +88,17 @@ EngineResult<protocol::CompositionState> handle(Engine& engine, const SessionCon
     save.now = now;
     const catalog::CompositionSaveOutcome saved = NUV_TRY(clocks(engine).save_composition(save));
 
-    std::vector<std::string> notes;
+    const std::optional<std::string_view> user = context.user ? std::optional<std::string_view>(*context.user) : std::nullopt;
+    if (site) write_log_entries(site, user, saved.log);
+    // The new file first, as the step after the write of the composition: the old one goes
+    // only once the playout has the new one, so that a failed write leaves it a file to play.
+    // An empty composition has no file.
+    WriteDetails details = WriteDetails::of_records(std::span(&saved.id, 1));
+    if (rows.empty()) details.unaffected = catalog::WriteStep::CompositionFile;
+    std::vector<std::string> notes = after_write(engine, context, "compositions", WriteKind::document, details);
+    // The table's one step notes only a file it could not write.
+    const bool written = rows.empty() || notes.empty();
     if (site) {
-        const std::optional<std::string_view> user = context.user ? std::optional<std::string_view>(*context.user) : std::nullopt;
-        write_log_entries(site, user, saved.log);
-        // The new file first: the old one goes only once the playout has the new one, so
-        // that a failed write leaves it a file to play.
-        bool written = rows.empty();
-        if (!rows.empty()) {
-            std::optional<std::string> failure = export_composition_xml(engine, saved.id);
-            written = !failure;
-            if (failure) notes.push_back(std::move(*failure));
-        }
         std::vector<catalog::LogEntry> log;
         // A stored old description that is no file name names no file here: it is skipped,
         // never taken for a file elsewhere.
@@ -128,7 +128,6 @@ EngineResult<protocol::CompositionState> handle(Engine& engine, const SessionCon
         auto lock = take_record_lock(engine, context.session, "compositions", saved.id);
         tab->locked = lock && std::holds_alternative<catalog::LockAcquired>(*lock);
     }
-    notify_table_changed(engine, "compositions");
     return composition_state(*tab, {}, std::move(notes));
 }
 

@@ -10,8 +10,10 @@ std::vector<std::string> after_write(Engine& engine, const SessionContext& conte
                                      WriteKind kind, const WriteDetails& details) {
     const catalog::WriteStep steps = catalog::without(catalog::after_write_steps(table), details.unaffected);
     const bool deleted_nothing = kind == WriteKind::deletion && details.deletion && details.deletion->deleted.empty();
-    const bool table_steps = kind != WriteKind::sent_copy && !deleted_nothing;
-    const bool record_steps = kind == WriteKind::save || kind == WriteKind::sent_copy;
+    // A check's flags change nothing that the table's files mirror: the table is announced only.
+    const bool announced = kind != WriteKind::sent_copy && !deleted_nothing;
+    const bool table_steps = announced && kind != WriteKind::flags;
+    const bool record_steps = kind == WriteKind::save || kind == WriteKind::sent_copy || kind == WriteKind::document;
     const bool deletion_steps = kind == WriteKind::deletion && details.deletion;
     std::vector<std::string> notes;
     for (const AfterWriteStep& step : module_hooks().after_write) {
@@ -20,7 +22,7 @@ std::vector<std::string> after_write(Engine& engine, const SessionContext& conte
                                                             : table_steps && catalog::includes(steps, step.step);
         if (runs) step.run(engine, context, table, details, notes);
     }
-    if (table_steps) notify_table_changed(engine, std::string(table));
+    if (announced) notify_table_changed(engine, std::string(table));
     return notes;
 }
 

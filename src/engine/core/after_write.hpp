@@ -27,8 +27,9 @@ struct Engine;
 struct SessionContext;
 
 // What was written. A record's own steps (its folders, its file) run for the records a
-// save or a sent copy wrote; the table's steps and the announcement run for every kind but
-// a sent copy, whose send runs them once at its end for all the channels it wrote to.
+// save, a document's save or a sent copy wrote; the table's steps and the announcement run
+// for every kind but a sent copy, whose send runs them once at its end for all the channels
+// it wrote to.
 enum class WriteKind : std::uint8_t {
     save,            // one record, from its sheet or setup sheet
     change_of_many,  // one change written to many records
@@ -37,6 +38,10 @@ enum class WriteKind : std::uint8_t {
     send,            // the end of a send that copied records
     import,          // records imported
     channel_copy,    // a table's rows copied from another channel
+    document,        // a document saved, copied or deleted by its editor (a day, a clock, a
+                     // template, a composition, a manual playlist, a packet, a rule or filter)
+    recycle_bin,     // files moved into the recycle bin, put back or purged, with their rows
+    flags,           // a flag written on many records by a check (the media files'): announced only
 };
 
 // What a path knows of its write beyond the table.

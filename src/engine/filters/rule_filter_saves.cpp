@@ -6,6 +6,7 @@
 #include "catalog/filters/sheet_checks.hpp"
 #include "catalog/rules_and_filters.hpp"
 #include "domain/date_time.hpp"
+#include "engine/core/after_write.hpp"
 #include "engine/core/catalog_access.hpp"
 #include "engine/core/change_events.hpp"
 #include "engine/core/engine.hpp"
@@ -48,7 +49,7 @@ EngineResult<protocol::Saved> store_rule_or_filter(Engine& engine, const Session
         for (const catalog::LogEntry& line : log) append_log_entry(site, now, context.user, line);
     }
     close_sheet(engine, tab);
-    notify_table_changed(engine, std::string(table));
+    saved.notes = after_write(engine, context, table, WriteKind::document);
     saved.id = domain::Value::integer(outcome.id);
     saved.inserted = !element.has_value();
     return saved;

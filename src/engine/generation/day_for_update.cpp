@@ -8,7 +8,9 @@
 #include "catalog/daily_playlists.hpp"
 #include "catalog/elements_and_sheets.hpp"
 #include "catalog/tables_and_channels.hpp"
+#include "catalog/tables/table_traits.hpp"
 #include "domain/text.hpp"
+#include "engine/core/after_write.hpp"
 #include "engine/core/catalog_access.hpp"
 #include "engine/core/change_events.hpp"
 #include "engine/core/engine.hpp"
@@ -124,7 +126,7 @@ protocol::PlaylistsUpdated update_daily_playlists(Engine& engine, const SessionC
             DayForUpdate& day = std::get<DayForUpdate>(*opened);
             message = refresh_and_save(engine, context, day.day(), now);
             close_day_for_update(day);
-            notify_table_changed(engine, "playlist");
+            (void)after_write(engine, context, "playlist", WriteKind::document);
         }
         if (message) {
             result.notes.push_back(std::move(*message));
@@ -136,10 +138,9 @@ protocol::PlaylistsUpdated update_daily_playlists(Engine& engine, const SessionC
     return result;
 }
 
-protocol::PlaylistsUpdated drop_removed_segments(Engine& engine, std::string_view table, std::int64_t id,
-                                                 std::span<const std::int64_t> segments) {
-    const std::string segment_table =
-        domain::equals_ascii_ci(table, "shows_episodes") ? "shows_episodes_segment" : "programs_segment";
+protocol::PlaylistsUpdated drop_removed_segments(Engine& engine, const SessionContext& context, std::string_view table,
+                                                 std::int64_t id, std::span<const std::int64_t> segments) {
+    const std::string segment_table(catalog::segments_table(table).value_or("programs_segment"));
     const domain::DateTime now = generation_stamp(engine).now;
     const domain::Date today = date_of(now);
     catalog::DailyPlaylists& catalog = playlists(engine);
@@ -163,7 +164,7 @@ protocol::PlaylistsUpdated drop_removed_segments(Engine& engine, std::string_vie
     };
     std::sort(changed.begin(), changed.end(), by_channel_and_day);
     changed.erase(std::unique(changed.begin(), changed.end()), changed.end());
-    if (!changed.empty()) notify_table_changed(engine, "playlist");
+    if (!changed.empty()) (void)after_write(engine, context, "playlist", WriteKind::document);
     for (const catalog::ChannelDay& day : changed) {
         (void)catalog.touch_playlist_status(day, now);
         result.days.push_back({day.channel, day.day});

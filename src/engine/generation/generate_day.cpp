@@ -7,6 +7,7 @@
 #include "catalog/generation_data.hpp"
 #include "domain/date_time.hpp"
 #include "domain/text.hpp"
+#include "engine/core/after_write.hpp"
 #include "engine/core/catalog_access.hpp"
 #include "engine/core/change_events.hpp"
 #include "engine/core/engine.hpp"
@@ -103,7 +104,7 @@ EngineResult<CreationReport> create_on_loaded_day(Engine& engine, const SessionC
     EngineResult<CreationReport> report = create_daily_playlist(engine, context, day.day(), job, answers);
     generation_step_done(engine, "end of run");
     close_day_for_update(day);
-    if (report && report->made) notify_table_changed(engine, "playlist");
+    if (report && report->made) (void)after_write(engine, context, "playlist", WriteKind::document);
     return report;
 }
 

@@ -13,6 +13,7 @@
 #include "config/files.hpp"
 #include "domain/date_time.hpp"
 #include "domain/text.hpp"
+#include "engine/core/after_write.hpp"
 #include "engine/core/catalog_access.hpp"
 #include "engine/core/change_events.hpp"
 #include "engine/imports/adv_import.hpp"
@@ -129,7 +130,8 @@ void import_metadata_file(Engine& engine, ImportJob& job, const std::string& fil
     std::string text = write_import_metadata(engine, job, *document, media_file, true, channel, now_local());
     const bool written = text.starts_with("metadati scritti");
     job.push_line(file, written ? ImportOutcome::Metadata : ImportOutcome::Skipped, std::move(text));
-    if (written && document->table != job.table) notify_table_changed(engine, document->table);
+    // Metadata written to another table than the import's: its steps now, the import's at its end.
+    if (written && document->table != job.table) job.push_messages(after_write(engine, job.context, document->table, WriteKind::import));
 }
 
 // What is written where for a media file of a COPY or MOVE import; the file's line when the

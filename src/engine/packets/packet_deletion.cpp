@@ -8,6 +8,7 @@
 #include "catalog/tables/table_traits.hpp"
 #include "domain/date_time.hpp"
 #include "domain/text.hpp"
+#include "engine/core/after_write.hpp"
 #include "engine/core/catalog_access.hpp"
 #include "engine/core/change_events.hpp"
 #include "engine/core/engine.hpp"
@@ -47,17 +48,9 @@ EngineResult<protocol::Deleted> delete_packets(Engine& engine, const SessionCont
     // Stopped before anything went: nothing changed, and the failure is the answer.
     if (result.stopped_by && outcome.deleted.empty()) return fail(CommandError(*result.stopped_by));
 
-    const bool any_deleted = !outcome.deleted.empty();
-    if (const std::optional<Site>& site = engine.start.site) {
-        const domain::DateTime now = domain::local_now();
-        std::vector<catalog::LogEntry> log = std::move(outcome.log);
-        if (any_deleted)
-            if (auto entry = launch_db_export(*site)) log.push_back(std::move(*entry));
-        for (const catalog::LogEntry& entry : log) append_log_entry(*site, now, context.user, entry);
-    }
-    if (any_deleted) notify_table_changed(engine, std::string(table));
-
+    // Logged, the desktop program's export started, the table announced: as any deletion.
     protocol::Deleted deleted;
+    deleted.notes = after_write(engine, context, table, WriteKind::deletion, WriteDetails::of_deletion(outcome));
     for (const std::int64_t id : outcome.deleted) deleted.deleted.push_back(domain::Value::integer(id));
     for (catalog::DeleteRefusal& refusal : outcome.refused)
         deleted.not_deleted.push_back(

@@ -7,6 +7,7 @@
 #include "catalog/tables_and_channels.hpp"
 #include "domain/date_time.hpp"
 #include "domain/text.hpp"
+#include "engine/core/after_write.hpp"
 #include "engine/core/catalog_access.hpp"
 #include "engine/core/change_events.hpp"
 #include "engine/core/engine.hpp"
@@ -50,7 +51,8 @@ EngineResult<protocol::PacketSaved> handle(Engine& engine, const SessionContext&
                                 command.song));
     protocol::PacketSaved saved{command.song, {}};
     if (!kept.empty()) saved.notes.push_back("Restano i pacchetti di altri canali: " + domain::join_all(kept, ", "));
-    notify_table_changed(engine, "song_packet");
+    for (std::string& note : after_write(engine, context, "song_packet", WriteKind::document))
+        saved.notes.push_back(std::move(note));
     return saved;
 }
 
@@ -67,8 +69,7 @@ EngineResult<protocol::PacketSaved> handle(Engine& engine, const SessionContext&
     log_packet_save(engine, context, stored ? sent.channel : context.channel, stored ? kModifiedKind : kInsertedKind,
                     fmt::format("Record {} : {} Artist={}", stored ? "modified" : "inserted",
                                 tables(engine).table_name("artist_packet"), domain::trim_white_space(sent.artist)));
-    notify_table_changed(engine, "artist_packet");
-    return protocol::PacketSaved{id, {}};
+    return protocol::PacketSaved{id, after_write(engine, context, "artist_packet", WriteKind::document)};
 }
 
 }  // namespace nuv::engine

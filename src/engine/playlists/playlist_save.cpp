@@ -16,6 +16,7 @@
 #include "domain/date_time.hpp"
 #include "domain/text.hpp"
 #include "engine/clocks/clock_export.hpp"
+#include "engine/core/after_write.hpp"
 #include "engine/core/catalog_access.hpp"
 #include "engine/core/change_events.hpp"
 #include "engine/core/editor_helpers.hpp"
@@ -236,7 +237,8 @@ EngineResult<protocol::PlaylistState> handle(Engine& engine, const SessionContex
     }
     tab->description = description;
     tab->model.modified = false;
-    notify_table_changed(engine, std::string(playlist_save::kTable));
+    for (std::string& note : after_write(engine, context, playlist_save::kTable, WriteKind::document))
+        notes.push_back(std::move(note));
     return playlist_state(engine, *tab, std::nullopt, {}, std::move(notes));
 }
 

@@ -8,6 +8,7 @@
 #include "config/settings_doc.hpp"
 #include "domain/text.hpp"
 #include "domain/value.hpp"
+#include "engine/core/after_write.hpp"
 #include "engine/core/catalog_access.hpp"
 #include "engine/core/change_events.hpp"
 #include "engine/core/engine.hpp"
@@ -314,7 +315,7 @@ protocol::Recycled recycle_move_file(Engine& engine, const SessionContext& conte
         recycle_log(engine, &context, kFailed, fmt::format("RECYCLE BIN. {}", text));
         outcome.kept.push_back({"", fmt::format("file spostati ma non scritti nella lista del cestino: {}", text)});
     }
-    notify_table_changed(engine, std::string(kRecycleTable));
+    (void)after_write(engine, context, kRecycleTable, WriteKind::recycle_bin);
     return outcome;
 }
 
@@ -395,7 +396,7 @@ EngineResult<protocol::Recycled> handle(Engine& engine, const SessionContext& co
     if (auto removed = transfers(engine).remove_from_recycle_bin(restored, computer_name(engine)); !removed)
         outcome.kept.push_back(
             {"", fmt::format("file ripristinati ma ancora nella lista: {}", removed.error().message())});
-    if (!restored.empty()) notify_table_changed(engine, std::string(kRecycleTable));
+    if (!restored.empty()) (void)after_write(engine, context, kRecycleTable, WriteKind::recycle_bin);
     return outcome;
 }
 
@@ -431,7 +432,7 @@ EngineResult<protocol::Deleted> delete_recyclebin_rows(Engine& engine, const Ses
     if (auto removed = transfers(engine).remove_from_recycle_bin(deleted, computer_name(engine)); !removed)
         return fail(CommandError::invalid(removed.error().message()));
     for (const std::int64_t id : deleted) outcome.deleted.push_back(Value::integer(id));
-    if (!deleted.empty()) notify_table_changed(engine, std::string(kRecycleTable));
+    if (!deleted.empty()) (void)after_write(engine, context, kRecycleTable, WriteKind::recycle_bin);
     return outcome;
 }
 

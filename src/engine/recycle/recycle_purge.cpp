@@ -1,5 +1,6 @@
 #include "catalog/elements_and_sheets.hpp"
 #include "catalog/transfers_and_recycle_bin.hpp"
+#include "engine/core/after_write.hpp"
 #include "engine/core/catalog_access.hpp"
 #include "engine/core/change_events.hpp"
 #include "engine/core/engine.hpp"
@@ -75,7 +76,7 @@ void purge_recycle_bin(Engine& engine, const domain::DateTime& now_utc) {
     if (auto removed = transfers(engine).remove_from_recycle_bin(deleted, computer); !removed)
         recycle_log(engine, nullptr, 8, fmt::format("RECYCLE BIN. {}", removed.error().message()));
     else if (!deleted.empty())
-        notify_table_changed(engine, "recyclebin");
+        (void)after_write(engine, SessionContext{}, "recyclebin", WriteKind::recycle_bin);
 }
 
 void purge_recycle_bin_when_due(Engine& engine) {

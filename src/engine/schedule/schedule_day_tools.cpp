@@ -3,6 +3,7 @@
 
 #include "catalog/daily_playlists.hpp"
 #include "catalog/tables/table_kinds.hpp"
+#include "engine/core/after_write.hpp"
 #include "engine/core/catalog_access.hpp"
 #include "engine/core/change_events.hpp"
 #include "engine/core/engine.hpp"
@@ -38,7 +39,7 @@ EngineResult<protocol::ScheduleState> handle(Engine& engine, const SessionContex
         tab->channel, fmt::format("Playlist deleted {:02}/{:02}/{:04} Row : {}", date.day, date.month, date.year, deleted),
         7};
     write_log_entries(engine.start.site, context.user, std::span(&entry, 1));
-    notify_table_changed(engine, "playlist");
+    (void)after_write(engine, context, "playlist", WriteKind::document);
     NUV_TRY(reload_schedule_day(engine, *tab, date));
     return schedule_state(engine, *tab, {}, std::nullopt, {});
 }

@@ -7,6 +7,7 @@
 #include "catalog/elements_and_sheets.hpp"
 #include "catalog/tables_and_channels.hpp"
 #include "domain/date_time.hpp"
+#include "engine/core/after_write.hpp"
 #include "engine/core/catalog_access.hpp"
 #include "engine/core/change_events.hpp"
 #include "engine/core/engine.hpp"
@@ -117,7 +118,7 @@ EngineResult<ScheduleSaveOutcome> save_schedule_day(Engine& engine, const Sessio
     schedule::daily::mark_saved(tab.day);
     tab.created = true;
     write_log_entries(engine.start.site, log_user(context), saved.log);
-    notify_table_changed(engine, "playlist");
+    (void)after_write(engine, context, "playlist", WriteKind::document);
 
     ScheduleSaveOutcome outcome;
     if (tab.settings.broadcast_playlist_edits && !tab.edited_keys.empty()) {

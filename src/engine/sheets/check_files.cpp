@@ -15,6 +15,7 @@
 #include "catalog/tables/table_traits.hpp"
 #include "catalog/tables_and_channels.hpp"
 #include "domain/text.hpp"
+#include "engine/core/after_write.hpp"
 #include "engine/core/answer_later.hpp"
 #include "engine/core/catalog_access.hpp"
 #include "engine/core/change_events.hpp"
@@ -264,7 +265,7 @@ struct FlagWriting {
 
 // The change told, the count logged and the report answered.
 Later<Out> report_missing(Engine& engine, FlagWriting& writing) {
-    for (const char* table : kChangedTables) notify_table_changed(engine, table);
+    for (const char* table : kChangedTables) (void)after_write(engine, writing.context, table, WriteKind::flags);
     Findings& findings = *writing.findings;
     log_line(engine, writing.context, fmt::format("{} missing files found", findings.missing));
     Out out = std::move(findings.report);

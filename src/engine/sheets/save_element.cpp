@@ -316,7 +316,7 @@ EngineResult<protocol::Saved> handle(Engine& engine, const SessionContext& conte
         // An element with segments reaches the days through its segments, those that changed.
         if (catalog::segments_table(table)) {
             if (!reduced.changed_segments.empty())
-                saved.playlists = drop_removed_segments(engine, table, outcome.id, reduced.changed_segments);
+                saved.playlists = drop_removed_segments(engine, context, table, outcome.id, reduced.changed_segments);
         } else if (existed && !changes.empty()) {
             const std::int64_t ids[] = {outcome.id};
             saved.playlists = update_daily_playlists(engine, context, table, ids);

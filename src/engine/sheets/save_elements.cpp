@@ -169,7 +169,10 @@ EngineResult<protocol::Saved> save_elements(Engine& engine, const SessionContext
     close_sheet(engine, tab);
     for (std::string& note : after_write(engine, context, table, WriteKind::change_of_many, WriteDetails::of_records(ids)))
         notes.push_back(std::move(note));
-    if (is("filters")) notify_table_changed(engine, "filters_detail");
+    // A filter's conditions are rows of their own table, written with it.
+    if (is("filters"))
+        for (std::string& note : after_write(engine, context, "filters_detail", WriteKind::change_of_many))
+            notes.push_back(std::move(note));
     // A change of many leaves segments as they are, and an element with segments reaches the
     // days only through its segments.
     if (updates_playlists && !catalog::segments_table(table))

@@ -6,6 +6,7 @@
 #include "catalog/elements_and_sheets.hpp"
 #include "domain/date_time.hpp"
 #include "domain/text.hpp"
+#include "engine/core/after_write.hpp"
 #include "engine/core/catalog_access.hpp"
 #include "engine/core/change_events.hpp"
 #include "engine/core/engine.hpp"
@@ -49,7 +50,7 @@ EngineResult<protocol::TemplateState> handle(Engine& engine, const SessionContex
         auto lock = take_record_lock(engine, context.session, "template", tab->head.id);
         if (lock && std::holds_alternative<catalog::LockAcquired>(*lock)) tab->locked = true;
     }
-    notify_table_changed(engine, "template");
+    (void)after_write(engine, context, "template", WriteKind::document);
     return template_state(engine, *tab, {});
 }
 

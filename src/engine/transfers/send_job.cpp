@@ -164,9 +164,13 @@ void finish(Engine& engine, ImportJob& job, SendJobState& state) {
         job.push_messages(
             after_write(engine, job.context, state.target_table, WriteKind::send, WriteDetails::of_channels(state.written_channels)));
         if (state.source_table == state.target_table) {
+            // The rows that came with each element (a rule's, a show's episodes) were written too.
             for (const catalog::send::SendRule& rule : catalog::send::rules_for_table(state.target_table))
-                notify_table_changed(engine, std::string(rule.table));
-            if (state.target_table == "shows") notify_table_changed(engine, "shows_episodes");
+                job.push_messages(after_write(engine, job.context, rule.table, WriteKind::send,
+                                              WriteDetails::of_channels(state.written_channels)));
+            if (state.target_table == "shows")
+                job.push_messages(after_write(engine, job.context, "shows_episodes", WriteKind::send,
+                                              WriteDetails::of_channels(state.written_channels)));
         }
     }
     job_log(engine, job.context, 0, fmt::format("End send of {} to {}", state.source_table, state.target_table));

@@ -1,13 +1,11 @@
 // The rules of a sheet's save that need no database: when a stored value counts as
-// unchanged and the notes of released media files.
+// unchanged.
 
 #include "catalog/sheet/same_value.hpp"
 #include "engine/sheets/save_rules.hpp"
-#include "protocol/replies/transfer_outputs.hpp"
 
 #include <gtest/gtest.h>
 
-#include <string>
 #include <vector>
 
 namespace {
@@ -39,16 +37,6 @@ TEST(SaveRules, SameValueIsLooseAcrossKinds) {
     };
     for (const Case& c : cases)
         EXPECT_EQ(nuv::catalog::sheet::same_value(c.stored, c.edited), c.same) << c.stored.to_text() << " / " << c.edited.to_text();
-}
-
-TEST(SaveRules, RecycledFilesLines) {
-    nuv::protocol::Recycled recycled;
-    EXPECT_TRUE(nuv::engine::recycled_files_lines(recycled).empty());
-    recycled.done = {"a", "b"};
-    recycled.kept = {{"c", "r"}};
-    EXPECT_EQ(nuv::engine::recycled_files_lines(recycled), (std::vector<std::string>{"Nel cestino: a, b", "c: r"}));
-    recycled.done.clear();
-    EXPECT_EQ(nuv::engine::recycled_files_lines(recycled), (std::vector<std::string>{"c: r"}));
 }
 
 }  // namespace
