@@ -921,7 +921,9 @@ TEST_F(BackupRestoreOnDatabase, TheDatabaseKeepsAnUnreadLoadInsideTheScratchSche
          true},
         {"dump", nuv::testing::TempFolder::read(backup_file()), true},
     };
-    const fs::path crafted = tools_ / "crafted.sql";
+    // A restore reads its backup beneath the shared backup folder, as a station's are.
+    fs::create_directories(backup_folder());
+    const fs::path crafted = backup_folder() / "crafted.sql";
     for (const Case& c : cases) {
         std::ofstream(crafted, std::ios::binary | std::ios::trunc) << c.backup;
         engine::DatabaseJobData job{protocol::DatabaseJobKind::Restore, tools_ / "mysqldump", tools_ / "mysql",
