@@ -23,6 +23,7 @@ namespace {
 using namespace nuv;
 using namespace nuv::schedule;
 using namespace nuv::schedule::plimport;
+using nuv::catalog::DailyRow;
 
 constexpr std::int64_t kHour = 3'600'000;
 

@@ -28,6 +28,7 @@ namespace {
 using namespace nuv::schedule;
 using editing::kMaxRows;
 using editing::RowId;
+using nuv::catalog::DailyRow;
 
 // Takes numbers off the front of the input; an exhausted input reads as zeros.
 struct Reader {

@@ -149,7 +149,11 @@ Result<fs::path, std::string> program_safe_to_run(const fs::path& program) {
         if (::lstat(at.c_str(), &info) != 0) return refused(fmt::format("{}: {}", at.string(), os_error_text(errno)));
         if (info.st_uid != 0 && info.st_uid != self)
             return refused(fmt::format("{} appartiene a un altro utente (uid {})", at.string(), info.st_uid));
-        if ((info.st_mode & (S_IWGRP | S_IWOTH)) != 0 || S_ISLNK(info.st_mode))
+        // A folder with the sticky bit (/tmp), itself root's or ours, lets others add entries
+        // of their own but not rename or remove the one below it on this path, which is
+        // root's or ours too: nobody else can put another program in its place.
+        const bool sticky_folder = at != real && S_ISDIR(info.st_mode) && (info.st_mode & S_ISVTX) != 0;
+        if (((info.st_mode & (S_IWGRP | S_IWOTH)) != 0 && !sticky_folder) || S_ISLNK(info.st_mode))
             return refused(fmt::format("{} può essere scritto da altri utenti", at.string()));
         if (at == at.parent_path()) break;
     }

@@ -68,9 +68,11 @@ bool lies_in_shared_folder(const std::filesystem::path& program, const std::file
 
 // The program as the server runs it: its real path (links resolved), when the file and every
 // folder above it belong to root or to the server's own user and no one else may write them,
-// as sshd wants its files. Anyone who may write one of them (a folder open to all, /tmp with
-// its sticky bit too) could put another program in its place between any check and the run,
-// and it would run as the server, with the database's password. Otherwise the refusal, which
+// as sshd wants its files. Anyone who may write one of them (a folder open to all) could put
+// another program in its place between any check and the run, and it would run as the
+// server, with the database's password. A folder with the sticky bit (/tmp) counts as
+// written by its owner alone: others may add entries there but not replace the one on the
+// path, which belongs to root or the server. Otherwise the refusal, which
 // names the program and what is wrong: "{program}: il server non lo avvia, perché {path} può
 // essere scritto da altri utenti" (or "appartiene a un altro utente (uid {n})").
 Result<std::filesystem::path, std::string> program_safe_to_run(const std::filesystem::path& program);

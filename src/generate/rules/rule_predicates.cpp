@@ -180,11 +180,14 @@ bool same_plays(RuleContext& context, ConstraintRef ref, const RuleConstraint& c
         lists.push_back(&fixed->second);
         return true;
     }
-    auto [by_name, made] = context.same_name_plays.try_emplace(ref);
-    if (made)
+    const auto [by_name, made] = context.same_name_plays.try_emplace(ref);
+    if (made) {
+        // The lists by name, named apart from the binding: a lambda may not capture one.
+        auto& names = by_name->second;
         for (const std::size_t i : selection->second)
             for_each_same_name(context, constraint, play_candidate(context, plays[i]),
-                               [&](const std::string& name) { by_name->second[name].push_back(i); });
+                               [&names, i](const std::string& name) { names[name].push_back(i); });
+    }
     // Each play is under each of its names once, and each list is in the selection's order.
     // The candidate's names are read in place.
     ElementTexts spare;

@@ -206,8 +206,9 @@ TEST(ClientTools, AProgramRunsOnlyFromFoldersNoOneElseMayWrite) {
         {open / "linked", safe, ""},
         {"/usr/bin/mysqldump", fs::canonical("/usr/bin/mysqldump"), ""},
         {in_open, std::nullopt, refusal(in_open, open)},
-        // The sticky bit keeps others from removing the file, not from putting theirs there.
-        {in_sticky, std::nullopt, refusal(in_sticky, sticky)},
+        // The sticky bit keeps others from removing or renaming the file, so from putting
+        // theirs in its place: others may only add files of their own beside it.
+        {in_sticky, in_sticky, ""},
         {group_writable, std::nullopt, refusal(group_writable, group_writable)},
         {folder / "safe" / "to-open", std::nullopt, refusal(folder / "safe" / "to-open", open)},
     };

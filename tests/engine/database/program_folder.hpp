@@ -1,8 +1,8 @@
 #pragma once
 // Where the tests of the database's programs put the programs the server is to run: the
 // server runs a program only from folders that no one but root and its own user may write
-// (program_safe_to_run), which the system's temporary folder is not. The test's working folder,
-// in the build tree, is such a folder.
+// (program_safe_to_run). The test's working folder, in the build tree, is such a folder,
+// also below the system's temporary folder, whose sticky bit keeps others from replacing it.
 
 #include "engine/database/client_tools.hpp"
 
