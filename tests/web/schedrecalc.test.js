@@ -115,6 +115,8 @@ if (requireDatabase('recalculating a row of a changed day against the database')
     await until(page, (n) => document.querySelectorAll('.pl-rows .nuv-row:not(.nuv-loading)').length >= n, 7);
     const long = await page.evaluate((d) => scDayLong(d), TODAY);
     const row = async (title) => {
+      // A row made again shows its new title once the day's rows are read again.
+      await until(page, (t) => Array.from(document.querySelectorAll('.pl-rows [data-column="TITLE"]')).some((c) => c.textContent === t), title);
       const at = (await rowTitles(page)).indexOf(title);
       assert.ok(at >= 0, title);
       return page.locator(ROW).nth(at);
