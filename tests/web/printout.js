@@ -21,7 +21,9 @@ async function printWindow(page, context, watch, fields) {
     d.dismiss().catch(() => {});
   });
   popup.on('pageerror', (e) => watch.errors.push('print window error: ' + e.message));
-  await popup.waitForSelector('h2');
+  // A station's day of 600 rows is laid out and fitted to the page before its heading shows:
+  // on a machine busy with other suites that takes longer than a click's wait.
+  await popup.waitForSelector('h2', { timeout: 120000 });
   await page.waitForSelector('.sc-print', { state: 'detached' });
   return popup;
 }

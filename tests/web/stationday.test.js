@@ -63,7 +63,9 @@ if (requireDatabase('the demonstration station\'s day against the database')) {
     .map(([table, id, title, artists]) => ({ table, id, title, artists: (artists || '').replace(/\|/g, '\n') }));
 
   browserTest('today made with "Settimana tipo": one missing time in the strip and the bar, and a printout ' +
-    'with whole words on A4 landscape and the artists as stored', { server: station.args, viewport: VIEWPORT },
+    'with whole words on A4 landscape and the artists as stored',
+  // A day made, then printed and measured: on a machine busy with other suites this takes minutes.
+  { server: station.args, viewport: VIEWPORT, timeout: 360000 },
   async ({ page, watch, server, context }) => {
     await openScheduler(page, server);
     await page.click('.sc-info button:text-is("Nuovo…")');
