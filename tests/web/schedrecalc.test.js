@@ -103,6 +103,11 @@ if (requireDatabase('recalculating a row of a changed day against the database')
   const status = () => station.query(`SELECT MissingTime, RuntimeStart, RuntimeEnd, LastUpdate FROM zn_playlist_status
     WHERE Channel='RD1' AND DT_Element='${TODAY}'`);
   const storedTitles = () => stored().map((r) => r[1]);
+  // Waits up to a minute for what the browser's requests lead to on the server's side.
+  const holds = async (check, what) => {
+    for (let i = 0; i < 600 && !check(); i++) await new Promise((resolve) => setTimeout(resolve, 100));
+    assert.ok(check(), what);
+  };
 
   browserTest('"Ricalcola la riga" and "Nuovo…" on a day with unsaved edits ask as "Chiudi" does: staying sends ' +
     'nothing, "No" gives the edits up, "Sì" saves them first', { server: station.args, viewport: VIEWPORT },
@@ -188,8 +193,11 @@ if (requireDatabase('recalculating a row of a changed day against the database')
     mark = watch.mark();
     await recalc();
     await answer(page, SAVE_FIRST, 'Sì');
+    // The toast of the recalculation before may still show: the save, then the row made again.
+    await holds(() => watch.commands('generate_day', mark).length === 1, 'the row made again after the save');
     await toastShown(page, 'Riga ricalcolata');
     await until(page, (t) => !document.querySelector('.pl-title').textContent.includes(t), 'modificato');
+    await holds(() => stored().length === 6, 'the saved day stored');
     const saved = watch.sent.slice(mark).filter((f) => f.command && ['save_schedule', 'generate_day'].includes(f.command.cmd))
       .map((f) => f.command.cmd);
     assert.deepEqual(saved, ['save_schedule', 'generate_day']);
