@@ -474,7 +474,7 @@ bool open_engine() {
     g_shared = nuv::bench::bench_shared_folder("generate");
     g_engine = nuv::bench::make_bench_engine(std::move(catalog), g_shared);
     g_engine->start.generation_stamp = [] { return nuv::engine::GenerationStamp{kNow, g_engine_seed}; };
-    g_engine->start.log_creation_days = 30;
+    g_engine->general.log_creation_days = 30;
     for (int day = 0; day < kDays; ++day) {
         const nuv::domain::Date date = day_date(day);
         const std::string reply = engine_command(

@@ -215,16 +215,16 @@ engine::StartConfig load_installation(const CommandLine& line, const std::string
         return std::optional<config::ViewStore>(config::ViewStore(folders, code, kind, prefix));
     };
     start.length_format = channel->length_format;
-    start.required_fields = configuration.requiredfield;
-    start.code_mode = configuration.code_mode;
-    start.log_creation_days = configuration.sched_logcreationdays;
-    start.import_adv_to_db = configuration.sched_importadvtodb;
-    start.code_chars = code_chars;
+    start.general.required_fields = configuration.requiredfield;
+    start.general.code_mode = configuration.code_mode;
+    start.general.log_creation_days = configuration.sched_logcreationdays;
+    start.general.import_adv_to_db = configuration.sched_importadvtodb;
+    start.general.code_chars = code_chars;
     start.language = configuration.selected_language;
     start.language_file = language_file.string();
     start.user_language_file = config::language_selector_path(folders).string();
-    start.voice_over_extension = configuration.voiceover_extension;
-    start.string_type = configuration.string_type;
+    start.general.voice_over_extension = configuration.voiceover_extension;
+    start.general.string_type = configuration.string_type;
     return start;
 }
 

@@ -8,7 +8,7 @@
 namespace nuv::engine {
 
 Engine::Engine(StartConfig start_config, Clock::time_point started)
-    : start(std::move(start_config)), now(started), rights_due(started + std::chrono::seconds(10)),
+    : start(std::move(start_config)), general(start.general), now(started), rights_due(started + std::chrono::seconds(10)),
       recycle_due(started), dev_mgr_notice_due(started) {
     if (auto read = users(*this).users_and_rights()) {
         rights = std::move(*read);

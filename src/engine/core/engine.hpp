@@ -160,6 +160,8 @@ struct Engine {
     std::shared_ptr<DatabaseJobSlot> database_job;
 
     StartConfig start;
+    // The general settings in force: start's, until a save of the general settings form.
+    GeneralSettings general;
 
     // Users and rights. Until a read succeeds the engine does not know whether the catalog
     // has users, and admits nothing but "login" (an unreadable users table must not open

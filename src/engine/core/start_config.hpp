@@ -50,6 +50,28 @@ using GenerationStampSource = std::function<GenerationStamp()>;
 // benchmark times the steps of the real command apart. None outside benchmarks.
 using GenerationStepObserver = std::function<void(std::string_view step)>;
 
+// The general settings the engine works with; a save of the general settings form replaces
+// them while the engine runs, so they live apart from what start moved in.
+struct GeneralSettings {
+    // New elements: the fields that must be filled besides code and title, and how codes are
+    // made (the configuration's code/mode and code/charsnumber).
+    std::vector<std::string> required_fields;
+    std::int64_t code_mode = 0;
+    std::uint64_t code_chars = 0;
+    // The extension of a new audio file named for the audio editor (VoiceOverExtension;
+    // empty means ".wav").
+    std::string voice_over_extension;
+    // The configured case of the texts the media import takes from files (String/Type:
+    // "LOWER", "UPPER", "FL-UPPER"; anything else keeps them as written).
+    std::string string_type;
+    // Generation: the days the creation logs of generated days are kept (the configuration's
+    // sched_logcreationdays; 0 or less keeps none), and where the commercials of a day's list
+    // go (sched_importadvtodb in any letter case: "LOCAL" the channel's own table, "COMMON"
+    // the common channel's, anything else nowhere).
+    std::int64_t log_creation_days = 0;
+    std::string import_adv_to_db;
+};
+
 struct StartConfig {
     // Out of line, where Catalog is complete (catalog_access.cpp).
     StartConfig();
@@ -68,35 +90,20 @@ struct StartConfig {
     ViewStoreSource view_store_source;
     // The length format of channels when the catalog lists none.
     domain::LengthFormat length_format = domain::LengthFormat::Millisecond;
-    // New elements: the fields that must be filled besides code and title, and how codes
-    // are made (the configuration's code/mode and code/charsnumber). Saving the general
-    // settings replaces them.
-    std::vector<std::string> required_fields;
-    std::int64_t code_mode = 0;
-    std::uint64_t code_chars = 0;
+    // The general settings as read at start: the engine takes them over (Engine::general).
+    GeneralSettings general;
     // What the desktop program's media editors are told of the interface language: the
-    // configured language, its installed file and the station's file of overrides; and the
-    // extension of a new audio file named for the audio editor (VoiceOverExtension; empty
-    // means ".wav"). Saving the general settings replaces the extension.
+    // configured language, its installed file and the station's file of overrides.
     std::string language;
     std::string language_file;
     std::string user_language_file;
-    std::string voice_over_extension;
-    // The configured case of the texts the media import takes from files (String/Type:
-    // "LOWER", "UPPER", "FL-UPPER"; anything else keeps them as written).
-    std::string string_type;
     // The most files the report of unused media files gathers (tests lower it).
     std::size_t media_walk_limit = kMediaWalkLimit;
     // The media records the check of the media files reads in one turn of the engine thread
     // (tests lower it).
     std::size_t media_list_page = kMediaListPage;
-    // Generation: the days the creation logs of generated days are kept (the configuration's
-    // sched_logcreationdays; 0 or less keeps none), where the commercials of a day's list go
-    // (sched_importadvtodb in any letter case: "LOCAL" the channel's own table, "COMMON" the
-    // common channel's, anything else nowhere), and the source of each run's date, time and
-    // seed, which is also the advertising import's today (none: the system's clocks).
-    std::int64_t log_creation_days = 0;
-    std::string import_adv_to_db;
+    // The source of each generation run's date, time and seed, which is also the advertising
+    // import's today (none: the system's clocks).
     GenerationStampSource generation_stamp;
     GenerationStepObserver generation_step;
 };

@@ -313,7 +313,7 @@ std::vector<std::string> add_list_commercials(Engine& engine, const SessionConte
 
 std::optional<std::string> list_commercials_target(const Engine& engine, std::string_view channel) {
     if (!engine.start.site) return std::nullopt;
-    const std::string choice = domain::ascii_upper(engine.start.import_adv_to_db);
+    const std::string choice = domain::ascii_upper(engine.general.import_adv_to_db);
     if (choice == "COMMON") return std::string();
     if (choice == "LOCAL") return std::string(channel);
     return std::nullopt;

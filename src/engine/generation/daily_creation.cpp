@@ -219,13 +219,13 @@ void mirror_later_days(Engine& engine, const SessionContext& context, const Open
 // long log never costs the others. A failure is a note.
 void store_slot_logs(Engine& engine, const domain::Date& date, std::span<const generate::SlotLog> logs,
                      const domain::DateTime& now, CreationReport& report) {
-    if (!engine.start.site || engine.start.log_creation_days <= 0 || logs.empty()) return;
+    if (!engine.start.site || engine.general.log_creation_days <= 0 || logs.empty()) return;
     std::vector<catalog::GenerationLogEntry> entries;
     entries.reserve(logs.size());
     for (const generate::SlotLog& log : logs)
         entries.push_back({log.key, bounded_log_text(log.lines.text(), log.lines.whole_size(), kSlotLogLimit)});
     const domain::Date today{now.year, now.month, now.day};
-    if (auto kept = generation(engine).save_generation_log(date, entries, engine.start.log_creation_days, today); !kept)
+    if (auto kept = generation(engine).save_generation_log(date, entries, engine.general.log_creation_days, today); !kept)
         report.notes.push_back(fmt::format("Log della creazione non salvato: {}", kept.error().message()));
 }
 

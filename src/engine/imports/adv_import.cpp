@@ -249,7 +249,7 @@ void insert_commercial(Engine& engine, ImportJob& job, CommercialsJobState& adv,
     catalog::ElementsAndSheets& catalog = elements(engine);
 
     auto element = catalog.new_element(
-        {job.table, job.context.channel, computer, engine.start.code_mode, engine.start.code_chars, now, {}});
+        {job.table, job.context.channel, computer, engine.general.code_mode, engine.general.code_chars, now, {}});
     if (!element) return job.push_line(commercial.code, ImportOutcome::Failed, element.error().message());
 
     const bool has_media = result.probe && (result.probe->video || result.probe->has_audio);

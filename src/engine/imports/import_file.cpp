@@ -79,7 +79,7 @@ catalog::import::MediaFieldInput field_input(const Engine& engine, const ImportJ
     input.file_path = file;
     input.stored_name = decided.stored_name;
     input.source = std::to_string(job.settings.source);
-    input.text_case = engine.start.string_type;
+    input.text_case = engine.general.string_type;
     input.universal_id = random_hex_id();
     input.image = media.image;
     input.now = now;
@@ -237,7 +237,7 @@ void import_into_table(Engine& engine, ImportJob& job, const std::string& file, 
     auto saved = catalog.save_element(save);
     // The job numbers its new elements from one reading of the highest code; an element
     // created elsewhere meanwhile may hold the code: read the highest code again, once.
-    if (!saved && !replaced && engine.start.code_mode == 0 && saved.error().message() == catalog::kCodeTakenMessage) {
+    if (!saved && !replaced && engine.general.code_mode == 0 && saved.error().message() == catalog::kCodeTakenMessage) {
         auto fresh = new_import_element(engine, job, true);
         const auto found = fresh ? fresh->values.find("code") : ColumnValues::const_iterator();
         if (fresh && found != fresh->values.end()) {

@@ -184,7 +184,7 @@ void start_media_file(Engine& engine, ImportJob& job, const std::string& file, S
     if (!element) return job.push_line(file, ImportOutcome::Failed, element.error().message());
     const std::string channel = catalog::import::field_text(element->values, "channel");
     std::optional<std::string> code;
-    if (engine.start.code_mode != 0) code = catalog::import::field_text(element->values, "code");
+    if (engine.general.code_mode != 0) code = catalog::import::field_text(element->values, "code");
 
     const bool link = job.settings.operation == protocol::ImportOperation::Link;
     Destination destination{file, catalog::mediaedit::strip_media_folder(file, job.source_folder), false};
@@ -304,11 +304,11 @@ catalog::CatalogResult<catalog::ElementRecord> new_import_element(Engine& engine
     catalog::NewElementRequest request{job.table,
                                        job.context.channel,
                                        engine.start.site ? engine.start.site->computer_name : std::string(),
-                                       engine.start.code_mode,
-                                       engine.start.code_chars,
+                                       engine.general.code_mode,
+                                       engine.general.code_chars,
                                        media_import::now_local(),
                                        {}};
-    const bool by_highest = engine.start.code_mode == 0;
+    const bool by_highest = engine.general.code_mode == 0;
     if (by_highest && !read_highest) request.code = job.next_code;
     auto element = elements(engine).new_element(request);
     if (element && by_highest) {

@@ -401,6 +401,131 @@ EngineResult<protocol::outcome::DbConnectionTested> handle(Engine& engine, const
     }));
 }
 
+namespace general_settings {
+
+// A form to save, checked: the settings the engine works with and what is written beside them.
+struct CheckedForm {
+    GeneralSettings live;
+    std::map<std::string_view, std::int64_t> number;
+    std::optional<std::string> password;  // none: the stored one is kept
+    std::string last_code;
+    std::string broadcast;
+    std::string folder;
+    bool length_zeroes = false;
+};
+
+// The form's values read and checked: the required texts present and the numbers in range,
+// else the message of the first that is not.
+EngineResult<CheckedForm> checked_form(const catalog::TablesAndChannels& texts, const FieldValueMap& values) {
+    static constexpr std::array<std::pair<std::string_view, std::string_view>, 5> kRequired{{
+        {"SharedFolder", "Shared Folder"}, {"DbServer", "Server Host"}, {"DbSchema", "Schema"},
+        {"DbPrefix", "Database Prefix"}, {"DbUser", "Username"},
+    }};
+    for (const auto& [name, caption] : kRequired)
+        if (value_text(values, std::string(name)).empty())
+            return fail(CommandError::invalid(
+                fmt::format("{} {}", texts.translate("Cannot save. Insert"), texts.translate(caption))));
+    static constexpr std::array<Range, 6> kRanges{{
+        {"RecycleBinDays", "Delete from recycle bin after days", 1, 10000},
+        {"DbPort", "Port", 0, 65535},
+        {"DbTimeout", "Connection Timeout (sec.)", 0, 100},
+        {"SchedLogCreationDays", "Keep creation log for days", 0, 365},
+        {"CodeMode", "Mode", 0, 2},
+        {"CodeChars", "Fix number of chars", 0, 15},
+    }};
+    CheckedForm form;
+    for (const Range& range : kRanges) {
+        const std::int64_t value = value_integer(values, std::string(range.name));
+        if (value < range.min || value > range.max)
+            return fail(CommandError::invalid(
+                fmt::format("{}: da {} a {}", texts.translate(range.caption), range.min, range.max)));
+        form.number[range.name] = value;
+    }
+    GeneralSettings& live = form.live;
+    live.required_fields = required_fields_from_value(values);
+    live.code_mode = form.number["CodeMode"];
+    live.code_chars = static_cast<std::uint64_t>(form.number["CodeChars"]);
+    live.voice_over_extension = value_text(values, "VoiceOverExtension");
+    live.string_type = value_choice(values, "StringType", {"", "LOWER", "UPPER", "FL-UPPER"});
+    live.log_creation_days = form.number["SchedLogCreationDays"];
+    live.import_adv_to_db = value_choice(values, "SchedImportAdvToDb", {"", "COMMON", "LOCAL"});
+    if (const JsonValue* given = member(values, "DbPassword"))
+        if (const std::string* text = given->if_string(); text && !text->empty()) form.password = *text;
+    form.last_code = format_last_code(value_text(values, "LastCode"), live.code_chars);
+    form.broadcast = value_text(values, "BroadcastAddress");
+    form.folder = value_text(values, "SharedFolder");
+    form.length_zeroes = value_bool(values, "LengthZeroes");
+    return form;
+}
+
+// The form written into the target folder's documents: the main and the computer's, unless
+// that folder has its own configuration, and the common document. Answers whether the
+// database settings changed.
+EngineResult<bool> write_form(const CheckedForm& form, const FieldValueMap& values, const GeneralFiles& target,
+                              bool configured, const config::SettingsDoc& current) {
+    bool db_changed = false;
+    if (!configured) {
+        config::SettingsDoc main = NUV_TRY(read_doc(target.main));
+        config::SettingsSection& root = main.section_or_add("root");
+        const auto set_db_setting = [&](std::string_view key, std::string value) {
+            if (db_setting_differs(key, current_db_setting(current, key), value)) db_changed = true;
+            root.set(key, std::move(value));
+        };
+        const std::map<std::string_view, std::int64_t>& number = form.number;
+        set_db_setting("db_server", value_text(values, "DbServer"));
+        set_db_setting("db_schema", value_text(values, "DbSchema"));
+        set_db_setting("db_username", value_text(values, "DbUser"));
+        set_db_setting("db_prefix", value_text(values, "DbPrefix"));
+        set_db_setting("db_timeout", std::to_string(number.at("DbTimeout")));
+        set_db_setting("db_port", std::to_string(number.at("DbPort")));
+        set_db_setting("db_password", form.password ? *form.password : std::string(current.get("root", "db_password", "")));
+        root.set("recyclebin_days", std::to_string(number.at("RecycleBinDays")));
+        root.set("recyclebin_enable", value_bool(values, "RecycleBin") ? "1" : "0");
+        root.set("length_unnecessaryzeroes", form.length_zeroes ? "1" : "0");
+        root.set("sched_importadvtodb", form.live.import_adv_to_db);
+        root.set("sched_logcreationdays", std::to_string(form.live.log_creation_days));
+        root.set("RequiredField", joined(form.live.required_fields));
+        main.section_or_add("VoiceOver").set("Extension", form.live.voice_over_extension);
+        main.section_or_add("String").set("Type", form.live.string_type);
+        config::SettingsSection& code = main.section_or_add("Code");
+        code.set("Mode", std::to_string(form.live.code_mode));
+        code.set("CharsNumber", std::to_string(form.live.code_chars));
+        NUV_TRY(write_doc(main, target.main));
+
+        config::SettingsDoc computer = NUV_TRY(read_doc(target.computer));
+        computer.section_or_add("General").set("BroadcastAddress", form.broadcast);
+        NUV_TRY(write_doc(computer, target.computer));
+    }
+    if (target.common) {
+        config::SettingsDoc common = NUV_TRY(read_doc(*target.common));
+        common.section_or_add("SharedFolder").set("Folder", form.folder);
+        common.section_or_add("General").set("Address", form.broadcast);
+        NUV_TRY(write_doc(common, *target.common));
+    }
+    return db_changed;
+}
+
+// The engine works with the saved settings from now on: the live settings, the length
+// format's zeroes, the broadcast address and the station's last code (a note when that
+// write fails).
+void apply_form(Engine& engine, CheckedForm form, std::vector<std::string>& notes) {
+    const catalog::TablesAndChannels& texts = tables(engine);
+    const Site& site = *engine.start.site;
+    if (form.live.code_mode != 0) {
+        const std::string stored =
+            format_last_code(elements(engine).last_code().value_or(std::string()), form.live.code_chars);
+        if (stored != form.last_code)
+            if (auto set = elements(engine).set_last_code(form.last_code, domain::ascii_upper(site.computer_name)); !set)
+                notes.push_back(fmt::format("{}: {}", texts.translate("Last code"), set.error().message()));
+    }
+    engine.general = std::move(form.live);
+    tables(engine).set_length_zeroes(form.length_zeroes);
+    const std::string resolved = config::resolve_broadcast_address(form.broadcast, local_ipv4().value_or(std::string()));
+    engine.start.site->broadcast_address = resolved.empty() ? std::nullopt : std::optional<std::string>(resolved);
+}
+
+}  // namespace general_settings
+
 std::optional<EngineResult<protocol::Saved>> save_general_settings(Engine& engine, const SessionContext& context,
                                                                    const protocol::command::SaveSetup& command) {
     namespace here = general_settings;
@@ -409,117 +534,32 @@ std::optional<EngineResult<protocol::Saved>> save_general_settings(Engine& engin
     const OpenGeneralSettings* tab = *found;
     const auto save = [&]() -> EngineResult<protocol::Saved> {
         if (tab->read_only) return fail(CommandError::invalid("scheda in sola lettura"));
-        const catalog::TablesAndChannels& texts = tables(engine);
-        const protocol::FieldValueMap& values = command.values;
-
-        static constexpr std::array<std::pair<std::string_view, std::string_view>, 5> kRequired{{
-            {"SharedFolder", "Shared Folder"}, {"DbServer", "Server Host"}, {"DbSchema", "Schema"},
-            {"DbPrefix", "Database Prefix"}, {"DbUser", "Username"},
-        }};
-        for (const auto& [name, caption] : kRequired)
-            if (here::value_text(values, std::string(name)).empty())
-                return fail(CommandError::invalid(
-                    fmt::format("{} {}", texts.translate("Cannot save. Insert"), texts.translate(caption))));
-        static constexpr std::array<here::Range, 6> kRanges{{
-            {"RecycleBinDays", "Delete from recycle bin after days", 1, 10000},
-            {"DbPort", "Port", 0, 65535},
-            {"DbTimeout", "Connection Timeout (sec.)", 0, 100},
-            {"SchedLogCreationDays", "Keep creation log for days", 0, 365},
-            {"CodeMode", "Mode", 0, 2},
-            {"CodeChars", "Fix number of chars", 0, 15},
-        }};
-        std::map<std::string_view, std::int64_t> number;
-        for (const here::Range& range : kRanges) {
-            const std::int64_t value = here::value_integer(values, std::string(range.name));
-            if (value < range.min || value > range.max)
-                return fail(CommandError::invalid(
-                    fmt::format("{}: da {} a {}", texts.translate(range.caption), range.min, range.max)));
-            number[range.name] = value;
-        }
-        const std::string string_type = here::value_choice(values, "StringType", {"", "LOWER", "UPPER", "FL-UPPER"});
-        const std::string import_adv = here::value_choice(values, "SchedImportAdvToDb", {"", "COMMON", "LOCAL"});
-        const std::vector<std::string> required_fields = here::required_fields_from_value(values);
-        std::optional<std::string> password;
-        if (const domain::JsonValue* given = here::member(values, "DbPassword"))
-            if (const std::string* text = given->if_string(); text && !text->empty()) password = *text;
-        const std::uint64_t code_chars = static_cast<std::uint64_t>(number["CodeChars"]);
-        const std::string last_code = format_last_code(here::value_text(values, "LastCode"), code_chars);
-        const std::string broadcast = here::value_text(values, "BroadcastAddress");
-        const std::string folder = here::value_text(values, "SharedFolder");
+        here::CheckedForm form = NUV_TRY(here::checked_form(tables(engine), command.values));
 
         const auto [own_files, own_folder] = NUV_TRY(engine_general_files(engine));
-        const bool same = same_folder(folder, own_folder);
+        const bool same = same_folder(form.folder, own_folder);
         std::error_code error;
-        if (!same && !std::filesystem::is_directory(folder, error))
-            return fail(CommandError::invalid(fmt::format("{}: cartella non trovata sul computer del motore", folder)));
-        const Site& site = *engine.start.site;
-        const GeneralFiles target = same ? own_files : general_files(folder, site.computer_name, std::nullopt);
+        if (!same && !std::filesystem::is_directory(form.folder, error))
+            return fail(
+                CommandError::invalid(fmt::format("{}: cartella non trovata sul computer del motore", form.folder)));
+        const GeneralFiles target =
+            same ? own_files : general_files(form.folder, engine.start.site->computer_name, std::nullopt);
         const bool configured = !same && std::filesystem::exists(target.main, error);
         const config::SettingsDoc current = NUV_TRY(here::read_doc(own_files.main));
 
         std::vector<std::string> notes;
-        bool db_changed = false;
-        if (configured) {
+        if (configured)
             notes.push_back(fmt::format(
-                "{} ha già la sua configurazione: si usa quella, le altre impostazioni non sono state scritte", folder));
-        } else {
-            config::SettingsDoc main = NUV_TRY(here::read_doc(target.main));
-            config::SettingsSection& root = main.section_or_add("root");
-            const auto set_db_setting = [&](std::string_view key, std::string value) {
-                if (here::db_setting_differs(key, here::current_db_setting(current, key), value)) db_changed = true;
-                root.set(key, std::move(value));
-            };
-            set_db_setting("db_server", here::value_text(values, "DbServer"));
-            set_db_setting("db_schema", here::value_text(values, "DbSchema"));
-            set_db_setting("db_username", here::value_text(values, "DbUser"));
-            set_db_setting("db_prefix", here::value_text(values, "DbPrefix"));
-            set_db_setting("db_timeout", std::to_string(number["DbTimeout"]));
-            set_db_setting("db_port", std::to_string(number["DbPort"]));
-            set_db_setting("db_password", password ? *password : std::string(current.get("root", "db_password", "")));
-            root.set("recyclebin_days", std::to_string(number["RecycleBinDays"]));
-            root.set("recyclebin_enable", here::value_bool(values, "RecycleBin") ? "1" : "0");
-            root.set("length_unnecessaryzeroes", here::value_bool(values, "LengthZeroes") ? "1" : "0");
-            root.set("sched_importadvtodb", import_adv);
-            root.set("sched_logcreationdays", std::to_string(number["SchedLogCreationDays"]));
-            root.set("RequiredField", here::joined(required_fields));
-            main.section_or_add("VoiceOver").set("Extension", here::value_text(values, "VoiceOverExtension"));
-            main.section_or_add("String").set("Type", string_type);
-            config::SettingsSection& code = main.section_or_add("Code");
-            code.set("Mode", std::to_string(number["CodeMode"]));
-            code.set("CharsNumber", std::to_string(number["CodeChars"]));
-            NUV_TRY(here::write_doc(main, target.main));
+                "{} ha già la sua configurazione: si usa quella, le altre impostazioni non sono state scritte",
+                form.folder));
+        const bool db_changed = NUV_TRY(here::write_form(form, command.values, target, configured, current));
 
-            config::SettingsDoc computer = NUV_TRY(here::read_doc(target.computer));
-            computer.section_or_add("General").set("BroadcastAddress", broadcast);
-            NUV_TRY(here::write_doc(computer, target.computer));
-        }
-        if (target.common) {
-            config::SettingsDoc common = NUV_TRY(here::read_doc(*target.common));
-            common.section_or_add("SharedFolder").set("Folder", folder);
-            common.section_or_add("General").set("Address", broadcast);
-            NUV_TRY(here::write_doc(common, *target.common));
-        }
-
+        // Settings written for another shared folder count from the next start; settings of
+        // this one from now, but the database's, which the pool was opened with.
         if (!same) {
-            notes.push_back(fmt::format("Cartella condivisa {}: si usa dal prossimo avvio del motore", folder));
+            notes.push_back(fmt::format("Cartella condivisa {}: si usa dal prossimo avvio del motore", form.folder));
         } else {
-            if (number["CodeMode"] != 0) {
-                const std::string stored = format_last_code(elements(engine).last_code().value_or(std::string()), code_chars);
-                if (stored != last_code)
-                    if (auto set = elements(engine).set_last_code(last_code, domain::ascii_upper(site.computer_name)); !set)
-                        notes.push_back(fmt::format("{}: {}", texts.translate("Last code"), set.error().message()));
-            }
-            engine.start.required_fields = required_fields;
-            engine.start.code_mode = number["CodeMode"];
-            engine.start.code_chars = code_chars;
-            tables(engine).set_length_zeroes(here::value_bool(values, "LengthZeroes"));
-            engine.start.voice_over_extension = here::value_text(values, "VoiceOverExtension");
-            engine.start.string_type = string_type;
-            engine.start.import_adv_to_db = import_adv;
-            engine.start.log_creation_days = number["SchedLogCreationDays"];
-            const std::string resolved = config::resolve_broadcast_address(broadcast, local_ipv4().value_or(std::string()));
-            engine.start.site->broadcast_address =
-                resolved.empty() ? std::nullopt : std::optional<std::string>(resolved);
+            here::apply_form(engine, std::move(form), notes);
             if (db_changed) notes.push_back("Database: le impostazioni nuove si usano dal prossimo avvio del motore");
         }
         const catalog::LogEntry line{"", "Impostazioni generali salvate", 4};

@@ -261,7 +261,7 @@ Later<Out> result_steps(Engine& engine, const SessionContext& context, std::uint
 // The name of a new audio file for an element that has none, or only its folder.
 std::string new_file_name(Engine& engine, const OpenSheet& sheet, const ColumnValues& values,
                           const std::string& old_name, const std::string& source_folder) {
-    const std::string& extension = engine.start.voice_over_extension;
+    const std::string& extension = engine.general.voice_over_extension;
     return old_name + doc::safe_file_name(doc::value_text(values, "title"), domain::local_now(), extension,
                                           [&](const std::string& candidate) {
                                               return mediaedit::name_taken(old_name, source_folder, engine, sheet.table,

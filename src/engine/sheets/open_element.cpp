@@ -63,7 +63,7 @@ struct SheetRequest {
 EngineResult<protocol::Sheet> open_element_sheet(Engine& engine, const SessionContext& context, SheetRequest request) {
     const std::string& table = request.table;
     const catalog::ResolvedChannel channel = NUV_TRY(resolve_channel(engine, context.channel));
-    std::optional<sheet::SheetLayout> layout = sheet::sheet_layout(table, channel.kind, engine.start.required_fields);
+    std::optional<sheet::SheetLayout> layout = sheet::sheet_layout(table, channel.kind, engine.general.required_fields);
     if (!layout) return fail(CommandError::invalid(fmt::format("la tabella {} non ha una scheda", table)));
     const std::string locker = lock_name(engine);
 
@@ -78,8 +78,8 @@ EngineResult<protocol::Sheet> open_element_sheet(Engine& engine, const SessionCo
     } else if (request.read_only_right) {
         return fail(CommandError::invalid(fmt::format("{}: sola lettura", table)));
     } else {
-        record = NUV_TRY(catalog.new_element({table, context.channel, locker, engine.start.code_mode,
-                                              engine.start.code_chars, domain::local_now(), {}}));
+        record = NUV_TRY(catalog.new_element({table, context.channel, locker, engine.general.code_mode,
+                                              engine.general.code_chars, domain::local_now(), {}}));
     }
     // A segment shows the age target and EPG category of its element.
     for (catalog::ColumnValues& segment : record.segments)

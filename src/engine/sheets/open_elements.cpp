@@ -60,7 +60,7 @@ EngineResult<MassLayout> mass_layout(Engine& engine, const SessionContext& conte
         for (const auto& [archive, caption] : lists.archives) archives.push_back({Value::text(archive), caption, {}});
         return made;
     }
-    std::optional<sheet::SheetLayout> layout = sheet::sheet_layout(table, kind, engine.start.required_fields);
+    std::optional<sheet::SheetLayout> layout = sheet::sheet_layout(table, kind, engine.general.required_fields);
     if (!layout) return fail(CommandError::invalid(fmt::format("la tabella {} non ha una scheda", table)));
     // Only the fields a change of many sets and the artists: no segments, events, scheduling
     // or packets of many elements at once.

@@ -101,7 +101,7 @@ void send_item(Engine& engine, ImportJob& job, SendJobState& state, const SendIt
     request.channel = item.channel;
     request.update_name = engine.start.site ? engine.start.site->computer_name : std::string();
     request.source_id = item.id;
-    request.code_mode = static_cast<std::uint64_t>(engine.start.code_mode);
+    request.code_mode = static_cast<std::uint64_t>(engine.general.code_mode);
     request.copy_files = state.duplicate_file;
     auto sent = transfers(engine).send_element(request);
     if (!sent) {

@@ -133,7 +133,7 @@ protected:
 
 TEST_F(AdvDayOnDatabase, ImportMergesTheBreakAddsTheMissingCommercialConsumesTheNoticeAndSaves) {
     set_lists_folder(lists());
-    engine_->start.import_adv_to_db = "local";
+    engine_->general.import_adv_to_db = "local";
     write_day_document("20250115.xml", {{"C1", "Spot one"}, {"C2", "Spot two"}});
     const std::uint64_t sheet = open_day("2025-01-15");
     EXPECT_TRUE(tab(sheet).adv_pending);
@@ -274,7 +274,7 @@ TEST_F(AdvDayOnDatabase, ListCommercialsGoWhereTheConfigurationSays) {
     const engine::SessionContext context{"TV1", std::nullopt, std::string("anna"), 0};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.configured);
-        engine_->start.import_adv_to_db = c.configured;
+        engine_->general.import_adv_to_db = c.configured;
         std::vector<std::string> notes;
         if (const auto target = advsched::list_commercials_target(*engine_, "TV1"))
             notes = advsched::add_list_commercials(*engine_, context, tab(sheet), lists(), *target);
@@ -288,7 +288,7 @@ TEST_F(AdvDayOnDatabase, ListCommercialsGoWhereTheConfigurationSays) {
 // A commercial the catalog refuses is named in its note; the others are still added.
 TEST_F(AdvDayOnDatabase, ACommercialNotSavedIsNamedAndTheOthersAreAdded) {
     set_lists_folder(lists());
-    engine_->start.import_adv_to_db = "LOCAL";
+    engine_->general.import_adv_to_db = "LOCAL";
     const std::string too_long(101, 'X');  // the Code column holds 100 characters
     write_day_document("20250115.xml", {{too_long, "Too long"}, {"C7", "Seven"}});
     const std::uint64_t sheet = open_day("2025-01-15");

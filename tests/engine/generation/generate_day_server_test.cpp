@@ -77,7 +77,7 @@ protected:
     void SetUp() override {
         start("engine_generate_day", (std::string(nuv::testing::kTransmittedTable) + kData).c_str());
         engine_->start.generation_stamp = [] { return engine::GenerationStamp{{2024, 1, 1, 9, 30, 0, 0}, 12345}; };
-        engine_->start.log_creation_days = 30;
+        engine_->general.log_creation_days = 30;
         anna_ = login("anna", "R1");
         ASSERT_FALSE(anna_.empty());
     }

@@ -383,7 +383,7 @@ TEST_F(ImportFileOnDatabase, IntoAnOpenSheetsSegmentsDuplicatesFollowTheJobsList
 // the rows added since: a code an older row has, or a row added after the check, is refused
 // with the save's own text, as when the save looked at every row.
 TEST_F(ImportFileOnDatabase, ACodeCheckedByTheWorkerIsRefusedWhenTakenBeforeOrAfterTheCheck) {
-    engine_->start.code_mode = 1;  // no second reading of the highest code: the refusal is the file's line
+    engine_->general.code_mode = 1;  // no second reading of the highest code: the refusal is the file's line
     make_mp3(in_ / "brano.mp3", folder_.path(), false);
     auto songs = job("songs");
     auto checker = catalog_->imports().code_checker("songs");
@@ -428,7 +428,7 @@ TEST_F(ImportFileOnDatabase, ACodeCheckedByTheWorkerIsRefusedWhenTakenBeforeOrAf
 }
 
 TEST_F(ImportFileOnDatabase, TheImportCommandNamesFilesAfterTheirCodes) {
-    engine_->start.code_mode = 1;
+    engine_->general.code_mode = 1;
     const fs::path incoming = shared() / "in";
     make_mp3(incoming / "primo.mp3", folder_.path(), false);
     make_mp3(incoming / "secondo.mp3", folder_.path(), true);

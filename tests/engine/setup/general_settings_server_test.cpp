@@ -318,9 +318,9 @@ TEST_F(GeneralSettingsOnDatabase, TheSaveWritesTheDocumentsAndAppliesWhatItCan) 
     EXPECT_EQ(stored("root", "RequiredField"), "title");
     EXPECT_EQ(stored("String", "Type"), "LOWER");
     EXPECT_EQ(stored("root", "sched_importadvtodb"), "LOCAL");
-    EXPECT_EQ(engine_->start.required_fields, std::vector<std::string>{"title"});
-    EXPECT_EQ(engine_->start.voice_over_extension, ".mp3");
-    EXPECT_EQ(engine_->start.log_creation_days, 7);
+    EXPECT_EQ(engine_->general.required_fields, std::vector<std::string>{"title"});
+    EXPECT_EQ(engine_->general.voice_over_extension, ".mp3");
+    EXPECT_EQ(engine_->general.log_creation_days, 7);
     EXPECT_NE(todays_log().find("Impostazioni generali salvate"), std::string::npos);
 
     const json next_start = json::array({"Database: le impostazioni nuove si usano dal prossimo avvio del motore"});
@@ -340,8 +340,8 @@ TEST_F(GeneralSettingsOnDatabase, TheLastCodeIsStoredNormalisedWhenCodesAreGener
     };
     save_code(1, "a-12");
     EXPECT_EQ(open_settings()["Ok"]["values"]["LastCode"], "000A12");
-    EXPECT_EQ(engine_->start.code_mode, 1);
-    EXPECT_EQ(engine_->start.code_chars, 6u);
+    EXPECT_EQ(engine_->general.code_mode, 1);
+    EXPECT_EQ(engine_->general.code_chars, 6u);
     // Without generated codes the stored last code is left alone.
     save_code(0, "zz-9");
     EXPECT_EQ(open_settings()["Ok"]["values"]["LastCode"], "000A12");
@@ -360,7 +360,7 @@ TEST_F(GeneralSettingsOnDatabase, AnotherSharedFolderIsWrittenForTheNextStart) {
     ASSERT_TRUE(written);
     EXPECT_EQ(written->get("VoiceOver", "Extension", ""), ".ogg");
     EXPECT_FALSE(fs::exists(main_file()));
-    EXPECT_EQ(engine_->start.voice_over_extension, "");
+    EXPECT_EQ(engine_->general.voice_over_extension, "");
 }
 
 TEST_F(GeneralSettingsOnDatabase, AMalformedDocumentIsRefusedWithItsXmlError) {

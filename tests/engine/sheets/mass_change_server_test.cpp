@@ -265,7 +265,7 @@ TEST_F(MassChangeOnDatabase, RefusalsOfOpeningAndSaving) {
     EXPECT_TRUE(locks().empty());
 
     // Every message of the fields at once; nothing is written and the sheet stays open.
-    engine_->start.required_fields = {"category"};
+    engine_->general.required_fields = {"category"};
     json sheet = open_many(songs, "[11, 12]", anna)["Ok"];
     EXPECT_EQ(save(sheet["sheet"], R"("values": {"Category": "  ", "Year": "anno", "ValidMonths": [true]})", anna),
               invalid("Year: numero non valido; Category: campo obbligatorio; Months enabled: valore non valido"));
