@@ -39,6 +39,18 @@ if (requireDatabase('database window against the database')) {
   });
 
   async function openWindow(page, server) {
+    // When the page sent each command, by its own clock.
+    await page.addInitScript(() => {
+      const send = WebSocket.prototype.send;
+      window.sentAt = [];
+      WebSocket.prototype.send = function (data) {
+        try {
+          const frame = JSON.parse(data);
+          if (frame.command) window.sentAt.push([frame.command.cmd, performance.now()]);
+        } catch (e) { /* not a command */ }
+        return send.call(this, data);
+      };
+    });
     await page.goto(server.url + '/');
     await page.waitForSelector('#pane1 .nuv-row:not(.nuv-loading)');
     await page.waitForSelector('.tools button:text-is("Database")');
@@ -71,13 +83,12 @@ if (requireDatabase('database window against the database')) {
         await page.waitForSelector('.db-job:text-matches("^Backup in corso dalle \\\\d\\\\d:\\\\d\\\\d…$")');
         assert.deepEqual(await commandsOf(watch, 'database_backup', mark, 1), [{ cmd: 'database_backup' }]);
         assert.equal(await page.isDisabled('.db-window button:text-is("Esegui backup")'), true);
-        // Asked again every second while it runs.
+        // Asked again every second while it runs: a second apart as the page's clock has it
+        // (the test sees the frames late, and by a varying time, on a loaded machine).
         await commandsOf(watch, 'database_info', mark, 2);
-        const asked = watch.sent.slice(mark).filter((f) => f.command && f.command.cmd === 'database_info');
-        assert.ok(asked.length >= 2);
-        // The times are those the test saw the frames at, a few ms off on a loaded machine:
-        // what matters is a second apart, not at once.
-        assert.ok(asked[1].at - asked[0].at >= 700, 'asked ' + (asked[1].at - asked[0].at) + ' ms apart');
+        const asked = await page.evaluate(() => window.sentAt.filter(([cmd]) => cmd === 'database_info').slice(-2));
+        assert.equal(asked.length, 2);
+        assert.ok(asked[1][1] - asked[0][1] >= 990, 'asked ' + (asked[1][1] - asked[0][1]) + ' ms apart');
         await page.waitForSelector('.db-job.ok:text-is("Backup eseguito")', { timeout: 60000 });
         assert.match(await page.textContent('.db-last'), /^Ultimo backup: \d\d\/\d\d\/\d{4} \d\d:\d\d \(\d+,\d MB\)$/);
 
