@@ -72,6 +72,4 @@ NUV_DESCRIBE_FORM(CompositionEdit, Cell,
 
 NUV_OUTLINE_CODEC(CompositionEdit)
 
-ReadResult<CompositionEdit> read_composition_edit(const JsonValue& value);
-
 }  // namespace nuv::protocol

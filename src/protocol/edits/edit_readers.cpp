@@ -19,24 +19,10 @@ NUV_DEFINE_OUTLINED_CODEC(ScheduleEdit)
 NUV_DEFINE_OUTLINED_CODEC(Spot)
 NUV_DEFINE_OUTLINED_CODEC(TemplateEdit)
 
-ReadResult<Spot> read_spot(const JsonValue& value) { return wire::read_as<Spot>(value); }
-
 ReadResult<ScheduleEdit> read_schedule_edit(const JsonValue& value) {
     return wire::read_as<ScheduleEdit>(value);
 }
 
-ReadResult<PlaylistEdit> read_playlist_edit(const JsonValue& value) {
-    return wire::read_as<PlaylistEdit>(value);
-}
-
 ReadResult<ClockEdit> read_clock_edit(const JsonValue& value) { return wire::read_as<ClockEdit>(value); }
-
-ReadResult<TemplateEdit> read_template_edit(const JsonValue& value) {
-    return wire::read_as<TemplateEdit>(value);
-}
-
-ReadResult<CompositionEdit> read_composition_edit(const JsonValue& value) {
-    return wire::read_as<CompositionEdit>(value);
-}
 
 }  // namespace nuv::protocol

@@ -136,6 +136,4 @@ NUV_DESCRIBE_FORM(NoteForm, ClockEvents,
 NUV_OUTLINE_CODEC(Spot)
 NUV_OUTLINE_CODEC(NoteForm)
 
-ReadResult<Spot> read_spot(const JsonValue& value);
-
 }  // namespace nuv::protocol

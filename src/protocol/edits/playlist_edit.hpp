@@ -81,6 +81,4 @@ NUV_DESCRIBE_FORM(PlaylistEdit, Start, required("start", &Form::start))
 
 NUV_OUTLINE_CODEC(PlaylistEdit)
 
-ReadResult<PlaylistEdit> read_playlist_edit(const JsonValue& value);
-
 }  // namespace nuv::protocol

@@ -69,6 +69,4 @@ NUV_DESCRIBE_FORM(TemplateEdit, Substitute, required("keys", &Form::keys))
 
 NUV_OUTLINE_CODEC(TemplateEdit)
 
-ReadResult<TemplateEdit> read_template_edit(const JsonValue& value);
-
 }  // namespace nuv::protocol
