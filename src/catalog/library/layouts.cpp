@@ -1,5 +1,6 @@
 #include "catalog/library/layouts.hpp"
 
+#include "catalog/tables/table_kinds.hpp"
 #include "domain/text.hpp"
 
 #include <fmt/format.h>
@@ -84,7 +85,14 @@ SpecCode read_code(const Json& code) {
 }
 
 Read<std::vector<SpecItem>> read_items(const Json& value, const Place& place) {
-    if (!value.is_array()) return fail(refusal(fmt::format("{}: `items` is not a list", place)));
+    // The execution modes are one list the editors share, named rather than copied.
+    if (value.is_string() && value.get_ref<const std::string&>() == "execution_modes") {
+        std::vector<SpecItem> items;
+        for (const ModeCaption& mode : execution_mode_captions)
+            items.push_back({std::int64_t{mode.mode}, fmt::format("{{{}}}", mode.caption)});
+        return items;
+    }
+    if (!value.is_array()) return fail(refusal(fmt::format("{}: `items` is neither a list nor \"execution_modes\"", place)));
     std::vector<SpecItem> items;
     for (std::size_t i = 0; i < value.size(); ++i) {
         const Json& item = value[i];

@@ -1,5 +1,6 @@
 #include "catalog/sheet/fields.hpp"
 
+#include "catalog/tables/table_kinds.hpp"
 #include "domain/text.hpp"
 
 namespace nuv::catalog::sheet {
@@ -29,17 +30,18 @@ std::vector<std::pair<std::int64_t, std::string_view>> value_labels(OptionSource
     case OptionSource::ExecutionMode: break;
     default: return {};
     }
+    // The sheet offers a voice-over only its two voice-over modes, an announce no plain
+    // voice-over, and only a clip the background.
     const std::string name = domain::ascii_lower(table);
-    if (name == "voiceover") return {{5, "Voice Over"}, {6, "Auto Voice Over"}};
-    // The playout system numbers the liners as the desktop program lists them: 4 before 3.
-    std::vector<std::pair<std::int64_t, std::string_view>> modes = {{0, "Default"},
-                                                                    {1, "Liner : Intro"},
-                                                                    {2, "Liner : Begin or Intro"},
-                                                                    {4, "Liner : Begin or Intro without overwrite"},
-                                                                    {3, "Liner : Intro without overwrite"}};
-    if (name != "announces") modes.emplace_back(5, "Voice Over");
-    modes.emplace_back(6, "Auto Voice Over");
-    if (name == "clips") modes.emplace_back(7, "Use as background");
+    const auto offered = [&](std::uint8_t mode) {
+        if (name == "voiceover") return mode == ModeVoiceOver || mode == ModeAutoVoiceOver;
+        if (mode == ModeVoiceOver) return name != "announces";
+        if (mode == ModeBackground) return name == "clips";
+        return mode <= ModeAutoVoiceOver;
+    };
+    std::vector<std::pair<std::int64_t, std::string_view>> modes;
+    for (const ModeCaption& item : execution_mode_captions)
+        if (offered(item.mode)) modes.emplace_back(item.mode, item.caption);
     return modes;
 }
 

@@ -21,6 +21,19 @@ bool starts_with(std::string_view text, std::string_view prefix) { return text.s
 
 }  // namespace
 
+const std::array<ModeCaption, 10> execution_mode_captions = {{
+    {ModeDefault, "Default"},
+    {ModeLinerIntro, "Liner : Intro"},
+    {ModeLinerBeginOrIntro, "Liner : Begin or Intro"},
+    {ModeLinerBeginOrIntroNoOverwrite, "Liner : Begin or Intro without overwrite"},
+    {ModeLinerIntroNoOverwrite, "Liner : Intro without overwrite"},
+    {ModeVoiceOver, "Voice Over"},
+    {ModeAutoVoiceOver, "Auto Voice Over"},
+    {ModeBackground, "Use as background"},
+    {ModeShortMark, "Short mark"},
+    {ModeRefrain, "Refrain"},
+}};
+
 TableClass element_table_class(std::string_view table) {
     // Only the first bytes decide; upper-casing a long text whole would be wasted, but the
     // Unicode mapping may change lengths, so the prefix taken is generous.

@@ -33,6 +33,16 @@ enum ExecutionMode : std::uint8_t {
     ModeRefrain = 9,
 };
 
+// An execution mode and the caption the editors list it under (translated where shown).
+struct ModeCaption {
+    std::uint8_t mode;
+    std::string_view caption;
+};
+// Every execution mode in the order the editors list it: the playout system numbers the
+// liners as the desktop program lists them, 4 before 3. The clock, playlist and element
+// editors and the library's columns all list from here.
+extern const std::array<ModeCaption, 10> execution_mode_captions;
+
 // Allowed modes in ascending order; empty: the row has no execution mode.
 using ExecutionModes = std::vector<std::uint8_t>;
 

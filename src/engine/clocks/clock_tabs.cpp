@@ -31,20 +31,6 @@ constexpr std::array<std::string_view, 11> kClockSources = {
 constexpr std::array<std::string_view, 6> kShowClockSources = {"songs",    "automation",     "clips",
                                                                "commercials", "programs", "manual_playlist"};
 
-// The execution modes in the order the editor lists them.
-constexpr std::pair<std::int64_t, std::string_view> kClockModes[] = {
-    {0, "Default"},
-    {1, "Liner : Intro"},
-    {2, "Liner : Begin or Intro"},
-    {4, "Liner : Begin or Intro without overwrite"},
-    {3, "Liner : Intro without overwrite"},
-    {5, "Voice Over"},
-    {6, "Auto Voice Over"},
-    {7, "Use as background"},
-    {8, "Short mark"},
-    {9, "Refrain"},
-};
-
 constexpr std::string_view kTimeCorrections[] = {
     "Keep sequence with delay", "Keep sequence without delay", "Ignore sequence with delay",
     "Ignore sequence without delay", "To bottom with delay",   "To bottom without delay",
@@ -96,7 +82,7 @@ protocol::NoteFormLists note_form_lists(const catalog::TablesAndChannels& texts,
 
 std::vector<std::pair<std::int64_t, std::string>> clock_modes(const catalog::TablesAndChannels& texts) {
     std::vector<std::pair<std::int64_t, std::string>> modes;
-    for (const auto& [code, caption] : kClockModes) modes.emplace_back(code, texts.translate(caption));
+    for (const auto& [code, caption] : catalog::execution_mode_captions) modes.emplace_back(code, texts.translate(caption));
     return modes;
 }
 

@@ -25,20 +25,6 @@ namespace nuv::engine {
 
 namespace {
 
-// The execution modes in the order the editor lists them (4 before 3).
-constexpr std::pair<std::int64_t, std::string_view> kPlaylistModes[] = {
-    {0, "Default"},
-    {1, "Liner : Intro"},
-    {2, "Liner : Begin or Intro"},
-    {4, "Liner : Begin or Intro without overwrite"},
-    {3, "Liner : Intro without overwrite"},
-    {5, "Voice Over"},
-    {6, "Auto Voice Over"},
-    {7, "Use as background"},
-    {8, "Short mark"},
-    {9, "Refrain"},
-};
-
 constexpr std::string_view kFillerMenu = "MENU-DB-FILLER";
 
 // The caller's access to the Filler (its menu entry) or to the manual playlists (the menu
@@ -144,8 +130,8 @@ EngineResult<protocol::PlaylistOut> open_playlist_tab(Engine& engine, const Sess
         const catalog::ExecutionModes modes = catalog::allowed_execution_modes(sql);
         out.table_modes.emplace_back(sql, std::vector<std::int64_t>(modes.begin(), modes.end()));
     }
-    for (const auto& [code, caption] : kPlaylistModes)
-        out.modes.push_back({domain::JsonValue::integer(code), texts.translate(caption), std::nullopt});
+    for (const auto& [code, caption] : catalog::execution_mode_captions)
+        out.modes.push_back({domain::JsonValue::integer(std::int64_t{code}), texts.translate(caption), std::nullopt});
 
     const OpenPlaylist& kept = *tab;
     out.sheet = open_tab(engine, context, std::move(tab));

@@ -142,6 +142,7 @@ TEST(LayoutLibrary, DefectiveDocumentsAreRefused) {
         table(R"("name": "A", "caption": "{A}", "kind": "normal", "width": 10, "visible": 1, "align": "left", "in_layout": true)"),
         table(R"("name": "A", "caption": "{A}", "kind": "normal", "width": 10, "visible": true, "align": "middle", "in_layout": true)"),
         table(column + R"(, "items": [{"code": 1}])"),
+        table(column + R"(, "items": "modes")"),
         table(column + R"(, "without_ms": "no")"),
     };
     for (const auto& document : defective) {

@@ -2,11 +2,13 @@
 // the stored codes of months, hours, volume and properties.
 
 #include "catalog/sheet/field_values.hpp"
+#include "catalog/sheet/fields.hpp"
 #include "domain/text.hpp"
 #include "sheet_values.hpp"
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -192,3 +194,24 @@ TEST(FieldValues, StoredCodesReadBack) {
 }
 
 }  // namespace
+
+// The execution modes an element sheet offers, in the order it lists them: the liners 4
+// before 3, a voice-over only its two modes, an announce no plain voice-over, a clip the
+// background, and the table's name in any case.
+TEST(FieldValues, ExecutionModesOfferedByTable) {
+    const struct {
+        std::string table;
+        std::vector<std::int64_t> modes;
+    } cases[] = {
+        {"songs", {0, 1, 2, 4, 3, 5, 6}},   {"SONGS", {0, 1, 2, 4, 3, 5, 6}},
+        {"clips", {0, 1, 2, 4, 3, 5, 6, 7}}, {"announces", {0, 1, 2, 4, 3, 6}},
+        {"voiceover", {5, 6}},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::int64_t> modes;
+        for (const auto& [mode, caption] : value_labels(OptionSource::ExecutionMode, c.table)) modes.push_back(mode);
+        EXPECT_EQ(modes, c.modes) << c.table;
+    }
+    const auto clips = value_labels(OptionSource::ExecutionMode, "clips");
+    EXPECT_EQ(clips[3].second, "Liner : Begin or Intro without overwrite");
+}
