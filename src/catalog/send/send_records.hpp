@@ -31,7 +31,7 @@ struct SendRequest {
     // parent link and its universal ID). None: a new copy is inserted.
     std::optional<std::int64_t> existing_copy;
     std::string source_table;  // without prefix, lower case
-    std::string target_table;  // the source table or one of send::compatible_tables
+    std::string target_table;  // the source table or one of its send_facts targets
     std::string channel;       // the target channel's acronym; empty: the common channel
     std::string update_name;   // signs change stamps that do not exist yet
     std::int64_t source_id = 0;

@@ -6,8 +6,6 @@
 
 #include <fmt/format.h>
 
-#include <algorithm>
-#include <array>
 #include <limits>
 #include <unordered_set>
 #include <utility>
@@ -15,62 +13,6 @@
 namespace nuv::catalog::send {
 
 namespace send_rules {
-
-using namespace std::string_view_literals;
-
-struct TableRules {
-    std::string_view table;
-    std::string_view display_name;
-    std::span<const std::string_view> compatible;
-    std::span<const SendRule> rules;
-};
-
-constexpr std::array kSongsTargets = {"songs"sv, "clips"sv, "commercials"sv, "voiceover"sv, "announces"sv};
-constexpr std::array kClipsTargets = {"clips"sv, "songs"sv, "commercials"sv, "voiceover"sv, "announces"sv};
-constexpr std::array kCommercialsTargets = {"commercials"sv, "songs"sv, "clips"sv, "voiceover"sv, "announces"sv};
-constexpr std::array kVoiceoverTargets = {"voiceover"sv, "songs"sv, "clips"sv, "commercials"sv, "announces"sv};
-constexpr std::array kAnnouncesTargets = {"announces"sv, "songs"sv, "clips"sv, "commercials"sv, "voiceover"sv};
-constexpr std::array kDcp = {"dcp"sv};
-constexpr std::array kPrograms = {"programs"sv};
-constexpr std::array kShows = {"shows"sv};
-constexpr std::array kAutomation = {"automation"sv};
-constexpr std::array kRules = {"rules"sv};
-constexpr std::array kFilters = {"filters"sv};
-constexpr std::array kCompositions = {"compositions"sv};
-
-constexpr std::array kSongsRules = {SendRule{"songs_artist", "IDSong"}};
-constexpr std::array kRulesRules = {SendRule{"rules_detail", "IDRules"}};
-constexpr std::array kShowsRules = {SendRule{"shows_clock_element", "ID_Clock"}, SendRule{"shows_segment", "ID_Shows"}};
-constexpr std::array kProgramsRules = {SendRule{"programs_segment", "ID_Element"}};
-constexpr std::array kFiltersRules = {SendRule{"filters_detail", "IDFilter"}};
-constexpr std::array kCommercialsRules = {SendRule{"commercials_scheduling", "IDCommercial"}};
-constexpr std::array kCompositionsRules = {SendRule{"compositions_detail", "IDComposition"}};
-
-// Every table that can be sent, in the order of the send's option lists.
-constexpr std::array<TableRules, 12> kTables = {{
-    {"songs", "Canzoni", kSongsTargets, kSongsRules},
-    {"clips", "Clip", kClipsTargets, {}},
-    {"commercials", "Commercial", kCommercialsTargets, kCommercialsRules},
-    {"voiceover", "Voice over", kVoiceoverTargets, {}},
-    {"announces", "Annunci", kAnnouncesTargets, {}},
-    {"dcp", "Cinema digitale", kDcp, {}},
-    {"programs", "Programmi", kPrograms, kProgramsRules},
-    {"shows", "Spettacoli", kShows, kShowsRules},
-    {"automation", "Automazioni", kAutomation, {}},
-    {"rules", "Regole", kRules, kRulesRules},
-    {"filters", "Filtri", kFilters, kFiltersRules},
-    {"compositions", "Composizioni", kCompositions, kCompositionsRules},
-}};
-
-const TableRules* find(std::string_view table) {
-    const auto found = std::find_if(kTables.begin(), kTables.end(), [&](const TableRules& t) { return t.table == table; });
-    return found == kTables.end() ? nullptr : &*found;
-}
-
-template <std::size_t N>
-bool listed(const std::array<std::string_view, N>& tables, std::string_view table) {
-    return std::find(tables.begin(), tables.end(), table) != tables.end();
-}
 
 // A key that is equal for texts equal with ASCII case folded.
 std::string folded(std::string_view text) { return domain::ascii_lower(text); }
@@ -82,49 +24,6 @@ constexpr std::int64_t kLastCounter = 100'000'000'000;
 }  // namespace send_rules
 
 using namespace send_rules;
-
-std::string_view table_display_name(std::string_view table) {
-    const TableRules* rules = find(table);
-    return rules ? rules->display_name : std::string_view();
-}
-
-std::optional<std::string_view> name_column_of_table(std::string_view table) {
-    if (table == "rules" || table == "filters" || table == "compositions") return "Description"sv;
-    if (table == "automation") return "Name"sv;
-    return std::nullopt;
-}
-
-std::optional<std::span<const std::string_view>> compatible_tables(std::string_view table) {
-    const TableRules* rules = find(table);
-    if (!rules) return std::nullopt;
-    return rules->compatible;
-}
-
-std::span<const SendRule> rules_for_table(std::string_view table) {
-    const TableRules* rules = find(table);
-    return rules ? rules->rules : std::span<const SendRule>();
-}
-
-bool has_events(std::string_view table) {
-    return !listed(std::array{"rules"sv, "shows"sv, "filters"sv, "compositions"sv}, table);
-}
-
-bool has_media_file(std::string_view table) {
-    return listed(std::array{"songs"sv, "clips"sv, "voiceover"sv, "dcp"sv}, table);
-}
-
-bool keeps_copy_links(std::string_view table) {
-    return listed(std::array{"songs"sv, "clips"sv, "commercials"sv, "voiceover"sv, "announces"sv, "programs"sv, "dcp"sv},
-                  table);
-}
-
-std::int64_t execution_mode_for_table(std::string_view target_table, std::int64_t mode) {
-    const bool over = mode == 5 || mode == 6;
-    if (target_table == "songs" || target_table == "commercials") return 0;
-    if (target_table == "voiceover") return over ? mode : 5;
-    if (target_table == "announces") return over ? 1 : mode;
-    return mode;
-}
 
 std::string unique_name(std::string_view name, std::span<const std::string> names) {
     // A set of the names in use: a list searched for every candidate costs names² when

@@ -11,10 +11,39 @@ namespace {
 using enum MediaFile;
 using enum TableTrait;
 using enum WriteStep;
+using enum CopyMode;
+using enum SendFlag;
+using namespace std::string_view_literals;
+
+// The send's facts of the tables the send knows, named by the rows of table_traits.def. The
+// five media tables take each other's elements, the table itself first.
+constexpr std::array kSongsTargets = {"songs"sv, "clips"sv, "commercials"sv, "voiceover"sv, "announces"sv};
+constexpr std::array kClipsTargets = {"clips"sv, "songs"sv, "commercials"sv, "voiceover"sv, "announces"sv};
+constexpr std::array kCommercialsTargets = {"commercials"sv, "songs"sv, "clips"sv, "voiceover"sv, "announces"sv};
+constexpr std::array kVoiceoverTargets = {"voiceover"sv, "songs"sv, "clips"sv, "commercials"sv, "announces"sv};
+constexpr std::array kAnnouncesTargets = {"announces"sv, "songs"sv, "clips"sv, "commercials"sv, "voiceover"sv};
+constexpr std::array kDcpTargets = {"dcp"sv};
+constexpr std::array kProgramsTargets = {"programs"sv};
+constexpr std::array kShowsTargets = {"shows"sv};
+constexpr std::array kAutomationTargets = {"automation"sv};
+constexpr std::array kRulesTargets = {"rules"sv};
+constexpr std::array kFiltersTargets = {"filters"sv};
+constexpr std::array kCompositionsTargets = {"compositions"sv};
+
+constexpr std::array kSongsDetails = {SendDetail{"songs_artist", "IDSong"}};
+constexpr std::array kCommercialsDetails = {SendDetail{"commercials_scheduling", "IDCommercial"}};
+constexpr std::array kProgramsDetails = {SendDetail{"programs_segment", "ID_Element"}};
+constexpr std::array kShowsDetails = {SendDetail{"shows_clock_element", "ID_Clock"}, SendDetail{"shows_segment", "ID_Shows"}};
+constexpr std::array kRulesDetails = {SendDetail{"rules_detail", "IDRules"}};
+constexpr std::array kFiltersDetails = {SendDetail{"filters_detail", "IDFilter"}};
+constexpr std::array kCompositionsDetails = {SendDetail{"compositions_detail", "IDComposition"}};
+constexpr std::span<const SendDetail> kNoDetails;
 
 constexpr std::array kTables = {
-#define NUV_TABLE(name, caption, group, rights_key, ref_channel, filter_ref_channel, parent, media, traits, after_write) \
-    TableTraits{name, caption, group, rights_key, ref_channel, filter_ref_channel, parent, media, traits, after_write},
+#define NUV_TABLE(name, caption, group, rights_key, ref_channel, filter_ref_channel, parent, media, traits, after_write, \
+                  ...)                                                                                                \
+    TableTraits{name,  caption, group,       rights_key, ref_channel, filter_ref_channel,                            \
+                parent, media,  traits, after_write __VA_OPT__(, SendFacts{__VA_ARGS__})},
 #include "catalog/tables/table_traits.def"
 #undef NUV_TABLE
 };
@@ -53,6 +82,27 @@ constexpr bool parents_known() {
 }
 static_assert(parents_known(), "a segment table without a known parent in table_traits.def");
 
+// A table the send knows may be sent from the grid, and its targets are tables the send
+// knows, itself first.
+constexpr bool sends_known() {
+    for (const TableTraits& row : kTables) {
+        if (!row.send.sent()) {
+            if (!row.send.targets.empty()) return false;
+            continue;
+        }
+        if (!row.has(Send) || row.send.targets.empty() || row.send.targets[0] != row.name) return false;
+        for (std::string_view target : row.send.targets) {
+            bool found = false;
+            for (const TableTraits& other : kTables) found = found || (other.name == target && other.send.sent());
+            if (!found) return false;
+        }
+    }
+    return true;
+}
+static_assert(sends_known(), "a send's facts name a table the send does not know in table_traits.def");
+
+constexpr SendFacts kNeverSent{};
+
 std::optional<std::string_view> non_empty(std::string_view setting) {
     if (setting.empty()) return std::nullopt;
     return setting;
@@ -66,6 +116,22 @@ const TableTraits* find_table_traits(std::string_view table) {
     for (const auto& row : kTables)
         if (domain::equals_ascii_ci(row.name, table)) return &row;
     return nullptr;
+}
+
+const SendFacts& send_facts(std::string_view table) {
+    const TableTraits* row = find_table_traits(table);
+    return row ? row->send : kNeverSent;
+}
+
+std::int64_t SendFacts::copy_execution_mode(std::int64_t source_mode) const {
+    const bool over = source_mode == 5 || source_mode == 6;
+    switch (copy_mode) {
+    case PlainMode: return 0;
+    case OverMode: return over ? source_mode : 5;
+    case NeverOver: return over ? 1 : source_mode;
+    case KeptMode: break;
+    }
+    return source_mode;
 }
 
 bool has_table_trait(std::string_view table, TableTrait trait) {

@@ -65,6 +65,57 @@ constexpr WriteStep without(WriteStep set, WriteStep steps) {
     return static_cast<WriteStep>(static_cast<std::uint16_t>(set) & ~static_cast<std::uint16_t>(steps));
 }
 
+// A detail table whose rows travel with a record sent to the same table of another channel:
+// the rows whose `column` holds the record's ID.
+struct SendDetail {
+    std::string_view table;
+    std::string_view column;
+
+    friend constexpr bool operator==(const SendDetail&, const SendDetail&) = default;
+};
+
+// The execution mode a sent copy plays with in its target table, from its source's mode.
+enum class CopyMode : std::uint8_t {
+    KeptMode,   // the source's mode
+    PlainMode,  // 0: songs and commercials play plainly
+    OverMode,   // a voice-over plays over what runs: 5, or the source's 6
+    NeverOver,  // an announce never plays over: 1 in place of 5 or 6
+};
+
+// What else a send does with the table's elements, as a set of bits (see table_traits.def).
+enum class SendFlag : std::uint8_t {
+    NoFlags = 0,
+    CopiesMediaFile = 1U << 0,
+    KeepsCopyLinks = 1U << 1,
+    CopiesEvents = 1U << 2,
+};
+
+constexpr SendFlag operator|(SendFlag a, SendFlag b) {
+    return static_cast<SendFlag>(static_cast<std::uint8_t>(a) | static_cast<std::uint8_t>(b));
+}
+
+// How a table's elements are sent to other channels (see table_traits.def); a table never
+// sent has the empty caption and no targets.
+struct SendFacts {
+    std::string_view caption;
+    std::span<const std::string_view> targets;
+    std::span<const SendDetail> details;
+    std::string_view unique_name_column;
+    CopyMode copy_mode = CopyMode::KeptMode;
+    SendFlag flags = SendFlag::NoFlags;
+
+    constexpr bool sent() const { return !caption.empty(); }
+    constexpr bool has(SendFlag flag) const {
+        return (static_cast<std::uint8_t>(flags) & static_cast<std::uint8_t>(flag)) != 0;
+    }
+    // The column that names a record in the send's lists and notes.
+    constexpr std::string_view name_column() const {
+        return unique_name_column.empty() ? std::string_view("Title") : unique_name_column;
+    }
+    // The mode a copy plays with in this table, from its source's mode.
+    std::int64_t copy_execution_mode(std::int64_t source_mode) const;
+};
+
 // One row of the table of tables.
 struct TableTraits {
     std::string_view name;
@@ -77,6 +128,7 @@ struct TableTraits {
     MediaFile media;
     TableTrait traits;
     WriteStep after_write;
+    SendFacts send{};
 
     constexpr bool has(TableTrait trait) const {
         return (static_cast<std::uint16_t>(traits) & static_cast<std::uint16_t>(trait)) != 0;
@@ -88,6 +140,10 @@ std::span<const TableTraits> all_table_traits();
 
 // The row of `table`; none for a name that is no table of the catalog.
 const TableTraits* find_table_traits(std::string_view table);
+
+// How `table`'s elements are sent to other channels; facts of a table never sent for a name
+// that is no table.
+const SendFacts& send_facts(std::string_view table);
 
 // Whether `table` has `trait`; false for a name that is no table.
 bool has_table_trait(std::string_view table, TableTrait trait);

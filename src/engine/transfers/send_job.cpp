@@ -4,8 +4,8 @@
 #include "catalog/elements/media_paths.hpp"
 #include "catalog/elements_and_sheets.hpp"
 #include "catalog/recycle/bin_paths.hpp"
-#include "catalog/send/send_rules.hpp"
 #include "catalog/tables/log_entry.hpp"
+#include "catalog/tables/table_traits.hpp"
 #include "catalog/tables_and_channels.hpp"
 #include "catalog/transfers_and_recycle_bin.hpp"
 #include "domain/text.hpp"
@@ -50,7 +50,7 @@ std::optional<std::string> local_path(std::string_view path) { return catalog::l
 // The grid's title of each id, "ID {}" for an id without a row or a title column.
 std::vector<std::string> titles_of(const OpenGrid& grid, std::string_view source_table, const std::vector<std::int64_t>& ids) {
     const grid::GridData& data = *grid.data;
-    std::optional<std::size_t> column = data.column_index(catalog::send::name_column_of_table(source_table).value_or("Title"));
+    std::optional<std::size_t> column = data.column_index(catalog::send_facts(source_table).name_column());
     if (!column) column = data.column_index("title");
     std::vector<std::string> titles;
     for (const std::int64_t id : ids) {
@@ -165,7 +165,7 @@ void finish(Engine& engine, ImportJob& job, SendJobState& state) {
             after_write(engine, job.context, state.target_table, WriteKind::send, WriteDetails::of_channels(state.written_channels)));
         if (state.source_table == state.target_table) {
             // The rows that came with each element (a rule's, a show's episodes) were written too.
-            for (const catalog::send::SendRule& rule : catalog::send::rules_for_table(state.target_table))
+            for (const catalog::SendDetail& rule : catalog::send_facts(state.target_table).details)
                 job.push_messages(after_write(engine, job.context, rule.table, WriteKind::send,
                                               WriteDetails::of_channels(state.written_channels)));
             if (state.target_table == "shows")

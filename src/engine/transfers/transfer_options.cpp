@@ -2,7 +2,7 @@
 
 #include "catalog/clocks_and_templates.hpp"
 #include "catalog/elements_and_sheets.hpp"
-#include "catalog/send/send_rules.hpp"
+#include "catalog/tables/table_traits.hpp"
 #include "catalog/tables_and_channels.hpp"
 #include "catalog/transfers_and_recycle_bin.hpp"
 #include "domain/text.hpp"
@@ -34,7 +34,7 @@ constexpr std::string_view kCommon = "CMN";
 std::vector<protocol::CopyTableOption> target_tables(const Engine& engine, std::span<const std::string_view> targets) {
     std::vector<protocol::CopyTableOption> options;
     for (const std::string_view target : targets)
-        options.push_back({std::string(target), tables(engine).translate(catalog::send::table_display_name(target))});
+        options.push_back({std::string(target), tables(engine).translate(catalog::send_facts(target).caption)});
     return options;
 }
 
@@ -72,7 +72,7 @@ Result<std::string, std::string> send_grid_table(Engine& engine, const SessionCo
     const auto open = engine.open_grids.find(grid);
     if (open == engine.open_grids.end()) return fail(std::string("griglia non aperta"));
     std::string table = domain::ascii_lower(open->second.table);
-    if (!catalog::send::compatible_tables(table))
+    if (!catalog::send_facts(table).sent())
         return fail(fmt::format("{}: gli elementi non si inviano ad altri canali", table));
     if (has_right(engine, context, table) != Access::Full) return fail(fmt::format("{}: sola lettura", table));
     return table;
@@ -109,7 +109,7 @@ EngineResult<PreparedSend> prepare_send(Engine& engine, const SessionContext& co
     PreparedSend prepared;
     prepared.source_table = std::move(*source);
     prepared.target_table = domain::ascii_lower(table);
-    const auto targets = *catalog::send::compatible_tables(prepared.source_table);
+    const auto targets = catalog::send_facts(prepared.source_table).targets;
     if (std::ranges::find(targets, prepared.target_table) == targets.end())
         return fail(CommandError::invalid(fmt::format("{}: non si invia a {}", prepared.source_table, prepared.target_table)));
     const auto receivers = send_target_channels(engine, context, prepared.target_table);
@@ -137,7 +137,7 @@ EngineResult<protocol::SendOptions> handle(Engine& engine, const SessionContext&
         options.reason = std::move(source).error();
         return options;
     }
-    const auto targets = *catalog::send::compatible_tables(*source);
+    const auto targets = catalog::send_facts(*source).targets;
     options.tables = transfer_options::target_tables(engine, targets);
     for (const std::string_view target : targets) {
         for (auto& [acronym, name] : send_target_channels(engine, context, target)) {

@@ -2,6 +2,7 @@
 
 #include "catalog/memory/memory_catalog.hpp"
 #include "catalog/send/send_rules.hpp"
+#include "catalog/tables/table_traits.hpp"
 
 #include <gtest/gtest.h>
 
@@ -17,49 +18,60 @@ namespace send_rules_test {
 using namespace nuv::catalog;
 using Texts = std::vector<std::string>;
 
-// The compatible tables as texts; none when the table cannot be sent.
-std::optional<Texts> targets_of(std::string_view table) {
-    const auto targets = send::compatible_tables(table);
-    if (!targets) return std::nullopt;
-    return Texts(targets->begin(), targets->end());
+// The tables an element may be copied into, as texts; none when the table is never sent.
+Texts targets_of(std::string_view table) {
+    const auto targets = send_facts(table).targets;
+    return Texts(targets.begin(), targets.end());
 }
 
 TEST(SendRules, TablesAnElementMayGoTo) {
     EXPECT_EQ(targets_of("announces"), (Texts{"announces", "songs", "clips", "commercials", "voiceover"}));
     EXPECT_EQ(targets_of("songs"), (Texts{"songs", "clips", "commercials", "voiceover", "announces"}));
+    EXPECT_EQ(targets_of("Songs"), targets_of("songs"));
     EXPECT_EQ(targets_of("shows"), (Texts{"shows"}));
     EXPECT_EQ(targets_of("compositions"), (Texts{"compositions"}));
-    for (const char* none : {"events", "Songs", "songs_artist", ""}) EXPECT_EQ(targets_of(none), std::nullopt) << none;
+    // userrights has the grid's send (to other users), not a send to channels.
+    for (const char* none : {"events", "songs_artist", "userrights", ""}) {
+        EXPECT_EQ(targets_of(none), Texts{}) << none;
+        EXPECT_FALSE(send_facts(none).sent()) << none;
+    }
 }
 
 TEST(SendRules, NamesAndDetailTables) {
     struct Case {
         std::string_view table;
-        std::string_view display;
-        std::optional<std::string_view> name_column;
+        std::string_view caption;
+        std::string_view unique_name_column;
+        std::string_view name_column;
     };
     const Case cases[] = {
-        {"voiceover", "Voice over", std::nullopt}, {"dcp", "Cinema digitale", std::nullopt},
-        {"rules", "Regole", "Description"},        {"automation", "Automazioni", "Name"},
-        {"Songs", "", std::nullopt},               {"events", "", std::nullopt},
+        {"voiceover", "Voice over", "", "Title"},
+        {"dcp", "Cinema digitale", "", "Title"},
+        {"rules", "Regole", "Description", "Description"},
+        {"automation", "Automazioni", "Name", "Name"},
+        {"events", "", "", "Title"},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(send::table_display_name(c.table), c.display) << c.table;
-        EXPECT_EQ(send::name_column_of_table(c.table), c.name_column) << c.table;
+        EXPECT_EQ(send_facts(c.table).caption, c.caption) << c.table;
+        EXPECT_EQ(send_facts(c.table).unique_name_column, c.unique_name_column) << c.table;
+        EXPECT_EQ(send_facts(c.table).name_column(), c.name_column) << c.table;
     }
-    const auto shows = send::rules_for_table("shows");
-    EXPECT_EQ(std::vector<send::SendRule>(shows.begin(), shows.end()),
-              (std::vector<send::SendRule>{{"shows_clock_element", "ID_Clock"}, {"shows_segment", "ID_Shows"}}));
-    EXPECT_TRUE(send::rules_for_table("clips").empty());
-    EXPECT_TRUE(send::rules_for_table("Songs").empty());
+    const auto shows = send_facts("shows").details;
+    EXPECT_EQ(std::vector<SendDetail>(shows.begin(), shows.end()),
+              (std::vector<SendDetail>{{"shows_clock_element", "ID_Clock"}, {"shows_segment", "ID_Shows"}}));
+    EXPECT_TRUE(send_facts("clips").details.empty());
 
-    // Shows own no events of their own and keep no links to copies; dcp does both.
-    EXPECT_FALSE(send::has_events("shows"));
-    EXPECT_FALSE(send::keeps_copy_links("shows"));
-    EXPECT_TRUE(send::has_events("dcp"));
-    EXPECT_TRUE(send::keeps_copy_links("dcp"));
-    EXPECT_TRUE(send::has_media_file("dcp"));
-    EXPECT_FALSE(send::has_media_file("commercials"));
+    // Shows own no events of their own and keep no links to copies; dcp does both. A dcp's
+    // copy takes its media file along, a commercial's does not, though a commercial's grid
+    // row names a media file and a dcp's does not.
+    EXPECT_FALSE(send_facts("shows").has(SendFlag::CopiesEvents));
+    EXPECT_FALSE(send_facts("shows").has(SendFlag::KeepsCopyLinks));
+    EXPECT_TRUE(send_facts("dcp").has(SendFlag::CopiesEvents));
+    EXPECT_TRUE(send_facts("dcp").has(SendFlag::KeepsCopyLinks));
+    EXPECT_TRUE(send_facts("dcp").has(SendFlag::CopiesMediaFile));
+    EXPECT_FALSE(send_facts("commercials").has(SendFlag::CopiesMediaFile));
+    EXPECT_TRUE(has_media_file("commercials"));
+    EXPECT_FALSE(has_media_file("dcp"));
 }
 
 TEST(SendRules, ExecutionModeOfACopy) {
@@ -68,11 +80,12 @@ TEST(SendRules, ExecutionModeOfACopy) {
         std::int64_t mode, expected;
     };
     const Case cases[] = {
-        {"voiceover", 2, 5}, {"voiceover", 6, 6}, {"voiceover", 5, 5}, {"announces", 5, 1}, {"announces", 6, 1},
-        {"announces", 3, 3}, {"songs", 6, 0},     {"commercials", 5, 0}, {"clips", 6, 6},   {"Voiceover", 2, 2},
+        {"voiceover", 2, 5}, {"voiceover", 6, 6}, {"voiceover", 5, 5}, {"announces", 5, 1},  {"announces", 6, 1},
+        {"announces", 3, 3}, {"songs", 6, 0},     {"commercials", 5, 0}, {"clips", 6, 6},    {"Voiceover", 2, 5},
+        {"events", 6, 6},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(send::execution_mode_for_table(c.target, c.mode), c.expected) << c.target << " " << c.mode;
+        EXPECT_EQ(send_facts(c.target).copy_execution_mode(c.mode), c.expected) << c.target << " " << c.mode;
 }
 
 TEST(SendRules, UniqueName) {

@@ -11,6 +11,7 @@
 #include "catalog/mysql/sheet_db/element_codes.hpp"
 #include "catalog/mysql/sheet_db/new_element.hpp"
 #include "catalog/send/send_rules.hpp"
+#include "catalog/tables/table_traits.hpp"
 #include "db/connection.hpp"
 #include "db/pool.hpp"
 #include "db/row_values.hpp"
@@ -37,7 +38,7 @@ using CopyRow = std::vector<std::pair<std::string, Value>>;
 
 // A detail table of a send rule that the database has, with the rule's column.
 struct DependentTable {
-    send::SendRule rule;
+    SendDetail rule;
     TableShape shape;
 };
 
@@ -193,7 +194,7 @@ private:
         set("Channel", Value::text(request_.channel));
         if (has_column(plan_.target, "ExecutionMode")) {
             const std::int64_t mode = source_value("ExecutionMode").as_i64().value_or(0);
-            set("ExecutionMode", Value::integer(send::execution_mode_for_table(request_.target_table, mode)));
+            set("ExecutionMode", Value::integer(send_facts(request_.target_table).copy_execution_mode(mode)));
         }
     }
 
@@ -214,15 +215,15 @@ private:
                 codes_in_use(conn_, backend_, request_.target_table, request_.channel, code, request_.code_mode));
             set("Code", Value::text(send::next_free_code(code, request_.code_mode, used)));
         }
-        const auto name_column = send::name_column_of_table(request_.target_table);
-        if (name_column && has_column(plan_.target, *name_column)) {
+        const std::string_view name_column = send_facts(request_.target_table).unique_name_column;
+        if (!name_column.empty() && has_column(plan_.target, name_column)) {
             db::Rows rows = NUV_TRY(conn_.query(fmt::format("SELECT {} FROM {} WHERE Channel=?",
-                                                            db::quote_ident(*name_column),
+                                                            db::quote_ident(name_column),
                                                             db::quote_ident(plan_.target.sql_name)),
                                                 {request_.channel}));
             std::vector<std::string> names;
             for (db::Row row : rows) names.push_back(db::column_text(row, db::ColumnRef(0)).value_or(""));
-            set(*name_column, Value::text(send::unique_name(source_value(*name_column).to_text(), names)));
+            set(name_column, Value::text(send::unique_name(source_value(name_column).to_text(), names)));
         }
         return {};
     }
@@ -232,7 +233,7 @@ private:
     CatalogResult<void> place_media_file() {
         const std::int64_t source = integer_of(source_value("Source"));
         if (source > 0) plan_.source_folder = source_path(conn_, backend_, source);
-        if (!request_.copy_files || !send::has_media_file(request_.target_table)) return {};
+        if (!request_.copy_files || !send_facts(request_.target_table).has(SendFlag::CopiesMediaFile)) return {};
         const std::string file(domain::trim_white_space(source_value("Filename").to_text()));
         if (file.empty()) return {};
         const std::string from = resolve_root_path(file, plan_.source_folder);
@@ -240,7 +241,7 @@ private:
         if (!target_source) {
             outcome_.notes.push_back(fmt::format("{}: non copiato, il canale {} non ha la sorgente per {}", from,
                                                  request_.channel.empty() ? "comune" : request_.channel,
-                                                 send::table_display_name(request_.target_table)));
+                                                 send_facts(request_.target_table).caption));
             return {};
         }
         const std::optional<std::string> target_folder(source_path(conn_, backend_, *target_source).value_or(""));
@@ -255,7 +256,7 @@ private:
     }
 
     std::string copy_title() {
-        const std::string_view column = send::name_column_of_table(request_.target_table).value_or("Title");
+        const std::string_view column = send_facts(request_.target_table).name_column();
         const auto pair = find_pair(plan_.copy, column);
         return pair == plan_.copy.end() ? std::string() : pair->second.to_text();
     }
@@ -268,7 +269,7 @@ private:
     // schedule lists; the events follow every table whose records own some.
     CatalogResult<void> find_detail_tables() {
         if (domain::equals_ascii_ci(request_.source_table, request_.target_table)) {
-            for (const send::SendRule& rule : send::rules_for_table(request_.source_table)) {
+            for (const SendDetail& rule : send_facts(request_.source_table).details) {
                 std::optional<TableShape> shape = NUV_TRY(shape_of(rule.table));
                 if (shape && has_column(*shape, rule.column)) plan_.dependents.push_back({rule, std::move(*shape)});
             }
@@ -279,7 +280,7 @@ private:
             plan_.shows.lists = NUV_TRY(shape_of("shows_episodes_schedule_list"));
             plan_.shows.list_elements = NUV_TRY(shape_of("shows_episodes_schedule_element"));
         }
-        if (send::has_events(request_.source_table) || plan_.source_is_shows) plan_.events = NUV_TRY(shape_of("events"));
+        if (send_facts(request_.source_table).has(SendFlag::CopiesEvents) || plan_.source_is_shows) plan_.events = NUV_TRY(shape_of("events"));
         return {};
     }
 

@@ -2,7 +2,7 @@
 
 #include "catalog/mysql/chcopy_db/row_insert.hpp"
 #include "catalog/mysql/core/backend.hpp"
-#include "catalog/send/send_rules.hpp"
+#include "catalog/tables/table_traits.hpp"
 #include "db/connection.hpp"
 #include "db/pool.hpp"
 #include "db/row_values.hpp"
@@ -110,7 +110,7 @@ CatalogResult<std::vector<SentCopy>> find_sent_copy(Backend& backend, std::strin
                                                     std::string_view target_table, std::span<const std::int64_t> ids,
                                                     std::span<const std::string> channels) {
     std::vector<SentCopy> found;
-    if (!send::keeps_copy_links(target_table) || ids.empty() || channels.empty()) return found;
+    if (!send_facts(target_table).has(SendFlag::KeepsCopyLinks) || ids.empty() || channels.empty()) return found;
 
     db::PooledConnection conn = NUV_TRY(backend.pool().acquire());
     const chcopy_db::CopyContext context = chcopy_db::copy_context(backend);
