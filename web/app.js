@@ -14,10 +14,10 @@ const PROPERTY_GROUPS = {
   settings_mix: { table: 'settings', parent: 1, suffix: 'mix' },
 };
 const NO_DELETE = new Set(['channel']);
-const NESTED = {
-  shows: { child: 'shows_episodes', caption: 'Episodio', height: 240 },
-  shows_episodes: { child: 'shows_episodes_segment', height: 120 },
-  programs: { child: 'programs_segment', height: 120 },
+// How the rows a grid's row unfolds look, by their table (tables.js says which table that
+// is): the caption of the sheet they open in (none: they open none) and the room they take.
+const NESTED_LOOK = {
+  shows_episodes: { caption: 'Episodio', height: 240 },
 };
 const RECONNECT_DELAY = 3000;
 // A request still unanswered after this long shows the busy mark until its answer.
@@ -967,8 +967,9 @@ function importFiles(grid, caption, advertising) {
 }
 
 function nestedOptions(table, readOnly) {
-  const level = NESTED[table];
-  if (!level) return {};
+  const child = tableNested(table);
+  if (!child) return {};
+  const level = Object.assign({ child, caption: '', height: 120 }, NESTED_LOOK[child]);
   return {
     nestedHeight: () => level.height,
     nested: (row, element) => {

@@ -1,5 +1,6 @@
 #include "server/web_client.hpp"
 
+#include "catalog/tables/detail_tables.hpp"
 #include "catalog/tables/table_traits.hpp"
 
 #include <fmt/format.h>
@@ -44,6 +45,10 @@ std::string table_traits_script() {
         add(row.has(TableTrait::Import), "import");
         add(row.has(TableTrait::Filter), "filter");
         add(row.has(TableTrait::Packet), "packet");
+        // The table whose rows a row of this one unfolds in the grid (a show's episodes, a
+        // programme's segments).
+        if (const auto group = catalog::table_group_columns(row.name); group && group->child_table != row.name)
+            traits += fmt::format("{}nested: '{}'", traits.empty() ? "" : ", ", group->child_table);
         if (!traits.empty()) text += fmt::format("  {}: {{ {} }},\n", row.name, traits);
     }
     return text + "};\n\n"
@@ -51,6 +56,10 @@ std::string table_traits_script() {
                   "function tableHas(name, trait) {\n"
                   "  const traits = Object.prototype.hasOwnProperty.call(TABLE_TRAITS, name) ? TABLE_TRAITS[name] : null;\n"
                   "  return !!(traits && traits[trait]);\n"
+                  "}\n\n"
+                  "// The table whose rows a row of the table `name` unfolds; '' for none.\n"
+                  "function tableNested(name) {\n"
+                  "  return (tableHas(name, 'nested') && TABLE_TRAITS[name].nested) || '';\n"
                   "}\n";
 }
 

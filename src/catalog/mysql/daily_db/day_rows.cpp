@@ -4,6 +4,7 @@
 #include "catalog/mysql/core/table_names.hpp"
 #include "catalog/mysql/daily_db/row_maps.hpp"
 #include "catalog/tables/row_readers.hpp"
+#include "catalog/tables/table_traits.hpp"
 #include "db/connection.hpp"
 #include "db/pool.hpp"
 #include "db/row_values.hpp"
@@ -125,14 +126,6 @@ private:
     std::vector<db::ColumnRef> marks_;
 };
 
-// The parent table of a segment table (short names), whose group, category and title the
-// segments show.
-std::optional<std::string_view> parent_of_segments(std::string_view short_name) {
-    if (short_name == "programs_segment") return "programs";
-    if (short_name == "shows_episodes_segment") return "shows_episodes";
-    return std::nullopt;
-}
-
 // The part of the lower-cased SQL name after its first "_"; the whole name without one.
 std::string short_table_name(std::string_view table) {
     const std::string lowered = domain::ascii_lower(table);
@@ -181,7 +174,8 @@ std::map<std::string, std::vector<std::int64_t>, std::less<>> element_refs_of(st
 CatalogResult<std::vector<RowMap>> playlist_element_refs(const Backend& backend, db::Connection& conn,
                                                          std::string_view table, std::span<const std::int64_t> ids) {
     std::vector<RowMap> rows = NUV_TRY(select_by_ids(backend, conn, table, ids));
-    if (const auto parent = day_rows::parent_of_segments(day_rows::short_table_name(table)); parent && !rows.empty())
+    // A segment shows its parent's group, category and title.
+    if (const auto parent = segment_parent(day_rows::short_table_name(table)); parent && !rows.empty())
         NUV_TRY(day_rows::add_parent_data(backend, conn, *parent, rows));
     std::map<std::int64_t, RowMap> by_id;
     for (RowMap& row : rows) by_id.emplace(day_rows::map_id(row, "id"), std::move(row));

@@ -3,6 +3,7 @@
 #include "catalog/mysql/core/backend.hpp"
 #include "catalog/mysql/core/table_names.hpp"
 #include "catalog/mysql/daily_db/row_maps.hpp"
+#include "catalog/tables/table_traits.hpp"
 #include "db/schema.hpp"
 #include "db/vbcompat.hpp"
 #include "domain/text.hpp"
@@ -27,13 +28,6 @@ CatalogResult<std::vector<RowMap>> select_rows(db::Connection& conn, std::string
     const std::vector<db::Param> params = condition.params();
     db::Rows rows = NUV_TRY(conn.query(sql, params));
     return rows_to_maps(rows);
-}
-
-// The parent table of a segment table, whose Source the segments use.
-std::optional<std::string_view> segment_parent(std::string_view table) {
-    if (table == "shows_episodes_segment") return "shows_episodes";
-    if (table == "programs_segment") return "programs";
-    return std::nullopt;
 }
 
 std::string map_text(const RowMap& row, std::string_view key) {
