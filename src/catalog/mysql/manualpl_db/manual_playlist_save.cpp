@@ -2,13 +2,10 @@
 
 #include "catalog/mysql/core/backend.hpp"
 #include "catalog/mysql/core/change_notices.hpp"
-#include "catalog/mysql/core/saved_row.hpp"
-#include "catalog/mysql/core/write_trail.hpp"
+#include "catalog/mysql/core/list_document.hpp"
 #include "db/connection.hpp"
 #include "db/param.hpp"
 #include "db/pool.hpp"
-#include "db/position_rows.hpp"
-#include "db/row_values.hpp"
 #include "db/sql_text.hpp"
 #include "db/transaction.hpp"
 #include "domain/text.hpp"
@@ -21,8 +18,6 @@ namespace nuv::catalog::mysql::manualpl_db {
 
 namespace {
 
-constexpr std::uint8_t kPlaylistInsertedLogKind = 2;
-constexpr std::uint8_t kPlaylistModifiedLogKind = 4;
 constexpr std::uint8_t kPlaylistDeletedLogKind = 7;
 
 // The columns of a stored row before its marks, each set from one parameter, in this order;
@@ -32,14 +27,9 @@ constexpr std::array<std::string_view, 13> kPlaylistRowAssignments = {
     "ModifiedByUser", "Title", "Note", "Category", "IntermissionType", "IntermissionStartAt"};
 
 std::string playlist_row_set_list() {
-    std::string list;
-    const auto add = [&](std::string_view column) {
-        if (!list.empty()) list += ',';
-        list += db::quote_ident(column) + "=?";
-    };
-    for (std::string_view column : kPlaylistRowAssignments) add(column);
-    for (const MarkColumn& mark : mark_columns) add(mark.column);
-    return list;
+    std::vector<std::string_view> columns(kPlaylistRowAssignments.begin(), kPlaylistRowAssignments.end());
+    for (const MarkColumn& mark : mark_columns) columns.push_back(mark.column);
+    return set_list(columns);
 }
 
 // The parameters of one row statement, in the order of its SET list.
@@ -60,13 +50,7 @@ class PlaylistSaving {
 public:
     PlaylistSaving(db::Connection& conn, const ManualPlaylistTables& tables, std::span<const db::Channel> channels,
                    const ManualPlaylistSave& save)
-        : conn_(conn),
-          save_(save),
-          channels_(channels),
-          head_table_(tables.head),
-          detail_table_(tables.detail),
-          head_(db::quote_ident(tables.head)),
-          detail_(db::quote_ident(tables.detail)) {}
+        : conn_(conn), save_(save), channels_(channels), tables_{tables.head, tables.detail, "ID_Parent"} {}
 
     CatalogResult<ManualPlaylistSaveOutcome> run();
 
@@ -79,60 +63,34 @@ private:
     db::Connection& conn_;
     const ManualPlaylistSave& save_;
     std::span<const db::Channel> channels_;
-    const std::string& head_table_;  // SQL names, unquoted
-    const std::string& detail_table_;
-    const std::string head_;  // quoted
-    const std::string detail_;
+    ListTables tables_;
     std::int64_t id_ = 0;
     bool deleted_ = false;
     WriteTrail trail_;
 };
 
 // An existing head takes the description, length and date, keeping its channel and creation
-// date; the log line shows the statement as run, with its marks.
+// date.
 CatalogResult<void> PlaylistSaving::write_head() {
-    if (save_.id) {
-        id_ = *save_.id;
-        NUV_TRY(lock_saved_row(conn_, head_, id_));
-        const std::string update =
-            "UPDATE " + head_ + " SET Description=?,Duration=?,ModifyDate=? WHERE ID=" + std::to_string(id_);
-        NUV_TRY(conn_.execute(update, {save_.description, save_.duration, save_.modify_date}));
-        trail_.log(std::string(save_.channel), "Record modified : " + update, kPlaylistModifiedLogKind);
-        return {};
-    }
-    const std::string insert =
-        "INSERT INTO " + head_ + " (Channel,Description,Duration,CreationDate,ModifyDate) VALUES (?,?,?,?,?)";
-    NUV_TRY(conn_.execute(insert, {save_.channel, save_.description, save_.duration, save_.creation_date,
-                                   save_.modify_date}));
-    id_ = static_cast<std::int64_t>(conn_.last_insert_id());
-    trail_.log(std::string(save_.channel), "Record inserted : " + insert + " (ID " + std::to_string(id_) + ")",
-               kPlaylistInsertedLogKind);
+    const HeadWrite head{"Description=?,Duration=?,ModifyDate=?",
+                         {save_.description, save_.duration, save_.modify_date},
+                         "Channel,Description,Duration,CreationDate,ModifyDate",
+                         {save_.channel, save_.description, save_.duration, save_.creation_date, save_.modify_date}};
+    id_ = NUV_TRY(write_list_head(conn_, trail_, tables_, save_.channel, save_.id, head));
     return {};
 }
 
-// The stored rows are reused by position: the first ones are rewritten in place, rows beyond
-// them added, and the stored rows beyond the new length deleted together.
 CatalogResult<void> PlaylistSaving::write_rows() {
-    std::vector<std::int64_t> stored;
-    {
-        db::Rows rows = NUV_TRY(conn_.query(
-            "SELECT CAST(ID AS SIGNED) FROM " + detail_ + " WHERE ID_Parent=? ORDER BY Position, ID", {id_}));
-        stored.reserve(rows.size());
-        for (db::Row row : rows) stored.push_back(db::column_i64(row, db::ColumnRef(0)));
-    }
-    NUV_TRY(db::write_rows_by_position(conn_, detail_, playlist_row_set_list(), stored, save_.rows.size(),
-                                       [&](std::size_t i) {
-                                           return playlist_row_params(id_, static_cast<std::int64_t>(i + 1),
-                                                                      save_.rows[i]);
-                                       }));
-    return {};
+    return write_list_rows(conn_, tables_, id_, playlist_row_set_list(), save_.rows.size(), [&](std::size_t i) {
+        return playlist_row_params(id_, static_cast<std::int64_t>(i + 1), save_.rows[i]);
+    });
 }
 
 // A Filler without rows is no Filler: the playout finds none and fills no gap.
 CatalogResult<void> PlaylistSaving::delete_empty_filler() {
     if (!save_.filler || !save_.rows.empty()) return {};
-    NUV_TRY(conn_.execute("DELETE FROM " + head_ + " WHERE ID=" + std::to_string(id_)));
-    trail_.log(std::string(save_.channel), "Record deleted : " + head_table_ + " ID " + std::to_string(id_),
+    NUV_TRY(conn_.execute("DELETE FROM " + db::quote_ident(tables_.head) + " WHERE ID=" + std::to_string(id_)));
+    trail_.log(std::string(save_.channel), "Record deleted : " + std::string(tables_.head) + " ID " + std::to_string(id_),
                kPlaylistDeletedLogKind);
     deleted_ = true;
     return {};
@@ -143,7 +101,7 @@ CatalogResult<void> PlaylistSaving::delete_empty_filler() {
 // reference channel, is the playlist's. A playlist this save created is news to nobody.
 CatalogResult<void> PlaylistSaving::write_notices() {
     if (!save_.marker_command || !save_.id || deleted_ || id_ <= 0) return {};
-    const NoticeSubject subject{"manual_playlist", head_table_, id_, save_.channel};
+    const NoticeSubject subject{"manual_playlist", tables_.head, id_, save_.channel};
     trail_.count_notices(NUV_TRY(write_change_notices(conn_, channels_, *save_.marker_command, {&subject, 1})));
     return {};
 }
@@ -152,11 +110,7 @@ CatalogResult<ManualPlaylistSaveOutcome> PlaylistSaving::run() {
     NUV_TRY(write_head());
     NUV_TRY(write_rows());
     NUV_TRY(delete_empty_filler());
-    trail_.stamp_channel(detail_table_, save_.channel);
-    trail_.stamp(detail_table_);
-    trail_.stamp_channel(head_table_, save_.channel);
-    trail_.stamp(head_table_);
-    NUV_TRY(trail_.touch_stamps(conn_, save_.updater));
+    NUV_TRY(stamp_list_tables(conn_, trail_, tables_, save_.channel, save_.updater));
     NUV_TRY(write_notices());
     ManualPlaylistSaveOutcome outcome;
     outcome.log = trail_.take_log();
