@@ -38,7 +38,6 @@ void drop_scratch_schemas_of_stopped_restores(Engine& engine) {
 }
 
 bool is_users_table(std::string_view table) { return table == "users"; }
-bool is_commercials_table(std::string_view table) { return domain::equals_ascii_ci(table, "commercials"); }
 
 constexpr GridSource kGridSources[] = {
     // The device manager's lists are read from their files, by their tabs.
@@ -56,7 +55,7 @@ constexpr GridSource kGridSources[] = {
     // Nobody deletes their own user or the last manager.
     {.serves = is_users_table, .check_delete = check_users_delete},
     // The commercials' grid offers the import of the commercials' lists.
-    {.serves = is_commercials_table, .offers_import = adv_import_available},
+    {.serves = is_adv_import_table, .offers_import = adv_import_available},
 };
 
 // A backup or safety dump the server was stopped in the middle of left its partial file.

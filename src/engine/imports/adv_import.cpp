@@ -388,8 +388,10 @@ std::vector<ProbeResult> probe_new_commercials(const ProbeInput& input) {
     return results;
 }
 
+bool is_adv_import_table(std::string_view table) { return domain::equals_ascii_ci(table, "commercials"); }
+
 bool adv_import_available(Engine& engine, const SessionContext& context, std::string_view table) {
-    if (!domain::equals_ascii_ci(table, "commercials") || !engine.start.site) return false;
+    if (!is_adv_import_table(table) || !engine.start.site) return false;
     if (has_right(engine, context, "commercials") != Access::Full) return false;
     return adv_import::is_common_channel(context.channel) || !imports(engine).adv_import_path(context.channel).empty();
 }

@@ -99,6 +99,9 @@ struct CommercialsJobState {
     CancelFlag cancel;  // the job's
 };
 
+// Whether the commercials' lists are imported into the table (commercials, in any case).
+bool is_adv_import_table(std::string_view table);
+
 // Whether a grid of the table offers the commercials import to the caller: the table is
 // commercials, the engine has a shared folder, the caller may write commercials, and the
 // session's channel is the common channel or has a lists folder (PathImportAdv).
