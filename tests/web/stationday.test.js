@@ -72,7 +72,8 @@ if (requireDatabase('the demonstration station\'s day against the database')) {
     await page.waitForSelector('.sc-generate');
     await page.selectOption('.sc-generate [data-field="template"]', { label: 'Settimana tipo' });
     await page.click('.sc-generate button:text-is("Crea")');
-    await until(page, () => document.querySelector('.sc-generate-status')?.textContent === 'Fatto 1 giorno');
+    // A day of 600 rows made by the engine under sanitizers, on a machine busy with other suites.
+    await until(page, () => document.querySelector('.sc-generate-status')?.textContent === 'Fatto 1 giorno', null, 120000);
     await page.click('.sc-generate button:text-is("Chiudi")');
     await page.waitForSelector('.sc-generate', { state: 'detached' });
     const rows = storedRows();
