@@ -4,8 +4,8 @@
 #include "domain/date.hpp"
 #include "domain/date_time.hpp"
 #include "domain/text.hpp"
+#include "engine/core/after_write.hpp"
 #include "engine/core/catalog_access.hpp"
-#include "engine/core/change_events.hpp"
 #include "engine/core/identifiers.hpp"
 #include "engine/devmgr/dev_tabs.hpp"
 #include "engine/devmgr/state.hpp"
@@ -149,7 +149,8 @@ EngineResult<DevMgrTab*> dev_list_writable(Engine& engine, std::uint64_t grid) {
     return tab;
 }
 
-EngineResult<void> write_dev_list(Engine& engine, std::uint64_t grid, const std::vector<Tag>& tags) {
+EngineResult<void> write_dev_list(Engine& engine, const SessionContext& context, std::uint64_t grid,
+                                  const std::vector<Tag>& tags) {
     if (!engine.start.site) return fail(shared_folder_missing());
     DevMgrTab* tab = NUV_TRY(dev_list_writable(engine, grid));
     const std::filesystem::path path = NUV_TRY(list_path(engine, *tab));
@@ -160,7 +161,7 @@ EngineResult<void> write_dev_list(Engine& engine, std::uint64_t grid, const std:
         return fail(write_failed(path, written.error()));
     const DevListKind kind = tab->kind;
     (void)refresh_dev_list(engine, grid);
-    notify_table_changed(engine, std::string(dev_list_table(kind)));
+    (void)after_write(engine, context, dev_list_table(kind), WriteKind::document);
     return {};
 }
 
@@ -179,7 +180,7 @@ EngineResult<protocol::outcome::DevTags> handle(Engine& engine, const SessionCon
     return out;
 }
 
-EngineResult<protocol::outcome::DevSaved> handle(Engine& engine, const SessionContext&,
+EngineResult<protocol::outcome::DevSaved> handle(Engine& engine, const SessionContext& context,
                                                  const protocol::command::SaveDevTag& command) {
     const DevMgrTab* tab = NUV_TRY(dev_list_writable(engine, command.grid));
     if (tab->kind == DevListKind::Schedule) return fail(invalid("la schedulazione ha le sue righe"));
@@ -201,7 +202,7 @@ EngineResult<protocol::outcome::DevSaved> handle(Engine& engine, const SessionCo
         tag.id = random_hex_id();
         tags.push_back(tag);
     }
-    NUV_TRY(write_dev_list(engine, command.grid, tags));
+    NUV_TRY(write_dev_list(engine, context, command.grid, tags));
     return protocol::outcome::DevSaved{tag.id, {}};
 }
 
@@ -240,7 +241,7 @@ EngineResult<protocol::outcome::DevSaved> handle(Engine& engine, const SessionCo
         last_id = tag.id;
         tags.push_back(std::move(tag));
     }
-    NUV_TRY(write_dev_list(engine, command.grid, tags));
+    NUV_TRY(write_dev_list(engine, context, command.grid, tags));
     for (const std::string& line : lines) log_dev_line(engine, context, line);
     return protocol::outcome::DevSaved{last_id, {}};
 }
@@ -254,7 +255,7 @@ EngineResult<protocol::outcome::DevSchedule> handle(Engine& engine, const Sessio
     return protocol::outcome::DevSchedule{*found};
 }
 
-EngineResult<protocol::outcome::DevSaved> handle(Engine& engine, const SessionContext&,
+EngineResult<protocol::outcome::DevSaved> handle(Engine& engine, const SessionContext& context,
                                                  const protocol::command::SaveDevSchedule& command) {
     if (!engine.start.site) return fail(shared_folder_missing());
     const DevMgrTab* tab = NUV_TRY(dev_list_writable(engine, command.grid));
@@ -287,7 +288,7 @@ EngineResult<protocol::outcome::DevSaved> handle(Engine& engine, const SessionCo
     if (auto written = config::devmgr::write_schedule(path, rows); !written)
         return fail(write_failed(path, written.error()));
     (void)refresh_dev_list(engine, command.grid);
-    notify_table_changed(engine, "tag_schedule");
+    (void)after_write(engine, context, "tag_schedule", WriteKind::document);
     return protocol::outcome::DevSaved{row.id, {}};
 }
 
@@ -318,14 +319,14 @@ EngineResult<protocol::Deleted> delete_dev_list_rows(Engine& engine, const Sessi
         if (auto written = config::devmgr::write_schedule(path, rows); !written)
             return fail(write_failed(path, written.error()));
         (void)refresh_dev_list(engine, grid);
-        notify_table_changed(engine, "tag_schedule");
+        (void)after_write(engine, context, "tag_schedule", WriteKind::document);
     } else {
         std::vector<Tag> tags;
         for (const Tag& tag : tab->tags) {
             if (is_chosen(tag.id)) note(tag.id, tag.description);
             else tags.push_back(tag);
         }
-        NUV_TRY(write_dev_list(engine, grid, tags));
+        NUV_TRY(write_dev_list(engine, context, grid, tags));
     }
     for (const std::string& line : lines) log_dev_line(engine, context, line);
     return out;

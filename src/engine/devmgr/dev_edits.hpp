@@ -31,9 +31,11 @@ std::string clean_description(std::string_view description);
 // "lista in sola lettura" or "nessun Device Manager" otherwise.
 EngineResult<DevMgrTab*> dev_list_writable(Engine& engine, std::uint64_t grid);
 
-// Writes a commands or routing list as a whole, reloads the tab and queues table_changed;
-// "{path}: {error}" when the file could not be written (the old file stays).
-EngineResult<void> write_dev_list(Engine& engine, std::uint64_t grid, const std::vector<config::devmgr::Tag>& tags);
+// Writes a commands or routing list as a whole, reloads the tab and ends with the step after a
+// write (which announces the list); "{path}: {error}" when the file could not be written (the
+// old file stays).
+EngineResult<void> write_dev_list(Engine& engine, const SessionContext& context, std::uint64_t grid,
+                                  const std::vector<config::devmgr::Tag>& tags);
 
 // One English line of the engine log with the session's user; nothing without a shared folder.
 void log_dev_line(Engine& engine, const SessionContext& context, const std::string& text);
