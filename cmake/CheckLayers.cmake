@@ -36,10 +36,10 @@ set(allowed_server ${allowed_engine} server)
 set(components domain config grid db catalog protocol schedule generate engine server)
 
 # The engine's modules, lowest first. A module may include the modules before it; the host,
-# which lists every module's commands and hooks, comes last. "schedule generation" is one
-# place: the day's editor and the generation of days still call each other.
+# which lists every module's commands and hooks, comes last. Modules written in one entry
+# ("a b") would share a place and might include each other; none do.
 set(engine_modules site core grids devmgr logs media recycle session clocks tools templates playlists
-    compositions "schedule generation" sheets filters packets imports play transfers setup database host)
+    compositions schedule generation sheets filters packets imports play transfers setup database host)
 set(rank 0)
 foreach(entry IN LISTS engine_modules)
   string(REPLACE " " ";" names "${entry}")

@@ -2,7 +2,7 @@
 // on their edge cases, then real files made with Debian's ffmpeg and read with the real
 // ffprobe (and with ffmpeg alone).
 
-#include "engine/generation/commercial_source.hpp"
+#include "engine/schedule/commercial_source.hpp"
 #include "engine/site/media_probe.hpp"
 #include "engine/site/media_tools.hpp"
 #include "engine/site/process_runner.hpp"

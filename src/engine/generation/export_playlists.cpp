@@ -4,8 +4,8 @@
 #include "engine/core/catalog_access.hpp"
 #include "engine/core/engine.hpp"
 #include "engine/generation/commands.hpp"
-#include "engine/generation/day_export.hpp"
-#include "engine/generation/generation_services.hpp"
+#include "engine/schedule/day_export.hpp"
+#include "engine/schedule/schedule_services.hpp"
 
 #include <fmt/format.h>
 

@@ -16,7 +16,7 @@
 #include "engine/generation/commands.hpp"
 #include "engine/generation/daily_creation.hpp"
 #include "engine/generation/day_for_update.hpp"
-#include "engine/generation/generation_services.hpp"
+#include "engine/schedule/schedule_services.hpp"
 #include "engine/generation/generation_shared.hpp"
 #include "engine/schedule/schedule_tabs.hpp"
 #include "engine/site/engine_log.hpp"

@@ -14,7 +14,7 @@
 #include "engine/core/engine.hpp"
 #include "engine/core/sessions.hpp"
 #include "engine/generation/commands.hpp"
-#include "engine/generation/generation_services.hpp"
+#include "engine/schedule/schedule_services.hpp"
 #include "engine/schedule/schedule_tabs.hpp"
 #include "schedule/genwindow/folder_lists.hpp"
 #include "schedule/genwindow/generation_window.hpp"

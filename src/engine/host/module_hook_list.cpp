@@ -14,7 +14,7 @@
 #include "engine/devmgr/dev_edits.hpp"
 #include "engine/devmgr/dev_tabs.hpp"
 #include "engine/filters/commands.hpp"
-#include "engine/generation/commercials_export.hpp"
+#include "engine/schedule/commercials_export.hpp"
 #include "engine/imports/adv_import.hpp"
 #include "engine/packets/commands.hpp"
 #include "engine/playlists/commands.hpp"

@@ -15,7 +15,7 @@
 #include "domain/saturating.hpp"
 #include "domain/text.hpp"
 #include "engine/core/catalog_access.hpp"
-#include "engine/generation/generation_services.hpp"
+#include "engine/schedule/schedule_services.hpp"
 #include "engine/grids/grid_icons.hpp"
 #include "schedule/daily/day_slots.hpp"
 #include "schedule/notes/note_description.hpp"

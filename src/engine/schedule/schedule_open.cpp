@@ -14,7 +14,7 @@
 #include "engine/core/engine.hpp"
 #include "engine/core/record_locks.hpp"
 #include "engine/core/sessions.hpp"
-#include "engine/generation/generation_services.hpp"
+#include "engine/schedule/schedule_services.hpp"
 #include "engine/schedule/commands.hpp"
 #include "engine/schedule/schedule_shared.hpp"
 #include "engine/schedule/schedule_tabs.hpp"

@@ -9,7 +9,7 @@
 #include "domain/text.hpp"
 #include "engine/core/catalog_access.hpp"
 #include "engine/core/engine.hpp"
-#include "engine/generation/adv_day.hpp"
+#include "engine/schedule/adv_day.hpp"
 #include "engine/schedule/schedule_tabs.hpp"
 #include "schedule/daily/daily_edits.hpp"
 

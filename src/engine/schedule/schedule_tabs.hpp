@@ -101,7 +101,7 @@ EngineResult<bool> refresh_schedule_rows(Engine& engine, OpenSchedule& tab);
 
 // Brings the lengths of the given rows of the tab's day (breaks, clock events, media rows that
 // ignore their marks) up to date after an edit or a refresh put them there, from the channel's
-// commercials documents and media (generation/adv_day.hpp). Whether a length changed.
+// commercials documents and media (schedule/adv_day.hpp). Whether a length changed.
 bool refresh_schedule_breaks(Engine& engine, OpenSchedule& tab, std::span<const std::int64_t> rows);
 
 }  // namespace nuv::engine

@@ -1,4 +1,4 @@
-#include "engine/generation/commercial_source.hpp"
+#include "engine/schedule/commercial_source.hpp"
 
 #include "catalog/elements/media_paths.hpp"
 #include "config/open_folder.hpp"

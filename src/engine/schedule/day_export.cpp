@@ -1,4 +1,4 @@
-#include "engine/generation/day_export.hpp"
+#include "engine/schedule/day_export.hpp"
 
 #include "catalog/daily/schedule_records.hpp"
 #include "catalog/daily_playlists.hpp"
@@ -10,8 +10,8 @@
 #include "domain/text.hpp"
 #include "engine/core/catalog_access.hpp"
 #include "engine/core/engine.hpp"
-#include "engine/generation/day_export_reads.hpp"
-#include "engine/generation/generation_services.hpp"
+#include "engine/schedule/day_export_reads.hpp"
+#include "engine/schedule/schedule_services.hpp"
 #include "engine/site/engine_log.hpp"
 #include "protocol/replies/schedule_outputs.hpp"
 #include "schedule/dayexport/day_playlist_xml.hpp"

@@ -2,7 +2,7 @@
 // ASCII digits joined by "_", nothing else; the generation window's options read back from
 // their file, and its flags.
 
-#include "engine/generation/generation_services.hpp"
+#include "engine/schedule/schedule_services.hpp"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +11,7 @@
 #include <string>
 #include <string_view>
 
-namespace generation_services_test {
+namespace schedule_services_test {
 
 using Mark = std::optional<std::array<std::int64_t, 3>>;
 
@@ -66,4 +66,4 @@ TEST(GenerateViewOptions, ReadUpToTheFirstFieldThatDoesNotRead) {
     for (const auto& c : cases) EXPECT_EQ(nuv::engine::generate_view_options(c.text), c.options) << c.name;
 }
 
-}  // namespace generation_services_test
+}  // namespace schedule_services_test

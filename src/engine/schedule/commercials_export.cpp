@@ -1,4 +1,4 @@
-#include "engine/generation/commercials_export.hpp"
+#include "engine/schedule/commercials_export.hpp"
 
 #include "catalog/commsched/schedule_documents.hpp"
 #include "catalog/elements_and_sheets.hpp"

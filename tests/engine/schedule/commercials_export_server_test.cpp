@@ -4,7 +4,7 @@
 
 #include "config/settings_doc.hpp"
 #include "domain/date_time.hpp"
-#include "engine/generation/commercials_export.hpp"
+#include "engine/schedule/commercials_export.hpp"
 #include "engine_on_database.hpp"
 
 #include <fmt/format.h>

@@ -1,7 +1,7 @@
 // Where the export of a day puts its playlist document: the channel's acronym as one folder
 // level, or none for the common channel, and never a level made of anything but one name.
 
-#include "engine/generation/day_export.hpp"
+#include "engine/schedule/day_export.hpp"
 
 #include <gtest/gtest.h>
 

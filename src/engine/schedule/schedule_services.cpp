@@ -1,4 +1,4 @@
-#include "engine/generation/generation_services.hpp"
+#include "engine/schedule/schedule_services.hpp"
 
 #include "catalog/daily_playlists.hpp"
 #include "catalog/tables_and_channels.hpp"

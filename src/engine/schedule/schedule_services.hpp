@@ -1,8 +1,8 @@
 #pragma once
-// The small services of the daily playlists' generation and export that the daily schedule
-// asks before those land whole: whether a session may export days, a channel's commercial
-// import settings (empty without a row), the prefix of the catalog's table names, and the
-// mark the generator leaves on the rows it placed by a filter.
+// The small services the open day and the generation of days share: whether a session may
+// export days, a channel's commercial import settings (empty without a row), the prefix of
+// the catalog's table names, the mark the generator leaves on the rows it placed by a
+// filter, and the generation window's saved options.
 
 #include "catalog/daily/schedule_records.hpp"
 #include "protocol/requests/generate_records.hpp"

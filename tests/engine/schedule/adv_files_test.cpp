@@ -2,7 +2,7 @@
 // folders and files are read, what the multi-day lists become, where the day documents land,
 // and that no list goes before what it turned into is on disk.
 
-#include "engine/generation/adv_files.hpp"
+#include "engine/schedule/adv_files.hpp"
 
 #include "config/settings_doc.hpp"
 #include "domain/text.hpp"

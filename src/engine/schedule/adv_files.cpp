@@ -1,4 +1,4 @@
-#include "engine/generation/adv_files.hpp"
+#include "engine/schedule/adv_files.hpp"
 
 #include "catalog/advimport/spot_keys.hpp"
 #include "catalog/advimport/spot_lists.hpp"

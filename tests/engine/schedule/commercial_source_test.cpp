@@ -2,7 +2,7 @@
 // reaches the caller, the media files found under their source's folder only, and each
 // path measured once.
 
-#include "engine/generation/commercial_source.hpp"
+#include "engine/schedule/commercial_source.hpp"
 
 #include "asked_catalog.hpp"
 #include "temp_folder.hpp"

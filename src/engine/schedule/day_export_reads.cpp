@@ -1,4 +1,4 @@
-#include "engine/generation/day_export_reads.hpp"
+#include "engine/schedule/day_export_reads.hpp"
 
 #include "catalog/daily/schedule_records.hpp"
 #include "catalog/daily_playlists.hpp"
