@@ -1,20 +1,13 @@
 #include "server/access_check.hpp"
 
 #include "domain/text.hpp"
+#include "server/http_answer.hpp"
 
 #include <vector>
 
 namespace nuv::server {
 
 namespace {
-
-bool visible_ascii(std::string_view text) {
-    for (const char c : text) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte != '\t' && (byte < 0x20 || byte > 0x7e)) return false;
-    }
-    return true;
-}
 
 // Splits "host:port", "[v6]:port" or a host alone; the port is `default_port` when none
 // is written. The host is lower-cased.

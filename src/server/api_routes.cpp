@@ -17,23 +17,9 @@ namespace nuv::server {
 
 namespace {
 
-bool visible_ascii(std::string_view text, bool allow_tab) {
-    for (const char c : text) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (!(byte >= 0x20 && byte <= 0x7e) && !(allow_tab && byte == '\t')) return false;
-    }
-    return true;
-}
-
-std::string_view trim_blanks(std::string_view text) {
-    while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
-    while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
-    return text;
-}
-
 // application/json, or any application type with the suffix +json; parameters allowed.
 bool is_json_media_type(std::string_view value) {
-    if (!visible_ascii(value, true)) return false;
+    if (!visible_ascii(value)) return false;
     const std::string type = domain::ascii_lower(trim_blanks(value.substr(0, value.find(';'))));
     const auto slash = type.find('/');
     if (slash == std::string::npos || type.substr(0, slash) != "application") return false;
@@ -120,7 +106,7 @@ void post_command(const std::shared_ptr<WebState>& state, const HttpRequest& req
         return respond(plain_answer(400, "Failed to parse the request body as JSON: " + error.message()));
     }
     std::optional<std::string> session;
-    if (const auto header = request.header("x-nuv-session"); header && visible_ascii(*header, true))
+    if (const auto header = request.header("x-nuv-session"); header && visible_ascii(*header))
         session = std::string(*header);
     engine::EngineRequest engine_request{std::move(*command), std::move(session), state->take_request_id()};
     call_engine(state, std::move(engine_request), [respond = std::move(respond)](std::optional<engine::EngineReply> reply) {

@@ -1,6 +1,7 @@
 #include "server/byte_range.hpp"
 
 #include "domain/text.hpp"
+#include "server/http_answer.hpp"
 
 #include <array>
 #include <string>
@@ -9,12 +10,6 @@
 namespace nuv::server {
 
 namespace {
-
-std::string_view trim_blanks(std::string_view text) {
-    while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
-    while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
-    return text;
-}
 
 // ASCII digits with an optional leading "+", within 64 bits.
 std::optional<std::uint64_t> read_number(std::string_view text) {

@@ -15,6 +15,23 @@
 
 namespace nuv::server {
 
+// Whether a header's value holds only visible ASCII, spaces and tabs: a value with a control
+// byte or a byte above 0x7e is refused before anything reads it further.
+inline bool visible_ascii(std::string_view value) {
+    for (const char c : value) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte != '\t' && (byte < 0x20 || byte > 0x7e)) return false;
+    }
+    return true;
+}
+
+// The text without the spaces and tabs HTTP allows around a value or a list's item.
+inline std::string_view trim_blanks(std::string_view text) {
+    while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
+    while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
+    return text;
+}
+
 struct HttpRequest {
     std::string method;  // as sent: "GET", "POST"...
     std::string target;  // path and query

@@ -40,14 +40,6 @@ void resolve_play_token(const std::shared_ptr<WebState>& state, const MediaQuery
                 });
 }
 
-bool visible_ascii(std::string_view text) {
-    for (const char c : text) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte != '\t' && (byte < 0x20 || byte > 0x7e)) return false;
-    }
-    return true;
-}
-
 // Steps of the media route that run on the blocking pool: the file's metadata, its range.
 // The range is sent from the descriptor the engine checked (a second descriptor of the same
 // open file, which the answer closes when sent), never from the path opened again.
