@@ -59,7 +59,6 @@ std::optional<std::int64_t> flags_code(const JsonValue& value, std::size_t count
     return code;
 }
 
-std::string invalid(std::string_view label) { return fmt::format("{}: valore non valido", label); }
 std::string not_a_number(std::string_view label) { return fmt::format("{}: numero non valido", label); }
 
 // One volume level: an integer, or a text holding one, within the volume's range.
@@ -246,7 +245,7 @@ SheetResult<std::vector<FieldValue>> validate_field(const Field& field, std::str
         if (is_text_coded(field.kind.options)) return one(Value::text(std::string(domain::trim_white_space(text))));
         auto code = json_i64(value);
         if (!code) code = decimal_integer(text);
-        if (!code) return fail(invalid(label));
+        if (!code) return fail(invalid_value(label));
         return one(Value::integer(*code));
     }
     case Tag::Int: return one(Value::integer(NUV_TRY(int_value(field, label, value))));
@@ -272,16 +271,16 @@ SheetResult<std::vector<FieldValue>> validate_field(const Field& field, std::str
     case Tag::Info: return fail(fmt::format("{}: campo di sola lettura", label));
     case Tag::Months: {
         const auto code = flags_code(value, 12, 1);
-        if (!code) return fail(invalid(label));
+        if (!code) return fail(invalid_value(label));
         return one(Value::integer(*code));
     }
     case Tag::Hours: {
         const auto* days = value.if_array();
-        if (!days || days->size() != kWeekDays) return fail(invalid(label));
+        if (!days || days->size() != kWeekDays) return fail(invalid_value(label));
         std::vector<FieldValue> columns;
         for (std::size_t day = 0; day < kWeekDays; ++day) {
             const auto code = flags_code((*days)[day], kDayHours, 0);
-            if (!code) return fail(invalid(label));
+            if (!code) return fail(invalid_value(label));
             columns.push_back({hours_column(day), Value::integer(*code)});
         }
         return columns;
@@ -289,19 +288,19 @@ SheetResult<std::vector<FieldValue>> validate_field(const Field& field, std::str
     case Tag::Volume: return one(Value::integer(NUV_TRY(volume_value(field, label, value))));
     case Tag::IgnoreMark: {
         const auto code = flags_code(value, 2, 0);
-        if (!code) return fail(invalid(label));
+        if (!code) return fail(invalid_value(label));
         return one(Value::integer(*code));
     }
     case Tag::Props: {
         const auto* items = value.if_array();
-        if (!items) return fail(invalid(label));
+        if (!items) return fail(invalid_value(label));
         std::vector<std::int64_t> ids;
         for (const JsonValue& item : *items)
             if (const auto id = json_i64(item)) ids.push_back(*id);
         return one(Value::text(props_text(std::move(ids))));
     }
     }
-    return fail(invalid(label));
+    return fail(invalid_value(label));
 }
 
 }  // namespace nuv::catalog::sheet

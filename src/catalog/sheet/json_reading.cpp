@@ -3,6 +3,8 @@
 #include "domain/text.hpp"
 #include "domain/value.hpp"
 
+#include <fmt/format.h>
+
 #include <limits>
 
 namespace nuv::catalog::sheet {
@@ -62,5 +64,7 @@ std::string_view first_characters(std::string_view text, std::size_t limit) {
     }
     return text.substr(0, at);
 }
+
+std::string invalid_value(std::string_view label) { return fmt::format("{}: valore non valido", label); }
 
 }  // namespace nuv::catalog::sheet

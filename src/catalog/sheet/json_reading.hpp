@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -33,6 +34,9 @@ std::int64_t json_int_member(const domain::JsonValue& object, std::string_view n
 // A list of ids: none and null give no ids, an array its elements that are integers within
 // range (the others dropped); any other value gives none (refused).
 std::optional<std::vector<std::int64_t>> json_id_list(const domain::JsonValue* value);
+
+// The message of a value a field cannot take: "{label}: valore non valido".
+std::string invalid_value(std::string_view label);
 
 // The first `limit` Unicode characters of a text.
 std::string_view first_characters(std::string_view text, std::size_t limit);

@@ -4,8 +4,6 @@
 #include "catalog/tables/table_traits.hpp"
 #include "domain/text.hpp"
 
-#include <fmt/format.h>
-
 #include <algorithm>
 #include <array>
 
@@ -16,7 +14,6 @@ namespace {
 using domain::JsonValue;
 using Tag = FieldKind::Tag;
 
-std::string invalid(std::string_view label) { return fmt::format("{}: valore non valido", label); }
 
 // The set and clear masks of a three-state list, its first box at `first_bit`; none when the
 // value is not an array of `count` boxes each null, true or false.
@@ -87,30 +84,30 @@ SheetResult<FieldChange> multi_field_change(const Field& field, std::string_view
     switch (field.kind.tag) {
     case Tag::Months: {
         auto months = three_state("ValidMonths", value, 12, 1);
-        if (!months) return fail(invalid(label));
+        if (!months) return fail(invalid_value(label));
         return bits_or_nothing({std::move(*months)});
     }
     case Tag::Hours: {
         const auto* days = value.if_array();
-        if (!days || days->size() != 7) return fail(invalid(label));
+        if (!days || days->size() != 7) return fail(invalid_value(label));
         std::vector<BitFieldChange> bits;
         for (std::size_t day = 0; day < days->size(); ++day) {
             auto hours = three_state("ValidHoursWeekly" + std::to_string(day + 1), (*days)[day], 24, 0);
-            if (!hours) return fail(invalid(label));
+            if (!hours) return fail(invalid_value(label));
             bits.push_back(std::move(*hours));
         }
         return bits_or_nothing(std::move(bits));
     }
     case Tag::IgnoreMark: {
         auto marks = three_state("IgnoreMark", value, 2, 0);
-        if (!marks) return fail(invalid(label));
+        if (!marks) return fail(invalid_value(label));
         return bits_or_nothing({std::move(*marks)});
     }
     case Tag::Props: {
-        if (!value.if_object()) return fail(invalid(label));
+        if (!value.if_object()) return fail(invalid_value(label));
         auto add = json_id_list(json_member(value, "add"));
         auto remove = json_id_list(json_member(value, "remove"));
-        if (!add || !remove) return fail(invalid(label));
+        if (!add || !remove) return fail(invalid_value(label));
         std::erase_if(*remove, [&](std::int64_t id) { return std::find(add->begin(), add->end(), id) != add->end(); });
         FieldChange change;
         change.props_add = std::move(*add);
