@@ -1,7 +1,8 @@
-// The segment import of a program's sheet on a station's database (the harness's MariaDB):
-// "Importa clip" lists the clips found by the typed text, the chosen clip becomes a new
-// segment after the program's own with its events, and the save stores it. What the page
-// sends is read from its frames and what the engine wrote from the database.
+// A program's segments on a station's database (the harness's MariaDB): its row in the grid
+// unfolds them; in its sheet, "Importa clip" lists the clips found by the typed text, the
+// chosen clip becomes a new segment after the program's own with its events, and the save
+// stores it. What the page sends is read from its frames and what the engine wrote from the
+// database.
 'use strict';
 
 const assert = require('node:assert/strict');
@@ -37,6 +38,19 @@ async function openProgram(page, server) {
 if (requireDatabase('segment import against the database')) {
   const station = installation(ROWS);
   test.after(() => station.drop());
+
+  browserTest('a program\'s row unfolds its segments in the programs grid', { server: station.args, viewport: VIEWPORT },
+    async ({ page, server }) => {
+      await page.goto(server.url + '/');
+      await page.waitForSelector('#pane1 .nuv-row:not(.nuv-loading)');
+      await page.click('#tables button[data-table="programs"]');
+      await until(page, () => app.grids.pane1 && app.grids.pane1.o.table === 'programs' &&
+        document.querySelector('#pane1 .nuv-row:not(.nuv-loading)'));
+      await page.locator('#pane1 .nuv-row:not(.nuv-loading)', { hasText: 'Programma' }).first().locator('.nuv-exp').click();
+      await until(page, () => Array.from(document.querySelectorAll('#pane1 .nuv-panel .nuv-row'))
+        .some((row) => row.textContent.includes('Parte A') && row.textContent.includes('a.mp3')));
+      await keepScreenshot(page, 'segments-unfolded');
+    });
 
   browserTest('"Importa clip" in a program sheet adds the clip as a segment with its events, and the save keeps it',
     { server: station.args, viewport: VIEWPORT }, async ({ page, watch, server }) => {
