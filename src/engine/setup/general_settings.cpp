@@ -403,15 +403,19 @@ EngineResult<protocol::outcome::DbConnectionTested> handle(Engine& engine, const
 
 namespace general_settings {
 
-// A form to save, checked: the settings the engine works with and what is written beside them.
+// A form to save, checked: the settings the engine works with and what is written beside
+// them. Writing and applying read this, never the form as sent.
 struct CheckedForm {
     GeneralSettings live;
-    std::map<std::string_view, std::int64_t> number;
+    // root's database settings by key (db_server, db_port...), in the order they are written.
+    std::vector<std::pair<std::string_view, std::string>> database;
     std::optional<std::string> password;  // none: the stored one is kept
+    std::int64_t recycle_bin_days = 0;
+    bool recycle_bin = false;
+    bool length_zeroes = false;
     std::string last_code;
     std::string broadcast;
     std::string folder;
-    bool length_zeroes = false;
 };
 
 // The form's values read and checked: the required texts present and the numbers in range,
@@ -433,36 +437,45 @@ EngineResult<CheckedForm> checked_form(const catalog::TablesAndChannels& texts, 
         {"CodeMode", "Mode", 0, 2},
         {"CodeChars", "Fix number of chars", 0, 15},
     }};
-    CheckedForm form;
+    std::map<std::string_view, std::int64_t> number;
     for (const Range& range : kRanges) {
         const std::int64_t value = value_integer(values, std::string(range.name));
         if (value < range.min || value > range.max)
             return fail(CommandError::invalid(
                 fmt::format("{}: da {} a {}", texts.translate(range.caption), range.min, range.max)));
-        form.number[range.name] = value;
+        number[range.name] = value;
     }
+    CheckedForm form;
     GeneralSettings& live = form.live;
     live.required_fields = required_fields_from_value(values);
-    live.code_mode = form.number["CodeMode"];
-    live.code_chars = static_cast<std::uint64_t>(form.number["CodeChars"]);
+    live.code_mode = number["CodeMode"];
+    live.code_chars = static_cast<std::uint64_t>(number["CodeChars"]);
     live.voice_over_extension = value_text(values, "VoiceOverExtension");
     live.string_type = value_choice(values, "StringType", {"", "LOWER", "UPPER", "FL-UPPER"});
-    live.log_creation_days = form.number["SchedLogCreationDays"];
+    live.log_creation_days = number["SchedLogCreationDays"];
     live.import_adv_to_db = value_choice(values, "SchedImportAdvToDb", {"", "COMMON", "LOCAL"});
+    form.database = {{"db_server", value_text(values, "DbServer")},
+                     {"db_schema", value_text(values, "DbSchema")},
+                     {"db_username", value_text(values, "DbUser")},
+                     {"db_prefix", value_text(values, "DbPrefix")},
+                     {"db_timeout", std::to_string(number["DbTimeout"])},
+                     {"db_port", std::to_string(number["DbPort"])}};
     if (const JsonValue* given = member(values, "DbPassword"))
         if (const std::string* text = given->if_string(); text && !text->empty()) form.password = *text;
+    form.recycle_bin_days = number["RecycleBinDays"];
+    form.recycle_bin = value_bool(values, "RecycleBin");
+    form.length_zeroes = value_bool(values, "LengthZeroes");
     form.last_code = format_last_code(value_text(values, "LastCode"), live.code_chars);
     form.broadcast = value_text(values, "BroadcastAddress");
     form.folder = value_text(values, "SharedFolder");
-    form.length_zeroes = value_bool(values, "LengthZeroes");
     return form;
 }
 
 // The form written into the target folder's documents: the main and the computer's, unless
 // that folder has its own configuration, and the common document. Answers whether the
 // database settings changed.
-EngineResult<bool> write_form(const CheckedForm& form, const FieldValueMap& values, const GeneralFiles& target,
-                              bool configured, const config::SettingsDoc& current) {
+EngineResult<bool> write_form(const CheckedForm& form, const GeneralFiles& target, bool configured,
+                              const config::SettingsDoc& current) {
     bool db_changed = false;
     if (!configured) {
         config::SettingsDoc main = NUV_TRY(read_doc(target.main));
@@ -471,16 +484,10 @@ EngineResult<bool> write_form(const CheckedForm& form, const FieldValueMap& valu
             if (db_setting_differs(key, current_db_setting(current, key), value)) db_changed = true;
             root.set(key, std::move(value));
         };
-        const std::map<std::string_view, std::int64_t>& number = form.number;
-        set_db_setting("db_server", value_text(values, "DbServer"));
-        set_db_setting("db_schema", value_text(values, "DbSchema"));
-        set_db_setting("db_username", value_text(values, "DbUser"));
-        set_db_setting("db_prefix", value_text(values, "DbPrefix"));
-        set_db_setting("db_timeout", std::to_string(number.at("DbTimeout")));
-        set_db_setting("db_port", std::to_string(number.at("DbPort")));
+        for (const auto& [key, value] : form.database) set_db_setting(key, value);
         set_db_setting("db_password", form.password ? *form.password : std::string(current.get("root", "db_password", "")));
-        root.set("recyclebin_days", std::to_string(number.at("RecycleBinDays")));
-        root.set("recyclebin_enable", value_bool(values, "RecycleBin") ? "1" : "0");
+        root.set("recyclebin_days", std::to_string(form.recycle_bin_days));
+        root.set("recyclebin_enable", form.recycle_bin ? "1" : "0");
         root.set("length_unnecessaryzeroes", form.length_zeroes ? "1" : "0");
         root.set("sched_importadvtodb", form.live.import_adv_to_db);
         root.set("sched_logcreationdays", std::to_string(form.live.log_creation_days));
@@ -552,7 +559,7 @@ std::optional<EngineResult<protocol::Saved>> save_general_settings(Engine& engin
             notes.push_back(fmt::format(
                 "{} ha già la sua configurazione: si usa quella, le altre impostazioni non sono state scritte",
                 form.folder));
-        const bool db_changed = NUV_TRY(here::write_form(form, command.values, target, configured, current));
+        const bool db_changed = NUV_TRY(here::write_form(form, target, configured, current));
 
         // Settings written for another shared folder count from the next start; settings of
         // this one from now, but the database's, which the pool was opened with.
