@@ -22,31 +22,6 @@ namespace nuv::config {
 
 namespace {
 
-// Closes the descriptor on every path out of a function.
-class FileDescriptor {
-public:
-    explicit FileDescriptor(int fd) : fd_(fd) {}
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-    FileDescriptor(FileDescriptor&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
-    FileDescriptor& operator=(FileDescriptor&&) = delete;
-    ~FileDescriptor() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    int get() const { return fd_; }
-    int release() { return std::exchange(fd_, -1); }
-    // Closes now and reports the error of close, which can be the first sign of a failed
-    // write on network file systems.
-    int close() {
-        const int result = ::close(fd_);
-        fd_ = -1;
-        return result == 0 ? 0 : errno;
-    }
-
-private:
-    int fd_;
-};
-
 ConfigError last_os_error() { return ConfigError::io(errno); }
 
 // Writes every byte, resuming after partial writes and interrupted calls; 0 or errno.
@@ -64,7 +39,7 @@ int write_all(int fd, std::string_view bytes) {
 
 // Fills the freshly created temporary file, flushed to disk when `sync`, and closes it; 0 or
 // errno. The caller removes it on failure.
-int fill_temporary(FileDescriptor& file, std::string_view bytes, bool sync) {
+int fill_temporary(Descriptor& file, std::string_view bytes, bool sync) {
     if (const int error = write_all(file.get(), bytes)) return error;
     if (sync && ::fsync(file.get()) != 0) return errno;
     return file.close();
@@ -95,9 +70,9 @@ std::uint64_t system_random() {
 // A regular file opened for reading, with its size; none when it does not exist. Opened
 // without waiting (opening a FIFO would otherwise block until a writer came), then switched
 // back to blocking reads once it is known to be a regular file.
-ConfigResult<std::optional<std::pair<FileDescriptor, std::uint64_t>>> open_regular_file(const std::filesystem::path& path) {
-    using Opened = std::optional<std::pair<FileDescriptor, std::uint64_t>>;
-    FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+ConfigResult<std::optional<std::pair<Descriptor, std::uint64_t>>> open_regular_file(const std::filesystem::path& path) {
+    using Opened = std::optional<std::pair<Descriptor, std::uint64_t>>;
+    Descriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
     if (file.get() < 0) {
         if (errno == ENOENT) return Opened();
         return fail(last_os_error());
@@ -112,7 +87,7 @@ ConfigResult<std::optional<std::pair<FileDescriptor, std::uint64_t>>> open_regul
 
 // Appends what the file gives from its current offset until its end or until `content` holds
 // `max_bytes`; false when it had more (the file may grow while it is read).
-ConfigResult<bool> read_up_to(const FileDescriptor& file, std::string& content, std::uint64_t max_bytes) {
+ConfigResult<bool> read_up_to(const Descriptor& file, std::string& content, std::uint64_t max_bytes) {
     char buffer[65536];
     for (;;) {
         const ssize_t got = ::read(file.get(), buffer, sizeof buffer);
@@ -182,19 +157,19 @@ int create_folder_of(const std::filesystem::path& target) {
 
 // A new, empty temporary file of the target with the permission bits `mode` (less the
 // umask): its path and descriptor, or errno.
-Result<std::pair<std::filesystem::path, FileDescriptor>, int> create_temporary(const std::filesystem::path& target,
+Result<std::pair<std::filesystem::path, Descriptor>, int> create_temporary(const std::filesystem::path& target,
                                                                               const RandomSource& random, unsigned mode) {
     int error = EEXIST;
     for (int attempt = 0; attempt < kTemporaryAttempts && error == EEXIST; ++attempt) {
         std::filesystem::path temporary = temporary_path(target, random());
         // O_EXCL: only a file created here and now is written, never one that stands at
         // the name, a symbolic link included (O_NOFOLLOW says so once more).
-        FileDescriptor file(::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode));
+        Descriptor file(::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode));
         if (file.get() < 0) {
             error = errno;
             continue;
         }
-        return std::pair<std::filesystem::path, FileDescriptor>(std::move(temporary), std::move(file));
+        return std::pair<std::filesystem::path, Descriptor>(std::move(temporary), std::move(file));
     }
     return fail(error);
 }
@@ -250,7 +225,7 @@ ConfigResult<AtomicFileWriter> AtomicFileWriter::create(const OpenFolder& folder
 
 ConfigResult<AtomicFileWriter> AtomicFileWriter::create_in(int folder, std::filesystem::path folder_path,
                                                            std::string_view name, unsigned mode) {
-    FileDescriptor held(folder);
+    Descriptor held(folder);
     if (name.empty() || name == "." || name == ".." || name.find('/') != std::string_view::npos)
         return fail(ConfigError::outside((folder_path / name).string()));
     int error = EEXIST;
@@ -294,7 +269,7 @@ ConfigResult<void> AtomicFileWriter::write(std::string_view bytes) {
 
 ConfigResult<void> AtomicFileWriter::commit() {
     if (fd_ < 0) return fail(ConfigError::io(EBADF));
-    FileDescriptor file(std::exchange(fd_, -1));
+    Descriptor file(std::exchange(fd_, -1));
     int error = ::fsync(file.get()) == 0 ? 0 : errno;
     if (const int closed = file.close(); error == 0) error = closed;
     // renameat replaces the name's own entry: a link standing there is replaced, and the
@@ -304,7 +279,7 @@ ConfigResult<void> AtomicFileWriter::commit() {
         ::unlinkat(folder_, temporary_name_.c_str(), 0);
         return fail(ConfigError::io(error));
     }
-    const FileDescriptor directory(::openat(folder_, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    const Descriptor directory(::openat(folder_, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (directory.get() >= 0 && ::fsync(directory.get()) != 0) return fail(last_os_error());
     return {};
 }
@@ -324,8 +299,8 @@ std::vector<ConfigResult<void>> write_files_atomically(std::span<const FileToWri
     std::vector<std::filesystem::path> temporaries(files.size());
     // The folders of the files, each opened once: their file systems are synced and their
     // entries flushed through them.
-    std::map<std::filesystem::path, FileDescriptor> folders;
-    std::vector<FileDescriptor*> folder_of(files.size(), nullptr);
+    std::map<std::filesystem::path, Descriptor> folders;
+    std::vector<Descriptor*> folder_of(files.size(), nullptr);
     for (std::size_t i = 0; i < files.size() && !stop.stop_requested(); ++i) {
         const std::filesystem::path& target = files[i].target;
         std::filesystem::path folder = target.parent_path();
@@ -336,7 +311,7 @@ std::vector<ConfigResult<void>> write_files_atomically(std::span<const FileToWri
                 errors[i] = error;
                 continue;
             }
-            FileDescriptor opened(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+            Descriptor opened(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
             if (opened.get() < 0) {
                 errors[i] = errno;
                 continue;
@@ -351,7 +326,7 @@ std::vector<ConfigResult<void>> write_files_atomically(std::span<const FileToWri
     // One sync of each file system makes every temporary's bytes durable before any of them
     // takes its name.
     std::map<dev_t, int> synced;                       // by file system
-    std::map<const FileDescriptor*, int> sync_errors;  // by folder
+    std::map<const Descriptor*, int> sync_errors;  // by folder
     for (auto& [folder, descriptor] : folders) {
         struct stat info {};
         if (::fstat(descriptor.get(), &info) != 0) {
@@ -361,7 +336,7 @@ std::vector<ConfigResult<void>> write_files_atomically(std::span<const FileToWri
         if (!synced.contains(info.st_dev)) synced[info.st_dev] = ::syncfs(descriptor.get()) == 0 ? 0 : errno;
         sync_errors[&descriptor] = synced[info.st_dev];
     }
-    std::set<const FileDescriptor*> renamed_into;
+    std::set<const Descriptor*> renamed_into;
     for (std::size_t i = 0; i < files.size(); ++i) {
         if (temporaries[i].empty()) {
             if (errors[i] == 0) errors[i] = ECANCELED;  // never started: stopped
@@ -377,8 +352,8 @@ std::vector<ConfigResult<void>> write_files_atomically(std::span<const FileToWri
         if (errors[i] == 0) renamed_into.insert(folder_of[i]);
     }
     // The new names are durable once their folders are flushed.
-    std::map<const FileDescriptor*, int> flushed;
-    for (const FileDescriptor* descriptor : renamed_into)
+    std::map<const Descriptor*, int> flushed;
+    for (const Descriptor* descriptor : renamed_into)
         flushed[descriptor] = ::fsync(descriptor->get()) == 0 ? 0 : errno;
     std::vector<ConfigResult<void>> results;
     results.reserve(files.size());

@@ -174,6 +174,11 @@ Descriptor::~Descriptor() {
     if (fd_ >= 0) ::close(fd_);
 }
 
+int Descriptor::close() {
+    const int result = ::close(std::exchange(fd_, -1));
+    return result == 0 ? 0 : errno;
+}
+
 bool missing(const ConfigError& error) {
     return error.kind == ConfigError::Kind::Io && (error.error_number == ENOENT || error.error_number == ENOTDIR);
 }

@@ -67,6 +67,9 @@ public:
     int get() const { return fd_; }
     explicit operator bool() const { return fd_ >= 0; }
     int release() { return std::exchange(fd_, -1); }
+    // Closes now and answers close's errno (0 for none), which can be the first sign of a
+    // failed write on a network file system.
+    int close();
 
 private:
     int fd_ = -1;

@@ -1,6 +1,7 @@
 #include "engine/media/media_convert.hpp"
 
 #include "catalog/import/media_fields.hpp"
+#include "config/open_folder.hpp"
 #include "domain/text.hpp"
 #include "engine/core/identifiers.hpp"
 #include "engine/site/media_probe.hpp"
@@ -34,17 +35,6 @@ constexpr int kCancelPollMs = 100;
 constexpr std::chrono::seconds kCoverLimit{60};
 // The largest cover picture taken: far more than any still of a media file.
 constexpr std::size_t kCoverBytes = std::size_t{16} << 20;
-
-// Closes a descriptor when it goes out of scope.
-struct FileDescriptor {
-    int fd = -1;
-    explicit FileDescriptor(int value) : fd(value) {}
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-    ~FileDescriptor() {
-        if (fd >= 0) ::close(fd);
-    }
-};
 
 std::string display(const std::string& path) { return domain::to_valid_utf8(path); }
 
@@ -88,18 +78,18 @@ std::optional<std::string> run_conversion(const std::string& program, const std:
     auto started = ChildProcess::start(start);
     if (!started) return fmt::format("{}: {}", display(program), error_text(started.error().error_number));
     ChildProcess child = std::move(*started);
-    const FileDescriptor errors(child.take_error());
+    const config::Descriptor errors(child.take_error());
 
     ConversionProgress reader;
     std::string line;
     bool cancelled = cancel.load();
     char block[kOutputBlock];
     while (!cancelled) {
-        pollfd watch{errors.fd, POLLIN, 0};
+        pollfd watch{errors.get(), POLLIN, 0};
         const int ready = ::poll(&watch, 1, kCancelPollMs);
         if (ready < 0 && errno != EINTR) break;
         if (ready > 0) {
-            const ssize_t got = ::read(errors.fd, block, sizeof block);
+            const ssize_t got = ::read(errors.get(), block, sizeof block);
             if (got < 0 && errno != EINTR && errno != EAGAIN) break;
             if (got == 0) break;
             for (ssize_t i = 0; i < got; ++i) {
