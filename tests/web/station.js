@@ -11,7 +11,7 @@ const { execFileSync } = require('node:child_process');
 const fs = require('node:fs');
 const os = require('node:os');
 const path = require('node:path');
-const { ROOT, SERVER } = require('./harness');
+const { ROOT, SERVER, until } = require('./harness');
 
 const DB = process.env.NUV_TEST_DB_SOCKET ? {
   host: process.env.NUV_TEST_DB_HOST,
@@ -146,4 +146,20 @@ function dayText(offset) {
   return d.getFullYear() + '-' + String(d.getMonth() + 1).padStart(2, '0') + '-' + String(d.getDate()).padStart(2, '0');
 }
 
-module.exports = { DB, requireDatabase, installation, suiteInstallations, demoStation, command, dayText, TRANSMITTED_TABLE };
+// The demonstration station's director logged in from the login form, on channel R1 with its
+// first grid drawn.
+async function directorOnR1(page, server) {
+  await page.goto(server.url + '/');
+  await page.waitForSelector('#loginBack:not([hidden])');
+  await page.fill('#loginUser', 'direttore');
+  await page.fill('#loginPwd', 'aurora');
+  await page.click('#login button[type=submit]');
+  await page.waitForSelector('#pane1 .nuv-row:not(.nuv-loading)');
+  await page.selectOption('#channel', 'R1');
+  await until(page, () => app.channel === 'R1' && app.grids.pane1 &&
+    document.querySelector('#pane1 .nuv-row:not(.nuv-loading)'));
+}
+
+module.exports = {
+  DB, requireDatabase, installation, suiteInstallations, demoStation, directorOnR1, command, dayText, TRANSMITTED_TABLE,
+};

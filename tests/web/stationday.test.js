@@ -13,7 +13,7 @@ const { after } = require('node:test');
 const fs = require('node:fs');
 const path = require('node:path');
 const { browserTest, until, keepScreenshot, allSent, OUTPUT } = require('./harness');
-const { requireDatabase, demoStation, dayText } = require('./station');
+const { requireDatabase, demoStation, dayText, directorOnR1 } = require('./station');
 const { ROW, schedulerReady, rowTitles, question } = require('./scheduler');
 const { printWindow, printedDays, brokenWords, overflowingTables } = require('./printout');
 
@@ -24,15 +24,7 @@ const PANEL = '.pl-rows > .sc-history';
 
 // The director on Radio Aurora's daily scheduler, today shown.
 async function openScheduler(page, server) {
-  await page.goto(server.url + '/');
-  await page.waitForSelector('#loginBack:not([hidden])');
-  await page.fill('#loginUser', 'direttore');
-  await page.fill('#loginPwd', 'aurora');
-  await page.click('#login button[type=submit]');
-  await page.waitForSelector('#pane1 .nuv-row:not(.nuv-loading)');
-  await page.selectOption('#channel', 'R1');
-  await until(page, () => app.channel === 'R1' && app.grids.pane1 &&
-    document.querySelector('#pane1 .nuv-row:not(.nuv-loading)'));
+  await directorOnR1(page, server);
   await page.click('#tables button[data-table="playlist"]');
   await schedulerReady(page);
 }

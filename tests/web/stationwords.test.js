@@ -6,7 +6,7 @@
 const assert = require('node:assert/strict');
 const { test } = require('node:test');
 const { browserTest, until, keepScreenshot } = require('./harness');
-const { requireDatabase, demoStation } = require('./station');
+const { requireDatabase, demoStation, directorOnR1 } = require('./station');
 
 const VIEWPORT = { width: 1400, height: 900 };
 
@@ -35,18 +35,6 @@ function captionsAre(texts, english, italian, where) {
   for (const caption of italian) assert.ok(texts.includes(caption), where + ' lacks "' + caption + '"');
 }
 
-async function logIn(page, server) {
-  await page.goto(server.url + '/');
-  await page.waitForSelector('#loginBack:not([hidden])');
-  await page.fill('#loginUser', 'direttore');
-  await page.fill('#loginPwd', 'aurora');
-  await page.click('#login button[type=submit]');
-  await page.waitForSelector('#pane1 .nuv-row:not(.nuv-loading)');
-  await page.selectOption('#channel', 'R1');
-  await until(page, () => app.channel === 'R1' && app.grids.pane1 &&
-    document.querySelector('#pane1 .nuv-row:not(.nuv-loading)'));
-}
-
 async function openTable(page, table) {
   await page.click('#tables button[data-table="' + table + '"]');
   await until(page, (name) => app.grids.pane1 && app.grids.pane1.o.table === name &&
@@ -59,7 +47,7 @@ if (requireDatabase('the demonstration station against the database')) {
 
   browserTest('the menu, the library\'s tabs, the songs and a song\'s sheet with its events show Italian captions',
     { server: station.args, viewport: VIEWPORT, timeout: 300000 }, async ({ page, server }) => {
-      await logIn(page, server);
+      await directorOnR1(page, server);
       captionsAre(await textsOf(page, '#tables', true), ['Commercial', 'Voice over', 'DEVICE MANAGER'],
         ['Spot', 'Voce fuori campo', 'GESTIONE DISPOSITIVI'], 'the menu');
 
@@ -95,7 +83,7 @@ if (requireDatabase('the demonstration station against the database')) {
 
   browserTest('a filter, the rights and the import dialog show Italian captions',
     { server: station.args, viewport: VIEWPORT, timeout: 300000 }, async ({ page, server }) => {
-      await logIn(page, server);
+      await directorOnR1(page, server);
       await openTable(page, 'filters');
       await page.locator('#pane1 .nuv-row:not(.nuv-loading)').first().dblclick();
       await page.waitForSelector('.rs-filter');
