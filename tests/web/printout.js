@@ -10,7 +10,10 @@ async function printWith(page, fields) {
     if (typeof value === 'boolean') await input.setChecked(value);
     else await input.fill(value);
   }
-  await page.click('.sc-print button:text-is("Stampa")');
+  // The click opens the print window: the test waits for that window itself, with its own
+  // time, rather than for the click's navigations, which a 600-row day under load can keep
+  // past a click's wait.
+  await page.click('.sc-print button:text-is("Stampa")', { noWaitAfter: true });
 }
 
 // The print window opened by "Stampa" with these fields, once it holds the days.
