@@ -113,7 +113,7 @@ public:
 
 private:
     // The import's settings and lookups.
-    class Playlists final : public nuv::catalog::ReadOnlyPlaylists {
+    class Playlists final : public nuv::catalog::DailyPlaylists {
     public:
         explicit Playlists(const ImportCatalog& owner) : owner_(owner) {}
         std::optional<nuv::catalog::PlaylistImportSettings> playlist_import_settings(std::string_view) override {

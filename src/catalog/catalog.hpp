@@ -8,13 +8,14 @@
 // The operations are grouped by area, one interface per area in its own header, so that
 // code that uses one area includes that header alone and is not rebuilt when another area
 // changes. Catalog itself holds no operation: it is the one object the engine owns and hands
-// out its areas, each an object of its backend. Each area header also holds the area's
-// read-only default, the answers of a catalog with no database behind it. The records and
+// out its areas, each an object of its backend. An area's operations are the rows of a table
+// beside its header (catalog/area_operations.hpp); each row gives the operation's answer on a
+// catalog with no database behind it and its MySQL answer. The records and
 // pure rules of the areas live in module folders beside these headers (tables/, elements/,
 // sheet/, setup/...). The MySQL backend (mysql/core/mysql_catalog) makes each area in its
 // module folder (mysql/<module>_db/) over one backend context; the in-memory backend
-// (memory/memory_catalog) serves its tables, users and rights and takes the read-only
-// default for the rest. Both are libraries of their own (nuv-catalog-mysql,
+// (memory/memory_catalog) serves its tables, users and rights and takes the answers without a
+// database for the rest. Both are libraries of their own (nuv-catalog-mysql,
 // nuv-catalog-memory) that only program start, tests, benchmarks and tools link.
 
 #include <memory>

@@ -61,7 +61,7 @@ using CatalogResult = Result<T, CatalogError>;
 std::optional<std::string> refused_value_text(const db::DbError& error);
 
 // The error of every operation that would change data (or needs the database) on a catalog
-// that has none behind it: an area's read-only default answers with it.
+// that has none behind it: an area answers with it where its table says so.
 inline constexpr std::string_view kReadOnly = "questo catalogo non modifica (solo il database)";
 inline CatalogError read_only_error() { return CatalogError::database(std::string(kReadOnly)); }
 

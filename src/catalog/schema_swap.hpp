@@ -19,6 +19,7 @@
 // table list or stamps). The area is shared, not lent, because a restore's worker is detached
 // and may still run when the engine and its catalog are gone.
 
+#include "catalog/area_operations.hpp"
 #include "catalog/catalog_error.hpp"
 
 #include <optional>
@@ -89,99 +90,19 @@ using RestoreLoginMade = std::variant<RestoreLogin, LackedPrivilege>;
 // connection starts); its failures carry the server's or the client's text unchanged.
 class SchemaSwap {
 public:
-    // The server's version as SELECT VERSION() gives it ("" when no row).
-    virtual CatalogResult<std::string> server_version(const db::DbSettings& settings) = 0;
+    // Owned through the interface by the catalog that holds the area, and shared with a
+    // restore's detached worker.
+    virtual ~SchemaSwap() = default;
 
-    // Creates the scratch schema with the live schema's character set and collation.
-    virtual CatalogResult<void> create_scratch_schema(const db::DbSettings& settings, std::string_view live,
-                                                      std::string_view scratch) = 0;
-    // Drops the schema and what it holds; none there is no failure.
-    virtual CatalogResult<void> drop_schema(const db::DbSettings& settings, std::string_view schema) = 0;
-
-    // The schema's base tables; and every table of it, views too.
-    virtual CatalogResult<std::vector<std::string>> base_tables(const db::DbSettings& settings,
-                                                                std::string_view schema) = 0;
-    virtual CatalogResult<std::vector<std::string>> all_tables(const db::DbSettings& settings,
-                                                               std::string_view schema) = 0;
-
-    // What the loaded schema holds besides base tables: views, triggers, stored routines and
-    // events.
-    virtual CatalogResult<std::vector<UnmovableObject>> unmovable_objects(const db::DbSettings& settings,
-                                                                          std::string_view schema) = 0;
-    // The live objects the swap would have to move away and cannot: views named as a loaded
-    // table and tables with triggers of those names. `loaded` in lower case.
-    virtual CatalogResult<std::vector<UnmovableObject>> live_objects_in_the_way(const db::DbSettings& settings,
-                                                                                std::string_view live,
-                                                                                const std::set<std::string>& loaded) = 0;
-
-    // One RENAME TABLE: every live table the backup replaces into the scratch schema under a
-    // name the backup does not use, every loaded table into the live schema. A loaded table
-    // that is empty, and empty in the live schema with the same CREATE TABLE statement, stays
-    // where it is (held with read locks until the statement is over); the others' pages are
-    // written to disk first, so that the statement, while it holds every live table, waits only
-    // for its renames. `live_tables` in lower case. A failure before the statement moved
-    // nothing.
-    virtual CatalogResult<TableSwap> swap_tables(const db::DbSettings& settings, std::string_view live,
-                                                 std::string_view scratch, const std::vector<std::string>& loaded,
-                                                 const std::set<std::string>& live_tables) = 0;
-
-    // Makes the restore's login for the scratch schema, with the password given (which only the
-    // client that loads is told). When the server refuses for a missing privilege, the login is
-    // not there (one made before its GRANT was refused is dropped again) and the answer names
-    // the privilege; any other failure is an error, after which a login may be left.
-    virtual CatalogResult<RestoreLoginMade> create_restore_login(const db::DbSettings& settings, std::string_view scratch,
-                                                                 std::string_view password) = 0;
-    // Drops the login; one that is not there is no failure.
-    virtual CatalogResult<void> drop_restore_login(const db::DbSettings& settings, const RestoreLogin& login) = 0;
-
-    // Drops the live schema's scratch schemas (is_scratch_schema_of) that no connection uses,
-    // waiting at most 5 s for a lock on each, each after its restore's login when one is left:
-    // a scratch schema in use is a restore still loading, by another server on the same
-    // database, and that restore's to drop. One whose login could not be dropped stays, for
-    // the next start. A failure: nothing was read.
-    virtual CatalogResult<std::vector<SchemaDrop>> drop_left_scratch_schemas(const db::DbSettings& settings) = 0;
-
-protected:
-    // Shared through the base (std::shared_ptr keeps the derived deleter), never deleted
-    // through it.
-    ~SchemaSwap() = default;
-};
-
-// The area on a catalog with no database behind it: there is no server to restore into, so
-// every statement is refused with kReadOnly, and no scratch schema is left to drop.
-class ReadOnlySchemaSwap final : public SchemaSwap {
-public:
-    CatalogResult<std::string> server_version(const db::DbSettings&) override { return fail(read_only_error()); }
-    CatalogResult<void> create_scratch_schema(const db::DbSettings&, std::string_view, std::string_view) override {
-        return fail(read_only_error());
-    }
-    CatalogResult<void> drop_schema(const db::DbSettings&, std::string_view) override { return fail(read_only_error()); }
-    CatalogResult<std::vector<std::string>> base_tables(const db::DbSettings&, std::string_view) override {
-        return fail(read_only_error());
-    }
-    CatalogResult<std::vector<std::string>> all_tables(const db::DbSettings&, std::string_view) override {
-        return fail(read_only_error());
-    }
-    CatalogResult<std::vector<UnmovableObject>> unmovable_objects(const db::DbSettings&, std::string_view) override {
-        return fail(read_only_error());
-    }
-    CatalogResult<std::vector<UnmovableObject>> live_objects_in_the_way(const db::DbSettings&, std::string_view,
-                                                                        const std::set<std::string>&) override {
-        return fail(read_only_error());
-    }
-    CatalogResult<TableSwap> swap_tables(const db::DbSettings&, std::string_view, std::string_view,
-                                         const std::vector<std::string>&, const std::set<std::string>&) override {
-        return fail(read_only_error());
-    }
-    CatalogResult<RestoreLoginMade> create_restore_login(const db::DbSettings&, std::string_view, std::string_view) override {
-        return fail(read_only_error());
-    }
-    CatalogResult<void> drop_restore_login(const db::DbSettings&, const RestoreLogin&) override {
-        return fail(read_only_error());
-    }
-    CatalogResult<std::vector<SchemaDrop>> drop_left_scratch_schemas(const db::DbSettings&) override {
-        return std::vector<SchemaDrop>();
-    }
+    // The operations are the rows of schema_swap.def. On a catalog with no database behind it there is
+    // no server to restore into, so every statement is refused with kReadOnly, and no scratch schema
+    // is left to drop.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wunused-parameter"
+#define NUV_OPERATION NUV_READ_ONLY_OPERATION
+#include "catalog/schema_swap.def"
+#undef NUV_OPERATION
+#pragma GCC diagnostic pop
 };
 
 }  // namespace nuv::catalog

@@ -3,6 +3,7 @@
 // that the desktop program shares: the area catalog.users() (records in
 // catalog/setup/rights_snapshot.hpp; the MySQL backend's area is mysql/setup_db/users_db.cpp).
 
+#include "catalog/area_operations.hpp"
 #include "catalog/catalog_error.hpp"
 #include "catalog/setup/rights_snapshot.hpp"
 
@@ -10,11 +11,17 @@ namespace nuv::catalog {
 
 class UsersAndRights {
 public:
-    // Every user and every user right.
-    virtual CatalogResult<RightsSnapshot> users_and_rights() = 0;
-
     // Owned through the interface by the catalog that holds the area.
     virtual ~UsersAndRights() = default;
+
+    // The operations are the rows of users_and_rights.def. On a catalog with no database behind it
+    // there are no users and no rights.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wunused-parameter"
+#define NUV_OPERATION NUV_READ_ONLY_OPERATION
+#include "catalog/users_and_rights.def"
+#undef NUV_OPERATION
+#pragma GCC diagnostic pop
 };
 
 }  // namespace nuv::catalog

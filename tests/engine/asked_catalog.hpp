@@ -34,7 +34,7 @@ public:
 
 private:
     // The playlists area: the lookups and the template's hour, written down.
-    class Playlists final : public catalog::ReadOnlyPlaylists {
+    class Playlists final : public catalog::DailyPlaylists {
     public:
         explicit Playlists(AskedCatalog& owner) : owner_(owner) {}
         CatalogResult<std::vector<RowMap>> find_by_keys(std::string_view channel, std::string_view table,

@@ -63,7 +63,7 @@ public:
 private:
     // The tables area: the table list, channels, rows, stamps and source folders of the
     // test's state.
-    class Tables final : public catalog::ReadOnlyTables {
+    class Tables final : public catalog::TablesAndChannels {
     public:
         explicit Tables(TestCatalog& owner) : owner_(owner) {}
         std::vector<catalog::TableInfo> tables() const override;
@@ -85,7 +85,7 @@ private:
     };
     // The elements area: deletes nothing, refuses nothing, records the request; records the
     // locks released.
-    class Elements final : public catalog::ReadOnlyElements {
+    class Elements final : public catalog::ElementsAndSheets {
     public:
         explicit Elements(TestCatalog& owner) : owner_(owner) {}
         catalog::CatalogResult<catalog::DeleteOutcome> delete_elements(const catalog::DeleteRequest& request) override;

@@ -45,9 +45,9 @@ private:
     std::vector<UserRight> rights_;
 };
 
-// The tables the catalog was built with, read whole; the rest of the area answers as the
-// read-only default does.
-class MemoryTables : public ReadOnlyTables {
+// The tables the catalog was built with, read whole; the rest of the area answers as a catalog
+// without a database does.
+class MemoryTables : public TablesAndChannels {
 public:
     MemoryTables() = default;
     explicit MemoryTables(std::vector<MemoryTable> tables);
@@ -79,7 +79,7 @@ private:
     std::vector<StoredTable> tables_;
 };
 
-// The catalog: its tables, users and rights, and the read-only default of every other area.
+// The catalog: its tables, users and rights; every other area answers as without a database.
 // A test's catalog derives from it and overrides the accessor of an area it answers itself.
 class MemoryCatalog : public Catalog {
 public:
@@ -101,21 +101,21 @@ public:
     GenerationData& generation() override { return generation_; }
     SetupAndUsers& setup() override { return setup_; }
     UsersAndRights& users() override { return users_; }
-    // No server to restore into: the area's read-only default answers.
+    // No server to restore into: the area answers as without a database.
     std::shared_ptr<SchemaSwap> schema_swap() override { return schema_swap_; }
 
 private:
     MemoryTables tables_;
-    ReadOnlyElements elements_;
-    ReadOnlyFilters filters_;
-    ReadOnlyClocks clocks_;
-    ReadOnlyImports imports_;
-    ReadOnlyTransfers transfers_;
-    ReadOnlyPlaylists playlists_;
-    ReadOnlyGeneration generation_;
-    ReadOnlySetup setup_;
+    ElementsAndSheets elements_;
+    RulesAndFilters filters_;
+    ClocksAndTemplates clocks_;
+    ImportsAndExternalData imports_;
+    TransfersAndRecycleBin transfers_;
+    DailyPlaylists playlists_;
+    GenerationData generation_;
+    SetupAndUsers setup_;
     MemoryUsers users_;
-    std::shared_ptr<ReadOnlySchemaSwap> schema_swap_ = std::make_shared<ReadOnlySchemaSwap>();
+    std::shared_ptr<SchemaSwap> schema_swap_ = std::make_shared<SchemaSwap>();
 };
 
 }  // namespace nuv::catalog::memory

@@ -50,7 +50,7 @@ using domain::ascii_lower;
 
 // The job's statements on the database; a job made without them has no server to restore into.
 catalog::SchemaSwap& statements(const DatabaseJobData& job) {
-    static catalog::ReadOnlySchemaSwap none;
+    static catalog::SchemaSwap none;
     return job.schema_swap ? *job.schema_swap : none;
 }
 

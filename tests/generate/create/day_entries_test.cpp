@@ -335,7 +335,7 @@ TEST(LoadElementData, EndsWithTheFirstFailure) {
         nuv::catalog::ClocksAndTemplates& clocks() override { return clocks_; }
 
     private:
-        struct Clocks final : nuv::catalog::ReadOnlyClocks {
+        struct Clocks final : nuv::catalog::ClocksAndTemplates {
             nuv::catalog::CatalogResult<std::int64_t> time_signal_length(std::string_view) override {
                 return nuv::fail(nuv::catalog::CatalogError::database("connessione persa"));
             }

@@ -396,7 +396,7 @@ TEST(FillDay, EndsWithTheCatalogsFailure) {
         nuv::catalog::GenerationData& generation() override { return generation_; }
 
     private:
-        class Playlists final : public nuv::catalog::ReadOnlyPlaylists {
+        class Playlists final : public nuv::catalog::DailyPlaylists {
         public:
             explicit Playlists(const Failing& owner) : owner_(owner) {}
             nuv::catalog::CatalogResult<std::vector<RowMap>> rows_by_column(std::string_view, std::string_view,
@@ -408,7 +408,7 @@ TEST(FillDay, EndsWithTheCatalogsFailure) {
         private:
             const Failing& owner_;
         };
-        struct Generation final : nuv::catalog::ReadOnlyGeneration {
+        struct Generation final : nuv::catalog::GenerationData {
             nuv::catalog::CatalogResult<std::vector<RowMap>> rows_of_channels(
                 std::string_view, std::span<const std::string>) override {
                 return nuv::fail(nuv::catalog::CatalogError::database("annunci persi"));

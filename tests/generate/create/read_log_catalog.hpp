@@ -40,7 +40,7 @@ public:
 
 private:
     // The clocks area: shows' clocks and time signals.
-    class Clocks final : public catalog::ReadOnlyClocks {
+    class Clocks final : public catalog::ClocksAndTemplates {
     public:
         explicit Clocks(ReadLogCatalog& owner) : owner_(owner) {}
         CatalogResult<std::optional<catalog::ClockFull>> read_show_clock(std::int64_t id) override {
@@ -58,7 +58,7 @@ private:
         ReadLogCatalog& owner_;
     };
     // The playlists area: element rows, block beginnings and stored days.
-    class Playlists final : public catalog::ReadOnlyPlaylists {
+    class Playlists final : public catalog::DailyPlaylists {
     public:
         explicit Playlists(ReadLogCatalog& owner) : owner_(owner) {}
         // No values read nothing, as in every catalog.
@@ -86,7 +86,7 @@ private:
         ReadLogCatalog& owner_;
     };
     // The generation area: every row of a table for the channels.
-    class Generation final : public catalog::ReadOnlyGeneration {
+    class Generation final : public catalog::GenerationData {
     public:
         explicit Generation(ReadLogCatalog& owner) : owner_(owner) {}
         CatalogResult<std::vector<catalog::RowMap>> rows_of_channels(std::string_view table,

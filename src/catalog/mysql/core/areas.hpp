@@ -3,8 +3,9 @@
 // module folder and seen nowhere else (mysql/table_db/tables_db.cpp,
 // mysql/sheet_db/elements_db.cpp, mysql/import_db/imports_db.cpp, mysql/send_db/transfers_db.cpp,
 // mysql/filter_db/filters_db.cpp, mysql/clock_db/clocks_db.cpp, mysql/daily_db/playlists_db.cpp,
-// mysql/generation_db/generation_db.cpp, mysql/setup_db/setup_db.cpp and users_db.cpp): an
-// operation is declared once, in its area's interface, and written once, in that file.
+// mysql/generation_db/generation_db.cpp, mysql/setup_db/setup_db.cpp and users_db.cpp). Its
+// operations are the rows of the area's table (catalog/area_operations.hpp): each row's MySQL
+// answer calls the function of a module folder that holds the statements.
 
 #include "catalog/catalog.hpp"
 

@@ -1,6 +1,8 @@
 #include "catalog/mysql/core/users.hpp"
 
+#include "catalog/mysql/core/backend.hpp"
 #include "catalog/mysql/core/table_names.hpp"
+#include "db/pool.hpp"
 #include "db/row_values.hpp"
 #include "db/sql_text.hpp"
 #include "db/vbcompat.hpp"
@@ -69,6 +71,11 @@ db::DbResult<std::vector<std::string>> rights_read_as_full(db::Connection& conn,
         odd.push_back(fmt::format("{} / {} / {} = {}", right.user, right.channel, right.operation, stored));
     }
     return odd;
+}
+
+CatalogResult<RightsSnapshot> read_users_and_rights(Backend& backend) {
+    db::PooledConnection conn = NUV_TRY(backend.pool().acquire());
+    return read_users_and_rights(*conn, backend.prefix(), backend.present_tables());
 }
 
 }  // namespace nuv::catalog::mysql

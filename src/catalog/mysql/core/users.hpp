@@ -12,10 +12,14 @@
 
 namespace nuv::catalog::mysql {
 
+class Backend;
+
 // Both tables whole, ordered by the server; a table the database lacks gives an empty list
 // without a statement.
 CatalogResult<RightsSnapshot> read_users_and_rights(db::Connection& conn, std::string_view prefix,
                                                     std::span<const std::string> present_tables);
+// The same on a connection of the backend's pool.
+CatalogResult<RightsSnapshot> read_users_and_rights(Backend& backend);
 
 // The rights rows whose stored value is a number other than 0, 1 and 2, which therefore
 // count as full use: "user / channel / operation = value" each.

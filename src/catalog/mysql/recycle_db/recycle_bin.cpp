@@ -5,6 +5,7 @@
 #include "catalog/mysql/core/backend.hpp"
 #include "catalog/mysql/core/table_names.hpp"
 #include "catalog/mysql/core/write_trail.hpp"
+#include "catalog/mysql/sheet_db/new_element.hpp"
 #include "catalog/tables/table_traits.hpp"
 #include "db/channels.hpp"
 #include "db/connection.hpp"
@@ -112,7 +113,7 @@ CatalogResult<std::vector<std::string>> column_names(Backend& backend, std::stri
 // a batch of file names (after its last separator); the full comparison (resolved against the source's folder, case and
 // separators ignored) is made here, against every path of the batch at once.
 CatalogResult<std::vector<bool>> file_users(Backend& backend, std::span<const std::string> files,
-                                            const std::optional<FileOwner>& exclusion, const SourcePath& source_path) {
+                                            const std::optional<FileOwner>& exclusion) {
     using namespace recycle_bin;
     const std::vector<Search> searches = NUV_TRY(prepare_searches(backend, exclusion));
     std::vector<bool> used(files.size(), false);
@@ -121,7 +122,7 @@ CatalogResult<std::vector<bool>> file_users(Backend& backend, std::span<const st
     std::map<std::int64_t, std::optional<std::string>> folders;
     const auto folder_of = [&](std::int64_t source) -> const std::optional<std::string>& {
         auto found = folders.find(source);
-        if (found == folders.end()) found = folders.emplace(source, source_path(source)).first;
+        if (found == folders.end()) found = folders.emplace(source, source_path(backend, source)).first;
         return found->second;
     };
 

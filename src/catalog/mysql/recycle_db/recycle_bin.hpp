@@ -9,7 +9,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -27,14 +26,11 @@ namespace recycle_db {
 // songs reads each media table twice, not a thousand times.
 inline constexpr std::size_t kNamesPerQuery = 500;
 
-// The folder of a media source, as TablesAndChannels::source_path answers.
-using SourcePath = std::function<std::optional<std::string>(std::int64_t)>;
-
 bool recycle_bin_enabled(const Backend& backend);
 // A table's column names in ASCII lower case.
 CatalogResult<std::vector<std::string>> column_names(Backend& backend, std::string_view sql_table);
 CatalogResult<std::vector<bool>> file_users(Backend& backend, std::span<const std::string> files,
-                                            const std::optional<FileOwner>& exclusion, const SourcePath& source_path);
+                                            const std::optional<FileOwner>& exclusion);
 CatalogResult<void> add_to_recycle_bin(Backend& backend, std::span<const RecycleEntry> entries,
                                        std::string_view update_name);
 CatalogResult<std::vector<RecycleEntry>> recycle_bin_entries(Backend& backend,

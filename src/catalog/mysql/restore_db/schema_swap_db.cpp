@@ -336,61 +336,61 @@ db::DbResult<std::vector<SchemaDrop>> drop_left(const db::DbSettings& settings) 
 
 }  // namespace
 
-CatalogResult<std::string> SchemaSwapDb::server_version(const db::DbSettings& settings) {
+CatalogResult<std::string> server_version(const db::DbSettings& settings) {
     const std::vector<std::string> version = NUV_TRY(text_as_is(first_column(settings, "SELECT VERSION()", {})));
     return version.empty() ? std::string() : version.front();
 }
 
-CatalogResult<void> SchemaSwapDb::create_scratch_schema(const db::DbSettings& settings, std::string_view live,
+CatalogResult<void> create_scratch_schema(const db::DbSettings& settings, std::string_view live,
                                                         std::string_view scratch) {
     return text_as_is(create_scratch(settings, live, scratch));
 }
 
-CatalogResult<void> SchemaSwapDb::drop_schema(const db::DbSettings& settings, std::string_view schema) {
+CatalogResult<void> drop_schema(const db::DbSettings& settings, std::string_view schema) {
     db::Connection conn = NUV_TRY(text_as_is(open_connection(settings)));
     return text_as_is(conn.execute_text("DROP DATABASE IF EXISTS " + db::quote_ident(schema)));
 }
 
-CatalogResult<std::vector<std::string>> SchemaSwapDb::base_tables(const db::DbSettings& settings,
+CatalogResult<std::vector<std::string>> base_tables(const db::DbSettings& settings,
                                                                   std::string_view schema) {
     return text_as_is(first_column(
         settings, "SELECT TABLE_NAME FROM information_schema.TABLES WHERE TABLE_SCHEMA=? AND TABLE_TYPE='BASE TABLE'",
         {std::string(schema)}));
 }
 
-CatalogResult<std::vector<std::string>> SchemaSwapDb::all_tables(const db::DbSettings& settings,
+CatalogResult<std::vector<std::string>> all_tables(const db::DbSettings& settings,
                                                                  std::string_view schema) {
     return text_as_is(first_column(settings, "SELECT TABLE_NAME FROM information_schema.TABLES WHERE TABLE_SCHEMA=?",
                                    {std::string(schema)}));
 }
 
-CatalogResult<std::vector<UnmovableObject>> SchemaSwapDb::unmovable_objects(const db::DbSettings& settings,
+CatalogResult<std::vector<UnmovableObject>> unmovable_objects(const db::DbSettings& settings,
                                                                             std::string_view schema) {
     return text_as_is(objects_not_movable(settings, schema));
 }
 
-CatalogResult<std::vector<UnmovableObject>> SchemaSwapDb::live_objects_in_the_way(const db::DbSettings& settings,
+CatalogResult<std::vector<UnmovableObject>> live_objects_in_the_way(const db::DbSettings& settings,
                                                                                   std::string_view live,
                                                                                   const std::set<std::string>& loaded) {
     return text_as_is(objects_in_the_way(settings, live, loaded));
 }
 
-CatalogResult<TableSwap> SchemaSwapDb::swap_tables(const db::DbSettings& settings, std::string_view live,
+CatalogResult<TableSwap> swap_tables(const db::DbSettings& settings, std::string_view live,
                                                    std::string_view scratch, const std::vector<std::string>& loaded,
                                                    const std::set<std::string>& live_tables) {
     return text_as_is(swap(settings, live, scratch, loaded, live_tables));
 }
 
-CatalogResult<RestoreLoginMade> SchemaSwapDb::create_restore_login(const db::DbSettings& settings, std::string_view scratch,
+CatalogResult<RestoreLoginMade> create_restore_login(const db::DbSettings& settings, std::string_view scratch,
                                                                    std::string_view password) {
     return text_as_is(create_login(settings, scratch, password));
 }
 
-CatalogResult<void> SchemaSwapDb::drop_restore_login(const db::DbSettings& settings, const RestoreLogin& login) {
+CatalogResult<void> drop_restore_login(const db::DbSettings& settings, const RestoreLogin& login) {
     return text_as_is(drop_login(settings, login));
 }
 
-CatalogResult<std::vector<SchemaDrop>> SchemaSwapDb::drop_left_scratch_schemas(const db::DbSettings& settings) {
+CatalogResult<std::vector<SchemaDrop>> drop_left_scratch_schemas(const db::DbSettings& settings) {
     return text_as_is(drop_left(settings));
 }
 

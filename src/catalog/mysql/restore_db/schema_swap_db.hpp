@@ -7,26 +7,30 @@
 
 namespace nuv::catalog::mysql::restore_db {
 
+// The statements of each operation, on a connection opened from the settings.
+CatalogResult<std::string> server_version(const db::DbSettings& settings);
+CatalogResult<void> create_scratch_schema(const db::DbSettings& settings, std::string_view live,
+                                          std::string_view scratch);
+CatalogResult<void> drop_schema(const db::DbSettings& settings, std::string_view schema);
+CatalogResult<std::vector<std::string>> base_tables(const db::DbSettings& settings, std::string_view schema);
+CatalogResult<std::vector<std::string>> all_tables(const db::DbSettings& settings, std::string_view schema);
+CatalogResult<std::vector<UnmovableObject>> unmovable_objects(const db::DbSettings& settings, std::string_view schema);
+CatalogResult<std::vector<UnmovableObject>> live_objects_in_the_way(const db::DbSettings& settings,
+                                                                    std::string_view live,
+                                                                    const std::set<std::string>& loaded);
+CatalogResult<TableSwap> swap_tables(const db::DbSettings& settings, std::string_view live, std::string_view scratch,
+                                     const std::vector<std::string>& loaded, const std::set<std::string>& live_tables);
+CatalogResult<RestoreLoginMade> create_restore_login(const db::DbSettings& settings, std::string_view scratch,
+                                                     std::string_view password);
+CatalogResult<void> drop_restore_login(const db::DbSettings& settings, const RestoreLogin& login);
+CatalogResult<std::vector<SchemaDrop>> drop_left_scratch_schemas(const db::DbSettings& settings);
+
+// The area: each operation of schema_swap.def calls its function above.
 class SchemaSwapDb final : public SchemaSwap {
 public:
-    CatalogResult<std::string> server_version(const db::DbSettings& settings) override;
-    CatalogResult<void> create_scratch_schema(const db::DbSettings& settings, std::string_view live,
-                                              std::string_view scratch) override;
-    CatalogResult<void> drop_schema(const db::DbSettings& settings, std::string_view schema) override;
-    CatalogResult<std::vector<std::string>> base_tables(const db::DbSettings& settings, std::string_view schema) override;
-    CatalogResult<std::vector<std::string>> all_tables(const db::DbSettings& settings, std::string_view schema) override;
-    CatalogResult<std::vector<UnmovableObject>> unmovable_objects(const db::DbSettings& settings,
-                                                                  std::string_view schema) override;
-    CatalogResult<std::vector<UnmovableObject>> live_objects_in_the_way(const db::DbSettings& settings,
-                                                                        std::string_view live,
-                                                                        const std::set<std::string>& loaded) override;
-    CatalogResult<TableSwap> swap_tables(const db::DbSettings& settings, std::string_view live, std::string_view scratch,
-                                         const std::vector<std::string>& loaded,
-                                         const std::set<std::string>& live_tables) override;
-    CatalogResult<RestoreLoginMade> create_restore_login(const db::DbSettings& settings, std::string_view scratch,
-                                                         std::string_view password) override;
-    CatalogResult<void> drop_restore_login(const db::DbSettings& settings, const RestoreLogin& login) override;
-    CatalogResult<std::vector<SchemaDrop>> drop_left_scratch_schemas(const db::DbSettings& settings) override;
+#define NUV_OPERATION NUV_MYSQL_OPERATION
+#include "catalog/schema_swap.def"
+#undef NUV_OPERATION
 };
 
 }  // namespace nuv::catalog::mysql::restore_db

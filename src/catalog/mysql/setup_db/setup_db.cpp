@@ -16,16 +16,9 @@ class SetupDb final : public SetupAndUsers {
 public:
     explicit SetupDb(Backend& backend) : backend_(backend) {}
 
-    CatalogResult<EditOutcome> save_setup_record(const SetupRecord& record) override {
-        return setup_db::save_setup_record(backend_, record);
-    }
-
-    CatalogResult<std::optional<std::int64_t>> user_right_id(std::string_view user, std::string_view operation,
-                                                             std::string_view channel) override {
-        return setup_db::user_right_id(backend_, user, operation, channel);
-    }
-
-    int hosmer_mode(std::string_view acronym) override { return setup_db::hosmer_mode(backend_, acronym); }
+#define NUV_OPERATION NUV_MYSQL_OPERATION
+#include "catalog/setup_and_users.def"
+#undef NUV_OPERATION
 
 private:
     Backend& backend_;

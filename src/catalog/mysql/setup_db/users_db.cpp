@@ -15,10 +15,9 @@ class UsersDb final : public UsersAndRights {
 public:
     explicit UsersDb(Backend& backend) : backend_(backend) {}
 
-    CatalogResult<RightsSnapshot> users_and_rights() override {
-        db::PooledConnection conn = NUV_TRY(backend_.pool().acquire());
-        return read_users_and_rights(*conn, backend_.prefix(), backend_.present_tables());
-    }
+#define NUV_OPERATION NUV_MYSQL_OPERATION
+#include "catalog/users_and_rights.def"
+#undef NUV_OPERATION
 
 private:
     Backend& backend_;

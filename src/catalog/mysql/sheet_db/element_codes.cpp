@@ -1,13 +1,17 @@
 #include "catalog/mysql/sheet_db/element_codes.hpp"
 
+#include "catalog/mysql/core/backend.hpp"
 #include "catalog/sheet/code_steps.hpp"
 #include "catalog/tables/table_traits.hpp"
 #include "db/connection.hpp"
 #include "db/locks.hpp"
+#include "db/pool.hpp"
 #include "db/row_values.hpp"
 #include "db/sql_text.hpp"
 #include "db/vbcompat.hpp"
 #include "domain/text.hpp"
+
+#include <fmt/format.h>
 
 #include <set>
 #include <thread>
@@ -144,6 +148,25 @@ db::DbResult<bool> store_last_code(db::Connection& conn, std::string_view parame
         return true;
     };
     return unlocked_after(conn, computer, work());
+}
+
+namespace {
+
+std::string parameters_table(const Backend& backend) { return fmt::format("{}_parameters", backend.prefix()); }
+
+}  // namespace
+
+CatalogResult<std::string> last_code(Backend& backend) {
+    return NUV_TRY(db::with_connection(backend.pool(), [&](db::Connection& conn) {
+        return read_last_code(conn, parameters_table(backend));
+    }));
+}
+
+CatalogResult<void> set_last_code(Backend& backend, std::string_view code, std::string_view computer) {
+    db::PooledConnection conn = NUV_TRY(backend.pool().acquire());
+    if (!NUV_TRY(store_last_code(*conn, parameters_table(backend), code, computer)))
+        return fail(CatalogError::database("ultimo codice in uso da un altro computer, riprovare"));
+    return {};
 }
 
 }  // namespace nuv::catalog::mysql::sheet_db

@@ -5,6 +5,7 @@
 // tables already use, written back as the new last code, all under the "lastcode" lock
 // that serialises every computer handing out codes.
 
+#include "catalog/catalog_error.hpp"
 #include "db/db_error.hpp"
 #include "db/sql_text.hpp"
 
@@ -20,6 +21,10 @@
 namespace nuv::db {
 class Connection;
 }
+
+namespace nuv::catalog::mysql {
+class Backend;
+}  // namespace nuv::catalog::mysql
 
 namespace nuv::catalog::mysql::sheet_db {
 
@@ -64,5 +69,10 @@ db::DbResult<std::string> read_last_code(db::Connection& conn, std::string_view 
 // for the whole wait (nothing is written then).
 db::DbResult<bool> store_last_code(db::Connection& conn, std::string_view parameters, std::string_view value,
                                    std::string_view computer, LockWait wait = {});
+
+// The two above over the backend's parameters table, for the elements area: a store whose
+// lock stayed with someone else fails with a message that asks to try again.
+CatalogResult<std::string> last_code(Backend& backend);
+CatalogResult<void> set_last_code(Backend& backend, std::string_view code, std::string_view computer);
 
 }  // namespace nuv::catalog::mysql::sheet_db

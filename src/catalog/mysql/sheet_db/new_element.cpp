@@ -69,6 +69,12 @@ std::optional<std::string> source_path(db::Connection& conn, const Backend& back
     return db::column_text(rows->row(), "Path").value_or("");
 }
 
+std::optional<std::string> source_path(Backend& backend, std::int64_t source_id) {
+    auto conn = backend.pool().acquire();
+    if (!conn) return std::nullopt;
+    return source_path(**conn, backend, source_id);
+}
+
 namespace sheet_db {
 
 namespace {

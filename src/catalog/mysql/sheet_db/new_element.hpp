@@ -35,6 +35,8 @@ std::optional<std::int64_t> source_for_table(db::Connection& conn, const Backend
 // The folder of the media source (its Path; empty for NULL); none without the source table,
 // without such a row, or on a failed read.
 std::optional<std::string> source_path(db::Connection& conn, const Backend& backend, std::int64_t source_id);
+// The same on a connection of its own; none also when no connection can be had.
+std::optional<std::string> source_path(Backend& backend, std::int64_t source_id);
 
 namespace sheet_db {
 
