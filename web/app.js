@@ -7,12 +7,6 @@
 // shows the busy mark. Texts from the catalog enter the page only through textContent.
 'use strict';
 
-const PROPERTY_GROUPS = {
-  properties_songs: { table: 'properties', parent: 0, suffix: '' },
-  properties_clips: { table: 'properties', parent: 1, suffix: '' },
-  settings_graphic: { table: 'settings', parent: 0, suffix: 'graphic' },
-  settings_mix: { table: 'settings', parent: 1, suffix: 'mix' },
-};
 const NO_DELETE = new Set(['channel']);
 // How the rows a grid's row unfolds look, by their table (tables.js says which table that
 // is): the caption of the sheet they open in (none: they open none) and the room they take.
@@ -640,7 +634,7 @@ function openTable(name) {
     });
     return;
   }
-  const group = PROPERTY_GROUPS[name];
+  const group = tableGroup(name);
   const readOnly = isReadOnly(name);
   const actions = [];
   let filtersButton = null;

@@ -1,6 +1,8 @@
 #include "server/web_client.hpp"
 
+#include "catalog/setup/setup_tables.hpp"
 #include "catalog/tables/detail_tables.hpp"
+#include "catalog/tables/storage_table.hpp"
 #include "catalog/tables/table_traits.hpp"
 
 #include <fmt/format.h>
@@ -49,6 +51,17 @@ std::string table_traits_script() {
         // programme's segments).
         if (const auto group = catalog::table_group_columns(row.name); group && group->child_table != row.name)
             traits += fmt::format("{}nested: '{}'", traits.empty() ? "" : ", ", group->child_table);
+        // A menu entry that shows one group of a shared table (the songs' and the clips'
+        // properties, the default graphics and mixes): the table its grid opens, the group, and
+        // the suffix its views are kept under (the part of the stored table's name after the
+        // shared one: a group stored apart keeps views apart).
+        if (const auto setup = catalog::setup::setup_table(row.name); setup && setup->name != row.name) {
+            const std::string stored = catalog::storage_table(setup->name, setup->variant);
+            const std::string_view suffix =
+                stored == setup->name ? std::string_view() : std::string_view(stored).substr(setup->name.size() + 1);
+            traits += fmt::format("{}group: {{ table: '{}', parent: {}, suffix: '{}' }}", traits.empty() ? "" : ", ",
+                                  setup->name, setup->variant.value_or(0), suffix);
+        }
         if (!traits.empty()) text += fmt::format("  {}: {{ {} }},\n", row.name, traits);
     }
     return text + "};\n\n"
@@ -60,6 +73,11 @@ std::string table_traits_script() {
                   "// The table whose rows a row of the table `name` unfolds; '' for none.\n"
                   "function tableNested(name) {\n"
                   "  return (tableHas(name, 'nested') && TABLE_TRAITS[name].nested) || '';\n"
+                  "}\n\n"
+                  "// The shared table, group and view suffix ({table, parent, suffix}) that the menu entry\n"
+                  "// `name` shows; null for a table shown whole.\n"
+                  "function tableGroup(name) {\n"
+                  "  return (tableHas(name, 'group') && TABLE_TRAITS[name].group) || null;\n"
                   "}\n";
 }
 

@@ -17,7 +17,10 @@ const ROWS = `
   INSERT INTO zn_source (ID, Name, Type, Path) VALUES (1, 'Disco', 0, 'D:\\\\Media\\\\'), (2, 'Bloccata', 0, '');
   INSERT INTO zn_colors (ID, TableName, GroupName, Category, BackColor, ForeColor, Channel) VALUES
     (1, 'songs', 'Pop', '', '-16711936', '-65536', '');
-  INSERT INTO table_record_lock (TABLE_NAME, ID_ELEMENT, LOCK_NAME) VALUES ('zn_source', 2, 'PC2');`;
+  INSERT INTO table_record_lock (TABLE_NAME, ID_ELEMENT, LOCK_NAME) VALUES ('zn_source', 2, 'PC2');
+  INSERT INTO zn_properties (ID, Channel, Description, GroupType) VALUES (1, '', 'Allegra', 0), (2, '', 'Notturna', 1);
+  INSERT INTO zn_settings (ID, Channel, Type, TableName, GroupName, Category) VALUES
+    (1, '', 0, 'songs', 'Grafica serale', ''), (2, '', 1, 'songs', 'Mix lento', '');`;
 
 const SHEET = '.setup-sheet';
 const line = (name) => SHEET + ' .sheet-line[data-field="' + name + '"]';
@@ -106,6 +109,28 @@ if (requireDatabase('setup sheets against the database')) {
       assert.equal(watch.commands('save_setup').length, 0);
       assert.deepEqual(station.query("SELECT Name FROM zn_channel WHERE ID=1"), [['Radio Uno']]);
       assert.deepEqual(station.query('SELECT COUNT(*) FROM table_record_lock WHERE TABLE_NAME=\'zn_channel\''), [['0']]);
+    });
+
+  browserTest('the songs\' and the clips\' properties, the default graphics and mixes each show their group',
+    { server: station.args, viewport: VIEWPORT }, async ({ page, watch, server }) => {
+      await openShell(page, server);
+      const entries = [
+        ['properties_songs', { table: 'properties', parent: 0, suffix: '' }, 'Allegra', 'Notturna'],
+        ['properties_clips', { table: 'properties', parent: 1, suffix: '' }, 'Notturna', 'Allegra'],
+        ['settings_graphic', { table: 'settings', parent: 0, suffix: 'graphic' }, 'Grafica serale', 'Mix lento'],
+        ['settings_mix', { table: 'settings', parent: 1, suffix: 'mix' }, 'Mix lento', 'Grafica serale'],
+      ];
+      for (const [entry, opened, shown, hidden] of entries) {
+        const mark = watch.mark();
+        await page.click('#tables button[data-table="' + entry + '"]');
+        await until(page, (text) => [...document.querySelectorAll('#pane1 .nuv-row:not(.nuv-loading)')]
+          .some((row) => row.textContent.includes(text)), shown);
+        const { table, parent, suffix } = watch.commands('open_grid', mark)[0];
+        assert.deepEqual({ table, parent, suffix }, opened, entry);
+        const rows = await page.locator('#pane1 .nuv-row:not(.nuv-loading)').allTextContents();
+        assert.equal(rows.some((row) => row.includes(hidden)), false, entry);
+      }
+      await keepScreenshot(page, 'setup-default-mixes');
     });
 
   browserTest('a record another computer holds opens read-only and closes without a question',
