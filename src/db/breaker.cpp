@@ -41,7 +41,7 @@ std::optional<DbError> Breaker::refusal() {
     std::lock_guard lock(mutex_);
     if (open_ && !trying_ && Clock::now() >= resume_at_) open_ = false;
     if (!open_) return std::nullopt;
-    DbError error{std::string(kNoAnswer) + " (riprova tra qualche secondo)", {}, 0};
+    DbError error{fmt::format("{} (riprova tra qualche secondo)", kNoAnswer), {}, 0};
     error.no_answer = true;
     return error;
 }

@@ -10,9 +10,10 @@ std::vector<std::string> after_write(Engine& engine, const SessionContext& conte
                                      WriteKind kind, const WriteDetails& details) {
     const catalog::WriteStep steps = catalog::without(catalog::after_write_steps(table), details.unaffected);
     const bool deleted_nothing = kind == WriteKind::deletion && details.deletion && details.deletion->deleted.empty();
-    // A check's flags change nothing that the table's files mirror: the table is announced only.
+    // A check's flags, or rows that changed without a write of this server, change nothing
+    // that the table's files mirror: the table is announced only.
     const bool announced = kind != WriteKind::sent_copy && !deleted_nothing;
-    const bool table_steps = announced && kind != WriteKind::flags;
+    const bool table_steps = announced && kind != WriteKind::announce;
     const bool record_steps = kind == WriteKind::save || kind == WriteKind::sent_copy || kind == WriteKind::document;
     const bool deletion_steps = kind == WriteKind::deletion && details.deletion;
     std::vector<std::string> notes;

@@ -41,7 +41,9 @@ enum class WriteKind : std::uint8_t {
     document,        // a document saved, copied or deleted by its editor (a day, a clock, a
                      // template, a composition, a manual playlist, a packet, a rule or filter)
     recycle_bin,     // files moved into the recycle bin, put back or purged, with their rows
-    flags,           // a flag written on many records by a check (the media files'): announced only
+    announce,        // nothing the table's steps follow: the grids are told only (a check's flags
+                     // on many records, an import's source that wrote no rows, another device
+                     // manager's lists shown)
 };
 
 // What a path knows of its write beyond the table.

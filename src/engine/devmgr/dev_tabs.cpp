@@ -4,8 +4,8 @@
 #include "domain/date.hpp"
 #include "domain/date_time.hpp"
 #include "domain/text.hpp"
+#include "engine/core/after_write.hpp"
 #include "engine/core/catalog_access.hpp"
-#include "engine/core/change_events.hpp"
 #include "engine/core/identifiers.hpp"
 #include "engine/core/open_grids.hpp"
 #include "engine/core/record_locks.hpp"
@@ -240,7 +240,8 @@ EngineResult<protocol::DevMgrOut> dev_mgr_info(Engine& engine, std::uint64_t gri
     return out;
 }
 
-EngineResult<protocol::DevMgrOut> set_dev_mgr(Engine& engine, std::uint64_t grid, std::string_view manager) {
+EngineResult<protocol::DevMgrOut> set_dev_mgr(Engine& engine, const SessionContext& context, std::uint64_t grid,
+                                              std::string_view manager) {
     DevMgrTab* tab = NUV_TRY(dev_mgr_tab(engine, grid));
     if (!engine.start.site) return fail(no_shared_folder());
     tab->managers = config::devmgr::read_endpoints(engine.start.site->shared_folder);
@@ -251,7 +252,8 @@ EngineResult<protocol::DevMgrOut> set_dev_mgr(Engine& engine, std::uint64_t grid
     tab->manager = *found;
     const DevListKind kind = tab->kind;
     (void)refresh_dev_list(engine, grid);
-    notify_table_changed(engine, std::string(dev_list_table(kind)));
+    // The list now shows another manager's rows: nothing was written, its grids are told.
+    (void)after_write(engine, context, dev_list_table(kind), WriteKind::announce);
     return dev_mgr_info(engine, grid);
 }
 
@@ -271,9 +273,9 @@ EngineResult<protocol::DevMgrOut> handle(Engine& engine, const SessionContext&,
     return dev_mgr_info(engine, command.grid);
 }
 
-EngineResult<protocol::DevMgrOut> handle(Engine& engine, const SessionContext&,
+EngineResult<protocol::DevMgrOut> handle(Engine& engine, const SessionContext& context,
                                          const protocol::command::SetDevMgr& command) {
-    return set_dev_mgr(engine, command.grid, command.manager);
+    return set_dev_mgr(engine, context, command.grid, command.manager);
 }
 
 }  // namespace nuv::engine

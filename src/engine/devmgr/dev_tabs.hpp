@@ -64,7 +64,8 @@ EngineResult<protocol::DevMgrOut> dev_mgr_info(Engine& engine, std::uint64_t gri
 // Makes the instance of that key the tab's (the instances read again), reloads the list and
 // answers as dev_mgr_info; "Device Manager {} non trovato" for an unknown key. The lock and
 // the read-only state stay as they were.
-EngineResult<protocol::DevMgrOut> set_dev_mgr(Engine& engine, std::uint64_t grid, std::string_view manager);
+EngineResult<protocol::DevMgrOut> set_dev_mgr(Engine& engine, const SessionContext& context, std::uint64_t grid,
+                                              std::string_view manager);
 
 // Closes the tab of the grid, when there is one (its lock released, "EXIT" sent).
 void close_dev_mgr_tab(Engine& engine, std::uint64_t grid);

@@ -15,7 +15,6 @@
 #include "domain/windows1252.hpp"
 #include "engine/core/after_write.hpp"
 #include "engine/core/answer_later.hpp"
-#include "engine/core/change_events.hpp"
 #include "engine/core/catalog_access.hpp"
 #include "engine/core/identifiers.hpp"
 #include "engine/core/sessions.hpp"
@@ -460,7 +459,8 @@ void finish(Engine& engine, ImportJob& job, ExternalJobState& state) {
     job.status.running = false;
     job.status.current.clear();
     job.status.cancelled = job.cancelled();
-    // A table some source wrote rows to owes what follows its writes; the others are announced.
+    // A table some source wrote rows to owes what follows its writes; the others are only
+    // announced.
     std::vector<std::pair<std::string_view, bool>> tables;  // each once, with whether it was written
     for (std::size_t source = 0; source < kSources.size(); ++source) {
         const bool wrote = state.counts[source].inserts_written + state.counts[source].updates_written > 0;
@@ -469,8 +469,7 @@ void finish(Engine& engine, ImportJob& job, ExternalJobState& state) {
         else found->second = found->second || wrote;
     }
     for (const auto& [table, written] : tables) {
-        if (written) job.push_messages(after_write(engine, job.context, table, WriteKind::import));
-        else notify_table_changed(engine, std::string(table));
+        job.push_messages(after_write(engine, job.context, table, written ? WriteKind::import : WriteKind::announce));
     }
 }
 

@@ -265,7 +265,7 @@ struct FlagWriting {
 
 // The change told, the count logged and the report answered.
 Later<Out> report_missing(Engine& engine, FlagWriting& writing) {
-    for (const char* table : kChangedTables) (void)after_write(engine, writing.context, table, WriteKind::flags);
+    for (const char* table : kChangedTables) (void)after_write(engine, writing.context, table, WriteKind::announce);
     Findings& findings = *writing.findings;
     log_line(engine, writing.context, fmt::format("{} missing files found", findings.missing));
     Out out = std::move(findings.report);
