@@ -21,8 +21,7 @@ public:
     virtual ~SetupAndUsers() = default;
 
     // The operations are the rows of setup_and_users.def. On a catalog with no database behind it: a
-    // save is refused with kReadOnly, there are no rights rows, and no channel takes part in the
-    // export.
+    // save is refused with kReadOnly, and no channel takes part in the export.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wunused-parameter"
 #define NUV_OPERATION NUV_READ_ONLY_OPERATION

@@ -1,11 +1,16 @@
 #pragma once
 // The catalog's users and their rights, read whole from the users and userrights tables
-// that the desktop program shares: the area catalog.users() (records in
+// that the desktop program shares, and the rights row a copy of rights updates: the area
+// catalog.users() (records in
 // catalog/setup/rights_snapshot.hpp; the MySQL backend's area is mysql/setup_db/users_db.cpp).
 
 #include "catalog/area_operations.hpp"
 #include "catalog/catalog_error.hpp"
 #include "catalog/setup/rights_snapshot.hpp"
+
+#include <cstdint>
+#include <optional>
+#include <string_view>
 
 namespace nuv::catalog {
 
@@ -15,7 +20,7 @@ public:
     virtual ~UsersAndRights() = default;
 
     // The operations are the rows of users_and_rights.def. On a catalog with no database behind it
-    // there are no users and no rights.
+    // there are no users, no rights and no rights rows.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wunused-parameter"
 #define NUV_OPERATION NUV_READ_ONLY_OPERATION

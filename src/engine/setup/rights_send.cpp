@@ -6,6 +6,7 @@
 #include "catalog/setup/setup_forms.hpp"
 #include "catalog/setup_and_users.hpp"
 #include "catalog/tables_and_channels.hpp"
+#include "catalog/users_and_rights.hpp"
 #include "domain/json_value.hpp"
 #include "domain/text.hpp"
 #include "engine/core/after_write.hpp"
@@ -178,7 +179,7 @@ void copy_to(Engine& engine, Copying& copying, std::int64_t source, const std::m
     catalog::setup::ColumnValues fields = catalog::setup::form_record(kRightsTable, values);
     if (std::optional<std::string> refusal = catalog::setup::validate_setup_record(kRightsTable, fields, translate))
         return note(*refusal);
-    auto existing = setup(engine).user_right_id(user, operation, channel);
+    auto existing = users(engine).user_right_id(user, operation, channel);
     if (!existing) return note(existing.error().message());
     if (*existing == source) return;  // the row being copied
     const catalog::SetupRecord request{*existing, std::nullopt, std::move(fields), std::string(kRightsTable),

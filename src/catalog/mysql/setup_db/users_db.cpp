@@ -5,6 +5,7 @@
 
 #include "catalog/mysql/core/backend.hpp"
 #include "catalog/mysql/core/users.hpp"
+#include "catalog/mysql/setup_db/setup_reads.hpp"
 #include "catalog/users_and_rights.hpp"
 
 namespace nuv::catalog::mysql {

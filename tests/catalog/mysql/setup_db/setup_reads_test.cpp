@@ -42,7 +42,7 @@ TEST_F(SetupReadsTest, TheRightsRowOfAUserOperationAndChannel) {
         {"Verdi", "MENU-DB", "CH1", std::nullopt},
     };
     for (const Case& c : cases) {
-        const auto id = catalog_->setup().user_right_id(c.user, c.operation, c.channel);
+        const auto id = catalog_->users().user_right_id(c.user, c.operation, c.channel);
         ASSERT_TRUE(id) << id.error();
         EXPECT_EQ(*id, c.id) << c.user << " " << c.operation << " " << c.channel;
     }
@@ -62,7 +62,7 @@ TEST_F(SetupReadsTest, WithoutTheTableOrTheColumn) {
     schema_->run("RENAME TABLE zn_userrights TO zn_userrights_away; "
                  "ALTER TABLE zn_channel RENAME COLUMN HosmerMode TO HosmerModeAway");
     catalog_ = nuv::testing::open_catalog(*schema_);
-    const auto id = catalog_->setup().user_right_id("Rossi", "MENU-DB", "CH1");
+    const auto id = catalog_->users().user_right_id("Rossi", "MENU-DB", "CH1");
     const int mode = catalog_->setup().hosmer_mode("CH1");
     schema_->run("RENAME TABLE zn_userrights_away TO zn_userrights; "
                  "ALTER TABLE zn_channel RENAME COLUMN HosmerModeAway TO HosmerMode");
