@@ -125,7 +125,8 @@ if (requireDatabase('setup sheets against the database')) {
         await page.click('#tables button[data-table="' + entry + '"]');
         await until(page, (text) => [...document.querySelectorAll('#pane1 .nuv-row:not(.nuv-loading)')]
           .some((row) => row.textContent.includes(text)), shown);
-        const { table, parent, suffix } = watch.commands('open_grid', mark)[0];
+        // The shell's drop grid may still be opening when the first entry is clicked.
+        const { table, parent, suffix } = watch.commands('open_grid', mark).filter((c) => c.suffix !== '_drop')[0];
         assert.deepEqual({ table, parent, suffix }, opened, entry);
         const rows = await page.locator('#pane1 .nuv-row:not(.nuv-loading)').allTextContents();
         assert.equal(rows.some((row) => row.includes(hidden)), false, entry);
