@@ -37,10 +37,14 @@ EngineResult<protocol::CompositionState> handle(Engine& engine, const SessionCon
 // {shared}/Data[/{channel}]/Compositions/{description}.xml, between a Start and an End line of
 // the engine log. Never fails: the message for the user when the file was not written
 // ("XML della composizione non scritto: {reason}"); none when it was, without a shared
-// folder, and for a composition the catalog no longer has.
-std::optional<std::string> export_composition_xml(Engine& engine, std::int64_t id);
+// folder, and for a composition the catalog no longer has. Once the file is written, the file
+// of `previous_name` (the name the composition had before a rename) is removed, so that a failed
+// write leaves the playout the old file to play; its "Remove file" line is logged for `user`.
+std::optional<std::string> export_composition_xml(Engine& engine, std::int64_t id, std::string_view previous_name = {},
+                                                  std::optional<std::string_view> user = std::nullopt);
 
-// The step after a write (core/after_write.hpp): the file of each composition written.
+// The step after a write (core/after_write.hpp): the file of each composition written, then
+// the file of its previous name (WriteDetails::previous_name) removed.
 void composition_file_after_write(Engine& engine, const SessionContext& context, std::string_view table, const WriteDetails& details,
                                   std::vector<std::string>& notes);
 

@@ -11,6 +11,7 @@
 #include "engine/core/after_write.hpp"
 #include "engine/core/catalog_access.hpp"
 #include "engine/core/engine.hpp"
+#include "engine/site/engine_log.hpp"
 #include "engine/site/events_files.hpp"
 
 #include <fmt/format.h>
@@ -33,7 +34,8 @@ std::optional<std::filesystem::path> composition_file_path(const Site& site, std
     return events_file_path(site, events_target::Document{std::string(channel), "Compositions", std::string(description)});
 }
 
-std::optional<std::string> export_composition_xml(Engine& engine, std::int64_t id) {
+std::optional<std::string> export_composition_xml(Engine& engine, std::int64_t id, std::string_view previous_name,
+                                                  std::optional<std::string_view> user) {
     if (!engine.start.site) return std::nullopt;
     auto read = clocks(engine).read_composition(id);
     if (!read) return not_written(read.error().message());
@@ -47,13 +49,26 @@ std::optional<std::string> export_composition_xml(Engine& engine, std::int64_t i
     const std::optional<std::string> failure = write_export_file(catalog::composition::export_xml(stored), *path);
     export_log(engine, stored.channel, fmt::format("End export composition {} ({})", path->string(), failure ? -1 : 1));
     if (failure) return not_written(*failure);
+    // A stored previous name that is no file name names no file here: it is skipped, never taken
+    // for a file elsewhere.
+    if (previous_name.empty()) return std::nullopt;
+    const std::optional<std::filesystem::path> old =
+        composition_file_path(*engine.start.site, stored.channel, previous_name);
+    if (old && !same_export_file(*old, *path)) {
+        std::vector<catalog::LogEntry> log;
+        remove_export_file(*old, stored.channel, log);
+        write_log_entries(engine.start.site, user, log);
+    }
     return std::nullopt;
 }
 
-void composition_file_after_write(Engine& engine, const SessionContext&, std::string_view, const WriteDetails& details,
-                                  std::vector<std::string>& notes) {
+void composition_file_after_write(Engine& engine, const SessionContext& context, std::string_view,
+                                  const WriteDetails& details, std::vector<std::string>& notes) {
+    const std::optional<std::string_view> user =
+        context.user ? std::optional<std::string_view>(*context.user) : std::nullopt;
     for (const std::int64_t id : details.ids)
-        if (std::optional<std::string> failure = export_composition_xml(engine, id)) notes.push_back(std::move(*failure));
+        if (std::optional<std::string> failure = export_composition_xml(engine, id, details.previous_name, user))
+            notes.push_back(std::move(*failure));
 }
 
 }  // namespace nuv::engine

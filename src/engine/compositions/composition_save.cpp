@@ -90,23 +90,24 @@ EngineResult<protocol::CompositionState> handle(Engine& engine, const SessionCon
 
     const std::optional<std::string_view> user = context.user ? std::optional<std::string_view>(*context.user) : std::nullopt;
     if (site) write_log_entries(site, user, saved.log);
-    // The new file first, as the step after the write of the composition: the old one goes
-    // only once the playout has the new one, so that a failed write leaves it a file to play.
-    // An empty composition has no file.
+    // The new file, as the step after the write of the composition, which removes the file of
+    // the name it had only once the playout has the new one. An empty composition has no file:
+    // both names' files go.
     WriteDetails details = WriteDetails::of_records(std::span(&saved.id, 1));
     if (rows.empty()) details.unaffected = catalog::WriteStep::CompositionFile;
+    else details.previous_name = tab->description;
     std::vector<std::string> notes = after_write(engine, context, "compositions", WriteKind::document, details);
-    // The table's one step notes only a file it could not write.
-    const bool written = rows.empty() || notes.empty();
     if (site) {
         std::vector<catalog::LogEntry> log;
-        // A stored old description that is no file name names no file here: it is skipped,
-        // never taken for a file elsewhere.
-        const std::optional<fs::path> path = composition_file_path(*site, tab->channel, description);
-        std::optional<fs::path> old;
-        if (!tab->description.empty()) old = composition_file_path(*site, tab->channel, tab->description);
-        if (rows.empty() && path) remove_export_file(*path, tab->channel, log);
-        if (written && old && !(path && same_export_file(*old, *path))) remove_export_file(*old, tab->channel, log);
+        if (rows.empty()) {
+            // A stored old description that is no file name names no file here: it is skipped,
+            // never taken for a file elsewhere.
+            const std::optional<fs::path> path = composition_file_path(*site, tab->channel, description);
+            std::optional<fs::path> old;
+            if (!tab->description.empty()) old = composition_file_path(*site, tab->channel, tab->description);
+            if (path) remove_export_file(*path, tab->channel, log);
+            if (old && !(path && same_export_file(*old, *path))) remove_export_file(*old, tab->channel, log);
+        }
         if (std::optional<catalog::LogEntry> failed = launch_db_export(*site)) log.push_back(std::move(*failed));
         if (saved.notices > 0) {
             if (!site->desktop_folder)

@@ -59,6 +59,9 @@ struct WriteDetails {
     // The steps the path knows its write left without anything to do (a clip saved that
     // neither was nor became a split clip leaves ADD.xml as it is).
     catalog::WriteStep unaffected = catalog::WriteStep::NoSteps;
+    // A document saved under a new name: the name it was stored under, whose file its record's
+    // step removes once the file of the new name is written ("" none).
+    std::string_view previous_name;
     // What a grid's deletion did: the records deleted, their files and the lines to log.
     const catalog::DeleteOutcome* deletion = nullptr;
 
