@@ -109,7 +109,7 @@ public:
     ImportCatalog(const ImportCatalog&) = delete;
     ImportCatalog& operator=(const ImportCatalog&) = delete;
 
-    nuv::catalog::DailyPlaylists& playlists() override { return playlists_; }
+    nuv::catalog::DailyPlaylists& daily_playlists() override { return playlists_; }
 
 private:
     // The import's settings and lookups.

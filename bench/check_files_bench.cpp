@@ -161,7 +161,7 @@ void BM_UnlistedFilesReport(benchmark::State& state) {
 void BM_EngineStepListRead(benchmark::State& state) {
     std::size_t rows = 0;
     for (auto _ : state) {
-        auto listed = g_catalog->playlists().media_file_list(std::string_view("RAD"));
+        auto listed = g_catalog->daily_playlists().media_file_list(std::string_view("RAD"));
         if (!listed) {
             state.SkipWithError(listed.error().message().c_str());
             return;
@@ -175,7 +175,7 @@ void BM_EngineStepListRead(benchmark::State& state) {
 std::vector<nuv::catalog::MediaFileCursor> page_cursors() {
     std::vector<nuv::catalog::MediaFileCursor> cursors = {{}};
     while (true) {
-        auto page = g_catalog->playlists().media_file_page(std::string_view("RAD"), cursors.back(), nuv::engine::kMediaListPage);
+        auto page = g_catalog->daily_playlists().media_file_page(std::string_view("RAD"), cursors.back(), nuv::engine::kMediaListPage);
         if (!page || !page->next) return cursors;
         cursors.push_back(*page->next);
     }
@@ -186,7 +186,7 @@ void BM_EngineTurnListPage(benchmark::State& state) {
     const std::size_t at = state.range(0) == 0 ? 0 : state.range(0) == 1 ? cursors.size() / 2 : cursors.size() - 1;
     std::size_t rows = 0;
     for (auto _ : state) {
-        auto page = g_catalog->playlists().media_file_page(std::string_view("RAD"), cursors[at], nuv::engine::kMediaListPage);
+        auto page = g_catalog->daily_playlists().media_file_page(std::string_view("RAD"), cursors[at], nuv::engine::kMediaListPage);
         if (!page) {
             state.SkipWithError(page.error().message().c_str());
             return;
@@ -211,7 +211,7 @@ void BM_EngineStepSongFlags(benchmark::State& state) {
     std::vector<std::int64_t> missing;
     song_flags(1, kSongs, ids, missing);
     for (auto _ : state) {
-        auto set = g_catalog->playlists().set_media_exist("zn_songs", ids, missing);
+        auto set = g_catalog->daily_playlists().set_media_exist("zn_songs", ids, missing);
         if (!set) {
             state.SkipWithError(set.error().message().c_str());
             return;
@@ -225,7 +225,7 @@ void BM_EngineTurnFlagChunk(benchmark::State& state) {
     std::vector<std::int64_t> missing;
     song_flags(50'001, 2'000, ids, missing);
     for (auto _ : state) {
-        auto set = g_catalog->playlists().set_media_exist("zn_songs", ids, missing);
+        auto set = g_catalog->daily_playlists().set_media_exist("zn_songs", ids, missing);
         if (!set) {
             state.SkipWithError(set.error().message().c_str());
             return;

@@ -98,7 +98,7 @@ void BM_ReadDay(benchmark::State& state) {
         const Date day = day_of_year(round++ * 37);
         const std::int64_t before = nuv::bench::statements_executed(*g_admin);
         state.ResumeTiming();
-        auto read = g_catalog->playlists().read_playlist("RAD", day);
+        auto read = g_catalog->daily_playlists().read_playlist("RAD", day);
         state.PauseTiming();
         if (!read) {
             state.SkipWithError(read.error().message().c_str());
@@ -118,7 +118,7 @@ void BM_ReadDay(benchmark::State& state) {
 // 400 stored rows.
 void BM_SaveChangedDay(benchmark::State& state) {
     const Date day = day_of_year(100);
-    auto read = g_catalog->playlists().read_playlist("RAD", day);
+    auto read = g_catalog->daily_playlists().read_playlist("RAD", day);
     if (!read || read->size() != kRowsADay) {
         state.SkipWithError("the day to save was not read");
         return;
@@ -145,7 +145,7 @@ void BM_SaveChangedDay(benchmark::State& state) {
         save.last_update = kNow;
         const std::int64_t before = nuv::bench::statements_executed(*g_admin);
         state.ResumeTiming();
-        auto saved = g_catalog->playlists().save_playlist(save);
+        auto saved = g_catalog->daily_playlists().save_playlist(save);
         state.PauseTiming();
         if (!saved) {
             state.SkipWithError(saved.error().message().c_str());
@@ -164,7 +164,7 @@ void BM_StatusesOfTheYear(benchmark::State& state) {
     nuv::bench::AllocationReport report(state);
     std::size_t days = 0;
     for (auto _ : state) {
-        auto statuses = g_catalog->playlists().playlist_statuses("RAD", kFirstDay, kLastDay);
+        auto statuses = g_catalog->daily_playlists().playlist_statuses("RAD", kFirstDay, kLastDay);
         if (!statuses) {
             state.SkipWithError(statuses.error().message().c_str());
             return;

@@ -263,7 +263,7 @@ std::optional<DayRun> run_day(int day, bool keep) {
 
     gen::RandomState random(day_seed(day));
     start = std::chrono::steady_clock::now();
-    auto history = gen::load_candidates(g_catalog->playlists(), g_catalog->generation(), *plan, none, kNow, random);
+    auto history = gen::load_candidates(g_catalog->daily_playlists(), g_catalog->generation(), *plan, none, kNow, random);
     run.ms[History] = ms_since(start);
     run.statements[History] = count.next();
     if (!history) {
@@ -398,7 +398,7 @@ bool check_day(int day) {
     if (!same(day, "plan", *run->plan, *plan)) return false;
     std::uint64_t random = day_seed(day);
     start = std::chrono::steady_clock::now();
-    auto history = ref::load_candidates(g_catalog->playlists(), g_catalog->generation(), *plan, none, kNow, random, ref::LastPlaysBy::Table);
+    auto history = ref::load_candidates(g_catalog->daily_playlists(), g_catalog->generation(), *plan, none, kNow, random, ref::LastPlaysBy::Table);
     reference.history_ms = ms_since(start);
     if (!history) {
         std::fprintf(stderr, "the reference's history failed\n");

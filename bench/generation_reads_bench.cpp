@@ -123,13 +123,13 @@ std::vector<Read>& reads() {
              query.channel = "RAD";
              query.table = "songs";
              query.element_id = 4242;
-             return records_of(g_catalog->playlists().play_history(query));
+             return records_of(g_catalog->daily_playlists().play_history(query));
          },
          true, {}},
         {"playlists_with_elements_100",
          [] {
              static const std::vector<std::int64_t> songs = every_hundredth_song(100);
-             return records_of(g_catalog->playlists().playlists_with_elements("songs", songs, kToday));
+             return records_of(g_catalog->daily_playlists().playlists_with_elements("songs", songs, kToday));
          },
          false, {}},
     };

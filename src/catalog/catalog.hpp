@@ -48,7 +48,7 @@ public:
     virtual ClocksAndTemplates& clocks() = 0;
     virtual ImportsAndExternalData& imports() = 0;
     virtual TransfersAndRecycleBin& transfers() = 0;
-    virtual DailyPlaylists& playlists() = 0;
+    virtual DailyPlaylists& daily_playlists() = 0;
     virtual GenerationData& generation() = 0;
     virtual SetupAndUsers& setup() = 0;
     virtual UsersAndRights& users() = 0;

@@ -30,7 +30,7 @@ public:
     AskedCatalog(const AskedCatalog&) = delete;
     AskedCatalog& operator=(const AskedCatalog&) = delete;
 
-    catalog::DailyPlaylists& playlists() override { return playlists_; }
+    catalog::DailyPlaylists& daily_playlists() override { return playlists_; }
 
 private:
     // The playlists area: the lookups and the template's hour, written down.

@@ -97,7 +97,7 @@ public:
     ClocksAndTemplates& clocks() override { return clocks_; }
     ImportsAndExternalData& imports() override { return imports_; }
     TransfersAndRecycleBin& transfers() override { return transfers_; }
-    DailyPlaylists& playlists() override { return playlists_; }
+    DailyPlaylists& daily_playlists() override { return playlists_; }
     GenerationData& generation() override { return generation_; }
     SetupAndUsers& setup() override { return setup_; }
     UsersAndRights& users() override { return users_; }

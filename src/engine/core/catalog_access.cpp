@@ -33,7 +33,7 @@ catalog::ElementsAndSheets& elements(Engine& engine) { return engine.start.catal
 catalog::RulesAndFilters& filters(Engine& engine) { return engine.start.catalog->filters(); }
 catalog::ImportsAndExternalData& imports(Engine& engine) { return engine.start.catalog->imports(); }
 catalog::TransfersAndRecycleBin& transfers(Engine& engine) { return engine.start.catalog->transfers(); }
-catalog::DailyPlaylists& playlists(Engine& engine) { return engine.start.catalog->playlists(); }
+catalog::DailyPlaylists& daily_playlists(Engine& engine) { return engine.start.catalog->daily_playlists(); }
 catalog::GenerationData& generation(Engine& engine) { return engine.start.catalog->generation(); }
 catalog::SetupAndUsers& setup(Engine& engine) { return engine.start.catalog->setup(); }
 catalog::ClocksAndTemplates& clocks(Engine& engine) { return engine.start.catalog->clocks(); }

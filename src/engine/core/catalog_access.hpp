@@ -18,7 +18,7 @@ catalog::ElementsAndSheets& elements(Engine& engine);
 catalog::RulesAndFilters& filters(Engine& engine);
 catalog::ImportsAndExternalData& imports(Engine& engine);
 catalog::TransfersAndRecycleBin& transfers(Engine& engine);
-catalog::DailyPlaylists& playlists(Engine& engine);
+catalog::DailyPlaylists& daily_playlists(Engine& engine);
 catalog::GenerationData& generation(Engine& engine);
 catalog::SetupAndUsers& setup(Engine& engine);
 catalog::ClocksAndTemplates& clocks(Engine& engine);

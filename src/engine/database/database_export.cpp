@@ -56,7 +56,7 @@ struct ExportRun {
 
 // The last turn, on the engine thread: the media sources, the log written at once, the answer.
 EngineResult<Out> finish(Engine& engine, ExportRun& run) {
-    if (auto failed = write_source_configuration(playlists(engine), engine.start.site->shared_folder))
+    if (auto failed = write_source_configuration(daily_playlists(engine), engine.start.site->shared_folder))
         run.outcome.notes.push_back(fmt::format("Source_Configuration.xml: {}", *failed));
     run.log.push_back({run.acronym, "End export database", kExportLogKind});
     write_log_entries(engine.start.site, run.context.user, run.log);

@@ -249,7 +249,7 @@ catalog::CatalogResult<catalog::PlaylistSaveOutcome> save_generated_day(Engine& 
                                                                         const domain::DateTime& now) {
     const std::string updater = lock_name(engine);
     catalog::PlaylistSaveOutcome saved =
-        NUV_TRY(playlists(engine).save_playlist(schedule::daily::day_save(day.day, updater, now)));
+        NUV_TRY(daily_playlists(engine).save_playlist(schedule::daily::day_save(day.day, updater, now)));
     const std::size_t stored = std::min(saved.ids.size(), day.day.rows.size());
     for (std::size_t i = 0; i < stored; ++i) day.day.rows[i].id = saved.ids[i];
     day.created = true;
@@ -352,7 +352,7 @@ EngineResult<CreationReport> create_daily_playlist(Engine& engine, const Session
 
     log_line(engine, context, job.channel, fmt::format("Daily playlist start create {}", date_text), 0);
     const GenerationStamp stamp = generation_stamp(engine);
-    const catalog::ChannelAdvSettings adv = adv_settings_or_default(playlists(engine), job.channel);
+    const catalog::ChannelAdvSettings adv = adv_settings_or_default(daily_playlists(engine), job.channel);
     if (!adv.path_import_adv.empty())
         advsched::convert_adv_lists(engine, adv.path_import_adv, domain::Date{stamp.now.year, stamp.now.month, stamp.now.day});
 
@@ -363,7 +363,7 @@ EngineResult<CreationReport> create_daily_playlist(Engine& engine, const Session
     generation_step_done(engine, "plan");
 
     generate::RandomState random(stamp.seed);
-    auto history = generate::load_candidates(playlists(engine), generation(engine), plan, rows, stamp.now, random);
+    auto history = generate::load_candidates(daily_playlists(engine), generation(engine), plan, rows, stamp.now, random);
     if (!history) return fail(invalid_from_generate_error(history.error()));
     generation_step_done(engine, "history");
     bool asked = false;

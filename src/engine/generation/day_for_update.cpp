@@ -50,7 +50,7 @@ std::optional<std::string> refresh_and_save(Engine& engine, const SessionContext
     if (auto refreshed = refresh_schedule_rows(engine, day); !refreshed) return error_text(refreshed.error());
     schedule::daily::recompute_start_times(day.day);
     const std::string updater = lock_name(engine);
-    auto saved = playlists(engine).save_playlist(schedule::daily::day_save(day.day, updater, now));
+    auto saved = daily_playlists(engine).save_playlist(schedule::daily::day_save(day.day, updater, now));
     if (!saved) return saved.error().message();
     std::optional<std::string_view> user;
     if (context.user) user = *context.user;
@@ -89,7 +89,7 @@ EngineResult<DayOpen> open_day_for_update(Engine& engine, const std::optional<st
     // From here the lock goes with the day, released however the open ends.
     DayForUpdate opened(engine, std::move(day));
 
-    catalog::DailyPlaylists& catalog = playlists(engine);
+    catalog::DailyPlaylists& catalog = daily_playlists(engine);
     std::vector<catalog::DailyRow> rows = NUV_TRY(catalog.read_playlist(opened.day().channel, date));
     const std::vector<catalog::PlaylistStatusRecord> statuses =
         NUV_TRY(catalog.playlist_statuses(opened.day().channel, date, date));
@@ -109,7 +109,7 @@ protocol::PlaylistsUpdated update_daily_playlists(Engine& engine, const SessionC
     protocol::PlaylistsUpdated result;
     if (ids.empty()) return result;
     const domain::DateTime now = generation_stamp(engine).now;
-    auto days = playlists(engine).playlists_with_elements(table, ids, date_of(now));
+    auto days = daily_playlists(engine).playlists_with_elements(table, ids, date_of(now));
     if (!days) {
         result.notes.push_back(days.error().message());
         return result;
@@ -132,7 +132,7 @@ protocol::PlaylistsUpdated update_daily_playlists(Engine& engine, const SessionC
             result.notes.push_back(std::move(*message));
             continue;
         }
-        (void)playlists(engine).touch_playlist_status(stored, now);
+        (void)daily_playlists(engine).touch_playlist_status(stored, now);
         result.days.push_back({stored.channel, stored.day});
     }
     return result;
@@ -143,7 +143,7 @@ protocol::PlaylistsUpdated drop_removed_segments(Engine& engine, const SessionCo
     const std::string segment_table(catalog::segments_table(table).value_or("programs_segment"));
     const domain::DateTime now = generation_stamp(engine).now;
     const domain::Date today = date_of(now);
-    catalog::DailyPlaylists& catalog = playlists(engine);
+    catalog::DailyPlaylists& catalog = daily_playlists(engine);
 
     protocol::PlaylistsUpdated result;
     std::vector<catalog::ChannelDay> changed;

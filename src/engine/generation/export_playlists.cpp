@@ -35,7 +35,7 @@ EngineResult<protocol::outcome::PlaylistsExported> handle(Engine& engine, const 
     for (const protocol::PlaylistDayOut& day : command.days) {
         const auto [entry, added] = channels.try_emplace(day.channel);
         if (!added) continue;
-        entry->second = playlists(engine).playlist_settings(day.channel);
+        entry->second = daily_playlists(engine).playlist_settings(day.channel);
         if (!can_export_schedule(engine, context, day.channel) ||
             (entry->second && !can_export_schedule(engine, context, entry->second->channel)))
             return fail(CommandError::invalid("esportazione non permessa"));
@@ -52,7 +52,7 @@ EngineResult<protocol::outcome::PlaylistsExported> handle(Engine& engine, const 
             continue;
         }
         const catalog::CatalogResult<std::vector<catalog::DailyRow>> rows =
-            playlists(engine).read_playlist(day.channel, day.date);
+            daily_playlists(engine).read_playlist(day.channel, day.date);
         if (!rows) {
             outcome.notes.push_back(fmt::format("[{}] {}", day.channel, rows.error().message()));
             continue;

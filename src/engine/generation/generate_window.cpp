@@ -193,7 +193,7 @@ EngineResult<protocol::GenerateFiltersOut> handle(Engine& engine, const SessionC
     const std::uint64_t last_hour = command.hour_to < 0 ? std::numeric_limits<std::uint64_t>::max()
                                                         : static_cast<std::uint64_t>(command.hour_to);
     const std::vector<catalog::FilterErrorCount> counts = NUV_TRY(
-        playlists(engine).filter_error_counts(channel, command.from, command.to, command.hour_from, last_hour));
+        daily_playlists(engine).filter_error_counts(channel, command.from, command.to, command.hour_from, last_hour));
     const std::vector<std::int64_t> ticked = ticked_ids(channel_folder(engine, channel));
 
     protocol::GenerateFiltersOut out;

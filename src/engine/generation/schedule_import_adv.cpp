@@ -42,7 +42,7 @@ EngineResult<protocol::ScheduleState> handle(Engine& engine, const SessionContex
                                              const protocol::command::ScheduleImportAdv& command) {
     OpenSchedule* tab = NUV_TRY(owned_schedule(engine, context, command.sheet));
     if (!tab->writable()) return fail(CommandError::invalid("palinsesto in sola lettura"));
-    catalog::DailyPlaylists& catalog = playlists(engine);
+    catalog::DailyPlaylists& catalog = daily_playlists(engine);
     const catalog::ChannelAdvSettings settings = adv_settings_or_default(catalog, tab->channel);
     const std::string& folder = settings.path_import_adv;
     if (folder.empty()) return fail(CommandError::invalid("il canale non ha la cartella della pubblicità (PathImportAdv)"));

@@ -89,7 +89,7 @@ std::map<std::int64_t, std::int64_t> song_rows(const schedule::DailyPlaylist& da
 // shown in the tab so that a failed read leaves the tab as it was.
 EngineResult<PrintedDay> printed_day(Engine& engine, OpenSchedule& tab, const domain::Date& date) {
     if (date == tab.day.date) return PrintedDay{schedule_grid_data(engine, tab), song_rows(tab.day)};
-    catalog::DailyPlaylists& catalog = playlists(engine);
+    catalog::DailyPlaylists& catalog = daily_playlists(engine);
     std::vector<catalog::DailyRow> rows = NUV_TRY(catalog.read_playlist(tab.channel, date));
     const std::vector<catalog::PlaylistStatusRecord> statuses = NUV_TRY(catalog.playlist_statuses(tab.channel, date, date));
     std::int64_t day_start = 0;
@@ -208,7 +208,7 @@ EngineResult<protocol::SchedulePrintOut> handle(Engine& engine, const SessionCon
         std::sort(songs_asked.begin(), songs_asked.end());
         songs_asked.erase(std::unique(songs_asked.begin(), songs_asked.end()), songs_asked.end());
         const std::map<std::int64_t, std::vector<std::string>> artists =
-            NUV_TRY(playlists(engine).artists_by_song(songs_asked));
+            NUV_TRY(daily_playlists(engine).artists_by_song(songs_asked));
         schedprint::fill_artist_cells(out.days, artists);
     }
     return out;

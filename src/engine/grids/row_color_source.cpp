@@ -91,7 +91,7 @@ RowColorSource grid_row_colors(const OpenGrid& grid, std::shared_ptr<const sched
 
 void refresh_colors(Engine& engine) {
     if (engine.colors && engine.now - engine.colors_read_at < kColorsReloadInterval) return;
-    catalog::CatalogResult<std::vector<catalog::ColorRecord>> rules = playlists(engine).colors();
+    catalog::CatalogResult<std::vector<catalog::ColorRecord>> rules = daily_playlists(engine).colors();
     std::vector<catalog::ColorRecord> read = rules ? std::move(*rules) : std::vector<catalog::ColorRecord>{};
     engine.colors = std::make_shared<const schedule::colors::ColorTable>(
         schedule::colors::color_table_new(std::move(read), table_prefix(tables(engine))));

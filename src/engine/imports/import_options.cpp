@@ -236,7 +236,7 @@ EngineResult<protocol::ImportOptions> handle(Engine& engine, const SessionContex
         source = import::leading_number(import::row_text(sheet->record.values, "source"));
     }
     if (source == 0) {
-        if (const std::optional<std::int64_t> preset = playlists(engine).default_source(options.table, context.channel))
+        if (const std::optional<std::int64_t> preset = daily_playlists(engine).default_source(options.table, context.channel))
             source = *preset;
         else
             source = import::leading_number(setting(saved, "Import", "Source"));

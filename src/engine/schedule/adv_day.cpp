@@ -117,7 +117,7 @@ std::string automation_template(Engine& engine, const OpenSchedule& tab, const c
             if (auto document = config::SettingsDoc::load(*path))
                 configured = std::string(document->get("TemplateAutomation", "File", "Automation"));
     }
-    if (std::optional<std::string> planned = playlists(engine).calendar_events(tab.channel, tab.day.date)) return *planned;
+    if (std::optional<std::string> planned = daily_playlists(engine).calendar_events(tab.channel, tab.day.date)) return *planned;
     return configured;
 }
 
@@ -192,7 +192,7 @@ std::vector<schedule::advupdate::BreakList> day_break_lists(catalog::DailyPlayli
 schedule::editing::Bounded<bool> merge_day_commercials(Engine& engine, OpenSchedule& tab,
                                                        const catalog::ChannelAdvSettings& settings,
                                                        std::string_view lists_folder, bool insert_unassigned) {
-    catalog::DailyPlaylists& catalog = playlists(engine);
+    catalog::DailyPlaylists& catalog = daily_playlists(engine);
     std::vector<advupdate::BreakList> lists =
         day_break_lists(catalog, settings, lists_folder, tab.day.date, tab.day.initial_time, false);
     std::vector<std::int64_t> ids;
@@ -254,7 +254,7 @@ std::vector<std::string> add_list_commercials(Engine& engine, const SessionConte
     // The catalog's commercials of the target channel or the common one (of the common channel
     // alone when it is the target): what it has needs no new record.
     std::vector<std::string> existing;
-    if (auto found = playlists(engine).commercials_by_code(target_channel, codes))
+    if (auto found = daily_playlists(engine).commercials_by_code(target_channel, codes))
         for (const catalog::CommercialCodeRecord& record : *found) existing.push_back(record.code);
 
     const domain::DateTime now = domain::local_now();
@@ -345,17 +345,17 @@ bool update_breaks_from_playout_config(Engine& engine, OpenSchedule& tab,
     context.day_start = tab.day.initial_time;
     context.date = tab.day.date;
     if (!lists_folder.empty() && breaks && !context.areas.empty()) {
-        std::vector<advupdate::BreakList> lists = day_break_lists(playlists(engine), settings, lists_folder, tab.day.date,
+        std::vector<advupdate::BreakList> lists = day_break_lists(daily_playlists(engine), settings, lists_folder, tab.day.date,
                                                                   tab.day.initial_time, true);
         if (!lists.empty()) context.lists = std::move(lists);
     }
 
     CommercialSource::Parts parts;
-    if (auto sources = playlists(engine).sources()) parts.sources = std::move(*sources);
+    if (auto sources = daily_playlists(engine).sources()) parts.sources = std::move(*sources);
     parts.channel = settings.channel;
     if (clock_events) parts.template_name = automation_template(engine, tab, settings);
     if (engine.start.site) parts.probe = media_length_probe(engine.start.media_tools);
-    CommercialSource source(playlists(engine), std::move(parts));
+    CommercialSource source(daily_playlists(engine), std::move(parts));
     const std::vector<std::string> tables_of_media = media_tables(tables(engine));
 
     // Each refresh runs on copies: a failure of the clock events leaves those rows' lengths as
@@ -389,7 +389,7 @@ std::string commercials_folder(const Engine& engine, const catalog::ChannelAdvSe
 }
 
 bool refresh_tab_commercials(Engine& engine, OpenSchedule& tab, std::optional<std::span<const std::int64_t>> row_ids) {
-    const catalog::ChannelAdvSettings settings = adv_settings_or_default(playlists(engine), tab.channel);
+    const catalog::ChannelAdvSettings settings = adv_settings_or_default(daily_playlists(engine), tab.channel);
     return update_breaks_from_playout_config(engine, tab, row_ids, settings, commercials_folder(engine, settings));
 }
 

@@ -121,7 +121,7 @@ protocol::ScheduleExportOut export_day_playlist(Engine& engine, const SessionCon
         return not_exported(not_exported_text(engine, date, std::nullopt) + "\n" + error.message());
     };
 
-    catalog::CatalogResult<std::vector<DailyRow>> exported = rows_to_export(playlists(engine), settings, date, rows);
+    catalog::CatalogResult<std::vector<DailyRow>> exported = rows_to_export(daily_playlists(engine), settings, date, rows);
     if (!exported) return catalog_failed(exported.error());
     const std::string path = xml->string();
     log_export(engine, context, settings.channel, fmt::format("Start export playlist {}", path), kExportLogKind);
@@ -131,7 +131,7 @@ protocol::ScheduleExportOut export_day_playlist(Engine& engine, const SessionCon
 
     // Rows and lookups name tables in lower case, as the database knows them.
     const std::string prefix = domain::ascii_lower(catalog_table_prefix(tables(engine)));
-    catalog::CatalogResult<DayExportReads> reads = read_day_export(playlists(engine), prefix, settings, date, *exported);
+    catalog::CatalogResult<DayExportReads> reads = read_day_export(daily_playlists(engine), prefix, settings, date, *exported);
     if (!reads) return catalog_failed(reads.error());
     const schedule::dayexport::DayExportContext& lookups = reads->context;
     const std::string songs = fmt::format("{}_songs", prefix);
@@ -162,7 +162,7 @@ protocol::ScheduleExportOut export_day_playlist(Engine& engine, const SessionCon
         return not_exported(not_exported_text(engine, date, std::nullopt));
     }
     if (status == 2) return not_exported(not_exported_text(engine, date, "No element to export"));
-    if (auto marked = playlists(engine).set_playlist_exported(settings.channel, date, domain::local_now()); !marked)
+    if (auto marked = daily_playlists(engine).set_playlist_exported(settings.channel, date, domain::local_now()); !marked)
         log_export(engine, context, settings.channel, fmt::format("Playlist status not updated: {}", marked.error().message()),
             kProblemLogKind);
     return {true, exported_message(engine, document), false};

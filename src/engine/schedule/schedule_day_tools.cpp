@@ -34,7 +34,7 @@ EngineResult<protocol::ScheduleState> handle(Engine& engine, const SessionContex
     OpenSchedule* tab = NUV_TRY(require_full_schedule(engine, context, command.sheet));
     if (!tab->writable()) return fail(CommandError::invalid("palinsesto in sola lettura"));
     const domain::Date date = tab->day.date;
-    const std::int64_t deleted = NUV_TRY(playlists(engine).delete_playlist(tab->channel, date, lock_name(engine)));
+    const std::int64_t deleted = NUV_TRY(daily_playlists(engine).delete_playlist(tab->channel, date, lock_name(engine)));
     const catalog::LogEntry entry{
         tab->channel, fmt::format("Playlist deleted {:02}/{:02}/{:04} Row : {}", date.day, date.month, date.year, deleted),
         7};

@@ -140,7 +140,7 @@ EngineResult<ElementRows> schedule_element_rows(Engine& engine, const SessionCon
     }
     ElementRows picked{tables(engine).table_name(table), {}};
     std::unordered_map<std::int64_t, catalog::RowMap> found;
-    for (catalog::RowMap& row : NUV_TRY(playlists(engine).playlist_element_refs(picked.table, ids))) {
+    for (catalog::RowMap& row : NUV_TRY(daily_playlists(engine).playlist_element_refs(picked.table, ids))) {
         const std::int64_t id = catalog::row_int(row, "id");
         found.insert_or_assign(id, std::move(row));
     }

@@ -80,9 +80,9 @@ catalog::CatalogResult<std::size_t> check_files(Engine& engine, std::map<std::st
             requests.push_back({std::string(table), {found->second.ids.begin(), found->second.ids.end()}});
     }
     if (requests.empty()) return std::size_t{0};
-    const std::vector<catalog::ElementFile> files = NUV_TRY(playlists(engine).element_files(requests));
+    const std::vector<catalog::ElementFile> files = NUV_TRY(daily_playlists(engine).element_files(requests));
     // A source that cannot be read leaves every path as stored, without a root.
-    const std::vector<catalog::SourceRecord> sources = playlists(engine).sources().value_or(std::vector<catalog::SourceRecord>());
+    const std::vector<catalog::SourceRecord> sources = daily_playlists(engine).sources().value_or(std::vector<catalog::SourceRecord>());
     MediaFiles media;
     for (const catalog::ElementFile& file : files) {
         const auto check = checks.find(file.table);
@@ -102,7 +102,7 @@ catalog::CatalogResult<std::size_t> check_files(Engine& engine, std::map<std::st
         const auto check = checks.find(std::string(table));
         if (check == checks.end() || check->second.examined.empty()) continue;
         const std::vector<std::int64_t> missing(check->second.missing.begin(), check->second.missing.end());
-        NUV_TRY(playlists(engine).set_media_exist(check->second.sql_name, check->second.examined, missing));
+        NUV_TRY(daily_playlists(engine).set_media_exist(check->second.sql_name, check->second.examined, missing));
         count += missing.size();
     }
     return count;
@@ -162,13 +162,13 @@ protocol::ScheduleExportOut export_open_day(Engine& engine, const SessionContext
     // The sharing channels' stored days, never an open tab of theirs.
     std::vector<std::string> texts;
     for (const std::string& channel : settings.sharing_channels) {
-        auto rows = playlists(engine).read_playlist(channel, date);
+        auto rows = daily_playlists(engine).read_playlist(channel, date);
         if (!rows) {
             texts.push_back(fmt::format("[{}] {}", channel, rows.error().message()));
             continue;
         }
         if (rows->empty()) continue;
-        const std::optional<catalog::ChannelPlaylistSettings> theirs = playlists(engine).playlist_settings(channel);
+        const std::optional<catalog::ChannelPlaylistSettings> theirs = daily_playlists(engine).playlist_settings(channel);
         if (!theirs) continue;
         const protocol::ScheduleExportOut exported =
             export_day_playlist(engine, context, *theirs, date, *rows, true);
@@ -224,7 +224,7 @@ EngineResult<protocol::outcome::TextFile> handle(Engine& engine, const SessionCo
                                                  const protocol::command::ScheduleMissingFiles& command) {
     const OpenSchedule* tab = NUV_TRY(owned_schedule(engine, context, command.sheet));
     // Unreadable sources leave every file as stored.
-    const std::vector<catalog::SourceRecord> sources = playlists(engine).sources().value_or(std::vector<catalog::SourceRecord>());
+    const std::vector<catalog::SourceRecord> sources = daily_playlists(engine).sources().value_or(std::vector<catalog::SourceRecord>());
     const std::vector<std::string> lines = schedule::dayexport::missing_files_report(
         tab->day.rows.rows(), tab->day.date, tab->settings.radio,
         [&](const catalog::DailyRow& row, std::string_view file) { return resolve_row_media_path(sources, row, file); },

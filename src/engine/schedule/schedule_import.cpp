@@ -154,7 +154,7 @@ EngineResult<protocol::ScheduleState> schedule_import(Engine& engine, const Sess
                       std::nullopt,
                       import_mode(command.mode)};
     if (command.replace_locked) input.replace_locked = std::span<const std::int64_t>(*command.replace_locked);
-    const ElementLookup element_lookup(playlists(engine), tab->channel);
+    const ElementLookup element_lookup(daily_playlists(engine), tab->channel);
     const plimport::PlaylistElementLookup lookup = element_lookup.playlist_lookup();
 
     if (std::optional<protocol::ScheduleImportAsk> ask = NUV_TRY(import_question(*tab, input, lookup))) {
@@ -206,7 +206,7 @@ EngineResult<protocol::ScheduleState> schedule_import(Engine& engine, const Sess
 }  // namespace
 
 std::optional<catalog::PlaylistImportSettings> import_settings_with_folder(Engine& engine, std::string_view channel) {
-    std::optional<catalog::PlaylistImportSettings> settings = playlists(engine).playlist_import_settings(channel);
+    std::optional<catalog::PlaylistImportSettings> settings = daily_playlists(engine).playlist_import_settings(channel);
     if (!settings || settings->path.empty()) return std::nullopt;
     return settings;
 }

@@ -57,7 +57,7 @@ std::string schedule_lock_key(Engine& engine, const OpenSchedule& tab, const dom
 }
 
 EngineResult<void> reload_schedule_day(Engine& engine, OpenSchedule& tab, const domain::Date& date) {
-    catalog::DailyPlaylists& catalog = playlists(engine);
+    catalog::DailyPlaylists& catalog = daily_playlists(engine);
     std::vector<catalog::DailyRow> rows = NUV_TRY(catalog.read_playlist(tab.channel, date));
     const domain::Date before = day_before(date);
     const std::vector<catalog::PlaylistStatusRecord> statuses =
@@ -107,7 +107,7 @@ EngineResult<ScheduleSaveOutcome> save_schedule_day(Engine& engine, const Sessio
     const std::string holder = lock_name(engine);
     const domain::DateTime now = domain::local_now();
     if (!tab.writable()) return fail(CommandError::invalid("palinsesto in sola lettura"));
-    catalog::DailyPlaylists& catalog = playlists(engine);
+    catalog::DailyPlaylists& catalog = daily_playlists(engine);
     auto& rows = tab.day.rows;
     // The same record of the day as the generator stores: its figures are those the tab shows.
     const catalog::PlaylistSaveOutcome saved =

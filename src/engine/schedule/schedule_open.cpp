@@ -46,7 +46,7 @@ EngineResult<protocol::ScheduleOut> open_schedule_tab(Engine& engine, const Sess
     if (!timing) return fail(refused("scegli un canale: il palinsesto è di un canale"));
     const catalog::ResolvedChannel channel = NUV_TRY(resolve_channel(engine, context.channel));
     catalog::ClockChoices choices = NUV_TRY(clocks(engine).clock_choices(channel.code));
-    std::vector<catalog::ColorRecord> colours = NUV_TRY(playlists(engine).colors());
+    std::vector<catalog::ColorRecord> colours = NUV_TRY(daily_playlists(engine).colors());
     const catalog::TablesAndChannels& texts = tables(engine);
     const std::string prefix = catalog_table_prefix(texts);
 
@@ -83,7 +83,7 @@ EngineResult<protocol::ScheduleOut> open_schedule_tab(Engine& engine, const Sess
     tab->radio = tab->settings.radio;
     tab->can_export = !tab->read_only && can_export_schedule(engine, context);
     if (!command.clock) {
-        tab->import_adv = !adv_settings_or_default(playlists(engine), channel.code).path_import_adv.empty();
+        tab->import_adv = !adv_settings_or_default(daily_playlists(engine), channel.code).path_import_adv.empty();
         tab->import_playlist = import_settings_with_folder(engine, channel.code).has_value();
     }
     tab->day = schedule::daily::new_day(date, channel.code, 0, timing->mode, timing->truncate_intro);
@@ -144,7 +144,7 @@ EngineResult<std::vector<protocol::ScheduleClock>> schedule_clock_list(Engine& e
 }
 
 catalog::ChannelPlaylistSettings playlist_settings_or_default(Engine& engine, const catalog::ResolvedChannel& channel) {
-    if (auto settings = playlists(engine).playlist_settings(channel.code)) return std::move(*settings);
+    if (auto settings = daily_playlists(engine).playlist_settings(channel.code)) return std::move(*settings);
     catalog::ChannelPlaylistSettings defaults;
     defaults.channel = channel.code;
     defaults.radio = channel.kind == config::ChannelKind::Radio;

@@ -48,7 +48,7 @@ EngineResult<bool> refresh_schedule_rows(Engine& engine, OpenSchedule& tab) {
     for (const auto& [table, id_set] : wanted) {
         const std::vector<std::int64_t> ids(id_set.begin(), id_set.end());
         auto& of_table = found[table];
-        for (catalog::RowMap& element : NUV_TRY(playlists(engine).playlist_element_refs(table, ids))) {
+        for (catalog::RowMap& element : NUV_TRY(daily_playlists(engine).playlist_element_refs(table, ids))) {
             const std::int64_t id = catalog::row_int(element, "id");
             of_table.insert_or_assign(id, std::make_shared<const catalog::RowMap>(std::move(element)));
         }

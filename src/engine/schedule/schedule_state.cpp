@@ -101,7 +101,7 @@ EngineResult<protocol::outcome::ScheduleDays> handle(Engine& engine, const Sessi
     if (apart < 0 || apart > kMaxDaysApart)
         return fail(CommandError::invalid("intervallo di date non valido"));
     const std::vector<catalog::PlaylistStatusRecord> statuses =
-        NUV_TRY(playlists(engine).playlist_statuses(tab->channel, command.from, command.to));
+        NUV_TRY(daily_playlists(engine).playlist_statuses(tab->channel, command.from, command.to));
     protocol::outcome::ScheduleDays out;
     out.days.reserve(statuses.size());
     for (const catalog::PlaylistStatusRecord& status : statuses)

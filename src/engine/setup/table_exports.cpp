@@ -80,7 +80,7 @@ void setup_table_text_after_write(Engine& engine, const SessionContext&, std::st
 void source_configuration_after_write(Engine& engine, const SessionContext&, std::string_view, const WriteDetails&,
                                       std::vector<std::string>& notes) {
     if (!engine.start.site) return;
-    if (auto failed = write_source_configuration(playlists(engine), engine.start.site->shared_folder))
+    if (auto failed = write_source_configuration(daily_playlists(engine), engine.start.site->shared_folder))
         notes.push_back(fmt::format("Source_Configuration.xml: {}", *failed));
 }
 

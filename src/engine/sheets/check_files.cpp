@@ -186,7 +186,7 @@ using ListRead =
 // Reads the next page; while pages remain, the page after it on the next turn; at the list's
 // end (or its failure) `then`.
 Later<Out> read_list(Engine& engine, std::shared_ptr<ListReading> reading, ListRead then) {
-    auto page = playlists(engine).media_file_page(reading->channel, reading->cursor, engine.start.media_list_page);
+    auto page = daily_playlists(engine).media_file_page(reading->channel, reading->cursor, engine.start.media_list_page);
     if (!page) return then(engine, fail(std::move(page).error()));
     reading->rows.insert(reading->rows.end(), std::make_move_iterator(page->rows.begin()),
                          std::make_move_iterator(page->rows.end()));
@@ -290,7 +290,7 @@ Later<Out> write_flags(Engine& engine, std::shared_ptr<FlagWriting> writing) {
     for (const std::int64_t id : chunk)
         if (flags.missing.contains(id)) missing.push_back(id);
     const catalog::CatalogResult<void> set =
-        playlists(engine).set_media_exist(tables(engine).table_name(table), chunk, missing);
+        daily_playlists(engine).set_media_exist(tables(engine).table_name(table), chunk, missing);
     writing->written += chunk.size();
     if (!set) writing->failures.push_back(fmt::format("{}: {}", table, set.error().message()));
     if (!set || writing->written == flags.checked.size()) {
@@ -306,7 +306,7 @@ Later<Out> write_flags(Engine& engine, std::shared_ptr<FlagWriting> writing) {
 Later<Out> check_missing_files(Engine& engine, const SessionContext& context) {
     log_line(engine, context, "Checking for missing files...");
     auto sources = std::make_shared<const std::vector<catalog::SourceRecord>>(
-        playlists(engine).sources().value_or(std::vector<catalog::SourceRecord>()));
+        daily_playlists(engine).sources().value_or(std::vector<catalog::SourceRecord>()));
     auto words = std::make_shared<const ReportWords>(report_words(engine));
     auto listed = [context, sources, words](Engine& engine,
                                             catalog::CatalogResult<std::shared_ptr<const MediaRows>> rows) -> Later<Out> {
@@ -408,7 +408,7 @@ protocol::CheckFilesOut report_unlisted(const std::vector<catalog::SourceRecord>
 // cover whole shares, runs on a worker while other requests are served.
 Later<Out> unlisted_files(Engine& engine, const SessionContext& context) {
     auto sources = std::make_shared<const std::vector<catalog::SourceRecord>>(
-        playlists(engine).sources().value_or(std::vector<catalog::SourceRecord>()));
+        daily_playlists(engine).sources().value_or(std::vector<catalog::SourceRecord>()));
     std::string database = tables(engine).database_name();
     const std::size_t limit = engine.start.media_walk_limit;
     auto listed = [context, sources, database, limit](

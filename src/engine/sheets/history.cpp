@@ -78,7 +78,7 @@ EngineResult<Followed> library_row(Engine& engine, const SessionContext& context
     const std::int64_t* id = command.id->if_int();
     if (!id) return fail(CommandError::invalid("ID non valido"));
     const std::array<std::int64_t, 1> ids{*id};
-    const auto records = NUV_TRY(playlists(engine).playlist_element_refs(tables(engine).table_name(table), ids));
+    const auto records = NUV_TRY(daily_playlists(engine).playlist_element_refs(tables(engine).table_name(table), ids));
     if (records.empty()) return fail(CommandError::invalid("elemento non trovato"));
     return Followed{table, *id, catalog::row_text(records.front(), "title"),
                     catalog::row_text(records.front(), "artist")};
@@ -139,7 +139,7 @@ EngineResult<protocol::HistoryOut> handle(Engine& engine, const SessionContext& 
     out.show_hours = command.show_hours;
     if (!applies(element, mode)) return out;
 
-    catalog::DailyPlaylists& stored = playlists(engine);
+    catalog::DailyPlaylists& stored = daily_playlists(engine);
     schedule::HistoryFilter filter{{element.artist}, {}, element.id, mode};
     if (mode != kTitleMode && element.table == "songs" && element.id > 0 && !element.artist.empty()) {
         catalog::ArtistSongs shared = NUV_TRY(stored.songs_sharing_artists(channel, element.id, element.artist));

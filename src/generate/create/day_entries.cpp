@@ -135,7 +135,7 @@ std::vector<std::string> serving_channels(const GenerationPlan& plan, std::strin
 GenerateResult<void> load_fixed_rows(catalog::Catalog& catalog, FillState& fill,
                                      const std::vector<std::pair<std::string, std::vector<std::int64_t>>>& words) {
     for (const auto& [word, ids] : words) {
-        std::vector<catalog::RowMap> rows = NUV_TRY(catalog.playlists().rows_by_column(word, "ID", ids));
+        std::vector<catalog::RowMap> rows = NUV_TRY(catalog.daily_playlists().rows_by_column(word, "ID", ids));
         for (catalog::RowMap& row : rows) {
             const std::int64_t id = catalog::row_int(row, "id");
             fill.fixed_rows[ElementKey{word, id}] = make_row(std::move(row));
@@ -165,19 +165,19 @@ GenerateResult<void> load_show_data(catalog::Catalog& catalog, FillState& fill, 
         }
     }
     data.schedules = grouped_by(
-        NUV_TRY(catalog.playlists().rows_by_column("shows_episodes_schedule_element", "ID_Element", schedule_ids)),
+        NUV_TRY(catalog.daily_playlists().rows_by_column("shows_episodes_schedule_element", "ID_Element", schedule_ids)),
         "id_element");
     for (auto& [id, rows] : data.schedules) std::stable_sort(rows.begin(), rows.end(), scheduled_position_less);
     for (const catalog::RowMap& row :
-         NUV_TRY(catalog.playlists().rows_by_column("shows_episodes_schedule_list", "ID", schedule_ids)))
+         NUV_TRY(catalog.daily_playlists().rows_by_column("shows_episodes_schedule_list", "ID", schedule_ids)))
         data.schedule_names[catalog::row_int(row, "id")] = catalog::row_text(row, "name");
-    data.episodes = grouped_by(NUV_TRY(catalog.playlists().rows_by_column("shows_episodes", "ID_Shows", shows)),
+    data.episodes = grouped_by(NUV_TRY(catalog.daily_playlists().rows_by_column("shows_episodes", "ID_Shows", shows)),
                                "id_shows");
     std::vector<std::int64_t> episode_ids;
     for (const auto& [show, episodes] : data.episodes)
         for (const catalog::RowMap& episode : episodes) episode_ids.push_back(catalog::row_int(episode, "id"));
     data.episode_segments = grouped_by(
-        NUV_TRY(catalog.playlists().rows_by_column("shows_episodes_segment", "ID_Element", episode_ids)),
+        NUV_TRY(catalog.daily_playlists().rows_by_column("shows_episodes_segment", "ID_Element", episode_ids)),
         "id_element");
     return {};
 }
@@ -196,7 +196,7 @@ GenerateResult<void> load_programs_and_shows(catalog::Catalog& catalog, FillStat
     std::sort(programs.begin(), programs.end());
     programs.erase(std::unique(programs.begin(), programs.end()), programs.end());
     fill.program_segments =
-        grouped_by(NUV_TRY(catalog.playlists().rows_by_column("programs_segment", "ID_Element", programs)),
+        grouped_by(NUV_TRY(catalog.daily_playlists().rows_by_column("programs_segment", "ID_Element", programs)),
                    "id_element");
     return {};
 }
@@ -206,7 +206,7 @@ bool is_time_signal(std::string_view text) { return text.size() >= 10 && text.st
 GenerateResult<void> load_block_source(catalog::Catalog& catalog, FillState& fill, const DayEntry& entry) {
     const GenerationPlan& plan = *fill.plan;
     const catalog::ClockElementRecord& element = element_of(plan, entry).element;
-    if (!fill.block_begins) fill.block_begins = NUV_TRY(catalog.playlists().block_begin_notes(plan.channel.acronym));
+    if (!fill.block_begins) fill.block_begins = NUV_TRY(catalog.daily_playlists().block_begin_notes(plan.channel.acronym));
     const std::optional<domain::Date> date =
         schedule::dayexport::block_source_date(*fill.block_begins, element.title, element.block_days, plan.date);
     if (!date) return {};
@@ -218,7 +218,7 @@ GenerateResult<void> load_block_source(catalog::Catalog& catalog, FillState& fil
     auto day = fill.day_rows.find(*date);
     if (day == fill.day_rows.end())
         day = fill.day_rows
-                  .emplace(*date, NUV_TRY(catalog.playlists().read_playlist(plan.channel.acronym, *date)))
+                  .emplace(*date, NUV_TRY(catalog.daily_playlists().read_playlist(plan.channel.acronym, *date)))
                   .first;
     source.kind = BlockSource::Kind::EarlierDay;
     source.date = *date;

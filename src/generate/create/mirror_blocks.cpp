@@ -41,12 +41,12 @@ std::string date_text(const domain::Date& day) { return fmt::format("{:02}/{:02}
 GenerateResult<std::size_t> update_later_day(catalog::Catalog& catalog, const GeneratedBlocks& blocks,
                                              const domain::Date& day, const MirrorSaveSettings& settings,
                                              MirrorUpdate& update) {
-    std::vector<catalog::DailyRow> rows = NUV_TRY(catalog.playlists().read_playlist(blocks.channel, day));
+    std::vector<catalog::DailyRow> rows = NUV_TRY(catalog.daily_playlists().read_playlist(blocks.channel, day));
     const std::size_t changed =
         update_mirror_rows(rows, day, blocks.date, blocks.rows, blocks.names, blocks.entries);
     if (changed == 0) return changed;
     const std::vector<catalog::PlaylistStatusRecord> statuses =
-        NUV_TRY(catalog.playlists().playlist_statuses(blocks.channel, day, day));
+        NUV_TRY(catalog.daily_playlists().playlist_statuses(blocks.channel, day, day));
     const auto status = std::find_if(statuses.begin(), statuses.end(),
                                      [&](const catalog::PlaylistStatusRecord& record) { return record.day == day; });
     const std::int64_t day_start = status == statuses.end() ? 0 : status->runtime_start_day;
@@ -56,7 +56,7 @@ GenerateResult<std::size_t> update_later_day(catalog::Catalog& catalog, const Ge
     schedule::daily::replace_all_rows(playlist, std::move(rows));
     schedule::daily::recompute_start_times(playlist);
     catalog::PlaylistSaveOutcome saved =
-        NUV_TRY(catalog.playlists().save_playlist(
+        NUV_TRY(catalog.daily_playlists().save_playlist(
             schedule::daily::day_save(playlist, settings.computer, settings.now)));
     update.log.insert(update.log.end(), std::make_move_iterator(saved.log.begin()),
                       std::make_move_iterator(saved.log.end()));
@@ -173,7 +173,7 @@ GenerateResult<GeneratedBlocks> update_own_mirrors(catalog::Catalog& catalog, st
     blocks.date = generated;
     std::vector<std::string> names = block_names(rows);
     if (names.empty()) return blocks;
-    std::vector<BlockBeginEntry> entries = NUV_TRY(catalog.playlists().block_begin_notes(channel));
+    std::vector<BlockBeginEntry> entries = NUV_TRY(catalog.daily_playlists().block_begin_notes(channel));
     blocks.entries = block_begin_list(std::move(entries), generated, rows);
     blocks.rows = rows;
     blocks.in_day = static_cast<std::int64_t>(
@@ -186,7 +186,7 @@ MirrorUpdate update_later_mirrors(catalog::Catalog& catalog, const GeneratedBloc
                                   const MirrorSaveSettings& settings) {
     MirrorUpdate update;
     if (blocks.names.empty()) return update;
-    auto mirrors = catalog.playlists().playlist_blocks(blocks.channel, blocks.date);
+    auto mirrors = catalog.daily_playlists().playlist_blocks(blocks.channel, blocks.date);
     if (!mirrors) {
         update.error = GenerateError(std::move(mirrors).error());
         return update;

@@ -119,10 +119,10 @@ TEST(MemoryCatalog, FixedAnswers) {
     any.tables().set_length_zeroes(true);
     EXPECT_EQ(any.tables().ref_channel("RAD", "songs"), std::nullopt);
     // No element rows, sources or templates: empty answers, not failures.
-    EXPECT_EQ(any.playlists().find_by_keys("RAD", "songs", ElementKeys{{"A1"}, {}, {}}, true).value(), std::vector<RowMap>());
-    EXPECT_EQ(any.playlists().rows_in_category("RAD", "songs", "ROCK").value(), std::vector<RowMap>());
-    EXPECT_EQ(any.playlists().sources().value(), std::vector<SourceRecord>());
-    EXPECT_EQ(any.playlists().colors().value(), std::vector<ColorRecord>());
+    EXPECT_EQ(any.daily_playlists().find_by_keys("RAD", "songs", ElementKeys{{"A1"}, {}, {}}, true).value(), std::vector<RowMap>());
+    EXPECT_EQ(any.daily_playlists().rows_in_category("RAD", "songs", "ROCK").value(), std::vector<RowMap>());
+    EXPECT_EQ(any.daily_playlists().sources().value(), std::vector<SourceRecord>());
+    EXPECT_EQ(any.daily_playlists().colors().value(), std::vector<ColorRecord>());
     // No clocks: nothing found, empty lists, plain timing settings.
     EXPECT_EQ(any.clocks().read_clock(1).value(), std::nullopt);
     EXPECT_EQ(any.clocks().read_clock_full(1).value(), std::nullopt);
@@ -136,7 +136,7 @@ TEST(MemoryCatalog, FixedAnswers) {
     EXPECT_TRUE(any.clocks().clock_users(std::nullopt, "RAD")->empty());  // the users are there, their clocks are not
     EXPECT_EQ(any.clocks().time_signal_length("ORA").value(), 0);
     EXPECT_EQ(any.clocks().time_correction("RAD"), ChannelTimeCorrection{});
-    EXPECT_EQ(any.playlists().template_hour_elements("Week", "RAD", {2024, 3, 10}, 0).value(), std::vector<TemplateHourElement>());
+    EXPECT_EQ(any.daily_playlists().template_hour_elements("Week", "RAD", {2024, 3, 10}, 0).value(), std::vector<TemplateHourElement>());
 
     auto deleted = any.elements().delete_elements(DeleteRequest{"songs", {1, 2}, "PC1", {}});
     ASSERT_FALSE(deleted.has_value());
@@ -226,21 +226,21 @@ TEST(MemoryCatalog, ScheduleSettingsNoticesAndMarks) {
     MemoryCatalog catalog = small_catalog();
     Catalog& any = catalog;
     const nuv::domain::Date day{2024, 3, 5};
-    EXPECT_EQ(any.playlists().playlist_settings("RAD"), std::nullopt);
-    EXPECT_EQ(any.playlists().adv_import_settings("RAD"), std::nullopt);
-    EXPECT_EQ(any.playlists().playlist_import_settings("RAD"), std::nullopt);
-    EXPECT_TRUE(any.playlists().alternatives(std::vector<std::string>{"RAD"})->empty());
-    EXPECT_EQ(any.playlists().calendar_events("RAD", day), std::nullopt);
-    EXPECT_EQ(any.playlists().find_command("REFRESH_IMPORT_ADV", "RAD", day), std::nullopt);
-    EXPECT_TRUE(any.playlists().block_begin_notes("RAD")->empty());
-    EXPECT_TRUE(any.playlists().playlist_blocks("RAD", day)->empty());
+    EXPECT_EQ(any.daily_playlists().playlist_settings("RAD"), std::nullopt);
+    EXPECT_EQ(any.daily_playlists().adv_import_settings("RAD"), std::nullopt);
+    EXPECT_EQ(any.daily_playlists().playlist_import_settings("RAD"), std::nullopt);
+    EXPECT_TRUE(any.daily_playlists().alternatives(std::vector<std::string>{"RAD"})->empty());
+    EXPECT_EQ(any.daily_playlists().calendar_events("RAD", day), std::nullopt);
+    EXPECT_EQ(any.daily_playlists().find_command("REFRESH_IMPORT_ADV", "RAD", day), std::nullopt);
+    EXPECT_TRUE(any.daily_playlists().block_begin_notes("RAD")->empty());
+    EXPECT_TRUE(any.daily_playlists().playlist_blocks("RAD", day)->empty());
     const std::int64_t ids[] = {1};
-    EXPECT_TRUE(any.playlists().set_media_exist("songs", ids, ids).has_value());
-    EXPECT_TRUE(any.playlists().propagate_playlist_edit("RAD", day, std::vector<DailyRow>(1), "PC1")->empty());
-    EXPECT_EQ(any.playlists().default_source("songs", "RAD"), std::nullopt);
+    EXPECT_TRUE(any.daily_playlists().set_media_exist("songs", ids, ids).has_value());
+    EXPECT_TRUE(any.daily_playlists().propagate_playlist_edit("RAD", day, std::vector<DailyRow>(1), "PC1")->empty());
+    EXPECT_EQ(any.daily_playlists().default_source("songs", "RAD"), std::nullopt);
     const std::string read_only = "database: questo catalogo non modifica (solo il database)";
-    EXPECT_EQ(any.playlists().delete_command(1).error().message(), read_only);
-    EXPECT_EQ(any.playlists().set_playlist_exported("RAD", day, {}).error().message(), read_only);
+    EXPECT_EQ(any.daily_playlists().delete_command(1).error().message(), read_only);
+    EXPECT_EQ(any.daily_playlists().set_playlist_exported("RAD", day, {}).error().message(), read_only);
 }
 
 // A restore with no database behind the catalog: no server to load a backup into or swap

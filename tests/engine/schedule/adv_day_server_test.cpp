@@ -394,7 +394,7 @@ TEST_F(AdvDayOnDatabase, EachFileIsProbedOncePerRefresh) {
         ++probed[place.relative];
         return 12'000;
     };
-    engine::CommercialSource source(catalog_->playlists(), std::move(parts));
+    engine::CommercialSource source(catalog_->daily_playlists(), std::move(parts));
     std::vector<catalog::DailyRow> rows(200);
     for (std::size_t i = 0; i < rows.size(); ++i) {
         rows[i].table_element = "zn_commercials";
@@ -453,7 +453,7 @@ TEST_F(AdvDayOnDatabase, TheListsOfADayComeFromItsDocumentsAndTheCommercialsSche
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         settings.read_filled = c.read_filled;
-        EXPECT_EQ(shown(advsched::day_break_lists(catalog_->playlists(), settings, lists(), {2025, 1, 15}, c.day_start,
+        EXPECT_EQ(shown(advsched::day_break_lists(catalog_->daily_playlists(), settings, lists(), {2025, 1, 15}, c.day_start,
                                                   c.with_schedule)),
                   c.lists);
     }
@@ -461,7 +461,7 @@ TEST_F(AdvDayOnDatabase, TheListsOfADayComeFromItsDocumentsAndTheCommercialsSche
     fs::remove(folder_ / "adv/2025/20250115.xml.filler");
     fs::create_directories(folder_ / "adv/2025/20250115.xml.filler");
     settings.read_filled = true;
-    EXPECT_EQ(shown(advsched::day_break_lists(catalog_->playlists(), settings, lists(), {2025, 1, 15}, 0, false)),
+    EXPECT_EQ(shown(advsched::day_break_lists(catalog_->daily_playlists(), settings, lists(), {2025, 1, 15}, 0, false)),
               std::vector<std::string>{"h0930 15 Spot one"});
 }
 
@@ -520,7 +520,7 @@ TEST_F(AdvDayOnDatabase, ClockEventsTakeTheLengthOfTheAutomationTemplatesClock) 
 TEST_F(AdvDayOnDatabase, ARefreshOfRowsNoLongerThereAsksNothing) {
     set_lists_folder(lists());
     const std::uint64_t sheet = open_day("2025-01-15");
-    const catalog::ChannelAdvSettings settings = *catalog_->playlists().adv_import_settings("TV1");
+    const catalog::ChannelAdvSettings settings = *catalog_->daily_playlists().adv_import_settings("TV1");
     const std::vector<std::int64_t> gone{999, 1000};
     const std::int64_t before = statements();
     EXPECT_FALSE(advsched::update_breaks_from_playout_config(*engine_, tab(sheet), gone, settings, lists()));

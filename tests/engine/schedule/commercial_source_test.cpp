@@ -45,7 +45,7 @@ protected:
             if (!std::filesystem::exists(path)) return std::nullopt;
             return 1000 + static_cast<std::int64_t>(probed_.size());
         };
-        return CommercialSource(catalog_.playlists(), std::move(parts));
+        return CommercialSource(catalog_.daily_playlists(), std::move(parts));
     }
 
     TempFolder folder_;
@@ -100,7 +100,7 @@ TEST_F(CommercialSourceTest, EachPathIsProbedOnce) {
 TEST_F(CommercialSourceTest, WithoutAProbeNoLengthIsKnown) {
     CommercialSource::Parts parts;
     parts.sources = {{5, 0, "Media", media_, "", "", "", {}, ""}};
-    CommercialSource commercials(catalog_.playlists(), std::move(parts));
+    CommercialSource commercials(catalog_.daily_playlists(), std::move(parts));
     EXPECT_EQ(commercials.media_length("a.mp3", 5), std::nullopt);
     EXPECT_TRUE(commercials.media_exists("a.mp3", 5));
 }

@@ -18,7 +18,7 @@ using nuv::testing::AskedCatalog;
 
 TEST(ElementLookup, AsksForTheHeldChannelAndReportsFailures) {
     AskedCatalog catalog;
-    const ElementLookup lookup(catalog.playlists(), "ABC");
+    const ElementLookup lookup(catalog.daily_playlists(), "ABC");
     const auto rows = lookup.find_by_keys("zn_songs", ElementKeys{{"A1"}, {}, {}}, true);
     ASSERT_TRUE(rows.has_value());
     EXPECT_EQ(*rows, (std::vector<RowMap>{{{"id", "7"}}}));

@@ -154,7 +154,7 @@ protected:
 };
 
 TEST_F(PlaylistImportServerTest, EachKindGivesTheReviewedRows) {
-    const engine::ElementLookup lookup(catalog_->playlists(), "RDX");
+    const engine::ElementLookup lookup(catalog_->daily_playlists(), "RDX");
     for (const std::string_view name : kFiles) {
         SCOPED_TRACE(name);
         const json expected = json::parse(file_text(expected_file_of(name)));
@@ -185,7 +185,7 @@ TEST_F(PlaylistImportServerTest, EachKindGivesTheReviewedRows) {
 }
 
 TEST_F(PlaylistImportServerTest, LockedHoursAreAskedBeforeACompleteImport) {
-    const engine::ElementLookup lookup(catalog_->playlists(), "RDX");
+    const engine::ElementLookup lookup(catalog_->daily_playlists(), "RDX");
     std::vector<DailyRow> day = {note_row("Ten", 10 * kHour, "d1", true), note_row("Eleven", 11 * kHour, "d2"),
                                  note_row("Twelve", 12 * kHour, "d3", true)};
     const PlaylistImportOptions options{0, 0, PlaylistImportKind::Complete, false, false};
@@ -195,7 +195,7 @@ TEST_F(PlaylistImportServerTest, LockedHoursAreAskedBeforeACompleteImport) {
 }
 
 TEST_F(PlaylistImportServerTest, AFailingLookupIsTheAnswerAndTheDayStaysAsGiven) {
-    const engine::ElementLookup lookup(catalog_->playlists(), "RDX");
+    const engine::ElementLookup lookup(catalog_->daily_playlists(), "RDX");
     // The catalog listed its tables when it connected; the statement on the table now fails.
     schema_->run("RENAME TABLE zn_songs TO zn_songs_away");
     const std::vector<DailyRow> day = {note_row("Nine", 9 * kHour, "d1"), note_row("Ten", 10 * kHour, "d2")};

@@ -114,7 +114,7 @@ TEST_F(FillDayServerTest, FillsTheDayWrittenDownByHand) {
     NUV_ASSERT_OK(const GenerationPlan plan, plan::build_plan(*catalog_, asked, existing));
     RandomState random(7);
     NUV_ASSERT_OK(CandidateHistory history,
-                  load_candidates(catalog_->playlists(), catalog_->generation(), plan, existing, {2024, 1, 7, 9, 0, 0, 0}, random));
+                  load_candidates(catalog_->daily_playlists(), catalog_->generation(), plan, existing, {2024, 1, 7, 9, 0, 0, 0}, random));
     int questions = 0;
     const AskRetry ask = [&] {
         ++questions;

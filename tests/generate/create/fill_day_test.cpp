@@ -392,7 +392,7 @@ TEST(FillDay, EndsWithTheCatalogsFailure) {
     class Failing final : public nuv::catalog::memory::MemoryCatalog {
     public:
         bool fail_songs = false;
-        nuv::catalog::DailyPlaylists& playlists() override { return playlists_; }
+        nuv::catalog::DailyPlaylists& daily_playlists() override { return playlists_; }
         nuv::catalog::GenerationData& generation() override { return generation_; }
 
     private:

@@ -99,7 +99,7 @@ protected:
         save.updater = "REGIA";
         save.day = day;
         save.last_update = kStored;
-        NUV_EXPECT_OK(catalog_->playlists().save_playlist(save));
+        NUV_EXPECT_OK(catalog_->daily_playlists().save_playlist(save));
     }
 
     static std::string lock_key(const Date& day) {
@@ -107,7 +107,7 @@ protected:
     }
 
     static DailyRow stored_mirror(const Date& day) {
-        auto rows = catalog_->playlists().read_playlist("R1", day);
+        auto rows = catalog_->daily_playlists().read_playlist("R1", day);
         EXPECT_TRUE(rows.has_value());
         for (const DailyRow& row : *rows)
             if (row.table_element == "zn_blocks") return row;

@@ -35,7 +35,7 @@ public:
     ReadLogCatalog& operator=(const ReadLogCatalog&) = delete;
 
     catalog::ClocksAndTemplates& clocks() override { return clocks_; }
-    catalog::DailyPlaylists& playlists() override { return playlists_; }
+    catalog::DailyPlaylists& daily_playlists() override { return playlists_; }
     catalog::GenerationData& generation() override { return generation_; }
 
 private:

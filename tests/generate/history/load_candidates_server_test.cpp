@@ -86,7 +86,7 @@ protected:
 
     static CandidateHistory load(const GenerationPlan& plan, RandomState& random,
                                  std::vector<catalog::DailyRow> day_rows = {}) {
-        auto history = load_candidates(catalog_->playlists(), catalog_->generation(), plan, day_rows, kNow, random);
+        auto history = load_candidates(catalog_->daily_playlists(), catalog_->generation(), plan, day_rows, kNow, random);
         EXPECT_TRUE(history.has_value()) << (history ? "" : history.error().message());
         return history ? *history : CandidateHistory{};
     }
@@ -250,7 +250,7 @@ TEST_F(LoadCandidatesTest, AiredSongsWithoutSongCandidates) {
 // for the whole run.
 TEST_F(LoadCandidatesTest, PlaysShareThePlansRows) {
     GenerationPlan plan = plan_of();
-    auto rows = catalog_->playlists().rows_by_column("songs", "ID", std::vector<std::int64_t>{2, 3});
+    auto rows = catalog_->daily_playlists().rows_by_column("songs", "ID", std::vector<std::int64_t>{2, 3});
     ASSERT_TRUE(rows.has_value());
     std::vector<ElementRow> held;
     for (catalog::RowMap& row : *rows) held.push_back(plan.element_rows.hold("songs", std::move(row)));

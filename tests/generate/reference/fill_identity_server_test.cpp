@@ -54,7 +54,7 @@ protected:
         request.date = kStationDay;
         request.row_id = row_id;
         Day d;
-        auto stored = catalog_->playlists().read_playlist("R1", kStationDay);
+        auto stored = catalog_->daily_playlists().read_playlist("R1", kStationDay);
         EXPECT_TRUE(stored);
         if (!stored) return d;
         if (over_stored) d.existing = *stored;
@@ -64,7 +64,7 @@ protected:
         d.plan = std::move(*plan);
         RandomState random(GetParam() * 2 + 1);
         const domain::DateTime now{2024, 3, 1, 21, 30, 5, 0};
-        auto history = load_candidates(catalog_->playlists(), catalog_->generation(), d.plan, *stored, now, random);
+        auto history = load_candidates(catalog_->daily_playlists(), catalog_->generation(), d.plan, *stored, now, random);
         EXPECT_TRUE(history);
         if (history) d.history = std::move(*history);
         d.seed = random.state();
@@ -134,7 +134,7 @@ TEST_P(FillIdentityServerTest, WholeDaysEqualTheReference) {
 }
 
 TEST_P(FillIdentityServerTest, RecalculatedRowEqualsTheReference) {
-    auto stored = catalog_->playlists().read_playlist("R1", kStationDay);
+    auto stored = catalog_->daily_playlists().read_playlist("R1", kStationDay);
     ASSERT_TRUE(stored);
     std::int64_t message_row = 0;
     for (const catalog::DailyRow& row : *stored)

@@ -61,7 +61,7 @@ TEST_P(IdentityServerTest, PlanHistoryAndChecksEqualTheReference) {
 
     // A day generated again over the rows an earlier run left: placements rebuilt from them,
     // a message row recalculated, and a note that cannot be.
-    NUV_ASSERT_OK(const std::vector<catalog::DailyRow> stored, catalog->playlists().read_playlist("R1", kStationDay));
+    NUV_ASSERT_OK(const std::vector<catalog::DailyRow> stored, catalog->daily_playlists().read_playlist("R1", kStationDay));
     std::int64_t message_row = 0;
     std::int64_t note_row = 0;
     for (const catalog::DailyRow& row : stored) {
@@ -93,13 +93,13 @@ TEST_P(IdentityServerTest, PlanHistoryAndChecksEqualTheReference) {
         expect_same_plan(plan, expected);
 
         // The day's stored rows as the creation run hands them over: their songs count too.
-        NUV_ASSERT_OK(const std::vector<catalog::DailyRow> day_rows, catalog->playlists().read_playlist("R1", kStationDay));
+        NUV_ASSERT_OK(const std::vector<catalog::DailyRow> day_rows, catalog->daily_playlists().read_playlist("R1", kStationDay));
         const domain::DateTime now{2024, 3, 1, 21, 30, 5, 0};
         RandomState random(seed * 2 + 1);
         std::uint64_t reference_random = seed * 2 + 1;
-        NUV_ASSERT_OK(const CandidateHistory history, load_candidates(catalog->playlists(), catalog->generation(), plan, day_rows, now, random));
+        NUV_ASSERT_OK(const CandidateHistory history, load_candidates(catalog->daily_playlists(), catalog->generation(), plan, day_rows, now, random));
         NUV_ASSERT_OK(const CandidateHistory expected_history,
-                      reference::load_candidates(catalog->playlists(), catalog->generation(), plan, day_rows, now, reference_random));
+                      reference::load_candidates(catalog->daily_playlists(), catalog->generation(), plan, day_rows, now, reference_random));
         // The reference keeps every artist link; its rules read only those the generator keeps.
         const CandidateHistory expected_as_read = reference::links_read_by_rules(expected_history);
         EXPECT_EQ(history.plays.size(), expected_as_read.plays.size());

@@ -598,7 +598,7 @@ GenerateResult<void> read_element_data(Fill& fill) {
         add_unique(it->second, element.element.id_element);
     }
     for (const auto& [word, ids] : fixed) {
-        auto rows = NUV_TRY(catalog.playlists().rows_by_column(word, "ID", ids));
+        auto rows = NUV_TRY(catalog.daily_playlists().rows_by_column(word, "ID", ids));
         for (RowMap& row : rows) {
             const std::int64_t id = catalog::row_int(row, "id");
             fill.fixed_rows[{word, id}] = std::move(row);
@@ -632,23 +632,23 @@ GenerateResult<void> read_element_data(Fill& fill) {
                     programs.push_back(catalog::row_int(list.back().row, "id"));
             }
         }
-        auto schedule_rows = NUV_TRY(catalog.playlists().rows_by_column("shows_episodes_schedule_element", "ID_Element", schedules));
+        auto schedule_rows = NUV_TRY(catalog.daily_playlists().rows_by_column("shows_episodes_schedule_element", "ID_Element", schedules));
         group_by(fill.schedules, std::move(schedule_rows), "id_element");
         for (auto& [id, rows] : fill.schedules) std::stable_sort(rows.begin(), rows.end(), scheduled_then_position);
-        auto names = NUV_TRY(catalog.playlists().rows_by_column("shows_episodes_schedule_list", "ID", schedules));
+        auto names = NUV_TRY(catalog.daily_playlists().rows_by_column("shows_episodes_schedule_list", "ID", schedules));
         for (const RowMap& row : names) fill.schedule_names[catalog::row_int(row, "id")] = catalog::row_text(row, "name");
-        auto episodes = NUV_TRY(catalog.playlists().rows_by_column("shows_episodes", "ID_Shows", shows));
+        auto episodes = NUV_TRY(catalog.daily_playlists().rows_by_column("shows_episodes", "ID_Shows", shows));
         std::vector<std::int64_t> episode_ids;
         for (const RowMap& row : episodes) episode_ids.push_back(catalog::row_int(row, "id"));
         group_by(fill.episodes, std::move(episodes), "id_shows");
-        auto segments = NUV_TRY(catalog.playlists().rows_by_column("shows_episodes_segment", "ID_Element", episode_ids));
+        auto segments = NUV_TRY(catalog.daily_playlists().rows_by_column("shows_episodes_segment", "ID_Element", episode_ids));
         group_by(fill.episode_segments, std::move(segments), "id_element");
     }
     for (const CandidateSet& set : plan.candidate_sets)
         if (set.table == "programs") programs.insert(programs.end(), set.ids.begin(), set.ids.end());
     std::sort(programs.begin(), programs.end());
     programs.erase(std::unique(programs.begin(), programs.end()), programs.end());
-    auto program_rows = NUV_TRY(catalog.playlists().rows_by_column("programs_segment", "ID_Element", programs));
+    auto program_rows = NUV_TRY(catalog.daily_playlists().rows_by_column("programs_segment", "ID_Element", programs));
     group_by(fill.program_segments, std::move(program_rows), "id_element");
     // Time signals and block sources.
     for (const Entry& e : fill.entries) {
@@ -663,7 +663,7 @@ GenerateResult<void> read_element_data(Fill& fill) {
             }
         } else if (catalog::is_blocks_table(element.table_element)) {
             if (!fill.block_begins) {
-                auto notes = NUV_TRY(catalog.playlists().block_begin_notes(plan.channel.acronym));
+                auto notes = NUV_TRY(catalog.daily_playlists().block_begin_notes(plan.channel.acronym));
                 fill.block_begins = std::move(notes);
             }
             const std::optional<domain::Date> day =
@@ -675,7 +675,7 @@ GenerateResult<void> read_element_data(Fill& fill) {
                 source.kind = BlockSource::SameDay;
             } else {
                 if (!fill.day_rows.contains(*day)) {
-                    auto rows = NUV_TRY(catalog.playlists().read_playlist(plan.channel.acronym, *day));
+                    auto rows = NUV_TRY(catalog.daily_playlists().read_playlist(plan.channel.acronym, *day));
                     fill.day_rows[*day] = std::move(rows);
                 }
                 source.kind = BlockSource::Earlier;

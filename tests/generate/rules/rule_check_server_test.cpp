@@ -74,7 +74,7 @@ TEST_F(RuleCheckServerTest, TwoSlotsOfADay) {
 
     RandomState random(7);
     NUV_ASSERT_OK(CandidateHistory history,
-                  load_candidates(catalog_->playlists(), catalog_->generation(), plan, existing, {2024, 1, 8, 9, 0, 0, 0}, random));
+                  load_candidates(catalog_->daily_playlists(), catalog_->generation(), plan, existing, {2024, 1, 8, 9, 0, 0, 0}, random));
     RuleContext context = build_context(plan, std::move(history), random.state());
     const CandidateSet& set = plan.candidate_sets.at(elements[0].set_indexes.at(0));
 

@@ -1,4 +1,4 @@
-// The daily playlists area (catalog.playlists()) on the MySQL backend: each operation
+// The daily playlists area (catalog.daily_playlists()) on the MySQL backend: each operation
 // runs over the backend context with the statements of the module folders. The class is seen
 // only here; the catalog gets it from its factory (mysql/core/areas.hpp).
 

@@ -79,7 +79,7 @@ TEST(CarriedEditTime, TheDaysMidnightPlusTheRunTimeOnTheTwelveHourClock) {
 TEST_F(CarriedEditsTest, CopiesTakeTheEditAndEachChannelIsStampedOnce) {
     const std::vector<DailyRow> rows = {edited("K1", 9, 5'400'000), edited("  ", 9, 0), edited("K4", 9, 0),
                                         edited("K2", 10, 90'000'000), edited("K3", 11, 48'600'000)};
-    NUV_ASSERT_OK(const auto log, catalog_->playlists().propagate_playlist_edit("A", {2024, 3, 5}, rows, "saver"));
+    NUV_ASSERT_OK(const auto log, catalog_->daily_playlists().propagate_playlist_edit("A", {2024, 3, 5}, rows, "saver"));
     const std::vector<LogEntry> expected = {
         {"A", "Propagated [A]  Playlist element [05-03-2024 01:30:00] edit to Channel(s) B, C", 4},
         {"A", "Propagated [A]  Playlist element [06-03-2024 01:00:00] edit to Channel(s) B, B", 4},
@@ -102,13 +102,13 @@ TEST_F(CarriedEditsTest, NothingToCarryWritesNothing) {
     const std::vector<DailyRow> none;
     const std::vector<DailyRow> without_copies = {edited("K4", 1, 0), edited("", 1, 0)};
     for (const auto& rows : {none, without_copies}) {
-        NUV_ASSERT_OK(const auto log, catalog_->playlists().propagate_playlist_edit("A", {2024, 3, 5}, rows, "saver"));
+        NUV_ASSERT_OK(const auto log, catalog_->daily_playlists().propagate_playlist_edit("A", {2024, 3, 5}, rows, "saver"));
         EXPECT_TRUE(log.empty());
         EXPECT_EQ(copies() + stamps(), before);
     }
     // D's playlist comes from X: an edit of D's own day reaches nobody.
     const std::vector<DailyRow> of_d = {edited("K1", 1, 0)};
-    NUV_ASSERT_OK(const auto log, catalog_->playlists().propagate_playlist_edit("D", {2024, 3, 5}, of_d, "saver"));
+    NUV_ASSERT_OK(const auto log, catalog_->daily_playlists().propagate_playlist_edit("D", {2024, 3, 5}, of_d, "saver"));
     EXPECT_TRUE(log.empty());
     EXPECT_EQ(copies() + stamps(), before);
 }
@@ -131,7 +131,7 @@ TEST_F(CarriedEditsTest, AFailureLeavesEveryCopyAsItWas) {
                      "INSERT INTO table_last_update (TABLE_NAME, UPDATE_NAME) VALUES ('zn_playlist:b', 'EARLIER')");
         schema_->run(trigger);
         const std::string before = copies() + stamps();
-        const auto log = catalog_->playlists().propagate_playlist_edit("A", {2024, 3, 5}, rows, "saver");
+        const auto log = catalog_->daily_playlists().propagate_playlist_edit("A", {2024, 3, 5}, rows, "saver");
         schema_->run("DROP TRIGGER refused");
         ASSERT_FALSE(log.has_value());
         EXPECT_EQ(log.error().message(), "database: rifiutato");

@@ -79,10 +79,10 @@ protected:
 };
 
 TEST_F(ChannelSettingsTest, PlaylistSettingsOfAChannel) {
-    EXPECT_EQ(catalog_->playlists().playlist_settings("A"), settings_of_a());
-    EXPECT_EQ(catalog_->playlists().playlist_settings(" a "), settings_of_a());  // resolved as users write it
+    EXPECT_EQ(catalog_->daily_playlists().playlist_settings("A"), settings_of_a());
+    EXPECT_EQ(catalog_->daily_playlists().playlist_settings(" a "), settings_of_a());  // resolved as users write it
 
-    const auto tv10 = catalog_->playlists().playlist_settings("TV10");
+    const auto tv10 = catalog_->daily_playlists().playlist_settings("TV10");
     ASSERT_TRUE(tv10);
     EXPECT_EQ(tv10->channel, "TV10");
     EXPECT_FALSE(tv10->radio);
@@ -104,7 +104,7 @@ TEST_F(ChannelSettingsTest, SkippingReplaceFiltersReadsAsAFlag) {
         {"SELF", false},  // abc
     };
     for (const auto& c : cases) {
-        const auto settings = catalog_->playlists().playlist_settings(c.channel);
+        const auto settings = catalog_->daily_playlists().playlist_settings(c.channel);
         ASSERT_TRUE(settings) << c.channel;
         EXPECT_EQ(settings->export_skip_replace_filters, c.expected) << c.channel;
     }
@@ -122,7 +122,7 @@ TEST_F(ChannelSettingsTest, SharingChannelsAreBoundAndOrdered) {
         {"Q1", {}},
     };
     for (const auto& c : cases) {
-        const auto settings = catalog_->playlists().playlist_settings(c.channel);
+        const auto settings = catalog_->daily_playlists().playlist_settings(c.channel);
         ASSERT_TRUE(settings) << c.channel;
         EXPECT_EQ(settings->sharing_channels, c.expected) << c.channel;
     }
@@ -130,9 +130,9 @@ TEST_F(ChannelSettingsTest, SharingChannelsAreBoundAndOrdered) {
 
 TEST_F(ChannelSettingsTest, NoOneChannelGivesNone) {
     for (const char* channel : {"ALL", "CMN", "common", "NOPE", ""}) {
-        EXPECT_FALSE(catalog_->playlists().playlist_settings(channel)) << channel;
-        EXPECT_FALSE(catalog_->playlists().adv_import_settings(channel)) << channel;
-        EXPECT_FALSE(catalog_->playlists().playlist_import_settings(channel)) << channel;
+        EXPECT_FALSE(catalog_->daily_playlists().playlist_settings(channel)) << channel;
+        EXPECT_FALSE(catalog_->daily_playlists().adv_import_settings(channel)) << channel;
+        EXPECT_FALSE(catalog_->daily_playlists().playlist_import_settings(channel)) << channel;
     }
 }
 
@@ -145,22 +145,22 @@ TEST_F(ChannelSettingsTest, CommercialImportSettings) {
     a.adv_area = " N, S ";
     a.log_main_playout = " main ";
     a.read_filled = true;
-    EXPECT_EQ(catalog_->playlists().adv_import_settings("A"), a);
+    EXPECT_EQ(catalog_->daily_playlists().adv_import_settings("A"), a);
 
     ChannelAdvSettings tv10;
     tv10.channel = "TV10";
     tv10.automatic_import_adv = true;
-    EXPECT_EQ(catalog_->playlists().adv_import_settings("TV10"), tv10);
+    EXPECT_EQ(catalog_->daily_playlists().adv_import_settings("TV10"), tv10);
 }
 
 TEST_F(ChannelSettingsTest, PlaylistImportSettings) {
     // Numbers are rounded half to even: 12.5 gives 12 and 13.5 gives 14.
     const PlaylistImportSettings a{"/pl", "TEMP", true, false, 12, 14, "A"};
-    EXPECT_EQ(catalog_->playlists().playlist_import_settings("A"), a);
+    EXPECT_EQ(catalog_->daily_playlists().playlist_import_settings("A"), a);
     const PlaylistImportSettings tv10{"", "", false, true, 0, 0, "TV10"};  // NULL ranges give 0
-    EXPECT_EQ(catalog_->playlists().playlist_import_settings("TV10"), tv10);
+    EXPECT_EQ(catalog_->daily_playlists().playlist_import_settings("TV10"), tv10);
     const PlaylistImportSettings tv2{"", "", false, false, -4, 2, "TV2"};
-    EXPECT_EQ(catalog_->playlists().playlist_import_settings("TV2"), tv2);
+    EXPECT_EQ(catalog_->daily_playlists().playlist_import_settings("TV2"), tv2);
 }
 
 // A channel table of an older database: without the column the replacement filters are
@@ -171,8 +171,8 @@ TEST_F(ChannelSettingsTest, ColumnsTheTableLacks) {
         "CHANGE RefChannel_Playlist Gone_Playlist varchar(10) DEFAULT NULL");
     std::optional<ChannelPlaylistSettings> tvx, a;
     if (auto older = nuv::testing::open_catalog(*schema_)) {
-        tvx = older->playlists().playlist_settings("TVX");
-        a = older->playlists().playlist_settings("A");
+        tvx = older->daily_playlists().playlist_settings("TVX");
+        a = older->daily_playlists().playlist_settings("A");
     }
     schema_->run(
         "ALTER TABLE zn_channel CHANGE Gone_Skip ExportPlaylist_SkipReplaceFilters varchar(10) DEFAULT NULL, "
@@ -198,7 +198,7 @@ TEST_F(ChannelSettingsTest, DefaultSourceOfATable) {
         {"songs", "CMN", std::nullopt},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(catalog_->playlists().default_source(c.table, c.channel), c.expected) << c.table << " " << c.channel;
+        EXPECT_EQ(catalog_->daily_playlists().default_source(c.table, c.channel), c.expected) << c.table << " " << c.channel;
 }
 
 TEST(SharingChannelOrder, NumberedAcronymsByNumberThenTheOthersByBytes) {

@@ -70,25 +70,25 @@ TEST_F(DayExportsTest, BlockBeginNotesNewestDayFirst) {
         {"C", {}},
     };
     for (const auto& c : cases) {
-        NUV_ASSERT_OK(const auto notes, catalog_->playlists().block_begin_notes(c.channel));
+        NUV_ASSERT_OK(const auto notes, catalog_->daily_playlists().block_begin_notes(c.channel));
         EXPECT_EQ(notes, c.expected) << c.channel;
     }
 }
 
 TEST_F(DayExportsTest, MirrorBlocksFromTheFirstDayOn) {
-    NUV_ASSERT_OK(const auto blocks, catalog_->playlists().playlist_blocks("A", {2024, 3, 5}));
+    NUV_ASSERT_OK(const auto blocks, catalog_->daily_playlists().playlist_blocks("A", {2024, 3, 5}));
     EXPECT_EQ(blocks, (std::vector<MirrorBlock>{{{2024, 3, 5}, "Mirror"}, {{2024, 3, 7}, "Later"}}));
-    NUV_ASSERT_OK(const auto none, catalog_->playlists().playlist_blocks("A", {2024, 3, 9}));
+    NUV_ASSERT_OK(const auto none, catalog_->daily_playlists().playlist_blocks("A", {2024, 3, 9}));
     EXPECT_TRUE(none.empty());
 }
 
 TEST_F(DayExportsTest, ExportMarksMakeOneStatusRowADay) {
     const DateTime at{2024, 3, 6, 10, 11, 12, 0};
-    NUV_EXPECT_OK(catalog_->playlists().set_playlist_exported("A", {2024, 3, 5}, at));
-    NUV_EXPECT_OK(catalog_->playlists().set_playlist_exported("A", {2024, 3, 6}, at));
-    NUV_EXPECT_OK(catalog_->playlists().set_playlist_exported("A", {2024, 3, 6}, at));  // the same second again
-    NUV_EXPECT_OK(catalog_->playlists().set_playlist_exported("O'K\\X", {2024, 3, 6}, at));
-    NUV_EXPECT_OK(catalog_->playlists().set_playlist_exported("O'K\\X", {2024, 3, 6}, {2024, 3, 6, 11, 0, 0, 0}));
+    NUV_EXPECT_OK(catalog_->daily_playlists().set_playlist_exported("A", {2024, 3, 5}, at));
+    NUV_EXPECT_OK(catalog_->daily_playlists().set_playlist_exported("A", {2024, 3, 6}, at));
+    NUV_EXPECT_OK(catalog_->daily_playlists().set_playlist_exported("A", {2024, 3, 6}, at));  // the same second again
+    NUV_EXPECT_OK(catalog_->daily_playlists().set_playlist_exported("O'K\\X", {2024, 3, 6}, at));
+    NUV_EXPECT_OK(catalog_->daily_playlists().set_playlist_exported("O'K\\X", {2024, 3, 6}, {2024, 3, 6, 11, 0, 0, 0}));
     EXPECT_EQ(rows_of("zn_playlist_status", "ID, Channel, DT_Element, MissingTime, Exported", "ID"),
               "1|A|2024-03-05|5|2024-03-06 10:11:12|\n"
               "2|A|2024-03-06|0|2024-03-06 10:11:12|\n"
@@ -115,7 +115,7 @@ TEST_F(DayExportsTest, MediaFlagsOfTheRowsLookedFor) {
     };
     for (const auto& c : cases) {
         schema_->run("UPDATE zn_songs SET MediaExist=7");
-        NUV_EXPECT_OK(catalog_->playlists().set_media_exist(c.table, c.ids, c.missing));
+        NUV_EXPECT_OK(catalog_->daily_playlists().set_media_exist(c.table, c.ids, c.missing));
         std::string flags;
         for (char cell : rows_of("zn_songs", "MediaExist", "ID"))
             if (cell != '\n') flags += cell;
@@ -135,13 +135,13 @@ TEST_F(DayExportsTest, MediaFlagsOfManyRowsAreWrittenAllOrNothing) {
     const auto flags = [] { return rows_of("zn_songs WHERE ID > 100 GROUP BY MediaExist", "MediaExist, COUNT(*)"); };
     schema_->run("CREATE TRIGGER refused BEFORE UPDATE ON zn_songs FOR EACH ROW IF NEW.ID = 4600 "
                  "THEN SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'flag rifiutato'; END IF");
-    const auto refused = catalog_->playlists().set_media_exist("zn_songs", ids, missing);
+    const auto refused = catalog_->daily_playlists().set_media_exist("zn_songs", ids, missing);
     schema_->run("DROP TRIGGER refused");
     ASSERT_FALSE(refused);
     EXPECT_EQ(refused.error().message(), "database: flag rifiutato");
     EXPECT_EQ(flags(), "7|4500|\n");
 
-    NUV_EXPECT_OK(catalog_->playlists().set_media_exist("zn_songs", ids, missing));
+    NUV_EXPECT_OK(catalog_->daily_playlists().set_media_exist("zn_songs", ids, missing));
     EXPECT_EQ(flags(), "0|1500|\n1|3000|\n");
     schema_->run("DELETE FROM zn_songs WHERE ID > 100");
 }

@@ -52,19 +52,19 @@ TEST_F(DayNoticesTest, NoticesOfADayAreBoundAndFoundOneByOne) {
         {"OTHER", "A", {2024, 3, 5}, std::nullopt},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(catalog_->playlists().find_command(c.command, c.channel, c.day), c.expected) << c.command << " " << c.channel;
+        EXPECT_EQ(catalog_->daily_playlists().find_command(c.command, c.channel, c.day), c.expected) << c.command << " " << c.channel;
 
     // Two notices of one day: each import removes the one it found, the next load finds the other.
     const Date day{2024, 3, 5};
-    const auto first = catalog_->playlists().find_command("REFRESH_IMPORT_ADV", "RADIO1", day);
+    const auto first = catalog_->daily_playlists().find_command("REFRESH_IMPORT_ADV", "RADIO1", day);
     ASSERT_TRUE(first);
-    NUV_EXPECT_OK(catalog_->playlists().delete_command(*first));
-    const auto second = catalog_->playlists().find_command("REFRESH_IMPORT_ADV", "RADIO1", day);
+    NUV_EXPECT_OK(catalog_->daily_playlists().delete_command(*first));
+    const auto second = catalog_->daily_playlists().find_command("REFRESH_IMPORT_ADV", "RADIO1", day);
     ASSERT_TRUE(second);
     EXPECT_NE(*second, *first);
-    NUV_EXPECT_OK(catalog_->playlists().delete_command(*second));
-    EXPECT_FALSE(catalog_->playlists().find_command("REFRESH_IMPORT_ADV", "RADIO1", day));
-    NUV_EXPECT_OK(catalog_->playlists().delete_command(*second));  // gone already
+    NUV_EXPECT_OK(catalog_->daily_playlists().delete_command(*second));
+    EXPECT_FALSE(catalog_->daily_playlists().find_command("REFRESH_IMPORT_ADV", "RADIO1", day));
+    NUV_EXPECT_OK(catalog_->daily_playlists().delete_command(*second));  // gone already
 }
 
 }  // namespace day_notices_test

@@ -79,7 +79,7 @@ std::optional<std::string> entry(const DailyRow& row, const char* key) {
 }
 
 TEST_F(DayRowsTest, TheDayInPositionAndIdOrderWithTheElementsItPlays) {
-    NUV_ASSERT_OK(const auto day, catalog_->playlists().read_playlist("R1", kDay));
+    NUV_ASSERT_OK(const auto day, catalog_->daily_playlists().read_playlist("R1", kDay));
     const struct {
         std::int64_t id;
         std::optional<std::string> title;  // the element's; none without an element
@@ -114,7 +114,7 @@ TEST_F(DayRowsTest, TheDayInPositionAndIdOrderWithTheElementsItPlays) {
 }
 
 TEST_F(DayRowsTest, EveryColumnInItsField) {
-    NUV_ASSERT_OK(const auto day, catalog_->playlists().read_playlist("R1", kDay));
+    NUV_ASSERT_OK(const auto day, catalog_->daily_playlists().read_playlist("R1", kDay));
     ASSERT_GE(day.size(), 3u);
     const DailyRow& row = day[2];
     DailyRow expected;
@@ -202,7 +202,7 @@ TEST_F(DayRowsTest, DaysWithoutRows) {
         {"r1'\\", kDay, 0},
     };
     for (const auto& c : cases) {
-        NUV_ASSERT_OK(const auto day, catalog_->playlists().read_playlist(c.channel, c.day));
+        NUV_ASSERT_OK(const auto day, catalog_->daily_playlists().read_playlist(c.channel, c.day));
         EXPECT_EQ(day.size(), c.rows) << c.channel;
     }
 }
@@ -228,10 +228,10 @@ TEST_F(DayRowsTest, ElementRowsInTheOrderOfTheIds) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.table);
-        NUV_ASSERT_OK(const auto rows, catalog_->playlists().playlist_element_refs(c.table, c.ids));
+        NUV_ASSERT_OK(const auto rows, catalog_->daily_playlists().playlist_element_refs(c.table, c.ids));
         EXPECT_EQ(ids_of(rows), c.expected);
     }
-    NUV_ASSERT_OK(const auto segments, catalog_->playlists().playlist_element_refs("zn_programs_segment", Ids{31, 34}));
+    NUV_ASSERT_OK(const auto segments, catalog_->daily_playlists().playlist_element_refs("zn_programs_segment", Ids{31, 34}));
     ASSERT_EQ(segments.size(), 2u);
     EXPECT_EQ(segments[0].at("parent_title"), "Il programma");
     EXPECT_EQ(segments[0].at("groupname"), "MATTINA");
@@ -243,7 +243,7 @@ TEST_F(DayRowsTest, NoPlaylistTableReadsAnEmptyDay) {
     auto bare = nuv::testing::open_catalog(*schema_);
     schema_->run("RENAME TABLE zn_playlist_gone TO zn_playlist");
     ASSERT_TRUE(bare);
-    NUV_ASSERT_OK(const auto day, bare->playlists().read_playlist("R1", kDay));
+    NUV_ASSERT_OK(const auto day, bare->daily_playlists().read_playlist("R1", kDay));
     EXPECT_TRUE(day.empty());
 }
 

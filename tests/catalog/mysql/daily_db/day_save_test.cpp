@@ -173,10 +173,10 @@ TEST_F(DaySaveTest, EachFieldInItsColumn) {
     std::int64_t value = 100;
     for (const MarkColumn& mark : mark_columns) row.marks.*mark.member = value++;
     const std::vector<DailyRow> rows = {row_titled("prima"), row};
-    NUV_ASSERT_OK(const auto saved, catalog_->playlists().save_playlist(save_of("R1", rows)));
+    NUV_ASSERT_OK(const auto saved, catalog_->daily_playlists().save_playlist(save_of("R1", rows)));
     ASSERT_EQ(saved.ids.size(), 2u);
 
-    NUV_ASSERT_OK(const auto day, catalog_->playlists().read_playlist("R1", kDay));
+    NUV_ASSERT_OK(const auto day, catalog_->daily_playlists().read_playlist("R1", kDay));
     ASSERT_EQ(day.size(), 2u);
     const DailyRow& back = day[1];
     EXPECT_EQ(back.id, saved.ids[1]);
@@ -225,7 +225,7 @@ TEST_F(DaySaveTest, TheTextsOfElementRowsAndNotesAsStored) {
     DailyRow late = row_titled("Dopo mezzanotte");
     late.run_time = 90'000'000;
     const std::vector<DailyRow> rows = {song, unfilled, note, signal, late};
-    NUV_ASSERT_OK(const auto saved, catalog_->playlists().save_playlist(save_of("R1", rows)));
+    NUV_ASSERT_OK(const auto saved, catalog_->daily_playlists().save_playlist(save_of("R1", rows)));
     EXPECT_EQ(rows_of(kDayRows, "Position, Title, Category, Filename, Fileaudio, RadioFileaudio, DT_StartAt", "Position"),
               "1|||||r.mp3|2024-03-05 00:00:00|\n"
               "2|Sette||||r.mp3|2024-03-05 00:00:00|\n"
@@ -302,7 +302,7 @@ TEST_F(DaySaveTest, TheStatusRowOfTheDay) {
         if (c.stored)
             schema_->run(std::string("INSERT INTO zn_playlist_status (ID, Channel, DT_Element, RuntimeStartDay) VALUES ") +
                          c.stored + "; UPDATE zn_playlist_status SET Exported='2024-03-05 09:00:00'");
-        NUV_ASSERT_OK(const auto saved, catalog_->playlists().save_playlist(save_of("R1", {}, c.request)));
+        NUV_ASSERT_OK(const auto saved, catalog_->daily_playlists().save_playlist(save_of("R1", {}, c.request)));
         std::string rows = rows_of("zn_playlist_status", "IF(ID IN (70, 80), ID, '?'), Channel, DT_Element, MissingTime, "
                                    "Exported, RuntimeStart, RuntimeEnd, RuntimeStartDay, LastUpdate", "ID");
         EXPECT_EQ(rows, c.expected);
@@ -310,10 +310,10 @@ TEST_F(DaySaveTest, TheStatusRowOfTheDay) {
 }
 
 TEST_F(DaySaveTest, StampsOfTheChannelAndOfTheCommonOne) {
-    NUV_ASSERT_OK(const auto channel, catalog_->playlists().save_playlist(save_of("R1", {})));
+    NUV_ASSERT_OK(const auto channel, catalog_->daily_playlists().save_playlist(save_of("R1", {})));
     EXPECT_EQ(stamps(), "zn_playlist:r1|REGIA|\nzn_transmitted:r1|REGIA|\n");
     SetUp();
-    NUV_ASSERT_OK(const auto common, catalog_->playlists().save_playlist(save_of("", {})));
+    NUV_ASSERT_OK(const auto common, catalog_->daily_playlists().save_playlist(save_of("", {})));
     EXPECT_EQ(stamps(), "zn_playlist:cmn|REGIA|\nzn_transmitted:cmn|REGIA|\n");
 }
 
@@ -326,7 +326,7 @@ TEST_F(DaySaveTest, ATableWithoutAColumn) {
     row.on_air_mark_out = 3;
     row.adjustable = true;
     const std::vector<DailyRow> rows = {row};
-    const auto saved = catalog_->playlists().save_playlist(save_of("R1", rows));
+    const auto saved = catalog_->daily_playlists().save_playlist(save_of("R1", rows));
     const std::string stored = rows_of(kDayRows, "Title, OnAirMarkIn, OnAirMarkOut, Adjustable, DT_Element");
     schema_->run("ALTER TABLE zn_playlist ADD COLUMN OnAirDuration int(11) DEFAULT 0 AFTER RunTimeEnd");
     ASSERT_TRUE(saved.has_value()) << saved.error();
@@ -352,7 +352,7 @@ TEST_F(DaySaveTest, AStartOnAirOutsideTheDatesIsRefused) {
         DailyRow far = row_titled("lontana");
         far.run_time = c.run_time;
         const std::vector<DailyRow> rows = {row_titled("prima"), far};
-        const auto saved = catalog_->playlists().save_playlist(save_of("R1", rows));
+        const auto saved = catalog_->daily_playlists().save_playlist(save_of("R1", rows));
         ASSERT_FALSE(saved.has_value());
         EXPECT_EQ(saved.error().message(), c.refusal);
         EXPECT_EQ(snapshot(), before);
@@ -361,7 +361,7 @@ TEST_F(DaySaveTest, AStartOnAirOutsideTheDatesIsRefused) {
     DailyRow early = row_titled("il giorno prima");
     early.run_time = -1000;
     const std::vector<DailyRow> rows = {early};
-    NUV_ASSERT_OK(const auto saved, catalog_->playlists().save_playlist(save_of("R1", rows)));
+    NUV_ASSERT_OK(const auto saved, catalog_->daily_playlists().save_playlist(save_of("R1", rows)));
     EXPECT_EQ(rows_of(kDayRows, "DT_StartAt"), "2024-03-04 23:59:59|\n");
 }
 
@@ -388,7 +388,7 @@ TEST_F(DaySaveTest, AFailureInsideTheSaveChangesNothing) {
         const std::string before = snapshot();
         // Four rows exercise the update and the insert; two the delete.
         const bool shorter = trigger.find("DELETE") != std::string::npos;
-        const auto saved = catalog_->playlists().save_playlist(
+        const auto saved = catalog_->daily_playlists().save_playlist(
             save_of("R1", std::span<const DailyRow>(rows).first(shorter ? 2 : 4)));
         schema_->run("DROP TRIGGER refused");
         ASSERT_FALSE(saved.has_value());
@@ -408,7 +408,7 @@ TEST_F(DaySaveTest, ASaveWaitsForAnotherSaveOfTheDay) {
                                             "VALUES (13, 'R1', '2024-03-05', 4, 'altro programma')"));
     const std::vector<DailyRow> rows = {row_titled("nuova 1"), row_titled("nuova 2")};
     std::optional<CatalogResult<PlaylistSaveOutcome>> outcome;
-    std::thread saving([&] { outcome = catalog_->playlists().save_playlist(save_of("R1", rows)); });
+    std::thread saving([&] { outcome = catalog_->daily_playlists().save_playlist(save_of("R1", rows)); });
     const bool waited = nuv::testing::until_a_statement_waits(held.connection());
     NUV_EXPECT_OK(held.commit());
     saving.join();
@@ -422,13 +422,13 @@ TEST_F(DaySaveTest, DeletingADay) {
     store({10, 11, 12});
     schema_->run("INSERT INTO zn_playlist_status (Channel, DT_Element) VALUES ('R1', '2024-03-05'), "
                  "('R1', '2024-03-06')");
-    NUV_ASSERT_OK(const auto deleted, catalog_->playlists().delete_playlist("R1", kDay, "regia"));
+    NUV_ASSERT_OK(const auto deleted, catalog_->daily_playlists().delete_playlist("R1", kDay, "regia"));
     EXPECT_EQ(deleted, 3);
     EXPECT_EQ(day_rows(), "");
     EXPECT_EQ(rows_of("zn_playlist", "ID, DT_Element"), "1|2024-03-06|\n");
     EXPECT_EQ(rows_of("zn_playlist_status", "DT_Element"), "2024-03-06|\n");
     EXPECT_EQ(stamps(), "zn_playlist:r1|REGIA|\nzn_transmitted:r1|REGIA|\n");
-    NUV_ASSERT_OK(const auto none, catalog_->playlists().delete_playlist("R1", kDay, "regia"));
+    NUV_ASSERT_OK(const auto none, catalog_->daily_playlists().delete_playlist("R1", kDay, "regia"));
     EXPECT_EQ(none, 0);
 }
 
@@ -440,9 +440,9 @@ TEST_F(DaySaveTest, MissingTables) {
         auto bare = nuv::testing::open_catalog(*schema_);
         ASSERT_TRUE(bare);
         const std::vector<DailyRow> rows = {row_titled("sola")};
-        NUV_ASSERT_OK(const auto saved, bare->playlists().save_playlist(save_of("R1", rows)));
+        NUV_ASSERT_OK(const auto saved, bare->daily_playlists().save_playlist(save_of("R1", rows)));
         EXPECT_EQ(rows_of(kDayRows, "Title"), "sola|\n");
-        NUV_ASSERT_OK(const auto deleted, bare->playlists().delete_playlist("R1", kDay, "regia"));
+        NUV_ASSERT_OK(const auto deleted, bare->daily_playlists().delete_playlist("R1", kDay, "regia"));
         EXPECT_EQ(deleted, 1);
         EXPECT_EQ(rows_of("zn_playlist_status_gone"), "");
     }
@@ -451,13 +451,13 @@ TEST_F(DaySaveTest, MissingTables) {
         auto bare = nuv::testing::open_catalog(*schema_);
         schema_->run("RENAME TABLE zn_playlist_gone TO zn_playlist");
         ASSERT_TRUE(bare);
-        const auto saved = bare->playlists().save_playlist(save_of("R1", {}));
+        const auto saved = bare->daily_playlists().save_playlist(save_of("R1", {}));
         ASSERT_FALSE(saved.has_value());
         EXPECT_EQ(saved.error().message(), "tabella playlist sconosciuta");
-        const auto deleted = bare->playlists().delete_playlist("R1", kDay, "regia");
+        const auto deleted = bare->daily_playlists().delete_playlist("R1", kDay, "regia");
         ASSERT_FALSE(deleted.has_value());
         EXPECT_EQ(deleted.error().message(), "tabella playlist sconosciuta");
-        NUV_ASSERT_OK(const auto day, bare->playlists().read_playlist("R1", kDay));
+        NUV_ASSERT_OK(const auto day, bare->daily_playlists().read_playlist("R1", kDay));
         EXPECT_TRUE(day.empty());
     }
     EXPECT_EQ(stamps(), "zn_playlist:r1|REGIA|\nzn_transmitted:r1|REGIA|\n");

@@ -57,7 +57,7 @@ TEST_F(DayStatusTest, TheStatusRowsOfARangeOfDays) {
         {"another channel", "TV1", {2024, 3, 1}, {2024, 3, 31}, {{{2024, 3, 5}, 1, 2, 3, 4, std::nullopt}}},
     };
     for (const auto& c : cases) {
-        NUV_ASSERT_OK(const auto statuses, catalog_->playlists().playlist_statuses(c.channel, c.first, c.last));
+        NUV_ASSERT_OK(const auto statuses, catalog_->daily_playlists().playlist_statuses(c.channel, c.first, c.last));
         EXPECT_EQ(statuses, c.expected) << c.what;
     }
 }
@@ -67,7 +67,7 @@ TEST_F(DayStatusTest, NoStatusTableGivesNone) {
     auto bare = nuv::testing::open_catalog(*schema_);
     schema_->run("RENAME TABLE zn_playlist_status_gone TO zn_playlist_status");
     ASSERT_TRUE(bare);
-    NUV_ASSERT_OK(const auto statuses, bare->playlists().playlist_statuses("R1", {2024, 3, 1}, {2024, 3, 31}));
+    NUV_ASSERT_OK(const auto statuses, bare->daily_playlists().playlist_statuses("R1", {2024, 3, 1}, {2024, 3, 31}));
     EXPECT_TRUE(statuses.empty());
 }
 

@@ -107,7 +107,7 @@ TEST_F(ElementLookupsTest, RowsByKeysWithinTheChannel) {
         {"a table the database lacks", "ABC", "nothing", {{"A1"}, {}, {}}, true, {}},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(ids(catalog_->playlists().find_by_keys(c.channel, c.table, c.keys, c.include_common)), c.expected) << c.what;
+        EXPECT_EQ(ids(catalog_->daily_playlists().find_by_keys(c.channel, c.table, c.keys, c.include_common)), c.expected) << c.what;
 }
 
 TEST_F(ElementLookupsTest, RowsOfACategoryNeverTheCommonOnes) {
@@ -125,12 +125,12 @@ TEST_F(ElementLookupsTest, RowsOfACategoryNeverTheCommonOnes) {
         {"ABC", "nothing", "ROCK", {}},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(ids(catalog_->playlists().rows_in_category(c.channel, c.table, c.category)), c.expected)
+        EXPECT_EQ(ids(catalog_->daily_playlists().rows_in_category(c.channel, c.table, c.category)), c.expected)
             << c.channel << " " << c.category;
 }
 
 TEST_F(ElementLookupsTest, RowsComeAsMapsOfLowerCaseNames) {
-    const auto rows = catalog_->playlists().find_by_keys("ABC", "songs", {{"A1"}, {}, {}}, false);
+    const auto rows = catalog_->daily_playlists().find_by_keys("ABC", "songs", {{"A1"}, {}, {}}, false);
     ASSERT_TRUE(rows.has_value()) << rows.error();
     ASSERT_EQ(rows->size(), 1u);
     const RowMap& row = rows->front();
@@ -155,7 +155,7 @@ TEST_F(ElementLookupsTest, TheChannelClauseBindsTheReferencedChannel) {
 }
 
 TEST_F(ElementLookupsTest, SourcesByIdWithTheirAlternatePaths) {
-    const auto sources = catalog_->playlists().sources();
+    const auto sources = catalog_->daily_playlists().sources();
     ASSERT_TRUE(sources.has_value()) << sources.error();
     const std::vector<SourceRecord> expected = {
         {1, 1, "Main", "/media/main", "  ", " /alt/two ", "", {" /alt/two "}, "run in"},
@@ -166,7 +166,7 @@ TEST_F(ElementLookupsTest, SourcesByIdWithTheirAlternatePaths) {
 
 // Every channel's rules by ID; colours read as the desktop program reads numbers.
 TEST_F(ElementLookupsTest, ColourRulesOfEveryChannel) {
-    const auto colors = catalog_->playlists().colors();
+    const auto colors = catalog_->daily_playlists().colors();
     ASSERT_TRUE(colors.has_value()) << colors.error();
     const std::vector<ColorRecord> expected = {
         {"ABC", "songs", "G1", "ROCK", 0, 12},
@@ -199,7 +199,7 @@ TEST_F(ElementLookupsTest, TheClockATemplatePlansAtAnHour) {
         {"an unknown template", "Week B", "ABC", {2024, 3, 10}, kTwoPm, {}},
     };
     for (const Case& c : cases) {
-        const auto elements = catalog_->playlists().template_hour_elements(c.name, c.channel, c.date, c.time);
+        const auto elements = catalog_->daily_playlists().template_hour_elements(c.name, c.channel, c.date, c.time);
         ASSERT_TRUE(elements.has_value()) << c.what << ": " << elements.error();
         EXPECT_EQ(*elements, c.expected) << c.what;
     }
@@ -219,7 +219,7 @@ TEST_F(ElementLookupsTest, RowsByColumnSegmentsAfterTheirParent) {
         {"nothing", "ID", {1}, {}},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(ids(catalog_->playlists().rows_by_column(c.table, c.column, c.values)), c.expected) << c.table;
+        EXPECT_EQ(ids(catalog_->daily_playlists().rows_by_column(c.table, c.column, c.values)), c.expected) << c.table;
     EXPECT_EQ(mysql::daily_db::segment_order("shows_segment"), ", SegmentNumber");
     EXPECT_EQ(mysql::daily_db::segment_order("shows_episodes_segment"), ", Segment");
     EXPECT_EQ(mysql::daily_db::segment_order("songs"), "");
@@ -233,7 +233,7 @@ TEST_F(ElementLookupsTest, ElementFilesWithTheSourceOfSegmentParents) {
         {"programs", {21}},
         {"Shows_Episodes_Segment", {50}},  // no RadioFileaudio column
     };
-    auto files = catalog_->playlists().element_files(requests);
+    auto files = catalog_->daily_playlists().element_files(requests);
     ASSERT_TRUE(files.has_value()) << files.error();
     ASSERT_GE(files->size(), 2u);
     // Within a request the database's order.
@@ -259,16 +259,16 @@ TEST_F(ElementLookupsTest, DatabaseFailuresAreErrors) {
     auto gone = [&](std::string_view table) {
         return "database: Table '" + schema.name() + "." + std::string(table) + "' doesn't exist";
     };
-    EXPECT_EQ(catalog->playlists().find_by_keys("ABC", "songs", {{"A1"}, {}, {}}, false).error().message(), gone("zn_songs"));
-    EXPECT_EQ(catalog->playlists().find_by_keys("ABC", "dcp", {{}, {"T1-2"}, {}}, false).error().message(), gone("zn_dcp"));
-    EXPECT_EQ(catalog->playlists().rows_in_category("ABC", "songs", "ROCK").error().message(), gone("zn_songs"));
-    EXPECT_EQ(catalog->playlists().rows_by_column("songs", "ID", std::vector<std::int64_t>{1}).error().message(),
+    EXPECT_EQ(catalog->daily_playlists().find_by_keys("ABC", "songs", {{"A1"}, {}, {}}, false).error().message(), gone("zn_songs"));
+    EXPECT_EQ(catalog->daily_playlists().find_by_keys("ABC", "dcp", {{}, {"T1-2"}, {}}, false).error().message(), gone("zn_dcp"));
+    EXPECT_EQ(catalog->daily_playlists().rows_in_category("ABC", "songs", "ROCK").error().message(), gone("zn_songs"));
+    EXPECT_EQ(catalog->daily_playlists().rows_by_column("songs", "ID", std::vector<std::int64_t>{1}).error().message(),
               gone("zn_songs"));
     const std::vector<TableIds> requests = {{"clips", {1}}, {"songs", {1}}};
-    EXPECT_EQ(catalog->playlists().element_files(requests).error().message(), gone("zn_songs"));  // no partial list
-    EXPECT_EQ(catalog->playlists().sources().error().message(), gone("zn_source"));
-    EXPECT_EQ(catalog->playlists().colors().error().message(), gone("zn_colors"));
-    EXPECT_EQ(catalog->playlists().template_hour_elements("Week A", "ABC", {2024, 3, 10}, 0).error().message(),
+    EXPECT_EQ(catalog->daily_playlists().element_files(requests).error().message(), gone("zn_songs"));  // no partial list
+    EXPECT_EQ(catalog->daily_playlists().sources().error().message(), gone("zn_source"));
+    EXPECT_EQ(catalog->daily_playlists().colors().error().message(), gone("zn_colors"));
+    EXPECT_EQ(catalog->daily_playlists().template_hour_elements("Week A", "ABC", {2024, 3, 10}, 0).error().message(),
               gone("zn_template_week"));
 }
 

@@ -66,16 +66,16 @@ TEST_F(FilterLookupsTest, RowsByFilterAndErrors) {
     };
     for (const auto& c : cases) {
         NUV_ASSERT_OK(const auto counts,
-                      catalog_->playlists().filter_error_counts(c.channel, c.first, c.last, c.first_hour, c.last_hour));
+                      catalog_->daily_playlists().filter_error_counts(c.channel, c.first, c.last, c.first_hour, c.last_hour));
         EXPECT_EQ(counts, c.expected) << c.what;
     }
 }
 
 TEST_F(FilterLookupsTest, FilterNamesAndReplacementFilters) {
     const std::vector<std::int64_t> some = {5, 3, 99};
-    NUV_ASSERT_OK(const auto names, catalog_->playlists().filter_names(some));
+    NUV_ASSERT_OK(const auto names, catalog_->daily_playlists().filter_names(some));
     EXPECT_EQ(names, (FilterNames{{3, "REPLACE the jingles"}, {5, "Rock lento"}}));
-    NUV_ASSERT_OK(const auto no_names, catalog_->playlists().filter_names({}));
+    NUV_ASSERT_OK(const auto no_names, catalog_->daily_playlists().filter_names({}));
     EXPECT_TRUE(no_names.empty());
 
     const struct {
@@ -88,7 +88,7 @@ TEST_F(FilterLookupsTest, FilterNamesAndReplacementFilters) {
         {{}, {}},
     };
     for (const auto& c : cases) {
-        NUV_ASSERT_OK(const auto found, catalog_->playlists().replace_filters(c.ids));
+        NUV_ASSERT_OK(const auto found, catalog_->daily_playlists().replace_filters(c.ids));
         EXPECT_EQ(found, c.expected) << ::testing::PrintToString(c.ids);
     }
 }
@@ -107,7 +107,7 @@ TEST_F(FilterLookupsTest, CommercialCodesFallBackToTheCommonChannel) {
         {"A", "", {}},
     };
     for (const auto& c : cases) {
-        NUV_ASSERT_OK(const auto codes, catalog_->playlists().commercial_codes(c.channel, c.category));
+        NUV_ASSERT_OK(const auto codes, catalog_->daily_playlists().commercial_codes(c.channel, c.category));
         EXPECT_EQ(codes, c.expected) << c.channel << " " << c.category;
     }
 }
@@ -128,14 +128,14 @@ TEST_F(FilterLookupsTest, CommercialsByCodeCommonChannelFirst) {
         {"A", {}, {}},
     };
     for (const auto& c : cases) {
-        NUV_ASSERT_OK(const auto found, catalog_->playlists().commercials_by_code(c.channel, c.codes));
+        NUV_ASSERT_OK(const auto found, catalog_->daily_playlists().commercials_by_code(c.channel, c.codes));
         EXPECT_EQ(found, c.expected) << c.channel << " " << ::testing::PrintToString(c.codes);
     }
 }
 
 TEST_F(FilterLookupsTest, AFailedStatementIsADatabaseError) {
     schema_->run("RENAME TABLE zn_commercials TO zn_commercials_away");
-    const auto codes = catalog_->playlists().commercial_codes("A", "JINGLE");
+    const auto codes = catalog_->daily_playlists().commercial_codes("A", "JINGLE");
     schema_->run("RENAME TABLE zn_commercials_away TO zn_commercials");
     ASSERT_FALSE(codes.has_value());
     EXPECT_EQ(codes.error().message(), "database: Table '" + schema_->name() + ".zn_commercials' doesn't exist");

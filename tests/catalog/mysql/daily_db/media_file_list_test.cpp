@@ -70,13 +70,13 @@ TEST_F(MediaFilesTest, RecordsOfTheChannelAsked) {
         {"channel=1", "songs 4, voiceover 1, voiceover 2"},
     };
     for (const auto& c : cases) {
-        NUV_ASSERT_OK(const auto rows, catalog_->playlists().media_file_list(c.channel));
+        NUV_ASSERT_OK(const auto rows, catalog_->daily_playlists().media_file_list(c.channel));
         EXPECT_EQ(listed(rows), c.expected) << c.channel.value_or("(none)");
     }
 }
 
 TEST_F(MediaFilesTest, FieldsOfSegmentsAndOfTablesLackingColumns) {
-    NUV_ASSERT_OK(const auto rows, catalog_->playlists().media_file_list(std::nullopt));
+    NUV_ASSERT_OK(const auto rows, catalog_->daily_playlists().media_file_list(std::nullopt));
     ASSERT_EQ(rows.size(), 10u);
     EXPECT_EQ(rows[1], (MediaFileRow{"songs", 1, "of A", 2, "b.mp3", "b.wav", "b.mp2", 0, 0, 0, 0, "", ""}));
     EXPECT_EQ(rows[4], (MediaFileRow{"voiceover", 1, "vo 1", 0, "", "", "", 0, 0, 0, 0, "", ""}));
@@ -103,14 +103,14 @@ TEST_F(MediaFilesTest, PagesOfAnySizeGiveTheWholeList) {
         {"U", "songs 3, clips 3, clips 9, clips 7, clips 2, clips 4, clips 5, voiceover 1, voiceover 2"},
     };
     for (const auto& c : cases) {
-        NUV_ASSERT_OK(const auto whole, catalog_->playlists().media_file_list(c.channel));
+        NUV_ASSERT_OK(const auto whole, catalog_->daily_playlists().media_file_list(c.channel));
         EXPECT_EQ(listed(whole), c.expected);
         for (std::size_t limit = 0; limit <= whole.size() + 1; ++limit) {
             SCOPED_TRACE(::testing::Message() << c.channel.value_or("(none)") << " " << limit);
             std::vector<MediaFileRow> rows;
             MediaFileCursor cursor;
             for (std::size_t pages = 0; pages <= whole.size(); ++pages) {
-                NUV_ASSERT_OK(auto page, catalog_->playlists().media_file_page(c.channel, cursor, limit));
+                NUV_ASSERT_OK(auto page, catalog_->daily_playlists().media_file_page(c.channel, cursor, limit));
                 EXPECT_LE(page.rows.size(), std::max<std::size_t>(limit, 1));
                 rows.insert(rows.end(), page.rows.begin(), page.rows.end());
                 if (!page.next) break;
@@ -124,7 +124,7 @@ TEST_F(MediaFilesTest, PagesOfAnySizeGiveTheWholeList) {
 }
 
 TEST_F(MediaFilesTest, AnUnknownAcronymListsNothing) {
-    const auto rows = catalog_->playlists().media_file_list("ZZ");
+    const auto rows = catalog_->daily_playlists().media_file_list("ZZ");
     ASSERT_FALSE(rows.has_value());
     EXPECT_EQ(rows.error().message(), "database: canale ZZ non trovato");
 }

@@ -60,14 +60,14 @@ TEST_F(ReferenceTablesTest, AlternativesOfTheCommonChannelAndTheChannels) {
         {{"X' OR '1'='1"}, {1}},
     };
     for (const auto& c : cases) {
-        const auto alternatives = catalog_->playlists().alternatives(c.channels);
+        const auto alternatives = catalog_->daily_playlists().alternatives(c.channels);
         ASSERT_TRUE(alternatives) << alternatives.error();
         std::vector<std::int64_t> ids;
         for (const AlternativeRecord& alternative : *alternatives) ids.push_back(alternative.id);
         std::sort(ids.begin(), ids.end());
         EXPECT_EQ(ids, c.expected) << c.channels.size();
     }
-    const auto common = catalog_->playlists().alternatives({});
+    const auto common = catalog_->daily_playlists().alternatives({});
     ASSERT_TRUE(common);
     ASSERT_EQ(common->size(), 1u);
     EXPECT_EQ(common->front(), (AlternativeRecord{1, "", "zn_songs", 5, "Common", "songs", "T*", "ROCK"}));
@@ -93,7 +93,7 @@ TEST_F(ReferenceTablesTest, CalendarEventsCoverTheDayFromItsMidnight) {
         {"a channel with a quote and a backslash", "O'K\\X", day, "Morning"},
         {"no event", "NONE", day, std::nullopt},
     };
-    for (const auto& c : cases) EXPECT_EQ(catalog_->playlists().calendar_events(c.channel, c.date), c.expected) << c.what;
+    for (const auto& c : cases) EXPECT_EQ(catalog_->daily_playlists().calendar_events(c.channel, c.date), c.expected) << c.what;
 }
 
 }  // namespace reference_tables_test

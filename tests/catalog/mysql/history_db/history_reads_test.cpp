@@ -118,7 +118,7 @@ TEST_F(HistoryReadsTest, PlaysFromTheRowsOnAirAndTheStoredDays) {
         {"another channel's rows", {"R9", "songs", {}, {}, 1, HistorySubject::Element, {}, {}}, {}},
     };
     for (const auto& c : cases) {
-        NUV_ASSERT_OK(const auto plays, catalog_->playlists().play_history(c.query));
+        NUV_ASSERT_OK(const auto plays, catalog_->daily_playlists().play_history(c.query));
         EXPECT_EQ(lines(plays), c.expected) << c.what;
     }
 }
@@ -143,7 +143,7 @@ TEST_F(HistoryReadsTest, PlaysOfClipsCommercialsAndDcpWithTheirTitleAndArtist) {
     };
     for (const auto& c : cases) {
         const PlayHistoryQuery query{"R1", c.table, c.artists, {}, 1, c.subject, std::nullopt, std::nullopt};
-        NUV_ASSERT_OK(const auto plays, catalog_->playlists().play_history(query));
+        NUV_ASSERT_OK(const auto plays, catalog_->daily_playlists().play_history(query));
         EXPECT_EQ(lines(plays), c.expected) << c.table;
     }
 }
@@ -167,7 +167,7 @@ TEST_F(HistoryReadsTest, OnlyBothSourcesAskForTheLastPositionOnAir) {
     } cases[] = {{HistorySource::Transmitted, 1}, {HistorySource::Scheduled, 1}, {std::nullopt, 2}};
     for (const auto& c : cases) {
         const std::int64_t before = selects();
-        NUV_ASSERT_OK(const auto plays, catalog.playlists().play_history(of_song(c.only)));
+        NUV_ASSERT_OK(const auto plays, catalog.daily_playlists().play_history(of_song(c.only)));
         EXPECT_FALSE(plays.empty());
         EXPECT_EQ(selects() - before, c.statements) << (c.only ? static_cast<int>(*c.only) : -1);
     }
@@ -187,16 +187,16 @@ TEST_F(HistoryReadsTest, SongsSharingTheArtistsOfASong) {
         {"R1", 42, "Ève", {{}, {3, 8}}},
     };
     for (const auto& c : cases) {
-        NUV_ASSERT_OK(const auto shared, catalog_->playlists().songs_sharing_artists(c.channel, c.song, c.artist));
+        NUV_ASSERT_OK(const auto shared, catalog_->daily_playlists().songs_sharing_artists(c.channel, c.song, c.artist));
         EXPECT_EQ(shared, c.expected) << c.channel << " " << c.song;
     }
 }
 
 TEST_F(HistoryReadsTest, ArtistsOfSongsAsStored) {
     const std::vector<std::int64_t> songs = {8, 3, 42};
-    NUV_ASSERT_OK(const auto artists, catalog_->playlists().artists_by_song(songs));
+    NUV_ASSERT_OK(const auto artists, catalog_->daily_playlists().artists_by_song(songs));
     EXPECT_EQ(artists, (std::map<std::int64_t, std::vector<std::string>>{{3, {"Ève"}}, {8, {"ABBA", "Ève"}}}));
-    NUV_ASSERT_OK(const auto none, catalog_->playlists().artists_by_song({}));
+    NUV_ASSERT_OK(const auto none, catalog_->daily_playlists().artists_by_song({}));
     EXPECT_TRUE(none.empty());
 }
 
@@ -207,10 +207,10 @@ TEST_F(HistoryReadsTest, ColourSpanOfAChannel) {
         const char* channel;
         std::int64_t expected;
     } cases[] = {{"R1", 20}, {"r1", 20}, {"R2", 0}, {"R3", 15}, {"ALL", 15}, {"CMN", 15}, {"XX", 15}};
-    for (const auto& c : cases) EXPECT_EQ(catalog_->playlists().scheduler_color_timespan(c.channel), c.expected) << c.channel;
+    for (const auto& c : cases) EXPECT_EQ(catalog_->daily_playlists().scheduler_color_timespan(c.channel), c.expected) << c.channel;
     // An older channel table without the setting.
     schema_->run("ALTER TABLE zn_channel DROP COLUMN SchedulerColorTimespan");
-    const std::int64_t without = catalog_->playlists().scheduler_color_timespan("R1");
+    const std::int64_t without = catalog_->daily_playlists().scheduler_color_timespan("R1");
     schema_->run("ALTER TABLE zn_channel ADD COLUMN SchedulerColorTimespan int(11) DEFAULT 15");
     EXPECT_EQ(without, 15) << "without the column";
 }

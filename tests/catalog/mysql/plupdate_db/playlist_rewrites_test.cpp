@@ -84,7 +84,7 @@ TEST_F(PlaylistRewritesTest, OptInOfTheChannel) {
         bool expected;
     } cases[] = {{"A", true}, {"B", false}, {"C", false}, {"D", true}, {"E", false}, {"ZZ", false}};
     for (const auto& c : cases)
-        EXPECT_EQ(catalog_->playlists().update_playlists_on_media_modified(c.channel), c.expected) << c.channel;
+        EXPECT_EQ(catalog_->daily_playlists().update_playlists_on_media_modified(c.channel), c.expected) << c.channel;
 }
 
 TEST_F(PlaylistRewritesTest, DaysHoldingElementsByChannelThenDay) {
@@ -104,7 +104,7 @@ TEST_F(PlaylistRewritesTest, DaysHoldingElementsByChannelThenDay) {
         {"no ids", "songs", none, {2024, 1, 1}, {}},
     };
     for (const auto& c : cases) {
-        NUV_ASSERT_OK(const auto days, catalog_->playlists().playlists_with_elements(c.table, c.ids, c.first_day));
+        NUV_ASSERT_OK(const auto days, catalog_->daily_playlists().playlists_with_elements(c.table, c.ids, c.first_day));
         EXPECT_EQ(days, c.expected) << c.what;
     }
 }
@@ -114,7 +114,7 @@ TEST_F(PlaylistRewritesTest, SegmentCopiesTakeTheSegmentRow) {
     const SegmentRef segment{"programs_segment", 1, 1, {2024, 3, 1}};
     // Twice: copies already up to date are counted all the same.
     for (int run = 0; run < 2; ++run) {
-        NUV_ASSERT_OK(const auto changed, catalog_->playlists().refresh_playlist_segment(segment));
+        NUV_ASSERT_OK(const auto changed, catalog_->daily_playlists().refresh_playlist_segment(segment));
         EXPECT_EQ(changed, (ChangedDays{{{"A", {2024, 3, 1}}, {"B", {2024, 3, 2}}}, 2})) << run;
     }
     EXPECT_EQ(copies("ID IN (20, 21)"),
@@ -148,16 +148,16 @@ TEST_F(PlaylistRewritesTest, AnUnusedSegmentRunsNoUpdate) {
 }
 
 TEST_F(PlaylistRewritesTest, RemovedSegmentsLeaveTheDaysFromTheFirstDay) {
-    NUV_ASSERT_OK(const auto dropped, catalog_->playlists().drop_removed_segments("programs_segment", 3, {2024, 3, 1}));
+    NUV_ASSERT_OK(const auto dropped, catalog_->daily_playlists().drop_removed_segments("programs_segment", 3, {2024, 3, 1}));
     EXPECT_EQ(dropped, (ChangedDays{{{"A", {2024, 3, 1}}, {"B", {2024, 3, 2}}}, 3}));
     // Segments 1 to 3 stay, and so do the day before the first and a song row.
     EXPECT_EQ(rows_of("zn_playlist WHERE ID BETWEEN 30 AND 37", "ID", "ID"), "30|\n31|\n32|\n35|\n37|\n");
 
-    NUV_ASSERT_OK(const auto all, catalog_->playlists().drop_removed_segments("programs_segment", 4, {2024, 3, 1}));
+    NUV_ASSERT_OK(const auto all, catalog_->daily_playlists().drop_removed_segments("programs_segment", 4, {2024, 3, 1}));
     EXPECT_EQ(all, (ChangedDays{{{"A", {2024, 3, 1}}, {"B", {2024, 3, 3}}}, 2}));
     EXPECT_EQ(rows_of("zn_playlist WHERE ID_Episode=4", "ID", "ID"), "");
 
-    NUV_ASSERT_OK(const auto nothing, catalog_->playlists().drop_removed_segments("programs_segment", 3, {2024, 3, 1}));
+    NUV_ASSERT_OK(const auto nothing, catalog_->daily_playlists().drop_removed_segments("programs_segment", 3, {2024, 3, 1}));
     EXPECT_EQ(nothing, ChangedDays{});
 }
 
@@ -169,13 +169,13 @@ TEST_F(PlaylistRewritesTest, AFailedRewriteChangesNoRow) {
     const std::string before = copies("ID BETWEEN 60 AND 71");
 
     schema_->run(trigger("BEFORE UPDATE", "NEW.ID = 61"));  // the second copy
-    const auto refreshed = catalog_->playlists().refresh_playlist_segment({"programs_segment", 6, 1, {2024, 3, 1}});
+    const auto refreshed = catalog_->daily_playlists().refresh_playlist_segment({"programs_segment", 6, 1, {2024, 3, 1}});
     schema_->run("DROP TRIGGER refused");
     ASSERT_FALSE(refreshed.has_value());
     EXPECT_EQ(refreshed.error().message(), "database: rifiutato");
 
     schema_->run(trigger("BEFORE DELETE", "OLD.ID = 71"));
-    const auto dropped = catalog_->playlists().drop_removed_segments("programs_segment", 7, {2024, 3, 1});
+    const auto dropped = catalog_->daily_playlists().drop_removed_segments("programs_segment", 7, {2024, 3, 1});
     schema_->run("DROP TRIGGER refused");
     ASSERT_FALSE(dropped.has_value());
     EXPECT_EQ(dropped.error().message(), "database: rifiutato");
@@ -196,7 +196,7 @@ TEST_F(PlaylistRewritesTest, StatusStampOnlyWhereTheDayHasARow) {
         {{"B", {2024, 3, 1}}, false},
     };
     for (const auto& c : cases) {
-        NUV_ASSERT_OK(const bool stamped, catalog_->playlists().touch_playlist_status(c.day, at));
+        NUV_ASSERT_OK(const bool stamped, catalog_->daily_playlists().touch_playlist_status(c.day, at));
         EXPECT_EQ(stamped, c.expected) << c.day.channel;
     }
     EXPECT_EQ(rows_of("zn_playlist_status", "ID, Channel, DT_Element, LastUpdate", "ID"),
