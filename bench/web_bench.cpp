@@ -411,7 +411,7 @@ void fan_out_figures(std::uint16_t port, const nuv::engine::EngineHandle& engine
         engine.run(
             [&made, e](nuv::engine::Engine& state) {
                 made[static_cast<std::size_t>(e)] = Clock::now();
-                state.pending_events.emplace_back(std::in_place_type<nuv::engine::TableChanged>, "songs");
+                state.pending_events.emplace_back(nuv::engine::TableChanged{"songs"});
             },
             done.sender());
         done.wait();

@@ -71,7 +71,7 @@ std::string event_message(const engine::SeqEvent& event) {
         write_snapshot_members(writer, **snapshot);
     } else {
         writer.key("table");
-        writer.string(std::get<engine::TableChanged>(event.event).table);
+        writer.string(std::get<engine::TableChanged>(event.event).table.name());
         writer.key("type");
         writer.string("table_changed");
     }

@@ -57,7 +57,7 @@ private:
 inline std::vector<std::string> changed_tables(const std::vector<engine::SeqEvent>& events) {
     std::vector<std::string> tables;
     for (const auto& event : events)
-        if (const auto* changed = std::get_if<engine::TableChanged>(&event.event)) tables.push_back(changed->table);
+        if (const auto* changed = std::get_if<engine::TableChanged>(&event.event)) tables.emplace_back(changed->table.name());
     return tables;
 }
 

@@ -2,6 +2,7 @@
 // first, replies by request id, reading errors, the handshake's refusals, an engine that
 // is gone, the bounds a client cannot push past, and connections that leave nothing behind.
 
+#include "engine/host/snapshot.hpp"
 #include "server/frame_watch.hpp"
 #include "server_fixture.hpp"
 #include "ws_client.hpp"
@@ -216,6 +217,14 @@ std::size_t thread_count() {
     return count;
 }
 
+// An event as large as the text: a snapshot whose engine version it is (a table's notice names
+// a table of the catalog, so its size is the name's).
+engine::Event sized_event(const std::string& text) {
+    auto snapshot = std::make_shared<engine::Snapshot>();
+    snapshot->engine_version = text;
+    return std::shared_ptr<const engine::Snapshot>(std::move(snapshot));
+}
+
 TEST(ServerWebSocket, AClientThatNeverReadsIsClosedAndMemoryLevelsOff) {
     server::WebLimits limits;
     limits.overflow_grace = std::chrono::milliseconds(500);
@@ -228,7 +237,7 @@ TEST(ServerWebSocket, AClientThatNeverReadsIsClosedAndMemoryLevelsOff) {
     // 256 MiB of events, far past the session's 16 MiB.
     for (int batch = 0; batch < 64 && running.server().stats().overflow_closes == 0; ++batch) {
         running.on_engine([&](engine::Engine& engine) {
-            for (int i = 0; i < 256; ++i) engine.pending_events.push_back(engine::TableChanged{table});
+            for (int i = 0; i < 256; ++i) engine.pending_events.push_back(sized_event(table));
         });
         peak_queued = std::max(peak_queued, running.server().stats().queued_bytes);
     }
@@ -242,7 +251,7 @@ TEST(ServerWebSocket, AClientThatNeverReadsIsClosedAndMemoryLevelsOff) {
     const std::size_t after_close = resident_kib();
     for (int batch = 0; batch < 16; ++batch)
         running.on_engine([&](engine::Engine& engine) {
-            for (int i = 0; i < 256; ++i) engine.pending_events.push_back(engine::TableChanged{table});
+            for (int i = 0; i < 256; ++i) engine.pending_events.push_back(sized_event(table));
         });
     EXPECT_LT(resident_kib(), after_close + 16 * 1024) << "grew from " << after_close << " KiB";
 }
@@ -254,7 +263,7 @@ bool flood_until_overflow(RunningServer& running) {
     for (int batch = 0; batch < 64; ++batch) {
         if (running.server().stats().overflow_closes > 0) return true;
         running.on_engine([&](engine::Engine& engine) {
-            for (int i = 0; i < 256; ++i) engine.pending_events.push_back(engine::TableChanged{table});
+            for (int i = 0; i < 256; ++i) engine.pending_events.push_back(sized_event(table));
         });
     }
     return eventually([&] { return running.server().stats().overflow_closes > 0; });
@@ -271,7 +280,7 @@ TEST(ServerWebSocket, AClientThatFallsBehindGetsTheMessageInWritingThen1008) {
     std::string last;
     for (;;) {
         last = receive(slow);
-        if (last.rfind(R"({"event":{"table":"ttt)", 0) != 0) break;
+        if (last.find(R"("engine_version":"ttt)") == std::string::npos) break;
         ++events;
     }
     EXPECT_GT(events, 0u);
@@ -287,9 +296,9 @@ TEST(ServerWebSocket, AMessageLargerThanTheQueueCapGoesOutWhole) {
     WsClient client = connect(running);
     ASSERT_EQ(receive(client).rfind(R"({"event":{"channels")", 0), 0u);
     const std::string table(256 * 1024, 't');
-    running.on_engine([&](engine::Engine& engine) { engine.pending_events.push_back(engine::TableChanged{table}); });
+    running.on_engine([&](engine::Engine& engine) { engine.pending_events.push_back(sized_event(table)); });
     const std::string event = receive(client);
-    EXPECT_EQ(event.rfind(R"({"event":{"table":"ttt)", 0), 0u) << event.substr(0, 80);
+    EXPECT_EQ(event.rfind(R"({"event":{"channels")", 0), 0u) << event.substr(0, 80);
     EXPECT_NE(event.find(table), std::string::npos);
     EXPECT_EQ(running.server().stats().overflow_closes, 0u);
     // The session goes on.
@@ -313,7 +322,7 @@ TEST(ServerWebSocket, AMessageLargerThanTheCapMayWaitBehindTheOneInWriting) {
     const auto send_events = [&](std::vector<const std::string*> tables) {
         for (const std::string* table : tables)
             running.on_engine(
-                [&](engine::Engine& engine) { engine.pending_events.push_back(engine::TableChanged{*table}); });
+                [&](engine::Engine& engine) { engine.pending_events.push_back(sized_event(*table)); });
     };
     send_events({&in_writing, &large, &small});
     for (const std::string* table : {&in_writing, &large, &small}) {

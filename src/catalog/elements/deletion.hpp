@@ -4,6 +4,7 @@
 // files to remove, lines for the engine log).
 
 #include "catalog/tables/log_entry.hpp"
+#include "catalog/tables/table_ref.hpp"
 #include "domain/date_time.hpp"
 
 #include <cstdint>
@@ -14,7 +15,7 @@
 namespace nuv::catalog {
 
 struct DeleteRequest {
-    std::string table;              // a catalog table name, in any letter case
+    TableRef table;
     std::vector<std::int64_t> ids;  // in the caller's order
     std::string lock_name;          // the name under which the caller holds record locks
     domain::DateTime reference_time;  // its day decides which daily playlists still count as use

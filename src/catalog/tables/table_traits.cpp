@@ -1,5 +1,7 @@
 #include "catalog/tables/table_traits.hpp"
 
+#include "catalog/tables/table_traits_rows.hpp"
+
 #include "domain/text.hpp"
 
 #include <array>
@@ -8,51 +10,14 @@ namespace nuv::catalog {
 
 namespace {
 
-using enum MediaFile;
-using enum TableTrait;
-using enum WriteStep;
-using enum CopyMode;
-using enum SendFlag;
-using namespace std::string_view_literals;
-
-// The send's facts of the tables the send knows, named by the rows of table_traits.def. The
-// five media tables take each other's elements, the table itself first.
-constexpr std::array kSongsTargets = {"songs"sv, "clips"sv, "commercials"sv, "voiceover"sv, "announces"sv};
-constexpr std::array kClipsTargets = {"clips"sv, "songs"sv, "commercials"sv, "voiceover"sv, "announces"sv};
-constexpr std::array kCommercialsTargets = {"commercials"sv, "songs"sv, "clips"sv, "voiceover"sv, "announces"sv};
-constexpr std::array kVoiceoverTargets = {"voiceover"sv, "songs"sv, "clips"sv, "commercials"sv, "announces"sv};
-constexpr std::array kAnnouncesTargets = {"announces"sv, "songs"sv, "clips"sv, "commercials"sv, "voiceover"sv};
-constexpr std::array kDcpTargets = {"dcp"sv};
-constexpr std::array kProgramsTargets = {"programs"sv};
-constexpr std::array kShowsTargets = {"shows"sv};
-constexpr std::array kAutomationTargets = {"automation"sv};
-constexpr std::array kRulesTargets = {"rules"sv};
-constexpr std::array kFiltersTargets = {"filters"sv};
-constexpr std::array kCompositionsTargets = {"compositions"sv};
-
-constexpr std::array kSongsDetails = {SendDetail{"songs_artist", "IDSong"}};
-constexpr std::array kCommercialsDetails = {SendDetail{"commercials_scheduling", "IDCommercial"}};
-constexpr std::array kProgramsDetails = {SendDetail{"programs_segment", "ID_Element"}};
-constexpr std::array kShowsDetails = {SendDetail{"shows_clock_element", "ID_Clock"}, SendDetail{"shows_segment", "ID_Shows"}};
-constexpr std::array kRulesDetails = {SendDetail{"rules_detail", "IDRules"}};
-constexpr std::array kFiltersDetails = {SendDetail{"filters_detail", "IDFilter"}};
-constexpr std::array kCompositionsDetails = {SendDetail{"compositions_detail", "IDComposition"}};
-constexpr std::span<const SendDetail> kNoDetails;
-
-constexpr std::array kTables = {
-#define NUV_TABLE(name, caption, group, rights_key, ref_channel, filter_ref_channel, parent, media, traits, after_write, \
-                  ...)                                                                                                \
-    TableTraits{name,  caption, group,       rights_key, ref_channel, filter_ref_channel,                            \
-                parent, media,  traits, after_write __VA_OPT__(, SendFacts{__VA_ARGS__})},
-#include "catalog/tables/table_traits.def"
-#undef NUV_TABLE
-};
+// The rows, and the enumerators they are written with.
+using namespace rows;
 
 // A name written twice would make the second row dead: refuse it when compiled.
 constexpr bool names_unique() {
-    for (std::size_t i = 0; i < kTables.size(); ++i)
-        for (std::size_t j = i + 1; j < kTables.size(); ++j)
-            if (kTables[i].name == kTables[j].name) return false;
+    for (std::size_t i = 0; i < table_rows.size(); ++i)
+        for (std::size_t j = i + 1; j < table_rows.size(); ++j)
+            if (table_rows[i].name == table_rows[j].name) return false;
     return true;
 }
 static_assert(names_unique(), "a table is named twice in table_traits.def");
@@ -61,7 +26,7 @@ static_assert(names_unique(), "a table is named twice in table_traits.def");
 // the menu does not list.
 constexpr bool menu_rows_first() {
     bool unlisted_seen = false;
-    for (const TableTraits& row : kTables) {
+    for (const TableTraits& row : table_rows) {
         if (row.group.empty()) unlisted_seen = true;
         else if (unlisted_seen) return false;
     }
@@ -71,11 +36,11 @@ static_assert(menu_rows_first(), "a table of the menu comes after one the menu d
 
 // A parent names a table of the table, and only a segment table has one.
 constexpr bool parents_known() {
-    for (const TableTraits& row : kTables) {
+    for (const TableTraits& row : table_rows) {
         if (row.parent.empty() != (row.media != MediaFile::SegmentFile)) return false;
         if (row.parent.empty()) continue;
         bool found = false;
-        for (const TableTraits& other : kTables) found = found || other.name == row.parent;
+        for (const TableTraits& other : table_rows) found = found || other.name == row.parent;
         if (!found) return false;
     }
     return true;
@@ -85,7 +50,7 @@ static_assert(parents_known(), "a segment table without a known parent in table_
 // A table the send knows may be sent from the grid, and its targets are tables the send
 // knows, itself first.
 constexpr bool sends_known() {
-    for (const TableTraits& row : kTables) {
+    for (const TableTraits& row : table_rows) {
         if (!row.send.sent()) {
             if (!row.send.targets.empty()) return false;
             continue;
@@ -93,7 +58,13 @@ constexpr bool sends_known() {
         if (!row.has(Send) || row.send.targets.empty() || row.send.targets[0] != row.name) return false;
         for (std::string_view target : row.send.targets) {
             bool found = false;
-            for (const TableTraits& other : kTables) found = found || (other.name == target && other.send.sent());
+            for (const TableTraits& other : table_rows) found = found || (other.name == target && other.send.sent());
+            if (!found) return false;
+        }
+        // The detail tables are announced once written: each has its row.
+        for (const SendDetail& detail : row.send.details) {
+            bool found = false;
+            for (const TableTraits& other : table_rows) found = found || other.name == detail.table;
             if (!found) return false;
         }
     }
@@ -110,10 +81,10 @@ std::optional<std::string_view> non_empty(std::string_view setting) {
 
 }  // namespace
 
-std::span<const TableTraits> all_table_traits() { return kTables; }
+std::span<const TableTraits> all_table_traits() { return table_rows; }
 
 const TableTraits* find_table_traits(std::string_view table) {
-    for (const auto& row : kTables)
+    for (const auto& row : table_rows)
         if (domain::equals_ascii_ci(row.name, table)) return &row;
     return nullptr;
 }
@@ -145,7 +116,7 @@ std::optional<std::string_view> ref_channel_setting(std::string_view table) {
 }
 
 std::optional<std::string_view> filter_ref_channel_setting(std::string_view table) {
-    for (const auto& row : kTables)
+    for (const auto& row : table_rows)
         if (row.name == table) return non_empty(row.filter_ref_channel);
     return std::nullopt;
 }
@@ -180,7 +151,7 @@ bool names_own_files(std::string_view table) {
 }
 
 std::optional<std::string_view> segments_table(std::string_view table) {
-    for (const auto& row : kTables)
+    for (const auto& row : table_rows)
         if (row.media == SegmentFile && domain::equals_ascii_ci(row.parent, table)) return row.name;
     return std::nullopt;
 }

@@ -91,7 +91,7 @@ EngineResult<protocol::NoteForm> handle(Engine& engine, const SessionContext& co
 EngineResult<protocol::Saved> handle(Engine& engine, const SessionContext& context,
                                      const protocol::command::CloneClock& command) {
     const OpenGrid* grid = NUV_TRY(owned_grid(engine, context, command.grid));
-    if (grid->table != "clock_list" || grid->parent || !grid->data)
+    if (grid->table != catalog::TableRef("clock_list") || grid->parent || !grid->data)
         return fail(CommandError::invalid("la copia si fa dall'elenco dei Clock"));
     // The cell must be one the list shows; a lookup of the one id, never a scan per id.
     if (!grid->data->find_row_by_value(command.id)) return fail(CommandError::invalid("riga non trovata"));

@@ -8,6 +8,7 @@
 // lives in the tabs registry, which closes it ("close_element", the sessions' ends) and its
 // record lock with it.
 
+#include "catalog/tables/table_ref.hpp"
 #include "engine/core/command_errors.hpp"
 #include "protocol/commands/playlist_commands.hpp"
 #include "protocol/replies/editor_outputs.hpp"
@@ -45,7 +46,7 @@ std::optional<std::string> export_composition_xml(Engine& engine, std::int64_t i
 
 // The step after a write (core/after_write.hpp): the file of each composition written, then
 // the file of its previous name (WriteDetails::previous_name) removed.
-void composition_file_after_write(Engine& engine, const SessionContext& context, std::string_view table, const WriteDetails& details,
+void composition_file_after_write(Engine& engine, const SessionContext& context, catalog::TableRef table, const WriteDetails& details,
                                   std::vector<std::string>& notes);
 
 }  // namespace nuv::engine

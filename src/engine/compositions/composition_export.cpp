@@ -62,7 +62,7 @@ std::optional<std::string> export_composition_xml(Engine& engine, std::int64_t i
     return std::nullopt;
 }
 
-void composition_file_after_write(Engine& engine, const SessionContext& context, std::string_view,
+void composition_file_after_write(Engine& engine, const SessionContext& context, catalog::TableRef,
                                   const WriteDetails& details, std::vector<std::string>& notes) {
     const std::optional<std::string_view> user =
         context.user ? std::optional<std::string_view>(*context.user) : std::nullopt;

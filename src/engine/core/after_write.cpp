@@ -6,9 +6,9 @@
 
 namespace nuv::engine {
 
-std::vector<std::string> after_write(Engine& engine, const SessionContext& context, std::string_view table,
+std::vector<std::string> after_write(Engine& engine, const SessionContext& context, catalog::TableRef table,
                                      WriteKind kind, const WriteDetails& details) {
-    const catalog::WriteStep steps = catalog::without(catalog::after_write_steps(table), details.unaffected);
+    const catalog::WriteStep steps = catalog::without(table->after_write, details.unaffected);
     const bool deleted_nothing = kind == WriteKind::deletion && details.deletion && details.deletion->deleted.empty();
     // A check's flags, or rows that changed without a write of this server, change nothing
     // that the table's files mirror: the table is announced only.
@@ -23,7 +23,7 @@ std::vector<std::string> after_write(Engine& engine, const SessionContext& conte
                                                             : table_steps && catalog::includes(steps, step.step);
         if (runs) step.run(engine, context, table, details, notes);
     }
-    if (announced) notify_table_changed(engine, std::string(table));
+    if (announced) notify_table_changed(engine, table);
     return notes;
 }
 

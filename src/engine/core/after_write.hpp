@@ -8,7 +8,7 @@
 // module, which registers it (core/module_hooks.hpp), so no write path keeps its own list of
 // tables and what follows them. Nothing here fails: what went wrong comes back as notes.
 
-#include "catalog/tables/table_traits.hpp"
+#include "catalog/tables/table_ref.hpp"
 
 #include <cstdint>
 #include <optional>
@@ -85,7 +85,7 @@ struct WriteDetails {
 // Runs the steps owed after a write of that kind to `table` and announces the table (not
 // for a sent copy, nor for a deletion that deleted nothing: its steps of the deleted records
 // still log what it refused); the notes of the steps in their order.
-std::vector<std::string> after_write(Engine& engine, const SessionContext& context, std::string_view table,
+std::vector<std::string> after_write(Engine& engine, const SessionContext& context, catalog::TableRef table,
                                      WriteKind kind, const WriteDetails& details = {});
 
 }  // namespace nuv::engine

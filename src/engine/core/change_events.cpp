@@ -1,19 +1,18 @@
 #include "engine/core/change_events.hpp"
 
-#include "domain/text.hpp"
 #include "engine/core/open_grids.hpp"
 
 #include <algorithm>
 
 namespace nuv::engine {
 
-void notify_table_changed(Engine& engine, const std::string& table) {
+void notify_table_changed(Engine& engine, catalog::TableRef table) {
     for (const auto& [id, grid] : engine.open_grids)
-        if (domain::equals_ascii_ci(grid.table, table) &&
+        if (grid.table == table &&
             std::find(engine.grids_to_reload.begin(), engine.grids_to_reload.end(), id) == engine.grids_to_reload.end())
             engine.grids_to_reload.push_back(id);
     // A changed colour rule shows on the next page of rows, not up to 5 seconds later.
-    if (domain::equals_ascii_ci(table, "colors")) engine.colors.reset();
+    if (table == "colors") engine.colors.reset();
     engine.pending_events.emplace_back(TableChanged{table});
 }
 

@@ -6,6 +6,8 @@
 // "table_changed" event is queued; the queued events are numbered when the request or tick
 // that queued them is over.
 
+#include "catalog/tables/table_ref.hpp"
+
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -19,7 +21,7 @@ struct Snapshot;
 
 // The rows of a catalog table changed; clients reload what shows it.
 struct TableChanged {
-    std::string table;
+    catalog::TableRef table;
 
     friend bool operator==(const TableChanged&, const TableChanged&) = default;
 };
@@ -32,10 +34,10 @@ struct SeqEvent {
     std::uint64_t seq = 0;
 };
 
-// Queues TableChanged with the name as given (no merging: two notices, two events) and marks
+// Queues TableChanged (no merging: two notices, two events) and marks
 // every open grid of that table, of any session, for reloading by reload_changed_grids. A
 // change of the colour table drops the engine's colours cache.
-void notify_table_changed(Engine& engine, const std::string& table);
+void notify_table_changed(Engine& engine, catalog::TableRef table);
 
 // Reloads the grids marked by notify_table_changed. The engine thread runs it right after a
 // request's reply and events are sent, and before it serves anything else, so a client that

@@ -108,7 +108,7 @@ EngineResult<std::vector<std::int64_t>> picked_ids(const Engine& engine, const S
     std::size_t missing = wanted.size();
     for (const auto& [id, grid] : engine.open_grids) {
         if (missing == 0) break;
-        if (!owned_by(grid.session, context) || grid.table != table || !grid.data) continue;
+        if (!owned_by(grid.session, context) || !grid.table || grid.table->name() != table || !grid.data) continue;
         if (grid.parent && !nested) continue;
         const std::optional<std::size_t> column = grid.data->column_index(grid.data->schema.id);
         if (!column) continue;

@@ -5,6 +5,7 @@
 // asks by table, listed once by the host (host/module_hook_list.cpp), so the sheets module
 // names none of them.
 
+#include "catalog/tables/table_ref.hpp"
 #include "engine/core/command_errors.hpp"
 #include "protocol/replies/editor_outputs.hpp"
 #include "protocol/replies/rule_outputs.hpp"
@@ -41,7 +42,7 @@ struct ElementToOpen {
 
 // A module that opens the rows of its tables in a tab of its own.
 struct ElementOpener {
-    bool (*opens)(std::string_view table) = nullptr;
+    bool (*opens)(catalog::TableRef table) = nullptr;
     // "open_element": one row. Null: the opener opens several rows only.
     EngineResult<OpenedElement> (*open)(Engine& engine, const SessionContext& context,
                                         const ElementToOpen& element) = nullptr;

@@ -9,6 +9,7 @@
 
 #include "catalog/filters/filter_records.hpp"
 #include "catalog/setup/rights_snapshot.hpp"
+#include "catalog/tables/table_ref.hpp"
 #include "config/view_store.hpp"
 #include "domain/date_time.hpp"
 #include "engine/core/change_events.hpp"
@@ -97,7 +98,13 @@ struct OpenGrid {
     // The WebSocket connection it was opened through (0: none). A browser opens its grids
     // anew on every connection, so a closed connection's grids are closed with it.
     std::uint64_t connection = 0;
-    std::string table;   // as the client sent it, or the child table of nested rows
+    // The name of what it shows, which the answer to the opening gives and its saved views and
+    // exports are named after: its table's own name, or a document grid's name as sent.
+    std::string name;
+    // The catalog table whose rows it shows, the child table for nested rows; none for the
+    // grid of a document tab, whose rows are rebuilt by its editor alone, never reloaded from
+    // the catalog.
+    std::optional<catalog::TableRef> table;
     std::string suffix;  // of the saved views' names
     std::string channel;
     // Immutable and shared: the grids of one table read at one change stamp hold one copy.
@@ -111,11 +118,9 @@ struct OpenGrid {
     std::vector<bool> outside;
     std::size_t outside_count = 0;
     std::optional<config::ViewStore> views;  // none: views are kept in memory
-    std::optional<std::pair<std::string, std::int64_t>> parent;  // parent table and record
+    std::optional<std::pair<std::string, std::int64_t>> parent;  // parent table (lower case) and record
     std::optional<domain::DateTime> stamp;  // the table's change stamp when the data was read
     domain::LengthFormat length_format = domain::LengthFormat::Millisecond;
-    // Rebuilt only by its document's editor, never reloaded from the catalog.
-    bool document = false;
     Clock::time_point last_used;
 };
 

@@ -4,7 +4,7 @@
 // the one place that knows every module, lists them (host/module_hook_list.cpp), as it lists
 // their commands in the routes table. So no file of the core includes a module.
 
-#include "catalog/tables/table_traits.hpp"
+#include "catalog/tables/table_ref.hpp"
 #include "engine/core/command_errors.hpp"
 
 #include <cstdint>
@@ -34,7 +34,7 @@ struct WriteDetails;
 
 // The rows of a grid that a module reads itself: the table the grid is of, and its rows.
 struct SourceRows {
-    std::string table;
+    catalog::TableRef table;
     std::shared_ptr<const grid::GridData> rows;
 };
 
@@ -42,10 +42,10 @@ struct SourceRows {
 // rows as read, or the module offers something on them.
 struct GridSource {
     // Whether the source has the rows of that table's grids.
-    bool (*serves)(std::string_view table) = nullptr;
+    bool (*serves)(catalog::TableRef table) = nullptr;
     // Opens a grid of a served table (no parent) under the id the grid gets next, from
     // where its rows live. Null: the catalog's rows.
-    EngineResult<SourceRows> (*open)(Engine& engine, const SessionContext& context, std::string_view table,
+    EngineResult<SourceRows> (*open)(Engine& engine, const SessionContext& context, catalog::TableRef table,
                                      std::uint64_t grid) = nullptr;
     // Lets go of what the module keeps for a grid of a served table that closes.
     void (*close)(Engine& engine, std::uint64_t grid) = nullptr;
@@ -54,9 +54,9 @@ struct GridSource {
     bool (*refresh)(Engine& engine, std::uint64_t grid) = nullptr;
     // Rewrites the rows of a served table read from the catalog (no parent's children) into
     // what a user reads, in place. Null: the rows as read.
-    void (*decorate)(Engine& engine, std::string_view table, grid::GridData& rows) = nullptr;
+    void (*decorate)(Engine& engine, catalog::TableRef table, grid::GridData& rows) = nullptr;
     // Whether a grid of the served table offers the caller the commercials import.
-    bool (*offers_import)(Engine& engine, const SessionContext& context, std::string_view table) = nullptr;
+    bool (*offers_import)(Engine& engine, const SessionContext& context, catalog::TableRef table) = nullptr;
     // The grid command "delete" on a grid of a served table: the chosen rows (by their id
     // cells) removed where they live, with the module's own checks. Null: the catalog's
     // deletion of the table's records.
@@ -85,7 +85,7 @@ struct AfterWriteStep {
     catalog::WriteStep step = catalog::WriteStep::NoSteps;
     StepOf of = StepOf::Table;
     // Runs the step for the written table; what went wrong joins the notes.
-    void (*run)(Engine& engine, const SessionContext& context, std::string_view table, const WriteDetails& details,
+    void (*run)(Engine& engine, const SessionContext& context, catalog::TableRef table, const WriteDetails& details,
                 std::vector<std::string>& notes) = nullptr;
 };
 
@@ -102,7 +102,7 @@ const ModuleHooks& module_hooks();
 // The first module's source that serves the table and has that hook; none when the catalog
 // does that work for the table.
 template <class Hook>
-const GridSource* grid_source(std::string_view table, Hook GridSource::*hook) {
+const GridSource* grid_source(catalog::TableRef table, Hook GridSource::*hook) {
     for (const GridSource& source : module_hooks().grid_sources)
         if (source.*hook && source.serves(table)) return &source;
     return nullptr;

@@ -2,7 +2,6 @@
 
 #include "catalog/rules_and_filters.hpp"
 #include "catalog/tables_and_channels.hpp"
-#include "domain/text.hpp"
 #include "engine/core/catalog_access.hpp"
 #include "engine/core/module_hooks.hpp"
 #include "engine/core/sessions.hpp"
@@ -32,14 +31,14 @@ namespace {
 // The rows of a table, or of one parent record's children when a parent is given; a table
 // whose module's source rewrites its stored cells into what a user reads is rewritten.
 catalog::CatalogResult<std::shared_ptr<const grid::GridData>> read_rows(
-    Engine& engine, const std::string& table, const std::string& channel,
+    Engine& engine, catalog::TableRef table, const std::string& channel,
     const std::optional<std::pair<std::string, std::int64_t>>& parent) {
     catalog::TablesAndChannels& catalog = tables(engine);
     if (parent) {
         grid::GridData rows = NUV_TRY(catalog.read_detail_table(parent->first, parent->second, channel));
         return std::make_shared<const grid::GridData>(std::move(rows));
     }
-    std::shared_ptr<const grid::GridData> rows = NUV_TRY(catalog.read_shared_table(table, channel));
+    std::shared_ptr<const grid::GridData> rows = NUV_TRY(catalog.read_shared_table(table.name(), channel));
     const GridSource* source = grid_source(table, &GridSource::decorate);
     if (!source) return rows;
     auto decorated = std::make_shared<grid::GridData>(*rows);
@@ -49,12 +48,11 @@ catalog::CatalogResult<std::shared_ptr<const grid::GridData>> read_rows(
 
 }  // namespace
 
-catalog::CatalogResult<TableRows> read_table_rows(Engine& engine, const std::string& table, const std::string& channel,
-                                                  const std::optional<std::pair<std::string, std::int64_t>>& parent,
-                                                  const std::string& stamp_table) {
+catalog::CatalogResult<TableRows> read_table_rows(Engine& engine, catalog::TableRef table, const std::string& channel,
+                                                  const std::optional<std::pair<std::string, std::int64_t>>& parent) {
     catalog::TablesAndChannels& catalog = tables(engine);
-    const std::optional<domain::DateTime> stamp = catalog.last_update(stamp_table, channel);
-    SharedTableKey key{domain::ascii_lower(parent ? parent->first : table), channel,
+    const std::optional<domain::DateTime> stamp = catalog.last_update(table.name(), channel);
+    SharedTableKey key{parent ? parent->first : std::string(table.name()), channel,
                        parent ? std::optional<std::int64_t>(parent->second) : std::nullopt};
     // A table read at the change stamp it still has is the same rows: share them. Without a
     // stamp nothing tells whether the rows changed, so they are read again, unless they were
@@ -86,11 +84,11 @@ void apply_grid_query(OpenGrid& grid) {
     grid.outside_count = applied.outside_count;
 }
 
-EngineResult<grid::TreeIds> tree_filter_condition(catalog::RulesAndFilters& catalog, std::string_view table,
+EngineResult<grid::TreeIds> tree_filter_condition(catalog::RulesAndFilters& catalog, catalog::TableRef table,
                                                   std::string_view channel, std::span<const catalog::TreePick> picks) {
     if (picks.empty()) return grid::TreeIds();
     if (picks.size() > kMaxTreePicks) return fail(CommandError::invalid("troppe scelte nel filtro"));
-    const std::optional<std::vector<std::int64_t>> ids = NUV_TRY(catalog.filter_ids(table, channel, picks));
+    const std::optional<std::vector<std::int64_t>> ids = NUV_TRY(catalog.filter_ids(table.name(), channel, picks));
     if (!ids) return grid::TreeIds();
     auto set = std::make_shared<std::unordered_set<std::int64_t>>();
     set->reserve(ids->size());
@@ -100,16 +98,17 @@ EngineResult<grid::TreeIds> tree_filter_condition(catalog::RulesAndFilters& cata
 
 bool refresh_grid(Engine& engine, std::uint64_t id) {
     const auto found = engine.open_grids.find(id);
-    if (found == engine.open_grids.end() || found->second.document) return false;
+    if (found == engine.open_grids.end() || !found->second.table) return false;
     // A grid whose rows live outside the catalog is reloaded by its module.
-    if (const GridSource* source = grid_source(found->second.table, &GridSource::refresh))
+    if (const GridSource* source = grid_source(*found->second.table, &GridSource::refresh))
         return source->refresh(engine, id);
     OpenGrid& grid = found->second;
+    const catalog::TableRef table = *grid.table;
     // Another grid of the table may have reloaded it already, at the new stamp or, without a
     // stamp, in this same request or tick: then its rows are taken; otherwise they are read.
     catalog::TablesAndChannels& catalog = tables(engine);
-    const std::optional<domain::DateTime> stamp = catalog.last_update(grid.table, grid.channel);
-    const SharedTableKey key{domain::ascii_lower(grid.parent ? grid.parent->first : grid.table), grid.channel,
+    const std::optional<domain::DateTime> stamp = catalog.last_update(table.name(), grid.channel);
+    const SharedTableKey key{grid.parent ? grid.parent->first : std::string(table.name()), grid.channel,
                              grid.parent ? std::optional<std::int64_t>(grid.parent->second) : std::nullopt};
     std::shared_ptr<const grid::GridData> reused;
     if (const auto cached = engine.shared_tables.find(key); cached != engine.shared_tables.end()) {
@@ -117,7 +116,7 @@ bool refresh_grid(Engine& engine, std::uint64_t id) {
         if (stamp ? shared.stamp == stamp : !shared.stamp && shared.read_at == engine.now) reused = shared.data.lock();
     }
     if (!reused || reused == grid.data) {
-        auto rows = read_rows(engine, grid.table, grid.channel, grid.parent);
+        auto rows = read_rows(engine, table, grid.channel, grid.parent);
         if (!rows) return false;
         reused = std::move(*rows);
         engine.shared_tables[key] = SharedTable{reused, stamp, engine.now};
@@ -125,7 +124,7 @@ bool refresh_grid(Engine& engine, std::uint64_t id) {
     grid.data = std::move(reused);
     grid.stamp = stamp;
     if (!grid.tree_picks.empty()) {
-        if (auto ids = tree_filter_condition(filters(engine), grid.table, grid.channel, grid.tree_picks))
+        if (auto ids = tree_filter_condition(filters(engine), table, grid.channel, grid.tree_picks))
             grid.tree_ids = std::move(*ids);
     }
     apply_grid_query(grid);
@@ -143,7 +142,7 @@ void bound_owner_grids(Engine& engine, const std::optional<std::string>& owner) 
     const std::size_t bound = owner ? kMaxGridsPerSession : kMaxSessionlessGrids;
     std::vector<std::pair<Clock::time_point, std::uint64_t>> owned;
     for (const auto& [id, grid] : engine.open_grids)
-        if (!grid.document && grid.session == owner) owned.emplace_back(grid.last_used, id);
+        if (grid.table && grid.session == owner) owned.emplace_back(grid.last_used, id);
     if (owned.size() <= bound) return;
     std::sort(owned.begin(), owned.end());
     for (std::size_t i = 0; i + bound < owned.size(); ++i) engine.open_grids.erase(owned[i].second);

@@ -49,12 +49,11 @@ struct TableRows {
 };
 
 // The rows of a table for a channel (of one parent record when given: the table is then
-// the parent table and the rows its children), shared with the grids that already hold
+// the child table and the rows that record's children), shared with the grids that already hold
 // them at the same change stamp, or, for a table without a stamp, read within
 // kUnstampedShareWindow.
-catalog::CatalogResult<TableRows> read_table_rows(Engine& engine, const std::string& table, const std::string& channel,
-                                                  const std::optional<std::pair<std::string, std::int64_t>>& parent,
-                                                  const std::string& stamp_table);
+catalog::CatalogResult<TableRows> read_table_rows(Engine& engine, catalog::TableRef table, const std::string& channel,
+                                                  const std::optional<std::pair<std::string, std::int64_t>>& parent);
 
 // A grid request within its bounds, or Invalid with the text of the bound it passed.
 EngineResult<void> within_limits(const grid::LimitResult& checked);
@@ -68,7 +67,7 @@ inline constexpr std::size_t kMaxTreePicks = 1000;
 // The ids of the rows of the table that the picks select, for the channel: none without
 // picks (the catalog is not asked) or when the catalog finds no condition in them. More than
 // kMaxTreePicks picks are refused before the catalog is asked.
-EngineResult<grid::TreeIds> tree_filter_condition(catalog::RulesAndFilters& catalog, std::string_view table,
+EngineResult<grid::TreeIds> tree_filter_condition(catalog::RulesAndFilters& catalog, catalog::TableRef table,
                                                   std::string_view channel, std::span<const catalog::TreePick> picks);
 
 // Reloads an open grid from the catalog and applies its query again; whether it ran. The

@@ -28,6 +28,7 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <map>
 #include <set>
 #include <system_error>
 #include <thread>
@@ -384,9 +385,11 @@ void refresh_after_restore(Engine& engine, const std::optional<DatabaseJobOutcom
         engine.rights = std::move(*rights);
         engine.rights_known = true;
     }
-    std::set<std::string> tables;
-    for (const auto& [id, grid] : engine.open_grids) tables.insert(grid.table);
-    for (const std::string& table : tables) notify_table_changed(engine, table);
+    // Every table an open grid shows, once each, in the order of their names.
+    std::map<std::string_view, catalog::TableRef> tables;
+    for (const auto& [id, grid] : engine.open_grids)
+        if (grid.table) tables.emplace(grid.table->name(), *grid.table);
+    for (const auto& [name, table] : tables) notify_table_changed(engine, table);
 }
 
 }  // namespace backup_restore

@@ -29,7 +29,7 @@ namespace {
 
 struct ListNames {
     DevListKind kind;
-    std::string_view table;
+    catalog::TableRef table;
     std::string_view title;
 };
 
@@ -50,7 +50,7 @@ std::string manager_key_of(const config::devmgr::DevManagerEndpoint& endpoint) {
 // The tab's lock given back; nothing when it holds none.
 void release_lock(Engine& engine, DevMgrTab& tab) {
     if (!std::exchange(tab.lock_held, false)) return;
-    give_back_key_lock(engine, dev_list_table(tab.kind));
+    give_back_key_lock(engine, dev_list_table(tab.kind).name());
 }
 
 // The registry's entry of the grid's tab; none when the grid has no tab.
@@ -86,13 +86,13 @@ grid::Column list_column(std::string name, std::string caption, grid::DataType t
 
 }  // namespace
 
-std::optional<DevListKind> dev_list_kind(std::string_view table) {
+std::optional<DevListKind> dev_list_kind(catalog::TableRef table) {
     for (const ListNames& list : kLists)
-        if (domain::equals_ascii_ci(table, list.table)) return list.kind;
+        if (list.table == table) return list.kind;
     return std::nullopt;
 }
 
-std::string_view dev_list_table(DevListKind kind) { return names_of(kind).table; }
+catalog::TableRef dev_list_table(DevListKind kind) { return names_of(kind).table; }
 std::string_view dev_list_title(DevListKind kind) { return names_of(kind).title; }
 
 std::optional<config::devmgr::DeviceKind> device_kind_of_key(std::span<const config::devmgr::Device> devices,
@@ -107,7 +107,7 @@ void DevMgrTab::on_close(Engine& engine) {
     if (engine.start.site) notify_device_manager(*engine.start.site, "EXIT");
 }
 
-EngineResult<grid::GridData> open_dev_list_grid(Engine& engine, const SessionContext& context, std::string_view table,
+EngineResult<grid::GridData> open_dev_list_grid(Engine& engine, const SessionContext& context, catalog::TableRef table,
                                                 std::uint64_t grid) {
     const std::optional<DevListKind> kind = dev_list_kind(table);
     if (!kind) return fail(CommandError::invalid("lista sconosciuta"));
@@ -116,10 +116,10 @@ EngineResult<grid::GridData> open_dev_list_grid(Engine& engine, const SessionCon
     tab->grid = grid;
     tab->kind = *kind;
     tab->managers = config::devmgr::read_endpoints(engine.start.site->shared_folder);
-    tab->read_only = has_right(engine, context, dev_list_table(*kind)) != Access::Full;
+    tab->read_only = has_right(engine, context, dev_list_table(*kind).name()) != Access::Full;
     if (!tab->managers.empty()) tab->manager = tab->managers.front();
     if (!tab->read_only) {
-        const catalog::LockOutcome lock = NUV_TRY(take_key_lock(engine, context.session, dev_list_table(*kind)));
+        const catalog::LockOutcome lock = NUV_TRY(take_key_lock(engine, context.session, dev_list_table(*kind).name()));
         if (const auto* held = std::get_if<catalog::LockHeldBy>(&lock)) {
             tab->read_only = true;
             tab->locked_by = held->lock_name;
@@ -257,10 +257,10 @@ EngineResult<protocol::DevMgrOut> set_dev_mgr(Engine& engine, const SessionConte
     return dev_mgr_info(engine, grid);
 }
 
-EngineResult<SourceRows> open_dev_list_rows(Engine& engine, const SessionContext& context, std::string_view table,
+EngineResult<SourceRows> open_dev_list_rows(Engine& engine, const SessionContext& context, catalog::TableRef table,
                                             std::uint64_t grid) {
     grid::GridData rows = NUV_TRY(open_dev_list_grid(engine, context, table, grid));
-    return SourceRows{std::string(dev_list_table(*dev_list_kind(table))),
+    return SourceRows{table,
                       std::make_shared<const grid::GridData>(std::move(rows))};
 }
 

@@ -6,11 +6,12 @@
 // instance) from its opening to its closing, so that two computers never edit one list at
 // once; a second opening, here or elsewhere, is read-only and says who holds it.
 
+#include "catalog/tables/table_ref.hpp"
 #include "config/devmgr_devices.hpp"
 #include "config/devmgr_lists.hpp"
 #include "engine/core/command_errors.hpp"
-#include "engine/core/module_hooks.hpp"
 #include "engine/core/engine.hpp"
+#include "engine/core/module_hooks.hpp"
 #include "grid/grid_model.hpp"
 #include "protocol/commands/devmgr_commands.hpp"
 #include "protocol/replies/devmgr_outputs.hpp"
@@ -26,9 +27,9 @@ namespace nuv::engine {
 struct DevMgrTab;
 
 // The list of a table name, compared ignoring ASCII case; none for any other name.
-std::optional<config::devmgr::DevListKind> dev_list_kind(std::string_view table);
+std::optional<config::devmgr::DevListKind> dev_list_kind(catalog::TableRef table);
 // "tag", "tag_routing" or "tag_schedule": the lock key and the table of the change events.
-std::string_view dev_list_table(config::devmgr::DevListKind kind);
+catalog::TableRef dev_list_table(config::devmgr::DevListKind kind);
 // "Device Command", "Device Routing" or "Device Schedule", translated before use in log lines.
 std::string_view dev_list_title(config::devmgr::DevListKind kind);
 
@@ -37,12 +38,12 @@ std::string_view dev_list_title(config::devmgr::DevListKind kind);
 // taken unless the caller's right is read-only, the list loaded. Fails with "lista
 // sconosciuta", "cartella condivisa non configurata" or the catalog's error of the lock; a
 // failure after the lock was taken gives it back first.
-EngineResult<grid::GridData> open_dev_list_grid(Engine& engine, const SessionContext& context, std::string_view table,
+EngineResult<grid::GridData> open_dev_list_grid(Engine& engine, const SessionContext& context, catalog::TableRef table,
                                                 std::uint64_t grid);
 
 // open_dev_list_grid as a grid source opens a grid (core/module_hooks.hpp): the rows under
 // the list's own table name ("tag", "tag_routing" or "tag_schedule").
-EngineResult<SourceRows> open_dev_list_rows(Engine& engine, const SessionContext& context, std::string_view table,
+EngineResult<SourceRows> open_dev_list_rows(Engine& engine, const SessionContext& context, catalog::TableRef table,
                                             std::uint64_t grid);
 
 // Reads the tab's devices and list from the files. Commands that had no id get one, and

@@ -14,15 +14,21 @@ namespace nuv::engine {
 EngineResult<protocol::FilterTreeOut> handle(Engine& engine, const SessionContext&,
                                              const protocol::command::FilterTree& command) {
     OpenGrid* grid = NUV_TRY(get_open_grid(engine, command.grid));
-    std::vector<catalog::TreeBranch> branches = NUV_TRY(filters(engine).filter_tree(grid->table, grid->channel));
+    // A document's grid has no tree beside it.
+    if (!grid->table) return protocol::FilterTreeOut{{}, grid->tree_picks};
+    std::vector<catalog::TreeBranch> branches = NUV_TRY(filters(engine).filter_tree(grid->table->name(), grid->channel));
     return protocol::FilterTreeOut{std::move(branches), grid->tree_picks};
 }
 
 EngineResult<protocol::outcome::Done> handle(Engine& engine, const SessionContext&,
                                              const protocol::command::SetTreeFilter& command) {
     OpenGrid* grid = NUV_TRY(get_open_grid(engine, command.grid));
-    // A refusal leaves the grid as it was: picks, ids and rows.
-    grid::TreeIds ids = NUV_TRY(tree_filter_condition(filters(engine), grid->table, grid->channel, command.picks));
+    // A document's grid has no tree to pick from. A refusal leaves the grid as it was: picks,
+    // ids and rows.
+    if (!grid->table && !command.picks.empty()) return fail(CommandError(catalog::no_filter_tree(grid->name)));
+    grid::TreeIds ids =
+        grid->table ? NUV_TRY(tree_filter_condition(filters(engine), *grid->table, grid->channel, command.picks))
+                    : grid::TreeIds();
     grid->tree_picks = command.picks;
     grid->tree_ids = std::move(ids);
     apply_grid_query(*grid);

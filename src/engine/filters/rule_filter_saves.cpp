@@ -31,7 +31,7 @@ CommandError refused(const catalog::filters::FilterError& error) { return Comman
 // Stores a checked record: nothing when it is unchanged, else the catalog's save, its log
 // lines and the database export; the tab closes either way and others hear of the change.
 EngineResult<protocol::Saved> store_rule_or_filter(Engine& engine, const SessionContext& context, std::uint64_t tab,
-                                                   std::string_view table, std::optional<std::int64_t> element,
+                                                   catalog::TableRef table, std::optional<std::int64_t> element,
                                                    bool unchanged, const catalog::RuleOrFilter& record) {
     protocol::Saved saved;
     if (unchanged) {

@@ -24,7 +24,7 @@ namespace {
 // whatever the client asks: the document's own order, or the manual playlist's runtime and
 // position.
 void fix_document_sort(OpenGrid& grid) {
-    if (const TabKindRow* kind = document_tab_kind(grid.table)) grid.query.sort = grid::split_comma_list(kind->fixed_sort);
+    if (const TabKindRow* kind = document_tab_kind(grid.name)) grid.query.sort = grid::split_comma_list(kind->fixed_sort);
 }
 
 // The cell of a row's id column, or the position as an integer when the grid has none.
@@ -63,7 +63,7 @@ protocol::GridOpened register_grid(Engine& engine, const SessionContext& context
 
     protocol::GridOpened opened;
     opened.grid = engine.next_grid_id++;
-    opened.table = grid.table;
+    opened.table = grid.name;
     opened.columns = grid.data->schema.columns;
     opened.id = grid.data->schema.id;
     opened.view = std::move(shown);
@@ -83,8 +83,7 @@ EngineResult<protocol::GridOpened> open_document_grid(Engine& engine, const Sess
     if (!rows) return fail(CommandError::internal("la scheda non ha righe da mostrare"));
     const catalog::ResolvedChannel channel = NUV_TRY(resolve_channel(engine, context.channel));
     OpenGrid grid = new_grid(engine, context, command, channel);
-    grid.table = command.table;
-    grid.document = true;
+    grid.name = command.table;
     grid.data = std::move(rows);
     protocol::GridOpened opened = register_grid(engine, context, std::move(grid), "");
     tab.state->bind_document_grid(engine, opened.grid);
@@ -93,11 +92,13 @@ EngineResult<protocol::GridOpened> open_document_grid(Engine& engine, const Sess
 
 // A grid whose rows a module reads from where they live, under the id the grid gets next.
 EngineResult<protocol::GridOpened> open_source_grid(Engine& engine, const SessionContext& context,
-                                                    const protocol::command::OpenGrid& command, const GridSource& source) {
+                                                    const protocol::command::OpenGrid& command, catalog::TableRef table,
+                                                    const GridSource& source) {
     const catalog::ResolvedChannel channel = NUV_TRY(resolve_channel(engine, context.channel));
-    SourceRows rows = NUV_TRY(source.open(engine, context, command.table, engine.next_grid_id));
+    SourceRows rows = NUV_TRY(source.open(engine, context, table, engine.next_grid_id));
     OpenGrid grid = new_grid(engine, context, command, channel);
-    grid.table = std::move(rows.table);
+    grid.table = rows.table;
+    grid.name = rows.table.name();
     grid.data = std::move(rows.rows);
     protocol::GridOpened opened = register_grid(engine, context, std::move(grid), "");
     bound_owner_grids(engine, context.session);
@@ -121,31 +122,35 @@ EngineResult<protocol::GridOpened> handle(Engine& engine, const SessionContext& 
                                                               command.parent.value_or(0));
     if (has_right(engine, context, storage) == Access::None)
         return fail(CommandError::invalid(fmt::format("tabella {} non permessa", command.table)));
-    if (const GridSource* source = grid_source(command.table, &GridSource::open); source && !command.parent)
-        return open_source_grid(engine, context, command, *source);
+    // Past here the table is its row: its name's letter case is settled once, here.
+    const std::optional<catalog::TableRef> table = catalog::TableRef::named(command.table);
+    if (!table) return fail(CommandError(catalog::CatalogError::unknown_table(command.table)));
+    if (const GridSource* source = grid_source(*table, &GridSource::open); source && !command.parent)
+        return open_source_grid(engine, context, command, *table, *source);
 
     const catalog::ResolvedChannel channel = NUV_TRY(resolve_channel(engine, context.channel));
     OpenGrid grid = new_grid(engine, context, command, channel);
     std::string default_sort;
     if (command.parent) {
-        const std::optional<catalog::DetailGroup> group = catalog::table_group_columns(command.table);
-        if (!group)
+        const std::optional<catalog::DetailGroup> group = catalog::table_group_columns(table->name());
+        const std::optional<catalog::TableRef> child = group ? catalog::TableRef::named(group->child_table) : std::nullopt;
+        if (!child)
             return fail(CommandError::invalid(fmt::format("la tabella {} non ha righe nidificate", command.table)));
-        grid.table = group->child_table;
-        grid.parent = std::pair{command.table, *command.parent};
+        grid.table = *child;
+        grid.parent = std::pair{std::string(table->name()), *command.parent};
         default_sort = group->order_column;
     } else {
-        grid.table = command.table;
-        default_sort = catalog::table_display_column(command.table);
+        grid.table = *table;
+        default_sort = catalog::table_display_column(table->name());
     }
-    TableRows rows = NUV_TRY(read_table_rows(engine, command.parent ? command.table : grid.table, context.channel,
-                                             grid.parent, grid.table));
+    grid.name = grid.table->name();
+    TableRows rows = NUV_TRY(read_table_rows(engine, *grid.table, context.channel, grid.parent));
     grid.data = std::move(rows.data);
     grid.stamp = rows.stamp;
 
     protocol::GridOpened opened = register_grid(engine, context, std::move(grid), default_sort);
-    if (const GridSource* source = grid_source(opened.table, &GridSource::offers_import))
-        opened.advertising = source->offers_import(engine, context, opened.table);
+    if (const GridSource* source = grid_source(*table, &GridSource::offers_import))
+        opened.advertising = source->offers_import(engine, context, *table);
     bound_owner_grids(engine, context.session);
     return opened;
 }
@@ -154,9 +159,10 @@ EngineResult<protocol::outcome::Done> handle(Engine& engine, const SessionContex
                                              const protocol::command::CloseGrid& command) {
     const auto found = engine.open_grids.find(command.grid);
     if (found == engine.open_grids.end()) return protocol::outcome::Done{};
-    const std::string table = found->second.table;
+    const std::optional<catalog::TableRef> table = found->second.table;
     engine.open_grids.erase(found);
-    if (const GridSource* source = grid_source(table, &GridSource::close)) source->close(engine, command.grid);
+    if (const GridSource* source = table ? grid_source(*table, &GridSource::close) : nullptr)
+        source->close(engine, command.grid);
     return protocol::outcome::Done{};
 }
 

@@ -22,15 +22,15 @@ EngineResult<protocol::Deleted> handle(Engine& engine, const SessionContext& con
     OpenGrid* grid = NUV_TRY(get_open_grid(engine, command.grid));
     std::vector<domain::Value> given = command.ids;
     NUV_TRY(within_limits(grid::limit_ids(*grid->data, given)));
-    const std::string table = grid->table;
+    // A document grid's rows are its document's, not records of a catalog table of that name.
+    if (!grid->table) return fail(CommandError::invalid(fmt::format("{}: sola lettura", grid->name)));
+    const catalog::TableRef table = *grid->table;
     // Rows that live elsewhere than in a table's records (the recycle bin, the device-manager
     // lists, the packets) are deleted by their module.
     if (const GridSource* source = grid_source(table, &GridSource::remove))
         return source->remove(engine, context, command.grid, given);
-    // A document grid's rows are its document's, not records of a catalog table of that name.
     const auto read_only = [&] { return CommandError::invalid(fmt::format("{}: sola lettura", table)); };
-    if (grid->document) return fail(read_only());
-    const std::string storage = catalog::storage_table(table, grid->parent.has_value(),
+    const std::string storage = catalog::storage_table(table.name(), grid->parent.has_value(),
                                                               grid->parent ? grid->parent->second : 0);
     if (has_right(engine, context, storage) != Access::Full) return fail(read_only());
 

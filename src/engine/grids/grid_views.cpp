@@ -60,7 +60,7 @@ EngineResult<protocol::outcome::Csv> handle(Engine& engine, const SessionContext
     domain::LengthStyle lengths;
     lengths.format = grid->length_format;
     lengths.delete_zero = true;
-    return protocol::outcome::Csv{grid::csv_file_name(grid->table, domain::local_now()),
+    return protocol::outcome::Csv{grid::csv_file_name(grid->name, domain::local_now()),
                                   grid::export_grid_csv(*grid->data, grid->order, command.view, positions, lengths)};
 }
 

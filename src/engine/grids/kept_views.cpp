@@ -29,7 +29,7 @@ const config::ViewStore* store_of(const ViewKey& key) {
 }  // namespace
 
 ViewKey view_key(const OpenGrid& grid, const SessionContext& context) {
-    return ViewKey{context.user.value_or(""), grid.table, grid.suffix, &grid.views};
+    return ViewKey{context.user.value_or(""), grid.name, grid.suffix, &grid.views};
 }
 
 bool valid_view_name(std::string_view name) {

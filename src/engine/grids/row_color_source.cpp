@@ -17,7 +17,7 @@ namespace nuv::engine {
 namespace {
 
 struct ColoredTable {
-    std::string_view table;
+    catalog::TableRef table;
     ColorColumns columns;
 };
 
@@ -61,23 +61,23 @@ std::string cell_text(const grid::Row& row, const std::optional<std::size_t>& co
 
 }  // namespace
 
-std::optional<ColorColumns> row_color_columns(std::string_view table) {
+std::optional<ColorColumns> row_color_columns(catalog::TableRef table) {
     for (const ColoredTable& colored : kColoredTables)
-        if (domain::equals_ascii_ci(colored.table, table)) return colored.columns;
+        if (colored.table == table) return colored.columns;
     return std::nullopt;
 }
 
 RowColorSource grid_row_colors(const OpenGrid& grid, std::shared_ptr<const schedule::colors::ColorTable> colours,
                                std::string_view sql_table) {
-    if (grid.parent) return {};
+    if (grid.parent || !grid.table) return {};
     const grid::GridData& data = *grid.data;
-    if (domain::equals_ascii_ci(grid.table, "colors")) {
+    if (grid.table == catalog::TableRef("colors")) {
         const std::optional<std::size_t> back = data.column_index("BackColor");
         const std::optional<std::size_t> fore = data.column_index("ForeColor");
         if (!back || !fore) return {};
         return row_color::ColorsTable{*back, *fore};
     }
-    const std::optional<ColorColumns> columns = row_color_columns(grid.table);
+    const std::optional<ColorColumns> columns = row_color_columns(*grid.table);
     if (!columns || !colours) return {};
     row_color::ElementTable source;
     source.group = data.column_index(columns->group);
@@ -99,10 +99,10 @@ void refresh_colors(Engine& engine) {
 }
 
 RowColorSource row_color_source(Engine& engine, const OpenGrid& grid) {
-    const bool by_rules = !grid.parent && row_color_columns(grid.table).has_value();
+    const bool by_rules = !grid.parent && grid.table && row_color_columns(*grid.table).has_value();
     if (by_rules) refresh_colors(engine);
     if (!by_rules) return grid_row_colors(grid, nullptr, {});
-    return grid_row_colors(grid, engine.colors, tables(engine).table_name(grid.table));
+    return grid_row_colors(grid, engine.colors, tables(engine).table_name(grid.table->name()));
 }
 
 RowPaint paint_row(const RowColorSource& source, const grid::Row& row) {

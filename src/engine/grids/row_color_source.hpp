@@ -35,9 +35,9 @@ struct ColorColumns {
     friend bool operator==(const ColorColumns&, const ColorColumns&) = default;
 };
 
-// The colour columns of a table (its name compared without regard to ASCII case); none for a
+// The colour columns of a table; none for a
 // table whose rows are not coloured by the rules.
-std::optional<ColorColumns> row_color_columns(std::string_view table);
+std::optional<ColorColumns> row_color_columns(catalog::TableRef table);
 
 namespace row_color {
 

@@ -1,7 +1,6 @@
 // The modules' hooks (core/module_hooks.hpp), each row naming a module's own functions.
 
 #include "catalog/setup/setup_tables.hpp"
-#include "domain/text.hpp"
 #include "engine/clocks/commands.hpp"
 #include "engine/compositions/commands.hpp"
 #include "engine/core/after_write.hpp"
@@ -37,11 +36,13 @@ void drop_scratch_schemas_of_stopped_restores(Engine& engine) {
     if (engine.start.site) drop_left_scratch_schemas(*schema_swap(engine), *engine.start.site);
 }
 
-bool is_users_table(std::string_view table) { return table == "users"; }
+bool is_users_table(catalog::TableRef table) { return table == "users"; }
+
+bool is_device_manager_table(catalog::TableRef table) { return dev_list_kind(table).has_value(); }
 
 constexpr GridSource kGridSources[] = {
     // The device manager's lists are read from their files, by their tabs.
-    {.serves = is_device_manager_list,
+    {.serves = is_device_manager_table,
      .open = open_dev_list_rows,
      .close = close_dev_mgr_tab,
      .refresh = refresh_dev_list,
@@ -67,7 +68,7 @@ constexpr StartStep kStartSteps[] = {drop_scratch_schemas_of_stopped_restores, r
 
 // Sessions are checked against the users and rights the engine holds: a change of them
 // counts from the next request. A failed read keeps what the engine has.
-void reload_rights_after_write(Engine& engine, const SessionContext&, std::string_view, const WriteDetails&,
+void reload_rights_after_write(Engine& engine, const SessionContext&, catalog::TableRef, const WriteDetails&,
                                std::vector<std::string>&) {
     (void)reload_rights(engine);
 }
@@ -90,16 +91,15 @@ constexpr AfterWriteStep kAfterWriteSteps[] = {
     {.step = CompositionFile, .of = StepOf::Records, .run = composition_file_after_write},
 };
 
-bool is_setup_table(std::string_view table) { return catalog::setup::setup_table(table).has_value(); }
+bool is_setup_table(catalog::TableRef table) { return catalog::setup::setup_table(table.name()).has_value(); }
 
-// The tables whose rows open in a module's own tab, named as the catalog names them in any
-// letter case.
+// The tables whose rows open in a module's own tab.
 constexpr ElementOpener kElementOpeners[] = {
-    {.opens = [](std::string_view table) { return domain::equals_ascii_ci(table, "rules"); },
+    {.opens = [](catalog::TableRef table) { return table == "rules"; },
      .open = [](Engine& engine, const SessionContext& context, const ElementToOpen& element) {
          return opened_as(open_rule_sheet(engine, context, element.id, element.read_only_right));
      }},
-    {.opens = [](std::string_view table) { return domain::equals_ascii_ci(table, "filters"); },
+    {.opens = [](catalog::TableRef table) { return table == "filters"; },
      .open = [](Engine& engine, const SessionContext& context, const ElementToOpen& element) {
          return opened_as(open_filter_sheet(engine, context, element.id, element.read_only_right));
      }},
@@ -108,24 +108,24 @@ constexpr ElementOpener kElementOpeners[] = {
          return opened_as(build_setup_sheet(engine, context, element.grid, element.id, element.read_only_right));
      }},
     // Several rows of the users' rights change together in a setup sheet of their own.
-    {.opens = [](std::string_view table) { return table == "userrights"; },
+    {.opens = [](catalog::TableRef table) { return table == "userrights"; },
      .open_many = [](Engine& engine, const SessionContext& context, std::uint64_t grid,
                      std::span<const domain::Value> ids, bool read_only_right) {
          return opened_as(open_rights_mass_change(engine, context, grid, ids, read_only_right));
      }},
-    {.opens = [](std::string_view table) { return domain::equals_ascii_ci(table, "template"); },
+    {.opens = [](catalog::TableRef table) { return table == "template"; },
      .open = [](Engine& engine, const SessionContext& context, const ElementToOpen& element) {
          return opened_as(open_template(engine, context, element.id));
      }},
-    {.opens = [](std::string_view table) { return domain::equals_ascii_ci(table, "compositions"); },
+    {.opens = [](catalog::TableRef table) { return table == "compositions"; },
      .open = [](Engine& engine, const SessionContext& context, const ElementToOpen& element) {
          return opened_as(open_composition(engine, context, element.id));
      }},
-    {.opens = [](std::string_view table) { return domain::equals_ascii_ci(table, "clock_list"); },
+    {.opens = [](catalog::TableRef table) { return table == "clock_list"; },
      .open = [](Engine& engine, const SessionContext& context, const ElementToOpen& element) {
          return opened_as(open_clock(engine, context, element.id, false));
      }},
-    {.opens = [](std::string_view table) { return domain::equals_ascii_ci(table, "manual_playlist"); },
+    {.opens = [](catalog::TableRef table) { return table == "manual_playlist"; },
      .open = [](Engine& engine, const SessionContext& context, const ElementToOpen& element) {
          return opened_as(open_playlist(engine, context, element.id, false));
      }},

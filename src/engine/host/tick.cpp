@@ -53,21 +53,21 @@ std::vector<SeqEvent> tick(Engine& engine) {
 
     // Grids whose table changed in the database (the desktop program, another server):
     // reloaded, and one notice per table.
-    std::vector<std::string> changed;
+    std::vector<catalog::TableRef> changed;
     std::vector<std::uint64_t> ids;
     for (const auto& [id, grid] : engine.open_grids) ids.push_back(id);
     for (const std::uint64_t id : ids) {
         const auto found = engine.open_grids.find(id);
-        if (found == engine.open_grids.end() || found->second.document) continue;
+        if (found == engine.open_grids.end() || !found->second.table) continue;
         const OpenGrid& grid = found->second;
-        if (job_writes_table(engine, grid.table)) continue;
-        const std::optional<domain::DateTime> stamp = tables(engine).last_update(grid.table, grid.channel);
+        const catalog::TableRef table = *grid.table;
+        if (job_writes_table(engine, table)) continue;
+        const std::optional<domain::DateTime> stamp = tables(engine).last_update(table.name(), grid.channel);
         if (!stamp || stamp == grid.stamp) continue;
-        const std::string table = grid.table;
         if (refresh_grid(engine, id) && std::find(changed.begin(), changed.end(), table) == changed.end())
             changed.push_back(table);
     }
-    for (std::string& table : changed) events.push_back(SeqEvent{TableChanged{std::move(table)}, ++engine.event_seq});
+    for (const catalog::TableRef table : changed) events.push_back(SeqEvent{TableChanged{table}, ++engine.event_seq});
     return events;
 }
 

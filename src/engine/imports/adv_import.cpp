@@ -249,7 +249,7 @@ void insert_commercial(Engine& engine, ImportJob& job, CommercialsJobState& adv,
     catalog::ElementsAndSheets& catalog = elements(engine);
 
     auto element = catalog.new_element(
-        {job.table, job.context.channel, computer, engine.general.code_mode, engine.general.code_chars, now, {}});
+        {std::string(job.table.name()), job.context.channel, computer, engine.general.code_mode, engine.general.code_chars, now, {}});
     if (!element) return job.push_line(commercial.code, ImportOutcome::Failed, element.error().message());
 
     const bool has_media = result.probe && (result.probe->video || result.probe->has_audio);
@@ -279,7 +279,7 @@ void insert_commercial(Engine& engine, ImportJob& job, CommercialsJobState& adv,
     }
 
     catalog::ElementSave save;
-    save.table = job.table;
+    save.table = job.table.name();
     for (const auto& [name, value] : values)
         if (name != "id") save.values.push_back({name, value});
     save.record_channel = "";
@@ -388,17 +388,17 @@ std::vector<ProbeResult> probe_new_commercials(const ProbeInput& input) {
     return results;
 }
 
-bool is_adv_import_table(std::string_view table) { return domain::equals_ascii_ci(table, "commercials"); }
+bool is_adv_import_table(catalog::TableRef table) { return table == "commercials"; }
 
-bool adv_import_available(Engine& engine, const SessionContext& context, std::string_view table) {
+bool adv_import_available(Engine& engine, const SessionContext& context, catalog::TableRef table) {
     if (!is_adv_import_table(table) || !engine.start.site) return false;
     if (has_right(engine, context, "commercials") != Access::Full) return false;
     return adv_import::is_common_channel(context.channel) || !imports(engine).adv_import_path(context.channel).empty();
 }
 
-EngineResult<std::string> check_adv_import_target(Engine& engine, const SessionContext& context,
-                                                  std::optional<std::uint64_t> grid) {
-    std::string table = NUV_TRY(media_import_table(engine, context, grid, std::nullopt));
+EngineResult<catalog::TableRef> check_adv_import_target(Engine& engine, const SessionContext& context,
+                                                       std::optional<std::uint64_t> grid) {
+    const catalog::TableRef table = NUV_TRY(media_import_table(engine, context, grid, std::nullopt));
     if (!adv_import_available(engine, context, table))
         return fail(CommandError::invalid(std::string(adv_import::kRefusal)));
     return table;
@@ -409,15 +409,15 @@ EngineResult<protocol::ImportStatus> import_commercials_lists(Engine& engine, co
                                                               std::vector<std::string> files,
                                                               const protocol::ImportSettings& settings) {
     using namespace adv_import;
-    std::string table = NUV_TRY(check_adv_import_target(engine, context, grid));
+    const catalog::TableRef table = NUV_TRY(check_adv_import_target(engine, context, grid));
     const std::vector<catalog::MediaSource> sources = elements(engine).media_sources();
     const auto source = std::ranges::find(sources, settings.source, &catalog::MediaSource::id);
     if (source == sources.end()) return fail(CommandError::invalid(tables(engine).translate("Source not selected")));
     // A subfolder that leads outside the source is refused before any list is read.
     NUV_TRY(check_subfolder(settings.subfolder));
-    job_log(engine, context, 3, fmt::format("Start import Adv ({})", tables(engine).table_name(table)));
+    job_log(engine, context, 3, fmt::format("Start import Adv ({})", tables(engine).table_name(table.name())));
 
-    auto job = std::make_shared<ImportJob>();
+    auto job = std::make_shared<ImportJob>(table);
     auto adv = std::make_shared<CommercialsJobState>();
     adv->cancel = job->cancel;
     const std::vector<fs::path> roots = import_folders(engine);
@@ -430,7 +430,7 @@ EngineResult<protocol::ImportStatus> import_commercials_lists(Engine& engine, co
     const std::vector<const AdvSpot*> candidates = catalog::advimport::first_spot_per_code(adv->spots);
     std::vector<std::string> codes;
     for (const AdvSpot* spot : candidates) codes.push_back(spot->code);
-    auto existing = imports(engine).existing_codes(table, codes, "");
+    auto existing = imports(engine).existing_codes(table.name(), codes, "");
     if (!existing) return fail(CommandError::invalid(existing.error().message()));
     const std::unordered_set<std::string_view> known(existing->begin(), existing->end());
     for (const AdvSpot* spot : candidates)
@@ -451,11 +451,10 @@ EngineResult<protocol::ImportStatus> import_commercials_lists(Engine& engine, co
     adv->worker = NUV_TRY(start_worker(std::move(input)));
     adv->lists_folder = is_common_channel(context.channel) ? std::string() : imports(engine).adv_import_path(context.channel);
 
-    job->status.table = table;
+    job->status.table = table.name();
     job->status.total = job->status.skipped + job->status.failed + adv->new_commercials.size();
     if (job->status.total != 0) job->status.current = kProbing;
     job->context = context;
-    job->table = std::move(table);
     job->settings = settings;
     job->settings.operation = protocol::ImportOperation::Copy;
     job->source_folder = source->path;
@@ -494,7 +493,7 @@ void commercials_import_step(Engine& engine, ImportJob& job) {
 EngineResult<protocol::ImportOptions> adv_import_options(Engine& engine, const SessionContext& context,
                                                          std::optional<std::uint64_t> grid) {
     protocol::ImportOptions options;
-    options.table = NUV_TRY(check_adv_import_target(engine, context, grid));
+    options.table = NUV_TRY(check_adv_import_target(engine, context, grid)).name();
     for (catalog::MediaSource& source : elements(engine).media_sources())
         options.sources.push_back({source.id, std::move(source.name), std::move(source.path)});
     config::SettingsDoc saved;

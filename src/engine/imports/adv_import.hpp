@@ -7,6 +7,7 @@
 // below is what makes it a commercials import.
 
 #include "catalog/advimport/spot_lists.hpp"
+#include "catalog/tables/table_ref.hpp"
 #include "config/open_folder.hpp"
 #include "engine/core/command_errors.hpp"
 #include "engine/core/engine.hpp"
@@ -100,17 +101,17 @@ struct CommercialsJobState {
 };
 
 // Whether the commercials' lists are imported into the table (commercials, in any case).
-bool is_adv_import_table(std::string_view table);
+bool is_adv_import_table(catalog::TableRef table);
 
 // Whether a grid of the table offers the commercials import to the caller: the table is
 // commercials, the engine has a shared folder, the caller may write commercials, and the
 // session's channel is the common channel or has a lists folder (PathImportAdv).
-bool adv_import_available(Engine& engine, const SessionContext& context, std::string_view table);
+bool adv_import_available(Engine& engine, const SessionContext& context, catalog::TableRef table);
 
 // The table a commercials import goes into: the grid's, when it takes a media import and the
 // commercials import is available there. Invalid "la pubblicità si importa nelle commercial,
 // sul canale comune o su un canale con la cartella delle liste" otherwise.
-EngineResult<std::string> check_adv_import_target(Engine& engine, const SessionContext& context,
+EngineResult<catalog::TableRef> check_adv_import_target(Engine& engine, const SessionContext& context,
                                                   std::optional<std::uint64_t> grid);
 
 // "import" with advertising set, after the checks common to every import (no job running, the

@@ -61,7 +61,7 @@ constexpr std::uint64_t kMaxTextBytes = 64 * 1024 * 1024;
 struct SourceWords {
     std::string_view step;   // log lines
     std::string_view label;  // status lines
-    std::string_view table;
+    catalog::TableRef table;
     std::string_view kind;   // section names and the Folder key
 };
 constexpr std::array<SourceWords, 3> kSources = {{
@@ -461,10 +461,10 @@ void finish(Engine& engine, ImportJob& job, ExternalJobState& state) {
     job.status.cancelled = job.cancelled();
     // A table some source wrote rows to owes what follows its writes; the others are only
     // announced.
-    std::vector<std::pair<std::string_view, bool>> tables;  // each once, with whether it was written
+    std::vector<std::pair<catalog::TableRef, bool>> tables;  // each once, with whether it was written
     for (std::size_t source = 0; source < kSources.size(); ++source) {
         const bool wrote = state.counts[source].inserts_written + state.counts[source].updates_written > 0;
-        const auto found = std::ranges::find(tables, kSources[source].table, &std::pair<std::string_view, bool>::first);
+        const auto found = std::ranges::find(tables, kSources[source].table, &std::pair<catalog::TableRef, bool>::first);
         if (found == tables.end()) tables.emplace_back(kSources[source].table, wrote);
         else found->second = found->second || wrote;
     }
@@ -477,9 +477,8 @@ void finish(Engine& engine, ImportJob& job, ExternalJobState& state) {
 EngineResult<protocol::ImportStatus> start_job(Engine& engine, ImportRun& run) {
     // Another import may have taken the slot while the files were read.
     NUV_TRY(check_no_running_job(engine));
-    auto job = std::make_shared<ImportJob>();
+    auto job = std::make_shared<ImportJob>(catalog::TableRef("songs"));
     job->context = run.context;
-    job->table = "songs";
     job->status.table = "songs";
     for (const SourceRead& read : run.sources)
         for (const protocol::ImportLine& line : read.lines)
@@ -502,7 +501,7 @@ Later<protocol::ImportStatus> ask_keys(Engine& engine, std::shared_ptr<ImportRun
         const auto source = static_cast<ExternalSource>(run->current);
         const bool musicmaster = source == ExternalSource::MusicMaster;
         SourceRead& read = run->sources[run->current];
-        const std::string_view table = words(source).table;
+        const std::string_view table = words(source).table.name();
         if (!read.started) {
             read.started = true;
             job_log(engine, run->context, 3, fmt::format("Start {}", words(source).step));
@@ -713,15 +712,15 @@ EngineResult<protocol::ImportStatus> handle(Engine& engine, const SessionContext
     run->now = domain::local_now();
     for (const ExternalSource source : {ExternalSource::Songs, ExternalSource::Clips}) {
         SourceRead& read = run->sources[static_cast<std::size_t>(source)];
-        auto columns = imports(engine).date_columns(words(source).table);
+        auto columns = imports(engine).date_columns(words(source).table.name());
         if (columns) read.columns = std::move(*columns);
         else read.column_error = columns.error().message();
     }
     SourceRead& musicmaster = run->sources[static_cast<std::size_t>(ExternalSource::MusicMaster)];
     musicmaster.columns = run->sources[0].columns;
     musicmaster.column_error = run->sources[0].column_error;
-    run->song_keys = imports(engine).key_reader(words(ExternalSource::Songs).table, context.channel);
-    run->clip_keys = imports(engine).key_reader(words(ExternalSource::Clips).table, context.channel);
+    run->song_keys = imports(engine).key_reader(words(ExternalSource::Songs).table.name(), context.channel);
+    run->clip_keys = imports(engine).key_reader(words(ExternalSource::Clips).table.name(), context.channel);
     return answer_later<Out>(engine, LaterWork<Out>([run](std::stop_token stop) -> LaterTurn<Out> {
         read_records(*run, ExternalSource::Songs, stop);
         read_records(*run, ExternalSource::Clips, stop);

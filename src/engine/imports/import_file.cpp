@@ -75,7 +75,7 @@ catalog::import::MediaFieldInput field_input(const Engine& engine, const ImportJ
                                              const ImportFile& decided, catalog::import::NameFormat name_format,
                                              const ImportedMedia& media, const domain::DateTime& now) {
     catalog::import::MediaFieldInput input;
-    input.table = job.table;
+    input.table = job.table.name();
     input.file_path = file;
     input.stored_name = decided.stored_name;
     input.source = std::to_string(job.settings.source);
@@ -169,7 +169,7 @@ void import_into_table(Engine& engine, ImportJob& job, const std::string& file, 
                        const ImportedMedia& media) {
     catalog::ElementsAndSheets& catalog = elements(engine);
     const std::string source = std::to_string(job.settings.source);
-    const auto existing = imports(engine).find_by_file(job.table, decided.stored_name, source, decided.channel);
+    const auto existing = imports(engine).find_by_file(job.table.name(), decided.stored_name, source, decided.channel);
     if (!existing) {
         remove_cover(media);
         job.push_line(file, protocol::ImportOutcome::Failed, existing.error().message(), std::nullopt);
@@ -187,7 +187,7 @@ void import_into_table(Engine& engine, ImportJob& job, const std::string& file, 
                           **existing);
             return;
         case protocol::DuplicateMode::Overwrite: {
-            auto read = catalog.read_element(job.table, **existing, job.context.channel);
+            auto read = catalog.read_element(job.table.name(), **existing, job.context.channel);
             if (!read) {
                 remove_cover(media);
                 job.push_line(file, protocol::ImportOutcome::Failed, read.error().message(),
@@ -222,7 +222,7 @@ void import_into_table(Engine& engine, ImportJob& job, const std::string& file, 
 
     catalog::ElementSave save;
     save.id = replaced;
-    save.table = job.table;
+    save.table = job.table.name();
     save.values = next_field_except_id(mapped);
     save.record_channel = decided.channel;
     save.updater = engine.start.site ? engine.start.site->computer_name : std::string();

@@ -95,9 +95,9 @@ void poll_import_job(Engine& engine) {
     media_import_step(engine, *job);
 }
 
-bool job_writes_table(const Engine& engine, std::string_view table) {
+bool job_writes_table(const Engine& engine, catalog::TableRef table) {
     const ImportJob* job = engine.import_job.get();
-    return job && job->status.running && !job->sheet && domain::equals_ascii_ci(job->table, table);
+    return job && job->status.running && !job->sheet && job->table == table;
 }
 
 void job_log(Engine& engine, const SessionContext& context, std::uint8_t kind, std::string text) {
@@ -111,7 +111,7 @@ void finish_import(Engine& engine, ImportJob& job) {
     job.status.current.clear();
     job.status.percent.reset();
     job.status.cancelled = job.cancelled();
-    job_log(engine, job.context, 3, fmt::format("End import {} ({})", job.commercials ? "Adv" : "Media", tables(engine).table_name(job.table)));
+    job_log(engine, job.context, 3, fmt::format("End import {} ({})", job.commercials ? "Adv" : "Media", tables(engine).table_name(job.table.name())));
     if (job.status.imported != 0 && !job.sheet) {
         if (engine.start.site)
             if (const std::optional<catalog::LogEntry> line = launch_db_export(*engine.start.site))

@@ -125,7 +125,7 @@ struct ImportWorker {
 // The one job of the slot. A job that has ended stays, with its final status, until a new
 // job replaces it.
 struct ImportJob {
-    ImportJob() = default;
+    explicit ImportJob(catalog::TableRef target) : table(target) {}
     ImportJob(const ImportJob&) = delete;
     ImportJob& operator=(const ImportJob&) = delete;
     // Cancels and joins a worker still running, so that neither the slot nor the engine's end
@@ -135,7 +135,7 @@ struct ImportJob {
     std::optional<std::uint64_t> sheet;  // the open sheet a media import fills; none for a grid
     protocol::ImportStatus status;
     SessionContext context;  // of the request that started the job
-    std::string table;       // the target's table key
+    catalog::TableRef table;  // the target
     std::vector<std::string> segment_files;
     // The first position of each name among segment_files (ASCII case folded), for the names
     // up to indexed_segments: each file of a sheet import is looked up here, where a search of
@@ -207,7 +207,7 @@ void start_import_job(Engine& engine, std::shared_ptr<ImportJob> job);
 // A running import into a grid's table writes it file by file and announces it once, at its
 // end: until then the open grids of that table are not read again for the change stamps it
 // leaves (reading 100,000 rows holds the engine thread for half a second, every time).
-bool job_writes_table(const Engine& engine, std::string_view table);
+bool job_writes_table(const Engine& engine, catalog::TableRef table);
 
 // Advances the slot's job by one slice; run by the tick, by "import_status" and by every
 // starter right after it filled the slot.

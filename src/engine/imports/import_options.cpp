@@ -137,29 +137,29 @@ protocol::FolderList import_roots(const Engine& engine) {
 
 }  // namespace
 
-EngineResult<std::string> media_import_table(Engine& engine, const SessionContext& context,
-                                             std::optional<std::uint64_t> grid, std::optional<std::uint64_t> sheet) {
-    std::string table;
+EngineResult<catalog::TableRef> media_import_table(Engine& engine, const SessionContext& context,
+                                                  std::optional<std::uint64_t> grid, std::optional<std::uint64_t> sheet) {
+    std::optional<catalog::TableRef> table;
     if (sheet) {
         const OpenSheet* open = NUV_TRY(get_open_sheet(engine, context, *sheet));
-        table = domain::ascii_lower(open->table);
-        if (!open->layout.segments_table || !catalog::segments_table(table))
-            return fail(invalid(fmt::format("{}: niente importazione dei file nei segmenti", table)));
+        table = catalog::TableRef::named(open->table);
+        if (!open->layout.segments_table || !table || !catalog::segments_table(table->name()))
+            return fail(invalid(fmt::format("{}: niente importazione dei file nei segmenti", domain::ascii_lower(open->table))));
         if (open->read_only) return fail(invalid("scheda di sola lettura"));
     } else if (grid) {
         // The grid travels in the request's record, past the route's check of its owner: a grid
         // of another session is unknown here as it is to every other command.
         const OpenGrid* open = NUV_TRY(owned_grid(engine, context, *grid));
-        table = domain::ascii_lower(open->table);
-        if (!catalog::import::is_media_table(table))
-            return fail(invalid(fmt::format("{}: niente importazione dei file", table)));
-        if (has_right(engine, context, table) != Access::Full)
-            return fail(invalid(fmt::format("{}: sola lettura", table)));
+        table = open->table;
+        if (!table || !catalog::import::is_media_table(table->name()))
+            return fail(invalid(fmt::format("{}: niente importazione dei file", domain::ascii_lower(open->name))));
+        if (has_right(engine, context, table->name()) != Access::Full)
+            return fail(invalid(fmt::format("{}: sola lettura", *table)));
     } else {
         return fail(invalid("importazione senza griglia né scheda"));
     }
     if (!engine.start.site) return fail(invalid("l'importazione dei file è solo con il database"));
-    return table;
+    return *table;
 }
 
 std::vector<fs::path> import_folders(const Engine& engine) {
@@ -223,7 +223,7 @@ EngineResult<protocol::ImportOptions> handle(Engine& engine, const SessionContex
                                              const protocol::command::ImportOptions& command) {
     if (command.advertising) return adv_import_options(engine, context, command.grid);
     protocol::ImportOptions options;
-    options.table = NUV_TRY(media_import_table(engine, context, command.grid, command.sheet));
+    options.table = NUV_TRY(media_import_table(engine, context, command.grid, command.sheet)).name();
     const catalog::ResolvedChannel channel = NUV_TRY(resolve_channel(engine, context.channel));
     options.sources = import_sources(engine);
     for (const catalog::import::MediaConversionRecord& profile : NUV_TRY(imports(engine).media_conversions()))

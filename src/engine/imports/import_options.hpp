@@ -32,7 +32,7 @@ inline constexpr std::size_t kBrowseEntryLimit = 5000;
 // writable; a grid must be open, take media files and be fully writable for the caller.
 // Invalid "importazione senza griglia né scheda" without either, and "l'importazione dei file
 // è solo con il database" on an engine without a shared folder.
-EngineResult<std::string> media_import_table(Engine& engine, const SessionContext& context,
+EngineResult<catalog::TableRef> media_import_table(Engine& engine, const SessionContext& context,
                                              std::optional<std::uint64_t> grid, std::optional<std::uint64_t> sheet);
 
 // The folders an import may read from, as this computer's absolute paths: the media

@@ -70,7 +70,7 @@ void save_import_settings(Engine& engine, const ImportJob& job) {
     auto doc = config::SettingsDoc::load(path);
     if (!doc) return fail_line(doc.error());
     if (job.commercials) set_adv_import_settings(*doc, job.settings, job.files);
-    else set_media_import_settings(*doc, job.settings, job.table, job.files);
+    else set_media_import_settings(*doc, job.settings, job.table.name(), job.files);
     std::error_code ignored;
     std::filesystem::create_directories(path.parent_path(), ignored);
     if (auto saved = doc->save(path); !saved) fail_line(saved.error());

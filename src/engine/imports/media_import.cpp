@@ -131,7 +131,10 @@ void import_metadata_file(Engine& engine, ImportJob& job, const std::string& fil
     const bool written = text.starts_with("metadati scritti");
     job.push_line(file, written ? ImportOutcome::Metadata : ImportOutcome::Skipped, std::move(text));
     // Metadata written to another table than the import's: its steps now, the import's at its end.
-    if (written && document->table != job.table) job.push_messages(after_write(engine, job.context, document->table, WriteKind::import));
+    // The document names its table in any letter case; write_import_metadata wrote only to a table of the catalog.
+    const std::optional<catalog::TableRef> written_table = catalog::TableRef::named(document->table);
+    if (written && written_table && *written_table != job.table)
+        job.push_messages(after_write(engine, job.context, *written_table, WriteKind::import));
 }
 
 // What is written where for a media file of a COPY or MOVE import; the file's line when the
@@ -217,7 +220,7 @@ void start_media_file(Engine& engine, ImportJob& job, const std::string& file, S
         const std::string element_code = catalog::import::field_text(element->values, "code");
         if (!element_code.empty()) {
             input.code_checker = job.code_checker;
-            input.code_check = catalog::import::CodeCheck{job.table, channel, element_code, 0};
+            input.code_check = catalog::import::CodeCheck{std::string(job.table.name()), channel, element_code, 0};
         }
     }
     ImportFile decisions{file,          std::move(*element), channel, std::move(destination.stored_name),
@@ -301,7 +304,7 @@ std::string write_import_metadata(Engine& engine, const ImportJob& job, const ca
 }
 
 catalog::CatalogResult<catalog::ElementRecord> new_import_element(Engine& engine, ImportJob& job, bool read_highest) {
-    catalog::NewElementRequest request{job.table,
+    catalog::NewElementRequest request{std::string(job.table.name()),
                                        job.context.channel,
                                        engine.start.site ? engine.start.site->computer_name : std::string(),
                                        engine.general.code_mode,
@@ -349,7 +352,7 @@ EngineResult<protocol::ImportStatus> handle(Engine& engine, const SessionContext
     using namespace media_import;
     const protocol::ImportRequest& request = command.request;
     NUV_TRY(check_request_bounds(request));
-    std::string table = NUV_TRY(media_import_table(engine, context, request.grid, request.sheet));
+    const catalog::TableRef table = NUV_TRY(media_import_table(engine, context, request.grid, request.sheet));
     NUV_TRY(check_no_running_job(engine));
     std::vector<std::string> files = kept_files(request.files);
     if (files.empty()) return fail(CommandError::invalid("nessun file da importare"));
@@ -372,19 +375,18 @@ EngineResult<protocol::ImportStatus> handle(Engine& engine, const SessionContext
     }
 
     if (settings.operation == protocol::ImportOperation::Link) settings.subfolder.clear();
-    if (!catalog::has_table_trait(table, catalog::TableTrait::NameFormats)) settings.name_format = protocol::NameFormat::Default;
+    if (!table->has(catalog::TableTrait::NameFormats)) settings.name_format = protocol::NameFormat::Default;
     if (request.sheet) settings.metadata = false;
 
     SessionContext job_context = context;
-    job_log(engine, job_context, 3, fmt::format("Start import Media ({})", tables(engine).table_name(table)));
+    job_log(engine, job_context, 3, fmt::format("Start import Media ({})", tables(engine).table_name(table.name())));
 
-    auto job = std::make_shared<ImportJob>();
+    auto job = std::make_shared<ImportJob>(table);
     job->sheet = request.sheet;
-    job->status.table = table;
+    job->status.table = table.name();
     job->status.total = files.size();
     if (request.sheet) job->status.source = std::to_string(settings.source);
     job->context = std::move(job_context);
-    job->table = std::move(table);
     job->segment_files = request.segment_files;
     job->settings = std::move(settings);
     job->source_folder = source->path;
@@ -394,7 +396,7 @@ EngineResult<protocol::ImportStatus> handle(Engine& engine, const SessionContext
     for (const fs::path& folder : engine.start.import_folders) job->administrator_roots.push_back(folder.lexically_normal());
     job->conversion = std::move(conversion);
     if (!job->sheet) {  // an import into a sheet saves no element
-        auto checker = imports(engine).code_checker(job->table);
+        auto checker = imports(engine).code_checker(job->table.name());
         if (checker) job->code_checker = std::move(*checker);
     }
     start_import_job(engine, std::move(job));

@@ -6,6 +6,7 @@
 // deletion of packets with the write check every change of packets passes first
 // (packet_deletion.cpp). No record lock guards a packet: the catalog's transactions do.
 
+#include "catalog/tables/table_ref.hpp"
 #include "domain/value.hpp"
 #include "engine/core/command_errors.hpp"
 #include "protocol/commands/packet_commands.hpp"
@@ -38,11 +39,11 @@ EngineResult<void> check_table_write(const Engine& engine, const SessionContext&
 // transaction of its own, so a failure part-way leaves the ones before it deleted: the
 // reply then lists them, with their log lines written and their table announced, and the
 // failure's text as a note; a failure before anything was deleted is the reply.
-EngineResult<protocol::Deleted> delete_packets(Engine& engine, const SessionContext& context, std::string_view table,
+EngineResult<protocol::Deleted> delete_packets(Engine& engine, const SessionContext& context, catalog::TableRef table,
                                                std::span<const std::int64_t> ids);
 
 // Whether the table holds packets ("song_packet" or "artist_packet", in any letter case).
-bool is_packet_table(std::string_view table);
+bool is_packet_table(catalog::TableRef table);
 
 // The grid command "delete" on a grid of packets: the rows whose id cell is an integer among
 // the chosen ids, in the grid's row order, go to delete_packets.

@@ -39,11 +39,11 @@ EngineResult<void> check_table_write(const Engine& engine, const SessionContext&
     return {};
 }
 
-EngineResult<protocol::Deleted> delete_packets(Engine& engine, const SessionContext& context, std::string_view table,
+EngineResult<protocol::Deleted> delete_packets(Engine& engine, const SessionContext& context, catalog::TableRef table,
                                                std::span<const std::int64_t> ids) {
-    NUV_TRY(check_table_write(engine, context, table));
+    NUV_TRY(check_table_write(engine, context, table.name()));
     catalog::PacketsDeleted result =
-        NUV_TRY(elements(engine).delete_packets(table, ids, context.channel, updater_name(engine)));
+        NUV_TRY(elements(engine).delete_packets(table.name(), ids, context.channel, updater_name(engine)));
     catalog::DeleteOutcome& outcome = result.outcome;
     // Stopped before anything went: nothing changed, and the failure is the answer.
     if (result.stopped_by && outcome.deleted.empty()) return fail(CommandError(*result.stopped_by));
@@ -59,7 +59,7 @@ EngineResult<protocol::Deleted> delete_packets(Engine& engine, const SessionCont
     return deleted;
 }
 
-bool is_packet_table(std::string_view table) { return catalog::has_table_trait(table, catalog::TableTrait::Packet); }
+bool is_packet_table(catalog::TableRef table) { return table->has(catalog::TableTrait::Packet); }
 
 EngineResult<protocol::Deleted> delete_packet_rows(Engine& engine, const SessionContext& context, std::uint64_t id,
                                                    std::span<const domain::Value> chosen) {
@@ -73,7 +73,8 @@ EngineResult<protocol::Deleted> delete_packet_rows(Engine& engine, const Session
         if (!id || !wanted.contains(*id)) continue;
         if (const std::int64_t* number = id->if_int()) ids.push_back(*number);
     }
-    return delete_packets(engine, context, grid.table, ids);
+    // Served only for the packet tables, so the grid is of one.
+    return delete_packets(engine, context, *grid.table, ids);
 }
 
 }  // namespace nuv::engine

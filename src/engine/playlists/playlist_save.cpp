@@ -44,7 +44,7 @@ namespace {
 namespace fs = std::filesystem;
 
 // The record locks and the table-changed notices of manual playlists.
-constexpr std::string_view kTable = "manual_playlist";
+constexpr catalog::TableRef kTable = "manual_playlist";
 
 // What the export of the file gave, as its End line says: 1 written with rows, 2 written
 // without any, -1 not written.
@@ -227,13 +227,13 @@ EngineResult<protocol::PlaylistState> handle(Engine& engine, const SessionContex
         // Only a lock this server took counts as held: a failing lock service says nothing of
         // who holds it, and a tab that counted it as its own would release another holder's
         // lock as it closes.
-        auto lock = take_record_lock(engine, context.session, playlist_save::kTable, *tab->id);
+        auto lock = take_record_lock(engine, context.session, playlist_save::kTable.name(), *tab->id);
         tab->locked = lock && std::holds_alternative<catalog::LockAcquired>(*lock);
     }
     if (old_id && !tab->id && tab->locked) {
         // The Filler saved empty is deleted: its lock goes with it.
         tab->locked = false;
-        give_back_record_lock(engine, playlist_save::kTable, *old_id);
+        give_back_record_lock(engine, playlist_save::kTable.name(), *old_id);
     }
     tab->description = description;
     tab->model.modified = false;

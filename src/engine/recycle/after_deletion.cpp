@@ -12,7 +12,7 @@
 
 namespace nuv::engine {
 
-void deleted_records_after_write(Engine& engine, const SessionContext& context, std::string_view,
+void deleted_records_after_write(Engine& engine, const SessionContext& context, catalog::TableRef,
                                  const WriteDetails& details, std::vector<std::string>& notes) {
     const catalog::DeleteOutcome& outcome = *details.deletion;
     if (const std::optional<Site>& site = engine.start.site) {

@@ -5,6 +5,8 @@
 // recycle bin, each checked against the records that still name it. A step after a write of
 // the deleted records (core/after_write.hpp), so the grid's command only deletes.
 
+#include "catalog/tables/table_ref.hpp"
+
 #include <string>
 #include <string_view>
 #include <vector>
@@ -16,7 +18,7 @@ struct SessionContext;
 struct WriteDetails;
 
 // The step; the bin's notes ("Nel cestino: ...", a file kept and why) join the notes.
-void deleted_records_after_write(Engine& engine, const SessionContext& context, std::string_view table,
+void deleted_records_after_write(Engine& engine, const SessionContext& context, catalog::TableRef table,
                                  const WriteDetails& details, std::vector<std::string>& notes);
 
 }  // namespace nuv::engine

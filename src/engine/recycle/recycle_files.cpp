@@ -39,7 +39,7 @@ using domain::Value;
 
 constexpr std::uint8_t kDone = 7;
 constexpr std::uint8_t kFailed = 8;
-constexpr std::string_view kRecycleTable = "recyclebin";
+constexpr catalog::TableRef kRecycleTable = "recyclebin";
 constexpr std::string_view kNotBinFile = "non è un file di una cartella RecycleBin";
 constexpr std::string_view kOutsideFolders = "è fuori dalle cartelle delle sorgenti e dal cestino della cartella condivisa";
 
@@ -71,7 +71,7 @@ std::vector<std::int64_t> chosen_recycle_ids(Engine& engine, std::uint64_t grid,
 EngineResult<OpenGrid*> check_recycle_grid(Engine& engine, const SessionContext& context, std::uint64_t id) {
     OpenGrid* grid = NUV_TRY(get_open_grid(engine, id));
     if (grid->table != kRecycleTable) return fail(CommandError::invalid("non è la lista del cestino"));
-    if (has_right(engine, context, kRecycleTable) != Access::Full)
+    if (has_right(engine, context, kRecycleTable.name()) != Access::Full)
         return fail(CommandError::invalid("cestino: sola lettura"));
     return grid;
 }
@@ -97,7 +97,7 @@ bool names_no_file(const catalog::RemovedFiles& files) {
     return domain::trim_white_space(files.filename).empty() && domain::trim_white_space(files.fileaudio).empty();
 }
 
-bool is_recycle_bin_list(std::string_view table) { return table == kRecycleTable; }
+bool is_recycle_bin_list(catalog::TableRef table) { return table == kRecycleTable; }
 
 catalog::recycle::BinSettings recycle_settings(const Engine& engine) {
     if (!engine.start.site) return {};
@@ -322,12 +322,11 @@ protocol::Recycled recycle_move_file(Engine& engine, const SessionContext& conte
 EngineResult<protocol::Recycled> handle(Engine& engine, const SessionContext& context,
                                         const protocol::command::RecycleFile& command) {
     OpenGrid* grid = NUV_TRY(get_open_grid(engine, command.grid));
-    const std::string table = grid->table;
-    // A table named exactly as the catalog lists it, whose elements own their file.
-    const catalog::TableTraits* traits = catalog::find_table_traits(table);
-    if (!traits || traits->name != table || traits->media != catalog::MediaFile::OwnFile)
-        return fail(CommandError::invalid(fmt::format("{}: niente file da togliere", table)));
-    if (has_right(engine, context, table) != Access::Full)
+    // A table whose elements own their file.
+    if (!grid->table || (*grid->table)->media != catalog::MediaFile::OwnFile)
+        return fail(CommandError::invalid(fmt::format("{}: niente file da togliere", grid->name)));
+    const catalog::TableRef table = *grid->table;
+    if (has_right(engine, context, table.name()) != Access::Full)
         return fail(CommandError::invalid(fmt::format("{}: sola lettura", table)));
     if (!recycle_settings(engine).enabled)
         return fail(CommandError::invalid("il cestino è disattivato (recyclebin_enable)"));
@@ -342,7 +341,7 @@ EngineResult<protocol::Recycled> handle(Engine& engine, const SessionContext& co
     files.filename = cell_text(*data, *row, "filename");
     files.fileaudio = cell_text(*data, *row, "fileaudio");
     if (names_no_file(files)) return fail(CommandError::invalid(fmt::format("nessun file per l'elemento {}", files.title)));
-    const catalog::FileOwner owner{table, command.id.as_i64().value_or(0)};
+    const catalog::FileOwner owner{std::string(table.name()), command.id.as_i64().value_or(0)};
     return recycle_move_file(engine, context, std::span(&files, 1), owner);
 }
 

@@ -12,6 +12,7 @@
 
 #include "catalog/recycle/bin_paths.hpp"
 #include "catalog/recycle/bin_settings.hpp"
+#include "catalog/tables/table_ref.hpp"
 #include "config/open_folder.hpp"
 #include "domain/date_time.hpp"
 #include "engine/core/command_errors.hpp"
@@ -74,7 +75,7 @@ bool names_no_file(const catalog::RemovedFiles& files);
 std::vector<std::string> recycled_files_lines(const protocol::Recycled& recycled);
 
 // Whether the grid's table is the recycle bin's list, "recyclebin" as the catalog names it.
-bool is_recycle_bin_list(std::string_view table);
+bool is_recycle_bin_list(catalog::TableRef table);
 
 // "delete" on a grid of `recyclebin`: the chosen rows' files deleted from the bin, then the
 // rows whose files are gone removed from the list.

@@ -119,7 +119,7 @@ std::vector<std::string> export_commercials_schedules(Engine& engine, std::strin
     return notes;
 }
 
-void commercials_schedule_after_write(Engine& engine, const SessionContext& context, std::string_view, const WriteDetails& details,
+void commercials_schedule_after_write(Engine& engine, const SessionContext& context, catalog::TableRef, const WriteDetails& details,
                                       std::vector<std::string>& notes) {
     if (details.channels.empty()) {
         for (std::string& note : export_commercials_schedules(engine, context.channel)) notes.push_back(std::move(note));

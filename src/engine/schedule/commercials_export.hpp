@@ -11,6 +11,7 @@
 // day's list.
 
 #include "catalog/elements/element_records.hpp"
+#include "catalog/tables/table_ref.hpp"
 
 #include <string>
 #include <string_view>
@@ -37,7 +38,7 @@ std::vector<std::string> write_commercials_schedule(Engine& engine, std::string_
 
 // The step after a write (core/after_write.hpp): the schedules of the session's channel as
 // export_commercials_schedules gives them, or of each channel the write names.
-void commercials_schedule_after_write(Engine& engine, const SessionContext& context, std::string_view table, const WriteDetails& details,
+void commercials_schedule_after_write(Engine& engine, const SessionContext& context, catalog::TableRef table, const WriteDetails& details,
                                       std::vector<std::string>& notes);
 
 // Stores the value under the field name with its ASCII letters in lower case, replacing any

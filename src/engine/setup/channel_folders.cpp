@@ -132,7 +132,7 @@ std::vector<std::string> prepare_channel_folders(Engine& engine, std::int64_t ch
     return notes;
 }
 
-void channel_folders_after_write(Engine& engine, const SessionContext&, std::string_view, const WriteDetails& details,
+void channel_folders_after_write(Engine& engine, const SessionContext&, catalog::TableRef, const WriteDetails& details,
                                  std::vector<std::string>& notes) {
     for (const std::int64_t id : details.ids)
         for (std::string& note : prepare_channel_folders(engine, id)) notes.push_back(std::move(note));

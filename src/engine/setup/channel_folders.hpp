@@ -5,6 +5,8 @@
 // compositions (the mixer's shows the channel's Logo.png). Existing graphics are never
 // overwritten: any of Logo.png and the two compositions in the folder leaves it as it is.
 
+#include "catalog/tables/table_ref.hpp"
+
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -28,7 +30,7 @@ std::string default_stream_composition();
 std::vector<std::string> prepare_channel_folders(Engine& engine, std::int64_t channel_id);
 
 // The step after a write (core/after_write.hpp): the folders of each channel row saved.
-void channel_folders_after_write(Engine& engine, const SessionContext& context, std::string_view table, const WriteDetails& details,
+void channel_folders_after_write(Engine& engine, const SessionContext& context, catalog::TableRef table, const WriteDetails& details,
                                  std::vector<std::string>& notes);
 
 }  // namespace nuv::engine

@@ -33,7 +33,7 @@ namespace rights_mass_change {
 using domain::JsonValue;
 using domain::Value;
 
-constexpr std::string_view kRightsTable = "userrights";
+constexpr catalog::TableRef kRightsTable = "userrights";
 constexpr std::string_view kNotSet = "<NOSET>";
 
 std::string column_text(const std::map<std::string, Value>& row, std::string_view column) {
@@ -100,7 +100,7 @@ EngineResult<protocol::SetupSheet> open_rights_mass_change(Engine& engine, const
                                              {JsonValue::integer(std::int64_t{2}), texts.translate("Read only"), std::nullopt}};
 
     protocol::SetupSheet sheet;
-    sheet.table = std::string(here::kRightsTable);
+    sheet.table = std::string(here::kRightsTable.name());
     sheet.title = fmt::format("{} ({})", texts.translate("Mass change"), rows.size());
     sheet.fields.push_back(here::pick_field("User", texts.translate("User"), "pick", std::move(users)));
     sheet.fields.push_back(here::pick_field("Channel", texts.translate("Channel"), "pick", std::move(channels)));
@@ -111,9 +111,8 @@ EngineResult<protocol::SetupSheet> open_rights_mass_change(Engine& engine, const
         catalog::sheet::length_example(channel ? channel->length_format : domain::LengthFormat::Millisecond);
     sheet.read_only = read_only;
 
-    auto state = std::make_unique<OpenSetupSheet>();
-    state->table = std::string(here::kRightsTable);
-    state->form = std::string(here::kRightsTable);
+    auto state = std::make_unique<OpenSetupSheet>(here::kRightsTable);
+    state->form = std::string(here::kRightsTable.name());
     state->ids = std::move(rows);
     state->read_only = read_only;
     sheet.sheet = open_tab(engine, context, std::move(state));
@@ -148,7 +147,7 @@ EngineResult<protocol::Saved> save_rights_mass_change(Engine& engine, const Sess
         }
     };
     for (const std::int64_t id : ids) {
-        auto read = filters(engine).read_fields(here::kRightsTable, id);
+        auto read = filters(engine).read_fields(here::kRightsTable.name(), id);
         if (!read) {
             publish();
             return fail(CommandError(read.error()));
@@ -163,16 +162,16 @@ EngineResult<protocol::Saved> save_rights_mass_change(Engine& engine, const Sess
              {"Operation", domain::JsonValue::string(operation)},
              {"Channel", domain::JsonValue::string(channel.value_or(here::column_text(row, "Channel")))},
              {"Rights", domain::JsonValue::integer(rights)}});
-        catalog::setup::ColumnValues record = catalog::setup::form_record(here::kRightsTable, record_values);
+        catalog::setup::ColumnValues record = catalog::setup::form_record(here::kRightsTable.name(), record_values);
         const auto refuse = [&](std::string_view message) {
             refusals.push_back(fmt::format("{} {}: {}", here::column_text(row, "User"),
                                            catalog::setup::menu_caption(operation, translate), message));
         };
-        if (std::optional<std::string> refusal = catalog::setup::validate_setup_record(here::kRightsTable, record, translate)) {
+        if (std::optional<std::string> refusal = catalog::setup::validate_setup_record(here::kRightsTable.name(), record, translate)) {
             refuse(*refusal);
             continue;
         }
-        const catalog::SetupRecord request{id, std::nullopt, std::move(record), std::string(here::kRightsTable),
+        const catalog::SetupRecord request{id, std::nullopt, std::move(record), std::string(here::kRightsTable.name()),
                                            std::string(), lock_name(engine)};
         auto outcome = setup(engine).save_setup_record(request);
         if (!outcome) {

@@ -34,11 +34,11 @@ namespace rights_send {
 using domain::JsonValue;
 using domain::Value;
 
-constexpr std::string_view kRightsTable = "userrights";
+constexpr catalog::TableRef kRightsTable = "userrights";
 constexpr std::string_view kNoUser = "<NOSET>";
 
 EngineResult<void> check_writable(const Engine& engine, const SessionContext& context) {
-    if (has_right(engine, context, kRightsTable) != Access::Full)
+    if (has_right(engine, context, kRightsTable.name()) != Access::Full)
         return fail(CommandError::invalid("diritti in sola lettura"));
     return {};
 }
@@ -80,7 +80,7 @@ std::vector<protocol::OptionItem> rights_channel_options(Engine& engine, const S
     std::vector<protocol::OptionItem> options;
     options.push_back({domain::JsonValue::string(""),
                        fmt::format("<{}>", tables(engine).translate("For all channels")), std::nullopt});
-    for (auto& [acronym, name] : send_target_channels(engine, context, rights_send::kRightsTable)) {
+    for (auto& [acronym, name] : send_target_channels(engine, context, rights_send::kRightsTable.name())) {
         if (domain::equals_ascii_ci(acronym, "CMN") || domain::equals_ascii_ci(acronym, "ALL")) continue;
         options.push_back({domain::JsonValue::string(acronym), fmt::format("{}    {}", acronym, name), std::nullopt});
     }
@@ -176,13 +176,13 @@ void copy_to(Engine& engine, Copying& copying, std::int64_t source, const std::m
                                                 {"Operation", JsonValue::string(operation)},
                                                 {"Channel", JsonValue::string(channel)},
                                                 {"Rights", JsonValue::integer(stored_level(record))}});
-    catalog::setup::ColumnValues fields = catalog::setup::form_record(kRightsTable, values);
-    if (std::optional<std::string> refusal = catalog::setup::validate_setup_record(kRightsTable, fields, translate))
+    catalog::setup::ColumnValues fields = catalog::setup::form_record(kRightsTable.name(), values);
+    if (std::optional<std::string> refusal = catalog::setup::validate_setup_record(kRightsTable.name(), fields, translate))
         return note(*refusal);
     auto existing = users(engine).user_right_id(user, operation, channel);
     if (!existing) return note(existing.error().message());
     if (*existing == source) return;  // the row being copied
-    const catalog::SetupRecord request{*existing, std::nullopt, std::move(fields), std::string(kRightsTable),
+    const catalog::SetupRecord request{*existing, std::nullopt, std::move(fields), std::string(kRightsTable.name()),
                                        std::string(), lock_name(engine)};
     auto saved = setup(engine).save_setup_record(request);
     if (!saved) return note(saved.error().message());
@@ -208,7 +208,7 @@ EngineResult<protocol::outcome::RightsSent> handle(Engine& engine, const Session
 
     here::Copying copying;
     for (const std::int64_t id : rows) {
-        auto read = filters(engine).read_fields(here::kRightsTable, id);
+        auto read = filters(engine).read_fields(here::kRightsTable.name(), id);
         if (!read) {
             here::publish(engine, context, copying);
             return fail(CommandError(read.error()));

@@ -137,7 +137,7 @@ EngineResult<protocol::Saved> handle(Engine& engine, const SessionContext& conte
     }
     std::optional<std::string> old_channel;
     if (tab->record) {
-        const auto stored = NUV_TRY(filters(engine).read_fields(tab->table, *tab->record));
+        const auto stored = NUV_TRY(filters(engine).read_fields(tab->table.name(), *tab->record));
         // A row deleted meanwhile is not "unchanged": the save goes on and the catalog
         // reports it gone.
         if (stored) old_channel = here::stored_channel(*stored);
@@ -157,7 +157,7 @@ EngineResult<protocol::Saved> handle(Engine& engine, const SessionContext& conte
     catalog::EditOutcome outcome = NUV_TRY(setup(engine).save_setup_record(request));
 
     // Saved: from here on nothing fails; what goes wrong becomes a note.
-    const std::string table = tab->table;
+    const catalog::TableRef table = tab->table;
     const bool inserted = !tab->record;
     if (const std::optional<Site>& site = engine.start.site) {
         std::vector<catalog::LogEntry> log = std::move(outcome.log);

@@ -381,13 +381,11 @@ std::vector<catalog::setup::DeviceTag> read_dev_tags_file(const Engine& engine) 
     return tags;
 }
 
-bool decorates_setup_rows(std::string_view table) {
-    return domain::equals_ascii_ci(table, "source") || domain::equals_ascii_ci(table, "colors");
-}
+bool decorates_setup_rows(catalog::TableRef table) { return table == "source" || table == "colors"; }
 
-void decorate_setup_rows(Engine& engine, std::string_view table, grid::GridData& data) {
-    const bool source = domain::equals_ascii_ci(table, "source");
-    if (!source && !domain::equals_ascii_ci(table, "colors")) return;
+void decorate_setup_rows(Engine& engine, catalog::TableRef table, grid::GridData& data) {
+    const bool source = table == "source";
+    if (!source && table != "colors") return;
     const std::optional<std::size_t> column = data.column_index(source ? "CommandIN" : "Name");
     if (!column) return;
     if (source) {
@@ -409,8 +407,9 @@ EngineResult<protocol::SetupSheet> build_setup_sheet(Engine& engine, const Sessi
     namespace here = setup_sheet;
     namespace setup = catalog::setup;
     const OpenGrid* open = NUV_TRY(get_open_grid(engine, grid));
-    const std::optional<setup::SetupTable> table = setup::setup_table(open->table);
-    if (!table) return fail(CommandError::invalid("non è una tabella di base"));
+    const std::optional<setup::SetupTable> table = open->table ? setup::setup_table(open->table->name()) : std::nullopt;
+    const std::optional<catalog::TableRef> stored = table ? catalog::TableRef::named(table->name) : std::nullopt;
+    if (!stored) return fail(CommandError::invalid("non è una tabella di base"));
     const std::string name(table->name);
     // The grid's group option chooses the settings table (and a new property's group); a
     // grid named after one member of a family stands for that member.
@@ -456,10 +455,9 @@ EngineResult<protocol::SetupSheet> build_setup_sheet(Engine& engine, const Sessi
     sheet.title = texts.translate(setup::dialog_title(form, !id));
     sheet.length_example = catalog::sheet::length_example(channel.length_format);
 
-    auto state = std::make_unique<OpenSetupSheet>();
+    auto state = std::make_unique<OpenSetupSheet>(*stored);
     state->record = id;
     state->settings_option = option;
-    state->table = name;
     state->form = form;
     state->read_only = read_only;
     // The lock is the last step that can fail, so that no refusal leaves one behind; a lock
@@ -480,7 +478,7 @@ EngineResult<protocol::SetupSheet> build_setup_sheet(Engine& engine, const Sessi
 
 void OpenSetupSheet::on_close(Engine& engine) {
     // A tab that found the lock taken holds nothing: the lock stays its holder's.
-    if (lock_held && record) give_back_record_lock(engine, table, *record);
+    if (lock_held && record) give_back_record_lock(engine, table.name(), *record);
 }
 
 }  // namespace nuv::engine

@@ -7,6 +7,7 @@
 // elements).
 
 #include "catalog/setup/setup_forms.hpp"
+#include "catalog/tables/table_ref.hpp"
 #include "engine/core/command_errors.hpp"
 #include "protocol/replies/setup_outputs.hpp"
 
@@ -47,11 +48,11 @@ std::vector<catalog::setup::DeviceTag> read_dev_tags_file(const Engine& engine);
 
 // Whether decorate_setup_rows rewrites the rows of the table ("source" and "colors", ASCII
 // case ignored), so that the caller copies shared rows before handing them over.
-bool decorates_setup_rows(std::string_view table);
+bool decorates_setup_rows(catalog::TableRef table);
 
 // Rewrites cells for display, in place: a source's CommandIN as the names of its device tags
 // (ids no tag has left out; an empty cell stays), a colour rule's empty Name as "<All>"
 // translated. Any other table, or a table without the column, stays as it is.
-void decorate_setup_rows(Engine& engine, std::string_view table, grid::GridData& data);
+void decorate_setup_rows(Engine& engine, catalog::TableRef table, grid::GridData& data);
 
 }  // namespace nuv::engine

@@ -4,6 +4,7 @@
 // registry with what its save needs: the record, the form it was drawn with, whether it may
 // be saved and whether it holds the record's lock, which it gives back however it closes.
 
+#include "catalog/tables/table_ref.hpp"
 #include "engine/core/tabs.hpp"
 
 #include <cstdint>
@@ -14,11 +15,13 @@
 namespace nuv::engine {
 
 struct OpenSetupSheet final : TabState {
+    explicit OpenSetupSheet(catalog::TableRef setup_table) : table(setup_table) {}
+
     std::optional<std::int64_t> record;  // none for a new record
     // The grid's group-type option: for the settings grids 1 selects the default mixes; the
     // save hands it to the catalog.
     std::optional<std::int64_t> settings_option;
-    std::string table;  // the setup name ("settings" for both settings tables)
+    catalog::TableRef table;  // the setup table ("settings" for both settings tables)
     std::string form;   // the form name, which is also the stored table handed to the save
     // The rows of a change of many rights at once; empty for one record.
     std::vector<std::int64_t> ids;

@@ -30,7 +30,7 @@ bool is_all_or_common(std::string_view code) {
     return domain::equals_ascii_ci(code, "ALL") || domain::equals_ascii_ci(code, "CMN");
 }
 
-bool owes(std::string_view table, catalog::WriteStep step) { return catalog::includes(catalog::after_write_steps(table), step); }
+bool owes(catalog::TableRef table, catalog::WriteStep step) { return catalog::includes(table->after_write, step); }
 
 std::optional<std::string> write(const fs::path& path, std::string_view bytes) {
     if (auto written = config::write_file_atomically(path, bytes); !written) return written.error().message();
@@ -55,7 +55,7 @@ std::optional<std::string> export_table_text(const std::filesystem::path& folder
     return here::write(*table_file, files.table_file);
 }
 
-std::vector<std::string> export_setup_table(Engine& engine, std::string_view table) {
+std::vector<std::string> export_setup_table(Engine& engine, catalog::TableRef table) {
     std::vector<std::string> notes;
     const SessionContext none;
     if (table_exports::owes(table, catalog::WriteStep::SetupTableText))
@@ -65,10 +65,10 @@ std::vector<std::string> export_setup_table(Engine& engine, std::string_view tab
     return notes;
 }
 
-void setup_table_text_after_write(Engine& engine, const SessionContext&, std::string_view table, const WriteDetails&,
+void setup_table_text_after_write(Engine& engine, const SessionContext&, catalog::TableRef table, const WriteDetails&,
                                   std::vector<std::string>& notes) {
     if (!engine.start.site) return;
-    auto rows = filters(engine).channel_table_rows(table, std::nullopt);
+    auto rows = filters(engine).channel_table_rows(table.name(), std::nullopt);
     if (!rows) {
         notes.push_back(fmt::format("{}: {}", table, rows.error().message()));
     } else if (*rows) {
@@ -77,14 +77,14 @@ void setup_table_text_after_write(Engine& engine, const SessionContext&, std::st
     }
 }
 
-void source_configuration_after_write(Engine& engine, const SessionContext&, std::string_view, const WriteDetails&,
+void source_configuration_after_write(Engine& engine, const SessionContext&, catalog::TableRef, const WriteDetails&,
                                       std::vector<std::string>& notes) {
     if (!engine.start.site) return;
     if (auto failed = write_source_configuration(daily_playlists(engine), engine.start.site->shared_folder))
         notes.push_back(fmt::format("Source_Configuration.xml: {}", *failed));
 }
 
-void settings_tables_after_write(Engine& engine, const SessionContext& context, std::string_view, const WriteDetails& details,
+void settings_tables_after_write(Engine& engine, const SessionContext& context, catalog::TableRef, const WriteDetails& details,
                                  std::vector<std::string>& notes) {
     const std::optional<std::string> channel =
         details.record_channel ? details.record_channel : settings_export_channel(engine, context.channel);

@@ -7,6 +7,8 @@
 // folder leaves the old Schema.ini and the old table file as they were, never a truncated
 // one, and an unchanged table structure leaves Schema.ini byte for byte.
 
+#include "catalog/tables/table_ref.hpp"
+
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -34,7 +36,7 @@ std::optional<std::string> export_table_text(const std::filesystem::path& folder
 // one (catalog::WriteStep::SetupTableText), and Source_Configuration.xml when they owe that
 // (the sources); nothing for any other table or without a shared folder. The notes tell what
 // failed.
-std::vector<std::string> export_setup_table(Engine& engine, std::string_view table);
+std::vector<std::string> export_setup_table(Engine& engine, catalog::TableRef table);
 
 // After the settings changed: the settings rows of the channel (none or empty: of every
 // channel of the catalog) in Data/Database/{acronym}, read as the channel's database export
@@ -50,11 +52,11 @@ std::optional<std::string> settings_export_channel(const Engine& engine, std::st
 // The steps after a write (core/after_write.hpp): the table's text file; Source_Configuration.xml;
 // the settings files of the record's stored channel when the write names it, else of the
 // channel settings_export_channel gives for the session's.
-void setup_table_text_after_write(Engine& engine, const SessionContext& context, std::string_view table, const WriteDetails& details,
+void setup_table_text_after_write(Engine& engine, const SessionContext& context, catalog::TableRef table, const WriteDetails& details,
                                   std::vector<std::string>& notes);
-void source_configuration_after_write(Engine& engine, const SessionContext& context, std::string_view table, const WriteDetails& details,
+void source_configuration_after_write(Engine& engine, const SessionContext& context, catalog::TableRef table, const WriteDetails& details,
                                       std::vector<std::string>& notes);
-void settings_tables_after_write(Engine& engine, const SessionContext& context, std::string_view table, const WriteDetails& details,
+void settings_tables_after_write(Engine& engine, const SessionContext& context, catalog::TableRef table, const WriteDetails& details,
                                  std::vector<std::string>& notes);
 
 // Source_Configuration.xml in the shared folder's Config: one section "Row{ID}" per media

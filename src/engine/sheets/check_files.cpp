@@ -56,8 +56,8 @@ constexpr std::size_t kFlagChunk = 2000;
 constexpr std::array<std::string_view, 3> kFieldCaptions = {"File", "File audio", "Radio File audio"};
 
 // The tables whose elements the grids show and whose MediaExist the check may write.
-constexpr std::array<const char*, 7> kChangedTables = {"songs",    "clips",     "commercials", "programs",
-                                                       "shows",    "voiceover", "announces"};
+constexpr std::array<catalog::TableRef, 7> kChangedTables = {"songs", "clips",     "commercials", "programs",
+                                                              "shows", "voiceover", "announces"};
 
 const std::string kRule(49, '=');
 
@@ -115,7 +115,7 @@ ReportWords report_words(Engine& engine) {
     words.title_episode = names.translate("Title Episode");
     words.title = names.translate("Title");
     // The display tables are the tables whose grids are told changed.
-    for (const char* table : kChangedTables) words.table_names.emplace(table, names.table_name(table));
+    for (const catalog::TableRef table : kChangedTables) words.table_names.emplace(table.name(), names.table_name(table.name()));
     return words;
 }
 
@@ -265,7 +265,7 @@ struct FlagWriting {
 
 // The change told, the count logged and the report answered.
 Later<Out> report_missing(Engine& engine, FlagWriting& writing) {
-    for (const char* table : kChangedTables) (void)after_write(engine, writing.context, table, WriteKind::announce);
+    for (const catalog::TableRef table : kChangedTables) (void)after_write(engine, writing.context, table, WriteKind::announce);
     Findings& findings = *writing.findings;
     log_line(engine, writing.context, fmt::format("{} missing files found", findings.missing));
     Out out = std::move(findings.report);

@@ -65,7 +65,7 @@ std::vector<std::string> export_automations(Engine& engine) {
     return notes;
 }
 
-void add_xml_after_write(Engine& engine, const SessionContext& context, std::string_view, const WriteDetails& details,
+void add_xml_after_write(Engine& engine, const SessionContext& context, catalog::TableRef, const WriteDetails& details,
                          std::vector<std::string>& notes) {
     if (details.channels.empty()) {
         for (std::string& note : export_add_xml(engine, context.channel)) notes.push_back(std::move(note));
@@ -75,7 +75,7 @@ void add_xml_after_write(Engine& engine, const SessionContext& context, std::str
         for (std::string& note : export_add_xml(engine, channel)) notes.push_back(std::move(note));
 }
 
-void automation_lists_after_write(Engine& engine, const SessionContext&, std::string_view, const WriteDetails&,
+void automation_lists_after_write(Engine& engine, const SessionContext&, catalog::TableRef, const WriteDetails&,
                                   std::vector<std::string>& notes) {
     for (std::string& note : export_automations(engine)) notes.push_back(std::move(note));
 }

@@ -8,6 +8,8 @@
 // plain name (join_under): one that is not writes nothing and says so. Nothing here fails a
 // command: what went wrong comes back as notes for the reply.
 
+#include "catalog/tables/table_ref.hpp"
+
 #include <string>
 #include <string_view>
 #include <vector>
@@ -30,9 +32,9 @@ std::vector<std::string> export_automations(Engine& engine);
 
 // The steps after a write (core/after_write.hpp): ADD.xml of each channel written (the
 // session's when the write names none); every automation list.
-void add_xml_after_write(Engine& engine, const SessionContext& context, std::string_view table, const WriteDetails& details,
+void add_xml_after_write(Engine& engine, const SessionContext& context, catalog::TableRef table, const WriteDetails& details,
                          std::vector<std::string>& notes);
-void automation_lists_after_write(Engine& engine, const SessionContext& context, std::string_view table, const WriteDetails& details,
+void automation_lists_after_write(Engine& engine, const SessionContext& context, catalog::TableRef table, const WriteDetails& details,
                                   std::vector<std::string>& notes);
 
 }  // namespace nuv::engine

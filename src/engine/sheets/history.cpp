@@ -59,7 +59,7 @@ std::string row_artist(const catalog::DailyRow& row) {
 bool in_callers_grid(const Engine& engine, const SessionContext& context, const std::string& table,
                      const domain::Value& id) {
     for (const auto& [number, grid] : engine.open_grids) {
-        if (!owned_by(grid.session, context) || grid.table != table || !grid.data) continue;
+        if (!owned_by(grid.session, context) || !grid.table || grid.table->name() != table || !grid.data) continue;
         const auto column = grid.data->column_index(grid.data->schema.id);
         if (!column) continue;
         const auto same = [&](const grid::Row& row) { return *column < row.cells.size() && row.cells[*column] == id; };

@@ -180,7 +180,7 @@ EngineResult<protocol::Sheet> open_element_sheet(Engine& engine, const SessionCo
 EngineResult<OpenedElement> handle(Engine& engine, const SessionContext& context,
                                    const protocol::command::OpenElement& command) {
     const OpenGrid* grid = NUV_TRY(get_open_grid(engine, command.grid));
-    SheetRequest request{grid->table, std::nullopt, false, grid->length_format};
+    SheetRequest request{grid->name, std::nullopt, false, grid->length_format};
     if (command.id) request.id = NUV_TRY(row_element_id(*grid->data, *command.id));
     const std::string storage =
         catalog::storage_table(request.table, grid->parent.has_value(), grid->parent ? grid->parent->second : 0);
@@ -189,7 +189,7 @@ EngineResult<OpenedElement> handle(Engine& engine, const SessionContext& context
     request.read_only_right = access == Access::ReadOnly;
 
     for (const ElementOpener& opener : element_openers())
-        if (opener.open && opener.opens(request.table))
+        if (opener.open && grid->table && opener.opens(*grid->table))
             return opener.open(engine, context, {command.grid, request.id, request.read_only_right});
     return opened_as(open_element_sheet(engine, context, std::move(request)));
 }

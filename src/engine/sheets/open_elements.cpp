@@ -157,9 +157,9 @@ EngineResult<OpenedElement> handle(Engine& engine, const SessionContext& context
     if (command.ids.size() == 1)
         return handle(engine, context, protocol::command::OpenElement{command.grid, command.ids.front()});
     const OpenGrid* grid = NUV_TRY(get_open_grid(engine, command.grid));
-    const std::string table = grid->table;
+    const std::string table = grid->name;
     for (const ElementOpener& opener : element_openers()) {
-        if (!opener.open_many || !opener.opens(table)) continue;
+        if (!opener.open_many || !grid->table || !opener.opens(*grid->table)) continue;
         const Access access = has_right(engine, context, table);
         if (access == Access::None) return fail(CommandError::invalid(fmt::format("tabella {} non permessa", table)));
         return opener.open_many(engine, context, command.grid, command.ids, access == Access::ReadOnly);

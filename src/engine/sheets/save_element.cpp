@@ -332,7 +332,10 @@ EngineResult<protocol::Saved> handle(Engine& engine, const SessionContext& conte
     WriteDetails details = WriteDetails::of_records(written);
     if (!split_before && !split_after) details.unaffected = catalog::WriteStep::AddXml;
     close_sheet(engine, command.sheet);
-    for (std::string& note : after_write(engine, context, table, WriteKind::save, details)) notes.push_back(std::move(note));
+    // The sheet keeps its grid's name, which is the table's own.
+    if (const std::optional<catalog::TableRef> saved_table = catalog::TableRef::named(table))
+        for (std::string& note : after_write(engine, context, *saved_table, WriteKind::save, details))
+            notes.push_back(std::move(note));
     saved.id = Value::integer(outcome.id);
     saved.inserted = !existed;
     return saved;

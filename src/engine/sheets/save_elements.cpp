@@ -167,8 +167,10 @@ EngineResult<protocol::Saved> save_elements(Engine& engine, const SessionContext
         for (const catalog::LogEntry& line : log) append_log_entry(*site, edit.now, context.user, line);
     }
     close_sheet(engine, tab);
-    for (std::string& note : after_write(engine, context, table, WriteKind::change_of_many, WriteDetails::of_records(ids)))
-        notes.push_back(std::move(note));
+    // The sheet keeps its grid's name, which is the table's own.
+    if (const std::optional<catalog::TableRef> changed = catalog::TableRef::named(table))
+        for (std::string& note : after_write(engine, context, *changed, WriteKind::change_of_many, WriteDetails::of_records(ids)))
+            notes.push_back(std::move(note));
     // A filter's conditions are rows of their own table, written with it.
     if (is("filters"))
         for (std::string& note : after_write(engine, context, "filters_detail", WriteKind::change_of_many))

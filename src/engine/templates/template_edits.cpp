@@ -61,7 +61,7 @@ std::vector<ClockListGrid> session_clock_lists(const Engine& engine, const Sessi
     std::vector<const OpenGrid*> picked;
     for (const bool template_view : {true, false})
         for (const auto& [id, grid] : engine.open_grids)
-            if (owned_by(grid.session, context) && grid.table == "clock_list" && !grid.parent && grid.data &&
+            if (owned_by(grid.session, context) && grid.table == catalog::TableRef("clock_list") && !grid.parent && grid.data &&
                 (grid.suffix == "_template") == template_view)
                 picked.push_back(&grid);
     std::vector<ClockListGrid> lists;

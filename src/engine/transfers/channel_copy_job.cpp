@@ -85,9 +85,11 @@ void write_events_files(Engine& engine, const ImportJob& job, const catalog::Tab
     write_log_entries(engine.start.site, job.context.user, log);
 }
 
-void add_changed(ChannelCopyJobState& state, std::string_view table) {
-    if (std::ranges::find(state.changed_tables, table) == state.changed_tables.end())
-        state.changed_tables.emplace_back(table);
+// The copy's tables are the catalog's own names, each a table of the table of tables.
+void add_changed(ChannelCopyJobState& state, std::string_view name) {
+    const std::optional<catalog::TableRef> table = catalog::TableRef::named(name);
+    if (table && std::ranges::find(state.changed_tables, *table) == state.changed_tables.end())
+        state.changed_tables.push_back(*table);
 }
 
 // Reports the table the ended worker copied; false when the copy failed, which stops the job.
@@ -131,7 +133,7 @@ void finish(Engine& engine, ImportJob& job, ChannelCopyJobState& state, std::str
         if (engine.start.site)
             if (const std::optional<catalog::LogEntry> line = launch_db_export(*engine.start.site))
                 job_log(engine, job.context, line->kind, line->text);
-        for (const std::string& table : state.changed_tables)
+        for (const catalog::TableRef table : state.changed_tables)
             job.push_messages(after_write(engine, job.context, table, WriteKind::channel_copy));
     }
     job.status.running = false;
@@ -175,13 +177,12 @@ EngineResult<protocol::ImportStatus> handle(Engine& engine, const SessionContext
     build_items(*state, command.tables, notes);
 
     job_log(engine, context, 3, fmt::format("Start Import from channel {} to channel {}", state->source, context.channel));
-    auto job = std::make_shared<ImportJob>();
+    auto job = std::make_shared<ImportJob>(catalog::TableRef("channel"));
     job->status.table = "channel";
     job->status.total = state->items.size();
     for (std::string& note : notes)
         job->status.lines.push_back(protocol::ImportLine{"", ImportOutcome::Skipped, std::move(note), std::nullopt});
     job->context = context;
-    job->table = "channel";
     job->channel_copy = std::move(state);
     job->step = channel_copy_step;
     start_import_job(engine, std::move(job));

@@ -45,7 +45,7 @@ struct TableCopyDone {
 struct ChannelCopyJobState {
     std::string source;  // the acronym copied from, as the channel list writes it
     std::vector<ChannelCopyItem> items;
-    std::vector<std::string> changed_tables;  // each once, in the order first changed
+    std::vector<catalog::TableRef> changed_tables;  // each once, in the order first changed
     // Handed to each table's worker, read by nothing else while a worker runs.
     std::shared_ptr<catalog::chcopy::IdMap> map = std::make_shared<catalog::chcopy::IdMap>();
     std::uint64_t next = 0;  // the next item

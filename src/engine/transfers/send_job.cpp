@@ -48,9 +48,9 @@ std::string channel_label(std::string_view channel) { return channel.empty() ? "
 std::optional<std::string> local_path(std::string_view path) { return catalog::local_file_path(path, std::nullopt); }
 
 // The grid's title of each id, "ID {}" for an id without a row or a title column.
-std::vector<std::string> titles_of(const OpenGrid& grid, std::string_view source_table, const std::vector<std::int64_t>& ids) {
+std::vector<std::string> titles_of(const OpenGrid& grid, catalog::TableRef source_table, const std::vector<std::int64_t>& ids) {
     const grid::GridData& data = *grid.data;
-    std::optional<std::size_t> column = data.column_index(catalog::send_facts(source_table).name_column());
+    std::optional<std::size_t> column = data.column_index(source_table->send.name_column());
     if (!column) column = data.column_index("title");
     std::vector<std::string> titles;
     for (const std::int64_t id : ids) {
@@ -96,8 +96,8 @@ void send_item(Engine& engine, ImportJob& job, SendJobState& state, const SendIt
     job_log(engine, job.context, 0, fmt::format("Copy record to channel : {}", item.channel));
     catalog::SendRequest request;
     request.existing_copy = item.overwrite;
-    request.source_table = state.source_table;
-    request.target_table = state.target_table;
+    request.source_table = state.source_table.name();
+    request.target_table = state.target_table.name();
     request.channel = item.channel;
     request.update_name = engine.start.site ? engine.start.site->computer_name : std::string();
     request.source_id = item.id;
@@ -116,7 +116,7 @@ void send_item(Engine& engine, ImportJob& job, SendJobState& state, const SendIt
     const bool overwrote = item.overwrite.has_value();
     job_log(engine, job.context, overwrote ? 4 : 2,
             fmt::format("Record {} : {} ID={} [{}]", overwrote ? "modified" : "inserted",
-                        tables(engine).table_name(state.target_table), outcome.new_id, item.channel));
+                        tables(engine).table_name(state.target_table.name()), outcome.new_id, item.channel));
     write_events_files(engine, job, item, outcome);
 
     std::string text = fmt::format("{} \"{}\" (ID {})", overwrote ? "sovrascritto" : "inserito", item.title, outcome.new_id);
@@ -131,7 +131,7 @@ void send_item(Engine& engine, ImportJob& job, SendJobState& state, const SendIt
         state.written_channels.push_back(item.channel);
     for (const catalog::FileCopy& file : outcome.file_copies)
         state.pending_files.push_back(
-            {file.from, file.to, item.channel, refusal(engine, state.target_table, outcome.new_id, file),
+            {file.from, file.to, item.channel, refusal(engine, std::string(state.target_table.name()), outcome.new_id, file),
              file.from_folder, file.to_folder});
     job.push_line(label, overwrote ? ImportOutcome::Overwritten : ImportOutcome::Inserted, std::move(text), outcome.new_id);
 }
@@ -165,8 +165,8 @@ void finish(Engine& engine, ImportJob& job, SendJobState& state) {
             after_write(engine, job.context, state.target_table, WriteKind::send, WriteDetails::of_channels(state.written_channels)));
         if (state.source_table == state.target_table) {
             // The rows that came with each element (a rule's, a show's episodes) were written too.
-            for (const catalog::SendDetail& rule : catalog::send_facts(state.target_table).details)
-                job.push_messages(after_write(engine, job.context, rule.table, WriteKind::send,
+            for (const catalog::SendDetail& rule : state.target_table->send.details)
+                job.push_messages(after_write(engine, job.context, *catalog::TableRef::named(rule.table), WriteKind::send,
                                               WriteDetails::of_channels(state.written_channels)));
             if (state.target_table == "shows")
                 job.push_messages(after_write(engine, job.context, "shows_episodes", WriteKind::send,
@@ -236,14 +236,12 @@ EngineResult<protocol::ImportStatus> handle(Engine& engine, const SessionContext
     PreparedSend prepared = NUV_TRY(prepare_send(engine, context, command.grid, command.ids, command.table, command.channels));
     NUV_TRY(check_no_running_job(engine));
     const std::vector<catalog::SentCopy> existing = NUV_TRY(
-        transfers(engine).find_sent_copy(prepared.source_table, prepared.target_table, prepared.ids, prepared.channels));
+        transfers(engine).find_sent_copy(prepared.source_table.name(), prepared.target_table.name(), prepared.ids, prepared.channels));
     const auto grid = engine.open_grids.find(command.grid);
     if (grid == engine.open_grids.end()) return fail(CommandError::unknown_grid(command.grid));
     const std::vector<std::string> titles = titles_of(grid->second, prepared.source_table, prepared.ids);
 
-    auto state = std::make_shared<SendJobState>();
-    state->source_table = prepared.source_table;
-    state->target_table = prepared.target_table;
+    auto state = std::make_shared<SendJobState>(prepared.source_table, prepared.target_table);
     state->duplicate_file = command.duplicate_file;
     for (const std::string& channel : prepared.channels) {
         for (std::size_t i = 0; i < prepared.ids.size(); ++i) {
@@ -264,11 +262,10 @@ EngineResult<protocol::ImportStatus> handle(Engine& engine, const SessionContext
     job_log(engine, context, 0,
             fmt::format("Send {} element(s) of {} to {} of channel(s) {}", prepared.ids.size(), prepared.source_table,
                         prepared.target_table, fmt::join(labels, ", ")));
-    auto job = std::make_shared<ImportJob>();
-    job->status.table = prepared.target_table;
+    auto job = std::make_shared<ImportJob>(prepared.target_table);
+    job->status.table = prepared.target_table.name();
     job->status.total = state->items.size();
     job->context = context;
-    job->table = prepared.target_table;
     job->send = std::move(state);
     job->step = send_step;
     start_import_job(engine, std::move(job));

@@ -67,8 +67,10 @@ std::vector<SentFileResult> copy_sent_files(const std::vector<SentFile>& files);
 
 // The send part of the slot's job.
 struct SendJobState {
-    std::string source_table;
-    std::string target_table;
+    SendJobState(catalog::TableRef source, catalog::TableRef target) : source_table(source), target_table(target) {}
+
+    catalog::TableRef source_table;
+    catalog::TableRef target_table;
     std::vector<SendItem> items;
     std::vector<SentFile> pending_files;
     std::vector<std::string> written_channels;  // the channels that received a copy, each once

@@ -68,14 +68,14 @@ EngineResult<protocol::ChannelCopyOptions> handle(Engine& engine, const SessionC
     return options;
 }
 
-Result<std::string, std::string> send_grid_table(Engine& engine, const SessionContext& context, std::uint64_t grid) {
+Result<catalog::TableRef, std::string> send_grid_table(Engine& engine, const SessionContext& context, std::uint64_t grid) {
     const auto open = engine.open_grids.find(grid);
     if (open == engine.open_grids.end()) return fail(std::string("griglia non aperta"));
-    std::string table = domain::ascii_lower(open->second.table);
-    if (!catalog::send_facts(table).sent())
-        return fail(fmt::format("{}: gli elementi non si inviano ad altri canali", table));
-    if (has_right(engine, context, table) != Access::Full) return fail(fmt::format("{}: sola lettura", table));
-    return table;
+    const std::optional<catalog::TableRef> table = open->second.table;
+    if (!table || !(*table)->send.sent())
+        return fail(fmt::format("{}: gli elementi non si inviano ad altri canali", domain::ascii_lower(open->second.name)));
+    if (has_right(engine, context, table->name()) != Access::Full) return fail(fmt::format("{}: sola lettura", *table));
+    return *table;
 }
 
 std::vector<std::pair<std::string, std::string>> send_target_channels(Engine& engine, const SessionContext& context,
@@ -106,13 +106,13 @@ EngineResult<PreparedSend> prepare_send(Engine& engine, const SessionContext& co
                                         const std::vector<std::string>& channels) {
     auto source = send_grid_table(engine, context, grid);
     if (!source) return fail(CommandError::invalid(std::move(source).error()));
-    PreparedSend prepared;
-    prepared.source_table = std::move(*source);
-    prepared.target_table = domain::ascii_lower(table);
-    const auto targets = catalog::send_facts(prepared.source_table).targets;
-    if (std::ranges::find(targets, prepared.target_table) == targets.end())
-        return fail(CommandError::invalid(fmt::format("{}: non si invia a {}", prepared.source_table, prepared.target_table)));
-    const auto receivers = send_target_channels(engine, context, prepared.target_table);
+    // The target is named by the client: its letter case is settled here.
+    const std::optional<catalog::TableRef> target = catalog::TableRef::named(table);
+    const auto targets = (*source)->send.targets;
+    if (!target || std::ranges::find(targets, target->name()) == targets.end())
+        return fail(CommandError::invalid(fmt::format("{}: non si invia a {}", *source, domain::ascii_lower(table))));
+    PreparedSend prepared{*source, *target, {}, {}};
+    const auto receivers = send_target_channels(engine, context, prepared.target_table.name());
     if (channels.empty()) return fail(CommandError::invalid("scegli almeno un canale"));
     for (const std::string& channel : channels) {
         const auto receiver = std::ranges::find_if(
@@ -137,7 +137,7 @@ EngineResult<protocol::SendOptions> handle(Engine& engine, const SessionContext&
         options.reason = std::move(source).error();
         return options;
     }
-    const auto targets = catalog::send_facts(*source).targets;
+    const auto targets = (*source)->send.targets;
     options.tables = transfer_options::target_tables(engine, targets);
     for (const std::string_view target : targets) {
         for (auto& [acronym, name] : send_target_channels(engine, context, target)) {
@@ -157,7 +157,7 @@ EngineResult<protocol::outcome::SentCopies> handle(Engine& engine, const Session
     const PreparedSend prepared =
         NUV_TRY(prepare_send(engine, context, command.grid, command.ids, command.table, command.channels));
     const std::vector<catalog::SentCopy> found = NUV_TRY(
-        transfers(engine).find_sent_copy(prepared.source_table, prepared.target_table, prepared.ids, prepared.channels));
+        transfers(engine).find_sent_copy(prepared.source_table.name(), prepared.target_table.name(), prepared.ids, prepared.channels));
     protocol::outcome::SentCopies copies;
     for (const catalog::SentCopy& copy : found)
         copies.copies.push_back({domain::Value::integer(copy.id), shown_channel(copy.channel), copy.title,

@@ -32,7 +32,7 @@ EngineResult<protocol::ChannelCopyOptions> handle(Engine& engine, const SessionC
 // The grid's table in ASCII lower case when its elements may be sent and the caller may
 // change them; else why not ("griglia non aperta", "{}: gli elementi non si inviano ad altri
 // canali", "{}: sola lettura").
-Result<std::string, std::string> send_grid_table(Engine& engine, const SessionContext& context, std::uint64_t grid);
+Result<catalog::TableRef, std::string> send_grid_table(Engine& engine, const SessionContext& context, std::uint64_t grid);
 
 // (acronym, name) of the channels that may receive elements of the table, in order: for
 // compositions, the channel that supplies the session's channel with them (when it keeps
@@ -41,11 +41,11 @@ Result<std::string, std::string> send_grid_table(Engine& engine, const SessionCo
 std::vector<std::pair<std::string, std::string>> send_target_channels(Engine& engine, const SessionContext& context,
                                                                       std::string_view table);
 
-// A send's request checked: the tables in lower case, the integer ids in order, the target
+// A send's request checked: the tables, the integer ids in order, the target
 // channels as the target list writes them ("" for the common channel), each once.
 struct PreparedSend {
-    std::string source_table;
-    std::string target_table;
+    catalog::TableRef source_table;
+    catalog::TableRef target_table;
     std::vector<std::int64_t> ids;
     std::vector<std::string> channels;
 };

@@ -307,7 +307,7 @@ TEST_F(CompositionsOnDatabase, SavesANewCompositionWithItsFileLockAndValidityInM
     EXPECT_EQ(saved["notes"], json({"Comando scritto per i playout, ma Faltrim.exe non parte senza --vb"}));
     EXPECT_EQ(locks(), (std::vector<std::string>{fmt::format("zn_compositions/{}/REGIA", id)}));
     ASSERT_FALSE(events_.empty());
-    EXPECT_EQ(std::get<engine::TableChanged>(events_.back().event).table, "compositions");
+    EXPECT_EQ(std::get<engine::TableChanged>(events_.back().event).table.name(), "compositions");
     EXPECT_EQ(stored(fmt::format("SELECT Channel, Description, GroupName, Category FROM {{}}.zn_compositions WHERE ID={}", id)),
               "R1,Sera,G,C");
     EXPECT_EQ(stored(fmt::format("SELECT Command, ValidityTime FROM {{}}.zn_compositions_detail WHERE IDComposition={} "

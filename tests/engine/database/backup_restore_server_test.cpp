@@ -297,7 +297,7 @@ TEST_F(BackupRestoreOnDatabase, ARestorePutsTheWholeBackupInPlace) {
     // the next one does neither.
     EXPECT_EQ(engine_->rights.users.size(), 1u);
     ASSERT_EQ(events_.size(), 1u);
-    EXPECT_EQ(std::get<engine::TableChanged>(events_.front().event).table, "songs");
+    EXPECT_EQ(std::get<engine::TableChanged>(events_.front().event).table.name(), "songs");
     schema_->run("INSERT INTO zn_users (User, Pwd, UserType) VALUES ('carla', 'c', 'M')");
     info();
     EXPECT_EQ(engine_->rights.users.size(), 1u);

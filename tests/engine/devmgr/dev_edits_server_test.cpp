@@ -78,7 +78,7 @@ TEST_F(DevEdits, ASavedCommandHasItsDescriptionCleanedAndItsStepsChecked) {
         "execute_tag": "A", "details": [{"key": "router", "enabled": true, "vr_input": 3}]})"));
     EXPECT_EQ(id.size(), 32u);
     ASSERT_FALSE(events_.empty());
-    EXPECT_EQ(std::get<engine::TableChanged>(events_.back().event).table, "tag");
+    EXPECT_EQ(std::get<engine::TableChanged>(events_.back().event).table.name(), "tag");
     EXPECT_EQ(tags(grid, anna_), (std::vector<std::string>{"A:zeta", "B:alpha", id + ":Router 1"}));
     EXPECT_EQ(column(grid, "Description"), (std::vector<std::string>{"zeta", "alpha", "Router 1"}));
     const std::string file = text_of(managers() / "Tag.xml");

@@ -116,7 +116,7 @@ TEST_F(FilterSheets, ASavedFilterKeepsItsChannelAndTheRulesItsEditorDidNotShow) 
               R"({"Ok":{"type":"saved","id":42,"inserted":false}})");
     EXPECT_TRUE(locks().empty());
     ASSERT_EQ(events_.size(), 1u);
-    EXPECT_EQ(std::get<engine::TableChanged>(events_.at(0).event).table, "filters");
+    EXPECT_EQ(std::get<engine::TableChanged>(events_.at(0).event).table.name(), "filters");
     const std::string log = todays_log();
     EXPECT_NE(log.find("(Channel:RDX)(Type:4)(User=anna) Record modified : UPDATE `zn_filters` SET `Channel`='RDX',"
                        "`Description`='Voci nuove',`Table_Element`='zn_songs',`Position`=10000,`RulesList`='3,7',"

@@ -130,7 +130,7 @@ TEST(GridCommands, AChangeNoticeReloadsTheGridsAfterItsRequest) {
     EXPECT_EQ(engine.catalog().state().table_reads, 1);
     engine.catalog().change([](TestCatalog::State& s) { s.data = {songs(12)}; });
 
-    nuv::engine::notify_table_changed(engine.engine(), "SONGS");
+    nuv::engine::notify_table_changed(engine.engine(), "songs");
     nuv::engine::notify_table_changed(engine.engine(), "songs");
     EXPECT_EQ(engine.catalog().state().table_reads, 1);
     EXPECT_EQ(engine.engine().grids_to_reload, (std::vector<std::uint64_t>{1, 2}));
@@ -258,7 +258,7 @@ TEST(GridCommands, DeleteRefusesWhatItMustNotTouch) {
     engine.run(R"({"cmd": "open_grid", "table": "songs"})", anna);
     EXPECT_EQ(engine.run(R"({"cmd": "delete", "grid": 1, "ids": [1]})", anna),
               R"({"Err":{"type":"invalid","reason":"songs: sola lettura"}})");
-    engine.engine().open_grids.at(1).document = true;
+    engine.engine().open_grids.at(1).table.reset();
     EXPECT_EQ(engine.run(R"({"cmd": "delete", "grid": 1, "ids": [1]})", anna),
               R"({"Err":{"type":"invalid","reason":"songs: sola lettura"}})");
     EXPECT_TRUE(engine.catalog().state().deletions.empty());

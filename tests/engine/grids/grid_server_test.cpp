@@ -148,7 +148,7 @@ TEST_F(GridsOnDatabase, ExportDeleteAndImage) {
     const std::string deleted = run(R"({"cmd": "delete", "grid": 1, "ids": [5, 6]})", anna);
     EXPECT_EQ(deleted, R"({"Ok":{"type":"deleted","deleted":[5,6],"not_deleted":[]}})");
     ASSERT_EQ(events_.size(), 1u);
-    EXPECT_EQ(std::get<engine::TableChanged>(events_[0].event).table, "songs");
+    EXPECT_EQ(std::get<engine::TableChanged>(events_[0].event).table.name(), "songs");
     // Once the reply is out, both grids show the table without the deleted rows.
     EXPECT_EQ(engine_->open_grids.at(1).order.size(), 2500u);
     engine::reload_changed_grids(*engine_);

@@ -65,7 +65,7 @@ TEST_F(RowColorsOnDatabase, SongsTakeTheirRuleAndTheRulesAreReadAgainWithinFiveS
 
     // A change of the colour table through this server shows at once.
     schema_->run("UPDATE zn_colors SET ForeColor = '255' WHERE ID = 1");
-    nuv::engine::notify_table_changed(*engine_, "Colors");
+    nuv::engine::notify_table_changed(*engine_, "colors");
     EXPECT_EQ(colours(songs, anna)[6], "#ffffff/#0000ff");
 }
 

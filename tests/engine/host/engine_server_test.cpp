@@ -95,7 +95,7 @@ TEST(EngineOnDatabase, ADeletedUserLosesTheSessionsAtTheNextReload) {
     // The notice queued by the reload goes out with the next request (or tick).
     const auto events = engine.tick_after(std::chrono::milliseconds(250));
     ASSERT_EQ(events.size(), 1u);
-    EXPECT_EQ(std::get<engine::TableChanged>(events[0].event).table, "userrights");
+    EXPECT_EQ(std::get<engine::TableChanged>(events[0].event).table.name(), "userrights");
     EXPECT_EQ(engine.run(R"({"cmd": "tools_options"})", ivo), kLoginRequired);
 
     // A changed password ends the sessions opened with the old one.

@@ -32,7 +32,7 @@ TestCatalog::State with_users() {
 OpenGrid grid_owned_by(std::optional<std::string> session) {
     OpenGrid grid;
     grid.session = std::move(session);
-    grid.table = "songs";
+    grid.table = nuv::catalog::TableRef("songs");
     grid.data = std::make_shared<const nuv::grid::GridData>();
     return grid;
 }

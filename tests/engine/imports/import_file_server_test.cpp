@@ -77,10 +77,9 @@ protected:
     }
 
     // A job of a grid import into the table, as the media step starts it.
-    std::unique_ptr<engine::ImportJob> job(std::string table, std::string channel = "RDX") {
-        auto made = std::make_unique<engine::ImportJob>();
-        made->table = table;
-        made->status.table = table;
+    std::unique_ptr<engine::ImportJob> job(catalog::TableRef table, std::string channel = "RDX") {
+        auto made = std::make_unique<engine::ImportJob>(table);
+        made->status.table = table.name();
         made->status.running = true;
         made->context.channel = std::move(channel);
         made->context.user = "anna";
@@ -97,7 +96,7 @@ protected:
                                  bool write) {
         engine::ImportFile decided;
         decided.file = file.string();
-        auto element = catalog_->elements().new_element({job.table, job.context.channel, "regia", 0, 0, domain::local_now(), {}});
+        auto element = catalog_->elements().new_element({std::string(job.table.name()), job.context.channel, "regia", 0, 0, domain::local_now(), {}});
         EXPECT_TRUE(element) << element.error().message();
         if (element) decided.element = std::move(*element);
         decided.channel = job.context.channel == "TVP" || job.context.channel == "RDX" ? job.context.channel : "";
@@ -127,7 +126,7 @@ protected:
         if (job.code_checker) {
             worker.code_checker = job.code_checker;
             worker.code_check = catalog::import::CodeCheck{
-                job.table, decided.channel, catalog::import::field_text(decided.element.values, "code"), 0};
+                std::string(job.table.name()), decided.channel, catalog::import::field_text(decided.element.values, "code"), 0};
         }
         return worker;
     }

@@ -68,7 +68,7 @@ protected:
     std::vector<std::string> changed_tables() {
         std::vector<std::string> tables;
         for (const engine::SeqEvent& event : events_)
-            if (const auto* changed = std::get_if<engine::TableChanged>(&event.event)) tables.push_back(changed->table);
+            if (const auto* changed = std::get_if<engine::TableChanged>(&event.event)) tables.emplace_back(changed->table.name());
         return tables;
     }
     // The desktop program's folder holding an export tool that cannot start, so that every
@@ -242,7 +242,8 @@ TEST_F(PacketsOnDatabase, ADeletionStoppedPartWayReportsWhatWentAndWhy) {
     EXPECT_EQ(delete_rows(artists, "[14, 12, 10]", anna),
               R"({"Ok":{"type":"deleted","deleted":[10,12],"not_deleted":[],)"
               R"("notes":["Cancellazione interrotta: database: pacchetto bloccato"]}})");
-    EXPECT_EQ(changed_tables(), (std::vector<std::string>{"Artist_Packet"}));
+    // The notice names the table by its own name.
+    EXPECT_EQ(changed_tables(), (std::vector<std::string>{"artist_packet"}));
     EXPECT_EQ(rows("zn_artist_packet", "ID"), "14|\n");
     const std::vector<std::string> logged = {
         "(Type:7)(User=anna) Record deleted : zn_artist_packet Artist=Vasco (2 righe)",

@@ -142,7 +142,7 @@ TEST_F(PlaylistSaveOnDatabase, TheFileIsWrittenWhenAskedForWithTheSegmentsAndThe
     ASSERT_EQ(saved["id"], 1) << saved.dump();
     EXPECT_FALSE(fs::exists(playlist_file("Mattino")));
     EXPECT_FALSE(logged("Start export manual playlist"));
-    EXPECT_EQ(std::get<engine::TableChanged>(events_.back().event).table, "manual_playlist");
+    EXPECT_EQ(std::get<engine::TableChanged>(events_.back().event).table.name(), "manual_playlist");
 
     saved = save_as(sheet, "Mattino", true, anna)["Ok"];
     EXPECT_EQ(saved["notes"], json({"Elemento non trovato: songs ID 17 Persa", kMarkerNote})) << saved.dump();

@@ -155,10 +155,10 @@ TEST_F(RecycleOnDatabase, FilesStillNamedOrMissingOrAbsentStay) {
     const std::uint64_t dcp = grid("dcp", session_);
     EXPECT_EQ(run(fmt::format(R"({{"cmd": "recycle_file", "grid": {}, "id": 1}})", dcp), session_),
               invalid("dcp: niente file da togliere"));
-    // The table is named exactly: a grid opened as "SONGS" recycles nothing.
+    // A grid opened as "SONGS" is the songs table, with the same checks: the shared file stays.
     const std::uint64_t upper = grid("SONGS", session_);
-    EXPECT_EQ(run(fmt::format(R"({{"cmd": "recycle_file", "grid": {}, "id": 1}})", upper), session_),
-              invalid("SONGS: niente file da togliere"));
+    EXPECT_EQ(parsed(run(fmt::format(R"({{"cmd": "recycle_file", "grid": {}, "id": 2}})", upper), session_)), kept);
+    EXPECT_TRUE(fs::exists(shared_file));
 }
 
 // A stored path is any text a client or another program saved: a file outside the record's

@@ -270,7 +270,7 @@ TEST_F(ScheduleTabsOnDatabase, ASaveWritesTheRowsTheStatusTheLogLineAndTheNotice
               std::string::npos)
         << todays_log();
     ASSERT_FALSE(events_.empty());
-    EXPECT_EQ(std::get<engine::TableChanged>(events_.back().event).table, "playlist");
+    EXPECT_EQ(std::get<engine::TableChanged>(events_.back().event).table.name(), "playlist");
     EXPECT_EQ(tab(sheet).day.rows[0].id, std::stoll(stored("zn_playlist", "ID", "DT_Element = '2024-02-01'")));
 }
 

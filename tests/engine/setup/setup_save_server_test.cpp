@@ -70,7 +70,7 @@ protected:
     std::vector<std::string> changed_tables() const {
         std::vector<std::string> tables;
         for (const engine::SeqEvent& event : events_)
-            if (const auto* changed = std::get_if<engine::TableChanged>(&event.event)) tables.push_back(changed->table);
+            if (const auto* changed = std::get_if<engine::TableChanged>(&event.event)) tables.emplace_back(changed->table.name());
         return tables;
     }
     fs::path database() const { return shared() / "Data" / "Database"; }
@@ -212,6 +212,11 @@ TEST_F(SetupSaveOnDatabase, TheUserGuardsKeepTheCallersUserAndAManager) {
     EXPECT_EQ(locks(), (std::vector<std::string>{"zn_users/1/REGIA"}));  // refused: the sheet stays open
     close(sheet, xena);
     EXPECT_EQ(run(fmt::format(R"({{"cmd": "delete", "grid": {}, "ids": [3]}})", users), xena),
+              invalid("il tuo utente non si può cancellare"));
+    // A grid opened under the table's name in other letters is the same table and meets the
+    // same guard (it once compared the name byte for byte, and such a grid deleted anyway).
+    const std::uint64_t shouted = grid("USERS", xena);
+    EXPECT_EQ(run(fmt::format(R"({{"cmd": "delete", "grid": {}, "ids": [3]}})", shouted), xena),
               invalid("il tuo utente non si può cancellare"));
     EXPECT_EQ(first_column("SELECT COUNT(*) FROM zn_users"), (std::vector<std::string>{"3"}));
 }

@@ -271,7 +271,7 @@ protected:
         host_->handle.subscribe(engine::EventSubscriber{[this](const engine::SeqEvent& event) {
                                                             const auto* changed = std::get_if<engine::TableChanged>(&event.event);
                                                             const std::lock_guard lock(mutex_);
-                                                            if (changed) changed_tables_.push_back(changed->table);
+                                                            if (changed) changed_tables_.emplace_back(changed->table.name());
                                                             return true;
                                                         },
                                                         nullptr});

@@ -77,7 +77,7 @@ protected:
     std::vector<std::string> changed_tables() const {
         std::vector<std::string> tables;
         for (const engine::SeqEvent& event : events_)
-            if (const auto* changed = std::get_if<engine::TableChanged>(&event.event)) tables.push_back(changed->table);
+            if (const auto* changed = std::get_if<engine::TableChanged>(&event.event)) tables.emplace_back(changed->table.name());
         return tables;
     }
 };

@@ -295,7 +295,7 @@ TEST_F(SheetsOnDatabase, ASaveWritesTheEventsFileTheLogAndTellsOfTheMarkerUpdate
     EXPECT_EQ(saved, R"({"Ok":{"type":"saved","id":5,"inserted":false,)"
                      R"("notes":["Mark cambiati: comando scritto per i playout, ma Faltrim.exe non parte senza --vb"]}})");
     EXPECT_TRUE(locks().empty());
-    EXPECT_EQ(std::get<engine::TableChanged>(events_.at(0).event).table, "songs");
+    EXPECT_EQ(std::get<engine::TableChanged>(events_.at(0).event).table.name(), "songs");
     const std::string log = todays_log();
     EXPECT_NE(log.find("(Channel:RDX)(Type:4)(User=anna) Record modified : UPDATE `zn_songs` SET `Title`='Cinque bis'"),
               std::string::npos)

@@ -333,7 +333,7 @@ TEST_F(TemplatesOnDatabase, TheHeadOfANewTemplateGivesItsIdAndLock) {
     EXPECT_EQ(saved["name"], "Estate");
     EXPECT_EQ(locks(), (std::vector<std::string>{fmt::format("zn_template/{}/REGIA", id)}));
     ASSERT_EQ(events_.size(), 1u);
-    EXPECT_EQ(std::get<engine::TableChanged>(events_.at(0).event).table, "template");
+    EXPECT_EQ(std::get<engine::TableChanged>(events_.at(0).event).table.name(), "template");
 
     // Now it takes rows, and reopened it shows what was saved.
     grid("clock_list", anna);

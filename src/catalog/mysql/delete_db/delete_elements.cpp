@@ -300,11 +300,10 @@ file_ref::Path metadata_image(std::string_view path) {
 }
 
 CatalogResult<DeleteOutcome> delete_elements(Backend& backend, const DeleteRequest& request) {
-    NUV_TRY(check_table(backend.tables(), request.table));
-    std::string table = domain::ascii_lower(request.table);
-    const std::optional<DeletePlan> plan = delete_plan(table);
-    if (!plan) return fail(CatalogError::database(fmt::format("la cancellazione da {} non è prevista", table)));
-    return Deletion(backend, request, std::move(table), *plan).run();
+    NUV_TRY(check_table(backend.tables(), request.table.name()));
+    const std::optional<DeletePlan> plan = delete_plan(request.table.name());
+    if (!plan) return fail(CatalogError::database(fmt::format("la cancellazione da {} non è prevista", request.table)));
+    return Deletion(backend, request, std::string(request.table.name()), *plan).run();
 }
 
 }  // namespace nuv::catalog::mysql

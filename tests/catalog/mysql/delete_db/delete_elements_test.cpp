@@ -37,12 +37,12 @@ class DeleteElementsTest : public nuv::testing::CatalogSuite<DeleteElementsTest>
 protected:
     static void SetUpTestSuite() { open_suite("cat_delete", kData); }
 
-    static CatalogResult<DeleteOutcome> remove(std::string table, std::vector<std::int64_t> ids,
+    static CatalogResult<DeleteOutcome> remove(TableRef table, std::vector<std::int64_t> ids,
                                                std::string lock_name = "pc1") {
-        return catalog_->elements().delete_elements(DeleteRequest{std::move(table), std::move(ids), std::move(lock_name), kNow});
+        return catalog_->elements().delete_elements(DeleteRequest{table, std::move(ids), std::move(lock_name), kNow});
     }
-    static DeleteOutcome removed(std::string table, std::vector<std::int64_t> ids) {
-        auto outcome = remove(std::move(table), std::move(ids));
+    static DeleteOutcome removed(TableRef table, std::vector<std::int64_t> ids) {
+        auto outcome = remove(table, std::move(ids));
         EXPECT_TRUE(outcome.has_value()) << (outcome ? "" : outcome.error().message());
         return outcome ? std::move(outcome).value() : DeleteOutcome{};
     }
@@ -77,7 +77,7 @@ CREATE TRIGGER stamp_inserted AFTER INSERT ON table_last_update FOR EACH ROW
 CREATE TRIGGER stamp_updated AFTER UPDATE ON table_last_update FOR EACH ROW
   INSERT INTO stamp_log (TABLE_NAME, UPDATE_NAME) VALUES (NEW.TABLE_NAME, NEW.UPDATE_NAME);
 )");
-    const DeleteOutcome outcome = removed("Songs", {1, 2, 99, 1});
+    const DeleteOutcome outcome = removed("songs", {1, 2, 99, 1});
     EXPECT_EQ(outcome.deleted, (std::vector<std::int64_t>{1, 2}));
     EXPECT_TRUE(outcome.refused.empty());
     EXPECT_EQ(outcome.media, (std::vector<ElementMedia>{{"Uno", "31", "uno.mp3", "uno.wav", "", "U-1"},
@@ -233,14 +233,11 @@ CREATE TRIGGER stamp_refused_again BEFORE UPDATE ON table_last_update FOR EACH R
 }
 
 TEST_F(DeleteElementsTest, TablesWithoutRulesAndEmptyRequests) {
-    const auto unknown = remove("nope", {1});
-    ASSERT_FALSE(unknown.has_value());
-    EXPECT_EQ(unknown.error().message(), "tabella nope sconosciuta");
-    for (const char* table : {"Playlist", "channel", "song_packet", "properties_songs", "recyclebin"}) {
+    for (const TableRef table : {TableRef("playlist"), TableRef("channel"), TableRef("song_packet"),
+                                 TableRef("properties_songs"), TableRef("recyclebin")}) {
         const auto refused = remove(table, {1});
-        ASSERT_FALSE(refused.has_value()) << table;
-        EXPECT_EQ(refused.error().message(),
-                  fmt::format("database: la cancellazione da {} non è prevista", nuv::domain::ascii_lower(table)));
+        ASSERT_FALSE(refused.has_value()) << table.name();
+        EXPECT_EQ(refused.error().message(), fmt::format("database: la cancellazione da {} non è prevista", table));
     }
     // No statement at all for no ids: with the fresh catalog's one connection held, any
     // statement would open a second one.
@@ -249,9 +246,9 @@ TEST_F(DeleteElementsTest, TablesWithoutRulesAndEmptyRequests) {
     auto held = fresh->catalog->backend().pool().acquire();
     ASSERT_TRUE(held.has_value());
     ASSERT_EQ(fresh->catalog->backend().pool().open_connections(), 1u);
-    for (const char* table : {"songs", "origin", "properties"}) {
+    for (const TableRef table : {TableRef("songs"), TableRef("origin"), TableRef("properties")}) {
         const auto outcome = fresh->catalog->elements().delete_elements(DeleteRequest{table, {}, "PC1", kNow});
-        ASSERT_TRUE(outcome.has_value()) << table << ": " << outcome.error();
+        ASSERT_TRUE(outcome.has_value()) << table.name() << ": " << outcome.error();
         EXPECT_EQ(*outcome, DeleteOutcome{});
     }
     EXPECT_EQ(fresh->catalog->backend().pool().open_connections(), 1u);
