@@ -66,11 +66,10 @@ EngineResult<std::optional<std::string>> take_lock(Engine& engine, const Session
     return std::optional<std::string>();
 }
 
-std::unique_ptr<OpenSheet> new_state(const Engine& engine, const SessionContext& context, std::string table,
+std::unique_ptr<OpenSheet> new_state(const Engine& engine, const SessionContext& context, catalog::TableRef table,
                                      std::optional<std::int64_t> id, bool read_only_right) {
-    auto state = std::make_unique<OpenSheet>();
+    auto state = std::make_unique<OpenSheet>(table);
     state->element = id;
-    state->table = std::move(table);
     state->read_only = read_only_right;
     auto channel = resolve_channel(engine, context.channel);
     state->length_format = channel ? channel->length_format : domain::LengthFormat::Millisecond;

@@ -142,9 +142,9 @@ EngineResult<catalog::TableRef> media_import_table(Engine& engine, const Session
     std::optional<catalog::TableRef> table;
     if (sheet) {
         const OpenSheet* open = NUV_TRY(get_open_sheet(engine, context, *sheet));
-        table = catalog::TableRef::named(open->table);
-        if (!open->layout.segments_table || !table || !catalog::segments_table(table->name()))
-            return fail(invalid(fmt::format("{}: niente importazione dei file nei segmenti", domain::ascii_lower(open->table))));
+        table = open->table;
+        if (!open->layout.segments_table || !catalog::segments_table(table->name()))
+            return fail(invalid(fmt::format("{}: niente importazione dei file nei segmenti", *table)));
         if (open->read_only) return fail(invalid("scheda di sola lettura"));
     } else if (grid) {
         // The grid travels in the request's record, past the route's check of its owner: a grid

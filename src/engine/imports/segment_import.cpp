@@ -31,8 +31,8 @@ using domain::JsonValue;
 
 // The sheets that take segments and the tables they take them from (lower case).
 struct AllowedImport {
-    std::string_view sheet;
-    std::string_view source;
+    catalog::TableRef sheet;
+    catalog::TableRef source;
 };
 constexpr std::array<AllowedImport, 3> kAllowedImports = {{
     {"programs", "clips"},
@@ -59,8 +59,7 @@ constexpr std::array<std::string_view, 2> kInheritedKeys = {"agetarget", "id_epg
 
 constexpr std::uint32_t kSourcesLimit = 200;
 
-bool allowed(std::string_view sheet_table, std::string_view source) {
-    const std::string sheet = domain::ascii_lower(sheet_table);
+bool allowed(catalog::TableRef sheet, catalog::TableRef source) {
     return std::any_of(kAllowedImports.begin(), kAllowedImports.end(), [&](const AllowedImport& pair) {
         return pair.sheet == sheet && pair.source == source;
     });
@@ -81,12 +80,12 @@ std::int64_t position_of(const std::vector<ColumnValues>& segments, std::int64_t
 
 namespace import {
 
-SegmentImport segment_element_keys(std::string_view source_table, const catalog::ElementRecord& element) {
+SegmentImport segment_element_keys(catalog::TableRef source_table, const catalog::ElementRecord& element) {
     SegmentImport out;
     if (const auto source = element.values.find("source"); source != element.values.end())
         out.source = std::string(domain::trim_white_space(source->second.to_text()));
     out.events = element.events;
-    if (domain::equals_ascii_ci(source_table, "clips")) {
+    if (source_table == "clips") {
         ColumnValues segment;
         for (std::string_view name : kClipFields)
             if (const auto value = element.values.find(name); value != element.values.end())
@@ -108,25 +107,27 @@ SegmentImport segment_element_keys(std::string_view source_table, const catalog:
 
 }  // namespace import
 
-EngineResult<std::string> check_segment_import(Engine& engine, const SessionContext& context, std::uint64_t sheet,
-                                               std::string_view table) {
+EngineResult<catalog::TableRef> check_segment_import(Engine& engine, const SessionContext& context,
+                                                    std::uint64_t sheet, std::string_view table) {
     const OpenSheet* open = NUV_TRY(get_open_sheet(engine, context, sheet));
-    std::string source = domain::ascii_lower(table);
-    if (!open->layout.segments_table || open->table.empty() || !allowed(open->table, source))
-        return fail(CommandError::invalid(fmt::format("i segmenti di {} non si importano da {}", open->table, source)));
+    // The source is named by the client: its letter case is settled here.
+    const std::optional<catalog::TableRef> source = catalog::TableRef::named(table);
+    if (!open->layout.segments_table || !source || !allowed(open->table, *source))
+        return fail(CommandError::invalid(
+            fmt::format("i segmenti di {} non si importano da {}", open->table, domain::ascii_lower(table))));
     if (open->read_only) return fail(CommandError::invalid("scheda di sola lettura"));
     // Reading the source is enough: the rows are copied, the source stays as it is.
-    if (has_right(engine, context, source) == Access::None)
-        return fail(CommandError::invalid(fmt::format("tabella {} non permessa", source)));
-    return source;
+    if (has_right(engine, context, source->name()) == Access::None)
+        return fail(CommandError::invalid(fmt::format("tabella {} non permessa", *source)));
+    return *source;
 }
 
 EngineResult<protocol::outcome::Elements> handle(Engine& engine, const SessionContext& context,
                                                  const protocol::command::SegmentSources& command) {
-    const std::string source = NUV_TRY(check_segment_import(engine, context, command.sheet, command.table));
+    const catalog::TableRef source = NUV_TRY(check_segment_import(engine, context, command.sheet, command.table));
     const OpenSheet* sheet = NUV_TRY(get_open_sheet(engine, context, command.sheet));
     protocol::outcome::Elements out;
-    out.items = NUV_TRY(elements(engine).pick_elements(source, context.channel, command.text, kSourcesLimit));
+    out.items = NUV_TRY(elements(engine).pick_elements(source.name(), context.channel, command.text, kSourcesLimit));
     const domain::LengthStyle style{sheet->length_format};
     for (catalog::PickElement& item : out.items) item.length = domain::format_length(item.duration, style);
     return out;
@@ -134,9 +135,9 @@ EngineResult<protocol::outcome::Elements> handle(Engine& engine, const SessionCo
 
 EngineResult<protocol::outcome::ImportedSegments> handle(Engine& engine, const SessionContext& context,
                                                          const protocol::command::ImportSegments& command) {
-    const std::string source = NUV_TRY(check_segment_import(engine, context, command.sheet, command.table));
+    const catalog::TableRef source = NUV_TRY(check_segment_import(engine, context, command.sheet, command.table));
     const std::optional<catalog::ElementRecord> element =
-        NUV_TRY(elements(engine).read_element(source, command.id, context.channel));
+        NUV_TRY(elements(engine).read_element(source.name(), command.id, context.channel));
     if (!element) return fail(element_maybe_deleted_error());
     import::SegmentImport taken = import::segment_element_keys(source, *element);
     const catalog::ResolvedChannel channel = NUV_TRY(resolve_channel(engine, context.channel));

@@ -39,16 +39,16 @@ struct SegmentImport {
 // own ids, numbers and links, and each event follows the segment it named (by its number,
 // to the segment's position from 1), or goes to the whole element when none has it. The new
 // rows carry no segment number: the sheet's save numbers them by their place.
-SegmentImport segment_element_keys(std::string_view source_table, const catalog::ElementRecord& element);
+SegmentImport segment_element_keys(catalog::TableRef source_table, const catalog::ElementRecord& element);
 
 }  // namespace import
 
-// The source table lower-cased when the sheet may take segments from it: a programs sheet
+// The source table when the sheet may take segments from it: a programs sheet
 // from clips, an episode's from clips and programs. Invalid "i segmenti di {} non si
 // importano da {}" for another pair or a sheet without segments, "scheda di sola lettura",
 // "tabella {} non permessa" when the user may not even read the source table.
-EngineResult<std::string> check_segment_import(Engine& engine, const SessionContext& context, std::uint64_t sheet,
-                                               std::string_view table);
+EngineResult<catalog::TableRef> check_segment_import(Engine& engine, const SessionContext& context,
+                                                    std::uint64_t sheet, std::string_view table);
 
 // "segment_sources": at most 200 elements of the source table in the session's channel whose
 // title, code or artist holds the text, each with its duration written as the sheet writes

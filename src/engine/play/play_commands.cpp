@@ -299,7 +299,7 @@ EngineResult<protocol::PlayItem> handle(Engine& engine, const SessionContext& co
     const OpenSheet* sheet = NUV_TRY(get_open_sheet(engine, context, command.sheet));
     Record stored(sheet->record.values.begin(), sheet->record.values.end());
     for (const catalog::FieldValue& extra : sheet->extra_values) put_value(stored, extra.name, extra.value);
-    NUV_TRY(check_play_table(engine, context, sheet->table));
+    NUV_TRY(check_play_table(engine, context, sheet->table.name()));
 
     Record values = stored;
     for (const auto& [name, sent] : command.values)
@@ -310,7 +310,7 @@ EngineResult<protocol::PlayItem> handle(Engine& engine, const SessionContext& co
     // source's folder.
     PlayedFile file{play_file_path(values, source_root(engine, record_number(values, "Source"))), std::nullopt};
     bool typed_file_allowed = file.text.empty();
-    if (!typed_file_allowed && has_right(engine, context, sheet->table) == Access::Full) {
+    if (!typed_file_allowed && has_right(engine, context, sheet->table.name()) == Access::Full) {
         if (const std::optional<std::string> root = media_source_holding(engine, file.text)) {
             auto opened = open_play_file(file.text, root);
             typed_file_allowed = opened.has_value();

@@ -105,7 +105,7 @@ std::string_view banner_prefix(std::string_view event_type, std::string_view ban
 // The automation the sheet is itself, when it is one automation's sheet: its id, negative
 // for a common automation as the channel's automation list numbers those.
 std::optional<std::int64_t> own_automation(const OpenSheet& sheet) {
-    if (!sheet.ids.empty() || !sheet.element || !domain::equals_ascii_ci(sheet.table, "automation"))
+    if (!sheet.ids.empty() || !sheet.element || sheet.table != "automation")
         return std::nullopt;
     const auto channel = sheet.record.values.find("channel");
     const bool of_a_channel = channel != sheet.record.values.end() && !channel->second.to_text().empty();

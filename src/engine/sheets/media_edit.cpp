@@ -264,17 +264,17 @@ std::string new_file_name(Engine& engine, const OpenSheet& sheet, const ColumnVa
     const std::string& extension = engine.general.voice_over_extension;
     return old_name + doc::safe_file_name(doc::value_text(values, "title"), domain::local_now(), extension,
                                           [&](const std::string& candidate) {
-                                              return mediaedit::name_taken(old_name, source_folder, engine, sheet.table,
+                                              return mediaedit::name_taken(old_name, source_folder, engine, sheet.table.name(),
                                                                            candidate);
                                           });
 }
 
 }  // namespace media_edit
 
-std::optional<protocol::MediaEditOffer> media_editor_for_table(std::string_view table, config::ChannelKind kind) {
-    if (!catalog::sheet::has_sheet(table) || domain::equals_ascii_ci(table, "shows")) return std::nullopt;
+std::optional<protocol::MediaEditOffer> media_editor_for_table(catalog::TableRef table, config::ChannelKind kind) {
+    if (!catalog::sheet::has_sheet(table.name()) || table == "shows") return std::nullopt;
     if (kind == config::ChannelKind::Radio) return protocol::MediaEditOffer{true, protocol::MediaEditAudio::None};
-    if (domain::equals_ascii_ci(table, "dcp")) return protocol::MediaEditOffer{false, protocol::MediaEditAudio::None};
+    if (table == "dcp") return protocol::MediaEditOffer{false, protocol::MediaEditAudio::None};
     return protocol::MediaEditOffer{false, kind == config::ChannelKind::TvMusic ? protocol::MediaEditAudio::Always
                                                                                : protocol::MediaEditAudio::ByExtension};
 }
@@ -381,7 +381,7 @@ EngineResult<protocol::outcome::MediaEdit> handle(Engine& engine, const SessionC
     }
     const bool has_audio_file = audio && !trimmed(doc::value_text(values, "fileaudio")).empty();
 
-    const doc::EditorDocumentHead head{texts.table_name(sheet->table),
+    const doc::EditorDocumentHead head{texts.table_name(sheet->table.name()),
                                        engine.start.language,
                                        engine.start.language_file,
                                        engine.start.user_language_file,
@@ -416,7 +416,7 @@ EngineResult<protocol::outcome::MediaEdit> handle(Engine& engine, const SessionC
     session->radio = channel.kind == config::ChannelKind::Radio;
     session->has_segment_fields = has_segments;
     session->has_audio_file = has_audio_file;
-    session->no_file = live || domain::equals_ascii_ci(sheet->table, "dcp");
+    session->no_file = live || sheet->table == "dcp";
     engine.media_edit = std::move(session);
 
     Out out;

@@ -16,6 +16,7 @@
 // it has ended never blocks.
 
 #include "catalog/elements/element_records.hpp"
+#include "catalog/tables/table_ref.hpp"
 #include "config/channel_kind.hpp"
 #include "engine/site/media_probe.hpp"
 #include "engine/site/media_tools.hpp"
@@ -37,7 +38,7 @@ struct Engine;
 // What the media editors offer for the elements of a table on a channel's kind: none for a
 // table without a sheet and for "shows"; on a radio channel the audio editor alone; on the
 // other kinds the video editor, with the audio editor besides it except for "dcp".
-std::optional<protocol::MediaEditOffer> media_editor_for_table(std::string_view table, config::ChannelKind kind);
+std::optional<protocol::MediaEditOffer> media_editor_for_table(catalog::TableRef table, config::ChannelKind kind);
 
 // The hand-off waiting for its editor to end.
 struct MediaEditSession {

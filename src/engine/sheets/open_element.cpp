@@ -53,7 +53,7 @@ EngineResult<std::int64_t> row_element_id(const grid::GridData& data, const Valu
 
 // Where the element sheet starts: the grid's table and the caller's rights on it.
 struct SheetRequest {
-    std::string table;
+    catalog::TableRef table;
     std::optional<std::int64_t> id;
     bool read_only_right = false;
     domain::LengthFormat length_format = domain::LengthFormat::Millisecond;
@@ -61,16 +61,16 @@ struct SheetRequest {
 
 // The sheet of an element, or of a new element, of a table with a sheet layout.
 EngineResult<protocol::Sheet> open_element_sheet(Engine& engine, const SessionContext& context, SheetRequest request) {
-    const std::string& table = request.table;
+    const catalog::TableRef table = request.table;
     const catalog::ResolvedChannel channel = NUV_TRY(resolve_channel(engine, context.channel));
-    std::optional<sheet::SheetLayout> layout = sheet::sheet_layout(table, channel.kind, engine.general.required_fields);
+    std::optional<sheet::SheetLayout> layout = sheet::sheet_layout(table.name(), channel.kind, engine.general.required_fields);
     if (!layout) return fail(CommandError::invalid(fmt::format("la tabella {} non ha una scheda", table)));
     const std::string locker = lock_name(engine);
 
     catalog::ElementsAndSheets& catalog = elements(engine);
     catalog::ElementRecord record;
     if (request.id) {
-        std::optional<catalog::ElementRecord> read = NUV_TRY(catalog.read_element(table, *request.id, context.channel));
+        std::optional<catalog::ElementRecord> read = NUV_TRY(catalog.read_element(table.name(), *request.id, context.channel));
         if (!read) return fail(CommandError::invalid("elemento non trovato (forse cancellato)"));
         record = std::move(*read);
     } else if (!layout->can_insert) {
@@ -78,7 +78,7 @@ EngineResult<protocol::Sheet> open_element_sheet(Engine& engine, const SessionCo
     } else if (request.read_only_right) {
         return fail(CommandError::invalid(fmt::format("{}: sola lettura", table)));
     } else {
-        record = NUV_TRY(catalog.new_element({table, context.channel, locker, engine.general.code_mode,
+        record = NUV_TRY(catalog.new_element({std::string(table.name()), context.channel, locker, engine.general.code_mode,
                                               engine.general.code_chars, domain::local_now(), {}}));
     }
     // A segment shows the age target and EPG category of its element.
@@ -92,14 +92,14 @@ EngineResult<protocol::Sheet> open_element_sheet(Engine& engine, const SessionCo
     if (layout->segments_table) segment_fields = sheet::segment_fields(channel.kind);
     sheet::SheetLayout choices_layout = *layout;
     choices_layout.fields.insert(choices_layout.fields.end(), segment_fields.begin(), segment_fields.end());
-    catalog::SheetChoices choices = catalog.sheet_choices(table, context.channel, choices_layout);
+    catalog::SheetChoices choices = catalog.sheet_choices(table.name(), context.channel, choices_layout);
     std::vector<sheet::Field> absent;
     layout->fields = offered_fields(std::move(layout->fields), choices.columns, absent);
 
     const catalog::TablesAndChannels& texts = tables(engine);
     const domain::LengthFormat format = request.length_format;
     protocol::Sheet reply;
-    reply.table = table;
+    reply.table = table.name();
     if (request.id) reply.id = Value::integer(*request.id);
     std::vector<sheet::SheetTabId> parts;
     if (layout->segments_table) parts.push_back(sheet::SheetTabId::Segments);
@@ -148,12 +148,12 @@ EngineResult<protocol::Sheet> open_element_sheet(Engine& engine, const SessionCo
         reply.notes.push_back("Non si modificano in questa scheda: " + domain::join_all(layout->not_edited_here, ", "));
     if (layout->packets && !request.id) reply.notes.push_back("I pacchetti si fanno dopo aver inserito la canzone");
 
-    auto state = std::make_unique<OpenSheet>();
+    auto state = std::make_unique<OpenSheet>(table);
     state->read_only = request.read_only_right;
     // The lock is the last step that can fail, so that no refusal ever leaves one behind;
     // opening never waits for a lock: one held elsewhere makes the sheet read-only.
     if (request.id && !request.read_only_right) {
-        const catalog::LockOutcome lock = NUV_TRY(take_record_lock(engine, context.session, table, *request.id));
+        const catalog::LockOutcome lock = NUV_TRY(take_record_lock(engine, context.session, table.name(), *request.id));
         if (const auto* held = std::get_if<catalog::LockHeldBy>(&lock)) {
             state->read_only = true;
             reply.locked_by = held->lock_name;
@@ -163,7 +163,6 @@ EngineResult<protocol::Sheet> open_element_sheet(Engine& engine, const SessionCo
     }
     reply.read_only = state->read_only;
     state->element = request.id;
-    state->table = table;
     state->record = std::move(record);
     state->layout = std::move(*layout);
     state->absent_fields = std::move(absent);
@@ -180,18 +179,20 @@ EngineResult<protocol::Sheet> open_element_sheet(Engine& engine, const SessionCo
 EngineResult<OpenedElement> handle(Engine& engine, const SessionContext& context,
                                    const protocol::command::OpenElement& command) {
     const OpenGrid* grid = NUV_TRY(get_open_grid(engine, command.grid));
-    SheetRequest request{grid->name, std::nullopt, false, grid->length_format};
-    if (command.id) request.id = NUV_TRY(row_element_id(*grid->data, *command.id));
+    std::optional<std::int64_t> id;
+    if (command.id) id = NUV_TRY(row_element_id(*grid->data, *command.id));
     const std::string storage =
-        catalog::storage_table(request.table, grid->parent.has_value(), grid->parent ? grid->parent->second : 0);
+        catalog::storage_table(grid->name, grid->parent.has_value(), grid->parent ? grid->parent->second : 0);
     const Access access = has_right(engine, context, storage);
-    if (access == Access::None) return fail(CommandError::invalid(fmt::format("tabella {} non permessa", request.table)));
-    request.read_only_right = access == Access::ReadOnly;
+    if (access == Access::None) return fail(CommandError::invalid(fmt::format("tabella {} non permessa", grid->name)));
+    const bool read_only_right = access == Access::ReadOnly;
+    // A document's grid shows its document's rows, which open no sheet.
+    if (!grid->table) return fail(CommandError::invalid(fmt::format("la tabella {} non ha una scheda", grid->name)));
 
     for (const ElementOpener& opener : element_openers())
-        if (opener.open && grid->table && opener.opens(*grid->table))
-            return opener.open(engine, context, {command.grid, request.id, request.read_only_right});
-    return opened_as(open_element_sheet(engine, context, std::move(request)));
+        if (opener.open && opener.opens(*grid->table))
+            return opener.open(engine, context, {command.grid, id, read_only_right});
+    return opened_as(open_element_sheet(engine, context, {*grid->table, id, read_only_right, grid->length_format}));
 }
 
 }  // namespace nuv::engine

@@ -50,23 +50,23 @@ struct MassLayout {
     std::vector<sheet::Field> absent;  // the fields the table lacks the columns of
 };
 
-EngineResult<MassLayout> mass_layout(Engine& engine, const SessionContext& context, const std::string& table,
+EngineResult<MassLayout> mass_layout(Engine& engine, const SessionContext& context, catalog::TableRef table,
                                      config::ChannelKind kind) {
     MassLayout made;
-    if (domain::equals_ascii_ci(table, "filters")) {
+    if (table == "filters") {
         const catalog::FilterSheetLists lists = NUV_TRY(filters(engine).filter_sheet_lists(context.channel));
         made.layout.fields = sheet::filters_multi_edit_fields();
         std::vector<catalog::OptionItem>& archives = made.choices.options[sheet::OptionSource::Archive];
         for (const auto& [archive, caption] : lists.archives) archives.push_back({Value::text(archive), caption, {}});
         return made;
     }
-    std::optional<sheet::SheetLayout> layout = sheet::sheet_layout(table, kind, engine.general.required_fields);
+    std::optional<sheet::SheetLayout> layout = sheet::sheet_layout(table.name(), kind, engine.general.required_fields);
     if (!layout) return fail(CommandError::invalid(fmt::format("la tabella {} non ha una scheda", table)));
     // Only the fields a change of many sets and the artists: no segments, events, scheduling
     // or packets of many elements at once.
     made.layout.fields = sheet::multi_edit_fields(layout->fields);
     made.layout.artists = std::move(layout->artists);
-    made.choices = elements(engine).sheet_choices(table, context.channel, made.layout);
+    made.choices = elements(engine).sheet_choices(table.name(), context.channel, made.layout);
     made.layout.fields = offered_fields(std::move(made.layout.fields), made.choices.columns, made.absent);
     return made;
 }
@@ -164,7 +164,7 @@ EngineResult<OpenedElement> handle(Engine& engine, const SessionContext& context
         if (access == Access::None) return fail(CommandError::invalid(fmt::format("tabella {} non permessa", table)));
         return opener.open_many(engine, context, command.grid, command.ids, access == Access::ReadOnly);
     }
-    if (!sheet::multi_edit_table(table))
+    if (!grid->table || !sheet::multi_edit_table(table))
         return fail(CommandError::invalid(fmt::format("la modifica multipla di {} non è prevista", table)));
     std::vector<std::int64_t> ids = NUV_TRY(chosen_record_ids(*grid->data, command.ids));
     const std::string storage =
@@ -172,7 +172,7 @@ EngineResult<OpenedElement> handle(Engine& engine, const SessionContext& context
     const Access access = has_right(engine, context, storage);
     if (access == Access::None) return fail(CommandError::invalid(fmt::format("tabella {} non permessa", table)));
     const catalog::ResolvedChannel channel = NUV_TRY(resolve_channel(engine, context.channel));
-    MassLayout made = NUV_TRY(mass_layout(engine, context, table, channel.kind));
+    MassLayout made = NUV_TRY(mass_layout(engine, context, *grid->table, channel.kind));
     const sheet::SheetLayout& layout = made.layout;
 
     const catalog::TablesAndChannels& texts = tables(engine);
@@ -193,7 +193,7 @@ EngineResult<OpenedElement> handle(Engine& engine, const SessionContext& context
     reply.ids.reserve(ids.size());
     for (const std::int64_t id : ids) reply.ids.push_back(Value::integer(id));
 
-    auto state = std::make_unique<OpenSheet>();
+    auto state = std::make_unique<OpenSheet>(*grid->table);
     state->read_only = access == Access::ReadOnly;
     // The locks come last, so that no refusal leaves one behind; a sheet read-only by the
     // user's rights takes none.
@@ -206,7 +206,6 @@ EngineResult<OpenedElement> handle(Engine& engine, const SessionContext& context
         }
     }
     reply.read_only = state->read_only;
-    state->table = table;
     state->ids = std::move(ids);
     state->layout = std::move(made.layout);
     state->absent_fields = std::move(made.absent);

@@ -240,7 +240,7 @@ Reduced reduce_edit(Engine& engine, const SessionContext& context, const OpenShe
     }
 
     save.id = sheet.element;
-    save.table = sheet.table;
+    save.table = sheet.table.name();
     save.record_channel = text_after(changes, record.values, "channel").value_or("");
     save.updater = lock_name(engine);
     save.user = context.user.value_or("");
@@ -256,7 +256,7 @@ void write_site_files(const Site& site, const SessionContext& context, const Ope
                       const catalog::EditOutcome& outcome, std::vector<std::string>& notes) {
     std::vector<catalog::LogEntry> log = outcome.log;
     if (sheet.layout.events) {
-        const std::string_view column = domain::equals_ascii_ci(sheet.table, "automation") ? "Name" : "Title";
+        const std::string_view column = sheet.table == "automation" ? "Name" : "Title";
         const std::string title = text_after(reduced.save.values, sheet.record.values, column).value_or("");
         const std::vector<catalog::ElementEvent>& events = reduced.save.events ? *reduced.save.events : sheet.record.events;
         EventsFileSaved saved = save_events_file(site, outcome.table, outcome.id, reduced.save.record_channel, title, events);
@@ -282,7 +282,7 @@ EngineResult<protocol::Saved> handle(Engine& engine, const SessionContext& conte
     if (!std::holds_alternative<std::monostate>(sheet->form))
         return fail(CommandError::invalid("i filtri e le regole si salvano con il loro comando"));
     if (sheet->read_only) return fail(CommandError::invalid("scheda di sola lettura"));
-    if (has_right(engine, context, sheet->table) != Access::Full)
+    if (has_right(engine, context, sheet->table.name()) != Access::Full)
         return fail(CommandError::invalid(fmt::format("{}: sola lettura", sheet->table)));
     CheckedEdit edit = NUV_TRY(check_edit(engine, context, *sheet, command));
     Reduced reduced = reduce_edit(engine, context, *sheet, command, std::move(edit));
@@ -297,7 +297,7 @@ EngineResult<protocol::Saved> handle(Engine& engine, const SessionContext& conte
     const catalog::EditOutcome outcome = NUV_TRY(elements(engine).save_element(reduced.save));
 
     const bool existed = sheet->element.has_value();
-    const std::string table = sheet->table;
+    const catalog::TableRef table = sheet->table;
     std::vector<FieldValue>& changes = reduced.save.values;
     std::vector<std::string>& notes = saved.notes;
     if (!outcome.freed_files.empty()) {
@@ -314,12 +314,12 @@ EngineResult<protocol::Saved> handle(Engine& engine, const SessionContext& conte
     if (engine.start.site) write_site_files(*engine.start.site, context, *sheet, reduced, outcome, notes);
     if (sheet->updates_playlists) {
         // An element with segments reaches the days through its segments, those that changed.
-        if (catalog::segments_table(table)) {
+        if (catalog::segments_table(table.name())) {
             if (!reduced.changed_segments.empty())
-                saved.playlists = drop_removed_segments(engine, context, table, outcome.id, reduced.changed_segments);
+                saved.playlists = drop_removed_segments(engine, context, table.name(), outcome.id, reduced.changed_segments);
         } else if (existed && !changes.empty()) {
             const std::int64_t ids[] = {outcome.id};
-            saved.playlists = update_daily_playlists(engine, context, table, ids);
+            saved.playlists = update_daily_playlists(engine, context, table.name(), ids);
         }
     }
     // ADD.xml holds the split clips alone: a clip that neither was one nor became one leaves
@@ -332,10 +332,7 @@ EngineResult<protocol::Saved> handle(Engine& engine, const SessionContext& conte
     WriteDetails details = WriteDetails::of_records(written);
     if (!split_before && !split_after) details.unaffected = catalog::WriteStep::AddXml;
     close_sheet(engine, command.sheet);
-    // The sheet keeps its grid's name, which is the table's own.
-    if (const std::optional<catalog::TableRef> saved_table = catalog::TableRef::named(table))
-        for (std::string& note : after_write(engine, context, *saved_table, WriteKind::save, details))
-            notes.push_back(std::move(note));
+    for (std::string& note : after_write(engine, context, table, WriteKind::save, details)) notes.push_back(std::move(note));
     saved.id = Value::integer(outcome.id);
     saved.inserted = !existed;
     return saved;

@@ -96,7 +96,7 @@ EngineResult<catalog::ElementsEdit> checked_change(Engine& engine, const Session
             edit.props_remove = std::move(change->props_remove);
         }
     }
-    if (domain::equals_ascii_ci(sheet.table, "filters")) NUV_TRY(check_archive(engine, context, edit.values, errors));
+    if (sheet.table == "filters") NUV_TRY(check_archive(engine, context, edit.values, errors));
     if (!errors.empty()) return fail(CommandError::invalid(domain::join_all(errors, "; ")));
 
     if (command.artists && sheet.layout.artists) {
@@ -119,17 +119,16 @@ bool nothing_set(const catalog::ElementsEdit& edit) {
 EngineResult<protocol::Saved> save_elements(Engine& engine, const SessionContext& context, OpenSheet& sheet,
                                             const protocol::command::SaveElement& command) {
     // The user's rights speak first: a sheet opened read-only by them says why.
-    if (has_right(engine, context, sheet.table) != Access::Full)
+    if (has_right(engine, context, sheet.table.name()) != Access::Full)
         return fail(CommandError::invalid(fmt::format("{}: sola lettura", sheet.table)));
     if (sheet.read_only) return fail(CommandError::invalid("scheda di sola lettura"));
     catalog::ElementsEdit edit = NUV_TRY(checked_change(engine, context, sheet, command));
 
     // What the steps after the save need of the sheet, which closes before them.
     const std::uint64_t tab = sheet.id;
-    const std::string table = sheet.table;
+    const catalog::TableRef table = sheet.table;
     const std::vector<std::int64_t> ids = sheet.ids;
     const bool updates_playlists = sheet.updates_playlists;
-    const auto is = [&table](std::string_view name) { return domain::equals_ascii_ci(table, name); };
 
     protocol::Saved saved;
     if (nothing_set(edit)) {
@@ -139,11 +138,11 @@ EngineResult<protocol::Saved> save_elements(Engine& engine, const SessionContext
         return saved;
     }
     const bool archive_changed =
-        is("filters") && std::any_of(edit.values.begin(), edit.values.end(), [](const catalog::FieldValue& value) {
+        table == "filters" && std::any_of(edit.values.begin(), edit.values.end(), [](const catalog::FieldValue& value) {
             return domain::equals_ascii_ci(value.name, "table_element");
         });
 
-    edit.table = table;
+    edit.table = table.name();
     edit.ids = ids;
     edit.updater = lock_name(engine);
     edit.user = context.user.value_or("");
@@ -167,18 +166,16 @@ EngineResult<protocol::Saved> save_elements(Engine& engine, const SessionContext
         for (const catalog::LogEntry& line : log) append_log_entry(*site, edit.now, context.user, line);
     }
     close_sheet(engine, tab);
-    // The sheet keeps its grid's name, which is the table's own.
-    if (const std::optional<catalog::TableRef> changed = catalog::TableRef::named(table))
-        for (std::string& note : after_write(engine, context, *changed, WriteKind::change_of_many, WriteDetails::of_records(ids)))
-            notes.push_back(std::move(note));
+    for (std::string& note : after_write(engine, context, table, WriteKind::change_of_many, WriteDetails::of_records(ids)))
+        notes.push_back(std::move(note));
     // A filter's conditions are rows of their own table, written with it.
-    if (is("filters"))
+    if (table == "filters")
         for (std::string& note : after_write(engine, context, "filters_detail", WriteKind::change_of_many))
             notes.push_back(std::move(note));
     // A change of many leaves segments as they are, and an element with segments reaches the
     // days only through its segments.
-    if (updates_playlists && !catalog::segments_table(table))
-        saved.playlists = update_daily_playlists(engine, context, table, ids);
+    if (updates_playlists && !catalog::segments_table(table.name()))
+        saved.playlists = update_daily_playlists(engine, context, table.name(), ids);
     saved.id = domain::Value::integer(outcome.id);
     return saved;
 }

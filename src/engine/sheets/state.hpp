@@ -7,6 +7,7 @@
 #include "catalog/elements/element_records.hpp"
 #include "catalog/filters/filter_records.hpp"
 #include "catalog/sheet/sheet_layouts.hpp"
+#include "catalog/tables/table_ref.hpp"
 #include "domain/length.hpp"
 #include "engine/core/tabs.hpp"
 
@@ -29,12 +30,14 @@ struct FilterForm {
 };
 
 struct OpenSheet final : TabState {
+    explicit OpenSheet(catalog::TableRef sheet_table) : table(sheet_table) {}
+
     std::uint64_t id = 0;                  // its tab id, once registered
     std::optional<std::int64_t> element;   // none for a new element not saved yet
     // The elements of a change of many at once (distinct, in the order chosen); then there is
     // no `element`, and the sheet's fields are those a change of many offers.
     std::vector<std::int64_t> ids;
-    std::string table;                     // as the grid it was opened from spells it
+    catalog::TableRef table;               // of its element(s)
     catalog::ElementRecord record;         // as read, or a new element's starting values
     catalog::sheet::SheetLayout layout;  // its fields: those the sheet offers
     // The layout's fields that the table cannot hold (it lacks their columns): not offered,

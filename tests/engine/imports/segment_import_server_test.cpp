@@ -193,7 +193,7 @@ TEST(SegmentElementKeys, ClipsAndProgramsBecomeSegments) {
     clip.values = {{"title", Value::text("Sigla")}, {"category", Value::text("Jingle")},
                    {"copyr10", Value::text("x")}, {"segment", Value::integer(4)}, {"id", Value::integer(40)}};
     clip.events = {event("a", 0), event("b", 7)};
-    const engine::import::SegmentImport from_clip = engine::import::segment_element_keys("Clips", clip);
+    const engine::import::SegmentImport from_clip = engine::import::segment_element_keys("clips", clip);
     EXPECT_EQ(from_clip.segments,
               (std::vector<catalog::ColumnValues>{{{"title", Value::text("Sigla")}, {"copyr10", Value::text("x")}}}));
     EXPECT_EQ(from_clip.events[0].segment, 1);
