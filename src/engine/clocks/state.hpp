@@ -7,6 +7,7 @@
 
 #include "catalog/clocks/clock_records.hpp"
 #include "catalog/setup/rights_snapshot.hpp"
+#include "catalog/tables/table_ref.hpp"
 #include "catalog/sheet/sheet_lists.hpp"
 #include "domain/length.hpp"
 #include "engine/core/document_tab.hpp"
@@ -37,7 +38,7 @@ struct OpenClock final : DocumentTab {
     domain::LengthFormat length_format = domain::LengthFormat::Millisecond;
 
     // The table whose record lock the tab holds.
-    const char* lock_table() const { return show ? "shows_clock_element" : "clock_list"; }
+    catalog::TableRef lock_table() const { return show ? catalog::TableRef("shows_clock_element") : catalog::TableRef("clock_list"); }
 
     grid::GridData grid_data(Engine& engine) const override;  // clock_grid.cpp
 

@@ -25,8 +25,8 @@ catalog::CatalogResult<db::LockOutcome> noted(Engine& engine, const std::optiona
 
 }  // namespace
 
-LockTarget record_lock_target(std::string_view table, std::int64_t id) {
-    return {LockTarget::Kind::Record, domain::ascii_lower(table), id};
+LockTarget record_lock_target(catalog::TableRef table, std::int64_t id) {
+    return {LockTarget::Kind::Record, std::string(table.name()), id};
 }
 
 LockTarget key_lock_target(std::string_view key) {
@@ -38,9 +38,9 @@ std::string lock_name(const Engine& engine) {
 }
 
 catalog::CatalogResult<db::LockOutcome> take_record_lock(Engine& engine, const std::optional<std::string>& session,
-                                                         std::string_view table, std::int64_t id) {
+                                                         catalog::TableRef table, std::int64_t id) {
     return noted(engine, session, record_lock_target(table, id),
-                 elements(engine).lock_record(table, id, lock_name(engine)));
+                 elements(engine).lock_record(table.name(), id, lock_name(engine)));
 }
 
 catalog::CatalogResult<db::LockOutcome> take_key_lock(Engine& engine, const std::optional<std::string>& session,
@@ -48,15 +48,15 @@ catalog::CatalogResult<db::LockOutcome> take_key_lock(Engine& engine, const std:
     return noted(engine, session, key_lock_target(key), elements(engine).lock_key(key, lock_name(engine)));
 }
 
-void give_back_record_lock(Engine& engine, std::string_view table, std::int64_t id) {
+void give_back_record_lock(Engine& engine, catalog::TableRef table, std::int64_t id) {
     engine.held_locks.erase(record_lock_target(table, id));
-    elements(engine).unlock_record(table, id, lock_name(engine));
+    elements(engine).unlock_record(table.name(), id, lock_name(engine));
 }
 
-void give_back_record_locks(Engine& engine, std::string_view table, std::span<const std::int64_t> ids) {
+void give_back_record_locks(Engine& engine, catalog::TableRef table, std::span<const std::int64_t> ids) {
     if (ids.empty()) return;
     for (const std::int64_t id : ids) engine.held_locks.erase(record_lock_target(table, id));
-    elements(engine).unlock_records(table, ids, lock_name(engine));
+    elements(engine).unlock_records(table.name(), ids, lock_name(engine));
 }
 
 void give_back_key_lock(Engine& engine, std::string_view key) {

@@ -8,6 +8,7 @@
 // record of them never disagree.
 
 #include "catalog/catalog_error.hpp"
+#include "catalog/tables/table_ref.hpp"
 #include "db/locks.hpp"
 
 #include <compare>
@@ -26,13 +27,13 @@ struct Engine;
 struct LockTarget {
     enum class Kind : std::uint8_t { Record, Key };
     Kind kind = Kind::Record;
-    std::string name;     // the table in ASCII lower case, or the key in lower case
+    std::string name;     // the table's own name, or the key in lower case
     std::int64_t id = 0;  // the record's id; 0 for a key
 
     friend auto operator<=>(const LockTarget&, const LockTarget&) = default;
 };
 
-LockTarget record_lock_target(std::string_view table, std::int64_t id);
+LockTarget record_lock_target(catalog::TableRef table, std::int64_t id);
 LockTarget key_lock_target(std::string_view key);
 
 // The site's computer name in upper case (Unicode upper-casing); empty without a site. The
@@ -43,14 +44,14 @@ std::string lock_name(const Engine& engine);
 // already, the LockHeldBy names the holder as lock_holder_text gives it; a lock this server
 // holds for another of its tabs is held too.
 catalog::CatalogResult<db::LockOutcome> take_record_lock(Engine& engine, const std::optional<std::string>& session,
-                                                         std::string_view table, std::int64_t id);
+                                                         catalog::TableRef table, std::int64_t id);
 catalog::CatalogResult<db::LockOutcome> take_key_lock(Engine& engine, const std::optional<std::string>& session,
                                                       std::string_view key);
 
 // Gives back a lock this server took; only the tab (or run) that took it calls these. The
 // row goes only when it carries this server's name.
-void give_back_record_lock(Engine& engine, std::string_view table, std::int64_t id);
-void give_back_record_locks(Engine& engine, std::string_view table, std::span<const std::int64_t> ids);
+void give_back_record_lock(Engine& engine, catalog::TableRef table, std::int64_t id);
+void give_back_record_locks(Engine& engine, catalog::TableRef table, std::span<const std::int64_t> ids);
 void give_back_key_lock(Engine& engine, std::string_view key);
 
 // The holder of a lock in the words of the lock lines ("In modifica su <holder>: ..."): the

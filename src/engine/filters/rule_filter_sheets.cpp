@@ -55,7 +55,7 @@ CommandError not_found() { return CommandError::invalid("elemento non trovato (f
 // The sheet's record lock: none for a new record or a read-only right; a lock held by another
 // name makes the sheet read-only and says who holds it.
 EngineResult<std::optional<std::string>> take_lock(Engine& engine, const SessionContext& context, OpenSheet& state,
-                                                   std::string_view table, std::optional<std::int64_t> id) {
+                                                   catalog::TableRef table, std::optional<std::int64_t> id) {
     if (!id || state.read_only) return std::optional<std::string>();
     const catalog::LockOutcome lock = NUV_TRY(take_record_lock(engine, context.session, table, *id));
     if (const auto* held = std::get_if<catalog::LockHeldBy>(&lock)) {

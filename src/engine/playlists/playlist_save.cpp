@@ -227,13 +227,13 @@ EngineResult<protocol::PlaylistState> handle(Engine& engine, const SessionContex
         // Only a lock this server took counts as held: a failing lock service says nothing of
         // who holds it, and a tab that counted it as its own would release another holder's
         // lock as it closes.
-        auto lock = take_record_lock(engine, context.session, playlist_save::kTable.name(), *tab->id);
+        auto lock = take_record_lock(engine, context.session, playlist_save::kTable, *tab->id);
         tab->locked = lock && std::holds_alternative<catalog::LockAcquired>(*lock);
     }
     if (old_id && !tab->id && tab->locked) {
         // The Filler saved empty is deleted: its lock goes with it.
         tab->locked = false;
-        give_back_record_lock(engine, playlist_save::kTable.name(), *old_id);
+        give_back_record_lock(engine, playlist_save::kTable, *old_id);
     }
     tab->description = description;
     tab->model.modified = false;

@@ -463,7 +463,7 @@ EngineResult<protocol::SetupSheet> build_setup_sheet(Engine& engine, const Sessi
     // The lock is the last step that can fail, so that no refusal leaves one behind; a lock
     // held elsewhere makes the sheet read-only.
     if (id && !read_only) {
-        const catalog::LockOutcome lock = NUV_TRY(take_record_lock(engine, context.session, name, *id));
+        const catalog::LockOutcome lock = NUV_TRY(take_record_lock(engine, context.session, *stored, *id));
         if (const auto* held = std::get_if<catalog::LockHeldBy>(&lock)) {
             state->read_only = true;
             sheet.locked_by = held->lock_name;
@@ -478,7 +478,7 @@ EngineResult<protocol::SetupSheet> build_setup_sheet(Engine& engine, const Sessi
 
 void OpenSetupSheet::on_close(Engine& engine) {
     // A tab that found the lock taken holds nothing: the lock stays its holder's.
-    if (lock_held && record) give_back_record_lock(engine, table.name(), *record);
+    if (lock_held && record) give_back_record_lock(engine, table, *record);
 }
 
 }  // namespace nuv::engine

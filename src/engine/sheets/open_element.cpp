@@ -153,7 +153,7 @@ EngineResult<protocol::Sheet> open_element_sheet(Engine& engine, const SessionCo
     // The lock is the last step that can fail, so that no refusal ever leaves one behind;
     // opening never waits for a lock: one held elsewhere makes the sheet read-only.
     if (request.id && !request.read_only_right) {
-        const catalog::LockOutcome lock = NUV_TRY(take_record_lock(engine, context.session, table.name(), *request.id));
+        const catalog::LockOutcome lock = NUV_TRY(take_record_lock(engine, context.session, table, *request.id));
         if (const auto* held = std::get_if<catalog::LockHeldBy>(&lock)) {
             state->read_only = true;
             reply.locked_by = held->lock_name;

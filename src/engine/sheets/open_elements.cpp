@@ -78,7 +78,7 @@ struct Locks {
     std::vector<std::string> holders;  // who holds the elements this sheet could not lock
 };
 
-EngineResult<Locks> lock_all(Engine& engine, const SessionContext& context, const std::string& table,
+EngineResult<Locks> lock_all(Engine& engine, const SessionContext& context, catalog::TableRef table,
                              std::span<const std::int64_t> ids) {
     std::vector<std::int64_t> taken;
     Locks locks;
@@ -198,7 +198,7 @@ EngineResult<OpenedElement> handle(Engine& engine, const SessionContext& context
     // The locks come last, so that no refusal leaves one behind; a sheet read-only by the
     // user's rights takes none.
     if (!state->read_only) {
-        Locks locks = NUV_TRY(lock_all(engine, context, table, ids));
+        Locks locks = NUV_TRY(lock_all(engine, context, *grid->table, ids));
         state->lock_held = locks.taken;
         if (!locks.holders.empty()) {
             state->read_only = true;

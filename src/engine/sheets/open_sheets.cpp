@@ -23,8 +23,8 @@ void OpenSheet::on_close(Engine& engine) {
     // A sheet that found the lock taken (by another computer, or by another sheet of this
     // server) holds nothing: the lock stays its holder's.
     if (!lock_held) return;
-    if (element) give_back_record_lock(engine, table.name(), *element);
-    give_back_record_locks(engine, table.name(), ids);
+    if (element) give_back_record_lock(engine, table, *element);
+    give_back_record_locks(engine, table, ids);
 }
 
 }  // namespace nuv::engine
