@@ -23,6 +23,7 @@
 // The areas are handed out by reference: a user includes the header of the area it calls.
 namespace nuv::catalog {
 class ClocksAndTemplates;
+class CompositionsAndPlaylists;
 class DailyPlaylists;
 class ElementsAndSheets;
 class GenerationData;
@@ -46,6 +47,7 @@ public:
     virtual ElementsAndSheets& elements() = 0;
     virtual RulesAndFilters& filters() = 0;
     virtual ClocksAndTemplates& clocks() = 0;
+    virtual CompositionsAndPlaylists& compositions_and_playlists() = 0;
     virtual ImportsAndExternalData& imports() = 0;
     virtual TransfersAndRecycleBin& transfers() = 0;
     virtual DailyPlaylists& daily_playlists() = 0;

@@ -1,12 +1,10 @@
 #pragma once
 // The catalog's clocks (the plan of one broadcast hour: a head row and its element rows),
 // the clocks of shows, the users' rights to edit the hours a clock makes, copies of clocks,
-// the lists the clock editor offers, a channel's timing settings, the weekly templates, the
-// compositions and the manual playlists with the Filler. Records in catalog/clocks/
-// (clock_records.hpp, clock_lookups.hpp, template_records.hpp), catalog/composition/
-// (composition_records.hpp; the export file in composition_xml.hpp), catalog/playlists/
-// (manual_playlist_records.hpp), the channel-copy options in catalog/chcopy/copy_tables.hpp, the
-// timing settings in catalog/channels/time_correction.hpp; the pure rules (names of copies,
+// the lists the clock editor offers, a channel's timing settings and the weekly templates
+// (compositions and manual playlists are compositions_and_playlists.hpp). Records in
+// catalog/clocks/ (clock_records.hpp, clock_lookups.hpp, template_records.hpp), the
+// channel-copy options in catalog/chcopy/copy_tables.hpp, the timing settings in catalog/channels/time_correction.hpp; the pure rules (names of copies,
 // checks of a head, rules lists, average lengths, referenced rows) in catalog/clocks/.
 //
 // The desktop program and the playout system read the same tables: every write stamps
@@ -21,8 +19,6 @@
 #include "catalog/clocks/clock_lookups.hpp"
 #include "catalog/clocks/clock_records.hpp"
 #include "catalog/clocks/template_records.hpp"
-#include "catalog/composition/composition_records.hpp"
-#include "catalog/playlists/manual_playlist_records.hpp"
 #include "catalog/setup/rights_snapshot.hpp"
 #include "catalog/tables/row_map.hpp"
 #include "domain/date.hpp"
@@ -44,7 +40,7 @@ public:
     virtual ~ClocksAndTemplates() = default;
 
     // The operations are the rows of clocks_and_templates.def. On a catalog with no database behind
-    // it: clocks, templates, compositions, manual playlists live in the database only, so nothing is
+    // it: clocks and templates live in the database only, so nothing is
     // found, every list is empty, and every change is refused, as are the channel-copy options (a copy
     // between channels needs the database too).
 #pragma GCC diagnostic push

@@ -485,7 +485,7 @@ private:
         composition.duration = duration;
         composition.updater = options_.computer;
         composition.now = now;
-        NUV_TRY(catalog_->clocks().save_composition(composition));
+        NUV_TRY(catalog_->compositions_and_playlists().save_composition(composition));
 
         std::vector<catalog::ManualPlaylistRow> songs;
         std::int64_t length = 0;
@@ -512,7 +512,7 @@ private:
         playlist.duration = length;
         playlist.creation_date = now;
         playlist.modify_date = now;
-        NUV_TRY(catalog_->clocks().save_manual_playlist(playlist));
+        NUV_TRY(catalog_->compositions_and_playlists().save_manual_playlist(playlist));
         return {};
     }
 

@@ -8,6 +8,7 @@
 
 #include "catalog/catalog.hpp"
 #include "catalog/clocks_and_templates.hpp"
+#include "catalog/compositions_and_playlists.hpp"
 #include "catalog/daily_playlists.hpp"
 #include "catalog/elements_and_sheets.hpp"
 #include "catalog/generation_data.hpp"
@@ -95,6 +96,7 @@ public:
     ElementsAndSheets& elements() override { return elements_; }
     RulesAndFilters& filters() override { return filters_; }
     ClocksAndTemplates& clocks() override { return clocks_; }
+    CompositionsAndPlaylists& compositions_and_playlists() override { return compositions_; }
     ImportsAndExternalData& imports() override { return imports_; }
     TransfersAndRecycleBin& transfers() override { return transfers_; }
     DailyPlaylists& daily_playlists() override { return playlists_; }
@@ -109,6 +111,7 @@ private:
     ElementsAndSheets elements_;
     RulesAndFilters filters_;
     ClocksAndTemplates clocks_;
+    CompositionsAndPlaylists compositions_;
     ImportsAndExternalData imports_;
     TransfersAndRecycleBin transfers_;
     DailyPlaylists playlists_;

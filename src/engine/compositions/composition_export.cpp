@@ -2,7 +2,7 @@
 // desktop program read it: built from what the catalog holds (so the file always matches
 // the database, whoever asks for it: the save, the send job), never from an open tab.
 
-#include "catalog/clocks_and_templates.hpp"
+#include "catalog/compositions_and_playlists.hpp"
 #include "catalog/composition/composition_xml.hpp"
 #include "config/files.hpp"
 #include "engine/clocks/clock_export.hpp"
@@ -37,7 +37,7 @@ std::optional<std::filesystem::path> composition_file_path(const Site& site, std
 std::optional<std::string> export_composition_xml(Engine& engine, std::int64_t id, std::string_view previous_name,
                                                   std::optional<std::string_view> user) {
     if (!engine.start.site) return std::nullopt;
-    auto read = clocks(engine).read_composition(id);
+    auto read = compositions_and_playlists(engine).read_composition(id);
     if (!read) return not_written(read.error().message());
     if (!*read) return std::nullopt;
     const catalog::CompositionRecord& stored = **read;

@@ -4,7 +4,7 @@
 // the desktop program's tools. Nothing after the catalog's save fails the command: what goes
 // wrong becomes a note or a log line.
 
-#include "catalog/clocks_and_templates.hpp"
+#include "catalog/compositions_and_playlists.hpp"
 #include "catalog/elements_and_sheets.hpp"
 #include "domain/date_time.hpp"
 #include "domain/text.hpp"
@@ -86,7 +86,7 @@ EngineResult<protocol::CompositionState> handle(Engine& engine, const SessionCon
     save.updater = holder;
     if (marker) save.marker_command = *marker;
     save.now = now;
-    const catalog::CompositionSaveOutcome saved = NUV_TRY(clocks(engine).save_composition(save));
+    const catalog::CompositionSaveOutcome saved = NUV_TRY(compositions_and_playlists(engine).save_composition(save));
 
     const std::optional<std::string_view> user = context.user ? std::optional<std::string_view>(*context.user) : std::nullopt;
     if (site) write_log_entries(site, user, saved.log);

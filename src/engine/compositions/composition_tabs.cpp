@@ -4,7 +4,7 @@
 
 #include "engine/compositions/composition_tabs.hpp"
 
-#include "catalog/clocks_and_templates.hpp"
+#include "catalog/compositions_and_playlists.hpp"
 #include "catalog/elements_and_sheets.hpp"
 #include "catalog/rules_and_filters.hpp"
 #include "catalog/tables_and_channels.hpp"
@@ -115,7 +115,7 @@ EngineResult<protocol::CompositionOut> open_composition(Engine& engine, const Se
     tab->read_only = access == Access::ReadOnly;
     protocol::CompositionOut out;
     if (id) {
-        std::optional<catalog::CompositionRecord> read = NUV_TRY(clocks(engine).read_composition(*id));
+        std::optional<catalog::CompositionRecord> read = NUV_TRY(compositions_and_playlists(engine).read_composition(*id));
         if (!read) return fail(element_maybe_deleted_error());
         if (!read->channel.empty() && !domain::equals_ascii_ci(read->channel, *channel))
             return fail(CommandError::invalid("la composizione è di un altro canale"));

@@ -37,6 +37,9 @@ catalog::DailyPlaylists& daily_playlists(Engine& engine) { return engine.start.c
 catalog::GenerationData& generation(Engine& engine) { return engine.start.catalog->generation(); }
 catalog::SetupAndUsers& setup(Engine& engine) { return engine.start.catalog->setup(); }
 catalog::ClocksAndTemplates& clocks(Engine& engine) { return engine.start.catalog->clocks(); }
+catalog::CompositionsAndPlaylists& compositions_and_playlists(Engine& engine) {
+    return engine.start.catalog->compositions_and_playlists();
+}
 std::shared_ptr<catalog::SchemaSwap> schema_swap(Engine& engine) { return engine.start.catalog->schema_swap(); }
 
 }  // namespace nuv::engine

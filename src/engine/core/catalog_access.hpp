@@ -22,6 +22,7 @@ catalog::DailyPlaylists& daily_playlists(Engine& engine);
 catalog::GenerationData& generation(Engine& engine);
 catalog::SetupAndUsers& setup(Engine& engine);
 catalog::ClocksAndTemplates& clocks(Engine& engine);
+catalog::CompositionsAndPlaylists& compositions_and_playlists(Engine& engine);
 // Shared with the restore's worker thread, the one area it may use (catalog/schema_swap.hpp).
 std::shared_ptr<catalog::SchemaSwap> schema_swap(Engine& engine);
 

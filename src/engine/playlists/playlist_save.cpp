@@ -8,7 +8,7 @@
 // The Filler's description is reserved by the catalog's save, which refuses it on any other
 // playlist whoever stores it; the save here passes the refusal on.
 
-#include "catalog/clocks_and_templates.hpp"
+#include "catalog/compositions_and_playlists.hpp"
 #include "catalog/elements_and_sheets.hpp"
 #include "catalog/tables/row_readers.hpp"
 #include "catalog/tables_and_channels.hpp"
@@ -115,7 +115,7 @@ struct FileWork {
                 programs.push_back(row.id_element);
         std::map<std::int64_t, std::vector<catalog::RowMap>> segments;
         if (!programs.empty()) {
-            auto read = clocks(engine).segments_of(programs);
+            auto read = compositions_and_playlists(engine).segments_of(programs);
             if (!read) {
                 notes.push_back(not_written(read.error().message()));
                 return ExportCode::Failed;
@@ -202,7 +202,7 @@ EngineResult<protocol::PlaylistState> handle(Engine& engine, const SessionContex
     save.creation_date = tab->created;
     save.modify_date = now;
     save.filler = tab->filler;
-    const catalog::ManualPlaylistSaveOutcome saved = NUV_TRY(clocks(engine).save_manual_playlist(save));
+    const catalog::ManualPlaylistSaveOutcome saved = NUV_TRY(compositions_and_playlists(engine).save_manual_playlist(save));
 
     std::vector<std::string> notes;
     if (site) {

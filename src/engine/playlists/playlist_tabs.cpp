@@ -6,6 +6,7 @@
 #include "engine/playlists/playlist_tabs.hpp"
 
 #include "catalog/clocks_and_templates.hpp"
+#include "catalog/compositions_and_playlists.hpp"
 #include "catalog/elements_and_sheets.hpp"
 #include "catalog/tables/table_kinds.hpp"
 #include "catalog/tables_and_channels.hpp"
@@ -66,7 +67,7 @@ EngineResult<protocol::PlaylistOut> open_playlist_tab(Engine& engine, const Sess
     if (!timing) return fail(refused("scegli un canale: le playlist sono di un canale"));
     const std::string channel =
         tables(engine).ref_channel(context.channel, "manual_playlist").value_or(context.channel);
-    if (filler) id = NUV_TRY(catalog.find_manual_playlist(channel, kFillerDescription));
+    if (filler) id = NUV_TRY(compositions_and_playlists(engine).find_manual_playlist(channel, kFillerDescription));
     else if (!id && access == Access::ReadOnly) return fail(refused("playlist manuali: sola lettura"));
     const domain::DateTime now = domain::local_now();
 
@@ -81,7 +82,7 @@ EngineResult<protocol::PlaylistOut> open_playlist_tab(Engine& engine, const Sess
     tab->model.filler = filler;
     protocol::PlaylistOut out;
     if (id) {
-        std::optional<catalog::ManualPlaylistRecord> read = NUV_TRY(catalog.read_manual_playlist(*id));
+        std::optional<catalog::ManualPlaylistRecord> read = NUV_TRY(compositions_and_playlists(engine).read_manual_playlist(*id));
         if (!read) return fail(element_maybe_deleted_error());
         if (!read->channel.empty() && !domain::equals_ascii_ci(read->channel, channel))
             return fail(refused("la playlist è di un altro canale"));

@@ -8,6 +8,7 @@
 // state, with the grid rebuilt, also when nothing changed.
 
 #include "catalog/clocks_and_templates.hpp"
+#include "catalog/compositions_and_playlists.hpp"
 #include "catalog/daily_playlists.hpp"
 #include "catalog/tables/row_readers.hpp"
 #include "catalog/tables_and_channels.hpp"
@@ -129,7 +130,7 @@ EngineResult<ElementRows> schedule_element_rows(Engine& engine, const SessionCon
     if (!std::all_of(cells.begin(), cells.end(), is_integer_id)) return fail(refused("ID non valido"));
     if (table == "programs") {
         std::map<std::int64_t, std::vector<std::int64_t>> segments_by_program;
-        for (const catalog::RowMap& segment : NUV_TRY(clocks(engine).segments_of(ids)))
+        for (const catalog::RowMap& segment : NUV_TRY(compositions_and_playlists(engine).segments_of(ids)))
             segments_by_program[catalog::row_int(segment, "id_element")].push_back(catalog::row_int(segment, "id"));
         std::vector<std::int64_t> segment_ids;
         for (const std::int64_t program : ids)

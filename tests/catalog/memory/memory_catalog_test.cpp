@@ -127,11 +127,11 @@ TEST(MemoryCatalog, FixedAnswers) {
     EXPECT_EQ(any.clocks().read_clock(1).value(), std::nullopt);
     EXPECT_EQ(any.clocks().read_clock_full(1).value(), std::nullopt);
     EXPECT_EQ(any.clocks().read_show_clock(1).value(), std::nullopt);
-    EXPECT_EQ(any.clocks().read_composition(1).value(), std::nullopt);
-    EXPECT_EQ(any.clocks().read_manual_playlist(1).value(), std::nullopt);
-    EXPECT_EQ(any.clocks().find_manual_playlist("RAD", "#FILL LIST#").value(), std::nullopt);
+    EXPECT_EQ(any.compositions_and_playlists().read_composition(1).value(), std::nullopt);
+    EXPECT_EQ(any.compositions_and_playlists().read_manual_playlist(1).value(), std::nullopt);
+    EXPECT_EQ(any.compositions_and_playlists().find_manual_playlist("RAD", "#FILL LIST#").value(), std::nullopt);
     const std::vector<std::int64_t> programs = {1};
-    EXPECT_EQ(any.clocks().segments_of(programs).value(), std::vector<RowMap>());
+    EXPECT_EQ(any.compositions_and_playlists().segments_of(programs).value(), std::vector<RowMap>());
     EXPECT_EQ(any.clocks().clock_choices("RAD").value(), ClockChoices{});
     EXPECT_TRUE(any.clocks().clock_users(std::nullopt, "RAD")->empty());  // the users are there, their clocks are not
     EXPECT_EQ(any.clocks().time_signal_length("ORA").value(), 0);
@@ -207,8 +207,8 @@ TEST(MemoryCatalog, ListsAreEmptyAndChangesRefused) {
         {"save_clock", any.clocks().save_clock(ClockRecord{}, "PC1", {}, {}).error()},
         {"save_clock_elements", any.clocks().save_clock_elements("RAD", {}, "PC1", 1, {}, ClockKind::Clock).error()},
         {"copy_clock", any.clocks().copy_clock(1, "RAD", "PC1", {}).error()},
-        {"save_composition", any.clocks().save_composition(CompositionSave{}).error()},
-        {"save_manual_playlist", any.clocks().save_manual_playlist(ManualPlaylistSave{}).error()},
+        {"save_composition", any.compositions_and_playlists().save_composition(CompositionSave{}).error()},
+        {"save_manual_playlist", any.compositions_and_playlists().save_manual_playlist(ManualPlaylistSave{}).error()},
         {"date_columns", any.imports().date_columns("songs").error()},
         {"existing_code_tracks", any.imports().existing_code_tracks("songs", {}, "RAD").error()},
         {"write_external_rows", any.imports().write_external_rows(extdata::ExternalRowWrite{}).error()},

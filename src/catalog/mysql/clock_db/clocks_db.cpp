@@ -16,12 +16,8 @@
 #include "catalog/mysql/clock_db/peer_channels.hpp"
 #include "catalog/mysql/clock_db/show_clocks.hpp"
 #include "catalog/mysql/clock_db/time_signals.hpp"
-#include "catalog/mysql/composition_db/composition_reading.hpp"
-#include "catalog/mysql/composition_db/composition_save.hpp"
 #include "catalog/mysql/core/backend.hpp"
 #include "catalog/mysql/manualpl_db/channel_timing.hpp"
-#include "catalog/mysql/manualpl_db/manual_playlist_reading.hpp"
-#include "catalog/mysql/manualpl_db/manual_playlist_save.hpp"
 #include "catalog/mysql/template_db/template_storage.hpp"
 
 namespace nuv::catalog::mysql {

@@ -18,6 +18,7 @@ MysqlCatalog::MysqlCatalog(Backend::Parts parts, ChannelScope scope)
       elements_(make_elements_db(backend_)),
       filters_(make_filters_db(backend_)),
       clocks_(make_clocks_db(backend_)),
+      compositions_(make_compositions_db(backend_)),
       imports_(make_imports_db(backend_)),
       transfers_(make_transfers_db(backend_)),
       playlists_(make_playlists_db(backend_)),

@@ -8,6 +8,7 @@
 
 #include "catalog/catalog.hpp"
 #include "catalog/clocks_and_templates.hpp"
+#include "catalog/compositions_and_playlists.hpp"
 #include "catalog/daily_playlists.hpp"
 #include "catalog/elements_and_sheets.hpp"
 #include "catalog/generation_data.hpp"
@@ -41,6 +42,7 @@ public:
     ElementsAndSheets& elements() override { return *elements_; }
     RulesAndFilters& filters() override { return *filters_; }
     ClocksAndTemplates& clocks() override { return *clocks_; }
+    CompositionsAndPlaylists& compositions_and_playlists() override { return *compositions_; }
     ImportsAndExternalData& imports() override { return *imports_; }
     TransfersAndRecycleBin& transfers() override { return *transfers_; }
     DailyPlaylists& daily_playlists() override { return *playlists_; }
@@ -60,6 +62,7 @@ private:
     std::unique_ptr<ElementsAndSheets> elements_;
     std::unique_ptr<RulesAndFilters> filters_;
     std::unique_ptr<ClocksAndTemplates> clocks_;
+    std::unique_ptr<CompositionsAndPlaylists> compositions_;
     std::unique_ptr<ImportsAndExternalData> imports_;
     std::unique_ptr<TransfersAndRecycleBin> transfers_;
     std::unique_ptr<DailyPlaylists> playlists_;

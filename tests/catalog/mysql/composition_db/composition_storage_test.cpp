@@ -110,7 +110,7 @@ std::int64_t selects_run(nuv::db::Connection& conn) {
 }
 
 TEST_F(CompositionStorageTest, ReadsTheRowsWithTheirElements) {
-    NUV_ASSERT_OK(const auto read, catalog_->clocks().read_composition(1));
+    NUV_ASSERT_OK(const auto read, catalog_->compositions_and_playlists().read_composition(1));
     ASSERT_TRUE(read.has_value());
     EXPECT_EQ(read->id, 1);
     EXPECT_EQ(read->channel, "R1");
@@ -177,7 +177,7 @@ TEST_F(CompositionStorageTest, ReadsTheRowsWithTheirElements) {
 }
 
 TEST_F(CompositionStorageTest, HeadsWithoutRowsAndCompositionsNotThere) {
-    NUV_ASSERT_OK(const auto common, catalog_->clocks().read_composition(2));
+    NUV_ASSERT_OK(const auto common, catalog_->compositions_and_playlists().read_composition(2));
     ASSERT_TRUE(common.has_value());
     EXPECT_EQ(common->channel, "");
     EXPECT_EQ(common->description, "Vuota");
@@ -185,7 +185,7 @@ TEST_F(CompositionStorageTest, HeadsWithoutRowsAndCompositionsNotThere) {
     EXPECT_EQ(common->creation_date, std::nullopt);
     EXPECT_TRUE(common->rows.empty());
     for (const std::int64_t id : {404, 0, -1}) {
-        NUV_ASSERT_OK(const auto none, catalog_->clocks().read_composition(id));
+        NUV_ASSERT_OK(const auto none, catalog_->compositions_and_playlists().read_composition(id));
         EXPECT_FALSE(none.has_value()) << id;
     }
 }
@@ -244,7 +244,7 @@ TEST_F(CompositionStorageTest, RowsStoredOverTheStoredOnes) {
         save.category = "Jingle";
         save.groupname = "Estate";
         save.duration = 210000;
-        NUV_ASSERT_OK(const auto saved, catalog_->clocks().save_composition(save));
+        NUV_ASSERT_OK(const auto saved, catalog_->compositions_and_playlists().save_composition(save));
         EXPECT_EQ(saved.id, 10);
         const std::vector<LogEntry> log = {
             {"R1",
@@ -264,7 +264,7 @@ TEST_F(CompositionStorageTest, RowsStoredOverTheStoredOnes) {
 
     // The same values again within the second change no row: still no "not found".
     for (int time = 0; time < 2; ++time) {
-        NUV_ASSERT_OK(const auto same, catalog_->clocks().save_composition(save_of(10, "R1", "Tre righe estate")));
+        NUV_ASSERT_OK(const auto same, catalog_->compositions_and_playlists().save_composition(save_of(10, "R1", "Tre righe estate")));
         EXPECT_EQ(same.id, 10);
     }
 }
@@ -274,7 +274,7 @@ TEST_F(CompositionStorageTest, ANewComposition) {
                                                   save_row("", 0, "WAIT", CompositionMode::Background, 5000)};
     CompositionSave save = save_of(std::nullopt, "", "Nuova comune", rows);
     save.duration = 185000;
-    NUV_ASSERT_OK(const auto saved, catalog_->clocks().save_composition(save));
+    NUV_ASSERT_OK(const auto saved, catalog_->compositions_and_playlists().save_composition(save));
     EXPECT_GT(saved.id, 2);
     const std::vector<LogEntry> log = {
         {"",
@@ -294,7 +294,7 @@ TEST_F(CompositionStorageTest, ANewComposition) {
               "zn_compositions_detail:cmn|REGIA|\n");
 
     // Read back as it was stored.
-    NUV_ASSERT_OK(const auto read, catalog_->clocks().read_composition(saved.id));
+    NUV_ASSERT_OK(const auto read, catalog_->compositions_and_playlists().read_composition(saved.id));
     ASSERT_TRUE(read.has_value());
     ASSERT_EQ(read->rows.size(), 2u);
     EXPECT_EQ(read->rows[0].element->row.at("title"), "Canzone");
@@ -322,7 +322,7 @@ TEST_F(CompositionStorageTest, DescriptionTakenInTheChannelOrTheCommonChannel) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.description);
         const std::string before = snapshot();
-        const auto saved = catalog_->clocks().save_composition(save_of(c.id, c.channel, c.description));
+        const auto saved = catalog_->compositions_and_playlists().save_composition(save_of(c.id, c.channel, c.description));
         if (c.taken) {
             ASSERT_FALSE(saved.has_value());
             EXPECT_EQ(saved.error().message(), "Descrizione già inserita");
@@ -362,7 +362,7 @@ TEST_F(CompositionStorageTest, NoticesForTheChannelsThatPlayTheComposition) {
         CompositionSave save = save_of(c.id, c.channel, description);
         if (c.with_rows) save.rows = rows;
         if (c.with_marker) save.marker_command = kMarker;
-        NUV_ASSERT_OK(const auto saved, catalog_->clocks().save_composition(save));
+        NUV_ASSERT_OK(const auto saved, catalog_->compositions_and_playlists().save_composition(save));
         EXPECT_EQ(notices(), c.notices);
         EXPECT_EQ(saved.notices, static_cast<std::uint64_t>(std::count(c.notices.begin(), c.notices.end(), '\n')));
     }
@@ -370,7 +370,7 @@ TEST_F(CompositionStorageTest, NoticesForTheChannelsThatPlayTheComposition) {
     schema_->run("RENAME TABLE table_commands TO table_commands_gone");
     CompositionSave save = save_of(30, "", "Avvisi 30", rows);
     save.marker_command = kMarker;
-    const auto saved = catalog_->clocks().save_composition(save);
+    const auto saved = catalog_->compositions_and_playlists().save_composition(save);
     schema_->run("RENAME TABLE table_commands_gone TO table_commands");
     ASSERT_TRUE(saved.has_value()) << saved.error();
     EXPECT_EQ(saved->notices, 0u);
@@ -382,7 +382,7 @@ TEST_F(CompositionStorageTest, ACompositionDeletedMeanwhileChangesNothing) {
     CompositionSave save = save_of(404, "R1", "Sparita", rows);
     save.marker_command = kMarker;
     const std::string before = snapshot();
-    const auto saved = catalog_->clocks().save_composition(save);
+    const auto saved = catalog_->compositions_and_playlists().save_composition(save);
     ASSERT_FALSE(saved.has_value());
     EXPECT_EQ(saved.error().message(), "elemento non trovato (forse cancellato)");
     EXPECT_EQ(snapshot(), before);
@@ -417,7 +417,7 @@ TEST_F(CompositionStorageTest, AFailureInsideASaveChangesNothing) {
         CompositionSave save = save_of(c.id, "R1", c.id ? "Rifiutata" : "Nuova rifiutata", c.rows);
         save.marker_command = kMarker;
         const std::string before = snapshot();
-        const auto saved = catalog_->clocks().save_composition(save);
+        const auto saved = catalog_->compositions_and_playlists().save_composition(save);
         schema_->run("DROP TRIGGER refused");
         ASSERT_FALSE(saved.has_value());
         EXPECT_EQ(saved.error().message(), "database: rifiutato");
@@ -432,10 +432,10 @@ TEST_F(CompositionStorageTest, MissingTables) {
     {
         auto bare = nuv::testing::open_catalog(*schema_);
         ASSERT_TRUE(bare);
-        NUV_ASSERT_OK(const auto none, bare->clocks().read_composition(1));
+        NUV_ASSERT_OK(const auto none, bare->compositions_and_playlists().read_composition(1));
         EXPECT_FALSE(none.has_value());
         const std::string before = rows_of("zn_compositions") + stamps();
-        const auto saved = bare->clocks().save_composition(save_of(std::nullopt, "R1", "Senza tabelle"));
+        const auto saved = bare->compositions_and_playlists().save_composition(save_of(std::nullopt, "R1", "Senza tabelle"));
         ASSERT_FALSE(saved.has_value());
         EXPECT_EQ(saved.error().message(), "tabella compositions sconosciuta");
         EXPECT_EQ(rows_of("zn_compositions") + stamps(), before);

@@ -138,7 +138,7 @@ std::int64_t selects_of(nuv::catalog::mysql::MysqlCatalog& catalog, Read read) {
 }
 
 TEST_F(ManualPlaylistStorageTest, ReadsTheRowsWithTheElementsTheyPlay) {
-    NUV_ASSERT_OK(const auto read, catalog_->clocks().read_manual_playlist(1));
+    NUV_ASSERT_OK(const auto read, catalog_->compositions_and_playlists().read_manual_playlist(1));
     ASSERT_TRUE(read.has_value());
     EXPECT_EQ(read->id, 1);
     EXPECT_EQ(read->channel, "R1");
@@ -200,7 +200,7 @@ TEST_F(ManualPlaylistStorageTest, ReadsTheRowsWithTheElementsTheyPlay) {
 }
 
 TEST_F(ManualPlaylistStorageTest, HeadsWithoutRowsAndPlaylistsNotThere) {
-    NUV_ASSERT_OK(const auto common, catalog_->clocks().read_manual_playlist(2));
+    NUV_ASSERT_OK(const auto common, catalog_->compositions_and_playlists().read_manual_playlist(2));
     ASSERT_TRUE(common.has_value());
     EXPECT_EQ(common->channel, "");
     EXPECT_EQ(common->description, "Vuota");
@@ -208,7 +208,7 @@ TEST_F(ManualPlaylistStorageTest, HeadsWithoutRowsAndPlaylistsNotThere) {
     EXPECT_EQ(common->creation_date, std::nullopt);
     EXPECT_TRUE(common->items.empty());
     for (const std::int64_t id : {404, 0, -1}) {
-        NUV_ASSERT_OK(const auto none, catalog_->clocks().read_manual_playlist(id));
+        NUV_ASSERT_OK(const auto none, catalog_->compositions_and_playlists().read_manual_playlist(id));
         EXPECT_FALSE(none.has_value()) << id;
     }
 }
@@ -225,7 +225,7 @@ TEST_F(ManualPlaylistStorageTest, ColumnsTheDetailTableLacks) {
               "VALUES (1, 1, 'NOTE', 100)");
     auto catalog = nuv::testing::open_catalog(older);
     ASSERT_TRUE(catalog);
-    NUV_ASSERT_OK(const auto read, catalog->clocks().read_manual_playlist(1));
+    NUV_ASSERT_OK(const auto read, catalog->compositions_and_playlists().read_manual_playlist(1));
     ASSERT_TRUE(read.has_value());
     ASSERT_EQ(read->items.size(), 1u);
     const ManualPlaylistRow& row = read->items[0].row;
@@ -261,19 +261,19 @@ TEST_F(ManualPlaylistStorageTest, FindsTheLowestIdOfTheChannelsPlaylist) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.channel) + " " + c.description);
-        NUV_ASSERT_OK(const auto found, catalog_->clocks().find_manual_playlist(c.channel, c.description));
+        NUV_ASSERT_OK(const auto found, catalog_->compositions_and_playlists().find_manual_playlist(c.channel, c.description));
         EXPECT_EQ(found, c.id);
     }
 }
 
 TEST_F(ManualPlaylistStorageTest, SegmentsOfPrograms) {
     const std::vector<std::int64_t> programs = {6, 404, 5};
-    NUV_ASSERT_OK(const auto segments, catalog_->clocks().segments_of(programs));
+    NUV_ASSERT_OK(const auto segments, catalog_->compositions_and_playlists().segments_of(programs));
     std::vector<std::string> titles;
     for (const RowMap& segment : segments) titles.push_back(segment.at("title"));
     EXPECT_EQ(titles, (std::vector<std::string>{"Prima", "Seconda", "Unica"}));
 
-    NUV_ASSERT_OK(const auto none, catalog_->clocks().segments_of({}));
+    NUV_ASSERT_OK(const auto none, catalog_->compositions_and_playlists().segments_of({}));
     EXPECT_TRUE(none.empty());
     const std::int64_t selects = selects_of(*catalog_, [](nuv::db::Connection& conn) {
         const auto empty = mysql::manualpl_db::segments_of(catalog_->backend(), conn, {});
@@ -318,7 +318,7 @@ TEST_F(ManualPlaylistStorageTest, RowsStoredOverTheStoredOnes) {
         SCOPED_TRACE(c.what);
         ManualPlaylistSave save = save_of(10, "R1", "Tre righe estate", c.rows);
         save.duration = 210000;
-        NUV_ASSERT_OK(const auto saved, catalog_->clocks().save_manual_playlist(save));
+        NUV_ASSERT_OK(const auto saved, catalog_->compositions_and_playlists().save_manual_playlist(save));
         EXPECT_EQ(saved.id, 10);
         EXPECT_EQ(saved.log, (std::vector<LogEntry>{{"R1", kModified + "10", 4}}));
         EXPECT_EQ(saved.notices, 0u);  // no marker command
@@ -328,7 +328,7 @@ TEST_F(ManualPlaylistStorageTest, RowsStoredOverTheStoredOnes) {
                               "ID_Parent, Note, Category, Duration, Adjustable, Chain, ModifiedByUser, "
                               "IntermissionType, IntermissionStartAt, MarkIn, Volume, ExecutionMode, RefrainMixOut"),
                       "10|nota|Rock|200000|1|1|1|1|5400000|1000|1010|1011|1021|\n");
-            NUV_ASSERT_OK(const auto read, catalog_->clocks().read_manual_playlist(10));
+            NUV_ASSERT_OK(const auto read, catalog_->compositions_and_playlists().read_manual_playlist(10));
             ASSERT_TRUE(read.has_value());
             ASSERT_EQ(read->items.size(), 2u);
             EXPECT_EQ(read->items[0].row, full);  // read back as it was saved
@@ -341,7 +341,7 @@ TEST_F(ManualPlaylistStorageTest, RowsStoredOverTheStoredOnes) {
 
     // The same values again within the second change no row: still no "not found".
     for (int time = 0; time < 2; ++time) {
-        NUV_ASSERT_OK(const auto same, catalog_->clocks().save_manual_playlist(save_of(10, "R1", "Tre righe estate")));
+        NUV_ASSERT_OK(const auto same, catalog_->compositions_and_playlists().save_manual_playlist(save_of(10, "R1", "Tre righe estate")));
         EXPECT_EQ(same.id, 10);
     }
 }
@@ -361,7 +361,7 @@ TEST_F(ManualPlaylistStorageTest, IntermissionTypeKeptUnlessTheUserToggledIt) {
         {std::nullopt, "1"}, {std::nullopt, "0"}, {std::nullopt, "2"}, {std::nullopt, "3"},
         {std::nullopt, "NULL"}, {true, "1"}, {false, "0"}, {false, "0"},
     };
-    NUV_ASSERT_OK(const auto read, catalog_->clocks().read_manual_playlist(20));
+    NUV_ASSERT_OK(const auto read, catalog_->compositions_and_playlists().read_manual_playlist(20));
     ASSERT_TRUE(read.has_value());
     ASSERT_EQ(read->items.size(), std::size(rows));
     std::vector<ManualPlaylistRow> saved_rows;
@@ -372,7 +372,7 @@ TEST_F(ManualPlaylistStorageTest, IntermissionTypeKeptUnlessTheUserToggledIt) {
         saved_rows.push_back(std::move(row));
         expected += std::string(rows[i].stored) + "|\n";
     }
-    NUV_ASSERT_OK(const auto saved, catalog_->clocks().save_manual_playlist(save_of(20, "R1", "Cinema", saved_rows)));
+    NUV_ASSERT_OK(const auto saved, catalog_->compositions_and_playlists().save_manual_playlist(save_of(20, "R1", "Cinema", saved_rows)));
     EXPECT_EQ(rows_of("zn_manual_playlist_detail WHERE ID_Parent=20", "IFNULL(IntermissionType, 'NULL')", "Position"),
               expected);
 
@@ -388,7 +388,7 @@ TEST_F(ManualPlaylistStorageTest, ANewPlaylist) {
     ManualPlaylistSave save = save_of(std::nullopt, "", "Nuova comune", rows);
     save.duration = 185000;
     save.marker_command = kMarker;
-    NUV_ASSERT_OK(const auto saved, catalog_->clocks().save_manual_playlist(save));
+    NUV_ASSERT_OK(const auto saved, catalog_->compositions_and_playlists().save_manual_playlist(save));
     EXPECT_GT(saved.id, 6);
     const std::string id = std::to_string(saved.id);
     EXPECT_EQ(saved.log, (std::vector<LogEntry>{{"", kInserted + id + ")", 2}}));
@@ -400,7 +400,7 @@ TEST_F(ManualPlaylistStorageTest, ANewPlaylist) {
               "zn_manual_playlist|REGIA|\nzn_manual_playlist:cmn|REGIA|\nzn_manual_playlist_detail|REGIA|\n"
               "zn_manual_playlist_detail:cmn|REGIA|\n");
 
-    NUV_ASSERT_OK(const auto read, catalog_->clocks().read_manual_playlist(saved.id));
+    NUV_ASSERT_OK(const auto read, catalog_->compositions_and_playlists().read_manual_playlist(saved.id));
     ASSERT_TRUE(read.has_value());
     ASSERT_EQ(read->items.size(), 2u);
     ASSERT_TRUE(read->items[0].element.has_value());
@@ -437,7 +437,7 @@ TEST_F(ManualPlaylistStorageTest, DescriptionsRefused) {
         ManualPlaylistSave save = save_of(c.id, c.channel, c.description, rows);
         save.filler = c.filler;
         const std::string before = snapshot();
-        const auto saved = catalog_->clocks().save_manual_playlist(save);
+        const auto saved = catalog_->compositions_and_playlists().save_manual_playlist(save);
         if (c.refusal) {
             ASSERT_FALSE(saved.has_value());
             EXPECT_EQ(saved.error().message(), c.refusal);
@@ -457,7 +457,7 @@ TEST_F(ManualPlaylistStorageTest, AFillerSavedEmptyIsDeleted) {
     ManualPlaylistSave save = save_of(40, "TV1", "#FILL LIST#");
     save.filler = true;
     save.marker_command = kMarker;
-    NUV_ASSERT_OK(const auto saved, catalog_->clocks().save_manual_playlist(save));
+    NUV_ASSERT_OK(const auto saved, catalog_->compositions_and_playlists().save_manual_playlist(save));
     EXPECT_EQ(saved.id, 0);
     EXPECT_EQ(saved.log, (std::vector<LogEntry>{{"TV1", kModified + "40", 4},
                                                 {"TV1", "Record deleted : zn_manual_playlist ID 40", 7}}));
@@ -471,7 +471,7 @@ TEST_F(ManualPlaylistStorageTest, AFillerSavedEmptyIsDeleted) {
 
     ManualPlaylistSave new_filler = save_of(std::nullopt, "R2", "#FILL LIST#");
     new_filler.filler = true;
-    NUV_ASSERT_OK(const auto gone, catalog_->clocks().save_manual_playlist(new_filler));
+    NUV_ASSERT_OK(const auto gone, catalog_->compositions_and_playlists().save_manual_playlist(new_filler));
     EXPECT_EQ(gone.id, 0);
     ASSERT_EQ(gone.log.size(), 2u);
     const std::string inserted = gone.log[0].text.substr(kInserted.size());
@@ -509,7 +509,7 @@ TEST_F(ManualPlaylistStorageTest, NoticesForTheChannelsThatPlayAnExistingPlaylis
         ManualPlaylistSave save = save_of(c.id, c.channel, description);
         if (c.with_rows) save.rows = rows;
         if (c.with_marker) save.marker_command = kMarker;
-        NUV_ASSERT_OK(const auto saved, catalog_->clocks().save_manual_playlist(save));
+        NUV_ASSERT_OK(const auto saved, catalog_->compositions_and_playlists().save_manual_playlist(save));
         EXPECT_EQ(notices(), c.notices);
         EXPECT_EQ(saved.notices, static_cast<std::uint64_t>(std::count(c.notices.begin(), c.notices.end(), '\n')));
     }
@@ -517,7 +517,7 @@ TEST_F(ManualPlaylistStorageTest, NoticesForTheChannelsThatPlayAnExistingPlaylis
     schema_->run("RENAME TABLE table_commands TO table_commands_gone");
     ManualPlaylistSave save = save_of(50, "", "Avvisi 50", rows);
     save.marker_command = kMarker;
-    const auto saved = catalog_->clocks().save_manual_playlist(save);
+    const auto saved = catalog_->compositions_and_playlists().save_manual_playlist(save);
     schema_->run("RENAME TABLE table_commands_gone TO table_commands");
     ASSERT_TRUE(saved.has_value()) << saved.error();
     EXPECT_EQ(saved->notices, 0u);
@@ -529,7 +529,7 @@ TEST_F(ManualPlaylistStorageTest, APlaylistDeletedMeanwhileChangesNothing) {
     ManualPlaylistSave save = save_of(404, "R1", "Sparita", rows);
     save.marker_command = kMarker;
     const std::string before = snapshot();
-    const auto saved = catalog_->clocks().save_manual_playlist(save);
+    const auto saved = catalog_->compositions_and_playlists().save_manual_playlist(save);
     ASSERT_FALSE(saved.has_value());
     EXPECT_EQ(saved.error().message(), "elemento non trovato (forse cancellato)");
     EXPECT_EQ(snapshot(), before);
@@ -568,7 +568,7 @@ TEST_F(ManualPlaylistStorageTest, AFailureInsideASaveChangesNothing) {
         save.filler = c.filler;
         save.marker_command = kMarker;
         const std::string before = snapshot();
-        const auto saved = catalog_->clocks().save_manual_playlist(save);
+        const auto saved = catalog_->compositions_and_playlists().save_manual_playlist(save);
         schema_->run("DROP TRIGGER refused");
         ASSERT_FALSE(saved.has_value());
         EXPECT_EQ(saved.error().message(), "database: rifiutato");
@@ -589,11 +589,11 @@ TEST_F(ManualPlaylistStorageTest, MissingTables) {
         {
             auto bare = nuv::testing::open_catalog(*schema_);
             ASSERT_TRUE(bare);
-            NUV_ASSERT_OK(const auto none, bare->clocks().read_manual_playlist(1));
+            NUV_ASSERT_OK(const auto none, bare->compositions_and_playlists().read_manual_playlist(1));
             EXPECT_FALSE(none.has_value());
-            NUV_ASSERT_OK(const auto found, bare->clocks().find_manual_playlist("R1", "Mattino"));
+            NUV_ASSERT_OK(const auto found, bare->compositions_and_playlists().find_manual_playlist("R1", "Mattino"));
             EXPECT_EQ(found.has_value(), c.found);
-            const auto saved = bare->clocks().save_manual_playlist(save_of(std::nullopt, "R1", "Senza tabelle"));
+            const auto saved = bare->compositions_and_playlists().save_manual_playlist(save_of(std::nullopt, "R1", "Senza tabelle"));
             ASSERT_FALSE(saved.has_value());
             EXPECT_EQ(saved.error().message(), "tabella manual_playlist sconosciuta");
         }
@@ -604,7 +604,7 @@ TEST_F(ManualPlaylistStorageTest, MissingTables) {
         auto bare = nuv::testing::open_catalog(*schema_);
         ASSERT_TRUE(bare);
         const std::vector<std::int64_t> programs = {5};
-        NUV_ASSERT_OK(const auto segments, bare->clocks().segments_of(programs));
+        NUV_ASSERT_OK(const auto segments, bare->compositions_and_playlists().segments_of(programs));
         EXPECT_TRUE(segments.empty());
     }
     schema_->run("RENAME TABLE gone_table TO zn_programs_segment");
