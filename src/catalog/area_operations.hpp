@@ -5,7 +5,8 @@
 //
 //   NUV_OPERATION(name, (result), (parameters) qualifiers, (read-only answer), (MySQL answer))
 //
-// The interface declares each row as a virtual function whose body is the read-only answer:
+// The interface declares each row (catalog/read_only_operations.inc) as a virtual function whose
+// body is the read-only answer:
 // what a catalog with no database behind it gives (the in-memory catalog and the tests'
 // areas override what they serve). The MySQL area (catalog/mysql/<m>_db/<area>_db.cpp)
 // overrides each row with its MySQL answer, a call of the module function that holds the

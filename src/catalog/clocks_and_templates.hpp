@@ -43,12 +43,8 @@ public:
     // it: clocks and templates live in the database only, so nothing is
     // found, every list is empty, and every change is refused, as are the channel-copy options (a copy
     // between channels needs the database too).
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wunused-parameter"
-#define NUV_OPERATION NUV_READ_ONLY_OPERATION
-#include "catalog/clocks_and_templates.def"
-#undef NUV_OPERATION
-#pragma GCC diagnostic pop
+#define NUV_AREA_OPERATIONS "catalog/clocks_and_templates.def"
+#include "catalog/read_only_operations.inc"
 };
 
 }  // namespace nuv::catalog

@@ -31,12 +31,8 @@ public:
 
     // The operations are the rows of compositions_and_playlists.def. On a catalog with no
     // database behind it there is no composition and no playlist, and a save is refused.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wunused-parameter"
-#define NUV_OPERATION NUV_READ_ONLY_OPERATION
-#include "catalog/compositions_and_playlists.def"
-#undef NUV_OPERATION
-#pragma GCC diagnostic pop
+#define NUV_AREA_OPERATIONS "catalog/compositions_and_playlists.def"
+#include "catalog/read_only_operations.inc"
 };
 
 }  // namespace nuv::catalog

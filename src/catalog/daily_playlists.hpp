@@ -41,12 +41,8 @@ public:
 
     // The operations are the rows of daily_playlists.def. On a catalog with no database behind it: no
     // element rows, colour rules, sources, templates or stored days.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wunused-parameter"
-#define NUV_OPERATION NUV_READ_ONLY_OPERATION
-#include "catalog/daily_playlists.def"
-#undef NUV_OPERATION
-#pragma GCC diagnostic pop
+#define NUV_AREA_OPERATIONS "catalog/daily_playlists.def"
+#include "catalog/read_only_operations.inc"
 };
 
 }  // namespace nuv::catalog

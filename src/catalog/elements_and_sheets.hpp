@@ -38,12 +38,8 @@ public:
 
     // The operations are the rows of elements_and_sheets.def. On a catalog with no database behind it:
     // no sheets to read or save; every lock is granted, since nothing here can change.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wunused-parameter"
-#define NUV_OPERATION NUV_READ_ONLY_OPERATION
-#include "catalog/elements_and_sheets.def"
-#undef NUV_OPERATION
-#pragma GCC diagnostic pop
+#define NUV_AREA_OPERATIONS "catalog/elements_and_sheets.def"
+#include "catalog/read_only_operations.inc"
 };
 
 }  // namespace nuv::catalog

@@ -30,12 +30,8 @@ public:
 
     // The operations are the rows of generation_data.def. On a catalog with no database behind it: no
     // channels, no element rows and no plays here; a log would need the database.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wunused-parameter"
-#define NUV_OPERATION NUV_READ_ONLY_OPERATION
-#include "catalog/generation_data.def"
-#undef NUV_OPERATION
-#pragma GCC diagnostic pop
+#define NUV_AREA_OPERATIONS "catalog/generation_data.def"
+#include "catalog/read_only_operations.inc"
 };
 
 }  // namespace nuv::catalog

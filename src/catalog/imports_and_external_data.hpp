@@ -30,12 +30,8 @@ public:
 
     // The operations are the rows of imports_and_external_data.def, each with its answer on a catalog
     // with no database behind it.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wunused-parameter"
-#define NUV_OPERATION NUV_READ_ONLY_OPERATION
-#include "catalog/imports_and_external_data.def"
-#undef NUV_OPERATION
-#pragma GCC diagnostic pop
+#define NUV_AREA_OPERATIONS "catalog/imports_and_external_data.def"
+#include "catalog/read_only_operations.inc"
 };
 
 }  // namespace nuv::catalog

@@ -31,12 +31,8 @@ public:
 
     // The operations are the rows of rules_and_filters.def. On a catalog with no database behind it:
     // no rules or filters are found, every list is empty, and every change is refused.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wunused-parameter"
-#define NUV_OPERATION NUV_READ_ONLY_OPERATION
-#include "catalog/rules_and_filters.def"
-#undef NUV_OPERATION
-#pragma GCC diagnostic pop
+#define NUV_AREA_OPERATIONS "catalog/rules_and_filters.def"
+#include "catalog/read_only_operations.inc"
 };
 
 }  // namespace nuv::catalog

@@ -97,12 +97,8 @@ public:
     // The operations are the rows of schema_swap.def. On a catalog with no database behind it there is
     // no server to restore into, so every statement is refused with kReadOnly, and no scratch schema
     // is left to drop.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wunused-parameter"
-#define NUV_OPERATION NUV_READ_ONLY_OPERATION
-#include "catalog/schema_swap.def"
-#undef NUV_OPERATION
-#pragma GCC diagnostic pop
+#define NUV_AREA_OPERATIONS "catalog/schema_swap.def"
+#include "catalog/read_only_operations.inc"
 };
 
 }  // namespace nuv::catalog

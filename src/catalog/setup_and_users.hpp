@@ -22,12 +22,8 @@ public:
 
     // The operations are the rows of setup_and_users.def. On a catalog with no database behind it: a
     // save is refused with kReadOnly, and no channel takes part in the export.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wunused-parameter"
-#define NUV_OPERATION NUV_READ_ONLY_OPERATION
-#include "catalog/setup_and_users.def"
-#undef NUV_OPERATION
-#pragma GCC diagnostic pop
+#define NUV_AREA_OPERATIONS "catalog/setup_and_users.def"
+#include "catalog/read_only_operations.inc"
 };
 
 }  // namespace nuv::catalog

@@ -66,12 +66,8 @@ public:
     // The operations are the rows of tables_and_channels.def. On a catalog with no database behind it:
     // no tables (every read names the table unknown), no channels, no stamps, no source folders, texts
     // as they are. The in-memory catalog derives its tables from it.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wunused-parameter"
-#define NUV_OPERATION NUV_READ_ONLY_OPERATION
-#include "catalog/tables_and_channels.def"
-#undef NUV_OPERATION
-#pragma GCC diagnostic pop
+#define NUV_AREA_OPERATIONS "catalog/tables_and_channels.def"
+#include "catalog/read_only_operations.inc"
 };
 
 }  // namespace nuv::catalog

@@ -29,12 +29,8 @@ public:
 
     // The operations are the rows of transfers_and_recycle_bin.def. On a catalog with no database
     // behind it: nothing is copied or sent, and the recycle bin, a database table, is not there.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wunused-parameter"
-#define NUV_OPERATION NUV_READ_ONLY_OPERATION
-#include "catalog/transfers_and_recycle_bin.def"
-#undef NUV_OPERATION
-#pragma GCC diagnostic pop
+#define NUV_AREA_OPERATIONS "catalog/transfers_and_recycle_bin.def"
+#include "catalog/read_only_operations.inc"
 };
 
 }  // namespace nuv::catalog

@@ -21,12 +21,8 @@ public:
 
     // The operations are the rows of users_and_rights.def. On a catalog with no database behind it
     // there are no users, no rights and no rights rows.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wunused-parameter"
-#define NUV_OPERATION NUV_READ_ONLY_OPERATION
-#include "catalog/users_and_rights.def"
-#undef NUV_OPERATION
-#pragma GCC diagnostic pop
+#define NUV_AREA_OPERATIONS "catalog/users_and_rights.def"
+#include "catalog/read_only_operations.inc"
 };
 
 }  // namespace nuv::catalog
