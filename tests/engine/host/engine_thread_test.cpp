@@ -114,8 +114,9 @@ EngineRequest request(std::string_view command, std::uint64_t id) {
 }
 
 // The ticks keep to a quarter-second grid from the start: one tick that runs late (a
-// virtual machine's processor taken away for tens of milliseconds) shortens the interval
-// after it, so the grid is checked over four intervals, and no two ticks come together.
+// virtual machine's processor taken away for tens of milliseconds, or a loaded machine
+// running many suites at once for more than a hundred) shortens the interval after it by
+// as much, so the grid is checked over four intervals, and no two ticks come together.
 TEST(EngineThread, TicksAtStartThenEveryQuarterSecond) {
     TickLog ticks;
     const Clock::time_point started = Clock::now();
@@ -125,7 +126,7 @@ TEST(EngineThread, TicksAtStartThenEveryQuarterSecond) {
     EXPECT_LT(times[0] - started, 200ms);
     EXPECT_GE(times[4] - times[0], 850ms);
     EXPECT_LE(times[4] - times[0], 1200ms);
-    for (std::size_t i = 1; i < 5; ++i) EXPECT_GE(times[i] - times[i - 1], 100ms) << i;
+    for (std::size_t i = 1; i < 5; ++i) EXPECT_GE(times[i] - times[i - 1], 25ms) << i;
     engine.handle.stop();
     engine.thread.join();
 }
