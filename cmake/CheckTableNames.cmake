@@ -18,8 +18,6 @@ set(scanned engine server protocol)
 
 # The files where table names come in, and what comes in.
 set(edges
-  # The rights of a table, asked by the storage names a grid, a sheet or a document gives.
-  engine/core/sessions.cpp
   # Rows of stored days, clocks, compositions and logs, which name their table as the desktop
   # program wrote it, with the channel's prefix.
   engine/generation/daily_creation.cpp

@@ -118,7 +118,7 @@ struct OpenGrid {
     std::vector<bool> outside;
     std::size_t outside_count = 0;
     std::optional<config::ViewStore> views;  // none: views are kept in memory
-    std::optional<std::pair<std::string, std::int64_t>> parent;  // parent table (lower case) and record
+    std::optional<std::pair<catalog::TableRef, std::int64_t>> parent;  // parent table and record
     std::optional<domain::DateTime> stamp;  // the table's change stamp when the data was read
     domain::LengthFormat length_format = domain::LengthFormat::Millisecond;
     Clock::time_point last_used;
@@ -126,7 +126,7 @@ struct OpenGrid {
 
 // A table's rows as read for one channel (and parent), shared by the grids that show them.
 struct SharedTableKey {
-    std::string table;  // ASCII lower case
+    std::string table;  // the table's own name
     std::string channel;
     std::optional<std::int64_t> parent;
 

@@ -28,14 +28,22 @@ EngineResult<OpenGrid*> owned_grid(Engine& engine, const SessionContext& context
 
 namespace {
 
+using GridParent = std::optional<std::pair<catalog::TableRef, std::int64_t>>;
+
+// The key the rows of a table (or of one parent record's children) are shared under.
+SharedTableKey shared_key(catalog::TableRef table, const std::string& channel, const GridParent& parent) {
+    return {std::string(parent ? parent->first.name() : table.name()), channel,
+            parent ? std::optional<std::int64_t>(parent->second) : std::nullopt};
+}
+
 // The rows of a table, or of one parent record's children when a parent is given; a table
 // whose module's source rewrites its stored cells into what a user reads is rewritten.
-catalog::CatalogResult<std::shared_ptr<const grid::GridData>> read_rows(
-    Engine& engine, catalog::TableRef table, const std::string& channel,
-    const std::optional<std::pair<std::string, std::int64_t>>& parent) {
+catalog::CatalogResult<std::shared_ptr<const grid::GridData>> read_rows(Engine& engine, catalog::TableRef table,
+                                                                        const std::string& channel,
+                                                                        const GridParent& parent) {
     catalog::TablesAndChannels& catalog = tables(engine);
     if (parent) {
-        grid::GridData rows = NUV_TRY(catalog.read_detail_table(parent->first, parent->second, channel));
+        grid::GridData rows = NUV_TRY(catalog.read_detail_table(parent->first.name(), parent->second, channel));
         return std::make_shared<const grid::GridData>(std::move(rows));
     }
     std::shared_ptr<const grid::GridData> rows = NUV_TRY(catalog.read_shared_table(table.name(), channel));
@@ -49,11 +57,10 @@ catalog::CatalogResult<std::shared_ptr<const grid::GridData>> read_rows(
 }  // namespace
 
 catalog::CatalogResult<TableRows> read_table_rows(Engine& engine, catalog::TableRef table, const std::string& channel,
-                                                  const std::optional<std::pair<std::string, std::int64_t>>& parent) {
+                                                  const GridParent& parent) {
     catalog::TablesAndChannels& catalog = tables(engine);
     const std::optional<domain::DateTime> stamp = catalog.last_update(table.name(), channel);
-    SharedTableKey key{parent ? parent->first : std::string(table.name()), channel,
-                       parent ? std::optional<std::int64_t>(parent->second) : std::nullopt};
+    SharedTableKey key = shared_key(table, channel, parent);
     // A table read at the change stamp it still has is the same rows: share them. Without a
     // stamp nothing tells whether the rows changed, so they are read again, unless they were
     // read a moment ago.
@@ -108,8 +115,7 @@ bool refresh_grid(Engine& engine, std::uint64_t id) {
     // stamp, in this same request or tick: then its rows are taken; otherwise they are read.
     catalog::TablesAndChannels& catalog = tables(engine);
     const std::optional<domain::DateTime> stamp = catalog.last_update(table.name(), grid.channel);
-    const SharedTableKey key{grid.parent ? grid.parent->first : std::string(table.name()), grid.channel,
-                             grid.parent ? std::optional<std::int64_t>(grid.parent->second) : std::nullopt};
+    const SharedTableKey key = shared_key(table, grid.channel, grid.parent);
     std::shared_ptr<const grid::GridData> reused;
     if (const auto cached = engine.shared_tables.find(key); cached != engine.shared_tables.end()) {
         const SharedTable& shared = cached->second;

@@ -53,7 +53,7 @@ struct TableRows {
 // them at the same change stamp, or, for a table without a stamp, read within
 // kUnstampedShareWindow.
 catalog::CatalogResult<TableRows> read_table_rows(Engine& engine, catalog::TableRef table, const std::string& channel,
-                                                  const std::optional<std::pair<std::string, std::int64_t>>& parent);
+                                                  const std::optional<std::pair<catalog::TableRef, std::int64_t>>& parent);
 
 // A grid request within its bounds, or Invalid with the text of the bound it passed.
 EngineResult<void> within_limits(const grid::LimitResult& checked);

@@ -32,9 +32,8 @@ bool same_users_and_rights(const catalog::RightsSnapshot& a, const catalog::Righ
 
 }  // namespace
 
-bool is_device_manager_list(std::string_view table) {
-    return domain::equals_ascii_ci(table, "tag") || domain::equals_ascii_ci(table, "tag_routing") ||
-           domain::equals_ascii_ci(table, "tag_schedule");
+bool is_device_manager_list(catalog::TableRef table) {
+    return table == "tag" || table == "tag_routing" || table == "tag_schedule";
 }
 
 bool owned_by(const std::optional<std::string>& owner, const SessionContext& context) {
@@ -117,7 +116,9 @@ Access user_access(const Engine& engine, std::string_view user, std::string_view
 }
 
 Access has_right(const Engine& engine, const SessionContext& context, std::string_view table) {
-    const std::string_view channel = is_device_manager_list(table) ? std::string_view{} : context.channel;
+    // The rights are asked by the names grids, sheets and documents store under.
+    const std::optional<catalog::TableRef> named = catalog::TableRef::named(table);
+    const std::string_view channel = named && is_device_manager_list(*named) ? std::string_view{} : context.channel;
     const std::optional<std::string_view> key = catalog::setup::menu_id_of_table(table);
     if (!key || !context.user) return Access::Full;
     return user_access(engine, *context.user, channel, *key);

@@ -137,7 +137,7 @@ EngineResult<protocol::GridOpened> handle(Engine& engine, const SessionContext& 
         if (!child)
             return fail(CommandError::invalid(fmt::format("la tabella {} non ha righe nidificate", command.table)));
         grid.table = *child;
-        grid.parent = std::pair{std::string(table->name()), *command.parent};
+        grid.parent = std::pair{*table, *command.parent};
         default_sort = group->order_column;
     } else {
         grid.table = *table;

@@ -38,11 +38,9 @@ void drop_scratch_schemas_of_stopped_restores(Engine& engine) {
 
 bool is_users_table(catalog::TableRef table) { return table == "users"; }
 
-bool is_device_manager_table(catalog::TableRef table) { return dev_list_kind(table).has_value(); }
-
 constexpr GridSource kGridSources[] = {
     // The device manager's lists are read from their files, by their tabs.
-    {.serves = is_device_manager_table,
+    {.serves = is_device_manager_list,
      .open = open_dev_list_rows,
      .close = close_dev_mgr_tab,
      .refresh = refresh_dev_list,

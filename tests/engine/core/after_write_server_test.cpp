@@ -86,7 +86,7 @@ public:
     // The grid of the settings' mixes, whose rows are those of settings 1's kind.
     std::uint64_t mixes() {
         const std::uint64_t mixes = grid("settings", anna_);
-        engine_->open_grids.at(mixes).parent = std::pair{std::string("settings"), std::int64_t{1}};
+        engine_->open_grids.at(mixes).parent = std::pair{nuv::catalog::TableRef("settings"), std::int64_t{1}};
         return mixes;
     }
     void send(std::string_view table, std::int64_t id) {

@@ -150,7 +150,7 @@ TEST_F(SetupSaveOnDatabase, TimesAndLengthsAreReadOrRefusedWithTheirExample) {
 
     // A default mix's transition time, in the channel's length format.
     const std::uint64_t mixes = grid("settings", anna);
-    engine_->open_grids.at(mixes).parent = std::pair{std::string("settings"), std::int64_t{1}};
+    engine_->open_grids.at(mixes).parent = std::pair{nuv::catalog::TableRef("settings"), std::int64_t{1}};
     const std::uint64_t mix = open_sheet(mixes, 1, anna);
     const std::string values = R"({"TableName": "songs", "GroupName": "Pop", "Category": "", "MixOut": %, "ModeMixOut": "Fade"})";
     const auto with = [&](std::string_view length) {
@@ -316,7 +316,7 @@ TEST_F(SetupSaveOnDatabase, TheTableFilesAreRewrittenWholeAndSchemaIniOnlyWhenIt
 TEST_F(SetupSaveOnDatabase, SavedSettingsAreWrittenForTheirChannel) {
     const std::string anna = login("anna");
     const std::uint64_t mixes = grid("settings", anna);
-    engine_->open_grids.at(mixes).parent = std::pair{std::string("settings"), std::int64_t{1}};
+    engine_->open_grids.at(mixes).parent = std::pair{nuv::catalog::TableRef("settings"), std::int64_t{1}};
     json saved = parsed(save_setup(open_sheet(mixes, 1, anna),
                                    R"({"TableName": "songs", "GroupName": "Rock", "Category": "", "MixOut": "2", "ModeMixOut": "Fade"})",
                                    anna));

@@ -187,7 +187,7 @@ TEST_F(SetupSheetOnDatabase, NewRecordsStartWithTheirFormsDefaults) {
     }
     // A default mix of a radio channel fades, and the form is the mix's.
     const std::uint64_t mixes = grid("settings", anna);
-    engine_->open_grids.at(mixes).parent = std::pair{std::string("settings"), std::int64_t{1}};
+    engine_->open_grids.at(mixes).parent = std::pair{nuv::catalog::TableRef("settings"), std::int64_t{1}};
     json mix = open_new(mixes, anna)["Ok"];
     EXPECT_EQ(mix["table"], "settings");
     EXPECT_EQ(mix["title"], "New Default mix");
