@@ -104,8 +104,7 @@ void finish() {
 }
 
 ElementsEdit edit_of(int round) {
-    ElementsEdit edit;
-    edit.table = "songs";
+    ElementsEdit edit("songs");
     for (int id = 1; id <= kSongs; ++id) edit.ids.push_back(id);
     edit.values = {{"Album", Value::text(fmt::format("Album {}", round))}};
     edit.bit_changes = {{"ValidMonths", (1 << 3) | (1 << 7), 1U << 12}};

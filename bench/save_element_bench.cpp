@@ -99,10 +99,9 @@ std::vector<SchedulePeriod> two_periods(int round) {
     return {weekdays, weekend};
 }
 
-ElementSave save_of(std::string table, std::int64_t id, int round) {
-    ElementSave save;
+ElementSave save_of(nuv::catalog::TableRef table, std::int64_t id, int round) {
+    ElementSave save(table);
     save.id = id;
-    save.table = std::move(table);
     save.values = {{"Title", Value::text(fmt::format("Titolo {} ({})", id, round))},
                    {"Album", Value::text(fmt::format("Album {}", round))}};
     save.record_channel = "RAD";
@@ -118,7 +117,7 @@ ElementSave save_of(std::string table, std::int64_t id, int round) {
 }
 
 // One iteration: kSaves saves of different elements of the table.
-void save_many(benchmark::State& state, const std::string& table, int first_id) {
+void save_many(benchmark::State& state, nuv::catalog::TableRef table, int first_id) {
     nuv::bench::AllocationReport report(state);
     std::int64_t statements = 0;
     int round = 0;

@@ -1,11 +1,12 @@
 # Table names past the edge, run as a test (tests/CMakeLists.txt):
 #   cmake -DSOURCE_DIR=<src> -P CheckTableNames.cmake
-# In the engine, the server and the protocol a catalog table travels as a catalog::TableRef:
-# its name's letter case is settled once, by TableRef::named, where the name comes in. This
-# check reads every line of those folders that folds a text's case (domain::ascii_lower,
-# domain::equals_ascii_ci) and speaks of a table, and refuses it unless its file is an edge
-# listed below, with what comes in there. Each refused line is "path:line: text"; the last
-# line counts them, and the script fails when there are any.
+# In the engine, the server, the protocol and the catalog's grids, sheets and tables a catalog
+# table travels as a catalog::TableRef: its name's letter case is settled once, by
+# TableRef::named, where the name comes in. This check reads every line of those folders that
+# folds a text's case (domain::ascii_lower, domain::equals_ascii_ci) with a table in what it
+# folds, and refuses it unless its file is an edge listed below, with what comes in there.
+# Each refused line is "path:line: text"; the last line counts them, and the script fails when
+# there are any.
 
 cmake_minimum_required(VERSION 3.25)
 
@@ -14,7 +15,11 @@ if(NOT SOURCE_DIR)
 endif()
 get_filename_component(SOURCE_DIR "${SOURCE_DIR}" ABSOLUTE)
 
-set(scanned engine server protocol)
+set(scanned engine server protocol
+  # The catalog's tables, the grids' and sheets' reads and writes, and the in-memory catalog.
+  catalog/tables catalog/sheet catalog/library catalog/columns catalog/memory
+  catalog/mysql/table_db catalog/mysql/sheet_db catalog/mysql/tree_db catalog/mysql/packet_db
+  catalog/mysql/multi_db)
 
 # The files where table names come in, and what comes in.
 set(edges
@@ -42,6 +47,13 @@ set(edges
   engine/imports/segment_import.cpp
   # A field named "table_element", not a table.
   engine/sheets/save_elements.cpp
+  catalog/mysql/multi_db/edit_elements.cpp
+  # Where a name becomes a table: TableRef::named finds the row whatever the name's case.
+  catalog/tables/table_traits.cpp
+  # Stored rows again (a day's, a clock's or a filter's table_element, with the channel's
+  # prefix), and the tables a catalog file names, in the case the file wrote them.
+  catalog/tables/table_kinds.cpp
+  catalog/memory/memory_catalog.cpp
 )
 
 set(refused 0)
@@ -63,7 +75,7 @@ foreach(folder IN LISTS scanned)
     foreach(line IN LISTS lines)
       math(EXPR number "${number} + 1")
       string(TOLOWER "${line}" lower)
-      if(line MATCHES "(ascii_lower|equals_ascii_ci)\\(" AND lower MATCHES "table")
+      if(lower MATCHES "(ascii_lower|equals_ascii_ci)\\([^)]*table")
         string(STRIP "${line}" text)
         string(REPLACE "<semicolon>" ";" text "${text}")
         string(REPLACE "<open>" "[" text "${text}")

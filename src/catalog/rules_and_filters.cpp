@@ -6,8 +6,8 @@
 
 namespace nuv::catalog {
 
-CatalogError no_filter_tree(std::string_view table) {
-    return CatalogError::composed(fmt::format("la lista {} non ha i filtri", domain::ascii_lower(table)));
+CatalogError no_filter_tree(std::string_view list) {
+    return CatalogError::composed(fmt::format("la lista {} non ha i filtri", domain::ascii_lower(list)));
 }
 
 }  // namespace nuv::catalog

@@ -6,6 +6,7 @@
 
 #include "catalog/area_operations.hpp"
 #include "catalog/catalog_error.hpp"
+#include "catalog/tables/table_ref.hpp"
 #include "catalog/elements/element_records.hpp"
 #include "catalog/filters/filter_queries.hpp"
 #include "catalog/filters/filter_records.hpp"
@@ -21,8 +22,9 @@
 
 namespace nuv::catalog {
 
-// The refusal of picks on a list that takes no filter tree.
-CatalogError no_filter_tree(std::string_view table);
+// The refusal of picks on a list that takes no filter tree: a table, or a document grid's name
+// as the client sent it, shown in lower case.
+CatalogError no_filter_tree(std::string_view list);
 
 class RulesAndFilters {
 public:

@@ -4,11 +4,12 @@
 // resolves, and the small services around them (translation, the length format's zeros,
 // media source folders, file users).
 //
-// Table arguments are catalog table names ("songs", "clock_list"), turned into SQL names by
-// the backend. Channel arguments are channel codes: an acronym, "ALL" or "CMN".
+// A table the catalog reads is its TableRef; a table named by its SQL name (table_name) is the
+// catalog table name ("songs", "clock_list") the backend prefixes. Channel arguments are channel codes: an acronym, "ALL" or "CMN".
 
 #include "catalog/area_operations.hpp"
 #include "catalog/catalog_error.hpp"
+#include "catalog/tables/table_ref.hpp"
 #include "config/channel_kind.hpp"
 #include "domain/date_time.hpp"
 #include "domain/length.hpp"
@@ -60,7 +61,7 @@ public:
 
     // The rows read_table gives, immutable, for grids to share. A catalog that holds its rows in memory
     // hands them out without copying; by default the rows are read and wrapped.
-    virtual CatalogResult<std::shared_ptr<const grid::GridData>> read_shared_table(std::string_view table,
+    virtual CatalogResult<std::shared_ptr<const grid::GridData>> read_shared_table(TableRef table,
                                                                                    std::string_view channel);
 
     // The operations are the rows of tables_and_channels.def. On a catalog with no database behind it:

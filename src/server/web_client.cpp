@@ -35,12 +35,13 @@ std::string table_traits_script() {
         "// What the client asks of a catalog table by its name, written by the server from its one\n"
         "// table of tables; tables with none of these are left out.\n'use strict';\n\nconst TABLE_TRAITS = {\n";
     for (const catalog::TableTraits& row : catalog::all_table_traits()) {
+        const catalog::TableRef table = catalog::TableRef::of(row);
         std::string traits;
         const auto add = [&](bool present, std::string_view key) {
             if (present) traits += fmt::format("{}{}: true", traits.empty() ? "" : ", ", key);
         };
         add(row.media == catalog::MediaFile::OwnFile, "own_file");
-        add(catalog::segments_table(row.name).has_value(), "segments");
+        add(catalog::segments_table(table).has_value(), "segments");
         add(row.has(TableTrait::Play), "play");
         add(row.has(TableTrait::History), "history");
         add(row.has(TableTrait::Send), "send");
@@ -49,7 +50,7 @@ std::string table_traits_script() {
         add(row.has(TableTrait::Packet), "packet");
         // The table whose rows a row of this one unfolds in the grid (a show's episodes, a
         // programme's segments).
-        if (const auto group = catalog::table_group_columns(row.name); group && group->child_table != row.name)
+        if (const auto group = catalog::table_group_columns(table); group && group->child_table != table)
             traits += fmt::format("{}nested: '{}'", traits.empty() ? "" : ", ", group->child_table);
         // A menu entry that shows one group of a shared table (the songs' and the clips'
         // properties, the default graphics and mixes): the table its grid opens, the group, and

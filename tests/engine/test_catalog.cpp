@@ -21,7 +21,7 @@ std::optional<catalog::ResolvedChannel> TestCatalog::Tables::resolve_channel(std
         }
     return std::nullopt;
 }
-catalog::CatalogResult<grid::GridData> TestCatalog::Tables::read_table(std::string_view table,
+catalog::CatalogResult<grid::GridData> TestCatalog::Tables::read_table(catalog::TableRef table,
                                                                          std::string_view channel) {
     State now;
     {
@@ -32,17 +32,17 @@ catalog::CatalogResult<grid::GridData> TestCatalog::Tables::read_table(std::stri
     return catalog::memory::MemoryTables(now.data).read_table(table, channel);
 }
 catalog::CatalogResult<std::shared_ptr<const grid::GridData>> TestCatalog::Tables::read_shared_table(
-    std::string_view table, std::string_view channel) {
+    catalog::TableRef table, std::string_view channel) {
     return catalog::TablesAndChannels::read_shared_table(table, channel);
 }
-catalog::CatalogResult<grid::GridData> TestCatalog::Tables::read_detail_table(std::string_view table,
+catalog::CatalogResult<grid::GridData> TestCatalog::Tables::read_detail_table(catalog::TableRef table,
                                                                               std::int64_t parent,
                                                                               std::string_view channel) {
     return catalog::memory::MemoryTables(owner_.state().data).read_detail_table(table, parent, channel);
 }
-std::optional<domain::DateTime> TestCatalog::Tables::last_update(std::string_view table, std::string_view) {
+std::optional<domain::DateTime> TestCatalog::Tables::last_update(catalog::TableRef table, std::string_view) {
     const State now = owner_.state();
-    const auto found = now.stamps.find(std::string(table));
+    const auto found = now.stamps.find(std::string(table.name()));
     if (found == now.stamps.end()) return std::nullopt;
     return found->second;
 }

@@ -70,13 +70,13 @@ private:
         std::vector<catalog::ChannelChoice> channel_choices() const override;
         std::string current_channel() const override;
         std::optional<catalog::ResolvedChannel> resolve_channel(std::string_view channel) const override;
-        catalog::CatalogResult<grid::GridData> read_table(std::string_view table, std::string_view channel) override;
+        catalog::CatalogResult<grid::GridData> read_table(catalog::TableRef table, std::string_view channel) override;
         // Through read_table, so that every read is counted.
         catalog::CatalogResult<std::shared_ptr<const grid::GridData>> read_shared_table(
-            std::string_view table, std::string_view channel) override;
-        catalog::CatalogResult<grid::GridData> read_detail_table(std::string_view table, std::int64_t parent,
+            catalog::TableRef table, std::string_view channel) override;
+        catalog::CatalogResult<grid::GridData> read_detail_table(catalog::TableRef table, std::int64_t parent,
                                                                  std::string_view channel) override;
-        std::optional<domain::DateTime> last_update(std::string_view table, std::string_view channel) override;
+        std::optional<domain::DateTime> last_update(catalog::TableRef table, std::string_view channel) override;
         std::optional<std::string> source_path(std::int64_t source_id) override;
         std::string translate(std::string_view text) const override;
 

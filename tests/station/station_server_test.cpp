@@ -296,7 +296,7 @@ TEST_F(Station, TheLanguageFileHasEveryCaptionOfTheScreens) {
     for (const config::ChannelKind kind :
          {config::ChannelKind::Radio, config::ChannelKind::Tv, config::ChannelKind::TvMusic}) {
         for (const catalog::TableTraits& table : catalog::all_table_traits()) {
-            const auto layout = catalog::sheet::sheet_layout(table.name, kind, {});
+            const auto layout = catalog::sheet::sheet_layout(catalog::TableRef::of(table), kind, {});
             if (!layout) continue;
             note_fields(layout->fields);
             note_fields(catalog::sheet::multi_edit_fields(layout->fields));

@@ -105,8 +105,8 @@ grid::DataType data_type_of_sql_type(std::string_view type) {
 }
 
 bool is_clock_length(std::string_view table, std::string_view column) {
-    return (domain::equals_ascii_ci(table, "clock_list") && domain::equals_ascii_ci(column, "duration")) ||
-           (domain::equals_ascii_ci(table, "template_week") && domain::equals_ascii_ci(column, "beginhour"));
+    return (table == "clock_list" && domain::equals_ascii_ci(column, "duration")) ||
+           (table == "template_week" && domain::equals_ascii_ci(column, "beginhour"));
 }
 
 Column auto_column(std::string_view table, const ResultColumn& result, const ColumnContext& context) {

@@ -50,7 +50,8 @@ grid::DataType data_type_of(const ResultColumn& result);
 // The same for a declared type alone.
 grid::DataType data_type_of_sql_type(std::string_view sql_type);
 
-// Clock durations and template begin hours: lengths shown without milliseconds.
+// Clock durations and template begin hours: lengths shown without milliseconds. The table by
+// its layout name (schema_for's), the column in any case.
 bool is_clock_length(std::string_view table, std::string_view column);
 
 // For each schema column, in order, the position of the first result column of its name

@@ -4,6 +4,7 @@
 // element's starting values, the save request and what a save reports back.
 
 #include "catalog/tables/log_entry.hpp"
+#include "catalog/tables/table_ref.hpp"
 #include "db/locks.hpp"
 #include "domain/date.hpp"
 #include "domain/date_time.hpp"
@@ -90,7 +91,7 @@ struct ElementRecord {
 
 // What a new element's starting record is built for.
 struct NewElementRequest {
-    std::string table;    // an element table, any letter case
+    TableRef table;       // an element table
     std::string channel;  // an acronym, "CMN" or "ALL"
     std::string computer;  // the holder written on the last-code lock
     std::int64_t code_mode = 0;   // 0: one above the table's highest code; 1: numeric sequence; else base 36
@@ -115,8 +116,10 @@ struct FieldValue {
 // The save of one element with the lists that hang from it. A list that is absent leaves its
 // rows alone; a present empty list removes them.
 struct ElementSave {
+    explicit ElementSave(TableRef table) : table(table) {}
+
     std::optional<std::int64_t> id;  // none for a new element
-    std::string table;               // an element table, any letter case
+    TableRef table;                  // an element table
     std::vector<FieldValue> values;  // the changed columns
     std::string record_channel;      // the element's Channel: an acronym, empty for the common channel
     std::string updater;             // the computer's name, for the change stamps
@@ -147,7 +150,9 @@ struct BitFieldChange {
 
 // One change written onto many elements of a table at once.
 struct ElementsEdit {
-    std::string table;               // an element table, any letter case
+    explicit ElementsEdit(TableRef table) : table(table) {}
+
+    TableRef table;                  // an element table
     std::vector<std::int64_t> ids;   // in the caller's order; none is refused
     std::vector<FieldValue> values;  // columns set on every element
     std::vector<BitFieldChange> bit_changes;

@@ -227,7 +227,7 @@ std::string apply_text_case(std::string_view text_case, std::string_view text) {
     return out;
 }
 
-bool is_media_table(std::string_view table) { return has_table_trait(table, TableTrait::Import); }
+bool is_media_table(TableRef table) { return table->has(TableTrait::Import); }
 
 std::string file_extension(std::string_view path) {
     const std::string name = last_path_component(path);

@@ -189,7 +189,7 @@ const LayoutMap& load_layouts() {
 
 const TableSpec* table_spec(std::string_view table) {
     const LayoutMap& layouts = load_layouts();
-    const auto found = layouts.find(domain::ascii_lower(table));
+    const auto found = layouts.find(table);
     return found == layouts.end() ? nullptr : &found->second;
 }
 

@@ -92,8 +92,8 @@ Result<LayoutMap, LayoutError> parse_layouts(std::string_view document);
 // message.
 const LayoutMap& load_layouts();
 
-// The layout of a table, its name compared with the letters A-Z folded; none for a table
-// without one.
+// The layout of a table by its own name, in lower case (the names the layouts are stored
+// under); none for a table without one.
 const TableSpec* table_spec(std::string_view table);
 
 // The caption with every "{word}" replaced by the word's translation; an unmatched '{'

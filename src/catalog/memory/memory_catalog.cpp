@@ -11,9 +11,12 @@ MemoryCatalog::MemoryCatalog(std::vector<MemoryTable> tables, std::vector<UserAc
 
 MemoryTables::MemoryTables(std::vector<MemoryTable> tables) {
     tables_.reserve(tables.size());
-    for (MemoryTable& table : tables)
+    for (MemoryTable& table : tables) {
+        // A catalog file may spell a table in any case; the catalog names it in lower case.
+        table.info.name = domain::ascii_lower(table.info.name);
         tables_.push_back(StoredTable{std::move(table.info),
                                       std::make_shared<const grid::GridData>(std::move(table.data)), table.updated});
+    }
 }
 
 std::vector<TableInfo> MemoryTables::tables() const {
@@ -23,40 +26,40 @@ std::vector<TableInfo> MemoryTables::tables() const {
     return infos;
 }
 
-const MemoryTables::StoredTable* MemoryTables::find(std::string_view name) const {
+const MemoryTables::StoredTable* MemoryTables::find(TableRef wanted) const {
     for (const StoredTable& table : tables_)
-        if (domain::equals_ascii_ci(table.info.name, name)) return &table;
+        if (table.info.name == wanted.name()) return &table;
     return nullptr;
 }
 
-CatalogResult<grid::GridData> MemoryTables::read_table(std::string_view table, std::string_view) {
+CatalogResult<grid::GridData> MemoryTables::read_table(TableRef table, std::string_view) {
     const StoredTable* found = find(table);
-    if (!found) return fail(CatalogError::unknown_table(std::string(table)));
+    if (!found) return fail(CatalogError::unknown_table(std::string(table.name())));
     return *found->data;
 }
 
-CatalogResult<std::shared_ptr<const grid::GridData>> MemoryTables::read_shared_table(std::string_view table,
+CatalogResult<std::shared_ptr<const grid::GridData>> MemoryTables::read_shared_table(TableRef table,
                                                                                        std::string_view) {
     const StoredTable* found = find(table);
-    if (!found) return fail(CatalogError::unknown_table(std::string(table)));
+    if (!found) return fail(CatalogError::unknown_table(std::string(table.name())));
     return found->data;
 }
 
-CatalogResult<grid::GridData> MemoryTables::read_detail_table(std::string_view table, std::int64_t parent,
+CatalogResult<grid::GridData> MemoryTables::read_detail_table(TableRef table, std::int64_t parent,
                                                                std::string_view) {
     const auto group = table_group_columns(table);
-    if (!group) return fail(CatalogError::unknown_table(std::string(table)));
+    if (!group) return fail(CatalogError::unknown_table(std::string(table.name())));
     const StoredTable* child = find(group->child_table);
-    if (!child) return fail(CatalogError::unknown_table(group->child_table));
+    if (!child) return fail(CatalogError::unknown_table(std::string(group->child_table.name())));
     const auto link = child->data->column_index(group->key_column);
-    if (!link) return fail(CatalogError::unknown_table(group->child_table));
+    if (!link) return fail(CatalogError::unknown_table(std::string(group->child_table.name())));
     grid::GridData detail{child->data->schema, {}};
     for (const grid::Row& row : child->data->rows)
         if (*link < row.cells.size() && row.cells[*link].as_i64() == parent) detail.rows.push_back(row);
     return detail;
 }
 
-std::optional<domain::DateTime> MemoryTables::last_update(std::string_view table, std::string_view) {
+std::optional<domain::DateTime> MemoryTables::last_update(TableRef table, std::string_view) {
     const StoredTable* found = find(table);
     return found ? found->updated : std::nullopt;
 }

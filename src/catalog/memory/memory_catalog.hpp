@@ -64,18 +64,18 @@ public:
 
     std::vector<TableInfo> tables() const override;
     // Every row in stored order, whatever the channel.
-    CatalogResult<grid::GridData> read_table(std::string_view table, std::string_view channel) override;
+    CatalogResult<grid::GridData> read_table(TableRef table, std::string_view channel) override;
     // The stored rows themselves, without a copy.
-    CatalogResult<std::shared_ptr<const grid::GridData>> read_shared_table(std::string_view table,
+    CatalogResult<std::shared_ptr<const grid::GridData>> read_shared_table(TableRef table,
                                                                            std::string_view channel) override;
     // The rows of the detail table whose link cell reads as the parent id, in stored order.
-    CatalogResult<grid::GridData> read_detail_table(std::string_view table, std::int64_t parent,
+    CatalogResult<grid::GridData> read_detail_table(TableRef table, std::int64_t parent,
                                                     std::string_view channel) override;
-    std::optional<domain::DateTime> last_update(std::string_view table, std::string_view channel) override;
+    std::optional<domain::DateTime> last_update(TableRef table, std::string_view channel) override;
 
 private:
-    // The first table whose name equals the asked one with ASCII case folded.
-    const StoredTable* find(std::string_view name) const;
+    // The first table of that name.
+    const StoredTable* find(TableRef table) const;
 
     std::vector<StoredTable> tables_;
 };

@@ -22,7 +22,7 @@ bool is_text_coded(OptionSource source) {
     return false;
 }
 
-std::vector<std::pair<std::int64_t, std::string_view>> value_labels(OptionSource source, std::string_view table) {
+std::vector<std::pair<std::int64_t, std::string_view>> value_labels(OptionSource source, TableRef table) {
     switch (source) {
     case OptionSource::KeepAspect: return {{0, "Default"}, {1, "None"}, {2, "Letter Box"}, {3, "Crop"}};
     case OptionSource::ForceField:
@@ -32,7 +32,7 @@ std::vector<std::pair<std::int64_t, std::string_view>> value_labels(OptionSource
     }
     // The sheet offers a voice-over only its two voice-over modes, an announce no plain
     // voice-over, and only a clip the background.
-    const std::string name = domain::ascii_lower(table);
+    const std::string_view name = table.name();
     const auto offered = [&](std::uint8_t mode) {
         if (name == "voiceover") return mode == ModeVoiceOver || mode == ModeAutoVoiceOver;
         if (mode == ModeVoiceOver) return name != "announces";

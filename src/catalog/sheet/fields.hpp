@@ -3,6 +3,8 @@
 // typed (its kind), on which tab it sits and when the client shows it; and the fixed
 // labels of the choice lists that no table holds.
 
+#include "catalog/tables/table_ref.hpp"
+
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -99,6 +101,6 @@ struct Field {
 
 // The fixed (code, label) lists of keep_aspect, force_field and execution_mode, the last
 // by table (ASCII case folded); empty for the other sources.
-std::vector<std::pair<std::int64_t, std::string_view>> value_labels(OptionSource source, std::string_view table);
+std::vector<std::pair<std::int64_t, std::string_view>> value_labels(OptionSource source, TableRef table);
 
 }  // namespace nuv::catalog::sheet

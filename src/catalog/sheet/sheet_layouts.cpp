@@ -1,5 +1,7 @@
 #include "catalog/sheet/sheet_layouts.hpp"
 
+#include "catalog/tables/table_traits.hpp"
+
 #include "domain/text.hpp"
 
 #include <algorithm>
@@ -68,14 +70,14 @@ private:
     std::vector<Field> fields_;
 };
 
-// What a table's layout depends on, with the table's name in lower case.
+// What a table's layout depends on.
 struct LayoutOf {
-    std::string table;
+    TableRef table;
     ChannelKind kind;
 
-    bool is(std::string_view name) const { return table == name; }
+    bool is(std::string_view name) const { return table.name() == name; }
     bool any_of(std::initializer_list<std::string_view> names) const {
-        return std::find(names.begin(), names.end(), table) != names.end();
+        return std::find(names.begin(), names.end(), table.name()) != names.end();
     }
     bool video() const { return kind != ChannelKind::Radio; }
 };
@@ -214,9 +216,9 @@ SheetLayout automation_layout() {
 
 }  // namespace
 
-std::optional<SheetLayout> sheet_layout(std::string_view table, ChannelKind kind, std::span<const std::string> required) {
-    if (!has_sheet(table)) return std::nullopt;
-    const LayoutOf of{domain::ascii_lower(table), kind};
+std::optional<SheetLayout> sheet_layout(TableRef table, ChannelKind kind, std::span<const std::string> required) {
+    if (!table->has(TableTrait::Sheet)) return std::nullopt;
+    const LayoutOf of{table, kind};
     if (of.is("automation")) return automation_layout();
 
     FieldList list(SheetTabId::Data);

@@ -6,6 +6,7 @@
 
 #include "catalog/sheet/fields.hpp"
 #include "catalog/sheet/sheet_tables.hpp"
+#include "catalog/tables/table_ref.hpp"
 #include "config/channel_kind.hpp"
 
 #include <optional>
@@ -31,12 +32,12 @@ struct SheetLayout {
     friend bool operator==(const SheetLayout&, const SheetLayout&) = default;
 };
 
-// The layout of a table that has_sheet accepts (name in any ASCII case); none for the others.
+// The layout of a table that has a sheet; none for the others.
 // `required` holds lower-case column names; of them only category, artist, album, label,
 // composer, groupname, copyr1 to copyr10 and string1 to string20 can be made required. Code
 // and Title always are. The automation table has its own short layout, with no required
 // names applied.
-std::optional<SheetLayout> sheet_layout(std::string_view table, config::ChannelKind kind,
+std::optional<SheetLayout> sheet_layout(TableRef table, config::ChannelKind kind,
                                         std::span<const std::string> required);
 
 // The fields of one segment of a program or episode, all on the data tab.

@@ -1,7 +1,9 @@
 #pragma once
-// Which catalog tables have element sheets, and the tables beside an element table that
-// hold parts of its elements: the link table of a song's further artists or a dcp's
-// protagonists, and the segment table of programs and episodes.
+// Which catalog tables have element sheets, and the link table beside an element table that
+// holds a song's further artists or a dcp's protagonists (a programme's or an episode's
+// segment table is catalog::segments_table).
+
+#include "catalog/tables/table_ref.hpp"
 
 #include <optional>
 #include <string_view>
@@ -20,17 +22,14 @@ struct ArtistList {
 };
 
 // dcp, songs, clips, shows, programs, voiceover, announces, automation, commercials and
-// shows_episodes (ASCII case folded).
-bool has_sheet(std::string_view table);
+// shows_episodes.
+bool has_sheet(TableRef table);
 
 // The tables whose sheets keep media marks and the String20 stamp of the last editor: dcp,
-// announces, voiceover, songs and clips (ASCII case folded).
-bool is_media_table(std::string_view table);
+// announces, voiceover, songs and clips.
+bool is_media_table(TableRef table);
 
-// songs: songs_artist; dcp: dcp_protagonist; none for the others (ASCII case folded).
-std::optional<ArtistList> artist_list(std::string_view table);
-
-// programs: programs_segment; shows_episodes: shows_episodes_segment; none for the others.
-std::optional<std::string_view> segments_table(std::string_view table);
+// songs: songs_artist; dcp: dcp_protagonist; none for the others.
+std::optional<ArtistList> artist_list(TableRef table);
 
 }  // namespace nuv::catalog::sheet

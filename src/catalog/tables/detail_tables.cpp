@@ -1,7 +1,5 @@
 #include "catalog/tables/detail_tables.hpp"
 
-#include "domain/text.hpp"
-
 #include <array>
 
 namespace nuv::catalog {
@@ -9,8 +7,8 @@ namespace nuv::catalog {
 namespace {
 
 struct DetailRow {
-    std::string_view parent;
-    std::string_view child_table;
+    TableRef parent;
+    TableRef child_table;
     std::string_view key_column;
     std::string_view order_column;
 };
@@ -24,7 +22,7 @@ constexpr std::array<DetailRow, 5> kDetailGroups = {{
 }};
 
 struct DisplayRow {
-    std::string_view table;
+    TableRef table;
     std::string_view column;
 };
 
@@ -51,18 +49,16 @@ constexpr std::array<DisplayRow, 18> kDisplayColumns = {{
 
 }  // namespace
 
-std::optional<DetailGroup> table_group_columns(std::string_view table) {
-    const std::string name = domain::ascii_lower(table);
+std::optional<DetailGroup> table_group_columns(TableRef table) {
     for (const auto& row : kDetailGroups)
-        if (row.parent == name)
-            return DetailGroup{std::string(row.child_table), std::string(row.key_column), std::string(row.order_column)};
+        if (row.parent == table)
+            return DetailGroup{row.child_table, std::string(row.key_column), std::string(row.order_column)};
     return std::nullopt;
 }
 
-std::string table_display_column(std::string_view table) {
-    const std::string name = domain::ascii_lower(table);
+std::string table_display_column(TableRef table) {
     for (const auto& row : kDisplayColumns)
-        if (row.table == name) return std::string(row.column);
+        if (row.table == table) return std::string(row.column);
     return {};
 }
 

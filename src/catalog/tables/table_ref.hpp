@@ -11,6 +11,7 @@
 #include <fmt/format.h>
 
 #include <cstddef>
+#include <iosfwd>
 #include <optional>
 #include <string_view>
 
@@ -29,6 +30,9 @@ public:
         if (const TableTraits* row = find_table_traits(name)) return TableRef(row);
         return std::nullopt;
     }
+
+    // A row of the table of tables itself (all_table_traits()), for code that walks them.
+    static constexpr TableRef of(const TableTraits& row) { return TableRef(&row); }
 
     // The table's own name, in lower case.
     constexpr std::string_view name() const { return row_->name; }
@@ -49,6 +53,9 @@ private:
 
     const TableTraits* row_;
 };
+
+// A TableRef prints as its name (test messages).
+std::ostream& operator<<(std::ostream& out, TableRef table);
 
 }  // namespace nuv::catalog
 

@@ -1,10 +1,12 @@
 #include "catalog/tables/table_traits.hpp"
 
+#include "catalog/tables/table_ref.hpp"
 #include "catalog/tables/table_traits_rows.hpp"
 
 #include "domain/text.hpp"
 
 #include <array>
+#include <ostream>
 
 namespace nuv::catalog {
 
@@ -150,9 +152,9 @@ bool names_own_files(std::string_view table) {
     return row && (row->media == OwnFile || row->media == PackageFiles);
 }
 
-std::optional<std::string_view> segments_table(std::string_view table) {
+std::optional<std::string_view> segments_table(TableRef table) {
     for (const auto& row : table_rows)
-        if (row.media == SegmentFile && domain::equals_ascii_ci(row.parent, table)) return row.name;
+        if (row.media == SegmentFile && row.parent == table.name()) return row.name;
     return std::nullopt;
 }
 
@@ -160,5 +162,7 @@ std::optional<std::string_view> segment_parent(std::string_view table) {
     const TableTraits* row = find_table_traits(table);
     return row ? non_empty(row->parent) : std::nullopt;
 }
+
+std::ostream& operator<<(std::ostream& out, TableRef table) { return out << table.name(); }
 
 }  // namespace nuv::catalog

@@ -180,8 +180,10 @@ bool names_own_files(std::string_view table);
 // What every write to `table` owes once committed; none for a name that is no table.
 WriteStep after_write_steps(std::string_view table);
 
+class TableRef;
+
 // The segment table of `table` (programs_segment for programs); none for a table without one.
-std::optional<std::string_view> segments_table(std::string_view table);
+std::optional<std::string_view> segments_table(TableRef table);
 
 // The table a segment table's rows belong to (programs for programs_segment); none otherwise.
 std::optional<std::string_view> segment_parent(std::string_view table);

@@ -43,10 +43,10 @@ catalog::CatalogResult<std::shared_ptr<const grid::GridData>> read_rows(Engine& 
                                                                         const GridParent& parent) {
     catalog::TablesAndChannels& catalog = tables(engine);
     if (parent) {
-        grid::GridData rows = NUV_TRY(catalog.read_detail_table(parent->first.name(), parent->second, channel));
+        grid::GridData rows = NUV_TRY(catalog.read_detail_table(parent->first, parent->second, channel));
         return std::make_shared<const grid::GridData>(std::move(rows));
     }
-    std::shared_ptr<const grid::GridData> rows = NUV_TRY(catalog.read_shared_table(table.name(), channel));
+    std::shared_ptr<const grid::GridData> rows = NUV_TRY(catalog.read_shared_table(table, channel));
     const GridSource* source = grid_source(table, &GridSource::decorate);
     if (!source) return rows;
     auto decorated = std::make_shared<grid::GridData>(*rows);
@@ -59,7 +59,7 @@ catalog::CatalogResult<std::shared_ptr<const grid::GridData>> read_rows(Engine& 
 catalog::CatalogResult<TableRows> read_table_rows(Engine& engine, catalog::TableRef table, const std::string& channel,
                                                   const GridParent& parent) {
     catalog::TablesAndChannels& catalog = tables(engine);
-    const std::optional<domain::DateTime> stamp = catalog.last_update(table.name(), channel);
+    const std::optional<domain::DateTime> stamp = catalog.last_update(table, channel);
     SharedTableKey key = shared_key(table, channel, parent);
     // A table read at the change stamp it still has is the same rows: share them. Without a
     // stamp nothing tells whether the rows changed, so they are read again, unless they were
@@ -95,7 +95,7 @@ EngineResult<grid::TreeIds> tree_filter_condition(catalog::RulesAndFilters& cata
                                                   std::string_view channel, std::span<const catalog::TreePick> picks) {
     if (picks.empty()) return grid::TreeIds();
     if (picks.size() > kMaxTreePicks) return fail(CommandError::invalid("troppe scelte nel filtro"));
-    const std::optional<std::vector<std::int64_t>> ids = NUV_TRY(catalog.filter_ids(table.name(), channel, picks));
+    const std::optional<std::vector<std::int64_t>> ids = NUV_TRY(catalog.filter_ids(table, channel, picks));
     if (!ids) return grid::TreeIds();
     auto set = std::make_shared<std::unordered_set<std::int64_t>>();
     set->reserve(ids->size());
@@ -114,7 +114,7 @@ bool refresh_grid(Engine& engine, std::uint64_t id) {
     // Another grid of the table may have reloaded it already, at the new stamp or, without a
     // stamp, in this same request or tick: then its rows are taken; otherwise they are read.
     catalog::TablesAndChannels& catalog = tables(engine);
-    const std::optional<domain::DateTime> stamp = catalog.last_update(table.name(), grid.channel);
+    const std::optional<domain::DateTime> stamp = catalog.last_update(table, grid.channel);
     const SharedTableKey key = shared_key(table, grid.channel, grid.parent);
     std::shared_ptr<const grid::GridData> reused;
     if (const auto cached = engine.shared_tables.find(key); cached != engine.shared_tables.end()) {

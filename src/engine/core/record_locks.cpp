@@ -40,7 +40,7 @@ std::string lock_name(const Engine& engine) {
 catalog::CatalogResult<db::LockOutcome> take_record_lock(Engine& engine, const std::optional<std::string>& session,
                                                          catalog::TableRef table, std::int64_t id) {
     return noted(engine, session, record_lock_target(table, id),
-                 elements(engine).lock_record(table.name(), id, lock_name(engine)));
+                 elements(engine).lock_record(table, id, lock_name(engine)));
 }
 
 catalog::CatalogResult<db::LockOutcome> take_key_lock(Engine& engine, const std::optional<std::string>& session,
@@ -50,13 +50,13 @@ catalog::CatalogResult<db::LockOutcome> take_key_lock(Engine& engine, const std:
 
 void give_back_record_lock(Engine& engine, catalog::TableRef table, std::int64_t id) {
     engine.held_locks.erase(record_lock_target(table, id));
-    elements(engine).unlock_record(table.name(), id, lock_name(engine));
+    elements(engine).unlock_record(table, id, lock_name(engine));
 }
 
 void give_back_record_locks(Engine& engine, catalog::TableRef table, std::span<const std::int64_t> ids) {
     if (ids.empty()) return;
     for (const std::int64_t id : ids) engine.held_locks.erase(record_lock_target(table, id));
-    elements(engine).unlock_records(table.name(), ids, lock_name(engine));
+    elements(engine).unlock_records(table, ids, lock_name(engine));
 }
 
 void give_back_key_lock(Engine& engine, std::string_view key) {

@@ -16,7 +16,7 @@ EngineResult<protocol::FilterTreeOut> handle(Engine& engine, const SessionContex
     OpenGrid* grid = NUV_TRY(get_open_grid(engine, command.grid));
     // A document's grid has no tree beside it.
     if (!grid->table) return protocol::FilterTreeOut{{}, grid->tree_picks};
-    std::vector<catalog::TreeBranch> branches = NUV_TRY(filters(engine).filter_tree(grid->table->name(), grid->channel));
+    std::vector<catalog::TreeBranch> branches = NUV_TRY(filters(engine).filter_tree(*grid->table, grid->channel));
     return protocol::FilterTreeOut{std::move(branches), grid->tree_picks};
 }
 

@@ -138,7 +138,7 @@ protocol::PlaylistsUpdated update_daily_playlists(Engine& engine, const SessionC
     return result;
 }
 
-protocol::PlaylistsUpdated drop_removed_segments(Engine& engine, const SessionContext& context, std::string_view table,
+protocol::PlaylistsUpdated drop_removed_segments(Engine& engine, const SessionContext& context, catalog::TableRef table,
                                                  std::int64_t id, std::span<const std::int64_t> segments) {
     const std::string segment_table(catalog::segments_table(table).value_or("programs_segment"));
     const domain::DateTime now = generation_stamp(engine).now;

@@ -77,7 +77,7 @@ protocol::PlaylistsUpdated update_daily_playlists(Engine& engine, const SessionC
 // "shows_episodes", any other: a program) from today on rewritten from their current data,
 // and those of segments past its last one deleted; the days changed, each once, by channel
 // and date, are stamped with their update time.
-protocol::PlaylistsUpdated drop_removed_segments(Engine& engine, const SessionContext& context, std::string_view table,
+protocol::PlaylistsUpdated drop_removed_segments(Engine& engine, const SessionContext& context, catalog::TableRef table,
                                                  std::int64_t id, std::span<const std::int64_t> segments);
 
 }  // namespace nuv::engine

@@ -132,16 +132,15 @@ EngineResult<protocol::GridOpened> handle(Engine& engine, const SessionContext& 
     OpenGrid grid = new_grid(engine, context, command, channel);
     std::string default_sort;
     if (command.parent) {
-        const std::optional<catalog::DetailGroup> group = catalog::table_group_columns(table->name());
-        const std::optional<catalog::TableRef> child = group ? catalog::TableRef::named(group->child_table) : std::nullopt;
-        if (!child)
+        const std::optional<catalog::DetailGroup> group = catalog::table_group_columns(*table);
+        if (!group)
             return fail(CommandError::invalid(fmt::format("la tabella {} non ha righe nidificate", command.table)));
-        grid.table = *child;
+        grid.table = group->child_table;
         grid.parent = std::pair{*table, *command.parent};
         default_sort = group->order_column;
     } else {
         grid.table = *table;
-        default_sort = catalog::table_display_column(table->name());
+        default_sort = catalog::table_display_column(*table);
     }
     grid.name = grid.table->name();
     TableRows rows = NUV_TRY(read_table_rows(engine, *grid.table, context.channel, grid.parent));

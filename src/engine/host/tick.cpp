@@ -62,7 +62,7 @@ std::vector<SeqEvent> tick(Engine& engine) {
         const OpenGrid& grid = found->second;
         const catalog::TableRef table = *grid.table;
         if (job_writes_table(engine, table)) continue;
-        const std::optional<domain::DateTime> stamp = tables(engine).last_update(table.name(), grid.channel);
+        const std::optional<domain::DateTime> stamp = tables(engine).last_update(table, grid.channel);
         if (!stamp || stamp == grid.stamp) continue;
         if (refresh_grid(engine, id) && std::find(changed.begin(), changed.end(), table) == changed.end())
             changed.push_back(table);

@@ -249,7 +249,7 @@ void insert_commercial(Engine& engine, ImportJob& job, CommercialsJobState& adv,
     catalog::ElementsAndSheets& catalog = elements(engine);
 
     auto element = catalog.new_element(
-        {std::string(job.table.name()), job.context.channel, computer, engine.general.code_mode, engine.general.code_chars, now, {}});
+        {job.table, job.context.channel, computer, engine.general.code_mode, engine.general.code_chars, now, {}});
     if (!element) return job.push_line(commercial.code, ImportOutcome::Failed, element.error().message());
 
     const bool has_media = result.probe && (result.probe->video || result.probe->has_audio);
@@ -278,8 +278,7 @@ void insert_commercial(Engine& engine, ImportJob& job, CommercialsJobState& adv,
         if (video.field_order) set_field(values, "ForceField", Value::integer(*video.field_order));
     }
 
-    catalog::ElementSave save;
-    save.table = job.table.name();
+    catalog::ElementSave save(job.table);
     for (const auto& [name, value] : values)
         if (name != "id") save.values.push_back({name, value});
     save.record_channel = "";

@@ -187,7 +187,7 @@ void import_into_table(Engine& engine, ImportJob& job, const std::string& file, 
                           **existing);
             return;
         case protocol::DuplicateMode::Overwrite: {
-            auto read = catalog.read_element(job.table.name(), **existing, job.context.channel);
+            auto read = catalog.read_element(job.table, **existing, job.context.channel);
             if (!read) {
                 remove_cover(media);
                 job.push_line(file, protocol::ImportOutcome::Failed, read.error().message(),
@@ -220,9 +220,8 @@ void import_into_table(Engine& engine, ImportJob& job, const std::string& file, 
         else notes.push_back(fmt::format("il programma ha {} segmenti: lasciati come sono", current->segments.size()));
     }
 
-    catalog::ElementSave save;
+    catalog::ElementSave save(job.table);
     save.id = replaced;
-    save.table = job.table.name();
     save.values = next_field_except_id(mapped);
     save.record_channel = decided.channel;
     save.updater = engine.start.site ? engine.start.site->computer_name : std::string();

@@ -143,7 +143,7 @@ EngineResult<catalog::TableRef> media_import_table(Engine& engine, const Session
     if (sheet) {
         const OpenSheet* open = NUV_TRY(get_open_sheet(engine, context, *sheet));
         table = open->table;
-        if (!open->layout.segments_table || !catalog::segments_table(table->name()))
+        if (!open->layout.segments_table || !catalog::segments_table(*table))
             return fail(invalid(fmt::format("{}: niente importazione dei file nei segmenti", *table)));
         if (open->read_only) return fail(invalid("scheda di sola lettura"));
     } else if (grid) {
@@ -151,7 +151,7 @@ EngineResult<catalog::TableRef> media_import_table(Engine& engine, const Session
         // of another session is unknown here as it is to every other command.
         const OpenGrid* open = NUV_TRY(owned_grid(engine, context, *grid));
         table = open->table;
-        if (!table || !catalog::import::is_media_table(table->name()))
+        if (!table || !catalog::import::is_media_table(*table))
             return fail(invalid(fmt::format("{}: niente importazione dei file", domain::ascii_lower(open->name))));
         if (has_right(engine, context, table->name()) != Access::Full)
             return fail(invalid(fmt::format("{}: sola lettura", *table)));

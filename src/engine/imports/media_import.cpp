@@ -304,7 +304,7 @@ std::string write_import_metadata(Engine& engine, const ImportJob& job, const ca
 }
 
 catalog::CatalogResult<catalog::ElementRecord> new_import_element(Engine& engine, ImportJob& job, bool read_highest) {
-    catalog::NewElementRequest request{std::string(job.table.name()),
+    catalog::NewElementRequest request{job.table,
                                        job.context.channel,
                                        engine.start.site ? engine.start.site->computer_name : std::string(),
                                        engine.general.code_mode,

@@ -127,7 +127,7 @@ EngineResult<protocol::outcome::Elements> handle(Engine& engine, const SessionCo
     const catalog::TableRef source = NUV_TRY(check_segment_import(engine, context, command.sheet, command.table));
     const OpenSheet* sheet = NUV_TRY(get_open_sheet(engine, context, command.sheet));
     protocol::outcome::Elements out;
-    out.items = NUV_TRY(elements(engine).pick_elements(source.name(), context.channel, command.text, kSourcesLimit));
+    out.items = NUV_TRY(elements(engine).pick_elements(source, context.channel, command.text, kSourcesLimit));
     const domain::LengthStyle style{sheet->length_format};
     for (catalog::PickElement& item : out.items) item.length = domain::format_length(item.duration, style);
     return out;
@@ -137,7 +137,7 @@ EngineResult<protocol::outcome::ImportedSegments> handle(Engine& engine, const S
                                                          const protocol::command::ImportSegments& command) {
     const catalog::TableRef source = NUV_TRY(check_segment_import(engine, context, command.sheet, command.table));
     const std::optional<catalog::ElementRecord> element =
-        NUV_TRY(elements(engine).read_element(source.name(), command.id, context.channel));
+        NUV_TRY(elements(engine).read_element(source, command.id, context.channel));
     if (!element) return fail(element_maybe_deleted_error());
     import::SegmentImport taken = import::segment_element_keys(source, *element);
     const catalog::ResolvedChannel channel = NUV_TRY(resolve_channel(engine, context.channel));

@@ -43,7 +43,7 @@ EngineResult<protocol::Deleted> delete_packets(Engine& engine, const SessionCont
                                                std::span<const std::int64_t> ids) {
     NUV_TRY(check_table_write(engine, context, table.name()));
     catalog::PacketsDeleted result =
-        NUV_TRY(elements(engine).delete_packets(table.name(), ids, context.channel, updater_name(engine)));
+        NUV_TRY(elements(engine).delete_packets(table, ids, context.channel, updater_name(engine)));
     catalog::DeleteOutcome& outcome = result.outcome;
     // Stopped before anything went: nothing changed, and the failure is the answer.
     if (result.stopped_by && outcome.deleted.empty()) return fail(CommandError(*result.stopped_by));

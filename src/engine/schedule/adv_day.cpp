@@ -288,8 +288,7 @@ std::vector<std::string> add_list_commercials(Engine& engine, const SessionConte
         set("creationdate", domain::Value::date_time(now));
         set("modifydate", domain::Value::date_time(now));
 
-        catalog::ElementSave save;
-        save.table = "commercials";
+        catalog::ElementSave save("commercials");
         for (const auto& [name, value] : values)
             if (name != "id") save.values.push_back({name, value});
         save.record_channel = std::string(target_channel);

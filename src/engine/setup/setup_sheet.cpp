@@ -437,7 +437,7 @@ EngineResult<protocol::SetupSheet> build_setup_sheet(Engine& engine, const Sessi
         for (const catalog::ChannelChoice& choice : data.channels) acronyms.push_back(choice.code);
         data.acronym = setup::next_channel_acronym(acronyms);
     }
-    data.lists = elements(engine).field_values(name, name == "channel" ? data.acronym : context.channel);
+    data.lists = elements(engine).field_values(*stored, name == "channel" ? data.acronym : context.channel);
     if (name == "source") data.tags = read_dev_tags_file(engine);
     if (!id) here::new_record_defaults(data, form, record);
     if (name == "channel" && here::column(record, "AdvArea").to_text().empty())

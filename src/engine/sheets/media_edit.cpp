@@ -264,7 +264,7 @@ std::string new_file_name(Engine& engine, const OpenSheet& sheet, const ColumnVa
     const std::string& extension = engine.general.voice_over_extension;
     return old_name + doc::safe_file_name(doc::value_text(values, "title"), domain::local_now(), extension,
                                           [&](const std::string& candidate) {
-                                              return mediaedit::name_taken(old_name, source_folder, engine, sheet.table.name(),
+                                              return mediaedit::name_taken(old_name, source_folder, engine, sheet.table,
                                                                            candidate);
                                           });
 }
@@ -272,7 +272,7 @@ std::string new_file_name(Engine& engine, const OpenSheet& sheet, const ColumnVa
 }  // namespace media_edit
 
 std::optional<protocol::MediaEditOffer> media_editor_for_table(catalog::TableRef table, config::ChannelKind kind) {
-    if (!catalog::sheet::has_sheet(table.name()) || table == "shows") return std::nullopt;
+    if (!catalog::sheet::has_sheet(table) || table == "shows") return std::nullopt;
     if (kind == config::ChannelKind::Radio) return protocol::MediaEditOffer{true, protocol::MediaEditAudio::None};
     if (table == "dcp") return protocol::MediaEditOffer{false, protocol::MediaEditAudio::None};
     return protocol::MediaEditOffer{false, kind == config::ChannelKind::TvMusic ? protocol::MediaEditAudio::Always
@@ -291,7 +291,7 @@ std::filesystem::path document_path() {
 }
 
 bool name_taken(std::string_view old_file_name, const std::string& source_folder, Engine& engine,
-                std::string_view table, const std::string& candidate) {
+                catalog::TableRef table, const std::string& candidate) {
     const auto file = catalog::local_file_path(std::string(old_file_name) + candidate, source_folder);
     std::error_code error;
     if (file && std::filesystem::exists(*file, error)) return true;

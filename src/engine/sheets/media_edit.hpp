@@ -69,7 +69,7 @@ std::filesystem::path document_path();
 // Whether the name for a new file (joined to the old file name, a folder or nothing) names
 // a file under the source folder, or a record of the table already uses it.
 bool name_taken(std::string_view old_file_name, const std::string& source_folder, Engine& engine,
-                std::string_view table, const std::string& candidate);
+                catalog::TableRef table, const std::string& candidate);
 
 // Whether a file name read back from the document names a file: always for a live source or
 // a DCP (`no_file`); a name that resolves to an address ("://") counts as reachable.

@@ -63,14 +63,14 @@ struct SheetRequest {
 EngineResult<protocol::Sheet> open_element_sheet(Engine& engine, const SessionContext& context, SheetRequest request) {
     const catalog::TableRef table = request.table;
     const catalog::ResolvedChannel channel = NUV_TRY(resolve_channel(engine, context.channel));
-    std::optional<sheet::SheetLayout> layout = sheet::sheet_layout(table.name(), channel.kind, engine.general.required_fields);
+    std::optional<sheet::SheetLayout> layout = sheet::sheet_layout(table, channel.kind, engine.general.required_fields);
     if (!layout) return fail(CommandError::invalid(fmt::format("la tabella {} non ha una scheda", table)));
     const std::string locker = lock_name(engine);
 
     catalog::ElementsAndSheets& catalog = elements(engine);
     catalog::ElementRecord record;
     if (request.id) {
-        std::optional<catalog::ElementRecord> read = NUV_TRY(catalog.read_element(table.name(), *request.id, context.channel));
+        std::optional<catalog::ElementRecord> read = NUV_TRY(catalog.read_element(table, *request.id, context.channel));
         if (!read) return fail(CommandError::invalid("elemento non trovato (forse cancellato)"));
         record = std::move(*read);
     } else if (!layout->can_insert) {
@@ -78,7 +78,7 @@ EngineResult<protocol::Sheet> open_element_sheet(Engine& engine, const SessionCo
     } else if (request.read_only_right) {
         return fail(CommandError::invalid(fmt::format("{}: sola lettura", table)));
     } else {
-        record = NUV_TRY(catalog.new_element({std::string(table.name()), context.channel, locker, engine.general.code_mode,
+        record = NUV_TRY(catalog.new_element({table, context.channel, locker, engine.general.code_mode,
                                               engine.general.code_chars, domain::local_now(), {}}));
     }
     // A segment shows the age target and EPG category of its element.
@@ -92,7 +92,7 @@ EngineResult<protocol::Sheet> open_element_sheet(Engine& engine, const SessionCo
     if (layout->segments_table) segment_fields = sheet::segment_fields(channel.kind);
     sheet::SheetLayout choices_layout = *layout;
     choices_layout.fields.insert(choices_layout.fields.end(), segment_fields.begin(), segment_fields.end());
-    catalog::SheetChoices choices = catalog.sheet_choices(table.name(), context.channel, choices_layout);
+    catalog::SheetChoices choices = catalog.sheet_choices(table, context.channel, choices_layout);
     std::vector<sheet::Field> absent;
     layout->fields = offered_fields(std::move(layout->fields), choices.columns, absent);
 

@@ -60,13 +60,13 @@ EngineResult<MassLayout> mass_layout(Engine& engine, const SessionContext& conte
         for (const auto& [archive, caption] : lists.archives) archives.push_back({Value::text(archive), caption, {}});
         return made;
     }
-    std::optional<sheet::SheetLayout> layout = sheet::sheet_layout(table.name(), kind, engine.general.required_fields);
+    std::optional<sheet::SheetLayout> layout = sheet::sheet_layout(table, kind, engine.general.required_fields);
     if (!layout) return fail(CommandError::invalid(fmt::format("la tabella {} non ha una scheda", table)));
     // Only the fields a change of many sets and the artists: no segments, events, scheduling
     // or packets of many elements at once.
     made.layout.fields = sheet::multi_edit_fields(layout->fields);
     made.layout.artists = std::move(layout->artists);
-    made.choices = elements(engine).sheet_choices(table.name(), context.channel, made.layout);
+    made.choices = elements(engine).sheet_choices(table, context.channel, made.layout);
     made.layout.fields = offered_fields(std::move(made.layout.fields), made.choices.columns, made.absent);
     return made;
 }

@@ -180,7 +180,7 @@ Reduced reduce_edit(Engine& engine, const SessionContext& context, const OpenShe
                     const protocol::command::SaveElement& command, CheckedEdit edit) {
     const bool exists = sheet.element.has_value();
     const catalog::ElementRecord& record = sheet.record;
-    Reduced reduced;
+    Reduced reduced{catalog::ElementSave(sheet.table), {}};
     catalog::ElementSave& save = reduced.save;
 
     // A new element keeps every list it was given; an existing one only those that changed.
@@ -240,7 +240,6 @@ Reduced reduce_edit(Engine& engine, const SessionContext& context, const OpenShe
     }
 
     save.id = sheet.element;
-    save.table = sheet.table.name();
     save.record_channel = text_after(changes, record.values, "channel").value_or("");
     save.updater = lock_name(engine);
     save.user = context.user.value_or("");
@@ -314,9 +313,9 @@ EngineResult<protocol::Saved> handle(Engine& engine, const SessionContext& conte
     if (engine.start.site) write_site_files(*engine.start.site, context, *sheet, reduced, outcome, notes);
     if (sheet->updates_playlists) {
         // An element with segments reaches the days through its segments, those that changed.
-        if (catalog::segments_table(table.name())) {
+        if (catalog::segments_table(table)) {
             if (!reduced.changed_segments.empty())
-                saved.playlists = drop_removed_segments(engine, context, table.name(), outcome.id, reduced.changed_segments);
+                saved.playlists = drop_removed_segments(engine, context, table, outcome.id, reduced.changed_segments);
         } else if (existed && !changes.empty()) {
             const std::int64_t ids[] = {outcome.id};
             saved.playlists = update_daily_playlists(engine, context, table.name(), ids);

@@ -74,7 +74,7 @@ EngineResult<catalog::ElementsEdit> checked_change(Engine& engine, const Session
     if (const auto sent = command.values.find("Source"); sent != command.values.end())
         source = std::string(domain::trim_white_space(catalog::json_text_form(sent->second)));
 
-    catalog::ElementsEdit edit;
+    catalog::ElementsEdit edit(sheet.table);
     std::vector<std::string> errors;
     refuse_absent_fields(texts, sheet, command.values, errors);
     for (const auto& [field, sent] : sent_fields(sheet, command.values, live_source(sheet, source))) {
@@ -142,7 +142,6 @@ EngineResult<protocol::Saved> save_elements(Engine& engine, const SessionContext
             return domain::equals_ascii_ci(value.name, "table_element");
         });
 
-    edit.table = table.name();
     edit.ids = ids;
     edit.updater = lock_name(engine);
     edit.user = context.user.value_or("");
@@ -174,7 +173,7 @@ EngineResult<protocol::Saved> save_elements(Engine& engine, const SessionContext
             notes.push_back(std::move(note));
     // A change of many leaves segments as they are, and an element with segments reaches the
     // days only through its segments.
-    if (updates_playlists && !catalog::segments_table(table.name()))
+    if (updates_playlists && !catalog::segments_table(table))
         saved.playlists = update_daily_playlists(engine, context, table.name(), ids);
     saved.id = domain::Value::integer(outcome.id);
     return saved;

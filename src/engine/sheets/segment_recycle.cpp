@@ -26,7 +26,7 @@ std::string column_text(const catalog::ColumnValues& values, std::string_view na
 EngineResult<protocol::Recycled> handle(Engine& engine, const SessionContext& context,
                                         const protocol::command::RecycleSegmentFile& command) {
     OpenSheet* sheet = NUV_TRY(get_open_sheet(engine, context, command.sheet));
-    const std::optional<std::string_view> segment_table = catalog::segments_table(sheet->table.name());
+    const std::optional<std::string_view> segment_table = catalog::segments_table(sheet->table);
     if (!segment_table) return fail(CommandError::invalid(fmt::format("{}: niente segmenti", sheet->table)));
     if (sheet->read_only) return fail(CommandError::invalid("scheda in sola lettura"));
     if (!recycle_settings(engine).enabled)

@@ -49,7 +49,7 @@ TEST(ColumnModel, ColumnsWithoutLayout) {
     const std::vector<Case> cases = {
         {"nolayout", {"Duration", "int(11)"}, ColumnKind::Time, 88, Align::Right, {}, false},
         {"clock_list", {"Duration", "int(11)"}, ColumnKind::Time, 88, Align::Right, {}, true},
-        {"TEMPLATE_WEEK", {"BeginHour", "int(11)"}, ColumnKind::Time, 88, Align::Right, {}, true},
+        {"template_week", {"BeginHour", "int(11)"}, ColumnKind::Time, 88, Align::Right, {}, true},
         {"nolayout", {"BeginHour", "int(11)"}, ColumnKind::Normal, 88, Align::Left, {}, {}},
         {"nolayout", {"MarkIn", "datetime"}, ColumnKind::Time, 100, Align::Right, {}, false},
         {"nolayout", {"LastPlay2", "varchar(10)"}, ColumnKind::Date, 200, Align::Center, {}, {}},

@@ -35,7 +35,7 @@ MemoryCatalog small_catalog() {
     std::vector<MemoryTable> tables;
     tables.push_back(table("songs", {"ID", "Title"}, {{{Value::integer(2), Value::text("b")}}, {{Value::integer(1)}}},
                            DateTime{2025, 3, 1, 8, 0, 0, 0}));
-    tables.push_back(table("SONGS", {"ID"}, {}));  // a second table of that name is never found
+    tables.push_back(table("SONGS", {"ID"}, {}));  // the same table in another case: never found
     tables.push_back(table("programs", {"ID", "Title"}, {}));
     tables.push_back(table("programs_segment", {"ID", "id_element"},
                            {
@@ -59,17 +59,17 @@ TEST(MemoryCatalog, TablesAndTheirRows) {
     EXPECT_EQ(catalog.tables().tables()[0], (TableInfo{"songs", "Didascalia", "Libreria"}));
 
     for (const char* channel : {"ALL", "RAD", ""}) {
-        auto songs = catalog.tables().read_table("Songs", channel);
+        auto songs = catalog.tables().read_table("songs", channel);
         ASSERT_TRUE(songs.has_value());
         EXPECT_EQ(*songs, *catalog.stored_tables()[0].data) << channel;  // every row, stored order, short rows kept
     }
-    auto missing = catalog.tables().read_table("song", "ALL");
+    auto missing = catalog.tables().read_table("clips", "ALL");
     ASSERT_FALSE(missing.has_value());
-    EXPECT_EQ(missing.error().message(), "tabella song sconosciuta");
+    EXPECT_EQ(missing.error().message(), "tabella clips sconosciuta");
 
-    EXPECT_EQ(catalog.tables().last_update("SONGS", "RAD"), (DateTime{2025, 3, 1, 8, 0, 0, 0}));
+    EXPECT_EQ(catalog.tables().last_update("songs", "RAD"), (DateTime{2025, 3, 1, 8, 0, 0, 0}));
     EXPECT_EQ(catalog.tables().last_update("programs", "RAD"), std::nullopt);
-    EXPECT_EQ(catalog.tables().last_update("nothing", "RAD"), std::nullopt);
+    EXPECT_EQ(catalog.tables().last_update("clips", "RAD"), std::nullopt);
 
     auto rights = catalog.users().users_and_rights();
     ASSERT_TRUE(rights.has_value());
@@ -81,14 +81,18 @@ TEST(MemoryCatalog, TablesAndTheirRows) {
 
 TEST(MemoryCatalog, DetailRowsOfAParent) {
     MemoryCatalog catalog = small_catalog();
-    auto segments = catalog.tables().read_detail_table("PROGRAMS", 7, "ALL");
+    auto segments = catalog.tables().read_detail_table("programs", 7, "ALL");
     ASSERT_TRUE(segments.has_value());
     EXPECT_EQ(segments->schema, catalog.stored_tables()[3].data->schema);
     std::vector<std::int64_t> ids;
     for (const Row& row : segments->rows) ids.push_back(*row.cells[0].if_int());
     EXPECT_EQ(ids, (std::vector<std::int64_t>{10, 11, 17}));
 
-    const std::vector<std::pair<std::string, std::string>> refused = {
+    struct Refusal {
+        TableRef parent;
+        std::string text;
+    };
+    const std::vector<Refusal> refused = {
         {"clips", "tabella clips sconosciuta"},                    // no detail relation
         {"shows", "tabella shows_episodes sconosciuta"},           // the detail table lacks its link column
         {"shows_episodes", "tabella shows_episodes_segment sconosciuta"},  // no detail table
@@ -152,9 +156,8 @@ TEST(MemoryCatalog, FixedAnswers) {
     any.elements().release_locks("PC1");
     EXPECT_EQ(any.elements().last_code().value(), "");
     const std::string read_only = "database: questo catalogo non modifica (solo il database)";
-    ElementSave save;
+    ElementSave save("songs");
     save.id = 1;
-    save.table = "songs";
     const struct {
         const char* operation;
         CatalogError error;
@@ -198,7 +201,7 @@ TEST(MemoryCatalog, ListsAreEmptyAndChangesRefused) {
     } refusals[] = {
         {"song_packet", any.elements().song_packet(1, "ALL").error()},
         {"read_artist_packet", any.elements().read_artist_packet(1, "ALL").error()},
-        {"edit_elements", any.elements().edit_elements(ElementsEdit{}).error()},
+        {"edit_elements", any.elements().edit_elements(ElementsEdit("songs")).error()},
         {"save_song_packet", any.elements().save_song_packet(1, "RAD", ids, "PC1").error()},
         {"save_artist_packet", any.elements().save_artist_packet(ArtistPacket{}, "RAD", "PC1").error()},
         {"delete_packets", any.elements().delete_packets("song_packet", ids, "RAD", "PC1").error()},

@@ -197,13 +197,13 @@ TEST(FieldValues, StoredCodesReadBack) {
 
 // The execution modes an element sheet offers, in the order it lists them: the liners 4
 // before 3, a voice-over only its two modes, an announce no plain voice-over, a clip the
-// background, and the table's name in any case.
+// background.
 TEST(FieldValues, ExecutionModesOfferedByTable) {
     const struct {
-        std::string table;
+        TableRef table;
         std::vector<std::int64_t> modes;
     } cases[] = {
-        {"songs", {0, 1, 2, 4, 3, 5, 6}},   {"SONGS", {0, 1, 2, 4, 3, 5, 6}},
+        {"songs", {0, 1, 2, 4, 3, 5, 6}},
         {"clips", {0, 1, 2, 4, 3, 5, 6, 7}}, {"announces", {0, 1, 2, 4, 3, 6}},
         {"voiceover", {5, 6}},
     };

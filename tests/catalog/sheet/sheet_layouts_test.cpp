@@ -23,10 +23,8 @@ const Field* find_field(const SheetLayout& layout, std::string_view name) {
 }
 
 TEST(SheetLayouts, SongsOnRadioAndTv) {
-    const auto radio = sheet_layout("SONGS", ChannelKind::Radio, {});
-    const auto lower = sheet_layout("songs", ChannelKind::Radio, {});
-    ASSERT_TRUE(radio && lower);
-    EXPECT_EQ(*radio, *lower);
+    const auto radio = sheet_layout("songs", ChannelKind::Radio, {});
+    ASSERT_TRUE(radio);
     const auto tv = sheet_layout("songs", ChannelKind::TvMusic, {});
     ASSERT_TRUE(tv);
 
@@ -51,7 +49,7 @@ TEST(SheetLayouts, SongsOnRadioAndTv) {
     EXPECT_EQ(radio->artists->table, "songs_artist");
     EXPECT_TRUE(radio->packets && radio->can_insert && radio->events);
     EXPECT_FALSE(radio->commercial_scheduling);
-    EXPECT_FALSE(sheet_layout("events", ChannelKind::Radio, {}));
+    EXPECT_FALSE(sheet_layout("users", ChannelKind::Radio, {}));
 }
 
 TEST(SheetLayouts, DcpShowsAndRequiredNames) {

@@ -1,6 +1,7 @@
 // The questions asked of the table of tables, for the tables where two readings of a channel's
 // reference meet: the catalog's own (rows read, written and noticed) and a filter's.
 
+#include "catalog/tables/table_ref.hpp"
 #include "catalog/tables/table_traits.hpp"
 
 #include <gtest/gtest.h>
@@ -94,14 +95,14 @@ TEST(TableTraits, ASegmentGoesByItsParent) {
         SCOPED_TRACE(row.name);
         const TableTraits* parent = find_table_traits(row.parent);
         ASSERT_NE(parent, nullptr);
-        EXPECT_EQ(segments_table(parent->name), row.name);
+        EXPECT_EQ(segments_table(TableRef::of(*parent)), row.name);
         EXPECT_EQ(segment_parent(row.name), parent->name);
         EXPECT_EQ(rights_key(row.name), rights_key(parent->name));
         EXPECT_EQ(ref_channel_setting(row.name), ref_channel_setting(parent->name));
         EXPECT_TRUE(has_media_file(row.name));
         EXPECT_FALSE(has_own_file(row.name));
     }
-    EXPECT_EQ(segments_table("Programs"), "programs_segment");
+    EXPECT_EQ(segments_table("programs"), "programs_segment");
     EXPECT_EQ(segments_table("songs"), std::nullopt);
     EXPECT_EQ(segment_parent("programs"), std::nullopt);
 }

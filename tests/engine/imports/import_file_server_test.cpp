@@ -96,7 +96,7 @@ protected:
                                  bool write) {
         engine::ImportFile decided;
         decided.file = file.string();
-        auto element = catalog_->elements().new_element({std::string(job.table.name()), job.context.channel, "regia", 0, 0, domain::local_now(), {}});
+        auto element = catalog_->elements().new_element({job.table, job.context.channel, "regia", 0, 0, domain::local_now(), {}});
         EXPECT_TRUE(element) << element.error().message();
         if (element) decided.element = std::move(*element);
         decided.channel = job.context.channel == "TVP" || job.context.channel == "RDX" ? job.context.channel : "";

@@ -72,6 +72,12 @@ CatalogResult<void> check_table(std::span<const TableInfo> tables, std::string_v
     return fail(CatalogError::unknown_table(std::string(name)));
 }
 
+CatalogResult<void> check_table(std::span<const TableInfo> tables, TableRef table) {
+    for (const auto& listed : tables)
+        if (listed.name == table.name() || base_name(listed.name) == table.name()) return {};
+    return fail(CatalogError::unknown_table(std::string(table.name())));
+}
+
 bool table_exists(std::string_view prefix, std::span<const std::string> present_tables, std::string_view name) {
     return contains_ignore_case(present_tables, fmt::format("{}_{}", prefix, name));
 }

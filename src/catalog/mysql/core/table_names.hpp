@@ -44,6 +44,8 @@ std::vector<TableInfo> catalog_tables(std::string_view prefix, std::span<const s
 // Success when the name, or the setup table it stands for, is in the table list (ASCII case
 // folded); UnknownTable with the name as written otherwise.
 CatalogResult<void> check_table(std::span<const TableInfo> tables, std::string_view name);
+// The same for a table already resolved, by its own name.
+CatalogResult<void> check_table(std::span<const TableInfo> tables, TableRef table);
 
 // Whether "{prefix}_{name}" is among the tables found, ASCII case folded.
 bool table_exists(std::string_view prefix, std::span<const std::string> present_tables, std::string_view name);

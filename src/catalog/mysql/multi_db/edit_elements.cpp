@@ -12,6 +12,8 @@
 #include "db/transaction.hpp"
 #include "domain/text.hpp"
 
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <map>
 #include <optional>
@@ -42,8 +44,8 @@ public:
     ManyElementsEdit(Backend& backend, const ElementsEdit& request)
         : backend_(backend),
           request_(request),
-          table_(domain::ascii_lower(request.table)),
-          sql_table_(backend.prefix() + "_" + table_),
+          table_(request.table),
+          sql_table_(fmt::format("{}_{}", backend.prefix(), table_)),
           quoted_table_(db::quote_ident(sql_table_)),
           ids_text_(db::join_ids(request.ids)) {}
 
@@ -69,7 +71,7 @@ private:
 
     Backend& backend_;
     const ElementsEdit& request_;
-    const std::string table_;  // lower case
+    const TableRef table_;
     const std::string sql_table_;
     const std::string quoted_table_;
     const std::string ids_text_;
@@ -256,7 +258,7 @@ CatalogResult<void> ManyElementsEdit::write_notices(db::Connection& conn) {
     if (!request_.marker_command || !marker_) return {};
     std::vector<NoticeSubject> subjects;
     subjects.reserve(rows_.size());
-    for (const ElementRow& row : rows_) subjects.push_back({table_, sql_table_, row.id, row.channel});
+    for (const ElementRow& row : rows_) subjects.push_back({table_.name(), sql_table_, row.id, row.channel});
     trail_.count_notices(NUV_TRY(write_change_notices(conn, backend_.channels(), *request_.marker_command, subjects)));
     return {};
 }
@@ -273,7 +275,7 @@ CatalogResult<EditOutcome> ManyElementsEdit::run() {
     NUV_TRY(read_rows(conn));
     trail_.stamp(sql_table_);
     if (table_ == "filters") trail_.stamp(backend_.prefix() + "_filters_detail");
-    if (has_channel_stamps(table_))
+    if (has_channel_stamps(table_.name()))
         for (const ElementRow& row : rows_) trail_.stamp_channel(sql_table_, row.channel);
     NUV_TRY(write_values(conn));
     NUV_TRY(write_props(conn));

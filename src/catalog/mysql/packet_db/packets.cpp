@@ -281,12 +281,12 @@ CatalogResult<std::int64_t> save_artist_packet(Backend& backend, const ArtistPac
     return *id;
 }
 
-CatalogResult<PacketsDeleted> delete_packets(Backend& backend, std::string_view table,
+CatalogResult<PacketsDeleted> delete_packets(Backend& backend, TableRef table,
                                              std::span<const std::int64_t> ids, std::string_view channel,
                                              std::string_view updater) {
     NUV_TRY(check_table(backend.tables(), table));
     Packets packets(backend);
-    const std::string name = domain::ascii_lower(table);
+    const std::string name(table.name());
     const std::string sql_table = packets.sql_name(name);
     const std::string quoted = db::quote_ident(sql_table);
     const ChannelSelection selection = NUV_TRY(resolve_channel(backend.channels(), channel));

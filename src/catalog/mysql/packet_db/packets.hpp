@@ -5,6 +5,7 @@
 
 #include "catalog/catalog_error.hpp"
 #include "catalog/packets/packet_records.hpp"
+#include "catalog/tables/table_ref.hpp"
 
 #include <cstdint>
 #include <optional>
@@ -38,7 +39,7 @@ CatalogResult<std::int64_t> save_artist_packet(Backend& backend, const ArtistPac
                                                std::string_view channel, std::string_view updater);
 // Each packet in a transaction of its own; a failure stops the deletion there and comes back
 // beside what was deleted before it.
-CatalogResult<PacketsDeleted> delete_packets(Backend& backend, std::string_view table,
+CatalogResult<PacketsDeleted> delete_packets(Backend& backend, TableRef table,
                                              std::span<const std::int64_t> ids, std::string_view channel,
                                              std::string_view updater);
 

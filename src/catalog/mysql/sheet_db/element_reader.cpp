@@ -13,6 +13,8 @@
 #include "domain/date.hpp"
 #include "domain/text.hpp"
 
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <tuple>
 #include <vector>
@@ -48,10 +50,10 @@ std::string select_list(std::span<const db::schema::ColumnDef> columns) {
 
 class ElementReading {
 public:
-    ElementReading(Backend& backend, std::string table, std::int64_t id, ChannelSelection channel)
+    ElementReading(Backend& backend, TableRef table, std::int64_t id, ChannelSelection channel)
         : backend_(backend),
-          table_(std::move(table)),
-          sql_table_(backend.prefix() + "_" + table_),
+          table_(table),
+          sql_table_(fmt::format("{}_{}", backend.prefix(), table)),
           id_(id),
           channel_(channel) {}
 
@@ -71,7 +73,7 @@ private:
     std::string quoted(std::string_view table) const { return table_sql_name(backend_.prefix(), table); }
 
     Backend& backend_;
-    const std::string table_;      // lower case
+    const TableRef table_;
     const std::string sql_table_;  // unquoted
     const std::int64_t id_;
     const ChannelSelection channel_;
@@ -84,7 +86,7 @@ CatalogResult<bool> ElementReading::read_row(db::Connection& conn) {
     db::BoundSql select{"SELECT " + select_list(columns) + " FROM " + db::quote_ident(sql_table_) + " WHERE ID=?",
                         {domain::Value::integer(id_)}};
     if (db::schema::find_column(columns, "channel")) {
-        if (auto condition = channel_condition(channel_, table_)) {
+        if (auto condition = channel_condition(channel_, table_.name())) {
             select.sql += " AND ";
             select += *condition;
         }
@@ -129,7 +131,7 @@ CatalogResult<void> ElementReading::read_events(db::Connection& conn) {
 }
 
 CatalogResult<void> ElementReading::read_segments(db::Connection& conn) {
-    const auto segments = sheet::segments_table(table_);
+    const auto segments = catalog::segments_table(table_);
     if (!segments || !present(*segments)) return {};
     const std::string sql_segments = backend_.prefix() + "_" + std::string(*segments);
     const std::vector<db::schema::ColumnDef> columns = NUV_TRY(db::schema::show_columns(conn, sql_segments));
@@ -205,11 +207,11 @@ ColumnValues row_values(const db::Row& row, std::span<const db::schema::ColumnDe
     return values;
 }
 
-CatalogResult<std::optional<ElementRecord>> read_element(Backend& backend, std::string_view table,
+CatalogResult<std::optional<ElementRecord>> read_element(Backend& backend, TableRef table,
                                                          std::int64_t id, std::string_view channel) {
     NUV_TRY(check_table(backend.tables(), table));
     const ChannelSelection selection = NUV_TRY(resolve_channel(backend.channels(), channel));
-    return ElementReading(backend, domain::ascii_lower(table), id, selection).run();
+    return ElementReading(backend, table, id, selection).run();
 }
 
 }  // namespace nuv::catalog::mysql::sheet_db

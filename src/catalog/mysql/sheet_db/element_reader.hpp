@@ -19,7 +19,7 @@ class Backend;
 
 namespace nuv::catalog::mysql::sheet_db {
 
-CatalogResult<std::optional<ElementRecord>> read_element(Backend& backend, std::string_view table,
+CatalogResult<std::optional<ElementRecord>> read_element(Backend& backend, TableRef table,
                                                          std::int64_t id, std::string_view channel);
 
 // The row's cells by lower-case column name, each read by its column's declared type; the

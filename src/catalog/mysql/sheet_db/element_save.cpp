@@ -17,6 +17,8 @@
 #include "domain/date_time.hpp"
 #include "domain/text.hpp"
 
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <optional>
 #include <string>
@@ -42,11 +44,11 @@ struct SideTables {
 
 class ElementSaving {
 public:
-    ElementSaving(Backend& backend, const ElementSave& request, std::string table)
+    ElementSaving(Backend& backend, const ElementSave& request)
         : backend_(backend),
           request_(request),
-          table_(std::move(table)),
-          sql_table_(backend.prefix() + "_" + table_) {}
+          table_(request.table),
+          sql_table_(fmt::format("{}_{}", backend.prefix(), table_)) {}
 
     CatalogResult<EditOutcome> run();
 
@@ -70,7 +72,7 @@ private:
 
     Backend& backend_;
     const ElementSave& request_;
-    const std::string table_;      // lower case
+    const TableRef table_;
     const std::string sql_table_;  // unquoted
     std::vector<db::schema::ColumnDef> columns_;
     std::vector<FieldValue> values_;  // checked against the columns, with the modification stamps
@@ -91,7 +93,7 @@ CatalogResult<void> ElementSaving::find_side_tables(db::Connection& conn) {
     sides_.artists = sheet::artist_list(table_);
     if (sides_.artists) sides_.artist_table = present_sql_name(sides_.artists->table);
     sides_.events_table = present_sql_name("events");
-    if (const auto segments = sheet::segments_table(table_)) {
+    if (const auto segments = catalog::segments_table(table_)) {
         sides_.segment_table = present_sql_name(*segments);
         if (!sides_.segment_table.empty() && request_.segments)
             sides_.segment_columns = NUV_TRY(db::schema::show_columns(conn, sides_.segment_table));
@@ -127,7 +129,7 @@ CatalogResult<void> ElementSaving::check_name(db::Connection& conn) {
     db::BoundSql check{"SELECT COUNT(*) FROM " + db::quote_ident(sql_table_) + " WHERE UPPER(Name)=UPPER(?) AND ID<>?",
                        {domain::Value::text(std::string(domain::trim_white_space(name->value.to_text()))),
                         domain::Value::integer(request_.id.value_or(0))}};
-    if (auto condition = channel_condition(channel_, table_)) {
+    if (auto condition = channel_condition(channel_, table_.name())) {
         check.sql += " AND ";
         check += *condition;
     }
@@ -210,7 +212,7 @@ CatalogResult<void> ElementSaving::write_notices(db::Connection& conn) {
     if (!request_.marker_command || !request_.id) return {};
     if (std::none_of(values_.begin(), values_.end(), [](const FieldValue& field) { return is_marker_column(field.name); }))
         return {};
-    const NoticeSubject subject{table_, sql_table_, outcome_.id, request_.record_channel};
+    const NoticeSubject subject{table_.name(), sql_table_, outcome_.id, request_.record_channel};
     trail_.count_notices(
         NUV_TRY(write_change_notices(conn, backend_.channels(), *request_.marker_command, {&subject, 1})));
     return {};
@@ -235,7 +237,7 @@ CatalogResult<EditOutcome> ElementSaving::run() {
     db::Connection& conn = transaction.connection();
     NUV_TRY(write_row(conn));
     trail_.stamp(sql_table_);
-    if (has_channel_stamps(table_)) trail_.stamp_channel(sql_table_, request_.record_channel);
+    if (has_channel_stamps(table_.name())) trail_.stamp_channel(sql_table_, request_.record_channel);
     NUV_TRY(write_dependent_rows(conn));
     NUV_TRY(write_similar_songs(conn));
     NUV_TRY(write_notices(conn));
@@ -250,7 +252,7 @@ CatalogResult<EditOutcome> ElementSaving::run() {
 
 CatalogResult<EditOutcome> save_element(Backend& backend, const ElementSave& request) {
     NUV_TRY(check_table(backend.tables(), request.table));
-    return ElementSaving(backend, request, domain::ascii_lower(request.table)).run();
+    return ElementSaving(backend, request).run();
 }
 
 }  // namespace nuv::catalog::mysql::sheet_db

@@ -19,7 +19,6 @@
 #include "catalog/mysql/sheet_db/pickers.hpp"
 #include "catalog/mysql/sheet_db/sheet_choices.hpp"
 #include "db/locks.hpp"
-#include "domain/text.hpp"
 
 #include <fmt/format.h>
 
@@ -37,8 +36,8 @@ public:
 
 private:
     // The table's SQL name, unquoted, as the locks and the parameters table name it.
-    std::string table_name(std::string_view table) const {
-        return fmt::format("{}_{}", backend_.prefix(), domain::ascii_lower(table));
+    std::string table_name(TableRef table) const {
+        return fmt::format("{}_{}", backend_.prefix(), table);
     }
 
     Backend& backend_;

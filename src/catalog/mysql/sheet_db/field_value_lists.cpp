@@ -151,10 +151,10 @@ void ListsReader::content_type(FieldValueLists& lists) {
 
 }  // namespace
 
-FieldValueLists field_values(Backend& backend, std::string_view setup_table, std::string_view channel) {
+FieldValueLists field_values(Backend& backend, TableRef setup_table, std::string_view channel) {
     FieldValueLists lists;
-    if (!setup::setup_table(setup_table)) return lists;
-    const std::string table = domain::ascii_lower(setup_table);
+    if (!setup::setup_table(setup_table.name())) return lists;
+    const std::string_view table = setup_table.name();
     if (table != "colors" && table != "channel" && table != "settings" && table != "content_type") return lists;
     std::optional<ChannelSelection> selection;
     if (table == "settings") {

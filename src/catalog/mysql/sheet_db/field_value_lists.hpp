@@ -5,6 +5,7 @@
 // a list that cannot be read stays empty.
 
 #include "catalog/sheet/sheet_lists.hpp"
+#include "catalog/tables/table_ref.hpp"
 
 #include <string_view>
 
@@ -16,6 +17,6 @@ namespace nuv::catalog::mysql::sheet_db {
 
 // The lists of the setup table (colors, channel, settings or content_type, any ASCII case);
 // every list empty for any other table and, for settings, for a channel that does not resolve.
-FieldValueLists field_values(Backend& backend, std::string_view setup_table, std::string_view channel);
+FieldValueLists field_values(Backend& backend, TableRef setup_table, std::string_view channel);
 
 }  // namespace nuv::catalog::mysql::sheet_db

@@ -81,12 +81,12 @@ namespace {
 
 class NewElement {
 public:
-    NewElement(Backend& backend, const NewElementRequest& request, std::string table, ChannelSelection channel,
+    NewElement(Backend& backend, const NewElementRequest& request, ChannelSelection channel,
                ChannelKind kind)
         : backend_(backend),
           request_(request),
-          table_(std::move(table)),
-          sql_table_(backend.prefix() + "_" + table_),
+          table_(request.table),
+          sql_table_(fmt::format("{}_{}", backend.prefix(), table_)),
           channel_(channel),
           kind_(kind) {}
 
@@ -99,7 +99,7 @@ private:
 
     Backend& backend_;
     const NewElementRequest& request_;
-    const std::string table_;      // lower case
+    const TableRef table_;
     const std::string sql_table_;  // unquoted
     const ChannelSelection channel_;
     const ChannelKind kind_;
@@ -125,7 +125,7 @@ std::string NewElement::new_code(db::Connection& conn) {
 }
 
 std::optional<std::int64_t> NewElement::default_source(db::Connection& conn) {
-    if (auto source = source_for_table(conn, backend_, channel_, table_)) return source;
+    if (auto source = source_for_table(conn, backend_, channel_, table_.name())) return source;
     if (!table_exists(backend_.prefix(), backend_.present_tables(), "source")) return std::nullopt;
     auto rows = conn.query("SELECT ID FROM " + table_sql_name(backend_.prefix(), "source") +
                            " WHERE ID>0 AND Type=0 ORDER BY ID");
@@ -134,7 +134,7 @@ std::optional<std::int64_t> NewElement::default_source(db::Connection& conn) {
 }
 
 CatalogResult<ElementRecord> NewElement::run() {
-    set("channel", domain::Value::text(table_channel_of(channel_, table_)));
+    set("channel", domain::Value::text(table_channel_of(channel_, table_.name())));
     if (table_ == "automation") return std::move(record_);
 
     db::PooledConnection conn = NUV_TRY(backend_.pool().acquire());
@@ -151,7 +151,7 @@ CatalogResult<ElementRecord> NewElement::run() {
     for (int day = 1; day <= 7; ++day) set(fmt::format("validhoursweekly{}", day), domain::Value::integer(kAllHours));
     set("source", domain::Value::text(source ? std::to_string(*source) : std::string()));
     // An element with a file of its own gets a file name from its code.
-    if (has_own_file(table_)) set("filename", domain::Value::text(code + (kind_ == ChannelKind::Radio ? ".wav" : ".mp4")));
+    if (has_own_file(table_.name())) set("filename", domain::Value::text(code + (kind_ == ChannelKind::Radio ? ".wav" : ".mp4")));
     if (table_ == "voiceover") set("executionmode", domain::Value::integer(kVoiceOverMode));
 
     const std::vector<db::schema::ColumnDef> columns = NUV_TRY(db::schema::show_columns(*conn, sql_table_));
@@ -170,7 +170,7 @@ CatalogResult<ElementRecord> new_element(Backend& backend, const NewElementReque
     const std::optional<ResolvedChannel> resolved = backend.resolve_channel(request.channel);
     if (!resolved) return fail(CatalogError::database(fmt::format("canale {} non trovato", request.channel)));
     const ChannelSelection selection = NUV_TRY(resolve_channel(backend.channels(), request.channel));
-    return NewElement(backend, request, domain::ascii_lower(request.table), selection, resolved->kind).run();
+    return NewElement(backend, request, selection, resolved->kind).run();
 }
 
 }  // namespace sheet_db

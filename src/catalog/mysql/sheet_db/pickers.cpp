@@ -35,11 +35,11 @@ std::string contains_pattern(std::string_view text) {
     return pattern;
 }
 
-CatalogResult<std::vector<PickElement>> pick_elements(Backend& backend, std::string_view table,
+CatalogResult<std::vector<PickElement>> pick_elements(Backend& backend, TableRef table,
                                                       std::string_view channel, std::string_view text,
                                                       std::uint32_t limit) {
     NUV_TRY(check_table(backend.tables(), table));
-    const std::string name = domain::ascii_lower(table);
+    const std::string name(table.name());
     const std::string sql_table = plain_sql_name(backend.prefix(), name);
     const ChannelSelection selection = NUV_TRY(resolve_channel(backend.channels(), channel));
     const std::string pattern = contains_pattern(text);

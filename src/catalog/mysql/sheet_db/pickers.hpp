@@ -21,7 +21,7 @@ namespace nuv::catalog::mysql::sheet_db {
 // themselves, between two "%": "50%_off" is "%50\%\_off%".
 std::string contains_pattern(std::string_view text);
 
-CatalogResult<std::vector<PickElement>> pick_elements(Backend& backend, std::string_view table,
+CatalogResult<std::vector<PickElement>> pick_elements(Backend& backend, TableRef table,
                                                       std::string_view channel, std::string_view text,
                                                       std::uint32_t limit);
 

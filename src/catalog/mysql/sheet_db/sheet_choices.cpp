@@ -11,6 +11,8 @@
 #include "domain/date_time.hpp"
 #include "domain/text.hpp"
 
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <utility>
 
@@ -45,14 +47,14 @@ void order_values(std::vector<std::string>& values) {
 
 class ChoicesReader {
 public:
-    ChoicesReader(Backend& backend, db::Connection& conn, std::string table, const ChannelSelection& selection)
+    ChoicesReader(Backend& backend, db::Connection& conn, TableRef table, const ChannelSelection& selection)
         : backend_(backend),
           conn_(conn),
-          table_(std::move(table)),
-          sql_table_(plain_sql_name(backend.prefix(), table_)),
+          table_(table),
+          sql_table_(plain_sql_name(backend.prefix(), table_.name())),
           selection_(selection),
-          condition_(channel_condition(selection, table_)),
-          lookups_(lookup_list(conn, backend, table_)) {}
+          condition_(channel_condition(selection, table_.name())),
+          lookups_(lookup_list(conn, backend, table_.name())) {}
 
     SheetChoices read(std::string_view channel, const sheet::SheetLayout& layout);
 
@@ -79,7 +81,7 @@ private:
 
     Backend& backend_;
     db::Connection& conn_;
-    const std::string table_;  // lower case
+    const TableRef table_;
     const std::string sql_table_;
     const ChannelSelection selection_;
     const std::optional<db::BoundSql> condition_;
@@ -108,7 +110,7 @@ std::optional<domain::DateTime> ChoicesReader::suggestions_stamp() {
 std::vector<std::string> ChoicesReader::combo_values(std::string_view channel, const sheet::Field& field) {
     const std::optional<domain::DateTime> stamp = suggestions_stamp();
     if (!stamp) return read_combo_values(channel, field);
-    std::string key = table_ + '\x1f' + std::string(channel) + '\x1f' + domain::ascii_lower(field.name);
+    std::string key = std::string(table_.name()) + '\x1f' + std::string(channel) + '\x1f' + domain::ascii_lower(field.name);
     auto& kept = backend_.suggestions();
     if (const auto found = kept.find(key); found != kept.end() && found->second.stamp == *stamp) return found->second.values;
     std::vector<std::string> values = read_combo_values(channel, field);
@@ -324,13 +326,13 @@ SheetChoices ChoicesReader::read(std::string_view channel, const sheet::SheetLay
 
 }  // namespace
 
-SheetChoices sheet_choices(Backend& backend, std::string_view table, std::string_view channel,
+SheetChoices sheet_choices(Backend& backend, TableRef table, std::string_view channel,
                            const sheet::SheetLayout& layout) {
     const auto selection = resolve_channel(backend.channels(), channel);
     if (!selection) return {};
     auto conn = backend.pool().acquire();
     if (!conn) return {};
-    return ChoicesReader(backend, **conn, domain::ascii_lower(table), *selection).read(channel, layout);
+    return ChoicesReader(backend, **conn, table, *selection).read(channel, layout);
 }
 
 std::vector<std::string> column_distinct_values(db::Connection& conn, std::string_view sql_table,

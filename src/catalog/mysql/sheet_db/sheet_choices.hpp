@@ -6,6 +6,7 @@
 
 #include "catalog/sheet/sheet_layouts.hpp"
 #include "catalog/sheet/sheet_lists.hpp"
+#include "catalog/tables/table_ref.hpp"
 #include "db/sql_text.hpp"
 
 #include <optional>
@@ -23,7 +24,7 @@ class Backend;
 
 namespace nuv::catalog::mysql::sheet_db {
 
-SheetChoices sheet_choices(Backend& backend, std::string_view table, std::string_view channel,
+SheetChoices sheet_choices(Backend& backend, TableRef table, std::string_view channel,
                            const sheet::SheetLayout& layout);
 
 // The distinct values of a column (SQL table unquoted) under the condition, without trailing

@@ -21,11 +21,11 @@ class Backend;
 namespace nuv::catalog::mysql::table_db {
 
 std::vector<ChannelChoice> channel_choices(const Backend& backend);
-CatalogResult<grid::GridData> read_listed_table(Backend& backend, std::string_view table, std::string_view channel);
-CatalogResult<grid::GridData> read_detail_table(Backend& backend, std::string_view table, std::int64_t parent,
+CatalogResult<grid::GridData> read_listed_table(Backend& backend, TableRef table, std::string_view channel);
+CatalogResult<grid::GridData> read_detail_table(Backend& backend, TableRef table, std::int64_t parent,
                                                 std::string_view channel);
-std::optional<domain::DateTime> last_update(Backend& backend, std::string_view table, std::string_view channel);
-bool table_uses_file(Backend& backend, std::string_view table, std::string_view file_name);
+std::optional<domain::DateTime> last_update(Backend& backend, TableRef table, std::string_view channel);
+bool table_uses_file(Backend& backend, TableRef table, std::string_view file_name);
 void reload_channels(Backend& backend);
 
 }  // namespace nuv::catalog::mysql::table_db

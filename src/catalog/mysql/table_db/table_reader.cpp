@@ -47,18 +47,18 @@ bool has_columns(std::span<const ResultColumn> own, std::initializer_list<std::s
                        [&](std::string_view name) { return find_result_column(own, name).has_value(); });
 }
 
-// What one read is about: the lower-cased table and the resolved channel.
+// What one read is about: the table's name and the resolved channel.
 struct Target {
     std::string table;
     ChannelSelection selection;
     domain::LengthFormat length_format = domain::LengthFormat::Millisecond;
 };
 
-CatalogResult<Target> resolve_target(Backend& backend, std::string_view table, std::string_view channel) {
+CatalogResult<Target> resolve_target(Backend& backend, TableRef table, std::string_view channel) {
     const auto resolved = backend.resolve_channel(channel);
     if (!resolved) return fail(CatalogError::database(fmt::format("canale {} non trovato", channel)));
     Target target;
-    target.table = domain::ascii_lower(table);
+    target.table = std::string(table.name());
     target.selection = NUV_TRY(resolve_channel(backend.channels(), channel));
     target.length_format = resolved->length_format;
     return target;
@@ -293,19 +293,19 @@ std::string rule_list_text(std::string_view rules_list, std::span<const RuleDesc
     return domain::join_all(names, ", ");
 }
 
-CatalogResult<TableQuery> table_query(Backend& backend, std::string_view table, std::string_view channel,
+CatalogResult<TableQuery> table_query(Backend& backend, TableRef table, std::string_view channel,
                                       const std::optional<DetailKey>& detail) {
     const Target target = NUV_TRY(resolve_target(backend, table, channel));
     db::PooledConnection conn = NUV_TRY(backend.pool().acquire());
     return build_query(*conn, backend, target, detail);
 }
 
-CatalogResult<grid::GridData> read_table(Backend& backend, std::string_view table, std::string_view channel,
+CatalogResult<grid::GridData> read_table(Backend& backend, TableRef table, std::string_view channel,
                                          const std::optional<DetailKey>& detail) {
     return read_table(backend, table, channel, detail, domain::local_now());
 }
 
-CatalogResult<grid::GridData> read_table(Backend& backend, std::string_view table, std::string_view channel,
+CatalogResult<grid::GridData> read_table(Backend& backend, TableRef table, std::string_view channel,
                                          const std::optional<DetailKey>& detail, const domain::DateTime& now) {
     const Target target = NUV_TRY(resolve_target(backend, table, channel));
     const std::string& t = target.table;

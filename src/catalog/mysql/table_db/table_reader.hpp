@@ -14,6 +14,7 @@
 
 #include "catalog/catalog_error.hpp"
 #include "catalog/columns/column_model.hpp"
+#include "catalog/tables/table_ref.hpp"
 #include "db/result_rows.hpp"
 #include "domain/date_time.hpp"
 #include "domain/value.hpp"
@@ -61,14 +62,14 @@ struct TableQuery {
 
 // The statement that reads the table for the channel: the channel argument is resolved
 // ("canale {} non trovato"), the table's columns are listed.
-CatalogResult<TableQuery> table_query(Backend& backend, std::string_view table, std::string_view channel,
+CatalogResult<TableQuery> table_query(Backend& backend, TableRef table, std::string_view channel,
                                       const std::optional<DetailKey>& detail);
 
-// The table (any case; the SQL table is "{prefix}_{lower-cased name}") as grid data. The
+// The table (the SQL table is "{prefix}_{name}") as grid data. The
 // days since the last play are counted to `now`, the current local time unless given.
-CatalogResult<grid::GridData> read_table(Backend& backend, std::string_view table, std::string_view channel,
+CatalogResult<grid::GridData> read_table(Backend& backend, TableRef table, std::string_view channel,
                                          const std::optional<DetailKey>& detail);
-CatalogResult<grid::GridData> read_table(Backend& backend, std::string_view table, std::string_view channel,
+CatalogResult<grid::GridData> read_table(Backend& backend, TableRef table, std::string_view channel,
                                          const std::optional<DetailKey>& detail, const domain::DateTime& now);
 
 // The marked length, "(IF(MARKOUT=0,DURATION,MARKOUT)-MARKIN)", as a bigint column.

@@ -142,16 +142,16 @@ CatalogResult<std::optional<TreeBranch>> branch_of(const TreeReading& reading, T
 
 }  // namespace list_tree
 
-TreeList tree_list(const Backend& backend, std::string_view table) {
+TreeList tree_list(const Backend& backend, TableRef table) {
     TreeList list;
-    list.name = domain::ascii_lower(table);
+    list.name = std::string(table.name());
     list.sql_table = backend.prefix() + "_" + list.name;
     list.takes_tree = filters::is_filter_list(list.name) &&
                       table_exists(backend.prefix(), backend.present_tables(), list.name);
     return list;
 }
 
-CatalogResult<std::vector<TreeBranch>> filter_tree(Backend& backend, std::string_view table, std::string_view channel) {
+CatalogResult<std::vector<TreeBranch>> filter_tree(Backend& backend, TableRef table, std::string_view channel) {
     const TreeList list = tree_list(backend, table);
     if (!list.takes_tree) return std::vector<TreeBranch>();
     db::PooledConnection conn = NUV_TRY(backend.pool().acquire());

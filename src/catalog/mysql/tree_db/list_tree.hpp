@@ -6,6 +6,7 @@
 #include "catalog/catalog_error.hpp"
 #include "catalog/filters/filter_conditions.hpp"
 #include "catalog/filters/filter_records.hpp"
+#include "catalog/tables/table_ref.hpp"
 #include "db/db_error.hpp"
 
 #include <cstdint>
@@ -28,15 +29,15 @@ struct TreeList {
     std::string sql_table;
     bool takes_tree = false;
 };
-TreeList tree_list(const Backend& backend, std::string_view table);
+TreeList tree_list(const Backend& backend, TableRef table);
 
 // The branches the list offers for the channel, in the list's order of kinds; none for a
 // list that takes no tree. A failed statement fails the whole tree.
-CatalogResult<std::vector<TreeBranch>> filter_tree(Backend& backend, std::string_view table, std::string_view channel);
+CatalogResult<std::vector<TreeBranch>> filter_tree(Backend& backend, TableRef table, std::string_view channel);
 
 // The ids of the channel's rows of the list that the picks select, in the database's order;
 // none when the picks make no condition.
-CatalogResult<std::optional<std::vector<std::int64_t>>> filter_ids(Backend& backend, std::string_view table,
+CatalogResult<std::optional<std::vector<std::int64_t>>> filter_ids(Backend& backend, TableRef table,
                                                                    std::string_view channel,
                                                                    std::span<const TreePick> picks);
 

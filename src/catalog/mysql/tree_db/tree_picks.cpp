@@ -50,7 +50,7 @@ CatalogError apply_error(const db::DbError& error) {
     return CatalogError::composed(fmt::format("il filtro non si può applicare: {}", error.message()));
 }
 
-CatalogResult<std::optional<std::vector<std::int64_t>>> filter_ids(Backend& backend, std::string_view table,
+CatalogResult<std::optional<std::vector<std::int64_t>>> filter_ids(Backend& backend, TableRef table,
                                                                    std::string_view channel,
                                                                    std::span<const TreePick> picks) {
     const TreeList list = tree_list(backend, table);

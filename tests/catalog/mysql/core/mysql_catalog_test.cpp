@@ -205,7 +205,7 @@ TEST_F(MysqlCatalogTest, LastUpdateReadsTheStampsThroughItsCache) {
     ASSERT_TRUE(catalog);
     const DateTime ten{2024, 3, 5, 10, 0, 0, 0};
     const DateTime ten_five{2024, 3, 5, 10, 5, 0, 0};
-    EXPECT_EQ(catalog->tables().last_update("Songs", "abc"), ten_five);
+    EXPECT_EQ(catalog->tables().last_update("songs", "abc"), ten_five);
     EXPECT_EQ(catalog->tables().last_update("songs", "TV2"), ten);
     EXPECT_EQ(catalog->tables().last_update("songs", "ALL"), ten_five);
     EXPECT_EQ(catalog->tables().last_update("songs", "CMN"), ten_five);
@@ -229,10 +229,10 @@ TEST_F(MysqlCatalogTest, SourcesFilesAndNames) {
     EXPECT_TRUE(catalog->tables().table_uses_file("songs", "a_b.mp3"));
     EXPECT_FALSE(catalog->tables().table_uses_file("songs", "axb.mp3"));
     EXPECT_FALSE(catalog->tables().table_uses_file("songs", "a%b.mp3"));
-    EXPECT_TRUE(catalog->tables().table_uses_file("SONGS", "plain.mp3"));
+    EXPECT_TRUE(catalog->tables().table_uses_file("songs", "plain.mp3"));
     EXPECT_TRUE(catalog->tables().table_uses_file("songs", "100%.mp3"));
     EXPECT_FALSE(catalog->tables().table_uses_file("clips", "plain.mp3"));
-    EXPECT_FALSE(catalog->tables().table_uses_file("blocks", "plain.mp3"));  // not in the table list
+    EXPECT_FALSE(catalog->tables().table_uses_file("songs_artist", "plain.mp3"));  // not in the table list
     EXPECT_EQ(catalog->tables().table_name("Songs"), "zn_songs");
     EXPECT_EQ(mysql::existing_tables(catalog->backend(), std::vector<std::string_view>{"blocks", "songs", "source"}),
               (std::vector<std::string>{"zn_songs", "zn_source"}));

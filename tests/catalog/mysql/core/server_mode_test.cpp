@@ -123,8 +123,7 @@ TEST_P(ServerModeTest, SavedTextsKeepTheirBackslashes) {
     auto opened = mysql::connect(schema_.settings(), ChannelScope::all(), {});
     ASSERT_TRUE(opened.has_value()) << opened.error();
     MysqlCatalog& catalog = *opened->catalog;
-    ElementSave save;
-    save.table = "songs";
+    ElementSave save("songs");
     save.values = {{"Filename", nuv::domain::Value::text(kBackslashes + "uno.mp3")},
                    {"Title", nuv::domain::Value::text(kTitleWithBackslashes)},
                    {"Code", nuv::domain::Value::text(kHostile)},

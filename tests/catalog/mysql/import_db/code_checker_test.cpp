@@ -82,8 +82,7 @@ TEST_F(CodeCheckedSaveTest, TheSaveLooksForTheCodeOnlyAboveTheRowsTheCheckerCove
     schema_->run("INSERT INTO zn_songs (ID, Channel, Code, Title) VALUES (12, 'R1', 'N1', 'Arrivata dopo')");
 
     const auto save = [&](std::string code) {
-        ElementSave request;
-        request.table = "songs";
+        ElementSave request("songs");
         request.values = {{"Code", nuv::domain::Value::text(std::move(code))}, {"Channel", nuv::domain::Value::text("R1")}};
         request.record_channel = "R1";
         request.updater = "pc-1";

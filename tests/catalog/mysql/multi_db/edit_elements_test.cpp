@@ -34,9 +34,8 @@ protected:
                      "DELETE FROM zn_dcp; DELETE FROM zn_dcp_protagonist");
     }
 
-    static ElementsEdit request(std::string table, std::vector<std::int64_t> ids, std::vector<FieldValue> values = {}) {
-        ElementsEdit edit;
-        edit.table = std::move(table);
+    static ElementsEdit request(TableRef table, std::vector<std::int64_t> ids, std::vector<FieldValue> values = {}) {
+        ElementsEdit edit(table);
         edit.ids = std::move(ids);
         edit.values = std::move(values);
         edit.updater = "pc-1";
@@ -63,7 +62,7 @@ INSERT INTO zn_songs (ID, Channel, Title, Validmonths, validhoursweekly1, Props)
   (1, 'RAD', 'Uno', NULL, NULL, '3, 5,abc,5'), (2, '', 'Due', '4294967295', '', '1,2'), (3, 'RAD', 'Tre', '16', '2', '3,7');
 INSERT INTO zn_songs_artist (IdSong, Artist) VALUES (1, 'Vecchio'), (2, 'Vecchio'), (9, 'Altro');
 )");
-    ElementsEdit edit = request("SONGS", {3, 1, 2}, {text_field("album", "Blu"), text_field("Nessuna", "scartato")});
+    ElementsEdit edit = request("songs", {3, 1, 2}, {text_field("album", "Blu"), text_field("Nessuna", "scartato")});
     // The hours of the first day change; those of the second are left alone in every box.
     edit.bit_changes = {{"ValidMonths", 4, 8}, {"NoSuchColumn", 1, 0}, {"validhoursweekly1", 1, 0},
                         {"validhoursweekly2", 0, 0}};
@@ -155,7 +154,6 @@ INSERT INTO zn_shows_episodes (ID, ID_Shows, Title, Category) VALUES
 TEST_F(EditElementsTest, RefusalsAndNothingToWrite) {
     schema_->run("INSERT INTO zn_songs (ID, Channel, Title) VALUES (1, 'RAD', 'Uno')");
     const std::vector<std::pair<ElementsEdit, std::string>> refused = {
-        {request("nessuna", {1}), "tabella nessuna sconosciuta"},
         {request("songs", {}), "nessun elemento"},
         {request("songs", {1}, {text_field("Channel", std::string(11, 'x'))}), "Channel: al massimo 10 caratteri"},
     };

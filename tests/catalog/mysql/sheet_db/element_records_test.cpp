@@ -39,15 +39,15 @@ protected:
         EXPECT_TRUE(conn.has_value());
         return conn ? nuv::testing::single_text(**conn, sql) : "";
     }
-    static ElementRecord read(std::string_view table, std::int64_t id, std::string_view channel) {
+    static ElementRecord read(TableRef table, std::int64_t id, std::string_view channel) {
         auto record = catalog_->elements().read_element(table, id, channel);
         EXPECT_TRUE(record.has_value()) << (record ? "" : record.error().message());
         EXPECT_TRUE(record && record->has_value()) << table << " " << id << " for " << channel;
         return record && *record ? std::move(**record) : ElementRecord{};
     }
-    static NewElementRequest request(std::string table, std::string channel, std::int64_t mode = 0,
+    static NewElementRequest request(TableRef table, std::string channel, std::int64_t mode = 0,
                                      std::uint64_t chars = 0) {
-        return {std::move(table), std::move(channel), "pc-1", mode, chars, kCreated, {}};
+        return {table, std::move(channel), "pc-1", mode, chars, kCreated, {}};
     }
     static std::string new_code(std::int64_t mode, std::uint64_t chars) {
         auto record = catalog_->elements().new_element(request("songs", "RAD", mode, chars));
@@ -71,7 +71,7 @@ VALUES ('zn_songs', 1, 'logo', 'a\r\nb', 3, 1000, 5000, -4, 2, 1, 0),
 INSERT INTO zn_song_packet (Channel, IdSongOrigin, IdSongSimilar, Title, Value) VALUES
   ('RAD', 1, 2, 'Uno', 'Due'), ('', 1, 3, 'Uno', 'Tre'), ('RAD', 1, 2, 'Uno', 'Due'), ('XX', 1, 99, 'Uno', '?');
 )");
-    const ElementRecord song = read("SONGS", 1, "RAD");
+    const ElementRecord song = read("songs", 1, "RAD");
     EXPECT_EQ(song.values.at("id"), Value::integer(1));
     EXPECT_EQ(song.values.at("title"), Value::text("Uno"));
     EXPECT_EQ(song.values.at("validhoursweekly1"), Value::text("16777215"));
@@ -127,7 +127,13 @@ INSERT INTO zn_commercials_scheduling (IDCommercial, DateStart, DateEnd, Days, T
 TEST_F(ElementRecordsTest, WhatIsNotThere) {
     schema_->run("INSERT INTO zn_clips (ID, Channel, Title) VALUES (61, 'RAD', 'Solo radio'), (62, '', 'Comune')");
     // No row, or a row outside the channel's view: none, not an error.
-    const std::vector<std::tuple<std::string, std::int64_t, std::string, bool>> cases = {
+    struct Case {
+        TableRef table;
+        std::int64_t id;
+        std::string channel;
+        bool found;
+    };
+    const std::vector<Case> cases = {
         {"clips", 999, "ALL", false}, {"clips", 61, "WEB", false}, {"clips", 62, "WEB", true},
         {"clips", 61, "CMN", false},  {"clips", 62, "CMN", true},  {"clips", 61, "rad", true},
         {"automation", 61, "RAD", false},
@@ -138,7 +144,6 @@ TEST_F(ElementRecordsTest, WhatIsNotThere) {
         EXPECT_EQ(record->has_value(), found) << table << " " << id << " for " << channel;
     }
     const std::vector<std::pair<CatalogResult<std::optional<ElementRecord>>, std::string>> refused = {
-        {catalog_->elements().read_element("nope", 1, "RAD"), "tabella nope sconosciuta"},
         {catalog_->elements().read_element("clips", 61, "XYZ"), "database: canale XYZ non trovato"},
     };
     for (const auto& [record, text] : refused) {
@@ -150,7 +155,7 @@ TEST_F(ElementRecordsTest, WhatIsNotThere) {
 LockOutcome held_by(std::string name) { return LockHeldBy{std::move(name)}; }
 
 TEST_F(ElementRecordsTest, LockSequences) {
-    const auto lock = [](std::string_view table, std::string_view holder) {
+    const auto lock = [](TableRef table, std::string_view holder) {
         auto outcome = catalog_->elements().lock_record(table, 5, holder);
         EXPECT_TRUE(outcome.has_value()) << (outcome ? "" : outcome.error().message());
         return outcome ? *outcome : LockOutcome{};
@@ -159,15 +164,15 @@ TEST_F(ElementRecordsTest, LockSequences) {
         return text_of("SELECT GROUP_CONCAT(TABLE_NAME,'/',ID_ELEMENT,'/',LOCK_NAME ORDER BY TABLE_NAME,LOCK_NAME) "
                        "FROM table_record_lock");
     };
-    EXPECT_EQ(lock("Songs", "pc-1"), LockOutcome(LockAcquired{}));
+    EXPECT_EQ(lock("songs", "pc-1"), LockOutcome(LockAcquired{}));
     EXPECT_EQ(locks(), "zn_songs/5/PC-1");
-    EXPECT_EQ(lock("SONGS", "pc-2"), held_by("PC-1"));
+    EXPECT_EQ(lock("songs", "pc-2"), held_by("PC-1"));
     EXPECT_EQ(lock("songs", "pc-1"), held_by("PC-1"));  // a second sheet of the same computer
 
     // pc-2's sheet opened read-only; closing it leaves pc-1's lock where it is.
     catalog_->elements().unlock_record("songs", 5, "pc-2");
     EXPECT_EQ(locks(), "zn_songs/5/PC-1");
-    catalog_->elements().unlock_record("SONGS", 5, "PC-1");
+    catalog_->elements().unlock_record("songs", 5, "PC-1");
     EXPECT_EQ(locks(), "");
     catalog_->elements().unlock_record("songs", 5, "pc-1");  // nothing to remove, nothing reported
 
@@ -257,7 +262,7 @@ TEST_F(ElementRecordsTest, NewElementsPerChannelKind) {
                  "DELETE FROM zn_voiceover; INSERT INTO zn_songs (Code) VALUES ('7')");
     const std::string hours = "16777215";
     struct Case {
-        std::string table;
+        TableRef table;
         std::string channel;
         std::set<std::string> keys;
         std::vector<std::pair<std::string, Value>> values;
@@ -279,7 +284,7 @@ TEST_F(ElementRecordsTest, NewElementsPerChannelKind) {
           {"source", Value::text("9")}, {"year", Value::integer(2024)}, {"validmonths", Value::integer(8190)},
           {"validhoursweekly7", Value::integer(16777215)}, {"creationdate", Value::date_time(kCreated)}}},
         // Music television: its songs live in RAD's rows, with video files and its own source.
-        {"Songs", "tv", song_keys,
+        {"songs", "tv", song_keys,
          {{"channel", Value::text("RAD")}, {"filename", Value::text("8.mp4")}, {"source", Value::text("7")}}},
         // A blank RefChannel setting names no channel.
         {"songs", "WEB", song_keys, {{"channel", Value::text("WEB")}}},
@@ -287,10 +292,10 @@ TEST_F(ElementRecordsTest, NewElementsPerChannelKind) {
          {{"code", Value::text("1")}, {"filename", Value::text("1.wav")}, {"executionmode", Value::integer(5)}}},
         {"programs", "CMN", program_keys,
          {{"channel", Value::text("")}, {"source", Value::text("9")}}},
-        {"Automation", "CMN", {"channel"}, {{"channel", Value::text("")}}},
+        {"automation", "CMN", {"channel"}, {{"channel", Value::text("")}}},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.table + " " + c.channel);
+        SCOPED_TRACE(std::string(c.table.name()) + " " + c.channel);
         auto record = catalog_->elements().new_element(request(c.table, c.channel));
         ASSERT_TRUE(record.has_value()) << record.error();
         std::set<std::string> keys;
@@ -307,7 +312,6 @@ TEST_F(ElementRecordsTest, NewElementsPerChannelKind) {
     EXPECT_EQ(text_of("SELECT COUNT(*) FROM zn_songs"), "1");  // nothing is written
 
     const std::vector<std::pair<CatalogResult<ElementRecord>, std::string>> refused = {
-        {catalog_->elements().new_element(request("nope", "RAD", 1, 5)), "tabella nope sconosciuta"},
         {catalog_->elements().new_element(request("songs", " xyz ", 1, 5)), "database: canale  xyz  non trovato"},
     };
     for (const auto& [record, text] : refused) {

@@ -31,11 +31,10 @@ class ElementSaveTest : public nuv::testing::CatalogSuite<ElementSaveTest> {
 protected:
     static void SetUpTestSuite() { open_suite("cat_element_save", kChannels); }
 
-    static ElementSave request(std::string table, std::optional<std::int64_t> id, std::vector<FieldValue> values,
+    static ElementSave request(TableRef table, std::optional<std::int64_t> id, std::vector<FieldValue> values,
                                std::string record_channel = "RAD") {
-        ElementSave save;
+        ElementSave save(table);
         save.id = id;
-        save.table = std::move(table);
         save.values = std::move(values);
         save.record_channel = std::move(record_channel);
         save.updater = "pc-1";
@@ -65,7 +64,7 @@ ElementEvent event(std::string item) {
 
 TEST_F(ElementSaveTest, ANewSongThenItsChanges) {
     schema_->run("DELETE FROM table_last_update; DELETE FROM table_commands");
-    ElementSave insert = request("Songs", std::nullopt,
+    ElementSave insert = request("songs", std::nullopt,
                                  {text_field("code", "00007"), text_field("TITLE", "L'uno"),
                                   text_field("Filename", "C:\\Media\\uno.mp3"), text_field("channel", "RAD"),
                                   text_field("Nessuna", "scartato")});
@@ -108,7 +107,7 @@ TEST_F(ElementSaveTest, NoticesGoToTheChannelsThatSeeTheElement) {
                  "INSERT INTO zn_clips (ID, Channel, Title) VALUES (23, 'TV', 'Clip');"
                  "DELETE FROM table_commands");
     struct Case {
-        std::string table;
+        TableRef table;
         std::int64_t id;
         std::string record_channel;
         FieldValue change;
@@ -175,7 +174,6 @@ INSERT INTO zn_automation (ID, Channel, Name) VALUES (43, 'RAD', 'JINGLE'), (44,
         // The desktop program's tables are in the 3-byte "utf8": an emoji typed in a title.
         {request("songs", 41, {text_field("Title", "Ciao \xF0\x9F\x98\x80 amici")}),
          "Il campo Title contiene un carattere che il database non può salvare: \xF0\x9F\x98\x80"},
-        {request("nope", 41, {}), "tabella nope sconosciuta"},
         {[] {
              ElementSave save = request("songs", 41, {text_field("Title", "x")});
              save.channel = "XYZ";

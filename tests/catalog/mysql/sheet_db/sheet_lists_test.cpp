@@ -50,7 +50,7 @@ INSERT INTO zn_programs_segment (ID_ELEMENT, Segment, Title) VALUES (1, 1, 'a'),
 class SheetListsTest : public nuv::testing::CatalogSuite<SheetListsTest> {
 protected:
     static void SetUpTestSuite() { open_suite("cat_sheet_lists", kData); }
-    static sheet::SheetLayout layout(std::string_view table) {
+    static sheet::SheetLayout layout(TableRef table) {
         return *sheet::sheet_layout(table, ChannelKind::Radio, {});
     }
     static std::vector<std::string> texts(const std::vector<OptionItem>& items) {
@@ -76,7 +76,7 @@ TEST_F(SheetListsTest, ChoicesOfASongsSheet) {
     second.kind = sheet::FieldKind::select(OptionSource::Automation);
     songs.fields.push_back(second);
     songs.fields.push_back(second);
-    const SheetChoices choices = catalog_->elements().sheet_choices("SONGS", "TV", songs);
+    const SheetChoices choices = catalog_->elements().sheet_choices("songs", "TV", songs);
 
     // TV takes its songs from RAD and sees the common ones; the artists of the artist lists
     // join the songs' own, ordered without regard to case, both spellings of ABBA kept.
@@ -110,7 +110,7 @@ TEST_F(SheetListsTest, ChoicesOfASongsSheet) {
 TEST_F(SheetListsTest, PropertiesFollowTheChannelRulesOfTheTable) {
     struct Case {
         std::string channel;
-        std::string table;
+        TableRef table;
         std::vector<SheetProperty> offered;
     };
     const std::vector<Case> cases = {
@@ -121,7 +121,7 @@ TEST_F(SheetListsTest, PropertiesFollowTheChannelRulesOfTheTable) {
         {"ALL", "songs", {{3, "Allegro", ""}, {1, "Lento", "RAD"}, {4, "Lento", "TV"}}},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.channel + " " + c.table);
+        SCOPED_TRACE(c.channel + " " + std::string(c.table.name()));
         EXPECT_EQ(catalog_->elements().sheet_choices(c.table, c.channel, layout(c.table)).properties, c.offered);
     }
 }
@@ -160,7 +160,7 @@ TEST_F(SheetListsTest, ClipsListTheTimeSignalOnceAndTheirOwnProperties) {
 }
 
 TEST_F(SheetListsTest, ValueListsOfTheSetupSheets) {
-    const FieldValueLists colors = catalog_->elements().field_values("Colors", "RAD");
+    const FieldValueLists colors = catalog_->elements().field_values("colors", "RAD");
     ASSERT_EQ(colors.group_names.size(), 12u);
     ASSERT_EQ(colors.categories.size(), 12u);
     EXPECT_EQ(colors.group_names[0], (NamedValues{"", {"G1", "GA", "GB", "Jingle", "time signal"}}));
@@ -182,7 +182,7 @@ TEST_F(SheetListsTest, ValueListsOfTheSetupSheets) {
     EXPECT_EQ(catalog_->elements().field_values("settings", "CMN").automations, (std::vector<IdText>{{7, "Comune"}}));
     EXPECT_EQ(catalog_->elements().field_values("settings", "NOPE"), FieldValueLists{});
 
-    const FieldValueLists content = catalog_->elements().field_values("CONTENT_TYPE", "RAD");
+    const FieldValueLists content = catalog_->elements().field_values("content_type", "RAD");
     EXPECT_EQ(content.origins, (std::vector<IdText>{{1, "Archivio"}, {2, "Studio"}}));
     EXPECT_EQ(content.program_details, (std::vector<IdText>{{2, "Giallo (Film)"}, {1, "Musica"}, {3, "  (Zoo)"}}));
     EXPECT_EQ(catalog_->elements().field_values("users", "RAD"), FieldValueLists{});
@@ -220,7 +220,6 @@ TEST_F(SheetListsTest, SongSearchAndPickersMatchWildcardsLiterally) {
     ASSERT_EQ(programs->size(), 1u);
     EXPECT_EQ(programs->front().segments, 2);
     EXPECT_EQ(programs->front().artist, "");
-    EXPECT_EQ(catalog_->elements().pick_elements("nessuna", "RAD", "", 5).error().message(), "tabella nessuna sconosciuta");
 }
 
 }  // namespace

@@ -80,24 +80,24 @@ protected:
         delete schema_;
     }
 
-    static GridData read(std::string_view table, std::string_view channel,
+    static GridData read(TableRef table, std::string_view channel,
                          const std::optional<DetailKey>& detail = std::nullopt) {
         auto grid = mysql::read_table(catalog_->backend(), table, channel, detail, kNow);
         EXPECT_TRUE(grid.has_value()) << (grid ? "" : grid.error().message());
         return grid ? std::move(grid).value() : GridData{};
     }
-    static mysql::TableQuery query(std::string_view table, std::string_view channel,
+    static mysql::TableQuery query(TableRef table, std::string_view channel,
                                    const std::optional<DetailKey>& detail = std::nullopt) {
         auto query = mysql::table_query(catalog_->backend(), table, channel, detail);
         EXPECT_TRUE(query.has_value()) << (query ? "" : query.error().message());
         return query ? std::move(query).value() : mysql::TableQuery{};
     }
-    static std::string sql(std::string_view table, std::string_view channel,
+    static std::string sql(TableRef table, std::string_view channel,
                            const std::optional<DetailKey>& detail = std::nullopt) {
         return query(table, channel, detail).sql;
     }
     // The texts bound to the statement's '?', in order.
-    static std::vector<Value> bound(std::string_view table, std::string_view channel,
+    static std::vector<Value> bound(TableRef table, std::string_view channel,
                                     const std::optional<DetailKey>& detail = std::nullopt) {
         return query(table, channel, detail).values;
     }
@@ -127,7 +127,7 @@ std::set<std::int64_t> ids(const GridData& grid) {
 }
 
 TEST_F(TableReaderTest, SongsWithTheirComputedColumns) {
-    const GridData grid = read("Songs", "RAD");
+    const GridData grid = read("songs", "RAD");
     EXPECT_EQ(ids(grid), (std::set<std::int64_t>{1}));
     EXPECT_EQ(grid.schema.id, "ID");
     for (const auto& row : grid.rows) EXPECT_EQ(row.cells.size(), grid.schema.columns.size());
@@ -170,21 +170,15 @@ TEST_F(TableReaderTest, SongsOfEachChannelArgument) {
     const auto unknown = mysql::read_table(catalog_->backend(), "songs", "QQQ", std::nullopt);
     ASSERT_FALSE(unknown.has_value());
     EXPECT_EQ(unknown.error().message(), "database: canale QQQ non trovato");
-    const auto not_listed = catalog_->tables().read_table("song", "ALL");
-    ASSERT_FALSE(not_listed.has_value());
-    EXPECT_EQ(not_listed.error().message(), "tabella song sconosciuta");
-    EXPECT_TRUE(catalog_->tables().read_table("SONGS", "ALL").has_value());
 }
 
 TEST_F(TableReaderTest, UsersNeverShowTheirPasswords) {
-    for (std::string_view name : {"users", "USERS", "Users"}) {
-        const auto grid = catalog_->tables().read_table(name, "RAD");
-        ASSERT_TRUE(grid.has_value()) << grid.error();
-        ASSERT_EQ(grid->rows.size(), 1u);
-        for (const auto& column : grid->schema.columns) EXPECT_FALSE(nuv::domain::equals_ascii_ci(column.name, "pwd"));
-        for (const auto& value : grid->rows[0].cells) EXPECT_NE(value.to_text(), "segreto");
-        EXPECT_EQ(sql(name, "RAD").find("wd"), std::string::npos) << sql(name, "RAD");
-    }
+    const auto grid = catalog_->tables().read_table("users", "RAD");
+    ASSERT_TRUE(grid.has_value()) << grid.error();
+    ASSERT_EQ(grid->rows.size(), 1u);
+    for (const auto& column : grid->schema.columns) EXPECT_FALSE(nuv::domain::equals_ascii_ci(column.name, "pwd"));
+    for (const auto& value : grid->rows[0].cells) EXPECT_NE(value.to_text(), "segreto");
+    EXPECT_EQ(sql("users", "RAD").find("wd"), std::string::npos) << sql("users", "RAD");
 }
 
 TEST_F(TableReaderTest, SongPackets) {
@@ -228,7 +222,7 @@ TEST_F(TableReaderTest, ArtistPackets) {
 }
 
 TEST_F(TableReaderTest, DetailRowsOfOneParent) {
-    const auto episodes = catalog_->tables().read_detail_table("Shows", 1, "ALL");
+    const auto episodes = catalog_->tables().read_detail_table("shows", 1, "ALL");
     ASSERT_TRUE(episodes.has_value()) << episodes.error();
     EXPECT_EQ(ids(*episodes), (std::set<std::int64_t>{10, 11}));
     EXPECT_EQ(cell(*episodes, 10, "TotLength"), Value::integer(800));
@@ -237,16 +231,16 @@ TEST_F(TableReaderTest, DetailRowsOfOneParent) {
     EXPECT_TRUE(catalog_->tables().read_detail_table("shows", 3, "RAD").value().rows.empty());
     EXPECT_NE(sql("shows_episodes", "ALL", DetailKey{"ID_Shows", 42}).find(" WHERE `ID_Shows`=42"), std::string::npos);
 
-    const auto songs = catalog_->tables().read_detail_table("Songs", 1, "ALL");
+    const auto songs = catalog_->tables().read_detail_table("songs", 1, "ALL");
     ASSERT_FALSE(songs.has_value());
-    EXPECT_EQ(songs.error(), CatalogError::unknown_table("Songs"));
-    EXPECT_EQ(songs.error().message(), "tabella Songs sconosciuta");
+    EXPECT_EQ(songs.error(), CatalogError::unknown_table("songs"));
+    EXPECT_EQ(songs.error().message(), "tabella songs sconosciuta");
 
     ScratchSchema bare("cat_reader_bare", ScratchSchema::Tables::None);
     bare.run("CREATE TABLE zn_channel (ID int, Acronym varchar(10)); CREATE TABLE zn_shows (ID int)");
     auto catalog = mysql::connect(bare.settings(), ChannelScope::all(), {});
     ASSERT_TRUE(catalog.has_value()) << catalog.error();
-    const auto missing = catalog->catalog->tables().read_detail_table("SHOWS", 1, "ALL");
+    const auto missing = catalog->catalog->tables().read_detail_table("shows", 1, "ALL");
     ASSERT_FALSE(missing.has_value());
     EXPECT_EQ(missing.error().message(), "tabella shows_episodes sconosciuta");
 }
@@ -288,7 +282,7 @@ TEST_F(TableReaderTest, ChannelConditionsByTable) {
     // No Channel column: no condition for one channel either.
     EXPECT_EQ(sql("recyclebin", "RAD").find("WHERE"), std::string::npos);
     EXPECT_EQ(sql("users", "RAD").find("WHERE"), std::string::npos);
-    EXPECT_TRUE(sql("SONGS", "ALL").ends_with(" FROM `zn_songs`")) << sql("SONGS", "ALL");
+    EXPECT_TRUE(sql("songs", "ALL").ends_with(" FROM `zn_songs`")) << sql("songs", "ALL");
 
     const GridData playlists = read("manual_playlist", "RAD");
     EXPECT_EQ(ids(playlists), (std::set<std::int64_t>{2}));

@@ -68,11 +68,11 @@ TEST_F(ListTreeTest, TheSongsTreeOffersEveryBranchInOrder) {
         "Proprietà/3: [2=Lenta] [1=Veloce]\n"
         "Nascosto/4: [1=Sì] [0=No]\n";
     struct Case {
-        std::string table, channel, expected;
+        TableRef table;
+        std::string channel, expected;
     };
     const std::vector<Case> cases = {
         {"songs", "RAD", songs},
-        {"SONGS", "RAD", songs},
         // The other channel's filters, groups and properties; a group of blanks shows as
         // empty and keeps its key.
         {"songs", "TV",
@@ -82,11 +82,11 @@ TEST_F(ListTreeTest, TheSongsTreeOffersEveryBranchInOrder) {
         // Voice-overs offer no filters and no properties.
         {"voiceover", "RAD", "Gruppo/1:\nCategoria/2:\nNascosto/4: [1=Sì] [0=No]\n"},
         // Lists that take no tree.
-        {"episodes", "RAD", ""},
+        {"shows_episodes", "RAD", ""},
         {"users", "RAD", ""},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.table + " " + c.channel);
+        SCOPED_TRACE(std::string(c.table.name()) + " " + c.channel);
         NUV_ASSERT_OK(const auto tree, catalog_->filters().filter_tree(c.table, c.channel));
         EXPECT_EQ(tree_text(tree), c.expected);
     }
@@ -159,12 +159,13 @@ TEST_F(ListTreeTest, PicksSelectTheRowsOfTheChannel) {
 
 TEST_F(ListTreeTest, PicksTheListCannotTakeAreRefused) {
     struct Case {
-        std::string table, channel;
+        TableRef table;
+        std::string channel;
         std::vector<TreePick> picks;
         std::string error;
     };
     const std::vector<Case> cases = {
-        {"EPISODES", "RAD", {{K::Group, "Pop"}}, "la lista episodes non ha i filtri"},
+        {"shows_episodes", "RAD", {{K::Group, "Pop"}}, "la lista shows_episodes non ha i filtri"},
         {"voiceover", "RAD", {{K::Group, "Pop"}, {K::Property, "1"}}, "Proprietà non si usa su questa lista"},
         {"voiceover", "RAD", {{K::Filter, "1"}}, "Filtri non si usa su questa lista"},
         // The kinds a list offers decide, not its columns: the database refuses the rest (the
@@ -177,7 +178,7 @@ TEST_F(ListTreeTest, PicksTheListCannotTakeAreRefused) {
     };
     schema_->run("ALTER TABLE zn_voiceover DROP COLUMN Hide");
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.table + " " + c.error);
+        SCOPED_TRACE(std::string(c.table.name()) + " " + c.error);
         const auto refused = catalog_->filters().filter_ids(c.table, c.channel, c.picks);
         EXPECT_FALSE(refused.has_value());
         if (!refused) {
