@@ -19,7 +19,9 @@ set(scanned engine server protocol
   # The catalog's tables, the grids' and sheets' reads and writes, and the in-memory catalog.
   catalog/tables catalog/sheet catalog/library catalog/columns catalog/memory
   catalog/mysql/table_db catalog/mysql/sheet_db catalog/mysql/tree_db catalog/mysql/packet_db
-  catalog/mysql/multi_db)
+  catalog/mysql/multi_db
+  # Imports of media, commercials and external data.
+  catalog/import catalog/extdata catalog/mysql/import_db catalog/mysql/extdata_db)
 
 # The files where table names come in, and what comes in.
 set(edges

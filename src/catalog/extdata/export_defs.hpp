@@ -29,7 +29,7 @@ enum class ExportKind : std::uint8_t { Song, Clip };
 
 // The words a kind fixes.
 struct ExportKindWords {
-    std::string_view table;           // "songs", "clips"
+    TableRef table;                   // songs, clips
     std::string_view section;         // the line definition: "Song", "Clip"
     std::string_view filter_section;  // "FilterSong", "FilterClip"
     std::string_view file_prefix;     // files "{prefix}-{id}.dat": "Song", "Clip"

@@ -59,8 +59,10 @@ using KeyReader = std::function<CatalogResult<std::vector<KeyRow>>(std::span<con
 // One element to write: a new one (insert), or every row of the table with the key (code,
 // track when given, channel) otherwise.
 struct ExternalRowWrite {
+    explicit ExternalRowWrite(TableRef table) : table(table) {}
+
     std::optional<std::int64_t> track;
-    std::string table;    // "songs" or "clips"
+    TableRef table;       // songs or clips
     std::string code;
     std::string channel;  // the element's channel; "" for the common channel
     std::vector<FieldValue> values;

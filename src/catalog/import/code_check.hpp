@@ -9,6 +9,8 @@
 
 #include <cstdint>
 #include <optional>
+#include "catalog/tables/table_ref.hpp"
+
 #include <string>
 
 namespace nuv::catalog::import {
@@ -16,7 +18,7 @@ namespace nuv::catalog::import {
 // One element's code, as the save checks it: free when no other row of the table with the
 // same Channel has it.
 struct CodeCheck {
-    std::string table;    // an element table, any letter case
+    TableRef table;       // an element table
     std::string channel;  // the element's Channel: an acronym, empty for the common channel
     std::string code;     // compared trimmed, as the save writes it
     std::int64_t id = 0;  // the element's own ID, which the check passes over; 0 for a new element

@@ -109,7 +109,7 @@ FieldValues map_media_fields(const FieldValues& current, const MediaFieldInput& 
     std::string sound_code = field_text(current, "soundcode");
     std::string artist;
     std::string title;
-    const std::string table = domain::ascii_lower(input.table);
+    const TableRef table = input.table;
     const auto pair = table == "songs" || table == "clips" ? split_artist_title(stem, input.name_format) : std::nullopt;
     if (pair) {
         artist = pair->first;

@@ -76,7 +76,9 @@ struct MediaConversionRecord {
 
 // What the per-file import knows of one file besides its probe and the element's values.
 struct MediaFieldInput {
-    std::string table;        // the element's table key ("songs")
+    explicit MediaFieldInput(TableRef table) : table(table) {}
+
+    TableRef table;           // the element's table
     std::string file_path;    // the file as imported; only its last component counts
     std::string stored_name;  // the name the element stores (Filename)
     std::string source;       // the media source's id in decimal (Source)

@@ -91,12 +91,12 @@ std::string_view local_name(std::string_view name) {
 
 // The table a root's attributes choose: "songs" for a type attribute of exactly "Songs",
 // "clips" for any other; none without a readable type attribute.
-std::optional<std::string> root_table(const config::XmlEventReader& reader, std::string_view attributes) {
+std::optional<TableRef> root_table(const config::XmlEventReader& reader, std::string_view attributes) {
     for (const auto& [name, raw] : config::raw_attributes(attributes)) {
         if (!domain::equals_ascii_ci(local_name(name), "type")) continue;
         std::string value;
         if (!reader.append_unescaped(raw, value)) return std::nullopt;
-        return std::string(value == "Songs" ? "songs" : "clips");
+        return value == "Songs" ? TableRef("songs") : TableRef("clips");
     }
     return std::nullopt;
 }
@@ -127,7 +127,7 @@ Result<MetadataDocument, std::string> read_metadata_xml(std::string_view bytes) 
                         return fail(fmt::format("radice {}: serve <Metadata>", name));
                     root = true;
                     if (auto table = metadata_document::root_table(reader, event->attributes))
-                        document.table = std::move(*table);
+                        document.table = *table;
                 } else if (depth == 1) {
                     field = name;
                     buffer.clear();

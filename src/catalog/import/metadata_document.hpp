@@ -11,6 +11,7 @@
 
 #include "catalog/elements/element_records.hpp"
 #include "catalog/tables/log_entry.hpp"
+#include "catalog/tables/table_ref.hpp"
 #include "domain/date_time.hpp"
 #include "domain/result.hpp"
 #include "domain/value.hpp"
@@ -24,7 +25,7 @@
 namespace nuv::catalog::import {
 
 struct MetadataDocument {
-    std::string table = "clips";  // "songs" or "clips"
+    TableRef table = "clips";     // songs or clips
     std::string file_name;        // the text of Filename; empty without one
     // Every other field with a non-empty text, in document order, names as written; a name
     // may come more than once.
@@ -49,7 +50,9 @@ bool is_metadata_companion(std::string_view media_name, std::string_view candida
 
 // The write of one document into the records of its media file.
 struct MetadataWriteRequest {
-    std::string table;      // table key
+    explicit MetadataWriteRequest(TableRef table) : table(table) {}
+
+    TableRef table;
     std::string file_name;  // the media file as the records store it, or its name alone
     std::string channel;    // "" for the common channel
     std::vector<FieldValue> fields;  // column names and values, in document order

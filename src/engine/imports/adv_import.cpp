@@ -429,7 +429,7 @@ EngineResult<protocol::ImportStatus> import_commercials_lists(Engine& engine, co
     const std::vector<const AdvSpot*> candidates = catalog::advimport::first_spot_per_code(adv->spots);
     std::vector<std::string> codes;
     for (const AdvSpot* spot : candidates) codes.push_back(spot->code);
-    auto existing = imports(engine).existing_codes(table.name(), codes, "");
+    auto existing = imports(engine).existing_codes(table, codes, "");
     if (!existing) return fail(CommandError::invalid(existing.error().message()));
     const std::unordered_set<std::string_view> known(existing->begin(), existing->end());
     for (const AdvSpot* spot : candidates)

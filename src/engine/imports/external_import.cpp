@@ -380,9 +380,8 @@ void write_row(Engine& engine, ImportJob& job, ExternalJobState& state, const st
     const std::string label = row_label(row);
     const bool musicmaster = row.source == ExternalSource::MusicMaster;
 
-    extdata::ExternalRowWrite request;
+    extdata::ExternalRowWrite request(words(row.source).table);
     if (!musicmaster) request.track = row.track;
-    request.table = row.source == ExternalSource::Clips ? "clips" : "songs";
     request.code = row.code;
     request.channel = row.channel;
     request.values = row.values;
@@ -501,7 +500,6 @@ Later<protocol::ImportStatus> ask_keys(Engine& engine, std::shared_ptr<ImportRun
         const auto source = static_cast<ExternalSource>(run->current);
         const bool musicmaster = source == ExternalSource::MusicMaster;
         SourceRead& read = run->sources[run->current];
-        const std::string_view table = words(source).table.name();
         if (!read.started) {
             read.started = true;
             job_log(engine, run->context, 3, fmt::format("Start {}", words(source).step));
@@ -510,7 +508,7 @@ Later<protocol::ImportStatus> ask_keys(Engine& engine, std::shared_ptr<ImportRun
                 ++run->current;
                 continue;
             }
-            read.row_channel = imports(engine).table_channel(table, run->context.channel);
+            read.row_channel = imports(engine).table_channel(words(source).table, run->context.channel);
             // Read again by the next import until every one of its rows is written.
             if (musicmaster && !read.path.empty()) run->state.musicmaster_file = read.path;
         }
@@ -712,15 +710,15 @@ EngineResult<protocol::ImportStatus> handle(Engine& engine, const SessionContext
     run->now = domain::local_now();
     for (const ExternalSource source : {ExternalSource::Songs, ExternalSource::Clips}) {
         SourceRead& read = run->sources[static_cast<std::size_t>(source)];
-        auto columns = imports(engine).date_columns(words(source).table.name());
+        auto columns = imports(engine).date_columns(words(source).table);
         if (columns) read.columns = std::move(*columns);
         else read.column_error = columns.error().message();
     }
     SourceRead& musicmaster = run->sources[static_cast<std::size_t>(ExternalSource::MusicMaster)];
     musicmaster.columns = run->sources[0].columns;
     musicmaster.column_error = run->sources[0].column_error;
-    run->song_keys = imports(engine).key_reader(words(ExternalSource::Songs).table.name(), context.channel);
-    run->clip_keys = imports(engine).key_reader(words(ExternalSource::Clips).table.name(), context.channel);
+    run->song_keys = imports(engine).key_reader(words(ExternalSource::Songs).table, context.channel);
+    run->clip_keys = imports(engine).key_reader(words(ExternalSource::Clips).table, context.channel);
     return answer_later<Out>(engine, LaterWork<Out>([run](std::stop_token stop) -> LaterTurn<Out> {
         read_records(*run, ExternalSource::Songs, stop);
         read_records(*run, ExternalSource::Clips, stop);

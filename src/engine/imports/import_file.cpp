@@ -74,8 +74,7 @@ std::string copied_note(const ImportFile& decided) { return decided.write ? " (i
 catalog::import::MediaFieldInput field_input(const Engine& engine, const ImportJob& job, const std::string& file,
                                              const ImportFile& decided, catalog::import::NameFormat name_format,
                                              const ImportedMedia& media, const domain::DateTime& now) {
-    catalog::import::MediaFieldInput input;
-    input.table = job.table.name();
+    catalog::import::MediaFieldInput input(job.table);
     input.file_path = file;
     input.stored_name = decided.stored_name;
     input.source = std::to_string(job.settings.source);
@@ -169,7 +168,7 @@ void import_into_table(Engine& engine, ImportJob& job, const std::string& file, 
                        const ImportedMedia& media) {
     catalog::ElementsAndSheets& catalog = elements(engine);
     const std::string source = std::to_string(job.settings.source);
-    const auto existing = imports(engine).find_by_file(job.table.name(), decided.stored_name, source, decided.channel);
+    const auto existing = imports(engine).find_by_file(job.table, decided.stored_name, source, decided.channel);
     if (!existing) {
         remove_cover(media);
         job.push_line(file, protocol::ImportOutcome::Failed, existing.error().message(), std::nullopt);
@@ -268,8 +267,7 @@ void import_into_table(Engine& engine, ImportJob& job, const std::string& file, 
             notes.push_back(fmt::format("{}: {}", media.metadata->path, *error));
         } else {
             const auto& document = std::get<catalog::import::MetadataDocument>(media.metadata->document);
-            const std::string channel = imports(engine).table_channel(document.table, job.context.channel);
-            notes.push_back(write_import_metadata(engine, job, document, decided.stored_name, false, channel, now));
+            notes.push_back(write_import_metadata(engine, job, document, decided.stored_name, false, now));
         }
     }
     remove_moved_source(engine, job, file, decided, notes);

@@ -232,10 +232,10 @@ void job_log(Engine& engine, const SessionContext& context, std::uint8_t kind, s
 // Writes a metadata document's fields (each converted by parse_metadata_date with `now`)
 // into every record of its table that holds `media_file` and says how it went: "metadati
 // scritti in {table} ({ids})", "metadati: nessun elemento di {table} con il file" or
-// "metadati non scritti: {error}". The catalog's log lines go to the engine log.
+// "metadati non scritti: {error}". The records are looked for in the channel that holds the
+// table's rows for the job's channel. The catalog's log lines go to the engine log.
 std::string write_import_metadata(Engine& engine, const ImportJob& job, const catalog::import::MetadataDocument& document,
-                                  const std::string& media_file, bool match_by_name, const std::string& channel,
-                                  const domain::DateTime& now);
+                                  const std::string& media_file, bool match_by_name, const domain::DateTime& now);
 
 // The status as the caller sees it: the progress cell read while a worker runs.
 protocol::ImportStatus import_status_of(const ImportJob& job);

@@ -126,15 +126,12 @@ void import_metadata_file(Engine& engine, ImportJob& job, const std::string& fil
     if (media_file.empty())
         return job.push_line_text(file, ImportOutcome::Skipped,
                                   "il file dei metadati non dice di quale media è (Filename)");
-    const std::string channel = imports(engine).table_channel(document->table, job.context.channel);
-    std::string text = write_import_metadata(engine, job, *document, media_file, true, channel, now_local());
+    std::string text = write_import_metadata(engine, job, *document, media_file, true, now_local());
     const bool written = text.starts_with("metadati scritti");
     job.push_line(file, written ? ImportOutcome::Metadata : ImportOutcome::Skipped, std::move(text));
     // Metadata written to another table than the import's: its steps now, the import's at its end.
-    // The document names its table in any letter case; write_import_metadata wrote only to a table of the catalog.
-    const std::optional<catalog::TableRef> written_table = catalog::TableRef::named(document->table);
-    if (written && written_table && *written_table != job.table)
-        job.push_messages(after_write(engine, job.context, *written_table, WriteKind::import));
+    if (written && document->table != job.table)
+        job.push_messages(after_write(engine, job.context, document->table, WriteKind::import));
 }
 
 // What is written where for a media file of a COPY or MOVE import; the file's line when the
@@ -220,7 +217,7 @@ void start_media_file(Engine& engine, ImportJob& job, const std::string& file, S
         const std::string element_code = catalog::import::field_text(element->values, "code");
         if (!element_code.empty()) {
             input.code_checker = job.code_checker;
-            input.code_check = catalog::import::CodeCheck{std::string(job.table.name()), channel, element_code, 0};
+            input.code_check = catalog::import::CodeCheck{job.table, channel, element_code, 0};
         }
     }
     ImportFile decisions{file,          std::move(*element), channel, std::move(destination.stored_name),
@@ -284,12 +281,10 @@ EngineResult<void> check_request_bounds(const protocol::ImportRequest& request) 
 }  // namespace media_import
 
 std::string write_import_metadata(Engine& engine, const ImportJob& job, const catalog::import::MetadataDocument& document,
-                                  const std::string& media_file, bool match_by_name, const std::string& channel,
-                                  const domain::DateTime& now) {
-    catalog::import::MetadataWriteRequest request;
-    request.table = document.table;
+                                  const std::string& media_file, bool match_by_name, const domain::DateTime& now) {
+    catalog::import::MetadataWriteRequest request(document.table);
     request.file_name = media_file;
-    request.channel = channel;
+    request.channel = imports(engine).table_channel(document.table, job.context.channel);
     for (const auto& [name, text] : document.fields)
         request.fields.emplace_back(name, catalog::import::parse_metadata_date(name, text, now));
     request.computer = engine.start.site ? engine.start.site->computer_name : std::string();
@@ -396,7 +391,7 @@ EngineResult<protocol::ImportStatus> handle(Engine& engine, const SessionContext
     for (const fs::path& folder : engine.start.import_folders) job->administrator_roots.push_back(folder.lexically_normal());
     job->conversion = std::move(conversion);
     if (!job->sheet) {  // an import into a sheet saves no element
-        auto checker = imports(engine).code_checker(job->table.name());
+        auto checker = imports(engine).code_checker(job->table);
         if (checker) job->code_checker = std::move(*checker);
     }
     start_import_job(engine, std::move(job));

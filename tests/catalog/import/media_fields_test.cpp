@@ -19,10 +19,9 @@ using nuv::domain::Value;
 
 const DateTime kNow{2026, 12, 14, 9, 30, 15, 0};
 
-MediaFieldInput input(std::string table, std::string file, NameFormat format = NameFormat::Default,
+MediaFieldInput input(nuv::catalog::TableRef table, std::string file, NameFormat format = NameFormat::Default,
                       std::string text_case = "") {
-    MediaFieldInput in;
-    in.table = std::move(table);
+    MediaFieldInput in(table);
     in.file_path = std::move(file);
     in.stored_name = "a\\b\\S1.mp3";
     in.source = "4";
@@ -49,7 +48,7 @@ std::string text_of(const FieldValues& values, const std::string& name) {
 TEST(MediaFields, ArtistAndTitleFromTheFileNameOrItsTags) {
     const Tags tags{{"title", "Tag title"}, {"artist", "Tag artist"}, {"genre", "Pop"}, {"date", "1998"}};
     struct Case {
-        const char* table;
+        nuv::catalog::TableRef table;
         NameFormat format;
         const char* artist;
         const char* title;
@@ -58,7 +57,7 @@ TEST(MediaFields, ArtistAndTitleFromTheFileNameOrItsTags) {
     } cases[] = {
         // The name gives both: the tags are not read at all, not even genre and date.
         {"songs", NameFormat::ArtistTitle, "Rossi", "Sole mio", "<none>", "<none>"},
-        {"Songs", NameFormat::TitleArtist, "Sole mio", "Rossi", "<none>", "<none>"},
+        {"songs", NameFormat::TitleArtist, "Sole mio", "Rossi", "<none>", "<none>"},
         {"clips", NameFormat::ArtistTitle, "Rossi", "Sole mio", "<none>", "<none>"},
         // Other tables and DEFAULT read the tags.
         {"commercials", NameFormat::ArtistTitle, "Tag artist", "Tag title", "1998", "Pop"},
@@ -146,7 +145,7 @@ TEST(MediaFields, LengthDatesIdentifiersAndModes) {
     current["executionmode"] = Value::integer(3);
     EXPECT_EQ(text_of(map_media_fields(current, input("announces", "x.mp3"), audio()), "id_universal"), "OLD");
     EXPECT_EQ(text_of(map_media_fields(current, input("announces", "x.mp3"), audio()), "executionmode"), "3");
-    EXPECT_EQ(text_of(map_media_fields(current, input("VoiceOver", "x.mp3"), audio()), "executionmode"), "5");
+    EXPECT_EQ(text_of(map_media_fields(current, input("voiceover", "x.mp3"), audio()), "executionmode"), "5");
 }
 
 TEST(MediaFields, VideoColumnsOnlyFromAVideo) {

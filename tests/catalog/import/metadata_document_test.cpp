@@ -33,7 +33,7 @@ TEST(MetadataDocument, TableFromTheRootsType) {
         {"<Metadata type=\"&bad;\"></Metadata>", "clips"},        // an undecodable one counts as none
         {"<Metadata></Metadata>", "clips"},
     };
-    for (const auto& [xml, table] : cases) EXPECT_EQ(read(xml).table, table) << xml;
+    for (const auto& [xml, table] : cases) EXPECT_EQ(read(xml).table.name(), table) << xml;
 }
 
 TEST(MetadataDocument, FieldsAndFileName) {

@@ -214,7 +214,7 @@ TEST(MemoryCatalog, ListsAreEmptyAndChangesRefused) {
         {"save_manual_playlist", any.compositions_and_playlists().save_manual_playlist(ManualPlaylistSave{}).error()},
         {"date_columns", any.imports().date_columns("songs").error()},
         {"existing_code_tracks", any.imports().existing_code_tracks("songs", {}, "RAD").error()},
-        {"write_external_rows", any.imports().write_external_rows(extdata::ExternalRowWrite{}).error()},
+        {"write_external_rows", any.imports().write_external_rows(extdata::ExternalRowWrite("songs")).error()},
         {"rows_changed_since", any.imports().rows_changed_since("songs", "RAD", {}, {}).error()},
         {"rows_changed_since_page", any.imports().rows_changed_since_page("songs", "RAD", {}, {}, 0, 10).error()},
         {"code_checker", any.imports().code_checker("songs").error()},

@@ -126,7 +126,7 @@ protected:
         if (job.code_checker) {
             worker.code_checker = job.code_checker;
             worker.code_check = catalog::import::CodeCheck{
-                std::string(job.table.name()), decided.channel, catalog::import::field_text(decided.element.values, "code"), 0};
+                job.table, decided.channel, catalog::import::field_text(decided.element.values, "code"), 0};
         }
         return worker;
     }

@@ -160,12 +160,12 @@ struct RowPage {
 };
 
 // The rows changed since the time, all of them or one page after an ID.
-CatalogResult<std::vector<ColumnValues>> changed_rows(Backend& backend, std::string_view table, std::string_view channel,
+CatalogResult<std::vector<ColumnValues>> changed_rows(Backend& backend, TableRef table, std::string_view channel,
                                                       const domain::DateTime& since,
                                                       std::span<const extdata::ExportFilter> filters,
                                                       const std::optional<RowPage>& page) {
     NUV_TRY(check_table(backend.tables(), table));
-    const std::string lower = domain::ascii_lower(table);
+    const std::string_view lower = table.name();
     const std::string sql_name = plain_sql_name(backend.prefix(), lower);
     const std::optional<db::BoundSql> condition = NUV_TRY(channel_rows(backend, lower, channel));
     db::PooledConnection conn = NUV_TRY(backend.pool().acquire());
@@ -248,21 +248,21 @@ std::string data_import_path(Backend& backend, std::string_view channel) {
     return settings ? settings->path_import_data : std::string();
 }
 
-CatalogResult<std::vector<extdata::TableColumn>> date_columns(Backend& backend, std::string_view table) {
+CatalogResult<std::vector<extdata::TableColumn>> date_columns(Backend& backend, TableRef table) {
     NUV_TRY(check_table(backend.tables(), table));
     db::PooledConnection conn = NUV_TRY(backend.pool().acquire());
-    const auto columns = NUV_TRY(db::schema::show_columns(*conn, plain_sql_name(backend.prefix(), table)));
+    const auto columns = NUV_TRY(db::schema::show_columns(*conn, plain_sql_name(backend.prefix(), table.name())));
     std::vector<extdata::TableColumn> kinds;
     kinds.reserve(columns.size());
     for (const db::schema::ColumnDef& column : columns) kinds.push_back({column.name, column_kind(column.type)});
     return kinds;
 }
 
-CatalogResult<std::vector<extdata::CodeTrack>> existing_code_tracks(Backend& backend, std::string_view table,
+CatalogResult<std::vector<extdata::CodeTrack>> existing_code_tracks(Backend& backend, TableRef table,
                                                                     std::span<const extdata::CodeTrack> keys,
                                                                     std::string_view channel) {
     NUV_TRY(check_table(backend.tables(), table));
-    const std::string lower = domain::ascii_lower(table);
+    const std::string_view lower = table.name();
     const std::optional<db::BoundSql> condition = NUV_TRY(extdata_ops::channel_rows(backend, lower, channel));
     std::vector<extdata::CodeTrack> found;
     if (keys.empty()) return found;
@@ -292,10 +292,10 @@ CatalogResult<std::vector<extdata::CodeTrack>> existing_code_tracks(Backend& bac
     return found;
 }
 
-CatalogResult<extdata::KeyReader> key_reader(const Backend& backend, std::string_view table,
+CatalogResult<extdata::KeyReader> key_reader(const Backend& backend, TableRef table,
                                              std::string_view channel) {
     NUV_TRY(check_table(backend.tables(), table));
-    const std::string lower = domain::ascii_lower(table);
+    const std::string_view lower = table.name();
     std::optional<db::BoundSql> condition = NUV_TRY(extdata_ops::channel_rows(backend, lower, channel));
     db::DbSettings settings = backend.settings();
     settings.max_connections = 1;
@@ -320,8 +320,8 @@ CatalogResult<extdata::KeyReader> key_reader(const Backend& backend, std::string
 CatalogResult<extdata::ExternalRowWritten> write_external_rows(Backend& backend,
                                                                const extdata::ExternalRowWrite& request) {
     NUV_TRY(check_table(backend.tables(), request.table));
-    const std::string table = domain::ascii_lower(request.table);
-    const std::string sql_name = plain_sql_name(backend.prefix(), table);
+    const TableRef table = request.table;
+    const std::string sql_name = plain_sql_name(backend.prefix(), table.name());
     const std::string quoted = db::quote_ident(sql_name);
     db::PooledConnection pooled = NUV_TRY(backend.pool().acquire());
     const auto columns = NUV_TRY(db::schema::show_columns(*pooled, sql_name));
@@ -333,7 +333,7 @@ CatalogResult<extdata::ExternalRowWritten> write_external_rows(Backend& backend,
     written.statement = extdata_ops::logged_statement(quoted, values, request);
     WriteTrail trail;
     trail.stamp(sql_name);
-    if (has_channel_stamps(table)) trail.stamp_channel(sql_name, request.channel);
+    if (has_channel_stamps(table.name())) trail.stamp_channel(sql_name, request.channel);
 
     db::Transaction transaction = NUV_TRY(db::Transaction::begin(*pooled));
     db::Connection& conn = transaction.connection();
@@ -348,13 +348,13 @@ CatalogResult<extdata::ExternalRowWritten> write_external_rows(Backend& backend,
     return written;
 }
 
-CatalogResult<std::vector<ColumnValues>> rows_changed_since(Backend& backend, std::string_view table,
+CatalogResult<std::vector<ColumnValues>> rows_changed_since(Backend& backend, TableRef table,
                                                             std::string_view channel, const domain::DateTime& since,
                                                             std::span<const extdata::ExportFilter> filters) {
     return extdata_ops::changed_rows(backend, table, channel, since, filters, std::nullopt);
 }
 
-CatalogResult<std::vector<ColumnValues>> rows_changed_since_page(Backend& backend, std::string_view table,
+CatalogResult<std::vector<ColumnValues>> rows_changed_since_page(Backend& backend, TableRef table,
                                                                  std::string_view channel,
                                                                  const domain::DateTime& since,
                                                                  std::span<const extdata::ExportFilter> filters,

@@ -8,6 +8,7 @@
 #include "catalog/catalog_error.hpp"
 #include "catalog/elements/element_records.hpp"
 #include "catalog/extdata/external_records.hpp"
+#include "catalog/tables/table_ref.hpp"
 #include "domain/date_time.hpp"
 
 #include <cstddef>
@@ -43,19 +44,19 @@ std::string key_condition(std::string_view code, std::optional<std::int64_t> tra
 // that does not resolve and a row that cannot be read.
 std::string data_import_path(Backend& backend, std::string_view channel);
 
-CatalogResult<std::vector<extdata::TableColumn>> date_columns(Backend& backend, std::string_view table);
+CatalogResult<std::vector<extdata::TableColumn>> date_columns(Backend& backend, TableRef table);
 
 // The distinct (code, track) pairs of the table's rows in the channel's view whose code is
 // among the keys' codes, in the rows' order batch after batch; the tracks are read only when
 // some key has one.
-CatalogResult<std::vector<extdata::CodeTrack>> existing_code_tracks(Backend& backend, std::string_view table,
+CatalogResult<std::vector<extdata::CodeTrack>> existing_code_tracks(Backend& backend, TableRef table,
                                                                     std::span<const extdata::CodeTrack> keys,
                                                                     std::string_view channel);
 
 // The reader of a job's worker (Catalog::key_reader): the table and the channel checked and
 // resolved now, the rows read on a connection of its own for each call, in batches of
 // kCodesPerQuery keys (code_batches), each batch one pass over the table.
-CatalogResult<extdata::KeyReader> key_reader(const Backend& backend, std::string_view table,
+CatalogResult<extdata::KeyReader> key_reader(const Backend& backend, TableRef table,
                                              std::string_view channel);
 
 // One element written in one transaction with its artists and change stamps: inserted, or
@@ -66,11 +67,11 @@ CatalogResult<extdata::ExternalRowWritten> write_external_rows(Backend& backend,
 // The channel's rows created or modified at or after `since` and after their import, that
 // every filter lets through (the column equal to one of its values), in ID order, by
 // lower-case column.
-CatalogResult<std::vector<ColumnValues>> rows_changed_since(Backend& backend, std::string_view table,
+CatalogResult<std::vector<ColumnValues>> rows_changed_since(Backend& backend, TableRef table,
                                                             std::string_view channel, const domain::DateTime& since,
                                                             std::span<const extdata::ExportFilter> filters);
 // The same rows a page at a time: at most `limit` of those whose ID is above `after_id`.
-CatalogResult<std::vector<ColumnValues>> rows_changed_since_page(Backend& backend, std::string_view table,
+CatalogResult<std::vector<ColumnValues>> rows_changed_since_page(Backend& backend, TableRef table,
                                                                  std::string_view channel,
                                                                  const domain::DateTime& since,
                                                                  std::span<const extdata::ExportFilter> filters,

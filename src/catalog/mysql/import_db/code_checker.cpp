@@ -19,11 +19,11 @@ namespace {
 
 class MysqlCodeChecker final : public import::CodeChecker {
 public:
-    MysqlCodeChecker(db::DbSettings settings, std::string table, std::string quoted)
-        : settings_(std::move(settings)), table_(std::move(table)), quoted_(std::move(quoted)) {}
+    MysqlCodeChecker(db::DbSettings settings, TableRef table, std::string quoted)
+        : settings_(std::move(settings)), table_(table), quoted_(std::move(quoted)) {}
 
     CatalogResult<std::optional<std::int64_t>> code_free_up_to(const import::CodeCheck& check) override {
-        if (!domain::equals_ascii_ci(check.table, table_)) return fail(CatalogError::unknown_table(check.table));
+        if (check.table != table_) return fail(CatalogError::unknown_table(std::string(check.table.name())));
         const std::lock_guard lock(mutex_);
         // The pool of one opens its connection again when the last one broke; a pool that
         // could not be opened is tried again by the next check.
@@ -43,7 +43,7 @@ public:
 
 private:
     const db::DbSettings settings_;
-    const std::string table_;   // lower case
+    const TableRef table_;
     const std::string quoted_;  // the table's SQL name, quoted
     std::mutex mutex_;
     std::optional<db::Pool> pool_;
@@ -51,14 +51,13 @@ private:
 
 }  // namespace
 
-CatalogResult<std::unique_ptr<import::CodeChecker>> code_checker(const Backend& backend, std::string_view table) {
+CatalogResult<std::unique_ptr<import::CodeChecker>> code_checker(const Backend& backend, TableRef table) {
     NUV_TRY(check_table(backend.tables(), table));
-    std::string lower = domain::ascii_lower(table);
     db::DbSettings settings = backend.settings();
     settings.max_connections = 1;
-    std::string quoted = table_sql_name(backend.prefix(), lower);
+    std::string quoted = table_sql_name(backend.prefix(), table.name());
     return std::unique_ptr<import::CodeChecker>(
-        std::make_unique<MysqlCodeChecker>(std::move(settings), std::move(lower), std::move(quoted)));
+        std::make_unique<MysqlCodeChecker>(std::move(settings), table, std::move(quoted)));
 }
 
 }  // namespace nuv::catalog::mysql::import_db

@@ -5,6 +5,7 @@
 
 #include "catalog/catalog_error.hpp"
 #include "catalog/import/code_check.hpp"
+#include "catalog/tables/table_ref.hpp"
 
 #include <memory>
 #include <string_view>
@@ -16,7 +17,7 @@ class Backend;
 namespace import_db {
 
 // Refused for a table that is not an element table of the catalog ("tabella {} sconosciuta").
-CatalogResult<std::unique_ptr<import::CodeChecker>> code_checker(const Backend& backend, std::string_view table);
+CatalogResult<std::unique_ptr<import::CodeChecker>> code_checker(const Backend& backend, TableRef table);
 
 }  // namespace import_db
 }  // namespace nuv::catalog::mysql

@@ -56,27 +56,27 @@ CatalogResult<std::vector<import::MediaConversionRecord>> media_conversions(Back
     return profiles;
 }
 
-CatalogResult<std::optional<std::int64_t>> find_by_file(Backend& backend, std::string_view table,
+CatalogResult<std::optional<std::int64_t>> find_by_file(Backend& backend, TableRef table,
                                                         std::string_view file_name, std::string_view source,
                                                         std::string_view channel) {
     NUV_TRY(check_table(backend.tables(), table));
     db::PooledConnection conn = NUV_TRY(backend.pool().acquire());
     const std::string sql = "SELECT CAST(ID AS SIGNED) FROM " +
-                            table_sql_name(backend.prefix(), domain::ascii_lower(table)) +
+                            table_sql_name(backend.prefix(), table.name()) +
                             " WHERE Filename=? AND Source=? AND Channel=? ORDER BY ID LIMIT 1";
     return NUV_TRY(conn->query_i64(sql, {file_name, source, channel}));
 }
 
-std::string table_channel(Backend& backend, std::string_view table, std::string_view channel) {
-    return backend.ref_channel(channel, domain::ascii_lower(table)).value_or("");
+std::string table_channel(Backend& backend, TableRef table, std::string_view channel) {
+    return backend.ref_channel(channel, table.name()).value_or("");
 }
 
-CatalogResult<std::vector<std::string>> existing_codes(Backend& backend, std::string_view table,
+CatalogResult<std::vector<std::string>> existing_codes(Backend& backend, TableRef table,
                                                        std::span<const std::string> codes, std::string_view channel) {
     NUV_TRY(check_table(backend.tables(), table));
     std::vector<std::string> found;
     if (codes.empty()) return found;
-    const std::string sql_table = table_sql_name(backend.prefix(), domain::ascii_lower(table));
+    const std::string sql_table = table_sql_name(backend.prefix(), table.name());
     const std::string_view channel_condition = channel.empty() ? "Channel=?" : "(Channel=? OR Channel='')";
     db::PooledConnection conn = NUV_TRY(backend.pool().acquire());
     for (std::size_t start = 0; start < codes.size(); start += kCodesPerQuery) {
@@ -101,7 +101,7 @@ CatalogResult<import::MetadataWriteResult> write_media_metadata(Backend& backend
                                                                 const import::MetadataWriteRequest& request) {
     using media_import_ops::query_ids;
     NUV_TRY(check_table(backend.tables(), request.table));
-    const std::string table = domain::ascii_lower(request.table);
+    const std::string_view table = request.table.name();
     const std::string sql_name = plain_sql_name(backend.prefix(), table);
     const std::string quoted = db::quote_ident(sql_name);
     db::PooledConnection pooled = NUV_TRY(backend.pool().acquire());

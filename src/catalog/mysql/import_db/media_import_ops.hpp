@@ -10,6 +10,7 @@
 #include "catalog/catalog_error.hpp"
 #include "catalog/import/media_fields.hpp"
 #include "catalog/import/metadata_document.hpp"
+#include "catalog/tables/table_ref.hpp"
 
 #include <cstdint>
 #include <optional>
@@ -28,11 +29,11 @@ namespace import_db {
 inline constexpr std::size_t kCodesPerQuery = 500;
 
 CatalogResult<std::vector<import::MediaConversionRecord>> media_conversions(Backend& backend);
-CatalogResult<std::optional<std::int64_t>> find_by_file(Backend& backend, std::string_view table,
+CatalogResult<std::optional<std::int64_t>> find_by_file(Backend& backend, TableRef table,
                                                         std::string_view file_name, std::string_view source,
                                                         std::string_view channel);
-std::string table_channel(Backend& backend, std::string_view table, std::string_view channel);
-CatalogResult<std::vector<std::string>> existing_codes(Backend& backend, std::string_view table,
+std::string table_channel(Backend& backend, TableRef table, std::string_view channel);
+CatalogResult<std::vector<std::string>> existing_codes(Backend& backend, TableRef table,
                                                        std::span<const std::string> codes, std::string_view channel);
 std::string adv_import_path(Backend& backend, std::string_view channel);
 // The fields are checked against the table's columns (unknown ones dropped, over-long texts

@@ -52,8 +52,7 @@ protected:
     }
 
     static extdata::ExternalRowWrite song(std::string code, std::optional<std::int64_t> track, bool insert) {
-        extdata::ExternalRowWrite request;
-        request.table = "songs";
+        extdata::ExternalRowWrite request("songs");
         request.code = std::move(code);
         request.track = track;
         request.channel = "R1";
@@ -69,7 +68,7 @@ TEST_F(ExtdataOpsTest, DataFolderOfAChannel) {
 }
 
 TEST_F(ExtdataOpsTest, KindsOfColumns) {
-    const auto columns = catalog_->imports().date_columns("Clips");
+    const auto columns = catalog_->imports().date_columns("clips");
     ASSERT_TRUE(columns) << columns.error();
     const std::pair<const char*, ColumnKind> expected[] = {
         {"ID", ColumnKind::Integer},         {"Code", ColumnKind::Text},         {"MediaExist", ColumnKind::Boolean},
@@ -84,7 +83,7 @@ TEST_F(ExtdataOpsTest, KindsOfColumns) {
         EXPECT_EQ(found->kind, kind) << name;
     }
     EXPECT_EQ(columns->front().name, "ID");
-    EXPECT_EQ(catalog_->imports().date_columns("nope").error().message(), "tabella nope sconosciuta");
+    EXPECT_EQ(catalog_->imports().date_columns("songs_artist").error().message(), "tabella songs_artist sconosciuta");
 }
 
 TEST_F(ExtdataOpsTest, ExistingCodesAndTracks) {
@@ -99,7 +98,7 @@ TEST_F(ExtdataOpsTest, ExistingCodesAndTracks) {
     EXPECT_EQ(*catalog_->imports().existing_code_tracks("songs", Pairs{{"C1", std::nullopt}}, "CMN"),
               (Pairs{{"C1", std::nullopt}}));
     EXPECT_TRUE(catalog_->imports().existing_code_tracks("songs", {}, "R1")->empty());
-    EXPECT_EQ(catalog_->imports().existing_code_tracks("nope", keys, "R1").error().message(), "tabella nope sconosciuta");
+    EXPECT_EQ(catalog_->imports().existing_code_tracks("songs_artist", keys, "R1").error().message(), "tabella songs_artist sconosciuta");
     EXPECT_EQ(catalog_->imports().existing_code_tracks("songs", keys, "XX").error().message(), "database: canale XX non trovato");
 }
 
@@ -162,7 +161,7 @@ TEST_F(ExtdataOpsTest, KeyReaderPairsEachRowWithTheCodesItEquals) {
     EXPECT_EQ(*(*reader)(std::vector<CodeTrack>{{"K2", std::nullopt}}),
               (std::vector<KeyRow>{{"K2", 205, "K2", std::nullopt}}));
     EXPECT_TRUE((*reader)({})->empty());
-    EXPECT_EQ(catalog_->imports().key_reader("nope", "R1").error().message(), "tabella nope sconosciuta");
+    EXPECT_EQ(catalog_->imports().key_reader("songs_artist", "R1").error().message(), "tabella songs_artist sconosciuta");
     EXPECT_EQ(catalog_->imports().key_reader("songs", "XX").error().message(), "database: canale XX non trovato");
 }
 
@@ -218,8 +217,7 @@ TEST_F(ExtdataOpsTest, InsertOfASongWithItsArtists) {
     EXPECT_EQ(rows_of("table_last_update WHERE UPDATE_NAME='PC9'", "TABLE_NAME"), "zn_songs|\nzn_songs:r1|\n");
 
     // Clips take no artists; an insert without values still makes a row.
-    extdata::ExternalRowWrite clip;
-    clip.table = "clips";
+    extdata::ExternalRowWrite clip("clips");
     clip.channel = "";
     clip.computer = "PC8";
     clip.insert = true;
@@ -287,8 +285,8 @@ TEST_F(ExtdataOpsTest, AFailedWriteLeavesNothing) {
     request.values = {{"Title", Value::text(std::string(21, 'x'))}};
     EXPECT_EQ(catalog_->imports().write_external_rows(request).error().message(), "Title: al massimo 20 caratteri");
     EXPECT_EQ(rows_of("zn_songs", "COUNT(*)"), before);
-    request.table = "nope";
-    EXPECT_EQ(catalog_->imports().write_external_rows(request).error().message(), "tabella nope sconosciuta");
+    request.table = "songs_artist";  // a table the catalog does not list
+    EXPECT_EQ(catalog_->imports().write_external_rows(request).error().message(), "tabella songs_artist sconosciuta");
 }
 
 TEST_F(ExtdataOpsTest, RowsChangedSinceATime) {
@@ -321,7 +319,7 @@ TEST_F(ExtdataOpsTest, RowsChangedSinceATime) {
     EXPECT_TRUE(catalog_->imports().rows_changed_since_page("songs", "R1", since, {}, 4, 3)->empty());
     EXPECT_EQ(catalog_->imports().rows_changed_since("songs", "XX", since, {}).error().message(),
               "database: canale XX non trovato");
-    EXPECT_EQ(catalog_->imports().rows_changed_since("nope", "R1", since, {}).error().message(), "tabella nope sconosciuta");
+    EXPECT_EQ(catalog_->imports().rows_changed_since("songs_artist", "R1", since, {}).error().message(), "tabella songs_artist sconosciuta");
 }
 
 }  // namespace extdata_ops_test

@@ -43,7 +43,7 @@ protected:
 };
 
 TEST_F(CodeCheckerTest, ACodeIsFreeWhenNoOtherRowOfTheChannelHasIt) {
-    auto checker = catalog_->imports().code_checker("Songs");
+    auto checker = catalog_->imports().code_checker("songs");
     ASSERT_TRUE(checker) << checker.error().message();
     const struct {
         CodeCheck check;
@@ -67,7 +67,7 @@ TEST_F(CodeCheckerTest, ACodeIsFreeWhenNoOtherRowOfTheChannelHasIt) {
         EXPECT_EQ(*answer, c.answer);
     }
     EXPECT_EQ(on_worker(**checker, {"clips", "R1", "A1", 0}).error().message(), "tabella clips sconosciuta");
-    EXPECT_EQ(catalog_->imports().code_checker("nope").error().message(), "tabella nope sconosciuta");
+    EXPECT_EQ(catalog_->imports().code_checker("songs_artist").error().message(), "tabella songs_artist sconosciuta");
 }
 
 // The answer covers the rows up to the highest ID of its moment; a row added later is above it,

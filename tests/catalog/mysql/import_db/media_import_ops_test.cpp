@@ -52,21 +52,21 @@ protected:
 using Texts = std::vector<std::string>;
 
 TEST_F(MediaImportOpsTest, RecordHoldingAFile) {
-    const auto found = catalog_->imports().find_by_file("Songs", "sub\\file.mp3", "4", "R1");
+    const auto found = catalog_->imports().find_by_file("songs", "sub\\file.mp3", "4", "R1");
     ASSERT_TRUE(found) << found.error();
     EXPECT_EQ(*found, 1);
     EXPECT_EQ(*catalog_->imports().find_by_file("songs", "sub\\file.mp3", "4", ""), 5);
     EXPECT_EQ(*catalog_->imports().find_by_file("songs", "sub\\file.mp3", "5", "TV"), std::nullopt);
     EXPECT_EQ(*catalog_->imports().find_by_file("songs", "file.mp3", "4", "TV"), std::nullopt);
-    const auto unknown = catalog_->imports().find_by_file("nope", "file.mp3", "4", "R1");
+    const auto unknown = catalog_->imports().find_by_file("songs_artist", "file.mp3", "4", "R1");
     ASSERT_FALSE(unknown);
-    EXPECT_EQ(unknown.error().message(), "tabella nope sconosciuta");
+    EXPECT_EQ(unknown.error().message(), "tabella songs_artist sconosciuta");
 }
 
 TEST_F(MediaImportOpsTest, ChannelWhoseRowsAreUsed) {
     const std::pair<const char*, const char*> cases[] = {
         {"R1", "R1"}, {"tv", "R1"}, {"ART", "ART"}, {"CMN", ""}, {"ALL", ""}, {"", ""}, {"NOPE", ""}};
-    for (const auto& [channel, used] : cases) EXPECT_EQ(catalog_->imports().table_channel("SONGS", channel), used) << channel;
+    for (const auto& [channel, used] : cases) EXPECT_EQ(catalog_->imports().table_channel("songs", channel), used) << channel;
     EXPECT_EQ(catalog_->tables().table_name("Songs"), "zn_songs");
 }
 
@@ -75,7 +75,7 @@ TEST_F(MediaImportOpsTest, ExistingCodesOfTheChannelAndTheCommonOne) {
     EXPECT_EQ(*catalog_->imports().existing_codes("songs", codes, "R1"), (Texts{"A1", "C1"}));
     EXPECT_EQ(*catalog_->imports().existing_codes("songs", codes, ""), (Texts{"C1"}));
     EXPECT_TRUE(catalog_->imports().existing_codes("songs", {}, "R1")->empty());
-    EXPECT_EQ(catalog_->imports().existing_codes("nope", codes, "R1").error().message(), "tabella nope sconosciuta");
+    EXPECT_EQ(catalog_->imports().existing_codes("songs_artist", codes, "R1").error().message(), "tabella songs_artist sconosciuta");
 }
 
 // 1,201 codes go in three queries of 500, 500 and 201 codes, as the server's general log shows.
@@ -121,8 +121,7 @@ TEST_F(MediaImportOpsTest, ConversionProfilesByName) {
 }
 
 TEST_F(MediaImportOpsTest, MetadataWrittenByNameIntoEveryFolder) {
-    import::MetadataWriteRequest request;
-    request.table = "songs";
+    import::MetadataWriteRequest request("songs");
     request.file_name = "C:\\in\\file.mp3";
     request.channel = "R1";
     request.fields = {
@@ -158,8 +157,7 @@ TEST_F(MediaImportOpsTest, MetadataWrittenByNameIntoEveryFolder) {
 
 TEST_F(MediaImportOpsTest, MetadataThatCannotBeWrittenChangesNothing) {
     const std::string before = rows_of("zn_songs", "ID, Title, Year");
-    import::MetadataWriteRequest request;
-    request.table = "songs";
+    import::MetadataWriteRequest request("songs");
     request.file_name = "file.mp3";
     request.channel = "ART";
     request.computer = "PC3";
@@ -181,8 +179,8 @@ TEST_F(MediaImportOpsTest, MetadataThatCannotBeWrittenChangesNothing) {
     EXPECT_EQ(rows_of("zn_songs", "ID, Title, Year"), before);
     EXPECT_EQ(rows_of("table_last_update WHERE UPDATE_NAME='PC3'"), "");
 
-    request.table = "nope";
-    EXPECT_EQ(catalog_->imports().write_media_metadata(request).error().message(), "tabella nope sconosciuta");
+    request.table = "songs_artist";  // a table the catalog does not list
+    EXPECT_EQ(catalog_->imports().write_media_metadata(request).error().message(), "tabella songs_artist sconosciuta");
 }
 
 }  // namespace media_import_ops_test
