@@ -65,13 +65,6 @@ std::vector<TableInfo> catalog_tables(std::string_view prefix, std::span<const s
     return tables;
 }
 
-CatalogResult<void> check_table(std::span<const TableInfo> tables, std::string_view name) {
-    for (const auto& table : tables)
-        if (domain::equals_ascii_ci(table.name, name) || domain::equals_ascii_ci(base_name(table.name), name))
-            return {};
-    return fail(CatalogError::unknown_table(std::string(name)));
-}
-
 CatalogResult<void> check_table(std::span<const TableInfo> tables, TableRef table) {
     for (const auto& listed : tables)
         if (listed.name == table.name() || base_name(listed.name) == table.name()) return {};

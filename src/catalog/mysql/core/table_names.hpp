@@ -41,10 +41,8 @@ bool table_present(std::string_view prefix, std::span<const std::string> present
 // The known tables present in the database, in the table list's order.
 std::vector<TableInfo> catalog_tables(std::string_view prefix, std::span<const std::string> present_tables);
 
-// Success when the name, or the setup table it stands for, is in the table list (ASCII case
-// folded); UnknownTable with the name as written otherwise.
-CatalogResult<void> check_table(std::span<const TableInfo> tables, std::string_view name);
-// The same for a table already resolved, by its own name.
+// Success when the table, or the setup table it stands for, is in the table list;
+// UnknownTable with the table's name otherwise.
 CatalogResult<void> check_table(std::span<const TableInfo> tables, TableRef table);
 
 // Whether "{prefix}_{name}" is among the tables found, ASCII case folded.

@@ -36,14 +36,6 @@ TEST(TableNames, TheTableListKeepsThePresentTablesInItsOrder) {
 TEST(TableNames, ChecksNamesAgainstTheTableList) {
     const std::vector<TableInfo> tables = {{"songs", "Canzoni", "Libreria"},
                                            {"properties_songs", "Proprietà canzoni", "Impostazioni"}};
-    // A name as it comes in, in any case.
-    EXPECT_TRUE(mysql::check_table(tables, std::string_view("SONGS")).has_value());
-    EXPECT_TRUE(mysql::check_table(tables, std::string_view("Properties")).has_value());
-    EXPECT_TRUE(mysql::check_table(tables, std::string_view("properties_songs")).has_value());
-    const auto unknown = mysql::check_table(tables, std::string_view("Clips"));
-    ASSERT_FALSE(unknown.has_value());
-    EXPECT_EQ(unknown.error().message(), "tabella Clips sconosciuta");
-    // A table resolved, by its row.
     EXPECT_TRUE(mysql::check_table(tables, TableRef("songs")).has_value());
     EXPECT_TRUE(mysql::check_table(tables, TableRef("properties")).has_value());
     EXPECT_TRUE(mysql::check_table(tables, TableRef("properties_songs")).has_value());
