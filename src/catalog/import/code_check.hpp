@@ -7,10 +7,10 @@
 
 #include "catalog/catalog_error.hpp"
 
-#include <cstdint>
-#include <optional>
 #include "catalog/tables/table_ref.hpp"
 
+#include <cstdint>
+#include <optional>
 #include <string>
 
 namespace nuv::catalog::import {

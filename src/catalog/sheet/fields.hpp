@@ -100,7 +100,7 @@ struct Field {
 };
 
 // The fixed (code, label) lists of keep_aspect, force_field and execution_mode, the last
-// by table (ASCII case folded); empty for the other sources.
+// by table; empty for the other sources.
 std::vector<std::pair<std::int64_t, std::string_view>> value_labels(OptionSource source, TableRef table);
 
 }  // namespace nuv::catalog::sheet

@@ -35,14 +35,14 @@ std::string updater_name(const Engine& engine);
 EngineResult<void> check_table_write(const Engine& engine, const SessionContext& context, std::string_view table);
 
 // Deletes the packets (song packets by head song, artist packets by any of their rows) of
-// the table, "song_packet" or "artist_packet" in any letter case. Each packet goes in a
+// the table, song_packet or artist_packet. Each packet goes in a
 // transaction of its own, so a failure part-way leaves the ones before it deleted: the
 // reply then lists them, with their log lines written and their table announced, and the
 // failure's text as a note; a failure before anything was deleted is the reply.
 EngineResult<protocol::Deleted> delete_packets(Engine& engine, const SessionContext& context, catalog::TableRef table,
                                                std::span<const std::int64_t> ids);
 
-// Whether the table holds packets ("song_packet" or "artist_packet", in any letter case).
+// Whether the table holds packets (song_packet or artist_packet).
 bool is_packet_table(catalog::TableRef table);
 
 // The grid command "delete" on a grid of packets: the rows whose id cell is an integer among

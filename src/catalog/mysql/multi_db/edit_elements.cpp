@@ -12,8 +12,6 @@
 #include "db/transaction.hpp"
 #include "domain/text.hpp"
 
-#include <fmt/format.h>
-
 #include <algorithm>
 #include <map>
 #include <optional>
@@ -45,7 +43,7 @@ public:
         : backend_(backend),
           request_(request),
           table_(request.table),
-          sql_table_(fmt::format("{}_{}", backend.prefix(), table_)),
+          sql_table_(plain_sql_name(backend.prefix(), table_.name())),
           quoted_table_(db::quote_ident(sql_table_)),
           ids_text_(db::join_ids(request.ids)) {}
 

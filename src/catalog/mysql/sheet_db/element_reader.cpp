@@ -13,8 +13,6 @@
 #include "domain/date.hpp"
 #include "domain/text.hpp"
 
-#include <fmt/format.h>
-
 #include <algorithm>
 #include <tuple>
 #include <vector>
@@ -53,7 +51,7 @@ public:
     ElementReading(Backend& backend, TableRef table, std::int64_t id, ChannelSelection channel)
         : backend_(backend),
           table_(table),
-          sql_table_(fmt::format("{}_{}", backend.prefix(), table)),
+          sql_table_(plain_sql_name(backend.prefix(), table.name())),
           id_(id),
           channel_(channel) {}
 

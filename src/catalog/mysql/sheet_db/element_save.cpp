@@ -17,8 +17,6 @@
 #include "domain/date_time.hpp"
 #include "domain/text.hpp"
 
-#include <fmt/format.h>
-
 #include <algorithm>
 #include <optional>
 #include <string>
@@ -48,7 +46,7 @@ public:
         : backend_(backend),
           request_(request),
           table_(request.table),
-          sql_table_(fmt::format("{}_{}", backend.prefix(), table_)) {}
+          sql_table_(plain_sql_name(backend.prefix(), table_.name())) {}
 
     CatalogResult<EditOutcome> run();
 

@@ -6,6 +6,7 @@
 
 #include "catalog/elements_and_sheets.hpp"
 #include "catalog/mysql/core/backend.hpp"
+#include "catalog/mysql/core/table_names.hpp"
 #include "catalog/mysql/delete_db/delete_elements.hpp"
 #include "catalog/mysql/multi_db/edit_elements.hpp"
 #include "catalog/mysql/packet_db/packets.hpp"
@@ -19,8 +20,6 @@
 #include "catalog/mysql/sheet_db/pickers.hpp"
 #include "catalog/mysql/sheet_db/sheet_choices.hpp"
 #include "db/locks.hpp"
-
-#include <fmt/format.h>
 
 namespace nuv::catalog::mysql {
 
@@ -36,9 +35,7 @@ public:
 
 private:
     // The table's SQL name, unquoted, as the locks and the parameters table name it.
-    std::string table_name(TableRef table) const {
-        return fmt::format("{}_{}", backend_.prefix(), table);
-    }
+    std::string table_name(TableRef table) const { return plain_sql_name(backend_.prefix(), table.name()); }
 
     Backend& backend_;
 };

@@ -15,7 +15,7 @@ class Backend;
 
 namespace nuv::catalog::mysql::sheet_db {
 
-// The lists of the setup table (colors, channel, settings or content_type, any ASCII case);
+// The lists of the setup table (colors, channel, settings or content_type);
 // every list empty for any other table and, for settings, for a channel that does not resolve.
 FieldValueLists field_values(Backend& backend, TableRef setup_table, std::string_view channel);
 

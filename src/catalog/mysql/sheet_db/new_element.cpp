@@ -86,7 +86,7 @@ public:
         : backend_(backend),
           request_(request),
           table_(request.table),
-          sql_table_(fmt::format("{}_{}", backend.prefix(), table_)),
+          sql_table_(plain_sql_name(backend.prefix(), table_.name())),
           channel_(channel),
           kind_(kind) {}
 

@@ -11,8 +11,6 @@
 #include "domain/date_time.hpp"
 #include "domain/text.hpp"
 
-#include <fmt/format.h>
-
 #include <algorithm>
 #include <utility>
 

@@ -38,7 +38,7 @@ CatalogResult<grid::GridData> read_detail_table(Backend& backend, TableRef table
 std::optional<domain::DateTime> last_update(Backend& backend, TableRef table, std::string_view channel) {
     const auto& stamps = backend.stamps().stamps(std::chrono::steady_clock::now(),
                                                  [&] { return db::last_update::read_all(backend.pool()); });
-    const std::string sql_table = fmt::format("{}_{}", backend.prefix(), table);
+    const std::string sql_table = plain_sql_name(backend.prefix(), table.name());
     auto selection = mysql::resolve_channel(backend.channels(), channel);
     if (!selection) return std::nullopt;
     if (selection->channel) return db::last_update::stamp_for(stamps, sql_table, selection->channel->acronym);
