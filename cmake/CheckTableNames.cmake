@@ -1,8 +1,8 @@
 # Table names past the edge, run as a test (tests/CMakeLists.txt):
 #   cmake -DSOURCE_DIR=<src> -P CheckTableNames.cmake
-# In the engine, the server, the protocol and the catalog's grids, sheets and tables a catalog
-# table travels as a catalog::TableRef: its name's letter case is settled once, by
-# TableRef::named, where the name comes in. This check reads every line of those folders that
+# In the engine, the server, the protocol and the catalog's grids, sheets, tables, imports and
+# sends a catalog table travels as a catalog::TableRef: its name's letter case is settled once,
+# by TableRef::named, where the name comes in. This check reads every line of those folders that
 # folds a text's case (domain::ascii_lower, domain::equals_ascii_ci) with a table in what it
 # folds, and refuses it unless its file is an edge listed below, with what comes in there.
 # Each refused line is "path:line: text"; the last line counts them, and the script fails when
@@ -21,7 +21,9 @@ set(scanned engine server protocol
   catalog/mysql/table_db catalog/mysql/sheet_db catalog/mysql/tree_db catalog/mysql/packet_db
   catalog/mysql/multi_db
   # Imports of media, commercials and external data.
-  catalog/import catalog/extdata catalog/mysql/import_db catalog/mysql/extdata_db)
+  catalog/import catalog/extdata catalog/mysql/import_db catalog/mysql/extdata_db
+  # Sends of elements to other channels.
+  catalog/send catalog/mysql/send_db)
 
 # The files where table names come in, and what comes in.
 set(edges

@@ -6,6 +6,7 @@
 
 #include "catalog/chcopy/table_copy.hpp"
 #include "catalog/elements/element_records.hpp"
+#include "catalog/tables/table_ref.hpp"
 
 #include <cstdint>
 #include <optional>
@@ -27,11 +28,13 @@ struct SentCopy {
 };
 
 struct SendRequest {
+    SendRequest(TableRef source, TableRef target) : source_table(source), target_table(target) {}
+
     // The copy the target channel holds already: refreshed in place (it keeps its code, its
     // parent link and its universal ID). None: a new copy is inserted.
     std::optional<std::int64_t> existing_copy;
-    std::string source_table;  // without prefix, lower case
-    std::string target_table;  // the source table or one of its send_facts targets
+    TableRef source_table;
+    TableRef target_table;     // the source table or one of its send targets
     std::string channel;       // the target channel's acronym; empty: the common channel
     std::string update_name;   // signs change stamps that do not exist yet
     std::int64_t source_id = 0;

@@ -94,10 +94,8 @@ void write_events_files(Engine& engine, const ImportJob& job, const SendItem& it
 // One pair through the catalog: its log lines, events files, exports and line.
 void send_item(Engine& engine, ImportJob& job, SendJobState& state, const SendItem& item, const std::string& label) {
     job_log(engine, job.context, 0, fmt::format("Copy record to channel : {}", item.channel));
-    catalog::SendRequest request;
+    catalog::SendRequest request(state.source_table, state.target_table);
     request.existing_copy = item.overwrite;
-    request.source_table = state.source_table.name();
-    request.target_table = state.target_table.name();
     request.channel = item.channel;
     request.update_name = engine.start.site ? engine.start.site->computer_name : std::string();
     request.source_id = item.id;
@@ -236,7 +234,7 @@ EngineResult<protocol::ImportStatus> handle(Engine& engine, const SessionContext
     PreparedSend prepared = NUV_TRY(prepare_send(engine, context, command.grid, command.ids, command.table, command.channels));
     NUV_TRY(check_no_running_job(engine));
     const std::vector<catalog::SentCopy> existing = NUV_TRY(
-        transfers(engine).find_sent_copy(prepared.source_table.name(), prepared.target_table.name(), prepared.ids, prepared.channels));
+        transfers(engine).find_sent_copy(prepared.source_table, prepared.target_table, prepared.ids, prepared.channels));
     const auto grid = engine.open_grids.find(command.grid);
     if (grid == engine.open_grids.end()) return fail(CommandError::unknown_grid(command.grid));
     const std::vector<std::string> titles = titles_of(grid->second, prepared.source_table, prepared.ids);

@@ -157,7 +157,7 @@ EngineResult<protocol::outcome::SentCopies> handle(Engine& engine, const Session
     const PreparedSend prepared =
         NUV_TRY(prepare_send(engine, context, command.grid, command.ids, command.table, command.channels));
     const std::vector<catalog::SentCopy> found = NUV_TRY(
-        transfers(engine).find_sent_copy(prepared.source_table.name(), prepared.target_table.name(), prepared.ids, prepared.channels));
+        transfers(engine).find_sent_copy(prepared.source_table, prepared.target_table, prepared.ids, prepared.channels));
     protocol::outcome::SentCopies copies;
     for (const catalog::SentCopy& copy : found)
         copies.copies.push_back({domain::Value::integer(copy.id), shown_channel(copy.channel), copy.title,

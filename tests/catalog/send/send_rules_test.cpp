@@ -170,7 +170,10 @@ TEST(SendRules, CatalogWithoutDatabaseHasNoCopiesAndRefusesASend) {
     const auto copies = catalog.transfers().find_sent_copy("songs", "songs", ids, channels);
     ASSERT_TRUE(copies) << copies.error();
     EXPECT_TRUE(copies->empty());
-    const auto sent = catalog.transfers().send_element({std::nullopt, "songs", "songs", "R2", "studio", 1, 0, true});
+    SendRequest request("songs", "songs");
+    request.channel = "R2";
+    request.source_id = 1;
+    const auto sent = catalog.transfers().send_element(request);
     ASSERT_FALSE(sent);
     EXPECT_EQ(sent.error().message(), "database: questo catalogo non modifica (solo il database)");
 }

@@ -134,7 +134,7 @@ CatalogResult<std::optional<std::int64_t>> target_media_source(db::Connection& c
                                                                const SendRequest& request) {
     if (request.channel.empty()) return std::optional<std::int64_t>();
     const ChannelSelection selection = NUV_TRY(resolve_channel(backend.channels(), request.channel));
-    return source_for_table(conn, backend, selection, domain::ascii_lower(request.target_table));
+    return source_for_table(conn, backend, selection, request.target_table.name());
 }
 
 // Reads the source element and decides its copy: the first half of a send, which writes
@@ -158,10 +158,10 @@ public:
 
 private:
     CatalogResult<void> read_shapes() {
-        auto source = NUV_TRY(chcopy_db::table_shape(conn_, context_, request_.source_table));
-        if (!source) return fail(CatalogError::unknown_table(request_.source_table));
-        auto target = NUV_TRY(chcopy_db::table_shape(conn_, context_, request_.target_table));
-        if (!target) return fail(CatalogError::unknown_table(request_.target_table));
+        auto source = NUV_TRY(chcopy_db::table_shape(conn_, context_, request_.source_table.name()));
+        if (!source) return fail(CatalogError::unknown_table(std::string(request_.source_table.name())));
+        auto target = NUV_TRY(chcopy_db::table_shape(conn_, context_, request_.target_table.name()));
+        if (!target) return fail(CatalogError::unknown_table(std::string(request_.target_table.name())));
         plan_.source = std::move(*source);
         plan_.target = std::move(*target);
         plan_.source_is_shows = request_.source_table == "shows";
@@ -194,7 +194,7 @@ private:
         set("Channel", Value::text(request_.channel));
         if (has_column(plan_.target, "ExecutionMode")) {
             const std::int64_t mode = source_value("ExecutionMode").as_i64().value_or(0);
-            set("ExecutionMode", Value::integer(send_facts(request_.target_table).copy_execution_mode(mode)));
+            set("ExecutionMode", Value::integer(request_.target_table->send.copy_execution_mode(mode)));
         }
     }
 
@@ -215,7 +215,7 @@ private:
                 codes_in_use(conn_, backend_, request_.target_table, request_.channel, code, request_.code_mode));
             set("Code", Value::text(send::next_free_code(code, request_.code_mode, used)));
         }
-        const std::string_view name_column = send_facts(request_.target_table).unique_name_column;
+        const std::string_view name_column = request_.target_table->send.unique_name_column;
         if (!name_column.empty() && has_column(plan_.target, name_column)) {
             db::Rows rows = NUV_TRY(conn_.query(fmt::format("SELECT {} FROM {} WHERE Channel=?",
                                                             db::quote_ident(name_column),
@@ -233,7 +233,7 @@ private:
     CatalogResult<void> place_media_file() {
         const std::int64_t source = integer_of(source_value("Source"));
         if (source > 0) plan_.source_folder = source_path(conn_, backend_, source);
-        if (!request_.copy_files || !send_facts(request_.target_table).has(SendFlag::CopiesMediaFile)) return {};
+        if (!request_.copy_files || !request_.target_table->send.has(SendFlag::CopiesMediaFile)) return {};
         const std::string file(domain::trim_white_space(source_value("Filename").to_text()));
         if (file.empty()) return {};
         const std::string from = resolve_root_path(file, plan_.source_folder);
@@ -241,7 +241,7 @@ private:
         if (!target_source) {
             outcome_.notes.push_back(fmt::format("{}: non copiato, il canale {} non ha la sorgente per {}", from,
                                                  request_.channel.empty() ? "comune" : request_.channel,
-                                                 send_facts(request_.target_table).caption));
+                                                 request_.target_table->send.caption));
             return {};
         }
         const std::optional<std::string> target_folder(source_path(conn_, backend_, *target_source).value_or(""));
@@ -256,7 +256,7 @@ private:
     }
 
     std::string copy_title() {
-        const std::string_view column = send_facts(request_.target_table).name_column();
+        const std::string_view column = request_.target_table->send.name_column();
         const auto pair = find_pair(plan_.copy, column);
         return pair == plan_.copy.end() ? std::string() : pair->second.to_text();
     }
@@ -268,8 +268,8 @@ private:
     // The rule tables follow only a copy into the same table; a show takes its episodes and
     // schedule lists; the events follow every table whose records own some.
     CatalogResult<void> find_detail_tables() {
-        if (domain::equals_ascii_ci(request_.source_table, request_.target_table)) {
-            for (const SendDetail& rule : send_facts(request_.source_table).details) {
+        if (request_.source_table == request_.target_table) {
+            for (const SendDetail& rule : request_.source_table->send.details) {
                 std::optional<TableShape> shape = NUV_TRY(shape_of(rule.table));
                 if (shape && has_column(*shape, rule.column)) plan_.dependents.push_back({rule, std::move(*shape)});
             }
@@ -280,14 +280,14 @@ private:
             plan_.shows.lists = NUV_TRY(shape_of("shows_episodes_schedule_list"));
             plan_.shows.list_elements = NUV_TRY(shape_of("shows_episodes_schedule_element"));
         }
-        if (send_facts(request_.source_table).has(SendFlag::CopiesEvents) || plan_.source_is_shows) plan_.events = NUV_TRY(shape_of("events"));
+        if (request_.source_table->send.has(SendFlag::CopiesEvents) || plan_.source_is_shows) plan_.events = NUV_TRY(shape_of("events"));
         return {};
     }
 
     void stamp_tables() {
         WriteTrail& trail = plan_.trail;
         trail.stamp(plan_.target.sql_name);
-        if (!request_.channel.empty() && has_channel_stamps(request_.target_table))
+        if (!request_.channel.empty() && has_channel_stamps(request_.target_table.name()))
             trail.stamp_channel(plan_.target.sql_name, request_.channel);
         for (const DependentTable& dependent : plan_.dependents) trail.stamp(dependent.shape.sql_name);
         for (const auto* shape : {&plan_.shows.episodes, &plan_.shows.episode_segments, &plan_.shows.lists,
@@ -598,7 +598,7 @@ std::string codes_beginning_with(std::string_view text) { return db::like_escape
 using namespace send_element_steps;
 
 CatalogResult<std::vector<std::string>> codes_in_use(db::Connection& conn, const Backend& backend,
-                                                     std::string_view target_table, std::string_view channel,
+                                                     TableRef target_table, std::string_view channel,
                                                      std::string_view code, std::uint64_t code_mode) {
     struct CodeQuery {
         std::string sql;
@@ -615,11 +615,11 @@ CatalogResult<std::vector<std::string>> codes_in_use(db::Connection& conn, const
         }
     } else if (send::is_numeric_code(code)) {
         queries.push_back({fmt::format("SELECT Code FROM {} WHERE Channel=? AND Code+0>=?",
-                                       table_sql_name(backend.prefix(), target_table)),
+                                       table_sql_name(backend.prefix(), target_table.name())),
                            domain::format_f64(db::vbcompat::val(code))});
     } else {
         queries.push_back({fmt::format("SELECT Code FROM {} WHERE Channel=? AND Code LIKE ?",
-                                       table_sql_name(backend.prefix(), target_table)),
+                                       table_sql_name(backend.prefix(), target_table.name())),
                            codes_beginning_with(code)});
     }
     std::vector<std::string> codes;

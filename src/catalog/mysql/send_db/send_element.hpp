@@ -35,7 +35,7 @@ CatalogResult<SendOutcome> send_element(Backend& backend, const SendRequest& req
 // least the code's); otherwise those of every code-bearing table present that begin with
 // the code's prefix (send::code_prefix).
 CatalogResult<std::vector<std::string>> codes_in_use(db::Connection& conn, const Backend& backend,
-                                                     std::string_view target_table, std::string_view channel,
+                                                     TableRef target_table, std::string_view channel,
                                                      std::string_view code, std::uint64_t code_mode);
 
 }  // namespace nuv::catalog::mysql::send_db

@@ -106,17 +106,17 @@ db::DbResult<std::vector<std::unordered_map<std::string, FoundCopy>>> read_copie
 
 using namespace sent_copy;
 
-CatalogResult<std::vector<SentCopy>> find_sent_copy(Backend& backend, std::string_view source_table,
-                                                    std::string_view target_table, std::span<const std::int64_t> ids,
+CatalogResult<std::vector<SentCopy>> find_sent_copy(Backend& backend, TableRef source_table,
+                                                    TableRef target_table, std::span<const std::int64_t> ids,
                                                     std::span<const std::string> channels) {
     std::vector<SentCopy> found;
-    if (!send_facts(target_table).has(SendFlag::KeepsCopyLinks) || ids.empty() || channels.empty()) return found;
+    if (!target_table->send.has(SendFlag::KeepsCopyLinks) || ids.empty() || channels.empty()) return found;
 
     db::PooledConnection conn = NUV_TRY(backend.pool().acquire());
     const chcopy_db::CopyContext context = chcopy_db::copy_context(backend);
-    const auto source = NUV_TRY(chcopy_db::table_shape(*conn, context, source_table));
+    const auto source = NUV_TRY(chcopy_db::table_shape(*conn, context, source_table.name()));
     if (!source) return found;
-    const auto target = NUV_TRY(chcopy_db::table_shape(*conn, context, target_table));
+    const auto target = NUV_TRY(chcopy_db::table_shape(*conn, context, target_table.name()));
     if (!target) return found;
     if (!db::schema::find_column(source->column_defs, "ID_Universal") ||
         !db::schema::find_column(target->column_defs, "ID_Parent") ||

@@ -25,8 +25,8 @@ namespace nuv::catalog::mysql::send_db {
 // table or link column. The records are read a thousand ids at a time, and the copies in one
 // scan of the target table for all the channels, matched in memory (ID_Parent has no index),
 // so that checking thousands of songs against several channels stays quick.
-CatalogResult<std::vector<SentCopy>> find_sent_copy(Backend& backend, std::string_view source_table,
-                                                    std::string_view target_table, std::span<const std::int64_t> ids,
+CatalogResult<std::vector<SentCopy>> find_sent_copy(Backend& backend, TableRef source_table,
+                                                    TableRef target_table, std::span<const std::int64_t> ids,
                                                     std::span<const std::string> channels);
 
 }  // namespace nuv::catalog::mysql::send_db

@@ -68,10 +68,8 @@ class SendElementTest : public nuv::testing::CatalogSuite<SendElementTest> {
 protected:
     static void SetUpTestSuite() { open_suite("cat_send_element", kData); }
 
-    static SendRequest request(std::string table, std::int64_t id, std::string channel) {
-        SendRequest request;
-        request.source_table = table;
-        request.target_table = std::move(table);
+    static SendRequest request(TableRef table, std::int64_t id, std::string channel) {
+        SendRequest request(table, table);
         request.source_id = id;
         request.channel = std::move(channel);
         request.update_name = "studio";
@@ -125,7 +123,10 @@ TEST_F(SendElementTest, CopiesAlreadySentByIdThenChannel) {
     // No link columns (programs have no ID_Universal, commercials no ID_Parent), or nothing
     // asked: no copies, no failure.
     const std::int64_t program[] = {1};
-    for (const auto& [source, target] : {std::pair{"programs", "programs"}, {"songs", "commercials"}}) {
+    struct Pair {
+        TableRef source, target;
+    };
+    for (const auto& [source, target] : {Pair{"programs", "programs"}, Pair{"songs", "commercials"}}) {
         const auto none = catalog_->transfers().find_sent_copy(source, target, program, r2);
         ASSERT_TRUE(none) << none.error();
         EXPECT_TRUE(none->empty()) << target;
@@ -143,12 +144,34 @@ TEST_F(SendElementTest, TablesWithoutCopyLinksAreNotRead) {
     schema.run("DROP TABLE zn_songs, zn_shows, zn_rules, zn_filters, zn_automation, zn_compositions");
     const std::int64_t ids[] = {1};
     const std::string channels[] = {"R2"};
-    for (const char* target : {"shows", "rules", "filters", "automation", "compositions"}) {
+    for (const TableRef target : {TableRef("shows"), TableRef("rules"), TableRef("filters"), TableRef("automation"),
+                                  TableRef("compositions")}) {
         const auto copies = catalog->transfers().find_sent_copy(target, target, ids, channels);
         ASSERT_TRUE(copies) << target << ": " << copies.error();
         EXPECT_TRUE(copies->empty()) << target;
     }
     EXPECT_FALSE(catalog->transfers().find_sent_copy("songs", "songs", ids, channels));
+}
+
+// A database older than the table of tables, without the clips: a send from or into them is
+// refused before anything is read, and no copies of them are found.
+TEST_F(SendElementTest, TableMissingFromTheDatabaseIsRefused) {
+    ScratchSchema schema("cat_send_missing");
+    schema.run("DROP TABLE zn_clips");
+    auto catalog = nuv::testing::open_catalog(schema);
+    ASSERT_NE(catalog, nullptr);
+    SendRequest into_clips = request("songs", 1, "R2");
+    into_clips.target_table = "clips";
+    for (const SendRequest& send : {request("clips", 1, "R2"), into_clips}) {
+        const auto outcome = catalog->transfers().send_element(send);
+        ASSERT_FALSE(outcome) << send.source_table;
+        EXPECT_EQ(outcome.error().message(), "tabella clips sconosciuta");
+    }
+    const std::int64_t ids[] = {1};
+    const std::string channels[] = {"R2"};
+    const auto copies = catalog->transfers().find_sent_copy("songs", "clips", ids, channels);
+    ASSERT_TRUE(copies) << copies.error();
+    EXPECT_TRUE(copies->empty());
 }
 
 TEST_F(SendElementTest, NewCopyOfASong) {
@@ -240,13 +263,9 @@ TEST_F(SendElementTest, FailuresLeaveEveryTableAsItWas) {
     };
     SendRequest deleted = request("songs", 1, "R2");
     deleted.existing_copy = 99999;  // the copy someone deleted since it was found
-    SendRequest unknown_target = request("songs", 1, "R2");
-    unknown_target.target_table = "nope";
     const Case cases[] = {
         {deleted, "elemento non trovato (forse cancellato)"},
         {request("songs", 999, "R2"), "database: elemento 999 non trovato"},
-        {request("nope", 1, "R2"), "tabella nope sconosciuta"},
-        {unknown_target, "tabella nope sconosciuta"},
     };
     for (const Case& c : cases) {
         const auto outcome = catalog_->transfers().send_element(c.request);
