@@ -32,7 +32,9 @@ public:
     };
     using Kind = std::variant<UnknownTable, Database, Composed>;
 
-    static CatalogError unknown_table(std::string name) { return CatalogError(UnknownTable{std::move(name)}); }
+    static CatalogError unknown_table(std::string_view name) {
+        return CatalogError(UnknownTable{std::string(name)});
+    }
     static CatalogError database(std::string text) { return CatalogError(Database{std::move(text)}); }
     static CatalogError composed(std::string text) { return CatalogError(Composed{std::move(text)}); }
     // The client's error of a statement: Database with its text; but a text value that the

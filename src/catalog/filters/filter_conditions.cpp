@@ -218,24 +218,22 @@ BoundConditionResult picks_condition(std::span<const TreePick> picks, const Cond
     return condition;
 }
 
-bool is_filter_list(std::string_view table) {
-    return has_table_trait(table, TableTrait::Filter);
+bool is_filter_list(TableRef table) {
+    return table->has(TableTrait::Filter);
 }
 
-std::vector<TreePickKind> pick_kinds(std::string_view table) {
+std::vector<TreePickKind> pick_kinds(TableRef table) {
     using K = TreePickKind;
-    const std::string name = domain::ascii_lower(table);
-    if (name == "shows" || name == "programs") return {K::Filter, K::Group, K::Category, K::Hide};
-    if (name == "voiceover" || name == "announces") return {K::Group, K::Category, K::Hide};
-    if (name == "automation" || name == "compositions") return {K::Group, K::Category};
-    if (is_filter_list(name)) return {K::Filter, K::Group, K::Category, K::Property, K::Hide};
+    if (table == "shows" || table == "programs") return {K::Filter, K::Group, K::Category, K::Hide};
+    if (table == "voiceover" || table == "announces") return {K::Group, K::Category, K::Hide};
+    if (table == "automation" || table == "compositions") return {K::Group, K::Category};
+    if (is_filter_list(table)) return {K::Filter, K::Group, K::Category, K::Property, K::Hide};
     return {};
 }
 
-std::optional<std::int64_t> tree_group_type(std::string_view table) {
-    const std::string name = domain::ascii_lower(table);
-    if (name == "songs" || name == "programs") return 0;
-    if (name == "dcp" || name == "clips" || name == "commercials") return 1;
+std::optional<std::int64_t> tree_group_type(TableRef table) {
+    if (table == "songs" || table == "programs") return 0;
+    if (table == "dcp" || table == "clips" || table == "commercials") return 1;
     return std::nullopt;
 }
 

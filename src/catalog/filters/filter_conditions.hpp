@@ -8,6 +8,7 @@
 
 #include "catalog/filters/filter_error.hpp"
 #include "catalog/filters/filter_records.hpp"
+#include "catalog/tables/table_ref.hpp"
 #include "db/sql_text.hpp"
 #include "domain/result.hpp"
 
@@ -56,9 +57,9 @@ using BoundConditionResult = Result<db::BoundSql, FilterError>;
 BoundConditionResult picks_condition(std::span<const TreePick> picks, const ConditionOfFilter& condition_of_filter);
 
 // What a filter tree offers on a list.
-bool is_filter_list(std::string_view table);
-std::vector<TreePickKind> pick_kinds(std::string_view table);
-std::optional<std::int64_t> tree_group_type(std::string_view table);
+bool is_filter_list(TableRef table);
+std::vector<TreePickKind> pick_kinds(TableRef table);
+std::optional<std::int64_t> tree_group_type(TableRef table);
 // The caption a tree shows for a branch of that kind ("Filtri", "Gruppo"...).
 std::string_view tree_kind_caption(TreePickKind kind);
 

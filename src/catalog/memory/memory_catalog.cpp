@@ -34,25 +34,25 @@ const MemoryTables::StoredTable* MemoryTables::find(TableRef wanted) const {
 
 CatalogResult<grid::GridData> MemoryTables::read_table(TableRef table, std::string_view) {
     const StoredTable* found = find(table);
-    if (!found) return fail(CatalogError::unknown_table(std::string(table.name())));
+    if (!found) return fail(CatalogError::unknown_table(table.name()));
     return *found->data;
 }
 
 CatalogResult<std::shared_ptr<const grid::GridData>> MemoryTables::read_shared_table(TableRef table,
                                                                                        std::string_view) {
     const StoredTable* found = find(table);
-    if (!found) return fail(CatalogError::unknown_table(std::string(table.name())));
+    if (!found) return fail(CatalogError::unknown_table(table.name()));
     return found->data;
 }
 
 CatalogResult<grid::GridData> MemoryTables::read_detail_table(TableRef table, std::int64_t parent,
                                                                std::string_view) {
     const auto group = table_group_columns(table);
-    if (!group) return fail(CatalogError::unknown_table(std::string(table.name())));
+    if (!group) return fail(CatalogError::unknown_table(table.name()));
     const StoredTable* child = find(group->child_table);
-    if (!child) return fail(CatalogError::unknown_table(std::string(group->child_table.name())));
+    if (!child) return fail(CatalogError::unknown_table(group->child_table.name()));
     const auto link = child->data->column_index(group->key_column);
-    if (!link) return fail(CatalogError::unknown_table(std::string(group->child_table.name())));
+    if (!link) return fail(CatalogError::unknown_table(group->child_table.name()));
     grid::GridData detail{child->data->schema, {}};
     for (const grid::Row& row : child->data->rows)
         if (*link < row.cells.size() && row.cells[*link].as_i64() == parent) detail.rows.push_back(row);

@@ -8,6 +8,7 @@
 // Paths are texts separated by '\' or '/' (both count everywhere); the desktop program
 // writes backslashes, this server slashes.
 
+#include "catalog/tables/table_ref.hpp"
 #include "domain/date_time.hpp"
 
 #include <cstddef>
@@ -32,9 +33,9 @@ struct RecycleEntry {
 };
 
 // The record whose files are being taken away: its own row does not count as another user
-// of them. `table` is a table key ("songs", "programs_segment").
+// of them.
 struct FileOwner {
-    std::string table;
+    TableRef table;
     std::int64_t id = 0;
 
     friend bool operator==(const FileOwner&, const FileOwner&) = default;

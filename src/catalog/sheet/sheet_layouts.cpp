@@ -254,7 +254,7 @@ std::optional<SheetLayout> sheet_layout(TableRef table, ChannelKind kind, std::s
     }
     if (of.is("shows")) layout.not_edited_here = {"episodi", "programmazione degli episodi", "automazioni"};
     layout.artists = artist_list(of.table);
-    if (const auto segments = segments_table(of.table)) layout.segments_table = std::string(*segments);
+    if (const auto segments = segments_table(of.table)) layout.segments_table = std::string(segments->name());
     layout.can_insert = !of.any_of({"shows", "shows_episodes"});
     layout.events = true;
     layout.commercial_scheduling = of.is("commercials");

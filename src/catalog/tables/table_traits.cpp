@@ -152,9 +152,9 @@ bool names_own_files(std::string_view table) {
     return row && (row->media == OwnFile || row->media == PackageFiles);
 }
 
-std::optional<std::string_view> segments_table(TableRef table) {
+std::optional<TableRef> segments_table(TableRef table) {
     for (const auto& row : table_rows)
-        if (row.media == SegmentFile && row.parent == table.name()) return row.name;
+        if (row.media == SegmentFile && row.parent == table.name()) return TableRef::of(row);
     return std::nullopt;
 }
 

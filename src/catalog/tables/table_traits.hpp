@@ -183,7 +183,7 @@ WriteStep after_write_steps(std::string_view table);
 class TableRef;
 
 // The segment table of `table` (programs_segment for programs); none for a table without one.
-std::optional<std::string_view> segments_table(TableRef table);
+std::optional<TableRef> segments_table(TableRef table);
 
 // The table a segment table's rows belong to (programs for programs_segment); none otherwise.
 std::optional<std::string_view> segment_parent(std::string_view table);

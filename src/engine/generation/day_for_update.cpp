@@ -140,7 +140,7 @@ protocol::PlaylistsUpdated update_daily_playlists(Engine& engine, const SessionC
 
 protocol::PlaylistsUpdated drop_removed_segments(Engine& engine, const SessionContext& context, catalog::TableRef table,
                                                  std::int64_t id, std::span<const std::int64_t> segments) {
-    const std::string segment_table(catalog::segments_table(table).value_or("programs_segment"));
+    const std::string segment_table(catalog::segments_table(table).value_or(catalog::TableRef("programs_segment")).name());
     const domain::DateTime now = generation_stamp(engine).now;
     const domain::Date today = date_of(now);
     catalog::DailyPlaylists& catalog = daily_playlists(engine);

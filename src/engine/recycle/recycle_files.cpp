@@ -341,7 +341,7 @@ EngineResult<protocol::Recycled> handle(Engine& engine, const SessionContext& co
     files.filename = cell_text(*data, *row, "filename");
     files.fileaudio = cell_text(*data, *row, "fileaudio");
     if (names_no_file(files)) return fail(CommandError::invalid(fmt::format("nessun file per l'elemento {}", files.title)));
-    const catalog::FileOwner owner{std::string(table.name()), command.id.as_i64().value_or(0)};
+    const catalog::FileOwner owner{table, command.id.as_i64().value_or(0)};
     return recycle_move_file(engine, context, std::span(&files, 1), owner);
 }
 

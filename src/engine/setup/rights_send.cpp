@@ -80,7 +80,7 @@ std::vector<protocol::OptionItem> rights_channel_options(Engine& engine, const S
     std::vector<protocol::OptionItem> options;
     options.push_back({domain::JsonValue::string(""),
                        fmt::format("<{}>", tables(engine).translate("For all channels")), std::nullopt});
-    for (auto& [acronym, name] : send_target_channels(engine, context, rights_send::kRightsTable.name())) {
+    for (auto& [acronym, name] : send_target_channels(engine, context, rights_send::kRightsTable)) {
         if (domain::equals_ascii_ci(acronym, "CMN") || domain::equals_ascii_ci(acronym, "ALL")) continue;
         options.push_back({domain::JsonValue::string(acronym), fmt::format("{}    {}", acronym, name), std::nullopt});
     }

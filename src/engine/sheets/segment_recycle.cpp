@@ -26,7 +26,7 @@ std::string column_text(const catalog::ColumnValues& values, std::string_view na
 EngineResult<protocol::Recycled> handle(Engine& engine, const SessionContext& context,
                                         const protocol::command::RecycleSegmentFile& command) {
     OpenSheet* sheet = NUV_TRY(get_open_sheet(engine, context, command.sheet));
-    const std::optional<std::string_view> segment_table = catalog::segments_table(sheet->table);
+    const std::optional<catalog::TableRef> segment_table = catalog::segments_table(sheet->table);
     if (!segment_table) return fail(CommandError::invalid(fmt::format("{}: niente segmenti", sheet->table)));
     if (sheet->read_only) return fail(CommandError::invalid("scheda in sola lettura"));
     if (!recycle_settings(engine).enabled)
@@ -43,7 +43,7 @@ EngineResult<protocol::Recycled> handle(Engine& engine, const SessionContext& co
     if (names_no_file(files))
         return fail(CommandError::invalid(fmt::format("nessun file per il segmento {}", command.segment.value + 1)));
     const auto id = segment.find("id");
-    const catalog::FileOwner owner{std::string(*segment_table),
+    const catalog::FileOwner owner{*segment_table,
                                    id == segment.end() ? 0 : id->second.as_i64().value_or(0)};
     return recycle_move_file(engine, context, std::span(&files, 1), owner);
 }

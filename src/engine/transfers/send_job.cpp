@@ -65,7 +65,7 @@ std::vector<std::string> titles_of(const OpenGrid& grid, catalog::TableRef sourc
 
 // Whether the file at a copy's target may be replaced: a file that another element names
 // (the copy itself aside) stays. Asked on the engine thread, which alone reaches the catalog.
-std::optional<std::string> refusal(Engine& engine, const std::string& target_table, std::int64_t copy,
+std::optional<std::string> refusal(Engine& engine, catalog::TableRef target_table, std::int64_t copy,
                                    const catalog::FileCopy& file) {
     const std::optional<std::string> from = local_path(file.from);
     const std::optional<std::string> to = local_path(file.to);
@@ -129,7 +129,7 @@ void send_item(Engine& engine, ImportJob& job, SendJobState& state, const SendIt
         state.written_channels.push_back(item.channel);
     for (const catalog::FileCopy& file : outcome.file_copies)
         state.pending_files.push_back(
-            {file.from, file.to, item.channel, refusal(engine, std::string(state.target_table.name()), outcome.new_id, file),
+            {file.from, file.to, item.channel, refusal(engine, state.target_table, outcome.new_id, file),
              file.from_folder, file.to_folder});
     job.push_line(label, overwrote ? ImportOutcome::Overwritten : ImportOutcome::Inserted, std::move(text), outcome.new_id);
 }

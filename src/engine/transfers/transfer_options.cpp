@@ -79,11 +79,11 @@ Result<catalog::TableRef, std::string> send_grid_table(Engine& engine, const Ses
 }
 
 std::vector<std::pair<std::string, std::string>> send_target_channels(Engine& engine, const SessionContext& context,
-                                                                      std::string_view table) {
+                                                                      catalog::TableRef table) {
     std::vector<std::pair<std::string, std::string>> targets;
     if (table == "compositions") {
         // Compositions go only to the channel that supplies this channel with them.
-        const std::optional<std::string> supplier = tables(engine).ref_channel(context.channel, table);
+        const std::optional<std::string> supplier = tables(engine).ref_channel(context.channel, table.name());
         if (!supplier) return targets;
         for (auto& channel : transfers(engine).channels_owning_table(table))
             if (channel.first == *supplier) targets.push_back(std::move(channel));
@@ -112,7 +112,7 @@ EngineResult<PreparedSend> prepare_send(Engine& engine, const SessionContext& co
     if (!target || std::ranges::find(targets, target->name()) == targets.end())
         return fail(CommandError::invalid(fmt::format("{}: non si invia a {}", *source, domain::ascii_lower(table))));
     PreparedSend prepared{*source, *target, {}, {}};
-    const auto receivers = send_target_channels(engine, context, prepared.target_table.name());
+    const auto receivers = send_target_channels(engine, context, prepared.target_table);
     if (channels.empty()) return fail(CommandError::invalid("scegli almeno un canale"));
     for (const std::string& channel : channels) {
         const auto receiver = std::ranges::find_if(
@@ -140,7 +140,8 @@ EngineResult<protocol::SendOptions> handle(Engine& engine, const SessionContext&
     const auto targets = (*source)->send.targets;
     options.tables = transfer_options::target_tables(engine, targets);
     for (const std::string_view target : targets) {
-        for (auto& [acronym, name] : send_target_channels(engine, context, target)) {
+        // Every send target has a row of its own: the table of tables is checked when compiled.
+        for (auto& [acronym, name] : send_target_channels(engine, context, *catalog::TableRef::named(target))) {
             const auto listed = std::ranges::find_if(
                 options.channels, [&](const protocol::SendChannel& channel) { return channel.acronym == acronym; });
             if (listed != options.channels.end()) listed->tables.emplace_back(target);

@@ -39,7 +39,7 @@ Result<catalog::TableRef, std::string> send_grid_table(Engine& engine, const Ses
 // its own); else the common channel ("CMN", "<Comune>") and then each channel that keeps its
 // own table, less those the user may not choose (MENU-CHANNELS not fully allowed).
 std::vector<std::pair<std::string, std::string>> send_target_channels(Engine& engine, const SessionContext& context,
-                                                                      std::string_view table);
+                                                                      catalog::TableRef table);
 
 // A send's request checked: the tables, the integer ids in order, the target
 // channels as the target list writes them ("" for the common channel), each once.

@@ -212,24 +212,23 @@ TEST(FilterConditions, WhatATreeOffers) {
     using K = TreePickKind;
     using Kinds = std::vector<TreePickKind>;
     struct Case {
-        std::string table;
+        TableRef table;
         bool list;
         Kinds kinds;
         std::optional<std::int64_t> group_type;
     };
-    const std::vector<Case> cases = {
-        {"Songs", true, {K::Filter, K::Group, K::Category, K::Property, K::Hide}, 0},
+    const Case cases[] = {
+        {"songs", true, {K::Filter, K::Group, K::Category, K::Property, K::Hide}, 0},
         {"programs", true, {K::Filter, K::Group, K::Category, K::Hide}, 0},
-        {"SHOWS", true, {K::Filter, K::Group, K::Category, K::Hide}, std::nullopt},
+        {"shows", true, {K::Filter, K::Group, K::Category, K::Hide}, std::nullopt},
         {"voiceover", true, {K::Group, K::Category, K::Hide}, std::nullopt},
         {"announces", true, {K::Group, K::Category, K::Hide}, std::nullopt},
-        {"Automation", true, {K::Group, K::Category}, std::nullopt},
+        {"automation", true, {K::Group, K::Category}, std::nullopt},
         {"compositions", true, {K::Group, K::Category}, std::nullopt},
         {"dcp", true, {K::Filter, K::Group, K::Category, K::Property, K::Hide}, 1},
         {"clips", true, {K::Filter, K::Group, K::Category, K::Property, K::Hide}, 1},
         {"commercials", true, {K::Filter, K::Group, K::Category, K::Property, K::Hide}, 1},
         {"shows_episodes", false, {}, std::nullopt},
-        {"songs ", false, {}, std::nullopt},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(is_filter_list(c.table), c.list) << c.table;

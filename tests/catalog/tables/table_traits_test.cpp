@@ -95,14 +95,14 @@ TEST(TableTraits, ASegmentGoesByItsParent) {
         SCOPED_TRACE(row.name);
         const TableTraits* parent = find_table_traits(row.parent);
         ASSERT_NE(parent, nullptr);
-        EXPECT_EQ(segments_table(TableRef::of(*parent)), row.name);
+        EXPECT_EQ(segments_table(TableRef::of(*parent)), TableRef::of(row));
         EXPECT_EQ(segment_parent(row.name), parent->name);
         EXPECT_EQ(rights_key(row.name), rights_key(parent->name));
         EXPECT_EQ(ref_channel_setting(row.name), ref_channel_setting(parent->name));
         EXPECT_TRUE(has_media_file(row.name));
         EXPECT_FALSE(has_own_file(row.name));
     }
-    EXPECT_EQ(segments_table("programs"), "programs_segment");
+    EXPECT_EQ(segments_table("programs"), TableRef("programs_segment"));
     EXPECT_EQ(segments_table("songs"), std::nullopt);
     EXPECT_EQ(segment_parent("programs"), std::nullopt);
 }

@@ -169,10 +169,13 @@ TEST(Processes, APassedDescriptorIsTheProgramsThird) {
         options.pass_fd = ends[0];
         options.die_with_server = dies;
         const ServerState server;
-        const ProgramRun run = run_program({"/bin/sh", "-c", "cat <&3; ls /proc/$$/fd | sort -n | tr '\\n' ' '"}, options);
+        // The shell lists its descriptors with one program and no pipeline: the pipes of a
+        // pipeline are the shell's own while it starts the pipeline's programs. The "true"
+        // keeps the shell from becoming the ls, which would list its directory too.
+        const ProgramRun run = run_program({"/bin/sh", "-c", "cat <&3; ls /proc/$$/fd; true"}, options);
         ::close(ends[0]);
         ASSERT_TRUE(run.succeeded()) << run.start_error << run.err;
-        EXPECT_EQ(run.out, "[client]\n0 1 2 3 ") << dies;
+        EXPECT_EQ(run.out, "[client]\n0\n1\n2\n3\n") << dies;
     }
     EXPECT_TRUE(no_child_left());
 }

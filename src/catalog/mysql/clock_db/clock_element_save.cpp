@@ -76,7 +76,7 @@ CatalogResult<ElementTables> element_tables(const Backend& backend, ClockKind ki
     const std::string_view element = kind == ClockKind::Show ? "shows_clock_element" : "clock_element";
     for (std::string_view table : {head, element})
         if (!table_exists(backend.prefix(), backend.present_tables(), table))
-            return fail(CatalogError::unknown_table(std::string(element)));
+            return fail(CatalogError::unknown_table(element));
     return ElementTables{plain_sql_name(backend.prefix(), head), plain_sql_name(backend.prefix(), element)};
 }
 

@@ -68,7 +68,7 @@ std::vector<TableInfo> catalog_tables(std::string_view prefix, std::span<const s
 CatalogResult<void> check_table(std::span<const TableInfo> tables, TableRef table) {
     for (const auto& listed : tables)
         if (listed.name == table.name() || base_name(listed.name) == table.name()) return {};
-    return fail(CatalogError::unknown_table(std::string(table.name())));
+    return fail(CatalogError::unknown_table(table.name()));
 }
 
 bool table_exists(std::string_view prefix, std::span<const std::string> present_tables, std::string_view name) {

@@ -301,7 +301,7 @@ file_ref::Path metadata_image(std::string_view path) {
 
 CatalogResult<DeleteOutcome> delete_elements(Backend& backend, const DeleteRequest& request) {
     NUV_TRY(check_table(backend.tables(), request.table));
-    const std::optional<DeletePlan> plan = delete_plan(request.table.name());
+    const std::optional<DeletePlan> plan = delete_plan(request.table);
     if (!plan) return fail(CatalogError::database(fmt::format("la cancellazione da {} non è prevista", request.table)));
     return Deletion(backend, request, std::string(request.table.name()), *plan).run();
 }

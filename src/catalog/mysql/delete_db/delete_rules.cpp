@@ -53,7 +53,7 @@ constexpr std::array<LinkRule, 7> kShowsLinks = {
 };
 
 struct PlanRow {
-    std::string_view table;
+    TableRef table;
     DeletePlan plan;
 };
 
@@ -130,9 +130,9 @@ constexpr std::array<UsageScanTable, 9> kSourceScans = {{
 
 }  // namespace
 
-std::optional<DeletePlan> delete_plan(std::string_view table) {
+std::optional<DeletePlan> delete_plan(TableRef table) {
     for (const PlanRow& row : kPlans)
-        if (domain::equals_ascii_ci(row.table, table)) return row.plan;
+        if (row.table == table) return row.plan;
     return std::nullopt;
 }
 

@@ -5,6 +5,7 @@
 // tables are stamped per channel: core/write_trail). Nothing here touches the database.
 
 #include "catalog/mysql/delete_db/where_used.hpp"
+#include "catalog/tables/table_ref.hpp"
 #include "db/sql_text.hpp"
 
 #include <cstdint>
@@ -36,8 +37,8 @@ struct DeletePlan {
     bool has_images = false;  // the record's metadata image is reported when no other row uses it
 };
 
-// The plan of a table (ASCII case folded); none for a table that may not be deleted from.
-std::optional<DeletePlan> delete_plan(std::string_view table);
+// The plan of a table; none for a table that may not be deleted from.
+std::optional<DeletePlan> delete_plan(TableRef table);
 
 // The tables searched by the column and list searches of a class; empty for the others.
 std::span<const UsageScanTable> usage_scan_tables(const UsageClass& usage_class);

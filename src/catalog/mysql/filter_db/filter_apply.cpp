@@ -42,7 +42,7 @@ CatalogResult<std::map<std::int64_t, std::vector<FilterDetail>>> contained_filte
 CatalogResult<FilterPreview> apply_filter(Backend& backend, std::string_view channel, std::string_view table,
                                           std::span<const FilterDetail> details, std::uint64_t preview) {
     if (!table_exists(backend.prefix(), backend.present_tables(), table))
-        return fail(CatalogError::unknown_table(std::string(table)));
+        return fail(CatalogError::unknown_table(table));
     const auto loaded = NUV_TRY(contained_filters(backend, details));
     auto condition = filters::filter_condition(details, filters::cached_details(loaded), backend.literal_escapes());
     if (!condition) return fail(CatalogError::composed(condition.error().message()));

@@ -194,7 +194,7 @@ CatalogResult<PreparedSave> prepare(const Backend& backend, const Record& record
                                     std::string_view detail_base, std::string key_column) {
     if (!table_exists(backend.prefix(), backend.present_tables(), base) ||
         !table_exists(backend.prefix(), backend.present_tables(), detail_base))
-        return fail(CatalogError::unknown_table(std::move(base)));
+        return fail(CatalogError::unknown_table(base));
     PreparedSave save;
     save.head_table = plain_sql_name(backend.prefix(), base);
     save.detail_table = plain_sql_name(backend.prefix(), detail_base);

@@ -78,7 +78,7 @@ CatalogResult<std::optional<std::map<std::string, domain::Value>>> read_fields(B
                                                                                std::string_view table,
                                                                                std::int64_t id) {
     if (!table_exists(backend.prefix(), backend.present_tables(), table))
-        return fail(CatalogError::unknown_table(std::string(table)));
+        return fail(CatalogError::unknown_table(table));
     const std::string sql_table = backend.prefix() + "_" + std::string(table);
     db::PooledConnection conn = NUV_TRY(backend.pool().acquire());
     const std::vector<db::schema::ColumnDef> columns = columns_or_none(*conn, sql_table);

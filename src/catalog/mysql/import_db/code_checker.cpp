@@ -23,7 +23,7 @@ public:
         : settings_(std::move(settings)), table_(table), quoted_(std::move(quoted)) {}
 
     CatalogResult<std::optional<std::int64_t>> code_free_up_to(const import::CodeCheck& check) override {
-        if (check.table != table_) return fail(CatalogError::unknown_table(std::string(check.table.name())));
+        if (check.table != table_) return fail(CatalogError::unknown_table(check.table.name()));
         const std::lock_guard lock(mutex_);
         // The pool of one opens its connection again when the last one broke; a pool that
         // could not be opened is tried again by the next check.

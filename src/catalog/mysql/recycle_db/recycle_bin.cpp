@@ -55,8 +55,8 @@ struct Search {
 
 CatalogResult<std::vector<Search>> prepare_searches(Backend& backend, const std::optional<FileOwner>& exclusion) {
     std::vector<Search> searches;
-    const auto exclusion_of = [&](std::string_view table, std::string_view id_column) {
-        return exclusion && domain::equals_ascii_ci(exclusion->table, table)
+    const auto exclusion_of = [&](TableRef table, std::string_view id_column) {
+        return exclusion && exclusion->table == table
                    ? fmt::format("{}<>{} AND ", id_column, exclusion->id)
                    : std::string();
     };
@@ -70,7 +70,7 @@ CatalogResult<std::vector<Search>> prepare_searches(Backend& backend, const std:
         const std::string audio = has(columns, "fileaudio") ? "Fileaudio" : "''";
         searches.push_back({fmt::format("SELECT {} AS Source, Filename, {} AS Fileaudio FROM {} WHERE {}",
                                         has(columns, "source") ? "Source" : "0", audio,
-                                        table_sql_name(backend.prefix(), table), exclusion_of(table, "ID")),
+                                        table_sql_name(backend.prefix(), table), exclusion_of(TableRef::of(row), "ID")),
                             "Filename", audio});
     }
     for (const TableTraits& row : all_table_traits()) {
@@ -88,7 +88,7 @@ CatalogResult<std::vector<Search>> prepare_searches(Backend& backend, const std:
             {fmt::format("SELECT p.Source AS Source, s.Filename AS Filename, {} AS Fileaudio FROM {} s JOIN {} p "
                          "ON p.ID=s.ID_ELEMENT WHERE {}",
                          audio, table_sql_name(backend.prefix(), segment), table_sql_name(backend.prefix(), parent),
-                         exclusion_of(segment, "s.ID")),
+                         exclusion_of(TableRef::of(row), "s.ID")),
              "s.Filename", audio});
     }
     return searches;
@@ -254,8 +254,8 @@ CatalogResult<std::uint64_t> remove_from_recycle_bin(Backend& backend, std::span
     return deleted;
 }
 
-std::vector<std::pair<std::string, std::string>> channels_owning_table(const Backend& backend, std::string_view table) {
-    const std::optional<std::string_view> setting = ref_channel_field(domain::ascii_lower(table));
+std::vector<std::pair<std::string, std::string>> channels_owning_table(const Backend& backend, TableRef table) {
+    const std::optional<std::string_view> setting = ref_channel_field(table.name());
     std::vector<std::pair<std::string, std::string>> owners;
     for (const db::Channel& channel : backend.channels()) {
         if (setting && ref_setting(channel, *setting)) continue;

@@ -38,7 +38,7 @@ CatalogResult<std::vector<RecycleEntry>> recycle_bin_entries(Backend& backend,
                                                              const std::optional<domain::DateTime>& older_than);
 CatalogResult<std::uint64_t> remove_from_recycle_bin(Backend& backend, std::span<const std::int64_t> ids,
                                                      std::string_view update_name);
-std::vector<std::pair<std::string, std::string>> channels_owning_table(const Backend& backend, std::string_view table);
+std::vector<std::pair<std::string, std::string>> channels_owning_table(const Backend& backend, TableRef table);
 
 }  // namespace recycle_db
 }  // namespace nuv::catalog::mysql

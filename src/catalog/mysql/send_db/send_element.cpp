@@ -159,9 +159,9 @@ public:
 private:
     CatalogResult<void> read_shapes() {
         auto source = NUV_TRY(chcopy_db::table_shape(conn_, context_, request_.source_table.name()));
-        if (!source) return fail(CatalogError::unknown_table(std::string(request_.source_table.name())));
+        if (!source) return fail(CatalogError::unknown_table(request_.source_table.name()));
         auto target = NUV_TRY(chcopy_db::table_shape(conn_, context_, request_.target_table.name()));
-        if (!target) return fail(CatalogError::unknown_table(std::string(request_.target_table.name())));
+        if (!target) return fail(CatalogError::unknown_table(request_.target_table.name()));
         plan_.source = std::move(*source);
         plan_.target = std::move(*target);
         plan_.source_is_shows = request_.source_table == "shows";

@@ -130,8 +130,8 @@ CatalogResult<void> ElementReading::read_events(db::Connection& conn) {
 
 CatalogResult<void> ElementReading::read_segments(db::Connection& conn) {
     const auto segments = catalog::segments_table(table_);
-    if (!segments || !present(*segments)) return {};
-    const std::string sql_segments = backend_.prefix() + "_" + std::string(*segments);
+    if (!segments || !present(segments->name())) return {};
+    const std::string sql_segments = plain_sql_name(backend_.prefix(), segments->name());
     const std::vector<db::schema::ColumnDef> columns = NUV_TRY(db::schema::show_columns(conn, sql_segments));
     db::Rows rows = NUV_TRY(conn.query("SELECT " + select_list(columns) + " FROM " + db::quote_ident(sql_segments) +
                                            " WHERE ID_ELEMENT=? ORDER BY Segment,ID",

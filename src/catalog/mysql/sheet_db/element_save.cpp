@@ -92,7 +92,7 @@ CatalogResult<void> ElementSaving::find_side_tables(db::Connection& conn) {
     if (sides_.artists) sides_.artist_table = present_sql_name(sides_.artists->table);
     sides_.events_table = present_sql_name("events");
     if (const auto segments = catalog::segments_table(table_)) {
-        sides_.segment_table = present_sql_name(*segments);
+        sides_.segment_table = present_sql_name(segments->name());
         if (!sides_.segment_table.empty() && request_.segments)
             sides_.segment_columns = NUV_TRY(db::schema::show_columns(conn, sides_.segment_table));
     }

@@ -29,9 +29,9 @@ CatalogResult<grid::GridData> read_listed_table(Backend& backend, TableRef table
 CatalogResult<grid::GridData> read_detail_table(Backend& backend, TableRef table, std::int64_t parent,
                                                 std::string_view channel) {
     const auto group = table_group_columns(table);
-    if (!group) return fail(CatalogError::unknown_table(std::string(table.name())));
+    if (!group) return fail(CatalogError::unknown_table(table.name()));
     if (!table_exists(backend.prefix(), backend.present_tables(), group->child_table.name()))
-        return fail(CatalogError::unknown_table(std::string(group->child_table.name())));
+        return fail(CatalogError::unknown_table(group->child_table.name()));
     return mysql::read_table(backend, group->child_table, channel, DetailKey{group->key_column, parent});
 }
 

@@ -80,7 +80,7 @@ CatalogResult<std::optional<TreeBranch>> value_branch(const TreeReading& reading
         db::schema::find_column(reading.columns, kind == TreePickKind::Group ? "GroupName" : "Category");
     if (!column) return std::optional<TreeBranch>();
     const db::BoundSql where = NUV_TRY(filter_db::where_clause(reading.backend, reading.conn, reading.list.sql_table,
-                                                               reading.list.name, reading.channel, {}));
+                                                               reading.list.table.name(), reading.channel, {}));
     db::Rows rows = NUV_TRY(reading.conn.query(fmt::format("SELECT DISTINCT IFNULL({},'') AS V FROM {}{} ORDER BY V",
                                                            db::quote_ident(column->name),
                                                            db::quote_ident(reading.list.sql_table), where.sql),
@@ -108,13 +108,13 @@ CatalogResult<std::optional<TreeBranch>> property_branch(const TreeReading& read
         return std::optional<TreeBranch>();
     const std::string properties = plain_sql_name(backend.prefix(), "properties");
     std::vector<std::string> extra;
-    if (const auto group_type = filters::tree_group_type(reading.list.name)) {
+    if (const auto group_type = filters::tree_group_type(reading.list.table)) {
         const auto columns = db::schema::show_columns(reading.conn, properties);
         if (columns && db::schema::find_column(*columns, "GroupType"))
             extra.push_back(fmt::format("GroupType={}", *group_type));
     }
     const db::BoundSql where = NUV_TRY(
-        filter_db::where_clause(backend, reading.conn, properties, reading.list.name, reading.channel, extra));
+        filter_db::where_clause(backend, reading.conn, properties, reading.list.table.name(), reading.channel, extra));
     const std::vector<IdText> rows = NUV_TRY(filter_db::id_description_rows(
         reading.conn, db::BoundSql{"SELECT DISTINCT CAST(ID AS SIGNED) AS ID, Description FROM " +
                                        db::quote_ident(properties) + where.sql + " ORDER BY Description",
@@ -143,12 +143,8 @@ CatalogResult<std::optional<TreeBranch>> branch_of(const TreeReading& reading, T
 }  // namespace list_tree
 
 TreeList tree_list(const Backend& backend, TableRef table) {
-    TreeList list;
-    list.name = std::string(table.name());
-    list.sql_table = backend.prefix() + "_" + list.name;
-    list.takes_tree = filters::is_filter_list(list.name) &&
-                      table_exists(backend.prefix(), backend.present_tables(), list.name);
-    return list;
+    return TreeList{table, plain_sql_name(backend.prefix(), table.name()),
+                    filters::is_filter_list(table) && table_exists(backend.prefix(), backend.present_tables(), table.name())};
 }
 
 CatalogResult<std::vector<TreeBranch>> filter_tree(Backend& backend, TableRef table, std::string_view channel) {
@@ -161,7 +157,7 @@ CatalogResult<std::vector<TreeBranch>> filter_tree(Backend& backend, TableRef ta
         read_columns ? std::move(read_columns).value() : std::vector<db::schema::ColumnDef>();
     const list_tree::TreeReading reading{backend, *conn, list, channel, columns};
     std::vector<TreeBranch> branches;
-    for (const TreePickKind kind : filters::pick_kinds(list.name)) {
+    for (const TreePickKind kind : filters::pick_kinds(list.table)) {
         std::optional<TreeBranch> branch = NUV_TRY(list_tree::branch_of(reading, kind));
         if (!branch) continue;
         branch->caption = std::string(filters::tree_kind_caption(kind));

@@ -25,7 +25,7 @@ namespace nuv::catalog::mysql::tree_db {
 // The list a grid shows, as the tree knows it: its name in ASCII lower case, its SQL table,
 // and whether it takes a tree (a filter list whose table the database holds).
 struct TreeList {
-    std::string name;
+    TableRef table;
     std::string sql_table;
     bool takes_tree = false;
 };

@@ -54,10 +54,10 @@ CatalogResult<std::optional<std::vector<std::int64_t>>> filter_ids(Backend& back
                                                                    std::string_view channel,
                                                                    std::span<const TreePick> picks) {
     const TreeList list = tree_list(backend, table);
-    if (!list.takes_tree) return fail(CatalogError::composed(fmt::format("la lista {} non ha i filtri", list.name)));
+    if (!list.takes_tree) return fail(CatalogError::composed(fmt::format("la lista {} non ha i filtri", list.table)));
     // The kinds the list offers, not the columns its table has: a pick its table cannot
     // answer is the database's to refuse.
-    const std::vector<TreePickKind> kinds = filters::pick_kinds(list.name);
+    const std::vector<TreePickKind> kinds = filters::pick_kinds(list.table);
     for (const TreePick& pick : picks)
         if (std::find(kinds.begin(), kinds.end(), pick.kind) == kinds.end())
             return fail(CatalogError::composed(
@@ -75,7 +75,7 @@ CatalogResult<std::optional<std::vector<std::int64_t>>> filter_ids(Backend& back
 
     db::PooledConnection conn = NUV_TRY(backend.pool().acquire());
     // The picks' condition comes last in the clause, and so do its values.
-    db::BoundSql where = NUV_TRY(filter_db::where_clause(backend, *conn, list.sql_table, list.name, channel,
+    db::BoundSql where = NUV_TRY(filter_db::where_clause(backend, *conn, list.sql_table, list.table.name(), channel,
                                                          std::vector<std::string>{"(" + condition->sql + ")"}));
     where.values.insert(where.values.end(), condition->values.begin(), condition->values.end());
     auto rows = conn->query("SELECT CAST(ID AS SIGNED) FROM " + db::quote_ident(list.sql_table) + where.sql,

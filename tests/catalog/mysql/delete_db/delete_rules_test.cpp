@@ -23,7 +23,7 @@ std::vector<std::string> link_tables(const DeletePlan& plan) {
 }
 
 TEST(DeleteRules, PlansByTable) {
-    const auto songs = delete_plan("SONGS");
+    const auto songs = delete_plan("songs");
     ASSERT_TRUE(songs);
     EXPECT_EQ(songs->usage_class, (UsageClass{UsageKind::Element, ""}));
     EXPECT_EQ(link_tables(*songs), (std::vector<std::string>{"events", "songs_artist"}));
@@ -33,7 +33,11 @@ TEST(DeleteRules, PlansByTable) {
     EXPECT_TRUE(songs->has_images);
     EXPECT_EQ(songs->list_kind, std::nullopt);
 
-    const std::vector<std::pair<std::string, UsageClass>> lookups = {
+    struct Lookup {
+        TableRef table;
+        UsageClass usage;
+    };
+    const Lookup lookups[] = {
         {"origin", {UsageKind::Lookup, "CopyR3"}},
         {"nationality", {UsageKind::Lookup, "CopyR4"}},
         {"programdetails", {UsageKind::Lookup, "CopyR2"}},
@@ -41,7 +45,7 @@ TEST(DeleteRules, PlansByTable) {
         {"source", {UsageKind::Source, ""}},
         {"clock_list", {UsageKind::Clock, ""}},
         {"template", {UsageKind::Template, ""}},
-        {"Properties", {UsageKind::Property, ""}},
+        {"properties", {UsageKind::Property, ""}},
         {"content_type", {UsageKind::ContentType, ""}},
         {"users", {UsageKind::None, ""}},
     };
@@ -62,8 +66,8 @@ TEST(DeleteRules, PlansByTable) {
                                         "shows_episodes_schedule_element", "shows_episodes_schedule_list",
                                         "shows_segment"}));
     EXPECT_EQ(delete_plan("shows")->links[2].parent, "shows_episodes");
-    for (const char* table : {"song_packet", "channel", "playlist", "recyclebin", "properties_songs",
-                              "settings_mix", "songs ", ""})
+    for (const TableRef table : {TableRef("song_packet"), TableRef("channel"), TableRef("playlist"),
+                                 TableRef("recyclebin"), TableRef("properties_songs"), TableRef("settings_mix")})
         EXPECT_FALSE(delete_plan(table)) << table;
 }
 

@@ -34,7 +34,7 @@ protected:
     }
 
     // The usages of the records of a table; the scan tables of its class unless given.
-    static nuv::db::DbResult<Usages> usages(std::vector<std::int64_t> ids, std::string_view table,
+    static nuv::db::DbResult<Usages> usages(std::vector<std::int64_t> ids, TableRef table,
                                             std::optional<std::vector<UsageScanTable>> scans = std::nullopt) {
         const auto plan = delete_plan(table);
         EXPECT_TRUE(plan) << table;
@@ -46,7 +46,7 @@ protected:
         return find_usages(**conn, catalog_->backend(),
                            UsageQuery{ids, sql_table, plan->usage_class, scan_tables, &labels_, kReference});
     }
-    static Usages found(std::vector<std::int64_t> ids, std::string_view table,
+    static Usages found(std::vector<std::int64_t> ids, TableRef table,
                         std::optional<std::vector<UsageScanTable>> scans = std::nullopt) {
         auto result = usages(std::move(ids), table, std::move(scans));
         EXPECT_TRUE(result.has_value()) << (result ? "" : result.error().message());
@@ -187,7 +187,11 @@ TEST_F(WhereUsedTest, NothingIsSentForNoIdsOrClassNone) {
     const std::int64_t baseline = sent_during([] {});
     const std::vector<std::int64_t> none;
     const std::vector<std::int64_t> some = {1, 2};
-    for (const auto& [ids, table] : {std::pair{none, "songs"}, std::pair{some, "users"}, std::pair{none, "origin"}}) {
+    struct Case {
+        const std::vector<std::int64_t>& ids;
+        TableRef table;
+    };
+    for (const auto& [ids, table] : {Case{none, "songs"}, Case{some, "users"}, Case{none, "origin"}}) {
         const auto plan = delete_plan(table);
         EXPECT_EQ(sent_during([&] {
                       const auto result =

@@ -48,7 +48,7 @@ TEST_F(RecycleBinTest, FilesNamedByOtherRecords) {
         "   ",                        // names nothing
         "/d/film.cpl",                // a dcp's package: never recycled from its grid, yet in use
     };
-    const auto owned = catalog_->transfers().file_users(files, FileOwner{"SONGS", 1});
+    const auto owned = catalog_->transfers().file_users(files, FileOwner{"songs", 1});
     ASSERT_TRUE(owned) << owned.error();
     EXPECT_EQ(*owned, (std::vector<bool>{false, false, true, true, true, true, false, true}));
     EXPECT_EQ(catalog_->transfers().file_users(files, std::nullopt)->front(), true);
@@ -126,7 +126,7 @@ TEST_F(RecycleBinTest, AFailedAddLeavesNoRow) {
 TEST_F(RecycleBinTest, ChannelsThatKeepTheirOwnRows) {
     using Pairs = std::vector<std::pair<std::string, std::string>>;
     // TV takes its songs from R1; a blank setting is no reference.
-    EXPECT_EQ(catalog_->transfers().channels_owning_table("Songs"), (Pairs{{"R1", "Radio"}, {"ART", "Arte"}}));
+    EXPECT_EQ(catalog_->transfers().channels_owning_table("songs"), (Pairs{{"R1", "Radio"}, {"ART", "Arte"}}));
     EXPECT_EQ(catalog_->transfers().channels_owning_table("playlist"), (Pairs{{"R1", "Radio"}, {"TV", "Tele"}, {"ART", "Arte"}}));
 }
 
