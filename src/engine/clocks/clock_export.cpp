@@ -4,12 +4,14 @@
 #include "catalog/clocks_and_templates.hpp"
 #include "config/config_error.hpp"
 #include "config/files.hpp"
+#include "config/open_folder.hpp"
 #include "config/settings_doc.hpp"
 #include "domain/text.hpp"
 #include "engine/clocks/export_commands.hpp"
 #include "engine/core/catalog_access.hpp"
 #include "engine/core/engine.hpp"
 #include "engine/core/sessions.hpp"
+#include "engine/logs/log_viewer.hpp"
 #include "engine/site/engine_log.hpp"
 #include "engine/site/events_files.hpp"
 #include "schedule/formats/clock_xml.hpp"
@@ -62,13 +64,19 @@ std::optional<std::string> write_export_file(const config::SettingsDoc& document
     return std::nullopt;
 }
 
-void remove_export_file(const fs::path& path, std::string_view channel, std::vector<catalog::LogEntry>& log) {
+void remove_export_file(const Site& site, const fs::path& path, std::string_view channel,
+                        std::vector<catalog::LogEntry>& log) {
     // The engine-log kind of a removed file's line.
     constexpr std::uint8_t kRemovedFileLogKind = 7;
-    std::error_code error;
-    const fs::file_status status = fs::symlink_status(path, error);
-    if (error || (!fs::is_regular_file(status) && !fs::is_symlink(status))) return;
-    if (fs::remove(path, error) && !error)
+    // The file's folder opened beneath the shared folder's descriptor: a link planted in place
+    // of a folder on the way cannot take the removal outside the shared folder.
+    const std::optional<config::OpenFolder> folder = logs::open_shared_subfolder(site.shared_folder, path.parent_path());
+    if (!folder) return;
+    const std::string name = path.filename().string();
+    const auto status = folder->status(name);
+    if (!status || !*status || (!S_ISREG((*status)->st_mode) && !S_ISLNK((*status)->st_mode))) return;
+    // A link there is removed itself, never what it points to.
+    if (folder->remove(name))
         log.push_back({std::string(channel), fmt::format("Remove file {}", path.string()), kRemovedFileLogKind});
 }
 

@@ -71,10 +71,12 @@ Result<std::filesystem::path, std::string> export_file_path(const Site& site, st
 // read back, the system's text otherwise.
 std::optional<std::string> write_export_file(const config::SettingsDoc& document, const std::filesystem::path& path);
 
-// Removes the export file that stands at the path, with the engine-log line "Remove file
-// {path}" (kind 7) for the channel added to `log`; a folder in its place, a missing file or a
-// removal that fails is passed over.
-void remove_export_file(const std::filesystem::path& path, std::string_view channel, std::vector<catalog::LogEntry>& log);
+// Removes the export file that stands at the path beneath the site's shared folder, with the
+// engine-log line "Remove file {path}" (kind 7) for the channel added to `log`; a folder in its
+// place, a missing file, a folder on the way that is a link (or leaves the shared folder) or a
+// removal that fails is passed over. A link in the file's place is removed itself.
+void remove_export_file(const Site& site, const std::filesystem::path& path, std::string_view channel,
+                        std::vector<catalog::LogEntry>& log);
 
 // Whether the two paths name one file: the same path, or two spellings of one file (a shared
 // folder that ignores letter case), so that the file a rename has just written is not removed

@@ -56,7 +56,7 @@ std::optional<std::string> export_composition_xml(Engine& engine, std::int64_t i
         composition_file_path(*engine.start.site, stored.channel, previous_name);
     if (old && !same_export_file(*old, *path)) {
         std::vector<catalog::LogEntry> log;
-        remove_export_file(*old, stored.channel, log);
+        remove_export_file(*engine.start.site, *old, stored.channel, log);
         write_log_entries(engine.start.site, user, log);
     }
     return std::nullopt;

@@ -105,8 +105,8 @@ EngineResult<protocol::CompositionState> handle(Engine& engine, const SessionCon
             const std::optional<fs::path> path = composition_file_path(*site, tab->channel, description);
             std::optional<fs::path> old;
             if (!tab->description.empty()) old = composition_file_path(*site, tab->channel, tab->description);
-            if (path) remove_export_file(*path, tab->channel, log);
-            if (old && !(path && same_export_file(*old, *path))) remove_export_file(*old, tab->channel, log);
+            if (path) remove_export_file(*site, *path, tab->channel, log);
+            if (old && !(path && same_export_file(*old, *path))) remove_export_file(*site, *old, tab->channel, log);
         }
         if (std::optional<catalog::LogEntry> failed = launch_db_export(*site)) log.push_back(std::move(*failed));
         if (saved.notices > 0) {

@@ -16,6 +16,7 @@
 #include "engine/generation/commands.hpp"
 #include "engine/generation/daily_creation.hpp"
 #include "engine/generation/day_for_update.hpp"
+#include "engine/generation/generate_window.hpp"
 #include "engine/schedule/schedule_services.hpp"
 #include "engine/generation/generation_shared.hpp"
 #include "engine/schedule/schedule_tabs.hpp"
@@ -24,7 +25,6 @@
 #include <fmt/format.h>
 
 #include <algorithm>
-#include <fstream>
 #include <iterator>
 #include <utility>
 
@@ -43,11 +43,9 @@ EngineResult<OpenSchedule*> writable_tab(Engine& engine, const SessionContext& c
 std::optional<protocol::GenerateOptions> saved_options(const Engine& engine, std::string_view channel) {
     const std::optional<std::filesystem::path> folder = channel_folder(engine, channel);
     if (!folder) return std::nullopt;
-    std::ifstream in(*folder / kGenerateViewFile, std::ios::binary);
-    if (!in) return std::nullopt;
-    const std::string text{std::istreambuf_iterator<char>(in), {}};
-    if (in.bad() || !domain::is_valid_utf8(text)) return std::nullopt;
-    return generate_view_options(text);
+    const std::optional<std::string> text = read_view_file(*folder, kGenerateViewFile);
+    if (!text || !domain::is_valid_utf8(*text)) return std::nullopt;
+    return generate_view_options(*text);
 }
 
 // The template's clocks on the weekday, by begin hour (equal begins in week order); none when

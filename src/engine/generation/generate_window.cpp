@@ -9,6 +9,7 @@
 #include "catalog/rules_and_filters.hpp"
 #include "catalog/tables/table_kinds.hpp"
 #include "config/files.hpp"
+#include "config/open_folder.hpp"
 #include "domain/text.hpp"
 #include "engine/core/catalog_access.hpp"
 #include "engine/core/engine.hpp"
@@ -42,21 +43,74 @@ constexpr std::size_t kMaxSelectionNameBytes = 200;
 // The last day of a range is at most a leap year's days after the first.
 constexpr std::int64_t kMaxRangeDays = 366;
 
+// The whole of a file of the folder; none when it is missing, is no regular file, is reached
+// through a link or cannot be read.
+std::optional<std::string> window_file_bytes(const config::OpenFolder& folder, std::string_view name) {
+    auto opened = folder.open_file(name);
+    if (!opened || !*opened) return std::nullopt;
+    auto bytes = (*opened)->read_whole(kMaxWindowFileBytes);
+    if (!bytes) return std::nullopt;
+    return std::move(*bytes);
+}
+
 // The ids of the channel's ticked-filter file, in file order; none when the channel has no
 // folder or the file cannot be read.
 std::vector<std::int64_t> ticked_ids(const std::optional<fs::path>& folder) {
     if (!folder) return {};
-    const auto content = config::read_whole_file(*folder / kFilterSelectionFile, kMaxWindowFileBytes);
-    if (!content || !*content) return {};
-    return schedule::parse_id_list(**content);
+    const std::optional<std::string> content = read_view_file(*folder, kFilterSelectionFile);
+    if (!content) return {};
+    return schedule::parse_id_list(*content);
 }
 
-std::vector<protocol::FilterSelection> selections_in(const std::optional<fs::path>& folder) {
+// Where the channel's selections are: the shared folder, and the folder beneath it.
+struct SelectionsPlace {
+    fs::path shared;
+    std::string folder;
+};
+
+std::optional<SelectionsPlace> selections_place(const Engine& engine, std::string_view acronym) {
+    if (!engine.start.site || engine.start.site->shared_folder.empty()) return std::nullopt;
+    std::optional<std::string> folder = filter_selections_folder(acronym);
+    if (!folder) return std::nullopt;
+    return SelectionsPlace{engine.start.site->shared_folder, std::move(*folder)};
+}
+
+// The selections folder opened beneath the shared folder's descriptor, so that no link on the
+// way (the folder itself included) takes a write or a removal out of the shared folder; made
+// first when asked.
+config::ConfigResult<config::OpenFolder> open_selections(const SelectionsPlace& place, bool make) {
+    if (make) {
+        // The shared folder is the administrator's: made as its path says, links and all.
+        std::error_code ignored;
+        fs::create_directories(place.shared, ignored);
+    }
+    auto shared = config::OpenFolder::open_root(place.shared);
+    if (!shared) return fail(std::move(shared.error()));
+    return make ? shared->make_folders(place.folder) : shared->folder(place.folder);
+}
+
+// The selections of the folder: its regular files, a link or a file that cannot be read
+// passed over as having no lines.
+std::vector<protocol::FilterSelection> selections_in(const config::OpenFolder& folder) {
     std::vector<protocol::FilterSelection> selections;
-    if (!folder) return selections;
-    for (schedule::NamedLines& list : schedule::read_folder_lists(*folder))
+    auto entries = folder.entries();
+    if (!entries) return selections;
+    std::vector<schedule::ListFile> files;
+    for (config::FolderEntry& entry : *entries) {
+        if (entry.kind != config::FolderEntry::Kind::File) continue;
+        std::optional<std::string> bytes = window_file_bytes(folder, entry.name);
+        files.push_back({std::move(entry.name), std::move(bytes)});
+    }
+    for (schedule::NamedLines& list : schedule::lists_of_files(std::move(files)))
         selections.push_back({std::move(list.name), std::move(list.lines)});
     return selections;
+}
+
+std::vector<protocol::FilterSelection> selections_in(const std::optional<SelectionsPlace>& place) {
+    if (!place) return {};
+    const auto folder = open_selections(*place, false);
+    if (!folder) return {};
+    return selections_in(*folder);
 }
 
 // The view line is split at ";" and read a line at a time by the desktop program too: an hour
@@ -129,40 +183,65 @@ std::string selection_text(const std::vector<std::string>& entries) {
     return text;
 }
 
-EngineResult<void> write_selection(const fs::path& file, const std::string& name, const std::vector<std::string>& entries) {
+EngineResult<void> write_selection(const config::OpenFolder& folder, const std::string& file, const std::string& name,
+                                   const std::vector<std::string>& entries) {
     // One entry a line: a line break within an entry would store two entries, and loading the
     // selection would then tick filters that were never chosen.
     for (const std::string& entry : entries)
         if (entry.find_first_of("\r\n") != std::string::npos)
             return fail(CommandError::invalid(fmt::format("nome di filtro non valido: {}", entry)));
-    auto written = config::write_file_atomically(file, selection_text(entries));
+    auto written = folder.write_atomically(file, selection_text(entries));
     if (!written)
         return fail(CommandError::invalid(fmt::format("selezione {} non scritta: {}", name, written.error().message())));
     return {};
 }
 
-EngineResult<void> delete_selection(const fs::path& file, const std::string& name) {
-    std::error_code error;
-    if (!fs::is_regular_file(file, error)) return fail(CommandError::invalid(fmt::format("la selezione {} non c'è", name)));
-    if (fs::remove(file, error)) return {};
-    // Gone between the look and the removal: it was not there to delete either.
-    if (!error) return fail(CommandError::invalid(fmt::format("la selezione {} non c'è", name)));
-    return fail(CommandError::invalid(fmt::format("selezione {} non cancellata: {}", name, error.message())));
+EngineResult<void> delete_selection(const config::OpenFolder& folder, const std::string& file, const std::string& name) {
+    const auto not_deleted = [&](const config::ConfigError& error) {
+        return fail(CommandError::invalid(fmt::format("selezione {} non cancellata: {}", name, error.message())));
+    };
+    const auto status = folder.status(file);
+    if (!status) return not_deleted(status.error());
+    // A link is no selection the window lists: removing it would look like deleting one.
+    if (*status && S_ISLNK((*status)->st_mode))
+        return not_deleted(config::ConfigError::outside((folder.path() / file).string()));
+    if (!*status || !S_ISREG((*status)->st_mode))
+        return fail(CommandError::invalid(fmt::format("la selezione {} non c'è", name)));
+    // Gone between the look and the removal counts as removed, as before: unlinkat on the name.
+    if (auto removed = folder.remove(file); !removed) return not_deleted(removed.error());
+    return {};
 }
 
 }  // namespace
 
-std::optional<fs::path> filter_selections_folder(const Engine& engine, std::string_view acronym) {
-    if (!engine.start.site || engine.start.site->shared_folder.empty()) return std::nullopt;
-    const fs::path& shared = engine.start.site->shared_folder;
-    if (acronym.empty()) return config::join_under(shared, {"Data", "PartialCreationTemplates"});
-    return config::join_under(shared, {"Data", acronym, "PartialCreationTemplates"});
+std::optional<std::string> read_view_file(const fs::path& folder, std::string_view name) {
+    const auto opened = config::OpenFolder::open_named(folder);
+    if (!opened) return std::nullopt;
+    return window_file_bytes(*opened, name);
+}
+
+std::optional<std::string> filter_selections_folder(std::string_view acronym) {
+    if (acronym.empty()) return std::string("Data/PartialCreationTemplates");
+    if (!config::is_safe_path_component(acronym)) return std::nullopt;
+    return fmt::format("Data/{}/PartialCreationTemplates", acronym);
 }
 
 EngineResult<void> write_view_file(const fs::path& folder, std::string_view name, std::string_view text) {
-    const fs::path file = folder / name;
-    if (auto written = config::write_file_atomically(file, text); !written)
-        return fail(CommandError::invalid(fmt::format("{}: {}", file.string(), written.error().message())));
+    const auto failed = [&](const config::ConfigError& error) {
+        // A link met names its own path; any other failure is the file's.
+        if (error.kind == config::ConfigError::Kind::Outside) return fail(CommandError::invalid(error.message()));
+        return fail(CommandError::invalid(fmt::format("{}: {}", (folder / name).string(), error.message())));
+    };
+    // The folders above the channel's are the view store's layout, made as their path says; the
+    // channel's own folder is made and opened beneath its parent, so that a link planted in its
+    // place is refused, and the file is replaced beneath that descriptor.
+    std::error_code ignored;
+    fs::create_directories(folder.parent_path(), ignored);
+    auto parent = config::OpenFolder::open_root(folder.parent_path());
+    if (!parent) return failed(parent.error());
+    auto opened = parent->make_folders(folder.filename().string());
+    if (!opened) return failed(opened.error());
+    if (auto written = opened->write_atomically(name, text); !written) return failed(written.error());
     return {};
 }
 
@@ -214,7 +293,7 @@ EngineResult<protocol::GenerateFiltersOut> handle(Engine& engine, const SessionC
         shown.checked = std::ranges::find(ticked, id) != ticked.end();
         out.filters.push_back(std::move(shown));
     }
-    out.selections = selections_in(filter_selections_folder(engine, channel));
+    out.selections = selections_in(selections_place(engine, channel));
     return out;
 }
 
@@ -239,21 +318,25 @@ EngineResult<protocol::outcome::FilterSelections> handle(Engine& engine, const S
                                                          const protocol::command::SaveFilterSelection& command) {
     const OpenSchedule* tab = NUV_TRY(owned_schedule(engine, context, command.sheet));
     if (!tab->writable()) return fail(CommandError::invalid("palinsesto in sola lettura"));
-    const std::optional<fs::path> folder = filter_selections_folder(engine, tab->channel);
-    if (!folder) return fail(CommandError::invalid("selezioni dei filtri senza la cartella condivisa"));
+    const std::optional<SelectionsPlace> place = selections_place(engine, tab->channel);
+    if (!place) return fail(CommandError::invalid("selezioni dei filtri senza la cartella condivisa"));
     const std::string name = NUV_TRY(selection_name(command.name));
 
-    const std::optional<fs::path> file = config::join_under(*folder, {selection_file_name(selections_in(folder), name)});
-    // The name checks above leave nothing that join_under refuses; were one missed, nothing
-    // outside the folder is touched.
-    if (!file) {
-        const std::string_view reason = "nome di file non valido";
-        return fail(CommandError::invalid(command.filters ? fmt::format("selezione {} non scritta: {}", name, reason)
-                                                          : fmt::format("selezione {} non cancellata: {}", name, reason)));
+    // A save makes the folder; a deletion finds none when it is missing.
+    auto folder = open_selections(*place, command.filters.has_value());
+    if (!folder) {
+        if (!command.filters && config::missing(folder.error()))
+            return fail(CommandError::invalid(fmt::format("la selezione {} non c'è", name)));
+        return fail(CommandError::invalid(command.filters
+                                              ? fmt::format("selezione {} non scritta: {}", name, folder.error().message())
+                                              : fmt::format("selezione {} non cancellata: {}", name, folder.error().message())));
     }
-    if (command.filters) NUV_TRY(write_selection(*file, name, *command.filters));
-    else NUV_TRY(delete_selection(*file, name));
-    return protocol::outcome::FilterSelections{selections_in(folder)};
+    const std::string file = selection_file_name(selections_in(*folder), name);
+    // The name checks above leave nothing that is not one plain name; were one missed, the
+    // folder's descriptor refuses it, and nothing outside the folder is touched.
+    if (command.filters) NUV_TRY(write_selection(*folder, file, name, *command.filters));
+    else NUV_TRY(delete_selection(*folder, file, name));
+    return protocol::outcome::FilterSelections{selections_in(*folder)};
 }
 
 }  // namespace nuv::engine

@@ -157,8 +157,8 @@ struct FileWork {
             if (auto old_path = playlist_file(site, tab, old_description)) old = std::move(*old_path);
 
         if (tab.model.rows.empty()) {
-            if (path) remove_export_file(*path, tab.channel, log);
-            if (old && (!path || !same_export_file(*old, *path))) remove_export_file(*old, tab.channel, log);
+            if (path) remove_export_file(site, *path, tab.channel, log);
+            if (old && (!path || !same_export_file(*old, *path))) remove_export_file(site, *old, tab.channel, log);
             return;
         }
         const bool wanted = tab.filler || export_asked || tab.cinema || (old && file_exists(*old));
@@ -172,7 +172,7 @@ struct FileWork {
         add_log(fmt::format("End export manual playlist {} ({})", path->string(), static_cast<int>(code)),
                 kExportLogKind);
         // Only once the playout has the new file: a failed write leaves it the old one.
-        if (code != ExportCode::Failed && old && !same_export_file(*old, *path)) remove_export_file(*old, tab.channel, log);
+        if (code != ExportCode::Failed && old && !same_export_file(*old, *path)) remove_export_file(site, *old, tab.channel, log);
     }
 };
 

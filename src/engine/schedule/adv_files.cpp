@@ -3,6 +3,7 @@
 #include "catalog/advimport/spot_keys.hpp"
 #include "catalog/advimport/spot_lists.hpp"
 #include "config/files.hpp"
+#include "config/open_folder.hpp"
 #include "config/settings_doc.hpp"
 #include "db/vbcompat.hpp"
 #include "domain/latin1.hpp"
@@ -104,11 +105,47 @@ bool path_exists(const fs::path& path) {
     return fs::exists(path, error);
 }
 
+// A file found under the lists folder, as a path beneath it ("a/b.txt").
+std::string beneath(const std::string& base, const fs::path& path) {
+    return path.lexically_relative(fs::path(base)).generic_string();
+}
+
+// Removes a file beneath the lists folder's descriptor: a link in place of a folder on the way
+// is refused, one in place of the file is removed itself, never what it points to. A file or a
+// folder that is missing counts as removed.
+config::ConfigResult<void> remove_beneath(const config::ConfigResult<config::OpenFolder>& root, const std::string& relative) {
+    if (!root) return fail(root.error());
+    const auto split = config::split_folder_and_name(relative);
+    if (!split) return fail(config::ConfigError::outside(relative));
+    auto folder = root->folder(split->first);
+    if (!folder) {
+        if (config::missing(folder.error())) return {};
+        return fail(std::move(folder.error()));
+    }
+    return folder->remove(split->second);
+}
+
+// Writes a file beneath the lists folder's descriptor as write_file_atomically writes it, the
+// missing folders on the way made: a link in place of a folder on the way is refused, one in
+// place of the file is replaced, never written through.
+config::ConfigResult<void> write_beneath(const config::ConfigResult<config::OpenFolder>& root, const std::string& relative,
+                                         std::string_view bytes) {
+    if (!root) return fail(root.error());
+    const auto split = config::split_folder_and_name(relative);
+    if (!split) return fail(config::ConfigError::outside(relative));
+    auto folder = root->make_folders(split->first);
+    if (!folder) return fail(std::move(folder.error()));
+    return folder->write_atomically(split->second, bytes);
+}
+
 // One run over the folder: the failures it meets, in the order met.
 class Run {
 public:
+    // The lists folder is named by the channel's record: opened once, not a link itself, and
+    // every list is read and removed beneath it.
     Run(std::string_view folder, const domain::Date& today)
-        : folder_(folder), base_(base_text(folder)), yesterday_(domain::add_days(today, -1)) {}
+        : folder_(folder), base_(base_text(folder)), root_(config::OpenFolder::open_named(base_)),
+          yesterday_(domain::add_days(today, -1)) {}
 
     ConvertedLists run() {
         std::vector<std::string> sources;
@@ -153,9 +190,18 @@ private:
     }
 
     void remove(const fs::path& path) {
-        std::error_code error;
-        fs::remove(path, error);
-        if (error) fail(fmt::format("Advertising list not removed: {}: {}", path.string(), error.message()));
+        const auto removed = remove_beneath(root_, beneath(base_, path));
+        if (removed) return;
+        // A link met names its own path.
+        if (removed.error().kind == config::ConfigError::Kind::Outside)
+            fail(fmt::format("Advertising list not removed: {}", removed.error().message()));
+        else
+            fail(fmt::format("Advertising list not removed: {}: {}", path.string(), removed.error().message()));
+    }
+
+    std::optional<std::string> read_text(const fs::path& path) const {
+        if (!root_) return std::nullopt;
+        return read_list_text(*root_, beneath(base_, path));
     }
 
     // The lists of one folder: dated lists (and joined files an earlier run could not turn
@@ -178,7 +224,7 @@ private:
                 }
                 continue;
             }
-            const std::optional<std::string> text = read_list_text(path);
+            const std::optional<std::string> text = read_text(path);
             if (!text) {
                 fail(fmt::format("Advertising list not read: {}", path));
                 continue;
@@ -204,7 +250,7 @@ private:
             fail(fmt::format("Advertising day file not written: {}/{}/{}: not a plain name", source, folder, file));
             return false;
         }
-        const auto written = config::write_file_atomically(*path, joined_lines(lines) + std::string(kListEnd));
+        const auto written = write_beneath(root_, beneath(base_, *path), joined_lines(lines) + std::string(kListEnd));
         if (!written) {
             fail(fmt::format("Advertising day file not written: {}: {}", path->string(), written.error().message()));
             return false;
@@ -221,7 +267,7 @@ private:
         for (const std::string& source : sources) {
             const auto path = config::join_under(source, {fmt::format("E_{:04}", date->year), day + ".txt"});
             if (!path) continue;
-            const std::optional<std::string> lines = read_list_text(*path);
+            const std::optional<std::string> lines = read_text(*path);
             if (!lines) continue;
             for (const std::string& line : catalog::advimport::etere_spot_lines(*lines)) {
                 text += line;
@@ -231,7 +277,7 @@ private:
         bool written = false;
         if (!text.empty()) {
             const fs::path joined = fs::path(base_) / (std::string(kJoinedPrefix) + day + ".txt");
-            const auto saved = config::write_file_atomically(joined, text + std::string(kListEnd));
+            const auto saved = write_beneath(root_, beneath(base_, joined), text + std::string(kListEnd));
             if (saved) {
                 remember(joined);
                 written = true;
@@ -252,7 +298,7 @@ private:
     // Adds the list's spots unless the day's document is already newer than the list.
     Read read_list(const fs::path& list, std::vector<AdvSpot>& spots) {
         Read read;
-        const std::optional<std::string> text = read_list_text(list);
+        const std::optional<std::string> text = read_text(list);
         if (!text) {
             fail(fmt::format("Advertising list not read: {}", list.string()));
             return read;
@@ -286,7 +332,9 @@ private:
         for (const auto& day : catalog::advimport::group_spots_by_day(spots)) {
             if (!day.date) continue;
             const fs::path path = day_document_path(folder_, *day.date);
-            const auto saved = catalog::advimport::write_spot_keys(day.spots).save(path);
+            const config::SettingsDoc document = catalog::advimport::write_spot_keys(day.spots);
+            auto saved = document.check_writable();
+            if (saved) saved = write_beneath(root_, beneath(base_, path), document.to_xml());
             if (saved) days.push_back(*day.date);
             else fail(fmt::format("Advertising day document not written: {}: {}", path.string(), saved.error().message()));
         }
@@ -295,6 +343,7 @@ private:
 
     std::string folder_;
     std::string base_;
+    config::ConfigResult<config::OpenFolder> root_;
     domain::Date yesterday_;
     std::vector<fs::path> lists_;  // to read, in the order found
     std::vector<std::pair<std::string, bool>> multi_day_lists_;  // and whether all is on disk
@@ -319,10 +368,12 @@ std::filesystem::path day_document_path(std::string_view folder, const domain::D
            (adv_files::ymd(date, "") + ".xml");
 }
 
-std::optional<std::string> read_list_text(const std::filesystem::path& path) {
-    const auto bytes = config::read_whole_file(path, adv_files::kMaxListBytes);
-    if (!bytes || !*bytes) return std::nullopt;
-    return domain::utf8_or_latin1(**bytes);
+std::optional<std::string> read_list_text(const config::OpenFolder& folder, std::string_view relative) {
+    const auto opened = folder.open_file(relative);
+    if (!opened || !*opened) return std::nullopt;
+    const auto bytes = (*opened)->read_whole(adv_files::kMaxListBytes);
+    if (!bytes) return std::nullopt;
+    return domain::utf8_or_latin1(*bytes);
 }
 
 std::vector<std::string> folder_entries(const std::filesystem::path& folder, bool folders) {

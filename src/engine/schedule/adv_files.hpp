@@ -18,6 +18,10 @@
 #include <string_view>
 #include <vector>
 
+namespace nuv::config {
+class OpenFolder;
+}
+
 namespace nuv::engine {
 
 struct Engine;
@@ -44,9 +48,10 @@ std::vector<domain::Date> convert_adv_lists(const Engine& engine, std::string_vi
 // the writer and every reader find the same file.
 std::filesystem::path day_document_path(std::string_view folder, const domain::Date& date);
 
-// A whole text file: as it is when valid UTF-8, otherwise each byte as ISO-8859-1.
-// None when it cannot be read.
-std::optional<std::string> read_list_text(const std::filesystem::path& path);
+// A whole text file beneath the folder ("a/b.txt"): as it is when valid UTF-8, otherwise each
+// byte as ISO-8859-1. None when it cannot be read, is no regular file or is reached through a
+// link.
+std::optional<std::string> read_list_text(const config::OpenFolder& folder, std::string_view relative);
 
 // The full paths of a folder's entries that are folders (or that are not, as asked), sorted
 // ascending as texts; unreadable entries are skipped, an unreadable folder gives none.

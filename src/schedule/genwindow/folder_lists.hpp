@@ -4,14 +4,23 @@
 
 #include "schedule/dayexport/export_files.hpp"
 
-#include <filesystem>
+#include <optional>
+#include <string>
 #include <vector>
 
 namespace nuv::schedule {
 
-// The regular files of the folder (links followed), sorted by upper-cased name, each with its
-// lines (byte-order marks at the start removed, CR LF or LF ends, empty lines dropped). A folder
-// that cannot be listed gives nothing; a file that cannot be read or is no UTF-8 has no lines.
-std::vector<NamedLines> read_folder_lists(const std::filesystem::path& folder);
+// One file of the folder as the caller read it: its name, and its bytes (none when it could not
+// be read).
+struct ListFile {
+    std::string name;
+    std::optional<std::string> bytes;
+};
+
+// The files sorted by upper-cased name, each with its lines (byte-order marks at the start
+// removed, CR LF or LF ends, empty lines dropped); a file that could not be read or is no UTF-8
+// has no lines. The caller lists and reads the folder, so that how a folder shared with other
+// programs is opened stays where the folders are opened.
+std::vector<NamedLines> lists_of_files(std::vector<ListFile> files);
 
 }  // namespace nuv::schedule

@@ -12,6 +12,7 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <algorithm>
@@ -257,6 +258,66 @@ TEST_F(WindowOnDatabase, TheFilesAreReplacedWholeNeverWrittenThroughALink) {
     EXPECT_EQ(text_of(channel_folder() / "SchedulerFilterSelection_Ids.csv"), "4");
     EXPECT_EQ(text_of(selections() / "SERA"), "Jazz\r\n");
     EXPECT_FALSE(fs::is_symlink(selections() / "SERA"));
+}
+
+// A FIFO where the window's files are read would hold the engine until some writer came: it is
+// no file the window reads, so the form comes without saved options and nothing is ticked.
+TEST_F(WindowOnDatabase, AFifoInPlaceOfTheViewIsNeverWaitedOn) {
+    fs::create_directories(channel_folder());
+    for (const char* name : {"ScheduleCreation_View.csv", "SchedulerFilterSelection_Ids.csv"})
+        ASSERT_EQ(::mkfifo((channel_folder() / name).c_str(), 0600), 0) << name;
+    const json form = parsed(run(fmt::format(R"({{"cmd": "generate_form", "sheet": {}}})", sheet_), anna_));
+    ASSERT_TRUE(form.contains("Ok")) << form.dump();
+    EXPECT_TRUE(form["Ok"].value("options", json()).is_null()) << form.dump();
+    const json listed = filters(R"("template": 1, "from": "2024-01-01", "to": "2024-01-01")");
+    ASSERT_TRUE(listed.contains("Ok")) << listed.dump();
+    for (const json& filter : listed["Ok"]["filters"]) EXPECT_FALSE(filter["checked"].get<bool>());
+}
+
+// A link planted in place of a folder of the window, or of a selection to delete, points out of
+// the shared folder: the save or the deletion is refused, the listing passes over it, and the
+// file outside keeps its bytes.
+TEST_F(WindowOnDatabase, ALinkInPlaceOfAFolderOrOfASelectionIsRefused) {
+    const fs::path outside = folder_.path() / "outside";
+    const std::string link = ": è un collegamento o porta fuori dalla sua cartella";
+    const struct {
+        std::string why;
+        fs::path link;    // planted in the shared folder, pointing into `outside`
+        fs::path target;
+        std::string command;
+        std::string refused;
+    } cases[] = {
+        {"selections folder, save", selections(), outside, R"({"cmd": "save_filter_selection", "name": "sera", "filters": ["Jazz"]})",
+         "selezione SERA non scritta: " + selections().string() + link},
+        {"selections folder, delete", selections(), outside, R"({"cmd": "save_filter_selection", "name": "sera"})",
+         "selezione SERA non cancellata: " + selections().string() + link},
+        {"selection file, delete", selections() / "SERA", outside / "SERA", R"({"cmd": "save_filter_selection", "name": "sera"})",
+         "selezione SERA non cancellata: " + (selections() / "SERA").string() + link},
+        {"channel's folder, view", channel_folder(), outside, R"({"cmd": "save_generate_view", "filters": {"shown": [], "checked": [4]}})",
+         channel_folder().string() + link},
+    };
+    for (const auto& c : cases) {
+        fs::remove_all(outside);
+        fs::remove_all(selections());
+        fs::remove_all(channel_folder());
+        // Were they read, the selection would be listed and filter 4 ticked.
+        folder_.write("outside/SERA", "Jazz\r\n");
+        folder_.write("outside/SchedulerFilterSelection_Ids.csv", "4");
+        fs::create_directories(c.link.parent_path());
+        fs::create_symlink(c.target, c.link);
+        json command = json::parse(c.command);
+        command["sheet"] = sheet_;
+        EXPECT_EQ(parsed(run(command.dump(), anna_)), parsed(invalid(c.refused))) << c.why;
+        EXPECT_EQ(text_of(outside / "SERA"), "Jazz\r\n") << c.why;
+        EXPECT_EQ(text_of(outside / "SchedulerFilterSelection_Ids.csv"), "4") << c.why;
+        EXPECT_EQ(files_of(outside), (std::vector<std::string>{"SERA", "SchedulerFilterSelection_Ids.csv"})) << c.why;
+        EXPECT_TRUE(fs::is_symlink(c.link)) << c.why;
+        // Nothing of the outside folder is read as a selection or a tick either.
+        const json listed = filters(R"("template": 1, "from": "2024-01-01", "to": "2024-01-01")");
+        ASSERT_TRUE(listed.contains("Ok")) << listed.dump();
+        EXPECT_TRUE(listed["Ok"]["selections"].empty()) << c.why;
+        for (const json& filter : listed["Ok"]["filters"]) EXPECT_FALSE(filter["checked"].get<bool>()) << c.why;
+    }
 }
 
 TEST_F(WindowOnDatabase, AnHourThatWouldBreakTheLineIsRefusedBeforeAnythingIsWritten) {

@@ -2,7 +2,7 @@
 // with a shared folder: the refusals before anything is stored, the playlist's file written
 // only when asked for or when it had one (with the program's segments and the rows whose
 // element is gone), the log lines around it, a rename writing the new file before removing
-// the old one, a failed write keeping the old file, a playlist without rows removing its file,
+// the old one, a failed write keeping the old file, a playlist without rows removing its file (never through a link),
 // the Filler's own file, the IntermissionType of the desktop program kept, and a new playlist
 // taking its id and record lock (not when the lock request fails).
 
@@ -236,6 +236,37 @@ TEST_F(PlaylistSaveOnDatabase, APlaylistWithoutRowsRemovesItsFile) {
     EXPECT_FALSE(fs::exists(playlist_file("Vuota")));
     EXPECT_TRUE(logged("Remove file " + playlist_file("Vuota").string()));
     EXPECT_FALSE(logged("Start export manual playlist"));
+}
+
+// A link planted in the shared folder cannot turn the removal of a playlist's file into the
+// removal of a file outside it: a link in place of the Playlist folder is not followed, and one
+// in place of the file is removed itself, never what it points to.
+TEST_F(PlaylistSaveOnDatabase, AFileRemovalNeverReachesThroughALink) {
+    const std::string anna = login("anna", "R1");
+    const std::uint64_t sheet = open_playlist(2, anna);
+    const fs::path outside = folder_.path() / "outside";
+    const fs::path playlists = playlist_file("x").parent_path();
+    const struct {
+        std::string description;
+        fs::path link;    // planted in the shared folder
+        fs::path target;  // outside it
+        bool removed;     // the link goes, with its log line
+    } cases[] = {
+        {"Vuota", playlists, outside, false},
+        {"Sola", playlist_file("Sola"), outside / "Sola.xml", true},
+    };
+    for (const auto& c : cases) {
+        fs::remove_all(playlists);
+        put_file(outside / (c.description + ".xml"));
+        fs::create_directories(playlists.parent_path());
+        if (c.link != playlists) fs::create_directories(playlists);
+        fs::create_symlink(c.target, c.link);
+
+        ASSERT_TRUE(save_as(sheet, c.description, true, anna).contains("Ok")) << c.description;
+        EXPECT_EQ(text_of(outside / (c.description + ".xml")), "vecchio") << c.description;
+        EXPECT_EQ(fs::is_symlink(c.link), !c.removed) << c.description;
+        EXPECT_EQ(logged("Remove file " + playlist_file(c.description).string()), c.removed) << c.description;
+    }
 }
 
 TEST_F(PlaylistSaveOnDatabase, TheFillerWritesItsOwnFile) {

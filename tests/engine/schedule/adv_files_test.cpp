@@ -4,6 +4,7 @@
 
 #include "engine/schedule/adv_files.hpp"
 
+#include "config/open_folder.hpp"
 #include "config/settings_doc.hpp"
 #include "domain/text.hpp"
 #include "engine_test_support.hpp"
@@ -87,10 +88,14 @@ TEST(AdvListsFolder, DayDocumentPathIsTheSameFolderHoweverItIsWritten) {
 
 TEST(AdvListsFolder, ReadsListTextsAsUtf8OrLatin1) {
     const TempFolder folder;
-    EXPECT_EQ(engine::advsched::read_list_text(folder.write("utf8.txt", "caff\xC3\xA8")), "caff\xC3\xA8");
-    EXPECT_EQ(engine::advsched::read_list_text(folder.write("latin1.txt", "caff\xE8")), "caff\xC3\xA8");
-    EXPECT_EQ(engine::advsched::read_list_text(folder / "missing.txt"), std::nullopt);
-    EXPECT_EQ(engine::advsched::read_list_text(folder.path()), std::nullopt);
+    folder.write("utf8.txt", "caff\xC3\xA8");
+    folder.write("sub/latin1.txt", "caff\xE8");
+    const auto opened = config::OpenFolder::open_root(folder.path());
+    ASSERT_TRUE(opened);
+    EXPECT_EQ(engine::advsched::read_list_text(*opened, "utf8.txt"), "caff\xC3\xA8");
+    EXPECT_EQ(engine::advsched::read_list_text(*opened, "sub/latin1.txt"), "caff\xC3\xA8");
+    EXPECT_EQ(engine::advsched::read_list_text(*opened, "missing.txt"), std::nullopt);
+    EXPECT_EQ(engine::advsched::read_list_text(*opened, "sub"), std::nullopt);
 }
 
 TEST(AdvListsFolder, ListsFoldersOrFilesSortedAsTexts) {
@@ -207,6 +212,39 @@ TEST(AdvListsFolder, KeepsTheJoinedFileUntilItsDocumentIsWritten) {
     EXPECT_FALSE(fs::exists(joined));
 }
 
+// Links planted in the lists folder point out of it: a list reached through one is neither read
+// nor removed (a link in place of a list that is consumed goes itself), and the file outside
+// keeps its bytes.
+TEST(AdvListsFolder, NeverReadsOrRemovesAListThroughALink) {
+    const std::string list = multi_day_list({spot_line("150125", "0930", "Pasta", "PAS001")});
+    const struct {
+        std::string why;
+        std::string link;    // beneath the lists folder
+        std::string target;  // beneath the outside folder
+        std::string outside_file;
+        std::string not_read;  // beneath the lists folder
+        bool link_kept;
+    } cases[] = {
+        {"a source folder", "Traffico", "", "lista.txt", "Traffico/lista.txt", true},
+        {"a dated list", "15-01-25.txt", "15-01-25.txt", "15-01-25.txt", "15-01-25.txt", true},
+        {"a joined list", "Zut_FileJoin_2025-01-15.txt", "joined.txt", "joined.txt", "Zut_FileJoin_2025-01-15.txt", false},
+    };
+    for (const auto& c : cases) {
+        const TempFolder folder;
+        const TempFolder outside;
+        const std::string bytes = c.outside_file == "15-01-25.txt" ? daily_list("PAS001", "Pasta") : list;
+        outside.write(c.outside_file, bytes);
+        fs::create_symlink(outside / c.target, folder / c.link);
+
+        const ConvertedLists converted = convert_lists_folder(folder.path().string(), kToday);
+        EXPECT_TRUE(converted.days.empty()) << c.why;
+        EXPECT_EQ(failure_texts(converted), "Advertising list not read: " + (folder / c.not_read).string() + "\n") << c.why;
+        EXPECT_EQ(TempFolder::read(outside / c.outside_file), bytes) << c.why;
+        EXPECT_EQ(fs::is_symlink(folder / c.link), c.link_kept) << c.why;
+        EXPECT_FALSE(fs::exists(folder / "2025")) << c.why;
+    }
+}
+
 TEST(AdvListsFolder, KeepsAMultiDayListWhoseDayFileCannotBeWritten) {
     const TempFolder folder;
     const fs::path list = folder.write("Traffico/lista.txt", multi_day_list({spot_line("150125", "0930", "Pasta", "PAS001")}));
@@ -219,6 +257,34 @@ TEST(AdvListsFolder, KeepsAMultiDayListWhoseDayFileCannotBeWritten) {
     EXPECT_TRUE(converted.failures[0].text.starts_with("Advertising day file not written: " +
                                                        (folder / "Traffico/E_2025/2025-01-15.txt").string() + ": "))
         << converted.failures[0].text;
+}
+
+// A link in place of the folder a day file or a day's document goes to: nothing is written
+// through it, the list stays to be cut again, and the day is not reported as converted.
+TEST(AdvListsFolder, NeverWritesThroughALinkedFolder) {
+    const struct {
+        std::string why;
+        std::string link;  // beneath the lists folder, to the outside folder
+        std::string not_written;
+    } cases[] = {
+        {"a source's year folder", "Traffico/E_2025", "Advertising day file not written: "},
+        {"the documents' year folder", "2025", "Advertising day document not written: "},
+    };
+    for (const auto& c : cases) {
+        const TempFolder folder;
+        const TempFolder outside;
+        const fs::path list =
+            folder.write("Traffico/lista.txt", multi_day_list({spot_line("150125", "0930", "Pasta", "PAS001")}));
+        fs::create_symlink(outside.path(), folder / c.link);
+
+        const ConvertedLists converted = convert_lists_folder(folder.path().string(), kToday);
+        EXPECT_TRUE(converted.days.empty()) << c.why;
+        EXPECT_TRUE(fs::is_empty(outside.path())) << c.why;
+        ASSERT_FALSE(converted.failures.empty()) << c.why;
+        EXPECT_TRUE(converted.failures[0].text.starts_with(c.not_written)) << converted.failures[0].text;
+        EXPECT_NE(converted.failures[0].text.find("è un collegamento o porta fuori dalla sua cartella"), std::string::npos)
+            << converted.failures[0].text;
+    }
 }
 
 // Day texts come from the list's text: one that would name another folder is refused.

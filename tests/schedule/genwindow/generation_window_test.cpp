@@ -1,14 +1,12 @@
 // The generation window's routines: the days of a range, the filters the template's clocks use
-// within the hours and how often, the saved lists of a folder and id lists.
+// within the hours and how often, the saved lists of a folder's files and id lists.
 #include "schedule/genwindow/folder_lists.hpp"
 #include "schedule/genwindow/generation_window.hpp"
 
-#include "temp_folder.hpp"
-
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <limits>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -16,7 +14,6 @@ namespace nuv::schedule::generation_window_test {
 namespace {
 
 using domain::Date;
-using testing::TempFolder;
 
 TEST(GenerationWindow, TheDaysOfARange) {
     EXPECT_EQ(days_between({2023, 12, 31}, {2024, 1, 2}),
@@ -74,20 +71,19 @@ TEST(GenerationWindow, IdLists) {
 }
 
 TEST(FolderLists, EachFileWithItsLinesSortedByName) {
-    const TempFolder folder;
-    folder.write("b", "\xEF\xBB\xBF\xEF\xBB\xBF" "12\r\n\r\n13\n14");
-    folder.write("A", "1\n");
-    folder.write("blank.txt", "\n\r\n\n");
-    folder.write("latin1.txt", "caf\xE9\n");
-    folder.write("cr_end", "5\r");
-    folder.write("sub/inner.txt", "ignored");
-    const std::vector<NamedLines> lists = read_folder_lists(folder.path());
+    const std::vector<NamedLines> lists = lists_of_files({{"b", "\xEF\xBB\xBF\xEF\xBB\xBF" "12\r\n\r\n13\n14"},
+                                                        {"A", "1\n"},
+                                                        {"blank.txt", "\n\r\n\n"},
+                                                        {"latin1.txt", "caf\xE9\n"},
+                                                        {"cr_end", "5\r"},
+                                                        {"unread", std::nullopt}});
     EXPECT_EQ(lists, (std::vector<NamedLines>{{"A", {"1"}},
                                               {"b", {"12", "13", "14"}},
                                               {"blank.txt", {}},
                                               {"cr_end", {"5\r"}},
-                                              {"latin1.txt", {}}}));
-    EXPECT_TRUE(read_folder_lists(folder / "missing").empty());
+                                              {"latin1.txt", {}},
+                                              {"unread", {}}}));
+    EXPECT_TRUE(lists_of_files({}).empty());
 }
 
 }  // namespace
