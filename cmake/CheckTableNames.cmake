@@ -46,7 +46,6 @@ set(edges
   engine/schedule/schedule_export.cpp
   engine/schedule/schedule_grid.cpp
   engine/clocks/clock_edits.cpp
-  engine/clocks/clock_grid.cpp
   engine/compositions/composition_grid.cpp
   engine/logs/transmitted_log.cpp
   # SQL names: the tables a schema lists, a table's name with the catalog's prefix.
