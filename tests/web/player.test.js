@@ -86,23 +86,30 @@ if (requireDatabase('the player against the database')) {
     async ({ page, server }) => {
       await openSongs(page, server);
       await watchPlayer(page);
-      await rowMenu(page, 'Uno', 'Play');
-      await until(page, () => app.player.media && !app.player.media.paused && app.player.media.currentTime > 0);
-      assert.equal(await page.textContent('.player-title'), 'Uno · Primo');
-      // The file as the item names it: joined to the source's folder as the desktop program joins it.
-      assert.equal(await page.getAttribute('.player-title', 'title'), media + '\\uno.wav');
-      assert.equal(await page.textContent('.player-play'), '❚❚');
-      // It started at the mark in.
-      assert.ok(await page.evaluate(() => app.player.media.currentTime >= 0.99));
-      await keepScreenshot(page, 'player-playing');
-
       // In a tab in the background the browser gives the page no animation frames, only its
       // time updates. Headless chromium keeps every page visible, so the page loses its
-      // frames here as a hidden tab would.
+      // frames here as a hidden tab would, before the song starts: the part is 1.5 s long,
+      // and on a loaded machine it could end before a later switch.
       await page.evaluate(() => {
         window.animationFrame = window.requestAnimationFrame;
         window.requestAnimationFrame = () => 0;
       });
+      await rowMenu(page, 'Uno', 'Play');
+      // Until it plays and its button says so, read in one step of the page, so that the part
+      // cannot end between the reads.
+      const playing = await (await page.waitForFunction(() => {
+        const media = app.player.media;
+        if (!media || media.paused || document.querySelector('.player-play').textContent !== '❚❚') return null;
+        const title = document.querySelector('.player-title');
+        return { title: title.textContent, file: title.title, at: media.currentTime };
+      }, undefined, { polling: 10, timeout: 30000 })).jsonValue();
+      assert.equal(playing.title, 'Uno · Primo');
+      // The file as the item names it: joined to the source's folder as the desktop program joins it.
+      assert.equal(playing.file, media + '\\uno.wav');
+      // It started at the mark in.
+      assert.ok(playing.at >= 0.99 && playing.at < 2.5, 'started at ' + playing.at);
+      await keepScreenshot(page, 'player-playing');
+
       // Until the part has played to its end (asked on a timer: the page has no frames now).
       await page.waitForFunction(
         () => app.player.media.paused && document.querySelector('.player-play').textContent === '▶',
