@@ -3,10 +3,10 @@
 // kept it from producing one. Failures are values in this code base: no exception crosses
 // a component border, so every operation that can fail says so in its return type.
 
+#include <memory>
 #include <optional>
 #include <type_traits>
 #include <utility>
-#include <variant>
 
 namespace nuv {
 
@@ -37,8 +37,14 @@ inline constexpr bool is_failure<Failure<E>> = true;
 [[noreturn, gnu::cold]] void wrong_result_access(const char* what) noexcept;
 }  // namespace detail
 
+// The value and the error share one union with a flag, not a std::variant: Result is in
+// nearly every signature of the code base, and a variant's layers of bases and its visit
+// tables were instantiated, and under the sanitizers instrumented, in every unit for every
+// Result type it names. Two alternatives need none of that.
 template <class T, class E>
 class [[nodiscard]] Result {
+    static_assert(!std::is_reference_v<T> && !std::is_reference_v<E>);
+
 public:
     using value_type = T;
     using error_type = E;
@@ -46,13 +52,47 @@ public:
     template <class U = T>
         requires(std::is_constructible_v<T, U &&> && !detail::is_failure<std::remove_cvref_t<U>> &&
                  !std::is_same_v<std::remove_cvref_t<U>, Result>)
-    Result(U&& value) : state_(std::in_place_index<0>, std::forward<U>(value)) {}
+    Result(U&& value) : value_(std::forward<U>(value)), ok_(true) {}
 
     template <class F>
         requires std::is_constructible_v<E, F&&>
-    Result(Failure<F> failure) : state_(std::in_place_index<1>, std::move(failure.error)) {}
+    Result(Failure<F> failure) : error_(std::move(failure.error)), ok_(false) {}
 
-    bool has_value() const noexcept { return state_.index() == 0; }
+    Result(const Result& other)
+        requires(std::is_copy_constructible_v<T> && std::is_copy_constructible_v<E>)
+        : ok_(other.ok_) {
+        if (ok_)
+            std::construct_at(&value_, other.value_);
+        else
+            std::construct_at(&error_, other.error_);
+    }
+    Result(Result&& other) noexcept(std::is_nothrow_move_constructible_v<T> &&
+                                    std::is_nothrow_move_constructible_v<E>)
+        requires(std::is_move_constructible_v<T> && std::is_move_constructible_v<E>)
+        : ok_(other.ok_) {
+        if (ok_)
+            std::construct_at(&value_, std::move(other.value_));
+        else
+            std::construct_at(&error_, std::move(other.error_));
+    }
+    Result& operator=(const Result& other)
+        requires(std::is_copy_constructible_v<T> && std::is_copy_constructible_v<E>)
+    {
+        if (this != &other)
+            assign(other);
+        return *this;
+    }
+    Result& operator=(Result&& other) noexcept(std::is_nothrow_move_constructible_v<T> &&
+                                               std::is_nothrow_move_constructible_v<E>)
+        requires(std::is_move_constructible_v<T> && std::is_move_constructible_v<E>)
+    {
+        if (this != &other)
+            assign(std::move(other));
+        return *this;
+    }
+    ~Result() { destroy(); }
+
+    bool has_value() const noexcept { return ok_; }
     explicit operator bool() const noexcept { return has_value(); }
 
     T& value() & { return checked_value(); }
@@ -77,17 +117,58 @@ public:
 
 private:
     T& checked_value() {
-        if (!has_value()) [[unlikely]]
+        if (!ok_) [[unlikely]]
             detail::wrong_result_access("value() of a failed result");
-        return *std::get_if<0>(&state_);
+        return value_;
     }
     E& checked_error() {
-        if (has_value()) [[unlikely]]
+        if (ok_) [[unlikely]]
             detail::wrong_result_access("error() of a successful result");
-        return *std::get_if<1>(&state_);
+        return error_;
     }
 
-    std::variant<T, E> state_;
+    void destroy() noexcept {
+        if (ok_)
+            std::destroy_at(&value_);
+        else
+            std::destroy_at(&error_);
+    }
+    // The same side is assigned in place. For the other side the new value is made first,
+    // beside this one, so that a copy that throws leaves this result as it was; the move
+    // that then replaces the old side is assumed not to throw, as a variant's would be.
+    template <class Other>
+    void assign(Other&& other) {
+        if (ok_ == other.ok_) {
+            if (ok_)
+                value_ = std::forward<Other>(other).value_;
+            else
+                error_ = std::forward<Other>(other).error_;
+            return;
+        }
+        if (other.ok_) {
+            T fresh(std::forward<Other>(other).value_);
+            replace_with_value(std::move(fresh));
+        } else {
+            E fresh(std::forward<Other>(other).error_);
+            replace_with_error(std::move(fresh));
+        }
+    }
+    void replace_with_value(T&& fresh) noexcept {
+        destroy();
+        std::construct_at(&value_, std::move(fresh));
+        ok_ = true;
+    }
+    void replace_with_error(E&& fresh) noexcept {
+        destroy();
+        std::construct_at(&error_, std::move(fresh));
+        ok_ = false;
+    }
+
+    union {
+        T value_;
+        E error_;
+    };
+    bool ok_;
 };
 
 // Result<void, E>: success carries nothing; `return {};` reports it.

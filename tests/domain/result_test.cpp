@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -63,6 +64,74 @@ TEST(Result, SameValueAndErrorTypes) {
     EXPECT_EQ(*ok, "value");
     EXPECT_FALSE(failed);
     EXPECT_EQ(failed.error(), "error");
+}
+
+// Counts the values alive, so that a copy, a move or an assignment across the sides that
+// destroys one twice or leaks one shows in the count; its copy throws when asked to.
+struct Tracked {
+    static inline int alive = 0;
+    static inline bool copy_throws = false;
+    std::string text;
+    explicit Tracked(std::string t) : text(std::move(t)) { ++alive; }
+    Tracked(const Tracked& other) : text(other.text) {
+        if (copy_throws) throw std::runtime_error("copy refused");
+        ++alive;
+    }
+    Tracked(Tracked&& other) noexcept : text(std::move(other.text)) { ++alive; }
+    Tracked& operator=(const Tracked&) = default;
+    Tracked& operator=(Tracked&&) noexcept = default;
+    ~Tracked() { --alive; }
+};
+
+TEST(Result, CopiesAndAssignmentsAcrossTheSidesKeepOneValueAlive) {
+    using R = nuv::Result<Tracked, Tracked>;
+    const auto good = [] { return R(Tracked("value")); };
+    const auto bad = [] { return R(nuv::fail(Tracked("error"))); };
+    struct Case {
+        const char* name;
+        std::function<R()> target, source;
+        bool move;
+    };
+    const std::vector<Case> cases = {
+        {"value = value", good, good, false}, {"value = error", good, bad, false},
+        {"error = value", bad, good, false},  {"error = error", bad, bad, false},
+        {"value = value, moved", good, good, true}, {"value = error, moved", good, bad, true},
+        {"error = value, moved", bad, good, true},  {"error = error, moved", bad, bad, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        {
+            R target = c.target();
+            R source = c.source();
+            const bool expected = source.has_value();
+            if (c.move)
+                target = std::move(source);
+            else
+                target = source;
+            ASSERT_EQ(target.has_value(), expected);
+            EXPECT_EQ(expected ? target.value().text : target.error().text, expected ? "value" : "error");
+            const R copy = target;
+            EXPECT_EQ(copy.has_value(), expected);
+            EXPECT_EQ(Tracked::alive, 3);
+        }
+        EXPECT_EQ(Tracked::alive, 0);
+    }
+}
+
+// A copy that fails while a result changes side leaves the result as it was.
+TEST(Result, AFailedCopyAcrossTheSidesLeavesTheTargetAsItWas) {
+    using R = nuv::Result<Tracked, Tracked>;
+    {
+        R target = Tracked("value");
+        const R source = nuv::fail(Tracked("error"));
+        Tracked::copy_throws = true;
+        EXPECT_THROW(target = source, std::runtime_error);
+        Tracked::copy_throws = false;
+        ASSERT_TRUE(target.has_value());
+        EXPECT_EQ(target.value().text, "value");
+        EXPECT_EQ(Tracked::alive, 2);
+    }
+    EXPECT_EQ(Tracked::alive, 0);
 }
 
 // Reading the side a result does not hold ends the program with a message, whatever the
