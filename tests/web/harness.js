@@ -149,6 +149,7 @@ function browserTest(name, options, body) {
       viewport: options.viewport || { width: 1280, height: 800 },
       acceptDownloads: true,
     });
+    await context.addInitScript(recordToasts);
     const page = await context.newPage();
     const watch = watchPage(page, options.allowedConsole);
     const t = { page, watch, server, context, startServer };
@@ -216,9 +217,36 @@ async function allSent(page, watch) {
   await eventually(() => last < 1 || watch.sent.some((f) => f.request_id === last), 'request ' + last + ' recorded');
 }
 
-// Waits until a toast shows exactly this text.
+// Runs in every page before its scripts: records the text of each toast the page adds. A
+// toast stays three seconds, and a loaded machine can let a page go that long without
+// running a test's check; the record keeps what was shown until a test has seen it.
+function recordToasts() {
+  window.nuvToastsShown = [];
+  document.addEventListener('DOMContentLoaded', () => {
+    const column = document.getElementById('toasts');
+    if (!column) return;
+    new MutationObserver((records) => {
+      for (const record of records) {
+        for (const node of record.addedNodes) {
+          if (node.nodeType === Node.ELEMENT_NODE && node.classList.contains('toast')) window.nuvToastsShown.push(node.textContent);
+        }
+      }
+    }).observe(column, { childList: true });
+  });
+}
+
+// Waits until a toast shows exactly this text, or has shown it since the last wait that saw
+// it (each toast shown is seen by one wait).
 async function toastShown(page, text) {
-  await until(page, (t) => Array.from(document.querySelectorAll('.toast')).some((e) => e.textContent === t), text);
+  await until(page, (t) => {
+    const shown = window.nuvToastsShown || [];
+    const at = shown.indexOf(t);
+    if (at >= 0) {
+      shown.splice(at, 1);
+      return true;
+    }
+    return Array.from(document.querySelectorAll('.toast')).some((e) => e.textContent === t);
+  }, text);
 }
 
 module.exports = {
