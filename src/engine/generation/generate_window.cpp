@@ -62,6 +62,15 @@ std::vector<std::int64_t> ticked_ids(const std::optional<fs::path>& folder) {
     return schedule::parse_id_list(*content);
 }
 
+// The folder of the channel's named filter selections beneath the shared folder: "Data", then
+// the acronym unless it is the common channel's (empty), then "PartialCreationTemplates". None
+// for an acronym that cannot be one folder's name.
+std::optional<std::string> filter_selections_folder(std::string_view acronym) {
+    if (acronym.empty()) return std::string("Data/PartialCreationTemplates");
+    if (!config::is_safe_path_component(acronym)) return std::nullopt;
+    return fmt::format("Data/{}/PartialCreationTemplates", acronym);
+}
+
 // Where the channel's selections are: the shared folder, and the folder beneath it.
 struct SelectionsPlace {
     fs::path shared;
@@ -212,20 +221,12 @@ EngineResult<void> delete_selection(const config::OpenFolder& folder, const std:
     return {};
 }
 
-}  // namespace
-
-std::optional<std::string> read_view_file(const fs::path& folder, std::string_view name) {
-    const auto opened = config::OpenFolder::open_named(folder);
-    if (!opened) return std::nullopt;
-    return window_file_bytes(*opened, name);
-}
-
-std::optional<std::string> filter_selections_folder(std::string_view acronym) {
-    if (acronym.empty()) return std::string("Data/PartialCreationTemplates");
-    if (!config::is_safe_path_component(acronym)) return std::nullopt;
-    return fmt::format("Data/{}/PartialCreationTemplates", acronym);
-}
-
+// Writes `text` as the whole file `name` of the channel's views folder `folder`, making the
+// missing folders on the way. The desktop program may read the file at any moment: it is
+// replaced whole, never seen half written. The channel's folder is opened beneath its parent
+// and the file replaced beneath it, so that a link in place of the folder is refused. A
+// failure is invalid "{path}: {system's text}"; a link met is invalid "{path}: è un
+// collegamento o porta fuori dalla sua cartella".
 EngineResult<void> write_view_file(const fs::path& folder, std::string_view name, std::string_view text) {
     const auto failed = [&](const config::ConfigError& error) {
         // A link met names its own path; any other failure is the file's.
@@ -243,6 +244,14 @@ EngineResult<void> write_view_file(const fs::path& folder, std::string_view name
     if (!opened) return failed(opened.error());
     if (auto written = opened->write_atomically(name, text); !written) return failed(written.error());
     return {};
+}
+
+}  // namespace
+
+std::optional<std::string> read_view_file(const fs::path& folder, std::string_view name) {
+    const auto opened = config::OpenFolder::open_named(folder);
+    if (!opened) return std::nullopt;
+    return window_file_bytes(*opened, name);
 }
 
 EngineResult<protocol::GenerateFiltersOut> handle(Engine& engine, const SessionContext& context,
