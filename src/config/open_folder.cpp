@@ -287,6 +287,19 @@ ConfigResult<std::optional<OpenedFile>> OpenFolder::open_file(std::string_view r
                                      shown(path_, relative));
 }
 
+ConfigResult<std::optional<std::string>> OpenFolder::read_whole_file(std::string_view relative,
+                                                                    std::uint64_t max_bytes) const {
+    const std::optional<OpenedFile> opened = NUV_TRY(open_file(relative));
+    if (!opened) return std::optional<std::string>();
+    return std::optional<std::string>(NUV_TRY(opened->read_whole(max_bytes)));
+}
+
+ConfigResult<FolderAndName> OpenFolder::parent_of(std::string_view relative, bool make) const {
+    const auto split = split_folder_and_name(relative);
+    if (!split) return fail(ConfigError::outside(shown(path_, relative)));
+    return FolderAndName{NUV_TRY(make ? make_folders(split->first) : folder(split->first)), split->second};
+}
+
 ConfigResult<std::optional<struct stat>> OpenFolder::status(std::string_view relative) const {
     const auto parts = components_of(relative);
     if (!parts) return fail(ConfigError::outside(shown(path_, relative)));

@@ -112,6 +112,8 @@ struct FolderEntry {
     enum class Kind : std::uint8_t { File, Folder, Link, Other } kind = Kind::Other;
 };
 
+struct FolderAndName;
+
 class OpenFolder {
 public:
     // The administrator's folder: links on its path are followed.
@@ -140,6 +142,14 @@ public:
     // missing folder on the way included). A FIFO or a device where a file is expected is
     // refused (Io EINVAL) without waiting for a writer.
     ConfigResult<std::optional<OpenedFile>> open_file(std::string_view relative) const;
+    // The whole of a regular file beneath this folder, as open_file opens it and read_whole
+    // reads it: none when it does not exist, ConfigError::TooLarge past `max_bytes`.
+    ConfigResult<std::optional<std::string>> read_whole_file(std::string_view relative, std::uint64_t max_bytes) const;
+    // The folder that holds the entry at `relative` ("a/b.txt": the folder "a" and the name
+    // "b.txt"), so that the entry is made, renamed or removed under its one name there; the
+    // missing folders on the way made first when `make`. Outside for a path without a name
+    // (empty, ending in '/', ".", "..").
+    ConfigResult<FolderAndName> parent_of(std::string_view relative, bool make = false) const;
     // The entry itself under that path (a link is reported as a link, never followed); none
     // when it does not exist.
     ConfigResult<std::optional<struct stat>> status(std::string_view relative) const;
@@ -167,6 +177,12 @@ private:
 
     Descriptor fd_;
     std::filesystem::path path_;
+};
+
+// A folder held open and the name of one entry in it.
+struct FolderAndName {
+    OpenFolder folder;
+    std::string name;
 };
 
 // Whether the error is a missing file or folder.

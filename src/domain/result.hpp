@@ -114,6 +114,10 @@ public:
     T value_or(U&& fallback) const& {
         return has_value() ? value() : static_cast<T>(std::forward<U>(fallback));
     }
+    template <class U>
+    T value_or(U&& fallback) && {
+        return has_value() ? std::move(value_) : static_cast<T>(std::forward<U>(fallback));
+    }
 
 private:
     T& checked_value() {

@@ -55,12 +55,10 @@ struct Outcome {
 };
 
 Outcome read_beneath(const OpenFolder& folder, std::string_view relative) {
-    auto opened = folder.open_file(relative);
-    if (!opened) return {std::nullopt, opened.error().kind, opened.error().error_number};
-    if (!*opened) return {};
-    auto bytes = (*opened)->read_whole(1 << 20);
+    auto bytes = folder.read_whole_file(relative, 1 << 20);
     if (!bytes) return {std::nullopt, bytes.error().kind, bytes.error().error_number};
-    return {*bytes, std::nullopt, 0};
+    if (!*bytes) return {};
+    return {**bytes, std::nullopt, 0};
 }
 
 Outcome content(std::string text) { return {std::move(text), std::nullopt, 0}; }
@@ -211,6 +209,49 @@ TEST(OpenFolder, WritesStayInTheFolder) {
     std::set<std::string> names;
     for (const auto& entry : fs::directory_iterator(layout.folder / "outside")) names.insert(entry.path().filename());
     EXPECT_EQ(names, outside);
+}
+
+// The folder that holds an entry, reached by the same rule as any lookup, and made only when
+// asked: the entry is then acted on under its one name there.
+TEST(OpenFolder, TheParentOfAPathIsReachedBeneathTheFolder) {
+    const Layout layout;
+    auto media = OpenFolder::open_named(layout.media);
+    ASSERT_TRUE(media);
+    struct Case {
+        std::string relative;
+        bool make;
+        std::optional<std::pair<fs::path, std::string>> placed;  // the folder's path and the name
+        Outcome refusal;                                          // when not placed
+    };
+    const std::vector<Case> cases = {
+        {"a/b.txt", false, std::pair(layout.media / "a", "b.txt"), {}},
+        {"b.txt", false, std::pair(layout.media, "b.txt"), {}},
+        {"a/link.txt", false, std::pair(layout.media / "a", "link.txt"), {}},  // the name itself is not looked at
+        {"linked/secret.txt", false, std::nullopt, refused()},
+        {"linked/new/x.txt", true, std::nullopt, refused()},
+        {"../outside/secret.txt", false, std::nullopt, refused()},
+        {"a/", false, std::nullopt, refused()},
+        {"", false, std::nullopt, refused()},
+        {"new/deep/x.txt", false, std::nullopt, io(ENOENT)},
+        {"new/deep/x.txt", true, std::pair(layout.media / "new/deep", "x.txt"), {}},
+    };
+    for (const Case& c : cases) {
+        auto placed = media->parent_of(c.relative, c.make);
+        if (c.placed) {
+            ASSERT_TRUE(placed) << c.relative << ": " << placed.error().message();
+            EXPECT_EQ(placed->folder.path(), c.placed->first) << c.relative;
+            EXPECT_EQ(placed->name, c.placed->second) << c.relative;
+        } else {
+            ASSERT_FALSE(placed) << c.relative;
+            EXPECT_EQ(Outcome({std::nullopt, placed.error().kind, placed.error().error_number}), c.refusal) << c.relative;
+        }
+    }
+    EXPECT_FALSE(fs::exists(layout.folder / "outside" / "new"));
+    // What is written under the name lands in the folder that was reached.
+    auto placed = media->parent_of("new/deep/x.txt");
+    ASSERT_TRUE(placed);
+    ASSERT_TRUE(placed->folder.write_atomically(placed->name, "x"));
+    EXPECT_EQ(TempFolder::read(layout.media / "new/deep/x.txt"), "x");
 }
 
 TEST(OpenFolder, EntriesAreTheFoldersOwnNotFollowed) {

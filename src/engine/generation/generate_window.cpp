@@ -43,16 +43,6 @@ constexpr std::size_t kMaxSelectionNameBytes = 200;
 // The last day of a range is at most a leap year's days after the first.
 constexpr std::int64_t kMaxRangeDays = 366;
 
-// The whole of a file of the folder; none when it is missing, is no regular file, is reached
-// through a link or cannot be read.
-std::optional<std::string> window_file_bytes(const config::OpenFolder& folder, std::string_view name) {
-    auto opened = folder.open_file(name);
-    if (!opened || !*opened) return std::nullopt;
-    auto bytes = (*opened)->read_whole(kMaxWindowFileBytes);
-    if (!bytes) return std::nullopt;
-    return std::move(*bytes);
-}
-
 // The ids of the channel's ticked-filter file, in file order; none when the channel has no
 // folder or the file cannot be read.
 std::vector<std::int64_t> ticked_ids(const std::optional<fs::path>& folder) {
@@ -107,7 +97,8 @@ std::vector<protocol::FilterSelection> selections_in(const config::OpenFolder& f
     std::vector<schedule::ListFile> files;
     for (config::FolderEntry& entry : *entries) {
         if (entry.kind != config::FolderEntry::Kind::File) continue;
-        std::optional<std::string> bytes = window_file_bytes(folder, entry.name);
+        std::optional<std::string> bytes =
+            folder.read_whole_file(entry.name, kMaxWindowFileBytes).value_or(std::nullopt);
         files.push_back({std::move(entry.name), std::move(bytes)});
     }
     for (schedule::NamedLines& list : schedule::lists_of_files(std::move(files)))
@@ -251,7 +242,7 @@ EngineResult<void> write_view_file(const fs::path& folder, std::string_view name
 std::optional<std::string> read_view_file(const fs::path& folder, std::string_view name) {
     const auto opened = config::OpenFolder::open_named(folder);
     if (!opened) return std::nullopt;
-    return window_file_bytes(*opened, name);
+    return opened->read_whole_file(name, kMaxWindowFileBytes).value_or(std::nullopt);
 }
 
 EngineResult<protocol::GenerateFiltersOut> handle(Engine& engine, const SessionContext& context,

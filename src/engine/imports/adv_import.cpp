@@ -186,16 +186,14 @@ void read_list(ImportJob& job, CommercialsJobState& adv, const std::vector<fs::p
     }
     auto folder = std::make_shared<const config::OpenFolder>(std::move((*placed)->first));
     const std::string name = std::move((*placed)->second);
-    auto opened = folder->open_file(name);
+    const auto bytes = folder->read_whole_file(name, kMaxListBytes);
     // A FIFO or a device is never read (the reader refuses it too, in less clear words).
-    if (!opened && opened.error().kind == config::ConfigError::Kind::Io && opened.error().error_number == EINVAL)
+    if (!bytes && bytes.error().kind == config::ConfigError::Kind::Io && bytes.error().error_number == EINVAL)
         return job.push_line_text(file, ImportOutcome::Skipped, std::string(media::kNotRegularFile));
-    if (!opened) return job.push_line_text(file, ImportOutcome::Failed, read_error(file, opened.error()));
-    if (!*opened) return no_file();
-    const std::string stem = stem_of(after_last_separator(file));
-    const auto bytes = (*opened)->read_whole(kMaxListBytes);
     if (!bytes) return job.push_line_text(file, ImportOutcome::Failed, read_error(file, bytes.error()));
-    const std::string text = domain::utf8_or_latin1(*bytes);
+    if (!*bytes) return no_file();
+    const std::string stem = stem_of(after_last_separator(file));
+    const std::string text = domain::utf8_or_latin1(**bytes);
 
     std::vector<AdvSpot> spots;
     if (const std::optional<AdvListFormat> format = catalog::advimport::detect_list_format(stem, text)) {

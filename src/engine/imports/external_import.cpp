@@ -597,12 +597,10 @@ Result<std::string, std::string> read_text_file(std::string_view path) {
     if (!folder && config::missing(folder.error()))
         return fail(std::make_error_code(std::errc::no_such_file_or_directory).message());
     if (!folder) return fail(folder.error().message());
-    auto opened = folder->open_file(place->second);
-    if (!opened) return fail(opened.error().message());
-    if (!*opened) return fail(std::make_error_code(std::errc::no_such_file_or_directory).message());
-    auto bytes = (*opened)->read_whole(external_import::kMaxTextBytes);
+    auto bytes = folder->read_whole_file(place->second, external_import::kMaxTextBytes);
     if (!bytes) return fail(bytes.error().message());
-    return domain::decode_text_file(*bytes);
+    if (!*bytes) return fail(std::make_error_code(std::errc::no_such_file_or_directory).message());
+    return domain::decode_text_file(**bytes);
 }
 
 std::string join_folder(std::string_view folder, std::string_view name) {

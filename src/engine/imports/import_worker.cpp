@@ -72,16 +72,11 @@ void find_metadata(const WorkerInput& input, ImportedMedia& result) {
     if (!companion) return;
     ImportedMetadata found;
     found.path = (input.source_folder->path() / *companion).string();
-    auto opened = input.source_folder->open_file(*companion);
-    if (opened && !*opened) return;  // gone since the folder was listed
-    const auto read = [&]() -> config::ConfigResult<std::string> {
-        if (!opened) return fail(opened.error());
-        return (*opened)->read_whole(kMetadataDocumentLimit);
-    };
-    auto text = read();
+    const auto text = input.source_folder->read_whole_file(*companion, kMetadataDocumentLimit);
+    if (text && !*text) return;  // gone since the folder was listed
     if (!text) {
         found.document = text.error().message();
-    } else if (auto document = catalog::import::read_metadata_xml(*text)) {
+    } else if (auto document = catalog::import::read_metadata_xml(**text)) {
         found.document = std::move(*document);
     } else {
         found.document = document.error();
@@ -91,15 +86,14 @@ void find_metadata(const WorkerInput& input, ImportedMedia& result) {
 
 // The folder of the destination beneath the media folder's descriptor (the media folder
 // itself no link, none on the way below it; the folders made when `make`), and its name.
-config::ConfigResult<std::pair<config::OpenFolder, std::string>> destination_folder(const WorkerInput& input,
-                                                                                   bool make) {
+config::ConfigResult<config::FolderAndName> destination_folder(const WorkerInput& input, bool make) {
     const std::string working = with_slashes(input.destination);
     std::string media = with_slashes(input.media_folder);
     while (media.size() > 1 && media.ends_with('/')) media.pop_back();
     if (media.empty() || !working.starts_with(media + "/")) return fail(config::ConfigError::outside(working));
-    const std::optional<std::pair<std::string, std::string>> split =
-        config::split_folder_and_name(working.substr(media.size() + 1));
-    if (!split) return fail(config::ConfigError::outside(working));
+    const std::string below = working.substr(media.size() + 1);
+    // Refused before the media folder is made for it.
+    if (!config::split_folder_and_name(below)) return fail(config::ConfigError::outside(working));
     auto root = config::OpenFolder::open_named(media);
     if (!root && make && config::missing(root.error())) {
         std::error_code ignored;
@@ -107,9 +101,7 @@ config::ConfigResult<std::pair<config::OpenFolder, std::string>> destination_fol
         root = config::OpenFolder::open_named(media);
     }
     if (!root) return fail(std::move(root).error());
-    auto folder = make ? root->make_folders(split->first) : root->folder(split->first);
-    if (!folder) return fail(std::move(folder).error());
-    return std::pair(std::move(*folder), split->second);
+    return root->parent_of(below, make);
 }
 
 // The new element's code checked on a thread of its own while the worker copies and probes,
@@ -199,7 +191,7 @@ ImportedMedia run_import_worker(const WorkerInput& input) {
             if (!input.opened) failed = fmt::format("{} : File not copied : {}", input.source, os_error_text(ENOENT));
             else if (!placed) failed = fmt::format("{} : File not copied : {}", input.source, placed.error().message());
             else
-                failed = media::convert_media_file(*input.opened, placed->first, placed->second,
+                failed = media::convert_media_file(*input.opened, placed->folder, placed->name,
                                                    input.conversion ? &*input.conversion : nullptr, input.tools,
                                                    progress, *input.cancel);
             if (failed) {
@@ -208,9 +200,9 @@ ImportedMedia run_import_worker(const WorkerInput& input) {
             }
         }
         if (placed) {
-            if (auto opened = placed->first.open_file(placed->second); opened && *opened)
+            if (auto opened = placed->folder.open_file(placed->name); opened && *opened)
                 file = std::make_shared<const config::OpenedFile>(std::move(**opened));
-            folder = std::move(placed->first);
+            folder = std::move(placed->folder);
         }
     }
     // Without a cancel, a probe ends at its time limit; with one, at once, and the file is not

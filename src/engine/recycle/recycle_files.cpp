@@ -135,38 +135,27 @@ bool BinFolders::hold(std::string_view path) const {
     return real && std::any_of(roots_.begin(), roots_.end(), [&](const fs::path& root) { return lies_within(*real, root); });
 }
 
-struct BinFolders::Placed {
-    config::OpenFolder folder;
-    std::string name;
-};
-
-config::ConfigResult<BinFolders::Placed> BinFolders::open_parent(std::string_view path, bool make) const {
+config::ConfigResult<config::FolderAndName> BinFolders::open_parent(std::string_view path, bool make) const {
     const std::string file = local_path(path).string();
-    const std::optional<std::pair<std::string, std::string>> split = config::split_folder_and_name(file);
-    if (!split) return fail(config::ConfigError::outside(file));
-    const auto& [folder, name] = *split;
-    // The part of `folder` below `root`, when it lies there by its text.
+    // The part of the path below `root`, when it lies there by its text.
     const auto below = [&](std::string root) -> std::optional<std::string> {
         while (root.size() > 1 && root.ends_with('/')) root.pop_back();
-        if (folder == root) return std::string();
-        if (!folder.starts_with(root) || folder[root.size()] != '/') return std::nullopt;
-        return folder.substr(root.size() + 1);
-    };
-    const auto open = [&](const config::OpenFolder& root, const std::string& relative) {
-        return make ? root.make_folders(relative) : root.folder(relative);
+        if (!file.starts_with(root) || file.size() <= root.size() || file[root.size()] != '/') return std::nullopt;
+        const std::size_t start = file.find_first_not_of('/', root.size());
+        return start == std::string::npos ? std::string() : file.substr(start);
     };
     if (shared_) {
         if (const auto relative = below(local_path(shared_->string()).string())) {
-            if (*relative == "RecycleBin" || relative->starts_with("RecycleBin/")) {
+            if (relative->starts_with("RecycleBin/")) {
                 const config::OpenFolder root = NUV_TRY(config::OpenFolder::open_root(*shared_));
-                return Placed{NUV_TRY(open(root, *relative)), name};
+                return root.parent_of(*relative, make);
             }
         }
     }
     for (const std::string& source : sources_) {
         if (const auto relative = below(source)) {
             const config::OpenFolder root = NUV_TRY(config::OpenFolder::open_named(source));
-            return Placed{NUV_TRY(open(root, *relative)), name};
+            return root.parent_of(*relative, make);
         }
     }
     return fail(config::ConfigError::outside(file));

@@ -109,10 +109,9 @@ public:
     std::optional<std::string> move(std::string_view from, std::string_view to, bool replace) const;
 
 private:
-    struct Placed;
     // The folder that holds the path, opened beneath the folder of these that holds it by
     // its text, and the path's last name.
-    config::ConfigResult<Placed> open_parent(std::string_view path, bool make) const;
+    config::ConfigResult<config::FolderAndName> open_parent(std::string_view path, bool make) const;
 
     std::vector<std::filesystem::path> roots_;  // with links resolved, for `hold`
     // The same folders as written: the shared folder (whose RecycleBin alone counts) and

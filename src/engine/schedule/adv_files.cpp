@@ -115,14 +115,10 @@ std::string beneath(const std::string& base, const fs::path& path) {
 // folder that is missing counts as removed.
 config::ConfigResult<void> remove_beneath(const config::ConfigResult<config::OpenFolder>& root, const std::string& relative) {
     if (!root) return fail(root.error());
-    const auto split = config::split_folder_and_name(relative);
-    if (!split) return fail(config::ConfigError::outside(relative));
-    auto folder = root->folder(split->first);
-    if (!folder) {
-        if (config::missing(folder.error())) return {};
-        return fail(std::move(folder.error()));
-    }
-    return folder->remove(split->second);
+    auto parent = root->parent_of(relative);
+    if (!parent && config::missing(parent.error())) return {};
+    if (!parent) return fail(std::move(parent.error()));
+    return parent->folder.remove(parent->name);
 }
 
 // Writes a file beneath the lists folder's descriptor as write_file_atomically writes it, the
@@ -131,11 +127,8 @@ config::ConfigResult<void> remove_beneath(const config::ConfigResult<config::Ope
 config::ConfigResult<void> write_beneath(const config::ConfigResult<config::OpenFolder>& root, const std::string& relative,
                                          std::string_view bytes) {
     if (!root) return fail(root.error());
-    const auto split = config::split_folder_and_name(relative);
-    if (!split) return fail(config::ConfigError::outside(relative));
-    auto folder = root->make_folders(split->first);
-    if (!folder) return fail(std::move(folder.error()));
-    return folder->write_atomically(split->second, bytes);
+    const config::FolderAndName parent = NUV_TRY(root->parent_of(relative, true));
+    return parent.folder.write_atomically(parent.name, bytes);
 }
 
 // One run over the folder: the failures it meets, in the order met.
@@ -369,11 +362,9 @@ std::filesystem::path day_document_path(std::string_view folder, const domain::D
 }
 
 std::optional<std::string> read_list_text(const config::OpenFolder& folder, std::string_view relative) {
-    const auto opened = folder.open_file(relative);
-    if (!opened || !*opened) return std::nullopt;
-    const auto bytes = (*opened)->read_whole(adv_files::kMaxListBytes);
-    if (!bytes) return std::nullopt;
-    return domain::utf8_or_latin1(*bytes);
+    const auto bytes = folder.read_whole_file(relative, adv_files::kMaxListBytes);
+    if (!bytes || !*bytes) return std::nullopt;
+    return domain::utf8_or_latin1(**bytes);
 }
 
 std::vector<std::string> folder_entries(const std::filesystem::path& folder, bool folders) {
