@@ -153,15 +153,13 @@ std::string read_error(const std::string& file, const config::ConfigError& error
 
 // The folder of a list, as resolved, opened beneath the import folder that holds it (no link
 // from one to the other), and the list's name in it; none when no import folder holds it.
-config::ConfigResult<std::optional<std::pair<config::OpenFolder, std::string>>> list_folder(
-    const std::vector<fs::path>& roots, const fs::path& real) {
+config::ConfigResult<std::optional<config::FolderAndName>> list_folder(const std::vector<fs::path>& roots,
+                                                                        const fs::path& real) {
     for (const fs::path& root : roots) {
         const std::optional<fs::path> real_root = real_path(root);
         if (!real_root || !lies_within(real, *real_root) || real == *real_root) continue;
-        const fs::path relative = real.lexically_relative(*real_root);
         const config::OpenFolder top = NUV_TRY(config::OpenFolder::open_root(*real_root));
-        config::OpenFolder folder = NUV_TRY(top.folder(relative.parent_path().string()));
-        return std::pair(std::move(folder), relative.filename().string());
+        return std::optional(NUV_TRY(top.parent_of(real.lexically_relative(*real_root).string())));
     }
     return std::nullopt;
 }
@@ -184,8 +182,8 @@ void read_list(ImportJob& job, CommercialsJobState& adv, const std::vector<fs::p
         if (config::missing(placed.error())) return no_file();
         return job.push_line_text(file, ImportOutcome::Failed, read_error(file, placed.error()));
     }
-    auto folder = std::make_shared<const config::OpenFolder>(std::move((*placed)->first));
-    const std::string name = std::move((*placed)->second);
+    auto folder = std::make_shared<const config::OpenFolder>(std::move((*placed)->folder));
+    const std::string name = std::move((*placed)->name);
     const auto bytes = folder->read_whole_file(name, kMaxListBytes);
     // A FIFO or a device is never read (the reader refuses it too, in less clear words).
     if (!bytes && bytes.error().kind == config::ConfigError::Kind::Io && bytes.error().error_number == EINVAL)
