@@ -116,7 +116,9 @@ EngineRequest request(std::string_view command, std::uint64_t id) {
 // The ticks keep to a quarter-second grid from the start: one tick that runs late (a
 // virtual machine's processor taken away for tens of milliseconds, or a loaded machine
 // running many suites at once for more than a hundred) shortens the interval after it by
-// as much, so the grid is checked over four intervals, and no two ticks come together.
+// as much, so the grid is checked over four intervals, and no two ticks come together. The
+// fifth tick itself may be that late too (CI saw 288 ms): the upper bound leaves it half a
+// second, still well short of the two seconds a half-second period would take.
 TEST(EngineThread, TicksAtStartThenEveryQuarterSecond) {
     TickLog ticks;
     const Clock::time_point started = Clock::now();
@@ -125,7 +127,7 @@ TEST(EngineThread, TicksAtStartThenEveryQuarterSecond) {
     ASSERT_GE(times.size(), 5u);
     EXPECT_LT(times[0] - started, 200ms);
     EXPECT_GE(times[4] - times[0], 850ms);
-    EXPECT_LE(times[4] - times[0], 1200ms);
+    EXPECT_LE(times[4] - times[0], 1500ms);
     for (std::size_t i = 1; i < 5; ++i) EXPECT_GE(times[i] - times[i - 1], 25ms) << i;
     engine.handle.stop();
     engine.thread.join();
