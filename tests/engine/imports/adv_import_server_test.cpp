@@ -238,8 +238,11 @@ TEST_F(AdvImportOnDatabase, ACancelWhileProbingEndsTheJobWithoutDocumentAndKeeps
     const json started = import(session, {joined});
     ASSERT_TRUE(started.contains("Ok")) << started.dump();
     EXPECT_EQ(started["Ok"].value("current", ""), "durata dei file delle commercial nuove");
+    // The cancel kills the probe at once: the reply may find the worker still probing or
+    // already ended, and then ended as cancelled.
     const json cancelled = parsed(run(R"({"cmd": "import_cancel"})", session));
-    EXPECT_TRUE(cancelled["Ok"].value("running", false)) << cancelled.dump();  // the worker still probes
+    ASSERT_TRUE(cancelled.contains("Ok")) << cancelled.dump();
+    EXPECT_TRUE(cancelled["Ok"].value("running", false) || cancelled["Ok"].value("cancelled", false)) << cancelled.dump();
 
     const json ended = finished(session);
     EXPECT_TRUE(ended.value("cancelled", false));

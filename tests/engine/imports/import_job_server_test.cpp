@@ -167,10 +167,11 @@ TEST_F(ImportJobOnDatabase, OnlyTheOwnerFollowsTheJobAndNobodyStartsAnotherWhile
     EXPECT_EQ(refusal(import(ivo, grid("songs", ivo), {in("due.mp3")})),
               "c'è già un'importazione in corso: aspetta che finisca");
 
-    // A cancel during a conversion: the reply still runs; the job ends once the worker returns,
-    // and the file that was there is as it was.
+    // A cancel during a conversion: the job ends once the worker returns (the reply may find it
+    // still running or already ended as cancelled), and the file that was there is as it was.
     const json cancelled = parsed(run(R"({"cmd": "import_cancel"})", anna));
-    EXPECT_TRUE(cancelled["Ok"].value("running", false)) << cancelled.dump();
+    ASSERT_TRUE(cancelled.contains("Ok")) << cancelled.dump();
+    EXPECT_TRUE(cancelled["Ok"].value("running", false) || cancelled["Ok"].value("cancelled", false)) << cancelled.dump();
     const json ended = finished(anna)["Ok"];
     EXPECT_TRUE(ended.value("cancelled", false));
     EXPECT_EQ(ended.value("failed", 0), 1) << ended.dump();
