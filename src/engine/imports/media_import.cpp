@@ -338,7 +338,9 @@ void media_import_step(Engine& engine, ImportJob& job) {
             job.progress.clear();
             start_file(engine, job, file);
         }
-        if (Clock::now() - started > kSliceLimit) return;
+        // Past the slice the engine goes back to its clients, unless only the job's end is left
+        // (every file started, or a cancel): then it ends now, in the request that cancelled it.
+        if (Clock::now() - started > kSliceLimit && !job.cancelled() && job.next_file < job.files.size()) return;
     }
 }
 
