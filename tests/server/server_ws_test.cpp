@@ -39,8 +39,10 @@ tools::WsConnectOptions small_buffer() {
     return options;
 }
 
+// The next message, or what ended the wait: 30 s, since a sanitized server on a loaded
+// machine took more than 10 s to read and answer a message of 64 MiB.
 std::string receive(WsClient& client) {
-    auto message = client.receive(std::chrono::seconds(10));
+    auto message = client.receive(std::chrono::seconds(30));
     if (!message) return "(" + message.error() + ")";
     return *message;
 }

@@ -12,9 +12,8 @@
 const assert = require('node:assert/strict');
 const { after } = require('node:test');
 const path = require('node:path');
-const { spawn } = require('node:child_process');
 const { browserTest, until, keepScreenshot, sleep, ROOT } = require('./harness');
-const { DB, requireDatabase, installation, dayText, TRANSMITTED_TABLE } = require('./station');
+const { requireDatabase, installation, holdInAnotherSession, dayText, TRANSMITTED_TABLE } = require('./station');
 
 const VIEWPORT = { width: 1500, height: 900 };
 const HOUR = 3600000;
@@ -128,20 +127,10 @@ async function fillForm(page, from, to, hourFrom, hourTo) {
   if (hourTo !== undefined) await page.fill(field('hour_to'), hourTo);
 }
 
-// Runs statements in another connection of the station's database while the test goes on;
-// resolves when they have ended.
-function sqlInBackground(database, text) {
-  const child = spawn('mariadb', ['--no-defaults', '--socket=' + DB.socket, '-uroot', database], { stdio: ['pipe', 'ignore', 'pipe'] });
-  child.stdin.end(text);
-  let errors = '';
-  child.stderr.on('data', (d) => { errors += d; });
-  return new Promise((resolve, reject) => child.on('exit', (code) => (code === 0 ? resolve() : reject(new Error(errors)))));
-}
-
 if (requireDatabase('creation of days against the database')) {
-  // The engine waits 6 s for a lock here: "Ferma" below holds the day's tables for 4 s, long
-  // enough to click while the day waits on a loaded machine.
-  const station = installation(ROWS, { dbTimeout: 12 });
+  // The engine waits 30 s for a lock here: "Ferma" below holds the day's tables until it has
+  // clicked, however long a loaded machine takes to show the button.
+  const station = installation(ROWS, { dbTimeout: 60 });
   after(() => station.drop());
   const count = (date) => Number(station.query(`SELECT COUNT(*) FROM zn_playlist WHERE Channel='RD1' AND DT_Element='${date}'`)[0][0]);
   const made = (watch) => watch.commands('generate_day').map((c) => ({ date: c.date, template: c.template, retry: c.retry }));
@@ -270,16 +259,14 @@ if (requireDatabase('creation of days against the database')) {
     assert.equal(await page.locator('.nuv-modal-text').count(), 0);
 
     // "Ferma" while the first of three days is being made (the engine waits on the day's
-    // tables, held by another connection for less than the engine waits for a lock): that
-    // day is finished, no other is begun, and the dialog cannot be closed meanwhile.
+    // tables, which another session holds until the click): that day is finished, no other
+    // is begun, and the dialog cannot be closed meanwhile.
     const [database] = station.query('SELECT DATABASE()')[0];
     const stopped = [5, 6, 7].map(dayText);
     await page.selectOption(field('template'), { label: 'Settimana' });
     await fillForm(page, stopped[0], stopped[2]);
-    const holding = sqlInBackground(database, 'LOCK TABLES zn_playlist WRITE, zn_playlist_status WRITE; DO SLEEP(4); UNLOCK TABLES;');
-    for (let i = 0; i < 100 && !station.query("SELECT ID FROM information_schema.PROCESSLIST WHERE INFO LIKE 'DO SLEEP%'").length; i++) {
-      await sleep(30);
-    }
+    const holding = holdInAnotherSession(database, 'LOCK TABLES zn_playlist WRITE, zn_playlist_status WRITE;', 'UNLOCK TABLES;');
+    await holding.held;
     const mark = watch.mark();
     await page.click('.sc-generate button:text-is("Crea")');
     await statusIs(page, 'Creazione del ' + local(stopped[0]) + '…');
@@ -288,7 +275,7 @@ if (requireDatabase('creation of days against the database')) {
     assert.equal(await page.isDisabled('.sc-generate button:text-is("Chiudi")'), true);
     await page.keyboard.press('Escape');
     await page.mouse.click(5, 5);
-    await holding;
+    await holding.release();
     await statusIs(page, 'Fermato');
     assert.deepEqual(watch.commands('generate_day', mark).map((c) => c.date), [stopped[0]]);
     assert.equal(lastOf(await logLines(page)), local(stopped[0]) + ': fatto, 6 righe');

@@ -284,7 +284,8 @@ browserTest('a slow export shows the busy mark until its answer', { server: DEMO
   }, undefined, 10000);
   const started = Date.now();
   const [download] = await Promise.all([
-    page.waitForEvent('download', { timeout: 30000 }),
+    // Twenty thousand rows written by the sanitized build: a loaded machine takes its time.
+    page.waitForEvent('download', { timeout: 120000 }),
     (async () => {
       await page.locator('#pane1 .nuv-toolbar button', { hasText: 'CSV' }).click();
       await until(page, () => {

@@ -7,7 +7,7 @@
 
 const assert = require('node:assert/strict');
 const { test } = require('node:test');
-const { execFileSync } = require('node:child_process');
+const { execFileSync, spawn } = require('node:child_process');
 const fs = require('node:fs');
 const os = require('node:os');
 const path = require('node:path');
@@ -24,6 +24,32 @@ const DB = process.env.NUV_TEST_DB_SOCKET ? {
 function mariadb(database, text, extra) {
   return execFileSync('mariadb', ['--no-defaults', '--socket=' + DB.socket, '-uroot', ...(extra || []),
     ...(database ? [database] : [])], { input: text }).toString();
+}
+
+// Another client session of the database that runs `take` (a lock) and keeps what it took
+// until release() runs `give`: `held` resolves once it holds, and the test acts meanwhile,
+// however long a loaded machine makes that, within the station's lock wait.
+function holdInAnotherSession(database, take, give) {
+  const client = spawn('mariadb', ['--no-defaults', '--socket=' + DB.socket, '-uroot', '-n', '-N', '-B', database]);
+  let output = '';
+  let errors = '';
+  client.stderr.on('data', (chunk) => { errors += chunk; });
+  const ended = new Promise((resolve) => client.on('exit', resolve));
+  const held = new Promise((resolve, reject) => {
+    client.stdout.on('data', (chunk) => {
+      output += chunk;
+      if (output.includes('held')) resolve();
+    });
+    ended.then(() => reject(new Error('the client ended before it held: ' + errors)));
+  });
+  client.stdin.write(take + " SELECT 'held';\n");
+  return {
+    held,
+    release() {
+      client.stdin.end(give + '\n');
+      return ended;
+    },
+  };
 }
 
 // A suite that needs the database fails plainly when it runs without one.
@@ -67,14 +93,15 @@ function installation(rows, options) {
   };
 }
 
-// A maker of installations for one suite, each dropped when the suite ends.
+// A maker of installations for one suite (rows and options as installation takes them), each
+// dropped when the suite ends.
 function suiteInstallations() {
   const made = [];
   test.after(() => {
     for (const one of made) one.drop();
   });
-  return (rows) => {
-    const one = installation(rows);
+  return (rows, options) => {
+    const one = installation(rows, options);
     made.push(one);
     return one;
   };
@@ -161,5 +188,6 @@ async function directorOnR1(page, server) {
 }
 
 module.exports = {
-  DB, requireDatabase, installation, suiteInstallations, demoStation, directorOnR1, command, dayText, TRANSMITTED_TABLE,
+  DB, requireDatabase, installation, suiteInstallations, holdInAnotherSession, demoStation, directorOnR1, command, dayText,
+  TRANSMITTED_TABLE,
 };

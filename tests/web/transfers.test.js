@@ -7,34 +7,11 @@
 
 const assert = require('node:assert/strict');
 const { test } = require('node:test');
-const { spawn } = require('node:child_process');
 const { browserTest, until, keepScreenshot } = require('./harness');
-const { DB, requireDatabase, suiteInstallations } = require('./station');
+const { requireDatabase, suiteInstallations, holdInAnotherSession } = require('./station');
 
 const COPY = '.nuv-modal.xfer-copy';
 const SEND = '.nuv-modal.xfer-send';
-
-// A client session of the database that holds every song row until `release`: a copy of the
-// songs waits for it (at most the station's lock wait) meanwhile.
-function holdSongs(database) {
-  const client = spawn('mariadb', ['--no-defaults', '--socket=' + DB.socket, '-uroot', '-n', '-N', '-B', database]);
-  let output = '';
-  const locked = new Promise((resolve, reject) => {
-    client.stdout.on('data', (chunk) => {
-      output += chunk;
-      if (output.includes('held')) resolve();
-    });
-    client.on('exit', () => reject(new Error('the client ended before it held the rows')));
-  });
-  client.stdin.write("BEGIN; SELECT COUNT(*) FROM (SELECT ID FROM zn_songs FOR UPDATE) s; SELECT 'held';\n");
-  return {
-    locked,
-    release() {
-      client.stdin.end('ROLLBACK;\n');
-      return new Promise((resolve) => client.on('exit', resolve));
-    },
-  };
-}
 
 if (requireDatabase('copies between channels against the database')) {
   const station = suiteInstallations();
@@ -46,7 +23,10 @@ if (requireDatabase('copies between channels against the database')) {
   const copyStation = station(channels + `
     INSERT INTO zn_songs (ID, Channel, Code, Title) VALUES (1, 'RD1', 'S1', 'Uno'), (2, 'RD1', 'S2', 'Due'),
       (9, 'RD2', 'S9', 'Vecchia');
-    INSERT INTO zn_rules (ID, Channel, Description) VALUES (1, 'RD1', 'Regola');`);
+    INSERT INTO zn_rules (ID, Channel, Description) VALUES (1, 'RD1', 'Regola');`,
+  // The copy waits for the songs held below while the page is looked at: a lock wait of 30 s
+  // (half the time-out) outlasts a busy machine's screenshot.
+  { dbTimeout: 60 });
   browserTest('the copy from another channel asks first, then shows the table with its percent',
     { server: [...copyStation.args, '--channel', 'RD2'] },
     async ({ page, watch, server }) => {
@@ -76,8 +56,10 @@ if (requireDatabase('copies between channels against the database')) {
       assert.equal(await page.isDisabled(COPY + ' input[data-table="songs"]'), false);
       assert.equal(watch.commands('channel_copy', mark).length, 0);
 
-      const held = holdSongs(copyStation.query('SELECT DATABASE()')[0][0]);
-      await held.locked;
+      // Another program holds every song row: the copy of the songs waits for it meanwhile.
+      const held = holdInAnotherSession(copyStation.query('SELECT DATABASE()')[0][0],
+        'BEGIN; SELECT COUNT(*) FROM (SELECT ID FROM zn_songs FOR UPDATE) s;', 'ROLLBACK;');
+      await held.held;
       await page.click(COPY + ' button:text-is("Importa")');
       await page.click(COPY + ' button:text-is("Sì, sostituisci")');
       await page.waitForSelector(COPY + ' .imp-current:text("Canzoni")');
