@@ -42,7 +42,7 @@ const app = {
   // message.
   outageTold: false,
   // The login form was sent while the page had no connection: the login goes once the new
-  // connection's snapshot has come.
+  // connection's snapshot has come ('again' when it goes for the second time).
   loginPending: false,
 };
 
@@ -304,8 +304,9 @@ function begin() {
   const afterSession = () => {
     if (app.snapshot.login_required) {
       if (app.loginPending) {
+        const again = app.loginPending === 'again';
         app.loginPending = false;
-        sendLogin();
+        sendLogin(again);
       } else {
         showLogin();
       }
@@ -437,7 +438,8 @@ function submitLogin(e) {
   if (!app.socket) connect();
 }
 
-function sendLogin() {
+// again: the login is sent a second time, on a new connection.
+function sendLogin(again) {
   const stored = storageGet('localStorage', 'nuv-channel');
   send({
     cmd: 'login',
@@ -450,6 +452,13 @@ function sendLogin() {
     setSession(info);
     start();
   }, (err) => {
+    // The server ends a connection on which nobody logs in within seconds: a login sent just
+    // as it ended is sent once more, on a new connection, rather than told as lost.
+    if (err.connection && !again && atLoginForm()) {
+      app.loginPending = 'again';
+      if (!app.socket) connect();
+      return;
+    }
     byId('loginError').textContent = NuvGrid.errorText(err);
   });
 }

@@ -133,4 +133,45 @@ if (requireDatabase('login against the database')) {
       assert.equal(await page.textContent('#user'), 'anna (gestione)');
       assert.equal(await page.textContent('#link'), 'connesso');
     });
+
+  // The server ends a connection without a login after seconds; a login sent just then is
+  // lost with it. Here the connection ends on every login it carries: the form sends the
+  // login once more on a new connection, and only once.
+  browserTest('a login lost with its connection is sent once more on a new one', { server: station.args },
+    async ({ page, server }) => {
+      let opened = 0;
+      let lose = true;
+      const logins = [];
+      await page.routeWebSocket(/\/api\/ws/, (ws) => {
+        const connection = ++opened;
+        const upstream = ws.connectToServer();
+        ws.onMessage((message) => {
+          const frame = JSON.parse(message);
+          if (frame.command && frame.command.cmd === 'login') {
+            logins.push(connection);
+            if (lose) {
+              upstream.close();
+              ws.close({ code: 1008 });
+              return;
+            }
+          }
+          upstream.send(message);
+        });
+        upstream.onMessage((message) => ws.send(message));
+      });
+      await page.goto(server.url + '/');
+      await page.waitForSelector('#loginBack:not([hidden])');
+      await page.fill('#loginUser', 'anna');
+      await page.fill('#loginPwd', 'segreta');
+      await page.click('#login button[type=submit]');
+      await until(page, () => document.getElementById('loginError').textContent !== '');
+      assert.equal(await page.textContent('#loginError'), 'connessione persa');
+      assert.deepEqual(logins, [1, 2], 'sent once more, on the second connection');
+
+      lose = false;
+      await page.click('#login button[type=submit]');
+      await page.waitForSelector('#loginBack[hidden]', { state: 'attached' });
+      assert.deepEqual(logins, [1, 2, 3]);
+      assert.equal(await page.textContent('#user'), 'anna (gestione)');
+    });
 }
