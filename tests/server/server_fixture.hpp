@@ -27,12 +27,13 @@
 
 namespace nuv::testing {
 
-// Whether the condition holds within 30 s, asked every 20 ms: the server's threads and the
-// engine's act on their own time, and a test waits for what they did, never for a fixed time
-// (a sanitized build on a loaded machine took more than 10 s to end a session after 64 MiB).
+// Whether the condition holds within `wait` (30 s unless told), asked every 20 ms: the
+// server's threads and the engine's act on their own time, and a test waits for what they
+// did, never for a fixed time (a sanitized build on a loaded machine took more than 10 s to
+// end a session after 64 MiB).
 template <class Condition>
-bool eventually(Condition condition) {
-    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+bool eventually(Condition condition, std::chrono::seconds wait = std::chrono::seconds(30)) {
+    const auto limit = std::chrono::steady_clock::now() + wait;
     while (std::chrono::steady_clock::now() < limit) {
         if (condition()) return true;
         std::this_thread::sleep_for(std::chrono::milliseconds(20));

@@ -39,10 +39,10 @@ tools::WsConnectOptions small_buffer() {
     return options;
 }
 
-// The next message, or what ended the wait: 30 s, since a sanitized server on a loaded
-// machine took more than 10 s to read and answer a message of 64 MiB.
-std::string receive(WsClient& client) {
-    auto message = client.receive(std::chrono::seconds(30));
+// The next message, or what ended the wait: 30 s unless told, since a sanitized server on a
+// loaded machine took more than 10 s to answer what an idle one answers at once.
+std::string receive(WsClient& client, std::chrono::seconds wait = std::chrono::seconds(30)) {
+    auto message = client.receive(wait);
     if (!message) return "(" + message.error() + ")";
     return *message;
 }
@@ -363,20 +363,22 @@ TEST(ServerWebSocket, FramesAndMessagesPastTheirLimitsEndTheSession) {
         {"64 MiB and a byte in frames of 1 MiB", (64u << 20) + 1, 1u << 20, false},
     };
     RunningServer running;
+    // Messages of 64 MiB read by the sanitized server on a loaded machine took more than 30 s.
+    const std::chrono::seconds wait(120);
     for (const Case& c : cases) {
-        ASSERT_TRUE(eventually([&] { return running.server().stats().ws_sessions == 0; })) << c.name;
+        ASSERT_TRUE(eventually([&] { return running.server().stats().ws_sessions == 0; }, wait)) << c.name;
         tools::WsConnectOptions options;
         options.frame_bytes = c.frame_bytes;
         WsClient client = connect_as_user(running, options);
         // Refused, the send may fail halfway: the server stops reading.
         (void)client.send(padded_logout(c.message_bytes, 5));
-        const std::string answer = receive(client);
+        const std::string answer = receive(client, wait);
         if (c.served) {
             EXPECT_EQ(answer, R"({"kind":"reply","request_id":5,"result":{"Ok":{"type":"done"}}})") << c.name;
         } else {
             EXPECT_EQ(answer.substr(0, 1), "(") << c.name << ": " << answer.substr(0, 80);
             // The server ended it, with the client still there.
-            EXPECT_TRUE(eventually([&] { return running.server().stats().ws_sessions == 0; })) << c.name;
+            EXPECT_TRUE(eventually([&] { return running.server().stats().ws_sessions == 0; }, wait)) << c.name;
         }
     }
 }
