@@ -363,7 +363,8 @@ TEST(ServerWebSocket, FramesAndMessagesPastTheirLimitsEndTheSession) {
         {"64 MiB and a byte in frames of 1 MiB", (64u << 20) + 1, 1u << 20, false},
     };
     RunningServer running;
-    // Messages of 64 MiB read by the sanitized server on a loaded machine took more than 30 s.
+    // Messages of 64 MiB read by the sanitized server on a loaded machine took more than the
+    // client's usual 10 s to send and 30 s to answer.
     const std::chrono::seconds wait(120);
     for (const Case& c : cases) {
         ASSERT_TRUE(eventually([&] { return running.server().stats().ws_sessions == 0; }, wait)) << c.name;
@@ -371,7 +372,7 @@ TEST(ServerWebSocket, FramesAndMessagesPastTheirLimitsEndTheSession) {
         options.frame_bytes = c.frame_bytes;
         WsClient client = connect_as_user(running, options);
         // Refused, the send may fail halfway: the server stops reading.
-        (void)client.send(padded_logout(c.message_bytes, 5));
+        (void)client.send(padded_logout(c.message_bytes, 5), wait);
         const std::string answer = receive(client, wait);
         if (c.served) {
             EXPECT_EQ(answer, R"({"kind":"reply","request_id":5,"result":{"Ok":{"type":"done"}}})") << c.name;

@@ -83,7 +83,7 @@ Result<WsClient, std::string> WsClient::connect(const std::string& host, std::ui
     return WsClient(std::move(impl));
 }
 
-Result<void, std::string> WsClient::send(std::string_view text) {
+Result<void, std::string> WsClient::send(std::string_view text, std::chrono::milliseconds timeout) {
     beast::error_code error;
     bool done = false;
     impl_->ws.text(true);
@@ -91,7 +91,7 @@ Result<void, std::string> WsClient::send(std::string_view text) {
         error = e;
         done = true;
     });
-    if (!impl_->run_until(done, std::chrono::milliseconds(10'000))) return fail(std::string("timeout"));
+    if (!impl_->run_until(done, timeout)) return fail(std::string("timeout"));
     if (error) return fail(error.message());
     return {};
 }

@@ -39,7 +39,9 @@ public:
     static Result<WsClient, std::string> connect(const std::string& host, std::uint16_t port, const std::string& target,
                                                  const WsConnectOptions& options = {});
 
-    Result<void, std::string> send(std::string_view text);
+    // The message written whole within `timeout` (else "timeout", and the connection is
+    // cancelled).
+    Result<void, std::string> send(std::string_view text, std::chrono::milliseconds timeout = std::chrono::milliseconds(10'000));
     // The next text message; "timeout", "closed" (with the close code, "closed 1008"), or the
     // read error's text.
     Result<std::string, std::string> receive(std::chrono::milliseconds timeout = std::chrono::milliseconds(10'000));
