@@ -34,9 +34,11 @@ endif()
 
 # Test programs, benchmarks and probes link nuv_test_code_flags: in the test build their own
 # code is compiled for debugging (-Og), which costs a third less than -O1 under the
-# sanitizers; the components they exercise keep -O1.
+# sanitizers, and without UndefinedBehaviorSanitizer, which is there to find faults of the
+# product and cost about a quarter of the tests' compile; AddressSanitizer stays on them, and
+# the components they exercise keep -O1 and both sanitizers.
 add_library(nuv_test_code_flags INTERFACE)
-target_compile_options(nuv_test_code_flags INTERFACE $<$<CONFIG:Debug>:-Og>)
+target_compile_options(nuv_test_code_flags INTERFACE $<$<CONFIG:Debug>:-Og -fno-sanitize=undefined>)
 
 # One library per component: nuv_component(domain SOURCES ... DEPENDS ...) creates the
 # target nuv-domain (alias nuv::domain) with include paths rooted at src/. A component
