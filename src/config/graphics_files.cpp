@@ -1,6 +1,7 @@
 #include "config/graphics_files.hpp"
 
 #include "config/files.hpp"
+#include "config/open_folder.hpp"
 #include "config/settings_doc.hpp"
 #include "config/xml_events.hpp"
 #include "domain/text.hpp"
@@ -22,8 +23,24 @@ constexpr int kMaxFolderDepth = 32;
 // a graphics folder is passed over instead of taking the server's memory.
 constexpr std::uint64_t kMaxCompositionBytes = 64 * 1024 * 1024;
 
-std::optional<std::filesystem::path> graphics_folder(const std::filesystem::path& shared, std::string_view name) {
-    return join_under(shared / "Graphics", {name});
+// {shared}/Graphics/{name} held open: the shared folder is the administrator's, every folder
+// below it is looked up with links refused, as is everything read beneath it, so that a link
+// planted in the shared folder shows nothing of the disk outside it.
+std::optional<OpenFolder> graphics_folder(const std::filesystem::path& shared, std::string_view name) {
+    if (!is_safe_path_component(name)) return std::nullopt;
+    auto root = OpenFolder::open_root(shared);
+    if (!root) return std::nullopt;
+    auto folder = root->folder("Graphics/" + std::string(name));
+    if (!folder) return std::nullopt;
+    return std::move(*folder);
+}
+
+// The entries of a folder in order of their names; none when it cannot be listed.
+std::vector<FolderEntry> sorted_entries(const OpenFolder& folder) {
+    auto entries = folder.entries();
+    if (!entries) return {};
+    std::sort(entries->begin(), entries->end(), [](const auto& a, const auto& b) { return a.name < b.name; });
+    return std::move(*entries);
 }
 
 // The number of a scene file's name, when the name has the form of one.
@@ -47,32 +64,23 @@ bool is_composition_file(std::string_view file_name) {
     return parts && domain::equals_ascii_ci(parts->second, kCompositionExtension);
 }
 
-// Appends the composition files of `folder`, then those of its subfolders. Only real
-// folders are entered: a link to a folder is not followed, since it may lead back up.
-void collect_composition_files(const std::filesystem::path& folder, int depth, std::vector<std::filesystem::path>& files) {
-    std::error_code error;
-    std::filesystem::directory_iterator listing(folder, error);
-    if (error) return;
-    std::vector<std::filesystem::directory_entry> entries;
-    for (; listing != std::filesystem::directory_iterator(); listing.increment(error)) {
-        if (error) break;
-        entries.push_back(*listing);
-    }
-    std::sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) { return a.path() < b.path(); });
-
-    std::vector<std::filesystem::path> subfolders;
-    for (const auto& entry : entries) {
-        const std::filesystem::file_status status = entry.symlink_status(error);
-        if (error) continue;
-        const std::string name = entry.path().filename().string();
-        if (std::filesystem::is_directory(status)) {
-            if (depth > 0 || !domain::equals_ascii_ci(name, "scene")) subfolders.push_back(entry.path());
-        } else if (is_composition_file(name)) {
-            files.push_back(entry.path());
+// Hands the bytes of the composition files of `folder` to `read`, then those of its
+// subfolders. Only real folders and files are entered and read, each beneath the folder held
+// open: a link is not followed, since it may lead back up or out of the shared folder.
+template <class Read>
+void read_composition_files(const OpenFolder& folder, int depth, const Read& read) {
+    std::vector<std::string> subfolders;
+    for (const FolderEntry& entry : sorted_entries(folder)) {
+        if (entry.kind == FolderEntry::Kind::Folder) {
+            if (depth > 0 || !domain::equals_ascii_ci(entry.name, "scene")) subfolders.push_back(entry.name);
+        } else if (entry.kind == FolderEntry::Kind::File && is_composition_file(entry.name)) {
+            const auto bytes = folder.read_whole_file(entry.name, kMaxCompositionBytes);
+            if (bytes && *bytes) read(**bytes);
         }
     }
     if (depth >= kMaxFolderDepth) return;
-    for (const auto& subfolder : subfolders) collect_composition_files(subfolder, depth + 1, files);
+    for (const std::string& name : subfolders)
+        if (const auto subfolder = folder.folder(name)) read_composition_files(*subfolder, depth + 1, read);
 }
 
 // The text of a composition file: UTF-8 (byte-order mark optional), else UTF-16
@@ -163,17 +171,19 @@ void read_composition_text(std::string_view text, DistinctTexts& compositions, D
 }  // namespace
 
 std::vector<SceneEntry> list_scenes(const std::filesystem::path& shared, std::string_view name) {
-    const auto folder = graphics_folder(shared, name);
+    const auto graphics = graphics_folder(shared, name);
+    if (!graphics) return {};
+    const auto folder = graphics->folder("Scene");
     if (!folder) return {};
-    std::error_code error;
-    std::filesystem::directory_iterator listing(*folder / "Scene", error);
-    if (error) return {};
+    const auto entries = folder->entries();
+    if (!entries) return {};
     std::vector<SceneEntry> scenes;
-    for (; listing != std::filesystem::directory_iterator(); listing.increment(error)) {
-        if (error) break;
-        const auto number = scene_number(listing->path().filename().string());
+    for (const FolderEntry& entry : *entries) {
+        // A link is no scene of the folder: what it points to is not read.
+        if (entry.kind == FolderEntry::Kind::Link) continue;
+        const auto number = scene_number(entry.name);
         if (!number) continue;
-        const auto doc = SettingsDoc::load(listing->path());
+        const auto doc = SettingsDoc::load(*folder, entry.name);
         scenes.push_back({*number, doc ? scene_description(*doc, *number) : std::to_string(*number)});
     }
     std::stable_sort(scenes.begin(), scenes.end(), [](const auto& a, const auto& b) { return a.number < b.number; });
@@ -184,16 +194,11 @@ SceneItems read_scene_items(const std::filesystem::path& shared, std::string_vie
     SceneItems result;
     const auto folder = graphics_folder(shared, name);
     if (!folder) return result;
-    std::vector<std::filesystem::path> files;
-    collect_composition_files(*folder, 0, files);
-
     DistinctTexts compositions(result.compositions);
     DistinctTexts items(result.items);
-    for (const auto& file : files) {
-        const auto bytes = read_whole_file(file, kMaxCompositionBytes);
-        if (!bytes || !*bytes) continue;
-        if (const auto text = composition_text(**bytes)) read_composition_text(*text, compositions, items);
-    }
+    read_composition_files(*folder, 0, [&](std::string_view bytes) {
+        if (const auto text = composition_text(bytes)) read_composition_text(*text, compositions, items);
+    });
     return result;
 }
 

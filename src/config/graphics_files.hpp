@@ -39,8 +39,12 @@ std::vector<SceneEntry> list_scenes(const std::filesystem::path& shared, std::st
 // The compositions and items of every composition file of the graphics folder and its
 // subfolders (not the top-level "Scene" folder): a folder's own files in path order, then
 // its subfolders in path order. Files are UTF-8 or UTF-16 little-endian text beginning with
-// "<cg"; an item counts inside a composition only. Links to folders are not followed and
-// the search stops 32 folders deep, so a loop in the folder tree cannot hold it up.
+// "<cg"; an item counts inside a composition only. Links are not followed and the search
+// stops 32 folders deep, so a loop in the folder tree cannot hold it up.
+//
+// Both read beneath the shared folder held open, every folder and file below it looked up
+// with links refused (config/open_folder.hpp): a link planted as the channel's graphics
+// folder, its "Scene" folder, a scene or a composition file reads nothing outside.
 SceneItems read_scene_items(const std::filesystem::path& shared, std::string_view name);
 
 }  // namespace nuv::config::graphics

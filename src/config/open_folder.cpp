@@ -439,6 +439,20 @@ ConfigResult<void> copy_file_contents(const OpenedFile& from, const Descriptor& 
     return {};
 }
 
+ConfigResult<std::string> relative_beneath(const std::filesystem::path& root, const std::filesystem::path& path) {
+    const std::filesystem::path relative = path.lexically_relative(root);
+    const std::string text = relative.generic_string();
+    if (relative.empty() || !components_of(text)) return fail(ConfigError::outside(path.string()));
+    return text == "." ? std::string() : text;
+}
+
+ConfigResult<FolderAndName> parent_beneath(const std::filesystem::path& root, const std::filesystem::path& path,
+                                           bool make) {
+    const std::string relative = NUV_TRY(relative_beneath(root, path));
+    const OpenFolder opened = NUV_TRY(OpenFolder::open_root(root));
+    return opened.parent_of(relative, make);
+}
+
 std::optional<std::pair<std::string, std::string>> split_folder_and_name(std::string_view path) {
     const std::size_t slash = path.rfind('/');
     const std::string_view name = slash == std::string_view::npos ? path : path.substr(slash + 1);

@@ -188,6 +188,19 @@ struct FolderAndName {
 // Whether the error is a missing file or folder.
 bool missing(const ConfigError& error);
 
+// A path the server built under an administrator's folder (a join under the shared folder,
+// the root or a configured folder) as OpenFolder's lookups take it beneath that folder:
+// "/srv/shared/Data/R1/Clocks/a.xml" under "/srv/shared" gives "Data/R1/Clocks/a.xml".
+// Outside when the path does not lie beneath `root` (a component "..", another root).
+ConfigResult<std::string> relative_beneath(const std::filesystem::path& root, const std::filesystem::path& path);
+
+// The folder that holds the entry at `path` and the entry's name, `root` opened as the
+// administrator's (open_root) and every folder below it looked up with links refused, the
+// missing ones made first when `make`: the way a file the server built a whole path for is
+// read, written or removed without its path being followed again.
+ConfigResult<FolderAndName> parent_beneath(const std::filesystem::path& root, const std::filesystem::path& path,
+                                           bool make = false);
+
 // Copies the whole of `from` into `to` (a descriptor open for writing, at its start) and
 // flushes it to disk; Io on failure, or when the source ends before its size said.
 ConfigResult<void> copy_file_contents(const OpenedFile& from, const Descriptor& to);

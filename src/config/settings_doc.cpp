@@ -1,6 +1,7 @@
 #include "config/settings_doc.hpp"
 
 #include "config/files.hpp"
+#include "config/open_folder.hpp"
 #include "config/xml_events.hpp"
 #include "domain/latin1.hpp"
 #include "domain/text.hpp"
@@ -341,6 +342,17 @@ ConfigResult<SettingsDoc> SettingsDoc::load(const std::filesystem::path& path) {
 ConfigResult<void> SettingsDoc::save(const std::filesystem::path& path) const {
     NUV_TRY(check_writable());
     return write_file_atomically(path, to_xml());
+}
+
+ConfigResult<SettingsDoc> SettingsDoc::load(const OpenFolder& folder, std::string_view relative) {
+    const auto content = NUV_TRY(folder.read_whole_file(relative, kMaxFileBytes));
+    if (!content) return SettingsDoc{};
+    return from_xml(*content);
+}
+
+ConfigResult<void> SettingsDoc::save(const OpenFolder& folder, std::string_view name) const {
+    NUV_TRY(check_writable());
+    return folder.write_atomically(name, to_xml());
 }
 
 }  // namespace nuv::config

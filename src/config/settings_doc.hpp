@@ -28,6 +28,8 @@
 
 namespace nuv::config {
 
+class OpenFolder;
+
 // The lookup by name in a list whose items carry names (the pairs of a section, the
 // sections of a document): the position of the first item whose name matches with ASCII
 // letters folded. Short lists are searched; from kIndexFrom items on, an index of each name
@@ -225,6 +227,11 @@ public:
     // Writes the document atomically (see files.hpp). A document that could not be read back
     // is refused with ConfigError::Xml before anything is written (see check_writable).
     ConfigResult<void> save(const std::filesystem::path& path) const;
+    // The same for a file beneath a folder held open (open_folder.hpp): every component of
+    // `relative` looked up with links refused, and `name` one entry of the folder replaced
+    // by OpenFolder::write_atomically.
+    static ConfigResult<SettingsDoc> load(const OpenFolder& folder, std::string_view relative);
+    ConfigResult<void> save(const OpenFolder& folder, std::string_view name) const;
     // Whether to_xml gives a file that XML readers load again: every written name is a
     // plain element name and no written value holds a control character other than TAB,
     // LF and CR.

@@ -99,4 +99,31 @@ TEST(GraphicsScenes, LinkLoopsAndDeepFoldersEndTheSearch) {
     EXPECT_EQ(deep.compositions.back(), "32");
 }
 
+// A link planted in the shared folder, in place of the channel's graphics folder, of its
+// "Scene" folder, of a scene or of a composition file, points at files outside: none of them
+// is read as a scene or a composition.
+TEST(GraphicsScenes, ALinkPlantedInTheGraphicsFolderShowsNothingOutside) {
+    namespace fs = std::filesystem;
+    const struct {
+        std::string why;
+        fs::path link;    // beneath the shared folder
+        fs::path target;  // beneath the outside folder
+    } cases[] = {
+        {"graphics folder", "Graphics/R1", ""},
+        {"scene folder", "Graphics/R1/Scene", "Scene"},
+        {"scene file", "Graphics/R1/Scene/scene_1.xml", "Scene/scene_1.xml"},
+        {"composition file", "Graphics/R1/a.ml-cgc", "a.ml-cgc"},
+    };
+    for (const auto& c : cases) {
+        TempFolder shared;
+        TempFolder outside;
+        outside.write("Scene/scene_1.xml", "<Settings><general><description>Fuori</description></general></Settings>");
+        outside.write("a.ml-cgc", "<cg-composition name=\"Fuori\"><cg-item id=\"Segreto\"/></cg-composition>");
+        fs::create_directories((shared / c.link).parent_path());
+        fs::create_symlink(outside / c.target, shared / c.link);
+        for (const SceneEntry& scene : list_scenes(shared.path(), "R1")) EXPECT_NE(scene.name, "Fuori") << c.why;
+        EXPECT_EQ(read_scene_items(shared.path(), "R1"), SceneItems{}) << c.why;
+    }
+}
+
 }  // namespace graphics_files_test

@@ -297,4 +297,46 @@ TEST(OpenFolder, SplitFolderAndName) {
     for (const auto& [path, expected] : cases) EXPECT_EQ(nuv::config::split_folder_and_name(path), expected) << path;
 }
 
+// A path built under an administrator's folder is looked up beneath it; one that is not
+// under it is refused, never followed.
+TEST(OpenFolder, APathUnderAFolderIsItsRelativePath) {
+    using Relative = std::optional<std::string>;
+    const std::vector<std::pair<fs::path, Relative>> cases = {
+        {"/srv/shared/Data/R1/Clocks/a.xml", Relative("Data/R1/Clocks/a.xml")},
+        {"/srv/shared/a.xml", Relative("a.xml")},
+        {"/srv/shared", Relative("")},
+        {"/srv/shared/Data/../../etc/passwd", std::nullopt},
+        {"/srv/other/a.xml", std::nullopt},
+        {"/srv/sharedx/a.xml", std::nullopt},
+        {"Data/a.xml", std::nullopt},
+    };
+    for (const auto& [path, expected] : cases) {
+        const auto relative = nuv::config::relative_beneath("/srv/shared", path);
+        EXPECT_EQ(relative ? Relative(*relative) : std::nullopt, expected) << path;
+        if (!relative) {
+            EXPECT_EQ(relative.error().kind, ConfigError::Kind::Outside) << path;
+        }
+    }
+}
+
+// The folder of a whole path is reached beneath the administrator's folder: the folder itself
+// may be reached through a link (it is the administrator's), nothing below it may.
+TEST(OpenFolder, TheParentOfAWholePathIsReachedBeneathItsRoot) {
+    TempFolder base;
+    base.write("real/Data/a.xml", "a");
+    base.write("outside/a.xml", "secret");
+    fs::create_directory_symlink(base / "real", base / "root");
+    fs::create_directory_symlink(base / "outside", base / "real/Linked");
+    const auto reached = nuv::config::parent_beneath(base / "root", base / "root/Data/a.xml");
+    ASSERT_TRUE(reached) << reached.error().message();
+    EXPECT_EQ(reached->name, "a.xml");
+    EXPECT_EQ(reached->folder.read_whole_file("a.xml", 16).value_or(std::nullopt), "a");
+    const auto refused = nuv::config::parent_beneath(base / "root", base / "root/Linked/a.xml");
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error().kind, ConfigError::Kind::Outside);
+    const auto made = nuv::config::parent_beneath(base / "root", base / "root/New/b.xml", true);
+    ASSERT_TRUE(made) << made.error().message();
+    EXPECT_TRUE(fs::is_directory(base / "real/New"));
+}
+
 }  // namespace open_folder_test
