@@ -13,6 +13,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
+#include <system_error>
 #include <vector>
 
 namespace nuv::config {
@@ -449,8 +450,15 @@ ConfigResult<std::string> relative_beneath(const std::filesystem::path& root, co
 ConfigResult<FolderAndName> parent_beneath(const std::filesystem::path& root, const std::filesystem::path& path,
                                            bool make) {
     const std::string relative = NUV_TRY(relative_beneath(root, path));
-    const OpenFolder opened = NUV_TRY(OpenFolder::open_root(root));
-    return opened.parent_of(relative, make);
+    auto opened = OpenFolder::open_root(root);
+    if (!opened && make && missing(opened.error())) {
+        // The administrator's folder is made as the administrator laid its way out.
+        std::error_code ignored;
+        std::filesystem::create_directories(root, ignored);
+        opened = OpenFolder::open_root(root);
+    }
+    if (!opened) return fail(std::move(opened).error());
+    return opened->parent_of(relative, make);
 }
 
 std::optional<std::pair<std::string, std::string>> split_folder_and_name(std::string_view path) {

@@ -196,7 +196,7 @@ ConfigResult<std::string> relative_beneath(const std::filesystem::path& root, co
 
 // The folder that holds the entry at `path` and the entry's name, `root` opened as the
 // administrator's (open_root) and every folder below it looked up with links refused, the
-// missing ones made first when `make`: the way a file the server built a whole path for is
+// missing ones (`root` included) made first when `make`: the way a file the server built a whole path for is
 // read, written or removed without its path being followed again.
 ConfigResult<FolderAndName> parent_beneath(const std::filesystem::path& root, const std::filesystem::path& path,
                                            bool make = false);

@@ -292,8 +292,7 @@ engine::StartConfig load_memory_catalog(const CommandLine& line, const std::stri
     if (line.views) {
         config::Folders folders{line.corvessa.value_or(*line.views), {}, computer};
         config::ViewStore views(folders, "", line.kind.value_or(config::ChannelKind::Radio), "");
-        views.views = std::filesystem::path(*line.views);
-        views.index.reset();
+        views.keep_in_folder(*line.views);
         say("Viste: " + *line.views + "\n");
         start.default_view_store = std::move(views);
     } else {

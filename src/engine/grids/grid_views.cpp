@@ -45,7 +45,7 @@ EngineResult<protocol::outcome::View> handle(Engine& engine, const SessionContex
     const OpenGrid* grid = NUV_TRY(get_open_grid(engine, command.grid));
     if (!valid_view_name(command.name)) return fail(invalid_view_name(command.name));
     const ViewKey key = view_key(*grid, context);
-    delete_view(engine, key, command.name);
+    NUV_TRY(delete_view(engine, key, command.name));
     return protocol::outcome::View{grid::default_view(*grid->data), list_views(engine, key)};
 }
 

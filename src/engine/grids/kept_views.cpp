@@ -7,19 +7,28 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <system_error>
 
 namespace nuv::engine {
 
 namespace {
 
-std::optional<grid::View> read_view_file(const std::optional<std::filesystem::path>& path) {
+// A view file that cannot be read (a link on its way, a FIFO in its place, broken XML) is no
+// view, as a missing one.
+std::optional<grid::View> view_of(const config::ConfigResult<std::optional<config::SettingsDoc>>& document) {
+    if (!document || !*document) return std::nullopt;
+    return grid::view_from_settings(**document);
+}
+
+std::optional<grid::View> read_view_file(const config::ViewStore& store, const std::optional<std::filesystem::path>& path) {
     if (!path) return std::nullopt;
-    std::error_code error;
-    if (!std::filesystem::is_regular_file(*path, error)) return std::nullopt;
-    auto document = config::SettingsDoc::load(*path);
-    if (!document) return std::nullopt;
-    return grid::view_from_settings(*document);
+    return view_of(store.read_view(*path));
+}
+
+// The refusal of a view file's write or removal: a link met names its own path, any other
+// failure the file's.
+CommandError view_file_failure(const std::filesystem::path& path, const config::ConfigError& error) {
+    if (error.kind == config::ConfigError::Kind::Outside) return CommandError::invalid(error.message());
+    return CommandError::internal(fmt::format("{}: {}", path.string(), error.message()));
 }
 
 const config::ViewStore* store_of(const ViewKey& key) {
@@ -49,9 +58,9 @@ CommandError invalid_view_name(std::string_view name) {
 
 std::optional<grid::View> load_view(const Engine& engine, const ViewKey& key, std::optional<std::string_view> name) {
     if (const config::ViewStore* store = store_of(key)) {
-        if (name) return valid_view_name(*name) ? read_view_file(store->view_path(key.table, key.suffix, *name))
+        if (name) return valid_view_name(*name) ? read_view_file(*store, store->view_path(key.table, key.suffix, *name))
                                                 : std::nullopt;
-        return read_view_file(store->last_view_path(key.table, key.suffix));
+        return read_view_file(*store, store->last_view_path(key.table, key.suffix));
     }
     const std::string table = key.table + key.suffix;
     const MemoryViewKey memory = name ? MemoryViewKey{"", table, std::string(*name)} : MemoryViewKey{key.user, table, ""};
@@ -68,8 +77,8 @@ EngineResult<void> save_view(Engine& engine, const ViewKey& key, std::optional<s
         const std::optional<std::filesystem::path> path =
             name ? store->view_path(key.table, key.suffix, *name) : store->last_view_path(key.table, key.suffix);
         if (!path) return fail(CommandError::internal("cartella delle viste non disponibile"));
-        if (auto saved = grid::view_to_settings(view).save(*path); !saved)
-            return fail(CommandError::internal(fmt::format("{}: {}", path->string(), saved.error().message())));
+        if (auto saved = store->write_view(*path, grid::view_to_settings(view)); !saved)
+            return fail(view_file_failure(*path, saved.error()));
         return {};
     }
     const std::string table = key.table + key.suffix;
@@ -84,7 +93,7 @@ std::optional<grid::View> initial_view(const Engine& engine, const ViewKey& key)
     if (const std::optional<std::string> last = store->read_last_view(key.table, key.suffix)) {
         if (auto named = load_view(engine, key, *last)) return named;
     }
-    return read_view_file(store->vb_view_path(key.table, key.suffix));
+    return view_of(store->read_default_view(key.table, key.suffix));
 }
 
 std::vector<std::string> list_views(const Engine& engine, const ViewKey& key) {
@@ -102,18 +111,18 @@ void remember_last_view(const ViewKey& key, std::string_view name) {
     if (const config::ViewStore* store = store_of(key)) (void)store->set_last_view(key.table, key.suffix, name);
 }
 
-void delete_view(Engine& engine, const ViewKey& key, std::string_view name) {
+EngineResult<void> delete_view(Engine& engine, const ViewKey& key, std::string_view name) {
     if (const config::ViewStore* store = store_of(key)) {
         if (const auto path = store->view_path(key.table, key.suffix, name)) {
-            std::error_code ignored;
-            std::filesystem::remove(*path, ignored);
+            if (auto removed = store->remove_view(*path); !removed) return fail(view_file_failure(*path, removed.error()));
         }
         if (store->read_last_view(key.table, key.suffix) == name)
             (void)store->set_last_view(key.table, key.suffix, std::nullopt);
-        return;
+        return {};
     }
     // Named views in memory are shared by every user: the name alone finds them.
     engine.memory_views.erase(MemoryViewKey{"", key.table + key.suffix, std::string(name)});
+    return {};
 }
 
 }  // namespace nuv::engine

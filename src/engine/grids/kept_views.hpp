@@ -46,7 +46,8 @@ bool valid_view_suffix(std::string_view suffix);
 std::optional<grid::View> load_view(const Engine& engine, const ViewKey& key, std::optional<std::string_view> name);
 
 // Writes (or keeps in memory) the named view, or the unnamed one; Invalid for a name that
-// breaks the rule, Internal "{path}: {error}" when the file cannot be written.
+// breaks the rule or a link on the file's way (its text names where), Internal
+// "{path}: {error}" when the file cannot be written.
 EngineResult<void> save_view(Engine& engine, const ViewKey& key, std::optional<std::string_view> name,
                              const grid::View& view);
 
@@ -60,7 +61,8 @@ std::vector<std::string> list_views(const Engine& engine, const ViewKey& key);
 // Records the name as the table's last view (files only; a failure to write is ignored).
 void remember_last_view(const ViewKey& key, std::string_view name);
 
-// Removes a named view; a missing file is no failure. Clears the last-view record naming it.
-void delete_view(Engine& engine, const ViewKey& key, std::string_view name);
+// Removes a named view; a missing file is no failure, a link on its folder's way is refused
+// as save_view refuses it. Clears the last-view record naming it.
+EngineResult<void> delete_view(Engine& engine, const ViewKey& key, std::string_view name);
 
 }  // namespace nuv::engine

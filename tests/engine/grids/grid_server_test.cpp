@@ -132,6 +132,62 @@ TEST_F(GridsOnDatabase, ViewsLiveInTheViewsFolderOnly) {
     EXPECT_FALSE(std::filesystem::exists(views / "zn_songs_lista" / "Mia.xml"));
 }
 
+// A folder of the views swapped for a link after the server has used it: a save, a load, a
+// list and a deletion of a view are refused or find nothing, and the files the link points at
+// (outside, or the server's own configuration in its root) keep their bytes.
+TEST_F(GridsOnDatabase, ALinkInPlaceOfAViewsFolderTakesNothingOutside) {
+    namespace fs = std::filesystem;
+    const std::string anna = login("anna", "a");
+    ASSERT_NE(run(R"({"cmd": "open_grid", "table": "songs"})", anna).find(R"("grid":1)"), std::string::npos);
+    const std::string view = R"({"sort": [], "columns": [{"name": "TITLE", "display_index": 0, "width": 300, "visible": true}]})";
+    const fs::path views = folder_.path() / "shared" / "Data" / "View" / "Zentaro";
+    const fs::path outside = folder_.path() / "outside";
+    const fs::path root = folder_.path() / "root";
+    const std::string link = ": è un collegamento o porta fuori dalla sua cartella";
+    const struct {
+        std::string why;
+        fs::path link;    // swapped for a link to `target`
+        fs::path target;
+        std::string name;  // the view saved and deleted through the link
+        fs::path kept;     // a file the link reaches, which must keep its bytes
+    } cases[] = {
+        {"table's folder", views / "RDX" / "zn_songs", outside, "victim", outside / "victim.xml"},
+        {"channel's folder", views / "RDX", outside, "victim", outside / "zn_songs" / "victim.xml"},
+        {"views folder", views, outside, "victim", outside / "RDX" / "zn_songs" / "victim.xml"},
+        {"table's folder to the root", views / "RDX" / "zn_songs", root, "Common_Configuration",
+         root / "Common_Configuration.xml"},
+    };
+    // A save names the folder where it met the link, a deletion the table's folder it looked for.
+    const auto refusal = [&](const fs::path& folder) {
+        return R"({"Err":{"type":"invalid","reason":")" + folder.string() + link + R"("}})";
+    };
+    for (const auto& c : cases) {
+        fs::remove_all(outside);
+        fs::remove_all(root);
+        fs::remove_all(folder_.path() / "shared");
+        // The server has used the folder before it is swapped.
+        ASSERT_NE(run(R"({"cmd": "save_view", "grid": 1, "name": "Mia", "view": )" + view + "}", anna).find(R"("views":["Mia"])"),
+                  std::string::npos) << c.why;
+        const std::string victim = "<Settings><kept>yes</kept></Settings>";
+        folder_.write(c.kept.lexically_relative(folder_.path()), victim);
+        fs::remove_all(c.link);
+        fs::create_symlink(c.target, c.link);
+
+        EXPECT_EQ(run(R"({"cmd": "save_view", "grid": 1, "name": "planted", "view": )" + view + "}", anna), refusal(c.link))
+            << c.why;
+        EXPECT_EQ(run(R"({"cmd": "delete_view", "grid": 1, "name": ")" + c.name + R"("})", anna),
+                  refusal(views / "RDX" / "zn_songs"))
+            << c.why;
+        EXPECT_EQ(run(R"({"cmd": "load_view", "grid": 1, "name": ")" + c.name + R"("})", anna),
+                  R"({"Err":{"type":"invalid","reason":"vista )" + c.name + R"( non trovata"}})") << c.why;
+        // Nothing beyond the link is listed as a view either.
+        EXPECT_NE(run(R"({"cmd": "load_view", "grid": 1})", anna).find(R"("views":[])"), std::string::npos) << c.why;
+        EXPECT_EQ(TempFolder::read(c.kept), victim) << c.why;
+        EXPECT_FALSE(fs::exists(c.kept.parent_path() / "planted.xml")) << c.why;
+        EXPECT_TRUE(fs::is_symlink(c.link)) << c.why;
+    }
+}
+
 TEST_F(GridsOnDatabase, ExportDeleteAndImage) {
     const std::string anna = login("anna", "a");
     const std::string ivo = login("ivo", "i");
