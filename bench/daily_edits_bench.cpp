@@ -4,11 +4,18 @@
 // do: the start times computed again and the undo snapshot pushed. Reported: the median and
 // 95th percentile of one edit with its snapshot (and the snapshot's own median), the heap the
 // day's rows take and the heap its 31 snapshots hold.
+//
+// Then the memory of the largest day, 10,000 rows, with 100 such edits pushed on its undo list:
+// the heap the day alone takes, the heap its history holds and the history's own count of its
+// bytes, against the 31 whole copies of the day that a history of full snapshots held, made
+// in the same run. Two days: one of 10,000 distinct elements, and one of 500 rows pasted over
+// and over to 10,000, whose copies share their elements' catalog rows.
 
 #include "bench_support.hpp"
 
 #include "schedule/daily/daily_edits.hpp"
 #include "schedule/daily/daily_model.hpp"
+#include "schedule/editing/row_bound.hpp"
 
 #include <malloc.h>
 
@@ -69,12 +76,13 @@ DailyRow note_row(std::string text) {
     return row;
 }
 
-// 24 hours of a stop set, a time signal and 15 elements of the six tables (cut at 400).
-std::vector<DailyRow> full_day() {
+// Hours of a stop set, a time signal and 15 elements of the six tables, cut at `size` rows
+// (24 hours make 408).
+std::vector<DailyRow> full_day(std::size_t size = 400) {
     std::mt19937 random(38);
     std::vector<DailyRow> rows;
     std::int64_t id = 1;
-    for (int hour = 0; hour < 24 && rows.size() < 400; ++hour) {
+    for (int hour = 0; rows.size() < size; ++hour) {
         char stopset[64];
         std::snprintf(stopset, sizeof stopset, "STOPSET %02d:00:00 %02d:05:00", hour, hour);
         rows.push_back(note_row(stopset));
@@ -83,13 +91,23 @@ std::vector<DailyRow> full_day() {
             const char* table = kTables[(hour + k) % std::size(kTables)];
             const std::int64_t length = 150'000 + static_cast<std::int64_t>(random() % 120'000);
             DailyRow row = nuv::schedule::element_info_from_row(table, element_row(id++, length, random));
-            row.clock_begin_hour = hour * 3'600'000LL;
+            row.clock_begin_hour = (hour % 24) * 3'600'000LL;
             row.suspended = k % 5 == 3;
             row.adjustable = k % 4 == 1;
             rows.push_back(std::move(row));
         }
     }
-    rows.resize(400, rows.back());
+    rows.resize(size, rows.back());
+    return rows;
+}
+
+// The rows as a stored day has them: each with its key.
+std::vector<DailyRow> stored(std::vector<DailyRow> rows) {
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        char key[40];
+        std::snprintf(key, sizeof key, "%016zx%016zx", static_cast<std::size_t>(i * 0x9E3779B97F4A7C15ULL), i);
+        rows[i].key = key;
+    }
     return rows;
 }
 
@@ -113,7 +131,11 @@ void edit(DailyPlaylist& day, int n, std::vector<RowId>& inserted) {
     }
 }
 
-std::size_t heap_in_use() { return mallinfo2().uordblks; }
+// The bytes of live blocks, those of the heap and those mapped on their own (a large vector).
+std::size_t heap_in_use() {
+    const struct mallinfo2 info = mallinfo2();
+    return info.uordblks + info.hblkhd;
+}
 
 void BM_EditWithSnapshot400Rows(benchmark::State& state) {
     const std::vector<DailyRow> rows = full_day();
@@ -163,5 +185,58 @@ void BM_EditWithSnapshot400Rows(benchmark::State& state) {
 }
 
 BENCHMARK(BM_EditWithSnapshot400Rows)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3);
+
+double mib(std::size_t bytes) { return static_cast<double>(bytes) / (1024.0 * 1024.0); }
+
+// The largest day with 100 edits on its undo list. Argument 0: 10,000 distinct elements;
+// 1: 500 rows pasted over and over, their copies sharing the elements' catalog rows.
+void BM_UndoMemory10000Rows(benchmark::State& state) {
+    constexpr std::size_t kRows = nuv::schedule::editing::kMaxRows;
+    constexpr int kEdits = 100;
+    const bool pasted = state.range(0) == 1;
+    std::vector<double> micros;
+    for (auto _ : state) {
+        state.PauseTiming();
+        const std::size_t start = heap_in_use();
+        std::vector<DailyRow> rows = full_day(pasted ? 500 : kRows);
+        for (std::size_t i = 0; pasted && rows.size() < kRows; ++i) rows.push_back(rows[i]);
+        rows = stored(std::move(rows));
+        // The day alone: its rows and the catalog rows of their elements.
+        const std::size_t day_bytes = heap_in_use() - start;
+        DailyPlaylist day = daily::new_day({2024, 3, 5}, "ZN", 0, 0, true);
+        daily::replace_all_rows(day, std::move(rows));
+        std::vector<RowId> inserted;
+        micros.clear();
+        state.ResumeTiming();
+        for (int n = 0; n < kEdits; ++n) {
+            const auto begin = std::chrono::steady_clock::now();
+            edit(day, n, inserted);
+            daily::push_undo(day, "modifica " + std::to_string(n));
+            micros.push_back(
+                std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - begin).count());
+        }
+        state.PauseTiming();
+        const std::size_t with_history = heap_in_use() - start;
+        state.counters["day_mib"] = mib(day_bytes);
+        state.counters["history_mib"] = mib(with_history - day_bytes);
+        state.counters["history_counted_mib"] = mib(day.undo.held_bytes());
+        state.counters["steps_counted_mib"] = mib(day.undo.step_bytes());
+        state.counters["snapshots"] = static_cast<double>(day.undo.count());
+        state.counters["kept_rows"] = static_cast<double>(day.undo.kept_rows());
+        // The baseline: 31 whole copies of the day, as full snapshots held them.
+        {
+            const std::size_t before_copies = heap_in_use();
+            const std::vector<std::vector<DailyRow>> copies(DailyPlaylist::kSnapshots, day.rows.rows());
+            state.counters["whole_copies_mib"] = mib(heap_in_use() - before_copies);
+            benchmark::DoNotOptimize(copies.data());
+        }
+        state.counters["peak_rss_mib"] = static_cast<double>(nuv::bench::memory_kib("VmHWM")) / 1024.0;
+        state.ResumeTiming();
+    }
+    std::sort(micros.begin(), micros.end());
+    state.counters["edit_median_us"] = micros[micros.size() / 2];
+}
+
+BENCHMARK(BM_UndoMemory10000Rows)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace

@@ -64,7 +64,7 @@ EngineResult<protocol::ScheduleState> handle(Engine& engine, const SessionContex
     if (merged || lengths) {
         schedule::daily::recompute_start_times(tab->day);
         tab->day.modified = true;
-        schedule::daily::push_undo(tab->day, tables(engine).translate("Advertising Imported"));
+        schedule::daily::push_undo(tab->day, tables(engine).translate("Advertising Imported"), notes);
     } else {
         notes.push_back(tables(engine).translate("Nessuna pubblicità da importare"));
     }

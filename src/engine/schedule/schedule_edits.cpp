@@ -396,7 +396,7 @@ void finish_changed_day(ScheduleEditRun& edit) {
         daily::recompute_start_times(tab.day);
     }
     if (edit.breaks) refresh_schedule_breaks(edit.engine, tab, edit.keys);
-    daily::push_undo(tab.day, tables(edit.engine).translate(*edit.label));
+    daily::push_undo(tab.day, tables(edit.engine).translate(*edit.label), edit.notes);
     if (!edit.edited_rows || !tab.settings.broadcast_playlist_edits) return;
     const std::vector<std::size_t> edited = daily::row_indices(tab.day, schedule::editing::row_ids_of_keys(edit.keys));
     for (const std::size_t index : edited) {

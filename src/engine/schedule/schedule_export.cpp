@@ -206,7 +206,7 @@ EngineResult<protocol::ScheduleState> handle(Engine& engine, const SessionContex
         }
         exported = export_open_day(engine, context, *tab, command.overwrite, notes);
         if (unrefreshed && exported->ok) {
-            schedule::daily::push_undo(tab->day, tables(engine).translate("Refresh"));
+            schedule::daily::push_undo(tab->day, tables(engine).translate("Refresh"), notes);
         } else if (unrefreshed) {
             tab->day.rows.restore(std::move(*unrefreshed));
             tab->day.modified = false;

@@ -194,7 +194,7 @@ EngineResult<protocol::ScheduleState> schedule_import(Engine& engine, const Sess
         }
         daily::recompute_start_times(tab->day);
         tab->day.modified = true;
-        daily::push_undo(tab->day, names.translate("Imported"));
+        daily::push_undo(tab->day, names.translate("Imported"), notes);
     } else {
         notes.push_back(names.translate("Nessuna riga importata"));
     }

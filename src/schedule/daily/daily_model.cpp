@@ -106,8 +106,71 @@ std::string new_row_key(DailyPlaylist& day) {
     return key;
 }
 
+namespace {
+
+// What recompute_start_times writes into a row and never reads from it.
+struct StartTimes {
+    std::int64_t position = 0;
+    std::int64_t run_time = 0;
+    std::int64_t run_time_end = 0;
+    std::int64_t on_air_mark_in = 0;
+    std::int64_t on_air_mark_out = 0;
+    std::int64_t on_air_duration = 0;
+    bool late = false;
+};
+
+// The row's start times, taken out of it (left 0).
+StartTimes take_start_times(catalog::DailyRow& row) {
+    StartTimes times{row.position, row.run_time, row.run_time_end, row.on_air_mark_in,
+                     row.on_air_mark_out, row.on_air_duration, row.late};
+    row.position = row.run_time = row.run_time_end = 0;
+    row.on_air_mark_in = row.on_air_mark_out = row.on_air_duration = 0;
+    row.late = false;
+    return times;
+}
+
+void put_start_times(catalog::DailyRow& row, const StartTimes& times) {
+    row.position = times.position;
+    row.run_time = times.run_time;
+    row.run_time_end = times.run_time_end;
+    row.on_air_mark_in = times.on_air_mark_in;
+    row.on_air_mark_out = times.on_air_mark_out;
+    row.on_air_duration = times.on_air_duration;
+    row.late = times.late;
+}
+
+}  // namespace
+
+// Every undo computes the start times again, so a snapshot keeps the rows without them: an
+// edit that moves the times of every later row (an insert near the top) then leaves those rows
+// shared with the snapshot before instead of copying the rest of the day.
 std::size_t push_undo(DailyPlaylist& day, std::string label) {
-    return day.undo.push(std::move(label), day.rows.snapshot());
+    const std::span<catalog::DailyRow> rows = day.rows.mutable_rows();
+    std::vector<StartTimes> times;
+    times.reserve(rows.size());
+    for (catalog::DailyRow& row : rows) times.push_back(take_start_times(row));
+    const std::size_t index = day.undo.push(std::move(label), day.rows.rows());
+    for (std::size_t i = 0; i < rows.size(); ++i) put_start_times(rows[i], times[i]);
+    return index;
+}
+
+std::size_t push_undo(DailyPlaylist& day, std::string label, std::vector<std::string>& notes) {
+    const std::size_t index = push_undo(day, std::move(label));
+    if (const std::size_t dropped = day.undo.dropped_for_memory(); dropped > 0)
+        notes.push_back(editing::undo_steps_dropped(dropped));
+    return index;
+}
+
+editing::RowMeasure measure_row(const catalog::DailyRow& row) {
+    editing::RowMeasure measure;
+    for (const std::string* text : {&row.key, &row.table_element, &row.channel, &row.title, &row.category, &row.note,
+                                    &row.filename, &row.fileaudio, &row.radiofileaudio, &row.certificate})
+        measure.own += editing::text_bytes(*text);
+    if (row.element) {
+        measure.shared = row.element.get();
+        measure.shared_bytes = editing::row_map_bytes(*row.element);
+    }
+    return measure;
 }
 
 bool undo(DailyPlaylist& day, std::int64_t steps) {

@@ -1,6 +1,6 @@
 #pragma once
 // The open day of a channel: its rows in broadcast order over the shared editing core, the
-// whole-day snapshots that undo and redo walk, the counter of row keys and the stop-set
+// snapshots of the day that undo and redo walk, the counter of row keys and the stop-set
 // settings of its start-time computation. The daily schedule editor, the generator, the
 // printout and the playlist import all change a day through these functions and the edits of
 // daily_edits.hpp; loading and saving it through the catalog, the snapshot labels and the
@@ -25,17 +25,27 @@
 
 namespace nuv::schedule {
 
+namespace daily {
+
+// What a day's row holds beyond its record, for its undo history's bound: its texts, and the
+// catalog row of its element as a part shared with the other rows that hold it.
+editing::RowMeasure measure_row(const catalog::DailyRow& row);
+
+}  // namespace daily
+
 // One channel's day being edited.
 struct DailyPlaylist {
-    // The day keeps its 30 last edits, besides the state it was loaded in.
+    // The day keeps its 30 last edits, besides the state it was loaded in, as far as they fit
+    // in the history's bytes (editing::kMaxUndoBytes beyond the rows as they stand).
     static constexpr std::size_t kSnapshots = 31;
 
     std::string channel;  // the channel's acronym
     // The day in broadcast order, with the counter of row ids (the first given is 1); its
     // edits, imports and generations leave it at most editing::kMaxRows rows.
     editing::RowList<catalog::DailyRow> rows{editing::RowDocument::Day};
-    // Whole-day snapshots, oldest first, and the index of the one that matches the rows.
-    editing::UndoHistory<catalog::DailyRow> undo{kSnapshots};
+    // Snapshots of the day, oldest first, and the index of the one that matches the rows;
+    // they share the rows an edit left as they were, and keep no start times.
+    editing::UndoHistory<catalog::DailyRow> undo{kSnapshots, editing::kMaxUndoBytes, daily::measure_row};
     TimeCorrection correction;      // the channel's stop-set settings
     std::int64_t initial_time = 0;  // where the day's computation starts; 0 lets it find it
     std::uint64_t key_counter = 0;  // the keys given so far
@@ -76,8 +86,11 @@ void recompute_start_times(DailyPlaylist& day);
 std::string new_row_key(DailyPlaylist& day);
 
 // A snapshot of the rows after an edit, under the editor's label; what redo could reach goes,
-// and the oldest goes past 31 snapshots. The new snapshot's index.
+// and the oldest go past 31 snapshots or past the history's bytes. The new snapshot's index.
 std::size_t push_undo(DailyPlaylist& day, std::string label);
+// The same for a command of the editor: when the history's bytes took old steps, the text
+// that tells the user so (editing::undo_steps_dropped) is added to the reply's notes.
+std::size_t push_undo(DailyPlaylist& day, std::string label, std::vector<std::string>& notes);
 
 // Back `steps` snapshots (forward when negative). Nothing happens for 0 steps or a target
 // outside the history. Restored rows keep their ids; the counter moves past them, so the next

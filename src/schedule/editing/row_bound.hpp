@@ -3,8 +3,9 @@
 // playlist, a day) and its refusal. Every edit that adds rows (insert, paste, substitute, a
 // stop set or time set note, an import, a generated day) is checked against it before
 // anything changes, so that no request, file or template can make the server hold more rows
-// than a station plays: every row costs the open document and each of its undo snapshots,
-// and copying a day onto its own end a few times would otherwise take all memory.
+// than a station plays: every row costs the open document and the snapshot of its undo
+// history that matches it, and copying a day onto its own end a few times would otherwise
+// take all memory.
 //
 // The bound is on growth: a document stored with more rows (by another program) still opens,
 // and may still lose rows or have some replaced by as many.

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <string>
 #include <unordered_set>
 #include <vector>
@@ -68,6 +69,81 @@ TEST(DailyPlaylistUndo, FortyEditsCanBeUndoneThirtyStepsAndNoFurther) {
     ASSERT_TRUE(daily::undo(day, -30));
     EXPECT_EQ(day.rows.size(), 43u);
     EXPECT_FALSE(daily::undo(day, -1));
+}
+
+// A large day's snapshots keep no start times (every undo computes them again), so an edit
+// that moves the start of every later row still shares those rows with the snapshot before:
+// each step keeps the rows it changed, no more. Undo and redo give back every step exactly,
+// times included.
+TEST(DailyPlaylistUndo, EditsOfALargeDayKeepOnlyTheRowsTheyChangedAndUndoGivesThemBackExactly) {
+    constexpr std::size_t kRows = 2'000;
+    std::vector<catalog::DailyRow> loaded;
+    for (std::size_t i = 1; i <= kRows; ++i) {
+        loaded.push_back(song(static_cast<std::int64_t>(i)));
+        loaded.back().key = "riga-" + std::to_string(i);  // as stored: the first edit gives none
+    }
+    DailyPlaylist day = day_of(std::move(loaded));
+    const auto id_at = [&](std::size_t index) { return day.rows[index].row_id; };
+    const struct {
+        const char* label;
+        std::function<void()> edit;
+        std::size_t kept;  // the rows the step keeps that no snapshot held
+    } edits[] = {
+        {"insert at the top: every row after it starts 3 minutes later",
+         [&] { daily::insert_rows(day, 0, {song(9'000)}).value(); }, 1},
+        {"a row's flag", [&] { daily::toggle_modified_by_user(day, id_at(10)); }, 1},
+        {"the first row deleted: every row starts earlier", [&] { daily::delete_rows(day, std::vector{id_at(0)}); }, 0},
+        {"a row moved to the end", [&] { daily::move_rows(day, std::vector{id_at(5)}, kRows); }, 0},
+        {"two flags", [&] {
+             daily::toggle_ignore_hour_month(day, id_at(20));
+             daily::toggle_modified_by_user(day, id_at(30));
+         }, 2},
+    };
+    std::vector<std::vector<catalog::DailyRow>> steps = {day.rows.rows()};
+    for (const auto& e : edits) {
+        const std::size_t kept = day.undo.kept_rows();
+        e.edit();
+        daily::push_undo(day, e.label);
+        steps.push_back(day.rows.rows());
+        EXPECT_EQ(day.undo.kept_rows() - kept, e.kept) << e.label;
+    }
+    EXPECT_EQ(day.undo.dropped_for_memory(), 0u);
+    EXPECT_LT(day.undo.step_bytes(), day.undo.held_bytes() / 10) << "the steps hold far less than a copy of the day";
+
+    for (std::size_t back = steps.size() - 1; back-- > 0;) {
+        ASSERT_TRUE(daily::undo(day, 1)) << back;
+        EXPECT_TRUE(day.rows.rows() == steps[back]) << "undone to step " << back;
+    }
+    ASSERT_TRUE(daily::undo(day, -static_cast<std::int64_t>(steps.size() - 1)));
+    EXPECT_TRUE(day.rows.rows() == steps.back()) << "redone to the last step";
+    EXPECT_EQ(day.rows[1].run_time, 6 * kHour + 3 * kMinute) << "with its start times";
+}
+
+// Steps that each change every row of the largest day hold a copy of it each: past the
+// history's bytes the oldest go, and the note for the user says how many.
+TEST(DailyPlaylistUndo, StepsPastTheHistorysBytesDropTheOldestAndTheUserIsTold) {
+    std::vector<catalog::DailyRow> loaded;
+    for (std::size_t i = 1; i <= editing::kMaxRows; ++i) {
+        loaded.push_back(song(static_cast<std::int64_t>(i)));
+        loaded.back().key = "riga-" + std::to_string(i);
+    }
+    DailyPlaylist day = day_of(std::move(loaded));
+    std::vector<std::string> notes;
+    std::size_t edits = 0;
+    while (notes.empty() && edits < DailyPlaylist::kSnapshots) {
+        // What a refresh that found every element changed does: every row differs.
+        for (catalog::DailyRow& row : day.rows.mutable_rows()) row.modified_by_user = !row.modified_by_user;
+        daily::push_undo(day, "Refresh", notes);
+        ++edits;
+    }
+    ASSERT_EQ(notes.size(), 1u) << "a day of 10,000 rows cannot keep 30 copies of itself";
+    EXPECT_EQ(notes[0], "lista di annullamento piena (al più 16 MiB): tolto il passo più vecchio, che non si può più "
+                        "annullare");
+    EXPECT_EQ(day.undo.count(), edits) << "the loaded state went, the steps after it stay";
+    EXPECT_LE(day.undo.step_bytes(), editing::kMaxUndoBytes);
+    ASSERT_TRUE(daily::undo(day, static_cast<std::int64_t>(edits) - 1));
+    EXPECT_TRUE(day.rows[0].modified_by_user) << "the oldest step kept: the first refresh";
+    EXPECT_FALSE(daily::undo(day, 1));
 }
 
 TEST(DailyPlaylistUndo, RedoAfterANewEditDoesNothing) {

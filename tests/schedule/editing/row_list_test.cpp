@@ -23,6 +23,8 @@ struct Row {
     RowId row_id = 0;
     char name = '?';
     bool flag = false;
+
+    friend bool operator==(const Row&, const Row&) = default;
 };
 
 std::vector<Row> rows_of(const std::string& names) {
