@@ -221,6 +221,11 @@ TEST(MediaTools, FindingThePrograms) {
     const MediaTools beside{vb + "/ffmpeg/ffmpeg", vb + "/ffmpeg/ffprobe"};
     EXPECT_EQ(find_ffmpeg_tools(vb + "/ffmpeg", std::nullopt), beside);
     EXPECT_EQ(find_ffmpeg_tools(vb + "/ffmpeg/ffmpeg", std::nullopt), beside);
+    // A path with a control character is no program's: passed over, though a file is there
+    // (the system would take the one before a NUL).
+    folder.write("odd\n/ffmpeg", "not a program");
+    for (const std::string& odd : {(folder / "odd\n" / "ffmpeg").string(), vb + "/ffmpeg/ffmpeg" + std::string(1, '\0') + "/x"})
+        EXPECT_EQ(find_ffmpeg_tools(odd, std::nullopt), (MediaTools{std::nullopt, "ffprobe"})) << odd;
     // The desktop program's folder {vb}/ffmpeg is a folder here, not a file: the search
     // path serves.
     EXPECT_EQ(find_ffmpeg_tools(std::nullopt, vb), (MediaTools{"ffmpeg", "ffprobe"}));

@@ -655,6 +655,8 @@ EngineResult<protocol::DatabaseInfo> start_job(Engine& engine, const SessionCont
     if (!opened) return fail(CommandError::invalid(opened.error()));
     const std::string_view typed = dump_tool ? domain::trim_white_space(*dump_tool) : std::string_view();
     if (!typed.empty()) {
+        // Before the system is asked about the path, which it reads only up to a NUL.
+        if (auto control = program_path_refusal(typed)) return fail(CommandError::invalid(std::move(*control)));
         const fs::path tool(typed);
         if (!database::is_executable_file(tool) || !database::is_dump_program_name(tool.filename().string()))
             return fail(CommandError::invalid(fmt::format("{}: non è {}", typed, "mysqldump")));

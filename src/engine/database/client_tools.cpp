@@ -135,6 +135,8 @@ bool lies_in_shared_folder(const fs::path& program, const fs::path& shared_folde
 }
 
 Result<fs::path, std::string> program_safe_to_run(const fs::path& program) {
+    // First, so that no other refusal shows the path's control characters as they are.
+    if (auto control = program_path_refusal(program.native())) return fail(std::move(*control));
     const auto refused = [&](std::string why) {
         return fail(fmt::format("{}: il server non lo avvia, perché {}", program.string(), why));
     };
@@ -200,6 +202,12 @@ ToolLookup find_mysql_tool(const fs::path& backup_folder, const fs::path& shared
     std::optional<std::string> passed_over;
     for (std::size_t i = 0; i < candidates.size(); ++i) {
         const fs::path& candidate = candidates[i];
+        // Looked at before anything asks the system about the path, which would read it only up
+        // to a NUL: the file that named it is what to correct.
+        if (auto control = program_path_refusal(candidate.native())) {
+            if (i == 0 && has_chosen) return {std::nullopt, fmt::format("{}: {}", chosen_file.string(), *control)};
+            continue;
+        }
         if (!is_executable_file(candidate)) continue;
         const bool named = is_dump_program_name(candidate.filename().string());
         const bool shared = lies_in_shared_folder(candidate, shared_folder);

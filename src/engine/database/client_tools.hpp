@@ -72,8 +72,8 @@ bool lies_in_shared_folder(const std::filesystem::path& program, const std::file
 // another program in its place between any check and the run, and it would run as the
 // server, with the database's password. A folder with the sticky bit (/tmp) counts as
 // written by its owner alone: others may add entries there but not replace the one on the
-// path, which belongs to root or the server. Otherwise the refusal, which
-// names the program and what is wrong: "{program}: il server non lo avvia, perché {path} può
+// path, which belongs to root or the server. A path with a control character is refused first
+// (program_path_refusal). Otherwise the refusal, which names the program and what is wrong: "{program}: il server non lo avvia, perché {path} può
 // essere scritto da altri utenti" (or "appartiene a un altro utente (uid {n})").
 Result<std::filesystem::path, std::string> program_safe_to_run(const std::filesystem::path& program);
 
@@ -87,8 +87,9 @@ std::vector<std::filesystem::path> mysql_tool_candidates(const std::filesystem::
 
 // mysqldump as the server runs it: the first candidate that is an executable file, named as
 // a dump program, outside the shared folder and safe to run (program_safe_to_run); or, when
-// "mySqlDumpPath.cfg" names an executable file that is not such a program or lies in the
-// shared folder, the refusal that names the file. A candidate that is not safe to run is
+// "mySqlDumpPath.cfg" names a path with a control character (program_path_refusal: read up
+// to a NUL it would be another program), or an executable file that is not such a program or
+// lies in the shared folder, the refusal that names the file. A candidate that is not safe to run is
 // passed over for the next one (the client on the system's path), and its refusal kept
 // ("{mySqlDumpPath.cfg}: {refusal}" when the file named it).
 struct ToolLookup {

@@ -42,7 +42,7 @@ std::optional<std::filesystem::path> program_path(const Site& site,
                                                   std::initializer_list<std::string_view> components) {
     if (!site.desktop_folder) return std::nullopt;
     std::optional<std::filesystem::path> path = config::join_under(*site.desktop_folder, components);
-    if (!path) return std::nullopt;
+    if (!path || program_path_refusal(path->native())) return std::nullopt;
     std::error_code error;
     const std::filesystem::file_status found = std::filesystem::status(*path, error);
     if (error || !std::filesystem::exists(found)) return std::nullopt;

@@ -26,8 +26,9 @@
 namespace nuv::engine {
 
 // The desktop program folder joined with the components, one by one; none without the
-// folder, when a component is not a plain name, or when nothing is there (links followed,
-// any error of the question counts as nothing).
+// folder, when a component is not a plain name, when the path holds a control character
+// (program_path_refusal), or when nothing is there (links followed, any error of the question
+// counts as nothing).
 std::optional<std::filesystem::path> program_path(const Site& site,
                                                   std::initializer_list<std::string_view> components);
 

@@ -62,6 +62,9 @@ MediaTools find_ffmpeg_tools(const std::optional<std::string>& ffmpeg_option,
 
     MediaTools tools;
     for (const std::string& candidate : candidates) {
+        // A path with a control character is no program installed on purpose (and one with a
+        // NUL would run what its part before the NUL names).
+        if (program_path_refusal(candidate)) continue;
         if (is_regular_file(candidate)) {
             tools.ffmpeg = candidate;
             break;

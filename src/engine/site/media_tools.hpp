@@ -26,7 +26,8 @@ namespace nuv::engine::media {
 // regular file of $CommonProgramFiles/CorVessaShared/ffmpeg,
 // $CommonProgramFiles(x86)/CorVessaShared/ffmpeg and {desktop}/ffmpeg, else the bare name
 // "ffmpeg" when it runs. ffprobe: the file "ffprobe" beside a found ffmpeg, else the bare
-// name "ffprobe" when it runs.
+// name "ffprobe" when it runs. A path that program_path_refusal refuses (a control character
+// in it) is passed over.
 MediaTools find_ffmpeg_tools(const std::optional<std::string>& ffmpeg_option,
                              const std::optional<std::string>& desktop_folder);
 

@@ -354,8 +354,49 @@ std::string os_error_text(int error) {
     return std::string(text) + " (os error " + std::to_string(error) + ")";
 }
 
+namespace {
+
+// Whether an argument would reach the program cut at a NUL byte.
+bool holds_nul(const std::vector<std::string>& arguments) {
+    return std::any_of(arguments.begin(), arguments.end(),
+                       [](const std::string& argument) { return argument.find('\0') != std::string::npos; });
+}
+
+// A byte of a path that no program installed on purpose has: a C0 control, DEL, or the lead
+// byte of a C1 control in UTF-8 (0xC2 followed by 0x80 to 0x9F).
+std::size_t control_length(std::string_view path, std::size_t at) {
+    const auto byte = static_cast<unsigned char>(path[at]);
+    if (byte < 0x20 || byte == 0x7f) return 1;
+    if (byte == 0xc2 && at + 1 < path.size()) {
+        const auto next = static_cast<unsigned char>(path[at + 1]);
+        if (next >= 0x80 && next <= 0x9f) return 2;
+    }
+    return 0;
+}
+
+}  // namespace
+
+std::optional<std::string> program_path_refusal(std::string_view path) {
+    std::string shown;
+    bool refused = false;
+    for (std::size_t at = 0; at < path.size();) {
+        const std::size_t control = control_length(path, at);
+        if (control == 0) {
+            shown += path[at++];
+            continue;
+        }
+        refused = true;
+        for (std::size_t i = 0; i < control; ++i, ++at)
+            shown += fmt::format("\\x{:02x}", static_cast<unsigned char>(path[at]));
+    }
+    if (!refused) return std::nullopt;
+    return fmt::format("{}: il server non lo avvia, perché il percorso contiene un carattere di controllo", shown);
+}
+
 Result<void, StartError> start_detached(const std::filesystem::path& program, std::span<const std::string> arguments) {
-    const PreparedStart start(ProgramStart{with_program(program, arguments)});
+    std::vector<std::string> all = with_program(program, arguments);
+    if (holds_nul(all)) return fail(StartError{EINVAL});
+    const PreparedStart start(ProgramStart{std::move(all)});
     Descriptor read_end, write_end;
     NUV_TRY(make_pipe(read_end, write_end));
     const pid_t middle = NUV_TRY(fork_blocked([&] {
@@ -402,7 +443,7 @@ Result<pid_t, StartError> fork_and_exec(const PreparedStart& start) {
 // mappings for every ffprobe of an import, a quarter of what the probe itself cost.
 Result<ChildProcess, StartError> ChildProcess::start(const ProgramStart& program) {
     // A descriptor below 3 would be one of the child's streams before it could be passed.
-    if (program.arguments.empty() || program.arguments.front().empty() ||
+    if (program.arguments.empty() || program.arguments.front().empty() || holds_nul(program.arguments) ||
         (program.pass_fd >= 0 && program.pass_fd < 3))
         return fail(StartError{EINVAL});
     // The pipes of the piped streams: the child's end goes onto its stream, ours stays here.

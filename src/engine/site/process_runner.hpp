@@ -54,6 +54,15 @@ struct StartError {
 // error 2)".
 std::string os_error_text(int error);
 
+// Why a program's path, as a file of the station, a setting or the command line names it, is
+// not run: it holds a NUL byte or another control character (C0, DEL or C1). The system reads a
+// path only up to its first NUL, so "/safe/notdump\0/mysqldump" would pass every check made on
+// the text as a dump program and run notdump; and no program installed on purpose has a
+// control character in its path. The one check for every program path the server reads: the
+// refusal shows the path with each such byte as \xNN, "{path}: il server non lo avvia, perché
+// il percorso contiene un carattere di controllo". None for a path without one.
+std::optional<std::string> program_path_refusal(std::string_view path);
+
 // Where one of the program's standard streams goes.
 enum class Stream : std::uint8_t {
     Inherited,  // the server's own
@@ -89,6 +98,8 @@ public:
 
     // Starts the program as a child of the server. Returns once the program is executing or
     // has failed to (a child that could not execute is reaped before the error is returned).
+    // An argument holding a NUL byte is refused (EINVAL): the program, or another one named by
+    // the path's part before the NUL, would get it cut short.
     static Result<ChildProcess, StartError> start(const ProgramStart& program);
     // The same for `program` by path with `arguments` after it, sharing the server's
     // standard streams.
@@ -144,7 +155,8 @@ private:
 
 // Starts `program` with `arguments` (given to it after its own path) detached from the
 // server: in a session of its own, not a child of the server, sharing the server's standard
-// streams. Returns once the program is executing or has failed to.
+// streams. Returns once the program is executing or has failed to; an argument holding a NUL
+// byte is refused (EINVAL), as ChildProcess::start refuses it.
 Result<void, StartError> start_detached(const std::filesystem::path& program, std::span<const std::string> arguments);
 
 struct ProgramRun {

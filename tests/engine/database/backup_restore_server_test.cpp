@@ -241,6 +241,9 @@ TEST_F(BackupRestoreOnDatabase, RefusalsStartNoJob) {
         {R"({"cmd": "database_backup", "dump_tool": "/usr/bin/mysql"})", invalid("/usr/bin/mysql: non è mysqldump")},
         {R"({"cmd": "database_backup", "dump_tool": "/usr"})", invalid("/usr: non è mysqldump")},
         {R"({"cmd": "database_backup", "dump_tool": "bin/mysqldump"})", invalid("bin/mysqldump: non è mysqldump")},
+        // Read up to its NUL, the path would be /usr/bin/env's, named as a dump program.
+        {R"({"cmd": "database_backup", "dump_tool": "/usr/bin/env\u0000/mysqldump"})",
+         invalid("/usr/bin/env\\\\x00/mysqldump: il server non lo avvia, perché il percorso contiene un carattere di controllo")},
     };
     for (const Case& c : cases) EXPECT_EQ(run(c.command, session_), c.answer) << c.command;
     EXPECT_FALSE(info()["Ok"].contains("job"));
@@ -643,12 +646,22 @@ TEST_F(BackupRestoreOnDatabase, AProgramTheSharedFolderNamesRunsOnlyWhenADatabas
         {script, cfg.string() + ": " + script.string() + " non è mysqldump né mariadb-dump" + advice},
         {planted, cfg.string() + ": " + planted.string() + " sta nella cartella condivisa, da cui il server non avvia programmi" +
                       advice},
+        // Read up to its NUL, the path is the script's, named as a dump program: it would get
+        // the database's password.
+        {fs::path(script.string() + std::string(1, '\0') + "/mysqldump"),
+         cfg.string() + ": " + script.string() +
+             "\\x00/mysqldump: il server non lo avvia, perché il percorso contiene un carattere di controllo"},
+    };
+    // The reason as the reply writes it.
+    const auto refused = [](const std::string& reason) {
+        const std::string quoted = json(reason).dump();
+        return invalid(quoted.substr(1, quoted.size() - 2));
     };
     for (const Case& c : cases) {
         std::ofstream(cfg, std::ios::trunc) << c.chosen.string();
-        EXPECT_EQ(run(R"({"cmd": "database_backup"})", session_), invalid(c.refusal));
+        EXPECT_EQ(run(R"({"cmd": "database_backup"})", session_), refused(c.refusal));
         EXPECT_EQ(run(fmt::format(R"({{"cmd": "database_restore", "confirm": "{}"}})", schema_->name()), session_),
-                  invalid(c.refusal));
+                  refused(c.refusal));
         EXPECT_FALSE(info()["Ok"].contains("dump_tool"));
         EXPECT_FALSE(fs::exists(marker)) << c.chosen;
     }

@@ -149,6 +149,7 @@ TEST(ClientTools, AProgramTheSharedFolderNamesRunsOnlyWhenADumpProgramOfTheServe
     fs::create_directories(folder / "usr" / "local");
     fs::create_symlink(planted, folder / "usr" / "local" / "mysqldump");
     const std::string advice = "; indicare il percorso di mysqldump installato sul server";
+    const std::string control = ": il server non lo avvia, perché il percorso contiene un carattere di controllo";
     struct Case {
         fs::path chosen;
         std::optional<fs::path> tool;
@@ -165,6 +166,12 @@ TEST(ClientTools, AProgramTheSharedFolderNamesRunsOnlyWhenADumpProgramOfTheServe
         {folder / "usr" / "local" / "mysqldump", std::nullopt,
          cfg.string() + ": " + (folder / "usr" / "local" / "mysqldump").string() +
              " sta nella cartella condivisa, da cui il server non avvia programmi" + advice},
+        // Read up to its NUL, the path is the script's, which would get the password; a control
+        // character anywhere is refused as well, never looked past.
+        {fs::path(script.string() + std::string(1, '\0') + "/mysqldump"), std::nullopt,
+         cfg.string() + ": " + script.string() + "\\x00/mysqldump" + control},
+        {fs::path((folder / "usr" / "bin").string() + "\x1b/mysqldump"), std::nullopt,
+         cfg.string() + ": " + (folder / "usr" / "bin").string() + "\\x1b/mysqldump" + control},
     };
     // A mysqldump on PATH that a refusal never falls back to.
     write_script(folder, "bin/mysqldump", "exit 0\n");

@@ -117,6 +117,43 @@ TEST(Processes, AProgramWithoutTheRightToRunIsRefusedWithTheSystemsText) {
     EXPECT_TRUE(no_child_left());
 }
 
+// A path the system would read only up to its NUL, or one with another control character:
+// no program runs by it. The refusal shows each such byte, so that the station sees what is
+// in its file; other bytes (UTF-8 letters, a no-break space) pass.
+TEST(Processes, AProgramPathWithAControlCharacterIsRefused) {
+    using namespace std::string_literals;
+    const std::string why = ": il server non lo avvia, perché il percorso contiene un carattere di controllo";
+    struct Case {
+        std::string path;
+        std::optional<std::string> refusal;
+    };
+    const Case cases[] = {
+        {"/usr/bin/mysqldump", std::nullopt},
+        {"/opt/programmi/\xc3\xa0 caso\xc2\xa0x/ffmpeg", std::nullopt},
+        {"/safe/notdump\0/mysqldump"s, "/safe/notdump\\x00/mysqldump" + why},
+        {"/usr/bin/ffmpeg\n", "/usr/bin/ffmpeg\\x0a" + why},
+        {"/usr/\tbin/\x7f" "ffprobe", "/usr/\\x09bin/\\x7fffprobe" + why},
+        {"/usr/bin/\xc2\x85mysql", "/usr/bin/\\xc2\\x85mysql" + why},
+    };
+    for (const Case& c : cases) EXPECT_EQ(program_path_refusal(c.path), c.refusal) << c.path;
+
+    // The runner itself never cuts an argument at a NUL: the program named by the part before
+    // it would run with what follows lost.
+    TempFolder folder;
+    const fs::path marker = folder / "ran";
+    const fs::path script = write_script(folder, "notdump", "touch '" + marker.string() + "'\n");
+    for (const std::vector<std::string>& arguments :
+         {std::vector<std::string>{script.string() + "\0/mysqldump"s}, std::vector<std::string>{script.string(), "a\0b"s}}) {
+        const ProgramRun run = run_program(arguments);
+        EXPECT_FALSE(run.started);
+        EXPECT_EQ(run.start_error, os_error_text(EINVAL));
+        EXPECT_FALSE(fs::exists(marker));
+    }
+    EXPECT_EQ(start_detached(script, std::vector<std::string>{"a\0b"s}).error(), StartError{EINVAL});
+    EXPECT_FALSE(fs::exists(marker));
+    EXPECT_TRUE(no_child_left());
+}
+
 // Whether a process is gone (a zombie no one reaped yet is gone too).
 bool gone(pid_t pid) {
     if (::kill(pid, 0) != 0) return true;
