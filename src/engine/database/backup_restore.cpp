@@ -7,6 +7,7 @@
 #include "config/files.hpp"
 #include "db/sql_text.hpp"
 #include "config/open_folder.hpp"
+#include "db/locks.hpp"
 #include "domain/text.hpp"
 #include "engine/core/catalog_access.hpp"
 #include "engine/core/change_events.hpp"
@@ -73,6 +74,17 @@ std::string names(const std::vector<catalog::UnmovableObject>& objects) {
     return domain::join_all(named, ", ");
 }
 
+// The tables of the scratch schema that take the live ones' place: all but the record locks.
+// Those are the editing going on now, not data: a lock a user holds while the restore runs
+// must hold after it, or a second user (of this server, the desktop program or the playout)
+// gets a writable copy of a record the first is still editing, and one save is lost; the
+// backup's rows are locks of editing long ended. So the live lock table stays as it is, rows
+// and all, and the backup's goes with the scratch schema.
+std::vector<std::string> tables_to_put_in_place(std::vector<std::string> loaded) {
+    std::erase_if(loaded, [](const std::string& table) { return ascii_lower(table) == db::locks::kTable; });
+    return loaded;
+}
+
 // The scratch schema, dropped when the value goes unless the swap released it to be dropped
 // with the old tables.
 class ScratchSchema {
@@ -120,46 +132,60 @@ Result<database::ServerVersion, std::string> server_version(const DatabaseJobDat
     return fail(fmt::format("versione del server non riconosciuta: {}", *text));
 }
 
-// Closes a descriptor when it goes out of scope.
-struct Descriptor {
-    int fd = -1;
-    explicit Descriptor(int value) : fd(value) {}
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    ~Descriptor() {
-        if (fd >= 0) ::close(fd);
-    }
-};
-
 // The backup file opened for reading beneath the backup folder, opened in turn beneath the
 // shared folder: no link anywhere on the way, the file itself included (one planted there
 // would have the server load, and name in its refusal, a file of its own computer); the error
 // text otherwise.
-Result<int, std::string> open_backup(const DatabaseJobData& job) {
-    const fs::path& path = job.backup_file;
-    auto folder = database::open_backup_folder(job.site.shared_folder, false);
-    if (!folder) return fail(folder.error());
-    auto opened = folder->open_file(path.filename().string());
+Result<config::OpenedFile, std::string> open_backup_beneath(const config::OpenFolder& folder, const fs::path& path) {
+    auto opened = folder.open_file(path.filename().string());
     if (!opened && opened.error().kind == config::ConfigError::Kind::Outside)
         return fail(fmt::format("{}: è un collegamento, non un file di backup", path.string()));
     if (!opened && (opened.error().error_number == EINVAL || opened.error().error_number == EISDIR))
         return fail(fmt::format("{}: non è un file di backup", path.string()));
     if (!opened) return fail(fmt::format("{}: {}", path.string(), opened.error().message()));
     if (!*opened) return fail(fmt::format("{}: {}", path.string(), os_error_text(ENOENT)));
-    return (*opened)->release();
+    return std::move(**opened);
 }
 
-// The next piece of a file; the error text when it cannot be read.
-Result<std::size_t, std::string> read_piece(int fd, std::array<char, 65536>& buffer, const fs::path& path) {
-    while (true) {
-        const ssize_t got = ::read(fd, buffer.data(), buffer.size());
-        if (got >= 0) return static_cast<std::size_t>(got);
-        if (errno != EINTR) return fail(fmt::format("{}: {}", path.string(), os_error_text(errno)));
-    }
+// The job's backup: the file the command that started it opened, or, for a job made without
+// it, the file opened now.
+Result<std::shared_ptr<const config::OpenedFile>, std::string> backup_of(const DatabaseJobData& job) {
+    if (job.backup) return job.backup;
+    auto folder = database::open_backup_folder(job.site.shared_folder, false);
+    if (!folder) return fail(folder.error());
+    config::OpenedFile opened = NUV_TRY(open_backup_beneath(*folder, job.backup_file));
+    return std::make_shared<const config::OpenedFile>(std::move(opened));
 }
+
+// A backup read from its start up to the size it had when it was opened, one piece at a time,
+// on its one descriptor: what is appended since is never read, and what is written over in
+// place shows in the digest.
+class BackupPieces {
+public:
+    explicit BackupPieces(const config::OpenedFile& file) : file_(file) {}
+
+    // The next piece; empty past the end. The error text when it cannot be read, or when the
+    // file now ends before that end (cut since it was opened).
+    Result<std::string, std::string> next() {
+        const std::uint64_t end = file_.size();
+        if (offset_ >= end) return std::string();
+        auto piece = file_.read_range(offset_, std::min<std::uint64_t>(kPiece, end - offset_));
+        if (!piece) return fail(fmt::format("{}: {}", file_.path(), piece.error().message()));
+        if (piece->empty()) return fail(std::string(kChanged));
+        offset_ += piece->size();
+        return std::move(*piece);
+    }
+
+    static constexpr std::string_view kChanged = "il file del backup è cambiato durante il ripristino: riprovare";
+
+private:
+    static constexpr std::uint64_t kPiece = 65536;
+    const config::OpenedFile& file_;
+    std::uint64_t offset_ = 0;
+};
 
 // What was read of a backup file: its size and a 64-bit FNV-1a hash of its bytes, so that the
-// load finds whether the file it read is the one that was checked.
+// load finds whether the bytes it read are the ones that were checked.
 struct BackupDigest {
     std::uint64_t size = 0;
     std::uint64_t hash = 14695981039346656037ull;
@@ -171,26 +197,32 @@ struct BackupDigest {
     friend bool operator==(const BackupDigest&, const BackupDigest&) = default;
 };
 
+// The end of the backup kept while it is read, for the closing line of a dump.
+constexpr std::size_t kBackupEndKept = 4096;
+
 // Reads the whole backup before anything is done: its digest, or the message of its refusal
-// or of the reason it cannot be read. The load reads it again (the shared folder's file may
-// change meanwhile), stops at the same refusals, and at a file that is not the one checked.
-Result<BackupDigest, std::string> check_backup(const DatabaseJobData& job, database::ServerVersion version) {
-    auto opened = open_backup(job);
-    if (!opened) return fail(not_touched(opened.error()));
-    const Descriptor file(*opened);
+// or of the reason it cannot be read. A dump without its closing line was cut short (a backup
+// that a copy had not finished, or a dump stopped halfway) and would replace complete tables
+// with missing ones. The load reads the same descriptor again up to the same end, stops at
+// the same refusals, and at bytes that are not the ones checked.
+Result<BackupDigest, std::string> check_backup(const config::OpenedFile& file, database::ServerVersion version) {
     database::BackupReader reader(version);
+    BackupPieces pieces(file);
     BackupDigest digest;
-    std::array<char, 65536> buffer;
     std::string load;
+    std::string end;
     while (true) {
-        auto got = read_piece(file.fd, buffer, job.backup_file);
-        if (!got) return fail(not_touched(got.error()));
+        auto piece = pieces.next();
+        if (!piece) return fail(not_touched(piece.error()));
         load.clear();
-        const std::string_view piece(buffer.data(), *got);
-        digest.add(piece);
-        const std::optional<database::BackupRefusal> refusal = *got == 0 ? reader.finish(load) : reader.read(piece, load);
+        digest.add(*piece);
+        end.append(*piece);
+        if (end.size() > 2 * kBackupEndKept) end.erase(0, end.size() - kBackupEndKept);
+        const std::optional<database::BackupRefusal> refusal = piece->empty() ? reader.finish(load) : reader.read(*piece, load);
         if (refusal) return fail(refused_backup(*refusal));
-        if (*got == 0) return digest;
+        if (!piece->empty()) continue;
+        if (!database::dump_completed(std::string_view(end))) return fail(not_touched("il backup non è completo"));
+        return digest;
     }
 }
 
@@ -203,18 +235,16 @@ struct LoadCheck {
 
 // Runs the mysql client, logged in with `login`, into the scratch schema on what the backup
 // reader passes of the backup (on the file's bytes as they are, after the session settings,
-// without a check); the error text of a failure. A refusal kills the client before it gets the
-// refused statement's end, and before its input closes.
+// without a check), read from the descriptor that was checked up to the end that was checked;
+// the error text of a failure. A refusal kills the client before it gets the refused
+// statement's end, and before its input closes.
 std::optional<std::string> run_load(const DatabaseJobData& job, const db::DbSettings& login, const std::string& scratch,
-                                    const LoadCheck* check) {
+                                    const config::OpenedFile& file, const LoadCheck* check) {
     auto options_pipe = database::mysql_option_pipe(login);
     if (!options_pipe) return fmt::format("file delle opzioni: {}", options_pipe.error());
-    auto opened = open_backup(job);
-    if (!opened) return not_touched(opened.error());
-    const Descriptor file(*opened);
+    BackupPieces pieces(file);
     std::optional<database::BackupReader> reader;
     if (check) reader.emplace(check->version);
-    std::array<char, 65536> buffer;
     std::optional<database::BackupRefusal> refusal;
     std::optional<std::string> read_error;
     BackupDigest digest;
@@ -230,14 +260,14 @@ std::optional<std::string> run_load(const DatabaseJobData& job, const db::DbSett
             piece.end = true;
             return piece;
         }
-        auto got = read_piece(file.fd, buffer, job.backup_file);
+        auto got = pieces.next();
         if (!got) {
             read_error = got.error();
             piece.stop = true;
             return piece;
         }
-        ended = *got == 0;
-        const std::string_view bytes(buffer.data(), *got);
+        ended = got->empty();
+        const std::string_view bytes = *got;
         if (!reader) {
             if (!began) piece.bytes = database::backup_load_preamble();
             began = true;
@@ -246,10 +276,10 @@ std::optional<std::string> run_load(const DatabaseJobData& job, const db::DbSett
             return piece;
         }
         digest.add(bytes);
-        // Another file than the one checked (written over meanwhile, or cut): its end is never
-        // given, and nothing of it takes the live tables' place.
+        // Bytes other than the ones checked (written over in place meanwhile, or cut): their
+        // end is never given, and nothing of them takes the live tables' place.
         if (ended && digest != check->checked) {
-            read_error = "il file del backup è cambiato durante il ripristino: riprovare";
+            read_error = std::string(BackupPieces::kChanged);
             piece.stop = true;
             return piece;
         }
@@ -283,7 +313,8 @@ std::string not_confined(const DatabaseJobData& job, catalog::LackedPrivilege la
 // Logs in the load as the restore's own login, made for it and dropped after it, whatever its
 // end; or as the settings' user when that user cannot make such a login, which the answer's
 // not_confined then says.
-ScratchLoad load_into_scratch(const DatabaseJobData& job, const std::string& scratch, const LoadCheck* check) {
+ScratchLoad load_into_scratch(const DatabaseJobData& job, const std::string& scratch, const config::OpenedFile& file,
+                              const LoadCheck* check) {
     catalog::SchemaSwap& sql = statements(job);
     ScratchLoad load;
     const std::string password = random_hex_id();
@@ -299,14 +330,14 @@ ScratchLoad load_into_scratch(const DatabaseJobData& job, const std::string& scr
                          catalog::LogEntry{"", fmt::format("Restore loads without a login of its scratch schema {}: {}", scratch,
                                                            *load.not_confined),
                                            catalog::kLogKindFailure});
-        load.failure = run_load(job, job.settings, scratch, check);
+        load.failure = run_load(job, job.settings, scratch, file, check);
         return load;
     }
     const catalog::RestoreLogin& login = std::get<catalog::RestoreLogin>(*made);
     db::DbSettings as_login = job.settings;
     as_login.user = login.user;
     as_login.password = password;
-    load.failure = run_load(job, as_login, scratch, check);
+    load.failure = run_load(job, as_login, scratch, file, check);
     if (auto dropped = sql.drop_restore_login(job.settings, login); !dropped) {
         load.login_left = true;
         append_log_entry(job.site, domain::local_now(), job.user,
@@ -336,9 +367,29 @@ struct RestoreEnd {
 };
 
 // The load into a scratch schema and the swap, after the safety dump.
-RestoreEnd restore_through_scratch_schema(const DatabaseJobData& job, const backup_restore::LoadCheck& check);
+RestoreEnd restore_through_scratch_schema(const DatabaseJobData& job, const config::OpenedFile& file,
+                                          const backup_restore::LoadCheck& check);
 
 namespace backup_restore {
+
+// Removes the safety dumps of earlier restores past the kEarlierSafetyDumpsKept newest, each
+// under its one name beneath the backup folder's descriptor (a link is never followed, nor is
+// anything but a regular file of the copies' names removed), with a line in the engine log for
+// each; a failure is logged, and the restore goes on.
+void remove_older_safety_dumps(const DatabaseJobData& job, const config::OpenFolder& folder, std::string_view name) {
+    const auto log = [&](std::string text, std::uint8_t kind) {
+        append_log_entry(job.site, domain::local_now(), job.user, catalog::LogEntry{"", std::move(text), kind});
+    };
+    auto copies = database::older_copies(folder, name);
+    if (!copies) return log(fmt::format("Earlier safety dumps were not removed: {}", copies.error()), catalog::kLogKindFailure);
+    for (std::size_t i = kEarlierSafetyDumpsKept; i < copies->size(); ++i) {
+        const std::string path = (folder.path() / (*copies)[i]).string();
+        if (auto removed = folder.remove((*copies)[i]); !removed)
+            log(fmt::format("Safety dump {} was not removed: {}", path, removed.error().message()), catalog::kLogKindFailure);
+        else
+            log(fmt::format("Safety dump {} of an earlier restore was removed", path), 0);
+    }
+}
 
 RestoreEnd run_restore(const DatabaseJobData& job) {
     if (!client_has_sandbox(job.mysql_client))
@@ -349,7 +400,10 @@ RestoreEnd run_restore(const DatabaseJobData& job) {
     // The backup is read whole before the safety dump: a refusal costs nothing.
     auto version = server_version(job);
     if (!version) return RestoreEnd{not_touched(version.error()), std::nullopt};
-    auto checked = check_backup(job, *version);
+    auto backup = backup_of(job);
+    if (!backup) return RestoreEnd{not_touched(backup.error()), std::nullopt};
+    const config::OpenedFile& file = **backup;
+    auto checked = check_backup(file, *version);
     if (!checked) return RestoreEnd{checked.error(), std::nullopt};
     const std::optional<fs::path> safety = safety_dump_of(job.backup_folder, job.settings.schema);
     if (!safety) return RestoreEnd{"nome del database non valido: " + job.settings.schema, std::nullopt};
@@ -362,7 +416,9 @@ RestoreEnd run_restore(const DatabaseJobData& job) {
         return RestoreEnd{fmt::format("backup di sicurezza non riuscito, niente ripristino: {}", *kept), std::nullopt};
     if (auto failed = database::run_mysqldump(job.mysqldump, job.settings, *folder, safety_name))
         return RestoreEnd{fmt::format("backup di sicurezza non riuscito, niente ripristino: {}", *failed), std::nullopt};
-    return restore_through_scratch_schema(job, LoadCheck{*version, *checked});
+    // Only once the new safety dump is complete do the older ones go.
+    remove_older_safety_dumps(job, *folder, safety_name);
+    return restore_through_scratch_schema(job, file, LoadCheck{*version, *checked});
 }
 
 void finish(const DatabaseJobData& job, bool ok, std::string message, const catalog::LogEntry& line) {
@@ -371,20 +427,20 @@ void finish(const DatabaseJobData& job, bool ok, std::string message, const cata
     job.outcome->outcome = DatabaseJobOutcome{ok, std::move(message)};
 }
 
-// "database_info" after a restore that succeeded, once: users and rights read again (a
-// failed read keeps the snapshot the engine has: an empty one would lift the login), and
-// every open grid's table announced as changed. `ended` is the outcome the same report
-// shows, read once: the worker may end between two reads, and a report that shows the
-// restore done must be the one that refreshed after it.
+// "database_info" after a restore that succeeded, once: users and rights read again and
+// applied as every new snapshot is, so that the sessions of users the backup does not hold,
+// or opened with a password it changes, end here (kept as the engine's snapshot alone, the
+// tick would find nothing new and leave them open with the rights of no one); a failed read
+// keeps the snapshot the engine has (an empty one would lift the login). Then every open
+// grid's table announced as changed. `ended` is the outcome the same report shows, read
+// once: the worker may end between two reads, and a report that shows the restore done must
+// be the one that refreshed after it.
 void refresh_after_restore(Engine& engine, const std::optional<DatabaseJobOutcome>& ended) {
     DatabaseJobSlot* slot = engine.database_job.get();
     if (!slot || slot->kind != DatabaseJobKind::Restore || slot->rights_reloaded) return;
     if (!ended || !ended->ok) return;
     slot->rights_reloaded = true;
-    if (auto rights = users(engine).users_and_rights()) {
-        engine.rights = std::move(*rights);
-        engine.rights_known = true;
-    }
+    if (auto rights = users(engine).users_and_rights()) apply_users_to_sessions(engine, std::move(*rights));
     // Every table an open grid shows, once each, in the order of their names.
     std::map<std::string_view, catalog::TableRef> tables;
     for (const auto& [id, grid] : engine.open_grids)
@@ -403,10 +459,13 @@ std::optional<fs::path> safety_dump_of(const fs::path& folder, std::string_view 
 }
 
 ScratchLoad load_unread_into_scratch_schema(const DatabaseJobData& job, const std::string& scratch) {
-    return backup_restore::load_into_scratch(job, scratch, nullptr);
+    auto backup = backup_restore::backup_of(job);
+    if (!backup) return ScratchLoad{backup_restore::not_touched(backup.error()), std::nullopt, false};
+    return backup_restore::load_into_scratch(job, scratch, **backup, nullptr);
 }
 
-RestoreEnd restore_through_scratch_schema(const DatabaseJobData& job, const backup_restore::LoadCheck& check) {
+RestoreEnd restore_through_scratch_schema(const DatabaseJobData& job, const config::OpenedFile& file,
+                                          const backup_restore::LoadCheck& check) {
     using namespace backup_restore;
     catalog::SchemaSwap& sql = statements(job);
     const std::string& live = job.settings.schema;
@@ -415,21 +474,22 @@ RestoreEnd restore_through_scratch_schema(const DatabaseJobData& job, const back
     if (auto made = sql.create_scratch_schema(job.settings, live, scratch->name()); !made)
         return RestoreEnd{not_touched(made.error().message()), std::nullopt};
     // The load may take long: no connection of ours waits meanwhile.
-    const ScratchLoad load = load_into_scratch(job, scratch->name(), &check);
+    const ScratchLoad load = load_into_scratch(job, scratch->name(), file, &check);
     // A login left behind goes at the next start, with the scratch schema it is named after.
     if (load.login_left) scratch->keep();
     const auto ended = [&](std::optional<std::string> failure) { return RestoreEnd{std::move(failure), load.not_confined}; };
     if (load.failure) return ended(load.failure);
 
-    auto loaded = sql.base_tables(job.settings, scratch->name());
-    if (!loaded) return ended(not_touched(loaded.error().message()));
-    if (loaded->empty()) return ended(not_touched("il backup non contiene tabelle"));
+    auto in_scratch = sql.base_tables(job.settings, scratch->name());
+    if (!in_scratch) return ended(not_touched(in_scratch.error().message()));
+    const std::vector<std::string> loaded = tables_to_put_in_place(std::move(*in_scratch));
+    if (loaded.empty()) return ended(not_touched("il backup non contiene tabelle"));
     auto extra = sql.unmovable_objects(job.settings, scratch->name());
     if (!extra) return ended(not_touched(extra.error().message()));
     if (!extra->empty())
         return ended(not_touched(fmt::format("il backup contiene oggetti che non si possono spostare ({})", names(*extra))));
     std::set<std::string> loaded_names;
-    for (const std::string& table : *loaded) loaded_names.insert(ascii_lower(table));
+    for (const std::string& table : loaded) loaded_names.insert(ascii_lower(table));
     auto in_the_way = sql.live_objects_in_the_way(job.settings, live, loaded_names);
     if (!in_the_way) return ended(not_touched(in_the_way.error().message()));
     if (!in_the_way->empty())
@@ -438,7 +498,7 @@ RestoreEnd restore_through_scratch_schema(const DatabaseJobData& job, const back
     if (!live_list) return ended(not_touched(live_list.error().message()));
     std::set<std::string> live_tables;
     for (const std::string& table : *live_list) live_tables.insert(ascii_lower(table));
-    auto swapped = sql.swap_tables(job.settings, live, scratch->name(), *loaded, live_tables);
+    auto swapped = sql.swap_tables(job.settings, live, scratch->name(), loaded, live_tables);
     if (!swapped) return ended(not_touched(swapped.error().message()));
     if (swapped->failure) {
         std::optional<std::string> failed = failed_swap_message(job, scratch->name(), swapped->moved, *swapped->failure);
@@ -678,11 +738,13 @@ EngineResult<protocol::DatabaseInfo> start_job(Engine& engine, const SessionCont
     if (!dump_program) return fail(CommandError::invalid(dump_program.error()));
     const fs::path client = database::mysql_client_for(*mysqldump);
     fs::path client_program = client;
+    // A restore's backup, opened here once: what this command checks is what the job loads.
+    std::shared_ptr<const config::OpenedFile> backup;
     if (kind == DatabaseJobKind::Restore) {
         if (domain::trim_white_space(confirm) != settings.schema)
             return fail(CommandError::invalid("per ripristinare scrivere il nome del database"));
-        auto backup = opened->open_file(backup_file->filename().string());
-        if (!backup || !*backup) return fail(CommandError::invalid("nessun backup da ripristinare"));
+        auto found = opened->open_file(backup_file->filename().string());
+        if (!found || !*found) return fail(CommandError::invalid("nessun backup da ripristinare"));
         if (!database::is_executable_file(client))
             return fail(CommandError::invalid(fmt::format("{} non trovato", client.string())));
         if (database::lies_in_shared_folder(client, site.shared_folder))
@@ -691,10 +753,13 @@ EngineResult<protocol::DatabaseInfo> start_job(Engine& engine, const SessionCont
         auto safe_client = database::program_safe_to_run(client);
         if (!safe_client) return fail(CommandError::invalid(safe_client.error()));
         client_program = *safe_client;
-        // A cut backup would replace complete tables with missing ones.
-        if (!database::dump_completed(**backup)) return fail(CommandError::invalid("il backup non è completo"));
+        // A cut backup would replace complete tables with missing ones: said here at once, and
+        // checked again by the job on every byte it loads.
+        if (!database::dump_completed(**found)) return fail(CommandError::invalid("il backup non è completo"));
+        backup = std::make_shared<const config::OpenedFile>(std::move(**found));
     }
-    const auto modified = database::modified_time_and_size(*backup_file);
+    const auto modified =
+        backup ? database::modified_time_and_size(*backup) : database::modified_time_and_size(*backup_file);
 
     auto outcome = std::make_shared<SharedDatabaseOutcome>();
     DatabaseJobData data{kind,
@@ -708,6 +773,7 @@ EngineResult<protocol::DatabaseInfo> start_job(Engine& engine, const SessionCont
                          context.user,
                          outcome,
                          schema_swap(engine)};
+    data.backup = std::move(backup);
     if (lookup.passed_over) {
         data.tool_note = fmt::format("{}; usato {}", *lookup.passed_over, mysqldump->string());
         append_log_entry(site, domain::local_now(), context.user,

@@ -10,7 +10,8 @@
 // which the desktop program and the playout see as one change. The old tables go into the
 // scratch schema, which is then dropped; any failure before drops the scratch schema and
 // leaves the live one as it was. Tables of the live schema that the backup does not hold
-// stay, as they would after loading the dump in place. Views, triggers, stored routines and
+// stay, as they would after loading the dump in place, and so does the live record lock
+// table: the locks of the editing going on are not the backup's to replace. Views, triggers, stored routines and
 // events cannot be moved to another schema by RENAME TABLE (MariaDB refuses views and
 // triggered tables; routines and events are not tables), so a backup that holds any, or a
 // live table to be replaced that carries a trigger or is a view, is refused with its reason
@@ -33,6 +34,7 @@
 #include "engine/site/site.hpp"
 #include "protocol/replies/tool_outputs.hpp"
 
+#include <cstddef>
 #include <filesystem>
 #include <memory>
 #include <mutex>
@@ -43,6 +45,10 @@
 
 namespace nuv::catalog {
 class SchemaSwap;
+}
+
+namespace nuv::config {
+class OpenedFile;
 }
 
 namespace nuv::engine {
@@ -85,6 +91,12 @@ struct DatabaseJobData {
     // A program the lookup of mysqldump passed over as not safe to run, and the one it took
     // instead: said after the job's result.
     std::optional<std::string> tool_note{};
+    // A restore's backup file, opened beneath the backup folder by the command that started
+    // the job: the one file the worker checks and loads, from its start up to the size it had
+    // then. A file renamed over the backup's name since is never read, nor is anything
+    // appended since; bytes written over in place fail the load. A job made without it opens
+    // the file when it starts.
+    std::shared_ptr<const config::OpenedFile> backup{};
 };
 
 // The worker's body: the backup, or the safety dump and the restore; its end is the outcome
@@ -129,6 +141,14 @@ void remove_partial_backups(const Site& site);
 // Whether the file name is one the atomic writer gives a temporary file of `target`
 // (config/files.hpp temporary_path: "{name}.{16 hexadecimal digits}.tmp").
 bool is_temporary_of(std::string_view name, const std::filesystem::path& target);
+
+// How many safety dumps of earlier restores stay beside the newest, which holds the state
+// before the last restore: one, the state before the restore before it. A restore run twice
+// by mistake has its second safety dump hold the backup itself, and the state before the
+// first is then in the one kept. Each restore removes the older ones once its own safety dump
+// is complete (keep_older_file names them after their date), so that the folder holds at
+// most two, whatever the number of restores.
+inline constexpr std::size_t kEarlierSafetyDumpsKept = 1;
 
 // "{schema}.sql" and "{schema}.prima-del-ripristino.sql" in the backup folder; none when the
 // schema's name cannot be a file name.

@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <system_error>
+#include <tuple>
 
 namespace nuv::engine::database {
 
@@ -355,6 +356,14 @@ std::optional<std::pair<domain::DateTime, std::uint64_t>> modified_time_and_size
     return std::pair{*time, static_cast<std::uint64_t>(info.st_size)};
 }
 
+std::optional<std::pair<domain::DateTime, std::uint64_t>> modified_time_and_size(const config::OpenedFile& file) {
+    auto info = file.status();
+    if (!info) return std::nullopt;
+    const std::optional<domain::DateTime> time = client_tools::local_time(info->st_mtim);
+    if (!time) return std::nullopt;
+    return std::pair{*time, static_cast<std::uint64_t>(info->st_size)};
+}
+
 std::optional<std::string> keep_older_file(const config::OpenFolder& folder, std::string_view name) {
     const fs::path path = folder.path() / name;
     auto status = folder.status(name);
@@ -372,6 +381,52 @@ std::optional<std::string> keep_older_file(const config::OpenFolder& folder, std
         if (moved.error().error_number != EEXIST) return fmt::format("{}: {}", path.string(), moved.error().message());
     }
     return fmt::format("{}: troppe copie con la stessa data", path.string());
+}
+
+Result<std::vector<std::string>, std::string> older_copies(const config::OpenFolder& folder, std::string_view name) {
+    const fs::path path = folder.path() / name;
+    const std::string prefix = path.stem().string() + ".";
+    const std::string extension = path.extension().string();
+    auto entries = folder.entries();
+    if (!entries) return fail(fmt::format("{}: {}", folder.path().string(), entries.error().message()));
+    // (dated, the date as written, the copy's number, its name): the date's fields are written
+    // with their leading zeros, so its text sorts as the date does.
+    using Copy = std::tuple<bool, std::string, std::uint64_t, std::string>;
+    std::vector<Copy> copies;
+    for (const config::FolderEntry& entry : *entries) {
+        const std::string_view entry_name = entry.name;
+        if (entry.kind != config::FolderEntry::Kind::File || entry_name.size() <= prefix.size() + extension.size() ||
+            !entry_name.starts_with(prefix) || !entry_name.ends_with(extension))
+            continue;
+        std::string_view suffix = entry_name.substr(prefix.size(), entry_name.size() - prefix.size() - extension.size());
+        constexpr std::string_view kPattern = "0000-00-00_00-00-00";
+        constexpr std::string_view kUndated = "senza-data";
+        std::string_view stamp;
+        if (suffix.starts_with(kUndated)) {
+            stamp = suffix.substr(0, kUndated.size());
+        } else if (suffix.size() >= kPattern.size() &&
+                   std::equal(kPattern.begin(), kPattern.end(), suffix.begin(), [](char pattern, char c) {
+                       return pattern == '0' ? c >= '0' && c <= '9' : c == pattern;
+                   })) {
+            stamp = suffix.substr(0, kPattern.size());
+        } else {
+            continue;
+        }
+        const std::string_view rest = suffix.substr(stamp.size());
+        std::uint64_t number = 1;
+        if (!rest.empty()) {
+            const std::string_view digits = rest.substr(1);
+            if (rest.front() != '-' || digits.empty() || digits.size() > 9 ||
+                !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; }))
+                continue;
+            number = std::stoull(std::string(digits));
+        }
+        copies.emplace_back(stamp != kUndated, std::string(stamp), number, entry.name);
+    }
+    std::sort(copies.begin(), copies.end(), std::greater<>());
+    std::vector<std::string> names;
+    for (Copy& copy : copies) names.push_back(std::move(std::get<3>(copy)));
+    return names;
 }
 
 }  // namespace nuv::engine::database

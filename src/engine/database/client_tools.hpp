@@ -160,11 +160,19 @@ std::optional<std::string> run_mysqldump(const std::filesystem::path& mysqldump,
 // The local modification time and the size of a file (links followed); none when it cannot
 // be read.
 std::optional<std::pair<domain::DateTime, std::uint64_t>> modified_time_and_size(const std::filesystem::path& path);
+// The same for a file held open, as it is now.
+std::optional<std::pair<domain::DateTime, std::uint64_t>> modified_time_and_size(const config::OpenedFile& file);
 
 // Moves an older file `name` of the folder aside to "{stem}.{YYYY-MM-DD_HH-MM-SS}{extension}"
 // after its own modification time (with "-2", "-3"... when that name is taken; a name is
 // never replaced), so that a new file of that name never overwrites the only copy of an
 // earlier state. Nothing when there is no file; the error text when it cannot be moved.
 std::optional<std::string> keep_older_file(const config::OpenFolder& folder, std::string_view name);
+
+// The copies keep_older_file made of `name` in the folder, newest first: by the date in their
+// names, then by the number after it ("-2" after the copy without one); a copy named
+// "senza-data" after every dated one. Only regular files count (a link or a folder of such a
+// name is none); the error text when the folder cannot be listed.
+Result<std::vector<std::string>, std::string> older_copies(const config::OpenFolder& folder, std::string_view name);
 
 }  // namespace nuv::engine::database

@@ -296,11 +296,13 @@ TEST_F(BackupRestoreOnDatabase, ARestorePutsTheWholeBackupInPlace) {
     EXPECT_NE(nuv::testing::TempFolder::read(safety_dump()).find("Cambiata"), std::string::npos);
     EXPECT_NE(todays_log().find("Schema was restored to "), std::string::npos);
 
-    // The report that found the job ended read the rights again and announced the open grids;
-    // the next one does neither.
+    // The report that found the job ended read the rights again (applied, so announced) and
+    // announced the open grids; the next one does neither.
     EXPECT_EQ(engine_->rights.users.size(), 1u);
-    ASSERT_EQ(events_.size(), 1u);
-    EXPECT_EQ(std::get<engine::TableChanged>(events_.front().event).table.name(), "songs");
+    std::set<std::string> announced;
+    for (const engine::SeqEvent& event : events_)
+        announced.insert(std::string(std::get<engine::TableChanged>(event.event).table.name()));
+    EXPECT_EQ(announced, (std::set<std::string>{"songs", "userrights"}));
     schema_->run("INSERT INTO zn_users (User, Pwd, UserType) VALUES ('carla', 'c', 'M')");
     info();
     EXPECT_EQ(engine_->rights.users.size(), 1u);
@@ -522,26 +524,203 @@ TEST_F(BackupRestoreOnDatabase, TheRestoresClientLoadsNoLocalFile) {
     }
 }
 
-// The load reads the file again: one written over since it was read whole is not the backup
-// that was checked, and nothing of it takes the live tables' place.
+// The load reads the descriptor that was checked again, up to the end that was checked: what
+// is appended meanwhile is never read, and the checked backup is put in place; bytes written
+// over in place are not the backup that was checked, and nothing of them takes the live
+// tables' place.
 TEST_F(BackupRestoreOnDatabase, ABackupWrittenOverDuringTheRestoreIsNotPutInPlace) {
     // A backup of more than a pipe holds, so that the load reads its end only after the client
     // has begun.
     schema_->run("INSERT INTO zn_songs (ID, Channel, Code, Title) SELECT seq, 'RDX', CONCAT('C', seq), REPEAT('t', 200) "
                  "FROM seq_10_to_1500");
+    const fs::path change = tools_ / "change.sh";
     use_tools("case \"$*\" in *--version*) exec /usr/bin/mysql \"$@\";; esac\n"
-              "printf '\\n' >> '" + backup_file().string() + "'\nexec /usr/bin/mysql \"$@\"\n");
+              "[ -e '" + change.string() + "' ] && sh '" + change.string() + "'\nexec /usr/bin/mysql \"$@\"\n");
     backed_up();
-    ASSERT_GT(fs::file_size(backup_file()), 200'000u);
+    const std::string dump = nuv::testing::TempFolder::read(backup_file());
+    ASSERT_GT(dump.size(), 200'000u);
+    // A title's letter near the end, far past what the load has read when the client starts.
+    const std::size_t letter = dump.rfind("tttttttttt");
+    ASSERT_GT(letter, 150'000u);
+    const std::map<std::string, std::string> backed = checksums();
+    struct Case {
+        std::string name;
+        std::string change;  // run by the client as it starts
+        bool loads;
+    };
+    const Case cases[] = {
+        {"appended", "printf 'DROP TABLE zn_songs;\\n' >> '" + backup_file().string() + "'\n", true},
+        {"written over", fmt::format("printf 'u' | dd of='{}' bs=1 seek={} conv=notrunc 2>/dev/null\n",
+                                     backup_file().string(), letter),
+         false},
+    };
+    for (const Case& c : cases) {
+        std::ofstream(backup_file(), std::ios::binary | std::ios::trunc) << dump;
+        schema_->run("UPDATE zn_songs SET Title='Dopo il backup' WHERE ID=1");
+        const std::map<std::string, std::string> before = checksums();
+        tools_.write("change.sh", c.change);
+        restore(schema_->name());
+        json job = finished_job();
+        fs::remove(change);
+        EXPECT_NE(nuv::testing::TempFolder::read(backup_file()), dump) << c.name << ": the file was changed";
+        EXPECT_EQ(job["ok"], c.loads) << c.name << ": " << job.dump();
+        if (c.loads) {
+            EXPECT_EQ(checksums(), backed) << c.name;
+        } else {
+            EXPECT_EQ(job["message"], "ripristino non possibile, il database non è stato toccato: il file del backup è "
+                                      "cambiato durante il ripristino: riprovare");
+            EXPECT_EQ(checksums(), before) << c.name;
+        }
+        EXPECT_EQ(scratch_schemas(), std::vector<std::string>{}) << c.name;
+    }
+}
+
+// The backup a restore loads is the file its command found and checked, opened once beneath
+// the backup folder: a cut dump renamed over the backup's name after the command answered
+// (before the job read the file, or between its check and its load) is never read, and the
+// backup that was checked is put in place.
+TEST_F(BackupRestoreOnDatabase, ARestoreLoadsTheFileItChecked) {
+    const fs::path cut = tools_ / "cut.sql";
+    const fs::path at_probe = tools_ / "at-probe";
+    const fs::path at_safety_dump = tools_ / "at-safety-dump";
+    const auto swap_when = [&](const fs::path& armed) {
+        return "if [ -e '" + armed.string() + "' ]; then rm '" + armed.string() + "'; mv '" + cut.string() + "' '" +
+               backup_file().string() + "'; fi\n";
+    };
+    use_tools("case \"$*\" in *--version*) " + swap_when(at_probe) + ";; esac\nexec /usr/bin/mysql \"$@\"\n");
+    fs::remove(tools_ / "mysqldump");
+    write_script(tools_, "mysqldump", swap_when(at_safety_dump) + "exec /usr/bin/mysqldump \"$@\"\n");
+    backed_up();
+    const std::string dump = nuv::testing::TempFolder::read(backup_file());
+    const std::map<std::string, std::string> backed = checksums();
+    // Cut before the songs' rows: it would leave the songs' table empty.
+    const std::size_t songs = dump.find("INSERT INTO `zn_songs`");
+    ASSERT_NE(songs, std::string::npos);
+    const std::string cut_dump = dump.substr(0, dump.rfind('\n', songs) + 1);
+    for (const fs::path& armed : {at_probe, at_safety_dump}) {
+        std::ofstream(backup_file(), std::ios::binary | std::ios::trunc) << dump;
+        schema_->run("UPDATE zn_songs SET Title='Dopo il backup' WHERE ID=1");
+        tools_.write("cut.sql", cut_dump);
+        tools_.write(armed.filename().string(), "");
+        restore(schema_->name());
+        json job = finished_job();
+        EXPECT_FALSE(fs::exists(armed)) << armed << ": the stand-in swapped the file";
+        EXPECT_EQ(nuv::testing::TempFolder::read(backup_file()), cut_dump) << armed;
+        EXPECT_EQ(job["ok"], true) << armed << ": " << job.dump();
+        EXPECT_EQ(checksums(), backed) << armed;
+        EXPECT_EQ(first_column("SELECT COUNT(*) FROM zn_songs"), std::vector<std::string>{"2"}) << armed;
+    }
+    // A job that found the cut dump under the name (made without the command's file) refuses
+    // it before anything is done: the dump lacks its closing line.
     schema_->run("UPDATE zn_songs SET Title='Dopo il backup' WHERE ID=1");
     const std::map<std::string, std::string> before = checksums();
-    restore(schema_->name());
-    json job = finished_job();
-    EXPECT_EQ(job["ok"], false);
-    EXPECT_EQ(job["message"], "ripristino non possibile, il database non è stato toccato: il file del backup è cambiato "
-                              "durante il ripristino: riprovare");
+    engine::DatabaseJobData job{protocol::DatabaseJobKind::Restore, tools_ / "mysqldump", tools_ / "mysql",
+                                schema_->settings(), backup_file(), backup_folder(), *engine_->start.site, "",
+                                std::nullopt, std::make_shared<engine::SharedDatabaseOutcome>(), catalog_->schema_swap()};
+    engine::run_database_job(job);
+    const std::lock_guard guard(job.outcome->lock);
+    ASSERT_TRUE(job.outcome->outcome);
+    EXPECT_EQ(job.outcome->outcome->message, "ripristino non possibile, il database non è stato toccato: il backup non è completo");
     EXPECT_EQ(checksums(), before);
-    EXPECT_EQ(scratch_schemas(), std::vector<std::string>{});
+}
+
+// A restore puts the users and rights of its backup in place as any new list of them is:
+// the sessions of a user the backup does not hold, and those opened with a password it
+// changes, end at the report that finds the restore done; the others stay.
+TEST_F(BackupRestoreOnDatabase, ARestoreEndsTheSessionsItsUsersNoLongerAllow) {
+    use_tools();
+    schema_->run("INSERT INTO zn_users (User, Pwd, UserType) VALUES ('ospite', 'o', 'U');"
+                 "INSERT INTO zn_userrights (User, Channel, Operation, Rights) VALUES ('ospite', 'RDX', 'MENU-SETUP', 2)");
+    backed_up();
+    schema_->run("INSERT INTO zn_users (User, Pwd, UserType) VALUES ('tardivo', 't', 'U');"
+                 "INSERT INTO zn_userrights (User, Channel, Operation, Rights) SELECT 'tardivo', Channel, Operation, Rights "
+                 "FROM zn_userrights WHERE User='ospite';"
+                 "UPDATE zn_users SET Pwd='nuova' WHERE User='ospite'");
+    ASSERT_TRUE(reload_rights(*engine_));
+    const std::string tardivo = login("tardivo");
+    const std::string ospite = nuv::testing::session_of(run(nuv::testing::login_command("ospite", "nuova", "RDX")));
+    ASSERT_FALSE(tardivo.empty());
+    ASSERT_FALSE(ospite.empty());
+    ASSERT_EQ(engine_->sessions.size(), 3u);
+
+    restore(schema_->name());
+    ASSERT_EQ(finished_job()["ok"], true);
+    const std::string login_required = R"({"Err":{"type":"login_required"}})";
+    for (const std::string& session : {tardivo, ospite})
+        EXPECT_EQ(run(R"({"cmd": "open_general_settings"})", session), login_required) << session;
+    EXPECT_EQ(engine_->sessions.size(), 1u);
+    EXPECT_TRUE(info()["Ok"].is_object()) << "anna's session stays";
+    // The tick finds nothing new to apply, and nothing comes back.
+    ASSERT_TRUE(reload_rights(*engine_));
+    EXPECT_EQ(run(R"({"cmd": "open_general_settings"})", tardivo), login_required);
+}
+
+// A restore while a record is being edited: the lock of whoever edits it holds after the
+// restore as before (the live lock table is not the backup's to replace), so a second user
+// gets the record read-only and the first one's save stands; the backup's own locks, of
+// editing long ended, do not come back.
+TEST_F(BackupRestoreOnDatabase, TheLocksOfTheEditingGoingOnOutlastARestore) {
+    use_tools();
+    schema_->run("INSERT INTO zn_users (User, Pwd, UserType) VALUES ('bruno', 'b', 'M');"
+                 "INSERT INTO table_record_lock VALUES ('zn_songs', 2, 'VECCHIO')");
+    backed_up();
+    schema_->run("DELETE FROM table_record_lock");
+    json sheet = open(grid("songs", session_), 1, session_)["Ok"];
+    ASSERT_EQ(sheet.value("read_only", true), false) << sheet.dump();
+    ASSERT_EQ(locks(), std::vector<std::string>{"zn_songs/1/REGIA"});
+
+    restore(schema_->name());
+    ASSERT_EQ(finished_job()["ok"], true);
+    EXPECT_EQ(locks(), std::vector<std::string>{"zn_songs/1/REGIA"});
+    const std::string bruno = login("bruno");
+    ASSERT_FALSE(bruno.empty());
+    json second = open(grid("songs", bruno), 1, bruno)["Ok"];
+    EXPECT_EQ(second.value("read_only", false), true) << second.dump();
+    EXPECT_EQ(second.value("locked_by", ""), "REGIA (anna)");
+    EXPECT_EQ(open(grid("songs", bruno), 2, bruno)["Ok"].value("read_only", true), false) << "no lock of the backup's";
+    EXPECT_TRUE(parsed(save(sheet["sheet"], R"("values": {"Title": "Salvata"})", session_)).contains("Ok"));
+    EXPECT_EQ(first_column("SELECT Title FROM zn_songs WHERE ID=1"), std::vector<std::string>{"Salvata"});
+}
+
+// Each restore keeps, beside its own safety dump, the one of the restore before it, and
+// removes the older ones beneath the backup folder: a link of such a name stays, and what it
+// points to is untouched; files of other names stay.
+TEST_F(BackupRestoreOnDatabase, ARestoreKeepsTwoSafetyDumpsAndNoMore) {
+    use_tools();
+    backed_up();
+    const std::string stem = schema_->name() + ".prima-del-ripristino.";
+    nuv::testing::TempFolder outside;
+    const fs::path victim = outside.write("victim.sql", "intatto");
+    for (const std::string older : {"2020-01-01_10-00-00", "2020-01-01_10-00-00-2", "senza-data", "2021-06-30_23-59-59"})
+        std::ofstream(backup_folder() / (stem + older + ".sql")) << "vecchio";
+    fs::create_symlink(victim, backup_folder() / (stem + "2030-01-01_00-00-00.sql"));
+    std::ofstream(backup_folder() / (stem + "copia.sql")) << "della stazione";
+    const auto dated = [&] {
+        std::vector<std::string> found;
+        for (const std::string& name : backup_folder_entries())
+            if (name.starts_with(stem) && name != safety_dump().filename().string() && name != stem + "copia.sql" &&
+                !fs::is_symlink(backup_folder() / name))
+                found.push_back(name);
+        return found;
+    };
+    std::string before_last;
+    for (int run = 0; run < 3; ++run) {
+        if (fs::exists(safety_dump())) before_last = nuv::testing::TempFolder::read(safety_dump());
+        restore(schema_->name());
+        ASSERT_EQ(finished_job()["ok"], true) << run;
+        EXPECT_LE(dated().size(), 1u) << run;
+    }
+    const std::vector<std::string> kept = dated();
+    ASSERT_EQ(kept.size(), 1u);
+    EXPECT_EQ(nuv::testing::TempFolder::read(backup_folder() / kept.front()), before_last);
+    EXPECT_TRUE(database::dump_completed(safety_dump()));
+    EXPECT_TRUE(fs::is_symlink(backup_folder() / (stem + "2030-01-01_00-00-00.sql")));
+    EXPECT_EQ(nuv::testing::TempFolder::read(victim), "intatto");
+    EXPECT_TRUE(fs::exists(backup_folder() / (stem + "copia.sql")));
+    EXPECT_NE(todays_log().find(fmt::format("Safety dump {} of an earlier restore was removed",
+                                            (backup_folder() / (stem + "senza-data.sql")).string())),
+              std::string::npos)
+        << todays_log();
 }
 
 // A link planted at the part file mysqldump once wrote, or at the backup's own name, leads

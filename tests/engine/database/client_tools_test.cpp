@@ -397,6 +397,27 @@ TEST(ClientTools, AnOlderFileIsKeptUnderItsDate) {
     EXPECT_EQ(modified_time_and_size(folder.write("empty", ""))->second, 0u);
 }
 
+// The copies of a safety dump, newest first by the date and then the number in their names;
+// nothing else of the folder: not the file itself, a name that only looks alike, a link or a
+// folder of a copy's name.
+TEST(ClientTools, OlderCopiesNewestFirst) {
+    TempFolder folder;
+    const std::string stem = "prod.prima-del-ripristino.";
+    for (const std::string name :
+         {"2024-01-01_10-00-00", "2024-01-01_10-00-00-2", "2024-01-01_10-00-00-10", "2023-12-31_23-59-59", "senza-data",
+          "senza-data-2", "2024-13-01", "2024-01-01_10-00-00-", "2024-01-01_10-00-00-x", "copia", "2024-01-01_10-00-00.sql"})
+        folder.write(stem + name + ".sql", "x");
+    folder.write("prod.prima-del-ripristino.sql", "x");
+    folder.write("prod.2025-01-01_00-00-00.sql", "x");
+    fs::create_symlink(folder / (stem + "2024-01-01_10-00-00.sql"), folder / (stem + "2025-01-01_00-00-00.sql"));
+    fs::create_directories(folder / (stem + "2025-02-01_00-00-00.sql"));
+    const auto copies = older_copies(backup_folder(folder.path()), "prod.prima-del-ripristino.sql");
+    ASSERT_TRUE(copies) << copies.error();
+    EXPECT_EQ(*copies, (std::vector<std::string>{stem + "2024-01-01_10-00-00-10.sql", stem + "2024-01-01_10-00-00-2.sql",
+                                                 stem + "2024-01-01_10-00-00.sql", stem + "2023-12-31_23-59-59.sql",
+                                                 stem + "senza-data-2.sql", stem + "senza-data.sql"}));
+}
+
 TEST(ClientTools, DumpProgramNamesAndBackupFolder) {
     for (const auto& [name, is] : std::vector<std::pair<std::string, bool>>{
              {"mysqldump", true}, {"MYSQLDUMP", true}, {"MySqlDump", true}, {"mariadb-dump", true}, {"mysql", false},
