@@ -23,9 +23,6 @@ void DocumentTab::bind_document_grid(Engine& engine, std::uint64_t grid_id) {
     grid = grid_id;
 }
 
-void DocumentTab::on_close(Engine& engine) {
-    release_lock(engine);
-    if (grid) engine.open_grids.erase(*grid);
-}
+void DocumentTab::on_close(Engine& engine) { release_lock(engine); }
 
 }  // namespace nuv::engine

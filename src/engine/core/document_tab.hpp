@@ -41,8 +41,9 @@ public:
     // forget to close its grid or keep a grid the browser replaced.
     std::shared_ptr<const grid::GridData> document_rows(Engine& engine) const final;
     void bind_document_grid(Engine& engine, std::uint64_t grid_id) final;
-    // Gives back the tab's record lock (release_lock), then closes its grid.
+    // Gives back the tab's record lock (release_lock); the registry then closes its grid.
     void on_close(Engine& engine) final;
+    std::optional<std::uint64_t> bound_grid() const final { return grid; }
 
 protected:
     // Gives back the record lock the tab holds, when it holds one: the one thing a closing

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <iterator>
 #include <unordered_set>
+#include <vector>
 
 namespace nuv::engine {
 
@@ -106,15 +107,21 @@ EngineResult<grid::TreeIds> tree_filter_condition(catalog::RulesAndFilters& cata
 bool refresh_grid(Engine& engine, std::uint64_t id) {
     const auto found = engine.open_grids.find(id);
     if (found == engine.open_grids.end() || !found->second.table) return false;
+    const catalog::TableRef table = *found->second.table;
+    // The stamp the reload answers to, read before the rows: a grid that kept none, or an
+    // older one, would count as changed at every look at the stamps.
+    catalog::TablesAndChannels& catalog = tables(engine);
+    const std::optional<domain::DateTime> stamp = catalog.last_update(table, found->second.channel);
     // A grid whose rows live outside the catalog is reloaded by its module.
-    if (const GridSource* source = grid_source(*found->second.table, &GridSource::refresh))
-        return source->refresh(engine, id);
+    if (const GridSource* source = grid_source(table, &GridSource::refresh)) {
+        if (!source->refresh(engine, id)) return false;
+        if (const auto reloaded = engine.open_grids.find(id); reloaded != engine.open_grids.end())
+            reloaded->second.stamp = stamp;
+        return true;
+    }
     OpenGrid& grid = found->second;
-    const catalog::TableRef table = *grid.table;
     // Another grid of the table may have reloaded it already, at the new stamp or, without a
     // stamp, in this same request or tick: then its rows are taken; otherwise they are read.
-    catalog::TablesAndChannels& catalog = tables(engine);
-    const std::optional<domain::DateTime> stamp = catalog.last_update(table, grid.channel);
     const SharedTableKey key = shared_key(table, grid.channel, grid.parent);
     std::shared_ptr<const grid::GridData> reused;
     if (const auto cached = engine.shared_tables.find(key); cached != engine.shared_tables.end()) {
@@ -137,9 +144,30 @@ bool refresh_grid(Engine& engine, std::uint64_t id) {
     return true;
 }
 
+void close_grid(Engine& engine, std::uint64_t id) {
+    const auto found = engine.open_grids.find(id);
+    if (found == engine.open_grids.end()) return;
+    const std::optional<catalog::TableRef> table = found->second.table;
+    engine.open_grids.erase(found);
+    if (const GridSource* source = table ? grid_source(*table, &GridSource::close) : nullptr) source->close(engine, id);
+}
+
+namespace {
+
+// Closes, one by one, the grids the predicate picks; their ids are collected first, since a
+// closing grid may close others with it.
+template <class Picks>
+void close_grids_where(Engine& engine, Picks picks) {
+    std::vector<std::uint64_t> ids;
+    for (const auto& [id, grid] : engine.open_grids)
+        if (picks(grid)) ids.push_back(id);
+    for (const std::uint64_t id : ids) close_grid(engine, id);
+}
+
+}  // namespace
+
 void close_idle_sessionless_grids(Engine& engine) {
-    std::erase_if(engine.open_grids, [&](const auto& entry) {
-        const OpenGrid& grid = entry.second;
+    close_grids_where(engine, [&](const OpenGrid& grid) {
         return !grid.session && engine.now - grid.last_used >= kSessionlessGridIdleLimit;
     });
 }
@@ -151,12 +179,12 @@ void bound_owner_grids(Engine& engine, const std::optional<std::string>& owner) 
         if (grid.table && grid.session == owner) owned.emplace_back(grid.last_used, id);
     if (owned.size() <= bound) return;
     std::sort(owned.begin(), owned.end());
-    for (std::size_t i = 0; i + bound < owned.size(); ++i) engine.open_grids.erase(owned[i].second);
+    for (std::size_t i = 0; i + bound < owned.size(); ++i) close_grid(engine, owned[i].second);
 }
 
 void close_connection_grids(Engine& engine, std::uint64_t connection) {
     if (connection == 0) return;
-    std::erase_if(engine.open_grids, [&](const auto& entry) { return entry.second.connection == connection; });
+    close_grids_where(engine, [&](const OpenGrid& grid) { return grid.connection == connection; });
 }
 
 }  // namespace nuv::engine

@@ -72,9 +72,15 @@ EngineResult<grid::TreeIds> tree_filter_condition(catalog::RulesAndFilters& cata
 
 // Reloads an open grid from the catalog and applies its query again; whether it ran. The
 // grid's tree picks are turned into ids again, so that changed rows meet them; when that
-// fails the ids of before stay. Grids
+// fails the ids of before stay. A grid whose rows a module reads itself is reloaded by it.
+// Either way the grid keeps the table's change stamp read before its rows. Grids
 // of document tabs are their editors' to rebuild and are never reloaded here.
 bool refresh_grid(Engine& engine, std::uint64_t grid);
+
+// Closes an open grid, whichever rule ends it: it leaves the map, then the module whose
+// source serves its table lets go of what it keeps for it (a device-manager list's tab goes
+// with its grid). Nothing when no grid has that id.
+void close_grid(Engine& engine, std::uint64_t grid);
 
 // The tick's part: closes the grids without a session that lay idle too long.
 void close_idle_sessionless_grids(Engine& engine);

@@ -1,6 +1,7 @@
 #include "engine/core/tabs.hpp"
 
 #include "engine/core/engine.hpp"
+#include "engine/core/open_grids.hpp"
 
 #include <algorithm>
 #include <set>
@@ -11,11 +12,14 @@ namespace nuv::engine {
 
 namespace {
 
-// Takes the tab out of the registry, then lets its state release what it holds.
+// Takes the tab out of the registry, lets its state release what it holds, then closes the
+// grid bound to it: a tab and its grid end together.
 void close_found(Engine& engine, std::map<std::uint64_t, OpenTab>::iterator found) {
     std::unique_ptr<TabState> state = std::move(found->second.state);
     engine.tabs.erase(found);
-    if (state) state->on_close(engine);
+    if (!state) return;
+    state->on_close(engine);
+    if (const std::optional<std::uint64_t> grid = state->bound_grid()) close_grid(engine, *grid);
 }
 
 // Closes, kind by kind in table order, the tabs the predicate picks; each kind's ids are
@@ -36,6 +40,7 @@ void close_tabs_where(Engine& engine, Picks picks) {
 void TabState::on_close(Engine&) {}
 std::shared_ptr<const grid::GridData> TabState::document_rows(Engine&) const { return nullptr; }
 void TabState::bind_document_grid(Engine&, std::uint64_t) {}
+std::optional<std::uint64_t> TabState::bound_grid() const { return std::nullopt; }
 
 const TabKindRow& tab_kind(TabKind kind) { return kTabKinds[static_cast<std::size_t>(kind)]; }
 

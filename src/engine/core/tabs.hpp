@@ -83,6 +83,10 @@ public:
     // The grid just opened on the tab's rows: the tab rebuilds it after each change and
     // closes it as it closes; a grid bound before is closed.
     virtual void bind_document_grid(Engine& engine, std::uint64_t grid);
+
+    // The open grid bound to the tab (a document's rows, a device-manager list), which the
+    // registry closes once the tab has closed, whichever rule closed it; none without one.
+    virtual std::optional<std::uint64_t> bound_grid() const;
 };
 
 // The kind of a state type, from the table.

@@ -35,6 +35,8 @@ struct DevMgrTab final : TabState {
 
     // Releases the list's lock when this tab holds it, then sends the device manager "EXIT".
     void on_close(Engine& engine) override;
+    // The list's grid closes with the tab, as the tab closes with its grid.
+    std::optional<std::uint64_t> bound_grid() const override { return grid; }
 };
 
 }  // namespace nuv::engine

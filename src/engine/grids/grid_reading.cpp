@@ -156,12 +156,7 @@ EngineResult<protocol::GridOpened> handle(Engine& engine, const SessionContext& 
 
 EngineResult<protocol::outcome::Done> handle(Engine& engine, const SessionContext&,
                                              const protocol::command::CloseGrid& command) {
-    const auto found = engine.open_grids.find(command.grid);
-    if (found == engine.open_grids.end()) return protocol::outcome::Done{};
-    const std::optional<catalog::TableRef> table = found->second.table;
-    engine.open_grids.erase(found);
-    if (const GridSource* source = table ? grid_source(*table, &GridSource::close) : nullptr)
-        source->close(engine, command.grid);
+    close_grid(engine, command.grid);
     return protocol::outcome::Done{};
 }
 

@@ -52,7 +52,8 @@ std::vector<SeqEvent> tick(Engine& engine) {
     dev_mgr_housekeeping(engine);
 
     // Grids whose table changed in the database (the desktop program, another server):
-    // reloaded, and one notice per table.
+    // reloaded, and one notice per table. A device-manager list is read from its files,
+    // which no change stamp speaks for.
     std::vector<catalog::TableRef> changed;
     std::vector<std::uint64_t> ids;
     for (const auto& [id, grid] : engine.open_grids) ids.push_back(id);
@@ -61,7 +62,7 @@ std::vector<SeqEvent> tick(Engine& engine) {
         if (found == engine.open_grids.end() || !found->second.table) continue;
         const OpenGrid& grid = found->second;
         const catalog::TableRef table = *grid.table;
-        if (job_writes_table(engine, table)) continue;
+        if (is_device_manager_list(table) || job_writes_table(engine, table)) continue;
         const std::optional<domain::DateTime> stamp = tables(engine).last_update(table, grid.channel);
         if (!stamp || stamp == grid.stamp) continue;
         if (refresh_grid(engine, id) && std::find(changed.begin(), changed.end(), table) == changed.end())

@@ -3,9 +3,11 @@
 // holder named (another computer, or this same server), the ids a commands file lacks
 // written once and only by a writable tab, the grid's cells, the instances and their
 // choice, a list without instances, and every way a tab ends giving its lock back and
-// telling the Device Manager, with the notices' timing and text.
+// telling the Device Manager, with the notices' timing and text; a tab and its grid ending
+// together, and a change stamp of a list's table that is no change of the list.
 
 #include "engine/core/open_grids.hpp"
+#include "engine/core/sessions.hpp"
 #include "engine/host/gate.hpp"
 #include "protocol/commands/command_handle.hpp"
 #include "engine/devmgr/dev_notice.hpp"
@@ -221,6 +223,62 @@ TEST_F(DevMgrTabs, AConnectionThatEndsClosesItsListsWithinTheHousekeeping) {
     EXPECT_TRUE(locks().empty());
     housekeeping_after(20);
     EXPECT_TRUE(listener.take().empty());
+}
+
+// A list is read from its files: a change stamp of its table, which another program may
+// write, neither reloads it nor announces it at every look at the stamps; a reload that the
+// table's notice asks for keeps the stamp it saw.
+TEST_F(DevMgrTabs, AStampOfAListsTableIsNoChangeOfTheList) {
+    schema_->run("INSERT INTO table_last_update (TABLE_NAME, UPDATE_NAME, UPDATE_TIME) VALUES "
+                 "('zn_tag', 'PC2', '2024-05-01 10:00:00')");
+    write_standard_files();
+    const std::uint64_t grid = list("tag", login("anna"));
+    std::vector<std::string> announced;
+    for (int round = 0; round < 4; ++round) {
+        engine_->now += std::chrono::seconds(10);
+        for (const engine::SeqEvent& event : engine::tick(*engine_))
+            if (const auto* changed = std::get_if<engine::TableChanged>(&event.event))
+                announced.emplace_back(changed->table.name());
+    }
+    EXPECT_TRUE(announced.empty()) << announced.size() << " notices, the first of " << announced.front();
+
+    ASSERT_TRUE(engine::refresh_grid(*engine_, grid));
+    EXPECT_EQ(engine_->open_grids.at(grid).stamp, (domain::DateTime{2024, 5, 1, 10, 0, 0, 0}));
+}
+
+// A list's tab and its grid end together, whichever rule ends one of them.
+TEST_F(DevMgrTabs, TheTabsOfASessionWhoseWebSocketEndedTakeTheirListsGridsWithThem) {
+    write_standard_files();
+    const std::string anna = login("anna");
+    // The session's page has WebSocket connection 7; the list was opened over HTTP.
+    auto held = protocol::read_held_command(R"({"cmd": "tools_options"})");
+    ASSERT_TRUE(held);
+    (void)engine::handle_request(*engine_, engine::EngineRequest{std::move(*held), anna, 1, 7});
+    const std::uint64_t grid = list("tag", anna);
+    engine::connection_ended(*engine_, 7);
+    housekeeping_after(0);
+    EXPECT_EQ(tags(grid, anna), (std::vector<std::string>{"A:zeta", "B:alpha"}));  // within the grace
+
+    housekeeping_after(static_cast<int>(engine::kReconnectGrace.count()) + 10);
+    EXPECT_TRUE(locks().empty());
+    EXPECT_FALSE(engine_->open_grids.contains(grid));
+    EXPECT_EQ(run(fmt::format(R"({{"cmd": "query", "grid": {}, "query": {{}}}})", grid), anna),
+              fmt::format(R"({{"Err":{{"type":"unknown_grid","grid":{}}}}})", grid));
+}
+
+TEST_F(DevMgrTabs, AListsGridClosedWithItsConnectionTakesTheTabWithIt) {
+    write_standard_files();
+    const std::string anna = login("anna");
+    auto held = protocol::read_held_command(R"({"cmd": "open_grid", "table": "tag"})");
+    ASSERT_TRUE(held);
+    (void)engine::handle_request(*engine_, engine::EngineRequest{std::move(*held), anna, 1, 7});
+    const std::uint64_t grid = engine_->next_grid_id - 1;
+    EXPECT_EQ(locks(), std::vector<std::string>{"tag/1/REGIA"});
+
+    engine::connection_ended(*engine_, 7);
+    EXPECT_TRUE(locks().empty());
+    EXPECT_TRUE(engine_->tabs.empty());
+    EXPECT_TRUE(parsed(run(fmt::format(R"({{"cmd": "dev_tags", "grid": {}}})", grid), anna)).contains("Err"));
 }
 
 TEST_F(DevMgrTabs, AnIdleSessionsListGivesItsLockBack) {
