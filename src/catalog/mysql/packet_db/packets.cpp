@@ -142,17 +142,14 @@ Result<ArtistPacket, std::string> validate_artist_packet(const ArtistPacket& pac
     if (cleaned.artist.empty()) return fail(std::string("Inserisci l'artista"));
     if (characters(cleaned.artist) > kMaxPacketArtist)
         return fail("L'artista è più lungo di " + std::to_string(kMaxPacketArtist) + " caratteri");
-    std::vector<std::string> folded;
     for (const std::string& value : packet.values) {
         const std::string_view trimmed = domain::trim_white_space(value);
         if (trimmed.empty()) continue;
-        // The same artist in another letter case is the same artist: the generator would
-        // otherwise count it twice.
-        std::string key = domain::to_lower_unicode(trimmed);
-        if (std::find(folded.begin(), folded.end(), key) != folded.end()) continue;
+        // Only the same text, byte for byte, is the same value: a name in another letter
+        // case is another value, kept as written.
+        if (std::find(cleaned.values.begin(), cleaned.values.end(), trimmed) != cleaned.values.end()) continue;
         if (characters(trimmed) > kMaxPacketArtist)
             return fail(std::string(trimmed) + ": più lungo di " + std::to_string(kMaxPacketArtist) + " caratteri");
-        folded.push_back(std::move(key));
         cleaned.values.emplace_back(trimmed);
     }
     if (cleaned.values.empty()) return fail(std::string("Inserisci almeno un artista"));

@@ -40,10 +40,11 @@ ArtistPacket packet(std::string artist, std::vector<std::string> values, std::op
 
 TEST(ArtistPacketCheck, CleansOrRefusesWithItsTexts) {
     using mysql::packet_db::validate_artist_packet;
-    const auto cleaned = validate_artist_packet(packet("  Mina ", {"B", "", "b", " B", " C", "\tc "}));
+    const auto cleaned = validate_artist_packet(packet("  Mina ", {"B", "b", " B", "C", "", "Bb", "\tc "}));
     ASSERT_TRUE(cleaned.has_value()) << cleaned.error();
     EXPECT_EQ(cleaned->artist, "Mina");
-    EXPECT_EQ(cleaned->values, (std::vector<std::string>{"B", "C"})) << "one artist whatever its letter case";
+    // Blanks and the same text after trimming go; a name in another letter case is another value.
+    EXPECT_EQ(cleaned->values, (std::vector<std::string>{"B", "b", "C", "Bb", "c"}));
 
     const std::string hundred(100, 'a');
     EXPECT_TRUE(validate_artist_packet(packet(hundred, {"B"})).has_value());
