@@ -188,13 +188,16 @@ BENCHMARK(BM_EditWithSnapshot400Rows)->Unit(benchmark::kMillisecond)->Iterations
 
 double mib(std::size_t bytes) { return static_cast<double>(bytes) / (1024.0 * 1024.0); }
 
-// The largest day with 100 edits on its undo list. Argument 0: 10,000 distinct elements;
-// 1: 500 rows pasted over and over, their copies sharing the elements' catalog rows.
+// The largest day with 100 edits on its undo list: 9,999 rows, and the row each insert of
+// the edits adds for a step. Argument 0: distinct elements; 1: 500 rows pasted over and over,
+// their copies sharing the elements' catalog rows.
 void BM_UndoMemory10000Rows(benchmark::State& state) {
-    constexpr std::size_t kRows = nuv::schedule::editing::kMaxRows;
+    constexpr std::size_t kRows = nuv::schedule::editing::kMaxRows - 1;
     constexpr int kEdits = 100;
     const bool pasted = state.range(0) == 1;
     std::vector<double> micros;
+    std::vector<double> push_micros;
+    double copy_micros = 0;
     for (auto _ : state) {
         state.PauseTiming();
         const std::size_t start = heap_in_use();
@@ -207,13 +210,16 @@ void BM_UndoMemory10000Rows(benchmark::State& state) {
         daily::replace_all_rows(day, std::move(rows));
         std::vector<RowId> inserted;
         micros.clear();
+        push_micros.clear();
         state.ResumeTiming();
         for (int n = 0; n < kEdits; ++n) {
             const auto begin = std::chrono::steady_clock::now();
             edit(day, n, inserted);
+            const auto edited = std::chrono::steady_clock::now();
             daily::push_undo(day, "modifica " + std::to_string(n));
-            micros.push_back(
-                std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - begin).count());
+            const auto end = std::chrono::steady_clock::now();
+            micros.push_back(std::chrono::duration<double, std::micro>(end - begin).count());
+            push_micros.push_back(std::chrono::duration<double, std::micro>(end - edited).count());
         }
         state.PauseTiming();
         const std::size_t with_history = heap_in_use() - start;
@@ -223,10 +229,14 @@ void BM_UndoMemory10000Rows(benchmark::State& state) {
         state.counters["steps_counted_mib"] = mib(day.undo.step_bytes());
         state.counters["snapshots"] = static_cast<double>(day.undo.count());
         state.counters["kept_rows"] = static_cast<double>(day.undo.kept_rows());
-        // The baseline: 31 whole copies of the day, as full snapshots held them.
+        // The baseline: 31 whole copies of the day, as full snapshots held them, and the time
+        // of one such copy.
         {
             const std::size_t before_copies = heap_in_use();
-            const std::vector<std::vector<DailyRow>> copies(DailyPlaylist::kSnapshots, day.rows.rows());
+            const auto begin = std::chrono::steady_clock::now();
+            std::vector<std::vector<DailyRow>> copies(1, day.rows.rows());
+            copy_micros = std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - begin).count();
+            copies.resize(DailyPlaylist::kSnapshots, copies.front());
             state.counters["whole_copies_mib"] = mib(heap_in_use() - before_copies);
             benchmark::DoNotOptimize(copies.data());
         }
@@ -234,7 +244,11 @@ void BM_UndoMemory10000Rows(benchmark::State& state) {
         state.ResumeTiming();
     }
     std::sort(micros.begin(), micros.end());
+    std::sort(push_micros.begin(), push_micros.end());
     state.counters["edit_median_us"] = micros[micros.size() / 2];
+    // Of which the snapshot, against the copy of the day that a full snapshot took.
+    state.counters["push_median_us"] = push_micros[push_micros.size() / 2];
+    state.counters["whole_copy_us"] = copy_micros;
 }
 
 BENCHMARK(BM_UndoMemory10000Rows)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1);

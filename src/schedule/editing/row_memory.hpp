@@ -38,6 +38,8 @@ struct RowCost {
 // The bytes of a set of kept rows, each shared part counted once.
 class HeldBytes {
 public:
+    // Room for the parts of that many rows.
+    void reserve(std::size_t rows) { part_holders_.reserve(rows); }
     void add(const RowCost& cost);
     // A row added before, which the set no longer holds.
     void remove(const RowCost& cost);

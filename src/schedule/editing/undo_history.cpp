@@ -66,15 +66,26 @@ void UndoPositions::clear_labels() {
     saved_ = kNoSnapshot;
 }
 
-RowMatch::RowMatch(std::vector<RowId> before) : before_(std::move(before)), taken_(before_.size(), false) {}
+RowMatch::RowMatch(std::vector<RowId> before)
+    : before_(std::move(before)),
+      taken_(before_.size(), false),
+      newest_(before_.empty() ? 0 : *std::max_element(before_.begin(), before_.end())) {}
 
 std::optional<std::size_t> RowMatch::take(std::size_t at, RowId id) {
-    const std::ptrdiff_t guess = static_cast<std::ptrdiff_t>(at) + shift_;
+    // A row that entered since has an id above every id before: ids are never given twice.
+    if (id > newest_) return std::nullopt;
     std::optional<std::size_t> found;
-    if (guess >= 0 && static_cast<std::size_t>(guess) < before_.size() && before_[static_cast<std::size_t>(guess)] == id &&
-        !taken_[static_cast<std::size_t>(guess)]) {
-        found = static_cast<std::size_t>(guess);
-    } else {
+    // Where the last match suggests, or one further or nearer (a row removed or added just
+    // before).
+    for (const std::ptrdiff_t ahead : {0, 1, -1}) {
+        const std::ptrdiff_t guess = static_cast<std::ptrdiff_t>(at) + shift_ + ahead;
+        if (guess >= 0 && static_cast<std::size_t>(guess) < before_.size() &&
+            before_[static_cast<std::size_t>(guess)] == id && !taken_[static_cast<std::size_t>(guess)]) {
+            found = static_cast<std::size_t>(guess);
+            break;
+        }
+    }
+    if (!found) {
         if (by_id_.empty()) {
             by_id_.reserve(before_.size());
             // The first row with an id stands for it, as everywhere ids are looked up.

@@ -85,7 +85,8 @@ private:
 
 // Finds, for each row of a new snapshot in order, the row with its id in the snapshot before:
 // first where the last match suggests (rows keep their order through most edits), then by
-// id. Each row of the snapshot before is found at most once.
+// id. Each row of the snapshot before is found at most once; a row that entered since, with
+// an id above all of theirs, is none of them.
 class RowMatch {
 public:
     explicit RowMatch(std::vector<RowId> before);
@@ -96,6 +97,7 @@ public:
 private:
     std::vector<RowId> before_;
     std::vector<bool> taken_;
+    RowId newest_;              // the highest id before
     std::ptrdiff_t shift_ = 0;  // where the last match was, less where its row is now
     std::unordered_map<RowId, std::size_t> by_id_;  // built at the first miss
 };
@@ -127,6 +129,7 @@ public:
         add(std::move(snapshot));
         if (count() > limit()) drop_oldest();
         dropped_for_memory_ = 0;
+        if (held_bytes() <= max_bytes_) return position();  // the steps hold less, whatever they share
         const std::size_t current = current_bytes();
         while (count() > 1 && held_bytes() - current > max_bytes_) {
             drop_oldest();
@@ -233,6 +236,7 @@ private:
         if (snapshots_.empty()) return 0;
         const Snapshot& current = snapshots_[position()];
         HeldBytes bytes;
+        bytes.reserve(current.size());
         for (const Kept& kept : current) bytes.add(kept->cost);
         return bytes.total() + current.capacity() * sizeof(Kept);
     }
