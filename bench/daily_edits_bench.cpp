@@ -240,7 +240,6 @@ void BM_UndoMemory10000Rows(benchmark::State& state) {
             state.counters["whole_copies_mib"] = mib(heap_in_use() - before_copies);
             benchmark::DoNotOptimize(copies.data());
         }
-        state.counters["peak_rss_mib"] = static_cast<double>(nuv::bench::memory_kib("VmHWM")) / 1024.0;
         state.ResumeTiming();
     }
     std::sort(micros.begin(), micros.end());
